@@ -1,0 +1,47 @@
+# Helpers shared by every CMakeLists of the tree.
+
+# zema_glob(OUT DIR...) collects the .cpp files directly in each DIR.
+function(zema_glob out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND files ${found})
+  endforeach()
+  list(SORT files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# zema_add_subdirs(DIR) adds every sub-folder of DIR that has a CMakeLists.txt,
+# so an area of tests, benchmarks or fuzz targets owns its own build file.
+function(zema_add_subdirs dir)
+  file(GLOB children RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    get_filename_component(sub ${child} DIRECTORY)
+    add_subdirectory(${dir}/${sub} ${CMAKE_CURRENT_BINARY_DIR}/${sub})
+  endforeach()
+endfunction()
+
+# zema_add_test(NAME SOURCES... LIBS...) builds one GoogleTest program and
+# registers its cases with CTest. Every test runs with its own temporary
+# root folder (see tests/support).
+function(zema_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zema_test_support GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ZEMA_TEST_BIN=${CMAKE_BINARY_DIR}/bin;ZEMA_TEST_LIB=${CMAKE_BINARY_DIR}/lib;ZEMA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# zema_deliverable(NAME MAP SOURCES... OBJECTS...) links one shared library
+# with hidden visibility and a version script that exports only MAP's names.
+function(zema_deliverable name)
+  cmake_parse_arguments(D "" "MAP" "SOURCES;OBJECTS" ${ARGN})
+  add_library(${name} SHARED ${D_SOURCES})
+  target_link_libraries(${name} PRIVATE ${D_OBJECTS} zemaplat)
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${D_MAP})
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${D_MAP} -Wl,--no-undefined -Wl,-Bsymbolic)
+endfunction()

@@ -1,0 +1,256 @@
+// Root folder, text conversion, atomic replacement and file locks shared by
+// the stand-in OS's stores.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "internal/plat_internal.h"
+#include "plat/plat.h"
+#include "win/kernel.h"
+
+namespace plat {
+namespace {
+std::mutex g_root_mu;
+std::string g_root;
+bool g_root_set = false;
+
+bool MakeSkeleton(const std::string& root) {
+  static const char* const kDirs[] = {
+      "drives/c/WINDOWS/system32/spool/drivers/w32x86/3",
+      "drives/c/WINDOWS/temp",
+      "drives/c/Users",
+      "drives/c/Program Files",
+      "unc",
+      "spooler/printers",
+      "spooler/drivers",
+      "registry/HKLM",
+      "registry/HKU",
+      "locks",
+      "config",
+  };
+  for (const char* d : kDirs)
+    if (!MakeDirs(root + "/" + d)) return false;
+  return true;
+}
+}  // namespace
+
+const std::string& Root() {
+  std::lock_guard<std::mutex> lock(g_root_mu);
+  if (!g_root_set) {
+    const char* env = getenv("ZEMA_ROOT");
+    if (env && *env) {
+      g_root = env;
+      while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+      MakeSkeleton(g_root);
+    }
+    g_root_set = true;
+  }
+  return g_root;
+}
+
+bool SetRoot(const char* root) {
+  std::string r = root ? root : "";
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  if (r.empty()) return false;
+  if (!MakeDirs(r) || !MakeSkeleton(r)) return false;
+  std::lock_guard<std::mutex> lock(g_root_mu);
+  g_root = r;
+  g_root_set = true;
+  return true;
+}
+
+size_t WLen(const WCHAR* s) {
+  size_t n = 0;
+  if (s)
+    while (s[n]) ++n;
+  return n;
+}
+
+std::string ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string ToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    uint32_t c;
+    size_t n;
+    if (b < 0x80) { c = b; n = 1; }
+    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
+    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
+    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; n = 4; }
+    else { out += u'\uFFFD'; ++i; continue; }
+    if (i + n > s.size()) { out += u'\uFFFD'; break; }
+    bool ok = true;
+    for (size_t k = 1; k < n; ++k) {
+      unsigned char cb = static_cast<unsigned char>(s[i + k]);
+      if ((cb & 0xC0) != 0x80) { ok = false; break; }
+      c = (c << 6) | (cb & 0x3F);
+    }
+    if (!ok) { out += u'\uFFFD'; ++i; continue; }
+    i += n;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+bool MakeDirs(const std::string& path) {
+  if (path.empty()) return false;
+  std::string cur;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    cur = path.substr(0, next);
+    if (!cur.empty() && mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    pos = next + 1;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data) {
+  static std::atomic<unsigned> counter{0};
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  char suffix[64];
+  snprintf(suffix, sizeof suffix, ".%d.%u.zematmp", static_cast<int>(getpid()), counter.fetch_add(1));
+  std::string tmp = dir + "/." + base + suffix;
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t w = write(fd, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      unlink(tmp.c_str());
+      return false;
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  if (close(fd) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t r = read(fd, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      return false;
+    }
+    if (r == 0) break;
+    out.append(buf, static_cast<size_t>(r));
+  }
+  close(fd);
+  return true;
+}
+
+std::string EncodeName(std::u16string_view name) {
+  std::string utf8 = ToUtf8(name);
+  std::string out;
+  for (unsigned char c : utf8) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  if (out.empty() || out == "." || out == "..") out = "%" + out;
+  return out;
+}
+
+FileLock::FileLock(const char* area, std::string_view key) {
+  std::string dir = Root() + "/locks/" + area;
+  if (!MakeDirs(dir)) return;
+  // Key hashed to a fixed-length name (FNV-1a 64) so any path can be a key.
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char name[32];
+  snprintf(name, sizeof name, "/%016llx.lock", static_cast<unsigned long long>(h));
+  fd_ = open((dir + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return;
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) {
+    flock(fd_, LOCK_UN);
+    close(fd_);
+  }
+}
+
+}  // namespace plat
+
+WINBASEAPI BOOL PlatInit(const char* root) {
+  if (!plat::SetRoot(root)) return FALSE;
+  PlatReloadConfig();
+  return TRUE;
+}
+
+WINBASEAPI const char* PlatRoot() { return plat::Root().c_str(); }

@@ -1,0 +1,23 @@
+// Entry points of zemaui that are not built yet: each fails cleanly with
+// ERROR_CALL_NOT_IMPLEMENTED until its subsystem lands.
+#include "variants/export.h"
+#include "win/kernel.h"
+
+#define ZEMA_STUB(name)                          \
+  ZEMA_EXPORT LONG_PTR name() {                  \
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);    \
+    return 0;                                    \
+  }
+
+ZEMA_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) { return TRUE; }
+ZEMA_STUB(DrvDocumentPropertySheets)
+ZEMA_STUB(DrvDevicePropertySheets)
+ZEMA_STUB(DrvDocumentProperties)
+ZEMA_STUB(DrvAdvancedDocumentProperties)
+ZEMA_STUB(PrinterProperties)
+ZEMA_STUB(DrvDeviceCapabilities)
+ZEMA_STUB(DrvConvertDevMode)
+ZEMA_STUB(DrvDocumentEvent)
+ZEMA_STUB(DrvPrinterEvent)
+ZEMA_STUB(DrvUpgradePrinter)
+ZEMA_STUB(DevQueryPrintEx)

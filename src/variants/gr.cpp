@@ -1,0 +1,6 @@
+// Per-library answers of libzemagr.so: the services that have a window
+// form and a non-window form get exactly one definition here or in the
+// window objects linked into this library.
+namespace {
+[[maybe_unused]] constexpr int kVariant = 0;
+}

@@ -1,0 +1,48 @@
+// Kernel services of the stand-in OS: last error, the global heap, the tick
+// clock and MulDiv.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "plat/plat.h"
+#include "support/test_root.h"
+#include "win/kernel.h"
+
+TEST(Kernel, LastErrorIsPerThread) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  DWORD other = 1;
+  std::thread t([&] { other = GetLastError(); });
+  t.join();
+  EXPECT_EQ(other, 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST(Kernel, GlobalAllocIsZeroFilledAndSized) {
+  HGLOBAL h = GlobalAlloc(GMEM_FIXED, 10080);
+  ASSERT_NE(h, nullptr);
+  auto* p = static_cast<unsigned char*>(GlobalLock(h));
+  for (int i = 0; i < 10080; ++i) ASSERT_EQ(p[i], 0) << i;
+  EXPECT_EQ(GlobalSize(h), 10080u);
+  EXPECT_EQ(GlobalFree(h), nullptr);
+  EXPECT_EQ(GlobalFree(nullptr), nullptr);
+}
+
+TEST(Kernel, TickCountCanBeFixedAndWraps) {
+  PlatSetTickCount(0xFFFFFFF0u);
+  EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
+  PlatSetTickCount(5);
+  EXPECT_EQ(GetTickCount() - 0xFFFFFFF0u, 21u);  // unsigned difference survives the wrap
+  PlatClearTickCount();
+}
+
+TEST(Kernel, MulDivRoundsAndRejectsZero) {
+  struct Case { int n, num, den, want; } cases[] = {
+      {10, 3, 4, 8}, {-10, 3, 4, -8}, {7, 1, 2, 4}, {5, 1, 0, -1}, {1 << 30, 8, 1, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MulDiv(c.n, c.num, c.den), c.want) << c.n << "*" << c.num << "/" << c.den;
+}
+
+TEST(Kernel, RootSkeletonExists) {
+  ASSERT_FALSE(zematest::Root().empty());
+  EXPECT_EQ(std::string(PlatRoot()), zematest::Root());
+}
