@@ -49,3 +49,14 @@ class FileLock {
 std::string EncodeName(std::u16string_view name);
 
 }  // namespace plat
+
+namespace plat {
+
+// Maps a Windows path ("C:\dir\file", "\\server\share\file", or relative to
+// the current folder) to a path under the root. Lookup is case-insensitive
+// component by component; components that do not exist keep the case given,
+// so creation keeps the caller's case. False for an empty or malformed path
+// or when no root is set.
+bool MapPath(const WCHAR* win_path, std::string& out);
+
+}  // namespace plat
