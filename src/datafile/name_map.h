@@ -1,0 +1,30 @@
+// A small string-keyed hash map for the compiler's name tables: the rule
+// names of one parse and the caches in front of the vocabulary. Adding a
+// name that is already present keeps the first entry, which is the
+// first-match rule of every name table the data file speaks to.
+#pragma once
+
+#include <cstdint>
+
+struct DfNameSlot {
+  char* name;     // owned copy, null for an empty slot
+  uint32_t hash;
+  int32_t value;
+  int32_t extra;
+};
+
+struct DfNameMap {
+  DfNameSlot* slots;  // owned array of `capacity` (a power of two) or null
+  uint32_t capacity;
+  uint32_t count;
+};
+
+// 1 and the stored value(s) when `name` is present, 0 otherwise.
+int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_t* extra);
+
+// Adds `name` unless present (the first entry stays). 1 on success or when
+// already present, 0 when memory runs out (the map is unchanged then).
+int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra);
+
+// Empties the map and frees its memory; the map can be used again.
+void DfNameMapFree(DfNameMap* map);

@@ -1,0 +1,47 @@
+// Private to the compiler: the hash indexes of one parse. The rule name
+// tables live here (one set per parse rather than process-wide, so two
+// compilations can never see each other's names), with caches in front of
+// the vocabulary so that a name used a thousand times is looked up once.
+#pragma once
+
+#include <cstdint>
+
+#include "datafile/name_map.h"
+
+struct JudgeEntry;
+
+// Rule name table kinds.
+enum DfRuleKind : int {
+  RULE_KIND_JUDGE = 0,
+  RULE_KIND_ITEM = 1,
+  RULE_KIND_ACTION = 2,
+  RULE_KIND_TRANSACT = 3,
+  RULE_KIND_ALERTACTION = 4,
+  RULE_KIND_ALERT = 5,
+  RULE_KIND_COUNT = 6
+};
+
+// uint32 id -> first JudgeEntry with that id.
+struct DfJudgeIdSlot {
+  uint32_t id;
+  JudgeEntry* judge;  // null for an empty slot
+};
+
+struct DfParseIndex {
+  DfNameMap ruleNames[RULE_KIND_COUNT];  // name -> statement number
+  DfNameMap featureCache;  // name -> (found, itemId | key << 16)
+  DfNameMap valueCache;    // name -> (found, value id)
+  DfJudgeIdSlot* judgeIds; // owned open-addressing table
+  uint32_t judgeIdCapacity;
+  uint32_t judgeIdCount;
+};
+
+// Registers `judge` under its id unless a judge with that id is already
+// registered (the first stays). 0 when memory runs out.
+int DfIndexAddJudge(DfParseIndex* index, JudgeEntry* judge);
+
+// The first judge registered with `id`, or null.
+JudgeEntry* DfIndexFindJudge(const DfParseIndex* index, uint32_t id);
+
+// Empties every table (start and end of a parse).
+void DfIndexClear(DfParseIndex* index);
