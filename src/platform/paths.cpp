@@ -1,67 +1,158 @@
-// Windows paths of the stand-in OS: "X:\..." lives under <root>/drives/x/,
-// UNC paths under <root>/unc/.
+// Windows paths of the stand-in OS. "X:\..." lives under <root>/drives/x/,
+// "\\server\share\..." under <root>/unc/server/share/. Names are looked up
+// case-insensitively one component at a time (an exact match first, then a
+// scan of the folder), and components that do not exist yet keep the case
+// the caller gave, so a created file keeps its spelling as on Windows.
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "internal/plat_internal.h"
+#include "plat/plat.h"
+#include "win/kernel.h"
 
 namespace plat {
 namespace {
-// Finds an existing entry of dir whose name equals name ignoring ASCII case.
-std::string MatchComponent(const std::string& dir, const std::string& name) {
+
+// Characters Windows refuses in a file name (wildcards are only meaningful
+// to FindFirstFileW, which maps the folder and matches the name itself).
+bool IsBadNameChar(char16_t c) {
+  return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' ||
+         c == u'?' || c == u'*';
+}
+
+// Windows drops trailing dots and spaces of every component ("a.txt. " is
+// "a.txt"); "." and ".." keep their meaning.
+std::u16string StripTrailing(std::u16string c) {
+  if (c == u"." || c == u"..") return c;
+  while (!c.empty() && (c.back() == u'.' || c.back() == u' ')) c.pop_back();
+  return c;
+}
+
+// Finds the existing entry of dir whose name equals name ignoring case.
+// Returns false when there is none (or dir cannot be read).
+bool FindEntry(const std::string& dir, const std::u16string& name, std::string& found) {
+  std::string exact = ToUtf8(name);
   struct stat st;
-  if (stat((dir + "/" + name).c_str(), &st) == 0) return name;
+  if (lstat((dir + "/" + exact).c_str(), &st) == 0) {
+    found = exact;
+    return true;
+  }
   DIR* d = opendir(dir.c_str());
-  if (!d) return name;
-  std::string found = name;
+  if (!d) return false;
+  bool ok = false;
   while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == ".." || IsTempName(n)) continue;
+    if (WEqualNoCase(ToUtf16(n), name)) {
       found = e->d_name;
+      ok = true;
       break;
     }
   }
   closedir(d);
-  return found;
+  return ok;
 }
+
 }  // namespace
 
 bool MapPath(const WCHAR* win_path, std::string& out) {
   const std::string& root = Root();
-  if (root.empty() || !win_path || !win_path[0]) return false;
-  std::string p = ToUtf8(win_path);
-  for (char& c : p)
-    if (c == '/') c = '\\';
+  if (root.empty() || !win_path || !win_path[0]) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  std::u16string p(win_path);
+  for (char16_t& c : p)
+    if (c == u'/') c = u'\\';
+  // The long-path prefixes name the same places.
+  if (p.rfind(u"\\\\?\\UNC\\", 0) == 0) p = u"\\\\" + p.substr(8);
+  else if (p.rfind(u"\\\\?\\", 0) == 0 || p.rfind(u"\\\\.\\", 0) == 0) p = p.substr(4);
+
   std::string base;
   size_t pos;
-  if (p.size() >= 2 && p[1] == ':') {
-    char drive = p[0];
-    if (drive >= 'A' && drive <= 'Z') drive = static_cast<char>(drive - 'A' + 'a');
-    if (drive < 'a' || drive > 'z') return false;
-    base = root + "/drives/" + drive;
-    pos = 2;
-  } else if (p.rfind("\\\\", 0) == 0) {
+  if (p.size() >= 2 && p[1] == u':') {
+    char16_t drive = WLower(p[0]);
+    if (drive < u'a' || drive > u'z') {
+      SetLastError(ERROR_INVALID_NAME);
+      return false;
+    }
+    base = root + "/drives/" + static_cast<char>(drive);
+    pos = 2;  // "C:name" is taken as "C:\name": the current folder of every drive is its root
+  } else if (p.rfind(u"\\\\", 0) == 0) {
     base = root + "/unc";
     pos = 2;
   } else {
+    // Rooted ("\dir") and relative names resolve on C:, whose root is the
+    // current folder of every process of the stand-in.
     base = root + "/drives/c";
     pos = 0;
   }
+
   std::string cur = base;
+  bool exists = true;  // cur exists, so the next component is worth a lookup
   while (pos < p.size()) {
-    size_t next = p.find('\\', pos);
-    if (next == std::string::npos) next = p.size();
-    std::string comp = p.substr(pos, next - pos);
+    size_t next = p.find(u'\\', pos);
+    if (next == std::u16string::npos) next = p.size();
+    std::u16string comp = StripTrailing(p.substr(pos, next - pos));
     pos = next + 1;
-    if (comp.empty() || comp == ".") continue;
-    if (comp == "..") {
+    if (comp.empty() || comp == u".") continue;
+    if (comp == u"..") {
       if (cur.size() > base.size()) cur.resize(cur.rfind('/'));
+      exists = true;
       continue;
     }
-    cur += "/" + MatchComponent(cur, comp);
+    for (char16_t c : comp) {
+      if (IsBadNameChar(c)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+      }
+    }
+    std::string found;
+    if (exists && FindEntry(cur, comp, found)) {
+      cur += "/" + found;
+    } else {
+      cur += "/" + ToUtf8(comp);
+      exists = false;
+    }
   }
   out = cur;
   return true;
 }
 
+std::string CanonicalKey(const std::string& host_path) {
+  return ToUtf8([&] {
+    std::u16string w = ToUtf16(host_path);
+    for (char16_t& c : w) c = WLower(c);
+    return w;
+  }());
+}
+
+std::string HostDirName(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? std::string() : host_path.substr(0, slash);
+}
+
+std::string HostBaseName(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
 }  // namespace plat
+
+WINBASEAPI BOOL PlatMapPath(LPCWSTR winPath, char* out, DWORD size) {
+  std::string host;
+  if (!out || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  out[0] = 0;
+  if (!plat::MapPath(winPath, host)) return FALSE;
+  if (host.size() >= size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  memcpy(out, host.c_str(), host.size() + 1);
+  return TRUE;
+}

@@ -59,4 +59,163 @@ namespace plat {
 // or when no root is set.
 bool MapPath(const WCHAR* win_path, std::string& out);
 
+// The spelling of a mapped host path used as a lock key: case-folded, so two
+// processes that name one file in different cases take the same lock.
+std::string CanonicalKey(const std::string& host_path);
+
+// The folder part of a host path ("" for none) and its last component.
+std::string HostDirName(const std::string& host_path);
+std::string HostBaseName(const std::string& host_path);
+
+}  // namespace plat
+
+// ---------------------------------------------------------------------------
+// Machine configuration (config.cpp), read from <root>/config/platform.ini:
+//
+//   [os]      major=6 minor=1 build=7601 csd= terminal_server=no
+//   [locale]  acp=1252 lcid=1033 country=1
+//   [user]    name=zema admin=yes profile=yes
+//
+// Every key is optional; the defaults are those shown. Yes/no keys also take
+// 1/0 and true/false.
+namespace plat {
+
+struct PlatConfig {
+  DWORD os_major = 6;
+  DWORD os_minor = 1;
+  DWORD os_build = 7601;
+  std::u16string os_csd;          // service-pack text, "" by default
+  bool terminal_server = false;   // VER_SUITE_TERMINAL in the version answers
+  UINT acp = 1252;                // ANSI code page: 1252 or 932
+  LCID lcid = 0x0409;             // user default locale
+  int country = 1;                // LOCALE_ICOUNTRY; derived from lcid when absent
+  std::u16string user_name = u"zema";
+  bool user_admin = true;         // the process identity is an administrator
+  bool user_profile = true;       // the process identity has a profile folder
+};
+
+// A snapshot of the configuration, read on first use and after
+// PlatReloadConfig. Cheap enough to call per operation.
+PlatConfig Config();
+
+// The ANSI code page alone: conversions ask for it on every call, so it is
+// kept where reading it takes no lock.
+UINT ConfigAcp();
+
+}  // namespace plat
+
+// ---------------------------------------------------------------------------
+// Handle table (handles.cpp). Every kernel object the stand-in hands out as a
+// HANDLE (files, mappings, find searches, mutexes, tokens...) is registered
+// here, so CloseHandle closes any of them and a stale or foreign handle is
+// refused with ERROR_INVALID_HANDLE instead of being dereferenced.
+//
+// Usage by another platform file:
+//   auto obj = std::make_shared<MyMutex>(...);      // destructor releases it
+//   HANDLE h = plat::HandleAdd(plat::HandleKind::Mutex, obj);
+//   auto m = plat::HandleGet<MyMutex>(h, plat::HandleKind::Mutex);  // null if not one
+// CloseHandle(h) (or plat::HandleRemove) drops the table's reference; the
+// object dies when the last user's shared_ptr goes, so a call running on
+// another thread never sees it freed under its feet.
+// Handle values are small multiples of 4 (never null, never
+// INVALID_HANDLE_VALUE) and fit in 32 bits.
+#include <memory>
+
+namespace plat {
+
+enum class HandleKind : uint8_t {
+  File = 1,
+  Mapping = 2,
+  Find = 3,    // FindFirstFileW searches: closed by FindClose, not CloseHandle
+  Mutex = 4,
+  Token = 5,
+  Event = 6,
+  Process = 7,
+  Other = 15,
+};
+
+// Registers obj under a new handle; null when the table is full.
+HANDLE HandleAdd(HandleKind kind, std::shared_ptr<void> obj);
+
+// The object behind h when it is of the given kind, else null (the caller
+// sets ERROR_INVALID_HANDLE).
+std::shared_ptr<void> HandleGetAny(HANDLE h, HandleKind kind);
+template <class T>
+std::shared_ptr<T> HandleGet(HANDLE h, HandleKind kind) {
+  return std::static_pointer_cast<T>(HandleGetAny(h, kind));
+}
+
+// The kind of h, or 0 when h is not an open handle.
+int HandleKindOf(HANDLE h);
+
+// Removes h from the table; false when h is not open or not of the kind.
+// kind 0 accepts any kind but Find (what CloseHandle may close).
+bool HandleRemove(HANDLE h, int kind);
+
+}  // namespace plat
+
+// ---------------------------------------------------------------------------
+// Files and metadata (files.cpp).
+namespace plat {
+
+// errno after a failed POSIX file call -> Windows error. path_for_enoent,
+// when given, tells ERROR_FILE_NOT_FOUND (the folder exists) from
+// ERROR_PATH_NOT_FOUND (it does not).
+DWORD ErrnoToWin(int err, const std::string* path_for_enoent = nullptr);
+
+// FILETIME (100 ns since 1601) <-> timespec since 1970.
+FILETIME TimespecToFiletime(const struct timespec& ts);
+struct timespec FiletimeToTimespec(const FILETIME& ft);
+
+// Extra metadata kept beside a file: the attribute bits that Linux has no
+// place for (HIDDEN, SYSTEM, ARCHIVE) and the recorded security text. Kept in
+// the xattrs user.zema.attr / user.zema.sd, or under <root>/meta/ when the
+// file system refuses xattrs. name is "attr" or "sd".
+bool MetaGet(const std::string& host_path, const char* name, std::string& value);
+bool MetaSet(const std::string& host_path, const char* name, std::string_view value);
+void MetaRemove(const std::string& host_path);
+// Copies every meta value of from to to (replacing files atomically must not
+// lose a file's attributes).
+void MetaCopy(const std::string& from, const std::string& to);
+
+// True when the file's write bits are all clear: FILE_ATTRIBUTE_READONLY.
+// Checked by hand, because a process running as root ignores the mode.
+bool IsReadOnlyMode(unsigned mode);
+
+// True for the temporary names WriteFileAtomic leaves while it works; the
+// directory listings of the stand-in never show them.
+bool IsTempName(std::string_view name);
+
+}  // namespace plat
+
+// ---------------------------------------------------------------------------
+// Security descriptors as text (the security builders own the format of
+// SECURITY_DESCRIPTOR). SetFileSecurityW records what this returns for the
+// parts named by `which` (OWNER_/GROUP_/DACL_SECURITY_INFORMATION) as lines
+// "key=value" (for example "owner=S-1-5-32-544", "dacl=null" or
+// "dacl=A;0x1f01ff;S-1-1-0"); a later call replaces the lines of the same keys.
+// files.cpp has a weak default that only tells a null descriptor from a
+// present one; the security file overrides it with a real one.
+namespace plat {
+std::string DescribeSecurityDescriptor(const void* sd, DWORD which);
+}  // namespace plat
+
+// ---------------------------------------------------------------------------
+// Code pages (codepage.cpp), for the other stores of the stand-in (INI files,
+// registry and printer-data text in the ANSI code page).
+namespace plat {
+
+// 8-bit text in code page cp (CP_ACP = 0 for the configured one) -> UTF-16.
+// Undecodable bytes become the code page's default character.
+std::u16string AnsiToWide(std::string_view s, UINT cp = 0);
+// UTF-16 -> 8-bit text in cp; characters the code page lacks become '?'.
+std::string WideToAnsi(std::u16string_view s, UINT cp = 0);
+
+// Simple case mapping of one UTF-16 unit (Latin, Greek, Cyrillic, full-width
+// Latin); other characters come back unchanged.
+WCHAR WUpper(WCHAR c);
+WCHAR WLower(WCHAR c);
+// Case-insensitive equality of two UTF-16 strings by WUpper.
+bool WEqualNoCase(std::u16string_view a, std::u16string_view b);
+
 }  // namespace plat

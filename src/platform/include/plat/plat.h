@@ -25,3 +25,20 @@ WINBASEAPI void PlatClearTickCount();
 // Fixes GetLocalTime/GetSystemTime (tests); a null argument returns to the
 // real clock.
 WINBASEAPI void PlatSetLocalTime(const SYSTEMTIME* st);
+
+// Sets one key of <root>/config/platform.ini (sections "os", "locale",
+// "user"; see the configuration notes of the stand-in) and rereads the
+// configuration; a null value removes the key. FALSE when no root is set or
+// the file cannot be written.
+WINBASEAPI BOOL PlatSetConfigValue(const char* section, const char* key, const char* value);
+
+// The security record SetFileSecurityW kept for a file: lines "key=value"
+// (owner, group, dacl), UTF-8, into out of size bytes. FALSE with
+// ERROR_NOT_FOUND when none was recorded, ERROR_INSUFFICIENT_BUFFER when out
+// is too small, or the file error.
+WINBASEAPI BOOL PlatGetFileSecurity(LPCWSTR path, char* out, DWORD size);
+
+// The host path (UTF-8) a Windows path maps to, into out of size bytes.
+// FALSE with the Windows error for a malformed name or a small buffer. For
+// tests and tools that look at the stored files.
+WINBASEAPI BOOL PlatMapPath(LPCWSTR winPath, char* out, DWORD size);

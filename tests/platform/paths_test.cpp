@@ -1,0 +1,74 @@
+// Windows paths of the stand-in OS: drive and UNC mapping, case-insensitive
+// lookup, case kept on creation, "..", forward slashes and bad names.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "plat_test_util.h"
+#include "support/test_root.h"
+#include "win/files.h"
+#include "win/kernel.h"
+
+namespace {
+
+using plattest::Host;
+using plattest::U8;
+
+TEST(Paths, MapDrivesUncAndRelativeNames) {
+  const std::string r = zematest::Root();
+  struct Case {
+    const char16_t* win;
+    std::string host;  // after the root
+  } cases[] = {
+      {u"C:\\WINDOWS", "/drives/c/WINDOWS"},
+      {u"c:\\windows\\SYSTEM32", "/drives/c/WINDOWS/system32"},  // existing case wins
+      {u"C:/Windows/System32/spool", "/drives/c/WINDOWS/system32/spool"},
+      {u"D:\\Data\\New.ini", "/drives/d/Data/New.ini"},
+      {u"\\\\Server\\Share\\x.txt", "/unc/Server/Share/x.txt"},
+      {u"\\\\?\\C:\\windows", "/drives/c/WINDOWS"},
+      {u"\\\\?\\UNC\\srv\\s", "/unc/srv/s"},
+      {u"C:\\WINDOWS\\..\\..\\..\\Users", "/drives/c/Users"},  // ".." stops at the drive root
+      {u"C:\\WINDOWS\\.\\temp\\", "/drives/c/WINDOWS/temp"},
+      {u"C:\\WINDOWS\\temp. ", "/drives/c/WINDOWS/temp"},    // trailing dots and blanks dropped
+      {u"\\WINDOWS", "/drives/c/WINDOWS"},
+      {u"relative\\x", "/drives/c/relative/x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Host(c.win), r + c.host) << U8(c.win);
+}
+
+TEST(Paths, RefusesBadNames) {
+  char out[4096];
+  for (const char16_t* bad : {u"", u"C:\\a*b", u"C:\\a?b", u"C:\\a|b", u"C:\\a\"b", u"1:\\x", u"C:\\a\x01"}) {
+    SetLastError(0);
+    EXPECT_FALSE(PlatMapPath(bad, out, sizeof out)) << U8(bad);
+    EXPECT_NE(GetLastError(), 0u);
+  }
+  EXPECT_FALSE(PlatMapPath(nullptr, out, sizeof out));
+  EXPECT_FALSE(PlatMapPath(u"C:\\WINDOWS", out, 4));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+TEST(Paths, CreationKeepsCaseAndLookupIgnoresIt) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Data\\", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(CreateDirectoryW(u"c:\\DATA\\MixedCase", nullptr));
+  struct stat st;
+  EXPECT_EQ(stat((zematest::Root() + "/drives/c/Data/MixedCase").c_str(), &st), 0);
+  // Any spelling finds it; a second create sees it exists.
+  EXPECT_NE(GetFileAttributesW(u"C:\\data\\MIXEDCASE"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(CreateDirectoryW(u"C:\\DATA\\mixedcase", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  // Non-ASCII letters fold too.
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Data\\\u00C9t\u00E9", nullptr));
+  EXPECT_EQ(Host(u"C:\\DATA\\\u00E9T\u00C9"), zematest::Root() + "/drives/c/Data/\xC3\x89t\xC3\xA9");
+}
+
+TEST(Paths, PresetFoldersExist) {
+  for (const char16_t* dir : {u"C:\\WINDOWS", u"C:\\WINDOWS\\system32",
+                              u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3"}) {
+    DWORD a = GetFileAttributesW(dir);
+    ASSERT_NE(a, INVALID_FILE_ATTRIBUTES) << U8(dir);
+    EXPECT_TRUE(a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+}
+
+}  // namespace
