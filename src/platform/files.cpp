@@ -1035,3 +1035,44 @@ WINBASEAPI BOOL PlatGetFileSecurity(LPCWSTR name, char* out, DWORD size) {
   out[text.size()] = 0;
   return TRUE;
 }
+
+namespace plat {
+
+bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data) {
+  static std::atomic<unsigned> counter{0};
+  struct stat old;
+  bool had = stat(path.c_str(), &old) == 0;
+  char suffix[64];
+  snprintf(suffix, sizeof suffix, ".%d.%u.zematmp", static_cast<int>(getpid()), counter.fetch_add(1));
+  std::string tmp = HostDirName(path) + "/." + HostBaseName(path) + suffix;
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    SetLastError(ErrnoToWin(errno, &tmp));
+    return false;
+  }
+  bool ok = true;
+  for (size_t done = 0; ok && done < data.size();) {
+    ssize_t w = write(fd, data.data() + done, data.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) ok = false;
+    else done += static_cast<size_t>(w);
+  }
+  int err = errno;
+  if (ok && had) ok = fchmod(fd, old.st_mode & 07777) == 0;
+  if (close(fd) != 0) ok = false;
+  if (ok && had) MetaCopy(path, tmp);
+  if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    unlink(tmp.c_str());
+    MetaRemove(tmp);
+    SetLastError(err == ENOSPC ? ERROR_DISK_FULL : ErrnoToWin(err));
+    return false;
+  }
+  MetaRemove(tmp);  // only the path-keyed fallback store holds anything here
+  return true;
+}
+
+}  // namespace plat

@@ -178,6 +178,11 @@ void MetaRemove(const std::string& host_path);
 // lose a file's attributes).
 void MetaCopy(const std::string& from, const std::string& to);
 
+// Replaces the contents of path atomically (temporary beside it, then
+// rename) and keeps what the old file carried: its mode and its metadata.
+// Sets the Windows error and returns false on failure.
+bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data);
+
 // True when the file's write bits are all clear: FILE_ATTRIBUTE_READONLY.
 // Checked by hand, because a process running as root ignores the mode.
 bool IsReadOnlyMode(unsigned mode);

@@ -1,0 +1,471 @@
+// INI (profile) files of the stand-in OS. The file is kept as its raw bytes
+// cut into lines; each line is decoded only to learn what it is (section
+// header, key, comment, blank, other). A write replaces, removes or inserts
+// whole lines and leaves every other byte exactly as it was, so comments,
+// unknown lines, order, line ends and the encoding survive. Writes are
+// serialised across processes by an exclusive lock per file and replace
+// the file atomically; reads take no lock and see the old or the new file.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "internal/plat_internal.h"
+#include "win/kernel.h"
+#include "win/nls.h"
+#include "win/profile.h"
+
+namespace plat {
+namespace {
+
+enum class Enc { Ansi, Utf8, Utf16 };
+
+enum class LineKind { Blank, Comment, Section, Key };
+
+struct IniLine {
+  size_t off = 0;   // raw bytes of the line, line end included
+  size_t len = 0;
+  LineKind kind = LineKind::Blank;
+  std::u16string name;    // section or key name, trimmed
+  std::u16string value;   // key value, trimmed
+  bool has_value = false; // the key line has an '='
+};
+
+struct IniDoc {
+  std::string raw;
+  Enc enc = Enc::Ansi;
+  size_t bom = 0;  // bytes of byte-order mark before the first line
+  std::vector<IniLine> lines;
+  std::string eol;  // encoded line end for new lines: the file's own, else CR LF
+};
+
+// Blanks Windows trims around names and values.
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+
+std::u16string Trim(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return std::u16string(s.substr(b, e - b));
+}
+
+std::string Encode(const IniDoc& d, std::u16string_view text) {
+  if (d.enc == Enc::Utf16) {
+    std::string out(text.size() * 2, '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+      out[2 * i] = static_cast<char>(text[i] & 0xFF);
+      out[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
+    return out;
+  }
+  return WideToAnsi(text, d.enc == Enc::Utf8 ? CP_UTF8 : CP_ACP);
+}
+
+std::u16string DecodeLine(const IniDoc& d, size_t off, size_t len) {
+  if (d.enc == Enc::Utf16) {
+    std::u16string out(len / 2, u'\0');
+    for (size_t i = 0; i < len / 2; ++i)
+      out[i] = static_cast<char16_t>(static_cast<unsigned char>(d.raw[off + 2 * i]) |
+                                     static_cast<unsigned char>(d.raw[off + 2 * i + 1]) << 8);
+    return out;
+  }
+  return AnsiToWide(std::string_view(d.raw).substr(off, len), d.enc == Enc::Utf8 ? CP_UTF8 : CP_ACP);
+}
+
+void Classify(IniLine& line, std::u16string text) {
+  // The line end is not part of the text.
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
+  size_t b = 0;
+  while (b < text.size() && IsBlank(text[b])) ++b;
+  if (b == text.size()) {
+    line.kind = LineKind::Blank;
+  } else if (text[b] == u';') {
+    line.kind = LineKind::Comment;
+  } else if (text[b] == u'[') {
+    line.kind = LineKind::Section;
+    size_t close = text.rfind(u']');
+    size_t end = (close == std::u16string::npos || close < b) ? text.size() : close;
+    line.name = Trim(std::u16string_view(text).substr(b + 1, end - b - 1));
+  } else {
+    line.kind = LineKind::Key;
+    size_t eq = text.find(u'=', b);
+    if (eq == std::u16string::npos) {
+      line.name = Trim(std::u16string_view(text).substr(b));
+    } else {
+      line.name = Trim(std::u16string_view(text).substr(b, eq - b));
+      line.value = Trim(std::u16string_view(text).substr(eq + 1));
+      line.has_value = true;
+    }
+  }
+}
+
+void Parse(IniDoc& d) {
+  const std::string& r = d.raw;
+  d.lines.clear();
+  d.enc = Enc::Ansi;
+  d.bom = 0;
+  if (r.size() >= 2 && static_cast<unsigned char>(r[0]) == 0xFF && static_cast<unsigned char>(r[1]) == 0xFE) {
+    d.enc = Enc::Utf16;
+    d.bom = 2;
+  } else if (r.size() >= 3 && r.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    d.enc = Enc::Utf8;
+    d.bom = 3;
+  }
+  const size_t unit = d.enc == Enc::Utf16 ? 2 : 1;
+  bool eol_found = false;
+  bool crlf = true;
+  size_t pos = d.bom;
+  while (pos < r.size()) {
+    size_t end = pos;
+    // A line ends after LF; in UTF-16 the LF is the unit 0x000A.
+    while (end + unit <= r.size() && !(r[end] == '\n' && (unit == 1 || r[end + 1] == '\0'))) end += unit;
+    if (end + unit <= r.size()) {
+      if (!eol_found) {
+        crlf = end >= pos + unit && r[end - unit] == '\r' && (unit == 1 || r[end - unit + 1] == '\0');
+        eol_found = true;
+      }
+      end += unit;
+    } else {
+      end = r.size();  // last line without a line end (or a stray odd byte)
+    }
+    IniLine line;
+    line.off = pos;
+    line.len = end - pos;
+    Classify(line, DecodeLine(d, pos, line.len - (line.len % unit)));
+    d.lines.push_back(std::move(line));
+    pos = end;
+  }
+  d.eol = Encode(d, crlf ? u"\r\n" : u"\n");
+}
+
+// Index of the header of the first section with this name, or -1. Lines
+// before any header belong to no section and cannot be reached by name.
+long FindSection(const IniDoc& d, std::u16string_view name) {
+  for (size_t i = 0; i < d.lines.size(); ++i)
+    if (d.lines[i].kind == LineKind::Section && WEqualNoCase(d.lines[i].name, name)) return static_cast<long>(i);
+  return -1;
+}
+
+// One past the last line of the section whose header is at index sec.
+size_t SectionEnd(const IniDoc& d, size_t sec) {
+  size_t i = sec + 1;
+  while (i < d.lines.size() && d.lines[i].kind != LineKind::Section) ++i;
+  return i;
+}
+
+long FindKey(const IniDoc& d, size_t sec, std::u16string_view key) {
+  size_t end = SectionEnd(d, sec);
+  for (size_t i = sec + 1; i < end; ++i)
+    if (d.lines[i].kind == LineKind::Key && WEqualNoCase(d.lines[i].name, key)) return static_cast<long>(i);
+  return -1;
+}
+
+// The file named by a profile call, mapped. Null means "win.ini"; a name
+// that is not a full path lies in the Windows directory.
+bool ResolveFile(LPCWSTR file, std::string& host) {
+  std::u16string name = file && file[0] ? file : u"win.ini";
+  bool full = (name.size() >= 2 && name[1] == u':') || name[0] == u'\\' || name[0] == u'/';
+  if (!full) name = u"C:\\WINDOWS\\" + name;
+  return MapPath(name.c_str(), host);
+}
+
+bool Load(const std::string& host, IniDoc& d) {
+  d.raw.clear();
+  bool ok = ReadWholeFile(host, d.raw);
+  Parse(d);
+  return ok;
+}
+
+// Builds a double-NUL list into out with the Windows cut: whole items while
+// they fit, then as much of the next as fits, then two NULs; the result is
+// size - 2 when cut.
+DWORD FillList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size) {
+  if (!out || size == 0) return 0;
+  if (size == 1) {
+    out[0] = 0;
+    return 0;
+  }
+  size_t pos = 0;
+  for (const std::u16string& s : items) {
+    if (pos + s.size() + 2 > size) {
+      size_t room = size - 2 - pos;
+      memcpy(out + pos, s.data(), room * sizeof(WCHAR));
+      out[size - 2] = 0;
+      out[size - 1] = 0;
+      return size - 2;
+    }
+    memcpy(out + pos, s.data(), s.size() * sizeof(WCHAR));
+    pos += s.size();
+    out[pos++] = 0;
+  }
+  out[pos] = 0;
+  if (pos == 0 && size > 1) out[1] = 0;
+  return static_cast<DWORD>(pos);
+}
+
+DWORD CopyValue(std::u16string_view v, LPWSTR out, DWORD size) {
+  if (!out || size == 0) return 0;
+  size_t n = v.size() < size - 1 ? v.size() : size - 1;
+  memcpy(out, v.data(), n * sizeof(WCHAR));
+  out[n] = 0;
+  return static_cast<DWORD>(n);
+}
+
+// The edit a write makes, as new bytes for some lines: pieces[i] replaces
+// line i ("" removes it), tail is appended at the end of the file.
+struct Edit {
+  std::vector<std::string> pieces;
+  std::string tail;
+  explicit Edit(const IniDoc& d) {
+    pieces.reserve(d.lines.size());
+    for (const IniLine& l : d.lines) pieces.push_back(d.raw.substr(l.off, l.len));
+  }
+  bool EndsWithEol(const std::string& s, const IniDoc& d) const {
+    return s.size() >= d.eol.size() && s[s.size() - (d.enc == Enc::Utf16 ? 2 : 1)] == '\n';
+  }
+  // Appends new lines after line i, ending line i first if it has no end.
+  void InsertAfter(const IniDoc& d, size_t i, const std::string& lines) {
+    if (!EndsWithEol(pieces[i], d)) pieces[i] += d.eol;
+    pieces[i] += lines;
+  }
+  void Append(const IniDoc& d, const std::string& lines) {
+    if (tail.empty()) {
+      // Find the last line still present and make sure it is ended.
+      for (size_t i = pieces.size(); i-- > 0;) {
+        if (pieces[i].empty()) continue;
+        if (!EndsWithEol(pieces[i], d)) pieces[i] += d.eol;
+        break;
+      }
+    }
+    tail += lines;
+  }
+  std::string Join(const IniDoc& d) const {
+    std::string out = d.raw.substr(0, d.bom);
+    for (const std::string& p : pieces) out += p;
+    return out + tail;
+  }
+};
+
+std::string Line(const IniDoc& d, std::u16string_view text) { return Encode(d, text) + d.eol; }
+
+// Runs one write: lock, reread, apply, replace. apply returns false when it
+// changes nothing that needs a file (for example deleting from a missing
+// file). The lock is per canonical path, so every process serialises here.
+template <class Apply>
+BOOL WriteProfile(LPCWSTR file, Apply apply) {
+  std::string host;
+  if (!ResolveFile(file, host)) return FALSE;
+  FileLock lock("ini", CanonicalKey(host));
+  if (!lock.held()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  struct stat st;
+  bool exists = stat(host.c_str(), &st) == 0;
+  if (exists && (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!exists) {
+    struct stat dst;
+    std::string dir = HostDirName(host);
+    if (stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return FALSE;
+    }
+  }
+  IniDoc d;
+  if (exists && !Load(host, d)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!exists) Parse(d);
+  Edit e(d);
+  if (!apply(d, e)) {
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  }
+  std::string out = e.Join(d);
+  if (exists && out == d.raw) return TRUE;  // the same value again: nothing to write
+  if (!ReplaceFileKeepingAttributes(host, out)) return FALSE;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace plat
+
+using plat::IniDoc;
+using plat::LineKind;
+
+WINBASEAPI DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
+                                          LPWSTR out, DWORD size, LPCWSTR file) {
+  if (!out || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string host;
+  IniDoc d;
+  bool have_file = plat::ResolveFile(file, host) && plat::Load(host, d);
+  if (!section) {
+    std::vector<std::u16string> names;
+    for (const plat::IniLine& l : d.lines)
+      if (l.kind == LineKind::Section) names.push_back(l.name);
+    SetLastError(have_file ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    return plat::FillList(names, out, size);
+  }
+  std::u16string sec = plat::Trim(section);
+  long s = plat::FindSection(d, sec);
+  if (!key) {
+    std::vector<std::u16string> names;
+    if (s >= 0) {
+      size_t end = plat::SectionEnd(d, static_cast<size_t>(s));
+      for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i)
+        if (d.lines[i].kind == LineKind::Key) names.push_back(d.lines[i].name);
+    }
+    SetLastError(s >= 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    return plat::FillList(names, out, size);
+  }
+  long k = s >= 0 ? plat::FindKey(d, static_cast<size_t>(s), plat::Trim(key)) : -1;
+  if (k >= 0 && d.lines[static_cast<size_t>(k)].has_value) {
+    std::u16string_view v = d.lines[static_cast<size_t>(k)].value;
+    // A value in matching quotes is given without them.
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+      v = v.substr(1, v.size() - 2);
+    SetLastError(ERROR_SUCCESS);
+    return plat::CopyValue(v, out, size);
+  }
+  std::u16string def = defaultValue ? defaultValue : u"";
+  while (!def.empty() && def.back() == u' ') def.pop_back();  // Windows drops them
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return plat::CopyValue(def, out, size);
+}
+
+WINBASEAPI DWORD GetPrivateProfileSectionNamesW(LPWSTR out, DWORD size, LPCWSTR file) {
+  return GetPrivateProfileStringW(nullptr, nullptr, nullptr, out, size, file);
+}
+
+WINBASEAPI UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file) {
+  if (!section || !key) return static_cast<UINT>(defaultValue);
+  WCHAR buf[64];
+  if (GetPrivateProfileStringW(section, key, u"", buf, 64, file) == 0) return static_cast<UINT>(defaultValue);
+  const WCHAR* p = buf;
+  while (plat::IsBlank(*p)) ++p;
+  bool neg = false;
+  if (*p == u'+' || *p == u'-') neg = *p++ == u'-';
+  unsigned base = 10;
+  if (p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
+    base = 16;
+    p += 2;
+  }
+  uint32_t v = 0;  // wraps like the 32-bit conversion Windows does
+  for (;; ++p) {
+    unsigned digit;
+    if (*p >= u'0' && *p <= u'9') digit = *p - u'0';
+    else if (base == 16 && *p >= u'a' && *p <= u'f') digit = *p - u'a' + 10;
+    else if (base == 16 && *p >= u'A' && *p <= u'F') digit = *p - u'A' + 10;
+    else break;
+    v = v * base + digit;
+  }
+  return neg ? 0u - v : v;
+}
+
+WINBASEAPI DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR out, DWORD size, LPCWSTR file) {
+  if (!out || size == 0 || !section) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string host;
+  IniDoc d;
+  if (plat::ResolveFile(file, host)) plat::Load(host, d);
+  std::vector<std::u16string> items;
+  long s = plat::FindSection(d, plat::Trim(section));
+  if (s >= 0) {
+    size_t end = plat::SectionEnd(d, static_cast<size_t>(s));
+    for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i) {
+      const plat::IniLine& l = d.lines[i];
+      if (l.kind == LineKind::Key) items.push_back(l.has_value ? l.name + u"=" + l.value : l.name);
+    }
+  }
+  SetLastError(s >= 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+  return plat::FillList(items, out, size);
+}
+
+WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
+  if (!section && !key && !value) return TRUE;  // flush: every write is already on disk
+  if (!section) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string sec = plat::Trim(section);
+  return plat::WriteProfile(file, [&](const IniDoc& d, plat::Edit& e) {
+    long s = plat::FindSection(d, sec);
+    if (!key) {  // delete the section: its header and every line up to the next one
+      if (s < 0) return false;
+      size_t end = plat::SectionEnd(d, static_cast<size_t>(s));
+      for (size_t i = static_cast<size_t>(s); i < end; ++i) e.pieces[i].clear();
+      return true;
+    }
+    std::u16string k = plat::Trim(key);
+    long at = s >= 0 ? plat::FindKey(d, static_cast<size_t>(s), k) : -1;
+    if (!value) {  // delete the key's line
+      if (at < 0) return false;
+      e.pieces[static_cast<size_t>(at)].clear();
+      return true;
+    }
+    if (at >= 0) {
+      // Keep the key's spelling in the file and the line's own line end.
+      const plat::IniLine& l = d.lines[static_cast<size_t>(at)];
+      std::string old = e.pieces[static_cast<size_t>(at)];
+      std::string end;
+      size_t unit = d.enc == plat::Enc::Utf16 ? 2 : 1;
+      if (old.size() >= unit && old[old.size() - unit] == '\n') {
+        end = old.substr(old.size() - unit);
+        if (old.size() >= 2 * unit && old[old.size() - 2 * unit] == '\r') end = old.substr(old.size() - 2 * unit);
+      }
+      e.pieces[static_cast<size_t>(at)] = plat::Encode(d, l.name + u"=" + value) + end;
+      return true;
+    }
+    std::string line = plat::Line(d, k + u"=" + value);
+    if (s >= 0) {
+      // After the section's last non-blank line, so blank lines that
+      // separate it from the next section stay where they are.
+      size_t end = plat::SectionEnd(d, static_cast<size_t>(s));
+      size_t last = static_cast<size_t>(s);
+      for (size_t i = last + 1; i < end; ++i)
+        if (d.lines[i].kind != LineKind::Blank) last = i;
+      e.InsertAfter(d, last, line);
+    } else {
+      e.Append(d, plat::Line(d, u"[" + sec + u"]") + line);
+    }
+    return true;
+  });
+}
+
+WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR file) {
+  if (!section && !lines) return TRUE;
+  if (!section) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!lines) return WritePrivateProfileStringW(section, nullptr, nullptr, file);
+  std::u16string sec = plat::Trim(section);
+  return plat::WriteProfile(file, [&](const IniDoc& d, plat::Edit& e) {
+    std::string body;
+    for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) body += plat::Line(d, p);
+    long s = plat::FindSection(d, sec);
+    if (s < 0) {
+      e.Append(d, plat::Line(d, u"[" + sec + u"]") + body);
+      return true;
+    }
+    // Drop the old body but keep the blank lines that end the section.
+    size_t end = plat::SectionEnd(d, static_cast<size_t>(s));
+    size_t last = static_cast<size_t>(s);
+    for (size_t i = last + 1; i < end; ++i)
+      if (d.lines[i].kind != LineKind::Blank) last = i;
+    for (size_t i = static_cast<size_t>(s) + 1; i <= last; ++i) e.pieces[i].clear();
+    if (!body.empty()) e.InsertAfter(d, static_cast<size_t>(s), body);
+    return true;
+  });
+}
