@@ -1,0 +1,140 @@
+// Feeds arbitrary bytes to the BcsFile check, and walks every image it
+// accepts the way the readers do: naively, following every link with no
+// bounds or step limits of its own. A gap in the check then shows up as an
+// out-of-bounds read (AddressSanitizer) or a loop that never ends (the
+// fuzzer's timeout).
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "datafile/image_check.h"
+#include "datafile/image_format.h"
+
+namespace {
+
+const BYTE* g_base;
+
+template <class T>
+T At(DWORD off) {
+  T v;
+  std::memcpy(&v, g_base + off, sizeof v);
+  return v;
+}
+
+size_t Str(DWORD off) { return off ? std::strlen(reinterpret_cast<const char*>(g_base + off)) : 0; }
+
+size_t Wide(DWORD off) {
+  size_t n = 0;
+  if (off)
+    while (At<WCHAR>(off + 2 * n)) ++n;
+  return n;
+}
+
+// Runs a JudgeCode to its end pair as the evaluator does.
+int Code(DWORD link) {
+  if (!link) return 0;
+  int depth = 0;
+  for (DWORD at = ImgRuleTarget(link);; at += 4) {
+    const WORD kind = At<WORD>(at);
+    const WORD value = At<WORD>(at + 2);
+    if (kind == kJudgeOperator && value == kJudgeOpEnd) return depth;
+    depth += kind == kJudgeOperator ? (value == 5 ? 0 : -1) : 1;
+  }
+}
+
+size_t Transacts(DWORD link) {
+  size_t n = 0;
+  for (; link; link = At<TransactRow>(ImgRuleTarget(link)).next) {
+    const TransactRow row = At<TransactRow>(ImgRuleTarget(link));
+    n += Code(row.judge);
+    for (DWORD a = row.actions; a; a = At<ActionRow>(ImgRuleTarget(a)).next) ++n;
+  }
+  return n;
+}
+
+size_t CommandList(DWORD off) {
+  if (!off) return 0;
+  const ::CommandList list = At<::CommandList>(off);
+  size_t n = Code(list.condition);
+  for (DWORD node : {list.thenFirst, list.elseFirst}) {
+    for (; node; node = At<DWORD>(node)) {
+      const WORD kind = At<WORD>(node + 4);
+      if (kind == kCmdString) {
+        const DWORD text = At<DWORD>(node + 12);
+        if (text) n += g_base[text + At<DWORD>(node + 8) - 1];
+      } else if (kind == kCmdNested) {
+        n += CommandList(At<DWORD>(node + 8));
+      }
+    }
+  }
+  return n;
+}
+
+size_t Walk() {
+  size_t n = Wide(At<DWORD>(kHdrUiResDllName)) + Wide(At<DWORD>(kHdrExcDepDllName));
+  for (DWORD off = At<DWORD>(kHdrFeatureHead); off; off = At<UiRecord>(off).next) {
+    const UiRecord rec = At<UiRecord>(off);
+    if (rec.commands) n += Str(At<CommandPair>(rec.commands).prefix) + Str(At<CommandPair>(rec.commands).suffix);
+    const WORD kind = rec.type & kUiKindMask;
+    if (!rec.options) continue;
+    if (kind == kUiBoolean) {
+      n += Str(At<BooleanBlock>(rec.options).textTrue) + Str(At<BooleanBlock>(rec.options).textFalse);
+    } else if (kind == kUiNumeric) {
+      n += static_cast<size_t>(At<NumericBlock>(rec.options).maximum);
+    } else if (kind == kUiString) {
+      n += At<StringBlock>(rec.options).defaultValue;
+    } else {
+      for (DWORD o = rec.options; o; o = At<OptionNode>(o).next) {
+        n += Str(At<OptionNode>(o).text);
+        if (kind == kUiPickPage) {
+          for (DWORD r = At<PageOptionNode>(o).rows; r; r = At<PrintAreaRow>(r).next) n += At<PrintAreaRow>(r).left;
+        } else if (kind == kUiPickSlot) {
+          const SlotOptionNode s = At<SlotOptionNode>(o);
+          for (LONG i = 0; i < s.paperCount; ++i) n += At<WORD>(s.papers + 2 * i);
+        } else if (kind == kUiFontTbl) {
+          const FontTblOptionNode f = At<FontTblOptionNode>(o);
+          for (LONG i = 0; i < f.pairCount; ++i)
+            n += Str(At<DWORD>(f.trueTypeNames + 4 * i)) + Str(At<DWORD>(f.deviceNames + 4 * i));
+        }
+      }
+    }
+    if (rec.exclusive) n += At<ExclusiveEntry>(rec.exclusive).key;
+  }
+  for (DWORD id = 1; id <= 10434; ++id)
+    if (DWORD slot = ImgSlotOffset(id); slot && At<DWORD>(slot)) n += At<UiRecord>(At<DWORD>(slot)).itemId;
+  for (DWORD e = At<DWORD>(kHdrExclusiveHead); e; e = At<ExclusiveEntry>(e).next) {
+    const ExclusiveEntry x = At<ExclusiveEntry>(e);
+    n += Code(x.disable) + Code(x.caution) + Code(x.lock);
+    for (DWORD r = x.items; r; r = At<ItemRow>(ImgRuleTarget(r)).next) {
+      const ItemRow row = At<ItemRow>(ImgRuleTarget(r));
+      n += Code(row.disable) + Code(row.caution) + Code(row.lock);
+    }
+    for (DWORD r = x.alerts; r; r = At<AlertRow>(ImgRuleTarget(r)).next) {
+      const AlertRow row = At<AlertRow>(ImgRuleTarget(r));
+      n += Code(row.judge);
+      for (DWORD a = row.alertAction; a; a = At<AlertActionRow>(ImgRuleTarget(a)).next)
+        n += Transacts(At<AlertActionRow>(ImgRuleTarget(a)).transact);
+    }
+    n += Transacts(x.transact1) + Transacts(x.transact2);
+  }
+  for (DWORD h = kHdrJobStart; h <= kHdrPageEnd; h += 4) n += CommandList(At<DWORD>(h));
+  for (DWORD c : {kHdrDeviceFontCount, kHdrCartridgeCount}) {
+    const LONG count = At<LONG>(c);
+    const DWORD array = At<DWORD>(c + 4);
+    for (LONG i = 0; i < count; ++i) n += Str(At<FontEntry>(At<DWORD>(array + 4 * i)).name);
+  }
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The loader reads the file into a block of its own size, as here, so
+  // AddressSanitizer sees every read past the end.
+  std::vector<BYTE> block(data, data + size);
+  if (ImgCheck(block.data(), block.size()) != IMG_OK) return 0;
+  g_base = block.data();
+  volatile size_t sink = Walk();
+  (void)sink;
+  return 0;
+}

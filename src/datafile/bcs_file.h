@@ -1,0 +1,42 @@
+// The BcsFile: the compiled image kept on disk beside the data file, so that
+// a process reads and checks it instead of compiling the data file. Any of
+// the three libraries may write it and all reuse it; it is trusted only
+// after ImgCheck has walked every offset in it.
+#pragma once
+
+#include "datafile/image_format.h"
+#include "win/types.h"
+
+// The BcsFile name buffer holds 262 wide characters with the zero.
+constexpr size_t kBcsPathChars = 262;
+
+// Builds the BcsFile path of a data file: everything after the last dot of
+// the whole path replaced by "BCS", or ".BCS" appended when there is no dot.
+// FALSE (out set to "") when the name does not fit kBcsPathChars; such a data
+// file simply has no disk cache.
+BOOL ImgBcsPath(const WCHAR* dataPath, WCHAR* out);
+
+// Why ImgReadBcs gave no copy.
+enum BcsReadResult : int {
+  BCS_READ_OK = 0,
+  BCS_READ_MISSING,  // no BcsFile, or the data file cannot be opened
+  BCS_READ_STALE,    // written before the data file (equal times pass)
+  BCS_READ_INVALID,  // wrong size, trailer or format, or a failed check
+};
+
+// A new copy of the data file's BcsFile (free with ImgFree), or null with the
+// reason in *why (may be null). The copy has passed ImgCheck.
+DataImage* ImgReadBcs(const WCHAR* dataPath, int* why);
+
+// Writes the image as the data file's BcsFile: into a temporary file beside
+// it, then renamed over it, so a reader in any process sees the old file or
+// the new one and never a half-written one. FALSE on failure (callers ignore
+// it: a driver folder may well be read-only).
+BOOL ImgWriteBcs(const DataImage* image, const WCHAR* dataPath);
+
+// Deletes the data file's BcsFile; TRUE when it is gone.
+BOOL ImgDeleteBcs(const WCHAR* dataPath);
+
+// Last-write time of a file as one 64-bit number; FALSE when it cannot be
+// opened or read.
+BOOL ImgFileWriteTime(const WCHAR* path, ULONGLONG* time);

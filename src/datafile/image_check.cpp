@@ -1,0 +1,375 @@
+// Checks a compiled image before use (see image_check.h). The walk mirrors
+// what the readers follow: the feature list with each record's option data
+// and command pair, the index slots, the header strings, command lists and
+// font lists, and the rule rows reachable from the Exclusive entries. Rows no
+// entry reaches are never read and are not checked.
+#include "datafile/image_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "datafile/image_format.h"
+
+namespace {
+
+template <class T>
+T Load(const BYTE* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Kinds of rule-region records, so one range of bytes is never accepted as
+// two different records (which would let a list of one kind hide a cycle
+// through another).
+enum RuleKind : BYTE { RK_NONE, RK_CODE, RK_ITEM, RK_ACTION, RK_TRANSACT, RK_ALERTACTION, RK_ALERT, RK_EXCLUSIVE };
+
+class Checker {
+ public:
+  Checker(const BYTE* bytes, DWORD total)
+      : b_(bytes), limit_(total - kImgTrailerSize), rule_(limit_ / 4 + 1, 0), busy_(limit_ / 4 + 1, 0) {}
+
+  int Run();
+
+ private:
+  // A plain link to a record of size bytes: 0 is allowed, anything else must
+  // lie past the header and end before the trailer.
+  bool InRange(DWORD off, DWORD size) const {
+    return off >= kImgHeaderSize && off < limit_ && size <= limit_ - off;
+  }
+  int Str(DWORD off);
+  int WideStr(DWORD off);
+  int Options(const UiRecord& rec);
+  int CommandListAt(DWORD off, int depth);
+  int FontList(DWORD countOff, DWORD arrayOff);
+  // Rule links of kind k; 0 is allowed. Marks the record checked.
+  int RuleLinkTarget(DWORD link, DWORD size, DWORD* off);
+  int Code(DWORD link);
+  int Chain(DWORD link, RuleKind kind);
+  int Row(DWORD off, RuleKind kind);
+
+  const BYTE* b_;
+  DWORD limit_;
+  std::vector<BYTE> rule_;  // RuleKind of each checked 4-byte rule record start
+  std::vector<BYTE> busy_;  // 1 while the chain through that record is walked
+  DWORD commandNodes_ = 0;  // node visits, bounded so shared nodes cannot blow up
+};
+
+int Checker::Str(DWORD off) {
+  if (!off) return IMG_OK;
+  if (!InRange(off, 1)) return IMG_BAD_LINK;
+  return std::memchr(b_ + off, 0, limit_ - off) ? IMG_OK : IMG_BAD_STRING;
+}
+
+int Checker::WideStr(DWORD off) {
+  if (!off) return IMG_OK;
+  if (!InRange(off, 2)) return IMG_BAD_LINK;
+  for (DWORD p = off; p + 2 <= limit_; p += 2)
+    if (b_[p] == 0 && b_[p + 1] == 0) return IMG_OK;
+  return IMG_BAD_STRING;
+}
+
+// Walks a chain of options of one node size and checks each option's fields.
+int Checker::Options(const UiRecord& rec) {
+  const WORD kind = rec.type & kUiKindMask;
+  DWORD off = rec.options;
+  if (!off) return IMG_OK;
+  switch (kind) {
+    case kUiBoolean: {
+      if (!InRange(off, sizeof(BooleanBlock))) return IMG_BAD_LINK;
+      auto blk = Load<BooleanBlock>(b_ + off);
+      if (int r = Str(blk.textTrue)) return r;
+      return Str(blk.textFalse);
+    }
+    case kUiNumeric:
+      return InRange(off, sizeof(NumericBlock)) ? IMG_OK : IMG_BAD_LINK;
+    case kUiString:
+      return InRange(off, sizeof(StringBlock)) ? IMG_OK : IMG_BAD_LINK;
+    case kUiPickOne:
+    case kUiPickMany:
+    case kUiPickPage:
+    case kUiPickSlot:
+    case kUiFontTbl:
+      break;
+    default:
+      return IMG_BAD_LINK;  // kinds without option data carry no link
+  }
+  const DWORD nodeSize = kind == kUiPickPage || kind == kUiFontTbl ? 24 : kind == kUiPickSlot ? 20 : 12;
+  // Each node is at least 12 bytes, so a longer walk must have looped.
+  for (DWORD steps = 0; off; ++steps) {
+    if (steps > limit_ / 12) return IMG_BAD_CYCLE;
+    if (!InRange(off, nodeSize)) return IMG_BAD_LINK;
+    auto head = Load<OptionNode>(b_ + off);
+    if (int r = Str(head.text)) return r;
+    if (kind == kUiPickPage) {
+      auto opt = Load<PageOptionNode>(b_ + off);
+      DWORD row = opt.rows;
+      for (DWORD n = 0; row; ++n) {
+        if (n > limit_ / sizeof(PrintAreaRow)) return IMG_BAD_CYCLE;
+        if (!InRange(row, sizeof(PrintAreaRow))) return IMG_BAD_LINK;
+        row = Load<PrintAreaRow>(b_ + row).next;
+      }
+    } else if (kind == kUiPickSlot) {
+      auto opt = Load<SlotOptionNode>(b_ + off);
+      if (opt.paperCount < 0 || static_cast<DWORD>(opt.paperCount) > limit_ / 2) return IMG_BAD_COUNT;
+      if (opt.paperCount && !InRange(opt.papers, static_cast<DWORD>(opt.paperCount) * 2)) return IMG_BAD_LINK;
+    } else if (kind == kUiFontTbl) {
+      auto opt = Load<FontTblOptionNode>(b_ + off);
+      if (opt.pairCount < 0 || static_cast<DWORD>(opt.pairCount) > limit_ / 4) return IMG_BAD_COUNT;
+      const DWORD n = static_cast<DWORD>(opt.pairCount);
+      if (n) {
+        if (!InRange(opt.trueTypeNames, n * 4) || !InRange(opt.deviceNames, n * 4)) return IMG_BAD_LINK;
+        for (DWORD i = 0; i < n; ++i) {
+          if (int r = Str(Load<DWORD>(b_ + opt.trueTypeNames + 4 * i))) return r;
+          if (int r = Str(Load<DWORD>(b_ + opt.deviceNames + 4 * i))) return r;
+        }
+      }
+    }
+    off = head.next;
+  }
+  return IMG_OK;
+}
+
+int Checker::CommandListAt(DWORD off, int depth) {
+  if (!off) return IMG_OK;
+  if (depth > kImgMaxCommandDepth) return IMG_BAD_DEPTH;
+  if (!InRange(off, sizeof(CommandList))) return IMG_BAD_LINK;
+  auto list = Load<CommandList>(b_ + off);
+  if (int r = Code(list.condition)) return r;
+  for (DWORD node : {list.thenFirst, list.elseFirst}) {
+    while (node) {
+      if (++commandNodes_ > limit_ / 8) return IMG_BAD_CYCLE;
+      if (!InRange(node, 8)) return IMG_BAD_LINK;
+      const WORD kind = Load<WORD>(b_ + node + 4);
+      if (kind < kCmdFeature || kind > kCmdFonts) return IMG_BAD_LINK;
+      if (!InRange(node, ImgCommandNodeSize(kind))) return IMG_BAD_LINK;
+      if (kind == kCmdString) {
+        const DWORD len = Load<DWORD>(b_ + node + 8);
+        const DWORD text = Load<DWORD>(b_ + node + 12);
+        // The length says how many bytes the graphics library copies out.
+        if (text && (!InRange(text, len) || len == 0 || b_[text + len - 1] != 0)) return IMG_BAD_STRING;
+      } else if (kind == kCmdNested) {
+        if (int r = CommandListAt(Load<DWORD>(b_ + node + 8), depth + 1)) return r;
+      }
+      node = Load<DWORD>(b_ + node);
+    }
+  }
+  return IMG_OK;
+}
+
+int Checker::FontList(DWORD countOff, DWORD arrayOff) {
+  const LONG count = Load<LONG>(b_ + countOff);
+  const DWORD array = Load<DWORD>(b_ + arrayOff);
+  if (count < 0 || static_cast<DWORD>(count) > limit_ / 4) return IMG_BAD_COUNT;
+  if (!count) return IMG_OK;
+  if (!InRange(array, static_cast<DWORD>(count) * 4)) return IMG_BAD_LINK;
+  for (LONG i = 0; i < count; ++i) {
+    const DWORD entry = Load<DWORD>(b_ + array + 4 * i);
+    if (!InRange(entry, sizeof(FontEntry))) return IMG_BAD_LINK;
+    if (int r = Str(Load<FontEntry>(b_ + entry).name)) return r;
+  }
+  return IMG_OK;
+}
+
+int Checker::RuleLinkTarget(DWORD link, DWORD size, DWORD* off) {
+  *off = 0;
+  if (!link) return IMG_OK;
+  if ((link & 0xF) != 1) return IMG_BAD_RULE_LINK;
+  const DWORD target = ImgRuleTarget(link);
+  if (target % 4) return IMG_BAD_RULE_LINK;
+  if (!InRange(target, size)) return IMG_BAD_LINK;
+  *off = target;
+  return IMG_OK;
+}
+
+int Checker::Code(DWORD link) {
+  DWORD off;
+  if (int r = RuleLinkTarget(link, kJudgePairSize, &off)) return r;
+  if (!off) return IMG_OK;
+  BYTE& seen = rule_[off / 4];
+  if (seen == RK_CODE) return IMG_OK;
+  if (seen != RK_NONE) return IMG_BAD_LINK;
+  if (!ImgCheckCode(b_ + off, limit_ - off)) return IMG_BAD_CODE;
+  seen = RK_CODE;
+  return IMG_OK;
+}
+
+// One rule row of the given kind and the lists it leads to. Its own next link
+// is followed by Chain.
+int Checker::Row(DWORD off, RuleKind kind) {
+  switch (kind) {
+    case RK_ITEM: {
+      auto row = Load<ItemRow>(b_ + off);
+      for (DWORD j : {row.disable, row.caution, row.lock})
+        if (int r = Code(j)) return r;
+      return IMG_OK;
+    }
+    case RK_ACTION:
+      return IMG_OK;
+    case RK_TRANSACT: {
+      auto row = Load<TransactRow>(b_ + off);
+      if (int r = Code(row.judge)) return r;
+      return Chain(row.actions, RK_ACTION);
+    }
+    case RK_ALERTACTION:
+      return Chain(Load<AlertActionRow>(b_ + off).transact, RK_TRANSACT);
+    case RK_ALERT: {
+      auto row = Load<AlertRow>(b_ + off);
+      if (int r = Code(row.judge)) return r;
+      return Chain(row.alertAction, RK_ALERTACTION);
+    }
+    default:
+      return IMG_BAD_LINK;
+  }
+}
+
+// A chain of rule rows linked by their next rule links. A row already checked
+// as the same kind ends the walk (the rest of its chain was checked with it);
+// a row met again while its own chain is being walked is a loop.
+int Checker::Chain(DWORD link, RuleKind kind) {
+  static constexpr DWORD kSize[] = {0, 4, sizeof(ItemRow), sizeof(ActionRow), sizeof(TransactRow),
+                                    sizeof(AlertActionRow), sizeof(AlertRow), sizeof(ExclusiveEntry)};
+  std::vector<DWORD> walked;
+  int result = IMG_OK;
+  while (link) {
+    DWORD off;
+    if ((result = RuleLinkTarget(link, kSize[kind], &off))) break;
+    BYTE& seen = rule_[off / 4];
+    if (busy_[off / 4]) { result = IMG_BAD_CYCLE; break; }
+    if (seen == kind) break;
+    if (seen != RK_NONE) { result = IMG_BAD_LINK; break; }
+    busy_[off / 4] = 1;
+    walked.push_back(off);
+    if ((result = Row(off, kind))) break;
+    link = Load<DWORD>(b_ + off);
+  }
+  for (DWORD off : walked) {
+    busy_[off / 4] = 0;
+    if (!result) rule_[off / 4] = static_cast<BYTE>(kind);
+  }
+  return result;
+}
+
+int Checker::Run() {
+  // FileVersion: at most 14 characters and a zero inside the 16-character field.
+  bool terminated = false;
+  for (DWORD i = 0; i < kHdrVersionChars && !terminated; ++i)
+    terminated = Load<WCHAR>(b_ + kHdrFileVersion + 2 * i) == 0;
+  if (!terminated) return IMG_BAD_VERSION;
+
+  // Exclusive entries first: feature records link into them.
+  std::vector<DWORD> entries;
+  for (DWORD off = Load<DWORD>(b_ + kHdrExclusiveHead); off;) {
+    if (entries.size() > limit_ / sizeof(ExclusiveEntry)) return IMG_BAD_CYCLE;
+    if (off % 4 || !InRange(off, sizeof(ExclusiveEntry))) return IMG_BAD_LINK;
+    BYTE& seen = rule_[off / 4];
+    if (seen == RK_EXCLUSIVE) return IMG_BAD_CYCLE;
+    if (seen != RK_NONE) return IMG_BAD_LINK;
+    seen = RK_EXCLUSIVE;
+    entries.push_back(off);
+    auto e = Load<ExclusiveEntry>(b_ + off);
+    for (DWORD j : {e.disable, e.caution, e.lock})
+      if (int r = Code(j)) return r;
+    if (int r = Chain(e.items, RK_ITEM)) return r;
+    if (int r = Chain(e.alerts, RK_ALERT)) return r;
+    if (int r = Chain(e.transact1, RK_TRANSACT)) return r;
+    if (int r = Chain(e.transact2, RK_TRANSACT)) return r;
+    off = e.next;
+  }
+
+  // Feature list.
+  std::vector<std::pair<DWORD, WORD>> records;  // offset, item id
+  for (DWORD off = Load<DWORD>(b_ + kHdrFeatureHead); off;) {
+    if (records.size() > limit_ / sizeof(UiRecord)) return IMG_BAD_CYCLE;
+    if (!InRange(off, sizeof(UiRecord))) return IMG_BAD_LINK;
+    auto rec = Load<UiRecord>(b_ + off);
+    records.emplace_back(off, rec.itemId);
+    if (rec.commands) {
+      if (!InRange(rec.commands, sizeof(CommandPair))) return IMG_BAD_LINK;
+      auto pair = Load<CommandPair>(b_ + rec.commands);
+      if (int r = Str(pair.prefix)) return r;
+      if (int r = Str(pair.suffix)) return r;
+    }
+    if (rec.exclusive && (rec.exclusive % 4 || !InRange(rec.exclusive, 4) || rule_[rec.exclusive / 4] != RK_EXCLUSIVE))
+      return IMG_BAD_LINK;
+    if (int r = Options(rec)) return r;
+    off = rec.next;
+  }
+  // A list that comes back to an earlier record loops for ever; the step
+  // bound above catches it only after many rounds, so test for repeats too.
+  std::sort(records.begin(), records.end());
+  for (size_t i = 1; i < records.size(); ++i)
+    if (records[i].first == records[i - 1].first) return IMG_BAD_CYCLE;
+
+  // Index slots: each names a feature record of its own item id.
+  for (DWORD id = 1; id <= 10434; ++id) {
+    const DWORD slot = ImgSlotOffset(id);
+    if (!slot) continue;
+    const DWORD target = Load<DWORD>(b_ + slot);
+    if (!target) continue;
+    auto it = std::lower_bound(records.begin(), records.end(), std::make_pair(target, WORD{0}));
+    if (it == records.end() || it->first != target || it->second != id) return IMG_BAD_SLOT;
+  }
+
+  if (int r = WideStr(Load<DWORD>(b_ + kHdrUiResDllName))) return r;
+  if (int r = WideStr(Load<DWORD>(b_ + kHdrExcDepDllName))) return r;
+  for (DWORD h = kHdrJobStart; h <= kHdrPageEnd; h += 4)
+    if (int r = CommandListAt(Load<DWORD>(b_ + h), 0)) return r;
+  if (int r = FontList(kHdrDeviceFontCount, kHdrDeviceFonts)) return r;
+  return FontList(kHdrCartridgeCount, kHdrCartridgeFonts);
+}
+
+}  // namespace
+
+DWORD ImgCheckCode(const BYTE* code, size_t limit) {
+  if (!code) return 0;
+  int operands = 0;
+  for (size_t at = 0; at + kJudgePairSize <= limit; at += kJudgePairSize) {
+    const WORD kind = Load<WORD>(code + at);
+    const WORD value = Load<WORD>(code + at + 2);
+    if (kind == kJudgeItem || kind == kJudgeLiteral) {
+      if (++operands >= 128) return 0;
+    } else if (kind == kJudgeOperator) {
+      if (value == kJudgeOpEnd) return operands == 1 ? static_cast<DWORD>(at + kJudgePairSize) : 0;
+      if (value == 5) {
+        if (operands < 1) return 0;
+      } else {
+        if (operands < 2) return 0;
+        --operands;
+      }
+    } else {
+      return 0;  // kind 0, the compiler's group-end marker, or anything above 3
+    }
+  }
+  return 0;  // no end pair inside the limit
+}
+
+int ImgCheck(const BYTE* bytes, size_t size) {
+  if (!bytes || size < kImgHeaderSize + kImgTrailerSize || size > kImgMaxSize) return IMG_BAD_SIZE;
+  if (Load<DWORD>(bytes + kHdrTotalSize) != size) return IMG_BAD_SIZE;
+  const BYTE* trailer = bytes + size - kImgTrailerSize;
+  if (std::memcmp(trailer, kImgMagic, sizeof kImgMagic) != 0) return IMG_BAD_MAGIC;
+  if (Load<DWORD>(trailer + 4) != kImgFormatVersion) return IMG_BAD_FORMAT;
+  Checker checker(bytes, static_cast<DWORD>(size));
+  return checker.Run();
+}
+
+const char* ImgCheckText(int result) {
+  switch (result) {
+    case IMG_OK: return "sound image";
+    case IMG_BAD_SIZE: return "size does not match the header's total size";
+    case IMG_BAD_MAGIC: return "no image trailer";
+    case IMG_BAD_FORMAT: return "image of another format version";
+    case IMG_BAD_VERSION: return "FileVersion not terminated";
+    case IMG_BAD_LINK: return "link outside the image or onto the wrong record";
+    case IMG_BAD_RULE_LINK: return "rule link untagged or misaligned";
+    case IMG_BAD_STRING: return "string runs off the image";
+    case IMG_BAD_COUNT: return "array count out of range";
+    case IMG_BAD_CYCLE: return "list loops";
+    case IMG_BAD_CODE: return "JudgeCode fails the check";
+    case IMG_BAD_SLOT: return "index slot does not name a record of its item";
+    case IMG_BAD_DEPTH: return "command lists nested too deep";
+    default: return "unknown check result";
+  }
+}

@@ -1,0 +1,410 @@
+// Serialises a ParseState into a DataImage. The writer runs twice over the
+// same walk: once only counting bytes, once writing into a block of exactly
+// that size. One walk for both means the size can never disagree with what
+// is written, and shared data (a variant's options, a Transact list used by
+// several rows) is written once and counted once.
+//
+// Order inside the image is fixed, so the same parse always gives the same
+// bytes: the rule region from offset 7,996 (JudgeCodes, then the rows of
+// Item, Action, Transact, AlertAction and Alert statements, then the
+// Exclusive entries), the feature region, the string and command region,
+// and the 8-byte trailer.
+#include "datafile/image_compile.h"
+
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "datafile/parse_model.h"
+#include "win/kernel.h"
+
+namespace {
+
+size_t WideLen(const WCHAR* s) {
+  size_t n = 0;
+  while (s && s[n]) ++n;
+  return n;
+}
+
+class ImageWriter {
+ public:
+  explicit ImageWriter(BYTE* buf) : buf_(buf) {}
+
+  // Runs the whole walk; returns the total size (trailer included).
+  uint64_t Write(const ParseState* st);
+
+ private:
+  // Appends raw bytes; returns their offset. Counting pass: only advances.
+  DWORD Put(const void* data, size_t n) {
+    const DWORD at = static_cast<DWORD>(pos_);
+    if (buf_ && n) std::memcpy(buf_ + pos_, data, n);
+    pos_ += n;
+    return at;
+  }
+  template <class T>
+  DWORD PutRec(const T& rec) { return Put(&rec, sizeof rec); }
+  DWORD Str(const char* s) { return s ? Put(s, std::strlen(s) + 1) : 0; }
+  DWORD WideStr(const WCHAR* s) { return s ? Put(s, (WideLen(s) + 1) * sizeof(WCHAR)) : 0; }
+  void SetU32(DWORD off, DWORD v) {
+    if (buf_) std::memcpy(buf_ + off, &v, 4);
+  }
+
+  // A reference (tagged number) -> offset of the first code/row list with its
+  // low 16 bits, or 0.
+  static DWORD Lookup(const std::unordered_map<WORD, DWORD>& m, uint32_t ref) {
+    const WORD id = DfRefId(ref);
+    if (!id) return 0;
+    auto it = m.find(id);
+    return it == m.end() ? 0 : it->second;
+  }
+  DWORD JudgeLink(uint32_t ref) const { return ImgRuleLink(Lookup(judges_, ref)); }
+  // The header's index slot of a slotted item id.
+  DWORD& SlotRef(WORD id) {
+    if (id <= 696) return hdr_.slotsLow[id - 1];
+    if (id >= 10001) return hdr_.slotsHigh[id - 10001];
+    return hdr_.slotsMid[id - 697];
+  }
+
+  void WriteRules(const ParseState* st);
+  void WriteFeatures(const ParseState* st);
+  DWORD WriteOptions(const DfUiRecord* rec);
+  DWORD WriteCommandPair(const DfUiRecord* rec);
+  DWORD WriteCommandList(const ParseState* st, const DfCommandList* list);
+  DWORD WriteBranch(const ParseState* st, const DfCommandNode* first);
+  void WriteFontList(const DfFontEntry* fonts, int32_t count, LONG* outCount, DWORD* outArray);
+
+  BYTE* buf_;
+  uint64_t pos_ = kImgHeaderSize;
+  ImageHeader hdr_{};
+
+  std::unordered_map<WORD, DWORD> judges_, items_, actions_, transacts_, alertActions_, alerts_;
+  std::unordered_map<WORD, DWORD> exclusiveByKey_;
+  std::unordered_map<const DfCommandPair*, DWORD> pairs_;
+  std::unordered_map<int32_t, std::pair<DWORD, DWORD>> strings_;  // id -> (offset, length)
+};
+
+// Rows of one kind of rule statement: each statement's rows contiguous and
+// chained by rule links, the first statement with a number owning it.
+template <class Entry, class Fill>
+void WriteRows(const Entry* first, std::unordered_map<WORD, DWORD>& byId, uint64_t& pos, size_t rowSize,
+               Fill fill) {
+  for (const Entry* e = first; e; e = e->next) {
+    const DWORD start = static_cast<DWORD>(pos);
+    for (auto* row = e->first; row; row = row->next) {
+      const DWORD at = static_cast<DWORD>(pos);
+      const DWORD next = row->next ? ImgRuleLink(at + static_cast<DWORD>(rowSize)) : 0;
+      fill(row, at, next);
+      pos += rowSize;
+    }
+    if (e->first && e->id) byId.emplace(static_cast<WORD>(e->id & 0xFFFF), start);
+  }
+}
+
+void ImageWriter::WriteRules(const ParseState* st) {
+  for (const JudgeEntry* j = st->judges.first; j; j = j->next) {
+    const DWORD at = Put(j->code, j->codeLength);
+    if (j->id && j->codeLength) judges_.emplace(static_cast<WORD>(j->id & 0xFFFF), at);
+  }
+  auto put = [this](DWORD at, const void* rec, size_t n) {
+    if (buf_) std::memcpy(buf_ + at, rec, n);
+  };
+  WriteRows(st->items.first, items_, pos_, sizeof(ItemRow), [&](const DfItemRow* r, DWORD at, DWORD next) {
+    ItemRow row{next, r->valueId, 0, JudgeLink(r->disableJudge), JudgeLink(r->cautionJudge), JudgeLink(r->lockJudge)};
+    put(at, &row, sizeof row);
+  });
+  WriteRows(st->actions.first, actions_, pos_, sizeof(ActionRow), [&](const DfActionRow* r, DWORD at, DWORD next) {
+    ActionRow row{next, r->target, r->targetKind, r->value};
+    put(at, &row, sizeof row);
+  });
+  WriteRows(st->transacts.first, transacts_, pos_, sizeof(TransactRow),
+            [&](const DfTransactRow* r, DWORD at, DWORD next) {
+              TransactRow row{next, JudgeLink(r->judge), ImgRuleLink(Lookup(actions_, r->action))};
+              put(at, &row, sizeof row);
+            });
+  WriteRows(st->alertActions.first, alertActions_, pos_, sizeof(AlertActionRow),
+            [&](const DfAlertActionRow* r, DWORD at, DWORD next) {
+              AlertActionRow row{next, r->answerKey, 0, ImgRuleLink(Lookup(transacts_, r->transact)), r->pageId,
+                                 r->controlId};
+              put(at, &row, sizeof row);
+            });
+  WriteRows(st->alerts.first, alerts_, pos_, sizeof(AlertRow), [&](const DfAlertRow* r, DWORD at, DWORD next) {
+    AlertRow row{next, JudgeLink(r->judge), r->messageKey, r->icon, r->buttons, r->timing,
+                 ImgRuleLink(Lookup(alertActions_, r->alertAction))};
+    put(at, &row, sizeof row);
+  });
+  // Exclusive entries: contiguous, chained by plain links.
+  for (const DfExclusiveEntry* e = st->exclusives.first; e; e = e->next) {
+    const DWORD at = static_cast<DWORD>(pos_);
+    ExclusiveEntry entry{e->next ? at + static_cast<DWORD>(sizeof(ExclusiveEntry)) : 0,
+                         e->featureKey,
+                         0,
+                         JudgeLink(e->disableJudge),
+                         JudgeLink(e->cautionJudge),
+                         ImgRuleLink(Lookup(items_, e->item)),
+                         ImgRuleLink(Lookup(alerts_, e->alert)),
+                         ImgRuleLink(Lookup(transacts_, e->transact1)),
+                         ImgRuleLink(Lookup(transacts_, e->transact2)),
+                         JudgeLink(e->lockJudge)};
+    PutRec(entry);
+    if (!hdr_.exclusiveHead) hdr_.exclusiveHead = at;
+    exclusiveByKey_.emplace(e->featureKey, at);
+  }
+}
+
+DWORD ImageWriter::WriteOptions(const DfUiRecord* rec) {
+  const DfOptionData* data = rec->options;
+  if (!data) return 0;
+  const WORD kind = rec->type & kUiKindMask;
+  switch (kind) {
+    case kUiBoolean: {
+      if (!data->boolean) return 0;
+      BooleanBlock blk{data->boolean->defaultValue, 0, 0};
+      blk.textTrue = Str(data->boolean->textTrue);
+      blk.textFalse = Str(data->boolean->textFalse);
+      return PutRec(blk);
+    }
+    case kUiNumeric: {
+      if (!data->numeric) return 0;
+      const DfNumericBlock& n = *data->numeric;
+      NumericBlock blk{n.lead, n.param1, n.param2, n.param3, n.scaleNumerator, n.scaleDenominator,
+                       n.defaultValue, n.minimum, n.maximum};
+      return PutRec(blk);
+    }
+    case kUiString: {
+      if (!data->string) return 0;
+      const DfStringBlock& s = *data->string;
+      return PutRec(StringBlock{s.defaultValueId, s.param1, s.charSet, s.display});
+    }
+    case kUiPickOne:
+    case kUiPickMany:
+    case kUiPickPage:
+    case kUiPickSlot:
+    case kUiFontTbl:
+      break;
+    default:
+      return 0;  // no writer for this kind
+  }
+  std::vector<const DfOptionNode*> opts;
+  for (const DfOptionNode* o = data->first; o; o = o->next) opts.push_back(o);
+  DWORD next = 0;
+  for (auto it = opts.rbegin(); it != opts.rend(); ++it) {
+    const DfOptionNode* o = *it;
+    OptionNode head{next, o->valueId, 0, 0};
+    if (kind == kUiPickPage) {
+      std::vector<const DfPrintAreaRow*> rows;
+      for (const DfPrintAreaRow* r = o->firstRow; r; r = r->next) rows.push_back(r);
+      DWORD rowNext = 0;
+      for (auto rt = rows.rbegin(); rt != rows.rend(); ++rt) {
+        const DfPrintAreaRow* r = *rt;
+        rowNext = PutRec(PrintAreaRow{rowNext, r->resolution, r->orientation, r->conditionKey, r->conditionValue,
+                                      r->left, r->top, r->printableWidth, r->printableLength, r->paperWidth,
+                                      r->paperLength});
+      }
+      head.text = Str(o->text);
+      next = PutRec(PageOptionNode{head, o->paperWidth, o->paperLength, rowNext});
+    } else if (kind == kUiPickSlot) {
+      const int32_t count = o->papers && o->paperCount > 0 ? o->paperCount : 0;
+      const DWORD papers = count ? Put(o->papers, static_cast<size_t>(count) * sizeof(WORD)) : 0;
+      head.text = Str(o->text);
+      next = PutRec(SlotOptionNode{head, count, papers});
+    } else if (kind == kUiFontTbl) {
+      const int32_t count = o->trueTypeNames && o->deviceFontNames && o->pairCount > 0 ? o->pairCount : 0;
+      std::vector<DWORD> tt(count), dev(count);
+      for (int32_t i = 0; i < count; ++i) {
+        tt[i] = Str(o->trueTypeNames[i]);
+        dev[i] = Str(o->deviceFontNames[i]);
+      }
+      const DWORD ttArray = count ? Put(tt.data(), tt.size() * 4) : 0;
+      const DWORD devArray = count ? Put(dev.data(), dev.size() * 4) : 0;
+      head.text = Str(o->text);
+      next = PutRec(FontTblOptionNode{head, count, ttArray, devArray});
+    } else {
+      head.text = Str(o->text);
+      next = PutRec(head);
+    }
+  }
+  return next;
+}
+
+DWORD ImageWriter::WriteCommandPair(const DfUiRecord* rec) {
+  if (!rec->commands) return 0;
+  // A variant that kept its base's pair refers to the one written for the base.
+  if (auto it = pairs_.find(rec->commands); it != pairs_.end()) return it->second;
+  CommandPair pair{Str(rec->commands->prefix), Str(rec->commands->suffix)};
+  const DWORD at = PutRec(pair);
+  pairs_.emplace(rec->commands, at);
+  return at;
+}
+
+void ImageWriter::WriteFeatures(const ParseState* st) {
+  // 1. Reorder: variant and Identity records that follow a base record move
+  //    to the head, the latest first; the rest keep file order.
+  std::vector<const DfUiRecord*> moved, rest;
+  bool seenBase = false;
+  for (const DfUiRecord* r = st->header->firstFeature; r; r = r->next) {
+    if (r->variant == 0) seenBase = true;
+    (r->variant != 0 && seenBase ? moved : rest).push_back(r);
+  }
+  std::vector<const DfUiRecord*> order(moved.rbegin(), moved.rend());
+  order.insert(order.end(), rest.begin(), rest.end());
+
+  // 2. Sharing keys of the variant records: an Identity shares its source's
+  //    options, a numbered variant its own feature's base.
+  auto sharingKey = [](const DfUiRecord* r) -> WORD { return (r->type & kUiIdentity) ? r->variant : r->key; };
+  struct Shared {
+    DWORD options;
+    WORD kind;
+  };
+  std::map<WORD, Shared> shared;
+  for (const DfUiRecord* r : order)
+    if (r->variant != 0) shared.emplace(sharingKey(r), Shared{0, 0});
+
+  // 3. Write from the last record to the first, so each next link names the
+  //    record written just before.
+  DWORD next = 0;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const DfUiRecord* r = *it;
+    const WORD kind = r->type & kUiKindMask;
+    UiRecord rec{};
+    if (r->variant == 0) {
+      rec.options = WriteOptions(r);
+      if (auto s = shared.find(r->key); s != shared.end()) s->second = Shared{rec.options, kind};
+    } else if (r->options) {
+      // Shared data is read as the kind of whoever reads it; a variant whose
+      // kind differs from the record that wrote the data would read another
+      // record layout over it, so it gets none.
+      auto s = shared.find(sharingKey(r));
+      if (s != shared.end() && s->second.kind == kind) rec.options = s->second.options;
+    }
+    rec.commands = WriteCommandPair(r);
+    if (auto e = exclusiveByKey_.find(r->key); e != exclusiveByKey_.end()) rec.exclusive = e->second;
+    rec.next = next;
+    rec.key = r->key;
+    rec.variant = r->variant;
+    rec.itemId = r->itemId;
+    rec.type = r->type;
+    rec.defaultPos = static_cast<SHORT>(r->defaultIndex);
+    const DWORD at = PutRec(rec);
+    next = at;
+
+    // 5. Index slots: a base record always takes its item's slot (writing
+    //    from the end, the first declared ends up holding it); a variant or
+    //    Identity only an empty one.
+    const DWORD slot = ImgSlotOffset(r->itemId);
+    if (slot) {
+      DWORD& s = SlotRef(r->itemId);
+      if (r->variant == 0 || s == 0) s = at;
+    }
+  }
+  hdr_.featureHead = next;
+}
+
+DWORD ImageWriter::WriteBranch(const ParseState* st, const DfCommandNode* first) {
+  std::vector<const DfCommandNode*> nodes;
+  for (const DfCommandNode* n = first; n; n = n->next) nodes.push_back(n);
+  DWORD next = 0;
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    const DfCommandNode* n = *it;
+    BYTE rec[16] = {};
+    std::memcpy(rec, &next, 4);
+    std::memcpy(rec + 4, &n->kind, 2);
+    switch (n->kind) {
+      case kCmdFeature:
+        std::memcpy(rec + 6, &n->featureKey, 2);
+        std::memcpy(rec + 8, &n->variant, 2);
+        break;
+      case kCmdString: {
+        // An id no CommandString defined keeps the id and has no text.
+        DWORD len = n->stringId, text = 0;
+        if (auto s = strings_.find(static_cast<int32_t>(n->stringId)); s != strings_.end()) {
+          text = s->second.first;
+          len = s->second.second;
+        }
+        std::memcpy(rec + 8, &len, 4);
+        std::memcpy(rec + 12, &text, 4);
+        break;
+      }
+      case kCmdNested: {
+        const DWORD list = WriteCommandList(st, n->list);
+        std::memcpy(rec + 8, &list, 4);
+        break;
+      }
+      default:
+        break;
+    }
+    next = Put(rec, ImgCommandNodeSize(n->kind));
+  }
+  return next;
+}
+
+DWORD ImageWriter::WriteCommandList(const ParseState* st, const DfCommandList* list) {
+  if (!list) return 0;
+  CommandList rec{};
+  rec.thenFirst = WriteBranch(st, list->first);
+  rec.elseFirst = WriteBranch(st, list->elseFirst);
+  rec.condition = JudgeLink(list->judgeRef);
+  return PutRec(rec);
+}
+
+void ImageWriter::WriteFontList(const DfFontEntry* fonts, int32_t count, LONG* outCount, DWORD* outArray) {
+  if (!fonts || count <= 0) return;
+  std::vector<DWORD> links;
+  for (int32_t i = 0; i < count; ++i) {
+    FontEntry e{fonts[i].id, Str(fonts[i].name)};
+    links.push_back(PutRec(e));
+  }
+  *outCount = count;
+  *outArray = Put(links.data(), links.size() * 4);
+}
+
+uint64_t ImageWriter::Write(const ParseState* st) {
+  const DfParseHeader* ph = st->header;
+  WriteRules(st);
+  WriteFeatures(st);
+
+  for (const CommandStringEntry* c = st->commandStrings.first; c; c = c->next) {
+    if (!c->text) continue;
+    const DWORD len = static_cast<DWORD>(std::strlen(c->text) + 1);
+    const DWORD at = Put(c->text, len);
+    strings_.emplace(c->id, std::make_pair(at, len));
+  }
+  hdr_.uiResDllName = WideStr(ph->uiResDllName);
+  hdr_.excDepDllName = WideStr(ph->excDepDllName);
+  for (int g = 0; g < DF_GROUP_COUNT; ++g) hdr_.commandLists[g] = WriteCommandList(st, ph->groups[g]);
+  WriteFontList(ph->deviceFonts, ph->deviceFontCount, &hdr_.deviceFontCount, &hdr_.deviceFonts);
+  WriteFontList(ph->cartridgeFonts, ph->cartridgeFontCount, &hdr_.cartridgeCount, &hdr_.cartridgeFonts);
+
+  BYTE trailer[kImgTrailerSize];
+  std::memcpy(trailer, kImgMagic, 4);
+  std::memcpy(trailer + 4, &kImgFormatVersion, 4);
+  Put(trailer, sizeof trailer);
+
+  std::memcpy(hdr_.fileVersion, ph->fileVersion, sizeof hdr_.fileVersion);
+  hdr_.fileVersion[15] = 0;
+  hdr_.totalSize = static_cast<DWORD>(pos_);
+  if (buf_) std::memcpy(buf_, &hdr_, sizeof hdr_);
+  return pos_;
+}
+
+}  // namespace
+
+DataImage* ImgSerialize(ParseState* state) {
+  if (!state || !state->header) {
+    DfParseStateFree(state);
+    return nullptr;
+  }
+  const uint64_t total = ImageWriter(nullptr).Write(state);
+  BYTE* block = nullptr;
+  if (total <= kImgMaxSize) block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, total)));
+  if (block && ImageWriter(block).Write(state) != total) {
+    GlobalFree(reinterpret_cast<HGLOBAL>(block));
+    block = nullptr;
+  }
+  DfParseStateFree(state);
+  return reinterpret_cast<DataImage*>(block);
+}
+
+void ImgFree(DataImage* image) {
+  if (image) GlobalFree(reinterpret_cast<HGLOBAL>(image));
+}

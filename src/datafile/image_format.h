@@ -1,0 +1,398 @@
+// Byte layout of the compiled data file (the DataImage) and of its disk copy,
+// the BcsFile: the 7,996-byte ImageHeader, the feature, option, command and
+// rule records, and the accessors every reader of an image goes through.
+//
+// An image is one block of little-endian records linked by 32-bit offsets
+// from its first byte. It is never relocated: readers resolve an offset on
+// every read, so the same bytes work at any address, in any process and on
+// disk, and the block stays read-only once built. Records are placed without
+// alignment padding (a record after a string starts right after the string's
+// zero), so nothing may be read through a record pointer: ImgRec copies the
+// bytes into a local record with memcpy.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "win/types.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "images are little-endian byte for byte; a big-endian port needs byte swaps here");
+
+// The compiled image. Opaque: its bytes start at its address and the header's
+// total size says how many there are. Contexts hold it as const DataImage*.
+struct DataImage;
+
+// ---------------------------------------------------------------------------
+// Sizes and fixed offsets
+
+// 16 wide version characters (32) + total size + feature head (8) + 1,977
+// index slots (7,908) + two name links, five command lists, two font counts
+// and links and the Exclusive link (48).
+constexpr DWORD kImgHeaderSize = 7996;
+
+// Every image ends with this 8-byte trailer, counted in the total size:
+// the four bytes "ZBCS" and the 32-bit format version below. The header keeps
+// its layout to the byte; the trailer is how a reader tells an image of this
+// build's format from any other file or from an older layout. Nothing links
+// into it.
+constexpr DWORD kImgTrailerSize = 8;
+constexpr BYTE kImgMagic[4] = {'Z', 'B', 'C', 'S'};
+// Raise whenever any record layout or the meaning of a field changes: a
+// BcsFile of another format version is stale and is rebuilt.
+constexpr DWORD kImgFormatVersion = 1;
+
+// A rule link is (offset << 4) | 1 in 32 bits, so offsets must stay below
+// 2^28. Images are a few hundred KB; anything near this is not ours.
+constexpr DWORD kImgMaxSize = 1u << 28;
+
+// Header fields by offset.
+constexpr DWORD kHdrFileVersion = 0;      // 16 WCHARs, at most 14 used
+constexpr DWORD kHdrVersionChars = 16;
+constexpr DWORD kHdrTotalSize = 32;
+constexpr DWORD kHdrFeatureHead = 36;
+constexpr DWORD kHdrSlotsLow = 40;        // ids 1-696
+constexpr DWORD kHdrSlotsHigh = 2824;     // ids 10001-10434
+constexpr DWORD kHdrSlotsMid = 4560;      // ids 697-1543
+constexpr DWORD kHdrUiResDllName = 7948;
+constexpr DWORD kHdrExcDepDllName = 7952;
+constexpr DWORD kHdrJobStart = 7956;
+constexpr DWORD kHdrJobEnd = 7960;
+constexpr DWORD kHdrDocReset = 7964;
+constexpr DWORD kHdrPageStart = 7968;
+constexpr DWORD kHdrPageEnd = 7972;
+constexpr DWORD kHdrDeviceFontCount = 7976;
+constexpr DWORD kHdrDeviceFonts = 7980;
+constexpr DWORD kHdrCartridgeCount = 7984;
+constexpr DWORD kHdrCartridgeFonts = 7988;
+constexpr DWORD kHdrExclusiveHead = 7992;
+
+// Header as a record, for the serialiser and for tests; readers use the
+// offsets above.
+struct ImageHeader {
+  WCHAR fileVersion[16];
+  DWORD totalSize;
+  DWORD featureHead;
+  DWORD slotsLow[696];
+  DWORD slotsHigh[434];
+  DWORD slotsMid[847];
+  DWORD uiResDllName;
+  DWORD excDepDllName;
+  DWORD commandLists[5];  // JobStart, JobEnd, DocReset, PageStart, PageEnd
+  LONG deviceFontCount;
+  DWORD deviceFonts;
+  LONG cartridgeCount;
+  DWORD cartridgeFonts;
+  DWORD exclusiveHead;
+};
+static_assert(sizeof(ImageHeader) == kImgHeaderSize);
+static_assert(offsetof(ImageHeader, totalSize) == kHdrTotalSize);
+static_assert(offsetof(ImageHeader, slotsLow) == kHdrSlotsLow);
+static_assert(offsetof(ImageHeader, slotsHigh) == kHdrSlotsHigh);
+static_assert(offsetof(ImageHeader, slotsMid) == kHdrSlotsMid);
+static_assert(offsetof(ImageHeader, uiResDllName) == kHdrUiResDllName);
+static_assert(offsetof(ImageHeader, commandLists) == kHdrJobStart);
+static_assert(offsetof(ImageHeader, deviceFontCount) == kHdrDeviceFontCount);
+static_assert(offsetof(ImageHeader, exclusiveHead) == kHdrExclusiveHead);
+
+// Offset of the index slot of an item id, 0 for ids without a slot.
+// Slot n lives at 36 + 4n (1-696), 4n - 37180 (10001-10434), 4n + 1772 (697-1543).
+constexpr DWORD ImgSlotOffset(DWORD id) {
+  if (id >= 1 && id <= 696) return 36 + 4 * id;
+  if (id >= 10001 && id <= 10434) return 4 * id - 37180;
+  if (id >= 697 && id <= 1543) return 4 * id + 1772;
+  return 0;
+}
+static_assert(ImgSlotOffset(1) == kHdrSlotsLow && ImgSlotOffset(10001) == kHdrSlotsHigh &&
+              ImgSlotOffset(697) == kHdrSlotsMid && ImgSlotOffset(1543) + 4 == kHdrUiResDllName);
+
+// Command groups as the data file numbers them (JobStart 1, JobEnd 2,
+// PageStart 3, PageEnd 4, DocReset 5) -> header offset of the group's list;
+// 0 for any other number. The header orders them differently.
+constexpr DWORD ImgCommandGroupOffset(int group) {
+  switch (group) {
+    case 1: return kHdrJobStart;
+    case 2: return kHdrJobEnd;
+    case 3: return kHdrPageStart;
+    case 4: return kHdrPageEnd;
+    case 5: return kHdrDocReset;
+    default: return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Feature types (the data file's type words; readers mask with 0xCFFF)
+
+constexpr WORD kUiPickOne = 0x1;
+constexpr WORD kUiPickMany = 0x2;
+constexpr WORD kUiBoolean = 0x4;
+constexpr WORD kUiNumeric = 0x8;
+constexpr WORD kUiString = 0x10;
+constexpr WORD kUiPickPage = 0x101;
+constexpr WORD kUiPickSlot = 0x201;
+constexpr WORD kUiFontTbl = 0x401;
+constexpr WORD kUiIdentity = 0x1000;
+constexpr WORD kUiTypeUnknown = 0x2000;
+constexpr WORD kUiKindMask = 0xCFFF;  // drops Identity and TypeUnknown
+
+// ---------------------------------------------------------------------------
+// Feature region records (plain links: offset of the target, 0 = none)
+
+struct UiRecord {
+  DWORD next;         // next record of the feature list
+  WORD key;           // feature key
+  WORD variant;       // variant number, or an Identity's source key; 0 = base
+  WORD itemId;
+  WORD type;
+  SHORT defaultPos;   // default position among the options (list kinds)
+  WORD zero;
+  DWORD commands;     // CommandPair
+  DWORD exclusive;    // first ExclusiveEntry with this key
+  DWORD options;      // option data by kind
+};
+static_assert(sizeof(UiRecord) == 28 && offsetof(UiRecord, commands) == 16 &&
+              offsetof(UiRecord, options) == 24);
+
+struct CommandPair {
+  DWORD prefix;  // ANSI string
+  DWORD suffix;  // ANSI string
+};
+static_assert(sizeof(CommandPair) == 8);
+
+// PickOne and PickMany option; the first 12 bytes of every option kind.
+struct OptionNode {
+  DWORD next;
+  WORD valueId;
+  WORD zero;
+  DWORD text;  // ANSI command text written when the option is selected
+};
+static_assert(sizeof(OptionNode) == 12);
+
+struct PageOptionNode {
+  OptionNode head;
+  LONG width;    // 0.1 mm
+  LONG length;   // 0.1 mm
+  DWORD rows;    // first PrintAreaRow
+};
+static_assert(sizeof(PageOptionNode) == 24 && offsetof(PageOptionNode, rows) == 20);
+
+struct PrintAreaRow {
+  DWORD next;
+  WORD resolution;
+  WORD orientation;
+  WORD condKey;    // 0 = no condition
+  WORD condValue;
+  LONG left;
+  LONG top;
+  LONG printWidth;
+  LONG printLength;
+  LONG paperWidth;
+  LONG paperLength;
+};
+static_assert(sizeof(PrintAreaRow) == 36 && offsetof(PrintAreaRow, left) == 12 &&
+              offsetof(PrintAreaRow, paperLength) == 32);
+
+struct SlotOptionNode {
+  OptionNode head;
+  LONG paperCount;
+  DWORD papers;  // array of paperCount WORD value ids
+};
+static_assert(sizeof(SlotOptionNode) == 20);
+
+struct FontTblOptionNode {
+  OptionNode head;
+  LONG pairCount;
+  DWORD trueTypeNames;  // array of pairCount links to ANSI names
+  DWORD deviceNames;    // array of pairCount links to ANSI names
+};
+static_assert(sizeof(FontTblOptionNode) == 24 && offsetof(FontTblOptionNode, deviceNames) == 20);
+
+struct BooleanBlock {
+  LONG defaultValue;  // 1 or 0
+  DWORD textTrue;
+  DWORD textFalse;
+};
+static_assert(sizeof(BooleanBlock) == 12);
+
+struct NumericBlock {
+  WORD lead;
+  WORD param1;
+  WORD param2;
+  WORD param3;
+  WORD scaleNum;
+  WORD scaleDen;
+  LONG defaultValue;
+  LONG minimum;
+  LONG maximum;
+};
+static_assert(sizeof(NumericBlock) == 24 && offsetof(NumericBlock, defaultValue) == 12);
+
+struct StringBlock {
+  WORD defaultValue;  // value id
+  WORD param1;
+  WORD charSet;
+  WORD display;
+};
+static_assert(sizeof(StringBlock) == 8);
+
+// ---------------------------------------------------------------------------
+// String and command region records
+
+struct CommandList {
+  DWORD condition;  // rule link to a JudgeCode, 0 = unconditional
+  DWORD thenFirst;  // first CommandNode
+  DWORD elseFirst;  // first CommandNode
+};
+static_assert(sizeof(CommandList) == 12);
+
+// Node kinds and their sizes in the image.
+constexpr WORD kCmdFeature = 1;  // 12 bytes: key, variant
+constexpr WORD kCmdString = 2;   // 16 bytes: length, text
+constexpr WORD kCmdNested = 3;   // 12 bytes: CommandList
+constexpr WORD kCmdFonts = 4;    // 8 bytes
+constexpr DWORD ImgCommandNodeSize(WORD kind) {
+  return kind == kCmdString ? 16 : kind == kCmdFonts ? 8 : 12;
+}
+
+// A CommandNode as read: the fields of its kind filled, the others 0. Read
+// it with ImgCommandNode, which copies only the bytes the kind has.
+struct CommandNode {
+  DWORD next;
+  WORD kind;
+  WORD key;        // kind 1
+  SHORT variant;   // kind 1
+  DWORD length;    // kind 2: text length with its zero, or the unknown id
+  DWORD text;      // kind 2
+  DWORD list;      // kind 3
+};
+
+struct FontEntry {
+  LONG id;
+  DWORD name;  // ANSI
+};
+static_assert(sizeof(FontEntry) == 8);
+
+// ---------------------------------------------------------------------------
+// Rule region records (4-byte aligned; every link a rule link)
+
+struct ItemRow {
+  DWORD next;
+  WORD valueId;
+  WORD zero;
+  DWORD disable;  // JudgeCode
+  DWORD caution;  // JudgeCode
+  DWORD lock;     // JudgeCode
+};
+static_assert(sizeof(ItemRow) == 20);
+
+struct ActionRow {
+  DWORD next;
+  WORD target;      // item id or page id
+  WORD targetKind;  // 0 item, 1 page
+  LONG value;
+};
+static_assert(sizeof(ActionRow) == 12);
+
+struct TransactRow {
+  DWORD next;
+  DWORD judge;    // JudgeCode, 0 = always
+  DWORD actions;  // first ActionRow
+};
+static_assert(sizeof(TransactRow) == 12);
+
+struct AlertActionRow {
+  DWORD next;
+  WORD answer;  // IDOK 1 .. IDHELP 9
+  WORD zero;
+  DWORD transact;  // first TransactRow
+  WORD pageId;
+  WORD controlId;
+};
+static_assert(sizeof(AlertActionRow) == 16);
+
+struct AlertRow {
+  DWORD next;
+  DWORD judge;
+  WORD messageKey;
+  WORD icon;
+  WORD buttons;
+  WORD timing;
+  DWORD alertAction;  // first AlertActionRow
+};
+static_assert(sizeof(AlertRow) == 20);
+
+struct ExclusiveEntry {
+  DWORD next;  // plain link
+  WORD key;
+  WORD zero;
+  DWORD disable;    // JudgeCode
+  DWORD caution;    // JudgeCode
+  DWORD items;      // first ItemRow
+  DWORD alerts;     // first AlertRow
+  DWORD transact1;  // first TransactRow of the Transact applied on change
+  DWORD transact2;  // compiled and kept; nothing applies it
+  DWORD lock;       // JudgeCode
+};
+static_assert(sizeof(ExclusiveEntry) == 36 && offsetof(ExclusiveEntry, lock) == 32);
+
+// JudgeCode pair kinds (postfix program of {WORD kind; WORD value}).
+constexpr WORD kJudgeItem = 1;
+constexpr WORD kJudgeLiteral = 2;
+constexpr WORD kJudgeOperator = 3;
+constexpr WORD kJudgeOpEnd = 10;
+constexpr DWORD kJudgePairSize = 4;
+
+// Rule links: (offset << 4) | 1, 0 = none.
+constexpr DWORD ImgRuleLink(DWORD offset) { return offset ? (offset << 4) | 1 : 0; }
+constexpr DWORD ImgRuleTarget(DWORD link) { return link >> 4; }
+
+// ---------------------------------------------------------------------------
+// Accessors. Every read is bounds-checked against the header's total size:
+// an offset of 0 or one outside the image reads as a zeroed record, so a
+// missing link is simply "none".
+
+inline const BYTE* ImgBytes(const DataImage* image) {
+  return reinterpret_cast<const BYTE*>(image);
+}
+
+// Total size of the image from its header (0 for a null image).
+inline DWORD ImgTotalSize(const DataImage* image) {
+  if (!image) return 0;
+  DWORD total;
+  std::memcpy(&total, ImgBytes(image) + kHdrTotalSize, sizeof total);
+  return total;
+}
+
+// Copy of the record of type T at offset; zeroed when off is 0 or out of range.
+template <class T>
+inline T ImgRec(const DataImage* image, DWORD off) {
+  T rec{};
+  if (image && off && static_cast<size_t>(off) + sizeof(T) <= ImgTotalSize(image))
+    std::memcpy(&rec, ImgBytes(image) + off, sizeof(T));
+  return rec;
+}
+
+// A 32-bit header field (or any DWORD) at offset; 0 out of range.
+inline DWORD ImgU32(const DataImage* image, DWORD off) { return ImgRec<DWORD>(image, off); }
+
+// The ANSI string at offset (inside the image, validated to end in a zero);
+// null when off is 0 or out of range.
+inline const char* ImgStr(const DataImage* image, DWORD off) {
+  if (!image || !off || off >= ImgTotalSize(image)) return nullptr;
+  return reinterpret_cast<const char*>(ImgBytes(image) + off);
+}
+
+// Copies the wide string at offset into out (at most cap-1 characters and a
+// zero); returns the number of characters copied, 0 for none.
+size_t ImgCopyWide(const DataImage* image, DWORD off, WCHAR* out, size_t cap);
+
+// The CommandNode at offset, only the bytes of its kind read.
+CommandNode ImgCommandNode(const DataImage* image, DWORD off);
+
+// Pair i of the JudgeCode at a rule link's target offset.
+inline void ImgJudgePair(const DataImage* image, DWORD codeOff, DWORD i, WORD* kind, WORD* value) {
+  DWORD pair = ImgU32(image, codeOff + i * kJudgePairSize);
+  *kind = static_cast<WORD>(pair & 0xFFFF);
+  *value = static_cast<WORD>(pair >> 16);
+}
