@@ -1,0 +1,273 @@
+// Value files, key folders and record files behind the registry and the
+// spooler's printer data. Every write is a temporary file renamed over the
+// old one, so concurrent writers of different values never meet and a reader
+// sees a whole old or a whole new value.
+#include "internal/value_store.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "internal/plat_internal.h"
+
+namespace plat {
+namespace {
+// Value file layout: "ZVL1" magic, u64 creation stamp, u32 type, u32 name
+// length, the UTF-8 name, u32 data length, the data. 24 bytes of fixed
+// fields in all.
+constexpr char kMagic[4] = {'Z', 'V', 'L', '1'};
+constexpr size_t kFixedBytes = 4 + 8 + 4 + 4 + 4;
+
+void PutU32(std::string& out, uint32_t v) {
+  char b[4];
+  memcpy(b, &v, 4);
+  out.append(b, 4);
+}
+void PutU64(std::string& out, uint64_t v) {
+  char b[8];
+  memcpy(b, &v, 8);
+  out.append(b, 8);
+}
+uint32_t GetU32(const char* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+uint64_t GetU64(const char* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+bool IsTempOrHidden(const char* name) { return name[0] == '.'; }
+
+std::string Escape(std::string_view v) {
+  std::string out;
+  for (char c : v) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Unescape(std::string_view v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size()) {
+      char n = v[++i];
+      out += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+
+std::string NameFileText(uint64_t seq, std::u16string_view name) {
+  return std::to_string(seq) + "\n" + ToUtf8(name);
+}
+}  // namespace
+
+uint64_t NewStamp() {
+  static std::atomic<uint64_t> last{0};
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+  uint64_t prev = last.load();
+  for (;;) {
+    uint64_t next = now > prev ? now : prev + 1;
+    if (last.compare_exchange_weak(prev, next)) return next;
+  }
+}
+
+bool IsDir(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return true;
+  if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0;
+  if (DIR* d = opendir(path.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+      RemoveTree(path + "/" + e->d_name);
+    }
+    closedir(d);
+  }
+  return rmdir(path.c_str()) == 0;
+}
+
+std::string ValuePath(const std::string& dir, std::u16string_view name, const char* prefix) {
+  return dir + "/" + prefix + EncodeName(name);
+}
+
+bool ValueRead(const std::string& file, StoredValue& out) {
+  std::string raw;
+  if (!ReadWholeFile(file, raw)) return false;
+  if (raw.size() < kFixedBytes || memcmp(raw.data(), kMagic, 4) != 0) return false;
+  uint64_t seq = GetU64(raw.data() + 4);
+  uint32_t type = GetU32(raw.data() + 12);
+  uint32_t name_len = GetU32(raw.data() + 16);
+  if (name_len > raw.size() - kFixedBytes) return false;
+  size_t data_len_at = 20 + size_t{name_len};
+  uint32_t data_len = GetU32(raw.data() + data_len_at);
+  if (raw.size() != kFixedBytes + name_len + size_t{data_len}) return false;
+  out.seq = seq;
+  out.type = type;
+  out.name = ToUtf16(std::string_view(raw.data() + 20, name_len));
+  out.data.assign(raw.data() + data_len_at + 4, data_len);
+  return true;
+}
+
+bool ValueWrite(const std::string& dir, const char* prefix, std::u16string_view name, DWORD type,
+                std::string_view data) {
+  if (data.size() > kMaxValueBytes) return false;
+  std::string path = ValuePath(dir, name, prefix);
+  StoredValue old;
+  uint64_t seq = ValueRead(path, old) ? old.seq : NewStamp();
+  std::string utf8 = ToUtf8(name);
+  std::string raw(kMagic, 4);
+  PutU64(raw, seq);
+  PutU32(raw, type);
+  PutU32(raw, static_cast<uint32_t>(utf8.size()));
+  raw += utf8;
+  PutU32(raw, static_cast<uint32_t>(data.size()));
+  raw.append(data.data(), data.size());
+  return WriteFileAtomic(path, raw);
+}
+
+bool ValueDelete(const std::string& dir, const char* prefix, std::u16string_view name) {
+  return unlink(ValuePath(dir, name, prefix).c_str()) == 0;
+}
+
+std::vector<StoredValue> ValueList(const std::string& dir, const char* prefix) {
+  std::vector<StoredValue> out;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return out;
+  size_t plen = strlen(prefix);
+  while (dirent* e = readdir(d)) {
+    if (IsTempOrHidden(e->d_name) || strncmp(e->d_name, prefix, plen) != 0) continue;
+    std::string path = dir + "/" + e->d_name;
+    if (!IsFile(path)) continue;
+    StoredValue v;
+    if (ValueRead(path, v)) out.push_back(std::move(v));
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end(), [](const StoredValue& a, const StoredValue& b) {
+    return a.seq != b.seq ? a.seq < b.seq : EncodeName(a.name) < EncodeName(b.name);
+  });
+  return out;
+}
+
+std::string KeyPath(const std::string& parent, std::u16string_view name, const char* prefix) {
+  return parent + "/" + prefix + EncodeName(name);
+}
+
+bool KeyCreate(const std::string& path, std::u16string_view name, bool* created) {
+  if (created) *created = false;
+  if (IsDir(path)) return true;
+  if (mkdir(path.c_str(), 0777) != 0) {
+    // Another writer made it first: that is an open, not a failure.
+    return IsDir(path);
+  }
+  if (created) *created = true;
+  return WriteFileAtomic(path + "/.name", NameFileText(NewStamp(), name));
+}
+
+std::vector<KeyEntry> KeyList(const std::string& parent, const char* prefix) {
+  std::vector<KeyEntry> out;
+  DIR* d = opendir(parent.c_str());
+  if (!d) return out;
+  size_t plen = strlen(prefix);
+  while (dirent* e = readdir(d)) {
+    if (IsTempOrHidden(e->d_name) || strncmp(e->d_name, prefix, plen) != 0) continue;
+    KeyEntry k;
+    k.path = parent + "/" + e->d_name;
+    if (!IsDir(k.path)) continue;
+    std::string text;
+    size_t nl;
+    if (ReadWholeFile(k.path + "/.name", text) && (nl = text.find('\n')) != std::string::npos) {
+      k.seq = strtoull(text.substr(0, nl).c_str(), nullptr, 10);
+      k.name = ToUtf16(text.substr(nl + 1));
+    } else {
+      k.name = ToUtf16(e->d_name + plen);
+    }
+    out.push_back(std::move(k));
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end(), [](const KeyEntry& a, const KeyEntry& b) {
+    return a.seq != b.seq ? a.seq < b.seq : a.path < b.path;
+  });
+  return out;
+}
+
+const std::string* Record::Find(std::string_view key) const {
+  for (const auto& f : fields)
+    if (f.first == key) return &f.second;
+  return nullptr;
+}
+
+void Record::Set(std::string_view key, std::string_view value) {
+  for (auto& f : fields)
+    if (f.first == key) {
+      f.second = value;
+      return;
+    }
+  fields.emplace_back(std::string(key), std::string(value));
+}
+
+void Record::Erase(std::string_view key) {
+  fields.erase(std::remove_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == key; }),
+               fields.end());
+}
+
+bool RecordRead(const std::string& file, Record& out) {
+  std::string text;
+  if (!ReadWholeFile(file, text)) return false;
+  out.fields.clear();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::string_view line(text.data() + pos, nl - pos);
+    pos = nl + 1;
+    if (line.empty() || line[0] == '#' || line[0] == '[') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    out.Set(line.substr(0, eq), Unescape(line.substr(eq + 1)));
+  }
+  return true;
+}
+
+bool RecordWrite(const std::string& file, const Record& rec) {
+  std::string text;
+  for (const auto& f : rec.fields) text += f.first + "=" + Escape(f.second) + "\n";
+  return WriteFileAtomic(file, text);
+}
+
+bool StoreNameEqual(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace plat

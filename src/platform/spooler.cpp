@@ -1,0 +1,923 @@
+// Spooler client of the stand-in OS. Each printer is a folder
+// <root>/spooler/printers/<EncodeName(name)>/ holding printer.ini (the
+// PRINTER_INFO_2 fields), devmode.bin (its default device mode),
+// data/<key>/<value> (printer data, one file per value) and jobs/<id>.ini.
+// Drivers are <root>/spooler/drivers/<EncodeName(name)>.ini. Every file is
+// replaced atomically, so other processes see whole old or whole new state.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "internal/identity.h"
+#include "internal/plat_internal.h"
+#include "internal/value_store.h"
+#include "plat/spooler.h"
+#include "win/kernel.h"
+#include "win/winspool.h"
+
+namespace plat {
+namespace {
+constexpr char16_t kDriverDir[] = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
+constexpr char16_t kDefaultEnvironment[] = u"Windows NT x86";
+constexpr char16_t kDefaultDataKey[] = u"PrinterDriverData";
+// The smallest device mode we store: the fields up to and including dmFields.
+constexpr size_t kMinDevmode = offsetof(DEVMODEW, dmFields) + 4;
+
+// An open printer: the folder it names and the rights it was opened with.
+struct PrinterHandle {
+  std::string dir;
+  DWORD access = 0;
+};
+
+std::mutex g_mu;
+std::map<uintptr_t, std::shared_ptr<PrinterHandle>>& Handles() {
+  static auto* handles = new std::map<uintptr_t, std::shared_ptr<PrinterHandle>>;
+  return *handles;
+}
+uintptr_t g_next_handle = 0x50000;
+
+std::shared_ptr<PrinterHandle> GetHandle(HANDLE h) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  auto it = Handles().find(reinterpret_cast<uintptr_t>(h));
+  return it == Handles().end() ? nullptr : it->second;
+}
+
+HANDLE NewHandle(const std::string& dir, DWORD access) {
+  auto ph = std::make_shared<PrinterHandle>();
+  ph->dir = dir;
+  ph->access = access;
+  std::lock_guard<std::mutex> lock(g_mu);
+  uintptr_t h = g_next_handle;
+  g_next_handle += 4;
+  Handles()[h] = ph;
+  return reinterpret_cast<HANDLE>(h);
+}
+
+std::string PrintersDir() { return Root() + "/spooler/printers"; }
+std::string PrinterDir(std::u16string_view name) { return PrintersDir() + "/" + EncodeName(name); }
+std::string DriverFile(std::u16string_view name) { return Root() + "/spooler/drivers/" + EncodeName(name) + ".ini"; }
+
+std::optional<std::u16string> Field(const Record& r, const char* key) {
+  const std::string* v = r.Find(key);
+  if (!v) return std::nullopt;
+  return ToUtf16(*v);
+}
+DWORD Number(const Record& r, const char* key) {
+  const std::string* v = r.Find(key);
+  return v ? static_cast<DWORD>(strtoul(v->c_str(), nullptr, 10)) : 0;
+}
+void SetField(Record& r, const char* key, const WCHAR* v) {
+  if (v) r.Set(key, ToUtf8(v));
+}
+void SetNumber(Record& r, const char* key, DWORD v) { r.Set(key, std::to_string(v)); }
+
+// A handle's printer record; false (ERROR_INVALID_HANDLE) when the printer
+// was removed or renamed elsewhere since the handle was opened.
+bool LoadPrinter(const PrinterHandle& h, Record& rec) {
+  if (!RecordRead(h.dir + "/printer.ini", rec)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  return true;
+}
+
+// A stored device mode, accepted only when its own sizes account for the
+// whole file (a torn or foreign file is treated as no device mode).
+bool LoadDevmode(const std::string& file, std::string& out) {
+  if (!ReadWholeFile(file, out) || out.size() < kMinDevmode) return false;
+  WORD size, extra;
+  memcpy(&size, out.data() + offsetof(DEVMODEW, dmSize), 2);
+  memcpy(&extra, out.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
+  return size >= kMinDevmode && size_t{size} + extra == out.size();
+}
+
+// A caller's device mode as bytes; false when its sizes are not plausible.
+bool DevmodeBytes(const DEVMODEW* dm, std::string& out) {
+  WORD size, extra;
+  memcpy(&size, reinterpret_cast<const BYTE*>(dm) + offsetof(DEVMODEW, dmSize), 2);
+  memcpy(&extra, reinterpret_cast<const BYTE*>(dm) + offsetof(DEVMODEW, dmDriverExtra), 2);
+  if (size < kMinDevmode || size > sizeof(DEVMODEW)) return false;
+  out.assign(reinterpret_cast<const char*>(dm), size_t{size} + extra);
+  return true;
+}
+
+bool CanAdminister(const PrinterHandle& h) {
+  return (h.access & PRINTER_ACCESS_ADMINISTER) || CurrentIdentity()->admin;
+}
+
+// Lays records out in a caller's buffer: a measuring pass (base null) finds
+// the size, a writing pass fills it at the same offsets.
+struct Packer {
+  BYTE* base = nullptr;
+  size_t at = 0;
+
+  BYTE* Take(size_t n, size_t align) {
+    at = (at + align - 1) / align * align;
+    BYTE* p = base ? base + at : nullptr;
+    at += n;
+    return p;
+  }
+  LPWSTR Str(const std::optional<std::u16string>& s) {
+    if (!s) return nullptr;
+    size_t bytes = (s->size() + 1) * sizeof(WCHAR);
+    BYTE* p = Take(bytes, sizeof(WCHAR));
+    if (p) memcpy(p, s->c_str(), bytes);
+    return reinterpret_cast<LPWSTR>(p);
+  }
+  // A double-NUL list.
+  LPWSTR Multi(const std::vector<std::u16string>& items) {
+    std::u16string joined;
+    for (const auto& i : items) joined += i + u'\0';
+    joined += u'\0';
+    size_t bytes = (joined.size() + (items.empty() ? 1 : 0)) * sizeof(WCHAR);
+    BYTE* p = Take(bytes, sizeof(WCHAR));
+    if (p) {
+      memset(p, 0, bytes);
+      memcpy(p, joined.data(), joined.size() * sizeof(WCHAR));
+    }
+    return reinterpret_cast<LPWSTR>(p);
+  }
+  LPDEVMODEW Devmode(const std::string& dm) {
+    if (dm.empty()) return nullptr;
+    BYTE* p = Take(dm.size(), 8);
+    if (p) memcpy(p, dm.data(), dm.size());
+    return reinterpret_cast<LPDEVMODEW>(p);
+  }
+};
+
+// The two-call protocol around a packing function: measure, check the
+// caller's buffer, fill. fill(packer) is run once or twice.
+template <typename Fill>
+BOOL PackInto(LPBYTE buffer, DWORD size, LPDWORD needed, Fill fill) {
+  if (!needed) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Packer measure;
+  fill(measure);
+  if (measure.at > 0xFFFFFFFFu) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  *needed = static_cast<DWORD>(measure.at);
+  if (!buffer || size < measure.at) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  Packer write;
+  write.base = buffer;
+  fill(write);
+  return TRUE;
+}
+
+template <typename T>
+void PutRecord(BYTE* at, const T& rec) {
+  if (at) memcpy(at, &rec, sizeof rec);
+}
+
+DWORD CountJobs(const std::string& dir);
+
+PRINTER_INFO_2W FillPrinterInfo2(Packer& p, const std::string& dir, const Record& r, const std::string& dm) {
+  PRINTER_INFO_2W info{};
+  info.pServerName = p.Str(Field(r, "ServerName"));
+  info.pPrinterName = p.Str(Field(r, "PrinterName"));
+  info.pShareName = p.Str(Field(r, "ShareName"));
+  info.pPortName = p.Str(Field(r, "PortName"));
+  info.pDriverName = p.Str(Field(r, "DriverName"));
+  info.pComment = p.Str(Field(r, "Comment"));
+  info.pLocation = p.Str(Field(r, "Location"));
+  info.pDevMode = p.Devmode(dm);
+  info.pSepFile = p.Str(Field(r, "SepFile"));
+  info.pPrintProcessor = p.Str(Field(r, "PrintProcessor"));
+  info.pDatatype = p.Str(Field(r, "Datatype"));
+  info.pParameters = p.Str(Field(r, "Parameters"));
+  info.Attributes = Number(r, "Attributes");
+  info.Priority = Number(r, "Priority");
+  info.DefaultPriority = Number(r, "DefaultPriority");
+  info.StartTime = Number(r, "StartTime");
+  info.UntilTime = Number(r, "UntilTime");
+  info.Status = Number(r, "Status");
+  info.cJobs = CountJobs(dir);
+  info.AveragePPM = Number(r, "AveragePPM");
+  return info;
+}
+
+std::string PrinterDevmode(const std::string& dir, const Record& r) {
+  std::string dm;
+  const std::string* file = r.Find("DevModeFile");
+  if (!file || file->find('/') != std::string::npos || !LoadDevmode(dir + "/" + *file, dm)) dm.clear();
+  return dm;
+}
+
+std::u16string WithDriverDir(const WCHAR* name) {
+  std::u16string n = name;
+  if (n.find(u'\\') == std::u16string::npos && n.find(u':') == std::u16string::npos) return kDriverDir + n;
+  return n;
+}
+
+// Printer data ----------------------------------------------------------------
+
+std::string DataKeyDir(const PrinterHandle& h, std::u16string_view key) {
+  return KeyPath(h.dir + "/data", key, "");
+}
+
+DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE data, DWORD size,
+               LPDWORD needed) {
+  auto h = GetHandle(printer);
+  if (!h || !IsDir(h->dir)) return ERROR_INVALID_HANDLE;
+  if (!key || !key[0] || !value || !needed || (!data && size > 0)) return ERROR_INVALID_PARAMETER;
+  StoredValue v;
+  if (!ValueRead(ValuePath(DataKeyDir(*h, key), value, ""), v)) {
+    *needed = 0;
+    return ERROR_FILE_NOT_FOUND;
+  }
+  *needed = static_cast<DWORD>(v.data.size());
+  if (type) *type = v.type;
+  if (size < v.data.size()) return ERROR_MORE_DATA;
+  if (!v.data.empty()) memcpy(data, v.data.data(), v.data.size());
+  return ERROR_SUCCESS;
+}
+
+DWORD WriteData(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, LPBYTE data, DWORD size) {
+  auto h = GetHandle(printer);
+  if (!h || !IsDir(h->dir)) return ERROR_INVALID_HANDLE;
+  if (!key || !key[0] || !value || (!data && size > 0)) return ERROR_INVALID_PARAMETER;
+  if (size > kMaxValueBytes) return ERROR_NOT_ENOUGH_MEMORY;
+  if (!CanAdminister(*h)) return ERROR_ACCESS_DENIED;
+  std::string dir = DataKeyDir(*h, key);
+  if (!MakeDirs(h->dir + "/data") || !KeyCreate(dir, key, nullptr)) return ERROR_WRITE_FAULT;
+  std::string_view bytes(reinterpret_cast<const char*>(data), data ? size : 0);
+  return ValueWrite(dir, "", value, type, bytes) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+}
+
+DWORD RemoveData(HANDLE printer, LPCWSTR key, LPCWSTR value) {
+  auto h = GetHandle(printer);
+  if (!h || !IsDir(h->dir)) return ERROR_INVALID_HANDLE;
+  if (!key || !key[0] || !value) return ERROR_INVALID_PARAMETER;
+  if (!CanAdminister(*h)) return ERROR_ACCESS_DENIED;
+  return ValueDelete(DataKeyDir(*h, key), "", value) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+// Forms -----------------------------------------------------------------------
+
+// The machine's built-in forms, in the order of their paper codes; sizes in
+// thousandths of a millimetre, the imageable area the whole sheet.
+struct FormRow {
+  const char16_t* name;
+  LONG width;
+  LONG height;
+};
+constexpr FormRow kForms[] = {
+    {u"Letter", 215900, 279400},         {u"Tabloid", 279400, 431800},
+    {u"Legal", 215900, 355600},          {u"Statement", 139700, 215900},
+    {u"Executive", 184150, 266700},      {u"A3", 297000, 420000},
+    {u"A4", 210000, 297000},             {u"A5", 148000, 210000},
+    {u"B4 (JIS)", 257000, 364000},       {u"B5 (JIS)", 182000, 257000},
+    {u"Envelope #10", 104775, 241300},   {u"Envelope DL", 110000, 220000},
+    {u"Envelope C5", 162000, 229000},    {u"Envelope Monarch", 98425, 190500},
+    {u"Japanese Postcard", 100000, 148000},
+};
+
+// Jobs ------------------------------------------------------------------------
+
+std::string JobsDir(const std::string& dir) { return dir + "/jobs"; }
+
+DWORD CountJobs(const std::string& dir) {
+  DWORD n = 0;
+  std::string jobs = JobsDir(dir);
+  if (DIR* d = opendir(jobs.c_str())) {
+    while (dirent* e = readdir(d)) {
+      size_t len = strlen(e->d_name);
+      if (e->d_name[0] != '.' && len > 4 && strcmp(e->d_name + len - 4, ".ini") == 0) ++n;
+    }
+    closedir(d);
+  }
+  return n;
+}
+
+DWORD NextJobId() {
+  FileLock lock("spooler", "job-id");
+  std::string file = Root() + "/spooler/next-job-id";
+  std::string text;
+  DWORD id = 1;
+  if (ReadWholeFile(file, text)) id = static_cast<DWORD>(strtoul(text.c_str(), nullptr, 10));
+  if (id == 0) id = 1;
+  if (!WriteFileAtomic(file, std::to_string(id + 1))) return 0;
+  return id;
+}
+
+std::string TimeText(const SYSTEMTIME& t) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "%u %u %u %u %u %u %u %u", t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute,
+           t.wSecond, t.wMilliseconds);
+  return buf;
+}
+SYSTEMTIME ParseTime(const std::string* text) {
+  SYSTEMTIME t{};
+  unsigned v[8] = {};
+  if (text && sscanf(text->c_str(), "%u %u %u %u %u %u %u %u", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                     &v[7]) == 8) {
+    WORD* f[8] = {&t.wYear, &t.wMonth, &t.wDayOfWeek, &t.wDay, &t.wHour, &t.wMinute, &t.wSecond, &t.wMilliseconds};
+    for (int i = 0; i < 8; ++i) *f[i] = static_cast<WORD>(v[i]);
+  }
+  return t;
+}
+}  // namespace
+}  // namespace plat
+
+using plat::Field;
+using plat::Number;
+using plat::Record;
+
+WINBASEAPI BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults) {
+  if (!printer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *printer = nullptr;
+  if (!name || !name[0] || plat::Root().empty()) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  std::string dir = plat::PrinterDir(name);
+  if (!plat::IsFile(dir + "/printer.ini")) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  DWORD access = defaults ? defaults->DesiredAccess : 0;
+  if (access & GENERIC_READ) access |= PRINTER_READ;
+  if (access & GENERIC_WRITE) access |= PRINTER_WRITE;
+  if (access & GENERIC_EXECUTE) access |= PRINTER_EXECUTE;
+  if (access & GENERIC_ALL) access |= PRINTER_ALL_ACCESS;
+  access &= ~static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
+  if (access == 0) access = PRINTER_ACCESS_USE;
+  if ((access & PRINTER_ACCESS_ADMINISTER) && !plat::CurrentIdentity()->admin) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  *printer = plat::NewHandle(dir, access);
+  return TRUE;
+}
+
+WINBASEAPI BOOL ClosePrinter(HANDLE printer) {
+  std::lock_guard<std::mutex> lock(plat::g_mu);
+  if (plat::Handles().erase(reinterpret_cast<uintptr_t>(printer)) == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+WINBASEAPI BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+  auto h = plat::GetHandle(printer);
+  if (!h) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  Record rec;
+  if (!plat::LoadPrinter(*h, rec)) return FALSE;
+  std::string dm = plat::PrinterDevmode(h->dir, rec);
+  return plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
+    BYTE* at = p.Take(sizeof(PRINTER_INFO_2W), 8);
+    plat::PutRecord(at, plat::FillPrinterInfo2(p, h->dir, rec, dm));
+  });
+}
+
+WINBASEAPI BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                              LPDWORD returned) {
+  if (!needed || !returned) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *returned = 0;
+  if (level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  struct Entry {
+    std::string dir;
+    Record rec;
+    std::string dm;
+  };
+  std::vector<Entry> list;
+  for (const auto& k : plat::KeyList(plat::PrintersDir(), "")) {
+    Entry e;
+    e.dir = k.path;
+    if (!plat::RecordRead(e.dir + "/printer.ini", e.rec)) continue;
+    e.dm = plat::PrinterDevmode(e.dir, e.rec);
+    list.push_back(std::move(e));
+  }
+  std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
+    return plat::EncodeName(Field(a.rec, "PrinterName").value_or(u"")) <
+           plat::EncodeName(Field(b.rec, "PrinterName").value_or(u""));
+  });
+  BOOL ok = plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
+    BYTE* at = p.Take(sizeof(PRINTER_INFO_2W) * list.size(), 8);
+    for (size_t i = 0; i < list.size(); ++i) {
+      PRINTER_INFO_2W info = plat::FillPrinterInfo2(p, list[i].dir, list[i].rec, list[i].dm);
+      plat::PutRecord(at ? at + i * sizeof info : nullptr, info);
+    }
+  });
+  if (ok) *returned = static_cast<DWORD>(list.size());
+  return ok;
+}
+
+WINBASEAPI BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
+  auto h = plat::GetHandle(printer);
+  if (!h) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  Record rec;
+  if (!plat::LoadPrinter(*h, rec)) return FALSE;
+  if (!plat::CanAdminister(*h)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (level != 0 && !info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string new_devmode;
+  const char* devmode_file = nullptr;
+  switch (level) {
+    case 0: {
+      if (command < PRINTER_CONTROL_PAUSE || command > PRINTER_CONTROL_SET_STATUS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      plat::SetNumber(rec, "LastCommand", command);
+      DWORD status = Number(rec, "Status");
+      if (command == PRINTER_CONTROL_PAUSE) status |= 1;  // PRINTER_STATUS_PAUSED
+      if (command == PRINTER_CONTROL_RESUME) status &= ~1u;
+      plat::SetNumber(rec, "Status", status);
+      if (command == PRINTER_CONTROL_PURGE) plat::RemoveTree(plat::JobsDir(h->dir));
+      break;
+    }
+    case 2: {
+      PRINTER_INFO_2W pi;
+      memcpy(&pi, info, sizeof pi);
+      if (pi.pDriverName && !plat::IsFile(plat::DriverFile(pi.pDriverName))) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+      }
+      if (pi.pDevMode) {
+        if (!plat::DevmodeBytes(pi.pDevMode, new_devmode)) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return FALSE;
+        }
+        devmode_file = "devmode.bin";
+      }
+      // A new name renames the printer's folder; a change of case only
+      // rewrites the name.
+      if (pi.pPrinterName && pi.pPrinterName[0]) {
+        std::string new_dir = plat::PrinterDir(pi.pPrinterName);
+        if (new_dir != h->dir) {
+          if (plat::IsDir(new_dir)) {
+            SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+            return FALSE;
+          }
+          if (rename(h->dir.c_str(), new_dir.c_str()) != 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+          }
+          std::lock_guard<std::mutex> lock(plat::g_mu);
+          h->dir = new_dir;
+        }
+        plat::SetField(rec, "PrinterName", pi.pPrinterName);
+      }
+      plat::SetField(rec, "PortName", pi.pPortName);
+      plat::SetField(rec, "DriverName", pi.pDriverName);
+      plat::SetField(rec, "PrintProcessor", pi.pPrintProcessor);
+      // Optional texts: null clears them, as the spooler does.
+      const std::pair<const char*, LPWSTR> optional[] = {
+          {"ShareName", pi.pShareName}, {"Comment", pi.pComment},  {"Location", pi.pLocation},
+          {"SepFile", pi.pSepFile},     {"Datatype", pi.pDatatype}, {"Parameters", pi.pParameters},
+      };
+      for (const auto& [key, v] : optional) {
+        if (v) plat::SetField(rec, key, v);
+        else rec.Erase(key);
+      }
+      plat::SetNumber(rec, "Attributes", pi.Attributes);
+      plat::SetNumber(rec, "Priority", pi.Priority);
+      plat::SetNumber(rec, "DefaultPriority", pi.DefaultPriority);
+      plat::SetNumber(rec, "StartTime", pi.StartTime);
+      plat::SetNumber(rec, "UntilTime", pi.UntilTime);
+      break;
+    }
+    case 7: {
+      PRINTER_INFO_7W pi;
+      memcpy(&pi, info, sizeof pi);
+      if (pi.pszObjectGUID) plat::SetField(rec, "DsObjectGUID", pi.pszObjectGUID);
+      plat::SetNumber(rec, "DsAction", pi.dwAction);
+      break;
+    }
+    case 8:
+    case 9: {
+      PRINTER_INFO_8W pi;
+      memcpy(&pi, info, sizeof pi);
+      if (!pi.pDevMode || !plat::DevmodeBytes(pi.pDevMode, new_devmode)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      // Level 8 is the printer's default; level 9 the calling user's own.
+      devmode_file = "devmode.bin";
+      if (level == 9) {
+        static thread_local std::string user_file;
+        user_file = "devmode-" + plat::EncodeName(plat::CurrentIdentity()->user) + ".bin";
+        devmode_file = user_file.c_str();
+      }
+      break;
+    }
+    default:
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+  }
+  if (level != 0) plat::SetNumber(rec, ("SetLevel" + std::to_string(level)).c_str(), 1);
+  if (devmode_file) {
+    if (!plat::WriteFileAtomic(h->dir + "/" + devmode_file, new_devmode)) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return FALSE;
+    }
+    if (level != 9) rec.Set("DevModeFile", devmode_file);
+  }
+  if (!plat::RecordWrite(h->dir + "/printer.ini", rec)) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+WINBASEAPI BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                                  LPDWORD needed) {
+  auto h = plat::GetHandle(printer);
+  if (!h) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (level != 2 && level != 3) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  Record rec, drv;
+  if (!plat::LoadPrinter(*h, rec)) return FALSE;
+  auto driver = Field(rec, "DriverName");
+  if (!driver || !plat::RecordRead(plat::DriverFile(*driver), drv)) {
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    return FALSE;
+  }
+  auto env = Field(drv, "Environment").value_or(plat::kDefaultEnvironment);
+  if (environment && environment[0] && !plat::StoreNameEqual(environment, env)) {
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    return FALSE;
+  }
+  std::vector<std::u16string> deps;
+  if (auto d = Field(drv, "DependentFiles")) {
+    size_t pos = 0;
+    while (pos <= d->size()) {
+      size_t bar = d->find(u'|', pos);
+      if (bar == std::u16string::npos) bar = d->size();
+      if (bar > pos) deps.push_back(d->substr(pos, bar - pos));
+      pos = bar + 1;
+    }
+  }
+  return plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
+    if (level == 2) {
+      BYTE* at = p.Take(sizeof(DRIVER_INFO_2W), 8);
+      DRIVER_INFO_2W info{};
+      info.cVersion = Number(drv, "Version");
+      info.pName = p.Str(Field(drv, "Name"));
+      info.pEnvironment = p.Str(env);
+      info.pDriverPath = p.Str(Field(drv, "DriverPath"));
+      info.pDataFile = p.Str(Field(drv, "DataFile"));
+      info.pConfigFile = p.Str(Field(drv, "ConfigFile"));
+      plat::PutRecord(at, info);
+      return;
+    }
+    BYTE* at = p.Take(sizeof(DRIVER_INFO_3W), 8);
+    DRIVER_INFO_3W info{};
+    info.cVersion = Number(drv, "Version");
+    info.pName = p.Str(Field(drv, "Name"));
+    info.pEnvironment = p.Str(env);
+    info.pDriverPath = p.Str(Field(drv, "DriverPath"));
+    info.pDataFile = p.Str(Field(drv, "DataFile"));
+    info.pConfigFile = p.Str(Field(drv, "ConfigFile"));
+    info.pHelpFile = p.Str(Field(drv, "HelpFile"));
+    info.pDependentFiles = deps.empty() ? nullptr : p.Multi(deps);
+    info.pMonitorName = p.Str(Field(drv, "MonitorName"));
+    info.pDefaultDataType = p.Str(Field(drv, "DefaultDataType"));
+    plat::PutRecord(at, info);
+  });
+}
+
+WINBASEAPI DWORD GetPrinterDataW(HANDLE printer, LPWSTR value, LPDWORD type, LPBYTE data, DWORD size,
+                                 LPDWORD needed) {
+  return plat::ReadData(printer, plat::kDefaultDataKey, value, type, data, size, needed);
+}
+
+WINBASEAPI DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE data,
+                                   DWORD size, LPDWORD needed) {
+  return plat::ReadData(printer, key, value, type, data, size, needed);
+}
+
+WINBASEAPI DWORD SetPrinterDataW(HANDLE printer, LPWSTR value, DWORD type, LPBYTE data, DWORD size) {
+  return plat::WriteData(printer, plat::kDefaultDataKey, value, type, data, size);
+}
+
+WINBASEAPI DWORD SetPrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, LPBYTE data,
+                                   DWORD size) {
+  return plat::WriteData(printer, key, value, type, data, size);
+}
+
+WINBASEAPI DWORD DeletePrinterDataW(HANDLE printer, LPWSTR value) {
+  return plat::RemoveData(printer, plat::kDefaultDataKey, value);
+}
+
+WINBASEAPI DWORD DeletePrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR value) {
+  return plat::RemoveData(printer, key, value);
+}
+
+WINBASEAPI BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                           LPDWORD returned) {
+  if (!plat::GetHandle(printer)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!returned) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *returned = 0;
+  if (level != 1) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  constexpr size_t n = sizeof(plat::kForms) / sizeof(plat::kForms[0]);
+  BOOL ok = plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
+    BYTE* at = p.Take(sizeof(FORM_INFO_1W) * n, 8);
+    for (size_t i = 0; i < n; ++i) {
+      const plat::FormRow& f = plat::kForms[i];
+      FORM_INFO_1W form{};
+      form.Flags = FORM_BUILTIN;
+      form.pName = p.Str(std::u16string(f.name));
+      form.Size = {f.width, f.height};
+      form.ImageableArea = {0, 0, f.width, f.height};
+      plat::PutRecord(at ? at + i * sizeof form : nullptr, form);
+    }
+  });
+  if (ok) *returned = static_cast<DWORD>(n);
+  return ok;
+}
+
+WINBASEAPI BOOL GetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+  auto h = plat::GetHandle(printer);
+  if (!h) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (level != 1 && level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  Record prn, job;
+  if (!plat::LoadPrinter(*h, prn)) return FALSE;
+  std::string base = plat::JobsDir(h->dir) + "/" + std::to_string(job_id);
+  if (job_id == 0 || !plat::RecordRead(base + ".ini", job)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string dm;
+  if (!plat::LoadDevmode(base + ".devmode", dm)) dm.clear();
+  SYSTEMTIME submitted = plat::ParseTime(job.Find("Submitted"));
+  return plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
+    if (level == 1) {
+      BYTE* at = p.Take(sizeof(JOB_INFO_1W), 8);
+      JOB_INFO_1W info{};
+      info.JobId = job_id;
+      info.pPrinterName = p.Str(Field(prn, "PrinterName"));
+      info.pMachineName = p.Str(Field(job, "MachineName"));
+      info.pUserName = p.Str(Field(job, "UserName"));
+      info.pDocument = p.Str(Field(job, "Document"));
+      info.pDatatype = p.Str(Field(job, "Datatype"));
+      info.Status = Number(job, "Status");
+      info.Priority = Number(job, "Priority");
+      info.Position = Number(job, "Position");
+      info.TotalPages = Number(job, "TotalPages");
+      info.PagesPrinted = Number(job, "PagesPrinted");
+      info.Submitted = submitted;
+      plat::PutRecord(at, info);
+      return;
+    }
+    BYTE* at = p.Take(sizeof(JOB_INFO_2W), 8);
+    JOB_INFO_2W info{};
+    info.JobId = job_id;
+    info.pPrinterName = p.Str(Field(prn, "PrinterName"));
+    info.pMachineName = p.Str(Field(job, "MachineName"));
+    info.pUserName = p.Str(Field(job, "UserName"));
+    info.pDocument = p.Str(Field(job, "Document"));
+    info.pNotifyName = p.Str(Field(job, "UserName"));
+    info.pDatatype = p.Str(Field(job, "Datatype"));
+    info.pPrintProcessor = p.Str(Field(prn, "PrintProcessor"));
+    info.pParameters = p.Str(Field(prn, "Parameters"));
+    info.pDriverName = p.Str(Field(prn, "DriverName"));
+    info.pDevMode = p.Devmode(dm);
+    info.Status = Number(job, "Status");
+    info.Priority = Number(job, "Priority");
+    info.Position = Number(job, "Position");
+    info.TotalPages = Number(job, "TotalPages");
+    info.Size = Number(job, "Size");
+    info.Submitted = submitted;
+    info.PagesPrinted = Number(job, "PagesPrinted");
+    plat::PutRecord(at, info);
+  });
+}
+
+WINBASEAPI HANDLE AddPrinterW(LPWSTR server, DWORD level, LPBYTE info) {
+  if (server && server[0]) {
+    SetLastError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
+  if (level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return nullptr;
+  }
+  if (!info || plat::Root().empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  PRINTER_INFO_2W pi;
+  memcpy(&pi, info, sizeof pi);
+  if (!pi.pPrinterName || !pi.pPrinterName[0] || !pi.pDriverName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!plat::CurrentIdentity()->admin) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  if (!plat::IsFile(plat::DriverFile(pi.pDriverName))) {
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    return nullptr;
+  }
+  std::string dm;
+  if (pi.pDevMode && !plat::DevmodeBytes(pi.pDevMode, dm)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string dir = plat::PrinterDir(pi.pPrinterName);
+  if (!plat::MakeDirs(plat::PrintersDir())) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return nullptr;
+  }
+  bool created = false;
+  if (!plat::KeyCreate(dir, pi.pPrinterName, &created) || !created) {
+    SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+    return nullptr;
+  }
+  Record rec;
+  plat::SetField(rec, "ServerName", pi.pServerName);
+  plat::SetField(rec, "PrinterName", pi.pPrinterName);
+  plat::SetField(rec, "ShareName", pi.pShareName);
+  plat::SetField(rec, "PortName", pi.pPortName ? pi.pPortName : u"FILE:");
+  plat::SetField(rec, "DriverName", pi.pDriverName);
+  plat::SetField(rec, "Comment", pi.pComment);
+  plat::SetField(rec, "Location", pi.pLocation);
+  plat::SetField(rec, "SepFile", pi.pSepFile);
+  plat::SetField(rec, "PrintProcessor", pi.pPrintProcessor ? pi.pPrintProcessor : u"winprint");
+  plat::SetField(rec, "Datatype", pi.pDatatype ? pi.pDatatype : u"RAW");
+  plat::SetField(rec, "Parameters", pi.pParameters);
+  plat::SetNumber(rec, "Attributes", pi.Attributes);
+  plat::SetNumber(rec, "Priority", pi.Priority ? pi.Priority : 1);
+  plat::SetNumber(rec, "DefaultPriority", pi.DefaultPriority);
+  plat::SetNumber(rec, "StartTime", pi.StartTime);
+  plat::SetNumber(rec, "UntilTime", pi.UntilTime);
+  plat::SetNumber(rec, "Status", pi.Status);
+  plat::SetNumber(rec, "AveragePPM", pi.AveragePPM);
+  if (!dm.empty()) rec.Set("DevModeFile", "devmode.bin");
+  if ((!dm.empty() && !plat::WriteFileAtomic(dir + "/devmode.bin", dm)) ||
+      !plat::RecordWrite(dir + "/printer.ini", rec)) {
+    plat::RemoveTree(dir);
+    SetLastError(ERROR_WRITE_FAULT);
+    return nullptr;
+  }
+  return plat::NewHandle(dir, PRINTER_ALL_ACCESS);
+}
+
+WINBASEAPI BOOL DeletePrinter(HANDLE printer) {
+  auto h = plat::GetHandle(printer);
+  if (!h || !plat::IsDir(h->dir)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!plat::CanAdminister(*h)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // Renamed away first, so that no reader ever sees half a printer.
+  std::string doomed = plat::PrintersDir() + "/.deleted." + std::to_string(plat::NewStamp());
+  if (rename(h->dir.c_str(), doomed.c_str()) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  plat::RemoveTree(doomed);
+  return TRUE;
+}
+
+WINBASEAPI BOOL AddPrinterDriverW(LPWSTR server, DWORD level, LPBYTE info) {
+  if (server && server[0]) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (level != 2 && level != 3) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (!info || plat::Root().empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DRIVER_INFO_3W di{};
+  memcpy(&di, info, level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W));
+  if (!di.pName || !di.pName[0] || !di.pDriverPath || !di.pDataFile || !di.pConfigFile) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!plat::CurrentIdentity()->admin) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  Record rec;
+  plat::SetField(rec, "Name", di.pName);
+  plat::SetNumber(rec, "Version", di.cVersion ? di.cVersion : 3);
+  plat::SetField(rec, "Environment", di.pEnvironment && di.pEnvironment[0] ? di.pEnvironment
+                                                                          : plat::kDefaultEnvironment);
+  rec.Set("DriverPath", plat::ToUtf8(plat::WithDriverDir(di.pDriverPath)));
+  rec.Set("DataFile", plat::ToUtf8(plat::WithDriverDir(di.pDataFile)));
+  rec.Set("ConfigFile", plat::ToUtf8(plat::WithDriverDir(di.pConfigFile)));
+  if (di.pHelpFile) rec.Set("HelpFile", plat::ToUtf8(plat::WithDriverDir(di.pHelpFile)));
+  if (di.pDependentFiles) {
+    // A double-NUL list; '|' cannot occur in a file name, so it joins them.
+    std::u16string joined;
+    for (const WCHAR* p = di.pDependentFiles; *p; p += plat::WLen(p) + 1) {
+      if (!joined.empty()) joined += u'|';
+      joined += p;
+    }
+    rec.Set("DependentFiles", plat::ToUtf8(joined));
+  }
+  plat::SetField(rec, "MonitorName", di.pMonitorName);
+  plat::SetField(rec, "DefaultDataType", di.pDefaultDataType);
+  if (!plat::MakeDirs(plat::Root() + "/spooler/drivers") || !plat::RecordWrite(plat::DriverFile(di.pName), rec)) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+WINBASEAPI DWORD PlatAddJob(HANDLE printer, const WCHAR* document, const DEVMODEW* devmode, DWORD total_pages) {
+  auto h = plat::GetHandle(printer);
+  if (!h || !plat::IsDir(h->dir)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  std::string dm;
+  if (devmode && !plat::DevmodeBytes(devmode, dm)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  DWORD id = plat::NextJobId();
+  std::string jobs = plat::JobsDir(h->dir);
+  if (id == 0 || !plat::MakeDirs(jobs)) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return 0;
+  }
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  Record job;
+  plat::SetField(job, "Document", document ? document : u"");
+  job.Set("UserName", plat::ToUtf8(plat::CurrentIdentity()->user));
+  job.Set("MachineName", "\\\\LOCALHOST");
+  job.Set("Datatype", "RAW");
+  plat::SetNumber(job, "Status", JOB_STATUS_SPOOLING);
+  plat::SetNumber(job, "Priority", 1);
+  plat::SetNumber(job, "Position", plat::CountJobs(h->dir) + 1);
+  plat::SetNumber(job, "TotalPages", total_pages);
+  job.Set("Submitted", plat::TimeText(now));
+  std::string base = jobs + "/" + std::to_string(id);
+  if ((!dm.empty() && !plat::WriteFileAtomic(base + ".devmode", dm)) || !plat::RecordWrite(base + ".ini", job)) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return 0;
+  }
+  return id;
+}

@@ -1,0 +1,418 @@
+// Spooler client of the stand-in OS: printer data with exact types and sizes
+// and the two-call protocol, access rights, the packed PRINTER_INFO_2 and
+// DRIVER_INFO_3 records, forms, jobs, and writers in two processes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plat/identity.h"
+#include "plat/spooler.h"
+#include "support/test_root.h"
+#include "win/kernel.h"
+#include "win/registry.h"
+#include "win/winspool.h"
+
+namespace {
+const WCHAR kDriver[] = u"TEST DRIVER";
+const WCHAR kPrinter[] = u"Test Printer";
+
+void InstallDriver() {
+  WCHAR deps[] = u"test.zpd\0test.ini\0";
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = const_cast<LPWSTR>(kDriver);
+  di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
+  di.pDataFile = const_cast<LPWSTR>(u"TEST.ZPD");
+  di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
+  di.pHelpFile = const_cast<LPWSTR>(u"C:\\help\\test.hlp");
+  di.pDependentFiles = deps;
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) << GetLastError();
+}
+
+DEVMODEW MakeDevmode(WORD extra) {
+  DEVMODEW dm{};
+  memcpy(dm.dmDeviceName, kPrinter, sizeof kPrinter);
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmDriverExtra = extra;
+  dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COLOR;
+  dm.dmOrientation = DMORIENT_LANDSCAPE;
+  dm.dmPaperSize = DMPAPER_A4;
+  dm.dmColor = DMCOLOR_COLOR;
+  return dm;
+}
+
+void AddTestPrinter(const WCHAR* name = kPrinter) {
+  InstallDriver();
+  DEVMODEW dm = MakeDevmode(0);
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = const_cast<LPWSTR>(name);
+  pi.pDriverName = const_cast<LPWSTR>(kDriver);
+  pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
+  pi.pComment = const_cast<LPWSTR>(u"second floor");
+  pi.pDevMode = &dm;
+  pi.Attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  ASSERT_NE(h, nullptr) << GetLastError();
+  ClosePrinter(h);
+}
+
+HANDLE Open(const WCHAR* name, DWORD access) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+  HANDLE h = nullptr;
+  EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, &defaults)) << GetLastError();
+  return h;
+}
+
+std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+}  // namespace
+
+TEST(PrinterData, EveryTypeRoundTripsWithExactSizeAndTwoCalls) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  const DWORD dword = 0x12345678;
+  const BYTE one = 0xAB;
+  const WCHAR sz[] = u"Hello";                 // with terminator: 12 bytes
+  const WCHAR multi[] = u"a\0bc\0";            // "a", "bc", end: 12 bytes
+  struct Case {
+    const WCHAR* name;
+    DWORD type;
+    std::string bytes;
+  } cases[] = {
+      {u"DwordValue", REG_DWORD, Bytes(&dword, 4)},
+      {u"OneByte", REG_BINARY, Bytes(&one, 1)},
+      {u"Settings", REG_BINARY, std::string(10080, '\x5A')},
+      {u"TextWithNul", REG_SZ, Bytes(sz, sizeof sz)},
+      {u"TextNoNul", REG_SZ, Bytes(sz, sizeof sz - 2)},
+      {u"Expand", REG_EXPAND_SZ, Bytes(u"%SYSTEMROOT%", 26)},
+      {u"List", REG_MULTI_SZ, Bytes(multi, sizeof multi)},
+      {u"Empty", REG_BINARY, std::string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(c.name), c.type,
+                              reinterpret_cast<LPBYTE>(const_cast<char*>(c.bytes.data())),
+                              static_cast<DWORD>(c.bytes.size())),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  for (const auto& c : cases) {
+    DWORD type = 0, needed = 0xFFFF;
+    // Size probe: no buffer, the exact size comes back.
+    DWORD rc = GetPrinterDataW(h, const_cast<LPWSTR>(c.name), &type, nullptr, 0, &needed);
+    EXPECT_EQ(rc, c.bytes.empty() ? DWORD{ERROR_SUCCESS} : DWORD{ERROR_MORE_DATA});
+    EXPECT_EQ(needed, c.bytes.size());
+    EXPECT_EQ(type, c.type);
+    // One byte short: still ERROR_MORE_DATA and nothing written past it.
+    std::vector<BYTE> buf(c.bytes.size() + 8, 0xEE);
+    if (!c.bytes.empty()) {
+      rc = GetPrinterDataW(h, const_cast<LPWSTR>(c.name), &type, buf.data(),
+                           static_cast<DWORD>(c.bytes.size() - 1), &needed);
+      EXPECT_EQ(rc, static_cast<DWORD>(ERROR_MORE_DATA));
+    }
+    rc = GetPrinterDataW(h, const_cast<LPWSTR>(c.name), &type, buf.data(), static_cast<DWORD>(buf.size()),
+                         &needed);
+    ASSERT_EQ(rc, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(needed, c.bytes.size());
+    EXPECT_EQ(Bytes(buf.data(), needed), c.bytes);
+    EXPECT_EQ(buf[needed], 0xEE) << "wrote past the value";
+  }
+  ClosePrinter(h);
+}
+
+TEST(PrinterData, KeysAreSeparateAndMissingValuesAreReported) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  DWORD v = 7, got = 0, type = 0, needed = 0;
+  ASSERT_EQ(SetPrinterDataExW(h, u"DsSpooler", u"printerName", REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4), 0u);
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"printerName"), &type, reinterpret_cast<LPBYTE>(&got), 4, &needed),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetPrinterDataExW(h, u"dsspooler", u"PRINTERNAME", &type, reinterpret_cast<LPBYTE>(&got), 4, &needed),
+            0u);
+  EXPECT_EQ(got, 7u);
+  // The default key is "PrinterDriverData".
+  ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"Mode"), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4), 0u);
+  EXPECT_EQ(GetPrinterDataExW(h, u"PrinterDriverData", u"mode", &type, reinterpret_cast<LPBYTE>(&got), 4, &needed),
+            0u);
+  EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Mode")), 0u);
+  EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Mode")), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"Mode"), &type, reinterpret_cast<LPBYTE>(&got), 4, &needed),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // Bad arguments are errors, never crashes.
+  EXPECT_EQ(GetPrinterDataW(h, nullptr, &type, nullptr, 0, &needed), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"x"), &type, nullptr, 4, &needed),
+            static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetPrinterDataW(reinterpret_cast<HANDLE>(0x1234), const_cast<LPWSTR>(u"x"), &type, nullptr, 0, &needed),
+            static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  ClosePrinter(h);
+}
+
+TEST(PrinterData, WritesNeedAdministerRightsOrAnAdministrator) {
+  AddTestPrinter();
+  DWORD v = 1, got = 0, type = 0, needed = 0;
+  {
+    HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+    ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"Flag"), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4), 0u);
+    ClosePrinter(h);
+  }
+  PlatSetIdentity(u"alice", FALSE, TRUE);
+  // A non-administrator cannot ask for administer rights at all...
+  PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE denied = nullptr;
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &denied, &admin));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  // ...and with a use handle reads work but writes are refused.
+  HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+  v = 2;
+  EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"Flag"), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4),
+            static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Flag")), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"Flag"), &type, reinterpret_cast<LPBYTE>(&got), 4, &needed), 0u);
+  EXPECT_EQ(got, 1u);
+  // The identity is judged at the time of the write: the print system's own
+  // identity may write through the same handle.
+  HANDLE client = RevertToPrinterSelf();
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"Flag"), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4), 0u);
+  EXPECT_TRUE(ImpersonatePrinterClient(client));
+  EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"Flag"), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4),
+            static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ClosePrinter(h);
+  PlatSetIdentity(nullptr, FALSE, FALSE);
+}
+
+TEST(Printer, GetPrinterLevel2PacksRecordDevmodeAndStrings) {
+  AddTestPrinter();
+  HANDLE h = Open(u"TEST PRINTER", PRINTER_ACCESS_USE);  // any case opens it
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  ASSERT_GT(needed, sizeof(PRINTER_INFO_2W) + sizeof(DEVMODEW));
+  std::vector<BYTE> buf(needed - 1);
+  EXPECT_FALSE(GetPrinterW(h, 2, buf.data(), needed - 1, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  buf.assign(needed, 0);
+  ASSERT_TRUE(GetPrinterW(h, 2, buf.data(), needed, &needed));
+  PRINTER_INFO_2W pi;
+  memcpy(&pi, buf.data(), sizeof pi);
+  auto inside = [&](const void* p) {
+    return p >= static_cast<void*>(buf.data()) && p < static_cast<void*>(buf.data() + buf.size());
+  };
+  EXPECT_EQ(pi.pServerName, nullptr);
+  ASSERT_TRUE(inside(pi.pPrinterName) && inside(pi.pDriverName) && inside(pi.pDevMode));
+  EXPECT_EQ(std::u16string(pi.pPrinterName), kPrinter);
+  EXPECT_EQ(std::u16string(pi.pDriverName), kDriver);
+  EXPECT_EQ(std::u16string(pi.pComment), u"second floor");
+  EXPECT_EQ(pi.Attributes, static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI));
+  EXPECT_EQ(pi.pDevMode->dmSize, sizeof(DEVMODEW));
+  EXPECT_EQ(pi.pDevMode->dmPaperSize, DMPAPER_A4);
+  EXPECT_EQ(pi.cJobs, 0u);
+  EXPECT_FALSE(GetPrinterW(h, 2, buf.data(), needed, nullptr));
+  EXPECT_FALSE(GetPrinterW(h, 5, buf.data(), needed, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  ClosePrinter(h);
+}
+
+TEST(Printer, UnknownNamesAndHandlesGetWindowsErrors) {
+  HANDLE h = reinterpret_cast<HANDLE>(1);
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"No Such Printer"), &h, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  EXPECT_EQ(h, nullptr);
+  EXPECT_FALSE(OpenPrinterW(nullptr, &h, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(reinterpret_cast<HANDLE>(0x77), 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(ClosePrinter(reinterpret_cast<HANDLE>(0x77)));
+}
+
+TEST(Printer, SetPrinterStoresDevmodeAndRenames) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetPrinterW(h, 2, buf.data(), needed, &needed));
+  PRINTER_INFO_2W pi;
+  memcpy(&pi, buf.data(), sizeof pi);
+  // A device mode with a private part travels whole.
+  std::vector<BYTE> dm(sizeof(DEVMODEW) + 16, 0);
+  DEVMODEW pub = MakeDevmode(16);
+  pub.dmPaperSize = DMPAPER_LETTER;
+  memcpy(dm.data(), &pub, sizeof pub);
+  for (int i = 0; i < 16; ++i) dm[sizeof(DEVMODEW) + i] = static_cast<BYTE>(i + 1);
+  pi.pDevMode = reinterpret_cast<LPDEVMODEW>(dm.data());
+  pi.pPrinterName = const_cast<LPWSTR>(u"Renamed Printer");
+  ASSERT_TRUE(SetPrinterW(h, 2, reinterpret_cast<LPBYTE>(&pi), 0)) << GetLastError();
+  ClosePrinter(h);
+
+  HANDLE old = nullptr;
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &old, nullptr));
+  h = Open(u"renamed printer", PRINTER_ACCESS_USE);
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  buf.assign(needed, 0);
+  ASSERT_TRUE(GetPrinterW(h, 2, buf.data(), needed, &needed));
+  memcpy(&pi, buf.data(), sizeof pi);
+  EXPECT_EQ(std::u16string(pi.pPrinterName), u"Renamed Printer");
+  ASSERT_NE(pi.pDevMode, nullptr);
+  EXPECT_EQ(pi.pDevMode->dmDriverExtra, 16);
+  EXPECT_EQ(pi.pDevMode->dmPaperSize, DMPAPER_LETTER);
+  EXPECT_EQ(memcmp(reinterpret_cast<BYTE*>(pi.pDevMode) + sizeof(DEVMODEW), dm.data() + sizeof(DEVMODEW), 16), 0);
+  // Level 7 is recorded; a non-administrator cannot change settings.
+  PRINTER_INFO_7W p7{nullptr, 1};
+  EXPECT_TRUE(SetPrinterW(h, 7, reinterpret_cast<LPBYTE>(&p7), 0));
+  PlatSetIdentity(u"carol", FALSE, TRUE);
+  EXPECT_FALSE(SetPrinterW(h, 7, reinterpret_cast<LPBYTE>(&p7), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  PlatSetIdentity(nullptr, FALSE, FALSE);
+  ClosePrinter(h);
+}
+
+TEST(Driver, GetPrinterDriverLevels2And3) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+  for (DWORD level : {2u, 3u}) {
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterDriverW(h, nullptr, level, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(GetPrinterDriverW(h, nullptr, level, buf.data(), needed, &needed));
+    DRIVER_INFO_3W di{};
+    memcpy(&di, buf.data(), level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W));
+    EXPECT_EQ(di.cVersion, 3u);
+    EXPECT_EQ(std::u16string(di.pName), kDriver);
+    EXPECT_EQ(std::u16string(di.pEnvironment), u"Windows NT x86");
+    EXPECT_EQ(std::u16string(di.pDriverPath), u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\libzemagr.dll");
+    EXPECT_EQ(std::u16string(di.pDataFile), u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\TEST.ZPD");
+    if (level == 3) {
+      EXPECT_EQ(std::u16string(di.pHelpFile), u"C:\\help\\test.hlp");
+      const WCHAR* d = di.pDependentFiles;
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(std::u16string(d), u"test.zpd");
+      d += 9;
+      EXPECT_EQ(std::u16string(d), u"test.ini");
+      EXPECT_EQ(d[9], 0);
+    }
+  }
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterDriverW(h, const_cast<LPWSTR>(u"Windows x64"), 3, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
+  EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 4, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  ClosePrinter(h);
+}
+
+TEST(Printer, AddPrinterChecksDriverDuplicateAndIdentity) {
+  AddTestPrinter();
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = const_cast<LPWSTR>(u"TEST printer");
+  pi.pDriverName = const_cast<LPWSTR>(kDriver);
+  EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_ALREADY_EXISTS));
+  pi.pPrinterName = const_cast<LPWSTR>(u"Other");
+  pi.pDriverName = const_cast<LPWSTR>(u"Missing Driver");
+  EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
+  PlatSetIdentity(u"bob", FALSE, TRUE);
+  pi.pDriverName = const_cast<LPWSTR>(kDriver);
+  EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  PlatSetIdentity(nullptr, FALSE, FALSE);
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), needed, &needed, &count));
+  EXPECT_EQ(count, 1u);
+}
+
+TEST(Forms, EnumFormsListsTheStandardForms) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+  DWORD needed = 0, count = 99;
+  EXPECT_FALSE(EnumFormsW(h, 1, nullptr, 0, &needed, &count));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(count, 0u);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumFormsW(h, 1, buf.data(), needed, &needed, &count));
+  ASSERT_GE(count, 10u);
+  std::vector<FORM_INFO_1W> forms(count);
+  memcpy(forms.data(), buf.data(), count * sizeof(FORM_INFO_1W));
+  bool a4 = false;
+  for (const auto& f : forms)
+    if (std::u16string(f.pName) == u"A4") {
+      a4 = true;
+      EXPECT_EQ(f.Size.cx, 210000);
+      EXPECT_EQ(f.Size.cy, 297000);
+      EXPECT_EQ(f.Flags, static_cast<DWORD>(FORM_BUILTIN));
+    }
+  EXPECT_TRUE(a4);
+  ClosePrinter(h);
+}
+
+TEST(Jobs, GetJobLevels1And2) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+  DEVMODEW dm = MakeDevmode(0);
+  DWORD id = PlatAddJob(h, u"report.txt", &dm, 3);
+  ASSERT_NE(id, 0u);
+  DWORD id2 = PlatAddJob(h, u"second", nullptr, 1);
+  EXPECT_GT(id2, id);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(h, id, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetJobW(h, id, 2, buf.data(), needed, &needed));
+  JOB_INFO_2W j2;
+  memcpy(&j2, buf.data(), sizeof j2);
+  EXPECT_EQ(j2.JobId, id);
+  EXPECT_EQ(std::u16string(j2.pDocument), u"report.txt");
+  EXPECT_EQ(std::u16string(j2.pUserName), u"zema");
+  EXPECT_EQ(std::u16string(j2.pDriverName), kDriver);
+  EXPECT_EQ(j2.TotalPages, 3u);
+  ASSERT_NE(j2.pDevMode, nullptr);
+  EXPECT_EQ(j2.pDevMode->dmOrientation, DMORIENT_LANDSCAPE);
+  GetJobW(h, id2, 1, nullptr, 0, &needed);
+  buf.assign(needed, 0);
+  ASSERT_TRUE(GetJobW(h, id2, 1, buf.data(), needed, &needed));
+  JOB_INFO_1W j1;
+  memcpy(&j1, buf.data(), sizeof j1);
+  EXPECT_EQ(std::u16string(j1.pDocument), u"second");
+  EXPECT_EQ(std::u16string(j1.pPrinterName), kPrinter);
+  EXPECT_FALSE(GetJobW(h, 9999, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  ClosePrinter(h);
+}
+
+TEST(PrinterData, TwoProcessesWritingDifferentValuesLoseNothing) {
+  AddTestPrinter();
+  constexpr int kPerProcess = 60;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  int who = child == 0 ? 1 : 0;
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  bool ok = OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &defaults);
+  for (int i = 0; ok && i < kPerProcess; ++i) {
+    std::u16string name = u"P" + std::u16string(1, u'0' + who) + u"V";
+    for (char c : std::to_string(i)) name += static_cast<char16_t>(c);
+    DWORD v = static_cast<DWORD>(who * 1000 + i);
+    ok = SetPrinterDataW(h, name.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4) == ERROR_SUCCESS;
+  }
+  if (child == 0) _exit(ok ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int w = 0; w < 2; ++w)
+    for (int i = 0; i < kPerProcess; ++i) {
+      std::u16string name = u"P" + std::u16string(1, u'0' + w) + u"V";
+      for (char c : std::to_string(i)) name += static_cast<char16_t>(c);
+      DWORD v = 0, type = 0, needed = 0;
+      ASSERT_EQ(GetPrinterDataW(h, name.data(), &type, reinterpret_cast<LPBYTE>(&v), 4, &needed), 0u);
+      EXPECT_EQ(v, static_cast<DWORD>(w * 1000 + i));
+    }
+  ClosePrinter(h);
+}
