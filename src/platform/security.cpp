@@ -207,6 +207,7 @@ std::u16string ProfilePath(const Identity& id) {
 std::string DescribeSecurityDescriptor(const void* sd, DWORD which) {
   if (!sd) return "";
   SECURITY_DESCRIPTOR d = ReadSd(sd);
+  if (d.Revision != SECURITY_DESCRIPTOR_REVISION) return "";
   std::string out;
   if ((which & OWNER_SECURITY_INFORMATION) && SidOk(d.Owner)) out += "owner=" + SidText(d.Owner) + "\n";
   if ((which & GROUP_SECURITY_INFORMATION) && SidOk(d.Group)) out += "group=" + SidText(d.Group) + "\n";
@@ -380,7 +381,7 @@ WINBASEAPI HANDLE RevertToPrinterSelf() {
   t->impersonation = plat::t_thread != nullptr;
   t->printer_self = true;
   t->thread_had_token = plat::t_thread != nullptr;
-  HANDLE h = plat::HandleAdd(HandleKind::Token, t);
+  HANDLE h = plat::HandleAdd(plat::HandleKind::Token, t);
   plat::t_thread = plat::SystemIdentity();
   return h;
 }

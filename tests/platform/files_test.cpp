@@ -13,6 +13,7 @@
 #include "plat_test_util.h"
 #include "support/test_root.h"
 #include "win/files.h"
+#include "win/security.h"
 
 namespace {
 
@@ -388,18 +389,26 @@ TEST_F(Files, SecurityIsRecordedAndMerged) {
   char text[512];
   EXPECT_FALSE(PlatGetFileSecurity(u"C:\\Work\\sec.ini", text, sizeof text));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
-  int dummy_descriptor = 0;
+  // A real descriptor: owner BUILTIN\Administrators and a NULL DACL.
+  SECURITY_DESCRIPTOR sd;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                       0, &admins));
+  ASSERT_TRUE(SetSecurityDescriptorOwner(&sd, admins, FALSE));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE));
   EXPECT_FALSE(SetFileSecurityW(u"C:\\Work\\sec.ini", DACL_SECURITY_INFORMATION, nullptr));
-  EXPECT_FALSE(SetFileSecurityW(u"C:\\Work\\none.ini", DACL_SECURITY_INFORMATION, &dummy_descriptor));
+  EXPECT_FALSE(SetFileSecurityW(u"C:\\Work\\none.ini", DACL_SECURITY_INFORMATION, &sd));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   ASSERT_TRUE(SetFileSecurityW(u"C:\\Work\\sec.ini", OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                               &dummy_descriptor));
+                               &sd));
   ASSERT_TRUE(PlatGetFileSecurity(u"c:\\work\\SEC.INI", text, sizeof text));
   std::string first = text;
   EXPECT_NE(first.find("owner="), std::string::npos);
   EXPECT_NE(first.find("dacl="), std::string::npos);
   // Setting the DACL again keeps exactly one owner and one DACL line.
-  ASSERT_TRUE(SetFileSecurityW(u"C:\\Work\\sec.ini", DACL_SECURITY_INFORMATION, &dummy_descriptor));
+  ASSERT_TRUE(SetFileSecurityW(u"C:\\Work\\sec.ini", DACL_SECURITY_INFORMATION, &sd));
   ASSERT_TRUE(PlatGetFileSecurity(u"C:\\Work\\sec.ini", text, sizeof text));
   std::string second = text;
   EXPECT_EQ(second.find("owner="), second.rfind("owner="));
@@ -407,6 +416,9 @@ TEST_F(Files, SecurityIsRecordedAndMerged) {
   EXPECT_NE(second.find("owner="), std::string::npos);
   EXPECT_FALSE(PlatGetFileSecurity(u"C:\\Work\\sec.ini", text, 3));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_NE(second.find("owner=S-1-5-32-544"), std::string::npos);
+  EXPECT_NE(second.find("dacl=null"), std::string::npos);
+  FreeSid(admins);
 }
 
 }  // namespace
