@@ -166,6 +166,9 @@ inline constexpr uint16_t kItemSecondRunLast = 10434;
 std::span<const ItemStaticRecord> ItemStaticRecords();
 // The static catalogue as {count; records}.
 const ItemStaticTable& ItemGetStaticTable();
+// Bytes of region 1-3 that the catalogue's values reach (checked against the
+// region sizes when the table is generated).
+uint32_t ItemRegionBytesUsed(unsigned region);
 // Static record of an id in O(1) (the two dense runs), or null for a non-item id.
 const ItemStaticRecord* ItemFindStaticById(uint16_t id);
 

@@ -1,0 +1,22 @@
+# Tables generated at build time from data/: the setting-item catalogue, the
+# data-file vocabulary (feature, value and message names, value maps) and the
+# run-expanded lookup tables. Included by src/CMakeLists.txt after the engine's
+# object libraries exist; the generated sources join engine_core.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+file(GLOB zema_vocab_inputs CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/data/vocabulary/*.tsv
+  ${CMAKE_SOURCE_DIR}/data/tables/*.tsv)
+set(zema_vocab_out ${ZEMA_GEN}/settings)
+set(zema_vocab_sources
+  ${zema_vocab_out}/item_catalogue.cpp
+  ${zema_vocab_out}/vocabulary_tables.cpp
+  ${zema_vocab_out}/table_runs.cpp)
+add_custom_command(
+  OUTPUT ${zema_vocab_sources}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/gen/gen_vocabulary.py
+          ${CMAKE_SOURCE_DIR}/data ${zema_vocab_out}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen/gen_vocabulary.py ${zema_vocab_inputs}
+  COMMENT "Generating the item catalogue and vocabulary tables"
+  VERBATIM)
+target_sources(engine_core PRIVATE ${zema_vocab_sources})
