@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "plat/plat.h"
+#include "zemadump/stream_dump.h"
 
 namespace {
 int Usage() {
   fprintf(stderr,
           "usage: zema [--root DIR] COMMAND ...\n"
           "commands:\n"
-          "  printer list              list the printers of the machine\n");
+          "  printer list              list the printers of the machine\n"
+          "  dump FILE                 list and check a job stream\n");
   return 2;
 }
 
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
+  // dump reads a file and touches no machine state: it needs no root.
+  if (i < args.size() && args[i] == "dump")
+    return ZemaDumpMain(std::vector<std::string>(args.begin() + i + 1, args.end()));
   if (root.empty()) root = DefaultRoot();
   if (!PlatInit(root.c_str())) {
     fprintf(stderr, "zema: cannot use root folder %s\n", root.c_str());

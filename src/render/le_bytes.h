@@ -1,0 +1,27 @@
+// Little-endian byte access for the job stream: the records are packed with
+// no alignment, so every multi-byte value is stored and read byte by byte,
+// which is unaligned-safe and independent of the host's byte order.
+#pragma once
+
+#include <cstdint>
+
+inline void LePut16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+inline void LePut32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+inline uint32_t LeGet16(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8); }
+
+inline uint32_t LeGet32(const uint8_t* p) {
+  return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+inline int32_t LeGetS32(const uint8_t* p) { return static_cast<int32_t>(LeGet32(p)); }
+inline int16_t LeGetS16(const uint8_t* p) { return static_cast<int16_t>(LeGet16(p)); }

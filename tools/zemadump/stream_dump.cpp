@@ -1,0 +1,667 @@
+// The job-stream decoder behind `zema dump`. It walks the top-level spool
+// records, prints their PJL text and devmode fields, joins the payloads of
+// consecutive 245 records into the page's display list and decodes that
+// record by record. Every length is checked against the bytes that are
+// really there before anything is read; a problem is reported with its
+// offset and the walk stops where it can no longer find the next record.
+#include "zemadump/stream_dump.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "render/le_bytes.h"
+#include "render/spool_format.h"
+
+namespace {
+
+constexpr uint64_t RoundUp4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
+
+// RecordLength's answer when the record's length field is not all there yet.
+constexpr uint64_t kLengthNotYet = UINT64_MAX;
+
+const char* TagName(uint8_t tag) {
+  switch (tag) {
+    case kSpoolPageDataStart: return "page data start";
+    case kSpoolPageEnd: return "page end";
+    case kSpoolJobHeader: return "job header";
+    case kSpoolPageHeader: return "page header";
+    case kSpoolDisplayList: return "display list";
+    case kSpoolDevmode: return "devmode";
+    default: return nullptr;
+  }
+}
+
+const char* OpcodeName(uint8_t op) {
+  switch (op) {
+    case kDlRect: return "rectangle";
+    case kDlPathBezier: return "path (Beziers)";
+    case kDlPathLines: return "path (lines)";
+    case kDlRectList: return "rectangle list";
+    case kDlImage: return "image";
+    case kDlColors: return "colours";
+    case kDlRop3: return "ROP3";
+    case kDlBackMode: return "background mode";
+    case kDlLineWidth: return "line width and dash";
+    case kDlDashOffset: return "dash offset";
+    case kDlLineCap: return "line cap";
+    case kDlLineJoin: return "line join";
+    case kDlClipReset: return "clip reset";
+    case kDlBrush: return "brush";
+    case kDlFontSelect: return "font select";
+    case kDlChar: return "character";
+    case kDlString: return "string run";
+    case kDlGlyph: return "glyph";
+    case kDlGlyphBitmap: return "glyph bitmap";
+    case kDlGlyphRun: return "glyph run";
+    case kDlDownloadFontSelect: return "downloaded font select";
+    case kDlGlyphOnce: return "glyph (once)";
+    case kDlBeginPage: return "begin page";
+    case kDlEndPage: return "end page";
+    default: return nullptr;
+  }
+}
+
+class Dumper {
+ public:
+  explicit Dumper(std::string* out) : out_(out) {}
+
+  int Run(const uint8_t* data, size_t size);
+
+ private:
+  // One 245 record's share of the display list.
+  struct Piece {
+    uint64_t fileOffset;  // of the 245 record header
+    uint64_t listOffset;  // where its payload starts in the list
+    uint64_t length;
+  };
+
+  void Printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  void Error(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+  void PrintText(const uint8_t* p, size_t n);
+  void DumpDevmode(const uint8_t* p, size_t n);
+  void AddListPiece(uint64_t fileOffset, const uint8_t* p, size_t n);
+  void DecodeList(bool final);
+  void EndList();
+  uint64_t FileOffsetOf(uint64_t listOffset) const;
+  size_t PieceOf(uint64_t listOffset) const;
+  // Length of the record at the list position as its fields give it;
+  // kLengthNotYet when they are not all there yet; *known false for an
+  // unknown opcode.
+  uint64_t RecordLength(const uint8_t* p, size_t avail, bool* known);
+  bool CheckRecord(const uint8_t* p, uint32_t length, uint64_t at);
+  void PrintRecord(const uint8_t* p, uint32_t length);
+  bool DecodeSubpaths(const uint8_t* p, uint32_t length, bool beziersAllowed, const char* what,
+                      uint32_t* lines, uint32_t* beziers, uint32_t* subpaths);
+
+  std::string* out_;
+  int problems_ = 0;
+  std::vector<uint8_t> list_;
+  std::vector<Piece> pieces_;
+  uint64_t decoded_ = 0;
+  bool broken_ = false;
+  int pageLists_ = 0;
+};
+
+void Dumper::Printf(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof(buf), fmt, ap);
+  va_end(ap);
+  out_->append(buf);
+}
+
+void Dumper::Error(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof(buf), fmt, ap);
+  va_end(ap);
+  out_->append("error: ");
+  out_->append(buf);
+  out_->append("\n");
+  ++problems_;
+}
+
+// PJL text, one line per output line; CR LF shown as the line end, other
+// control bytes and bytes above 126 as \xNN so that nothing of the stream
+// reaches the terminal raw.
+void Dumper::PrintText(const uint8_t* p, size_t n) {
+  std::string line;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = p[i];
+    if (c == '\n') {
+      Printf("    | %s\n", line.c_str());
+      line.clear();
+    } else if (c == '\r' && i + 1 < n && p[i + 1] == '\n') {
+      continue;
+    } else if (c >= 32 && c < 127) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      char esc[16];
+      snprintf(esc, sizeof(esc), "\\x%02X", c);
+      line += esc;
+    }
+    if (line.size() > 400) {
+      Printf("    | %s ...\n", line.c_str());
+      line.clear();
+    }
+  }
+  if (!line.empty()) Printf("    | %s (no line end)\n", line.c_str());
+}
+
+void Dumper::DumpDevmode(const uint8_t* p, size_t n) {
+  if (n < kDevmodePublicSize) {
+    Error("devmode record of %zu bytes is shorter than the %u-byte public part", n,
+          kDevmodePublicSize);
+    return;
+  }
+  std::string name;
+  for (int i = 0; i < 32; ++i) {
+    const uint32_t c = LeGet16(p + 2 * i);
+    if (c == 0) break;
+    if (c >= 32 && c < 127) {
+      name.push_back(static_cast<char>(c));
+    } else {
+      char esc[16];
+      snprintf(esc, sizeof(esc), "\\u%04X", c);
+      name += esc;
+    }
+  }
+  const uint32_t dmSize = LeGet16(p + 68), extra = LeGet16(p + 70);
+  Printf("    dmDeviceName \"%s\"\n", name.c_str());
+  Printf("    dmSpecVersion 0x%X dmDriverVersion 0x%X dmSize %u dmDriverExtra %u dmFields 0x%08X\n",
+         LeGet16(p + 64), LeGet16(p + 66), dmSize, extra, LeGet32(p + 72));
+  Printf("    dmOrientation %d dmPaperSize %d dmPaperLength %d dmPaperWidth %d dmCopies %d\n",
+         LeGetS16(p + 76), LeGetS16(p + 78), LeGetS16(p + 80), LeGetS16(p + 82),
+         LeGetS16(p + 86));
+  Printf("    dmPrintQuality %d dmColor %d dmDuplex %d\n", LeGetS16(p + 90), LeGetS16(p + 92),
+         LeGetS16(p + 94));
+  const uint64_t want = std::max<uint64_t>(uint64_t{dmSize} + extra, kDevmodeFullSize);
+  if (n != want)
+    Error("devmode record length %zu, expected %llu (the larger of dmSize + dmDriverExtra and %u)",
+          n, static_cast<unsigned long long>(want), kDevmodeFullSize);
+  if (n < kDevmodeFullSize) return;
+  // The private header: product tag, signature, size and version.
+  const uint8_t* tag = p + 220;
+  const uint8_t* sig = p + 349;
+  auto printable = [](const uint8_t* q) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s.push_back(q[i] >= 32 && q[i] < 127 ? static_cast<char>(q[i]) : '.');
+    return s;
+  };
+  const uint32_t version = LeGet32(p + 357);
+  Printf("    private tag \"%s\" signature \"%s\" size %u version %u.%02u model %u\n",
+         printable(tag).c_str(), printable(sig).c_str(), LeGet32(p + 353), version / 100,
+         version % 100, p[368]);
+  if (tag[0] != 'Z' || tag[1] != 'E' || tag[2] != 'M' || tag[3] != 'A')
+    Printf("    note: private tag is not \"ZEMA\"\n");
+  if (sig[0] != 'p' || sig[1] != 'r' || sig[2] != 'i' || sig[3] != 'v')
+    Printf("    note: private signature is not \"priv\"\n");
+}
+
+uint64_t Dumper::FileOffsetOf(uint64_t listOffset) const {
+  const Piece& piece = pieces_[PieceOf(listOffset)];
+  return piece.fileOffset + kSpoolRecordHeaderSize + (listOffset - piece.listOffset);
+}
+
+size_t Dumper::PieceOf(uint64_t listOffset) const {
+  // Empty pieces share their list offset with the next one; take the last
+  // piece that starts at or before the offset and has bytes.
+  size_t found = 0;
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    if (pieces_[i].listOffset > listOffset) break;
+    if (pieces_[i].length > 0 || i == 0) found = i;
+  }
+  return found;
+}
+
+void Dumper::AddListPiece(uint64_t fileOffset, const uint8_t* p, size_t n) {
+  pieces_.push_back({fileOffset, list_.size(), n});
+  list_.insert(list_.end(), p, p + n);
+  DecodeList(false);
+}
+
+uint64_t Dumper::RecordLength(const uint8_t* p, size_t avail, bool* known) {
+  *known = true;
+  switch (p[0]) {
+    case kDlRop3: case kDlBackMode: case kDlDashOffset: case kDlLineCap:
+    case kDlClipReset: case kDlEndPage:
+      return kDlStateSize;
+    case kDlLineWidth: case kDlLineJoin:
+      return kDlLineWidthSize;
+    case kDlBeginPage:
+      return kDlBeginPageSize;
+    case kDlColors:
+      return avail >= 2 ? p[1] : kLengthNotYet;
+    case kDlBrush:
+      return avail >= 6 ? RoundUp4(kDlBrushHeaderSize + uint64_t{LeGet16(p + 4)}) : kLengthNotYet;
+    case kDlFontSelect: case kDlDownloadFontSelect:
+      return avail >= 16 ? LeGet16(p + 14) : kLengthNotYet;
+    case kDlRect: case kDlPathBezier: case kDlPathLines: case kDlRectList: case kDlImage:
+    case kDlChar: case kDlString: case kDlGlyph: case kDlGlyphBitmap: case kDlGlyphRun:
+    case kDlGlyphOnce:
+      return avail >= 8 ? LeGet32(p + 4) : kLengthNotYet;
+    default:
+      *known = false;
+      return 0;
+  }
+}
+
+void Dumper::DecodeList(bool final) {
+  while (!broken_ && decoded_ < list_.size()) {
+    const uint64_t at = decoded_;
+    const uint8_t* p = list_.data() + at;
+    const size_t avail = list_.size() - at;
+    bool known = false;
+    const uint64_t length = RecordLength(p, avail, &known);
+    if (!known) {
+      Error("display list +0x%llx (file offset %llu): unknown opcode %u; the rest of this page's "
+            "list cannot be followed",
+            static_cast<unsigned long long>(at),
+            static_cast<unsigned long long>(FileOffsetOf(at)), p[0]);
+      broken_ = true;
+      return;
+    }
+    if (length == kLengthNotYet) {
+      if (!final) return;  // its length field is in the next 245 record
+      break;
+    }
+    if (length < 4 || length % kDlAlign != 0) {
+      Error("display list +0x%llx (file offset %llu): %s record length %llu is not a positive "
+            "multiple of 4",
+            static_cast<unsigned long long>(at), static_cast<unsigned long long>(FileOffsetOf(at)),
+            OpcodeName(p[0]), static_cast<unsigned long long>(length));
+      broken_ = true;
+      return;
+    }
+    if (length > avail) {
+      if (!final) return;  // continues in a later 245 record
+      break;
+    }
+    const size_t first = PieceOf(at), last = PieceOf(at + length - 1);
+    Printf("  +0x%06llx %3u %s, %llu bytes", static_cast<unsigned long long>(at), p[0],
+           OpcodeName(p[0]), static_cast<unsigned long long>(length));
+    if (first != last)
+      Printf(" (spans the 245 records at offsets %llu to %llu)",
+             static_cast<unsigned long long>(pieces_[first].fileOffset),
+             static_cast<unsigned long long>(pieces_[last].fileOffset));
+    Printf("\n");
+    if (!CheckRecord(p, static_cast<uint32_t>(length), at)) {
+      // The length was checked against the record's own fields; a record
+      // whose fields disagree with it still has a known end, so go on.
+    }
+    decoded_ += length;
+  }
+  if (final && !broken_ && decoded_ < list_.size()) {
+    Error("display list +0x%llx (file offset %llu): the page's display list ends inside a %s "
+          "record (%llu of its bytes present)",
+          static_cast<unsigned long long>(decoded_),
+          static_cast<unsigned long long>(FileOffsetOf(decoded_)),
+          OpcodeName(list_[decoded_]) ? OpcodeName(list_[decoded_]) : "?",
+          static_cast<unsigned long long>(list_.size() - decoded_));
+  }
+}
+
+void Dumper::EndList() {
+  if (pieces_.empty()) return;
+  DecodeList(true);
+  Printf("  (display list of %zu bytes in %zu record(s) of tag 245)\n", list_.size(),
+         pieces_.size());
+  list_.clear();
+  pieces_.clear();
+  decoded_ = 0;
+  broken_ = false;
+  ++pageLists_;
+}
+
+bool Dumper::DecodeSubpaths(const uint8_t* p, uint32_t length, bool beziersAllowed,
+                            const char* what, uint32_t* lines, uint32_t* beziers,
+                            uint32_t* subpaths) {
+  uint32_t at = 0;
+  *lines = *beziers = *subpaths = 0;
+  while (at < length) {
+    if (length - at < kDlSubpathHeadSize) {
+      Printf("    bad %s: %u stray bytes after the last sub-path\n", what, length - at);
+      return false;
+    }
+    const uint32_t count = LeGet32(p + at);
+    Printf("    sub-path %u: %u segment(s) from (%d, %d)\n", *subpaths, count, LeGetS32(p + at + 4),
+           LeGetS32(p + at + 8));
+    at += kDlSubpathHeadSize;
+    ++*subpaths;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (length - at < 4) {
+        Printf("    bad %s: sub-path %u claims %u segments, the record ends after %u\n", what,
+               *subpaths - 1, count, i);
+        return false;
+      }
+      const uint32_t type = LeGet32(p + at);
+      const uint32_t size = type == kDlSegmentLine     ? kDlLineSegmentSize
+                            : type == kDlSegmentBezier ? kDlBezierSegmentSize
+                                                       : 0;
+      if (size == 0 || (type == kDlSegmentBezier && !beziersAllowed)) {
+        Printf("    bad %s: segment %u of sub-path %u has type %u\n", what, i, *subpaths - 1, type);
+        return false;
+      }
+      if (length - at < size) {
+        Printf("    bad %s: segment %u of sub-path %u runs past the record\n", what, i,
+               *subpaths - 1);
+        return false;
+      }
+      // The first few segments of each sub-path are shown; long paths
+      // would otherwise bury the rest of the listing.
+      if (i < 8) {
+        if (type == kDlSegmentLine) {
+          Printf("      line to (%d, %d)\n", LeGetS32(p + at + 4), LeGetS32(p + at + 8));
+        } else {
+          Printf("      Bezier (%d, %d) (%d, %d) (%d, %d)\n", LeGetS32(p + at + 4),
+                 LeGetS32(p + at + 8), LeGetS32(p + at + 12), LeGetS32(p + at + 16),
+                 LeGetS32(p + at + 20), LeGetS32(p + at + 24));
+        }
+      } else if (i == 8) {
+        Printf("      ... %u more segment(s)\n", count - 8);
+      }
+      if (type == kDlSegmentLine) {
+        ++*lines;
+      } else {
+        ++*beziers;
+      }
+      at += size;
+    }
+  }
+  return true;
+}
+
+// Prints the record's fields and checks them against its length; false
+// (with an error) when they disagree.
+bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
+  const unsigned long long fileAt = FileOffsetOf(at);
+  const unsigned long long listAt = at;
+  auto bad = [&](const char* why) {
+    Error("display list +0x%llx (file offset %llu): %s record: %s", listAt, fileAt,
+          OpcodeName(p[0]), why);
+    return false;
+  };
+  auto rect = [&](uint32_t off) {
+    char buf[96];
+    snprintf(buf, sizeof(buf), "(%d, %d, %d, %d)", LeGetS32(p + off), LeGetS32(p + off + 4),
+             LeGetS32(p + off + 8), LeGetS32(p + off + 12));
+    return std::string(buf);
+  };
+  switch (p[0]) {
+    case kDlRect: {
+      const uint32_t want = (p[2] == 5 || p[2] == 6) ? kDlRectShortSize : kDlRectLongSize;
+      if (length != want) return bad("length does not match its mode");
+      Printf("    mode %u rect %s", p[2], rect(8).c_str());
+      if (length == kDlRectLongSize) Printf(" second %s", rect(24).c_str());
+      Printf("\n");
+      return true;
+    }
+    case kDlPathBezier:
+    case kDlPathLines: {
+      if (length < kDlPathHeaderSize) return bad("shorter than its 28-byte header");
+      Printf("    mode %u%s%s bounds %s estimate %u\n", p[2] & 0x07,
+             (p[2] & kDlPathClosed) ? " closed" : "", (p[2] & kDlPathSubpaths) ? " sub-paths" : "",
+             rect(8).c_str(), LeGet32(p + 24));
+      uint32_t lines, beziers, subpaths;
+      if (!DecodeSubpaths(p + kDlPathHeaderSize, length - kDlPathHeaderSize,
+                          p[0] == kDlPathBezier, "path", &lines, &beziers, &subpaths))
+        return bad("its sub-paths do not fill the record exactly");
+      return true;
+    }
+    case kDlRectList:
+      if (length < kDlRectListHeaderSize) return bad("shorter than its 24-byte header");
+      Printf("    mode %u bounds %s, %u data bytes\n", p[2], rect(8).c_str(),
+             length - kDlRectListHeaderSize);
+      return true;
+    case kDlImage: {
+      if (length < kDlImageHeaderSize) return bad("shorter than its 56-byte header");
+      const uint32_t format = p[2] & kImgFormatMask;
+      const bool grey = (p[2] & kImgGrey) != 0;
+      const uint32_t bits = grey ? 8 : format == 0 ? 1 : format == 1 ? 4 : format == 2 ? 8 : 24;
+      const uint32_t palette = (grey || format > 2) ? 0 : 3u << bits;
+      const uint32_t width = LeGet32(p + 32), rows = LeGet32(p + 36);
+      Printf("    flags %02X %02X %02X dest %s source (%d, %d) %u x %u pixels, %u bits%s\n", p[1],
+             p[2], p[3], rect(8).c_str(), LeGetS32(p + 24), LeGetS32(p + 28), width, rows, bits,
+             grey ? " grey" : "");
+      Printf("    placed at (%d, %d) size %d x %d\n", LeGetS32(p + 40), LeGetS32(p + 44),
+             LeGetS32(p + 48), LeGetS32(p + 52));
+      const uint64_t row = (uint64_t{width} * bits + 31) / 32 * 4;
+      auto total = [&](uint32_t pal) -> uint64_t {
+        if (row != 0 && rows > UINT32_MAX / row) return UINT64_MAX;  // beyond any 32-bit length
+        return RoundUp4(uint64_t{kDlImageHeaderSize} + pal) + row * rows;
+      };
+      if (palette && !(p[2] & kImgNoPalette) && total(palette) == length) {
+        Printf("    palette of %u entries, rows of %llu bytes at offset %u\n", palette / 3,
+               static_cast<unsigned long long>(row), kDlImageHeaderSize + palette);
+        return true;
+      }
+      if (total(0) == length) {
+        Printf("    no palette, rows of %llu bytes at offset %u\n",
+               static_cast<unsigned long long>(row), kDlImageHeaderSize);
+        return true;
+      }
+      return bad("length does not match its width, rows and pixel format");
+    }
+    case kDlColors: {
+      const uint8_t flags = p[2];
+      const uint32_t colours = 1 + ((flags & 0x08) ? 1 : 0) + ((flags & 0x10) ? 1 : 0);
+      Printf("    flags 0x%02X", flags);
+      for (uint32_t i = 0; i < colours && 4 + 3 * i + 3 <= length; ++i)
+        Printf(" %s #%02X%02X%02X", i == 0 ? "fg" : (i == 1 && (flags & 0x08)) ? "bg" : "third",
+               p[4 + 3 * i], p[5 + 3 * i], p[6 + 3 * i]);
+      Printf("\n");
+      if (length != RoundUp4(4 + 3 * colours)) return bad("length does not match its flags");
+      if (!(flags & 0x01)) return bad("flag 0x01 is not set");
+      return true;
+    }
+    case kDlRop3: Printf("    rop3 0x%02X\n", p[1]); return true;
+    case kDlBackMode: Printf("    mode %u\n", p[1]); return true;
+    case kDlLineWidth:
+      Printf("    dash unit %u width %u dash mask 0x%08X\n", p[1], LeGet16(p + 2), LeGet32(p + 4));
+      return true;
+    case kDlDashOffset: Printf("    offset %u\n", p[1]); return true;
+    case kDlLineCap: Printf("    cap %u\n", p[1]); return true;
+    case kDlLineJoin:
+      Printf("    join %u miter limit %u/256\n", p[1], LeGet32(p + 4));
+      return true;
+    case kDlClipReset:
+    case kDlEndPage:
+      return true;
+    case kDlBrush: {
+      const uint32_t patternLength = LeGet16(p + 4);
+      Printf("    flags 0x%02X side %u pattern %u bytes\n", p[1], p[2], patternLength);
+      if (p[3] != 1) return bad("byte 3 is not 1");
+      if (((p[1] & 0x80) != 0) != (patternLength != 0))
+        return bad("pattern flag 0x80 and pattern length disagree");
+      return true;
+    }
+    case kDlFontSelect:
+    case kDlDownloadFontSelect: {
+      const bool download = p[0] == kDlDownloadFontSelect;
+      const uint32_t faceAt = download ? kDlDownloadFontSelectHeaderSize : kDlFontSelectHeaderSize;
+      if (length < faceAt + 4) return bad("too short for its header and a terminated face name");
+      std::string face;
+      for (uint32_t i = faceAt; i < length && p[i]; ++i)
+        face.push_back(p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '?');
+      Printf("    charset %u pitch/family 0x%02X flags 0x%04X weight %u escapement %u em %u x %u "
+             "leading %u default 0x%04X face \"%s\"\n",
+             download ? p[1] : p[2], download ? p[2] : p[3], LeGet16(p + 4), LeGet16(p + 6),
+             LeGet16(p + 8), LeGet16(p + 10), LeGet16(p + 12), LeGet16(p + 20), LeGet16(p + 22),
+             face.c_str());
+      if (p[length - 1] != 0 || p[length - 2] != 0) return bad("face name is not terminated");
+      return true;
+    }
+    case kDlChar:
+      if (p[2] == 0 && length != kDlCharSize) return bad("form 0 is not 36 bytes");
+      if (length < kDlCharSize) return bad("shorter than 36 bytes");
+      Printf("    form %u cell %s at (%d, %d) code 0x%04X\n", p[2], rect(8).c_str(),
+             LeGetS32(p + 24), LeGetS32(p + 28), LeGet16(p + 32));
+      if (p[2] == 1 && length > kDlCharSize) {
+        uint32_t lines, beziers, subpaths;
+        if (!DecodeSubpaths(p + kDlCharSize, length - kDlCharSize, true, "outline", &lines,
+                            &beziers, &subpaths))
+          Printf("    (the outline's padding or data is not in sub-path form)\n");
+      }
+      return true;
+    case kDlString: {
+      if (length < kDlStringHeaderSize) return bad("shorter than its 36-byte header");
+      const uint32_t count = LeGet16(p + 32);
+      const uint32_t advances = (p[2] & 0x80) ? count : 1;
+      Printf("    background %s start (%d, %d) %u character(s), %s\n", rect(8).c_str(),
+             LeGetS32(p + 24), LeGetS32(p + 28), count,
+             (p[2] & 0x80) ? "one advance each" : "one advance for all");
+      if (length != kDlStringHeaderSize + RoundUp4(2ull * advances + 2ull * count))
+        return bad("length does not match its character count");
+      std::string text;
+      for (uint32_t i = 0; i < count && text.size() < 200; ++i) {
+        const uint32_t c = LeGet16(p + kDlStringHeaderSize + 2 * advances + 2 * i);
+        text.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+      }
+      Printf("    text \"%s\" first advance %d\n", text.c_str(), LeGetS16(p + kDlStringHeaderSize));
+      return true;
+    }
+    case kDlGlyph:
+    case kDlGlyphOnce: {
+      if (length < kDlGlyphHeaderSize) return bad("shorter than its 64-byte header");
+      const uint32_t bitmapLength = LeGet32(p + 52), offset = LeGet32(p + 32);
+      Printf("    flags 0x%02X rect %s ref (%d, %d) bitmap at %u: (%d, %d) %u x %u, %u bytes, "
+             "encoding %u, code 0x%04X\n",
+             p[2], rect(8).c_str(), LeGetS32(p + 24), LeGetS32(p + 28), offset, LeGetS32(p + 36),
+             LeGetS32(p + 40), LeGet32(p + 44), LeGet32(p + 48), bitmapLength, p[62],
+             LeGet16(p + 60));
+      if (length != kDlGlyphHeaderSize + RoundUp4(bitmapLength))
+        return bad("length does not match its bitmap length");
+      if ((bitmapLength != 0) != (offset == kDlGlyphHeaderSize))
+        return bad("bitmap offset and bitmap length disagree");
+      return true;
+    }
+    case kDlGlyphBitmap: {
+      if (length < kDlGlyphBitmapHeaderSize) return bad("shorter than its 28-byte header");
+      const uint32_t bitmapLength = LeGet32(p + 8);
+      Printf("    flags 0x%02X %u x %u, %u bytes, encoding %u, code 0x%04X\n", p[2],
+             LeGet32(p + 12), LeGet32(p + 16), bitmapLength, p[26], LeGet16(p + 24));
+      if (length != kDlGlyphBitmapHeaderSize + RoundUp4(bitmapLength))
+        return bad("length does not match its bitmap length");
+      return true;
+    }
+    case kDlGlyphRun: {
+      if (length < kDlGlyphRunHeaderSize) return bad("shorter than its 36-byte header");
+      const uint32_t count = LeGet16(p + 32);
+      Printf("    flags 0x%02X background %s first at (%d, %d), %u glyph(s)\n", p[2],
+             rect(8).c_str(), LeGetS32(p + 24), LeGetS32(p + 28), count);
+      if (length != kDlGlyphRunHeaderSize + RoundUp4(uint64_t{kDlGlyphRunEntrySize} * count))
+        return bad("length does not match its glyph count");
+      for (uint32_t i = 0; i < count && i < 16; ++i) {
+        const uint8_t* e = p + kDlGlyphRunHeaderSize + kDlGlyphRunEntrySize * i;
+        Printf("    glyph %u: (%+d, %+d) code 0x%04X\n", i, LeGetS16(e), LeGetS16(e + 2),
+               LeGet16(e + 4));
+      }
+      if (count > 16) Printf("    ... %u more\n", count - 16);
+      return true;
+    }
+    case kDlBeginPage:
+      Printf("    printable %u x %u dots at %u x %u dpi\n", LeGet32(p + 4), LeGet32(p + 8),
+             LeGet16(p + 12), LeGet16(p + 14));
+      return true;
+    default:
+      return true;
+  }
+}
+
+int Dumper::Run(const uint8_t* data, size_t size) {
+  uint64_t at = 0;
+  int records = 0;
+  while (at < size) {
+    const uint64_t left = size - at;
+    if (left < kSpoolRecordHeaderSize) {
+      EndList();
+      Error("offset %llu: %llu stray byte(s) at the end, too few for a record header",
+            static_cast<unsigned long long>(at), static_cast<unsigned long long>(left));
+      break;
+    }
+    const uint8_t* h = data + at;
+    const uint8_t tag = h[0];
+    const uint32_t length = LeGet32(h + 4);
+    const char* name = TagName(tag);
+    if (!name) {
+      EndList();
+      Error("offset %llu: byte %u is not a spool record tag (pass-through data or damage); "
+            "the rest of the stream cannot be followed",
+            static_cast<unsigned long long>(at), tag);
+      break;
+    }
+    if (tag != kSpoolDisplayList) EndList();
+    Printf("%08llu  %3u %s, %u bytes\n", static_cast<unsigned long long>(at), tag, name, length);
+    if (h[1] || h[2] || h[3])
+      Error("offset %llu: reserved header bytes are not zero", static_cast<unsigned long long>(at));
+    if (length > left - kSpoolRecordHeaderSize) {
+      EndList();
+      Error("offset %llu: record length %u runs past the end of the stream (%llu bytes left)",
+            static_cast<unsigned long long>(at), length,
+            static_cast<unsigned long long>(left - kSpoolRecordHeaderSize));
+      break;
+    }
+    const uint8_t* payload = h + kSpoolRecordHeaderSize;
+    switch (tag) {
+      case kSpoolPageDataStart:
+        if (length != 0) Error("offset %llu: record 240 carries %u bytes, expected none",
+                               static_cast<unsigned long long>(at), length);
+        break;
+      case kSpoolJobHeader:
+      case kSpoolPageHeader:
+      case kSpoolPageEnd:
+        PrintText(payload, length);
+        break;
+      case kSpoolDevmode:
+        DumpDevmode(payload, length);
+        break;
+      case kSpoolDisplayList:
+        AddListPiece(at, payload, length);
+        break;
+      default:
+        break;
+    }
+    at += kSpoolRecordHeaderSize + uint64_t{length};
+    ++records;
+  }
+  EndList();
+  Printf("%d record(s), %d page display list(s), %d problem(s)\n", records, pageLists_, problems_);
+  return problems_;
+}
+
+}  // namespace
+
+int DumpStream(const uint8_t* data, size_t size, std::string* out) {
+  Dumper dumper(out);
+  return dumper.Run(data, size);
+}
+
+int ZemaDumpMain(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    fprintf(stderr, "usage: zema dump FILE\n");
+    return 2;
+  }
+  FILE* f = fopen(args[0].c_str(), "rb");
+  if (!f) {
+    fprintf(stderr, "zema dump: cannot open %s\n", args[0].c_str());
+    return 2;
+  }
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) data.insert(data.end(), buf, buf + n);
+  const bool failed = ferror(f) != 0;
+  fclose(f);
+  if (failed) {
+    fprintf(stderr, "zema dump: cannot read %s\n", args[0].c_str());
+    return 2;
+  }
+  std::string out;
+  const int problems = DumpStream(data.data(), data.size(), &out);
+  fwrite(out.data(), 1, out.size(), stdout);
+  return problems ? 1 : 0;
+}
