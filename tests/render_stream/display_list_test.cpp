@@ -47,6 +47,9 @@ struct Case {
   Bytes want;
 };
 
+// Test names carry the case; gtest prints only its name.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class DlGolden : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DlGolden, WritesExactBytes) {

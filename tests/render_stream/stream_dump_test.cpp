@@ -133,6 +133,9 @@ const Malformed kMalformed[] = {
      "devmode record length 1300, expected 1236"},
 };
 
+// Test names carry the case; gtest prints only its name.
+void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
+
 class StreamDumpMalformed : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(StreamDumpMalformed, SaysWhereAndWhy) {
