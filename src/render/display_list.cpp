@@ -332,6 +332,7 @@ BOOL DlPutImage(OutputStream* s, const DlImage& img) {
   // Row sizes in 64 bits: a width near 2^32 must not wrap to a small row.
   const uint64_t srcRow = (uint64_t{img.width} * bits + 31) / 32 * 4;
   if (srcRow == 0 || !img.bits) return FALSE;
+  const uint64_t srcUsed = (uint64_t{img.width} * bits + 7) / 8;  // bytes holding pixels
   const bool whole = (s->flags & kStreamWholeImages) != 0;
   const bool grey = !whole && img.flags == kImgFormat24 && (s->flags & kStreamGreyImages);
   const uint64_t outRow = grey ? (uint64_t{img.width} * 8 + 31) / 32 * 4 : srcRow;
@@ -365,7 +366,10 @@ BOOL DlPutImage(OutputStream* s, const DlImage& img) {
     const int64_t step = img.bottomUp ? -static_cast<int64_t>(srcRow) : static_cast<int64_t>(srcRow);
     const BYTE* src = img.bits + step * static_cast<int64_t>(row);
     if (!grey) {
-      memcpy(out, src, srcRow);
+      // Only the pixel bytes are copied: the source row's padding is the
+      // application's memory and the record's filler must be zero.
+      memcpy(out, src, srcUsed);
+      memset(out + srcUsed, 0, static_cast<size_t>(srcRow - srcUsed));
       return;
     }
     DWORD x = 0;

@@ -209,14 +209,14 @@ const Case kCases[] = {
      },
      Cat({{32, 0, 0x32, 0}, U32(60), Rect4(0, 0, 3, 1), U32(0), U32(0), U32(3), U32(1), U32(0),
           U32(0), U32(3), U32(1), {76, 149, 29, 0}})},
-    {"24-bit image stays colour on a colour device", 0,
+    {"24-bit image stays colour on a colour device; row padding sent as zeros", 0,
      [](OutputStream* s) {
-       const Bytes bits = Seq(1, 12);
+       const Bytes bits = Seq(1, 12);  // 9 pixel bytes, then 3 bytes of source padding
        DlImage img{0, 0, 3, 1, 0, 0, 3, 1, kImgFormat24, bits.data(), nullptr, FALSE};
        return DlPutImage(s, img) != FALSE;
      },
      Cat({{32, 0, 4, 0}, U32(68), Rect4(0, 0, 3, 1), U32(0), U32(0), U32(3), U32(1), U32(0), U32(0),
-          U32(3), U32(1), Seq(1, 12)})},
+          U32(3), U32(1), Seq(1, 9), Zeros(3)})},
     {"24-bit image with other flags is never grey; flag bytes split", kStreamGreyImages,
      [](OutputStream* s) {
        const Bytes bits = Seq(1, 12);
@@ -224,7 +224,7 @@ const Case kCases[] = {
        return DlPutImage(s, img) != FALSE;
      },
      Cat({{32, 0x02, 0x84, 0x08}, U32(68), Rect4(0, 0, 3, 1), U32(0), U32(0), U32(3), U32(1),
-          U32(0), U32(0), U32(3), U32(1), Seq(1, 12)})},
+          U32(0), U32(0), U32(3), U32(1), Seq(1, 9), Zeros(3)})},
     {"whole-record images are never grey", kStreamGreyImages | kStreamWholeImages,
      [](OutputStream* s) {
        const Bytes bits = Seq(1, 12);
@@ -232,7 +232,7 @@ const Case kCases[] = {
        return DlPutImage(s, img) != FALSE;
      },
      Cat({{32, 0, 4, 0}, U32(68), Rect4(0, 0, 3, 1), U32(0), U32(0), U32(3), U32(1), U32(0), U32(0),
-          U32(3), U32(1), Seq(1, 12)})},
+          U32(3), U32(1), Seq(1, 9), Zeros(3)})},
     {"bottom-up 8-bit image walks back through memory", 0,
      [](OutputStream* s) {
        static const Bytes rows = {1, 2, 3, 4, 5, 6, 7, 8};  // two rows of 4 in memory
