@@ -46,22 +46,6 @@ bool ParseNumber(const std::string& v, long& out) {
   return true;
 }
 
-// LOCALE_ICOUNTRY (the telephone country code) of the locales we expect to
-// be configured; used when the file names an LCID but no country.
-int CountryOfLcid(LCID lcid) {
-  static const struct { WORD lang; int country; } kCountries[] = {
-      {0x0409, 1},  {0x0809, 44}, {0x0c09, 61}, {0x1009, 2},  {0x0411, 81},
-      {0x0407, 49}, {0x040c, 33}, {0x0410, 39}, {0x0c0a, 34}, {0x040a, 34},
-      {0x0413, 31}, {0x0416, 55}, {0x0816, 351}, {0x0419, 7}, {0x0412, 82},
-      {0x0804, 86}, {0x0404, 886}, {0x041d, 46}, {0x0406, 45}, {0x0414, 47},
-      {0x040b, 358}, {0x0415, 48}, {0x0405, 420}, {0x040e, 36}, {0x041f, 90},
-      {0x0408, 30}, {0x0c04, 852},
-  };
-  for (const auto& c : kCountries)
-    if (c.lang == (lcid & 0xffff)) return c.country;
-  return 1;
-}
-
 void Apply(PlatConfig& c, const std::string& section, const std::string& key,
            const std::string& value, bool& country_given) {
   long n = 0;

@@ -102,6 +102,9 @@ PlatConfig Config();
 // kept where reading it takes no lock.
 UINT ConfigAcp();
 
+// LOCALE_ICOUNTRY (telephone country code) of a locale; 1 when unknown.
+int CountryOfLcid(LCID lcid);
+
 }  // namespace plat
 
 // ---------------------------------------------------------------------------
