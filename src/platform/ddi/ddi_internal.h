@@ -1,0 +1,209 @@
+// Engine-side state behind the graphics driver interface: every public
+// object (PATHOBJ, CLIPOBJ, BRUSHOBJ, ...) is the first member of a private
+// record here, so the *OBJ_* services reach their state from the pointer a
+// driver hands back. Each live record is also entered in a registry, so a
+// pointer the engine did not make is refused instead of being read past.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "plat/ddi_objects.h"
+#include "win/ddi.h"
+
+namespace ddi {
+
+// A set of live object addresses, safe across threads.
+class Registry {
+ public:
+  void Add(const void* p) {
+    std::lock_guard<std::mutex> lock(mu_);
+    live_.insert(p);
+  }
+  void Remove(const void* p) {
+    std::lock_guard<std::mutex> lock(mu_);
+    live_.erase(p);
+  }
+  bool Has(const void* p) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return p && live_.count(p) != 0;
+  }
+  size_t Size() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return live_.size();
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::unordered_set<const void*> live_;
+};
+
+Registry& PathRegistry();
+Registry& RegionRegistry();
+Registry& BrushRegistry();
+Registry& XformRegistry();
+Registry& XlateRegistry();
+Registry& SurfaceRegistry();
+
+struct PathSeg {
+  bool bezier;
+  POINTFIX p[3];  // a line uses p[0]
+};
+
+struct PathFigure {
+  POINTFIX start;
+  std::vector<PathSeg> segs;
+  bool closed = false;
+};
+
+struct PathBatch {
+  FLONG flags;
+  std::vector<POINTFIX> pts;
+};
+
+struct PathBuilder::Impl {
+  PATHOBJ po{};  // first: what the driver sees
+  std::vector<PathFigure> figures;
+  bool open = false;        // the last figure takes more segments
+  std::vector<PathBatch> raw;  // raw mode when not empty
+  ULONG batch_limit = 64;
+  bool engine_owned = false;   // made by CLIPOBJ_ppoGetPath; EngDeletePath frees it
+  // Enumeration.
+  std::vector<PathBatch> batches;
+  size_t next = 0;
+  ULONG enum_calls = 0;
+
+  void Refresh();  // recomputes po.fl and po.cCurves
+  void BuildBatches();
+  RECTFX Bounds() const;
+};
+
+// The impl behind a PATHOBJ the engine made or a builder owns; null when the
+// pointer is not one of ours.
+PathBuilder::Impl* PathOf(PATHOBJ* ppo);
+// A figure list view of any of our paths (raw batches are decoded).
+std::vector<PathFigure> PathFigures(PathBuilder::Impl* p);
+
+struct Region::Impl {
+  CLIPOBJ co{};
+  std::vector<RECTL> rects;
+  bool trivial = true;
+  bool empty = false;  // an intersection removed everything
+  BYTE forced = 0xFF;
+  ULONG uniq = 0;
+  ULONG batch_limit = 0;
+  std::vector<RECTL> order;  // enumeration
+  size_t next = 0;
+
+  void Refresh();
+};
+
+Region::Impl* RegionOf(CLIPOBJ* pco);
+
+struct Xlate::Impl {
+  XLATEOBJ xo{};
+  std::vector<ULONG> table;
+};
+
+Xlate::Impl* XlateOf(XLATEOBJ* pxlo);
+
+enum class BrushKind { kSolid, kHatch, kPattern };
+
+struct Brush::Impl {
+  BRUSHOBJ bo{};
+  BrushKind kind = BrushKind::kSolid;
+  ULONG hatch = 0;
+  HSURF hatch_bits = nullptr;   // the 8 x 8 one-bit hatch cell
+  SURFOBJ* hatch_so = nullptr;
+  std::unique_ptr<Xlate> hatch_xlate;  // {bg, fg}
+  SURFOBJ* pattern = nullptr;
+  XLATEOBJ* pattern_xlate = nullptr;
+  SURFOBJ* target = nullptr;
+  PFN_DrvRealizeBrush realizer = nullptr;
+  std::vector<std::unique_ptr<uint8_t[]>> blocks;  // BRUSHOBJ_pvAllocRbrush
+  void* last_block = nullptr;
+  ULONG realize_calls = 0;
+
+  void DropHatch();
+};
+
+Brush::Impl* BrushOf(BRUSHOBJ* pbo);
+
+struct Xform::Impl {
+  XFORMOBJ xo{};
+  XFORML m{1, 0, 0, 1, 0, 0};
+};
+
+Xform::Impl* XformOf(XFORMOBJ* pxo);
+
+struct Surface {
+  SURFOBJ so{};  // first
+  std::vector<uint8_t> own;  // the bits, unless the caller gave memory
+  FLONG hooks = 0;
+  bool banding = false;
+  ULONG locks = 0;
+};
+
+Surface* SurfaceOf(HSURF h);
+Surface* SurfaceOf(SURFOBJ* so);
+
+// Bits per pixel of a BMF_* format, 0 when unknown.
+ULONG FormatBits(ULONG iFormat);
+
+// Appends a line to the engine's call log.
+void LogCall(const std::string& line);
+
+// Calls fn(rect) for each rectangle of pco inside bounds (the whole of
+// bounds for a trivial or foreign clip).
+template <typename Fn>
+void ForEachClipRect(CLIPOBJ* pco, const RECTL& bounds, Fn fn);
+
+// Colour of the brush at device pixel (x, y), as a raw value for a surface
+// of format dstFormat.
+ULONG BrushPixel(BRUSHOBJ* pbo, const POINTL* org, LONG x, LONG y, ULONG dstFormat);
+
+// Converts a raw pixel of srcFormat into a raw pixel of dstFormat through
+// pxlo (may be null).
+ULONG ConvertPixel(ULONG raw, ULONG srcFormat, ULONG dstFormat, XLATEOBJ* pxlo);
+
+// Applies ROP3 rop to pattern, source and destination values bit by bit.
+ULONG Rop3(BYTE rop, ULONG p, ULONG s, ULONG d);
+
+// Rectangle helpers.
+inline RECTL Normalize(const RECTL& r) {
+  return RECTL{r.left < r.right ? r.left : r.right, r.top < r.bottom ? r.top : r.bottom,
+               r.left < r.right ? r.right : r.left, r.top < r.bottom ? r.bottom : r.top};
+}
+inline RECTL Intersect(const RECTL& a, const RECTL& b) {
+  RECTL r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+          a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+inline bool IsEmpty(const RECTL& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+template <typename Fn>
+void ForEachClipRect(CLIPOBJ* pco, const RECTL& bounds, Fn fn) {
+  Region::Impl* rg = RegionOf(pco);
+  if (!rg) {  // none, or a clip object the engine did not make: trust its bounds
+    RECTL c = (!pco || pco->iDComplexity == DC_TRIVIAL) ? bounds : Intersect(pco->rclBounds, bounds);
+    if (!IsEmpty(c)) fn(c);
+    return;
+  }
+  if (pco->iDComplexity == DC_TRIVIAL && !rg->empty) {
+    if (!IsEmpty(bounds)) fn(bounds);
+    return;
+  }
+  if (rg->empty) return;
+  for (const RECTL& r : rg->rects) {
+    RECTL c = Intersect(r, bounds);
+    if (!IsEmpty(c)) fn(c);
+  }
+}
+
+}  // namespace ddi

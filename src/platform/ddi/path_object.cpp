@@ -1,0 +1,302 @@
+// Paths of the stand-in graphics engine: the PathBuilder that makes them,
+// the batch enumeration a driver walks (PATHOBJ_vEnumStart/bEnum), bounds,
+// and the paths the engine makes itself (CLIPOBJ_ppoGetPath) and frees
+// (EngDeletePath).
+#include <algorithm>
+#include <climits>
+
+#include "ddi/ddi_internal.h"
+#include "win/kernel.h"
+
+namespace ddi {
+
+Registry& PathRegistry() {
+  static Registry r;
+  return r;
+}
+
+PathBuilder::Impl* PathOf(PATHOBJ* ppo) {
+  if (!PathRegistry().Has(ppo)) return nullptr;
+  return reinterpret_cast<PathBuilder::Impl*>(ppo);
+}
+
+void PathBuilder::Impl::Refresh() {
+  ULONG curves = 0;
+  bool bez = false;
+  bool ints = true;
+  auto check = [&](const POINTFIX& p) {
+    if ((p.x & 15) || (p.y & 15)) ints = false;
+  };
+  if (!raw.empty()) {
+    for (const PathBatch& b : raw) {
+      size_t n = b.pts.size();
+      if ((b.flags & PD_BEGINSUBPATH) && n) --n;
+      if (b.flags & PD_BEZIERS) {
+        bez = true;
+        curves += static_cast<ULONG>(n / 3);
+      } else {
+        curves += static_cast<ULONG>(n);
+      }
+      for (const POINTFIX& p : b.pts) check(p);
+    }
+  } else {
+    for (const PathFigure& f : figures) {
+      check(f.start);
+      for (const PathSeg& s : f.segs) {
+        ++curves;
+        if (s.bezier) bez = true;
+        for (int i = 0; i < (s.bezier ? 3 : 1); ++i) check(s.p[i]);
+      }
+    }
+  }
+  po.cCurves = curves;
+  po.fl = (bez ? PO_BEZIERS : 0) | (ints ? PO_ALL_INTEGERS : 0);
+}
+
+// Splits the figures into batches as the engine hands them out: a batch
+// holds one kind of segment of one figure and at most batch_limit points,
+// the start point included; a Bezier batch always holds whole triples, so a
+// driver never sees a broken curve unless a test asks for it (raw mode).
+void PathBuilder::Impl::BuildBatches() {
+  batches.clear();
+  if (!raw.empty()) {
+    batches = raw;
+    return;
+  }
+  const size_t limit = batch_limit ? batch_limit : 1;
+  for (const PathFigure& f : figures) {
+    bool first = true;
+    size_t i = 0;
+    const size_t n = f.segs.size();
+    PathBatch cur;
+    auto flush = [&](bool last) {
+      if (last) {
+        cur.flags |= PD_ENDSUBPATH;
+        if (f.closed) cur.flags |= PD_CLOSEFIGURE;
+      }
+      batches.push_back(std::move(cur));
+      cur = PathBatch{};
+    };
+    if (n == 0) {
+      cur.flags = PD_BEGINSUBPATH;
+      cur.pts.push_back(f.start);
+      flush(true);
+      continue;
+    }
+    while (i < n) {
+      const bool bez = f.segs[i].bezier;
+      cur.flags = (first ? PD_BEGINSUBPATH : 0) | (bez ? PD_BEZIERS : 0);
+      if (first) cur.pts.push_back(f.start);
+      first = false;
+      size_t room = limit > cur.pts.size() ? limit - cur.pts.size() : 0;
+      if (bez) {
+        size_t triples = std::max<size_t>(room / 3, 1);
+        while (i < n && f.segs[i].bezier && triples > 0) {
+          for (int k = 0; k < 3; ++k) cur.pts.push_back(f.segs[i].p[k]);
+          ++i;
+          --triples;
+        }
+      } else {
+        room = std::max<size_t>(room, 1);
+        while (i < n && !f.segs[i].bezier && room > 0) {
+          cur.pts.push_back(f.segs[i].p[0]);
+          ++i;
+          --room;
+        }
+      }
+      flush(i == n);
+    }
+  }
+}
+
+RECTFX PathBuilder::Impl::Bounds() const {
+  RECTFX r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  bool any = false;
+  auto add = [&](const POINTFIX& p) {
+    any = true;
+    r.xLeft = std::min(r.xLeft, p.x);
+    r.yTop = std::min(r.yTop, p.y);
+    r.xRight = std::max(r.xRight, p.x);
+    r.yBottom = std::max(r.yBottom, p.y);
+  };
+  if (!raw.empty()) {
+    for (const PathBatch& b : raw)
+      for (const POINTFIX& p : b.pts) add(p);
+  } else {
+    for (const PathFigure& f : figures) {
+      add(f.start);
+      for (const PathSeg& s : f.segs)
+        for (int i = 0; i < (s.bezier ? 3 : 1); ++i) add(s.p[i]);
+    }
+  }
+  return any ? r : RECTFX{0, 0, 0, 0};
+}
+
+std::vector<PathFigure> PathFigures(PathBuilder::Impl* p) {
+  if (!p) return {};
+  if (p->raw.empty()) return p->figures;
+  // Decode raw batches the way a careful driver would: malformed Bezier
+  // tails are dropped.
+  std::vector<PathFigure> out;
+  for (const PathBatch& b : p->raw) {
+    size_t k = 0;
+    if ((b.flags & PD_BEGINSUBPATH) || out.empty()) {
+      if (b.pts.empty()) continue;
+      out.push_back(PathFigure{b.pts[0], {}, false});
+      k = 1;
+    }
+    PathFigure& f = out.back();
+    if (b.flags & PD_BEZIERS) {
+      for (; k + 3 <= b.pts.size(); k += 3)
+        f.segs.push_back(PathSeg{true, {b.pts[k], b.pts[k + 1], b.pts[k + 2]}});
+    } else {
+      for (; k < b.pts.size(); ++k) f.segs.push_back(PathSeg{false, {b.pts[k], {}, {}}});
+    }
+    if (b.flags & PD_CLOSEFIGURE) f.closed = true;
+  }
+  return out;
+}
+
+// ---- PathBuilder ----------------------------------------------------------
+
+PathBuilder::PathBuilder() : impl_(new Impl) { PathRegistry().Add(impl_); }
+
+PathBuilder::~PathBuilder() {
+  PathRegistry().Remove(impl_);
+  delete impl_;
+}
+
+PathBuilder& PathBuilder::MoveTo(POINTFIX p) {
+  impl_->figures.push_back(PathFigure{p, {}, false});
+  impl_->open = true;
+  return *this;
+}
+
+PathBuilder& PathBuilder::LineTo(POINTFIX p) {
+  if (!impl_->open) return MoveTo(p);
+  impl_->figures.back().segs.push_back(PathSeg{false, {p, {}, {}}});
+  return *this;
+}
+
+PathBuilder& PathBuilder::BezierTo(POINTFIX c1, POINTFIX c2, POINTFIX end) {
+  if (!impl_->open) MoveTo(c1);
+  impl_->figures.back().segs.push_back(PathSeg{true, {c1, c2, end}});
+  return *this;
+}
+
+PathBuilder& PathBuilder::Close() {
+  if (impl_->open) impl_->figures.back().closed = true;
+  impl_->open = false;
+  return *this;
+}
+
+PathBuilder& PathBuilder::AddBatch(FLONG flags, std::span<const POINTFIX> pts) {
+  impl_->raw.push_back(PathBatch{flags, std::vector<POINTFIX>(pts.begin(), pts.end())});
+  return *this;
+}
+
+void PathBuilder::SetBatchLimit(ULONG points) { impl_->batch_limit = points ? points : 1; }
+
+void PathBuilder::Clear() {
+  impl_->figures.clear();
+  impl_->raw.clear();
+  impl_->open = false;
+  impl_->batches.clear();
+  impl_->next = 0;
+}
+
+void PathBuilder::Offset(FIX dx, FIX dy) {
+  auto mv = [&](POINTFIX& p) {
+    p.x += dx;
+    p.y += dy;
+  };
+  for (PathFigure& f : impl_->figures) {
+    mv(f.start);
+    for (PathSeg& s : f.segs)
+      for (POINTFIX& p : s.p) mv(p);
+  }
+  for (PathBatch& b : impl_->raw)
+    for (POINTFIX& p : b.pts) mv(p);
+}
+
+PATHOBJ* PathBuilder::Get() {
+  impl_->Refresh();
+  return &impl_->po;
+}
+
+ULONG PathBuilder::EnumCalls() const { return impl_->enum_calls; }
+size_t PathBuilder::Figures() const { return impl_->figures.size(); }
+
+}  // namespace ddi
+
+using ddi::PathBuilder;
+
+// ---- Services a driver calls ------------------------------------------------
+
+WINBASEAPI void PATHOBJ_vEnumStart(PATHOBJ* ppo) {
+  PathBuilder::Impl* p = ddi::PathOf(ppo);
+  if (!p) return;
+  p->BuildBatches();
+  p->next = 0;
+}
+
+WINBASEAPI BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
+  PathBuilder::Impl* p = ddi::PathOf(ppo);
+  if (!ppd) return FALSE;
+  *ppd = PATHDATA{0, 0, nullptr};
+  if (!p) return FALSE;
+  ++p->enum_calls;
+  // A driver that skips vEnumStart gets the batches from the start, as the
+  // engine starts every path object ready to enumerate.
+  if (p->batches.empty() && p->next == 0) p->BuildBatches();
+  if (p->next >= p->batches.size()) return FALSE;
+  ddi::PathBatch& b = p->batches[p->next++];
+  ppd->flags = b.flags;
+  ppd->count = static_cast<ULONG>(b.pts.size());
+  ppd->pptfx = b.pts.empty() ? nullptr : b.pts.data();
+  return p->next < p->batches.size() ? TRUE : FALSE;
+}
+
+WINBASEAPI void PATHOBJ_vGetBounds(PATHOBJ* ppo, RECTFX* prectfx) {
+  if (!prectfx) return;
+  PathBuilder::Impl* p = ddi::PathOf(ppo);
+  *prectfx = p ? p->Bounds() : RECTFX{0, 0, 0, 0};
+}
+
+WINBASEAPI void EngDeletePath(PATHOBJ* ppo) {
+  PathBuilder::Impl* p = ddi::PathOf(ppo);
+  if (!p || !p->engine_owned) return;  // builders own their paths
+  ddi::PathRegistry().Remove(p);
+  delete p;
+}
+
+WINBASEAPI PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
+  ddi::Region::Impl* rg = ddi::RegionOf(pco);
+  std::vector<RECTL> rects;
+  if (rg) {
+    if (!rg->empty) rects = rg->rects;
+  } else if (pco && pco->iDComplexity != DC_TRIVIAL) {
+    rects.push_back(pco->rclBounds);
+  }
+  if (!pco) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* p = new PathBuilder::Impl;
+  p->engine_owned = true;
+  for (const RECTL& r : rects) {
+    ddi::PathFigure f{ddi::Pt(r.left, r.top), {}, true};
+    f.segs.push_back(ddi::PathSeg{false, {ddi::Pt(r.right, r.top), {}, {}}});
+    f.segs.push_back(ddi::PathSeg{false, {ddi::Pt(r.right, r.bottom), {}, {}}});
+    f.segs.push_back(ddi::PathSeg{false, {ddi::Pt(r.left, r.bottom), {}, {}}});
+    p->figures.push_back(std::move(f));
+  }
+  p->Refresh();
+  ddi::PathRegistry().Add(p);
+  return &p->po;
+}
+
+WINBASEAPI ULONG EngPlatLivePaths() {
+  // Builders are counted too; tests compare before and after.
+  return static_cast<ULONG>(ddi::PathRegistry().Size());
+}

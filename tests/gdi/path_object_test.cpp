@@ -1,0 +1,179 @@
+// Paths of the stand-in graphics engine as a driver walks them: batches,
+// their flags, curve counts and bounds, and the engine's own clip paths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plat/ddi_objects.h"
+#include "win/ddi.h"
+
+using ddi::PathBuilder;
+using ddi::Pt;
+
+namespace {
+struct Batch {
+  FLONG flags;
+  std::vector<POINTFIX> pts;
+  BOOL more;
+};
+
+std::vector<Batch> Walk(PATHOBJ* po) {
+  std::vector<Batch> out;
+  PATHOBJ_vEnumStart(po);
+  for (int guard = 0; guard < 1000; ++guard) {
+    PATHDATA pd;
+    BOOL more = PATHOBJ_bEnum(po, &pd);
+    if (pd.count == 0 && !more) break;
+    out.push_back(Batch{pd.flags, std::vector<POINTFIX>(pd.pptfx, pd.pptfx + pd.count), more});
+    if (!more) break;
+  }
+  return out;
+}
+
+// Flags as letters, for readable expectations: B begin, E end, Z close, C curves.
+std::string Flags(FLONG f) {
+  std::string s;
+  if (f & PD_BEGINSUBPATH) s += 'B';
+  if (f & PD_BEZIERS) s += 'C';
+  if (f & PD_CLOSEFIGURE) s += 'Z';
+  if (f & PD_ENDSUBPATH) s += 'E';
+  return s;
+}
+}  // namespace
+
+TEST(PathObject, TwoFiguresOneClosedEnumerateInOrder) {
+  PathBuilder pb;
+  pb.MoveTo(Pt(0, 0)).LineTo(Pt(10, 0)).LineTo(Pt(10, 10)).Close();
+  pb.MoveTo(Pt(20, 20)).LineTo(Pt(30, 20));
+  PATHOBJ* po = pb.Get();
+  EXPECT_EQ(po->cCurves, 3u);
+  EXPECT_EQ(po->fl & PO_BEZIERS, 0u);
+  EXPECT_NE(po->fl & PO_ALL_INTEGERS, 0u);
+  auto b = Walk(po);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(Flags(b[0].flags), "BZE");
+  EXPECT_EQ(b[0].pts.size(), 3u);
+  EXPECT_TRUE(b[0].more);
+  EXPECT_EQ(Flags(b[1].flags), "BE");
+  EXPECT_EQ(b[1].pts.size(), 2u);
+  EXPECT_FALSE(b[1].more);
+  EXPECT_EQ(b[1].pts[1].x, 30 * 16);
+}
+
+TEST(PathObject, BatchLimitSplitsLinesAndKeepsBezierTriplesWhole) {
+  struct Case {
+    ULONG limit;
+    std::vector<std::string> flags;
+    std::vector<size_t> counts;
+  } cases[] = {
+      // start + 5 lines + 2 Beziers (6 points) in one figure
+      {64, {"B", "CE"}, {6, 6}},
+      {4, {"B", "", "C", "CE"}, {4, 2, 3, 3}},
+      {3, {"B", "", "C", "CE"}, {3, 3, 3, 3}},
+      // a figure's first batch always carries a segment after its start
+      {1, {"B", "", "", "", "", "C", "CE"}, {2, 1, 1, 1, 1, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    PathBuilder pb;
+    pb.SetBatchLimit(c.limit);
+    pb.MoveTo(Pt(0, 0));
+    for (int i = 1; i <= 5; ++i) pb.LineTo(Pt(i, i));
+    pb.BezierTo(Pt(6, 0), Pt(7, 0), Pt(8, 8)).BezierTo(Pt(9, 0), Pt(10, 0), Pt(11, 11));
+    PATHOBJ* po = pb.Get();
+    EXPECT_EQ(po->cCurves, 7u);
+    EXPECT_NE(po->fl & PO_BEZIERS, 0u);
+    auto b = Walk(po);
+    std::vector<std::string> flags;
+    std::vector<size_t> counts;
+    size_t total = 0;
+    for (auto& x : b) {
+      flags.push_back(Flags(x.flags));
+      counts.push_back(x.pts.size());
+      total += x.pts.size();
+    }
+    EXPECT_EQ(flags, c.flags) << "limit " << c.limit;
+    EXPECT_EQ(counts, c.counts) << "limit " << c.limit;
+    EXPECT_EQ(total, 12u);
+  }
+}
+
+TEST(PathObject, SinglePointFiguresCountNoCurves) {
+  PathBuilder pb;
+  pb.MoveTo(Pt(1, 1)).MoveTo(Pt(2, 2)).MoveTo(Pt(3, 3)).LineTo(Pt(4, 4));
+  EXPECT_EQ(pb.Get()->cCurves, 1u);
+  auto b = Walk(pb.Get());
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(Flags(b[0].flags), "BE");
+  EXPECT_EQ(b[0].pts.size(), 1u);
+}
+
+TEST(PathObject, BoundsCoverControlPointsAndFractions) {
+  PathBuilder pb;
+  pb.MoveTo(POINTFIX{-8, 5}).BezierTo(Pt(0, 100), POINTFIX{1601, 0}, Pt(50, 50));
+  RECTFX r;
+  PATHOBJ_vGetBounds(pb.Get(), &r);
+  EXPECT_EQ(r.xLeft, -8);
+  EXPECT_EQ(r.yTop, 0);
+  EXPECT_EQ(r.xRight, 1601);
+  EXPECT_EQ(r.yBottom, 1600);
+  EXPECT_EQ(pb.Get()->fl & PO_ALL_INTEGERS, 0u);
+}
+
+TEST(PathObject, EmptyPathEnumeratesNothing) {
+  PathBuilder pb;
+  EXPECT_EQ(pb.Get()->cCurves, 0u);
+  PATHOBJ_vEnumStart(pb.Get());
+  PATHDATA pd;
+  EXPECT_FALSE(PATHOBJ_bEnum(pb.Get(), &pd));
+  EXPECT_EQ(pd.count, 0u);
+  RECTFX r{1, 1, 1, 1};
+  PATHOBJ_vGetBounds(pb.Get(), &r);
+  EXPECT_EQ(r.xRight, 0);
+}
+
+TEST(PathObject, RawBatchesAreHandedOutVerbatim) {
+  // A Bezier batch of four points after its start point: malformed on purpose.
+  const POINTFIX pts[] = {Pt(0, 0), Pt(1, 1), Pt(2, 2), Pt(3, 3), Pt(4, 4)};
+  PathBuilder pb;
+  pb.AddBatch(PD_BEGINSUBPATH | PD_BEZIERS | PD_ENDSUBPATH, pts);
+  auto b = Walk(pb.Get());
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].pts.size(), 5u);
+  EXPECT_EQ(pb.Get()->cCurves, 1u);
+}
+
+TEST(PathObject, ForeignPointersAreRefused) {
+  PATHOBJ fake{0, 3};
+  PATHDATA pd{7, 7, nullptr};
+  PATHOBJ_vEnumStart(&fake);
+  EXPECT_FALSE(PATHOBJ_bEnum(&fake, &pd));
+  EXPECT_EQ(pd.count, 0u);
+  EngDeletePath(&fake);  // ignored, not freed
+  PathBuilder pb;
+  pb.MoveTo(Pt(0, 0)).LineTo(Pt(1, 1));
+  EngDeletePath(pb.Get());  // the builder keeps owning its path
+  EXPECT_EQ(Walk(pb.Get()).size(), 1u);
+}
+
+TEST(ClipPath, OneClosedFigurePerRectangleAndDeleteFreesIt) {
+  ddi::Region rg;
+  const RECTL rects[] = {{0, 0, 10, 5}, {20, 0, 30, 5}};
+  rg.SetRects(rects);
+  ULONG before = EngPlatLivePaths();
+  PATHOBJ* po = CLIPOBJ_ppoGetPath(rg.Get());
+  ASSERT_NE(po, nullptr);
+  EXPECT_EQ(EngPlatLivePaths(), before + 1);
+  EXPECT_EQ(po->cCurves, 6u);
+  auto b = Walk(po);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(Flags(b[1].flags), "BZE");
+  std::vector<POINTFIX> want = {Pt(20, 0), Pt(30, 0), Pt(30, 5), Pt(20, 5)};
+  ASSERT_EQ(b[1].pts.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(b[1].pts[i].x, want[i].x);
+    EXPECT_EQ(b[1].pts[i].y, want[i].y);
+  }
+  EngDeletePath(po);
+  EXPECT_EQ(EngPlatLivePaths(), before);
+}
