@@ -7,6 +7,7 @@
 #include "plat/ddi_objects.h"
 #include "plat/plat.h"
 #include "win/ddi.h"
+#include "win/nls.h"
 
 TEST(XformObject, ClassesAndPointMapping) {
   struct Case {
@@ -127,7 +128,10 @@ TEST(EngServices, UnicodeToMultiByteByCodePage) {
     EngUnicodeToMultiByteN(buf, c.max, &n, t.data(), static_cast<ULONG>(t.size() * 2));
     EXPECT_EQ(std::string(buf, n), c.want) << c.cp;
   }
-  EngPlatSetCodePage(1252, 437);
+  EngPlatSetCodePage(0, 0);
+  USHORT ansi = 0;
+  EngGetCurrentCodePage(nullptr, &ansi);
+  EXPECT_EQ(ansi, GetACP());
 }
 
 TEST(EngServices, ResourcesByModuleTypeAndName) {

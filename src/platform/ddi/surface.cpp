@@ -2,8 +2,6 @@
 // surfaces without), the engine's device record that holds a driver's
 // function table, palettes, and the engine's small services: local time,
 // code pages, text conversion, resources, failure switches and the call log.
-#include <iconv.h>
-
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -12,6 +10,7 @@
 
 #include "ddi/ddi_internal.h"
 #include "win/kernel.h"
+#include "win/nls.h"
 
 namespace ddi {
 
@@ -51,8 +50,8 @@ std::map<HPALETTE, std::vector<ULONG>> g_palettes;
 ULONG g_next_palette = 0;
 ULONG g_fail_bitmap_at = 0;  // counts down; the call that reaches 1 fails
 bool g_fail_associate = false;
-USHORT g_ansi_cp = 1252;
-USHORT g_oem_cp = 437;
+USHORT g_ansi_cp = 0;  // 0: the machine's configured code page
+USHORT g_oem_cp = 0;
 std::map<std::tuple<HANDLE, int, int>, std::vector<BYTE>> g_resources;
 std::string g_call_log;
 std::atomic<ULONG> g_surface_uniq{0};
@@ -381,9 +380,15 @@ WINBASEAPI void EngQueryLocalTime(ENG_TIME_FIELDS* ptf) {
 }
 
 WINBASEAPI void EngGetCurrentCodePage(USHORT* OemCodePage, USHORT* AnsiCodePage) {
-  std::lock_guard<std::mutex> lock(ddi::g_mu);
-  if (OemCodePage) *OemCodePage = ddi::g_oem_cp;
-  if (AnsiCodePage) *AnsiCodePage = ddi::g_ansi_cp;
+  USHORT ansi, oem;
+  {
+    std::lock_guard<std::mutex> lock(ddi::g_mu);
+    ansi = ddi::g_ansi_cp;
+    oem = ddi::g_oem_cp;
+  }
+  // Without an override the engine reports the machine's configured pages.
+  if (OemCodePage) *OemCodePage = oem ? oem : static_cast<USHORT>(GetOEMCP());
+  if (AnsiCodePage) *AnsiCodePage = ansi ? ansi : static_cast<USHORT>(GetACP());
 }
 
 WINBASEAPI void EngUnicodeToMultiByteN(CHAR* MultiByteString, ULONG MaxBytesInMultiByteString,
@@ -393,35 +398,21 @@ WINBASEAPI void EngUnicodeToMultiByteN(CHAR* MultiByteString, ULONG MaxBytesInMu
   if (MultiByteString && UnicodeString) {
     USHORT cp = 1252;
     EngGetCurrentCodePage(nullptr, &cp);
-    char name[16];
-    snprintf(name, sizeof name, "CP%u", cp);
-    iconv_t cd = iconv_open(name, "UTF-16LE");
     const ULONG units = BytesInUnicodeString / 2;
+    // One character at a time, so that a double-byte character that does
+    // not fit whole is left out rather than cut.
     for (ULONG i = 0; i < units; ++i) {
-      WCHAR u = UnicodeString[i];
-      char buf[8];
-      size_t n = 0;
-      if (u < 0x80) {
-        buf[0] = static_cast<char>(u);
-        n = 1;
-      } else if (cd != reinterpret_cast<iconv_t>(-1) && !(u >= 0xD800 && u <= 0xDFFF)) {
-        char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-        char* pin = in;
-        char* pout = buf;
-        size_t lin = 2, lout = sizeof buf;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &pin, &lin, &pout, &lout) != static_cast<size_t>(-1) && lin == 0)
-          n = sizeof buf - lout;
-      }
-      if (n == 0 || n > 2) {  // not in the code page: the default character
+      char buf[4];
+      BOOL used_default = FALSE;
+      int n = WideCharToMultiByte(cp, 0, &UnicodeString[i], 1, buf, sizeof buf, nullptr, &used_default);
+      if (n <= 0 || n > 2) {
         buf[0] = '?';
         n = 1;
       }
-      if (out + n > MaxBytesInMultiByteString) break;
-      memcpy(MultiByteString + out, buf, n);
+      if (out + static_cast<ULONG>(n) > MaxBytesInMultiByteString) break;
+      memcpy(MultiByteString + out, buf, static_cast<size_t>(n));
       out += static_cast<ULONG>(n);
     }
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   }
   if (BytesInMultiByteString) *BytesInMultiByteString = out;
 }

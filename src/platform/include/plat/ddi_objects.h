@@ -36,7 +36,9 @@ WINBASEAPI BOOL EngPlatIsBandingSurface(HSURF hsurf);
 WINBASEAPI void EngPlatFailBitmapAt(ULONG n);
 // Makes every EngAssociateSurface fail while set.
 WINBASEAPI void EngPlatFailAssociate(BOOL fail);
-// Sets the code pages EngGetCurrentCodePage reports (default 1252 and 437).
+// Overrides the code pages EngGetCurrentCodePage reports and
+// EngUnicodeToMultiByteN converts to; 0 follows the machine's configuration
+// (GetACP, GetOEMCP).
 WINBASEAPI void EngPlatSetCodePage(USHORT ansi, USHORT oem);
 // Registers a resource that EngFindResource(module, name, type) returns.
 WINBASEAPI BOOL EngPlatAddResource(HANDLE module, int iType, int iName, const void* bytes,
