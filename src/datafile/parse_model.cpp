@@ -4,8 +4,6 @@
 // finished serialisation never frees anything twice.
 #include "datafile/parse_model.h"
 
-#include <initializer_list>
-
 #include "datafile/df_alloc.h"
 #include "datafile/parse_index.h"
 #include "datafile/vocabulary.h"
@@ -94,16 +92,19 @@ uint32_t HashId(uint32_t id) { return id * 2654435761u; }
 
 }  // namespace
 
+void DfCommandBranchFree(DfCommandNode* node) {
+  while (node) {
+    DfCommandNode* next = node->next;
+    DfCommandListFree(node->list);
+    DfFree(node);
+    node = next;
+  }
+}
+
 void DfCommandListFree(DfCommandList* list) {
   if (!list) return;
-  for (DfCommandNode* branch : {list->first, list->elseFirst}) {
-    for (DfCommandNode* node = branch; node;) {
-      DfCommandNode* next = node->next;
-      DfCommandListFree(node->list);
-      DfFree(node);
-      node = next;
-    }
-  }
+  DfCommandBranchFree(list->first);
+  DfCommandBranchFree(list->elseFirst);
   DfFree(list);
 }
 

@@ -380,6 +380,8 @@ const CommandStringEntry* DfFindCommandString(const ParseState* state, int32_t i
 
 // Frees a command list with its nodes and nested lists. Null is allowed.
 void DfCommandListFree(DfCommandList* list);
+// Frees a branch: the nodes from `node` on, with their nested lists.
+void DfCommandBranchFree(DfCommandNode* node);
 
 // Frees every entry of the Exclusive list and empties it.
 void DfExclusiveListFree(ParseState* state);

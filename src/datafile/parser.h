@@ -78,10 +78,14 @@ struct DfNameNumber {
 // The number of `name` in `table` (ended by a null name), or `notFound`.
 uint32_t DfLookupName(const DfNameNumber* table, const char* name, uint32_t notFound);
 
-// Vocabulary lookups through the parse's caches. They count unknown names
-// in the state's stats.
+// Vocabulary lookups through the parse's caches: 1 and the numbers when the
+// name is known. The Lookup forms count an unknown name in the state's stats
+// (a name that had to be known); the Probe forms do not (a name tried as one
+// of several readings).
 int DfLookupFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key);
 int DfLookupValue(ParseState* state, const char* name, int32_t* valueId);
+int DfProbeFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key);
+int DfProbeValue(ParseState* state, const char* name, int32_t* valueId);
 
 // The data-file default of `itemId` as compiled so far (the image's default
 // rule applied to the parse-time records): the value id at the default

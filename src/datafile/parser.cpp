@@ -1,0 +1,159 @@
+// The statement loop of the data-file compiler and its dispatch: reads each
+// statement with the tokenizer and hands it to its handler by keyword, plus
+// the keyword table and the header-string handlers.
+#include "datafile/parser.h"
+
+#include <cstring>
+
+#include "datafile/df_alloc.h"
+#include "datafile/handlers.h"
+#include "datafile/parse_index.h"
+#include "datafile/rule_compiler.h"
+
+// In this order: the dispatcher remembers the index of the last match, and
+// the image format and the tests speak of these positions.
+const DataFileKeyword DfKeywordTable[] = {
+    {"FileVersion", DfHandleFileVersion},
+    {"OpenUI", DfHandleOpenUI},
+    {"CloseUI", DfHandleCloseUI},
+    {"NumericValue", DfHandleNumericValue},
+    {"StringValue", DfHandleStringValue},
+    {"PageValue", DfHandlePageValue},
+    {"PageMMValue", DfHandlePageMMValue},
+    {"SlotPaper", DfHandleSlotPaper},
+    {"OptionCommand", DfHandleOptionCommand},
+    {"CommandGroup", DfHandleCommandGroup},
+    {"DeviceFonts", DfHandleDeviceFonts},
+    {"FontCartridge", DfHandleFontCartridge},
+    {"TTFS", DfHandleTtfs},
+    {"CommandString", DfHandleCommandString},
+    {"Judge", DfHandleJudge},
+    {"Item", DfHandleItem},
+    {"Action", DfHandleAction},
+    {"Transact", DfHandleTransact},
+    {"AlertAction", DfHandleAlertAction},
+    {"Alert", DfHandleAlert},
+    {"Exclusive", DfHandleExclusive},
+    {"UIResDLLName", DfHandleUiResDllName},
+    {"ExcDepDLLName", DfHandleExcDepDllName},
+    {nullptr, nullptr},
+};
+static_assert(sizeof(DfKeywordTable) / sizeof(DfKeywordTable[0]) == DF_KEYWORD_COUNT + 1,
+              "23 keywords and the end entry");
+
+int DfDispatch(ParseState* state, DfLineTokens* tokens) {
+  const char* keyword = tokens->keyword.text;
+  DfHandler handler = nullptr;
+  if (state->openName) {
+    if (strcmp(keyword, state->openName) == 0) {
+      handler = DfHandleOptionLine;
+    } else if (strncmp(keyword, "Default", 7) == 0 && strcmp(keyword + 7, state->openName) == 0) {
+      handler = DfHandleDefault;
+    }
+  }
+  if (!handler) {
+    // Runs of one keyword (Judge after Judge) match the remembered entry
+    // without a search.
+    int hint = state->keywordHint - 1;
+    if (hint >= 0 && strcmp(DfKeywordTable[hint].keyword, keyword) == 0) {
+      handler = DfKeywordTable[hint].handler;
+    } else {
+      state->keywordHint = 0;
+      for (int i = 0; DfKeywordTable[i].keyword; ++i) {
+        if (strcmp(DfKeywordTable[i].keyword, keyword) == 0) {
+          state->keywordHint = i + 1;
+          handler = DfKeywordTable[i].handler;
+          break;
+        }
+      }
+      if (!handler) return DF_SYNTAX;
+    }
+  }
+  return handler(state, tokens) == 1 ? DF_OK : DF_SYNTAX;
+}
+
+namespace {
+
+ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
+  DfLineTokens* tokens = DfTokensCreate();
+  ParseState* state = tokens ? DfParseStateCreate(vocab) : nullptr;
+  if (!state) {
+    DfTokensFree(tokens);
+    return nullptr;
+  }
+  RuleNamesClear(state);
+  int r;
+  do {
+    r = DfReadStatement(tokens, stream);
+    if (r == DF_OK) {
+      ++state->stats.statements;
+      r = DfDispatch(state, tokens);
+      if (r != DF_OK) ++state->stats.refused;
+    } else if (r == DF_SYNTAX) {
+      ++state->stats.syntaxErrors;
+    }
+  } while (r == DF_OK || r == DF_SYNTAX);
+  RuleNamesClear(state);
+  DfTokensFree(tokens);
+  if (r != DF_EOF) {
+    DfParseStateFree(state);
+    return nullptr;
+  }
+  // A block left open at the end stays as built; only its name goes.
+  DfFree(state->openName);
+  state->openName = nullptr;
+  return state;
+}
+
+}  // namespace
+
+ParseState* DfParseBuffer(const void* data, size_t size, const DfVocabulary* vocab) {
+  DfStream* stream = DfOpenStreamOnBuffer(data, size);
+  if (!stream) return nullptr;
+  ParseState* state = ParseStream(stream, vocab);
+  DfCloseStream(stream);
+  return state;
+}
+
+ParseState* DfParseFile(LPCWSTR path, const DfVocabulary* vocab) {
+  DfStream* stream = DfOpenStream(path);
+  if (!stream) return nullptr;
+  ParseState* state = ParseStream(stream, vocab);
+  DfCloseStream(stream);
+  return state;
+}
+
+// ---------------------------------------------------------------------------
+// Header strings
+
+int DfHandleFileVersion(ParseState* state, DfLineTokens* tokens) {
+  // The raw text, quotes and all: the disk cache compares it as written.
+  WCHAR* version = state->header->fileVersion;
+  uint32_t n = tokens->value.length < 14 ? tokens->value.length : 14;
+  for (uint32_t i = 0; i < n; ++i)
+    version[i] = static_cast<WCHAR>(static_cast<unsigned char>(tokens->value.text[i]));
+  for (uint32_t i = n; i < 16; ++i) version[i] = 0;
+  return 1;
+}
+
+namespace {
+
+int SetWideName(DfTokenBuffer* value, WCHAR** target) {
+  value->length = 0;
+  WCHAR* name = DfNextWideString(value, nullptr);
+  if (name) {
+    DfFree(*target);
+    *target = name;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int DfHandleUiResDllName(ParseState* state, DfLineTokens* tokens) {
+  return SetWideName(&tokens->value, &state->header->uiResDllName);
+}
+
+int DfHandleExcDepDllName(ParseState* state, DfLineTokens* tokens) {
+  return SetWideName(&tokens->value, &state->header->excDepDllName);
+}

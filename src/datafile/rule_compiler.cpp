@@ -1,0 +1,611 @@
+// The rule compiler: "Judge" expressions into JudgeCode, and the "Item",
+// "Action", "Transact", "AlertAction", "Alert" and "Exclusive" statements
+// into rows that refer to each other by number (the image links them). Also
+// the rule name tables of one parse and the JudgeCode checker.
+#include "datafile/rule_compiler.h"
+
+#include <cstring>
+
+#include "datafile/df_alloc.h"
+#include "datafile/handlers.h"
+#include "datafile/parse_index.h"
+#include "datafile/parser.h"
+#include "datafile/vocabulary.h"
+
+namespace {
+
+// Prefixes of reference words, in the order they are tried: "AlertAction"
+// must come before "Alert", which it begins with.
+struct RefPrefix {
+  const char* prefix;
+  uint32_t tag;
+};
+const RefPrefix kRefPrefixes[] = {
+    {"Judge", RULE_TAG_JUDGE},   {"Item", RULE_TAG_ITEM},
+    {"Action", RULE_TAG_ACTION}, {"Transact", RULE_TAG_TRANSACT},
+    {"AlertAction", RULE_TAG_ALERTACTION}, {"Alert", RULE_TAG_ALERT},
+    {"NULL", 0},
+};
+
+// Tag of each rule name table kind (DfRuleKind order).
+const uint32_t kKindTag[RULE_KIND_COUNT] = {RULE_TAG_JUDGE, RULE_TAG_ITEM, RULE_TAG_ACTION,
+                                            RULE_TAG_TRANSACT, RULE_TAG_ALERTACTION, RULE_TAG_ALERT};
+
+// Operator words, looked up in this order.
+const DfNameNumber kOperators[] = {
+    {"==", JUDGE_OP_EQ}, {"!=", JUDGE_OP_NE}, {"&&", JUDGE_OP_AND}, {"||", JUDGE_OP_OR},
+    {"!", JUDGE_OP_NOT}, {">=", JUDGE_OP_GE}, {"<=", JUDGE_OP_LE}, {">", JUDGE_OP_GT},
+    {"<", JUDGE_OP_LT},  {nullptr, 0},
+};
+
+const DfNameNumber kIcons[] = {
+    {"MB_ICONEXCLAMATION", 0x30}, {"MB_ICONINFORMATION", 0x40}, {"MB_ICONQUESTION", 0x20},
+    {"MB_ICONSTOP", 0x10}, {nullptr, 0},
+};
+const DfNameNumber kButtons[] = {
+    {"MB_ABORTRETRYIGNORE", 2}, {"MB_OK", 0}, {"MB_OKCANCEL", 1}, {"MB_RETRYCANCEL", 5},
+    {"MB_YESNO", 4}, {"MB_YESNOCANCEL", 3}, {nullptr, 0},
+};
+const DfNameNumber kTimings[] = {
+    {"AlertAtOnce", 0}, {"AlertProperty", 1}, {"AlertOkApply", 2}, {"AlertDialog", 3}, {nullptr, 0},
+};
+constexpr uint32_t kAlertWordUnknown = 0xFFFF;
+
+// The group-end marker the compiler leaves in its own output (never stored).
+constexpr uint16_t kGroupEndKind = 4;
+
+// Deepest bracket nesting compiled. Each level is a recursion; 128 is far
+// beyond any expression that can pass the 127-operand check usefully.
+constexpr int kMaxGroupDepth = 128;
+
+// Reads the tag and number of a reference word.
+void ParseRef(const char* word, uint32_t* tag, uint32_t* number) {
+  for (const RefPrefix& p : kRefPrefixes) {
+    if (strncmp(word, p.prefix, strlen(p.prefix)) == 0) {
+      *tag = p.tag;
+      *number = p.tag ? static_cast<uint32_t>(DfParseNumber(word)) : 0;
+      return;
+    }
+  }
+  *tag = RULE_TAG_NAME;
+  *number = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Expression compiler
+
+struct CodeBuffer {
+  JudgePair* pairs;  // owned
+  uint32_t count;
+  uint32_t capacity;
+  uint32_t step;
+  bool failed;  // out of memory or over the length cap
+};
+
+bool Emit(CodeBuffer* out, uint16_t kind, uint16_t value) {
+  if (out->failed) return false;
+  if (out->count >= JUDGE_MAX_PAIRS) {
+    out->failed = true;
+    return false;
+  }
+  if (out->count == out->capacity) {
+    uint32_t capacity = out->capacity + out->step;
+    if (capacity > JUDGE_MAX_PAIRS) capacity = JUDGE_MAX_PAIRS;
+    JudgePair* pairs = static_cast<JudgePair*>(DfAlloc(sizeof(JudgePair) * capacity));
+    if (!pairs) {
+      out->failed = true;
+      return false;
+    }
+    if (out->count) memcpy(pairs, out->pairs, sizeof(JudgePair) * out->count);
+    DfFree(out->pairs);
+    out->pairs = pairs;
+    out->capacity = capacity;
+  }
+  out->pairs[out->count++] = {kind, value};
+  return true;
+}
+
+enum GroupEnd { GROUP_END_OF_VALUE, GROUP_CLOSED, GROUP_FAILED };
+
+GroupEnd CompileGroup(ParseState* state, DfTokenBuffer* value, char* token, CodeBuffer* out, int depth) {
+  uint16_t pending = 0;
+  auto flushPending = [&]() -> bool {
+    if (!pending) return true;
+    uint16_t op = pending;
+    pending = 0;
+    return Emit(out, JUDGE_KIND_OP, op);
+  };
+  for (;;) {
+    RuleTokenKind kind = RuleScanToken(value, token);
+    switch (kind) {
+      case RULE_TOKEN_NAME: {
+        uint16_t itemId = 0;
+        int32_t valueId = 0;
+        if (DfProbeFeature(state, token, &itemId, nullptr)) {
+          if (!Emit(out, JUDGE_KIND_ITEM, itemId)) return GROUP_FAILED;
+        } else if (DfProbeValue(state, token, &valueId)) {
+          if (!Emit(out, JUDGE_KIND_LITERAL, static_cast<uint16_t>(valueId))) return GROUP_FAILED;
+        } else if (const JudgeEntry* judge = RuleFindJudgeByName(state, token)) {
+          // Inline the judge, without its end pair, checking the cap at each
+          // pair: judges that use judges can double at every level.
+          uint32_t pairs = judge->codeLength / sizeof(JudgePair);
+          for (uint32_t i = 0; i + 1 < pairs; ++i)
+            if (!Emit(out, judge->code[i].kind, judge->code[i].value)) return GROUP_FAILED;
+        } else {
+          ++state->stats.unknownNames;
+          return GROUP_FAILED;
+        }
+        if (!flushPending()) return GROUP_FAILED;
+        break;
+      }
+      case RULE_TOKEN_NUMBER:
+        if (!Emit(out, JUDGE_KIND_LITERAL, static_cast<uint16_t>(DfParseNumber(token)))) return GROUP_FAILED;
+        if (!flushPending()) return GROUP_FAILED;
+        break;
+      case RULE_TOKEN_OPERATOR:
+        if (!flushPending()) return GROUP_FAILED;
+        pending = static_cast<uint16_t>(DfLookupName(kOperators, token, 0));
+        break;
+      case RULE_TOKEN_BRACKET:
+        if (token[0] == '(') {
+          if (depth >= kMaxGroupDepth) return GROUP_FAILED;
+          GroupEnd end = CompileGroup(state, value, token, out, depth + 1);
+          if (end != GROUP_CLOSED) return GROUP_FAILED;  // unclosed or failed
+          --out->count;  // drop the group's end marker
+          if (!flushPending()) return GROUP_FAILED;
+          break;
+        }
+        if (token[0] == ')') {
+          if (!flushPending() || !Emit(out, kGroupEndKind, 0)) return GROUP_FAILED;
+          return GROUP_CLOSED;
+        }
+        [[fallthrough]];  // { and }
+      default:
+        if (!flushPending() || !Emit(out, JUDGE_KIND_OP, JUDGE_OP_END)) return GROUP_FAILED;
+        return GROUP_END_OF_VALUE;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Statements with a brace block of tuples
+
+// The number and name of a rule statement's first option ("12=Name").
+uint32_t StatementNumber(ParseState* state, DfLineTokens* tokens, int kind) {
+  uint32_t number = static_cast<uint32_t>(DfParseNumber(tokens->option1.text));
+  if (!number) return 0;
+  if (const char* eq = strchr(tokens->option1.text, '=')) {
+    if (eq[1]) RuleNameAdd(state, eq + 1, number, kind);
+  }
+  return number;
+}
+
+template <class Row>
+Row* AppendRow(RuleEntry<Row>* entry) {
+  Row* row = static_cast<Row*>(DfAlloc(sizeof(Row)));
+  if (!row) return nullptr;
+  if (entry->last)
+    entry->last->next = row;
+  else
+    entry->first = row;
+  entry->last = row;
+  return row;
+}
+
+template <class Row>
+void FreeEntry(RuleEntry<Row>* entry) {
+  for (Row* row = entry->first; row;) {
+    Row* next = row->next;
+    DfFree(row);
+    row = next;
+  }
+  DfFree(entry);
+}
+
+// Reads the brace block of `tokens->value` as tuples of `size` elements;
+// `fill`(row, element index, token, token kind) sets one field. Returns the
+// completed entry, or null (statement refused) when the block never closes
+// or memory runs out.
+template <class Row, class Fill>
+RuleEntry<Row>* ReadTuples(DfLineTokens* tokens, uint32_t id, int size, Fill fill) {
+  DfTokenBuffer* value = &tokens->value;
+  value->length = 0;
+  char* token = static_cast<char*>(DfAlloc(size_t{value->capacity} + 2));
+  RuleEntry<Row>* entry = static_cast<RuleEntry<Row>*>(DfAlloc(sizeof(RuleEntry<Row>)));
+  if (!token || !entry) {
+    DfFree(token);
+    DfFree(entry);
+    return nullptr;
+  }
+  entry->id = id;
+  int depth = 0;
+  int element = 0;
+  Row* row = nullptr;
+  bool done = false;
+  for (;;) {
+    RuleTokenKind kind = RuleScanToken(value, token);
+    if (kind == RULE_TOKEN_OTHER && !token[0]) break;  // end of the value
+    if (kind == RULE_TOKEN_BRACKET && token[0] == '{') {
+      ++depth;
+      continue;
+    }
+    if (kind == RULE_TOKEN_BRACKET && token[0] == '}') {
+      if (depth == 0) break;
+      if (--depth == 0) {
+        done = true;
+        break;
+      }
+      continue;
+    }
+    if (element == 0 && !(row = AppendRow(entry))) break;
+    fill(row, element, token, kind);
+    element = (element + 1) % size;
+  }
+  DfFree(token);
+  if (!done) {
+    FreeEntry(entry);
+    return nullptr;
+  }
+  return entry;
+}
+
+template <class Row>
+void AppendEntry(DfList<RuleEntry<Row>>* list, RuleEntry<Row>* entry) {
+  if (list->last)
+    list->last->next = entry;
+  else
+    list->first = entry;
+  list->last = entry;
+}
+
+uint16_t PageId(ParseState* state, const char* name) {
+  uint16_t id = 0;
+  return state->vocab->findPage(name, &id) ? id : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Public pieces
+
+uint32_t RuleParseRef(const char* word) {
+  uint32_t tag = 0;
+  uint32_t number = 0;
+  ParseRef(word, &tag, &number);
+  return tag == RULE_TAG_NAME ? RULE_TAG_NAME : tag + number;
+}
+
+uint32_t RuleResolveRef(const ParseState* state, const char* word, int kind) {
+  if (!word || kind < 0 || kind >= RULE_KIND_COUNT) return 0;
+  uint32_t tag = 0;
+  uint32_t number = 0;
+  ParseRef(word, &tag, &number);
+  if (tag == kKindTag[kind]) return tag + number;
+  if (tag == RULE_TAG_NAME) return RuleNameLookup(state, word, kind);
+  return 0;
+}
+
+int RuleNameAdd(ParseState* state, const char* name, uint32_t number, int kind) {
+  if (!name || !*name || kind < 0 || kind >= RULE_KIND_COUNT) return 0;
+  return DfNameMapAdd(&state->index->ruleNames[kind], name, static_cast<int32_t>(number), 0);
+}
+
+uint32_t RuleNameLookup(const ParseState* state, const char* name, int kind) {
+  if (!name || kind < 0 || kind >= RULE_KIND_COUNT) return 0;
+  int32_t number = 0;
+  return DfNameMapFind(&state->index->ruleNames[kind], name, &number, nullptr) ? static_cast<uint32_t>(number)
+                                                                                : 0;
+}
+
+void RuleNamesClear(ParseState* state) {
+  for (DfNameMap& map : state->index->ruleNames) DfNameMapFree(&map);
+}
+
+JudgeEntry* RuleFindJudgeById(const ParseState* state, uint32_t id) {
+  return DfIndexFindJudge(state->index, id);
+}
+
+JudgeEntry* RuleFindJudgeByName(const ParseState* state, const char* name) {
+  int32_t number = 0;
+  if (!DfNameMapFind(&state->index->ruleNames[RULE_KIND_JUDGE], name, &number, nullptr)) return nullptr;
+  return RuleFindJudgeById(state, static_cast<uint32_t>(number));
+}
+
+RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(value->text);
+  uint32_t i = value->length;
+  while (DfIsClass(text[i], CC_BLANK | CC_EOL)) ++i;
+  uint32_t start = i;
+  RuleTokenKind kind;
+  unsigned char c = text[i];
+  if (!c) {
+    kind = RULE_TOKEN_OTHER;
+  } else if (DfIsClass(c, CC_DIGIT)) {
+    while (DfIsClass(text[i], CC_DIGIT)) ++i;
+    kind = RULE_TOKEN_NUMBER;
+    if (DfIsClass(text[i], CC_KEYWORD)) {
+      // Digits followed by letters make a name.
+      while (DfIsClass(text[i], CC_KEYWORD)) ++i;
+      kind = RULE_TOKEN_NAME;
+    }
+  } else if (DfIsClass(c, CC_KEYWORD)) {
+    while (DfIsClass(text[i], CC_KEYWORD)) ++i;
+    kind = RULE_TOKEN_NAME;
+  } else if (c == '(' || c == ')' || c == '{' || c == '}') {
+    ++i;
+    kind = RULE_TOKEN_BRACKET;
+  } else if (strchr("=!&|><", c)) {
+    while (text[i] && strchr("=!&|><", text[i])) ++i;
+    kind = RULE_TOKEN_OPERATOR;
+  } else {
+    ++i;
+    kind = RULE_TOKEN_OTHER;
+  }
+  memcpy(token, text + start, i - start);
+  token[i - start] = 0;
+  value->length = i;
+  return kind;
+}
+
+JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pairs) {
+  if (pairs) *pairs = 0;
+  char* token = static_cast<char*>(DfAlloc(size_t{value->capacity} + 2));
+  if (!token) return nullptr;
+  CodeBuffer out = {};
+  // The first block is sized from the value (four bytes a pair, as the text
+  // of an operand is rarely shorter) and grows by the same step.
+  out.step = value->capacity / 4 < 16 ? 16 : value->capacity / 4;
+  if (out.step > JUDGE_MAX_PAIRS) out.step = JUDGE_MAX_PAIRS;
+  GroupEnd end = CompileGroup(state, value, token, &out, 0);
+  DfFree(token);
+  // A ')' with no '(' closes the outermost "group": the code would end in
+  // the group-end marker, which no check accepts.
+  if (end != GROUP_END_OF_VALUE || out.failed) {
+    DfFree(out.pairs);
+    return nullptr;
+  }
+  if (pairs) *pairs = out.count;
+  return out.pairs;
+}
+
+int RuleCheckCode(const JudgePair* code, size_t maxPairs) {
+  if (!code) return 0;
+  int operands = 0;
+  for (size_t i = 0; i < maxPairs; ++i) {
+    const JudgePair& p = code[i];
+    if (p.kind == JUDGE_KIND_ITEM || p.kind == JUDGE_KIND_LITERAL) {
+      if (++operands > JUDGE_MAX_OPERANDS) return 0;
+      continue;
+    }
+    if (p.kind != JUDGE_KIND_OP) return 0;
+    if (p.value == JUDGE_OP_END) return operands == 1;
+    if (p.value == JUDGE_OP_NOT) {
+      if (operands < 1) return 0;
+    } else if (p.value >= JUDGE_OP_EQ && p.value <= JUDGE_OP_LE) {
+      if (operands < 2) return 0;
+      --operands;
+    } else {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+uint32_t RuleCodeLength(const JudgePair* code, size_t maxPairs) {
+  if (!code) return 0;
+  for (size_t i = 0; i < maxPairs; ++i)
+    if (code[i].kind == JUDGE_KIND_OP && code[i].value == JUDGE_OP_END)
+      return static_cast<uint32_t>((i + 1) * sizeof(JudgePair));
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+int DfHandleJudge(ParseState* state, DfLineTokens* tokens) {
+  uint32_t id = StatementNumber(state, tokens, RULE_KIND_JUDGE);
+  if (!id) return 0;
+  tokens->value.length = 0;
+  uint32_t pairs = 0;
+  JudgePair* code = RuleCompileExpr(state, &tokens->value, &pairs);
+  if (!code || !RuleCheckCode(code, pairs)) {
+    DfFree(code);
+    return 0;
+  }
+  JudgeEntry* judge = static_cast<JudgeEntry*>(DfAlloc(sizeof(JudgeEntry)));
+  if (!judge) {
+    DfFree(code);
+    return 0;
+  }
+  judge->id = id;
+  judge->codeLength = pairs * static_cast<uint32_t>(sizeof(JudgePair));
+  judge->code = code;
+  // A second judge with a used number is kept but the index (and so every
+  // link and name) goes to the first.
+  if (!DfIndexAddJudge(state->index, judge)) {
+    DfFree(judge);
+    DfFree(code);
+    return 0;
+  }
+  if (state->judges.last)
+    state->judges.last->next = judge;
+  else
+    state->judges.first = judge;
+  state->judges.last = judge;
+  return 1;
+}
+
+int DfHandleItem(ParseState* state, DfLineTokens* tokens) {
+  uint32_t id = StatementNumber(state, tokens, RULE_KIND_ITEM);
+  if (!id) return 0;
+  auto fill = [state](DfItemRow* row, int element, const char* token, RuleTokenKind) {
+    switch (element) {
+      case 0: {
+        int32_t valueId = 0;
+        if (DfLookupValue(state, token, &valueId)) row->valueId = static_cast<uint16_t>(valueId);
+        break;
+      }
+      case 1: row->disableJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
+      case 2: row->cautionJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
+      default: row->lockJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
+    }
+  };
+  DfItemEntry* entry = ReadTuples<DfItemRow>(tokens, id, 4, fill);
+  if (!entry) return 0;
+  AppendEntry(&state->items, entry);
+  return 1;
+}
+
+int DfHandleAction(ParseState* state, DfLineTokens* tokens) {
+  uint32_t id = StatementNumber(state, tokens, RULE_KIND_ACTION);
+  if (!id) return 0;
+  auto fill = [state](DfActionRow* row, int element, const char* token, RuleTokenKind kind) {
+    if (element == 0) {
+      uint16_t itemId = 0;
+      if (uint16_t page = PageId(state, token)) {
+        row->target = page;
+        row->targetKind = 1;
+      } else if (DfLookupFeature(state, token, &itemId, nullptr)) {
+        row->target = itemId;
+        row->targetKind = 0;
+      }
+      return;
+    }
+    int32_t valueId = 0;
+    if (kind == RULE_TOKEN_NUMBER) {
+      row->value = DfParseNumber(token);
+    } else if (strcmp(token, "Default") == 0) {
+      // The default as compiled so far: the target's block must come first.
+      row->value = row->targetKind == 0 ? DfGetParseDefault(row->target, state->header) : 0;
+    } else if (DfLookupValue(state, token, &valueId)) {
+      row->value = valueId;
+    }
+  };
+  DfActionEntry* entry = ReadTuples<DfActionRow>(tokens, id, 2, fill);
+  if (!entry) return 0;
+  AppendEntry(&state->actions, entry);
+  return 1;
+}
+
+int DfHandleTransact(ParseState* state, DfLineTokens* tokens) {
+  uint32_t id = StatementNumber(state, tokens, RULE_KIND_TRANSACT);
+  if (!id) return 0;
+  auto fill = [state](DfTransactRow* row, int element, const char* token, RuleTokenKind) {
+    if (element == 0)
+      row->judge = RuleResolveRef(state, token, RULE_KIND_JUDGE);
+    else
+      row->action = RuleResolveRef(state, token, RULE_KIND_ACTION);
+  };
+  DfTransactEntry* entry = ReadTuples<DfTransactRow>(tokens, id, 2, fill);
+  if (!entry) return 0;
+  AppendEntry(&state->transacts, entry);
+  return 1;
+}
+
+int DfHandleAlertAction(ParseState* state, DfLineTokens* tokens) {
+  uint32_t id = StatementNumber(state, tokens, RULE_KIND_ALERTACTION);
+  if (!id) return 0;
+  auto fill = [state](DfAlertActionRow* row, int element, const char* token, RuleTokenKind) {
+    switch (element) {
+      case 0: {
+        uint16_t key = 0;
+        if (DfLookupFeature(state, token, nullptr, &key)) row->answerKey = key;
+        break;
+      }
+      case 1: row->transact = RuleResolveRef(state, token, RULE_KIND_TRANSACT); break;
+      case 2: row->pageId = PageId(state, token); break;
+      default: {
+        uint16_t control = 0;
+        if (state->vocab->findControl(token, &control)) row->controlId = control;
+        break;
+      }
+    }
+  };
+  DfAlertActionEntry* entry = ReadTuples<DfAlertActionRow>(tokens, id, 4, fill);
+  if (!entry) return 0;
+  AppendEntry(&state->alertActions, entry);
+  return 1;
+}
+
+int DfHandleAlert(ParseState* state, DfLineTokens* tokens) {
+  uint32_t id = StatementNumber(state, tokens, RULE_KIND_ALERT);
+  if (!id) return 0;
+  auto fill = [state](DfAlertRow* row, int element, const char* token, RuleTokenKind) {
+    switch (element) {
+      case 0: row->judge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
+      case 1: {
+        uint16_t key = 0;
+        if (state->vocab->findMessage(token, &key))
+          row->messageKey = key;
+        else
+          ++state->stats.unknownNames;
+        break;
+      }
+      case 2: row->icon = static_cast<uint16_t>(DfLookupName(kIcons, token, kAlertWordUnknown)); break;
+      case 3: row->buttons = static_cast<uint16_t>(DfLookupName(kButtons, token, kAlertWordUnknown)); break;
+      case 4: row->timing = static_cast<uint16_t>(DfLookupName(kTimings, token, kAlertWordUnknown)); break;
+      default: row->alertAction = RuleResolveRef(state, token, RULE_KIND_ALERTACTION); break;
+    }
+  };
+  DfAlertEntry* entry = ReadTuples<DfAlertRow>(tokens, id, 6, fill);
+  if (!entry) return 0;
+  AppendEntry(&state->alerts, entry);
+  return 1;
+}
+
+int DfHandleExclusive(ParseState* state, DfLineTokens* tokens) {
+  DfTokenBuffer* value = &tokens->value;
+  value->length = 0;
+  char* token = static_cast<char*>(DfAlloc(size_t{value->capacity} + 2));
+  if (!token) {
+    DfExclusiveListFree(state);
+    return 0;
+  }
+  int depth = 0;
+  int element = 0;
+  DfExclusiveEntry* entry = nullptr;
+  int result = 0;
+  for (;;) {
+    RuleTokenKind kind = RuleScanToken(value, token);
+    if (kind == RULE_TOKEN_OTHER && !token[0]) break;  // block never closed
+    if (kind == RULE_TOKEN_BRACKET && token[0] == '{') {
+      ++depth;
+      continue;
+    }
+    if (kind == RULE_TOKEN_BRACKET && token[0] == '}') {
+      if (depth == 0) break;
+      if (--depth == 0) {
+        result = 1;
+        break;
+      }
+      continue;
+    }
+    if (element == 0) {
+      // Each tuple joins the list at once.
+      entry = static_cast<DfExclusiveEntry*>(DfAlloc(sizeof(DfExclusiveEntry)));
+      if (!entry) {
+        // No memory: the whole Exclusive list goes, earlier statements too.
+        DfExclusiveListFree(state);
+        break;
+      }
+      if (state->exclusives.last)
+        state->exclusives.last->next = entry;
+      else
+        state->exclusives.first = entry;
+      state->exclusives.last = entry;
+    }
+    switch (element) {
+      case 0: DfLookupFeature(state, token, nullptr, &entry->featureKey); break;
+      case 1: entry->disableJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
+      case 2: entry->cautionJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
+      case 3: entry->item = RuleResolveRef(state, token, RULE_KIND_ITEM); break;
+      case 4: entry->alert = RuleResolveRef(state, token, RULE_KIND_ALERT); break;
+      case 5: entry->transact1 = RuleResolveRef(state, token, RULE_KIND_TRANSACT); break;
+      case 6: entry->transact2 = RuleResolveRef(state, token, RULE_KIND_TRANSACT); break;
+      default: entry->lockJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
+    }
+    element = (element + 1) % 8;
+  }
+  DfFree(token);
+  return result;
+}

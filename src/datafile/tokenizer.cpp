@@ -1,0 +1,376 @@
+// Cuts a driver data file into statements: an asterisk, a keyword, up to two
+// options, a colon and a value, where quoted strings, brackets and braced
+// blocks may run over several lines. Also decodes quoted strings in place
+// and peeks at the file's version. The statement loop that feeds the
+// handlers is in parser.cpp.
+#include "datafile/tokenizer.h"
+
+#include <cstring>
+
+#include "datafile/df_alloc.h"
+
+// The class bits of every byte. A table rather than a chain of comparisons:
+// the reader looks up every byte of the file once or twice, and the grammar
+// is easier to check (and to change) in one place. Bytes 0x80-0xFF have no
+// class: they are single characters inside values and end every word.
+//   0x80 digit  0x40 hex letter  0x20 CR/LF  0x10 blank
+//   0x04 option 0x02 keyword     0x01 delimiter
+const uint8_t DfCharClass[256] = {
+    /* 0x00 */ 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+               0x00, 0x11, 0x21, 0x00, 0x00, 0x21, 0x00, 0x00,
+    /* 0x10 */ 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+               0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    /* 0x20 */ 0x11, 0x04, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05,  //   ! " # $ % & '
+               0x05, 0x05, 0x05, 0x04, 0x05, 0x04, 0x05, 0x03,  // ( ) * + , - . /
+    /* 0x30 */ 0x86, 0x86, 0x86, 0x86, 0x86, 0x86, 0x86, 0x86,  // 0-7
+               0x86, 0x86, 0x01, 0x05, 0x05, 0x05, 0x05, 0x05,  // 8 9 : ; < = > ?
+    /* 0x40 */ 0x06, 0x46, 0x46, 0x46, 0x46, 0x46, 0x46, 0x06,  // @ A-G
+               0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06,  // H-O
+    /* 0x50 */ 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06,  // P-W
+               0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06,  // X Y Z [ \ ] ^ _
+    /* 0x60 */ 0x06, 0x46, 0x46, 0x46, 0x46, 0x46, 0x46, 0x06,  // ` a-g
+               0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06,  // h-o
+    /* 0x70 */ 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06,  // p-w
+               0x06, 0x06, 0x06, 0x05, 0x05, 0x05, 0x04, 0x00,  // x y z { | } ~ DEL
+    /* 0x80 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 0x90 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 0xA0 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 0xB0 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 0xC0 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 0xD0 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 0xE0 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    /* 0xF0 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+
+namespace {
+
+// Reads the next byte into *c; false at the end of the stream.
+inline bool NextByte(DfStream* s, int* c) {
+  if (s->position >= s->size) return false;
+  *c = s->view[s->position++];
+  return true;
+}
+
+inline bool IsEol(int c) { return c == '\r' || c == '\n'; }
+
+// Skips the rest of the current line (its line break included, or up to the
+// end of the stream). False at the end.
+bool SkipLine(DfStream* s) {
+  int c;
+  while (NextByte(s, &c))
+    if (IsEol(c)) return true;
+  return false;
+}
+
+void ResetBuffer(DfTokenBuffer* b) {
+  b->length = 0;
+  b->text[0] = 0;
+}
+
+int InitBuffer(DfTokenBuffer* b) {
+  b->text = static_cast<char*>(DfAlloc(DF_TOKEN_CHUNK + 1));
+  if (!b->text) return 0;
+  b->capacity = DF_TOKEN_CHUNK;
+  b->length = 0;
+  return 1;
+}
+
+// Finds the next statement and reads its keyword (into tokens->keyword).
+// On DF_OK *c is the character that ended the keyword.
+DfResult ReadKeyword(DfLineTokens* tokens, DfStream* s, int* c) {
+  for (;;) {
+    if (!NextByte(s, c)) return DF_EOF;
+    if (IsEol(*c)) continue;
+    if (*c != '*') {
+      // A line that does not begin with an asterisk is ignored whole.
+      if (!SkipLine(s)) return DF_EOF;
+      continue;
+    }
+    if (!NextByte(s, c)) return DF_EOF;
+    if (*c == '%') {
+      if (!SkipLine(s)) return DF_EOF;
+      continue;
+    }
+    break;
+  }
+  // The offending character of an empty keyword is consumed: the next search
+  // starts after it.
+  if (!DfIsClass(static_cast<unsigned char>(*c), CC_KEYWORD)) return DF_SYNTAX;
+  do {
+    if (!DfTokenAppend(&tokens->keyword, static_cast<char>(*c))) return DF_NO_MEMORY;
+    if (!NextByte(s, c)) return DF_EOF;
+  } while (DfIsClass(static_cast<unsigned char>(*c), CC_KEYWORD));
+  return DF_OK;
+}
+
+// Skips blanks from *c on; false at the end of the stream.
+bool SkipBlanks(DfStream* s, int* c) {
+  while (*c == ' ' || *c == '\t')
+    if (!NextByte(s, c)) return false;
+  return true;
+}
+
+// Reads an option word starting at *c (a non-blank, non-colon character).
+DfResult ReadOption(DfTokenBuffer* b, DfStream* s, int* c) {
+  if (!DfIsClass(static_cast<unsigned char>(*c), CC_OPTION)) return DF_SYNTAX;
+  do {
+    if (!DfTokenAppend(b, static_cast<char>(*c))) return DF_NO_MEMORY;
+    if (!NextByte(s, c)) return DF_EOF;
+  } while (DfIsClass(static_cast<unsigned char>(*c), CC_OPTION));
+  return DF_OK;
+}
+
+// Reads the value after the colon (*c is the colon).
+DfResult ReadValue(DfTokenBuffer* b, DfStream* s, int* c) {
+  if (!NextByte(s, c)) return DF_EOF;
+  if (!SkipBlanks(s, c)) return DF_EOF;
+  bool inQuotes = false;
+  uint32_t brackets = 0;
+  uint32_t braces = 0;
+  for (;;) {
+    if (IsEol(*c) && !inQuotes && brackets == 0 && braces == 0) return DF_OK;
+    if (!DfTokenAppend(b, static_cast<char>(*c))) return DF_NO_MEMORY;
+    // Bytes above 0x7F are single characters here: there is no double-byte
+    // ANSI code page on this system, so no byte is a lead byte.
+    switch (*c) {
+      case '"':
+        inQuotes = !inQuotes;
+        break;
+      case '%':
+        if (inQuotes) {
+          if (!NextByte(s, c)) return DF_EOF;
+          if (IsEol(*c)) return DF_SYNTAX;
+          if (!DfTokenAppend(b, static_cast<char>(*c))) return DF_NO_MEMORY;
+        }
+        break;
+      case '(':
+        if (inQuotes) return DF_SYNTAX;
+        ++brackets;
+        break;
+      case ')':
+        if (inQuotes || brackets == 0) return DF_SYNTAX;
+        --brackets;
+        break;
+      case '{':
+        if (inQuotes || brackets > 0) return DF_SYNTAX;
+        ++braces;
+        break;
+      case '}':
+        if (inQuotes || braces == 0 || brackets > 0) return DF_SYNTAX;
+        --braces;
+        break;
+      default:
+        break;
+    }
+    if (!NextByte(s, c)) return DF_EOF;
+  }
+}
+
+}  // namespace
+
+int DfTokenAppend(DfTokenBuffer* b, char c) {
+  if (b->length >= b->capacity) {
+    // Grow by one chunk; the block always keeps one byte for the zero.
+    if (b->capacity > UINT32_MAX - 2 * DF_TOKEN_CHUNK) return 0;
+    uint32_t capacity = b->capacity + DF_TOKEN_CHUNK;
+    char* text = static_cast<char*>(DfAlloc(size_t{capacity} + 1));
+    if (!text) return 0;
+    memcpy(text, b->text, b->length);
+    DfFree(b->text);
+    b->text = text;
+    b->capacity = capacity;
+  }
+  b->text[b->length++] = c;
+  b->text[b->length] = 0;
+  return 1;
+}
+
+DfLineTokens* DfTokensCreate() {
+  DfLineTokens* t = static_cast<DfLineTokens*>(DfAlloc(sizeof(DfLineTokens)));
+  if (!t) return nullptr;
+  if (!InitBuffer(&t->keyword) || !InitBuffer(&t->option1) || !InitBuffer(&t->option2) ||
+      !InitBuffer(&t->value)) {
+    DfTokensFree(t);
+    return nullptr;
+  }
+  return t;
+}
+
+void DfTokensFree(DfLineTokens* t) {
+  if (!t) return;
+  DfFree(t->keyword.text);
+  DfFree(t->option1.text);
+  DfFree(t->option2.text);
+  DfFree(t->value.text);
+  DfFree(t);
+}
+
+DfStream* DfOpenStreamOnBuffer(const void* data, size_t size) {
+  DfStream* s = static_cast<DfStream*>(DfAlloc(sizeof(DfStream)));
+  if (!s) return nullptr;
+  s->view = static_cast<const unsigned char*>(data);
+  s->size = data ? size : 0;
+  return s;
+}
+
+DfStream* DfOpenStream(LPCWSTR path) {
+  const void* view = nullptr;
+  DWORD size = 0;
+  if (!DfMapFile(path, &view, &size)) return nullptr;
+  DfStream* s = DfOpenStreamOnBuffer(view, size);
+  if (!s) {
+    DfUnmapFile(view, size);
+    return nullptr;
+  }
+  s->mapped = true;
+  return s;
+}
+
+void DfCloseStream(DfStream* s) {
+  if (!s) return;
+  if (s->mapped) DfUnmapFile(s->view, static_cast<DWORD>(s->size));
+  DfFree(s);
+}
+
+DfResult DfReadStatement(DfLineTokens* tokens, DfStream* s) {
+  ResetBuffer(&tokens->keyword);
+  ResetBuffer(&tokens->option1);
+  ResetBuffer(&tokens->option2);
+  ResetBuffer(&tokens->value);
+  int c = 0;
+  DfResult r = ReadKeyword(tokens, s, &c);
+  if (r != DF_OK) return r;
+  if (IsEol(c)) return DF_OK;  // keyword alone on its line
+  if (!SkipBlanks(s, &c)) return DF_EOF;
+  if (c != ':') {
+    if ((r = ReadOption(&tokens->option1, s, &c)) != DF_OK) return r;
+    if (!SkipBlanks(s, &c)) return DF_EOF;
+    if (c != ':') {
+      if ((r = ReadOption(&tokens->option2, s, &c)) != DF_OK) return r;
+      if (!SkipBlanks(s, &c)) return DF_EOF;
+      if (c != ':') return DF_SYNTAX;
+    }
+  }
+  return ReadValue(&tokens->value, s, &c);
+}
+
+int DfHexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+int DfDecodeString(char* text, uint32_t* length, uint32_t* consumed, char* next) {
+  // Every scan below stops at the zero byte: a value with no opening or no
+  // closing quote, or a quote met inside <...>, never leads past the end of
+  // the text.
+  char* read = text;
+  while (*read && *read != '"') ++read;
+  char* write = text;
+  bool closed = false;
+  if (*read == '"') {
+    ++read;
+    bool hex = false;
+    while (*read) {
+      char ch = *read;
+      if (hex) {
+        if (ch == '>') {
+          hex = false;
+          ++read;
+        } else if (ch == '"') {
+          // An unclosed <...> ends with the string.
+          break;
+        } else if (DfIsClass(static_cast<unsigned char>(ch), CC_DIGIT | CC_HEXLETTER) &&
+                   DfIsClass(static_cast<unsigned char>(read[1]), CC_DIGIT | CC_HEXLETTER)) {
+          *write++ = static_cast<char>(DfHexDigitValue(ch) << 4 | DfHexDigitValue(read[1]));
+          read += 2;
+        } else {
+          ++read;
+        }
+        continue;
+      }
+      if (ch == '"') break;
+      if (ch == '\r' || ch == '\n') {
+        ++read;
+      } else if (ch == '%') {
+        if (!read[1]) {
+          ++read;
+          break;
+        }
+        *write++ = read[1];
+        read += 2;
+      } else if (ch == '<') {
+        hex = true;
+        ++read;
+      } else {
+        *write++ = ch;
+        ++read;
+      }
+    }
+    if (*read == '"') {
+      ++read;
+      closed = true;
+    }
+  }
+  uint32_t written = static_cast<uint32_t>(write - text);
+  char after = closed ? *read : 0;
+  *write = 0;
+  if (length) *length = written ? written + 1 : 0;
+  if (consumed) *consumed = static_cast<uint32_t>(read - text);
+  if (next) *next = after;
+  return 1;
+}
+
+int DfIsAllDigits(const char* text) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+    if (!DfIsClass(*p, CC_DIGIT)) return 0;
+  return 1;
+}
+
+int DfIsAlphanumeric(const char* text) {
+  for (const char* p = text; *p; ++p) {
+    char ch = *p;
+    if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+int PeekVersion(DfStream* s, WCHAR version[16]) {
+  DfLineTokens* tokens = DfTokensCreate();
+  if (!tokens) return 1;
+  for (;;) {
+    DfResult r = DfReadStatement(tokens, s);
+    if (r == DF_OK && strcmp(tokens->keyword.text, "FileVersion") == 0) {
+      // Raw text, bytes taken as Latin-1: at most 14 characters and a zero.
+      uint32_t n = tokens->value.length < 14 ? tokens->value.length : 14;
+      for (uint32_t i = 0; i < n; ++i)
+        version[i] = static_cast<WCHAR>(static_cast<unsigned char>(tokens->value.text[i]));
+      version[n] = 0;
+      break;
+    }
+    if (r != DF_OK && r != DF_SYNTAX) break;
+  }
+  DfTokensFree(tokens);
+  return 1;
+}
+
+}  // namespace
+
+int DfPeekFileVersionBuffer(const void* data, size_t size, WCHAR version[16]) {
+  DfStream* s = DfOpenStreamOnBuffer(data, size);
+  if (!s) return 1;
+  PeekVersion(s, version);
+  DfCloseStream(s);
+  return 1;
+}
+
+int DfPeekFileVersion(LPCWSTR path, WCHAR version[16]) {
+  DfStream* s = DfOpenStream(path);
+  if (!s) return 1;
+  PeekVersion(s, version);
+  DfCloseStream(s);
+  return 1;
+}

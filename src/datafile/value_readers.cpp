@@ -1,0 +1,185 @@
+// The small readers that every statement handler uses on a statement's
+// token buffers (words, integers, quoted strings, numbers in names), the
+// {name, number} tables of the value words, and the cached vocabulary
+// lookups of one parse.
+#include <cstring>
+
+#include "datafile/df_alloc.h"
+#include "datafile/parse_index.h"
+#include "datafile/parser.h"
+#include "datafile/vocabulary.h"
+
+namespace {
+
+inline char* Cursor(DfTokenBuffer* b) { return b->text + b->length; }
+
+inline void SkipSpace(DfTokenBuffer* b) {
+  while (DfIsClass(static_cast<unsigned char>(b->text[b->length]), CC_BLANK | CC_EOL)) ++b->length;
+}
+
+}  // namespace
+
+char* DfNextWord(DfTokenBuffer* b, char* terminator) {
+  SkipSpace(b);
+  char* p = Cursor(b);
+  if (!*p) {
+    if (terminator) *terminator = 0;
+    return nullptr;
+  }
+  if (*p == '*') ++p;
+  char* word = p;
+  while (*p && !DfIsClass(static_cast<unsigned char>(*p), CC_BLANK | CC_EOL | CC_DELIM)) ++p;
+  char end = *p;
+  if (end) {
+    *p++ = 0;  // the terminator is replaced and consumed
+  }
+  if (terminator) *terminator = end;
+  b->length = static_cast<uint32_t>(p - b->text);
+  return word;
+}
+
+int32_t DfNextInt(DfTokenBuffer* b, char* next) {
+  SkipSpace(b);
+  const char* p = Cursor(b);
+  if (!*p) {
+    if (next) *next = 0;
+    return 0;
+  }
+  bool negative = false;
+  if (*p == '-') {
+    negative = true;
+    ++p;
+  }
+  // Unsigned arithmetic: a number too long for 32 bits wraps around rather
+  // than overflowing a signed integer.
+  uint32_t value = 0;
+  while (*p >= '0' && *p <= '9') value = value * 10u + static_cast<uint32_t>(*p++ - '0');
+  if (negative) value = 0u - value;
+  b->length = static_cast<uint32_t>(p - b->text);
+  if (next) *next = *p;
+  return static_cast<int32_t>(value);
+}
+
+namespace {
+
+// Decodes the next quoted string in place at the cursor. The result starts
+// at the cursor; 0 when the string is empty or absent, and then the text is
+// left exactly as it was so that a following read finds the same string.
+uint32_t DecodeAtCursor(DfTokenBuffer* b, char* next, uint32_t* consumed) {
+  char* at = Cursor(b);
+  char saved = *at;
+  uint32_t length = 0;
+  DfDecodeString(at, &length, consumed, next);
+  if (!length) {
+    *at = saved;  // the only byte an empty decode writes is its zero
+    if (next) *next = 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+char* DfNextString(DfTokenBuffer* b, char* next) {
+  uint32_t consumed = 0;
+  char after = 0;
+  uint32_t length = DecodeAtCursor(b, &after, &consumed);
+  if (next) *next = after;
+  if (!length) return nullptr;
+  char* copy = DfStrDupN(Cursor(b), length - 1);
+  if (!copy) {
+    if (next) *next = 0;
+    return nullptr;
+  }
+  b->length += consumed;
+  return copy;
+}
+
+WCHAR* DfNextWideString(DfTokenBuffer* b, char* next) {
+  uint32_t consumed = 0;
+  char after = 0;
+  uint32_t length = DecodeAtCursor(b, &after, &consumed);
+  if (next) *next = after;
+  if (!length) return nullptr;
+  WCHAR* copy = static_cast<WCHAR*>(DfAlloc(sizeof(WCHAR) * length));
+  if (!copy) {
+    if (next) *next = 0;
+    return nullptr;
+  }
+  // Bytes are Latin-1: this system has no multi-byte ANSI code page.
+  const unsigned char* src = reinterpret_cast<const unsigned char*>(Cursor(b));
+  for (uint32_t i = 0; i + 1 < length; ++i) copy[i] = static_cast<WCHAR>(src[i]);
+  b->length += consumed;
+  return copy;
+}
+
+int DfSkipPast(DfTokenBuffer* b, char c) {
+  const char* p = Cursor(b);
+  const char* hit = strchr(p, c);
+  if (!hit || !c) {
+    b->length += static_cast<uint32_t>(strlen(p));
+    return 0;
+  }
+  b->length = static_cast<uint32_t>(hit + 1 - b->text);
+  return 1;
+}
+
+int32_t DfParseNumber(const char* text) {
+  uint32_t value = 0;
+  bool negative = false;
+  for (const char* p = text; *p && *p != ' ' && *p != '\t' && *p != '='; ++p) {
+    if (*p >= '0' && *p <= '9')
+      value = value * 10u + static_cast<uint32_t>(*p - '0');
+    else if (*p == '-')
+      negative = true;
+  }
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+uint32_t DfLookupName(const DfNameNumber* table, const char* name, uint32_t notFound) {
+  if (!name) return notFound;
+  for (const DfNameNumber* e = table; e->name; ++e)
+    if (strcmp(e->name, name) == 0) return e->number;
+  return notFound;
+}
+
+int DfProbeFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key) {
+  if (!name || !*name) return 0;
+  int32_t found = 0;
+  int32_t packed = 0;
+  if (!DfNameMapFind(&state->index->featureCache, name, &found, &packed)) {
+    DfFeatureName entry = {};
+    found = state->vocab->findFeature(name, &entry) ? 1 : 0;
+    packed = static_cast<int32_t>(entry.itemId | static_cast<uint32_t>(entry.key) << 16);
+    // A full cache only costs speed: the answer stands either way.
+    DfNameMapAdd(&state->index->featureCache, name, found, packed);
+  }
+  if (!found) return 0;
+  if (itemId) *itemId = static_cast<uint16_t>(packed & 0xFFFF);
+  if (key) *key = static_cast<uint16_t>(static_cast<uint32_t>(packed) >> 16);
+  return 1;
+}
+
+int DfProbeValue(ParseState* state, const char* name, int32_t* valueId) {
+  if (!name || !*name) return 0;
+  int32_t found = 0;
+  int32_t id = 0;
+  if (!DfNameMapFind(&state->index->valueCache, name, &found, &id)) {
+    found = state->vocab->findValue(name, &id) ? 1 : 0;
+    DfNameMapAdd(&state->index->valueCache, name, found, id);
+  }
+  if (!found) return 0;
+  if (valueId) *valueId = id;
+  return 1;
+}
+
+int DfLookupFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key) {
+  if (DfProbeFeature(state, name, itemId, key)) return 1;
+  ++state->stats.unknownNames;
+  return 0;
+}
+
+int DfLookupValue(ParseState* state, const char* name, int32_t* valueId) {
+  if (DfProbeValue(state, name, valueId)) return 1;
+  ++state->stats.unknownNames;
+  return 0;
+}
