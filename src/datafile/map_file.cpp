@@ -3,7 +3,6 @@
 // copied or changed.
 #include "datafile/tokenizer.h"
 
-#if __has_include("win/files.h")
 #include "win/files.h"
 #include "win/kernel.h"
 
@@ -36,9 +35,3 @@ void DfUnmapFile(const void* view, DWORD) {
   if (view) UnmapViewOfFile(view);
 }
 
-#else
-// The platform's file mapping is not part of this build yet: no file can be
-// mapped, so every parse by path fails as for a missing file.
-int DfMapFile(LPCWSTR, const void**, DWORD*) { return 0; }
-void DfUnmapFile(const void*, DWORD) {}
-#endif
