@@ -163,7 +163,7 @@ TEST(StreamFlush, EmptyPageSendsOne245RecordOf20Bytes) {
   EXPECT_EQ(cap.bytes.size(), want.size());
 }
 
-TEST(StreamFlush, DiscardedListSendsNothing) {
+TEST(StreamFlush, DiscardedListSendsNothingUntilTheFlagIsCleared) {
   StreamHolder s;
   StreamCapture cap;
   BindCapture(s.get(), &cap);
@@ -174,6 +174,11 @@ TEST(StreamFlush, DiscardedListSendsNothing) {
   EXPECT_TRUE(cap.calls.empty());
   EXPECT_EQ(s->head->next, nullptr);
   EXPECT_EQ(s->pending, 0u);
+  // The next page's list goes out normally once the device clears the flag.
+  s->flags &= ~kStreamDiscardList;
+  ASSERT_NE(DlPutEndPage(s.get()), nullptr);
+  EXPECT_TRUE(StreamFlush(s.get()));
+  EXPECT_EQ(cap.bytes, Cat({{245, 0, 0, 0}, U32(4), {97, 0, 0, 0}}));
 }
 
 TEST(StreamFlush, OneRecordPerChunk) {
