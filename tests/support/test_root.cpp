@@ -55,7 +55,9 @@ std::string ReadText(const std::string& path) {
 }
 
 std::string BinDir() { return EnvOr("ZEMA_TEST_BIN", "."); }
-std::string LibDir() { return EnvOr("ZEMA_TEST_LIB", "."); }
+// CTest hands the discovered tests only the first variable of the list
+// (ZEMA_TEST_BIN), so the library folder is also found beside it.
+std::string LibDir() { return EnvOr("ZEMA_TEST_LIB", (BinDir() + "/../lib").c_str()); }
 std::string SourceDir() { return EnvOr("ZEMA_SOURCE_DIR", "."); }
 
 }  // namespace zematest

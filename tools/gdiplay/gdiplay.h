@@ -1,0 +1,133 @@
+// The GDI player: reads a page script (see README.md) and plays GDI's side
+// of a print job against a graphics driver loaded by name: enable, document,
+// pages with their drawing calls (band by band when the driver's surface
+// asks for banding), end of document, disable. Used by the tests and by
+// `zema print`.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win/ddi.h"
+
+namespace gdiplay {
+
+// ---- Page script ------------------------------------------------------------
+
+// A pen: width in pixels, colour 0x00RRGGBB, style entries (dash, gap, ...).
+struct PlayPen {
+  double width = 1;
+  ULONG color = 0x000000;
+  bool geometric = false;
+  bool start_gap = false;
+  ULONG join = JOIN_ROUND;
+  ULONG cap = ENDCAP_ROUND;
+  double miter = 10;
+  std::vector<double> style;
+};
+
+enum class PlayBrushKind { kNone, kSolid, kHatch, kPattern };
+
+// A brush: solid colour, hatch (HS_*) with foreground and background, or a
+// pattern (1 bit with fg/bg, or 24 bits) given as rows of hex bytes.
+struct PlayBrush {
+  PlayBrushKind kind = PlayBrushKind::kSolid;
+  ULONG color = 0x000000;
+  ULONG hatch = 0;
+  ULONG fg = 0x000000;
+  ULONG bg = 0xFFFFFF;
+  LONG cx = 0, cy = 0;
+  ULONG bpp = 1;
+  std::vector<BYTE> bits;  // rows top first, each (cx * bpp + 7) / 8 bytes
+};
+
+// One figure of a path in FIX 28.4 coordinates.
+struct PlaySegment {
+  bool bezier;
+  POINTFIX p[3];
+};
+struct PlayFigure {
+  POINTFIX start;
+  std::vector<PlaySegment> segs;
+  bool closed = false;
+};
+
+enum class PlayOp { kStroke, kFill, kStrokeFill, kRect, kEscape };
+
+// One drawing call with the state in force when the script gave it.
+struct PlayCommand {
+  PlayOp op;
+  int line = 0;                     // script line, for messages
+  std::vector<PlayFigure> figures;  // paths
+  RECTL rect{};                     // kRect
+  ROP4 rop4 = 0xF0F0;               // kRect
+  PlayPen pen;
+  PlayBrush brush;
+  bool clipped = false;
+  std::vector<RECTL> clip;
+  ULONG clip_uniq = 0;  // 0: from the engine's counter
+  MIX mix = 0x0D0D;     // R2_COPYPEN both ways
+  FLONG fill_mode = FP_ALTERNATEMODE;
+  ULONG escape = 0;                 // kEscape
+  std::vector<BYTE> escape_in;
+  ULONG escape_out = 0;
+};
+
+struct PlayPage {
+  std::vector<PlayCommand> commands;
+};
+
+struct PlayScript {
+  std::u16string doc_name = u"Document";
+  DWORD job_id = 1;
+  bool has_doc_strings = false;
+  std::u16string doc_strings[3];      // keys 731, 733, 735
+  std::vector<PlayCommand> escapes;   // before the document starts
+  std::vector<PlayPage> pages;
+};
+
+// Parses a page script. On failure returns false and sets error to
+// "line N: what is wrong".
+bool PlayParseScript(std::string_view text, PlayScript* out, std::string* error);
+// Reads and parses a script file.
+bool PlayLoadScript(const std::string& path, PlayScript* out, std::string* error);
+// The built-in test page: one page of lines, curves, fills with each brush
+// kind and a clipped drawing.
+const char* PlayTestPageScript();
+
+// ---- Playing ----------------------------------------------------------------
+
+struct PlayOptions {
+  // The driver: a host path (with '/') opened directly, or a library name
+  // found by the platform loader (or in ZEMA_LIB_PATH).
+  std::string driver = "zemagr";
+  HANDLE printer = nullptr;          // the hDriver GDI passes to DrvEnablePDEV
+  std::u16string device_name = u"ZEMA";
+  DEVMODEW* devmode = nullptr;
+  // Spooling through the metafile path: GDI does not call DrvStartPage
+  // before the bands; the driver's DrvStartBanding does.
+  bool emf_banding = false;
+};
+
+struct PlayReport {
+  bool ok = false;
+  std::string error;
+  std::vector<std::string> trace;  // every driver call with its result, in order
+  ULONG pages = 0;
+  ULONG bands = 0;
+  GDIINFO gdiinfo{};
+  DEVINFO devinfo{};
+  ULONG hooks = 0;
+  bool banding = false;
+};
+
+// Plays the script against the driver. The report holds the calls made and
+// why the job stopped if it did; the result is report->ok.
+bool PlayRun(const PlayScript& script, const PlayOptions& options, PlayReport* report);
+
+// The escape 122 input for three texts: records of 526 bytes (key, string
+// id, 261 UTF-16 units) for keys 731, 733, 735, then an all-zero end record.
+std::vector<BYTE> PlayDocStringsEscape(const std::u16string texts[3]);
+
+}  // namespace gdiplay

@@ -1,0 +1,593 @@
+// Reader of the GDI player's page scripts (format in README.md): turns each
+// drawing command into a PlayCommand that carries the pen, brush, clip and
+// mix in force, so a page can be replayed into every band unchanged.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "gdiplay/gdiplay.h"
+
+namespace gdiplay {
+
+namespace {
+
+// Coordinates beyond this many pixels would overflow FIX 28.4.
+constexpr double kMaxCoord = 100000000.0;
+
+struct Token {
+  std::string key;    // "key" of key=value, else empty
+  std::string value;  // the value, or the whole word
+  bool quoted = false;
+};
+
+struct Parser {
+  PlayScript* out;
+  std::string* error;
+  int line = 0;
+  bool in_page = false;
+  bool done = false;
+  // State in force.
+  PlayPen pen;
+  PlayBrush brush;
+  bool clipped = false;
+  std::vector<RECTL> clip;
+  ULONG clip_uniq = 0;
+  MIX mix = 0x0D0D;
+  FLONG fill_mode = FP_ALTERNATEMODE;
+
+  bool Fail(const std::string& what) {
+    *error = "line " + std::to_string(line) + ": " + what;
+    return false;
+  }
+
+  static bool Tokenize(const std::string& cmd, std::vector<Token>& toks, std::string& why) {
+    size_t i = 0;
+    while (i < cmd.size()) {
+      while (i < cmd.size() && isspace(static_cast<unsigned char>(cmd[i]))) ++i;
+      if (i >= cmd.size()) break;
+      Token t;
+      std::string word;
+      bool in_quote = false;
+      while (i < cmd.size() && (in_quote || !isspace(static_cast<unsigned char>(cmd[i])))) {
+        char c = cmd[i++];
+        if (c == '"') {
+          in_quote = !in_quote;
+          t.quoted = true;
+          continue;
+        }
+        if (in_quote && c == '\\' && i < cmd.size()) {
+          word += cmd[i++];
+          continue;
+        }
+        if (!in_quote && c == '=' && t.key.empty() && !t.quoted) {
+          t.key = word;
+          word.clear();
+          continue;
+        }
+        word += c;
+      }
+      if (in_quote) {
+        why = "unterminated quote";
+        return false;
+      }
+      t.value = word;
+      toks.push_back(t);
+    }
+    return true;
+  }
+
+  bool Number(const std::string& s, double& v) {
+    if (s.empty()) return Fail("number expected");
+    char* end = nullptr;
+    errno = 0;
+    v = strtod(s.c_str(), &end);
+    if (*end || errno || !std::isfinite(v) || std::fabs(v) > kMaxCoord) return Fail("bad number '" + s + "'");
+    return true;
+  }
+
+  bool Integer(const std::string& s, LONG& v, LONG lo = -100000000, LONG hi = 100000000) {
+    if (s.empty()) return Fail("integer expected");
+    char* end = nullptr;
+    errno = 0;
+    long long x = strtoll(s.c_str(), &end, 0);
+    if (*end || errno || x < lo || x > hi) return Fail("bad integer '" + s + "'");
+    v = static_cast<LONG>(x);
+    return true;
+  }
+
+  bool Color(const std::string& s, ULONG& c) {
+    if (s.size() != 7 || s[0] != '#') return Fail("colour must be #RRGGBB, not '" + s + "'");
+    char* end = nullptr;
+    unsigned long x = strtoul(s.c_str() + 1, &end, 16);
+    if (*end) return Fail("colour must be #RRGGBB, not '" + s + "'");
+    c = static_cast<ULONG>(x);
+    return true;
+  }
+
+  bool Hex(const std::string& s, std::vector<BYTE>& out) {
+    if (s.size() % 2) return Fail("hex bytes must come in pairs");
+    for (size_t i = 0; i < s.size(); i += 2) {
+      char buf[3] = {s[i], s[i + 1], 0};
+      char* end = nullptr;
+      unsigned long b = strtoul(buf, &end, 16);
+      if (*end) return Fail("bad hex '" + s + "'");
+      out.push_back(static_cast<BYTE>(b));
+    }
+    return true;
+  }
+
+  static std::u16string Wide(const std::string& s) {
+    // UTF-8 to UTF-16; a broken sequence becomes U+FFFD.
+    std::u16string w;
+    for (size_t i = 0; i < s.size();) {
+      unsigned char c = static_cast<unsigned char>(s[i]);
+      uint32_t cp = 0xFFFD;
+      size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+      if (n == 0 || i + n > s.size()) {
+        ++i;
+      } else {
+        cp = n == 1 ? c : c & (0xFF >> (n + 1));
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        i += n;
+      }
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        w += static_cast<char16_t>(0xD800 + (cp >> 10));
+        w += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      } else {
+        w += static_cast<char16_t>(cp);
+      }
+    }
+    return w;
+  }
+
+  static POINTFIX Fix(double x, double y) {
+    return POINTFIX{static_cast<FIX>(std::lround(x * 16)), static_cast<FIX>(std::lround(y * 16))};
+  }
+
+  PlayCommand Command(PlayOp op) const {
+    PlayCommand c;
+    c.op = op;
+    c.line = line;
+    c.pen = pen;
+    c.brush = brush;
+    c.clipped = clipped;
+    c.clip = clip;
+    c.clip_uniq = clip_uniq;
+    c.mix = mix;
+    c.fill_mode = fill_mode;
+    return c;
+  }
+
+  bool Add(PlayCommand c) {
+    if (!in_page) return Fail("drawing outside a page");
+    out->pages.back().commands.push_back(std::move(c));
+    return true;
+  }
+
+  // Points as x y pairs from toks[from...].
+  bool Points(const std::vector<Token>& t, size_t from, std::vector<POINTFIX>& pts) {
+    if ((t.size() - from) % 2) return Fail("coordinates come in x y pairs");
+    for (size_t i = from; i < t.size(); i += 2) {
+      double x, y;
+      if (!Number(t[i].value, x) || !Number(t[i + 1].value, y)) return false;
+      pts.push_back(Fix(x, y));
+    }
+    return true;
+  }
+
+  // M x y  L x y ...  C x1 y1 x2 y2 x3 y3 ...  Z
+  bool PathOps(const std::vector<Token>& t, size_t from, std::vector<PlayFigure>& figs) {
+    char op = 0;
+    bool open = false;
+    size_t i = from;
+    auto need = [&](size_t n) { return i + n <= t.size(); };
+    while (i < t.size()) {
+      const std::string& w = t[i].value;
+      if (w == "M" || w == "L" || w == "C" || w == "Z") {
+        op = w[0];
+        ++i;
+        if (op == 'Z') {
+          if (!open) return Fail("Z without an open figure");
+          figs.back().closed = true;
+          open = false;
+          op = 0;
+        }
+        continue;
+      }
+      if (!op) return Fail("path operator M, L, C or Z expected, not '" + w + "'");
+      if (op == 'M' || (op != 'M' && !open)) {
+        if (op != 'M') return Fail("path must start with M");
+        double x, y;
+        if (!need(2) || !Number(t[i].value, x) || !Number(t[i + 1].value, y)) return Fail("M needs x y");
+        figs.push_back(PlayFigure{Fix(x, y), {}, false});
+        open = true;
+        i += 2;
+        op = 'L';  // further pairs after M are lines
+        continue;
+      }
+      if (op == 'L') {
+        double x, y;
+        if (!need(2) || !Number(t[i].value, x) || !Number(t[i + 1].value, y)) return Fail("L needs x y");
+        figs.back().segs.push_back(PlaySegment{false, {Fix(x, y), {}, {}}});
+        i += 2;
+        continue;
+      }
+      double v[6];
+      if (!need(6)) return Fail("C needs three points");
+      for (int k = 0; k < 6; ++k)
+        if (!Number(t[i + k].value, v[k])) return false;
+      figs.back().segs.push_back(PlaySegment{true, {Fix(v[0], v[1]), Fix(v[2], v[3]), Fix(v[4], v[5])}});
+      i += 6;
+    }
+    if (figs.empty()) return Fail("empty path");
+    return true;
+  }
+
+  bool Pen(const std::vector<Token>& t) {
+    PlayPen p = pen;
+    for (size_t i = 1; i < t.size(); ++i) {
+      const Token& k = t[i];
+      if (k.key == "width") {
+        if (!Number(k.value, p.width) || p.width < 0) return Fail("bad pen width");
+      } else if (k.key == "color") {
+        if (!Color(k.value, p.color)) return false;
+      } else if (k.key == "style") {
+        p.style.clear();
+        std::stringstream ss(k.value);
+        std::string part;
+        while (std::getline(ss, part, ',')) {
+          double v;
+          if (!Number(part, v) || v < 0) return Fail("bad style entry");
+          p.style.push_back(v);
+        }
+        if (p.style.size() > 64) return Fail("too many style entries");
+      } else if (k.key == "join") {
+        p.join = k.value == "round" ? JOIN_ROUND : k.value == "bevel" ? JOIN_BEVEL : k.value == "miter" ? JOIN_MITER : 99;
+        if (p.join == 99) return Fail("join is round, bevel or miter");
+      } else if (k.key == "cap") {
+        p.cap = k.value == "round" ? ENDCAP_ROUND : k.value == "square" ? ENDCAP_SQUARE : k.value == "butt" ? ENDCAP_BUTT : 99;
+        if (p.cap == 99) return Fail("cap is round, square or butt");
+      } else if (k.key == "miter") {
+        if (!Number(k.value, p.miter)) return false;
+      } else if (k.key.empty() && k.value == "geometric") {
+        p.geometric = true;
+      } else if (k.key.empty() && k.value == "cosmetic") {
+        p.geometric = false;
+      } else if (k.key.empty() && k.value == "startgap") {
+        p.start_gap = true;
+      } else {
+        return Fail("unknown pen setting '" + k.value + "'");
+      }
+    }
+    pen = p;
+    return true;
+  }
+
+  bool Brush(const std::vector<Token>& t) {
+    PlayBrush b;
+    if (t.size() < 2) return Fail("brush needs a kind");
+    const Token& kind = t[1];
+    size_t i = 2;
+    if (kind.key.empty() && kind.value == "null") {
+      b.kind = PlayBrushKind::kNone;
+    } else if (kind.key.empty() && kind.value == "solid") {
+      b.kind = PlayBrushKind::kSolid;
+    } else if (kind.key == "hatch") {
+      static const char* names[] = {"horizontal", "vertical", "fdiagonal", "bdiagonal", "cross", "diagcross"};
+      b.kind = PlayBrushKind::kHatch;
+      b.hatch = 99;
+      for (ULONG h = 0; h < 6; ++h)
+        if (kind.value == names[h]) b.hatch = h;
+      if (b.hatch == 99) {
+        LONG n;
+        if (!Integer(kind.value, n, 0, 5)) return Fail("hatch is one of horizontal, vertical, fdiagonal, bdiagonal, cross, diagcross or 0-5");
+        b.hatch = static_cast<ULONG>(n);
+      }
+    } else if (kind.key == "pattern") {
+      b.kind = PlayBrushKind::kPattern;
+      size_t x = kind.value.find('x');
+      LONG cx, cy;
+      if (x == std::string::npos || !Integer(kind.value.substr(0, x), cx, 1, 256) ||
+          !Integer(kind.value.substr(x + 1), cy, 1, 256))
+        return Fail("pattern size is WxH, 1 to 256 each");
+      b.cx = cx;
+      b.cy = cy;
+    } else {
+      return Fail("brush is null, solid, hatch=NAME or pattern=WxH");
+    }
+    for (; i < t.size(); ++i) {
+      const Token& k = t[i];
+      if (k.key == "color") {
+        if (!Color(k.value, b.color)) return false;
+      } else if (k.key == "fg") {
+        if (!Color(k.value, b.fg)) return false;
+      } else if (k.key == "bg") {
+        if (!Color(k.value, b.bg)) return false;
+      } else if (k.key == "bpp") {
+        LONG v;
+        if (!Integer(k.value, v) || (v != 1 && v != 24)) return Fail("pattern bpp is 1 or 24");
+        b.bpp = static_cast<ULONG>(v);
+      } else if (k.key == "bits") {
+        b.bits.clear();
+        if (!Hex(k.value, b.bits)) return false;
+      } else {
+        return Fail("unknown brush setting '" + k.value + "'");
+      }
+    }
+    if (b.kind == PlayBrushKind::kPattern) {
+      size_t need = (static_cast<size_t>(b.cx) * b.bpp + 7) / 8 * b.cy;
+      if (b.bits.size() != need)
+        return Fail("pattern bits: " + std::to_string(need) + " bytes expected, " + std::to_string(b.bits.size()) + " given");
+    }
+    brush = b;
+    return true;
+  }
+
+  bool Clip(const std::vector<Token>& t) {
+    if (t.size() >= 2 && t[1].value == "none") {
+      clipped = false;
+      clip.clear();
+      clip_uniq = 0;
+      return t.size() == 2 ? true : Fail("clip none takes nothing more");
+    }
+    if (t.size() < 2 || t[1].value != "rects") return Fail("clip is none or rects L T R B, ...");
+    std::vector<LONG> nums;
+    ULONG uniq = 0;
+    for (size_t i = 2; i < t.size(); ++i) {
+      if (t[i].key == "uniq") {
+        LONG u;
+        if (!Integer(t[i].value, u, 0, 0x7FFFFFFF)) return false;
+        uniq = static_cast<ULONG>(u);
+        continue;
+      }
+      std::stringstream ss(t[i].value);
+      std::string part;
+      while (std::getline(ss, part, ',')) {
+        if (part.empty()) continue;
+        LONG v;
+        if (!Integer(part, v)) return false;
+        nums.push_back(v);
+      }
+    }
+    if (nums.empty() || nums.size() % 4) return Fail("clip rects need groups of L T R B");
+    clip.clear();
+    for (size_t i = 0; i < nums.size(); i += 4) clip.push_back(RECTL{nums[i], nums[i + 1], nums[i + 2], nums[i + 3]});
+    clipped = true;
+    clip_uniq = uniq;
+    return true;
+  }
+
+  bool Escape(const std::vector<Token>& t) {
+    PlayCommand c = Command(PlayOp::kEscape);
+    LONG n;
+    if (t.size() < 2 || !Integer(t[1].value, n, 0, 0x7FFFFFFF)) return Fail("escape needs its number");
+    c.escape = static_cast<ULONG>(n);
+    for (size_t i = 2; i < t.size(); ++i) {
+      if (t[i].key == "in") {
+        if (!Hex(t[i].value, c.escape_in)) return false;
+      } else if (t[i].key == "out") {
+        LONG o;
+        if (!Integer(t[i].value, o, 0, 65536)) return false;
+        c.escape_out = static_cast<ULONG>(o);
+      } else {
+        return Fail("escape takes in=HEX and out=SIZE");
+      }
+    }
+    if (in_page) return Add(std::move(c));
+    out->escapes.push_back(std::move(c));
+    return true;
+  }
+
+  bool One(const std::vector<Token>& t) {
+    const std::string& w = t[0].value;
+    if (done) return Fail("nothing may follow enddoc");
+    if (w == "doc") {
+      if (in_page || !out->pages.empty()) return Fail("doc must come before the first page");
+      for (size_t i = 1; i < t.size(); ++i) {
+        if (t[i].key == "name") {
+          out->doc_name = Wide(t[i].value);
+        } else if (t[i].key == "job") {
+          LONG j;
+          if (!Integer(t[i].value, j, 0, 0x7FFFFFFF)) return false;
+          out->job_id = static_cast<DWORD>(j);
+        } else {
+          return Fail("doc takes name=\"...\" and job=N");
+        }
+      }
+      return true;
+    }
+    if (w == "docstrings") {
+      if (in_page || !out->pages.empty()) return Fail("docstrings must come before the first page");
+      if (t.size() != 4) return Fail("docstrings takes three texts");
+      for (int i = 0; i < 3; ++i) {
+        out->doc_strings[i] = Wide(t[i + 1].value);
+        if (out->doc_strings[i].size() > 260) return Fail("a document string holds at most 260 characters");
+      }
+      out->has_doc_strings = true;
+      return true;
+    }
+    if (w == "escape") return Escape(t);
+    if (w == "page") {
+      if (in_page) return Fail("page inside a page");
+      in_page = true;
+      out->pages.emplace_back();
+      return true;
+    }
+    if (w == "endpage") {
+      if (!in_page) return Fail("endpage without page");
+      in_page = false;
+      return true;
+    }
+    if (w == "enddoc") {
+      if (in_page) return Fail("enddoc inside a page");
+      done = true;
+      return true;
+    }
+    if (w == "pen") return Pen(t);
+    if (w == "brush") return Brush(t);
+    if (w == "clip") return Clip(t);
+    if (w == "mix") {
+      LONG fg = 13, bg = 13;
+      for (size_t i = 1; i < t.size(); ++i) {
+        if (t[i].key == "fg" || t[i].key.empty()) {
+          if (!Integer(t[i].value, fg, 1, 16)) return false;
+          if (t[i].key.empty()) bg = fg;
+        } else if (t[i].key == "bg") {
+          if (!Integer(t[i].value, bg, 1, 16)) return false;
+        } else {
+          return Fail("mix takes ROP2 codes 1-16: mix N or mix fg=N bg=N");
+        }
+      }
+      mix = static_cast<MIX>(fg | (bg << 8));
+      return true;
+    }
+    if (w == "fillmode") {
+      if (t.size() != 2 || (t[1].value != "alternate" && t[1].value != "winding"))
+        return Fail("fillmode is alternate or winding");
+      fill_mode = t[1].value == "winding" ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+      return true;
+    }
+    if (w == "line" || w == "polyline" || w == "polygon") {
+      std::vector<POINTFIX> pts;
+      if (!Points(t, 1, pts)) return false;
+      if (pts.size() < 2 || (w == "line" && pts.size() != 2)) return Fail(w + " needs " + (w == "line" ? "two points" : "at least two points"));
+      PlayCommand c = Command(w == "polygon" ? PlayOp::kFill : PlayOp::kStroke);
+      PlayFigure f{pts[0], {}, w == "polygon"};
+      for (size_t i = 1; i < pts.size(); ++i) f.segs.push_back(PlaySegment{false, {pts[i], {}, {}}});
+      c.figures.push_back(std::move(f));
+      return Add(std::move(c));
+    }
+    if (w == "bezier") {
+      std::vector<POINTFIX> pts;
+      if (!Points(t, 1, pts)) return false;
+      if (pts.size() < 4 || (pts.size() - 1) % 3) return Fail("bezier needs a start point and whole triples");
+      PlayCommand c = Command(PlayOp::kStroke);
+      PlayFigure f{pts[0], {}, false};
+      for (size_t i = 1; i + 2 < pts.size(); i += 3) f.segs.push_back(PlaySegment{true, {pts[i], pts[i + 1], pts[i + 2]}});
+      c.figures.push_back(std::move(f));
+      return Add(std::move(c));
+    }
+    if (w == "rect") {
+      PlayCommand c = Command(PlayOp::kRect);
+      LONG v[4];
+      size_t k = 0;
+      for (size_t i = 1; i < t.size(); ++i) {
+        if (t[i].key == "rop") {
+          LONG r;
+          if (!Integer(t[i].value, r, 0, 0xFFFF)) return false;
+          c.rop4 = static_cast<ROP4>(r);
+        } else if (k < 4) {
+          if (!Integer(t[i].value, v[k++])) return false;
+        } else {
+          return Fail("rect takes L T R B [rop=0xF0F0]");
+        }
+      }
+      if (k != 4) return Fail("rect takes L T R B");
+      c.rect = RECTL{v[0], v[1], v[2], v[3]};
+      return Add(std::move(c));
+    }
+    if (w == "fill" || w == "stroke" || w == "strokefill") {
+      PlayCommand c = Command(w == "fill" ? PlayOp::kFill : w == "stroke" ? PlayOp::kStroke : PlayOp::kStrokeFill);
+      if (!PathOps(t, 1, c.figures)) return false;
+      return Add(std::move(c));
+    }
+    return Fail("unknown command '" + w + "'");
+  }
+
+  bool Line(const std::string& text) {
+    // Commands are separated by ';' outside quotes; a word starting with '#'
+    // outside quotes starts a comment.
+    std::string cmd;
+    bool q = false;
+    auto flush = [&]() {
+      std::vector<Token> toks;
+      std::string why;
+      if (!Tokenize(cmd, toks, why)) return Fail(why);
+      cmd.clear();
+      return toks.empty() ? true : One(toks);
+    };
+    char prev = ' ';
+    for (char c : text) {
+      if (c == '"') q = !q;
+      // A comment begins with a word that starts with '#' (colours follow '=').
+      if (!q && c == '#' && (isspace(static_cast<unsigned char>(prev)) || prev == ';')) break;
+      prev = c;
+      if (!q && c == ';') {
+        if (!flush()) return false;
+        continue;
+      }
+      cmd += c;
+    }
+    return flush();
+  }
+};
+
+}  // namespace
+
+bool PlayParseScript(std::string_view text, PlayScript* out, std::string* error) {
+  std::string dummy;
+  if (!error) error = &dummy;
+  *out = PlayScript{};
+  Parser p{out, error};
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    ++p.line;
+    std::string ln(text.substr(pos, end - pos));
+    if (!ln.empty() && ln.back() == '\r') ln.pop_back();
+    if (!p.Line(ln)) return false;
+    pos = end + 1;
+  }
+  if (p.in_page) return p.Fail("page not ended (endpage missing)");
+  return true;
+}
+
+bool PlayLoadScript(const std::string& path, PlayScript* out, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  if (!PlayParseScript(ss.str(), out, error)) {
+    if (error) *error = path + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+const char* PlayTestPageScript() {
+  return R"(# The built-in test page: lines, curves, every brush kind, a clip.
+doc name="Test page" job=1
+page
+  pen width=1 color=#000000
+  line 100 100 2000 100
+  pen width=1 color=#000000 style=3,1
+  line 100 150 2000 150
+  pen width=1 color=#FF0000
+  bezier 100 300 600 100 1400 500 2000 300
+  brush solid color=#00A000
+  rect 100 400 600 700
+  brush hatch=cross fg=#000000 bg=#FFFFFF
+  rect 700 400 1200 700
+  brush pattern=8x8 bpp=1 bits=AA55AA55AA55AA55 fg=#0000FF bg=#FFFFFF
+  rect 1300 400 1800 700
+  brush solid color=#808080
+  pen width=1 color=#000000
+  strokefill M 100 800 L 600 800 600 1200 100 1200 Z M 200 900 L 500 900 500 1100 200 1100 Z
+  fillmode winding
+  brush hatch=diagcross fg=#000000 bg=#FFFFFF
+  fill M 700 800 C 900 700 1100 1300 1300 800 Z
+  clip rects 1400 800 1600 1000, 1650 1050 1900 1250
+  brush solid color=#000000
+  rect 1400 800 1900 1250
+endpage
+)";
+}
+
+}  // namespace gdiplay

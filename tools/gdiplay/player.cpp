@@ -1,0 +1,470 @@
+// The GDI player's run: loads the graphics driver, enables it the way GDI
+// does (DrvEnableDriver, DrvEnablePDEV, DrvCompletePDEV, DrvEnableSurface),
+// sends the document strings, runs the document and its pages, and disables
+// everything again. Drawing calls go to the driver when its surface hooks
+// them and to the engine (Eng*) otherwise. A banding surface gets each
+// page's journal replayed into every band the driver asks for.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "gdiplay/gdiplay.h"
+#include "plat/ddi_objects.h"
+
+#if __has_include("win/loader.h")
+#include "win/loader.h"
+#define GDIPLAY_HAVE_LOADER 1
+#endif
+
+namespace gdiplay {
+
+namespace {
+
+// Reference a page-band loop must never pass: a driver that never reports
+// (-1, -1) would otherwise loop for ever.
+constexpr ULONG kMaxBands = 100000;
+// The abort flag GDI passes to DrvEndDoc when a job is cancelled.
+constexpr FLONG kEndDocAbort = 1;
+// Document-string keys and string ids of escape 122, and the record size:
+// 16-bit key + 16-bit id + 261 UTF-16 units.
+constexpr WORD kDocKeys[3] = {731, 733, 735};
+constexpr WORD kDocIds[3] = {15000, 15001, 15002};
+constexpr size_t kDocRecord = 2 + 2 + 261 * 2;
+
+// The loaded driver library: through the platform loader when there is one
+// and the name is a library name, else dlopen.
+struct Library {
+  void* dl = nullptr;
+#ifdef GDIPLAY_HAVE_LOADER
+  HMODULE mod = nullptr;
+#endif
+  ~Library() {
+#ifdef GDIPLAY_HAVE_LOADER
+    if (mod) FreeLibrary(mod);
+#endif
+    if (dl) dlclose(dl);
+  }
+  bool Open(const std::string& name, std::string& why) {
+    if (name.find('/') == std::string::npos) {
+#ifdef GDIPLAY_HAVE_LOADER
+      std::u16string w(name.begin(), name.end());
+      mod = LoadLibraryW(w.c_str());
+      if (mod) return true;
+#endif
+      // Without the loader: the folders of ZEMA_LIB_PATH, as the loader
+      // would search them.
+      const char* env = getenv("ZEMA_LIB_PATH");
+      std::string dirs = env ? env : "";
+      size_t pos = 0;
+      while (pos <= dirs.size()) {
+        size_t end = dirs.find(':', pos);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(pos, end - pos);
+        pos = end + 1;
+        if (dir.empty()) continue;
+        for (const std::string& f : {dir + "/lib" + name + ".so", dir + "/" + name + ".so"})
+          if ((dl = dlopen(f.c_str(), RTLD_NOW | RTLD_LOCAL))) return true;
+      }
+      why = "cannot load driver " + name;
+      return false;
+    }
+    dl = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!dl) why = std::string("cannot load driver: ") + dlerror();
+    return dl != nullptr;
+  }
+  PFN Find(const char* sym) {
+#ifdef GDIPLAY_HAVE_LOADER
+    if (mod) return reinterpret_cast<PFN>(GetProcAddress(mod, sym));
+#endif
+    return dl ? reinterpret_cast<PFN>(dlsym(dl, sym)) : nullptr;
+  }
+};
+
+// Colours of the script are 0x00RRGGBB; a 1-bit device takes palette
+// indices (0 black, 1 white), everything else the colour itself.
+ULONG DeviceColor(ULONG rgb, SURFOBJ* so) {
+  if (so->iBitmapFormat != BMF_1BPP) return rgb & 0xFFFFFF;
+  ULONG grey = (306 * ((rgb >> 16) & 0xFF) + 601 * ((rgb >> 8) & 0xFF) + 117 * (rgb & 0xFF)) >> 10;
+  return grey >= 128 ? 1 : 0;
+}
+
+// Pixels a command may touch: its rectangle, or its points (control points
+// included) widened by the pen.
+RECTL Bounds(const PlayCommand& c) {
+  if (c.op == PlayOp::kRect) {
+    return RECTL{std::min(c.rect.left, c.rect.right), std::min(c.rect.top, c.rect.bottom),
+                 std::max(c.rect.left, c.rect.right), std::max(c.rect.top, c.rect.bottom)};
+  }
+  FIX l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+  auto add = [&](const POINTFIX& p) {
+    l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
+  };
+  for (const PlayFigure& f : c.figures) {
+    add(f.start);
+    for (const PlaySegment& s : f.segs)
+      for (int i = 0; i < (s.bezier ? 3 : 1); ++i) add(s.p[i]);
+  }
+  if (l > r) return RECTL{0, 0, 0, 0};
+  const LONG pad = c.op == PlayOp::kFill ? 1 : static_cast<LONG>(c.pen.width / 2 + 2);
+  return RECTL{(l >> 4) - pad, (t >> 4) - pad, (r >> 4) + pad + 1, (b >> 4) + pad + 1};
+}
+
+class Player {
+ public:
+  Player(const PlayScript& s, const PlayOptions& o, PlayReport* r) : script_(s), opt_(o), rep_(r) {}
+  bool Run();
+
+ private:
+  template <typename F>
+  F Fn(ULONG index) {
+    return reinterpret_cast<F>(EngPlatDriverFunction(hdev_, index));
+  }
+  void Trace(const std::string& call, long long result) { rep_->trace.push_back(call + "=" + std::to_string(result)); }
+  bool Fail(const std::string& why) {
+    if (rep_->error.empty()) rep_->error = why;
+    return false;
+  }
+  bool Enable();
+  void Disable();
+  bool Escape(const PlayCommand& c);
+  bool Page(const PlayPage& page);
+  bool Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect);
+
+  const PlayScript& script_;
+  const PlayOptions& opt_;
+  PlayReport* rep_;
+  Library lib_;
+  DRVENABLEDATA ded_{};
+  HDEV hdev_ = nullptr;
+  DHPDEV pdev_ = nullptr;
+  HSURF hsurf_ = nullptr;
+  SURFOBJ* so_ = nullptr;
+  bool driver_enabled_ = false;
+};
+
+bool Player::Enable() {
+  std::string why;
+  if (!lib_.Open(opt_.driver, why)) return Fail(why);
+  auto enable = reinterpret_cast<PFN_DrvEnableDriver>(lib_.Find("DrvEnableDriver"));
+  if (!enable) return Fail("the driver has no DrvEnableDriver");
+  BOOL ok = enable(ENGINE_VERSION_STANDIN, sizeof ded_, &ded_);
+  Trace("DrvEnableDriver", ok);
+  if (!ok) return Fail("DrvEnableDriver failed");
+  driver_enabled_ = true;
+  hdev_ = EngPlatCreateDevice(&ded_);
+  if (!hdev_) return Fail("the driver's function table is unusable");
+  auto enable_pdev = Fn<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
+  if (!enable_pdev) return Fail("the driver has no DrvEnablePDEV");
+  HSURF patterns[HS_DDI_MAX] = {};
+  std::u16string name = opt_.device_name;
+  std::u16string log_address;
+  pdev_ = enable_pdev(opt_.devmode, log_address.data(), HS_DDI_MAX, patterns, sizeof rep_->gdiinfo,
+                      reinterpret_cast<ULONG*>(&rep_->gdiinfo), sizeof rep_->devinfo, &rep_->devinfo,
+                      hdev_, name.data(), opt_.printer);
+  Trace("DrvEnablePDEV", pdev_ != nullptr);
+  if (!pdev_) return Fail("DrvEnablePDEV failed");
+  EngPlatSetDevicePdev(hdev_, pdev_);
+  if (auto complete = Fn<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)) {
+    complete(pdev_, hdev_);
+    Trace("DrvCompletePDEV", 1);
+  }
+  auto enable_surface = Fn<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
+  if (!enable_surface) return Fail("the driver has no DrvEnableSurface");
+  hsurf_ = enable_surface(pdev_);
+  Trace("DrvEnableSurface", hsurf_ != nullptr);
+  if (!hsurf_) return Fail("DrvEnableSurface failed");
+  so_ = EngLockSurface(hsurf_);
+  if (!so_) return Fail("DrvEnableSurface returned no engine surface");
+  rep_->hooks = EngPlatSurfaceHooks(hsurf_);
+  rep_->banding = EngPlatIsBandingSurface(hsurf_) != FALSE;
+  return true;
+}
+
+void Player::Disable() {
+  if (so_) EngUnlockSurface(so_);
+  so_ = nullptr;
+  if (hsurf_) {
+    if (auto f = Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) {
+      f(pdev_);
+      Trace("DrvDisableSurface", 1);
+    }
+  }
+  if (pdev_) {
+    if (auto f = Fn<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) {
+      f(pdev_);
+      Trace("DrvDisablePDEV", 1);
+    }
+  }
+  if (driver_enabled_) {
+    if (auto f = reinterpret_cast<PFN_DrvDisableDriver>(lib_.Find("DrvDisableDriver"))) {
+      f();
+      Trace("DrvDisableDriver", 1);
+    }
+  }
+  if (hdev_) EngPlatDeleteDevice(hdev_);
+  hdev_ = nullptr;
+  pdev_ = nullptr;
+  hsurf_ = nullptr;
+}
+
+bool Player::Escape(const PlayCommand& c) {
+  auto esc = Fn<PFN_DrvEscape>(INDEX_DrvEscape);
+  if (!esc) return Fail("the driver has no DrvEscape");
+  std::vector<BYTE> in = c.escape_in;
+  std::vector<BYTE> out(c.escape_out);
+  ULONG r = esc(so_, c.escape, static_cast<ULONG>(in.size()), in.empty() ? nullptr : in.data(),
+                static_cast<ULONG>(out.size()), out.empty() ? nullptr : out.data());
+  Trace("DrvEscape(" + std::to_string(c.escape) + ")", static_cast<LONG>(r));
+  return true;  // an escape's answer is the application's business, not a failure
+}
+
+// One drawing call. band is the band origin (0, 0 without banding); the
+// command's coordinates are moved by -band and clipped to band_rect.
+bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
+  if (c.op == PlayOp::kEscape) return Escape(c);
+  ddi::Region clip;
+  if (c.clipped) {
+    clip.SetRects(c.clip);
+    if (c.clip_uniq) clip.SetUniq(c.clip_uniq);
+  }
+  if (band_rect) {
+    // A call whose drawing misses the band is not made for that band, as
+    // GDI leaves it out of the band's replay.
+    RECTL b = Bounds(c);
+    if (b.right <= band_rect->left || b.left >= band_rect->right || b.bottom <= band_rect->top ||
+        b.top >= band_rect->bottom)
+      return true;
+    clip.Intersect(*band_rect);
+    if (clip.IsEmpty()) return true;  // nothing of this call falls in the band
+    clip.Offset(-band.x, -band.y);
+    if (!c.clipped) clip.SetTrivial();  // the engine clips to the band bitmap itself
+    else if (c.clip_uniq) clip.SetUniq(c.clip_uniq);
+  }
+  ddi::Brush brush, pen_brush;
+  std::unique_ptr<ddi::Bitmap> pattern;
+  ddi::Xlate pattern_xlate;
+  brush.SetTarget(so_);
+  pen_brush.SetTarget(so_);
+  pen_brush.SetSolid(DeviceColor(c.pen.color, so_));
+  bool have_brush = true;
+  switch (c.brush.kind) {
+    case PlayBrushKind::kNone: have_brush = false; break;
+    case PlayBrushKind::kSolid: brush.SetSolid(DeviceColor(c.brush.color, so_)); break;
+    case PlayBrushKind::kHatch:
+      if (!brush.SetHatch(c.brush.hatch, DeviceColor(c.brush.fg, so_), DeviceColor(c.brush.bg, so_)))
+        return Fail("line " + std::to_string(c.line) + ": hatch brush cannot be made");
+      break;
+    case PlayBrushKind::kPattern: {
+      pattern = std::make_unique<ddi::Bitmap>(c.brush.cx, c.brush.cy, c.brush.bpp == 1 ? BMF_1BPP : BMF_24BPP);
+      if (!pattern->ok()) return Fail("line " + std::to_string(c.line) + ": pattern bitmap cannot be made");
+      const size_t row = (static_cast<size_t>(c.brush.cx) * c.brush.bpp + 7) / 8;
+      for (LONG y = 0; y < c.brush.cy; ++y) memcpy(pattern->Row(y), &c.brush.bits[y * row], row);
+      if (c.brush.bpp == 1) {
+        const ULONG table[2] = {DeviceColor(c.brush.bg, so_), DeviceColor(c.brush.fg, so_)};
+        pattern_xlate.SetTable(table);
+      }
+      brush.SetPattern(pattern->so(), c.brush.bpp == 1 ? pattern_xlate.Get() : nullptr);
+      break;
+    }
+  }
+  BRUSHOBJ* pbo = have_brush ? brush.Get() : nullptr;
+  POINTL brush_org{-band.x, -band.y};
+  const FLONG hooks = rep_->hooks;
+  const std::string where = " line " + std::to_string(c.line);
+
+  if (c.op == PlayOp::kRect) {
+    RECTL r{c.rect.left - band.x, c.rect.top - band.y, c.rect.right - band.x, c.rect.bottom - band.y};
+    BOOL ok;
+    auto blt = Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+    if ((hooks & HOOK_BITBLT) && blt) {
+      ok = blt(so_, nullptr, nullptr, clip.Get(), nullptr, &r, nullptr, nullptr, pbo, &brush_org, c.rop4);
+      Trace("DrvBitBlt", ok);
+    } else {
+      ok = EngBitBlt(so_, nullptr, nullptr, clip.Get(), nullptr, &r, nullptr, nullptr, pbo, &brush_org, c.rop4);
+      Trace("EngBitBlt", ok);
+    }
+    return ok ? true : Fail("DrvBitBlt failed at" + where);
+  }
+
+  ddi::PathBuilder path;
+  for (const PlayFigure& f : c.figures) {
+    path.MoveTo(f.start);
+    for (const PlaySegment& s : f.segs) {
+      if (s.bezier) path.BezierTo(s.p[0], s.p[1], s.p[2]);
+      else path.LineTo(s.p[0]);
+    }
+    if (f.closed) path.Close();
+  }
+  path.Offset(-band.x * 16, -band.y * 16);
+  ddi::Xform xform;
+  // Line attributes: cosmetic pens carry LONG style entries, geometric pens
+  // FLOATL ones and a FLOATL width.
+  std::vector<FLOAT_LONG> style(c.pen.style.size());
+  LINEATTRS la{};
+  la.fl = (c.pen.geometric ? LA_GEOMETRIC : 0) | (c.pen.style.empty() ? 0 : LA_STYLED) |
+          (c.pen.start_gap ? LA_STARTGAP : 0);
+  la.iJoin = c.pen.join;
+  la.iEndCap = c.pen.cap;
+  if (c.pen.geometric) la.elWidth.e = static_cast<FLOATL>(c.pen.width);
+  else la.elWidth.l = static_cast<LONG>(c.pen.width + 0.5);
+  la.eMiterLimit = static_cast<FLOATL>(c.pen.miter);
+  for (size_t i = 0; i < style.size(); ++i) {
+    if (c.pen.geometric) style[i].e = static_cast<FLOATL>(c.pen.style[i]);
+    else style[i].l = static_cast<LONG>(c.pen.style[i] + 0.5);
+  }
+  la.cstyle = static_cast<ULONG>(style.size());
+  la.pstyle = style.empty() ? nullptr : style.data();
+
+  BOOL ok = FALSE;
+  if (c.op == PlayOp::kStroke) {
+    auto f = Fn<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
+    if ((hooks & HOOK_STROKEPATH) && f) {
+      ok = f(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &brush_org, &la, c.mix);
+      Trace("DrvStrokePath", ok);
+    } else {
+      ok = EngStrokePath(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &brush_org, &la, c.mix);
+      Trace("EngStrokePath", ok);
+    }
+  } else if (c.op == PlayOp::kFill) {
+    if (!pbo) return true;  // a null brush fills nothing
+    auto f = Fn<PFN_DrvFillPath>(INDEX_DrvFillPath);
+    if ((hooks & HOOK_FILLPATH) && f) {
+      ok = f(so_, path.Get(), clip.Get(), pbo, &brush_org, c.mix, c.fill_mode);
+      Trace("DrvFillPath", ok);
+    } else {
+      ok = EngFillPath(so_, path.Get(), clip.Get(), pbo, &brush_org, c.mix, c.fill_mode);
+      Trace("EngFillPath", ok);
+    }
+  } else {
+    auto f = Fn<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
+    if ((hooks & HOOK_STROKEANDFILLPATH) && f && pbo) {
+      ok = f(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &la, pbo, &brush_org, c.mix, c.fill_mode);
+      Trace("DrvStrokeAndFillPath", ok);
+    } else {
+      ok = pbo ? EngStrokeAndFillPath(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &la, pbo,
+                                      &brush_org, c.mix, c.fill_mode)
+               : EngStrokePath(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &brush_org, &la, c.mix);
+      Trace(pbo ? "EngStrokeAndFillPath" : "EngStrokePath", ok);
+    }
+  }
+  return ok ? true : Fail("drawing failed at" + where);
+}
+
+bool Player::Page(const PlayPage& page) {
+  auto start_page = Fn<PFN_DrvStartPage>(INDEX_DrvStartPage);
+  if (!start_page) return Fail("the driver has no DrvStartPage");
+  const std::string pno = " on page " + std::to_string(rep_->pages + 1);
+  if (!rep_->banding) {
+    BOOL ok = start_page(so_);
+    Trace("DrvStartPage", ok);
+    if (!ok) return Fail("DrvStartPage failed" + pno);
+    for (const PlayCommand& c : page.commands)
+      if (!Draw(c, POINTL{0, 0}, nullptr)) return false;
+    auto send = Fn<PFN_DrvSendPage>(INDEX_DrvSendPage);
+    if (!send) return Fail("the driver has no DrvSendPage");
+    ok = send(so_);
+    Trace("DrvSendPage", ok);
+    if (!ok) return Fail("DrvSendPage failed" + pno);
+    ++rep_->pages;
+    return true;
+  }
+  // Banding: the page is a journal played into each band; the driver's last
+  // DrvNextBand sends the page itself.
+  auto start_band = Fn<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+  auto next_band = Fn<PFN_DrvNextBand>(INDEX_DrvNextBand);
+  if (!start_band || !next_band) return Fail("a banding surface needs DrvStartBanding and DrvNextBand");
+  if (!opt_.emf_banding) {
+    BOOL ok = start_page(so_);
+    Trace("DrvStartPage", ok);
+    if (!ok) return Fail("DrvStartPage failed" + pno);
+  }
+  POINTL band{0, 0};
+  BOOL ok = start_band(so_, &band);
+  Trace("DrvStartBanding(" + std::to_string(band.x) + "," + std::to_string(band.y) + ")", ok);
+  if (!ok) return Fail("DrvStartBanding failed" + pno);
+  for (ULONG n = 0;; ++n) {
+    if (n >= kMaxBands) return Fail("the driver never ended the band loop" + pno);
+    const RECTL band_rect{band.x, band.y, band.x + so_->sizlBitmap.cx, band.y + so_->sizlBitmap.cy};
+    for (const PlayCommand& c : page.commands)
+      if (!Draw(c, band, &band_rect)) return false;
+    ++rep_->bands;
+    ok = next_band(so_, &band);
+    Trace("DrvNextBand(" + std::to_string(band.x) + "," + std::to_string(band.y) + ")", ok);
+    if (!ok) return Fail("DrvNextBand failed" + pno);
+    if (band.x == -1 && band.y == -1) break;
+  }
+  ++rep_->pages;
+  return true;
+}
+
+bool Player::Run() {
+  bool ok = Enable();
+  if (ok && script_.has_doc_strings) {
+    PlayCommand c;
+    c.op = PlayOp::kEscape;
+    c.escape = 122;
+    c.escape_in = PlayDocStringsEscape(script_.doc_strings);
+    ok = Escape(c);
+  }
+  for (const PlayCommand& c : script_.escapes)
+    if (ok) ok = Escape(c);
+  bool in_doc = false;
+  if (ok) {
+    auto start_doc = Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    if (!start_doc) {
+      ok = Fail("the driver has no DrvStartDoc");
+    } else {
+      std::u16string name = script_.doc_name;
+      BOOL r = start_doc(so_, name.data(), script_.job_id);
+      Trace("DrvStartDoc", r);
+      if (!r) ok = Fail("DrvStartDoc failed");
+      in_doc = r != FALSE;
+    }
+  }
+  for (const PlayPage& page : script_.pages) {
+    if (!ok) break;
+    ok = Page(page);
+  }
+  if (in_doc) {
+    // A failed job ends as GDI ends a cancelled one: DrvEndDoc with the abort flag.
+    if (auto end_doc = Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) {
+      BOOL r = end_doc(so_, ok ? 0 : kEndDocAbort);
+      Trace(ok ? "DrvEndDoc" : "DrvEndDoc(abort)", r);
+      if (!r && ok) ok = Fail("DrvEndDoc failed");
+    }
+  }
+  Disable();
+  rep_->ok = ok;
+  return ok;
+}
+
+}  // namespace
+
+std::vector<BYTE> PlayDocStringsEscape(const std::u16string texts[3]) {
+  std::vector<BYTE> out(4 * kDocRecord, 0);  // three records and the end record
+  for (int i = 0; i < 3; ++i) {
+    BYTE* r = out.data() + i * kDocRecord;
+    r[0] = static_cast<BYTE>(kDocKeys[i]);
+    r[1] = static_cast<BYTE>(kDocKeys[i] >> 8);
+    r[2] = static_cast<BYTE>(kDocIds[i]);
+    r[3] = static_cast<BYTE>(kDocIds[i] >> 8);
+    const size_t n = std::min<size_t>(texts[i].size(), 260);  // room for the terminator
+    for (size_t k = 0; k < n; ++k) {
+      r[4 + 2 * k] = static_cast<BYTE>(texts[i][k]);
+      r[5 + 2 * k] = static_cast<BYTE>(texts[i][k] >> 8);
+    }
+  }
+  return out;
+}
+
+bool PlayRun(const PlayScript& script, const PlayOptions& options, PlayReport* report) {
+  *report = PlayReport{};
+  Player p(script, options, report);
+  return p.Run();
+}
+
+}  // namespace gdiplay
