@@ -187,6 +187,23 @@ TEST(ItemCatalogue, StorageKeyedItems) {
   }
 }
 
+TEST(ItemCatalogue, ClassBitsSelectPresetQualityAndStampItems) {
+  int preset = 0, quality = 0, stamp = 0;
+  for (const ItemStaticRecord& r : ItemStaticRecords()) {
+    EXPECT_EQ(r.attributes & 0x00030000u, 0u) << r.id;  // no item starts out changed
+    EXPECT_EQ(r.attributes & 0xFC000000u, 0u) << r.id;
+    preset += (r.attributes >> 18) & 1;
+    quality += (r.attributes >> 20) & 1;
+    stamp += (r.attributes >> 22) & 1;
+  }
+  EXPECT_EQ(preset, 103);
+  EXPECT_EQ(quality, 28);
+  EXPECT_EQ(stamp, 26);
+  EXPECT_TRUE(ItemFindStaticById(7)->attributes & 0x40000u);     // orientation is in presets
+  EXPECT_TRUE(ItemFindStaticById(137)->attributes & 0x100000u);  // dither type in quality sets
+  EXPECT_TRUE(ItemFindStaticById(929)->attributes & 0x400000u);  // watermark text in stamps
+}
+
 TEST(ItemCatalogue, ItemsTheDocumentsNameAreThere) {
   std::ifstream in(std::string(ZEMA_TABLES_FIXTURES) + "/quoted_items.tsv");
   ASSERT_TRUE(in.good());
