@@ -3,8 +3,56 @@
 // vocabulary_tables.cpp); the searches here keep the first match, first table
 // first, which is what the data-file compiler relies on when a name repeats.
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "settings/item_table.h"
+
+namespace {
+
+// The data-file compiler looks up every name it reads, so the linear scans
+// of the tables are replaced by indexes built once per process. emplace keeps
+// the first entry of a name, which is the entry a scan would have found.
+struct NameIndex {
+  std::vector<const FeatureNameEntry*> featureByKey;  // index = key
+  std::unordered_map<std::string_view, const FeatureNameEntry*> featureByName;
+  std::unordered_map<std::string_view, const ValueNameEntry*> valueByName;
+  std::unordered_map<uint64_t, const ValueNameEntry*> valueByItemShown;
+};
+
+uint64_t ItemShownKey(uint16_t itemId, int32_t shownId) {
+  return (static_cast<uint64_t>(itemId) << 32) | static_cast<uint32_t>(shownId);
+}
+
+NameIndex BuildIndex() {
+  NameIndex idx;
+  for (const FeatureNameEntry& e : ItemFeatureNames()) {
+    if (e.key >= idx.featureByKey.size()) idx.featureByKey.resize(e.key + 1u, nullptr);
+    if (idx.featureByKey[e.key] == nullptr) idx.featureByKey[e.key] = &e;
+    idx.featureByName.emplace(e.name, &e);
+  }
+  for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()}) {
+    for (const ValueNameEntry& e : table) {
+      idx.valueByName.emplace(e.name, &e);
+      idx.valueByItemShown.emplace(ItemShownKey(e.itemId, e.shownId), &e);
+    }
+  }
+  return idx;
+}
+
+const NameIndex& Index() {
+  static const NameIndex index = BuildIndex();  // thread-safe one-time build
+  return index;
+}
+
+template <typename Map, typename Key>
+auto Lookup(const Map& map, const Key& key) -> typename Map::mapped_type {
+  auto it = map.find(key);
+  return it == map.end() ? nullptr : it->second;
+}
+
+}  // namespace
 
 const ItemStaticRecord* ItemFindStaticById(uint16_t id) {
   // Ids are dense in two runs, so the record index is computed, not searched.
@@ -22,37 +70,22 @@ const ItemStaticRecord* ItemFindStaticById(uint16_t id) {
 }
 
 const FeatureNameEntry* ItemFindFeatureNameByKey(uint16_t key) {
-  for (const FeatureNameEntry& e : ItemFeatureNames()) {
-    if (e.key == key) return &e;
-  }
-  return nullptr;
+  const auto& byKey = Index().featureByKey;
+  return key < byKey.size() ? byKey[key] : nullptr;
 }
 
 const FeatureNameEntry* ItemFindFeatureName(const char* name) {
   if (name == nullptr) return nullptr;
-  for (const FeatureNameEntry& e : ItemFeatureNames()) {
-    if (std::strcmp(e.name, name) == 0) return &e;
-  }
-  return nullptr;
+  return Lookup(Index().featureByName, std::string_view(name));
 }
 
 const ValueNameEntry* ItemFindValueName(uint16_t itemId, int32_t shownId) {
-  for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()}) {
-    for (const ValueNameEntry& e : table) {
-      if (e.itemId == itemId && e.shownId == shownId) return &e;
-    }
-  }
-  return nullptr;
+  return Lookup(Index().valueByItemShown, ItemShownKey(itemId, shownId));
 }
 
 const ValueNameEntry* ItemFindValueByName(const char* name) {
   if (name == nullptr) return nullptr;
-  for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()}) {
-    for (const ValueNameEntry& e : table) {
-      if (std::strcmp(e.name, name) == 0) return &e;
-    }
-  }
-  return nullptr;
+  return Lookup(Index().valueByName, std::string_view(name));
 }
 
 const MessageNameEntry* ItemFindMessageByKey(uint16_t key) {
