@@ -4,3 +4,5 @@
 namespace {
 [[maybe_unused]] constexpr int kVariant = 0;
 }
+
+#include "variants/nonwindow_forms.h"

@@ -4,3 +4,8 @@
 namespace {
 [[maybe_unused]] constexpr int kVariant = 0;
 }
+
+// Until the sheets' window code exists, the interface library answers like
+// the other two; the window forms in settings/win and pages/win replace
+// this include.
+#include "variants/nonwindow_forms.h"

@@ -1,0 +1,68 @@
+// Clients of the device query, the terminal-server connection service, the
+// job-control service and the plug-ins, as far as the engine calls them.
+// Their real code comes with the connections; until then every call gives
+// the answer of an absent service (no library, no server, nothing stored)
+// and changes nothing.
+#pragma once
+
+#include "settings/context.h"
+
+// JcKind mask bits named by the engine.
+constexpr DWORD kJcMaskUserCode = 0x1;
+constexpr DWORD kJcMaskOwner = 0x2;
+constexpr DWORD kJcMaskUserId = 0x8;
+constexpr DWORD kJcMaskAuthUser = 0x800;
+constexpr DWORD kJcMaskNetworkKey = 0x2000;
+// The graphics library's mask (kinds 1-5 and 8-11) and the administrator push.
+constexpr DWORD kJcMaskGraphics = 0x389F;
+constexpr DWORD kJcMaskAdminPush = 14494;
+// Answer of JcResetItem for a kind it does not reset.
+constexpr DWORD kJcNotAccepted = 0x20000001;
+
+// Device query.
+int BidiIniFlagIsSet(DriverContext* ctx);
+int BidiIniHasFlag(DriverContext* ctx);
+int BidiPrnFlagIsSet(HANDLE printer, DriverContext* ctx);
+int BidiIniLoadResults(DriverContext* ctx);
+int BidiIniClear(DriverContext* ctx);
+int BidiIniSecure(DriverContext* ctx);
+int BidiPrnDataWritable(DriverContext* ctx);
+void BidiRestoreState(DriverContext* ctx);
+
+// Terminal-server connection service: 0 not a terminal server / service
+// off / library missing, 1 the connection flag is already set, 2 import.
+int TsImportState(DriverContext* ctx);
+LONG TsImportByConnectEx(DriverContext* ctx);
+BOOL TsGetServerType(HANDLE printer, const WCHAR* printerName, BYTE* serverType);
+void TsClearServerSavedInfo(DriverContext* ctx);
+
+// Job-control client.
+int JcConnect(DriverContext* ctx);
+void JcDisconnect(DriverContext* ctx);
+void JcPullSettings(DriverContext* ctx, DWORD mask);
+void JcPushSettings(DriverContext* ctx, DWORD mask);
+void JcPullSettingsOnce(DriverContext* ctx, DWORD mask);
+void JcPushSettingsOnce(DriverContext* ctx, DWORD mask);
+void JcClearSettings(DriverContext* ctx, DWORD mask);
+void JcClearValue(DriverContext* ctx, DWORD kind);
+void JcResetItems(DriverContext* ctx, DWORD mask);
+DWORD JcResetItem(DriverContext* ctx, DWORD kind);
+int JcLoadItemsFromPrinterData(DriverContext* ctx, DWORD mask);
+void JcSaveItemsToPrinterData(DriverContext* ctx, DWORD mask);
+void JcInitPrinter(DriverContext* ctx);
+void JcRegisterPrinter(DriverContext* ctx);
+
+// Plug-ins and user code.
+struct PluginRecord {
+  const char* installPath;  // ANSI path of the plug-in library, may be null
+  DWORD forceRaw;           // non-zero forces RAW spooling
+};
+struct PluginCatalogue {
+  DWORD count;
+  PluginRecord** records;
+};
+PluginCatalogue* PluginLoadCatalogue(const char* category, const char* driverDir);
+void PluginFreeCatalogue(PluginCatalogue* catalogue);
+void UserCodeSaveToIni(DriverContext* ctx);
+void UserCodeInitAtInstall(DriverContext* ctx);
+void UserCodeQueryProvider(DriverContext* ctx);

@@ -1,0 +1,44 @@
+// Stand-in bodies of the feature modules until their pages exist: every
+// command and event is left unhandled (0), except the answers the engine
+// relies on now and that the job-type module gives unconditionally:
+// event 54 (the small standard paper) and event 30 (list only the enabled
+// resolutions). The module code proper replaces this file.
+#include "pages/module_table.h"
+
+LONG StampPageCommand(DriverContext*, WORD, void*) { return 0; }
+LONG ColorPageCommand(DriverContext*, WORD, void*) { return 0; }
+LONG PaperPageCommand(DriverContext*, WORD, void*) { return 0; }
+LONG ChapterPageCommand(DriverContext*, WORD, void*) { return 0; }
+LONG LockPageCommand(DriverContext*, WORD, void*) { return 0; }
+LONG JobPageCommand(DriverContext*, WORD, void*) { return 0; }
+
+LONG PresetPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
+LONG StampPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
+LONG ColorPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
+LONG PaperPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
+LONG ChapterPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
+LONG FontPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
+LONG LockPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
+
+LONG JobPageEvent(DriverContext*, LONG event, void* args, void*) {
+  switch (event) {
+    case kModEvStandardPaperSmall:
+      if (args) static_cast<ModEvStandardPaperSmallArgs*>(args)->answer = 1;
+      return 1;
+    case kModEvResolutionList:
+      if (args) static_cast<ModEvListAllArgs*>(args)->answer = 0;
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+LONG ColorPageJudgeHook(DriverContext*, WORD) { return 0; }
+LONG JobPageJudgeHook(DriverContext*, WORD) { return 0; }
+
+int PaperPageGetControlLimits(DriverContext*, const ControlRecord*, LONG*, LONG*) { return 0; }
+
+int PresetAppendEntry(DriverContext*, const WCHAR*, const WCHAR*, const WCHAR*) { return 0; }
+int PresetClearList(DriverContext*) { return 0; }
+
+const ChapterEntry* ChapterPageGetEntry(DriverContext*, int) { return nullptr; }

@@ -1,0 +1,370 @@
+// DriverContext creation, destruction and the settings snapshot (context.h).
+// A context is cloned from the template: its own item table (with one
+// ItemExtra per record), page table with control arrays, model record and
+// WorkArea; then the creation steps (context_steps.h) load the data image,
+// build the default settings and load the stored items.
+#include "settings/context.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "settings/context_steps.h"
+#include "settings/devmode_layout.h"
+#include "settings/font_tables.h"
+#include "settings/item_store.h"
+#include "settings/context_services.h"
+#include "settings/modules.h"
+#include "settings/res_text.h"
+#include "settings/snapshots.h"
+#include "settings/sys_helpers.h"
+#include "win/kernel.h"
+
+namespace {
+
+// The template's all-zero WorkArea image.
+WorkArea g_templateWork{};
+DriverContext g_template{};
+std::once_flag g_templateOnce;
+
+void BuildTemplate() {
+  g_template.items = ItemTableClone(ItemGetStaticTable());
+  g_template.pages = const_cast<PageTable*>(TabGetPageTable());
+  g_template.featureNames = ItemFeatureNames();
+  g_template.valueNamesFirst = ItemValueNamesFirst();
+  g_template.valueNamesSecond = ItemValueNamesSecond();
+  g_template.messageNames = ItemMessageNames();
+  g_template.work = &g_templateWork;
+}
+
+// A deep copy of a page table: header, page array and each control array.
+PageTable* CopyPageTable(const PageTable* src) {
+  auto* t = static_cast<PageTable*>(SysAllocZeroed(sizeof(PageTable)));
+  if (t == nullptr) return nullptr;
+  if (src == nullptr || src->count <= 0 || src->pages == nullptr) return t;
+  t->pages = static_cast<PageRecord*>(SysAllocZeroed(sizeof(PageRecord) * src->count));
+  if (t->pages == nullptr) {
+    SysFree(t);
+    return nullptr;
+  }
+  t->count = src->count;
+  for (int i = 0; i < src->count; ++i) {
+    t->pages[i] = src->pages[i];
+    t->pages[i].controls = nullptr;
+    const PageRecord& sp = src->pages[i];
+    if (sp.controlCount > 0 && sp.controls != nullptr) {
+      auto* c = static_cast<ControlRecord*>(SysAllocZeroed(sizeof(ControlRecord) * sp.controlCount));
+      if (c == nullptr) return t;  // caller sees the missing array and gives up
+      std::memcpy(c, sp.controls, sizeof(ControlRecord) * sp.controlCount);
+      t->pages[i].controls = c;
+    }
+  }
+  return t;
+}
+
+bool PageTableComplete(const PageTable* t, const PageTable* src) {
+  if (t == nullptr) return false;
+  if (src == nullptr) return true;
+  for (int i = 0; i < t->count; ++i) {
+    if (src->pages[i].controlCount > 0 && src->pages[i].controls && !t->pages[i].controls) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void FreePageTable(PageTable* t) {
+  if (t == nullptr) return;
+  for (int i = 0; i < t->count; ++i) SysFree(t->pages[i].controls);
+  SysFree(t->pages);
+  SysFree(t);
+}
+
+// Frees what the context holds and the context itself, in the documented
+// order. Tolerates a context that creation left half built.
+void DestroyNow(DriverContext* ctx, WORD mode) {
+  WorkArea* wa = ctx->work;
+  if (wa != nullptr) {
+    CtxFreeFontLists(ctx);
+    SysFree(wa->baseline);
+    wa->baseline = nullptr;
+    SysFree(wa->lockDefault);
+    wa->lockDefault = nullptr;
+  }
+  // Modes 0, 4 and 5 free the live font buffers; any other mode leaves them
+  // to the caller that took them over.
+  if (mode == kReleasePark || mode == kReleaseParkCaps || mode == kReleaseDestroy) {
+    CtxStepTable().freeFontBuffers(ctx);
+  }
+  ResFreeDlls(ctx);
+  if (ctx->image != nullptr) CtxStepTable().freeImageUse(ctx);
+  // The undo levels own their own font-table copies (snapshots.cpp); they
+  // are found through the item table, so they go before it.
+  if (wa != nullptr) CtxFreeSnapshotFonts(ctx);
+  ItemTableFree(ctx->items);
+  ctx->items = nullptr;
+  FreePageTable(ctx->pages);
+  ctx->pages = nullptr;
+  SysFree(ctx->model);
+  SysFree(ctx->settings);
+  ctx->settings = nullptr;
+  if (wa != nullptr) {
+    for (BYTE*& b : wa->undo) {
+      SysFree(b);
+      b = nullptr;
+    }
+    ModUnloadAll(ctx);
+    // The sheets' two GDI objects are made and deleted by the window code
+    // that owns them; the engine only carries the handles.
+    SysFreeDriverInfoCopy(wa->driverInfo);
+    SysFreePrinterInfoCopy(wa->printerInfo);
+    SysFree(wa);
+  }
+  SysFree(ctx);
+}
+
+// Steps 5-10: everything but the image and the settings. False when an
+// allocation failed (the caller destroys what was built).
+bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode,
+                       const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driverInfo) {
+  DriverContext* tpl = CtxGetTemplate();
+  ctx->featureNames = tpl->featureNames;
+  ctx->valueNamesFirst = tpl->valueNamesFirst;
+  ctx->valueNamesSecond = tpl->valueNamesSecond;
+  ctx->messageNames = tpl->messageNames;
+
+  ctx->items = ItemTableClone(ItemGetStaticTable());
+  if (ctx->items == nullptr) return false;
+  ctx->pages = CopyPageTable(tpl->pages);
+  if (!PageTableComplete(ctx->pages, tpl->pages)) return false;
+  ctx->model = nullptr;  // the build's ModelRecord is read from the template
+
+  auto* wa = static_cast<WorkArea*>(SysAllocZeroed(sizeof(WorkArea)));
+  if (wa == nullptr) return false;
+  ctx->work = wa;
+  std::memcpy(wa, tpl->work, sizeof(WorkArea));
+  std::memset(&wa->jc, 0, sizeof wa->jc);
+  wa->connection = 0;
+  wa->attributesKnown = 0;
+  wa->attributes = 0;
+  wa->conflictGuardExtra = 0;
+  SysCachePrinterInfo(info, ctx);
+  if (driverInfo != nullptr) {
+    wa->driverInfo = SysCopyDriverInfo(driverInfo);
+    if (wa->driverInfo == nullptr) return false;
+  }
+  if (info != nullptr) {
+    wa->printerInfo = SysCopyPrinterInfo(info);
+    if (wa->printerInfo == nullptr) return false;
+  }
+  for (BYTE*& b : wa->undo) {
+    b = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
+    if (b == nullptr) return false;
+  }
+  std::memset(wa->drawCache, 0, sizeof wa->drawCache);
+  wa->drawCacheExtra = 0;
+  wa->gdiObjects[0] = wa->gdiObjects[1] = nullptr;
+  wa->useMutex = (flags & kCtxFlagNoMutex) ? 0 : 1;
+  wa->testAdmin = (flags & kCtxFlagSkipAdminTest) ? 0 : 1;
+  wa->contextType = flags & kCtxTypeMask;
+  wa->kind = kind;
+  wa->sheet.fMode = docMode;
+
+  // Step 10.
+  const int type = flags & kCtxTypeMask;
+  if (type == 0 || type == 1 || type == 3) CtxStepTable().fillDriverName(ctx);
+  wa->modelFlags = CtxLookupModelFlags(ctx);
+  CtxStepTable().initLanguageSection(ctx);
+  wa->baseline = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
+  if (wa->baseline == nullptr) return false;
+  if (CtxSettingsLockBuilt(ctx)) {
+    wa->lockDefault = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
+    if (wa->lockDefault == nullptr) return false;
+  }
+  ModLoadAll(ctx);
+  return true;
+}
+
+}  // namespace
+
+DriverContext* CtxGetTemplate() {
+  std::call_once(g_templateOnce, BuildTemplate);
+  return &g_template;
+}
+
+DriverContext* CtxCreate(HANDLE printer, HANDLE second, DWORD reserved, WORD flags, DWORD kind,
+                         DWORD docMode, const PRINTER_INFO_2W* printerInfo,
+                         const DRIVER_INFO_3W* driverInfo) {
+  const CtxSteps& steps = CtxStepTable();
+  // 1. Installation marks every kind (before the graphics kind is mapped,
+  // so that 0x10000 becomes 0x50000 during installation).
+  if (steps.isInstallInProgress()) kind |= kCtxKindInstall;
+  // 2. The printer information: the caller's, or fetched and freed at the end.
+  BYTE* fetched = nullptr;
+  const PRINTER_INFO_2W* info = printerInfo;
+  if (info == nullptr) {
+    fetched = SysGetPrinter(printer, 2);
+    info = reinterpret_cast<const PRINTER_INFO_2W*>(fetched);
+  }
+  // 3.
+  if (kind == kCtxKindGraphicsCaller) kind = kCtxKindGraphics;
+  // 4. A parked context comes back as it was.
+  DriverContext* ctx = CtxCacheLookup(printer, second, reserved, flags, kind, docMode, info);
+  if (ctx != nullptr) {
+    SysFree(fetched);
+    return ctx;
+  }
+  // 5.
+  ctx = static_cast<DriverContext*>(SysAllocZeroed(sizeof(DriverContext)));
+  if (ctx == nullptr) {
+    SysFree(fetched);
+    return nullptr;
+  }
+  ctx->printer = printer;
+  ctx->second = second;
+  // 6-10.
+  if (!CloneFromTemplate(ctx, flags, kind, docMode, info, driverInfo)) {
+    DestroyNow(ctx, kReleaseDestroy);
+    SysFree(fetched);
+    return nullptr;
+  }
+  const int type = flags & kCtxTypeMask;
+  if (type <= 3) {
+    // 11.
+    if (!steps.loadImage(ctx)) {
+      ctx->settings = nullptr;
+      DestroyNow(ctx, kReleaseDestroy);
+      SysFree(fetched);
+      return nullptr;
+    }
+    // 12. Without default settings nothing after this can work: the stored
+    // items and the snapshot would run on a null buffer.
+    ctx->settings = steps.buildDefault(ctx, type);
+    if (ctx->settings == nullptr) {
+      DestroyNow(ctx, kReleaseDestroy);
+      SysFree(fetched);
+      return nullptr;
+    }
+    if (type == 0 || (flags & kCtxFlagLoadStored)) steps.loadStoredItems(ctx);
+    if (type == 0) steps.adminPush(ctx);
+    CtxSnapshotSettings(ctx);
+  }
+  // 13.
+  SysFree(fetched);
+  return ctx;
+}
+
+DriverContext* CtxCreateBasic(HANDLE printer, HANDLE second, DWORD reserved, DWORD kind) {
+  return CtxCreate(printer, second, reserved, 0, kind, 0, nullptr, nullptr);
+}
+
+DriverContext* CtxCreateWithPrinterInfo(HANDLE printer, HANDLE second, DWORD reserved,
+                                        DWORD kind, const PRINTER_INFO_2W* printerInfo) {
+  return CtxCreate(printer, second, reserved, 0, kind, 0, printerInfo, nullptr);
+}
+
+DriverContext* CtxCreateWithInfo(HANDLE printer, HANDLE second, DWORD reserved, DWORD kind,
+                                 const PRINTER_INFO_2W* printerInfo,
+                                 const DRIVER_INFO_3W* driverInfo) {
+  return CtxCreate(printer, second, reserved, 0, kind, 0, printerInfo, driverInfo);
+}
+
+DriverContext* CtxCreateWithFlags(HANDLE printer, HANDLE second, DWORD reserved, WORD flags,
+                                  DWORD kind, const PRINTER_INFO_2W* printerInfo,
+                                  const DRIVER_INFO_3W* driverInfo) {
+  return CtxCreate(printer, second, reserved, flags, kind, 0, printerInfo, driverInfo);
+}
+
+DriverContext* CtxCreateWithMode(HANDLE printer, HANDLE second, DWORD reserved, DWORD kind,
+                                 DWORD docMode, const PRINTER_INFO_2W* printerInfo,
+                                 const DRIVER_INFO_3W* driverInfo) {
+  return CtxCreate(printer, second, reserved, 0, kind, docMode, printerInfo, driverInfo);
+}
+
+DriverContext* CtxCreateNoDriverInfo(HANDLE printer, HANDLE second, DWORD reserved, WORD flags,
+                                     DWORD kind, DWORD docMode,
+                                     const PRINTER_INFO_2W* printerInfo) {
+  return CtxCreate(printer, second, reserved, flags, kind, docMode, printerInfo, nullptr);
+}
+
+void CtxRelease(DriverContext* ctx) { CtxReleaseEx(ctx, kReleasePark); }
+
+void CtxDestroy(DriverContext* ctx, WORD mode) { CtxReleaseEx(ctx, mode); }
+
+void CtxReleaseEx(DriverContext* ctx, WORD mode) {
+  if (ctx == nullptr) return;
+  if (mode == kReleaseDestroy) {
+    DestroyNow(ctx, mode);
+    return;
+  }
+  // CtxCachePark hands back what must go: ctx itself when it is not parked
+  // (any mode but 0 and 4), or a context it evicted.
+  DriverContext* out = CtxCachePark(ctx, mode);
+  if (out == nullptr) return;
+  // An evicted context is destroyed fully; ctx itself in its own mode.
+  DestroyNow(out, out == ctx ? mode : kReleaseDestroy);
+}
+
+// ---------------------------------------------------------------------------
+// Settings snapshot.
+
+int CtxSnapshotSettings(DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr || wa->baseline == nullptr || ctx->settings == nullptr) return 0;
+  // The baseline owns its own font tables: free the previous copies before
+  // the live bytes (with the live handles) are copied over them.
+  CtxFreeFontLists(ctx);
+  std::memcpy(wa->baseline, ctx->settings, kDmSettingsBufferSize);
+  for (const FontTableKind& k : kFontTableKinds) {
+    LONG count = static_cast<LONG>(ItemGetById(ctx, k.countItem));
+    DWORD live = static_cast<DWORD>(ItemGetById(ctx, k.listItem));
+    DWORD copy = (count != 0) ? FontTableDup(live, count, k.entrySize) : 0;
+    ItemSetBaselineById(ctx, k.countItem, copy ? count : 0);
+    ItemSetBaselineById(ctx, k.listItem, copy);
+  }
+  return 1;
+}
+
+int CtxFreeFontLists(DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr || wa->baseline == nullptr) return 0;
+  for (const FontTableKind& k : kFontTableKinds) {
+    FontTableFree(static_cast<DWORD>(ItemGetBaselineById(ctx, k.listItem)));
+    ItemSetBaselineById(ctx, k.listItem, 0);
+    ItemSetBaselineById(ctx, k.countItem, 0);
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Accessors.
+
+BYTE* CtxGetDevmode(DriverContext* ctx) { return ctx ? ctx->settings : nullptr; }
+
+BYTE* CtxGetPrivatePart(DriverContext* ctx) {
+  BYTE* dm = CtxGetDevmode(ctx);
+  if (dm == nullptr) return nullptr;
+  // dmSize comes with the devmode; a value past the devmode would put the
+  // private part outside the buffer, so it falls back to the fixed offset.
+  WORD size = DmLoadU16(dm, kDmOffSize);
+  if (size == 0 || size >= kDmTotalSize) return DmGetPrivateFixed(dm);
+  return dm + size;
+}
+
+BYTE* DmGetPrivateFixed(BYTE* devmode) { return devmode ? devmode + kDmPublicSize : nullptr; }
+
+BYTE* CtxGetDeviceRegion(DriverContext* ctx) {
+  BYTE* dm = CtxGetDevmode(ctx);
+  return dm ? dm + kDmRegion2Start : nullptr;
+}
+
+void* SysAllocZeroed(SIZE_T n) {
+  void* p = GlobalAlloc(GMEM_ZEROINIT, n);
+  if (p != nullptr) std::memset(p, 0, n);
+  return p;
+}
+
+void SysFree(void* block) {
+  if (block != nullptr) GlobalFree(static_cast<HGLOBAL>(block));
+}
+
+DWORD SysGetTickCount() { return GetTickCount(); }

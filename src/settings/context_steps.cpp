@@ -1,0 +1,97 @@
+// Default steps of context creation and of the item store (context_steps.h).
+// Each default is what the engine does while the area that owns the step
+// is not part of the build; that area replaces the entry's default here.
+#include "settings/context_steps.h"
+
+#include "settings/devmode_layout.h"
+#include "settings/font_tables.h"
+#include "settings/item_store.h"
+
+namespace {
+
+BOOL NoInstall() { return FALSE; }
+void KeepDriverName(DriverContext*) {}
+void NoLanguageSection(DriverContext*) {}
+void KeepConnectionName(HANDLE, WCHAR*) {}
+BOOL NoImage(DriverContext*) { return TRUE; }
+void NoImageUse(DriverContext*) {}
+
+// A zero-filled buffer carrying the private header of this build, so that
+// a context of types 0-3 always has settings to work on.
+BYTE* EmptyDefaults(DriverContext*, int) {
+  auto* buffer = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
+  if (buffer == nullptr) return nullptr;
+  DmStoreU16(buffer, kDmOffSize, static_cast<uint16_t>(kDmPublicSize));
+  DmStoreU16(buffer, kDmOffDriverExtra, static_cast<uint16_t>(kDmPrivateSize));
+  DmWriteHeaderFields(buffer, kDmPrivSignature, kDmPrivateSize, kDmPrivVersion);
+  DmStoreU8(buffer, kDmOffModelCode, kDmModelCode);
+  return buffer;
+}
+
+void NoStoredItems(DriverContext*) {}
+void NoAdminPush(DriverContext*) {}
+
+// The live settings own their three font tables: release each handle and
+// zero the items so nothing names a freed block.
+void FreeLiveFontTables(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr) return;
+  for (const FontTableKind& k : kFontTableKinds) {
+    ItemRecord* list = ItemFindById(ctx, k.listItem);
+    ItemRecord* count = ItemFindById(ctx, k.countItem);
+    FontTableFree(static_cast<DWORD>(ItemReadIn(ctx->settings, list)));
+    ItemWriteIn(ctx->settings, list, 0);
+    ItemWriteIn(ctx->settings, count, 0);
+  }
+}
+
+void NoDefaultFontTable(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr) return;
+  ItemWriteIn(ctx->settings, ItemFindById(ctx, kItemFontTable), 0);
+  ItemWriteIn(ctx->settings, ItemFindById(ctx, kItemFontTableNum), 0);
+}
+
+void FreePresetBuffers(DriverContext* ctx, int operation) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr) return;
+  for (BYTE*& b : wa->presetValues) {
+    if (operation == 3) SysFree(b);
+    b = nullptr;
+  }
+}
+
+int OrientationLandscape(DriverContext* ctx) {
+  return ItemGetById(ctx, kItemOrientation) == 2 ? 1 : 0;
+}
+
+BOOL NoUiFacts(DriverContext*, WORD, ItemUiFacts*) { return FALSE; }
+BOOL NoLockJudge(DriverContext*, const ControlRecord*, int*) { return FALSE; }
+int NoCaution(DriverContext*, const ControlRecord*) { return 0; }
+void EmptyPath(DriverContext*, WCHAR* path) {
+  if (path) path[0] = 0;
+}
+void EmptyDriverDir(HANDLE, WCHAR* path) {
+  if (path) path[0] = 0;
+}
+void NoApplyPaper(DriverContext*, int, LONG) {}
+void NoFreeSize(DriverContext*, int) {}
+int NoValues(DriverContext*, WORD, LONG*, int) { return 0; }
+int NoJudgeUse(DriverContext*, const ControlRecord*, int) { return 0; }
+int NotDisabled(DriverContext*, const ControlRecord*) { return 0; }
+LONG NoDriverId(DriverContext*, const WCHAR*) { return 0; }
+
+constexpr CtxSteps kDefaults = {
+    NoInstall,          KeepDriverName,     NoLanguageSection, KeepConnectionName,
+    NoImage,            NoImageUse,         EmptyDefaults,     NoStoredItems,
+    NoAdminPush,        FreeLiveFontTables, NoDefaultFontTable, FreePresetBuffers,
+    OrientationLandscape, NoUiFacts,        NoLockJudge,       NoCaution,
+    EmptyPath,          EmptyDriverDir,     NoApplyPaper,      NoFreeSize,
+    NoValues,           NoJudgeUse,         NotDisabled,       EmptyPath,
+    NoDriverId,
+};
+
+CtxSteps g_steps = kDefaults;
+
+}  // namespace
+
+CtxSteps& CtxStepTable() { return g_steps; }
+const CtxSteps& CtxStepDefaults() { return kDefaults; }

@@ -1,0 +1,99 @@
+// Steps that creation, destruction and the item store hand to other areas
+// of the engine (data image, default devmode, stored items, printer names,
+// rule judges, user lists). Each step is an entry of one table of function
+// pointers whose defaults (context_steps.cpp) do what a context without that
+// area needs: nothing, or the minimal safe answer documented beside it. An
+// area that brings the real step changes the default entry to call it;
+// tests replace entries through CtxStepTable() and put them back.
+#pragma once
+
+#include "settings/context.h"
+#include "settings/page_records.h"
+
+// What the item store needs of a feature's UI record.
+struct ItemUiFacts {
+  unsigned type;        // low byte of the UI record's type (1, 2 lists; 4 bool; 8 numeric; 16 string)
+  WORD unitStringId;    // numeric features: string id of the unit text
+  LONG minimum;         // numeric features: range of the value block
+  LONG maximum;
+};
+
+struct CtxSteps {
+  // The process-wide install flag (printer installation in progress).
+  // Default: 0.
+  BOOL (*isInstallInProgress)();
+  // Fills the WorkArea's driver-name slot for types 0, 1 and 3.
+  // Default: keeps the name recorded from the printer information.
+  void (*fillDriverName)(DriverContext* ctx);
+  // Fills the WorkArea's language slot. Default: nothing.
+  void (*initLanguageSection)(DriverContext* ctx);
+  // Normalises a printer name (buffer of kNameChars) as a connection name
+  // for the handle. Default: leaves it as given.
+  void (*normalizeConnectionName)(HANDLE printer, WCHAR* name);
+  // Loads the data image into ctx->image (taking the DriverMutex) and
+  // allocates the rule stack; FALSE when the image cannot be loaded.
+  // Default: TRUE, no image.
+  BOOL (*loadImage)(DriverContext* ctx);
+  // Frees what loadImage allocated for the context (never the image).
+  // Default: nothing.
+  void (*freeImageUse)(DriverContext* ctx);
+  // A new SettingsBuffer with the defaults for the context type, or null.
+  // Default: a zero-filled buffer with the private header written.
+  BYTE* (*buildDefault)(DriverContext* ctx, int type);
+  // Loads the stored items into the live settings. Default: nothing.
+  void (*loadStoredItems)(DriverContext* ctx);
+  // The administrator-settings push of type-0 creation. Default: nothing.
+  void (*adminPush)(DriverContext* ctx);
+  // Frees the font buffers held by the live settings.
+  // Default: frees the three font tables of the live settings.
+  void (*freeFontBuffers)(DriverContext* ctx);
+  // Reloads the default font substitution table into the live settings.
+  // Default: no table (count 0, handle 0).
+  void (*loadDefaultFontTable)(DriverContext* ctx);
+  // Clears (operation 0) or frees (operation 3) the preset value buffers.
+  // Default: frees the buffers in the WorkArea.
+  void (*presetCacheValues)(DriverContext* ctx, int operation);
+  // The computed landscape test of the sheet (items 120 and 121 maps).
+  // Default: dmOrientation reads 2.
+  int (*isSheetLandscape)(DriverContext* ctx);
+  // Facts of the UI record of a data-file key; FALSE when there is none.
+  // Default: FALSE.
+  BOOL (*getUiFacts)(DriverContext* ctx, WORD key, ItemUiFacts* out);
+  // Lock judge of a control's feature from the data image: TRUE with the
+  // answer when the feature has an exclusive entry. Default: FALSE.
+  BOOL (*controlLockJudge)(DriverContext* ctx, const ControlRecord* control, int* answer);
+  // Caution judge of a control (feature-wide, then the control's own value
+  // for list features); 0 when none. Default: 0.
+  int (*controlCautionJudge)(DriverContext* ctx, const ControlRecord* control);
+  // Full path of the context's language resource library (kPathChars
+  // buffer); empty when unknown. Default: empty.
+  void (*resourceDllPath)(DriverContext* ctx, WCHAR* path);
+  // Driver folder for a printer handle (kPathChars buffer); empty when
+  // unknown. Default: empty.
+  void (*driverDirFor)(HANDLE printer, WCHAR* path);
+  // Applies a paper value again through the page geometry: which 0 the
+  // document paper, 1 the output paper. Default: nothing.
+  void (*applyPaper)(DriverContext* ctx, int which, LONG paper);
+  // Loads free size n (0-9) into the current free-size items. Default: nothing.
+  void (*loadFreeSize)(DriverContext* ctx, int n);
+  // Values of an item that survive the rules: the count, writing up to
+  // capacity values when values is non-null. Default: 0.
+  int (*availableValues)(DriverContext* ctx, WORD id, LONG* values, int capacity);
+  // 1 when a judge of the control's feature (caution judges, or disable
+  // judges when disable is 1) names an item carrying the change mark.
+  // Default: 0.
+  int (*judgesUseChangedItem)(DriverContext* ctx, const ControlRecord* control, int disable);
+  // The disable judge of the control's own value (CtxIsOptionDisabled).
+  // Default: 0.
+  int (*optionDisabled)(DriverContext* ctx, const ControlRecord* control);
+  // Full path of the driver INI (kPathChars buffer). Default: empty.
+  void (*driverIniPath)(DriverContext* ctx, WCHAR* path);
+  // The integer "DriverID" of the driver INI at path, in the section of
+  // the driver name. Default: 0.
+  LONG (*driverIdFromIni)(DriverContext* ctx, const WCHAR* path);
+};
+
+// The steps in use (one table per library).
+CtxSteps& CtxStepTable();
+// The defaults, to put a replaced entry back.
+const CtxSteps& CtxStepDefaults();

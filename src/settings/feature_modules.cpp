@@ -1,0 +1,135 @@
+// The per-context module list and the three dispatchers (modules.h). All
+// walk the context's copy of the module records in table order and stop at
+// the first callback that answers non-zero; a callback may itself dispatch
+// again on the same context and thread.
+#include <atomic>
+
+#include "pages/module_table.h"
+#include "settings/context_steps.h"
+#include "settings/modules.h"
+#include "settings/ui_services.h"
+
+namespace {
+
+std::atomic<const FeatureModule*> g_table{nullptr};
+std::atomic<LONG> g_count{0};
+
+ModuleList* ListOf(DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  return wa ? wa->modules : nullptr;
+}
+
+}  // namespace
+
+const FeatureModule* ModGetTable(ModuleTableHeader* header) {
+  const FeatureModule* t = g_table.load();
+  LONG n = g_count.load();
+  if (t == nullptr) {
+    t = kFeatureModuleTable;
+    n = kFeatureModuleCount;
+  }
+  if (header) header->count = n;
+  return t;
+}
+
+void ModSetTable(const FeatureModule* table, LONG count) {
+  g_count.store(table ? count : 0);
+  g_table.store(table);
+}
+
+void ModLoadAll(DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr) return;
+  wa->chapterList = nullptr;
+  wa->chapterListLoaded = 0;
+  CtxStepTable().presetCacheValues(ctx, 0);
+
+  auto* list = static_cast<ModuleList*>(SysAllocZeroed(sizeof(ModuleList)));
+  if (list == nullptr) return;
+  wa->modules = list;
+  ModuleTableHeader header{};
+  const FeatureModule* table = ModGetTable(&header);
+  if (header.count > 0) {
+    auto* mods = static_cast<FeatureModule*>(SysAllocZeroed(sizeof(FeatureModule) * header.count));
+    if (mods != nullptr) {
+      for (LONG i = 0; i < header.count; ++i) {
+        mods[i] = table[i];
+        mods[i].privateData = nullptr;
+        // A module whose private data cannot be had is left out of the
+        // dispatch rather than called with a null block it relies on.
+        if (mods[i].privateSize > 0) {
+          mods[i].privateData = SysAllocZeroed(static_cast<SIZE_T>(mods[i].privateSize));
+          if (mods[i].privateData == nullptr) {
+            mods[i].fnCommand = nullptr;
+            mods[i].fnPageHook = nullptr;
+            mods[i].fnEvent = nullptr;
+          }
+        }
+      }
+      list->modules = mods;
+      list->count = header.count;
+    }
+  }
+  ModBroadcast(ctx, kModEvLoaded, nullptr);
+}
+
+void ModUnloadAll(DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr) return;
+  SysFree(wa->chapterList);
+  wa->chapterList = nullptr;
+  CtxStepTable().presetCacheValues(ctx, 3);
+  ModuleList* list = wa->modules;
+  if (list == nullptr) return;
+  ModBroadcast(ctx, kModEvUnloading, nullptr);
+  for (LONG i = 0; i < list->count; ++i) SysFree(list->modules[i].privateData);
+  SysFree(list->modules);
+  SysFree(list);
+  wa->modules = nullptr;
+}
+
+void ModSendCommand(DriverContext* ctx, WORD command) {
+  ModuleList* list = ListOf(ctx);
+  if (list == nullptr) return;
+  for (LONG i = 0; i < list->count; ++i) {
+    FeatureModule& m = list->modules[i];
+    if (m.fnCommand && m.fnCommand(ctx, command, m.privateData) != 0) return;
+  }
+}
+
+LONG ModDispatchPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control,
+                         UINT message, WPARAM wParam, LPARAM lParam) {
+  ModuleList* list = ListOf(ctx);
+  if (list == nullptr) return 0;
+  LONG r = PageBuiltinHook(ctx, page, control, message, wParam, lParam);
+  if (r != 0) return r;
+  for (LONG i = 0; i < list->count; ++i) {
+    FeatureModule& m = list->modules[i];
+    if (m.fnPageHook == nullptr) continue;
+    r = m.fnPageHook(ctx, page, control, message, wParam, lParam, m.privateData);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+void ModBroadcast(DriverContext* ctx, LONG event, void* args) {
+  ModuleList* list = ListOf(ctx);
+  if (list == nullptr) return;
+  for (LONG i = 0; i < list->count; ++i) {
+    FeatureModule& m = list->modules[i];
+    if (m.fnEvent && m.fnEvent(ctx, event, args, m.privateData) != 0) return;
+  }
+}
+
+LONG ModLoadData(DriverContext* ctx) {
+  ModEvLoadDataArgs args{};
+  args.answer = 1;
+  ModBroadcast(ctx, kModEvLoadData, &args);
+  return args.answer;
+}
+
+LONG ModJudgeHook(DriverContext* ctx, WORD id) {
+  if (id >= 1292 && id <= 1307) return ColorPageJudgeHook(ctx, id);
+  if (id >= 1404 && id <= 1419) return JobPageJudgeHook(ctx, id);
+  return 0;
+}

@@ -1,0 +1,79 @@
+// Lengths and paper of the item store: conversions between 1/1200-inch dots
+// and the user's display unit (tenths of a millimetre or hundredths of an
+// inch), the custom-size limits, the effective output paper and the item
+// predicates that sit beside them (authentication fields, character sets,
+// settings locks).
+#pragma once
+
+#include "settings/context.h"
+#include "settings/page_records.h"
+
+// Unit flags of GeoUnitsToDots and GeoDotsToUnits.
+constexpr int kGeoUnitMm10 = 1;
+constexpr int kGeoUnitInch100 = 2;
+// The system's length unit: dots at 1200 per inch.
+constexpr DWORD kGeoDotsPerInch = 1200;
+
+// Conversion primitives on unsigned 32-bit values, computed in quotient and
+// remainder parts so that no intermediate product overflows; divisions
+// truncate and a zero divisor gives 0.
+DWORD GeoDotsToMm10(DWORD n, DWORD dpi);
+DWORD GeoDotsToInch100(DWORD n, DWORD dpi);
+DWORD GeoMm10ToDots(DWORD a, DWORD dpi);
+DWORD GeoInch100ToDots(DWORD a, DWORD dpi);
+DWORD GeoRescale(DWORD a, DWORD from, DWORD to);
+// p * a / q, or 0xFFFFFFFF (-1) when q is 0: callers must test the divisor.
+DWORD GeoMulDiv(DWORD p, DWORD a, DWORD q);
+
+// Display length -> the largest even 1200-dpi count that does not convert
+// back above it, rescaled to dpi. 0 for an unknown unit flag.
+DWORD GeoUnitsToDots(int unit, DWORD value, DWORD dpi);
+// Dots at dpi -> display units, rounded up. 0 for an unknown unit flag.
+DWORD GeoDotsToUnits(int unit, DWORD dots, DWORD dpi);
+
+// 1 when item 171 says tenths of a millimetre, 0 for hundredths of an inch.
+int ItemIsUnitMm(DriverContext* ctx);
+// Dots -> the context's display unit; id non-zero reads the length from
+// that item. A negative length gives 0.
+LONG ItemDotsToDisplay(DriverContext* ctx, WORD id, LONG length);
+// Display unit -> dots; id non-zero also writes the result into that item.
+LONG ItemDisplayToDots(DriverContext* ctx, WORD id, LONG length);
+// Custom width (916) or length (917) limits in display units, rounded
+// inward; 0 for other ids. Either out argument may be null.
+int ItemGetFreeSizeLimits(DriverContext* ctx, WORD id, LONG* minimum, LONG* maximum);
+// Limits of a numeric control in display units; 0 when unknown.
+int ItemGetControlRange(DriverContext* ctx, const ControlRecord* control, LONG* minimum,
+                        LONG* maximum);
+
+// Output paper.
+int ItemPrefersLetterSizes(DriverContext* ctx);
+// The standard output paper: Letter/Tabloid or A4/A3 by the answer of
+// module event 54.
+LONG ItemPickStandardPaper(DriverContext* ctx);
+int ItemIsAutoFitToStandard(DriverContext* ctx);
+LONG ItemGetOutputPaperSize(DriverContext* ctx);
+// Kind 1 re-applies the papers and the fit scale, 3 and 4 load a registered
+// free size for the document or output paper; others do nothing.
+void ItemSyncPaperSettings(DriverContext* ctx, int kind);
+
+// Predicates and small operations.
+int ItemAuthFieldsFilled(DriverContext* ctx, DWORD mask);
+int ItemIsValidAuthChar(WCHAR c, int kind);
+int ItemGetAcpCharset();
+void ItemSetAcpCharset(DriverContext* ctx, WORD id);
+void ItemSetAuthCharsets(DriverContext* ctx, DWORD mask);
+void ItemLoadDriverId(DriverContext* ctx);
+int ItemUseDecimalComma(DriverContext* ctx);
+int SysIsExplorerHost();
+int ItemAnyLockBitSet(DriverContext* ctx);
+int ItemIsDriverLocked(DriverContext* ctx);
+int ItemIsTrayLocked(DriverContext* ctx);
+int ItemIsMediaLocked(DriverContext* ctx);
+int ItemIsPrintTypeLocked(DriverContext* ctx);
+int ItemIsNupLocked(DriverContext* ctx);
+int ItemIsNupAllLocked(DriverContext* ctx);
+int ItemIsColorLocked(DriverContext* ctx);
+int ItemIsDuplexLocked(DriverContext* ctx);
+int ItemIsResolutionLocked(DriverContext* ctx);
+int ItemIsDefaultLocked(DriverContext* ctx);
+int ItemIsControlLocked(DriverContext* ctx, const ControlRecord* control);

@@ -1,0 +1,140 @@
+// Small predicates and operations over items (geo.h): authentication
+// fields and characters, character sets, the settings-lock bits, the
+// driver id and the decimal comma.
+#include "settings/context_services.h"
+#include "settings/context_steps.h"
+#include "settings/geo.h"
+#include "settings/item_store.h"
+#include "win/nls.h"
+
+namespace {
+
+constexpr WORD kItemAuthMode = 10354;        // zdmPrnFuncAuthenticationMode
+constexpr WORD kItemAuthSecureMode = 10355;  // zdmPrnFuncAuthenticationSecureMode
+constexpr WORD kItemAuthUserName = 1112;     // wdmAuthenticationUserName
+constexpr WORD kItemAuthPassword = 1113;
+constexpr WORD kItemNetworkKey = 1114;
+constexpr WORD kItemLanguageId = 169;        // zdmLanguageID
+constexpr WORD kItemUserNameCharSet = 613;   // zdmAuthUserNameCharSet
+constexpr WORD kItemPasswordCharSet = 614;   // zdmAuthPasswordCharSet
+constexpr WORD kItemDriverId = 684;          // zdmDriverID
+constexpr WORD kItemLockInfo = 10386;        // zdmLockInfoLockInfo
+constexpr WORD kItemLockDefault = 10418;     // 10418-10425 lock bits, 10426 colour
+constexpr WORD kItemLockColor = 10426;
+
+// Whether the build allows the wide character range (0x20-0xFF) for user
+// names and passwords: feature bit 2, clear in this build.
+constexpr bool kWideAuthRange = false;
+
+// Non-empty check of a text item through a buffer of its documented size.
+bool TextFilled(DriverContext* ctx, WORD id, int chars) {
+  WCHAR buf[193];
+  if (chars > 193) chars = 193;
+  buf[0] = 0;
+  ItemGetString(ctx, ItemFindById(ctx, id), buf, chars);
+  return buf[0] != 0;
+}
+
+int Bit(DriverContext* ctx, WORD id) { return ItemGetById(ctx, id) != 0 ? 1 : 0; }
+
+}  // namespace
+
+int ItemAuthFieldsFilled(DriverContext* ctx, DWORD mask) {
+  if (ItemGetById(ctx, kItemAuthMode) == 0) return 0;
+  int result = 0;
+  if ((mask & 1) && TextFilled(ctx, kItemAuthUserName, 129)) result |= 1;
+  if ((mask & 2) && TextFilled(ctx, kItemAuthPassword, 193)) result |= 2;
+  if ((mask & 4) && ItemGetById(ctx, kItemAuthSecureMode) != 0 &&
+      TextFilled(ctx, kItemNetworkKey, 33)) {
+    result |= 4;
+  }
+  return result;
+}
+
+int ItemIsValidAuthChar(WCHAR c, int kind) {
+  if (kind != 1 && kind != 2) return 0;
+  if (c == 8) return 1;
+  WCHAR top = kWideAuthRange ? 0xFF : 0x7E;
+  if (c < 0x20 || c > top) return 0;
+  if (kind == 1) {
+    if (c == u'"') return 0;
+    if (!kWideAuthRange && c == u':') return 0;
+  }
+  return 1;
+}
+
+int ItemGetAcpCharset() {
+  DWORD cp = GetACP();
+  CHARSETINFO info{};
+  if (!TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(cp)), &info,
+                            TCI_SRCCODEPAGE)) {
+    return 0;
+  }
+  switch (info.ciCharset) {
+    case SHIFTJIS_CHARSET: return 1;
+    case ANSI_CHARSET: return 2;
+    case EASTEUROPE_CHARSET: return 3;
+    case GREEK_CHARSET: return 4;
+    case RUSSIAN_CHARSET: return 5;
+    case TURKISH_CHARSET: return 6;
+    case BALTIC_CHARSET: return 7;
+    case GB2312_CHARSET: return 8;
+    case CHINESEBIG5_CHARSET: return 9;
+    case HEBREW_CHARSET: return 10;
+    case ARABIC_CHARSET: return 11;
+    case THAI_CHARSET: return 12;
+    case JOHAB_CHARSET: return 13;
+    case HANGEUL_CHARSET: return 13;
+    default: return 0;
+  }
+}
+
+void ItemSetAcpCharset(DriverContext* ctx, WORD id) { ItemSetById(ctx, id, ItemGetAcpCharset()); }
+
+void ItemSetAuthCharsets(DriverContext* ctx, DWORD mask) {
+  if (mask & 1) ItemSetAcpCharset(ctx, kItemUserNameCharSet);
+  if (mask & 2) ItemSetAcpCharset(ctx, kItemPasswordCharSet);
+}
+
+void ItemLoadDriverId(DriverContext* ctx) {
+  // The driver INI lives in the driver folder; a path that is not absolute
+  // (second character ':') means no driver INI, so no driver id.
+  WCHAR path[kPathChars];
+  CtxStepTable().driverIniPath(ctx, path);
+  LONG id = 0;
+  if (path[0] != 0 && path[1] == u':') id = CtxStepTable().driverIdFromIni(ctx, path);
+  ItemSetById(ctx, kItemDriverId, id);
+}
+
+int ItemUseDecimalComma(DriverContext* ctx) {
+  ItemValue lang = ItemGetById(ctx, kItemLanguageId);
+  return lang >= 2 && lang <= 15 ? 1 : 0;
+}
+
+// No process of this system is the desktop shell.
+int SysIsExplorerHost() { return 0; }
+
+int ItemIsDriverLocked(DriverContext* ctx) { return static_cast<int>(ItemGetById(ctx, kItemLockInfo)); }
+int ItemIsDefaultLocked(DriverContext* ctx) { return Bit(ctx, kItemLockDefault); }
+int ItemIsTrayLocked(DriverContext* ctx) { return Bit(ctx, 10419); }
+int ItemIsMediaLocked(DriverContext* ctx) { return Bit(ctx, 10420); }
+int ItemIsNupLocked(DriverContext* ctx) { return Bit(ctx, 10421); }
+int ItemIsNupAllLocked(DriverContext* ctx) { return Bit(ctx, 10422); }
+int ItemIsDuplexLocked(DriverContext* ctx) { return Bit(ctx, 10423); }
+int ItemIsPrintTypeLocked(DriverContext* ctx) { return Bit(ctx, 10424); }
+int ItemIsResolutionLocked(DriverContext* ctx) { return Bit(ctx, 10425); }
+int ItemIsColorLocked(DriverContext* ctx) { return Bit(ctx, kItemLockColor); }
+
+int ItemAnyLockBitSet(DriverContext* ctx) {
+  for (WORD id = kItemLockDefault; id <= 10433; ++id) {
+    if (Bit(ctx, id)) return 1;
+  }
+  return 0;
+}
+
+int ItemIsControlLocked(DriverContext* ctx, const ControlRecord* control) {
+  if (control == nullptr || !CtxSettingsLockBuilt(ctx) || control->lockInfoStringId == 0) return 0;
+  int answer = 0;
+  if (CtxStepTable().controlLockJudge(ctx, control, &answer)) return answer;
+  return (control->lockItemId != 0 && ItemGetById(ctx, control->lockItemId) != 0) ? 1 : 0;
+}

@@ -1,0 +1,436 @@
+// Item lookup, value address and typed access: the core of the item store
+// (item_store.h). Every setting value of every area passes through
+// ItemGetById and ItemSetById, so the id lookup is a direct index and values
+// are read in place with unaligned-safe copies.
+#include "settings/item_store.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "settings/context_steps.h"
+#include "settings/devmode_layout.h"
+
+namespace {
+
+// Process-wide gap index: the index of the first record of the second dense
+// run (1555 in this build), computed from the first table that needs it.
+// Every thread computes the same value from identical tables, so a relaxed
+// race is harmless.
+std::atomic<DWORD> g_gapIndex{0};
+
+DWORD GapIndex(const ItemTable* t) {
+  DWORD g = g_gapIndex.load(std::memory_order_relaxed);
+  if (g != 0) return g;
+  for (int i = 1; i < t->count; ++i) {
+    if (t->records[i].id != t->records[i - 1].id + 1) {
+      g = static_cast<DWORD>(i);
+      break;
+    }
+  }
+  if (g == 0) return 0;  // one run only: every id is found directly
+  g_gapIndex.store(g, std::memory_order_relaxed);
+  return g;
+}
+
+ItemTable* TableOf(DriverContext* ctx) {
+  if (ctx == nullptr) ctx = CtxGetTemplate();
+  return ctx ? ctx->items : nullptr;
+}
+
+// Bytes a value of this type touches from its offset: the fixed-width
+// types their width, bit types up to the byte that holds the bit, others
+// (strings, blocks) their size.
+unsigned TouchedBytes(unsigned type, unsigned size) {
+  switch (type) {
+    case 1: case 4: return 1;
+    case 2: case 5: return 2;
+    case 3: case 6: return 4;
+    default: break;
+  }
+  if (ItemIsBitType(type)) return (type - ItemValueType::kBitFirst) / 8 + 1;
+  return size;
+}
+
+// Bit number and byte offset of a bit type.
+void SplitBit(unsigned type, unsigned* byteOffset, unsigned* bit) {
+  unsigned n = type - ItemValueType::kBitFirst;
+  *byteOffset = n / 8;
+  *bit = n % 8;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Lookup.
+
+ItemRecord* ItemFindById(DriverContext* ctx, WORD id) {
+  ItemTable* t = TableOf(ctx);
+  if (t == nullptr || t->records == nullptr || t->count <= 0 || id == 0) return nullptr;
+  const int count = t->count;
+  ItemRecord* r = t->records;
+  long index;
+  if (id <= 10000) {
+    index = static_cast<long>(id) - 1;
+  } else {
+    index = static_cast<long>(id) - 10001 + static_cast<long>(GapIndex(t));
+  }
+  if (index >= 0 && index < count && r[index].id == id) return &r[index];
+  // Not where the two dense runs put it: ends, binary search, then a
+  // backward scan (a table that is not two dense runs still works).
+  if (r[0].id == id) return &r[0];
+  if (r[count - 1].id == id) return &r[count - 1];
+  int lo = 0;
+  int hi = count - 1;
+  while (lo + 1 < hi) {
+    int mid = (lo + hi) / 2;
+    if (r[mid].id < id) lo = mid; else hi = mid;
+  }
+  if (r[lo].id == id) return &r[lo];
+  if (r[hi].id == id) return &r[hi];
+  for (int i = count - 1; i >= 0; --i) {
+    if (r[i].id == id) return &r[i];
+  }
+  return nullptr;
+}
+
+ItemRecord* ItemFindByKey(DriverContext* ctx, WORD key) {
+  ItemTable* t = TableOf(ctx);
+  if (t == nullptr || key == 0) return nullptr;
+  for (int i = 0; i < t->count; ++i) {
+    if (t->records[i].key == key) return &t->records[i];
+  }
+  const FeatureNameEntry* e = ItemFindFeatureNameByKey(key);
+  if (e == nullptr || e->itemId == 0) return nullptr;
+  return ItemFindById(ctx, e->itemId);
+}
+
+const WCHAR* ItemGetName(DriverContext* ctx, WORD id) {
+  ItemRecord* r = ItemFindById(ctx, id);
+  return (r && r->extra) ? r->extra->name : nullptr;
+}
+
+// Message lookups always search the template's shared tables.
+int CtxGetMessageCount(DriverContext*) { return static_cast<int>(ItemMessageNames().size()); }
+
+const MessageNameEntry* CtxGetMessageEntry(DriverContext*, int n) {
+  auto m = ItemMessageNames();
+  if (n < 0 || static_cast<size_t>(n) >= m.size()) return nullptr;
+  return &m[static_cast<size_t>(n)];
+}
+
+const MessageNameEntry* CtxFindMessageById(DriverContext*, WORD key) {
+  return ItemFindMessageByKey(key);
+}
+
+const MessageNameEntry* CtxFindMessageByName(DriverContext*, const char* name) {
+  return ItemFindMessageByName(name);
+}
+
+// ---------------------------------------------------------------------------
+// Pages and controls.
+
+namespace {
+PageTable* PagesOf(DriverContext* ctx) {
+  if (ctx == nullptr) ctx = CtxGetTemplate();
+  return ctx ? ctx->pages : nullptr;
+}
+
+template <typename Pred>
+PageRecord* FindPage(DriverContext* ctx, Pred pred) {
+  PageTable* t = PagesOf(ctx);
+  if (t == nullptr || t->pages == nullptr) return nullptr;
+  for (int i = 0; i < t->count; ++i) {
+    if (pred(t->pages[i])) return &t->pages[i];
+  }
+  return nullptr;
+}
+
+template <typename Pred>
+ControlRecord* FindControl(DriverContext* ctx, PageRecord* page, Pred pred) {
+  auto scan = [&](PageRecord* p) -> ControlRecord* {
+    if (p == nullptr || p->controls == nullptr) return nullptr;
+    for (int i = 0; i < p->controlCount; ++i) {
+      if (pred(p->controls[i])) return &p->controls[i];
+    }
+    return nullptr;
+  };
+  if (page != nullptr) return scan(page);
+  PageTable* t = PagesOf(ctx);
+  if (t == nullptr || t->pages == nullptr) return nullptr;
+  for (int i = 0; i < t->count; ++i) {
+    if (ControlRecord* c = scan(&t->pages[i])) return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
+PageRecord* CtxFindPageById(DriverContext* ctx, WORD pageId) {
+  return FindPage(ctx, [&](const PageRecord& p) { return p.pageId == pageId; });
+}
+
+PageRecord* CtxFindPageByHwnd(DriverContext* ctx, HWND window) {
+  return FindPage(ctx, [&](const PageRecord& p) { return p.window == window; });
+}
+
+PageRecord* CtxFindPageByName(DriverContext* ctx, const char* name) {
+  if (name == nullptr) return nullptr;
+  return FindPage(ctx, [&](const PageRecord& p) {
+    return p.name != nullptr && std::strcmp(p.name, name) == 0;
+  });
+}
+
+ControlRecord* CtxGetPageControl(PageRecord* page, int n) {
+  if (page == nullptr || page->controls == nullptr || n < 0 || n >= page->controlCount) {
+    return nullptr;
+  }
+  return &page->controls[n];
+}
+
+ControlRecord* CtxFindControlById(DriverContext* ctx, PageRecord* page, WORD controlId) {
+  return FindControl(ctx, page, [&](const ControlRecord& c) { return c.controlId == controlId; });
+}
+
+ControlRecord* CtxFindControlByHwnd(DriverContext* ctx, PageRecord* page, HWND window) {
+  return FindControl(ctx, page, [&](const ControlRecord& c) { return c.window == window; });
+}
+
+ControlRecord* CtxFindControlByKey(DriverContext* ctx, PageRecord* page, WORD key) {
+  return FindControl(ctx, page, [&](const ControlRecord& c) { return c.featureKey == key; });
+}
+
+ControlRecord* CtxFindControlByName(DriverContext* ctx, PageRecord* page, const char* name) {
+  const FeatureNameEntry* e = ItemFindFeatureName(name);
+  return e ? CtxFindControlByKey(ctx, page, e->key) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Value address. The region starts stored at devmode offsets 361/363/365
+// are not trusted: a devmode taken in from outside may carry anything
+// there, and an item write through a bad start would land outside the
+// buffer. The starts are the fixed 0/1236/6500 of the layout, and a value
+// must lie wholly inside its region.
+
+BYTE* ItemValueAddressIn(BYTE* buffer, const ItemRecord* rec) {
+  if (buffer == nullptr || rec == nullptr) return nullptr;
+  unsigned region = ItemDescRegion(rec->desc);
+  if (region == ItemRegion::kNone) return nullptr;
+  unsigned type = ItemDescType(rec->desc);
+  unsigned need = TouchedBytes(type, ItemDescSize(rec->desc));
+  if (static_cast<unsigned>(rec->offset) + need > DmRegionSize(region)) return nullptr;
+  return buffer + DmRegionStart(region) + rec->offset;
+}
+
+BYTE* ItemValueAddress(DriverContext* ctx, const ItemRecord* rec) {
+  return ctx ? ItemValueAddressIn(ctx->settings, rec) : nullptr;
+}
+
+BYTE* ItemValueAddressBaseline(DriverContext* ctx, const ItemRecord* rec) {
+  return (ctx && ctx->work) ? ItemValueAddressIn(ctx->work->baseline, rec) : nullptr;
+}
+
+BYTE* ItemValueAddressLockDefault(DriverContext* ctx, const ItemRecord* rec) {
+  return (ctx && ctx->work) ? ItemValueAddressIn(ctx->work->lockDefault, rec) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Typed access.
+
+namespace {
+
+ItemValue ReadAt(BYTE* p, const ItemRecord* rec) {
+  if (p == nullptr) return 0;
+  unsigned type = ItemDescType(rec->desc);
+  switch (type) {
+    case 1: return static_cast<int8_t>(p[0]);
+    case 2: return static_cast<int16_t>(DmLoadU16(p, 0));
+    case 3: return static_cast<int32_t>(DmLoadU32(p, 0));
+    case 4: return p[0];
+    case 5: return DmLoadU16(p, 0);
+    case 6: return static_cast<ItemValue>(DmLoadU32(p, 0));
+    default: break;
+  }
+  if (ItemIsBitType(type)) {
+    unsigned byteOffset, bit;
+    SplitBit(type, &byteOffset, &bit);
+    return (p[byteOffset] >> bit) & 1;
+  }
+  return reinterpret_cast<ItemValue>(p);
+}
+
+void StoreAt(BYTE* p, const ItemRecord* rec, ItemValue value) {
+  unsigned type = ItemDescType(rec->desc);
+  switch (type) {
+    case 1: case 4: p[0] = static_cast<BYTE>(value); return;
+    case 2: case 5: DmStoreU16(p, 0, static_cast<uint16_t>(value)); return;
+    case 3: case 6: DmStoreU32(p, 0, static_cast<uint32_t>(value)); return;
+    default: break;
+  }
+  if (ItemIsBitType(type)) {
+    unsigned byteOffset, bit;
+    SplitBit(type, &byteOffset, &bit);
+    if (value != 0) p[byteOffset] = static_cast<BYTE>(p[byteOffset] | (1u << bit));
+    else p[byteOffset] = static_cast<BYTE>(p[byteOffset] & ~(1u << bit));
+    return;
+  }
+  // Strings and blocks: size bytes from the source address, or zeros.
+  const unsigned size = ItemDescSize(rec->desc);
+  const void* src = reinterpret_cast<const void*>(value);
+  if (src == nullptr) std::memset(p, 0, size);
+  else if (src != p) std::memmove(p, src, size);
+}
+
+}  // namespace
+
+ItemValue ItemReadIn(BYTE* buffer, const ItemRecord* rec) {
+  return ReadAt(ItemValueAddressIn(buffer, rec), rec);
+}
+
+ItemValue ItemRead(DriverContext* ctx, const ItemRecord* rec) {
+  return ReadAt(ItemValueAddress(ctx, rec), rec);
+}
+
+ItemValue ItemReadBaseline(DriverContext* ctx, const ItemRecord* rec) {
+  return ReadAt(ItemValueAddressBaseline(ctx, rec), rec);
+}
+
+ItemValue ItemReadLockDefault(DriverContext* ctx, const ItemRecord* rec) {
+  return ReadAt(ItemValueAddressLockDefault(ctx, rec), rec);
+}
+
+void ItemWriteIn(BYTE* buffer, const ItemRecord* rec, ItemValue value) {
+  BYTE* p = ItemValueAddressIn(buffer, rec);
+  if (p != nullptr) StoreAt(p, rec, value);
+}
+
+ItemValue ItemWrite(DriverContext* ctx, ItemRecord* rec, ItemValue value) {
+  BYTE* p = ItemValueAddress(ctx, rec);
+  if (p == nullptr) return 0;
+  StoreAt(p, rec, value);
+  rec->state = static_cast<WORD>((rec->state & ~kItemChangeMarkMask) | 1);
+  if (ctx->work) ctx->work->changed = 1;
+  if (rec->id == kItemScaleH && ItemGetById(ctx, kItemScaleType) == 1) {
+    ItemSetById(ctx, kItemScaleV, value);
+  }
+  // Only the group bits under the mask are raised by a write; the low-half
+  // code of RefreshFlags is set by CtxSetRefreshFlags callers directly.
+  DWORD groups = rec->runtimeFlags & kItemRtRefreshMask;
+  if (groups != 0) CtxSetRefreshFlags(ctx, groups);
+  return 1;
+}
+
+ItemValue ItemWriteBaseline(DriverContext* ctx, const ItemRecord* rec, ItemValue value) {
+  BYTE* p = ItemValueAddressBaseline(ctx, rec);
+  if (p == nullptr) return 0;
+  StoreAt(p, rec, value);
+  return 1;
+}
+
+ItemValue ItemGetById(DriverContext* ctx, WORD id, ItemRecord** outRec) {
+  ItemRecord* r = ItemFindById(ctx, id);
+  if (outRec) *outRec = r;
+  return ItemRead(ctx, r);
+}
+
+ItemValue ItemGetBaselineById(DriverContext* ctx, WORD id, ItemRecord** outRec) {
+  ItemRecord* r = ItemFindById(ctx, id);
+  if (outRec) *outRec = r;
+  return ItemReadBaseline(ctx, r);
+}
+
+ItemValue ItemGetLockDefaultById(DriverContext* ctx, WORD id, ItemRecord** outRec) {
+  ItemRecord* r = ItemFindById(ctx, id);
+  if (outRec) *outRec = r;
+  return ItemReadLockDefault(ctx, r);
+}
+
+ItemValue ItemSetById(DriverContext* ctx, WORD id, ItemValue value) {
+  return ItemWrite(ctx, ItemFindById(ctx, id), value);
+}
+
+ItemValue ItemSetBaselineById(DriverContext* ctx, WORD id, ItemValue value) {
+  return ItemWriteBaseline(ctx, ItemFindById(ctx, id), value);
+}
+
+// ---------------------------------------------------------------------------
+// RefreshFlags and file status.
+
+void CtxSetRefreshFlags(DriverContext* ctx, DWORD bits) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr) return;
+  if (bits == 0) {
+    wa->refreshFlags = 0;
+    return;
+  }
+  if ((bits & 0xFFFF) != 0) wa->refreshFlags &= 0xFFFF0000u;
+  wa->refreshFlags |= bits;
+}
+
+DWORD CtxGetRefreshFlags(DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  return wa ? wa->refreshFlags : 0;
+}
+
+void CtxClearRefreshFlags(DriverContext* ctx, DWORD bits) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr) return;
+  wa->refreshFlags &= ~bits;
+  if (bits >= 0x10000000u) {
+    for (DWORD& w : wa->undoRefresh) w &= ~bits;
+  }
+}
+
+void CtxSetFileStatus(DriverContext* ctx, LONG code) {
+  if (WorkArea* wa = CtxWork(ctx)) wa->fileStatus = code;
+}
+
+LONG CtxGetFileStatus(DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  return wa ? wa->fileStatus : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Table copies.
+
+ItemTable* ItemTableClone(const ItemStaticTable& source) {
+  const int count = source.count > 0 ? source.count : 0;
+  auto* table = static_cast<ItemTable*>(SysAllocZeroed(sizeof(ItemTable)));
+  if (table == nullptr) return nullptr;
+  // Records and their ItemExtras are two blocks; an ItemExtra belongs to
+  // its record for the table's life.
+  auto* recs = static_cast<ItemRecord*>(SysAllocZeroed(sizeof(ItemRecord) * (count ? count : 1)));
+  auto* extras =
+      count > 0 ? static_cast<ItemExtra*>(SysAllocZeroed(sizeof(ItemExtra) * count)) : nullptr;
+  if (recs == nullptr || (count > 0 && extras == nullptr)) {
+    SysFree(recs);
+    SysFree(extras);
+    SysFree(table);
+    return nullptr;
+  }
+  for (int i = 0; i < count; ++i) {
+    const ItemStaticRecord& s = source.records[i];
+    ItemRecord& d = recs[i];
+    d.id = s.id;
+    d.key = s.key;
+    d.desc = s.desc;
+    d.offset = s.offset;
+    d.storage = s.storage;
+    d.section = s.section;
+    d.storageKey = s.storageKey;
+    d.attribute = static_cast<uint16_t>(s.attributes & 0xFFFF);
+    d.state = static_cast<uint16_t>((s.attributes >> 16) & 0x3FF);
+    extras[i].valueMap = s.valueMap;
+    extras[i].name = s.name;
+    d.extra = &extras[i];
+    d.runtimeFlags = 0;
+  }
+  table->count = static_cast<int16_t>(count);
+  table->records = recs;
+  return table;
+}
+
+void ItemTableFree(ItemTable* table) {
+  if (table == nullptr) return;
+  if (table->records != nullptr && table->count > 0) SysFree(table->records[0].extra);
+  SysFree(table->records);
+  SysFree(table);
+}

@@ -1,0 +1,163 @@
+// The item store: the only road by which the system reads and writes setting
+// values. Finds a context's ItemRecord by id, key or name, computes where
+// the value lives in one of the three settings copies (live, baseline,
+// locked default), reads and writes it by its ItemValueType with the write
+// side effects, maps stored values to shown value ids, and keeps the
+// RefreshFlags word. Record layouts are in item_table.h.
+#pragma once
+
+#include "settings/context.h"
+#include "settings/item_table.h"
+#include "settings/page_records.h"
+
+// A value as it travels through the item store: numbers are the 32-bit
+// value widened to pointer size (sign- or zero-extended by type), strings
+// and blocks the address of the value inside the buffer. Pointer-sized so
+// that an address survives on a 64-bit machine; pointer-valued items store a
+// 32-bit handle (handle_table.h) and read back that handle.
+typedef LONG_PTR ItemValue;
+
+// Item ids the store itself knows.
+constexpr WORD kItemOrientation = 7;   // dmOrientation: 1 portrait, 2 landscape
+constexpr WORD kItemPaperSize = 8;     // dmPaperSize
+constexpr WORD kItemScaleType = 87;    // zdmScaleType
+constexpr WORD kItemScaleH = 89;       // zdmScaleH, coupled to 90 under scale type 1
+constexpr WORD kItemScaleV = 90;       // zdmScaleV
+constexpr WORD kItemNupType = 92;      // landscape block in its map
+constexpr WORD kItemDuplexType = 94;   // landscape block in its map
+constexpr WORD kItemPunchType = 120;   // landscape block (computed landscape test)
+constexpr WORD kItemStapleType = 121;  // landscape block (computed landscape test)
+constexpr WORD kItemDspUnit = 171;     // zdmDspUnit: 0 tenths of mm, 1 hundredths of inch
+constexpr WORD kItemJobBinderMode = 704;  // bit 0 set: never park the context
+
+// ItemState change mark and the run-time flag bits.
+constexpr WORD kItemChangeMarkMask = 0x0003;
+constexpr DWORD kItemRtLengthInDots = 0x80000000;
+constexpr DWORD kItemRtRefreshMask = 0x011F0000;
+
+// ---------------------------------------------------------------------------
+// Lookup.
+
+// The context's record of an id, or null (0, 1556-10000 and ids past the
+// second run are no items). A null context means the template.
+ItemRecord* ItemFindById(DriverContext* ctx, WORD id);
+// The record with that data-file key: the context's records first, then
+// the item of the key's FeatureNameEntry; null otherwise.
+ItemRecord* ItemFindByKey(DriverContext* ctx, WORD key);
+// The item's wide name, null for an unknown id or an unnamed item.
+const WCHAR* ItemGetName(DriverContext* ctx, WORD id);
+
+// Message table of the template (a null ctx means the template too).
+int CtxGetMessageCount(DriverContext* ctx);
+const MessageNameEntry* CtxGetMessageEntry(DriverContext* ctx, int n);
+const MessageNameEntry* CtxFindMessageById(DriverContext* ctx, WORD key);
+const MessageNameEntry* CtxFindMessageByName(DriverContext* ctx, const char* name);
+
+// Pages and controls of the context's page table (first match, or null).
+PageRecord* CtxFindPageById(DriverContext* ctx, WORD pageId);
+PageRecord* CtxFindPageByHwnd(DriverContext* ctx, HWND window);
+PageRecord* CtxFindPageByName(DriverContext* ctx, const char* name);
+// Control n of a page, null when n is not below its control count.
+ControlRecord* CtxGetPageControl(PageRecord* page, int n);
+// Controls of one page, or of every page in table order when page is null.
+ControlRecord* CtxFindControlById(DriverContext* ctx, PageRecord* page, WORD controlId);
+ControlRecord* CtxFindControlByHwnd(DriverContext* ctx, PageRecord* page, HWND window);
+ControlRecord* CtxFindControlByKey(DriverContext* ctx, PageRecord* page, WORD key);
+ControlRecord* CtxFindControlByName(DriverContext* ctx, PageRecord* page, const char* name);
+
+// ---------------------------------------------------------------------------
+// Value address over the three copies. Null for a null record, region 0, a
+// missing buffer, or a value that would not lie inside its region.
+
+BYTE* ItemValueAddress(DriverContext* ctx, const ItemRecord* rec);
+BYTE* ItemValueAddressBaseline(DriverContext* ctx, const ItemRecord* rec);
+BYTE* ItemValueAddressLockDefault(DriverContext* ctx, const ItemRecord* rec);
+// The same on any SettingsBuffer-shaped block (snapshot levels).
+BYTE* ItemValueAddressIn(BYTE* buffer, const ItemRecord* rec);
+
+// ---------------------------------------------------------------------------
+// Typed access.
+
+// Value by type; 0 for a null record or no value.
+ItemValue ItemRead(DriverContext* ctx, const ItemRecord* rec);
+ItemValue ItemReadBaseline(DriverContext* ctx, const ItemRecord* rec);
+ItemValue ItemReadLockDefault(DriverContext* ctx, const ItemRecord* rec);
+// Reads a record's value out of any SettingsBuffer-shaped block.
+ItemValue ItemReadIn(BYTE* buffer, const ItemRecord* rec);
+
+// Stores by type and runs the side effects: change mark, changed word, the
+// 89->90 coupling, RefreshFlags. 0 when the item has no value address.
+ItemValue ItemWrite(DriverContext* ctx, ItemRecord* rec, ItemValue value);
+// The typed store alone, into the baseline copy.
+ItemValue ItemWriteBaseline(DriverContext* ctx, const ItemRecord* rec, ItemValue value);
+// The typed store alone, into any SettingsBuffer-shaped block.
+void ItemWriteIn(BYTE* buffer, const ItemRecord* rec, ItemValue value);
+
+// By id; the optional out argument receives the record (or null).
+ItemValue ItemGetById(DriverContext* ctx, WORD id, ItemRecord** outRec = nullptr);
+ItemValue ItemGetBaselineById(DriverContext* ctx, WORD id, ItemRecord** outRec = nullptr);
+ItemValue ItemGetLockDefaultById(DriverContext* ctx, WORD id, ItemRecord** outRec = nullptr);
+ItemValue ItemSetById(DriverContext* ctx, WORD id, ItemValue value);
+ItemValue ItemSetBaselineById(DriverContext* ctx, WORD id, ItemValue value);
+
+// ---------------------------------------------------------------------------
+// Shown values (value maps).
+
+// Shown value id of a stored value; unmapped values pass through.
+LONG ItemStoredToShown(DriverContext* ctx, const ItemRecord* rec, LONG stored);
+// Stored value of a shown value id; unmapped values pass through.
+LONG ItemShownToStored(DriverContext* ctx, const ItemRecord* rec, LONG shown);
+// 1 when the stored value has a row with a shown id other than 0xFFFF.
+int ItemIsValueListed(DriverContext* ctx, const ItemRecord* rec, LONG stored);
+LONG ItemGetShown(DriverContext* ctx, const ItemRecord* rec);
+LONG ItemGetShownById(DriverContext* ctx, WORD id, ItemRecord** outRec = nullptr);
+LONG ItemGetShownByKey(DriverContext* ctx, WORD key, ItemRecord** outRec = nullptr);
+LONG ItemGetControlShown(DriverContext* ctx, const ControlRecord* control);
+ItemValue ItemSetShown(DriverContext* ctx, ItemRecord* rec, LONG shown);
+ItemValue ItemSetShownById(DriverContext* ctx, WORD id, LONG shown);
+ItemValue ItemSetControlShown(DriverContext* ctx, const ControlRecord* control, LONG shown);
+// String items take value as a string id of the language library; others
+// as a shown value id. Unknown ids do nothing.
+void ItemApplyDataValue(DriverContext* ctx, WORD id, LONG value);
+
+// ---------------------------------------------------------------------------
+// Strings. A text field filled to capacity carries no terminator, so every
+// read stops at the field's end.
+
+// Characters a string item holds at most (its field size in characters);
+// 0 for a non-string item.
+int ItemStringCapacity(const ItemRecord* rec);
+// Copies the value as wide text into buffer of bufferChars characters
+// (always terminated, cut to fit). Non-string items give "wrong". Returns
+// the value address, or null (buffer untouched) for null arguments or no
+// value address.
+BYTE* ItemGetString(DriverContext* ctx, const ItemRecord* rec, WCHAR* buffer, int bufferChars);
+// Zero-fills the value with every write side effect, then stores the text
+// within the field. Returns the value address, or null.
+BYTE* ItemSetString(DriverContext* ctx, ItemRecord* rec, const WCHAR* text);
+// The same on the item bound to a dialog control (searched in all pages).
+BYTE* ItemGetControlString(DriverContext* ctx, WORD controlId, WCHAR* buffer, int bufferChars);
+BYTE* ItemSetControlString(DriverContext* ctx, WORD controlId, const WCHAR* text);
+
+// Display text of the value of the feature with that data-file key.
+void ItemFormatValue(DriverContext* ctx, WORD key, WCHAR* buffer, int bufferChars);
+
+// ---------------------------------------------------------------------------
+// Change tracking.
+
+// 0 clears the word; a non-zero low half replaces the low half; the high
+// half accumulates.
+void CtxSetRefreshFlags(DriverContext* ctx, DWORD bits);
+DWORD CtxGetRefreshFlags(DriverContext* ctx);
+// Clears bits; from 0x10000000 up also in the three saved undo words.
+void CtxClearRefreshFlags(DriverContext* ctx, DWORD bits);
+// Result code of the last settings-file transfer (0 success, 1-3 failures).
+void CtxSetFileStatus(DriverContext* ctx, LONG code);
+LONG CtxGetFileStatus(DriverContext* ctx);
+
+// Builds a context's item table from the static catalogue (ItemExtra per
+// record, state from attribute bits 16-25, run-time flags 0); null when
+// memory is short. ItemTableFree releases it.
+ItemTable* ItemTableClone(const ItemStaticTable& source);
+ItemTable* ItemTableCloneContext(const ItemTable* source);
+void ItemTableFree(ItemTable* table);

@@ -1,0 +1,312 @@
+// Feature modules as the engine sees them: the FeatureModule record, the
+// per-context ModuleList, the three dispatchers with their stop rule
+// (the first callback that answers non-zero ends the walk), the numbered
+// ModuleEvents with their argument records, and the rule items that
+// modules compute. The modules themselves are the pages area's
+// (pages/module_table.h).
+#pragma once
+
+#include "settings/context.h"
+#include "settings/page_records.h"
+
+struct ItemRecord;
+
+// Callbacks of a module; each returns non-zero when it handled the call.
+typedef LONG (*ModCommandFn)(DriverContext* ctx, WORD command, void* priv);
+typedef LONG (*ModPageHookFn)(DriverContext* ctx, PageRecord* page, ControlRecord* control,
+                              UINT message, WPARAM wParam, LPARAM lParam, void* priv);
+typedef LONG (*ModEventFn)(DriverContext* ctx, LONG event, void* args, void* priv);
+
+// One module: private data size and data, then the three callbacks.
+struct FeatureModule {
+  LONG privateSize;  // 0 = no private data
+  void* privateData; // per context, zero-filled
+  ModCommandFn fnCommand;
+  ModPageHookFn fnPageHook;
+  ModEventFn fnEvent;
+};
+
+// The context's copy of the module table.
+struct ModuleList {
+  LONG count;
+  FeatureModule* modules;
+};
+
+// Header that ModGetTable fills with the table's record count.
+struct ModuleTableHeader {
+  LONG count;
+};
+
+// ---------------------------------------------------------------------------
+// Events. Codes 19, 20, 31 and 50 are not used. The sender sets every field
+// of the argument record before the broadcast; "out" fields are written by
+// the module that answers.
+
+enum ModuleEventCode : LONG {
+  kModEvLoaded = 1,
+  kModEvUnloading = 2,
+  kModEvControlEnable = 3,
+  kModEvVetoItemSave = 4,
+  kModEvVetoItemLoad = 5,
+  kModEvVetoFileItem = 6,
+  kModEvDrawValueImage = 7,
+  kModEvTrayFlagKind = 8,
+  kModEvSetChapterTray = 9,
+  kModEvResetChapterTrays = 10,
+  kModEvCheckChapterTrays = 11,
+  kModEvLoadData = 12,
+  kModEvRefreshData = 13,
+  kModEvControlHiddenClick = 14,
+  kModEvCopyUserLists = 15,
+  kModEvValueText = 16,
+  kModEvDeviceQuery = 17,
+  kModEvItemsLoaded = 18,
+  kModEvDeviceOptionQuery = 21,
+  kModEvDeviceConfigDone = 22,
+  kModEvItemsSaved = 23,
+  kModEvSettingsFileDone = 24,
+  kModEvPageCommand = 25,
+  kModEvSnapshotPushed = 26,
+  kModEvSnapshotRestored = 27,
+  kModEvPageApplied = 28,
+  kModEvDrawPreview = 29,
+  kModEvResolutionList = 30,
+  kModEvItemMergeValue = 32,
+  kModEvBinList = 33,
+  kModEvDialogCancelled = 34,
+  kModEvDialogAccepted = 35,
+  kModEvSettingsChanged = 36,
+  kModEvJobSettingsReady = 37,
+  kModEvEditGetValue = 38,
+  kModEvEditSetValue = 39,
+  kModEvEditGetValue2 = 40,
+  kModEvEditSetConverted = 41,
+  kModEvRecalculate = 42,
+  kModEvScrollSetValue = 43,
+  kModEvPaperToItems = 44,
+  kModEvItemsToPaper = 45,
+  kModEvControlRange = 46,
+  kModEvValueChanged = 47,
+  kModEvInstallDone = 48,
+  kModEvInstallType = 49,
+  kModEvEditInchUnit = 51,
+  kModEvDevmodeApplied = 52,
+  kModEvDependentsUpdated = 53,
+  kModEvStandardPaperSmall = 54,
+  kModEvEditSetConverted2 = 55,
+  kModEvValueIcon = 56,
+  kModEvDriverVersionText = 57,
+  kModEvScrollReverse = 58,
+  kModEvLockPresets = 59,
+  kModEvLockQualitySets = 60,
+  kModEvLockDefaultOn = 61,
+  kModEvLockDefaultOff = 62,
+  kModEvExportPresets = 63,
+  kModEvExportQuality = 64,
+  kModEvDeviceQueryPending = 65,
+  kModEvControlEvaluated = 66,
+  kModEvComboChanged = 67,
+};
+
+// 3: control state evaluation.
+struct ModEvControlEnableArgs {
+  ControlRecord* control;
+  PageRecord* page;
+  LONG handled;   // in 0, out
+  LONG state;     // in: the control's stored greyed state, out
+  const UiRecord* uiRecord;
+};
+// 4 and 5: one item of an INI-mode save or load.
+struct ModEvVetoItemArgs {
+  LONG mode;      // 2
+  ItemRecord* item;
+  LONG skip;      // in 0, out 1 = leave this item alone
+};
+// 6: one item of a settings-file transfer.
+struct ModEvVetoFileItemArgs {
+  ItemRecord* item;
+  LONG skip;      // in 0, out 1
+};
+// 7: owner drawing of an image list.
+struct ModEvDrawValueImageArgs {
+  ControlRecord* control;
+  LONG x;
+  LONG y;
+  LONG valueId;
+  RECT* rect;
+  LONG index;
+};
+// 8: tray flags of a device query.
+struct ModEvTrayFlagKindArgs {
+  DWORD trayFlags;
+  LONG kind;      // 0-3
+  LONG result;    // out
+};
+// 9: chapter tray of a device query.
+struct ModEvSetChapterTrayArgs {
+  DWORD flags;
+  LONG tray;
+  BYTE* flagByte;
+};
+// 12: ModLoadData.
+struct ModEvLoadDataArgs {
+  LONG answer;    // in 1, out
+};
+// 14: hidden click of a control.
+struct ModEvControlHiddenClickArgs {
+  PageRecord* page;
+  ControlRecord* control;
+};
+// 15: install copy of user lists.
+struct ModEvCopyUserListsArgs {
+  const WCHAR* sourceIni;
+  const WCHAR* destinationIni;
+  LONG flag;      // 0 after the driver's own lists were copied, 1 when nothing was
+};
+// 16: text of a dynamic string.
+struct ModEvValueTextArgs {
+  LONG valueId;
+  WCHAR* text;
+};
+// 17: device query value.
+struct ModEvDeviceQueryArgs {
+  LONG value;
+  LONG result;    // out
+};
+// 18 and 23: end of an item load or save.
+struct ModEvItemsDoneArgs {
+  LONG region;
+  LONG modeOrFlags;
+};
+// 21 and 65: device query results.
+struct ModEvResultArgs {
+  LONG result;    // out
+};
+// 24: end of a settings-file write.
+struct ModEvSettingsFileDoneArgs {
+  LONG flags;
+  const WCHAR* path;
+};
+// 25: page command.
+struct ModEvPageCommandArgs {
+  PageRecord* page;
+  ControlRecord* control;
+  LONG command;
+};
+// 29: preview drawing.
+struct ModEvDrawPreviewArgs {
+  ControlRecord* control;
+  RECT* rect;
+  LONG flag;
+};
+// 30 and 33: list every value, also the disabled ones.
+struct ModEvListAllArgs {
+  LONG answer;    // in 0, out
+};
+// 32: print-quality merge of an input devmode. The resolution item is 38
+// (zdmDstResolutionW); the answer is written to dmPrintQuality (item 14).
+struct ModEvItemMergeValueArgs {
+  BYTE* devmode;
+  ItemRecord* item;
+  LONG value;     // in: the input's dmPrintQuality, out
+};
+// 34 and 35: sub-dialog closed.
+struct ModEvDialogClosedArgs {
+  PageRecord* page;
+};
+// 38-41, 43, 55: numeric edit and scroll values.
+struct ModEvControlValueArgs {
+  ControlRecord* control;
+  LONG value;
+};
+// 44: public-field merge of the custom size.
+struct ModEvPaperToItemsArgs {
+  BYTE* devmode;
+};
+// 45: paper geometry of a user paper size.
+struct ModEvItemsToPaperArgs {
+  BYTE* devmode;
+  LONG handled;   // in 0, out
+};
+// 46: numeric range.
+struct ModEvControlRangeArgs {
+  ControlRecord* control;
+  LONG minimum;
+  LONG maximum;
+  LONG handled;
+};
+// 47: value changed.
+struct ModEvValueChangedArgs {
+  PageRecord* page;
+  ControlRecord* control;
+};
+// 49: install type.
+struct ModEvInstallTypeArgs {
+  LONG installType;
+  LONG answer;    // in 0, out; 1 = the sender registers the model
+};
+// 51: inch unit of an edit.
+struct ModEvEditInchUnitArgs {
+  ControlRecord* control;
+  LONG flag;
+};
+// 52: input devmode merged.
+struct ModEvDevmodeAppliedArgs {
+  DWORD entryFlags;
+};
+// 54: ItemPickStandardPaper.
+struct ModEvStandardPaperSmallArgs {
+  LONG answer;    // out; 1 = A4 or Letter
+};
+// 56: list icon.
+struct ModEvValueIconArgs {
+  ControlRecord* control;
+  LONG valueId;
+  HICON icon;
+};
+// 57: driver version text.
+struct ModEvDriverVersionTextArgs {
+  WCHAR* buffer;
+  LONG chars;     // 16
+};
+// 58: scroll direction.
+struct ModEvScrollReverseArgs {
+  ControlRecord* control;
+  LONG reverse;
+};
+// 63 and 64: settings export.
+struct ModEvExportArgs {
+  const WCHAR* path;
+};
+// 66: control evaluated.
+struct ModEvControlEvaluatedArgs {
+  ControlRecord* control;
+  ItemRecord* item;
+};
+// 67: combo changed.
+struct ModEvComboChangedArgs {
+  ControlRecord* control;
+};
+
+// ---------------------------------------------------------------------------
+// Operations.
+
+// The module table in use; writes its record count into header.
+const FeatureModule* ModGetTable(ModuleTableHeader* header);
+// Replaces the module table for this library (a library with its own
+// module set, or a test double); null goes back to the build's table.
+void ModSetTable(const FeatureModule* table, LONG count);
+// Builds the context's ModuleList and broadcasts event 1; an allocation
+// failure leaves a list without modules.
+void ModLoadAll(DriverContext* ctx);
+// Broadcasts event 2 and frees the list.
+void ModUnloadAll(DriverContext* ctx);
+// Dispatchers: table order, the first non-zero answer stops the walk.
+void ModSendCommand(DriverContext* ctx, WORD command);
+LONG ModDispatchPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control,
+                         UINT message, WPARAM wParam, LPARAM lParam);
+void ModBroadcast(DriverContext* ctx, LONG event, void* args);
+// The answer of event 12 (1 when no module answers).
+LONG ModLoadData(DriverContext* ctx);
+// Module-computed rule items: 1292-1307 colour, 1404-1419 job type, else 0.
+LONG ModJudgeHook(DriverContext* ctx, WORD id);

@@ -1,0 +1,38 @@
+// Services of the sheets and entry points that the engine calls: the page
+// framework's own page hook, message boxes, and the change action of a
+// control. Services with a window form have exactly one definition per
+// library: the window form in the interface library, a non-window form in
+// the graphics and programming-interface libraries (src/variants) that
+// shows nothing and answers as stated below.
+#pragma once
+
+#include "settings/context.h"
+#include "settings/page_records.h"
+
+// Button ids of message boxes.
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+
+// The framework's hook, asked before any module; non-zero stops the
+// dispatch. Non-window form: 0.
+LONG PageBuiltinHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message,
+                     WPARAM wParam, LPARAM lParam);
+
+// A warning whose text is string id's format filled with text. Non-window
+// form: IDOK (nothing is shown; the operation goes on as with a box that
+// has only an OK button).
+int MsgWarnWithArg(DriverContext* ctx, HWND owner, UINT stringId, const WCHAR* text);
+// An OK/Cancel question; 2 means Cancel. Non-window form: IDCANCEL, so
+// that nothing the user was to be asked about (presets dropped) happens.
+int MsgWarnOkCancel(DriverContext* ctx, HWND owner, UINT messageId);
+// A message box of the given icon and button style. Non-window form: IDOK
+// for an OK box, IDCANCEL for any box with a Cancel button.
+int MsgShowStyled(DriverContext* ctx, HWND owner, UINT messageId, UINT iconStyle, UINT buttonStyle);
+
+// Restores class window procedures replaced by some hosts (window code).
+// Non-window form: nothing.
+void SysRestoreClassWndProcs(DriverContext* ctx, HWND window);
+
+// Runs a control's change action: 1, 3, 4 sync the paper settings, 2 raises
+// RefreshFlags 0x10000000, any other code goes to the modules as a command.
+void PageRunChangeAction(DriverContext* ctx, LONG code);

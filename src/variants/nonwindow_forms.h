@@ -1,0 +1,34 @@
+// Non-window forms of the services that have a window form in the
+// interface library: page hooks answer 0, message boxes show nothing and
+// answer as documented in settings/ui_services.h. Included by exactly one
+// source file of each library that has no window code (and by the tests),
+// so each function has one definition per link.
+#pragma once
+
+#include "pages/module_table.h"
+#include "settings/ui_services.h"
+
+LONG PageBuiltinHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+
+int MsgWarnWithArg(DriverContext*, HWND, UINT, const WCHAR*) { return kIdOk; }
+int MsgWarnOkCancel(DriverContext*, HWND, UINT) { return kIdCancel; }
+int MsgShowStyled(DriverContext*, HWND, UINT, UINT, UINT buttonStyle) {
+  // MB_OK is 0; every other button style has a Cancel or a No button.
+  return (buttonStyle & 0xF) == 0 ? kIdOk : kIdCancel;
+}
+
+void SysRestoreClassWndProcs(DriverContext*, HWND) {}
+
+LONG PresetPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+LONG StampPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+LONG ColorPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+LONG PaperPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+LONG ChapterPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+LONG OptionPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+LONG FontPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+LONG SummaryPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+LONG LockPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+LONG JobPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+
+// The custom-paper page is refreshed (event 47) only where it is shown.
+int PaperPageHandlesRefresh() { return 0; }

@@ -1,0 +1,117 @@
+// Dispatch of commands, page hooks and events over a recording module
+// table: table order, the first answer stops the walk.
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+// Which module (index) answers which event; -1 none.
+int g_answerer = -1;
+
+template <int N>
+LONG RecordEvent(DriverContext*, LONG event, void*, void*) {
+  g_calls.push_back("ev" + std::to_string(event) + "@" + std::to_string(N));
+  return N == g_answerer ? 1 : 0;
+}
+template <int N>
+LONG RecordCommand(DriverContext*, WORD command, void*) {
+  g_calls.push_back("cmd" + std::to_string(command) + "@" + std::to_string(N));
+  return N == g_answerer ? 1 : 0;
+}
+template <int N>
+LONG RecordHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void* priv) {
+  g_calls.push_back("hook@" + std::to_string(N));
+  return N == g_answerer ? 42 : 0;
+}
+
+const FeatureModule kRecording[3] = {
+    {0, nullptr, RecordCommand<0>, RecordHook<0>, RecordEvent<0>},
+    {4, nullptr, RecordCommand<1>, RecordHook<1>, RecordEvent<1>},
+    {0, nullptr, RecordCommand<2>, RecordHook<2>, RecordEvent<2>},
+};
+
+class ModulesTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ModSetTable(kRecording, 3);
+    g_answerer = -1;
+    g_calls.clear();
+    rec_ = CtxCreateWithFlags(nullptr, nullptr, 0, 4, kCtxKindUi, nullptr, nullptr);
+    ASSERT_NE(rec_, nullptr);
+  }
+  void TearDown() override {
+    CtxReleaseEx(rec_, kReleaseDestroy);
+    EngineTest::TearDown();
+  }
+  DriverContext* rec_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ModulesTest, LoadedEventReachesEveryModuleInOrder) {
+  // Creation broadcast event 1, nobody answering, as the first event.
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"ev1@0", "ev1@1", "ev1@2"}));
+}
+
+TEST_F(ModulesTest, FirstAnswerStopsTheWalk) {
+  struct Case {
+    int answerer;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {0, {"ev3@0"}},
+      {1, {"ev3@0", "ev3@1"}},
+      {-1, {"ev3@0", "ev3@1", "ev3@2"}},
+  };
+  for (const Case& c : cases) {
+    g_answerer = c.answerer;
+    g_calls.clear();
+    ModBroadcast(rec_, kModEvControlEnable, nullptr);
+    EXPECT_EQ(g_calls, c.calls) << c.answerer;
+  }
+  g_answerer = 1;
+  g_calls.clear();
+  ModSendCommand(rec_, 7);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"cmd7@0", "cmd7@1"}));
+  g_calls.clear();
+  EXPECT_EQ(ModDispatchPageHook(rec_, nullptr, nullptr, 0, 0, 0), 42);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"hook@0", "hook@1"}));
+}
+
+TEST_F(ModulesTest, PrivateDataAndLoadData) {
+  ModuleList* list = rec_->work->modules;
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count, 3);
+  EXPECT_EQ(list->modules[0].privateData, nullptr);
+  EXPECT_NE(list->modules[1].privateData, nullptr);
+  EXPECT_EQ(ModLoadData(rec_), 1);  // nobody answers event 12
+}
+
+TEST_F(ModulesTest, UnloadBroadcastsEventTwoLast) {
+  g_calls.clear();
+  ModUnloadAll(rec_);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"ev2@0", "ev2@1", "ev2@2"}));
+  g_calls.clear();
+  ModBroadcast(rec_, kModEvLoaded, nullptr);  // no list any more: nothing is called
+  EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(EngineTest, BuildTableAnswersTheEngineEvents) {
+  ModuleTableHeader h{};
+  ModGetTable(&h);
+  EXPECT_EQ(h.count, 10);
+  ModEvStandardPaperSmallArgs small{0};
+  ModBroadcast(ctx_, kModEvStandardPaperSmall, &small);
+  EXPECT_EQ(small.answer, 1);
+  ModEvListAllArgs listAll{5};
+  ModBroadcast(ctx_, kModEvResolutionList, &listAll);
+  EXPECT_EQ(listAll.answer, 0);
+  ModEvListAllArgs bins{0};
+  ModBroadcast(ctx_, kModEvBinList, &bins);
+  EXPECT_EQ(bins.answer, 0);
+  EXPECT_EQ(ModJudgeHook(ctx_, 1292), 0);
+  EXPECT_EQ(ModJudgeHook(ctx_, 5), 0);
+}

@@ -1,0 +1,124 @@
+// The three-level undo stack, including the font tables that each level
+// owns, and item-state copies.
+#include <cstring>
+
+#include "engine_fixture.h"
+#include "settings/font_tables.h"
+#include "settings/handle_table.h"
+#include "settings/snapshots.h"
+
+namespace {
+
+FontSubstEntry* MakeTable(const char16_t* face, const char16_t* device) {
+  auto* t = static_cast<FontSubstEntry*>(SysAllocZeroed(sizeof(FontSubstEntry)));
+  std::memcpy(t->face, face, std::char_traits<char16_t>::length(face) * 2);
+  std::memcpy(t->device, device, std::char_traits<char16_t>::length(device) * 2);
+  return t;
+}
+
+std::u16string Subst(DriverContext* ctx, const char16_t* face) {
+  WCHAR out[40];
+  CtxFindFontSubst(ctx, face, out, 40);
+  return out;
+}
+
+}  // namespace
+
+using SnapshotTest = EngineTest;
+
+TEST_F(SnapshotTest, PushChangePop) {
+  ItemSetById(ctx_, 916, 100);
+  CtxSetRefreshFlags(ctx_, 0x00010000);
+  CtxPushSnapshot(ctx_);
+  ItemSetById(ctx_, 916, 200);
+  CtxSetRefreshFlags(ctx_, 0x00020000);
+  CtxPopSnapshot(ctx_, 1);
+  EXPECT_EQ(ItemGetById(ctx_, 916), 100);
+  EXPECT_EQ(ItemFindById(ctx_, 916)->state & kItemChangeMarkMask, 0);
+  EXPECT_EQ(ctx_->work->changed, 0);
+  EXPECT_EQ(CtxGetRefreshFlags(ctx_), 0x00010000u);
+  CtxPushSnapshot(ctx_);
+  ItemSetById(ctx_, 916, 300);
+  CtxPopSnapshot(ctx_, 0);
+  EXPECT_EQ(ItemGetById(ctx_, 916), 300);
+}
+
+TEST_F(SnapshotTest, ThreePushesFourRestoringPops) {
+  for (LONG v : {1, 2, 3}) {
+    ItemSetById(ctx_, 916, v);
+    CtxPushSnapshot(ctx_);
+  }
+  ItemSetById(ctx_, 916, 99);
+  // Restores the third, second and first push, then the first again (level
+  // 2 is copied upward and never cleared).
+  for (LONG expect : {3, 2, 1, 1}) {
+    CtxPopSnapshot(ctx_, 1);
+    EXPECT_EQ(ItemGetById(ctx_, 916), expect);
+  }
+}
+
+TEST_F(SnapshotTest, ReplacedFontTableComesBackOnCancel) {
+  CtxSetFontSubstTable(ctx_, 1, MakeTable(u"Arial", u"DevA"));
+  CtxPushSnapshot(ctx_);
+  CtxSetFontSubstTable(ctx_, 1, MakeTable(u"Arial", u"DevB"));
+  CtxSetFontSubstTable(ctx_, 1, MakeTable(u"Arial", u"DevC"));
+  CtxPopSnapshot(ctx_, 1);
+  EXPECT_EQ(Subst(ctx_, u"Arial"), u"DevA");
+  CtxPushSnapshot(ctx_);
+  CtxSetFontSubstTable(ctx_, 1, MakeTable(u"Arial", u"DevD"));
+  CtxPopSnapshot(ctx_, 0);
+  EXPECT_EQ(Subst(ctx_, u"Arial"), u"DevD");
+}
+
+TEST_F(SnapshotTest, NestedAcceptThenCancelRestoresALiveTable) {
+  // Outer push (table A), inner push, replace (B), inner accept, outer
+  // cancel: the outer level must give back A, which must still exist.
+  CtxSetFontSubstTable(ctx_, 1, MakeTable(u"Times", u"DevA"));
+  CtxPushSnapshot(ctx_);
+  CtxPushSnapshot(ctx_);
+  CtxSetFontSubstTable(ctx_, 1, MakeTable(u"Times", u"DevB"));
+  CtxPopSnapshot(ctx_, 0);
+  EXPECT_EQ(Subst(ctx_, u"Times"), u"DevB");
+  CtxPopSnapshot(ctx_, 1);
+  EXPECT_EQ(Subst(ctx_, u"Times"), u"DevA");
+  // Every table is owned once: the handle count check of the fixture and
+  // the sanitizer catch a leak or a second free at destruction.
+}
+
+TEST_F(SnapshotTest, NestedCancelThenAccept) {
+  CtxSetFontSubstTable(ctx_, 1, MakeTable(u"Times", u"DevA"));
+  CtxPushSnapshot(ctx_);
+  CtxSetFontSubstTable(ctx_, 1, MakeTable(u"Times", u"DevB"));
+  CtxPushSnapshot(ctx_);
+  CtxSetFontSubstTable(ctx_, 1, MakeTable(u"Times", u"DevC"));
+  CtxPopSnapshot(ctx_, 1);
+  EXPECT_EQ(Subst(ctx_, u"Times"), u"DevB");
+  CtxPopSnapshot(ctx_, 0);
+  EXPECT_EQ(Subst(ctx_, u"Times"), u"DevB");
+}
+
+TEST_F(SnapshotTest, FontSubstFallsBackToTheFirstDeviceFont) {
+  EXPECT_EQ(Subst(ctx_, u"Nope"), u"");
+  DWORD h = FontTableAlloc(2, sizeof(FontListEntry));
+  auto* list = static_cast<FontListEntry*>(HandleTableGet(h));
+  // A name that fills its 32 characters has no terminator.
+  for (int i = 0; i < 32; ++i) list[0].name[i] = u'M';
+  ItemSetById(ctx_, kItemDeviceFont, h);
+  ItemSetById(ctx_, kItemDeviceFontNum, 2);
+  EXPECT_EQ(Subst(ctx_, u"Nope"), std::u16string(32, u'M'));
+  // A count beyond the block is bounded by the block.
+  ItemSetById(ctx_, kItemDeviceFontNum, 50);
+  WCHAR out[40];
+  EXPECT_EQ(CtxGetDeviceFontName(ctx_, 10, out, 40), 0);
+}
+
+TEST_F(SnapshotTest, ItemStatesRoundTrip) {
+  ItemRecord* r = ItemFindById(ctx_, 171);
+  r->state = 0x1F;
+  ItemStateBlock* b = CtxSaveItemStates(ctx_);
+  ASSERT_NE(b, nullptr);
+  r->state = 0;
+  CtxRestoreItemStates(ctx_, b);
+  EXPECT_EQ(r->state, 0x1F);
+  CtxRestoreItemStates(ctx_, nullptr);
+}
