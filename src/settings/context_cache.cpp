@@ -14,6 +14,7 @@
 #include "settings/item_store.h"
 #include "settings/res_text.h"
 #include "settings/sys_helpers.h"
+#include "win/winspool.h"
 #include "win/kernel.h"
 
 namespace {
