@@ -5,9 +5,14 @@
 // unknown lines, order, line ends and the encoding survive. Writes are
 // serialised across processes by an exclusive lock per file and replace
 // the file atomically; reads take no lock and see the old or the new file.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -177,6 +182,78 @@ bool Load(const std::string& host, IniDoc& d) {
   return ok;
 }
 
+// Parsed files of recent reads, so a walk that reads a few hundred keys of
+// one file parses it once. The key is the identity and state of the file
+// read through one descriptor: every write replaces the file (a new inode),
+// and anything that changes a file in place changes its size or times. The
+// code page is part of the key because 8-bit text is decoded with it.
+struct CacheKey {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  struct timespec mtime, ctime;
+  UINT acp;
+  bool operator==(const CacheKey& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec && acp == o.acp;
+  }
+};
+constexpr size_t kCacheEntries = 16;  // files in use at once by one operation
+std::mutex g_cache_mu;
+std::vector<std::pair<CacheKey, std::shared_ptr<const IniDoc>>> g_cache;  // most recent last
+
+// A snapshot of the file for a read; an empty document when it is missing.
+std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found) {
+  found = false;
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    auto empty = std::make_shared<IniDoc>();
+    Parse(*empty);
+    return empty;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    auto empty = std::make_shared<IniDoc>();
+    Parse(*empty);
+    return empty;
+  }
+  found = true;
+  CacheKey key{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, ConfigAcp()};
+  {
+    std::lock_guard<std::mutex> lock(g_cache_mu);
+    for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+      if (it->first == key) {
+        auto doc = it->second;
+        g_cache.erase(it);
+        g_cache.emplace_back(key, doc);
+        close(fd);
+        return doc;
+      }
+    }
+  }
+  auto doc = std::make_shared<IniDoc>();
+  doc->raw.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < doc->raw.size()) {
+    ssize_t r = read(fd, doc->raw.data() + got, doc->raw.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  close(fd);
+  bool whole = got == doc->raw.size();
+  doc->raw.resize(got);
+  Parse(*doc);
+  if (whole) {
+    std::lock_guard<std::mutex> lock(g_cache_mu);
+    if (g_cache.size() >= kCacheEntries) g_cache.erase(g_cache.begin());
+    g_cache.emplace_back(key, doc);
+  }
+  return doc;
+}
+
 // Builds a double-NUL list into out with the Windows cut: whole items while
 // they fit, then as much of the next as fits, then two NULs; the result is
 // size - 2 when cut.
@@ -189,7 +266,9 @@ DWORD FillList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size)
   size_t pos = 0;
   for (const std::u16string& s : items) {
     if (pos + s.size() + 2 > size) {
-      size_t room = size - 2 - pos;
+      // pos can already be size - 1 (the previous name's NUL filled the
+      // place of the second NUL): then nothing of this name fits.
+      size_t room = pos + 2 <= size ? size - 2 - pos : 0;
       memcpy(out + pos, s.data(), room * sizeof(WCHAR));
       out[size - 2] = 0;
       out[size - 1] = 0;
@@ -222,11 +301,19 @@ struct Edit {
     for (const IniLine& l : d.lines) pieces.push_back(d.raw.substr(l.off, l.len));
   }
   bool EndsWithEol(const std::string& s, const IniDoc& d) const {
-    return s.size() >= d.eol.size() && s[s.size() - (d.enc == Enc::Utf16 ? 2 : 1)] == '\n';
+    if (d.enc != Enc::Utf16) return !s.empty() && s.back() == '\n';
+    return s.size() >= 2 && s.size() % 2 == 0 && s[s.size() - 2] == '\n' && s[s.size() - 1] == '\0';
+  }
+  // Ends a line that has no line end. A UTF-16 file that stops in the
+  // middle of a unit loses that half unit first: it is no character, and
+  // kept it would shift every line written after it by one byte.
+  void EndLine(const IniDoc& d, std::string& piece) const {
+    if (d.enc == Enc::Utf16 && piece.size() % 2) piece.pop_back();
+    if (!EndsWithEol(piece, d)) piece += d.eol;
   }
   // Appends new lines after line i, ending line i first if it has no end.
   void InsertAfter(const IniDoc& d, size_t i, const std::string& lines) {
-    if (!EndsWithEol(pieces[i], d)) pieces[i] += d.eol;
+    EndLine(d, pieces[i]);
     pieces[i] += lines;
   }
   void Append(const IniDoc& d, const std::string& lines) {
@@ -234,7 +321,7 @@ struct Edit {
       // Find the last line still present and make sure it is ended.
       for (size_t i = pieces.size(); i-- > 0;) {
         if (pieces[i].empty()) continue;
-        if (!EndsWithEol(pieces[i], d)) pieces[i] += d.eol;
+        EndLine(d, pieces[i]);
         break;
       }
     }
@@ -306,8 +393,11 @@ WINBASEAPI DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR 
     return 0;
   }
   std::string host;
-  IniDoc d;
-  bool have_file = plat::ResolveFile(file, host) && plat::Load(host, d);
+  bool have_file = false;
+  std::shared_ptr<const IniDoc> snap;
+  if (plat::ResolveFile(file, host)) snap = plat::LoadForRead(host, have_file);
+  else snap = plat::LoadForRead(std::string(), have_file);
+  const IniDoc& d = *snap;
   if (!section) {
     std::vector<std::u16string> names;
     for (const plat::IniLine& l : d.lines)
@@ -377,8 +467,9 @@ WINBASEAPI DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR out, DWORD si
     return 0;
   }
   std::string host;
-  IniDoc d;
-  if (plat::ResolveFile(file, host)) plat::Load(host, d);
+  bool have_file = false;
+  std::shared_ptr<const IniDoc> snap = plat::LoadForRead(plat::ResolveFile(file, host) ? host : std::string(), have_file);
+  const IniDoc& d = *snap;
   std::vector<std::u16string> items;
   long s = plat::FindSection(d, plat::Trim(section));
   if (s >= 0) {
@@ -420,10 +511,12 @@ WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR
       std::string old = e.pieces[static_cast<size_t>(at)];
       std::string end;
       size_t unit = d.enc == plat::Enc::Utf16 ? 2 : 1;
-      if (old.size() >= unit && old[old.size() - unit] == '\n') {
-        end = old.substr(old.size() - unit);
-        if (old.size() >= 2 * unit && old[old.size() - 2 * unit] == '\r') end = old.substr(old.size() - 2 * unit);
-      }
+      auto unit_is = [&](size_t from_end, char c) {
+        size_t at = old.size() - from_end * unit;
+        return old.size() >= from_end * unit && old.size() % unit == 0 && old[at] == c &&
+               (unit == 1 || old[at + 1] == '\0');
+      };
+      if (unit_is(1, '\n')) end = old.substr(old.size() - (unit_is(2, '\r') ? 2 : 1) * unit);
       e.pieces[static_cast<size_t>(at)] = plat::Encode(d, l.name + u"=" + value) + end;
       return true;
     }

@@ -131,6 +131,7 @@ TEST_F(Profile, ListsEndWithTwoNulsAndAreCutTheWindowsWay) {
       {nullptr, 14, "one|two|thre", 12},    // cut: size - 2, then two NULs
       {nullptr, 6, "one|", 4},
       {nullptr, 3, "o", 1},
+      {nullptr, 5, "one", 3},               // the first name's NUL is the cut's first NUL
       {u"ONE", 64, "k1|k2|k3|", 9},
       {u"one", 8, "k1|k2|", 6},
       {u"two", 64, "", 0},
@@ -196,6 +197,28 @@ TEST_F(Profile, SectionWritesReplaceTheBody) {
   EXPECT_EQ(Raw(), "[B]\n[C]\nn=1\n");
 }
 
+TEST_F(Profile, ReadsSeeEveryChangeOfTheFile) {
+  PutRaw("[S]\nk=aaa\n");
+  EXPECT_EQ(Str(u"S", u"k"), u"aaa");
+  // Rewritten in place with the same size: a parsed copy must not be reused.
+  HANDLE h = CreateFileW(kIni, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done;
+  ASSERT_TRUE(WriteFile(h, "[S]\nk=bbb\n", 10, &done, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(Str(u"S", u"k"), u"bbb");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"ccc", kIni));
+  EXPECT_EQ(Str(u"S", u"k"), u"ccc");
+  // The same bytes read under another code page decode anew.
+  PutRaw("[S]\nk=\x82\xa0\n");
+  EXPECT_EQ(Str(u"S", u"k"), u"\u201a\u00a0");
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", "932"));
+  EXPECT_EQ(Str(u"S", u"k"), u"\u3042");
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", nullptr));
+  ASSERT_TRUE(DeleteFileW(kIni));
+  EXPECT_EQ(Str(u"S", u"k"), u"(def)");
+}
+
 TEST_F(Profile, RelativeNamesLiveInTheWindowsDirectory) {
   EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", u"Rel.ini"));
   EXPECT_EQ(zematest::ReadText(Host(u"C:\\WINDOWS\\Rel.ini")), "[S]\r\nk=v\r\n");
@@ -233,6 +256,25 @@ TEST_F(Profile, Utf16FilesStayUtf16) {
     bytes += static_cast<char>(c >> 8);
   }
   EXPECT_EQ(Raw(), bytes);
+}
+
+TEST_F(Profile, Utf16FileEndingInsideALineOrAUnit) {
+  // The last unit, U+5D0A, has the byte of LF in it but is no line end; a
+  // half unit follows. A new key goes on a line of its own, aligned.
+  auto le = [](std::u16string_view t) {
+    std::string b;
+    for (char16_t c : t) {
+      b += static_cast<char>(c & 0xFF);
+      b += static_cast<char>(c >> 8);
+    }
+    return b;
+  };
+  PutRaw(le(u"\ufeff[S]\r\nk=\u5d0a") + "A");
+  EXPECT_EQ(Str(u"S", u"k"), u"\u5d0a");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"n", u"1", kIni));
+  EXPECT_EQ(Raw(), le(u"\ufeff[S]\r\nk=\u5d0a\r\nn=1\r\n"));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"2", kIni));
+  EXPECT_EQ(Raw(), le(u"\ufeff[S]\r\nk=2\r\nn=1\r\n"));
 }
 
 TEST_F(Profile, ShiftJisTextWhenTheCodePageIs932) {
