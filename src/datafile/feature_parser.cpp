@@ -194,6 +194,7 @@ int DfHandleOpenUI(ParseState* state, DfLineTokens* tokens) {
     if (slot >= 0) header->slots[slot] = record;
   }
   state->openName = openName;
+  state->openHasDefault = false;
   state->openKey = record->key;
   state->openVariant = record->variant;
   if (header->lastFeature)
@@ -216,11 +217,19 @@ int DfHandleCloseUI(ParseState* state, DfLineTokens* tokens) {
       }
     }
     int32_t count = data ? static_cast<int32_t>(data->count) : 0;
-    if (found >= 0)
+    bool keepsPosition = r->variant != 0 && r->defaultIndex >= 0 && r->defaultIndex < count;
+    if (r->variant != 0 && !state->openHasDefault) {
+      // A variant or Identity without a default line keeps the position it
+      // copied. Reading that position as a value id would move it to the
+      // option whose value id happens to equal it (value id 1 is a paper).
+      if (!keepsPosition) r->defaultIndex = 0;
+    } else if (found >= 0) {
       r->defaultIndex = found;
-    else if (!(r->variant != 0 && r->defaultIndex >= 0 && r->defaultIndex < count))
-      r->defaultIndex = 0;  // a variant keeps a position that is already valid
+    } else if (!keepsPosition) {
+      r->defaultIndex = 0;
+    }
   }
+  state->openHasDefault = false;
   DfFree(state->openName);
   state->openName = nullptr;
   state->openKey = 0;
@@ -297,6 +306,7 @@ int DfHandleOptionLine(ParseState* state, DfLineTokens* tokens) {
 int DfHandleDefault(ParseState* state, DfLineTokens* tokens) {
   DfUiRecord* r = OpenVariantRecord(state);
   if (!r) return 1;
+  state->openHasDefault = true;
   DfTokenBuffer* value = &tokens->value;
   // The value up to its first blank.
   size_t n = strcspn(value->text, " \t\r\n");

@@ -343,6 +343,7 @@ struct ParseState {
   uint16_t openKey;
   uint16_t openVariant;
   int32_t keywordHint;    // remembered keyword-table entry + 1, 0 none
+  bool openHasDefault;    // the open block had a default line
 
   DfList<CommandStringEntry> commandStrings;
   DfList<JudgeEntry> judges;

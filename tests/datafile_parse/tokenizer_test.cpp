@@ -80,6 +80,8 @@ struct StatementCase {
 
 const Stmt kSyntax = {3, "", "", "", ""};
 
+void PrintTo(const StatementCase& c, std::ostream* os) { *os << c.name; }
+
 class StatementShapes : public ::testing::TestWithParam<StatementCase> {};
 
 TEST_P(StatementShapes, ReadsExpectedStatements) {
@@ -188,6 +190,8 @@ struct DecodeCase {
   uint32_t consumed;
   char next;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeStrings : public ::testing::TestWithParam<DecodeCase> {};
 
