@@ -2,7 +2,6 @@
 // with the test vocabulary, and walk the parse model.
 #pragma once
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -26,8 +25,7 @@ inline StatePtr Parse(const std::string& text, const DfVocabulary* vocab = Vocab
 
 // The text of a fixture under tests/fixtures/datafile.
 inline std::string Fixture(const std::string& name) {
-  const char* root = getenv("ZEMA_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/tests/fixtures/datafile/" + name, std::ios::binary);
+  std::ifstream in(std::string(DF_FIXTURE_DIR) + "/" + name, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
