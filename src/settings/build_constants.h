@@ -128,3 +128,18 @@ const DriverFileRow* TabGetDriverFiles();
 const char* TabGetDefaultModelCode(uint8_t driverType);
 // Model code text of the driver named "NORVA MODELA ZEMA".
 inline constexpr char kModelACodeText[] = "a5f1020006c013";
+
+// ---------------------------------------------------------------------------
+// Model rules that set items (need a context).
+
+// Item 10274 zdmOther := the model code text of the printer's driver
+// ("a5f1020006c013" for "NORVA MODELA ZEMA", else the default of item 242's
+// driver type). Nothing is stored without a driver name.
+void ItemSetModelCode(DriverContext* ctx);
+// Item 178 zdmBalanceMacro := 17 for 200, 300, 400 and 600 dpi, else 18;
+// nothing when the resolution is locked (item 10425) or a user macro is used (176).
+void ItemPickBalanceMacro(int32_t resolution, DriverContext* ctx);
+// One-step feed unit count from a reported option code (only item 10023 with
+// codes 105/106): writes item 10110 and *state when the rule gives a value,
+// so a later code can raise the count but never lower it.
+void ItemSet1StepOptionNum(uint16_t optionItem, int32_t code, uint32_t* state, DriverContext* ctx);

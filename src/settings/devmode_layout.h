@@ -198,6 +198,12 @@ bool DmRegionOffsetsValid(const void* devmode);
 // the region starts; the public part and the items are left alone.
 void DmWriteHeaderFields(void* devmode, uint32_t signature, uint32_t privSize, uint32_t version);
 
+struct DriverContext;
+// The header writer of new devmodes: "ZEMA", 0, then signature and version
+// from the context's ModelRecord (the template's when the context has none),
+// the private size 1016 and the region starts.
+void DmWritePrivateHeader(void* devmode, DriverContext* ctx);
+
 // Size getters.
 inline constexpr uint32_t DmPublicSize() { return kDmPublicSize; }
 inline constexpr uint32_t DmPrivateSize() { return kDmPrivateSize; }

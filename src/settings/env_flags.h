@@ -106,3 +106,56 @@ inline uint8_t DmGetLockPrnMethod(const void* dm) { return DmLoadU8(dm, kDmOffLo
 inline void DmSetLockPrnMethod(void* dm, uint32_t v) {
   DmStoreU8(dm, kDmOffLockPrnMethod, static_cast<uint8_t>(v));
 }
+
+// ---------------------------------------------------------------------------
+// The same flags on a context's devmode (the first region of its settings
+// buffer). A context without settings reads 0 and ignores writes.
+
+struct DriverContext;
+
+#define ZEMA_ENV_GET(Name) uint8_t CtxGetEnv##Name(DriverContext* ctx);
+#define ZEMA_ENV_SET(Name) void CtxSetEnv##Name(DriverContext* ctx, uint32_t value);
+#define ZEMA_ENV_ONOFF(Name)              \
+  void CtxSetEnv##Name##On(DriverContext* ctx); \
+  void CtxSetEnv##Name##Off(DriverContext* ctx);
+// 1218 preview companion registered.
+ZEMA_ENV_SET(PreviewInstalled) ZEMA_ENV_ONOFF(PreviewInstalled)
+// 1219 user-default settings.
+ZEMA_ENV_GET(UserDefault) ZEMA_ENV_SET(UserDefault) ZEMA_ENV_ONOFF(UserDefault)
+// 1220 OS level; the fixed setters store 1 and 2.
+ZEMA_ENV_GET(OsLevel) ZEMA_ENV_SET(OsLevel)
+void CtxSetEnvOsLevel1(DriverContext* ctx);
+void CtxSetEnvOsLevel2(DriverContext* ctx);
+// 1221 default settings file installed.
+ZEMA_ENV_SET(DefaultZstOk) ZEMA_ENV_ONOFF(DefaultZstOk)
+// 1222 user code from the administrator.
+ZEMA_ENV_GET(AdminUserCode) ZEMA_ENV_SET(AdminUserCode) ZEMA_ENV_ONOFF(AdminUserCode)
+// 1223 device query answered.
+ZEMA_ENV_GET(BidiValid) ZEMA_ENV_SET(BidiValid) ZEMA_ENV_ONOFF(BidiValid)
+// 1224 read-only sheet.
+ZEMA_ENV_GET(ReadOnly) ZEMA_ENV_SET(ReadOnly) ZEMA_ENV_ONOFF(ReadOnly)
+// 1225 mirror of item 36 being non-zero.
+ZEMA_ENV_GET(UiModeChange) ZEMA_ENV_SET(UiModeChange) ZEMA_ENV_ONOFF(UiModeChange)
+// 1226 printer has the bidirectional attribute.
+ZEMA_ENV_SET(BidiEnabled) ZEMA_ENV_ONOFF(BidiEnabled)
+// 1227 printer connection.
+ZEMA_ENV_GET(Connection) ZEMA_ENV_SET(Connection) ZEMA_ENV_ONOFF(Connection)
+// 1228 user code fixed.
+ZEMA_ENV_SET(UserCodeFix) ZEMA_ENV_ONOFF(UserCodeFix)
+// 1229 user code from the provider.
+ZEMA_ENV_GET(ProviderUserCode) ZEMA_ENV_SET(ProviderUserCode) ZEMA_ENV_ONOFF(ProviderUserCode)
+// 1230 job-binder companion registered.
+ZEMA_ENV_SET(KaveloInstalled) ZEMA_ENV_ONOFF(KaveloInstalled)
+// 1231 printer default settings.
+ZEMA_ENV_SET(PrinterDefaults) ZEMA_ENV_ONOFF(PrinterDefaults)
+// 1232 second provider user-code flag.
+ZEMA_ENV_SET(ProviderUserCode2) ZEMA_ENV_ONOFF(ProviderUserCode2)
+// 1233 terminal services.
+ZEMA_ENV_GET(TerminalServer) ZEMA_ENV_SET(TerminalServer)
+// 1234 administrator.
+ZEMA_ENV_GET(Admin) ZEMA_ENV_SET(Admin)
+// 1235 tray roles found by the device query.
+ZEMA_ENV_GET(BidiFunc) ZEMA_ENV_SET(BidiFunc)
+#undef ZEMA_ENV_GET
+#undef ZEMA_ENV_SET
+#undef ZEMA_ENV_ONOFF

@@ -80,6 +80,9 @@ const FinisherTrayRow* TabGetFinisherTrays();
 // The first row whose option item the getter answers non-zero for, else the end row.
 const FinisherTrayRow* TabFindFinisherTraysWith(uint32_t (*isInstalled)(void* arg, uint16_t itemId),
                                                 void* arg);
+struct DriverContext;
+// The first row whose option item is set in the context, else the end row.
+const FinisherTrayRow* TabFindFinisherTrays(DriverContext* ctx);
 // 1 when value equals column B of a row (flag ' ') or column A (any other flag).
 BOOL TabIsFinisherTray(int32_t value, char flag);
 
@@ -118,6 +121,7 @@ const int32_t* TabGetStandardSizeLists();
 // 1 when paper is in the list of the given standard paper (9 or 1: the first
 // list, else the second). The context form asks the standard paper first.
 BOOL TabIsInStandardSizeListFor(int32_t standardPaper, int32_t paper);
+BOOL TabIsInStandardSizeList(DriverContext* ctx, int32_t paper);
 
 // Item-to-control map: rows {item; page id; control id}, 11 rows, no end marker.
 struct ItemControlMapRow {

@@ -98,6 +98,11 @@ struct PjlTable {
 // The table of a driver name: "NORVA MODELB ZEMA" table B, "TERVOX MODELC
 // ZEMA" table C (exact comparison), anything else or null the default.
 const PjlTable* CapsGetModelPjlTableFor(const WCHAR* driverName);
+// The table of the context's printer driver (null context: the default).
+const PjlTable* CapsGetModelPjlTable(DriverContext* ctx);
+// Expected row count from the low byte of item 1217 wdmModelType. It is not
+// tied to the table the driver name picks; callers that use both must check.
+int32_t CapsGetModelPjlCount(DriverContext* ctx);
 // Expected row count of a model type (low byte of item 1217): 1 or 2 give
 // 39, 4 gives 42, anything else 0.
 int32_t CapsPjlCountForModelType(uint32_t modelType);
