@@ -12,6 +12,7 @@
 #include "settings/devmode_layout.h"
 #include "settings/font_tables.h"
 #include "settings/item_store.h"
+#include "settings/build_constants.h"
 #include "settings/context_services.h"
 #include "settings/modules.h"
 #include "settings/res_text.h"
@@ -33,6 +34,7 @@ void BuildTemplate() {
   g_template.valueNamesFirst = ItemValueNamesFirst();
   g_template.valueNamesSecond = ItemValueNamesSecond();
   g_template.messageNames = ItemMessageNames();
+  g_template.model = const_cast<ModelRecord*>(TabGetModelRecord());
   g_template.work = &g_templateWork;
 }
 
@@ -136,7 +138,9 @@ bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode
   if (ctx->items == nullptr) return false;
   ctx->pages = CopyPageTable(tpl->pages);
   if (!PageTableComplete(ctx->pages, tpl->pages)) return false;
-  ctx->model = nullptr;  // the build's ModelRecord is read from the template
+  ctx->model = static_cast<ModelRecord*>(SysAllocZeroed(sizeof(ModelRecord)));
+  if (ctx->model == nullptr) return false;
+  std::memcpy(ctx->model, tpl->model, sizeof(ModelRecord));
 
   auto* wa = static_cast<WorkArea*>(SysAllocZeroed(sizeof(WorkArea)));
   if (wa == nullptr) return false;

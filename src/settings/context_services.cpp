@@ -11,11 +11,11 @@
 
 namespace {
 
-// The build's model list: one model.
-const ModelEntry kModels[] = {
-    {u"TERVOX MODELC ZEMA", 0x00050003, 1, 1},
-};
-constexpr int kModelCount = sizeof(kModels) / sizeof(kModels[0]);
+// The model list of the context's ModelRecord (the template's for null).
+const ModelList* ModelsOf(DriverContext* ctx) {
+  const ModelRecord* m = (ctx && ctx->model) ? ctx->model : TabGetModelRecord();
+  return m ? m->models : nullptr;
+}
 
 bool WideEqual(const WCHAR* a, const WCHAR* b) {
   if (a == nullptr || b == nullptr) return false;
@@ -64,23 +64,29 @@ constexpr WORD kJudgeOpEnd = 10;
 
 }  // namespace
 
-const ModelEntry* CtxFindModelByName(DriverContext*, const WCHAR* name) {
-  for (const ModelEntry& m : kModels) {
-    if (WideEqual(m.driverName, name)) return &m;
+const ModelListEntry* CtxFindModelByName(DriverContext* ctx, const WCHAR* name) {
+  const ModelList* list = ModelsOf(ctx);
+  if (list == nullptr) return nullptr;
+  for (int i = 0; i < list->count; ++i) {
+    if (WideEqual(list->entries[i].driverName, name)) return &list->entries[i];
   }
   return nullptr;
 }
 
-const ModelEntry* CtxGetModelEntry(DriverContext*, int n) {
-  return (n >= 0 && n < kModelCount) ? &kModels[n] : nullptr;
+const ModelListEntry* CtxGetModelEntry(DriverContext* ctx, int n) {
+  const ModelList* list = ModelsOf(ctx);
+  return (list && n >= 0 && n < list->count) ? &list->entries[n] : nullptr;
 }
 
-int CtxGetModelCount(DriverContext*) { return kModelCount; }
+int CtxGetModelCount(DriverContext* ctx) {
+  const ModelList* list = ModelsOf(ctx);
+  return list ? list->count : 0;
+}
 
 DWORD CtxLookupModelFlags(DriverContext* ctx) {
   WorkArea* wa = CtxWork(ctx);
-  const ModelEntry* m = wa ? CtxFindModelByName(ctx, wa->driverName) : nullptr;
-  return m ? m->flags : 0;
+  const ModelListEntry* m = wa ? CtxFindModelByName(ctx, wa->driverName) : nullptr;
+  return m ? m->modelFlags : 0;
 }
 
 int CtxHasModelFlag(DriverContext* ctx, DWORD mask) {
@@ -88,7 +94,7 @@ int CtxHasModelFlag(DriverContext* ctx, DWORD mask) {
   return (wa && (wa->modelFlags & mask) != 0) ? 1 : 0;
 }
 
-int CtxSettingsLockBuilt(DriverContext*) { return 1; }
+int CtxSettingsLockBuilt(DriverContext* ctx) { return SysIsFeatureOn(ctx, 2) ? 1 : 0; }
 
 const WCHAR* CtxGetPrinterSection(DriverContext* ctx) {
   WorkArea* wa = CtxWork(ctx);
@@ -264,7 +270,9 @@ int CapsHasCollate(DriverContext* ctx) {
 }
 
 LONG SysTsImportByFeature(int bit, DWORD, DriverContext* ctx) {
-  // Of the two import variants only the second (feature bit 7) is built.
+  // Bit 0 names the first import variant, which this system does not
+  // build (and the feature bitmap leaves off); bit 7 the second.
+  if (!SysIsFeatureBuilt(static_cast<unsigned>(bit))) return 0;
   if (bit == 7) return TsImportByConnectEx(ctx);
   return 0;
 }

@@ -4,26 +4,19 @@
 // control captions, user paper ids, and a few item helpers.
 #pragma once
 
+#include "settings/build_constants.h"
 #include "settings/context.h"
 #include "settings/page_records.h"
 
-// One entry of the build's model list.
-struct ModelEntry {
-  const WCHAR* driverName;
-  DWORD word1;  // 0x00050003
-  DWORD word2;  // 1
-  DWORD flags;  // model flags: 1 = custom media types
-};
-
 // The model list entry with exactly that driver name, or null.
-const ModelEntry* CtxFindModelByName(DriverContext* ctx, const WCHAR* name);
-const ModelEntry* CtxGetModelEntry(DriverContext* ctx, int n);
+const ModelListEntry* CtxFindModelByName(DriverContext* ctx, const WCHAR* name);
+const ModelListEntry* CtxGetModelEntry(DriverContext* ctx, int n);
 int CtxGetModelCount(DriverContext* ctx);
 // The flags of the model entry of the context's driver name, or 0.
 DWORD CtxLookupModelFlags(DriverContext* ctx);
 // 1 when any bit of mask is set in the model flags found at creation.
 int CtxHasModelFlag(DriverContext* ctx, DWORD mask);
-// 1 when the settings lock is part of the build (it is).
+// 1 when the settings lock is part of the build (feature switch 2).
 int CtxSettingsLockBuilt(DriverContext* ctx);
 // The printer name used as the per-printer INI section.
 const WCHAR* CtxGetPrinterSection(DriverContext* ctx);

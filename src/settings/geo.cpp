@@ -4,6 +4,7 @@
 #include "settings/geo.h"
 
 #include "pages/module_table.h"
+#include "settings/build_constants.h"
 #include "settings/context_steps.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
@@ -90,12 +91,10 @@ DWORD GeoDotsToUnits(int unit, DWORD dots, DWORD dpi) {
 // Display units.
 
 namespace {
-struct ModelCustomLimits {
-  LONG widthMin, widthMax, lengthMin, lengthMax;
-};
-
-// Custom paper limits of the build in 1200-dpi dots.
-ModelCustomLimits ModelGetCustomLimits(DriverContext*) { return {3022, 14408, 6992, 59528}; }
+// The context's ModelRecord (the build's for a context without a copy).
+const ModelRecord& ModelOf(DriverContext* ctx) {
+  return (ctx && ctx->model) ? *ctx->model : *TabGetModelRecord();
+}
 
 constexpr WORD kItemFreeSizeWidth = 916;
 constexpr WORD kItemFreeSizeLength = 917;
@@ -132,14 +131,14 @@ LONG ItemDisplayToDots(DriverContext* ctx, WORD id, LONG length) {
 }
 
 int ItemGetFreeSizeLimits(DriverContext* ctx, WORD id, LONG* minimum, LONG* maximum) {
-  ModelCustomLimits lim = ModelGetCustomLimits(ctx);
+  const ModelRecord& m = ModelOf(ctx);
   LONG lo, hi;
   if (id == kItemFreeSizeWidth) {
-    lo = lim.widthMin;
-    hi = lim.widthMax;
+    lo = m.customWidthMin;
+    hi = m.customWidthMax;
   } else if (id == kItemFreeSizeLength) {
-    lo = lim.lengthMin;
-    hi = lim.lengthMax;
+    lo = m.customLengthMin;
+    hi = m.customLengthMax;
   } else {
     return 0;
   }

@@ -1,6 +1,7 @@
 // Small predicates and operations over items (geo.h): authentication
 // fields and characters, character sets, the settings-lock bits, the
 // driver id and the decimal comma.
+#include "settings/build_constants.h"
 #include "settings/context_services.h"
 #include "settings/context_steps.h"
 #include "settings/geo.h"
@@ -24,7 +25,7 @@ constexpr WORD kItemLockColor = 10426;
 
 // Whether the build allows the wide character range (0x20-0xFF) for user
 // names and passwords: feature bit 2, clear in this build.
-constexpr bool kWideAuthRange = false;
+constexpr bool kWideAuthRange = SysIsFeatureBuilt(2);
 
 // Non-empty check of a text item through a buffer of its documented size.
 bool TextFilled(DriverContext* ctx, WORD id, int chars) {

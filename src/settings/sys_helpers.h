@@ -91,3 +91,5 @@ int SysIsTerminalServerDrv(HANDLE printer, const DRIVER_INFO_3W* info);
 // 1 when the caller is an administrator or the context skips the test.
 int SysIsAdmin(DriverContext* ctx);
 int SysCheckAdminToken();
+// Forgets the cached Windows 2000 and terminal-services answers (tests).
+void SysResetCachedAnswers();

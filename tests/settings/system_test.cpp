@@ -1,0 +1,148 @@
+// System helpers: printer facts and tests on the stand-in spooler, the
+// version tests against the machine configuration, the administrator test.
+#include "engine_fixture.h"
+#include "plat/plat.h"
+#include "printer_fixture.h"
+#include "settings/sys_helpers.h"
+#include "support/test_root.h"
+#include "win/registry.h"
+
+namespace {
+
+void Configure(const std::string& ini) {
+  ASSERT_TRUE(zematest::WriteText(zematest::Root() + "/config/platform.ini", ini));
+  PlatReloadConfig();
+  SysResetCachedAnswers();
+}
+
+void SetDword(HANDLE h, const WCHAR* name, DWORD v) {
+  SetPrinterDataW(h, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<BYTE*>(&v), sizeof v);
+}
+void SetText(HANDLE h, const WCHAR* name, const std::u16string& v) {
+  SetPrinterDataW(h, const_cast<LPWSTR>(name), REG_SZ,
+                  reinterpret_cast<BYTE*>(const_cast<char16_t*>(v.c_str())),
+                  static_cast<DWORD>((v.size() + 1) * 2));
+}
+
+}  // namespace
+
+TEST(SysPrinter, InfoTestsOfNullRecords) {
+  EXPECT_EQ(SysIsLocalInfo(nullptr), 1);
+  EXPECT_EQ(SysIsConnectionInfo(nullptr), 0);
+  PRINTER_INFO_2W pi{};
+  pi.pServerName = const_cast<LPWSTR>(u"\\\\server");
+  EXPECT_EQ(SysIsConnectionInfo(&pi), 1);
+  EXPECT_EQ(SysIsPrinterRenamed(nullptr, nullptr), 0);
+  EXPECT_EQ(SysIsPrinterRenamed(nullptr, &pi), 0);  // a connection is never "renamed"
+}
+
+TEST(SysPrinter, TwoCallFetchesAndAttributes) {
+  HANDLE h = AddAndOpenPrinter(u"Bidi Printer", PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  BYTE* raw = SysGetPrinter(h, 2);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(raw)->pPrinterName), u"Bidi Printer");
+  SysFree(raw);
+  BYTE* drv = SysGetPrinterDriver(h, 3);
+  ASSERT_NE(drv, nullptr);
+  EXPECT_EQ(std::u16string(reinterpret_cast<DRIVER_INFO_3W*>(drv)->pName), kTestDriver);
+  SysFree(drv);
+  EXPECT_EQ(SysGetPrinter(reinterpret_cast<HANDLE>(0x77), 2), nullptr);
+  EXPECT_EQ(SysIsLocalHandle(h), 1);
+  EXPECT_EQ(SysIsConnectionHandle(h), 0);
+
+  DriverContext* ctx = CtxCreateBasic(h, nullptr, 0, kCtxKindUi);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(SysIsBidiEnabled(ctx), 1);
+  EXPECT_EQ(SysHasPrinterAttribute(0x1000000, ctx), 0);
+  CtxReleaseEx(ctx, kReleaseDestroy);
+  ClosePrinter(h);
+}
+
+TEST(SysPrinter, ConnectionAnswerOfAFailedFetchIsKept) {
+  DriverContext* ctx = CtxCreateWithFlags(reinterpret_cast<HANDLE>(0x77), nullptr, 0, 4, kCtxKindUi,
+                                          nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(ctx->work->connection, 0);
+  EXPECT_EQ(SysIsConnection(ctx), 0);
+  EXPECT_EQ(ctx->work->connection, 2);
+  EXPECT_EQ(SysIsConnection(ctx), 0);
+  EXPECT_EQ(SysHasPrinterAttribute(0x800, ctx), 0);
+  EXPECT_EQ(ctx->work->attributesKnown, 0);  // nothing remembered from a failed fetch
+  CtxReleaseEx(ctx, kReleaseDestroy);
+}
+
+TEST(SysPrinter, AdminChangeAndRename) {
+  HANDLE h = AddAndOpenPrinter(u"Lab Printer");
+  DWORD v = 99;
+  EXPECT_EQ(SysGetAdminChange(h, &v), 0);  // absent
+  SetDword(h, u"AdminChange", 0);
+  EXPECT_EQ(SysGetAdminChange(h, &v), 0);
+  EXPECT_EQ(v, 0u);
+  SetDword(h, u"AdminChange", 5);
+  EXPECT_EQ(SysGetAdminChange(h, &v), 1);
+  EXPECT_EQ(v, 5u);
+
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = const_cast<LPWSTR>(u"Lab Printer");
+  EXPECT_EQ(SysIsPrinterRenamed(h, &pi), 1);  // no saved name
+  SetText(h, u"ZEMAPrinterName", u"LAB PRINTER");
+  EXPECT_EQ(SysIsPrinterRenamed(h, &pi), 0);  // same name, case aside
+  SetText(h, u"ZEMAPrinterName", u"Old Name");
+  EXPECT_EQ(SysIsPrinterRenamed(h, &pi), 1);
+  SetText(h, u"ClientName", u"client-pc");
+  EXPECT_EQ(SysIsPrinterRenamed(h, &pi), 0);  // a client printer keeps another name
+  ClosePrinter(h);
+}
+
+TEST(SysVersion, AnswersByVersion) {
+  struct Case {
+    const char* version;
+    int win2000, afterXp, vista;
+  } cases[] = {
+      {"major=5\nminor=0\n", 1, 0, 0},
+      {"major=5\nminor=1\n", 1, 0, 0},
+      {"major=5\nminor=2\n", 1, 1, 0},
+      {"major=6\nminor=0\n", 1, 1, 1},
+      {"major=4\nminor=0\n", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Configure(std::string("[os]\n") + c.version);
+    EXPECT_EQ(SysIsWin2000OrLater(), c.win2000) << c.version;
+    EXPECT_EQ(SysIsAfterXp(), c.afterXp) << c.version;
+    EXPECT_EQ(SysIsVistaOrLater(), c.vista) << c.version;
+    EXPECT_EQ(SysIsWin9x(), 0);
+  }
+  Configure("[os]\nmajor=5\nminor=0\ncsd=Service Pack 4\n");
+  EXPECT_EQ(SysIsWin2000Sp4(), 1);
+  EXPECT_EQ(SysIsWin2000BeforeSp4(), 0);
+}
+
+TEST(SysVersion, TerminalServicesBySuiteUpToXpOnly) {
+  // Up to XP the suite test answers; later systems ask the library in the
+  // driver folder, which is missing here: 0 even on a terminal server.
+  Configure("[os]\nmajor=5\nminor=1\nterminal_server=yes\n");
+  EXPECT_EQ(SysTestTerminalServer(reinterpret_cast<HANDLE>(1)), 1);
+  Configure("[os]\nmajor=6\nminor=1\nterminal_server=yes\n");
+  EXPECT_EQ(SysTestTerminalServer(reinterpret_cast<HANDLE>(1)), 0);
+  EXPECT_EQ(SysTestTerminalServer(nullptr), 1);  // no handle: the suite test
+  // The cached form computes once.
+  Configure("[os]\nmajor=5\nminor=1\nterminal_server=yes\n");
+  EXPECT_EQ(SysIsTerminalServer(nullptr), 1);
+  PlatReloadConfig();
+  ASSERT_TRUE(zematest::WriteText(zematest::Root() + "/config/platform.ini", "[os]\nmajor=5\nminor=1\n"));
+  PlatReloadConfig();
+  EXPECT_EQ(SysIsTerminalServer(nullptr), 1);
+  SysResetCachedAnswers();
+}
+
+TEST(SysAdmin, AccessCheckAndSkippedTest) {
+  Configure("[user]\nadmin=yes\n");
+  EXPECT_EQ(SysCheckAdminToken(), 1);
+  Configure("[user]\nadmin=no\n");
+  EXPECT_EQ(SysCheckAdminToken(), 0);
+  EXPECT_EQ(SysIsAdmin(nullptr), 0);
+  DriverContext* ctx = CtxCreateWithFlags(nullptr, nullptr, 0, 0x0204, kCtxKindUi, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(SysIsAdmin(ctx), 1);  // created with 0x200: the test is skipped
+  CtxReleaseEx(ctx, kReleaseDestroy);
+}
