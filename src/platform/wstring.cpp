@@ -257,8 +257,12 @@ WINBASEAPI int WFormatV(LPWSTR dst, size_t cch, LPCWSTR fmt, va_list args) {
         for (; *p >= u'0' && *p <= u'9'; ++p) precision = precision * 10 + (*p - u'0');
       }
     }
-    int size = 0;  // 1 = l, -1 = h
-    if (*p == u'l') { size = 1; ++p; if (*p == u'l') ++p; }
+    // Sizes as on Windows: 'l' is the 32-bit LONG (so "%ld" takes a LONG
+    // or an int, the way code written for Windows passes it), "ll" and
+    // "I64" are 64 bits, 'h' is 16 bits. 1 = l, 2 = 64-bit, -1 = h.
+    int size = 0;
+    if (*p == u'l') { size = 1; ++p; if (*p == u'l') { size = 2; ++p; } }
+    else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') { size = 2; p += 3; }
     else if (*p == u'h') { size = -1; ++p; }
     WCHAR conv = *p;
     if (!conv) break;
@@ -267,7 +271,7 @@ WINBASEAPI int WFormatV(LPWSTR dst, size_t cch, LPCWSTR fmt, va_list args) {
     switch (conv) {
       case u'd':
       case u'i': {
-        long long v = size == 1 ? va_arg(args, long) : va_arg(args, int);
+        long long v = size == 2 ? va_arg(args, long long) : va_arg(args, int);
         if (size == -1) v = static_cast<short>(v);
         unsigned long long mag = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
         do { text.insert(text.begin(), static_cast<WCHAR>(u'0' + mag % 10)); mag /= 10; } while (mag);
@@ -278,7 +282,7 @@ WINBASEAPI int WFormatV(LPWSTR dst, size_t cch, LPCWSTR fmt, va_list args) {
       case u'u':
       case u'x':
       case u'X': {
-        unsigned long long v = size == 1 ? va_arg(args, unsigned long) : va_arg(args, unsigned int);
+        unsigned long long v = size == 2 ? va_arg(args, unsigned long long) : va_arg(args, unsigned int);
         if (size == -1) v = static_cast<unsigned short>(v);
         unsigned base = conv == u'u' ? 10 : 16;
         const char* digits = conv == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";

@@ -320,3 +320,32 @@ TEST_F(Profile, TwoProcessesWritingAtOnceLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reader in another process sees the whole old value or the whole new
+// one, never a mix: the file is replaced, not rewritten in place.
+TEST_F(Profile, ReadersNeverSeeAHalfWrittenFile) {
+  const std::u16string a(3000, u'a'), b(3000, u'b');
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"big", a.c_str(), kIni));
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    bool ok = true;
+    for (int i = 0; i < 150; ++i) ok = WritePrivateProfileStringW(u"S", u"big", (i & 1 ? a : b).c_str(), kIni) && ok;
+    _exit(ok ? 0 : 1);
+  }
+  std::vector<WCHAR> buf(4096);
+  int torn = 0;
+  for (int i = 0; i < 300; ++i) {
+    DWORD n = GetPrivateProfileStringW(u"S", u"big", u"", buf.data(), 4096, kIni);
+    std::u16string got(buf.data(), n);
+    if (got != a && got != b) ++torn;
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(torn, 0);
+}
+
+}  // namespace

@@ -80,10 +80,12 @@ TEST(WString, FormatConversions) {
     EXPECT_EQ(r.want, want);
     EXPECT_EQ(r.ret, static_cast<int>(want.size()));
   };
-  check(f(u"%d|%ld|%u|%lu", -5, 123456789L, 4000000000u, 7ul), u"-5|123456789|4000000000|7");
+  check(f(u"%d|%ld|%u|%lu", -5, LONG{123456789}, 4000000000u, DWORD{7}), u"-5|123456789|4000000000|7");
   check(f(u"%04d%02d%02d", 2024, 3, 9), u"20240309");
-  check(f(u"%ld.%01d", 210L, 5), u"210.5");
-  check(f(u"%ld.%02d", 8L, 5), u"8.05");
+  check(f(u"%ld.%01d", LONG{210}, 5), u"210.5");
+  check(f(u"%ld.%02d", LONG{-8}, 5), u"-8.05");
+  check(f(u"%lld|%I64u", LONGLONG{-5000000000}, ULONGLONG{5000000000}), u"-5000000000|5000000000");
+  check(f(u"%hd", 70000), u"4464");  // 'h' keeps 16 bits
   check(f(u"%05d", -42), u"-0042");
   check(f(u"[%4d][%-4d]", 7, 7), u"[   7][7   ]");
   check(f(u"%x %X %08x", 255u, 255u, 0xBEEFu), u"ff FF 0000beef");

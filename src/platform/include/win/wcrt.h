@@ -36,9 +36,10 @@ WINBASEAPI int WToI(LPCWSTR s);
 // and always terminates it (when cch > 0). Returns the number of units
 // written without the NUL, or -1 when the text was cut.
 // Conversions: %d %i %u %x %X %c %s %S %%, with the flags '-' and '0', a
-// width (or '*') and, for %s/%S, a precision; 'l' and 'h' size prefixes.
+// width (or '*') and, for %s/%S, a precision; 'h', 'l', "ll" and "I64" size
+// prefixes. Sizes are Windows sizes: 'l' is 32 bits (a LONG or DWORD, never
+// a 64-bit Linux long), "ll"/"I64" take a LONGLONG.
 // %s takes a WCHAR string, %S (or %hs) an 8-bit string in the ANSI code
 // page; %ls is also a WCHAR string. %c takes a WCHAR (promoted to int).
-// 'l' means the argument is a C long: pass a long for %ld.
 WINBASEAPI int WFormat(LPWSTR dst, size_t cch, LPCWSTR fmt, ...);
 WINBASEAPI int WFormatV(LPWSTR dst, size_t cch, LPCWSTR fmt, va_list args);
