@@ -275,3 +275,51 @@ TEST(Player, MissingDriverIsReported) {
   EXPECT_FALSE(PlayRun(s, o, &r));
   EXPECT_NE(r.error.find("cannot load driver"), std::string::npos);
 }
+
+TEST(Player, ImagesGoToBitBltCopyBitsAndStretchBlt) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  fd.Setup(false, 100, 100, 0);
+  PlayReport r = Play(fd, R"(page
+  image 10 20 2 1 bpp=24 bits=0000FFFFFFFF
+  image 0 0 3 2 bpp=1 bits=A040 palette=#000000,#FFFFFF copy bottomup
+  image 5 5 2 2 bpp=8 bits=00010203 size=-20,10
+  image 1 1 8 1 bpp=4 bits=01234567 mask=F0
+endpage
+)");
+  ASSERT_TRUE(r.ok) << r.error;
+  std::vector<std::string> log = fd.Log();
+  EXPECT_TRUE(Has(log, "BitBlt rop=CCCC rect=(10,20,12,21) clip=trivial brush=000000 src=24:2x1"));
+  EXPECT_TRUE(Has(log, "CopyBits rect=(0,0,3,2) clip=trivial src=1:3x2up xlate=000000,FFFFFF"));
+  EXPECT_TRUE(Has(log, "StretchBlt dst=(5,5,-15,15) srcrect=(0,0,2,2) mode=3 clip=trivial src=8:2x2"));
+  EXPECT_TRUE(Has(log, "BitBlt rop=AACC rect=(1,1,9,2) clip=trivial brush=000000 src=4:8x1 mask"));
+}
+
+TEST(Player, StretchedImageIsReplayedIntoBothBands) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  fd.Setup(true, 20, 20, 10);
+  // A black-and-white 2 x 1 image stretched mirrored to 10 x 20: the black
+  // half lands on the right, 5 x 10 pixels in each band.
+  PlayReport r = Play(fd, "page\nimage 10 0 2 1 bpp=24 bits=000000FFFFFF size=-10,20\nendpage\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  std::vector<std::string> log = fd.Log();
+  EXPECT_TRUE(Has(log, "NextBand y=0 ink=50"));
+  EXPECT_TRUE(Has(log, "NextBand y=10 ink=50"));
+}
+
+TEST(Player, SameBrushIsRealizedOnceAcrossCalls) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  fd.Setup(false, 100, 100, 0);
+  PlayReport r = Play(fd, R"(page
+  brush hatch=cross ; rect 0 0 5 5 ; rect 5 5 9 9
+  brush hatch=vertical ; rect 0 0 1 1
+  brush hatch=cross ; rect 0 0 1 1
+endpage
+)");
+  ASSERT_TRUE(r.ok) << r.error;
+  int realized = 0;
+  for (auto& l : fd.Log()) realized += l.rfind("RealizeBrush", 0) == 0;
+  EXPECT_EQ(realized, 3);
+}

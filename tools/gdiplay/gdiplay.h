@@ -53,15 +53,31 @@ struct PlayFigure {
   bool closed = false;
 };
 
-enum class PlayOp { kStroke, kFill, kStrokeFill, kRect, kEscape };
+enum class PlayOp { kStroke, kFill, kStrokeFill, kRect, kImage, kEscape };
+
+// A source bitmap of an image command: rows top first, each
+// (cx * bpp + 7) / 8 bytes in the script; a colour table for 1, 4 and 8
+// bits; an optional one-bit mask of the same size.
+struct PlayImage {
+  LONG cx = 0, cy = 0;
+  ULONG bpp = 24;
+  bool bottom_up = false;
+  std::vector<BYTE> bits;
+  std::vector<ULONG> palette;  // 0x00RRGGBB
+  std::vector<BYTE> mask;
+  bool stretch = false;        // size given: DrvStretchBlt to dst_cx x dst_cy
+  LONG dst_cx = 0, dst_cy = 0; // negative mirrors
+  bool copy = false;           // DrvCopyBits instead of DrvBitBlt
+};
 
 // One drawing call with the state in force when the script gave it.
 struct PlayCommand {
   PlayOp op;
   int line = 0;                     // script line, for messages
   std::vector<PlayFigure> figures;  // paths
-  RECTL rect{};                     // kRect
-  ROP4 rop4 = 0xF0F0;               // kRect
+  RECTL rect{};                     // kRect; kImage: x, y of the destination
+  ROP4 rop4 = 0xF0F0;               // kRect, kImage
+  PlayImage image;                  // kImage
   PlayPen pen;
   PlayBrush brush;
   bool clipped = false;

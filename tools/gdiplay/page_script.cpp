@@ -381,6 +381,71 @@ struct Parser {
     return true;
   }
 
+  // image X Y W H bpp=N bits=HEX [bottomup] [palette=#..,#..] [mask=HEX]
+  //       [size=DW,DH] [rop=0xCCCC] [copy]
+  bool Image(const std::vector<Token>& t) {
+    PlayCommand c = Command(PlayOp::kImage);
+    c.rop4 = 0xCCCC;
+    PlayImage& im = c.image;
+    LONG v[4];
+    size_t k = 0;
+    bool rop_given = false;
+    for (size_t i = 1; i < t.size(); ++i) {
+      const Token& x = t[i];
+      if (x.key.empty() && x.value == "bottomup") {
+        im.bottom_up = true;
+      } else if (x.key.empty() && x.value == "copy") {
+        im.copy = true;
+      } else if (x.key.empty() && k < 4) {
+        if (!Integer(x.value, v[k], k < 2 ? -100000000 : 1, k < 2 ? 100000000 : 65536)) return false;
+        ++k;
+      } else if (x.key == "bpp") {
+        LONG b;
+        if (!Integer(x.value, b, 1, 32) || (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32))
+          return Fail("image bpp is 1, 4, 8, 16, 24 or 32");
+        im.bpp = static_cast<ULONG>(b);
+      } else if (x.key == "bits") {
+        if (!Hex(x.value, im.bits)) return false;
+      } else if (x.key == "mask") {
+        if (!Hex(x.value, im.mask)) return false;
+      } else if (x.key == "palette") {
+        std::stringstream ss(x.value);
+        std::string part;
+        while (std::getline(ss, part, ',')) {
+          ULONG col;
+          if (!Color(part, col)) return false;
+          im.palette.push_back(col);
+        }
+      } else if (x.key == "size") {
+        size_t comma = x.value.find(',');
+        if (comma == std::string::npos || !Integer(x.value.substr(0, comma), im.dst_cx, -65536, 65536) ||
+            !Integer(x.value.substr(comma + 1), im.dst_cy, -65536, 65536) || !im.dst_cx || !im.dst_cy)
+          return Fail("image size is DW,DH (non-zero; negative mirrors)");
+        im.stretch = true;
+      } else if (x.key == "rop") {
+        LONG r;
+        if (!Integer(x.value, r, 0, 0xFFFF)) return false;
+        c.rop4 = static_cast<ROP4>(r);
+        rop_given = true;
+      } else {
+        return Fail("unknown image setting '" + x.value + "'");
+      }
+    }
+    if (k != 4) return Fail("image takes X Y W H");
+    c.rect = RECTL{v[0], v[1], v[0] + v[2], v[1] + v[3]};
+    im.cx = v[2];
+    im.cy = v[3];
+    const size_t row = (static_cast<size_t>(im.cx) * im.bpp + 7) / 8;
+    if (im.bits.size() != row * im.cy)
+      return Fail("image bits: " + std::to_string(row * im.cy) + " bytes expected, " + std::to_string(im.bits.size()) + " given");
+    if (!im.mask.empty() && im.mask.size() != (static_cast<size_t>(im.cx) + 7) / 8 * im.cy)
+      return Fail("image mask: " + std::to_string((static_cast<size_t>(im.cx) + 7) / 8 * im.cy) + " bytes expected");
+    if (im.palette.size() > (im.bpp <= 8 ? (1u << im.bpp) : 0u)) return Fail("image palette too long for its bpp");
+    if (!im.mask.empty() && !rop_given) c.rop4 = 0xAACC;  // show the source where the mask is set
+    if (im.copy && (im.stretch || !im.mask.empty())) return Fail("copy takes no size and no mask");
+    return Add(std::move(c));
+  }
+
   bool One(const std::vector<Token>& t) {
     const std::string& w = t[0].value;
     if (done) return Fail("nothing may follow enddoc");
@@ -489,6 +554,7 @@ struct Parser {
       c.rect = RECTL{v[0], v[1], v[2], v[3]};
       return Add(std::move(c));
     }
+    if (w == "image") return Image(t);
     if (w == "fill" || w == "stroke" || w == "strokefill") {
       PlayCommand c = Command(w == "fill" ? PlayOp::kFill : w == "stroke" ? PlayOp::kStroke : PlayOp::kStrokeFill);
       if (!PathOps(t, 1, c.figures)) return false;

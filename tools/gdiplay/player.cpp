@@ -95,9 +95,12 @@ ULONG DeviceColor(ULONG rgb, SURFOBJ* so) {
 // Pixels a command may touch: its rectangle, or its points (control points
 // included) widened by the pen.
 RECTL Bounds(const PlayCommand& c) {
-  if (c.op == PlayOp::kRect) {
-    return RECTL{std::min(c.rect.left, c.rect.right), std::min(c.rect.top, c.rect.bottom),
-                 std::max(c.rect.left, c.rect.right), std::max(c.rect.top, c.rect.bottom)};
+  if (c.op == PlayOp::kRect || c.op == PlayOp::kImage) {
+    RECTL r = c.rect;
+    if (c.op == PlayOp::kImage && c.image.stretch)
+      r = RECTL{c.rect.left, c.rect.top, c.rect.left + c.image.dst_cx, c.rect.top + c.image.dst_cy};
+    return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                 std::max(r.top, r.bottom)};
   }
   FIX l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
   auto add = [&](const POINTFIX& p) {
@@ -133,6 +136,8 @@ class Player {
   bool Escape(const PlayCommand& c);
   bool Page(const PlayPage& page);
   bool Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect);
+  BRUSHOBJ* SelectBrush(const PlayBrush& spec);
+  bool Image(const PlayCommand& c, POINTL band, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* brush_org);
 
   const PlayScript& script_;
   const PlayOptions& opt_;
@@ -144,7 +149,51 @@ class Player {
   HSURF hsurf_ = nullptr;
   SURFOBJ* so_ = nullptr;
   bool driver_enabled_ = false;
+  // The brush in use: GDI realizes a brush once while it stays selected,
+  // so consecutive calls with the same brush share one BRUSHOBJ.
+  struct BrushSlot {
+    PlayBrush spec;
+    ddi::Brush brush;
+    std::unique_ptr<ddi::Bitmap> pattern;
+    ddi::Xlate xlate;
+  };
+  std::unique_ptr<BrushSlot> brush_;
 };
+
+bool SameBrush(const PlayBrush& a, const PlayBrush& b) {
+  return a.kind == b.kind && a.color == b.color && a.hatch == b.hatch && a.fg == b.fg && a.bg == b.bg &&
+         a.cx == b.cx && a.cy == b.cy && a.bpp == b.bpp && a.bits == b.bits;
+}
+
+BRUSHOBJ* Player::SelectBrush(const PlayBrush& spec) {
+  if (brush_ && SameBrush(brush_->spec, spec)) return brush_->brush.Get();
+  brush_.reset();
+  auto slot = std::make_unique<BrushSlot>();
+  slot->spec = spec;
+  ddi::Brush& b = slot->brush;
+  b.SetTarget(so_);
+  switch (spec.kind) {
+    case PlayBrushKind::kNone: return nullptr;
+    case PlayBrushKind::kSolid: b.SetSolid(DeviceColor(spec.color, so_)); break;
+    case PlayBrushKind::kHatch:
+      if (!b.SetHatch(spec.hatch, DeviceColor(spec.fg, so_), DeviceColor(spec.bg, so_))) return nullptr;
+      break;
+    case PlayBrushKind::kPattern: {
+      slot->pattern = std::make_unique<ddi::Bitmap>(spec.cx, spec.cy, spec.bpp == 1 ? BMF_1BPP : BMF_24BPP);
+      if (!slot->pattern->ok()) return nullptr;
+      const size_t row = (static_cast<size_t>(spec.cx) * spec.bpp + 7) / 8;
+      for (LONG y = 0; y < spec.cy; ++y) memcpy(slot->pattern->Row(y), &spec.bits[y * row], row);
+      if (spec.bpp == 1) {
+        const ULONG table[2] = {DeviceColor(spec.bg, so_), DeviceColor(spec.fg, so_)};
+        slot->xlate.SetTable(table);
+      }
+      b.SetPattern(slot->pattern->so(), spec.bpp == 1 ? slot->xlate.Get() : nullptr);
+      break;
+    }
+  }
+  brush_ = std::move(slot);
+  return brush_->brush.Get();
+}
 
 bool Player::Enable() {
   std::string why;
@@ -185,6 +234,7 @@ bool Player::Enable() {
 }
 
 void Player::Disable() {
+  brush_.reset();  // a realization belongs to the device; it goes first
   if (so_) EngUnlockSurface(so_);
   so_ = nullptr;
   if (hsurf_) {
@@ -225,7 +275,10 @@ bool Player::Escape(const PlayCommand& c) {
 // One drawing call. band is the band origin (0, 0 without banding); the
 // command's coordinates are moved by -band and clipped to band_rect.
 bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
-  if (c.op == PlayOp::kEscape) return Escape(c);
+  if (c.op == PlayOp::kEscape) {
+    // An escape inside a page is made once, with the first band.
+    return band_rect && (band.x != 0 || band.y != 0) ? true : Escape(c);
+  }
   ddi::Region clip;
   if (c.clipped) {
     clip.SetRects(c.clip);
@@ -244,34 +297,14 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     if (!c.clipped) clip.SetTrivial();  // the engine clips to the band bitmap itself
     else if (c.clip_uniq) clip.SetUniq(c.clip_uniq);
   }
-  ddi::Brush brush, pen_brush;
-  std::unique_ptr<ddi::Bitmap> pattern;
-  ddi::Xlate pattern_xlate;
-  brush.SetTarget(so_);
+  ddi::Brush pen_brush;
   pen_brush.SetTarget(so_);
   pen_brush.SetSolid(DeviceColor(c.pen.color, so_));
-  bool have_brush = true;
-  switch (c.brush.kind) {
-    case PlayBrushKind::kNone: have_brush = false; break;
-    case PlayBrushKind::kSolid: brush.SetSolid(DeviceColor(c.brush.color, so_)); break;
-    case PlayBrushKind::kHatch:
-      if (!brush.SetHatch(c.brush.hatch, DeviceColor(c.brush.fg, so_), DeviceColor(c.brush.bg, so_)))
-        return Fail("line " + std::to_string(c.line) + ": hatch brush cannot be made");
-      break;
-    case PlayBrushKind::kPattern: {
-      pattern = std::make_unique<ddi::Bitmap>(c.brush.cx, c.brush.cy, c.brush.bpp == 1 ? BMF_1BPP : BMF_24BPP);
-      if (!pattern->ok()) return Fail("line " + std::to_string(c.line) + ": pattern bitmap cannot be made");
-      const size_t row = (static_cast<size_t>(c.brush.cx) * c.brush.bpp + 7) / 8;
-      for (LONG y = 0; y < c.brush.cy; ++y) memcpy(pattern->Row(y), &c.brush.bits[y * row], row);
-      if (c.brush.bpp == 1) {
-        const ULONG table[2] = {DeviceColor(c.brush.bg, so_), DeviceColor(c.brush.fg, so_)};
-        pattern_xlate.SetTable(table);
-      }
-      brush.SetPattern(pattern->so(), c.brush.bpp == 1 ? pattern_xlate.Get() : nullptr);
-      break;
-    }
+  BRUSHOBJ* pbo = nullptr;
+  if (c.brush.kind != PlayBrushKind::kNone) {
+    pbo = SelectBrush(c.brush);
+    if (!pbo) return Fail("line " + std::to_string(c.line) + ": brush cannot be made");
   }
-  BRUSHOBJ* pbo = have_brush ? brush.Get() : nullptr;
   POINTL brush_org{-band.x, -band.y};
   const FLONG hooks = rep_->hooks;
   const std::string where = " line " + std::to_string(c.line);
@@ -289,6 +322,8 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     }
     return ok ? true : Fail("DrvBitBlt failed at" + where);
   }
+
+  if (c.op == PlayOp::kImage) return Image(c, band, clip.Get(), pbo, &brush_org);
 
   ddi::PathBuilder path;
   for (const PlayFigure& f : c.figures) {
@@ -352,6 +387,73 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     }
   }
   return ok ? true : Fail("drawing failed at" + where);
+}
+
+// An image command: the source (and mask) become engine bitmaps, then
+// DrvBitBlt, DrvCopyBits or DrvStretchBlt when hooked, else the engine.
+bool Player::Image(const PlayCommand& c, POINTL band, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* brush_org) {
+  const PlayImage& im = c.image;
+  const ULONG fmt = im.bpp == 1 ? BMF_1BPP : im.bpp == 4 ? BMF_4BPP : im.bpp == 8 ? BMF_8BPP
+                  : im.bpp == 16 ? BMF_16BPP : im.bpp == 24 ? BMF_24BPP : BMF_32BPP;
+  const std::string where = " line " + std::to_string(c.line);
+  ddi::Bitmap src(im.cx, im.cy, fmt, im.bottom_up ? 0 : BMF_TOPDOWN);
+  if (!src.ok()) return Fail("image bitmap cannot be made at" + where);
+  const size_t row = (static_cast<size_t>(im.cx) * im.bpp + 7) / 8;
+  for (LONG y = 0; y < im.cy; ++y) memcpy(src.Row(y), &im.bits[y * row], row);
+  std::unique_ptr<ddi::Bitmap> mask;
+  if (!im.mask.empty()) {
+    mask = std::make_unique<ddi::Bitmap>(im.cx, im.cy, BMF_1BPP);
+    if (!mask->ok()) return Fail("image mask cannot be made at" + where);
+    const size_t mrow = (static_cast<size_t>(im.cx) + 7) / 8;
+    for (LONG y = 0; y < im.cy; ++y) memcpy(mask->Row(y), &im.mask[y * mrow], mrow);
+  }
+  // The colour table maps source indices to device colours; sources of 16
+  // bits and more get a trivial one, as GDI passes for same-format copies.
+  ddi::Xlate xlate;
+  if (!im.palette.empty()) {
+    std::vector<ULONG> table;
+    for (ULONG col : im.palette) table.push_back(DeviceColor(col, so_));
+    xlate.SetTable(table);
+  }
+  POINTL origin{0, 0};
+  const FLONG hooks = rep_->hooks;
+  RECTL dst{c.rect.left - band.x, c.rect.top - band.y, c.rect.right - band.x, c.rect.bottom - band.y};
+  BOOL ok;
+  if (im.stretch) {
+    dst.right = dst.left + im.dst_cx;
+    dst.bottom = dst.top + im.dst_cy;
+    RECTL srect{0, 0, im.cx, im.cy};
+    POINTL ht{-band.x, -band.y};
+    SURFOBJ* m = mask ? mask->so() : nullptr;
+    auto f = Fn<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt);
+    if ((hooks & HOOK_STRETCHBLT) && f) {
+      ok = f(so_, src.so(), m, pco, xlate.Get(), nullptr, &ht, &dst, &srect, m ? &origin : nullptr, COLORONCOLOR);
+      Trace("DrvStretchBlt", ok);
+    } else {
+      ok = EngStretchBlt(so_, src.so(), m, pco, xlate.Get(), nullptr, &ht, &dst, &srect, m ? &origin : nullptr, COLORONCOLOR);
+      Trace("EngStretchBlt", ok);
+    }
+  } else if (im.copy) {
+    auto f = Fn<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
+    if ((hooks & HOOK_COPYBITS) && f) {
+      ok = f(so_, src.so(), pco, xlate.Get(), &dst, &origin);
+      Trace("DrvCopyBits", ok);
+    } else {
+      ok = EngCopyBits(so_, src.so(), pco, xlate.Get(), &dst, &origin);
+      Trace("EngCopyBits", ok);
+    }
+  } else {
+    SURFOBJ* m = mask ? mask->so() : nullptr;
+    auto f = Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+    if ((hooks & HOOK_BITBLT) && f) {
+      ok = f(so_, src.so(), m, pco, xlate.Get(), &dst, &origin, m ? &origin : nullptr, pbo, brush_org, c.rop4);
+      Trace("DrvBitBlt", ok);
+    } else {
+      ok = EngBitBlt(so_, src.so(), m, pco, xlate.Get(), &dst, &origin, m ? &origin : nullptr, pbo, brush_org, c.rop4);
+      Trace("EngBitBlt", ok);
+    }
+  }
+  return ok ? true : Fail("image failed at" + where);
 }
 
 bool Player::Page(const PlayPage& page) {

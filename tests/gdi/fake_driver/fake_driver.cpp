@@ -91,6 +91,23 @@ std::string Brush(BRUSHOBJ* pbo) {
   return buf;
 }
 
+std::string Source(SURFOBJ* src, XLATEOBJ* xlo) {
+  if (!src) return "";
+  static const int bits[] = {0, 1, 4, 8, 16, 24, 32};
+  char buf[96];
+  snprintf(buf, sizeof buf, " src=%d:%dx%d%s", src->iBitmapFormat < 7 ? bits[src->iBitmapFormat] : 0,
+           src->sizlBitmap.cx, src->sizlBitmap.cy, src->lDelta < 0 ? "up" : "");
+  std::string s = buf;
+  if (xlo && (xlo->flXlate & XO_TABLE)) {
+    s += " xlate=";
+    for (ULONG i = 0; i < xlo->cEntries; ++i) {
+      snprintf(buf, sizeof buf, "%s%06X", i ? "," : "", xlo->pulXlate[i]);
+      s += buf;
+    }
+  }
+  return s;
+}
+
 // The fake keeps the band white and counts the pixels drawn on it.
 ULONG Ink(SURFOBJ* so) {
   ULONG n = 0;
@@ -241,10 +258,28 @@ BOOL BitBlt(SURFOBJ* pso, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* x
             POINTL* pm, BRUSHOBJ* pbo, POINTL* pb, ROP4 rop4) {
   char buf[96];
   snprintf(buf, sizeof buf, "BitBlt rop=%04X rect=(%d,%d,%d,%d) ", rop4, r->left, r->top, r->right, r->bottom);
-  Log(buf + Clip(pco) + " " + Brush(pbo));
+  Log(buf + Clip(pco) + " " + Brush(pbo) + Source(src, xlo) + (mask ? " mask" : ""));
   if (Fails("BitBlt")) return FALSE;
   // On a band the engine draws; on the device surface the fake only records.
   if (pso->iType == STYPE_BITMAP) return EngBitBlt(pso, src, mask, pco, xlo, r, ps, pm, pbo, pb, rop4);
+  return TRUE;
+}
+
+BOOL CopyBits(SURFOBJ* pso, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* xlo, RECTL* r, POINTL* ps) {
+  char buf[96];
+  snprintf(buf, sizeof buf, "CopyBits rect=(%d,%d,%d,%d) ", r->left, r->top, r->right, r->bottom);
+  Log(buf + Clip(pco) + Source(src, xlo));
+  if (pso->iType == STYPE_BITMAP) return EngCopyBits(pso, src, pco, xlo, r, ps);
+  return TRUE;
+}
+
+BOOL StretchBlt(SURFOBJ* pso, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* xlo, COLORADJUSTMENT* pca,
+                POINTL* ht, RECTL* d, RECTL* sr, POINTL* pm, ULONG mode) {
+  char buf[128];
+  snprintf(buf, sizeof buf, "StretchBlt dst=(%d,%d,%d,%d) srcrect=(%d,%d,%d,%d) mode=%u ", d->left, d->top, d->right,
+           d->bottom, sr->left, sr->top, sr->right, sr->bottom, mode);
+  Log(buf + Clip(pco) + Source(src, xlo));
+  if (pso->iType == STYPE_BITMAP) return EngStretchBlt(pso, src, mask, pco, xlo, pca, ht, d, sr, pm, mode);
   return TRUE;
 }
 
@@ -278,6 +313,8 @@ DRVFN g_fns[] = {
     {INDEX_DrvFillPath, reinterpret_cast<PFN>(FillPath)},
     {INDEX_DrvStrokeAndFillPath, reinterpret_cast<PFN>(StrokeAndFillPath)},
     {INDEX_DrvBitBlt, reinterpret_cast<PFN>(BitBlt)},
+    {INDEX_DrvCopyBits, reinterpret_cast<PFN>(CopyBits)},
+    {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(StretchBlt)},
     {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(RealizeBrush)},
 };
 }  // namespace
