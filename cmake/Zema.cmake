@@ -42,6 +42,10 @@ function(zema_deliverable name)
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${D_MAP})
-  target_link_options(${name} PRIVATE
-    -Wl,--version-script=${D_MAP} -Wl,--no-undefined -Wl,-Bsymbolic)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${D_MAP} -Wl,-Bsymbolic)
+  # clang leaves the sanitizer runtime to the executable, so a sanitized
+  # shared library has undefined __asan_* symbols until then.
+  if(NOT (ZEMA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()

@@ -1076,3 +1076,17 @@ bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data
 }
 
 }  // namespace plat
+
+WINBASEAPI DWORD GetShortPathNameW(LPCWSTR longPath, LPWSTR out, DWORD size) {
+  std::string host;
+  struct stat st;
+  if (!longPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!plat::MapExisting(longPath, host, st)) return 0;
+  size_t n = plat::WLen(longPath);
+  if (!out || size <= n) return static_cast<DWORD>(n + 1);
+  memmove(out, longPath, (n + 1) * sizeof(WCHAR));
+  return static_cast<DWORD>(n);
+}

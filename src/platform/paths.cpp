@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <vector>
 
 #include "internal/plat_internal.h"
 #include "plat/plat.h"
@@ -155,4 +156,55 @@ WINBASEAPI BOOL PlatMapPath(LPCWSTR winPath, char* out, DWORD size) {
   }
   memcpy(out, host.c_str(), host.size() + 1);
   return TRUE;
+}
+
+WINBASEAPI DWORD GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR out, LPWSTR* filePart) {
+  if (filePart) *filePart = nullptr;
+  if (!name || !name[0]) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  std::u16string p(name);
+  for (char16_t& c : p)
+    if (c == u'/') c = u'\\';
+  std::u16string prefix;
+  size_t pos;
+  if (p.size() >= 2 && p[1] == u':') {
+    prefix = p.substr(0, 2) + u"\\";
+    pos = 2;
+  } else if (p.rfind(u"\\\\", 0) == 0) {
+    // "\\server\share" is the root of a UNC path; ".." stops there.
+    size_t server_end = p.find(u'\\', 2);
+    size_t share_end = server_end == std::u16string::npos ? std::u16string::npos : p.find(u'\\', server_end + 1);
+    prefix = share_end == std::u16string::npos ? p : p.substr(0, share_end);
+    prefix += u"\\";
+    pos = share_end == std::u16string::npos ? p.size() : share_end;
+  } else {
+    prefix = u"C:\\";
+    pos = 0;
+  }
+  std::vector<std::u16string> parts;
+  while (pos < p.size()) {
+    size_t next = p.find(u'\\', pos);
+    if (next == std::u16string::npos) next = p.size();
+    std::u16string comp = p.substr(pos, next - pos);
+    pos = next + 1;
+    if (comp.empty() || comp == u".") continue;
+    if (comp == u"..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(comp);
+  }
+  std::u16string full = prefix;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) full += u'\\';
+    full += parts[i];
+  }
+  bool trailing = p.back() == u'\\' && !parts.empty();
+  if (trailing) full += u'\\';
+  if (!out || size <= full.size()) return static_cast<DWORD>(full.size() + 1);
+  memcpy(out, full.c_str(), (full.size() + 1) * sizeof(WCHAR));
+  if (filePart && !trailing && !parts.empty()) *filePart = out + (full.size() - parts.back().size());
+  return static_cast<DWORD>(full.size());
 }

@@ -72,3 +72,47 @@ TEST(Paths, PresetFoldersExist) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Paths, FullPathNames) {
+  struct Case {
+    const char16_t* in;
+    std::u16string full;
+    const char16_t* file;  // the part filePart points at, or null
+  } cases[] = {
+      {u"C:\\a\\.\\b\\..\\c.txt", u"C:\\a\\c.txt", u"c.txt"},
+      {u"c:/x//y/", u"c:\\x\\y\\", nullptr},
+      {u"name.ini", u"C:\\name.ini", u"name.ini"},
+      {u"\\WINDOWS\\win.ini", u"C:\\WINDOWS\\win.ini", u"win.ini"},
+      {u"C:\\..\\..\\x", u"C:\\x", u"x"},
+      {u"\\\\srv\\share\\..\\..\\f", u"\\\\srv\\share\\f", u"f"},
+      {u"C:", u"C:\\", nullptr},
+  };
+  for (const Case& c : cases) {
+    WCHAR buf[64];
+    LPWSTR part = nullptr;
+    DWORD n = GetFullPathNameW(c.in, 64, buf, &part);
+    EXPECT_EQ(std::u16string(buf, n), c.full) << U8(c.in);
+    if (c.file) {
+      ASSERT_NE(part, nullptr) << U8(c.in);
+      EXPECT_EQ(std::u16string(part), c.file);
+    } else {
+      EXPECT_EQ(part, nullptr) << U8(c.in);
+    }
+  }
+  WCHAR small[4];
+  EXPECT_EQ(GetFullPathNameW(u"C:\\abc\\def", 4, small, nullptr), 11u);  // size needed with the NUL
+  EXPECT_EQ(GetFullPathNameW(u"", 4, small, nullptr), 0u);
+}
+
+TEST(Paths, ShortPathNamesAreTheLongOnes) {
+  WCHAR buf[64];
+  EXPECT_EQ(GetShortPathNameW(u"C:\\Windows\\System32", buf, 64), 19u);
+  EXPECT_EQ(std::u16string(buf), u"C:\\Windows\\System32");
+  EXPECT_EQ(GetShortPathNameW(u"C:\\Windows\\System32", buf, 5), 20u);
+  EXPECT_EQ(GetShortPathNameW(u"C:\\Windows\\none.txt", buf, 64), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace

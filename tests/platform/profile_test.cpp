@@ -258,6 +258,13 @@ TEST_F(Profile, Utf16FilesStayUtf16) {
   EXPECT_EQ(Raw(), bytes);
 }
 
+TEST_F(Profile, Utf8FilesWithTheirMarkStayUtf8) {
+  PutRaw("\xEF\xBB\xBF[S]\nk=\xC3\xA9\n");
+  EXPECT_EQ(Str(u"S", u"k"), u"\u00e9");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"n", u"\u4e2d", kIni));
+  EXPECT_EQ(Raw(), "\xEF\xBB\xBF[S]\nk=\xC3\xA9\nn=\xE4\xB8\xAD\n");
+}
+
 TEST_F(Profile, Utf16FileEndingInsideALineOrAUnit) {
   // The last unit, U+5D0A, has the byte of LF in it but is no line end; a
   // half unit follows. A new key goes on a line of its own, aligned.

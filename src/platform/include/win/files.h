@@ -187,6 +187,20 @@ WINBASEAPI BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME access,
 WINBASEAPI BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* access,
                             const FILETIME* write);
 
+// The full form of a path: forward slashes become '\', "." and ".." are
+// resolved (never above the drive or share), a relative or rooted name is
+// taken on drive C:, whose root is every process's current folder. Returns
+// the length without the NUL, or the size needed including it when size is
+// too small; *filePart (when given) points at the last name in out, or is
+// null when the path ends with '\'. The file need not exist.
+WINBASEAPI DWORD GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR out, LPWSTR* filePart);
+
+// The short (8.3) form of an existing path. The stand-in's file system has
+// no short names, so this is the path as given, as on a Windows volume with
+// short names turned off. Fails with ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND when the file does not exist; sizes as above.
+WINBASEAPI DWORD GetShortPathNameW(LPCWSTR longPath, LPWSTR out, DWORD size);
+
 // Records the named parts of a security descriptor for the file (owner,
 // group, DACL) and opens the file's permissions to everyone; real access
 // control is not enforced. Tests read the record with PlatGetFileSecurity.
