@@ -88,7 +88,11 @@ typedef HANDLE HLOCAL;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
-typedef INT_PTR (*FARPROC)();
+// An export as GetProcAddress returns it. Windows declares it returning
+// INT_PTR; we use void(*)() because that is the one function type GCC lets
+// code cast to and from its real signature without -Wcast-function-type
+// (callers always cast to the export's real type before calling).
+typedef void (*FARPROC)();
 
 #ifndef TRUE
 #define TRUE 1

@@ -1,0 +1,435 @@
+// Loader of the stand-in OS. A library name is reduced to its base name
+// ("C:\...\NorvaTSE.dll" -> "norvatse") and answered by a shared object
+// found case-insensitively beside the mapped Windows path, in the search
+// path, or by an in-process double. HMODULEs are our own records, so
+// GetProcAddress, FreeLibrary and LoadStringW can tell a live module from
+// garbage. The loader lock is recursive because DllMain may load libraries.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "internal/plat_internal.h"
+#include "plat/loader.h"
+#include "win/kernel.h"
+#include "win/loader.h"
+#include "win/shell.h"
+
+namespace plat {
+namespace {
+struct Module {
+  std::string key;          // lower-case base name
+  std::u16string win_path;  // what GetModuleFileNameW reports
+  std::string host_path;    // the shared object, or "" for a double or data-only module
+  std::string strings_path; // "<lib>.strings" beside it
+  void* dl = nullptr;
+  const PlatExport* exports = nullptr;
+  int refs = 0;
+  bool called_main = false;
+  bool strings_loaded = false;
+  std::map<UINT, std::u16string> strings;
+};
+
+std::recursive_mutex g_mu;
+std::vector<std::unique_ptr<Module>>& Loaded() {
+  static auto* loaded = new std::vector<std::unique_ptr<Module>>;
+  return *loaded;
+}
+std::map<std::string, const PlatExport*>& Doubles() {
+  static auto* doubles = new std::map<std::string, const PlatExport*>;
+  return *doubles;
+}
+bool g_search_set = false;
+std::string g_search;
+std::u16string g_program_path;
+
+Module& Program() {
+  static Module* program = [] {
+    auto* m = new Module;
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+      exe[n] = 0;
+      m->host_path = exe;
+      std::string stem = m->host_path;
+      m->strings_path = stem + ".strings";
+    }
+    m->refs = 1;
+    return m;
+  }();
+  return *program;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool EndsWithNoCase(const std::string& s, const char* tail) {
+  size_t n = strlen(tail);
+  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+// Splits a library name into its Windows folder ("" for a bare name), its
+// file name as given and its base name (without ".dll"/".so").
+void SplitName(std::u16string_view name, std::u16string& dir, std::string& file, std::string& base) {
+  size_t cut = name.find_last_of(u"\\/");
+  dir = cut == std::u16string_view::npos ? u"" : std::u16string(name.substr(0, cut));
+  file = ToUtf8(cut == std::u16string_view::npos ? name : name.substr(cut + 1));
+  base = file;
+  if (EndsWithNoCase(base, ".dll") || EndsWithNoCase(base, ".drv")) base.resize(base.size() - 4);
+  else if (EndsWithNoCase(base, ".so")) base.resize(base.size() - 3);
+}
+
+// An entry of host folder dir named name, ignoring case.
+std::string FindNoCase(const std::string& dir, const std::string& name) {
+  std::string exact = dir + "/" + name;
+  if (access(exact.c_str(), F_OK) == 0) return exact;
+  std::string found;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (strcasecmp(e->d_name, name.c_str()) == 0) {
+        found = dir + "/" + e->d_name;
+        break;
+      }
+    closedir(d);
+  }
+  return found;
+}
+
+// "<base>.so" then "lib<base>.so" in a host folder.
+std::string FindShared(const std::string& dir, const std::string& base) {
+  std::string p = FindNoCase(dir, base + ".so");
+  if (p.empty()) p = FindNoCase(dir, "lib" + base + ".so");
+  return p;
+}
+
+std::vector<std::string> SearchDirs() {
+  std::string list;
+  if (g_search_set) {
+    list = g_search;
+  } else if (const char* env = getenv("ZEMA_LIB_PATH")) {
+    list = env;
+  }
+  std::vector<std::string> dirs;
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t colon = list.find(':', pos);
+    if (colon == std::string::npos) colon = list.size();
+    if (colon > pos) dirs.push_back(list.substr(pos, colon - pos));
+    pos = colon + 1;
+  }
+  return dirs;
+}
+
+std::string StringsPathFor(const std::string& so_path) {
+  std::string stem = so_path;
+  if (EndsWithNoCase(stem, ".so")) stem.resize(stem.size() - 3);
+  return stem + ".strings";
+}
+
+Module* FindLoaded(const std::string& key) {
+  for (auto& m : Loaded())
+    if (m->key == key) return m.get();
+  return nullptr;
+}
+
+Module* Live(HMODULE h) {
+  if (!h) return nullptr;
+  if (reinterpret_cast<Module*>(h) == &Program()) return &Program();
+  for (auto& m : Loaded())
+    if (reinterpret_cast<HMODULE>(m.get()) == h) return m.get();
+  return nullptr;
+}
+
+// The built-in doubles of the system libraries the driver loads by name.
+void RegisterBuiltIns() {
+  static const PlatExport kUserEnv[] = {
+      {"GetUserProfileDirectoryW", reinterpret_cast<FARPROC>(&GetUserProfileDirectoryW)}, {nullptr, nullptr}};
+  static const PlatExport kShell32[] = {
+      {"SHGetKnownFolderPath", reinterpret_cast<FARPROC>(&SHGetKnownFolderPath)}, {nullptr, nullptr}};
+  static const PlatExport kOle32[] = {{"CoTaskMemFree", reinterpret_cast<FARPROC>(&CoTaskMemFree)},
+                                      {"CoTaskMemAlloc", reinterpret_cast<FARPROC>(&CoTaskMemAlloc)},
+                                      {nullptr, nullptr}};
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Doubles().emplace("userenv", kUserEnv);
+  Doubles().emplace("shell32", kShell32);
+  Doubles().emplace("ole32", kOle32);
+}
+
+void LoadStrings(Module& m) {
+  if (m.strings_loaded) return;
+  m.strings_loaded = true;
+  std::string text;
+  if (m.strings_path.empty() || !ReadWholeFile(m.strings_path, text)) return;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t tab = line.find('\t');
+    if (line.empty() || line[0] == '#' || tab == std::string::npos || tab == 0 || tab > 5) continue;
+    char* end = nullptr;
+    unsigned long id = strtoul(line.c_str(), &end, 10);
+    if (end != line.c_str() + tab || id > 0xFFFF) continue;  // ids are 16-bit, as resource ids are
+    std::string value;
+    for (size_t i = tab + 1; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        char e = line[++i];
+        value += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+      } else {
+        value += line[i];
+      }
+    }
+    m.strings[static_cast<UINT>(id)] = ToUtf16(value);
+  }
+}
+
+HMODULE Load(LPCWSTR name, DWORD flags) {
+  if (!name || !name[0]) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  bool data_only = flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  std::u16string win_dir;
+  std::string file, base;
+  SplitName(name, win_dir, file, base);
+  if (base.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::string key = Lower(base);
+  std::lock_guard<std::recursive_mutex> lock(g_mu);
+  RegisterBuiltIns();
+  if (Module* m = FindLoaded(key)) {
+    ++m->refs;
+    return reinterpret_cast<HMODULE>(m);
+  }
+  auto m = std::make_unique<Module>();
+  m->key = key;
+  std::string found;
+  std::string host_dir;
+  if (!win_dir.empty() && MapPath(win_dir.c_str(), host_dir)) found = FindShared(host_dir, base);
+  if (found.empty())
+    for (const auto& d : SearchDirs())
+      if (!(found = FindShared(d, base)).empty()) break;
+  if (!found.empty()) {
+    m->host_path = found;
+    m->strings_path = StringsPathFor(found);
+  } else if (auto it = Doubles().find(key); it != Doubles().end()) {
+    m->exports = it->second;
+  } else if (data_only && !host_dir.empty() && !(found = FindNoCase(host_dir, base + ".strings")).empty()) {
+    m->strings_path = found;  // a resource library that is only its strings
+  } else {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  // Reported under the name it was asked for; bare names live in the
+  // system folder, as Windows would have found them there.
+  m->win_path = win_dir.empty() ? u"C:\\WINDOWS\\system32\\" + ToUtf16(file) : win_dir + u"\\" + ToUtf16(file);
+  if (!m->host_path.empty()) {
+    m->dl = dlopen(m->host_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m->dl) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+  }
+  m->refs = 1;
+  Module* raw = m.get();
+  Loaded().push_back(std::move(m));
+  if (raw->dl && !data_only) {
+    if (auto main = reinterpret_cast<PDLL_MAIN>(dlsym(raw->dl, "DllMain"))) {
+      raw->called_main = true;
+      if (!main(reinterpret_cast<HINSTANCE>(raw), DLL_PROCESS_ATTACH, nullptr)) {
+        dlclose(raw->dl);
+        auto& list = Loaded();
+        for (auto it = list.begin(); it != list.end(); ++it)
+          if (it->get() == raw) {
+            list.erase(it);
+            break;
+          }
+        SetLastError(ERROR_DLL_INIT_FAILED);
+        return nullptr;
+      }
+    }
+  }
+  return reinterpret_cast<HMODULE>(raw);
+}
+}  // namespace
+}  // namespace plat
+
+WINBASEAPI HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags) {
+  if (reserved) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return plat::Load(name, flags);
+}
+
+WINBASEAPI HMODULE LoadLibraryW(LPCWSTR name) { return plat::Load(name, 0); }
+
+WINBASEAPI HMODULE LoadLibraryA(LPCSTR name) {
+  if (!name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::u16string wide = plat::ToUtf16(name);
+  return plat::Load(wide.c_str(), 0);
+}
+
+WINBASEAPI FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
+  plat::Module* m = plat::Live(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (!name || IS_INTRESOURCE(name)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  if (m->exports) {
+    for (const PlatExport* e = m->exports; e->name; ++e)
+      if (strcmp(e->name, name) == 0) return e->proc;
+  } else if (m->dl) {
+    if (void* p = dlsym(m->dl, name)) return reinterpret_cast<FARPROC>(p);
+  }
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return nullptr;
+}
+
+WINBASEAPI BOOL FreeLibrary(HMODULE module) {
+  std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
+  plat::Module* m = plat::Live(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (m == &plat::Program()) return TRUE;
+  if (--m->refs > 0) return TRUE;
+  if (m->called_main)
+    if (auto main = reinterpret_cast<PDLL_MAIN>(dlsym(m->dl, "DllMain")))
+      main(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_DETACH, nullptr);
+  if (m->dl) dlclose(m->dl);
+  auto& list = plat::Loaded();
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->get() == m) {
+      list.erase(it);
+      break;
+    }
+  return TRUE;
+}
+
+WINBASEAPI DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  std::u16string path;
+  {
+    std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
+    plat::Module* m = module ? plat::Live(module) : &plat::Program();
+    if (!m) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return 0;
+    }
+    if (m == &plat::Program()) {
+      if (!plat::g_program_path.empty()) {
+        path = plat::g_program_path;
+      } else {
+        std::string exe = m->host_path.substr(m->host_path.rfind('/') + 1);
+        path = u"C:\\Program Files\\zema\\" + plat::ToUtf16(exe);
+      }
+    } else {
+      path = m->win_path;
+    }
+  }
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (path.size() >= size) {
+    memcpy(buffer, path.data(), (size - 1) * sizeof(WCHAR));
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+  return static_cast<DWORD>(path.size());
+}
+
+WINBASEAPI HMODULE GetModuleHandleW(LPCWSTR name) {
+  if (!name) return reinterpret_cast<HMODULE>(&plat::Program());
+  std::u16string dir;
+  std::string file, base;
+  plat::SplitName(name, dir, file, base);
+  std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
+  if (plat::Module* m = plat::FindLoaded(plat::Lower(base))) return reinterpret_cast<HMODULE>(m);
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+WINBASEAPI int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size) {
+  if (!buffer || size < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (size > 0) buffer[0] = 0;
+  std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
+  plat::Module* m = instance ? plat::Live(reinterpret_cast<HMODULE>(instance)) : &plat::Program();
+  if (!m) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return 0;
+  }
+  plat::LoadStrings(*m);
+  auto it = m->strings.find(id);
+  if (it == m->strings.end() || it->second.empty()) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+  }
+  const std::u16string& s = it->second;
+  if (size == 0) {
+    // The string stays in the module's table until the module is freed.
+    const WCHAR* p = s.c_str();
+    memcpy(buffer, &p, sizeof p);
+    return static_cast<int>(s.size());
+  }
+  size_t n = s.size() < static_cast<size_t>(size) ? s.size() : static_cast<size_t>(size) - 1;
+  memcpy(buffer, s.data(), n * sizeof(WCHAR));
+  buffer[n] = 0;
+  return static_cast<int>(n);
+}
+
+WINBASEAPI void PlatSetLibraryPath(const char* dirs) {
+  std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
+  plat::g_search_set = dirs != nullptr;
+  plat::g_search = dirs ? dirs : "";
+}
+
+WINBASEAPI BOOL PlatRegisterModule(const WCHAR* name, const PlatExport* exports) {
+  if (!name || !name[0]) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string dir;
+  std::string file, base;
+  plat::SplitName(name, dir, file, base);
+  std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
+  plat::RegisterBuiltIns();
+  if (exports) plat::Doubles()[plat::Lower(base)] = exports;
+  else plat::Doubles().erase(plat::Lower(base));
+  return TRUE;
+}
+
+WINBASEAPI void PlatSetProgramPath(const WCHAR* win_path) {
+  std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
+  plat::g_program_path = win_path ? win_path : u"";
+}

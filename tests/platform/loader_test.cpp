@@ -1,0 +1,197 @@
+// Loader of the stand-in OS: a library found by its Windows name (any case)
+// beside the mapped path or in the search path, exports and their absence,
+// DllMain on first load and last free, built-in and registered doubles, and
+// resource strings.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "plat/identity.h"
+#include "plat/loader.h"
+#include "plat/plat.h"
+#include "support/test_root.h"
+#include "win/kernel.h"
+#include "win/loader.h"
+#include "win/security.h"
+#include "win/shell.h"
+
+namespace {
+const WCHAR kDriverDir[] = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3";
+const WCHAR kTsePath[] = u"C:\\Windows\\System32\\SPOOL\\drivers\\W32X86\\3\\NorvaTSE.DLL";
+
+std::string HostDriverDir() {
+  char out[4096];
+  EXPECT_TRUE(PlatMapPath(kDriverDir, out, sizeof out));
+  return out;
+}
+
+// Puts the test double into the driver folder as "libnorvatse.so".
+void InstallTseDouble() {
+  std::error_code ec;
+  std::filesystem::copy_file(zematest::LibDir() + "/libnorvatse.so", HostDriverDir() + "/libnorvatse.so",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+}
+
+using TseCheck = int (*)();
+}  // namespace
+
+TEST(Loader, LoadsByWindowsPathAndFindsExports) {
+  InstallTseDouble();
+  std::string log = zematest::Root() + "/dllmain.log";
+  setenv("ZEMA_TSE_DOUBLE_LOG", log.c_str(), 1);
+  HMODULE m = LoadLibraryW(kTsePath);
+  ASSERT_NE(m, nullptr) << GetLastError();
+  auto check = reinterpret_cast<TseCheck>(GetProcAddress(m, "_IsTSE_WMICOM_ZEMA_Printer_Driver"));
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check(), 1);
+  EXPECT_EQ(GetProcAddress(m, "_IsTSE_Missing"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  WCHAR name[MAX_PATH];
+  ASSERT_EQ(GetModuleFileNameW(m, name, MAX_PATH), std::u16string(kTsePath).size());
+  EXPECT_EQ(std::u16string(name), kTsePath);
+  // A second load is a second reference: DllMain runs once each way.
+  HMODULE again = LoadLibraryW(u"norvatse");
+  EXPECT_EQ(again, m);
+  EXPECT_TRUE(FreeLibrary(again));
+  EXPECT_EQ(GetModuleHandleW(u"NORVATSE.DLL"), m);
+  EXPECT_EQ(zematest::ReadText(log), "attach\n");
+  EXPECT_TRUE(FreeLibrary(m));
+  EXPECT_EQ(zematest::ReadText(log), "attach\ndetach\n");
+  EXPECT_EQ(GetModuleHandleW(u"norvatse.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  unsetenv("ZEMA_TSE_DOUBLE_LOG");
+}
+
+TEST(Loader, MissingLibrariesAndBadHandles) {
+  EXPECT_EQ(LoadLibraryW(kTsePath), nullptr);  // not installed in this root
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(LoadLibraryW(u"nosuch.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(LoadLibraryW(u""), nullptr);
+  EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+  int junk = 0;
+  EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(&junk), "x"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(&junk)));
+}
+
+TEST(Loader, SearchPathFindsBareNames) {
+  PlatSetLibraryPath((zematest::Root() + "/none:" + zematest::LibDir()).c_str());
+  HMODULE m = LoadLibraryA("NorvaTse.dll");
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(GetProcAddress(m, "_IsTSE_WMICOM_ZEMA_Printer_Driver"), nullptr);
+  WCHAR name[MAX_PATH];
+  GetModuleFileNameW(m, name, MAX_PATH);
+  EXPECT_EQ(std::u16string(name), u"C:\\WINDOWS\\system32\\NorvaTse.dll");
+  // A short buffer gets a cut, terminated name.
+  WCHAR small[5];
+  EXPECT_EQ(GetModuleFileNameW(m, small, 5), 5u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(std::u16string(small), u"C:\\W");
+  FreeLibrary(m);
+  PlatSetLibraryPath(nullptr);
+}
+
+TEST(Loader, BuiltInDoublesAnswerProfileAndKnownFolder) {
+  HMODULE userenv = LoadLibraryW(u"UserEnv.dll");
+  HMODULE shell32 = LoadLibraryW(u"shell32.dll");
+  HMODULE ole32 = LoadLibraryW(u"OLE32.DLL");
+  ASSERT_TRUE(userenv && shell32 && ole32);
+  using GetProfileFn = BOOL (*)(HANDLE, LPWSTR, LPDWORD);
+  using KnownFolderFn = HRESULT (*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+  using FreeFn = void (*)(LPVOID);
+  auto get_profile = reinterpret_cast<GetProfileFn>(GetProcAddress(userenv, "GetUserProfileDirectoryW"));
+  auto known = reinterpret_cast<KnownFolderFn>(GetProcAddress(shell32, "SHGetKnownFolderPath"));
+  auto task_free = reinterpret_cast<FreeFn>(GetProcAddress(ole32, "CoTaskMemFree"));
+  ASSERT_TRUE(get_profile && known && task_free);
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  WCHAR dir[MAX_PATH];
+  DWORD size = 3;
+  EXPECT_FALSE(get_profile(token, dir, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(size, 14u);  // "C:\Users\zema" and its terminator
+  ASSERT_TRUE(get_profile(token, dir, &size));
+  EXPECT_EQ(std::u16string(dir), u"C:\\Users\\zema");
+  PWSTR path = nullptr;
+  ASSERT_EQ(known(FOLDERID_LocalAppDataLow, 0, nullptr, &path), S_OK);
+  EXPECT_EQ(std::u16string(path), u"C:\\Users\\zema\\AppData\\LocalLow");
+  char host[4096];
+  ASSERT_TRUE(PlatMapPath(path, host, sizeof host));
+  EXPECT_TRUE(std::filesystem::is_directory(host));
+  task_free(path);
+  CloseHandle(token);
+  // A user without a profile: the driver falls back to its machine folder.
+  HANDLE nobody = PlatCreateUserToken(u"kiosk", FALSE, FALSE);
+  size = MAX_PATH;
+  EXPECT_FALSE(get_profile(nobody, dir, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  CloseHandle(nobody);
+  for (HMODULE m : {userenv, shell32, ole32}) FreeLibrary(m);
+}
+
+namespace {
+int FakeAnswer() { return 42; }
+}  // namespace
+
+TEST(Loader, RegisteredDoublesAnswerByName) {
+  static const PlatExport kFake[] = {{"Answer", reinterpret_cast<FARPROC>(&FakeAnswer)}, {nullptr, nullptr}};
+  ASSERT_TRUE(PlatRegisterModule(u"FakeNotify.dll", kFake));
+  HMODULE m = LoadLibraryW(u"C:\\WINDOWS\\system32\\fakenotify.dll");
+  ASSERT_NE(m, nullptr);
+  auto answer = reinterpret_cast<int (*)()>(GetProcAddress(m, "Answer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 42);
+  EXPECT_EQ(GetProcAddress(m, "Other"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  FreeLibrary(m);
+  PlatRegisterModule(u"FakeNotify.dll", nullptr);
+  EXPECT_EQ(LoadLibraryW(u"fakenotify.dll"), nullptr);
+}
+
+TEST(Loader, LoadStringReadsTheStringsFileBesideTheLibrary) {
+  InstallTseDouble();
+  std::error_code ec;
+  std::filesystem::copy_file(zematest::SourceDir() + "/tests/fixtures/platform/resource_strings.strings",
+                             HostDriverDir() + "/libnorvatse.strings", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  HMODULE m = LoadLibraryW(kTsePath);
+  ASSERT_NE(m, nullptr);
+  WCHAR buf[64];
+  EXPECT_EQ(LoadStringW(m, 100, buf, 64), 10);
+  EXPECT_EQ(std::u16string(buf), u"Paper Size");
+  EXPECT_EQ(LoadStringW(m, 101, buf, 64), 9);
+  EXPECT_EQ(std::u16string(buf), u"Two\nLines");
+  EXPECT_EQ(LoadStringW(m, 102, buf, 64), 5);
+  EXPECT_EQ(std::u16string(buf), u"Gr\u00f6\u00dfe");
+  EXPECT_EQ(LoadStringW(m, 100, buf, 6), 5);  // cut to size - 1, terminated
+  EXPECT_EQ(std::u16string(buf), u"Paper");
+  const WCHAR* direct = nullptr;
+  EXPECT_EQ(LoadStringW(m, 100, reinterpret_cast<LPWSTR>(&direct), 0), 10);
+  EXPECT_EQ(std::u16string(direct, 10), u"Paper Size");
+  buf[0] = u'x';
+  EXPECT_EQ(LoadStringW(m, 999, buf, 64), 0);
+  EXPECT_EQ(buf[0], 0);
+  int junk = 0;
+  buf[0] = u'x';
+  EXPECT_EQ(LoadStringW(reinterpret_cast<HINSTANCE>(&junk), 100, buf, 64), 0);
+  EXPECT_EQ(buf[0], 0);
+  FreeLibrary(m);
+}
+
+TEST(Loader, DataOnlyLoadOfAStringsOnlyLibrary) {
+  std::error_code ec;
+  std::filesystem::copy_file(zematest::SourceDir() + "/tests/fixtures/platform/resource_strings.strings",
+                             HostDriverDir() + "/ZEMARESJP.strings", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::u16string name = std::u16string(kDriverDir) + u"\\zemaresjp.dll";
+  EXPECT_EQ(LoadLibraryW(name.c_str()), nullptr);  // no code to run
+  HMODULE m = LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(m, nullptr);
+  WCHAR buf[32];
+  EXPECT_EQ(LoadStringW(m, 100, buf, 32), 10);
+  FreeLibrary(m);
+}
