@@ -54,10 +54,8 @@ std::string ReadText(const std::string& path) {
   return ss.str();
 }
 
-std::string BinDir() { return EnvOr("ZEMA_TEST_BIN", "."); }
-// CTest hands the discovered tests only the first variable of the list
-// (ZEMA_TEST_BIN), so the library folder is also found beside it.
-std::string LibDir() { return EnvOr("ZEMA_TEST_LIB", (BinDir() + "/../lib").c_str()); }
-std::string SourceDir() { return EnvOr("ZEMA_SOURCE_DIR", "."); }
+std::string BinDir() { return EnvOr("ZEMA_TEST_BIN", ZEMA_BUILD_BIN_DIR); }
+std::string LibDir() { return EnvOr("ZEMA_TEST_LIB", ZEMA_BUILD_LIB_DIR); }
+std::string SourceDir() { return EnvOr("ZEMA_SOURCE_DIR", ZEMA_SOURCE_ROOT_DIR); }
 
 }  // namespace zematest
