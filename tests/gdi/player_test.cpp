@@ -323,3 +323,35 @@ endpage
   for (auto& l : fd.Log()) realized += l.rfind("RealizeBrush", 0) == 0;
   EXPECT_EQ(realized, 3);
 }
+
+TEST(Player, TextGoesToTextOutWithLaidOutGlyphs) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  fd.Setup(false, 1000, 1000, 0);
+  PlayReport r = Play(fd, R"(page
+  font face="Mono" em=10 fixed ; text 100 200 "ABC" color=#000000
+  font face="Dev" em=20 device=2 ; text 5 50 "ab" enum opaque=#FFFFFF
+endpage
+)");
+  ASSERT_TRUE(r.ok) << r.error;
+  std::vector<std::string> log = fd.Log();
+  EXPECT_TRUE(Has(log, "TextOut glyphs=3 pgp=set charinc=6 at=[100,200 106,200 112,200] face=Mono iFace=0 brush=000000"));
+  // 'a' is 97 (97 mod 7 = 6: 1,000 units), 'b' 98 (400 units): 20 and 8 pixels at em 20.
+  EXPECT_TRUE(Has(log, "TextOut glyphs=2 pgp=null charinc=0 at=[5,50 25,50] face=Dev iFace=2 brush=000000 opaque"));
+}
+
+TEST(Player, TextInBandsIsPaintedByTheEngine) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  fd.Setup(true, 40, 40, 20);
+  // Glyph 'A' (65 mod 7 = 2: 600 units) at em 10: a 6 x 10 frame from
+  // y 12 to 22 with 65's low bits in its middle row, across both bands.
+  PlayReport r = Play(fd, "page\nfont em=10\ntext 0 20 \"A\"\nendpage\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  std::vector<std::string> log = fd.Log();
+  // Frame rows 12 and 21 (6 pixels each), columns 0 and 5 of rows 13-20,
+  // and bit 0 of 65 at x 1 of the middle row 17. Band 0 holds rows 12-19:
+  // 6 + 7 x 2 + 1 = 21; band 1 rows 20-21: 2 + 6 = 8.
+  EXPECT_TRUE(Has(log, "NextBand y=0 ink=21"));
+  EXPECT_TRUE(Has(log, "NextBand y=20 ink=8"));
+}

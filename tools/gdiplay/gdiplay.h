@@ -53,7 +53,18 @@ struct PlayFigure {
   bool closed = false;
 };
 
-enum class PlayOp { kStroke, kFill, kStrokeFill, kRect, kImage, kEscape };
+enum class PlayOp { kStroke, kFill, kStrokeFill, kRect, kImage, kText, kEscape };
+
+// The font of text commands: the engine's synthetic font (see
+// plat/ddi_objects.h) with this face and em height, or a device font.
+struct PlayFont {
+  std::u16string face = u"TestSans";
+  LONG em = 50;
+  bool fixed = false;
+  ULONG device = 0;  // 1-based device face number; 0: an engine font
+  FLONG flags = 0;   // FO_SIM_BOLD, FO_SIM_ITALIC, FO_VERT_FACE
+  FLONG accel = 0;   // SO_VERTICAL, SO_REVERSED, SO_GLYPHINDEX_TEXTOUT
+};
 
 // A source bitmap of an image command: rows top first, each
 // (cx * bpp + 7) / 8 bytes in the script; a colour table for 1, 4 and 8
@@ -78,6 +89,12 @@ struct PlayCommand {
   RECTL rect{};                     // kRect; kImage: x, y of the destination
   ROP4 rop4 = 0xF0F0;               // kRect, kImage
   PlayImage image;                  // kImage
+  PlayFont font;                    // kText, with rect.left/top the origin
+  std::u16string text;
+  ULONG text_color = 0x000000;
+  bool opaque = false;              // background box in opaque_color
+  ULONG opaque_color = 0xFFFFFF;
+  bool give_pgp = true;             // positions in STROBJ.pgp, else enumerated
   PlayPen pen;
   PlayBrush brush;
   bool clipped = false;

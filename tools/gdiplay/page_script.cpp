@@ -36,6 +36,7 @@ struct Parser {
   ULONG clip_uniq = 0;
   MIX mix = 0x0D0D;
   FLONG fill_mode = FP_ALTERNATEMODE;
+  PlayFont font;
 
   bool Fail(const std::string& what) {
     *error = "line " + std::to_string(line) + ": " + what;
@@ -158,6 +159,7 @@ struct Parser {
     c.clip_uniq = clip_uniq;
     c.mix = mix;
     c.fill_mode = fill_mode;
+    c.font = font;
     return c;
   }
 
@@ -446,6 +448,73 @@ struct Parser {
     return Add(std::move(c));
   }
 
+  // font [face="Name"] [em=N] [fixed] [device=N] [bold] [italic] [vertical]
+  //      [reversed] [glyphindex]
+  bool Font(const std::vector<Token>& t) {
+    PlayFont f;
+    for (size_t i = 1; i < t.size(); ++i) {
+      const Token& k = t[i];
+      LONG n;
+      if (k.key == "face") {
+        f.face = Wide(k.value);
+        if (f.face.empty() || f.face.size() > 31) return Fail("a face name has 1 to 31 characters");
+      } else if (k.key == "em") {
+        if (!Integer(k.value, n, 1, 10000)) return false;
+        f.em = n;
+      } else if (k.key == "device") {
+        if (!Integer(k.value, n, 1, 255)) return false;
+        f.device = static_cast<ULONG>(n);
+      } else if (k.key.empty() && k.value == "fixed") {
+        f.fixed = true;
+      } else if (k.key.empty() && k.value == "bold") {
+        f.flags |= FO_SIM_BOLD;
+      } else if (k.key.empty() && k.value == "italic") {
+        f.flags |= FO_SIM_ITALIC;
+      } else if (k.key.empty() && k.value == "vertical") {
+        f.flags |= FO_VERT_FACE;
+        f.accel |= SO_VERTICAL;
+      } else if (k.key.empty() && k.value == "reversed") {
+        f.accel |= SO_REVERSED;
+      } else if (k.key.empty() && k.value == "glyphindex") {
+        f.accel |= SO_GLYPHINDEX_TEXTOUT;
+      } else {
+        return Fail("unknown font setting '" + k.value + "'");
+      }
+    }
+    font = f;
+    return true;
+  }
+
+  // text X Y "string" [color=#..] [opaque=#..] [enum]
+  bool Text(const std::vector<Token>& t) {
+    PlayCommand c = Command(PlayOp::kText);
+    LONG v[2];
+    size_t k = 0;
+    bool have_text = false;
+    for (size_t i = 1; i < t.size(); ++i) {
+      const Token& x = t[i];
+      if (x.key == "color") {
+        if (!Color(x.value, c.text_color)) return false;
+      } else if (x.key == "opaque") {
+        if (!Color(x.value, c.opaque_color)) return false;
+        c.opaque = true;
+      } else if (x.key.empty() && !x.quoted && x.value == "enum") {
+        c.give_pgp = false;
+      } else if (x.key.empty() && !x.quoted && k < 2) {
+        if (!Integer(x.value, v[k++])) return false;
+      } else if (x.key.empty() && x.quoted && !have_text) {
+        c.text = Wide(x.value);
+        have_text = true;
+      } else {
+        return Fail("text takes X Y \"string\" [color=#..] [opaque=#..] [enum]");
+      }
+    }
+    if (k != 2 || !have_text) return Fail("text takes X Y \"string\"");
+    if (c.text.size() > 4096) return Fail("a text command holds at most 4096 characters");
+    c.rect = RECTL{v[0], v[1], v[0], v[1]};
+    return Add(std::move(c));
+  }
+
   bool One(const std::vector<Token>& t) {
     const std::string& w = t[0].value;
     if (done) return Fail("nothing may follow enddoc");
@@ -555,6 +624,8 @@ struct Parser {
       return Add(std::move(c));
     }
     if (w == "image") return Image(t);
+    if (w == "font") return Font(t);
+    if (w == "text") return Text(t);
     if (w == "fill" || w == "stroke" || w == "strokefill") {
       PlayCommand c = Command(w == "fill" ? PlayOp::kFill : w == "stroke" ? PlayOp::kStroke : PlayOp::kStrokeFill);
       if (!PathOps(t, 1, c.figures)) return false;

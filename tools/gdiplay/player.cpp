@@ -102,6 +102,14 @@ RECTL Bounds(const PlayCommand& c) {
     return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                  std::max(r.top, r.bottom)};
   }
+  if (c.op == PlayOp::kText) {
+    // Generous: every glyph at most one em wide, one em around the baseline.
+    const LONG len = static_cast<LONG>(std::min<size_t>(c.text.size(), 4096)) * c.font.em;
+    const LONG em = c.font.em;
+    if (c.font.accel & SO_VERTICAL)
+      return RECTL{c.rect.left - em, c.rect.top - len - em, c.rect.left + em, c.rect.top + len + em};
+    return RECTL{c.rect.left - len - em, c.rect.top - em, c.rect.left + len + em, c.rect.top + em};
+  }
   FIX l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
   auto add = [&](const POINTFIX& p) {
     l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
@@ -138,6 +146,7 @@ class Player {
   bool Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect);
   BRUSHOBJ* SelectBrush(const PlayBrush& spec);
   bool Image(const PlayCommand& c, POINTL band, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* brush_org);
+  bool Text(const PlayCommand& c, POINTL band, CLIPOBJ* pco);
 
   const PlayScript& script_;
   const PlayOptions& opt_;
@@ -324,6 +333,7 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
   }
 
   if (c.op == PlayOp::kImage) return Image(c, band, clip.Get(), pbo, &brush_org);
+  if (c.op == PlayOp::kText) return Text(c, band, clip.Get());
 
   ddi::PathBuilder path;
   for (const PlayFigure& f : c.figures) {
@@ -454,6 +464,36 @@ bool Player::Image(const PlayCommand& c, POINTL band, CLIPOBJ* pco, BRUSHOBJ* pb
     }
   }
   return ok ? true : Fail("image failed at" + where);
+}
+
+// A text command: the engine's font and a laid-out run, to DrvTextOut when
+// hooked, else the engine paints the glyphs.
+bool Player::Text(const PlayCommand& c, POINTL band, CLIPOBJ* pco) {
+  ddi::Font font;
+  font.Set(c.font.face, c.font.em, c.font.fixed);
+  if (c.font.device) font.SetDevice(c.font.device);
+  font.SetFlags(c.font.flags);
+  ddi::TextRun run;
+  run.Set(font, c.text, POINTL{c.rect.left - band.x, c.rect.top - band.y}, c.font.accel, c.give_pgp);
+  ddi::Brush fore, back;
+  fore.SetTarget(so_);
+  back.SetTarget(so_);
+  fore.SetSolid(DeviceColor(c.text_color, so_));
+  back.SetSolid(DeviceColor(c.opaque_color, so_));
+  RECTL opaque = run.Get()->rclBkGround;
+  POINTL org{-band.x, -band.y};
+  BOOL ok;
+  auto f = Fn<PFN_DrvTextOut>(INDEX_DrvTextOut);
+  if ((rep_->hooks & HOOK_TEXTOUT) && f) {
+    ok = f(so_, run.Get(), font.Get(), pco, nullptr, c.opaque ? &opaque : nullptr, fore.Get(),
+           c.opaque ? back.Get() : nullptr, &org, 0x0D0D);
+    Trace("DrvTextOut", ok);
+  } else {
+    ok = EngTextOut(so_, run.Get(), font.Get(), pco, nullptr, c.opaque ? &opaque : nullptr, fore.Get(),
+                    c.opaque ? back.Get() : nullptr, &org, 0x0D0D);
+    Trace("EngTextOut", ok);
+  }
+  return ok ? true : Fail("text failed at line " + std::to_string(c.line));
 }
 
 bool Player::Page(const PlayPage& page) {

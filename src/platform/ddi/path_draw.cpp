@@ -1,5 +1,5 @@
 // The stand-in engine's own path drawing (EngFillPath, EngStrokePath,
-// EngStrokeAndFillPath) and text (EngTextOut). On an engine bitmap a path is
+// EngStrokeAndFillPath). On an engine bitmap a path is
 // flattened (each Bezier into 16 lines) and filled scanline by scanline at
 // pixel centres, even-odd or winding, or stroked one pixel wide. On a device
 // surface the engine has no pixels: the call is recorded in the call log.
@@ -204,36 +204,3 @@ WINBASEAPI BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, X
   ddi::Stroke(ddi::Painter{pso, pco, pboStroke, pptlBrushOrg, R2_COPYPEN}, polys);
   return TRUE;
 }
-
-WINBASEAPI BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
-                           RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
-                           BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
-  if (!pso || !pstro) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  ddi::LogCall("EngTextOut glyphs=" + std::to_string(pstro->cGlyphs));
-  return TRUE;
-}
-
-// Text objects are made by a text builder that is not part of this engine
-// yet: a STROBJ whose pgp is set hands all its glyphs out at once.
-WINBASEAPI void STROBJ_vEnumStart(STROBJ* pstro) {}
-
-WINBASEAPI BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) {
-  if (pc) *pc = 0;
-  if (ppgpos) *ppgpos = nullptr;
-  if (!pstro || !pc || !ppgpos || !pstro->pgp) return FALSE;
-  *pc = pstro->cGlyphs;
-  *ppgpos = pstro->pgp;
-  return FALSE;
-}
-
-WINBASEAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg,
-                                    PVOID* ppvGlyph) {
-  if (ppvGlyph) *ppvGlyph = nullptr;
-  return 0;
-}
-
-WINBASEAPI IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo) { return nullptr; }
-WINBASEAPI XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo) { return nullptr; }

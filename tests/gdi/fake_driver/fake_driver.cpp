@@ -283,6 +283,32 @@ BOOL StretchBlt(SURFOBJ* pso, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOB
   return TRUE;
 }
 
+BOOL TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* extra, RECTL* opaque, BRUSHOBJ* fore,
+             BRUSHOBJ* back, POINTL* org, MIX mix) {
+  std::string s = "TextOut glyphs=" + std::to_string(pstro->cGlyphs) + " pgp=" + (pstro->pgp ? "set" : "null") +
+                  " charinc=" + std::to_string(pstro->ulCharInc) + " at=";
+  STROBJ_vEnumStart(pstro);
+  ULONG c;
+  GLYPHPOS* gp;
+  BOOL more;
+  do {
+    more = STROBJ_bEnum(pstro, &c, &gp);
+    s += "[";
+    for (ULONG i = 0; i < c; ++i)
+      s += (i ? " " : "") + std::to_string(gp[i].ptl.x) + "," + std::to_string(gp[i].ptl.y);
+    s += "]";
+  } while (more);
+  IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
+  std::string face;
+  if (ifi)
+    for (const WCHAR* p = reinterpret_cast<const WCHAR*>(reinterpret_cast<BYTE*>(ifi) + ifi->dpwszFaceName); *p; ++p)
+      face += static_cast<char>(*p);
+  s += " face=" + face + " iFace=" + std::to_string(pfo->iFace) + " " + Brush(fore) + (opaque ? " opaque" : "");
+  Log(s);
+  if (pso->iType == STYPE_BITMAP) return EngTextOut(pso, pstro, pfo, pco, extra, opaque, fore, back, org, mix);
+  return TRUE;
+}
+
 // The realization the fake keeps: hatch number, fg, bg, first pattern row.
 BOOL RealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ* pat, SURFOBJ*, XLATEOBJ* xlo, ULONG iHatch) {
   auto* rb = static_cast<ULONG*>(BRUSHOBJ_pvAllocRbrush(pbo, 4 * sizeof(ULONG)));
@@ -314,6 +340,7 @@ DRVFN g_fns[] = {
     {INDEX_DrvStrokeAndFillPath, reinterpret_cast<PFN>(StrokeAndFillPath)},
     {INDEX_DrvBitBlt, reinterpret_cast<PFN>(BitBlt)},
     {INDEX_DrvCopyBits, reinterpret_cast<PFN>(CopyBits)},
+    {INDEX_DrvTextOut, reinterpret_cast<PFN>(TextOut)},
     {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(StretchBlt)},
     {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(RealizeBrush)},
 };

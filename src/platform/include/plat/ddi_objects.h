@@ -186,6 +186,60 @@ class PLATCLASS Brush {
   Impl* impl_;
 };
 
+// A synthetic font behind a FONTOBJ: 1,000 design units per em, ascent 800,
+// descent 200; glyph handles are the UTF-16 codes; glyph i advances
+// 400 + (i mod 7) x 100 units (600 for all with a fixed pitch). Glyph
+// bitmaps are a one-pixel frame with the glyph handle's low bits across the
+// middle row; outlines are the same frame as a closed rectangle.
+class PLATCLASS Font {
+ public:
+  Font();
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // Face name, em height in device pixels, pitch (fixed or variable).
+  void Set(const std::u16string& face, LONG em_pixels, bool fixed_pitch);
+  // A device font: iFace (1-based) and FO_TYPE_DEVICE instead of TrueType.
+  void SetDevice(ULONG iFace);
+  // Extra FONTOBJ flags (FO_SIM_BOLD, FO_SIM_ITALIC, FO_VERT_FACE ...).
+  void SetFlags(FLONG fl);
+  // The font's transform (FONTOBJ_pxoGetXform): scale em / 1000 by default.
+  void SetXform(const XFORML& m);
+  // The metrics FONTOBJ_pifi hands out (names are kept after the record).
+  IFIMETRICS& Metrics();
+
+  FONTOBJ* Get();
+  // Advance of glyph hg in device pixels.
+  LONG Advance(HGLYPH hg) const;
+  LONG Em() const;
+
+  struct Impl;
+ private:
+  Impl* impl_;
+};
+
+// A run of text behind a STROBJ: glyph positions laid out with the font's
+// advances from an origin, horizontally (SO_HORIZONTAL) or downwards
+// (SO_VERTICAL), reversed with SO_REVERSED.
+class PLATCLASS TextRun {
+ public:
+  TextRun();
+  ~TextRun();
+  TextRun(const TextRun&) = delete;
+  TextRun& operator=(const TextRun&) = delete;
+
+  // accel adds to the layout flags (SO_GLYPHINDEX_TEXTOUT ...); with
+  // give_pgp the STROBJ carries all positions in pgp, else pgp is null and
+  // STROBJ_bEnum hands them out batch glyphs at a time.
+  void Set(Font& font, const std::u16string& text, POINTL origin, FLONG accel, bool give_pgp, ULONG batch = 16);
+  STROBJ* Get();
+
+  struct Impl;
+ private:
+  Impl* impl_;
+};
+
 // A transform: 2 x 2 matrix and offset.
 class PLATCLASS Xform {
  public:

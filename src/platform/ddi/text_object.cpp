@@ -1,0 +1,306 @@
+// Text of the stand-in graphics engine: a synthetic font behind a FONTOBJ
+// (metrics, deterministic glyph bitmaps and outlines), a laid-out run of
+// glyphs behind a STROBJ, their services (FONTOBJ_*, STROBJ_*), and
+// EngTextOut, which paints the glyph bitmaps into an engine bitmap.
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <map>
+
+#include "ddi/ddi_internal.h"
+#include "win/kernel.h"
+
+namespace ddi {
+
+namespace {
+// Design metrics of the synthetic font, in units of 1/1000 em.
+constexpr LONG kUnitsPerEm = 1000;
+constexpr LONG kAscent = 800;
+constexpr LONG kDescent = 200;
+constexpr LONG kFixedAdvance = 600;
+
+Registry& FontRegistry() {
+  static Registry r;
+  return r;
+}
+Registry& RunRegistry() {
+  static Registry r;
+  return r;
+}
+
+LONG Scale(LONG units, LONG em) { return static_cast<LONG>((static_cast<int64_t>(units) * em + kUnitsPerEm / 2) / kUnitsPerEm); }
+LONG Units(HGLYPH hg, bool fixed) { return fixed ? kFixedAdvance : 400 + static_cast<LONG>(hg % 7) * 100; }
+}  // namespace
+
+struct Font::Impl {
+  FONTOBJ fo{};  // first
+  LONG em = 16;
+  bool fixed = false;
+  std::u16string face = u"TestSans";
+  std::vector<BYTE> ifi;  // IFIMETRICS followed by the names
+  Xform xform;
+  struct Glyph {
+    std::vector<BYTE> bits;  // GLYPHBITS
+    GLYPHDEF def{};
+    std::unique_ptr<PathBuilder> path;
+  };
+  std::map<HGLYPH, Glyph> glyphs;
+
+  IFIMETRICS* Ifi() { return reinterpret_cast<IFIMETRICS*>(ifi.data()); }
+  void Rebuild();
+  Glyph* GlyphOf(HGLYPH hg, ULONG mode);
+};
+
+// Lays out the metrics record and its names: family, style, face, unique
+// name, each a terminated UTF-16 string at its dpwsz offset.
+void Font::Impl::Rebuild() {
+  IFIMETRICS m{};
+  if (ifi.size() >= sizeof(IFIMETRICS)) memcpy(&m, ifi.data(), sizeof m);  // keep settings made by tests
+  const std::u16string names[4] = {face, u"Regular", face, face + u" Regular"};
+  size_t at = (sizeof(IFIMETRICS) + 3) / 4 * 4;
+  std::vector<BYTE> block(at);
+  PTRDIFF* slots[4] = {&m.dpwszFamilyName, &m.dpwszStyleName, &m.dpwszFaceName, &m.dpwszUniqueName};
+  for (int i = 0; i < 4; ++i) {
+    *slots[i] = static_cast<PTRDIFF>(block.size());
+    const size_t bytes = (names[i].size() + 1) * 2;
+    block.resize(block.size() + bytes, 0);
+    memcpy(block.data() + block.size() - bytes, names[i].c_str(), bytes);
+  }
+  m.cjThis = static_cast<ULONG>(block.size());
+  if (!m.fwdUnitsPerEm) {
+    m.fwdUnitsPerEm = kUnitsPerEm;
+    m.fwdWinAscender = kAscent;
+    m.fwdWinDescender = kDescent;
+    m.fwdAveCharWidth = kFixedAdvance;
+    m.fwdMaxCharInc = 1000;
+    m.fwdUnderscoreSize = 50;
+    m.fwdUnderscorePosition = -100;
+    m.fwdStrikeoutSize = 50;
+    m.fwdStrikeoutPosition = 300;
+    m.usWinWeight = 400;
+    m.wcFirstChar = 0x20;
+    m.wcLastChar = 0xFFFD;
+    m.wcDefaultChar = '?';
+    m.wcBreakChar = ' ';
+    m.chFirstChar = 0x20;
+    m.chLastChar = 0xFF;
+    m.chDefaultChar = '?';
+    m.chBreakChar = ' ';
+    m.rclFontBox = RECTL{0, kAscent, 1000, -kDescent};
+  }
+  m.jWinPitchAndFamily = static_cast<BYTE>((m.jWinPitchAndFamily & 0xF0) | (fixed ? 1 : 2));
+  memcpy(block.data(), &m, sizeof m);
+  ifi = std::move(block);
+  fo.cxMax = static_cast<ULONG>(Scale(1000, em));
+  glyphs.clear();  // sizes changed
+}
+
+Font::Impl::Glyph* Font::Impl::GlyphOf(HGLYPH hg, ULONG mode) {
+  Glyph& g = glyphs[hg];
+  const LONG w = std::max<LONG>(1, Scale(Units(hg, fixed), em));
+  const LONG h = std::max<LONG>(1, em);
+  const LONG ascent = Scale(kAscent, em);
+  if (mode == FO_GLYPHBITS && g.bits.empty()) {
+    const LONG row = (w + 7) / 8;
+    g.bits.assign(offsetof(GLYPHBITS, aj) + static_cast<size_t>(row) * h, 0);
+    auto* gb = reinterpret_cast<GLYPHBITS*>(g.bits.data());
+    gb->ptlOrigin = POINTL{0, -ascent};
+    gb->sizlBitmap = SIZEL{w, h};
+    BYTE* aj = g.bits.data() + offsetof(GLYPHBITS, aj);
+    auto set = [&](LONG x, LONG y) { aj[y * row + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8)); };
+    for (LONG x = 0; x < w; ++x) set(x, 0), set(x, h - 1);
+    for (LONG y = 0; y < h; ++y) set(0, y), set(w - 1, y);
+    for (LONG x = 1; x + 1 < w; ++x)
+      if (hg >> ((x - 1) % 16) & 1) set(x, h / 2);
+  }
+  if (mode == FO_PATHOBJ && !g.path) {
+    g.path = std::make_unique<PathBuilder>();
+    g.path->MoveTo(Pt(0, -ascent)).LineTo(Pt(w, -ascent)).LineTo(Pt(w, h - ascent)).LineTo(Pt(0, h - ascent)).Close();
+  }
+  if (mode == FO_GLYPHBITS) g.def.pgb = reinterpret_cast<GLYPHBITS*>(g.bits.data());
+  else g.def.ppo = g.path->Get();
+  return &g;
+}
+
+Font::Font() : impl_(new Impl) {
+  impl_->fo.flFontType = FO_TYPE_TRUETYPE;
+  impl_->fo.iUniq = 1;
+  impl_->fo.sizLogResPpi = SIZE{600, 600};
+  impl_->Rebuild();
+  impl_->xform.Set(XFORML{impl_->em / 1000.0f, 0, 0, impl_->em / 1000.0f, 0, 0});
+  FontRegistry().Add(impl_);
+}
+
+Font::~Font() {
+  FontRegistry().Remove(impl_);
+  delete impl_;
+}
+
+void Font::Set(const std::u16string& face, LONG em_pixels, bool fixed_pitch) {
+  impl_->face = face;
+  impl_->em = std::max<LONG>(1, em_pixels);
+  impl_->fixed = fixed_pitch;
+  impl_->fo.ulStyleSize = static_cast<ULONG>(impl_->em);
+  ++impl_->fo.iUniq;
+  impl_->Rebuild();
+  impl_->xform.Set(XFORML{impl_->em / 1000.0f, 0, 0, impl_->em / 1000.0f, 0, 0});
+}
+
+void Font::SetDevice(ULONG iFace) {
+  impl_->fo.iFace = iFace;
+  impl_->fo.flFontType = (impl_->fo.flFontType & ~(FO_TYPE_TRUETYPE | FO_TYPE_RASTER)) | FO_TYPE_DEVICE;
+}
+
+void Font::SetFlags(FLONG fl) { impl_->fo.flFontType |= fl; }
+void Font::SetXform(const XFORML& m) { impl_->xform.Set(m); }
+
+IFIMETRICS& Font::Metrics() { return *impl_->Ifi(); }
+FONTOBJ* Font::Get() { return &impl_->fo; }
+LONG Font::Advance(HGLYPH hg) const { return Scale(Units(hg, impl_->fixed), impl_->em); }
+LONG Font::Em() const { return impl_->em; }
+
+struct TextRun::Impl {
+  STROBJ so{};  // first
+  std::u16string text;
+  std::vector<GLYPHPOS> pos;
+  size_t next = 0;
+  ULONG batch = 16;
+};
+
+TextRun::TextRun() : impl_(new Impl) { RunRegistry().Add(impl_); }
+
+TextRun::~TextRun() {
+  RunRegistry().Remove(impl_);
+  delete impl_;
+}
+
+void TextRun::Set(Font& font, const std::u16string& text, POINTL origin, FLONG accel, bool give_pgp, ULONG batch) {
+  Impl& r = *impl_;
+  r.text = text;
+  r.pos.assign(text.size(), GLYPHPOS{});
+  r.batch = batch ? batch : 1;
+  r.next = 0;
+  const bool vertical = (accel & SO_VERTICAL) != 0;
+  const bool reversed = (accel & SO_REVERSED) != 0;
+  LONG along = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const HGLYPH hg = text[i];
+    const LONG adv = font.Advance(hg);
+    if (reversed) along -= adv;
+    r.pos[i].hg = hg;
+    r.pos[i].pgdf = nullptr;
+    r.pos[i].ptl = vertical ? POINTL{origin.x, origin.y + along} : POINTL{origin.x + along, origin.y};
+    if (!reversed) along += adv;
+  }
+  const LONG ascent = Scale(kAscent, font.Em()), descent = Scale(kDescent, font.Em());
+  const LONG lo = std::min<LONG>(0, along), hi = std::max<LONG>(0, along);
+  r.so.cGlyphs = static_cast<ULONG>(text.size());
+  r.so.flAccel = accel | (vertical ? 0 : SO_HORIZONTAL) |
+                 ((accel & SO_GLYPHINDEX_TEXTOUT) ? 0 : SO_FLAG_DEFAULT_PLACEMENT);
+  r.so.ulCharInc = impl_->pos.size() && font.Advance(0) == font.Advance(1) ? static_cast<ULONG>(font.Advance(0)) : 0;
+  r.so.rclBkGround = vertical ? RECTL{origin.x - font.Em() / 2, origin.y + lo, origin.x + font.Em() / 2, origin.y + hi}
+                              : RECTL{origin.x + lo, origin.y - ascent, origin.x + hi, origin.y + descent};
+  r.so.pgp = give_pgp && !r.pos.empty() ? r.pos.data() : nullptr;
+  r.so.pwszOrg = r.text.data();
+}
+
+STROBJ* TextRun::Get() { return &impl_->so; }
+
+}  // namespace ddi
+
+namespace {
+ddi::Font::Impl* FontOf(FONTOBJ* pfo) {
+  return ddi::FontRegistry().Has(pfo) ? reinterpret_cast<ddi::Font::Impl*>(pfo) : nullptr;
+}
+ddi::TextRun::Impl* RunOf(STROBJ* pstro) {
+  return ddi::RunRegistry().Has(pstro) ? reinterpret_cast<ddi::TextRun::Impl*>(pstro) : nullptr;
+}
+}  // namespace
+
+WINBASEAPI void STROBJ_vEnumStart(STROBJ* pstro) {
+  if (ddi::TextRun::Impl* r = RunOf(pstro)) r->next = 0;
+}
+
+WINBASEAPI BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) {
+  if (pc) *pc = 0;
+  if (ppgpos) *ppgpos = nullptr;
+  if (!pstro || !pc || !ppgpos) return FALSE;
+  ddi::TextRun::Impl* r = RunOf(pstro);
+  if (!r) {  // a foreign run: all at once when it carries its positions
+    if (!pstro->pgp) return FALSE;
+    *pc = pstro->cGlyphs;
+    *ppgpos = pstro->pgp;
+    return FALSE;
+  }
+  const size_t left = r->pos.size() - std::min(r->next, r->pos.size());
+  const size_t n = r->so.pgp ? left : std::min<size_t>(left, r->batch);
+  if (n == 0) return FALSE;
+  *pc = static_cast<ULONG>(n);
+  *ppgpos = &r->pos[r->next];
+  r->next += n;
+  return r->next < r->pos.size() ? TRUE : FALSE;
+}
+
+WINBASEAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph) {
+  if (ppvGlyph) *ppvGlyph = nullptr;
+  ddi::Font::Impl* f = FontOf(pfo);
+  // One glyph per call, as the engine hands them out.
+  if (!f || !phg || !ppvGlyph || cGlyph != 1 || (iMode != FO_GLYPHBITS && iMode != FO_PATHOBJ)) return 0;
+  if (f->fo.flFontType & FO_TYPE_DEVICE) return 0;  // the printer draws device fonts
+  ddi::Font::Impl::Glyph* g = f->GlyphOf(phg[0], iMode);
+  *ppvGlyph = &g->def;
+  return 1;
+}
+
+WINBASEAPI IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo) {
+  ddi::Font::Impl* f = FontOf(pfo);
+  return f ? f->Ifi() : nullptr;
+}
+
+WINBASEAPI XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
+  ddi::Font::Impl* f = FontOf(pfo);
+  return f ? f->xform.Get() : nullptr;
+}
+
+WINBASEAPI BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                           RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+  if (!pso || !pstro) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ddi::LogCall("EngTextOut glyphs=" + std::to_string(pstro->cGlyphs));
+  if (pso->iType != STYPE_BITMAP || !pso->pvScan0 || !ddi::FormatBits(pso->iBitmapFormat)) return TRUE;
+  const RECTL bounds{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
+  if (prclOpaque && pboOpaque) {
+    ddi::ForEachClipRect(pco, ddi::Intersect(ddi::Normalize(*prclOpaque), bounds), [&](const RECTL& r) {
+      for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x)
+          ddi::SetPixel(pso, x, y, ddi::BrushPixel(pboOpaque, pptlOrg, x, y, pso->iBitmapFormat));
+    });
+  }
+  // Each glyph's set bits take the foreground brush.
+  STROBJ_vEnumStart(pstro);
+  for (int guard = 0; guard < 1 << 20; ++guard) {
+    ULONG c = 0;
+    GLYPHPOS* gp = nullptr;
+    BOOL more = STROBJ_bEnum(pstro, &c, &gp);
+    for (ULONG i = 0; i < c; ++i) {
+      void* pv = nullptr;
+      HGLYPH hg = gp[i].hg;
+      if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &pv) != 1) continue;
+      const GLYPHBITS* gb = static_cast<GLYPHDEF*>(pv)->pgb;
+      const LONG row = (gb->sizlBitmap.cx + 7) / 8;
+      const BYTE* aj = reinterpret_cast<const BYTE*>(gb) + offsetof(GLYPHBITS, aj);
+      const LONG x0 = gp[i].ptl.x + gb->ptlOrigin.x, y0 = gp[i].ptl.y + gb->ptlOrigin.y;
+      const RECTL cell{x0, y0, x0 + gb->sizlBitmap.cx, y0 + gb->sizlBitmap.cy};
+      ddi::ForEachClipRect(pco, ddi::Intersect(cell, bounds), [&](const RECTL& r) {
+        for (LONG y = r.top; y < r.bottom; ++y)
+          for (LONG x = r.left; x < r.right; ++x)
+            if (aj[(y - y0) * row + (x - x0) / 8] & (0x80 >> ((x - x0) % 8)))
+              ddi::SetPixel(pso, x, y, ddi::BrushPixel(pboFore, pptlOrg, x, y, pso->iBitmapFormat));
+      });
+    }
+    if (!more) break;
+  }
+  return TRUE;
+}
