@@ -196,15 +196,12 @@ BOOL GrMergeDevmode(DriverContext* ctx, const DEVMODEW* dm, DWORD maxBytes, DWOR
   return TRUE;
 }
 
-void GrProcessStart() {
-  SysInitLocks();
-  SysResetDriverMutex();
-}
+// Safe to run again: the locks already made stay as they are.
+void GrProcessStart() { SysInitLocks(); }
 
 void GrProcessEnd() {
   CtxCacheExpire(1);
   SysFreeLocks();
-  SysCloseDriverMutex();
 }
 
 #else  // the settings engine is not part of this build yet: no device can be made
