@@ -1,0 +1,180 @@
+// Display texts, item predicates, control state, user paper and the small
+// context services.
+#include <cstring>
+
+#include "engine_fixture.h"
+#include "settings/context_services.h"
+#include "settings/geo.h"
+#include "settings/snapshots.h"
+#include "settings/ui_services.h"
+
+namespace {
+
+ItemUiFacts g_facts;
+BOOL FakeFacts(DriverContext*, WORD, ItemUiFacts* out) {
+  *out = g_facts;
+  return TRUE;
+}
+
+LONG g_handledState = -1;
+LONG GreyingModule(DriverContext*, LONG event, void* args, void*) {
+  if (event != kModEvControlEnable || g_handledState < 0) return 0;
+  auto* a = static_cast<ModEvControlEnableArgs*>(args);
+  a->handled = 1;
+  a->state = g_handledState;
+  return 1;
+}
+const FeatureModule kGreying[1] = {{0, nullptr, nullptr, nullptr, GreyingModule}};
+
+}  // namespace
+
+using ServicesTest = EngineTest;
+
+TEST_F(ServicesTest, FormatValueOfALengthWithDecimalComma) {
+  ItemRecord* rec = nullptr;
+  for (int i = 0; i < ctx_->items->count && rec == nullptr; ++i) {
+    ItemRecord& r = ctx_->items->records[i];
+    if (r.key != 0 && ItemDescType(r.desc) == 6 && ItemDescRegion(r.desc) != 0 && r.extra->valueMap == nullptr) rec = &r;
+  }
+  ASSERT_NE(rec, nullptr);
+  rec->runtimeFlags = kItemRtLengthInDots;
+  ItemWrite(ctx_, rec, 9920);
+  ItemSetById(ctx_, kItemDspUnit, 0);
+  CtxStepTable().getUiFacts = FakeFacts;
+  g_facts = {8, 0, 0, 0};
+  struct Case {
+    LONG language;  // item 169
+    LONG unit;      // item 171
+    std::u16string text;
+  } cases[] = {{4, 0, u"210,0"}, {1, 0, u"210.0"}, {1, 1, u"8.27"}};
+  WCHAR out[64];
+  for (const Case& c : cases) {
+    ItemSetById(ctx_, 169, c.language);
+    ItemSetById(ctx_, kItemDspUnit, c.unit);
+    ItemFormatValue(ctx_, rec->key, out, 64);
+    EXPECT_EQ(std::u16string(out), c.text);
+  }
+  rec->runtimeFlags = 0;
+  ItemFormatValue(ctx_, rec->key, out, 64);
+  EXPECT_EQ(std::u16string(out), u"9920");
+  // A pick list whose text is missing names the remapped id.
+  g_facts = {1, 0, 0, 0};
+  ItemWrite(ctx_, rec, 2026);
+  ItemFormatValue(ctx_, rec->key, out, 64);
+  EXPECT_EQ(std::u16string(out), u"13479 is not string-ID");
+  ItemFormatValue(ctx_, rec->key, out, 6);  // cut to the buffer
+  EXPECT_EQ(std::u16string(out), u"13479");
+}
+
+TEST(ItemPredicates, AuthenticationCharacters) {
+  struct Case {
+    WCHAR c;
+    int kind;
+    int ok;
+  } cases[] = {{8, 1, 1},     {u'a', 1, 1},  {u'"', 1, 0},  {u':', 1, 0},  {u':', 2, 1},
+               {u'"', 2, 1},  {0x1F, 1, 0},  {0x7F, 2, 0},  {0xE9, 1, 0},  {u'a', 3, 0}};
+  for (const Case& c : cases) EXPECT_EQ(ItemIsValidAuthChar(c.c, c.kind), c.ok) << int(c.c) << " " << c.kind;
+}
+
+TEST_F(ServicesTest, AuthFieldsAndLocks) {
+  ItemSetString(ctx_, ItemFindById(ctx_, 1112), u"alice");
+  EXPECT_EQ(ItemAuthFieldsFilled(ctx_, 7), 0);  // authentication off
+  ItemSetById(ctx_, 10354, 1);
+  EXPECT_EQ(ItemAuthFieldsFilled(ctx_, 7), 1);
+  ItemSetString(ctx_, ItemFindById(ctx_, 1113), u"secret");
+  ItemSetString(ctx_, ItemFindById(ctx_, 1114), u"key");
+  EXPECT_EQ(ItemAuthFieldsFilled(ctx_, 7), 3);
+  ItemSetById(ctx_, 10355, 1);
+  EXPECT_EQ(ItemAuthFieldsFilled(ctx_, 7), 7);
+  EXPECT_EQ(ItemAuthFieldsFilled(ctx_, 2), 2);
+
+  EXPECT_EQ(ItemAnyLockBitSet(ctx_), 0);
+  ItemSetById(ctx_, 10426, 1);
+  EXPECT_EQ(ItemIsColorLocked(ctx_), 1);
+  EXPECT_EQ(ItemAnyLockBitSet(ctx_), 1);
+  EXPECT_EQ(ItemIsTrayLocked(ctx_), 0);
+  ItemSetById(ctx_, 10419, 1);
+  EXPECT_EQ(ItemIsTrayLocked(ctx_), 1);
+
+  ControlRecord control{};
+  control.lockItemId = 10419;
+  EXPECT_EQ(ItemIsControlLocked(ctx_, &control), 0);  // no locked-information string
+  control.lockInfoStringId = 500;
+  EXPECT_EQ(ItemIsControlLocked(ctx_, &control), 1);
+}
+
+TEST_F(ServicesTest, DecimalCommaLanguagesAndCharset) {
+  for (LONG lang = 0; lang <= 17; ++lang) {
+    ItemSetById(ctx_, 169, lang);
+    EXPECT_EQ(ItemUseDecimalComma(ctx_), lang >= 2 && lang <= 15 ? 1 : 0) << lang;
+  }
+  EXPECT_EQ(ItemGetAcpCharset(), 2);  // code page 1252: ANSI
+  ItemSetAuthCharsets(ctx_, 3);
+  EXPECT_EQ(ItemGetById(ctx_, 613), 2);
+  EXPECT_EQ(ItemGetById(ctx_, 614), 2);
+}
+
+TEST_F(ServicesTest, ControlStateFromModulesAndJudges) {
+  ModSetTable(kGreying, 1);
+  DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 4, kCtxKindUi, nullptr, nullptr);
+  ControlRecord control{};
+  control.controlId = 2937;
+  control.state = 1 << kControlGreyedShift;
+  g_handledState = 2;
+  // Handled: the stored state is the answer; the module's state is kept.
+  EXPECT_EQ(CtxEvalControlEnable(c, nullptr, &control), 1);
+  EXPECT_EQ((control.state & kControlGreyedMask) >> kControlGreyedShift, 2);
+  g_handledState = -1;
+  EXPECT_EQ(CtxEvalControlEnable(c, nullptr, &control), 2);  // no UI record: stored state
+  CtxReleaseEx(c, kReleaseDestroy);
+
+  // List texts of control 2937 follow the greyed state.
+  EXPECT_EQ(CtxGetListItemTextId(&control, 13137), 7451);
+  control.state = 0;
+  EXPECT_EQ(CtxGetListItemTextId(&control, 13137), 7447);
+  EXPECT_EQ(CtxGetListItemTextId(&control, 9), 0);
+  control.controlId = 2140;
+  CtxSetControlCaptionId(ctx_, &control);
+  EXPECT_EQ(ctx_->work->pendingCaptionId, 13191);
+  CtxClearControlCaptionId(ctx_);
+  EXPECT_EQ(ctx_->work->pendingCaptionId, 0);
+}
+
+TEST_F(ServicesTest, JudgeCodesNamingChangedItems) {
+  for (int i = 0; i < ctx_->items->count; ++i) ctx_->items->records[i].state &= ~kItemChangeMarkMask;
+  const WORD code[] = {1, 171, 2, 5, 3, 1, 3, 10, 1, 916};
+  EXPECT_EQ(RuleCodeUsesChangedItem(ctx_, code), 0);
+  ItemSetById(ctx_, 916, 1);  // after the end operator: not looked at
+  EXPECT_EQ(RuleCodeUsesChangedItem(ctx_, code), 0);
+  ItemSetById(ctx_, 171, 1);
+  EXPECT_EQ(RuleCodeUsesChangedItem(ctx_, code), 1);
+  EXPECT_EQ(RuleCodeUsesChangedItem(ctx_, nullptr), 0);
+}
+
+TEST_F(ServicesTest, UserPaperAndUnits) {
+  EXPECT_EQ(GeoGetUserPaperIndex(448, ctx_), 11);
+  EXPECT_EQ(GeoGetUserPaperIndex(300, ctx_), 0);
+  EXPECT_EQ(GeoGetUserPaperIndex(386, ctx_), 2);
+  EXPECT_EQ(GeoUserPaperIdAt(13, 12), 0);
+  EXPECT_EQ(GeoUserPaperIdAt(10, 12), 256);
+  EXPECT_EQ(GeoUserPaperIdAt(10, 10), 0);
+  EXPECT_EQ(GeoInchToMmUp(100), 254u);
+  EXPECT_EQ(GeoMmToInch(2540), 1000u);
+  EXPECT_EQ(GeoIsFreeSizePaper(393), 1);
+  EXPECT_EQ(GeoIsFreeSizePaper(394), 0);
+  ItemSetById(ctx_, 8, 256);
+  EXPECT_EQ(ItemIsCustomPaperMm(ctx_), 1);
+  EXPECT_EQ(ItemIsCustomPaperInch(ctx_), 0);
+  EXPECT_EQ(ItemGetCustomFunc(ctx_, 1461), 0);
+  ItemSetById(ctx_, 1462, 1);
+  EXPECT_EQ(ItemGetCustomFunc(ctx_, 1462), 1);
+}
+
+TEST_F(ServicesTest, ChangeActionCodes) {
+  PageRunChangeAction(ctx_, 2);
+  EXPECT_EQ(CtxGetRefreshFlags(ctx_), 0x10000000u);
+  PageRunChangeAction(nullptr, 2);  // nothing without a context
+  WCHAR font[40];
+  CtxGetDefaultFontName(ctx_, font, 40);
+  EXPECT_EQ(std::u16string(font), u"Arial");
+}
