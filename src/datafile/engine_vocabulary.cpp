@@ -1,53 +1,18 @@
-// The engine's own vocabulary for the data-file compiler: the static name
-// tables of the build (settings/item_table.h). The tables are searched
-// linearly by their own lookups; a data file names thousands of features and
-// values, so the first compile of the process builds a hash index over them
-// once, keeping the first entry of a repeated name as the linear search
-// does. Page and control names need the template's page table; until that
-// table is part of the build they answer "not found", which drops the page
-// targets of Action rows and the focus fields of AlertAction rows exactly as
-// an unknown name does.
-#include <mutex>
+// The engine's own vocabulary for the data-file compiler: the build's
+// static name tables (their lookups keep the first entry of a repeated
+// name) and the static page table for page and control names. While the
+// page table is empty, page and control names answer "not found", which
+// drops the page targets of Action rows and the focus fields of AlertAction
+// rows exactly as an unknown name does.
+#include <cstring>
 
-#include "datafile/name_map.h"
 #include "datafile/vocabulary.h"
 #include "settings/item_table.h"
+#include "settings/page_records.h"
 
 namespace {
 
-struct EngineIndex {
-  DfNameMap features;  // name -> item id, key
-  DfNameMap values;    // name -> shown value id
-  bool ready;          // false: the index could not be built, search linearly
-};
-
-// Built once per process and kept until it ends.
-const EngineIndex& Index() {
-  static EngineIndex index;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    bool ok = true;
-    for (const FeatureNameEntry& e : ItemFeatureNames())
-      ok = ok && DfNameMapAdd(&index.features, e.name, e.itemId, e.key);
-    for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()})
-      for (const ValueNameEntry& e : table) ok = ok && DfNameMapAdd(&index.values, e.name, e.shownId, 0);
-    if (!ok) {
-      DfNameMapFree(&index.features);
-      DfNameMapFree(&index.values);
-    }
-    index.ready = ok;
-  });
-  return index;
-}
-
 int FindFeature(const char* name, DfFeatureName* out) {
-  const EngineIndex& index = Index();
-  if (index.ready) {
-    int32_t itemId = 0, key = 0;
-    if (!DfNameMapFind(&index.features, name, &itemId, &key)) return 0;
-    *out = {static_cast<uint16_t>(itemId), static_cast<uint16_t>(key)};
-    return 1;
-  }
   const FeatureNameEntry* e = ItemFindFeatureName(name);
   if (!e) return 0;
   *out = {e->itemId, e->key};
@@ -55,8 +20,6 @@ int FindFeature(const char* name, DfFeatureName* out) {
 }
 
 int FindValue(const char* name, int32_t* valueId) {
-  const EngineIndex& index = Index();
-  if (index.ready) return DfNameMapFind(&index.values, name, valueId, nullptr);
   const ValueNameEntry* e = ItemFindValueByName(name);
   if (!e) return 0;
   *valueId = e->shownId;
@@ -70,12 +33,39 @@ int FindMessage(const char* name, uint16_t* key) {
   return 1;
 }
 
-const DfVocabulary g_engineVocabulary = {FindFeature, FindValue, FindMessage, DfVocabNoPage,
-                                         DfVocabNoControl};
+// The template's pages, in table order.
+int FindPage(const char* name, uint16_t* pageId) {
+  const PageTable* table = TabGetPageTable();
+  if (!table || !table->pages) return 0;
+  for (SHORT i = 0; i < table->count; ++i) {
+    const PageRecord& page = table->pages[i];
+    if (page.name && strcmp(page.name, name) == 0) {
+      *pageId = page.pageId;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The first control, in any page, whose feature key is the name's key.
+int FindControl(const char* name, uint16_t* controlId) {
+  const PageTable* table = TabGetPageTable();
+  const FeatureNameEntry* e = ItemFindFeatureName(name);
+  if (!table || !table->pages || !e) return 0;
+  for (SHORT i = 0; i < table->count; ++i) {
+    const PageRecord& page = table->pages[i];
+    for (SHORT c = 0; page.controls && c < page.controlCount; ++c) {
+      if (page.controls[c].featureKey == e->key) {
+        *controlId = page.controls[c].controlId;
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+const DfVocabulary g_engineVocabulary = {FindFeature, FindValue, FindMessage, FindPage, FindControl};
 
 }  // namespace
-
-int DfVocabNoPage(const char*, uint16_t*) { return 0; }
-int DfVocabNoControl(const char*, uint16_t*) { return 0; }
 
 const DfVocabulary* DfEngineVocabulary() { return &g_engineVocabulary; }

@@ -334,6 +334,10 @@ struct DfParseStats {
   uint32_t syntaxErrors;   // statements dropped by the tokenizer (3)
   uint32_t refused;        // statements no handler accepted
   uint32_t unknownNames;   // names the vocabulary did not hold
+  // Where to look first: the number (from 1) of the first statement that
+  // was dropped or refused, and the first unknown name (cut to 63 bytes).
+  uint32_t firstDropped;
+  char firstUnknown[64];
 };
 
 // One compilation. Created zeroed with its header by DfParseStateCreate.

@@ -88,9 +88,11 @@ ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
     if (r == DF_OK) {
       ++state->stats.statements;
       r = DfDispatch(state, tokens);
-      if (r != DF_OK) ++state->stats.refused;
+      if (r != DF_OK && !state->stats.refused++ && !state->stats.syntaxErrors)
+        state->stats.firstDropped = state->stats.statements;
     } else if (r == DF_SYNTAX) {
-      ++state->stats.syntaxErrors;
+      if (!state->stats.syntaxErrors++ && !state->stats.refused)
+        state->stats.firstDropped = state->stats.statements + 1;
     }
   } while (r == DF_OK || r == DF_SYNTAX);
   RuleNamesClear(state);

@@ -86,6 +86,8 @@ int DfLookupFeature(ParseState* state, const char* name, uint16_t* itemId, uint1
 int DfLookupValue(ParseState* state, const char* name, int32_t* valueId);
 int DfProbeFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key);
 int DfProbeValue(ParseState* state, const char* name, int32_t* valueId);
+// Counts an unknown name in the stats (and keeps the first one).
+void DfNoteUnknownName(ParseState* state, const char* name);
 
 // The data-file default of `itemId` as compiled so far (the image's default
 // rule applied to the parse-time records): the value id at the default

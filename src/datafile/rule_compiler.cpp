@@ -132,7 +132,7 @@ GroupEnd CompileGroup(ParseState* state, DfTokenBuffer* value, char* token, Code
           for (uint32_t i = 0; i + 1 < pairs; ++i)
             if (!Emit(out, judge->code[i].kind, judge->code[i].value)) return GROUP_FAILED;
         } else {
-          ++state->stats.unknownNames;
+          DfNoteUnknownName(state, token);
           return GROUP_FAILED;
         }
         if (!flushPending()) return GROUP_FAILED;
@@ -538,7 +538,7 @@ int DfHandleAlert(ParseState* state, DfLineTokens* tokens) {
         if (state->vocab->findMessage(token, &key))
           row->messageKey = key;
         else
-          ++state->stats.unknownNames;
+          DfNoteUnknownName(state, token);
         break;
       }
       case 2: row->icon = static_cast<uint16_t>(DfLookupName(kIcons, token, kAlertWordUnknown)); break;

@@ -172,14 +172,23 @@ int DfProbeValue(ParseState* state, const char* name, int32_t* valueId) {
   return 1;
 }
 
+void DfNoteUnknownName(ParseState* state, const char* name) {
+  if (!state->stats.unknownNames++ && name) {
+    size_t n = strlen(name);
+    if (n >= sizeof(state->stats.firstUnknown)) n = sizeof(state->stats.firstUnknown) - 1;
+    memcpy(state->stats.firstUnknown, name, n);
+    state->stats.firstUnknown[n] = 0;
+  }
+}
+
 int DfLookupFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key) {
   if (DfProbeFeature(state, name, itemId, key)) return 1;
-  ++state->stats.unknownNames;
+  DfNoteUnknownName(state, name);
   return 0;
 }
 
 int DfLookupValue(ParseState* state, const char* name, int32_t* valueId) {
   if (DfProbeValue(state, name, valueId)) return 1;
-  ++state->stats.unknownNames;
+  DfNoteUnknownName(state, name);
   return 0;
 }
