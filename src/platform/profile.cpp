@@ -490,6 +490,12 @@ WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR
     return FALSE;
   }
   std::u16string sec = plat::Trim(section);
+  if (plat::TraceOn()) {
+    std::string where = plat::ToUtf8(file ? file : u"win.ini");
+    std::string name = "[" + plat::ToUtf8(sec) + "]" + (key ? plat::ToUtf8(plat::Trim(key)) : "");
+    const char* op = !key ? "ini.delete.section" : !value ? "ini.delete.key" : "ini.set";
+    plat::Trace(op, where, name, value ? plat::ToUtf8(value) : "");
+  }
   return plat::WriteProfile(file, [&](const IniDoc& d, plat::Edit& e) {
     long s = plat::FindSection(d, sec);
     if (!key) {  // delete the section: its header and every line up to the next one
@@ -544,6 +550,11 @@ WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCW
   }
   if (!lines) return WritePrivateProfileStringW(section, nullptr, nullptr, file);
   std::u16string sec = plat::Trim(section);
+  if (plat::TraceOn()) {
+    std::string all;
+    for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) all += (all.empty() ? "" : "|") + plat::ToUtf8(p);
+    plat::Trace("ini.set.section", plat::ToUtf8(file ? file : u"win.ini"), "[" + plat::ToUtf8(sec) + "]", all);
+  }
   return plat::WriteProfile(file, [&](const IniDoc& d, plat::Edit& e) {
     std::string body;
     for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) body += plat::Line(d, p);

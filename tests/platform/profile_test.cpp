@@ -356,3 +356,25 @@ TEST_F(Profile, ReadersNeverSeeAHalfWrittenFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Profile, TraceRecordsEveryWriteCall) {
+  PlatTraceStart();
+  EXPECT_TRUE(WritePrivateProfileStringW(u" Sec ", u"Key", u"v", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"Key", u"v", kIni));  // unchanged, still a call
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"Key", nullptr, kIni));
+  EXPECT_TRUE(WritePrivateProfileSectionW(u"Sec", u"a=1\0b=2\0", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", nullptr, nullptr, kIni));
+  PlatTraceStop();
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"after", u"stop", kIni));
+  std::string text(PlatTraceRead(nullptr, 0), '\0');
+  PlatTraceRead(text.data(), static_cast<DWORD>(text.size()));
+  text.pop_back();
+  const std::string f = "C:\\Data\\test.ini";
+  EXPECT_EQ(text, "ini.set\t" + f + "\t[Sec]Key\tv\n" + "ini.set\t" + f + "\t[Sec]Key\tv\n" +
+                      "ini.delete.key\t" + f + "\t[Sec]Key\t\n" + "ini.set.section\t" + f + "\t[Sec]\ta=1|b=2\n" +
+                      "ini.delete.section\t" + f + "\t[Sec]\t\n");
+}
+
+}  // namespace

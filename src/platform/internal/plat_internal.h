@@ -227,3 +227,12 @@ WCHAR WLower(WCHAR c);
 bool WEqualNoCase(std::u16string_view a, std::u16string_view b);
 
 }  // namespace plat
+
+// ---------------------------------------------------------------------------
+// Store-call trace (trace.cpp; see PlatTraceStart). A store calls Trace once
+// per write it is asked for; TraceOn lets it skip building the text when no
+// test listens.
+namespace plat {
+bool TraceOn();
+void Trace(std::string_view op, std::string_view where, std::string_view name, std::string_view value);
+}  // namespace plat

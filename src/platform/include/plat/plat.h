@@ -42,3 +42,14 @@ WINBASEAPI BOOL PlatGetFileSecurity(LPCWSTR path, char* out, DWORD size);
 // FALSE with the Windows error for a malformed name or a small buffer. For
 // tests and tools that look at the stored files.
 WINBASEAPI BOOL PlatMapPath(LPCWSTR winPath, char* out, DWORD size);
+
+// Store-call trace, for tests that count what an operation wrote. Start
+// clears the record and turns recording on; every store write then adds
+// one line "op<TAB>file<TAB>name<TAB>value<LF>" (UTF-8). The INI functions
+// record "ini.set" (name "[section]key"), "ini.delete.key",
+// "ini.delete.section" and "ini.set.section", each call once, whether or
+// not the file changed. Read copies the record into out when size allows
+// and returns the size it needs including the NUL.
+WINBASEAPI void PlatTraceStart();
+WINBASEAPI void PlatTraceStop();
+WINBASEAPI DWORD PlatTraceRead(char* out, DWORD size);
