@@ -272,7 +272,8 @@ WINBASEAPI BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::u16string& name = plat::CurrentIdentity()->user;
+  auto id = plat::CurrentIdentity();  // keeps the identity alive while we read it
+  const std::u16string& name = id->user;
   DWORD need = static_cast<DWORD>(name.size() + 1);
   if (!buffer || *size < need) {
     *size = need;

@@ -138,8 +138,11 @@ bool ValueWrite(const std::string& dir, const char* prefix, std::u16string_view 
   if (data.size() > kMaxValueBytes) return false;
   std::string path = ValuePath(dir, name, prefix);
   StoredValue old;
-  uint64_t seq = ValueRead(path, old) ? old.seq : NewStamp();
-  std::string utf8 = ToUtf8(name);
+  bool existed = ValueRead(path, old);
+  uint64_t seq = existed ? old.seq : NewStamp();
+  // A write under another case of an existing name updates that value and
+  // keeps the name as it was first written, as the registry does.
+  std::string utf8 = ToUtf8(existed ? std::u16string_view(old.name) : name);
   std::string raw(kMagic, 4);
   PutU64(raw, seq);
   PutU32(raw, type);

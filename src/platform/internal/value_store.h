@@ -38,7 +38,7 @@ std::string ValuePath(const std::string& dir, std::u16string_view name, const ch
 bool ValueRead(const std::string& file, StoredValue& out);
 
 // Writes a value atomically (temporary file + rename), keeping the creation
-// stamp of the value it replaces. False when the folder cannot be written.
+// stamp and the spelling of the name of the value it replaces. False when the folder cannot be written.
 bool ValueWrite(const std::string& dir, const char* prefix, std::u16string_view name, DWORD type,
                 std::string_view data);
 
