@@ -210,3 +210,14 @@ TEST(EngStrokePath, OnePixelLinesClosedBack) {
   ASSERT_TRUE(EngStrokePath(dst.so(), pb.Get(), nullptr, nullptr, br.Get(), nullptr, nullptr, 0x0D0D));
   EXPECT_EQ(Picture(dst.so()), "#####\n.#..#\n..#.#\n...##\n....#\n");
 }
+
+TEST(EngBitBlt, SourceOutsideItsBitmapLeavesTheTargetAlone) {
+  Bitmap src(2, 2, BMF_24BPP), dst(4, 1, BMF_24BPP);
+  RECTL all{0, 0, 4, 1};
+  RECTL s2{0, 0, 2, 2};
+  ASSERT_TRUE(EngEraseSurface(src.so(), &s2, 0));
+  ASSERT_TRUE(EngEraseSurface(dst.so(), &all, 0xFFFFFF));
+  POINTL from{1, 1};  // one column of source is left, three are outside
+  ASSERT_TRUE(EngCopyBits(dst.so(), src.so(), nullptr, nullptr, &all, &from));
+  EXPECT_EQ(Picture(dst.so()), "#...\n");
+}

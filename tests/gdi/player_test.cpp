@@ -10,6 +10,7 @@
 
 #include "gdiplay/gdiplay.h"
 #include "plat/ddi_objects.h"
+#include "plat/loader.h"
 #include "support/test_root.h"
 
 using namespace gdiplay;
@@ -354,4 +355,67 @@ TEST(Player, TextInBandsIsPaintedByTheEngine) {
   // 6 + 7 x 2 + 1 = 21; band 1 rows 20-21: 2 + 6 = 8.
   EXPECT_TRUE(Has(log, "NextBand y=0 ink=21"));
   EXPECT_TRUE(Has(log, "NextBand y=20 ink=8"));
+}
+
+TEST(Player, LoadsTheDriverByNameThroughThePlatformLoader) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  fd.Setup(false, 100, 100, 0);
+  PlatSetLibraryPath(zematest::LibDir().c_str());
+  PlayScript s;
+  ASSERT_TRUE(PlayParseScript("page\nendpage\n", &s, nullptr));
+  PlayOptions o;
+  o.driver = "GdiFake";  // any case, as Windows names go
+  PlayReport r;
+  EXPECT_TRUE(PlayRun(s, o, &r)) << r.error;
+  PlatSetLibraryPath(nullptr);
+  EXPECT_TRUE(Has(fd.Log(), "DisableDriver"));
+}
+
+TEST(Player, ResetMovesTheJobToANewDevice) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  fd.Setup(false, 100, 100, 0);
+  PlayReport r = Play(fd, "page\nendpage\nreset\npage\nendpage\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  std::vector<std::string> got;
+  bool started = false;
+  for (auto& l : fd.Log()) {
+    started = started || l.rfind("StartDoc", 0) == 0;
+    if (started) got.push_back(l);
+  }
+  const std::vector<std::string> want = {
+      "StartDoc \"Document\" job=1 dhpdev=set",
+      "StartPage",
+      "SendPage",
+      "EnablePDEV cjCaps=" + std::to_string(sizeof(GDIINFO)) + " cjDevInfo=" + std::to_string(sizeof(DEVINFO)),
+      "CompletePDEV",
+      "ResetPDEV",
+      "EnableSurface device",
+      "DisableSurface",
+      "DisablePDEV",
+      "StartPage",
+      "SendPage",
+      "EndDoc fl=0",
+      "DisableSurface",
+      "DisablePDEV",
+      "DisableDriver",
+  };
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(EngPlatLiveSurfaces(), 0u);
+  EXPECT_EQ(EngPlatLivePalettes(), 0u);
+
+  fd.Setup(false, 100, 100, 0, "ResetPDEV");
+  r = Play(fd, "page\nendpage\nreset\npage\nendpage\n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "DrvResetPDEV failed");
+  EXPECT_TRUE(Has(fd.Log(), "EndDoc fl=1"));
+  EXPECT_EQ(EngPlatLivePalettes(), 0u);
+
+  PlayScript s;
+  std::string err;
+  EXPECT_FALSE(PlayParseScript("reset\npage\nendpage\n", &s, &err));
+  EXPECT_EQ(err, "line 1: reset comes between pages");
+  EXPECT_FALSE(PlayParseScript("page\nendpage\nreset\n", &s, &err));
+  EXPECT_EQ(err, "line 4: reset must be followed by a page");
 }

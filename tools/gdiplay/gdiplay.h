@@ -109,6 +109,7 @@ struct PlayCommand {
 
 struct PlayPage {
   std::vector<PlayCommand> commands;
+  bool reset_before = false;  // a `reset` came before this page
 };
 
 struct PlayScript {
@@ -138,6 +139,8 @@ struct PlayOptions {
   HANDLE printer = nullptr;          // the hDriver GDI passes to DrvEnablePDEV
   std::u16string device_name = u"ZEMA";
   DEVMODEW* devmode = nullptr;
+  // The devmode of the device a `reset` makes (null: devmode again).
+  DEVMODEW* reset_devmode = nullptr;
   // Spooling through the metafile path: GDI does not call DrvStartPage
   // before the bands; the driver's DrvStartBanding does.
   bool emf_banding = false;

@@ -37,6 +37,7 @@ struct Parser {
   MIX mix = 0x0D0D;
   FLONG fill_mode = FP_ALTERNATEMODE;
   PlayFont font;
+  bool reset_pending = false;
 
   bool Fail(const std::string& what) {
     *error = "line " + std::to_string(line) + ": " + what;
@@ -548,6 +549,14 @@ struct Parser {
       if (in_page) return Fail("page inside a page");
       in_page = true;
       out->pages.emplace_back();
+      out->pages.back().reset_before = reset_pending;
+      reset_pending = false;
+      return true;
+    }
+    if (w == "reset") {
+      if (in_page || out->pages.empty()) return Fail("reset comes between pages");
+      if (t.size() != 1) return Fail("reset takes nothing");
+      reset_pending = true;
       return true;
     }
     if (w == "endpage") {
@@ -680,6 +689,7 @@ bool PlayParseScript(std::string_view text, PlayScript* out, std::string* error)
     pos = end + 1;
   }
   if (p.in_page) return p.Fail("page not ended (endpage missing)");
+  if (p.reset_pending) return p.Fail("reset must be followed by a page");
   return true;
 }
 

@@ -143,6 +143,7 @@ class Player {
   void Disable();
   bool Escape(const PlayCommand& c);
   bool Page(const PlayPage& page);
+  bool Reset();
   bool Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect);
   BRUSHOBJ* SelectBrush(const PlayBrush& spec);
   bool Image(const PlayCommand& c, POINTL band, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* brush_org);
@@ -496,7 +497,68 @@ bool Player::Text(const PlayCommand& c, POINTL band, CLIPOBJ* pco) {
   return ok ? true : Fail("text failed at line " + std::to_string(c.line));
 }
 
+// ResetDC inside a document: a new device from the reset devmode, handed
+// the running job by DrvResetPDEV, with its own surface; then the old
+// surface and device go.
+bool Player::Reset() {
+  auto enable_pdev = Fn<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
+  auto reset = Fn<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+  auto enable_surface = Fn<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
+  if (!reset) return Fail("the driver has no DrvResetPDEV");
+  HSURF patterns[HS_DDI_MAX] = {};
+  std::u16string name = opt_.device_name;
+  std::u16string log_address;
+  GDIINFO gi{};
+  DEVINFO di{};
+  DHPDEV fresh = enable_pdev(opt_.reset_devmode ? opt_.reset_devmode : opt_.devmode, log_address.data(), HS_DDI_MAX,
+                             patterns, sizeof gi, reinterpret_cast<ULONG*>(&gi), sizeof di, &di, hdev_, name.data(),
+                             opt_.printer);
+  Trace("DrvEnablePDEV", fresh != nullptr);
+  if (!fresh) return Fail("DrvEnablePDEV failed at the reset");
+  if (auto complete = Fn<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)) {
+    complete(fresh, hdev_);
+    Trace("DrvCompletePDEV", 1);
+  }
+  auto disable_pdev = Fn<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV);
+  BOOL ok = reset(pdev_, fresh);
+  Trace("DrvResetPDEV", ok);
+  if (!ok) {
+    if (disable_pdev) disable_pdev(fresh);
+    Trace("DrvDisablePDEV", 1);
+    return Fail("DrvResetPDEV failed");
+  }
+  EngPlatSetDevicePdev(hdev_, fresh);
+  HSURF surf = enable_surface(fresh);
+  Trace("DrvEnableSurface", surf != nullptr);
+  SURFOBJ* so = surf ? EngLockSurface(surf) : nullptr;
+  // The old surface and device go whatever happened: the job lives on in
+  // the new device, or ends with the failure.
+  brush_.reset();
+  EngUnlockSurface(so_);
+  if (auto f = Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) {
+    f(pdev_);
+    Trace("DrvDisableSurface", 1);
+  }
+  if (disable_pdev) {
+    disable_pdev(pdev_);
+    Trace("DrvDisablePDEV", 1);
+  }
+  pdev_ = fresh;
+  hsurf_ = surf;
+  so_ = so;
+  if (!so) {
+    if (surf) hsurf_ = surf;  // disabled with the device at the end
+    return Fail("DrvEnableSurface failed at the reset");
+  }
+  rep_->gdiinfo = gi;
+  rep_->devinfo = di;
+  rep_->hooks = EngPlatSurfaceHooks(hsurf_);
+  rep_->banding = EngPlatIsBandingSurface(hsurf_) != FALSE;
+  return true;
+}
+
 bool Player::Page(const PlayPage& page) {
+  if (page.reset_before && !Reset()) return false;
   auto start_page = Fn<PFN_DrvStartPage>(INDEX_DrvStartPage);
   if (!start_page) return Fail("the driver has no DrvStartPage");
   const std::string pno = " on page " + std::to_string(rep_->pages + 1);
@@ -571,7 +633,7 @@ bool Player::Run() {
     if (!ok) break;
     ok = Page(page);
   }
-  if (in_doc) {
+  if (in_doc && so_) {  // no surface left after a failed reset: nothing to end on
     // A failed job ends as GDI ends a cancelled one: DrvEndDoc with the abort flag.
     if (auto end_doc = Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) {
       BOOL r = end_doc(so_, ok ? 0 : kEndDocAbort);

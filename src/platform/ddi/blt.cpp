@@ -63,6 +63,9 @@ struct PixelOp {
   ULONG dst_bits;
 
   void Apply(LONG x, LONG y, LONG sx, LONG sy, LONG mx, LONG my) const {
+    // Pixels whose source lies outside the source bitmap are left alone:
+    // the engine clips a transfer to both bitmaps.
+    if (src && (sx < 0 || sy < 0 || sx >= src->sizlBitmap.cx || sy >= src->sizlBitmap.cy)) return;
     BYTE rop = fg;
     if (fg != bg) rop = (mask && GetPixel(mask, mx, my)) ? fg : bg;
     ULONG s = 0, p = 0;

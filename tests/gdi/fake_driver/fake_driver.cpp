@@ -25,7 +25,7 @@ struct Pdev {
   HPALETTE pal = nullptr;
   POINTL band{0, 0};
 };
-Pdev g_pdev;
+Pdev* P(DHPDEV d) { return static_cast<Pdev*>(static_cast<void*>(d)); }
 
 void Log(const std::string& s) {
   g_log += s;
@@ -133,22 +133,29 @@ DHPDEV EnablePDEV(DEVMODEW*, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, ULONG cj
   memcpy(pdevcaps, &gi, cjCaps < sizeof gi ? cjCaps : sizeof gi);
   DEVINFO di{};
   di.flGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
-  g_pdev.pal = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
-  di.hpalDefault = g_pdev.pal;
+  auto* pdev = new Pdev;
+  pdev->pal = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  di.hpalDefault = pdev->pal;
   di.iDitherFormat = BMF_24BPP;
   memcpy(pdi, &di, cjDevInfo < sizeof di ? cjDevInfo : sizeof di);
   for (ULONG i = 0; i < cPat; ++i) phsurfPatterns[i] = nullptr;
-  return reinterpret_cast<DHPDEV>(&g_pdev);
+  return reinterpret_cast<DHPDEV>(pdev);
 }
 
 void CompletePDEV(DHPDEV dhpdev, HDEV hdev) {
-  static_cast<Pdev*>(static_cast<void*>(dhpdev))->hdev = hdev;
+  P(dhpdev)->hdev = hdev;
   Log("CompletePDEV");
 }
 
-void DisablePDEV(DHPDEV) {
-  EngDeletePalette(g_pdev.pal);
+void DisablePDEV(DHPDEV dhpdev) {
+  EngDeletePalette(P(dhpdev)->pal);
+  delete P(dhpdev);
   Log("DisablePDEV");
+}
+
+BOOL ResetPDEV(DHPDEV, DHPDEV) {
+  Log("ResetPDEV");
+  return !Fails("ResetPDEV");
 }
 
 HSURF EnableSurface(DHPDEV dhpdev) {
@@ -165,17 +172,17 @@ HSURF EnableSurface(DHPDEV dhpdev) {
     hooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
             HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP;
   }
-  if (!h || !EngAssociateSurface(h, g_pdev.hdev, hooks)) {
+  if (!h || !EngAssociateSurface(h, P(dhpdev)->hdev, hooks)) {
     if (h) EngDeleteSurface(h);
     return nullptr;
   }
-  g_pdev.surf = h;
+  P(dhpdev)->surf = h;
   return h;
 }
 
-void DisableSurface(DHPDEV) {
-  EngDeleteSurface(g_pdev.surf);
-  g_pdev.surf = nullptr;
+void DisableSurface(DHPDEV dhpdev) {
+  EngDeleteSurface(P(dhpdev)->surf);
+  P(dhpdev)->surf = nullptr;
   Log("DisableSurface");
 }
 
@@ -209,23 +216,24 @@ BOOL SendPage(SURFOBJ*) {
 }
 
 BOOL StartBanding(SURFOBJ* pso, POINTL* pptl) {
-  g_pdev.band = POINTL{0, 0};
-  *pptl = g_pdev.band;
+  P(pso->dhpdev)->band = POINTL{0, 0};
+  *pptl = P(pso->dhpdev)->band;
   EngEraseSurface(pso, nullptr, 0xFFFFFF);
   Log("StartBanding");
   return TRUE;
 }
 
 BOOL NextBand(SURFOBJ* pso, POINTL* pptl) {
-  Log("NextBand y=" + std::to_string(g_pdev.band.y) + " ink=" + std::to_string(Ink(pso)));
-  LONG next = g_pdev.band.y + pso->sizlBitmap.cy;
+  Pdev* pd = P(pso->dhpdev);
+  Log("NextBand y=" + std::to_string(pd->band.y) + " ink=" + std::to_string(Ink(pso)));
+  LONG next = pd->band.y + pso->sizlBitmap.cy;
   if (next >= g_cfg.height) {
     *pptl = POINTL{-1, -1};
     EngEraseSurface(pso, nullptr, 0xFFFFFF);
     return SendPage(pso);
   }
-  g_pdev.band = POINTL{0, next};
-  *pptl = g_pdev.band;
+  pd->band = POINTL{0, next};
+  *pptl = pd->band;
   EngEraseSurface(pso, nullptr, 0xFFFFFF);
   return TRUE;
 }
@@ -326,6 +334,7 @@ DRVFN g_fns[] = {
     {INDEX_DrvEnablePDEV, reinterpret_cast<PFN>(EnablePDEV)},
     {INDEX_DrvCompletePDEV, reinterpret_cast<PFN>(CompletePDEV)},
     {INDEX_DrvDisablePDEV, reinterpret_cast<PFN>(DisablePDEV)},
+    {INDEX_DrvResetPDEV, reinterpret_cast<PFN>(ResetPDEV)},
     {INDEX_DrvEnableSurface, reinterpret_cast<PFN>(EnableSurface)},
     {INDEX_DrvDisableSurface, reinterpret_cast<PFN>(DisableSurface)},
     {INDEX_DrvEscape, reinterpret_cast<PFN>(Escape)},
