@@ -8,6 +8,8 @@
 #include "settings/item_store.h"
 #include "settings/modules.h"
 #include "settings/res_text.h"
+#include "win/loader.h"
+#include "win/sysinfo.h"
 
 namespace {
 
@@ -267,6 +269,49 @@ int CapsHasCollate(DriverContext* ctx) {
   int answer = (got > 1 || (got == 1 && values[0] != 0)) ? 1 : 0;
   SysFree(values);
   return answer;
+}
+
+void SysQueryPrintNotification(DriverContext* ctx, DWORD flags) {
+  constexpr WORD kItemSupportJobComplete = 562;
+  constexpr WORD kItemSupportJobErr = 563;
+  constexpr WORD kItemJobComplete = 530;
+  constexpr WORD kItemJobErr = 531;
+  typedef DWORD (*CapabilityFn)(const char* printer, DWORD* word);
+  typedef DWORD (*ValueFn)(DWORD* word);
+
+  WCHAR path[kPathChars];
+  UINT n = GetSystemDirectoryW(path, kPathChars);
+  HMODULE lib = nullptr;
+  if (n > 0 && n < static_cast<UINT>(kPathChars) - 20) {
+    ResWideAppend(path, kPathChars, u"\\norvanotify.dll");
+    lib = LoadLibraryW(path);
+  }
+  auto capability = lib ? reinterpret_cast<CapabilityFn>(
+                              GetProcAddress(lib, "NMGetPrintNotificationCapability"))
+                        : nullptr;
+  auto value = lib ? reinterpret_cast<ValueFn>(GetProcAddress(lib, "NMGetPrintNotificationValue"))
+                   : nullptr;
+  DWORD word = 0;
+  bool supported = false;
+  if (capability != nullptr && value != nullptr) {
+    char printer[260];
+    ResWideToAnsi(printer, CtxGetPrinterSection(ctx), sizeof printer);
+    printer[sizeof printer - 1] = 0;  // a name of 260 bytes has no terminator of its own
+    supported = capability(printer, &word) == 0;
+  }
+  if (supported) {
+    ItemSetById(ctx, kItemSupportJobComplete, word & 1);
+    ItemSetById(ctx, kItemSupportJobErr, (word >> 1) & 1);
+    DWORD on = 0;
+    if (!(flags & 2) && value(&on) == 0) {
+      ItemSetById(ctx, kItemJobComplete, on & 1);
+      ItemSetById(ctx, kItemJobErr, (on >> 1) & 1);
+    }
+  } else {
+    ItemSetById(ctx, kItemSupportJobComplete, 0);
+    ItemSetById(ctx, kItemSupportJobErr, 0);
+  }
+  if (lib != nullptr) FreeLibrary(lib);
 }
 
 LONG SysTsImportByFeature(int bit, DWORD, DriverContext* ctx) {

@@ -57,3 +57,7 @@ LONG ItemGetCustomFunc(DriverContext* ctx, WORD id);
 int CapsHasCollate(DriverContext* ctx);
 // Terminal-server import by feature bit: bit 7 runs the second variant.
 LONG SysTsImportByFeature(int bit, DWORD reserved, DriverContext* ctx);
+// Asks the print-notification library of the system directory whether job
+// notifications are supported (items 562, 563) and, unless flags bit 1 is
+// set, whether they are on (items 530, 531).
+void SysQueryPrintNotification(DriverContext* ctx, DWORD flags);

@@ -71,8 +71,7 @@ void SysWaitMutex(DriverContext* ctx);
 void SysReleaseMutex(DriverContext* ctx);
 // Creates the named mutex with a NULL DACL; null when a step fails.
 HANDLE SysCreateGlobalMutex();
-// Forgets the process's mutex handle (attach) / closes it (detach).
-void SysResetDriverMutex();
+// Closes the process's mutex handle when there is one (attach and detach).
 void SysCloseDriverMutex();
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,8 @@ void SysInitLocks() {
   for (CacheLock& l : g_locks) {
     if (l.state.load() != 1) InitLock(l);
   }
+  // The handle of an earlier attach, if any, is closed rather than lost.
+  SysCloseDriverMutex();
 }
 
 void SysFreeLocks() {
@@ -48,6 +50,7 @@ void SysFreeLocks() {
       l.state = 0;
     }
   }
+  SysCloseDriverMutex();
 }
 
 void SysEnterLock(int n) {

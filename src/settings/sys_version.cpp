@@ -10,6 +10,7 @@
 #include "settings/res_text.h"
 #include "settings/sys_helpers.h"
 #include "win/files.h"
+#include "win/loader.h"
 #include "win/process.h"
 #include "win/security.h"
 #include "win/sysinfo.h"
@@ -44,9 +45,23 @@ int TerminalSuiteTest() {
 }
 
 // The terminal-services library in the driver folder answers on later
-// systems. The platform cannot load libraries yet, so the library counts
-// as missing, which answers 0.
-int TerminalLibraryTest(const WCHAR*) { return 0; }
+// systems; a missing library or export means no terminal server.
+int TerminalLibraryTest(const WCHAR* driverDir) {
+  static const WCHAR kName[] = u"norvatse.dll";
+  WCHAR path[kPathChars];
+  size_t dir = ResWideLength(driverDir);
+  if (dir == 0 || dir + 1 + ResWideLength(kName) >= static_cast<size_t>(kPathChars)) return 0;
+  ResWideCopy(path, kPathChars, driverDir);
+  if (path[dir - 1] != u'\\') ResWideAppend(path, kPathChars, u"\\");
+  ResWideAppend(path, kPathChars, kName);
+  HMODULE lib = LoadLibraryW(path);
+  if (lib == nullptr) return 0;
+  typedef int (*IsTseFn)();
+  auto fn = reinterpret_cast<IsTseFn>(GetProcAddress(lib, "_IsTSE_WMICOM_ZEMA_Printer_Driver"));
+  int answer = (fn != nullptr && fn() == 1) ? 1 : 0;
+  FreeLibrary(lib);
+  return answer;
+}
 
 int TerminalTest(HANDLE printer, const WCHAR* driverDir) {
   if (SysIsAfterXp() && printer != nullptr) return TerminalLibraryTest(driverDir);

@@ -1,0 +1,114 @@
+// The DriverMutex: recursive for its owning thread, exclusive for other
+// threads and processes, taken over from a holder that died, and never
+// touched by a context created with flag 0x100.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "engine_fixture.h"
+#include "settings/sys_helpers.h"
+#include "win/files.h"
+#include "win/synch.h"
+
+namespace {
+
+// Whether another thread could take the mutex right now.
+bool FreeForAnotherThread() {
+  bool free = false;
+  std::thread t([&] {
+    HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, ZEMA_DRIVER_MUTEX_NAME);
+    if (m == nullptr) {
+      free = true;  // nobody has made it yet
+      return;
+    }
+    DWORD r = WaitForSingleObject(m, 0);
+    free = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+    if (free) ReleaseMutex(m);
+    CloseHandle(m);
+  });
+  t.join();
+  return free;
+}
+
+class MutexTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SysInitLocks();
+  }
+  void TearDown() override {
+    SysFreeLocks();
+    EngineTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(MutexTest, RecursiveForItsThreadExclusiveForOthers) {
+  SysWaitMutex(nullptr);
+  SysWaitMutex(ctx_);  // re-entry on the same thread does not block
+  EXPECT_FALSE(FreeForAnotherThread());
+  SysReleaseMutex(ctx_);
+  EXPECT_FALSE(FreeForAnotherThread());  // one wait still to pair
+  SysReleaseMutex(nullptr);
+  EXPECT_TRUE(FreeForAnotherThread());
+}
+
+TEST_F(MutexTest, ContextWithoutMutexUseNeverTouchesIt) {
+  DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 0x0104, kCtxKindUi, nullptr, nullptr);
+  ASSERT_NE(c, nullptr);
+  SysWaitMutex(c);
+  EXPECT_TRUE(FreeForAnotherThread());
+  SysReleaseMutex(c);
+  CtxReleaseEx(c, kReleaseDestroy);
+}
+
+TEST_F(MutexTest, ExcludesAnotherProcess) {
+  SysWaitMutex(nullptr);
+  pid_t kid = fork();
+  ASSERT_GE(kid, 0);
+  if (kid == 0) {
+    HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, ZEMA_DRIVER_MUTEX_NAME);
+    _exit(m != nullptr && WaitForSingleObject(m, 50) == WAIT_TIMEOUT ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(kid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  SysReleaseMutex(nullptr);
+  kid = fork();
+  ASSERT_GE(kid, 0);
+  if (kid == 0) {
+    HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, ZEMA_DRIVER_MUTEX_NAME);
+    DWORD r = m ? WaitForSingleObject(m, 5000) : WAIT_FAILED;
+    _exit(r == WAIT_OBJECT_0 && ReleaseMutex(m) ? 0 : 1);
+  }
+  waitpid(kid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(MutexTest, AHolderThatDiedLeavesItToTheNextWaiter) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t kid = fork();
+  ASSERT_GE(kid, 0);
+  if (kid == 0) {
+    HANDLE m = SysCreateGlobalMutex();
+    if (!m || WaitForSingleObject(m, INFINITE) != WAIT_OBJECT_0) _exit(1);
+    char one = 1;
+    if (write(ready[1], &one, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  char got = 0;
+  ASSERT_EQ(read(ready[0], &got, 1), 1);
+  EXPECT_FALSE(FreeForAnotherThread());
+  kill(kid, SIGKILL);
+  waitpid(kid, nullptr, 0);
+  SysWaitMutex(nullptr);  // abandoned: taken all the same
+  EXPECT_FALSE(FreeForAnotherThread());
+  SysReleaseMutex(nullptr);
+  EXPECT_TRUE(FreeForAnotherThread());
+  close(ready[0]);
+  close(ready[1]);
+}
