@@ -11,6 +11,7 @@
 #include "datafile/parse_model.h"
 #include "datafile/parser.h"
 #include "datafile_parse/parse_helpers.h"
+#include "win/files.h"
 
 namespace dftest {
 namespace {
@@ -882,9 +883,44 @@ TEST(DfDispatch, KeywordTableOrderAndUnknownKeywords) {
   EXPECT_EQ(s->keywordHint, 4);  // NumericValue remembered (outside a block it builds nothing)
 }
 
-TEST(DfParseFile, MissingOrEmptyFileGivesNoState) {
-  EXPECT_EQ(DfParseFile(u"C:\\nowhere\\missing.zpd", Vocabulary()), nullptr);
+}  // namespace
+}  // namespace dftest
+
+namespace dftest {
+namespace {
+
+// Writes `bytes` to a file of the stand-in machine.
+bool WriteFileBytes(const char16_t* path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD done = 0;
+  BOOL ok = bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+  CloseHandle(h);
+  return ok && done == bytes.size();
+}
+
+TEST(DfParseFile, MappedFileParsesLikeTheBytes) {
+  CreateDirectoryW(u"C:\\drv", nullptr);
+  std::string text = Fixture("features_every_kind.zpd");
+  ASSERT_TRUE(WriteFileBytes(u"C:\\drv\\MODEL.ZPD", text));
+  StatePtr fromFile(DfParseFile(u"C:\\drv\\MODEL.ZPD", Vocabulary()));
+  ASSERT_TRUE(fromFile);
+  StatePtr fromBytes = Parse(text);
+  EXPECT_EQ(Fingerprint(fromFile.get()), Fingerprint(fromBytes.get()));
+  WCHAR version[16] = {};
+  EXPECT_EQ(DfPeekFileVersion(u"C:\\drv\\MODEL.ZPD", version), 1);
+  EXPECT_EQ(std::u16string(version), u"9.00");
+}
+
+TEST(DfParseFile, EmptyOrMissingFileGivesNoState) {
+  CreateDirectoryW(u"C:\\drv", nullptr);
+  ASSERT_TRUE(WriteFileBytes(u"C:\\drv\\EMPTY.ZPD", ""));
+  EXPECT_EQ(DfParseFile(u"C:\\drv\\EMPTY.ZPD", Vocabulary()), nullptr);
+  EXPECT_EQ(DfParseFile(u"C:\\drv\\MISSING.ZPD", Vocabulary()), nullptr);
   EXPECT_EQ(DfParseFile(nullptr, Vocabulary()), nullptr);
+  WCHAR version[16] = u"keep";
+  EXPECT_EQ(DfPeekFileVersion(u"C:\\drv\\MISSING.ZPD", version), 1);
+  EXPECT_EQ(std::u16string(version), u"keep");
 }
 
 }  // namespace
