@@ -188,7 +188,19 @@ void SplitWinPath(const std::u16string& p, std::u16string& dir, std::u16string& 
 
 // Copies the data of from into a temporary beside to and renames it over
 // to; attributes (mode, metadata) and times come along.
-bool CopyReplacing(const std::string& from, const std::string& to, const struct stat& src_st) {
+// rename, or with no_replace a rename that fails with EEXIST when to
+// exists, decided by the kernel so a racing creator is never overwritten.
+// File systems without that flag fall back to a plain rename.
+int RenameMaybeNoReplace(const std::string& from, const std::string& to, bool no_replace) {
+  if (no_replace) {
+    int r = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (r == 0 || (errno != EINVAL && errno != ENOSYS)) return r;
+  }
+  return rename(from.c_str(), to.c_str());
+}
+
+bool CopyReplacing(const std::string& from, const std::string& to, const struct stat& src_st,
+                   bool no_replace = false) {
   static std::atomic<unsigned> counter{0};
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
@@ -230,7 +242,7 @@ bool CopyReplacing(const std::string& from, const std::string& to, const struct 
   if (ok) ok = futimens(out, times) == 0 && fchmod(out, src_st.st_mode & 07777) == 0;
   if (close(out) != 0) ok = false;
   if (ok) MetaCopy(from, tmp);
-  if (ok && rename(tmp.c_str(), to.c_str()) != 0) ok = false;
+  if (ok && RenameMaybeNoReplace(tmp, to, no_replace) != 0) ok = false;
   if (!ok) {
     SetLastError(err == ENOSPC ? ERROR_DISK_FULL : ErrnoToWin(errno ? errno : err));
     unlink(tmp.c_str());
@@ -838,9 +850,12 @@ WINBASEAPI BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
-  if (!plat::CopyReplacing(src, dst, sst)) return FALSE;
-  // failIfExists must hold against a racing creator too: the rename above
-  // replaced whatever appeared meanwhile; Windows has the same window.
+  // failIfExists holds against a racing creator too: the final rename
+  // refuses to replace.
+  if (!plat::CopyReplacing(src, dst, sst, failIfExists)) {
+    if (GetLastError() == ERROR_FILE_EXISTS || errno == EEXIST) SetLastError(ERROR_FILE_EXISTS);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -887,7 +902,11 @@ WINBASEAPI BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
-  if (rename(src.c_str(), dst.c_str()) != 0) {
+  if (plat::RenameMaybeNoReplace(src, dst, !(flags & MOVEFILE_REPLACE_EXISTING)) != 0) {
+    if (errno == EEXIST) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
     if (errno == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && !S_ISDIR(sst.st_mode)) {
       if (!plat::CopyReplacing(src, dst, sst)) return FALSE;
       unlink(src.c_str());
