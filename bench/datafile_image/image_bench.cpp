@@ -9,6 +9,7 @@
 #include <string>
 
 #include "datafile/bcs_file.h"
+#include "datafile/image_cache.h"
 #include "datafile/image_check.h"
 #include "datafile/image_compile.h"
 #include "parse_builder.h"
@@ -86,6 +87,16 @@ void BM_BcsFileLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BcsFileLoad)->Unit(benchmark::kMicrosecond);
+
+// A later load of the same data file in the process: the data file's time
+// is read and the cache list searched.
+void BM_ProcessCacheHit(benchmark::State& state) {
+  TheEnv();
+  const DataImage* first = ImgLoadPath(u"C:\\drv\\ZEMA.ZPD", u"9.00");
+  if (!first) state.SkipWithError("no image");
+  for (auto _ : state) benchmark::DoNotOptimize(ImgLoadPath(u"C:\\drv\\ZEMA.ZPD", u"9.00"));
+}
+BENCHMARK(BM_ProcessCacheHit)->Unit(benchmark::kMicrosecond);
 
 void BM_Serialize(benchmark::State& state) {
   for (auto _ : state) {

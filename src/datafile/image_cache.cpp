@@ -1,0 +1,130 @@
+// The process cache of images and the load path that fills it (see
+// image_cache.h): cache, then BcsFile, then compile.
+#include "datafile/image_cache.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "datafile/bcs_file.h"
+#include "datafile/image_check.h"
+#include "datafile/image_compile.h"
+#include "datafile/parser.h"
+#include "datafile/tokenizer.h"
+#include "win/files.h"
+#include "win/wcrt.h"
+
+namespace {
+
+struct ImageCacheEntry {
+  std::u16string path;
+  ULONGLONG writeTime;
+  DataImage* image;
+};
+
+// The DriverMutex already serialises loads; this lock only keeps the list
+// itself sound should a caller ever reach it without that mutex.
+std::mutex g_cacheLock;
+std::vector<ImageCacheEntry> g_cache;
+const DfVocabulary* g_vocab = nullptr;  // null: the engine's own name tables
+
+bool VersionsEqual(const WCHAR* a, const WCHAR* b) { return a && b && WStrICmp(a, b) == 0; }
+
+// The FileVersion field of an image as a terminated string.
+void ImageVersion(const DataImage* image, WCHAR (&out)[kHdrVersionChars]) {
+  // Offset 0 is "no link" for ImgCopyWide, so copy the field directly; the
+  // check guarantees a zero inside it, and the last character is forced.
+  std::memcpy(out, ImgBytes(image) + kHdrFileVersion, sizeof out);
+  out[kHdrVersionChars - 1] = 0;
+}
+
+}  // namespace
+
+const DataImage* ImgCacheFind(const WCHAR* path, ULONGLONG writeTime) {
+  if (!path) return nullptr;
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  for (const ImageCacheEntry& e : g_cache)
+    if (e.writeTime == writeTime && WStrICmp(e.path.c_str(), path) == 0) return e.image;
+  return nullptr;
+}
+
+void ImgCacheAdd(DataImage* image, const WCHAR* path, ULONGLONG writeTime) {
+  if (!image) return;
+  if (!path) {
+    ImgFree(image);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  g_cache.push_back(ImageCacheEntry{std::u16string(path), writeTime, image});
+}
+
+void ImgFreeProcessCache() {
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  for (ImageCacheEntry& e : g_cache) ImgFree(e.image);
+  g_cache.clear();
+}
+
+void ImgSetCompileVocabulary(const DfVocabulary* vocab) { g_vocab = vocab; }
+
+size_t ImgCacheCount() {
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  return g_cache.size();
+}
+
+DataImage* ImgCompileWithVersion(const WCHAR* path, BOOL writeBcs, const WCHAR* driverVersion) {
+  if (!path) return nullptr;
+  // An empty data file declares nothing a context could work with.
+  {
+    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!f || f == INVALID_HANDLE_VALUE) return nullptr;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(f, &high);
+    CloseHandle(f);
+    if (size == 0 && high == 0) return nullptr;
+  }
+  DataImage* image = ImgSerialize(DfParseFile(path, g_vocab));
+  if (!image) return nullptr;
+  // The serialiser's output must pass the same check as a file read from
+  // disk; an image that does not is never handed to a reader.
+  if (ImgCheck(ImgBytes(image), ImgTotalSize(image)) != IMG_OK) {
+    ImgFree(image);
+    return nullptr;
+  }
+  if (writeBcs) {
+    WCHAR version[kHdrVersionChars];
+    ImageVersion(image, version);
+    if (!driverVersion || VersionsEqual(driverVersion, version)) ImgWriteBcs(image, path);
+  }
+  return image;
+}
+
+const DataImage* ImgLoadPath(const WCHAR* path, const WCHAR* driverVersion) {
+  if (!path) return nullptr;
+  ULONGLONG writeTime = 0;
+  if (!ImgFileWriteTime(path, &writeTime)) return nullptr;
+  if (const DataImage* hit = ImgCacheFind(path, writeTime)) return hit;
+
+  int why = BCS_READ_MISSING;
+  DataImage* image = ImgReadBcs(path, &why);
+  if (image) {
+    // Start empty: a data file without FileVersion has the empty version.
+    WCHAR dataVersion[kHdrVersionChars] = {};
+    DfPeekFileVersion(path, dataVersion);
+    const BOOL write = VersionsEqual(driverVersion, dataVersion);
+    WCHAR bcsVersion[kHdrVersionChars];
+    ImageVersion(image, bcsVersion);
+    if (!(write && VersionsEqual(bcsVersion, dataVersion))) {
+      ImgFree(image);
+      ImgDeleteBcs(path);
+      image = ImgCompileWithVersion(path, write, driverVersion);
+    }
+  } else {
+    // A BcsFile that fails its checks is stale: remove it, so that a compile
+    // that may not write (another driver version) leaves no bad file behind.
+    if (why == BCS_READ_INVALID) ImgDeleteBcs(path);
+    image = ImgCompileWithVersion(path, TRUE, driverVersion);
+  }
+  ImgCacheAdd(image, path, writeTime);
+  return image;
+}
