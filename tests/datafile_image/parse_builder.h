@@ -116,7 +116,7 @@ struct ParseBuilder {
     j->id = id;
     j->codeLength = static_cast<uint32_t>((pairs.size() + 1) * 4);
     j->code = static_cast<JudgePair*>(DfAlloc(j->codeLength));
-    std::memcpy(j->code, pairs.begin(), pairs.size() * 4);
+    if (pairs.size()) std::memcpy(j->code, pairs.begin(), pairs.size() * 4);
     j->code[pairs.size()] = JudgePair{3, 10};
     Append(st->judges, j);
     return j;

@@ -1,0 +1,12 @@
+// The computed rule items 723-914: conditions over several settings that a
+// JudgeCode reads as if they were items (same paper in two trays, finisher
+// fitted, resolution possible for the page, ...). The rule evaluator asks
+// for them by id.
+#pragma once
+
+#include "win/types.h"
+
+struct DriverContext;
+
+// The value of computed item id on the context; 0 for an id without a case.
+LONG JudgeComputedItem(DriverContext* ctx, WORD itemId);
