@@ -8,4 +8,5 @@ cmake --preset dev >/dev/null
 cmake --build build/dev -j"$(nproc)"
 root=${ZEMA_DEMO_ROOT:-$(mktemp -d /tmp/zema-demo-XXXXXX)}
 echo "root: $root"
+build/dev/bin/zema --root "$root" setup
 build/dev/bin/zema --root "$root" printer list

@@ -649,6 +649,35 @@ WINBASEAPI DWORD DeletePrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR value
   return plat::RemoveData(printer, key, value);
 }
 
+WINBASEAPI DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR key, LPBYTE buffer, DWORD size, LPDWORD needed,
+                                    LPDWORD returned) {
+  auto h = plat::GetHandle(printer);
+  if (!h || !plat::IsDir(h->dir)) return ERROR_INVALID_HANDLE;
+  if (!key || !key[0] || !needed || !returned) return ERROR_INVALID_PARAMETER;
+  *returned = 0;
+  std::string dir = plat::DataKeyDir(*h, key);
+  if (!plat::IsDir(dir)) return ERROR_FILE_NOT_FOUND;
+  auto values = plat::ValueList(dir, "");
+  BOOL ok = plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
+    BYTE* at = p.Take(sizeof(PRINTER_ENUM_VALUESW) * values.size(), 8);
+    for (size_t i = 0; i < values.size(); ++i) {
+      const plat::StoredValue& v = values[i];
+      PRINTER_ENUM_VALUESW e{};
+      e.pValueName = p.Str(v.name);
+      e.cbValueName = static_cast<DWORD>((v.name.size() + 1) * sizeof(WCHAR));
+      e.dwType = v.type;
+      BYTE* data = p.Take(v.data.size(), 4);
+      if (data && !v.data.empty()) memcpy(data, v.data.data(), v.data.size());
+      e.pData = data;
+      e.cbData = static_cast<DWORD>(v.data.size());
+      plat::PutRecord(at ? at + i * sizeof e : nullptr, e);
+    }
+  });
+  if (!ok) return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ERROR_MORE_DATA : GetLastError();
+  *returned = static_cast<DWORD>(values.size());
+  return ERROR_SUCCESS;
+}
+
 WINBASEAPI BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                            LPDWORD returned) {
   if (!plat::GetHandle(printer)) {

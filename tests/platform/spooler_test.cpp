@@ -416,3 +416,26 @@ TEST(PrinterData, TwoProcessesWritingDifferentValuesLoseNothing) {
     }
   ClosePrinter(h);
 }
+
+TEST(PrinterData, EnumeratesAKeyInCreationOrder) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  DWORD a = 1;
+  BYTE b[3] = {1, 2, 3};
+  ASSERT_EQ(SetPrinterDataExW(h, u"DsSpooler", u"uNCName", REG_DWORD, reinterpret_cast<LPBYTE>(&a), 4), 0u);
+  ASSERT_EQ(SetPrinterDataExW(h, u"DsSpooler", u"Blob", REG_BINARY, b, 3), 0u);
+  DWORD needed = 0, count = 0;
+  EXPECT_EQ(EnumPrinterDataExW(h, u"DsSpooler", nullptr, 0, &needed, &count), static_cast<DWORD>(ERROR_MORE_DATA));
+  std::vector<BYTE> buf(needed);
+  ASSERT_EQ(EnumPrinterDataExW(h, u"DsSpooler", buf.data(), needed, &needed, &count), 0u);
+  ASSERT_EQ(count, 2u);
+  PRINTER_ENUM_VALUESW v[2];
+  memcpy(v, buf.data(), sizeof v);
+  EXPECT_EQ(std::u16string(v[0].pValueName), u"uNCName");
+  EXPECT_EQ(v[0].cbValueName, 16u);
+  EXPECT_EQ(v[1].dwType, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(Bytes(v[1].pData, v[1].cbData), Bytes(b, 3));
+  EXPECT_EQ(EnumPrinterDataExW(h, u"NoSuchKey", nullptr, 0, &needed, &count),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ClosePrinter(h);
+}

@@ -471,6 +471,23 @@ WINBASEAPI DWORD SetPrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR value, D
 WINBASEAPI DWORD DeletePrinterDataW(HANDLE printer, LPWSTR value);
 WINBASEAPI DWORD DeletePrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR value);
 
+// One value of EnumPrinterDataExW; the name and data live in the same
+// caller's buffer, after the array.
+struct PRINTER_ENUM_VALUESW {
+  LPWSTR pValueName;
+  DWORD cbValueName;  // bytes of the name with its terminator
+  DWORD dwType;
+  LPBYTE pData;
+  DWORD cbData;
+};
+typedef PRINTER_ENUM_VALUESW* PPRINTER_ENUM_VALUESW;
+
+// Every value of a printer-data key, in creation order, with the two-call
+// protocol of the record calls (ERROR_MORE_DATA here, as Windows does).
+// A key that does not exist gives ERROR_FILE_NOT_FOUND.
+WINBASEAPI DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR key, LPBYTE buffer, DWORD size, LPDWORD needed,
+                                    LPDWORD returned);
+
 // The standard forms (level 1).
 WINBASEAPI BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                            LPDWORD returned);
