@@ -221,3 +221,21 @@ TEST(EngBitBlt, SourceOutsideItsBitmapLeavesTheTargetAlone) {
   ASSERT_TRUE(EngCopyBits(dst.so(), src.so(), nullptr, nullptr, &all, &from));
   EXPECT_EQ(Picture(dst.so()), "#...\n");
 }
+
+TEST(EngStrokePath, FarOffLinesAreCutToTheBitmap) {
+  Bitmap dst(4, 4, BMF_24BPP);
+  RECTL all{0, 0, 4, 4};
+  ASSERT_TRUE(EngEraseSurface(dst.so(), &all, 0xFFFFFF));
+  ddi::Brush br;
+  br.SetSolid(0);
+  ddi::PathBuilder pb;  // a horizontal line from far left to far right through row 1
+  pb.MoveTo(POINTFIX{-2000000000, 16}).LineTo(POINTFIX{2000000000, 16});
+  ASSERT_TRUE(EngStrokePath(dst.so(), pb.Get(), nullptr, nullptr, br.Get(), nullptr, nullptr, 0x0D0D));
+  EXPECT_EQ(Picture(dst.so()), "....\n####\n....\n....\n");
+  // Far-off source origins neither overflow nor draw.
+  Bitmap src(2, 2, BMF_24BPP);
+  POINTL far{0x7FFFFFF0, 0x7FFFFFF0};
+  RECTL r{0, 0, 4, 4};
+  ASSERT_TRUE(EngCopyBits(dst.so(), src.so(), nullptr, nullptr, &r, &far));
+  EXPECT_EQ(Picture(dst.so()), "....\n####\n....\n....\n");
+}

@@ -62,14 +62,19 @@ struct PixelOp {
   BYTE fg, bg;
   ULONG dst_bits;
 
-  void Apply(LONG x, LONG y, LONG sx, LONG sy, LONG mx, LONG my) const {
+  // Source and mask positions arrive as 64-bit values: a caller's far-off
+  // origin plus an offset must not overflow on the way to the range check.
+  void Apply(LONG x, LONG y, int64_t sx, int64_t sy, int64_t mx, int64_t my) const {
     // Pixels whose source lies outside the source bitmap are left alone:
     // the engine clips a transfer to both bitmaps.
     if (src && (sx < 0 || sy < 0 || sx >= src->sizlBitmap.cx || sy >= src->sizlBitmap.cy)) return;
+    const bool in_mask = mask && mx >= 0 && my >= 0 && mx < mask->sizlBitmap.cx && my < mask->sizlBitmap.cy;
     BYTE rop = fg;
-    if (fg != bg) rop = (mask && GetPixel(mask, mx, my)) ? fg : bg;
+    if (fg != bg) rop = (in_mask && GetPixel(mask, static_cast<LONG>(mx), static_cast<LONG>(my))) ? fg : bg;
     ULONG s = 0, p = 0;
-    if (UsesSource(rop) && src) s = ConvertPixel(GetPixel(src, sx, sy), src->iBitmapFormat, trg->iBitmapFormat, pxlo);
+    if (UsesSource(rop) && src)
+      s = ConvertPixel(GetPixel(src, static_cast<LONG>(sx), static_cast<LONG>(sy)), src->iBitmapFormat,
+                       trg->iBitmapFormat, pxlo);
     if (UsesPattern(rop)) p = BrushPixel(pbo, brush_org, x, y, trg->iBitmapFormat);
     ULONG d = GetPixel(trg, x, y);
     SetPixel(trg, x, y, Rop3(rop, p, s, d) & Mask(dst_bits));
@@ -159,7 +164,7 @@ WINBASEAPI BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
   ddi::ForEachClipRect(pco, area, [&](const RECTL& r) {
     for (LONG y = r.top; y < r.bottom; ++y)
       for (LONG x = r.left; x < r.right; ++x) {
-        const LONG dx = x - trg.left, dy = y - trg.top;
+        const int64_t dx = int64_t{x} - trg.left, dy = int64_t{y} - trg.top;
         op.Apply(x, y, src0.x + dx, src0.y + dy, mask0.x + dx, mask0.y + dy);
       }
   });
@@ -192,14 +197,14 @@ WINBASEAPI BOOL EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* pso
     return FALSE;
   }
   const RECTL D = *prclDest, S = *prclSrc;
-  const LONG dw = D.right - D.left, dh = D.bottom - D.top;
-  const LONG sw = S.right - S.left, sh = S.bottom - S.top;
+  const int64_t dw = int64_t{D.right} - D.left, dh = int64_t{D.bottom} - D.top;
+  const int64_t sw = int64_t{S.right} - S.left, sh = int64_t{S.bottom} - S.top;
   if (!dw || !dh || !sw || !sh) return TRUE;  // nothing to draw
   // Swapped edges on one side only mirror the picture on that axis.
   const bool mirror_x = (dw < 0) != (sw < 0), mirror_y = (dh < 0) != (sh < 0);
   const RECTL dn = ddi::Normalize(D), sn = ddi::Normalize(S);
-  const int64_t W = dn.right - dn.left, H = dn.bottom - dn.top;
-  const int64_t SW = sn.right - sn.left, SH = sn.bottom - sn.top;
+  const int64_t W = int64_t{dn.right} - dn.left, H = int64_t{dn.bottom} - dn.top;
+  const int64_t SW = int64_t{sn.right} - sn.left, SH = int64_t{sn.bottom} - sn.top;
   std::unique_ptr<ddi::Snapshot> snap;
   if (need_src && psoSrc->pvScan0 == psoDest->pvScan0) snap = std::make_unique<ddi::Snapshot>(psoSrc);
   PixelOp op{psoDest, snap ? &snap->so : (need_src ? psoSrc : nullptr), fg != bg ? psoMask : nullptr,
@@ -209,13 +214,12 @@ WINBASEAPI BOOL EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* pso
   ddi::ForEachClipRect(pco, area, [&](const RECTL& r) {
     for (LONG y = r.top; y < r.bottom; ++y) {
       // Nearest neighbour, sampled at the centre of each destination pixel.
-      int64_t j = ((2 * (y - dn.top) + 1) * SH) / (2 * H);
+      int64_t j = ((2 * (int64_t{y} - dn.top) + 1) * SH) / (2 * H);
       if (mirror_y) j = SH - 1 - j;
       for (LONG x = r.left; x < r.right; ++x) {
-        int64_t i = ((2 * (x - dn.left) + 1) * SW) / (2 * W);
+        int64_t i = ((2 * (int64_t{x} - dn.left) + 1) * SW) / (2 * W);
         if (mirror_x) i = SW - 1 - i;
-        op.Apply(x, y, static_cast<LONG>(sn.left + i), static_cast<LONG>(sn.top + j),
-                 static_cast<LONG>(mask0.x + i), static_cast<LONG>(mask0.y + j));
+        op.Apply(x, y, sn.left + i, sn.top + j, mask0.x + i, mask0.y + j);
       }
     }
   });

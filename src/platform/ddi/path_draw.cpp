@@ -116,7 +116,30 @@ void Fill(const Painter& pt, const std::vector<std::pair<Poly, bool>>& polys, bo
   }
 }
 
+// Cuts the segment a-b to the box (Liang-Barsky); false when nothing of it
+// is inside. Keeps a far-off line from costing a step per pixel off the bitmap.
+bool ClipSegment(PtD& a, PtD& b, double w, double h) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x + 1, w + 1 - a.x, a.y + 1, h + 1 - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, r);
+    else t1 = std::min(t1, r);
+    if (t0 > t1) return false;
+  }
+  const PtD a0 = a;
+  a = PtD{a0.x + t0 * dx, a0.y + t0 * dy};
+  b = PtD{a0.x + t1 * dx, a0.y + t1 * dy};
+  return true;
+}
+
 void Line(const Painter& pt, PtD a, PtD b) {
+  if (!ClipSegment(a, b, pt.so->sizlBitmap.cx, pt.so->sizlBitmap.cy)) return;
   LONG x0 = static_cast<LONG>(std::floor(a.x)), y0 = static_cast<LONG>(std::floor(a.y));
   LONG x1 = static_cast<LONG>(std::floor(b.x)), y1 = static_cast<LONG>(std::floor(b.y));
   LONG dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
