@@ -1,5 +1,9 @@
 // Reuse of parked contexts for a real printer: the match rules of the
 // cache (handle, flags, kind, name, document mode) and the 500 ms lifetime.
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "engine_fixture.h"
 #include "plat/plat.h"
 #include "printer_fixture.h"
@@ -162,4 +166,31 @@ TEST_F(CacheLookupTest, OverlongNamesLeaveTheirSlotsEmpty) {
   c = CtxCreateWithPrinterInfo(printer_, nullptr, 0, kCtxKindUi, &pi);
   EXPECT_EQ(std::u16string(c->work->printerName), fits);
   CtxReleaseEx(c, kReleaseDestroy);
+}
+
+TEST_F(CacheLookupTest, ThreadsCreatingAndReleasingShareTheCache) {
+  PlatClearTickCount();  // real time: parked contexts expire while the threads run
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+      HANDLE h = nullptr;
+      OpenPrinterW(const_cast<LPWSTR>(u"Office Printer"), &h, &defaults);
+      for (int i = 0; i < 40; ++i) {
+        DWORD kind = (i + t) % 2 ? kCtxKindCaps : kCtxKindUi;
+        DriverContext* c = CtxCreateNoDriverInfo(h, nullptr, 0, 0, kind, 0, nullptr);
+        if (c == nullptr) {
+          ++failures;
+          continue;
+        }
+        ItemSetById(c, 916, i);  // the context belongs to this thread now
+        CtxReleaseEx(c, kind == kCtxKindCaps ? kReleaseParkCaps : kReleasePark);
+      }
+      ClosePrinter(h);
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_LE(CtxCacheCount(), 4);
 }
