@@ -9,6 +9,7 @@
 
 #include "datafile/df_alloc.h"
 #include "datafile/tokenizer.h"
+#include "datafile_parse/parse_helpers.h"
 
 namespace {
 
@@ -282,3 +283,21 @@ TEST(DfPeekFileVersion, FindsTheFirstVersionStatement) {
 }
 
 }  // namespace
+
+namespace dftest {
+namespace {
+
+// The syntax corpus as one file: every statement shape of the table above
+// in a row, so that each error's recovery is seen from the next line.
+TEST(DfParseBuffer, SyntaxCorpusCountsEveryDroppedStatement) {
+  StatePtr s = Parse(Fixture("syntax_shapes.zpd"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(std::u16string(s->header->fileVersion), u"9.00");
+  EXPECT_EQ(s->stats.statements, 7u);
+  EXPECT_EQ(s->stats.syntaxErrors, 10u);
+  EXPECT_EQ(s->stats.refused, 6u);  // "Key" and friends are no keywords
+  EXPECT_EQ(s->stats.firstDropped, 2u);
+}
+
+}  // namespace
+}  // namespace dftest
