@@ -12,8 +12,13 @@
 #include "datafile/image_cache.h"
 #include "datafile/image_check.h"
 #include "datafile/image_compile.h"
+#include "datafile/image_query.h"
+#include "datafile/rule_eval.h"
 #include "parse_builder.h"
 #include "plat/plat.h"
+#include "settings/context.h"
+#include "settings/context_steps.h"
+#include "settings/item_store.h"
 #include "win/files.h"
 
 namespace {
@@ -97,6 +102,48 @@ void BM_ProcessCacheHit(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ImgLoadPath(u"C:\\drv\\ZEMA.ZPD", u"9.00"));
 }
 BENCHMARK(BM_ProcessCacheHit)->Unit(benchmark::kMicrosecond);
+
+// A context of the template holding the scaled image, as after a load.
+DriverContext* BenchContext() {
+  static DriverContext* ctx = [] {
+    TheEnv();
+    DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 0, kCtxKindUi, nullptr, nullptr);
+    if (!c) std::abort();
+    c->image = TheEnv().image;
+    if (RuleStackAlloc(c) != 0) std::abort();
+    return c;
+  }();
+  return ctx;
+}
+
+// What a page refresh asks of the rules: the disabling and cautioning
+// judges of every option of every feature.
+void BM_AvailabilityRefresh(benchmark::State& state) {
+  DriverContext* ctx = BenchContext();
+  const DataImage* image = ctx->image;
+  int64_t pairs = 0;
+  for (auto _ : state) {
+    int answers = 0;
+    for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next) {
+      for (DWORD opt = ImgRec<UiRecord>(image, rec).options; opt; opt = ImgRec<OptionNode>(image, opt).next) {
+        const WORD value = ImgRec<OptionNode>(image, opt).valueId;
+        answers += RuleIsValueDisabled(rec, value, ctx) + RuleIsValueCautioned(rec, value, ctx);
+        pairs += 2;
+      }
+    }
+    benchmark::DoNotOptimize(answers);
+  }
+  state.counters["judges"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AvailabilityRefresh)->Unit(benchmark::kMicrosecond);
+
+// One Transact after a change: the feature's first Transact list.
+void BM_OneTransact(benchmark::State& state) {
+  DriverContext* ctx = BenchContext();
+  const DWORD rec = ImgFindUiRecordByKey(ctx->image, 100 + kFeatures / 2);
+  for (auto _ : state) benchmark::DoNotOptimize(RuleApplyTransact(rec, ctx));
+}
+BENCHMARK(BM_OneTransact)->Unit(benchmark::kMicrosecond);
 
 void BM_Serialize(benchmark::State& state) {
   for (auto _ : state) {

@@ -306,3 +306,22 @@ TEST_F(ImageLoadTest, TwoProcessesLoadingAtOnceLeaveOneValidFile) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::u16string>{u"ZEMA.BCS", u"ZEMA.ZPD"}));
 }
+
+TEST_F(ImageLoadTest, ShippedModelCompilesToASoundImageThatReloadsTheSame) {
+  ImgSetCompileVocabulary(nullptr);  // the engine's own name tables
+  const std::string text = zematest::ReadText(zematest::SourceDir() + "/data/model/ZEMAMODELA.ZPD");
+  ASSERT_FALSE(text.empty());
+  ASSERT_TRUE(WriteWin(kData, text));
+  ASSERT_TRUE(SetWriteTime(kData, kT0));
+  DataImage* compiled = ImgCompileWithVersion(kData, TRUE, kVersion);
+  ASSERT_TRUE(compiled);
+  EXPECT_EQ(ImgCheck(ImgBytes(compiled), ImgTotalSize(compiled)), IMG_OK);
+  DataImage* loaded = ImgReadBcs(kData, nullptr);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(Bytes(compiled), Bytes(loaded));
+  EXPECT_EQ(Answers(compiled), Answers(loaded));
+  EXPECT_GT(ImgGetOptionCount(loaded, 8), 10);
+  EXPECT_NE(ImgU32(loaded, kHdrExclusiveHead), 0u);
+  ImgFree(compiled);
+  ImgFree(loaded);
+}
