@@ -6,13 +6,11 @@
 #include "settings/devmode_layout.h"
 #include "settings/font_tables.h"
 #include "settings/item_store.h"
+#include "storage/storage_steps.h"
 
 namespace {
 
 BOOL NoInstall() { return FALSE; }
-void KeepDriverName(DriverContext*) {}
-void NoLanguageSection(DriverContext*) {}
-void KeepConnectionName(HANDLE, WCHAR*) {}
 BOOL NoImage(DriverContext*) { return TRUE; }
 void NoImageUse(DriverContext*) {}
 
@@ -66,12 +64,6 @@ int OrientationLandscape(DriverContext* ctx) {
 BOOL NoUiFacts(DriverContext*, WORD, ItemUiFacts*) { return FALSE; }
 BOOL NoLockJudge(DriverContext*, const ControlRecord*, int*) { return FALSE; }
 int NoCaution(DriverContext*, const ControlRecord*) { return 0; }
-void EmptyPath(DriverContext*, WCHAR* path) {
-  if (path) path[0] = 0;
-}
-void EmptyDriverDir(HANDLE, WCHAR* path) {
-  if (path) path[0] = 0;
-}
 void NoApplyPaper(DriverContext*, int, LONG) {}
 void NoFreeSize(DriverContext*, int) {}
 int NoValues(DriverContext*, WORD, LONG*, int) { return 0; }
@@ -80,12 +72,12 @@ int NotDisabled(DriverContext*, const ControlRecord*) { return 0; }
 LONG NoDriverId(DriverContext*, const WCHAR*) { return 0; }
 
 constexpr CtxSteps kDefaults = {
-    NoInstall,          KeepDriverName,     NoLanguageSection, KeepConnectionName,
+    NoInstall,          StoreStepFillDriverName, StoreStepInitLanguage, StoreStepNormalizeName,
     NoImage,            NoImageUse,         EmptyDefaults,     NoStoredItems,
     NoAdminPush,        FreeLiveFontTables, NoDefaultFontTable, FreePresetBuffers,
     OrientationLandscape, NoUiFacts,        NoLockJudge,       NoCaution,
-    EmptyPath,          EmptyDriverDir,     NoApplyPaper,      NoFreeSize,
-    NoValues,           NoJudgeUse,         NotDisabled,       EmptyPath,
+    StoreStepResourceDllPath, StoreStepDriverDirFor, NoApplyPaper, NoFreeSize,
+    NoValues,           NoJudgeUse,         NotDisabled,       StoreStepDriverIniPath,
     NoDriverId,
 };
 

@@ -157,7 +157,9 @@ TEST_F(CacheLookupTest, OverlongNamesLeaveTheirSlotsEmpty) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->work->printerName[0], 0);
   EXPECT_EQ(c->work->rawPrinterName[0], 0);
-  EXPECT_EQ(c->work->driverName[0], 0);
+  // An overlong driver name is never cut into the slot; the build's
+  // fallback name stands in for it.
+  EXPECT_EQ(std::u16string(c->work->driverName), u"JP");
   CtxReleaseEx(c, kReleaseDestroy);
   // A 260-character name fits its 261-character slot.
   std::u16string fits(260, u'F');

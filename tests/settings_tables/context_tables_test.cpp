@@ -51,6 +51,7 @@ TEST_F(ContextTablesTest, EnvironmentFlagsLandOnTheContextDevmode) {
 
 TEST_F(ContextTablesTest, ModelCodeFollowsTheDriverName) {
   ItemSetById(ctx_, 10274, 0);
+  SetDriverName(u"");      // creation filled the slot; empty it again
   ItemSetModelCode(ctx_);  // no driver name: nothing stored
   EXPECT_EQ(Other(), "");
   SetDriverName(u"NORVA MODELA ZEMA");

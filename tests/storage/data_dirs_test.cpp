@@ -1,0 +1,195 @@
+// Data folders, per-printer paths and printer names: the machine folder's
+// precedence, where the per-printer INI lies for each kind of printer and
+// system, builders that refuse to truncate, and connection names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine_fixture.h"
+#include "plat/identity.h"
+#include "plat/loader.h"
+#include "plat/plat.h"
+#include "printer_fixture.h"
+#include "settings/build_constants.h"
+#include "settings/sys_helpers.h"
+#include "storage/data_dirs.h"
+#include "storage/prn_names.h"
+#include "storage/store_access.h"
+#include "support/test_root.h"
+#include "win/files.h"
+#include "win/registry.h"
+#include "win/wcrt.h"
+
+namespace {
+
+std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
+// ASCII view of a wide text for failure messages.
+std::string N(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+[[maybe_unused]] std::string N(const WCHAR* s) { return N(Str(s)); }
+
+BOOL TerminalYes() { return 1; }
+const PlatExport kTsDouble[] = {
+    {"_IsTSE_WMICOM_ZEMA_Printer_Driver", reinterpret_cast<FARPROC>(TerminalYes)},
+    {nullptr, nullptr}};
+
+class DataDirsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SysResetCachedAnswers();
+    printer_ = AddAndOpenPrinter(u"Office Printer");
+    ctx_->printer = printer_;
+  }
+  void TearDown() override {
+    ctx_->printer = nullptr;
+    ClosePrinter(printer_);
+    PlatRegisterModule(u"norvatse.dll", nullptr);
+    SysResetCachedAnswers();
+    EngineTest::TearDown();
+  }
+  std::u16string Machine() {
+    WCHAR out[kPathChars] = {};
+    DirGetMachineData(ctx_, out, kPathChars);
+    return out;
+  }
+  HANDLE printer_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DataDirsTest, MachineFolderPrecedence) {
+  EXPECT_EQ(Machine(), u"C:\\_zema");  // the system drive's folder
+  const WCHAR reg[] = u"D:\\Data\\Zema";
+  ASSERT_EQ(RegWriteDriverValue(u"_ZEMADirectory", reg, sizeof reg), 1);
+  EXPECT_EQ(Machine(), u"D:\\Data\\Zema");  // used unchanged
+  WCHAR drive[kPathChars] = {};
+  DirGetSystemDriveData(drive, kPathChars);
+  EXPECT_EQ(Str(drive), u"C:\\_zema");  // whatever the registry says
+  // A connection's client folder wins when it exists.
+  CreateDirectoryW(u"C:\\Client", nullptr);
+  const WCHAR client[] = u"C:\\Client";
+  PrnSetString(printer_, client, sizeof client, u"_ZEMADirectoryClient");
+  PRINTER_INFO_2W info{};
+  info.pServerName = const_cast<LPWSTR>(u"\\\\server");
+  info.pPrinterName = const_cast<LPWSTR>(u"\\\\server\\Office Printer");
+  WCHAR out[kPathChars] = {};
+  DirGetMachineDataFromInfo(ctx_, &info, out, kPathChars);
+  EXPECT_EQ(Str(out), u"C:\\Client\\_zema");
+  EXPECT_EQ(Machine(), u"D:\\Data\\Zema");  // the local printer still takes the registry's
+}
+
+TEST_F(DataDirsTest, PrinterIniLiesWhereTheSystemWantsIt) {
+  const std::u16string ini = Str(ctx_->model->printerIniName);
+  EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"C:\\_zema\\" + ini);
+  // A terminal server keeps it in the per-user folder, except while installing.
+  PlatRegisterModule(u"norvatse.dll", kTsDouble);
+  SysResetCachedAnswers();
+  EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"C:\\Users\\" + Str(u"") + Str(PathGetPrinterIni(ctx_)).substr(9));
+  std::u16string user = Str(PathGetPrinterIni(ctx_));
+  EXPECT_EQ(user.rfind(u"C:\\Users\\", 0), 0u) << N(user);
+  EXPECT_NE(user.find(u"\\_zema\\" + ini), std::u16string::npos);
+  ctx_->work->kind |= kCtxKindInstall;
+  ctx_->work->printerIniPath[0] = 0;
+  EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"C:\\_zema\\" + ini);
+  ctx_->work->kind &= ~kCtxKindInstall;
+  // Without a profile the machine folder stands in for it.
+  PlatSetIdentity(u"nobody", FALSE, FALSE);
+  ctx_->work->printerIniPath[0] = 0;
+  EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"C:\\_zema\\_zema\\" + ini);
+  // An absolute INI name is used as it stands.
+  ctx_->model->printerIniName = u"E:\\fixed\\zema.ini";
+  EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"E:\\fixed\\zema.ini");
+}
+
+TEST(Builders, NeverTruncate) {
+  WCHAR out[kPathChars];
+  std::u16string name(260 - 11, u'n');  // "C:\WINDOWS\" is 11 characters: one too many
+  EXPECT_EQ(Str(PathInWindowsDir(out, kPathChars, name.c_str())), u"");
+  name.pop_back();
+  EXPECT_EQ(Str(PathInWindowsDir(out, kPathChars, name.c_str())).size(), 259u);
+  struct Case {
+    const WCHAR* name;
+    std::u16string want;
+  } cases[] = {
+      {u"..\\..\\x.ini", u"C:\\x.ini"},  // system folder C:\WINDOWS\system32: two levels up
+      {u"..\\x.ini", u"C:\\WINDOWS\\x.ini"},
+      {u"x.ini", u""},                    // no prefix
+      {u"..\\..\\..\\x.ini", u""},        // above the drive
+  };
+  for (const Case& c : cases) EXPECT_EQ(Str(PathAboveSystemDir(out, kPathChars, c.name)), c.want);
+  WCHAR small[6];
+  EXPECT_EQ(Str(PathInSystemDir(small, 6, u"a")), u"");
+}
+
+TEST_F(DataDirsTest, DriverFolderFiles) {
+  EXPECT_EQ(Str(PathGetDriverDir(ctx_)), u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\");
+  DRIVER_INFO_3W di{};
+  di.pDriverPath = const_cast<LPWSTR>(u"C:\\drv\\3\\libzemagr.dll");
+  EXPECT_EQ(Str(PathGetDriverDirWithInfo(ctx_, &di)), u"C:\\drv\\3\\");
+  EXPECT_EQ(Str(PathGetDriverIniFromInfo(ctx_, &di)), u"C:\\drv\\3\\" + Str(ctx_->model->driverIniName));
+  WCHAR buf[kPathChars] = u"untouched";
+  PathGetDriverDirFromInfo(nullptr, buf, nullptr);
+  EXPECT_EQ(Str(buf), u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\2\\");  // no information
+}
+
+TEST_F(DataDirsTest, ConnectionNamesNormaliseOnlyWithBothValues) {
+  auto setDs = [&](const WCHAR* name, const WCHAR* value) {
+    SetPrinterDataExW(printer_, const_cast<LPWSTR>(u"DsSpooler"), const_cast<LPWSTR>(name), REG_SZ,
+                      reinterpret_cast<LPBYTE>(const_cast<WCHAR*>(value)),
+                      static_cast<DWORD>((WStrLen(value) + 1) * 2));
+  };
+  WCHAR name[kNameChars] = u"\\\\long.server.example\\Office Printer";
+  PrnNormalizeConnectionName(printer_, name, kNameChars);
+  EXPECT_EQ(Str(name), u"\\\\long.server.example\\Office Printer");  // values missing
+  setDs(u"shortServerName", u"srv");
+  setDs(u"printerName", u"Office");
+  PrnNormalizeConnectionName(printer_, name, kNameChars);
+  EXPECT_EQ(Str(name), u"\\\\srv\\Office");
+  WCHAR local[kNameChars] = u"Office Printer";
+  PrnNormalizeConnectionName(printer_, local, kNameChars);
+  EXPECT_EQ(Str(local), u"Office Printer");
+  WCHAR tiny[8] = u"\\\\a\\b";
+  PrnNormalizeConnectionName(printer_, tiny, 8);  // "\\srv\Office" does not fit
+  EXPECT_EQ(Str(tiny), u"\\\\a\\b");
+  // A client-side-rendering connection's server-side name.
+  PRINTER_INFO_2W info{};
+  info.pServerName = const_cast<LPWSTR>(u"\\\\host");
+  info.pPrinterName = const_cast<LPWSTR>(u"\\\\CSR|host\\Office Printer");
+  WCHAR out[kNameChars] = {};
+  PrnGetServerSideNameFromInfo(printer_, out, kNameChars, &info);
+  EXPECT_EQ(Str(out), u"\\\\host\\Office");
+}
+
+TEST_F(DataDirsTest, LocalPrinterNamesAndDriverName) {
+  ctx_->work->driverName[0] = 0;  // filled for no printer when the fixture was built
+  EXPECT_EQ(Str(PrnGetName(ctx_)), u"Office Printer");
+  EXPECT_EQ(Str(PrnGetServerSideName(ctx_)), u"Office Printer");
+  EXPECT_EQ(Str(PrnGetDriverName(ctx_)), Str(kTestDriver));
+  WCHAR buf[kPathChars];
+  EXPECT_EQ(Str(PrnGetDriverNameFor(printer_, buf)), Str(kTestDriver));
+  WCHAR small[5] = u"keep";
+  PrnGetNameFor(printer_, small, 5);  // not shorter than the buffer: nothing copied
+  EXPECT_EQ(Str(small), u"keep");
+}
+
+TEST(IniKeepTime, WritesAndPutsTheTimeBack) {
+  const WCHAR* file = u"C:\\data\\keep.ini";
+  CreateDirectoryW(u"C:\\data", nullptr);
+  EXPECT_FALSE(IniWriteKeepTime(u"S", u"k", u"v", u"Q:\\no\\such\\dir\\x.ini", 1));
+  ASSERT_TRUE(IniWriteKeepTime(u"S", u"k", u"v", file, 1));  // a missing file is created
+  HANDLE f = CreateFileW(file, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  FILETIME old{1234, 0x01D00000};
+  SetFileTime(f, nullptr, nullptr, &old);
+  CloseHandle(f);
+  ASSERT_TRUE(IniWriteKeepTime(u"S", u"k", u"w", file, 0));
+  FILETIME now{};
+  f = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  GetFileTime(f, nullptr, nullptr, &now);
+  CloseHandle(f);
+  EXPECT_EQ(now.dwLowDateTime, old.dwLowDateTime);
+  EXPECT_EQ(now.dwHighDateTime, old.dwHighDateTime);
+  EXPECT_EQ(IniGetInt(u"S", u"k", 0, file), 0u);
+  WCHAR v[4];
+  IniGetString(u"S", u"k", u"", v, 4, file);
+  EXPECT_EQ(Str(v), u"w");
+}
