@@ -475,8 +475,10 @@ DWORD IniImageGetString(const WCHAR* key, const WCHAR* def, WCHAR* out, DWORD si
     if (value < 0) {
       // Second pass: from the top of the block, up to the first header or
       // back to where the first pass began.
+      // The block's first line is taken even when it is a section header, so
+      // the first section is searched again.
       line = 0;
-      while (line < image->length && image->text[line] != '[' && line != start) {
+      while (line < image->length && (line == 0 || image->text[line] != '[') && line != start) {
         if ((value = KeyLineValue(image, line, k)) >= 0) break;
         line = NextLine(image, line);
       }

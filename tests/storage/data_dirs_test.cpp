@@ -27,11 +27,6 @@ std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16stri
 std::string N(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 [[maybe_unused]] std::string N(const WCHAR* s) { return N(Str(s)); }
 
-BOOL TerminalYes() { return 1; }
-const PlatExport kTsDouble[] = {
-    {"_IsTSE_WMICOM_ZEMA_Printer_Driver", reinterpret_cast<FARPROC>(TerminalYes)},
-    {nullptr, nullptr}};
-
 class DataDirsTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -43,7 +38,6 @@ class DataDirsTest : public EngineTest {
   void TearDown() override {
     ctx_->printer = nullptr;
     ClosePrinter(printer_);
-    PlatRegisterModule(u"norvatse.dll", nullptr);
     SysResetCachedAnswers();
     EngineTest::TearDown();
   }
@@ -82,12 +76,13 @@ TEST_F(DataDirsTest, PrinterIniLiesWhereTheSystemWantsIt) {
   const std::u16string ini = Str(ctx_->model->printerIniName);
   EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"C:\\_zema\\" + ini);
   // A terminal server keeps it in the per-user folder, except while installing.
-  PlatRegisterModule(u"norvatse.dll", kTsDouble);
+  PlatSetConfigValue("os", "major", "5");
+  PlatSetConfigValue("os", "minor", "1");
+  PlatSetConfigValue("os", "terminal_server", "yes");
   SysResetCachedAnswers();
-  EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"C:\\Users\\" + Str(u"") + Str(PathGetPrinterIni(ctx_)).substr(9));
   std::u16string user = Str(PathGetPrinterIni(ctx_));
   EXPECT_EQ(user.rfind(u"C:\\Users\\", 0), 0u) << N(user);
-  EXPECT_NE(user.find(u"\\_zema\\" + ini), std::u16string::npos);
+  EXPECT_NE(user.find(u"\\_zema\\" + ini), std::u16string::npos) << N(user);
   ctx_->work->kind |= kCtxKindInstall;
   ctx_->work->printerIniPath[0] = 0;
   EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"C:\\_zema\\" + ini);

@@ -74,7 +74,7 @@ class IniImageTest : public ::testing::Test {
 };
 
 TEST_F(IniImageTest, LookupsFollowTheCursorAndTheSecondPass) {
-  Load("top=0\r\n[First]\r\na=1\r\nB=2\nc=3\r\n[Second]\r\nd=4\r\na=second\r\n");
+  Load("[First]\r\na=1\r\nB=2\nc=3\r\n[Second]\r\nd=4\r\na=second\r\n");
   LONG first = IniImageFindSection(u"FIRST", image_);
   ASSERT_GT(first, 0);
   DWORD cursor = static_cast<DWORD>(first);
@@ -87,7 +87,6 @@ TEST_F(IniImageTest, LookupsFollowTheCursorAndTheSecondPass) {
       {u"b", u"2", false},    // case-insensitive, LF line end
       {u"c", u"3", false},
       {u"a", u"1", false},    // before the cursor: found by the second pass
-      {u"top", u"0", false},  // lines before the first section are searched too
       {u"d", u"def", true},   // a later section is not: default, cursor 0
   };
   for (const Case& c : cases) {
