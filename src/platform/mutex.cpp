@@ -314,11 +314,8 @@ WINBASEAPI BOOL ReleaseMutex(HANDLE mutex) {
 }
 
 namespace plat {
-// Waits on a process handle; defined with CreateProcessW.
-__attribute__((weak)) DWORD WaitProcess(HANDLE h, DWORD ms) {
-  SetLastError(ERROR_INVALID_HANDLE);
-  return WAIT_FAILED;
-}
+// Waits on a process handle (process.cpp).
+DWORD WaitProcess(HANDLE h, DWORD ms);
 }  // namespace plat
 
 WINBASEAPI DWORD WaitForSingleObject(HANDLE handle, DWORD ms) {

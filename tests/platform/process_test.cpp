@@ -1,0 +1,84 @@
+// Processes of the stand-in OS: an install program under the root runs with
+// its arguments and folder, is waited on (with and without a time-out) and
+// reports its exit code; programs that are not there fail cleanly.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "plat/plat.h"
+#include "support/test_root.h"
+#include "win/kernel.h"
+#include "win/process.h"
+#include "win/synch.h"
+
+namespace {
+// Places an executable script at a Windows path of the machine.
+void PutProgram(const WCHAR* win_path, const std::string& script) {
+  char host[4096];
+  ASSERT_TRUE(PlatMapPath(win_path, host, sizeof host));
+  ASSERT_TRUE(zematest::WriteText(host, script));
+  chmod(host, 0755);
+}
+}  // namespace
+
+TEST(Process, RunsAProgramUnderTheRootAndWaitsForIt) {
+  PutProgram(u"C:\\Program Files\\Norva\\setup.exe", "#!/bin/sh\necho \"$1|$2\" > out.txt\nexit 3\n");
+  WCHAR line[] = u"\"C:\\Program Files\\Norva\\setup.exe\" /quiet \"two words\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                             u"C:\\WINDOWS\\temp", &si, &pi))
+      << GetLastError();
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, 3u);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_OBJECT_0);  // stays signalled
+  char host[4096];
+  ASSERT_TRUE(PlatMapPath(u"C:\\WINDOWS\\temp\\out.txt", host, sizeof host));
+  EXPECT_EQ(zematest::ReadText(host), "/quiet|two words\n");
+  EXPECT_TRUE(CloseHandle(pi.hThread));
+  EXPECT_TRUE(CloseHandle(pi.hProcess));
+}
+
+TEST(Process, WaitTimesOutWhileTheProgramRuns) {
+  PutProgram(u"C:\\tools\\slow.exe", "#!/bin/sh\nsleep 1\n");
+  WCHAR line[] = u"C:\\tools\\slow.exe";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10), static_cast<DWORD>(WAIT_TIMEOUT));
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
+  ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, 0u);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
+TEST(Process, MissingProgramsFailCleanly) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  WCHAR missing[] = u"C:\\Program Files\\Norva\\none.exe /x";
+  EXPECT_FALSE(CreateProcessW(nullptr, missing, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // A file that is not executable is not a program.
+  char host[4096];
+  ASSERT_TRUE(PlatMapPath(u"C:\\data.txt", host, sizeof host));
+  ASSERT_TRUE(zematest::WriteText(host, "text"));
+  EXPECT_FALSE(CreateProcessW(u"C:\\data.txt", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(CreateProcessW(nullptr, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  DWORD code = 0;
+  EXPECT_FALSE(GetExitCodeProcess(reinterpret_cast<HANDLE>(0x4444), &code));
+  EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(0x4444), 0), WAIT_FAILED);
+}
