@@ -419,3 +419,19 @@ TEST(Player, ResetMovesTheJobToANewDevice) {
   EXPECT_FALSE(PlayParseScript("page\nendpage\nreset\n", &s, &err));
   EXPECT_EQ(err, "line 4: reset must be followed by a page");
 }
+
+TEST(Player, BatchSizesAndZeroUniqReachTheDriver) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  fd.Setup(false, 100, 100, 0);
+  PlayReport r = Play(fd, R"(page
+  batch path=3 clip=1
+  clip rects 0 0 5 5, 10 10 20 20 uniq=0
+  brush solid
+  fill M 0 0 L 1 0 2 0 3 0 4 4 Z
+endpage
+)");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(Has(fd.Log(), "FillPath curves=4 [B(0,0)(1,0)(2,0) ZE(3,0)(4,4)] clip=complex uniq=0 "
+                            "rects=(0,0,5,5)(10,10,20,20) brush=000000 mix=0D0D fl=1"));
+}

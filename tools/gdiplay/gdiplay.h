@@ -99,7 +99,10 @@ struct PlayCommand {
   PlayBrush brush;
   bool clipped = false;
   std::vector<RECTL> clip;
-  ULONG clip_uniq = 0;  // 0: from the engine's counter
+  bool clip_uniq_set = false;  // else iUniq comes from the engine's counter
+  ULONG clip_uniq = 0;         // may be 0: a clip the driver must not cache
+  ULONG path_batch = 0;        // points per PATHOBJ_bEnum batch (0: engine default)
+  ULONG clip_batch = 0;        // rectangles per CLIPOBJ_bEnum (0: as many as fit)
   MIX mix = 0x0D0D;     // R2_COPYPEN both ways
   FLONG fill_mode = FP_ALTERNATEMODE;
   ULONG escape = 0;                 // kEscape

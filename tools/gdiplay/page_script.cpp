@@ -34,6 +34,9 @@ struct Parser {
   bool clipped = false;
   std::vector<RECTL> clip;
   ULONG clip_uniq = 0;
+  bool clip_uniq_set = false;
+  ULONG path_batch = 0;
+  ULONG clip_batch = 0;
   MIX mix = 0x0D0D;
   FLONG fill_mode = FP_ALTERNATEMODE;
   PlayFont font;
@@ -158,6 +161,9 @@ struct Parser {
     c.clipped = clipped;
     c.clip = clip;
     c.clip_uniq = clip_uniq;
+    c.clip_uniq_set = clip_uniq_set;
+    c.path_batch = path_batch;
+    c.clip_batch = clip_batch;
     c.mix = mix;
     c.fill_mode = fill_mode;
     c.font = font;
@@ -334,16 +340,19 @@ struct Parser {
       clipped = false;
       clip.clear();
       clip_uniq = 0;
+      clip_uniq_set = false;
       return t.size() == 2 ? true : Fail("clip none takes nothing more");
     }
     if (t.size() < 2 || t[1].value != "rects") return Fail("clip is none or rects L T R B, ...");
     std::vector<LONG> nums;
     ULONG uniq = 0;
+    bool uniq_set = false;
     for (size_t i = 2; i < t.size(); ++i) {
       if (t[i].key == "uniq") {
         LONG u;
         if (!Integer(t[i].value, u, 0, 0x7FFFFFFF)) return false;
         uniq = static_cast<ULONG>(u);
+        uniq_set = true;
         continue;
       }
       std::stringstream ss(t[i].value);
@@ -360,6 +369,7 @@ struct Parser {
     for (size_t i = 0; i < nums.size(); i += 4) clip.push_back(RECTL{nums[i], nums[i + 1], nums[i + 2], nums[i + 3]});
     clipped = true;
     clip_uniq = uniq;
+    clip_uniq_set = uniq_set;
     return true;
   }
 
@@ -585,6 +595,17 @@ struct Parser {
         }
       }
       mix = static_cast<MIX>(fg | (bg << 8));
+      return true;
+    }
+    if (w == "batch") {
+      // batch path=N clip=N: how many points or rectangles the engine hands
+      // out per enumeration call (0: its default).
+      for (size_t i = 1; i < t.size(); ++i) {
+        LONG n;
+        if ((t[i].key != "path" && t[i].key != "clip") || !Integer(t[i].value, n, 0, 1000000))
+          return Fail("batch takes path=N and clip=N");
+        (t[i].key == "path" ? path_batch : clip_batch) = static_cast<ULONG>(n);
+      }
       return true;
     }
     if (w == "fillmode") {

@@ -292,8 +292,9 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
   ddi::Region clip;
   if (c.clipped) {
     clip.SetRects(c.clip);
-    if (c.clip_uniq) clip.SetUniq(c.clip_uniq);
+    if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
   }
+  clip.SetBatchLimit(c.clip_batch);
   if (band_rect) {
     // A call whose drawing misses the band is not made for that band, as
     // GDI leaves it out of the band's replay.
@@ -305,7 +306,7 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     if (clip.IsEmpty()) return true;  // nothing of this call falls in the band
     clip.Offset(-band.x, -band.y);
     if (!c.clipped) clip.SetTrivial();  // the engine clips to the band bitmap itself
-    else if (c.clip_uniq) clip.SetUniq(c.clip_uniq);
+    else if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
   }
   ddi::Brush pen_brush;
   pen_brush.SetTarget(so_);
@@ -346,6 +347,7 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     if (f.closed) path.Close();
   }
   path.Offset(-band.x * 16, -band.y * 16);
+  if (c.path_batch) path.SetBatchLimit(c.path_batch);
   ddi::Xform xform;
   // Line attributes: cosmetic pens carry LONG style entries, geometric pens
   // FLOATL ones and a FLOATL width.
