@@ -83,14 +83,17 @@ DriverContext* CtxCacheLookup(HANDLE printer, HANDLE second, DWORD, WORD flags, 
   name[0] = 0;
   if (SysIsVistaOrLater()) {
     const WCHAR* given = SysPrinterInfoName(printerInfo);
-    if (given == nullptr) return nullptr;
+    // A name too long for the slot is never any context's key (the slot
+    // refuses it), so it matches nothing.
+    if (given == nullptr || ResWideLength(given) >= static_cast<size_t>(kNameChars)) return nullptr;
     ResWideCopy(name, kNameChars, given);
     CtxStepTable().normalizeConnectionName(printer, name);
   } else {
     const WCHAR* given = SysPrinterInfoName(printerInfo);
     WCHAR* fetched = given ? nullptr : SysGetPrinterNameCopy(printer);
     if (given == nullptr && fetched == nullptr) return nullptr;
-    ResWideCopy(name, kNameChars, given ? given : fetched);
+    const WCHAR* src = given ? given : fetched;
+    if (ResWideLength(src) < static_cast<size_t>(kNameChars)) ResWideCopy(name, kNameChars, src);
     SysFree(fetched);
   }
   if (name[0] == 0) return nullptr;

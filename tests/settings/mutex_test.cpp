@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "settings/sys_helpers.h"
@@ -111,4 +113,27 @@ TEST_F(MutexTest, AHolderThatDiedLeavesItToTheNextWaiter) {
   EXPECT_TRUE(FreeForAnotherThread());
   close(ready[0]);
   close(ready[1]);
+}
+
+TEST_F(MutexTest, ThreadsRacingForTheFirstUseShareOneHandle) {
+  // No handle yet: every thread asks at once. The handle is made once, and
+  // the threads take turns on the one mutex.
+  SysFreeLocks();
+  SysInitLocks();
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        SysWaitMutex(nullptr);
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        inside.fetch_sub(1);
+        SysReleaseMutex(nullptr);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_TRUE(FreeForAnotherThread());
 }
