@@ -69,7 +69,7 @@ DfCommandNode* NewNode(uint16_t kind) {
 // A "Command" entry's nested list, as a kind-3 node (null when empty).
 DfCommandNode* ParseConditional(ParseState* state, DfTokenBuffer* b, int depth, bool* stop) {
   char* word = DfNextWord(b, nullptr);
-  uint32_t judge = word ? RuleResolveRef(state, word, 0) : 0;
+  uint32_t judge = word ? RuleResolveRef(state, word, RULE_KIND_JUDGE) : 0;
   // Without a brace there is no list to read: the entry is not stored.
   if (!DfSkipPast(b, '{')) {
     *stop = true;

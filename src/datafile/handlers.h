@@ -28,8 +28,10 @@ int DfHandleExcDepDllName(ParseState* state, DfLineTokens* tokens);
 int DfHandleOptionLine(ParseState* state, DfLineTokens* tokens);
 int DfHandleDefault(ParseState* state, DfLineTokens* tokens);
 
-// Reads a Judge reference word for a command list condition (rule_compiler).
-uint32_t RuleResolveRef(const ParseState* state, const char* word, int kind);
+// The stored reference of a word in a field that expects a reference of
+// `kind` (DfRuleKind): the tagged number, the number of a name declared
+// earlier, or 0 (an unresolved name is counted in the stats).
+uint32_t RuleResolveRef(ParseState* state, const char* word, int kind);
 
 // Deepest nesting of command lists ("Command" inside "Command", and ElseIf
 // chains, which nest). The parser, the image writer and the job-header

@@ -275,14 +275,18 @@ uint32_t RuleParseRef(const char* word) {
   return tag == RULE_TAG_NAME ? RULE_TAG_NAME : tag + number;
 }
 
-uint32_t RuleResolveRef(const ParseState* state, const char* word, int kind) {
+uint32_t RuleResolveRef(ParseState* state, const char* word, int kind) {
   if (!word || kind < 0 || kind >= RULE_KIND_COUNT) return 0;
   uint32_t tag = 0;
   uint32_t number = 0;
   ParseRef(word, &tag, &number);
   if (tag == kKindTag[kind]) return tag + number;
-  if (tag == RULE_TAG_NAME) return RuleNameLookup(state, word, kind);
-  return 0;
+  if (tag != RULE_TAG_NAME) return 0;
+  // A name resolves only when its statement came earlier in the file; one
+  // that does not links to nothing, which a lint run must see.
+  uint32_t found = RuleNameLookup(state, word, kind);
+  if (!found) DfNoteUnknownName(state, word);
+  return found;
 }
 
 int RuleNameAdd(ParseState* state, const char* name, uint32_t number, int kind) {

@@ -64,6 +64,7 @@ TEST(ModelDataFile, DeclaresWhatTheEngineReads) {
                         DF_TYPE_PICKPAGE, DF_TYPE_PICKSLOT, DF_TYPE_FONTTBL, DF_TYPE_UNKNOWN})
     EXPECT_TRUE(kinds.count(kind)) << "kind " << kind;
   EXPECT_TRUE(identity);
+  EXPECT_TRUE(variant);
 
   // Every command group, fonts, and rules of every kind.
   for (const DfCommandList* g : s->header->groups) EXPECT_NE(g, nullptr);
@@ -72,6 +73,16 @@ TEST(ModelDataFile, DeclaresWhatTheEngineReads) {
   EXPECT_TRUE(s->judges.first && s->items.first && s->actions.first && s->transacts.first &&
               s->alertActions.first && s->alerts.first && s->exclusives.first);
   for (const DfExclusiveEntry* x = s->exclusives.first; x; x = x->next) EXPECT_NE(x->featureKey, 0);
+
+  // The job header runs to its last entry (an unresolved judge would end
+  // the list early at the following Else).
+  int entries = 0;
+  const DfCommandNode* last = nullptr;
+  for (const DfCommandNode* n = s->header->groups[DF_GROUP_JOBSTART]->first; n; n = n->next, ++entries) last = n;
+  EXPECT_GE(entries, 30);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->kind, DF_CMD_STRING);
+  EXPECT_EQ(last->stringId, 5u);
 
   // The paper feature has areas at every resolution in both orientations.
   const DfUiRecord* paper = s->header->slots[DfSlotIndex(8)];

@@ -240,6 +240,9 @@ def features(o):
           pjl('PUNCH'))
     block(o, 'ZPD_zdmOutputTrayID', 'PickOne', options('ZPD_zdmOutputTrayID', OUTPUT_TRAYS),
           'ZDMOUTTRAY_STANDARD', pjl('OUTBIN'))
+    # The mailbox unit takes the same trays under its own PJL variable.
+    block(o, 'ZPD_zdmOutputTrayID', 'PickOne', default='ZDMOUTTRAY_MAILBOX1', command=pjl('MAILBOXBIN'),
+          variant=1)
     # Output options as one multiple choice.
     block(o, 'ZPD_zdmNUPPOSTKind', 'PickMany',
           ['*ZPD_zdmNUPPOSTKind: IDList { ZDMNUPPOSTKIND_1 ZDMNUPPOSTKIND_2 { ZDMNUPPOSTKIND_3 "BORDER" } }'])
@@ -358,6 +361,9 @@ def commands(o):
     o('  }')
     o('  Else {')
     o('    Type : GroupType ZPD_zdmOutputTrayID')
+    o('    Command : MailboxInstalled {')
+    o('      Type : GroupType ZPD_zdmOutputTrayID 1')
+    o('    }')
     o('  }')
     o('  Command : IsBypass {')
     o('    Type : StringType 10')
@@ -461,6 +467,7 @@ def rules(o):
         (55, 'NoHDD', 'ZPD_zdmOutputOptionTypeHDD == 0'),
         (56, 'NoFinKA', 'ZPD_zdmOutputOption2TypeFinKA == 0'),
         (57, 'NoFinKB', 'ZPD_zdmOutputOption2TypeFinKB == 0'),
+        (74, 'MailboxInstalled', 'ZPD_zdmOutputOptionTypeMailbox2 == 1'),
     ]
     for n in range(1, 17):
         judges.append((57 + n, 'CustomMedia%dNotSet' % n,
@@ -659,8 +666,10 @@ def generate(scale_kb):
     o('*ExcDepDLLName: "zemaexc.DLL"')
     o()
     features(o)
-    commands(o)
+    # Rules before commands: a command list names its judges, and names
+    # resolve only once declared.
     rules(o)
+    commands(o)
     k = 1
     while scale_kb and len(o.text()) < scale_kb * 1024:
         expansion(o, k)
