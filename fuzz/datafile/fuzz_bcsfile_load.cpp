@@ -9,6 +9,8 @@
 
 #include "datafile/image_check.h"
 #include "datafile/image_format.h"
+#include "datafile/vocabulary.h"
+#include "datafile_parse/test_vocabulary.h"
 
 namespace {
 
@@ -127,6 +129,10 @@ size_t Walk() {
 }
 
 }  // namespace
+
+// The compiler linked in for its code checker names the engine's vocabulary;
+// this target has no name tables, so the compiler tests' small one stands in.
+const DfVocabulary* DfEngineVocabulary() { return dftest::Vocabulary(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The loader reads the file into a block of its own size, as here, so

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datafile/image_format.h"
+#include "datafile/judge_code.h"
 
 namespace {
 
@@ -323,26 +324,12 @@ int Checker::Run() {
 }  // namespace
 
 DWORD ImgCheckCode(const BYTE* code, size_t limit) {
-  if (!code) return 0;
-  int operands = 0;
-  for (size_t at = 0; at + kJudgePairSize <= limit; at += kJudgePairSize) {
-    const WORD kind = Load<WORD>(code + at);
-    const WORD value = Load<WORD>(code + at + 2);
-    if (kind == kJudgeItem || kind == kJudgeLiteral) {
-      if (++operands >= 128) return 0;
-    } else if (kind == kJudgeOperator) {
-      if (value == kJudgeOpEnd) return operands == 1 ? static_cast<DWORD>(at + kJudgePairSize) : 0;
-      if (value == 5) {
-        if (operands < 1) return 0;
-      } else {
-        if (operands < 2) return 0;
-        --operands;
-      }
-    } else {
-      return 0;  // kind 0, the compiler's group-end marker, or anything above 3
-    }
-  }
-  return 0;  // no end pair inside the limit
+  // The compiler's own checker, bounded by what is left of the image. Codes
+  // start 4-byte aligned in the rule region, which is more than a pair needs.
+  const auto* pairs = reinterpret_cast<const JudgePair*>(code);
+  const size_t maxPairs = limit / sizeof(JudgePair);
+  const uint32_t length = RuleCodeLength(pairs, maxPairs);
+  return length && RuleCheckCode(pairs, length / sizeof(JudgePair)) ? length : 0;
 }
 
 int ImgCheck(const BYTE* bytes, size_t size) {

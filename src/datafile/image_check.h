@@ -33,10 +33,11 @@ constexpr int kImgMaxCommandDepth = 256;
 // the size bytes at bytes. IMG_OK when a reader can follow all of them safely.
 int ImgCheck(const BYTE* bytes, size_t size);
 
-// Checks one JudgeCode of at most limit bytes: it must end with the end pair
-// inside the limit and keep the operand count rule of the compiler (1-127
-// operands on the stack, each operator with its operands, one left at the
-// end). Returns its length in bytes, or 0 when it is not valid.
+// Checks one JudgeCode of at most limit bytes with the compiler's own code
+// checker (RuleCheckCode): it must end with the end pair inside the limit,
+// use only operators 1-10, give every operator its operands, never stack
+// more than 127 and leave one at the end. Returns its length in bytes, or 0
+// when it is not valid.
 DWORD ImgCheckCode(const BYTE* code, size_t limit);
 
 // Readable text of a check result, for logs and test messages.

@@ -110,6 +110,7 @@ TEST(ImageCheck, CodeCheckerOperandRule) {
       {{1, 8, 3, 1, 3, 10}, false},         // == with one operand
       {{2, 1, 2, 2, 3, 10}, false},         // two left at the end
       {{0, 0, 3, 10}, false},
+      {{2, 1, 3, 42, 3, 10}, false},        // no operator 42
       {}, 
   };
   for (const CodeCase& c : cases) {
