@@ -1,7 +1,8 @@
-// Loading the image of a context: the DriverMutex around the whole load,
-// the printer's data-file path and the build's driver version.
+// Loading and compiling the image of a context: the DriverMutex around the
+// whole load, the printer's data-file path and the build's driver version.
 #include "datafile/data_file_path.h"
 #include "datafile/image_cache.h"
+#include "datafile/image_compile.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
 #include "settings/sys_helpers.h"
@@ -16,4 +17,8 @@ const DataImage* ImgLoad(DriverContext* ctx) {
   GlobalFree(reinterpret_cast<HGLOBAL>(path));
   SysReleaseMutex(ctx);
   return image;
+}
+
+DataImage* ImgCompile(DriverContext* ctx, const WCHAR* path, BOOL writeBcs) {
+  return ImgCompileWithVersion(path, writeBcs, ctx && ctx->model ? ctx->model->driverVersionText : nullptr);
 }

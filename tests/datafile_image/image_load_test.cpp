@@ -12,6 +12,7 @@
 #include "datafile/image_compile.h"
 #include "datafile/image_query.h"
 #include "fixtures.h"
+#include "settings/build_constants.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "win/kernel.h"
@@ -93,6 +94,25 @@ TEST_F(ImageLoadContextTest, NoDataFileGivesNoImage) {
   ASSERT_NE(ctx, nullptr);
   EXPECT_EQ(ImgLoad(ctx), nullptr);
   EXPECT_EQ(ImgLoad(nullptr), nullptr);
+  CtxReleaseEx(ctx, kReleaseDestroy);
+  CtxCacheExpire(1);
+}
+
+TEST_F(ImageLoadContextTest, CompileWritesTheBcsFileOnlyForTheDriversVersion) {
+  DriverContext* ctx = NewContext(printer_);
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_TRUE(ImgDeleteBcs(dataPath_.c_str()));
+  const WCHAR* own = ctx->model->driverVersionText;
+  ctx->model->driverVersionText = u"8.00";  // another build's driver
+  DataImage* image = ImgCompile(ctx, dataPath_.c_str(), TRUE);
+  ASSERT_NE(image, nullptr);
+  ImgFree(image);
+  EXPECT_EQ(ImgReadBcs(dataPath_.c_str(), nullptr), nullptr);
+  ctx->model->driverVersionText = own;  // "9.00", the data file's version
+  ImgFree(ImgCompile(ctx, dataPath_.c_str(), TRUE));
+  DataImage* disk = ImgReadBcs(dataPath_.c_str(), nullptr);
+  EXPECT_NE(disk, nullptr);
+  ImgFree(disk);
   CtxReleaseEx(ctx, kReleaseDestroy);
   CtxCacheExpire(1);
 }
