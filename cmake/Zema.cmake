@@ -22,6 +22,16 @@ function(zema_add_subdirs dir)
   endforeach()
 endfunction()
 
+# zema_no_undefined(TARGET) makes a shared library fail to link when a symbol
+# is left unresolved. clang leaves the sanitizer runtime to the executable,
+# so a sanitized shared library has undefined __asan_* symbols until then:
+# there the check is skipped.
+function(zema_no_undefined target)
+  if(NOT (ZEMA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
 # zema_add_test(NAME SOURCES... LIBS...) builds one GoogleTest program and
 # registers its cases with CTest. Every test runs with its own temporary
 # root folder (see tests/support).
@@ -29,8 +39,9 @@ function(zema_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} zema_test_support GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZEMA_TEST_BIN=${CMAKE_BINARY_DIR}/bin;ZEMA_TEST_LIB=${CMAKE_BINARY_DIR}/lib;ZEMA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # The build and source folders reach tests/support as compile definitions
+  # (an ENVIRONMENT list would lose all but its first entry in discovery).
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # zema_deliverable(NAME MAP SOURCES... OBJECTS...) links one shared library
@@ -43,9 +54,5 @@ function(zema_deliverable name)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${D_MAP})
   target_link_options(${name} PRIVATE -Wl,--version-script=${D_MAP} -Wl,-Bsymbolic)
-  # clang leaves the sanitizer runtime to the executable, so a sanitized
-  # shared library has undefined __asan_* symbols until then.
-  if(NOT (ZEMA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
-  endif()
+  zema_no_undefined(${name})
 endfunction()

@@ -112,7 +112,7 @@ int CustomMediaSlot(WORD valueId) {
 // build has custom media (switch 5, feature bit 12) and the model supports
 // them (model flag 1).
 bool CustomMediaApplies(DriverContext* ctx) {
-  return SysIsFeatureOn(ctx, 5, 0) && SysIsFeatureBuilt(12) && CtxHasModelFlag(ctx, 1);
+  return SysIsFeatureOn(ctx, 5, 0) && SysIsFeatureBuilt(12) != 0 && CtxHasModelFlag(ctx, 1);
 }
 
 // The disabling judge of the media type that custom slot n is based on, 0

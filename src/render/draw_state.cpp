@@ -29,7 +29,6 @@ constexpr LONG kMaxDashUnit = 255;
 // them (ROP2 - 1) x 0x11, so R2_COPYPEN (13) is 0xCC.
 constexpr BYTE kRop2ToRop3[17] = {0xCC, 0xFF, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                   0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x00};
-constexpr BYTE kPatCopy = 0xF0;
 
 // Integer part of a float as LONG, saturated (NaN gives 0).
 LONG TruncF(FLOATL f) {
