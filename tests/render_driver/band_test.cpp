@@ -1,5 +1,6 @@
 // The drawing surface and the band loop of raster mode.
 #include "device_fixture.h"
+#include "../render_stream/stream_capture.h"
 #include "render/gr_items.h"
 
 namespace {
@@ -71,6 +72,25 @@ TEST_F(DeviceTest, SurfaceFailures) {
   EngPlatFailBitmapAt(0);
 }
 
+// The display-list records of the 245 records in a captured stream.
+std::vector<DlRecord> SentDlRecords(const std::vector<uint8_t>& stream) {
+  std::vector<BYTE> list;
+  for (size_t at = 0; at + 8 <= stream.size();) {
+    const size_t n = LeGet32(&stream[at + 4]);
+    if (at + 8 + n > stream.size()) break;
+    if (stream[at] == 245) list.insert(list.end(), stream.begin() + at + 8, stream.begin() + at + 8 + n);
+    at += 8 + n;
+  }
+  std::vector<DlRecord> out;
+  for (size_t at = 0; at + 4 <= list.size();) {
+    const size_t n = DlRecordLength(&list[at]);
+    if (n < 4 || at + n > list.size()) break;
+    out.push_back({list[at], std::vector<BYTE>(list.begin() + at, list.begin() + at + n)});
+    at += n;
+  }
+  return out;
+}
+
 // Plays GDI's band loop on a page of the given height and returns the band
 // origins GDI was given.
 std::vector<POINTL> PlayBands(DeviceTest* t, SURFOBJ* so, int* images) {
@@ -101,6 +121,9 @@ TEST_F(DeviceTest, BandLoopEndsWithTheBandThatReachesTheLastRow) {
     ASSERT_TRUE(Enable({{kImagePrint, 1}, {kSrcPaperPrnWidthDot, 4800},
                         {kSrcPaperPrnLengthDot, c.length}, {kColorProcess, 1}, {kColor, 1}}));
     ASSERT_NE(Surface(), nullptr);
+    // The last band sends the page: its display list goes out as 245 records.
+    StreamCapture cap;
+    BindCapture(&pdev_->stream, &cap);
     std::vector<POINTL> origins = PlayBands(this, so_, nullptr);
     ASSERT_EQ(origins.size(), c.starts.size()) << c.length;
     for (size_t i = 0; i < origins.size(); ++i) {
@@ -108,7 +131,7 @@ TEST_F(DeviceTest, BandLoopEndsWithTheBandThatReachesTheLastRow) {
       EXPECT_EQ(origins[i].y, c.starts[i]) << c.length << " band " << i;
     }
     // Each band went out as one image record of its rows on the page.
-    std::vector<DlRecord> recs = DlRecords(pdev_);
+    std::vector<DlRecord> recs = SentDlRecords(cap.bytes);
     LONG rows = 0;
     size_t images = 0;
     for (const DlRecord& r : recs) {

@@ -1,0 +1,34 @@
+// The job calls' engine needs (render/job_engine.h) and the PJL generators
+// for map-backed contexts: no feature is offered, no preview, no printer
+// name, a zero devmode of the full size, no filter records, and empty PJL
+// groups, so a job on a fake device writes only the fixed records.
+#include <cstring>
+
+#include "render/job_engine.h"
+#include "render/pjl_header.h"
+#include "render/spool_format.h"
+
+bool JobItemShown(DriverContext*, WORD) { return false; }
+LONG JobPreviewReady(DriverContext*) { return 0; }
+const WCHAR* JobPrinterName(DriverContext*) { return nullptr; }
+const BYTE* JobSettingsBuffer(DriverContext*, DWORD* bytes) {
+  static BYTE zero[kDevmodeFullSize];
+  if (bytes) *bytes = sizeof(zero);
+  return zero;
+}
+BOOL JobFilterInstallPath(void*, DWORD, const char** path) {
+  if (path) *path = nullptr;
+  return FALSE;
+}
+
+namespace {
+INT Empty(DWORD* length) {
+  if (!length) return kPjlFailed;
+  *length = 0;
+  return 0;
+}
+}  // namespace
+
+INT PjlGenJobStart(DriverContext*, DWORD, BYTE*, DWORD* length) { return Empty(length); }
+INT PjlGenPageStart(DriverContext*, DWORD, BYTE*, DWORD* length) { return Empty(length); }
+INT PjlGenPageEnd(DriverContext*, DWORD, BYTE*, DWORD* length) { return Empty(length); }

@@ -1,0 +1,57 @@
+// The graphics library compiled into the test, offered to the GDI player as
+// an in-process module: its settings engine gets the step that loads the
+// printer's data image into every context (so the PJL groups of the
+// built-in model are walked), and the test can reach a live Pdev.
+#include "datafile/data_file_path.h"
+#include "datafile/image_cache.h"
+#include "datafile/rule_eval.h"
+#include "job_printer.h"
+#include "plat/loader.h"
+#include "render/ddi_entry.h"
+#include "render/pdev.h"
+#include "settings/build_constants.h"
+#include "settings/context.h"
+#include "settings/context_steps.h"
+#include "win/kernel.h"
+
+namespace jobtest {
+namespace {
+
+BOOL LoadImageStep(DriverContext* ctx) {
+  WCHAR* path = DfGetDataFilePath(ctx->second);
+  const WCHAR* version = ctx->model ? ctx->model->driverVersionText : nullptr;
+  ctx->image = path ? ImgLoadPath(path, version) : nullptr;
+  GlobalFree(reinterpret_cast<HGLOBAL>(path));
+  return ctx->image && RuleStackAlloc(ctx) == 0;
+}
+
+void FreeImageUseStep(DriverContext* ctx) { RuleStackFree(ctx); }
+
+const PlatExport kExports[] = {
+    {"DrvEnableDriver", reinterpret_cast<FARPROC>(DrvEnableDriver)},
+    {"DrvDisableDriver", reinterpret_cast<FARPROC>(DrvDisableDriver)},
+    {"DrvQueryDriverInfo", reinterpret_cast<FARPROC>(DrvQueryDriverInfo)},
+    {nullptr, nullptr},
+};
+
+int g_module = 0;
+
+}  // namespace
+
+const char kInProcessDriver[] = "zemagrjob";
+
+void UseInProcessDriver() {
+  CtxStepTable().loadImage = LoadImageStep;
+  CtxStepTable().freeImageUse = FreeImageUseStep;
+  GrSetModule(reinterpret_cast<HMODULE>(&g_module));
+  PlatRegisterModule(u"zemagrjob", kExports);
+}
+
+void ReleaseInProcessDriver() {
+  PlatRegisterModule(u"zemagrjob", nullptr);
+  CtxCacheExpire(1);
+  ImgFreeProcessCache();
+  CtxStepTable() = CtxStepDefaults();
+}
+
+}  // namespace jobtest

@@ -1,0 +1,33 @@
+// The built graphics library, loaded by name by the GDI player on a printer
+// of the built-in model, prints through the output library stand-in: the
+// records of a job arrive in their order and the stream is well formed.
+#include <gtest/gtest.h>
+
+#include "job_printer.h"
+#include "zemadump/stream_dump.h"
+
+namespace {
+
+TEST(JobLibrary, PrintsAPageThroughTheOutputLibrary) {
+  ASSERT_TRUE(jobtest::SetUpPrinter(u"Office"));
+  std::vector<uint8_t> dm = jobtest::MakeDevmode();
+  ASSERT_FALSE(dm.empty());
+  jobtest::JobOptions o;
+  o.devmode = dm.data();
+  jobtest::JobRun r = jobtest::PlayJob("doc name=\"Report\" job=7\npage\n line 0 0 10 10\nendpage\n", o);
+  ASSERT_TRUE(r.ok) << r.error;
+  bool wellFormed = false;
+  std::vector<jobtest::SpoolRec> recs = jobtest::SplitStream(r.stream, &wellFormed);
+  ASSERT_TRUE(wellFormed);
+  std::vector<int> tags;
+  for (const auto& rec : recs) tags.push_back(rec.tag);
+  EXPECT_EQ(tags, (std::vector<int>{243, 243, 244, 240, 245, 241}));
+  std::string dump;
+  EXPECT_EQ(DumpStream(r.stream.data(), r.stream.size(), &dump), 0) << dump;
+  // The output library was told of the document, the page and the end.
+  for (const char* call : {"DrvSplStartDocEx job=7", "DrvSplStartPage", "DrvSplEndPage",
+                           "DrvSplEndDoc", "DrvSplClose"})
+    EXPECT_NE(r.portLog.find(call), std::string::npos) << call << "\n" << r.portLog;
+}
+
+}  // namespace
