@@ -2,7 +2,9 @@
 // command and event is left unhandled (0), except the answers the engine
 // relies on now and that the job-type module gives unconditionally:
 // event 54 (the small standard paper) and event 30 (list only the enabled
-// resolutions). The module code proper replaces this file.
+// resolutions), and the chapter module's veto of events 4 and 5, without
+// which an INI-mode save would rewrite every item of the context as an INI
+// item under its name. The module code proper replaces this file.
 #include "pages/module_table.h"
 
 LONG StampPageCommand(DriverContext*, WORD, void*) { return 0; }
@@ -16,7 +18,16 @@ LONG PresetPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
 LONG StampPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
 LONG ColorPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
 LONG PaperPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
-LONG ChapterPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
+LONG ChapterPageEvent(DriverContext*, LONG event, void* args, void*) {
+  // INI-mode loads and saves are the chapter list's: every item outside
+  // 996-1009 is left to the normal stores.
+  if (event != kModEvVetoItemSave && event != kModEvVetoItemLoad) return 0;
+  auto* a = static_cast<ModEvVetoItemArgs*>(args);
+  if (a == nullptr || a->item == nullptr) return 0;
+  if (a->item->id >= 996 && a->item->id <= 1009) return 0;
+  a->skip = 1;
+  return 1;
+}
 LONG FontPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
 LONG LockPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
 

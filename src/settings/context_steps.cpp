@@ -26,7 +26,6 @@ BYTE* EmptyDefaults(DriverContext*, int) {
   return buffer;
 }
 
-void NoStoredItems(DriverContext*) {}
 void NoAdminPush(DriverContext*) {}
 
 // The live settings own their three font tables: release each handle and
@@ -73,7 +72,7 @@ LONG NoDriverId(DriverContext*, const WCHAR*) { return 0; }
 
 constexpr CtxSteps kDefaults = {
     NoInstall,          StoreStepFillDriverName, StoreStepInitLanguage, StoreStepNormalizeName,
-    NoImage,            NoImageUse,         EmptyDefaults,     NoStoredItems,
+    NoImage,            NoImageUse,         EmptyDefaults,     StoreStepLoadStoredItems,
     NoAdminPush,        FreeLiveFontTables, NoDefaultFontTable, FreePresetBuffers,
     OrientationLandscape, NoUiFacts,        NoLockJudge,       NoCaution,
     StoreStepResourceDllPath, StoreStepDriverDirFor, NoApplyPaper, NoFreeSize,

@@ -3,6 +3,7 @@
 
 #include "settings/res_text.h"
 #include "storage/data_dirs.h"
+#include "storage/item_storage.h"
 #include "storage/prn_names.h"
 
 void StoreStepFillDriverName(DriverContext* ctx) { PrnGetDriverName(ctx); }
@@ -28,3 +29,5 @@ void StoreStepDriverIniPath(DriverContext* ctx, WCHAR* path) {
   path[0] = 0;
   if (const WCHAR* p = PathGetDriverIni(ctx)) ResWideCopy(path, kPathChars, p);
 }
+
+void StoreStepLoadStoredItems(DriverContext* ctx) { StoreLoadAll(ctx); }

@@ -11,3 +11,5 @@ void StoreStepNormalizeName(HANDLE printer, WCHAR* name);
 void StoreStepResourceDllPath(DriverContext* ctx, WCHAR* path);
 void StoreStepDriverDirFor(HANDLE printer, WCHAR* path);
 void StoreStepDriverIniPath(DriverContext* ctx, WCHAR* path);
+// Every stored item and font table of the printer (StoreLoadAll).
+void StoreStepLoadStoredItems(DriverContext* ctx);

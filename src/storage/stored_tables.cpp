@@ -1,0 +1,658 @@
+// Stored tables outside the item walks: font lists and the font
+// substitution table, the custom-media table, administrator lock values and
+// the locked default settings, per-user function flags, the printer's
+// default devmode, and the sheet commit. Every count read from printer data
+// is checked against the block actually read, so a stored count that is too
+// large, or a block that is short, never makes a reader run past its data.
+#include "storage/stored_tables.h"
+
+#include <cstring>
+#include <vector>
+
+#include "connect/connect.h"
+#include "datafile/paper_query.h"
+#include "settings/build_constants.h"
+#include "settings/context_steps.h"
+#include "settings/devmode_layout.h"
+#include "settings/env_flags.h"
+#include "settings/geo.h"
+#include "settings/handle_table.h"
+#include "settings/item_store.h"
+#include "settings/lookup_tables.h"
+#include "settings/modules.h"
+#include "settings/sys_helpers.h"
+#include "storage/data_dirs.h"
+#include "storage/item_storage.h"
+#include "storage/prn_names.h"
+#include "storage/store_access.h"
+#include "win/kernel.h"
+#include "win/nls.h"
+#include "win/registry.h"
+#include "win/security.h"
+#include "win/wcrt.h"
+#include "win/winspool.h"
+
+namespace {
+
+// Value names of one font list.
+struct FontListNames {
+  const WCHAR* countName;
+  const WCHAR* listName;
+  WORD countItem;
+  WORD listItem;
+};
+constexpr FontListNames kDeviceFonts = {u"DeviceFontNum", u"DeviceFont", kItemDeviceFontNum,
+                                        kItemDeviceFont};
+constexpr FontListNames kOptionFonts = {u"OptionFontNum", u"OptionFont", kItemOptionFontNum,
+                                        kItemOptionFont};
+
+// One substitution half: 32 wide characters.
+constexpr DWORD kFontHalfBytes = 64;
+// Name characters of a value name such as "TTFontDefTable65535".
+constexpr int kValueNameChars = 32;
+// Largest block a stored table may claim; far beyond any real table, it
+// only keeps a garbled count from asking for gigabytes.
+constexpr DWORD kMaxStoredBlock = 1u << 20;
+
+constexpr WORD kModuleLockCommand = 312;
+
+// Lock items and the items they set.
+constexpr WORD kLockTray = 10419, kLockMedia = 10420, kLockNup = 10421, kLockDuplex = 10423,
+               kLockPrintType = 10424, kLockResolution = 10425, kLockColor = 10426;
+constexpr WORD kLockResolutionBoth = 10434;
+constexpr WORD kItemDefaultSource = 13, kItemColor = 15, kItemMediaType = 54,
+               kItemFuncSelectNup = 56, kItemFuncSelectDuplex = 58, kItemNupPostKind = 91,
+               kItemNupTypeId = 92, kItemDuplexTypeId = 94, kItemPrnMethod = 209,
+               kItemLockPrnMethod = 689;
+
+constexpr WORD kUserFuncFirst = 1169;
+constexpr WORD kSettingsEnabledItem = 1170;
+
+// 2-byte count value; false when missing or not readable as 1-2 bytes.
+bool ReadCount(HANDLE printer, const WCHAR* name, LONG* count) {
+  BYTE raw[2] = {0, 0};
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, raw, 2, &needed) != ERROR_SUCCESS)
+    return false;
+  *count = static_cast<LONG>(raw[0] | (raw[1] << 8));
+  return true;
+}
+
+bool WriteCount(HANDLE printer, const WCHAR* name, LONG count) {
+  BYTE raw[2] = {static_cast<BYTE>(count & 0xFF), static_cast<BYTE>((count >> 8) & 0xFF)};
+  return PrnSetBinary(printer, raw, 2, name) != 0;
+}
+
+// Reads exactly size bytes (zeroed first); a longer stored value fails.
+bool ReadBlock(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
+  std::memset(buffer, 0, size);
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, static_cast<LPBYTE>(buffer), size,
+                      &needed) != ERROR_SUCCESS) {
+    std::memset(buffer, 0, size);
+    return false;
+  }
+  if (got) *got = needed;
+  return true;
+}
+
+void SetLive(DriverContext* ctx, WORD id, ItemValue v) {
+  if (ctx->settings) ItemWriteIn(ctx->settings, ItemFindById(ctx, id), v);
+}
+
+// Frees one live font table and zeroes its items.
+void FreeLiveTable(DriverContext* ctx, WORD countItem, WORD listItem) {
+  if (ctx == nullptr || ctx->settings == nullptr) return;
+  FontTableFree(static_cast<DWORD>(ItemGetById(ctx, listItem)));
+  SetLive(ctx, listItem, 0);
+  SetLive(ctx, countItem, 0);
+}
+
+// True when the baseline holds the same count and byte-equal entries.
+bool SameAsBaseline(DriverContext* ctx, WORD countItem, WORD listItem, DWORD entrySize) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr || wa->baseline == nullptr || (wa->contextType & 0xFF) != 0) return false;
+  LONG count = static_cast<LONG>(ItemGetById(ctx, countItem));
+  if (count != static_cast<LONG>(ItemGetBaselineById(ctx, countItem))) return false;
+  DWORD live = static_cast<DWORD>(ItemGetById(ctx, listItem));
+  DWORD base = static_cast<DWORD>(ItemGetBaselineById(ctx, listItem));
+  LONG n = FontTableEntries(live, count, entrySize);
+  if (n != FontTableEntries(base, count, entrySize)) return false;
+  if (n == 0) return true;
+  return std::memcmp(HandleTableGet(live), HandleTableGet(base),
+                     static_cast<size_t>(n) * entrySize) == 0;
+}
+
+int SaveFontList(HANDLE printer, DriverContext* ctx, const FontListNames& names, DWORD flags,
+                 FontListRecord* (*fromImage)(DriverContext*, int*)) {
+  if (ctx == nullptr) return 0;
+  const void* entries = nullptr;
+  LONG count = 0;
+  FontListRecord* copy = nullptr;
+  if (flags & kFontSaveFromImage) {
+    int n = 0;
+    copy = ctx->image ? fromImage(ctx, &n) : nullptr;
+    entries = copy;
+    count = copy ? n : 0;
+  } else {
+    DWORD h = static_cast<DWORD>(ItemGetById(ctx, names.listItem));
+    count = FontTableEntries(h, static_cast<LONG>(ItemGetById(ctx, names.countItem)),
+                             sizeof(FontListEntry));
+    entries = HandleTableGet(h);
+  }
+  int ok = 0;
+  if (entries != nullptr && count > 0) {
+    if ((flags & kFontSaveIfChanged) &&
+        SameAsBaseline(ctx, names.countItem, names.listItem, sizeof(FontListEntry))) {
+      ok = 1;
+    } else {
+      // The block first, then the count that describes it: a reader that
+      // meets the old count and the new block refuses the block (its size
+      // differs) instead of mixing the two.
+      ok = PrnSetBinary(printer, entries, static_cast<DWORD>(count) * sizeof(FontListEntry),
+                        names.listName) &&
+                   WriteCount(printer, names.countName, count)
+               ? 1
+               : 0;
+    }
+  }
+  if (copy) GlobalFree(reinterpret_cast<HGLOBAL>(copy));
+  return ok;
+}
+
+int LoadFontList(HANDLE printer, DriverContext* ctx, const FontListNames& names,
+                 int (*saver)(HANDLE, DriverContext*, DWORD)) {
+  if (ctx == nullptr || ctx->settings == nullptr) return 0;
+  FreeLiveTable(ctx, names.countItem, names.listItem);
+  LONG count = 0;
+  if (!ReadCount(printer, names.countName, &count)) {
+    if (!saver(printer, ctx, kFontSaveFromImage)) return 1;
+    if (!ReadCount(printer, names.countName, &count)) return 1;
+  }
+  if (count <= 0) return 0;
+  DWORD handle = FontTableAlloc(count, sizeof(FontListEntry));
+  if (handle == 0) return 0;
+  DWORD got = 0;
+  const DWORD bytes = static_cast<DWORD>(count) * sizeof(FontListEntry);
+  // A block shorter than the count says is refused with it: the count
+  // would otherwise name entries that were never stored.
+  if (!ReadBlock(printer, names.listName, HandleTableGet(handle), bytes, &got) || got != bytes) {
+    FontTableFree(handle);
+    return 0;
+  }
+  SetLive(ctx, names.countItem, count);
+  SetLive(ctx, names.listItem, handle);
+  return 1;
+}
+
+// Reads entries 1..n of a substitution table; false when any half fails.
+bool ReadSubstValues(HANDLE printer, FontSubstEntry* table, LONG n, bool defaults) {
+  bool ok = true;
+  for (LONG k = 1; k <= n; ++k) {
+    WCHAR tt[kValueNameChars], dev[kValueNameChars];
+    WFormat(tt, kValueNameChars, defaults ? u"TTFontDefTable%d" : u"TTFontTable%d", k);
+    WFormat(dev, kValueNameChars, defaults ? u"DevFontDefTable%d" : u"DevFontTable%d", k);
+    FontSubstEntry& e = table[k - 1];
+    if (!ReadBlock(printer, tt, e.face, kFontHalfBytes, nullptr) ||
+        !ReadBlock(printer, dev, e.device, kFontHalfBytes, nullptr)) {
+      std::memset(&e, 0, sizeof e);
+      ok = false;
+    }
+    e.face[31] = 0;
+    e.device[31] = 0;
+  }
+  return ok;
+}
+
+// Loads a substitution table from countName and its entries into the items.
+int LoadSubstInto(HANDLE printer, DriverContext* ctx, const WCHAR* countName, bool defaults,
+                  bool* missing) {
+  LONG count = 0;
+  *missing = false;
+  if (!ReadCount(printer, countName, &count)) {
+    *missing = true;
+    return 1;
+  }
+  if (count <= 0) return 1;
+  DWORD handle = FontTableAlloc(count, sizeof(FontSubstEntry));
+  if (handle == 0) return 0;
+  auto* table = static_cast<FontSubstEntry*>(HandleTableGet(handle));
+  if (!ReadSubstValues(printer, table, count, defaults)) {
+    // A partial table is never taken.
+    FontTableFree(handle);
+    return 0;
+  }
+  SetLive(ctx, kItemFontTableNum, count);
+  SetLive(ctx, kItemFontTable, handle);
+  return 1;
+}
+
+// Writes entries and counts of a substitution table (see the order below).
+int WriteSubstValues(HANDLE printer, const FontSubstEntry* table, LONG n, bool defaults) {
+  int ok = 1;
+  for (LONG k = 1; k <= n; ++k) {
+    WCHAR tt[kValueNameChars], dev[kValueNameChars];
+    WFormat(tt, kValueNameChars, defaults ? u"TTFontDefTable%d" : u"TTFontTable%d", k);
+    WFormat(dev, kValueNameChars, defaults ? u"DevFontDefTable%d" : u"DevFontTable%d", k);
+    if (!PrnSetBinary(printer, table[k - 1].face, kFontHalfBytes, tt)) ok = 0;
+    if (!PrnSetBinary(printer, table[k - 1].device, kFontHalfBytes, dev)) ok = 0;
+  }
+  if (defaults) {
+    if (!WriteCount(printer, u"DefFontTableNum", n)) ok = 0;
+    return ok;
+  }
+  // The previous table's values beyond the new count go; the values up to
+  // the new count were replaced above, one whole value at a time.
+  LONG last = 0;
+  if (ReadCount(printer, u"LastFontTableNum", &last)) {
+    for (LONG k = n + 1; k <= last; ++k) {
+      WCHAR name[kValueNameChars];
+      WFormat(name, kValueNameChars, u"TTFontTable%d", k);
+      DeletePrinterDataW(printer, name);
+      WFormat(name, kValueNameChars, u"DevFontTable%d", k);
+      DeletePrinterDataW(printer, name);
+    }
+  }
+  if (!WriteCount(printer, u"LastFontTableNum", n)) ok = 0;
+  return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Font tables.
+
+int StoreSaveDeviceFonts(HANDLE printer, DriverContext* ctx, DWORD flags) {
+  return SaveFontList(printer, ctx, kDeviceFonts, flags, ImgGetDeviceFonts);
+}
+
+int StoreSaveOptionFonts(HANDLE printer, DriverContext* ctx, DWORD flags) {
+  return SaveFontList(printer, ctx, kOptionFonts, flags, ImgGetCartridgeFonts);
+}
+
+int StoreLoadDeviceFonts(HANDLE printer, DriverContext* ctx) {
+  return LoadFontList(printer, ctx, kDeviceFonts, StoreSaveDeviceFonts);
+}
+
+int StoreLoadOptionFonts(HANDLE printer, DriverContext* ctx) {
+  return LoadFontList(printer, ctx, kOptionFonts, StoreSaveOptionFonts);
+}
+
+int StoreSaveFontSubstTable(HANDLE printer, DriverContext* ctx, DWORD flags) {
+  if (ctx == nullptr) return 0;
+  const FontSubstEntry* table = nullptr;
+  LONG count = 0;
+  FontSubstRecord* copy = nullptr;
+  if (flags & kFontSaveFromImage) {
+    int n = 0;
+    copy = ctx->image ? ImgGetFontSubstTable(ctx, &n) : nullptr;
+    table = copy;
+    count = copy ? n : 0;
+  } else {
+    DWORD h = static_cast<DWORD>(ItemGetById(ctx, kItemFontTable));
+    count = FontTableEntries(h, static_cast<LONG>(ItemGetById(ctx, kItemFontTableNum)),
+                             sizeof(FontSubstEntry));
+    table = static_cast<const FontSubstEntry*>(HandleTableGet(h));
+  }
+  int ok = 1;
+  if (flags & kFontSaveDefaultNames) {
+    ok = WriteSubstValues(printer, table, table ? count : 0, true);
+  } else if (!((flags & kFontSaveIfChanged) &&
+               SameAsBaseline(ctx, kItemFontTableNum, kItemFontTable, sizeof(FontSubstEntry)))) {
+    if (table == nullptr) count = 0;
+    // Entries first, then the count that makes them visible.
+    ok = WriteSubstValues(printer, table, count, false);
+    if (!WriteCount(printer, u"FontTableNum", count)) ok = 0;
+  }
+  if (copy) GlobalFree(reinterpret_cast<HGLOBAL>(copy));
+  return ok;
+}
+
+int StoreLoadFontSubstTable(HANDLE printer, DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr) return 0;
+  FreeLiveTable(ctx, kItemFontTableNum, kItemFontTable);
+  LONG count = 0;
+  if (!ReadCount(printer, u"FontTableNum", &count)) {
+    // No stored table: store the data image's default table, if it has one.
+    int n = 0;
+    FontSubstRecord* img = ctx->image ? ImgGetFontSubstTable(ctx, &n) : nullptr;
+    if (img == nullptr) return 1;
+    GlobalFree(reinterpret_cast<HGLOBAL>(img));
+    StoreSaveFontSubstTable(printer, ctx, kFontSaveFromImage);
+  }
+  bool missing = false;
+  return LoadSubstInto(printer, ctx, u"FontTableNum", false, &missing);
+}
+
+int StoreLoadFontTables(HANDLE printer, DriverContext* ctx) {
+  int a = StoreLoadDeviceFonts(printer, ctx);
+  int b = StoreLoadOptionFonts(printer, ctx);
+  int c = StoreLoadFontSubstTable(printer, ctx);
+  return a && b && c ? 1 : 0;
+}
+
+int StoreSaveFontTables(DriverContext* ctx) {
+  if (ctx == nullptr) return 0;
+  int a = StoreSaveDeviceFonts(ctx->printer, ctx, kFontSaveIfChanged);
+  int b = StoreSaveOptionFonts(ctx->printer, ctx, kFontSaveIfChanged);
+  int c = StoreSaveFontSubstTable(ctx->printer, ctx, kFontSaveIfChanged);
+  return a && b && c ? 1 : 0;
+}
+
+int StoreSaveDefaultFontTables(DriverContext* ctx) {
+  if (ctx == nullptr) return 0;
+  int a = StoreSaveDeviceFonts(ctx->printer, ctx, kFontSaveFromImage);
+  int b = StoreSaveOptionFonts(ctx->printer, ctx, kFontSaveFromImage);
+  int c = StoreSaveFontSubstTable(ctx->printer, ctx, kFontSaveFromImage);
+  return a && b && c ? 1 : 0;
+}
+
+int StoreEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx) {
+  LONG count = 0;
+  if (ReadCount(printer, u"DefFontTableNum", &count)) return 1;
+  return StoreSaveFontSubstTable(printer, ctx, kFontSaveFromImage | kFontSaveDefaultNames);
+}
+
+int StoreLoadDefaultFontTable(HANDLE printer, DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr) return 0;
+  FreeLiveTable(ctx, kItemFontTableNum, kItemFontTable);
+  bool missing = false;
+  return LoadSubstInto(printer, ctx, u"DefFontTableNum", true, &missing);
+}
+
+void StoreFreeFontBuffers(DriverContext* ctx) {
+  for (const FontTableKind& k : kFontTableKinds) FreeLiveTable(ctx, k.countItem, k.listItem);
+}
+
+// ---------------------------------------------------------------------------
+// Custom media.
+
+namespace {
+
+// Rows the table and the context can both hold: the model's maximum, never
+// more than the 16 rows of items.
+LONG CustomMediaRowLimit(DriverContext* ctx) {
+  LONG max = static_cast<LONG>(ItemGetById(ctx, kItemCustomMediaMaxNum));
+  if (max < 0) max = 0;
+  return max > kCustomMediaRows ? kCustomMediaRows : max;
+}
+
+}  // namespace
+
+void StoreResetCustomMedia(DriverContext* ctx) {
+  if (ctx == nullptr) return;
+  ItemSetById(ctx, kItemCustomMediaDataNum, ItemGetById(ctx, kItemCustomMediaMaxNum));
+  for (const CustomMediaRow* row = TabGetCustomMediaItems(); row && row->mediaValue != 0; ++row) {
+    ItemSetById(ctx, row->quotItem, 1);
+    ItemSetString(ctx, ItemFindById(ctx, row->nameItem), u"");
+    ItemSetById(ctx, row->charsetItem, 0);
+  }
+}
+
+int StoreLoadCustomMedia(HANDLE printer, DriverContext* ctx) {
+  if (ctx == nullptr) return 0;
+  StoreResetCustomMedia(ctx);
+  LONG count = 0;
+  if (!ReadCount(printer, u"CustomMediaDataNum", &count) || count == 0) return 1;
+  // The block holds the model's maximum of records; take its real size
+  // from the spooler (bounded) so a foreign block still reads whole.
+  DWORD type = 0, needed = 0;
+  GetPrinterDataW(printer, const_cast<LPWSTR>(u"CustomMediaData"), &type, nullptr, 0, &needed);
+  if (needed == 0 || needed > kMaxStoredBlock) return 0;
+  std::vector<BYTE> block(needed, 0);
+  DWORD got = 0;
+  if (!ReadBlock(printer, u"CustomMediaData", block.data(), needed, &got)) return 0;
+  // The stored count may be anything: use no more rows than the item
+  // table has, the model allows and the block really holds.
+  LONG rows = count;
+  LONG limit = CustomMediaRowLimit(ctx);
+  if (rows > limit) rows = limit;
+  LONG held = static_cast<LONG>(got / kCustomMediaRecordSize);
+  if (rows > held) rows = held;
+  ItemSetById(ctx, kItemCustomMediaDataNum, rows);
+  const CustomMediaRow* row = TabGetCustomMediaItems();
+  for (LONG n = 0; n < rows && row && row[n].mediaValue != 0; ++n) {
+    const BYTE* rec = block.data() + static_cast<size_t>(n) * kCustomMediaRecordSize;
+    int32_t quot, charset;
+    std::memcpy(&quot, rec, 4);
+    std::memcpy(&charset, rec + 4, 4);
+    char name[kCustomMediaNameBytes + 1];
+    std::memcpy(name, rec + 8, kCustomMediaNameBytes);
+    name[kCustomMediaNameBytes] = 0;
+    WCHAR wide[kCustomMediaNameBytes + 1] = {};
+    MultiByteToWideChar(CP_ACP, 0, name, -1, wide, kCustomMediaNameBytes + 1);
+    ItemSetById(ctx, row[n].quotItem, quot);
+    ItemSetString(ctx, ItemFindById(ctx, row[n].nameItem), wide);
+    ItemSetById(ctx, row[n].charsetItem, charset);
+  }
+  return 1;
+}
+
+int StoreSaveCustomMedia(HANDLE printer, DriverContext* ctx) {
+  if (ctx == nullptr) return 0;
+  LONG rows = CustomMediaRowLimit(ctx);
+  if (rows <= 0) return 0;
+  std::vector<BYTE> block(static_cast<size_t>(rows) * kCustomMediaRecordSize, 0);
+  const CustomMediaRow* row = TabGetCustomMediaItems();
+  for (LONG n = 0; n < rows && row && row[n].mediaValue != 0; ++n) {
+    BYTE* rec = block.data() + static_cast<size_t>(n) * kCustomMediaRecordSize;
+    int32_t quot = static_cast<int32_t>(ItemGetById(ctx, row[n].quotItem));
+    int32_t charset = static_cast<int32_t>(ItemGetById(ctx, row[n].charsetItem));
+    std::memcpy(rec, &quot, 4);
+    std::memcpy(rec + 4, &charset, 4);
+    WCHAR wide[kCustomMediaNameBytes + 1] = {};
+    ItemGetString(ctx, ItemFindById(ctx, row[n].nameItem), wide, kCustomMediaNameBytes + 1);
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, reinterpret_cast<LPSTR>(rec + 8),
+                        static_cast<int>(kCustomMediaNameBytes), nullptr, nullptr);
+    rec[8 + kCustomMediaNameBytes - 1] = 0;  // at most 259 characters and the terminator
+  }
+  LONG count = static_cast<LONG>(ItemGetById(ctx, kItemCustomMediaDataNum));
+  if (count > rows) count = rows;
+  if (count < 0) count = 0;
+  int ok = PrnSetBinary(printer, block.data(), static_cast<DWORD>(block.size()), u"CustomMediaData");
+  if (!WriteCount(printer, u"CustomMediaDataNum", count)) ok = 0;
+  return ok ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Administrator locks.
+
+int PrnLoadLockDefaultData(HANDLE printer, DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr || wa->lockDefault == nullptr) return 0;
+  std::vector<BYTE> block(kLockDefaultDataSize, 0);
+  DWORD got = 0;
+  // Only a whole settings image is taken: a shorter one would leave the
+  // locked defaults half zero.
+  if (!ReadBlock(printer, u"LockDefaultData", block.data(), kLockDefaultDataSize, &got) ||
+      got != kLockDefaultDataSize)
+    return 0;
+  std::memcpy(wa->lockDefault, block.data(), kLockDefaultDataSize);
+  return 1;
+}
+
+int PrnSaveLockDefaultData(HANDLE printer, DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr || wa->lockDefault == nullptr) return 0;
+  return PrnSetBinary(printer, wa->lockDefault, kLockDefaultDataSize, u"LockDefaultData");
+}
+
+int PrnGetLockInfoBits(HANDLE printer, BYTE* out, WORD id) {
+  if (out == nullptr) return 0;
+  const WCHAR* name = id == 10418 ? u"zdmLock000InfoBit" : id == 10426 ? u"zdmLock001InfoBit" : nullptr;
+  if (name == nullptr) return 0;
+  return ReadBlock(printer, name, out, 1, nullptr) ? 1 : 0;
+}
+
+int PrnGetAuthenticationMode(HANDLE printer, DWORD* out) {
+  if (out == nullptr) return 0;
+  return ReadBlock(printer, u"AuthenticationMode", out, 4, nullptr) ? 1 : 0;
+}
+
+namespace {
+
+// One lock: its bit, its values and the items each value sets / is taken from.
+struct LockRow {
+  WORD lockBit;
+  const WCHAR* names[2];
+  WORD loadItems[2][2];  // items set from value 0 / 1 (0 = none)
+  WORD saveItems[2];     // item saved into value 0 / 1
+  WORD selectItem;       // set to 1 before the values (0 = none)
+};
+constexpr LockRow kLockRows[] = {
+    {kLockTray, {u"LockTrayData", nullptr}, {{kItemDefaultSource, 0}, {0, 0}}, {kItemDefaultSource, 0}, 0},
+    {kLockMedia, {u"LockMediaData", nullptr}, {{kItemMediaType, 0}, {0, 0}}, {kItemMediaType, 0}, 0},
+    {kLockPrintType, {u"LockPrnMethodData", nullptr}, {{kItemPrnMethod, kItemLockPrnMethod}, {0, 0}},
+     {kItemLockPrnMethod, 0}, 0},
+    {kLockColor, {u"LockColorData", nullptr}, {{kItemColor, 0}, {0, 0}}, {kItemColor, 0}, 0},
+    {kLockNup, {u"LockNUPPOSTKindData", u"LockNUPTypeData"}, {{kItemNupPostKind, 0}, {kItemNupTypeId, 0}},
+     {kItemNupPostKind, kItemNupTypeId}, kItemFuncSelectNup},
+    {kLockDuplex, {u"LockDuplexTypeData", nullptr}, {{kItemDuplexTypeId, 0}, {0, 0}},
+     {kItemDuplexTypeId, 0}, kItemFuncSelectDuplex},
+};
+
+}  // namespace
+
+int StoreGetResolutionLockKind(DriverContext* ctx) {
+  // The resolution feature's UI record decides; without the data image
+  // there is no record, which is kind -1.
+  if (ctx == nullptr || ctx->image == nullptr) return -1;
+  return 0;
+}
+
+int StoreLoadAdminLocks(HANDLE printer, DriverContext* ctx) {
+  if (ctx == nullptr) return 0;
+  for (const LockRow& row : kLockRows) {
+    if (ItemGetById(ctx, row.lockBit) == 0) continue;
+    LONG values[2] = {0, 0};
+    for (int v = 0; v < 2 && row.names[v]; ++v) {
+      if (!ReadBlock(printer, row.names[v], &values[v], 4, nullptr)) return 0;
+    }
+    if (row.selectItem) ItemSetById(ctx, row.selectItem, 1);
+    for (int v = 0; v < 2 && row.names[v]; ++v) {
+      for (WORD item : row.loadItems[v]) {
+        if (item) ItemSetById(ctx, item, values[v]);
+      }
+    }
+  }
+  if (ItemGetById(ctx, kLockResolution) != 0) {
+    LONG v = static_cast<LONG>(ItemGetById(ctx, kLockResolutionBoth));
+    int kind = StoreGetResolutionLockKind(ctx);
+    if (kind == -1) return 0;
+    (void)v;
+  }
+  ModSendCommand(ctx, kModuleLockCommand);
+  return 1;
+}
+
+int StoreSaveAdminLocks(HANDLE printer, DriverContext* ctx) {
+  if (ctx == nullptr) return 0;
+  for (const LockRow& row : kLockRows) {
+    if (ItemGetById(ctx, row.lockBit) == 0) continue;
+    for (int v = 0; v < 2 && row.names[v]; ++v) {
+      LONG value = static_cast<LONG>(ItemGetById(ctx, row.saveItems[v]));
+      if (!PrnSetBinary(printer, &value, 4, row.names[v])) return 0;
+    }
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Per-user function flags.
+
+namespace {
+
+// Resolves the user-information file and its section; false on any failure.
+bool ResolveUserInfo(DriverContext* ctx, WCHAR* file, WCHAR* section, DWORD chars) {
+  WCHAR* driverIni = PathGetDriverIni(ctx);
+  WCHAR nameBuf[kNameChars];
+  const WCHAR* printer = StorePrinterSection(ctx, nameBuf);
+  if (driverIni == nullptr || driverIni[0] == 0 || printer == nullptr) return false;
+  if (IniGetString(printer, u"UserInfomationFile", u"", file, chars, driverIni) == 0) return false;
+  if (!PathExpandSystemVars(file, chars, ctx) || file[0] == u'%') return false;
+  WCHAR word[16] = {};
+  IniGetString(u"Common", u"SectionName", u"", word, 16, file);
+  if (WStrCmp(word, u"User") == 0) {
+    DWORD n = chars < 257 ? chars : 257;
+    return GetUserNameW(section, &n) != FALSE;
+  }
+  if (WStrCmp(word, u"Driver") == 0) return WStrCopy(section, chars, PrnGetDriverName(ctx)) != FALSE;
+  if (WStrCmp(word, u"Printer") == 0) return WStrCopy(section, chars, printer) != FALSE;
+  return false;
+}
+
+}  // namespace
+
+int StoreLoadUserFunctionFlags(HANDLE /*printer*/, DriverContext* ctx) {
+  if (ctx == nullptr) return 0;
+  bool resolved = false, failed = false;
+  WCHAR file[kPathChars] = {};
+  WCHAR section[kPathChars] = {};
+  for (int i = 0; i < 16; ++i) {
+    const WORD id = static_cast<WORD>(kUserFuncFirst + i);
+    if (!SysIsFeatureBuilt(static_cast<unsigned>(i)) || failed) {
+      ItemSetById(ctx, id, 0);
+      continue;
+    }
+    if (!resolved) {
+      resolved = true;
+      if (!ResolveUserInfo(ctx, file, section, kPathChars)) {
+        failed = true;
+        ItemSetById(ctx, id, 0);
+        continue;
+      }
+    }
+    WCHAR key[16];
+    WFormat(key, 16, u"Function%d", i + 1);
+    ItemSetById(ctx, id, static_cast<LONG>(IniGetInt(section, key, 0, file)));
+  }
+  return failed ? 0 : 1;
+}
+
+int RegReadSettingsEnabled() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\NORVA\\DRIVER\\SETTINGS", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return 0;
+  DWORD value = 0, type = 0, size = sizeof value;
+  LONG rc = RegQueryValueExW(key, u"Enabled", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || size != sizeof value) return 0;
+  return value == 1 ? 2 : value == 0 ? 1 : 0;
+}
+
+int StoreLoadSettingsEnabledFlag(DriverContext* ctx) {
+  if (ctx == nullptr || !SysIsFeatureBuilt(1)) return 0;
+  ItemSetById(ctx, kSettingsEnabledItem, RegReadSettingsEnabled());
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Printer default devmode.
+
+int PrnHasDevmode(HANDLE printer) {
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(SysGetPrinter(printer, 2));
+  int has = info && info->pDevMode ? 1 : 0;
+  SysFree(info);
+  return has;
+}
+
+int StoreLoadPrinterDevmode(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr) return 0;
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(SysGetPrinter(ctx->printer, 2));
+  int result = 0;
+  if (info && info->pDevMode) {
+    const BYTE* dm = reinterpret_cast<const BYTE*>(info->pDevMode);
+    if (DmLoadU16(dm, kDmOffSize) == kDmPublicSize &&
+        DmLoadU16(dm, kDmOffDriverExtra) == kDmPrivateSize) {
+      std::memcpy(ctx->settings, dm, kDmTotalSize);
+      result = DmLoadU32(dm, kDmOffPrivSignature) == kDmPrivSignature &&
+                       DmLoadU32(dm, kDmOffPrivSize) == kDmPrivateSize &&
+                       DmLoadU32(dm, kDmOffPrivVersion) == kDmPrivVersion
+                   ? 1
+                   : 0;
+    }
+  }
+  SysFree(info);
+  return result;
+}

@@ -1,0 +1,416 @@
+// Item storage walks: every storage kind round-trips through a new context,
+// stored values that are missing, short, long or garbled are repaired, the
+// packed lock values and their migration from the per-bit keys, the
+// baseline skip of device saves, the keep-empty items of the INI, the
+// INI-mode pass under the chapter module's veto, and two processes saving
+// different items of one printer at once.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "printer_fixture.h"
+#include "settings/item_store.h"
+#include "settings/sys_helpers.h"
+#include "storage/data_dirs.h"
+#include "storage/item_storage.h"
+#include "storage/store_access.h"
+#include "win/profile.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr WCHAR kPrinter[] = u"Store Printer";
+
+std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
+
+class StoreTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    printer_ = AddAndOpenPrinter(kPrinter);
+    ASSERT_NE(printer_, nullptr);
+    // The machine data folder exists once the printer is installed.
+    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+    ctx_->printer = printer_;
+  }
+  void TearDown() override {
+    ctx_->printer = nullptr;
+    ClosePrinter(printer_);
+    EngineTest::TearDown();
+  }
+  // A fresh type-0 context on the printer: it loads every stored item.
+  DriverContext* Fresh() {
+    DriverContext* c = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi);
+    EXPECT_NE(c, nullptr);
+    return c;
+  }
+  // Raw printer data: the type and bytes, or false when missing.
+  bool Raw(const WCHAR* name, DWORD* type, std::vector<BYTE>* bytes) {
+    DWORD needed = 0;
+    GetPrinterDataW(printer_, const_cast<LPWSTR>(name), type, nullptr, 0, &needed);
+    if (needed == 0) return false;
+    bytes->assign(needed, 0);
+    return GetPrinterDataW(printer_, const_cast<LPWSTR>(name), type, bytes->data(), needed,
+                           &needed) == ERROR_SUCCESS;
+  }
+  void Put(const WCHAR* name, const void* data, DWORD size, DWORD type = REG_BINARY) {
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), type,
+                              static_cast<LPBYTE>(const_cast<void*>(data)), size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  std::u16string Ini(const WCHAR* key) {
+    WCHAR out[600] = {};
+    IniGetString(kPrinter, key, u"<missing>", out, 600, PathGetPrinterIni(ctx_));
+    return out;
+  }
+  HANDLE printer_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Printer data.
+
+TEST_F(StoreTest, EveryPrinterDataKindRoundTripsThroughANewContext) {
+  struct Case {
+    WORD id;
+    const WCHAR* key;
+    DWORD regType;
+    DWORD bytes;
+    LONG value;
+  };
+  const Case cases[] = {
+      {10013, u"RAMType", REG_BINARY, 1, 0xA5},          // unsigned 8-bit
+      {10175, u"Tray1Paper", REG_BINARY, 2, 0xBEEF},     // unsigned 16-bit
+      {10276, u"CoverTray", REG_BINARY, 2, -3},          // signed 16-bit
+      {10012, u"RAM", REG_BINARY, 4, 0x12345678},        // 32-bit
+      {10014, u"Duplex", REG_BINARY, 4, 1},              // one bit: 0 or 1 in 4 bytes
+      {10275, u"Logging", REG_DWORD, 4, 7},              // the one REG_DWORD
+  };
+  for (const Case& c : cases) ItemSetById(ctx_, c.id, c.value);
+  ItemSetString(ctx_, ItemFindById(ctx_, 10274), u"model-code-Ä");
+  ASSERT_EQ(StoreSaveItems(printer_, ctx_, 2, kStoreSaveForce), 1);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    DWORD type = 0;
+    std::vector<BYTE> raw;
+    ASSERT_TRUE(Raw(c.key, &type, &raw));
+    EXPECT_EQ(type, c.regType);
+    EXPECT_EQ(raw.size(), c.bytes);
+  }
+  DWORD type = 0;
+  std::vector<BYTE> raw;
+  ASSERT_TRUE(Raw(u"Other", &type, &raw));
+  EXPECT_EQ(raw.size(), 33u);  // the whole field
+
+  DriverContext* c2 = Fresh();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(ItemGetById(c2, c.id), ItemGetById(ctx_, c.id));
+  }
+  WCHAR text[40] = {};
+  ItemGetString(c2, ItemFindById(c2, 10274), text, 40);
+  EXPECT_EQ(Str(text), u"model-code-Ä");
+  CtxReleaseEx(c2, kReleaseDestroy);
+}
+
+TEST_F(StoreTest, WideTextRoundTripsInPrinterData) {
+  // No wide item is stored by the catalogue; give one a key for the test.
+  ItemRecord* rec = ItemFindById(ctx_, 20);  // dmFormName, 64 bytes
+  rec->storageKey = u"TestForm";
+  ItemSetString(ctx_, rec, u"Letter Ω");
+  ASSERT_EQ(StoreWriteItemPrinterData(printer_, ctx_, rec), 1);
+  DriverContext* c2 = Fresh();
+  ItemRecord* rec2 = ItemFindById(c2, 20);
+  rec2->storageKey = u"TestForm";
+  ItemSetString(c2, rec2, u"stale stale stale");
+  ASSERT_EQ(StoreReadItemPrinterData(printer_, c2, rec2, 0, nullptr), 1);
+  WCHAR text[40] = {};
+  ItemGetString(c2, rec2, text, 40);
+  EXPECT_EQ(Str(text), u"Letter Ω");
+  rec->storageKey = nullptr;
+  rec2->storageKey = nullptr;
+  CtxReleaseEx(c2, kReleaseDestroy);
+}
+
+TEST_F(StoreTest, MissingShortLongAndGarbledValuesAreRepaired) {
+  DriverContext* base = Fresh();
+  const LONG defRam = static_cast<LONG>(ItemGetById(base, 10012));
+  CtxReleaseEx(base, kReleaseDestroy);
+
+  struct Case {
+    const char* what;
+    const WCHAR* name;
+    std::vector<BYTE> stored;  // empty: value deleted
+    WORD id;
+    LONG expect;               // -999: the default
+  };
+  const Case cases[] = {
+      {"missing", u"RAM", {}, 10012, -999},
+      {"short number", u"RAM", {0x34, 0x12}, 10012, 0x1234},  // the rest is zero, not stale
+      {"long number", u"RAM", {1, 2, 3, 4, 5, 6}, 10012, -999},
+      {"garbled bit", u"Duplex", {0, 0, 0x80, 0}, 10014, 1},  // any non-zero is set
+      {"short bit", u"Duplex", {0}, 10014, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A context whose item holds a stale value that must not survive.
+    ItemSetById(ctx_, c.id, 0x7FFFFFFF);
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(c.name));
+    if (!c.stored.empty()) Put(c.name, c.stored.data(), static_cast<DWORD>(c.stored.size()));
+    ItemRecord* rec = ItemFindById(ctx_, c.id);
+    int ok = StoreReadItemPrinterData(printer_, ctx_, rec, 0, nullptr);
+    if (c.expect == -999) {
+      EXPECT_EQ(ok, 0);
+      EXPECT_EQ(ItemGetById(ctx_, c.id), 0x7FFFFFFF);  // unchanged
+      DriverContext* c2 = Fresh();
+      EXPECT_EQ(ItemGetById(c2, c.id), defRam);  // a new context keeps the default
+      CtxReleaseEx(c2, kReleaseDestroy);
+    } else {
+      EXPECT_EQ(ok, 1);
+      EXPECT_EQ(ItemGetById(ctx_, c.id), c.expect);
+    }
+  }
+  // A short text leaves no scratch bytes behind it.
+  ItemRecord* other = ItemFindById(ctx_, 10274);
+  ItemSetString(ctx_, other, u"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX");
+  Put(u"Other", "ab", 2);
+  ASSERT_EQ(StoreReadItemPrinterData(printer_, ctx_, other, 0, nullptr), 1);
+  WCHAR text[40] = {};
+  ItemGetString(ctx_, other, text, 40);
+  EXPECT_EQ(Str(text), u"ab");
+}
+
+// ---------------------------------------------------------------------------
+// Packed lock values.
+
+TEST_F(StoreTest, PackedLockValuesMigrateFromThePerBitKeys) {
+  DWORD one = 1;
+  Put(u"LockDriver", &one, 4);
+  Put(u"LockColor", &one, 4);
+  Put(u"LockDuplex", &one, 4);
+  DriverContext* c = Fresh();
+  EXPECT_EQ(ItemGetById(c, 10386), 1);
+  EXPECT_EQ(ItemGetById(c, 10426), 1);
+  EXPECT_EQ(ItemGetById(c, 10423), 1);
+  EXPECT_EQ(ItemGetById(c, 10419), 0);
+  CtxReleaseEx(c, kReleaseDestroy);
+  DWORD type = 0;
+  std::vector<BYTE> raw;
+  ASSERT_TRUE(Raw(u"zdmLockInfo", &type, &raw));
+  EXPECT_EQ(raw, (std::vector<BYTE>{1, 0, 0, 0}));
+  ASSERT_TRUE(Raw(u"zdmLock000InfoBit", &type, &raw));
+  EXPECT_EQ(raw, (std::vector<BYTE>{1u << 5}));  // LockDuplex is bit 5 of its byte
+  ASSERT_TRUE(Raw(u"zdmLock001InfoBit", &type, &raw));
+  EXPECT_EQ(raw, (std::vector<BYTE>{1}));        // LockColor is bit 0 of the second byte
+  // Once packed, the per-bit keys no longer count.
+  DWORD zero = 0;
+  Put(u"LockDriver", &zero, 4);
+  c = Fresh();
+  EXPECT_EQ(ItemGetById(c, 10386), 1);
+  CtxReleaseEx(c, kReleaseDestroy);
+}
+
+TEST_F(StoreTest, PackedValuesRoundTrip) {
+  BYTE lock000 = 0x82;  // LockSourceTray (bit 1) and LockResolution (bit 7)
+  Put(u"zdmLock000InfoBit", &lock000, 1);
+  DWORD info = 0x80000001u;
+  Put(u"zdmLockInfo", &info, 4);
+  DriverContext* c = Fresh();
+  EXPECT_EQ(ItemGetById(c, 10419), 1);
+  EXPECT_EQ(ItemGetById(c, 10425), 1);
+  EXPECT_EQ(ItemGetById(c, 10420), 0);
+  EXPECT_EQ(ItemGetById(c, 10386), 1);
+  EXPECT_EQ(ItemGetById(c, 10417), 1);
+  EXPECT_EQ(ItemGetById(c, 10426), 0);  // the other byte of the same word
+  ItemSetById(c, 10419, 0);
+  ItemSetById(c, 10420, 1);
+  StoreSaveItems(printer_, c, 2, 0);
+  CtxReleaseEx(c, kReleaseDestroy);
+  DWORD type = 0;
+  std::vector<BYTE> raw;
+  ASSERT_TRUE(Raw(u"zdmLock000InfoBit", &type, &raw));
+  EXPECT_EQ(raw, (std::vector<BYTE>{0x84}));
+}
+
+TEST_F(StoreTest, UnchangedDeviceSaveWritesOnlyThePackedValues) {
+  DriverContext* c = Fresh();
+  const WCHAR* names[] = {u"RAM", u"Tray1Paper", u"zdmLockInfo", u"zdmLock000InfoBit",
+                          u"zdmLock001InfoBit"};
+  for (const WCHAR* n : names) DeletePrinterDataW(printer_, const_cast<LPWSTR>(n));
+  StoreSaveItems(printer_, c, 2, 0);
+  DWORD type = 0;
+  std::vector<BYTE> raw;
+  EXPECT_FALSE(Raw(u"RAM", &type, &raw));
+  EXPECT_FALSE(Raw(u"Tray1Paper", &type, &raw));
+  EXPECT_TRUE(Raw(u"zdmLockInfo", &type, &raw));
+  EXPECT_TRUE(Raw(u"zdmLock000InfoBit", &type, &raw));
+  EXPECT_TRUE(Raw(u"zdmLock001InfoBit", &type, &raw));
+  // A changed item is written; with force every keyed item is.
+  ItemSetById(c, 10175, 9);
+  StoreSaveItems(printer_, c, 2, 0);
+  EXPECT_TRUE(Raw(u"Tray1Paper", &type, &raw));
+  EXPECT_FALSE(Raw(u"RAM", &type, &raw));
+  StoreSaveItems(printer_, c, 2, kStoreSaveForce);
+  EXPECT_TRUE(Raw(u"RAM", &type, &raw));
+  CtxReleaseEx(c, kReleaseDestroy);
+}
+
+// ---------------------------------------------------------------------------
+// INI.
+
+TEST_F(StoreTest, IniItemsRoundTripThroughANewContext) {
+  ItemSetById(ctx_, 209, 3);           // PrnMethod, devmode region, u8
+  ItemSetById(ctx_, 348, 0x89ABCDEF);  // FrontFunc, u32
+  ItemSetById(ctx_, 997, -2);          // wdmChapterUseTray1, s16, user region
+  ItemSetById(ctx_, 1160, 65000);      // ImageFormNumber, u16
+  ItemSetString(ctx_, ItemFindById(ctx_, 953), u"C:\\overlays\\ä");
+  ItemSetById(ctx_, 212, 1);           // bits of "zdmAction"
+  ItemSetById(ctx_, 219, 1);
+  StoreSaveDocumentItems(printer_, ctx_);
+
+  EXPECT_EQ(Ini(u"PrnMethod"), u"3");
+  EXPECT_EQ(Ini(u"FrontFunc"), u"2309737967");
+  EXPECT_EQ(Ini(u"wdmChapterUseTray1"), u"-2");
+  EXPECT_EQ(Ini(u"zdmAction"), u"258");  // bits 1 and 8 as one number
+  EXPECT_EQ(Ini(u"ACT_PROOFPRINT"), u"<missing>");
+
+  DriverContext* c = Fresh();
+  EXPECT_EQ(ItemGetById(c, 209), 3);
+  EXPECT_EQ(static_cast<DWORD>(ItemGetById(c, 348)), 0x89ABCDEFu);
+  EXPECT_EQ(ItemGetById(c, 997), -2);
+  EXPECT_EQ(ItemGetById(c, 1160), 65000);
+  EXPECT_EQ(ItemGetById(c, 212), 1);
+  EXPECT_EQ(ItemGetById(c, 219), 1);
+  EXPECT_EQ(ItemGetById(c, 211), 0);
+  WCHAR text[80] = {};
+  ItemGetString(c, ItemFindById(c, 953), text, 80);
+  EXPECT_EQ(Str(text), u"C:\\overlays\\ä");
+  CtxReleaseEx(c, kReleaseDestroy);
+}
+
+TEST_F(StoreTest, TheIniModePassFollowsTheChapterModulesVeto) {
+  ItemSetById(ctx_, 996, 4);
+  ItemSetById(ctx_, 1160, 12);
+  StoreSaveItems(printer_, ctx_, 3, 0);
+  EXPECT_EQ(Ini(u"wdmChapterNum"), u"4");
+  EXPECT_EQ(Ini(u"ImageFormNumber"), u"12");             // under its key
+  EXPECT_EQ(Ini(u"wdmImageFormNumber"), u"<missing>");   // vetoed: not under its name
+  // Vetoed items keep their stores: device items still go to printer data.
+  EXPECT_EQ(ItemFindById(ctx_, 10012)->storage, ItemStorage::kPrinterData);
+  EXPECT_EQ(Str(ItemFindById(ctx_, 1160)->storageKey), u"ImageFormNumber");
+}
+
+TEST_F(StoreTest, EmptyIniValueAgainstMissingKey) {
+  struct Case {
+    WORD id;
+    const WCHAR* stored;  // null: key missing
+    const WCHAR* expect;
+  };
+  const Case cases[] = {
+      {524, u"", u""},          // keeps the empty value
+      {524, nullptr, u"keep"},  // missing: unchanged
+      {524, u"**", u"**"},      // asterisks that are not the filler are a value
+      {1112, u"", u""},
+      {1112, nullptr, u"keep"},
+      {1161, u"", u"keep"},     // an ordinary item ignores an empty value
+      {1161, nullptr, u"keep"},
+      {1161, u"form", u"form"},
+  };
+  const WCHAR* ini = PathGetPrinterIni(ctx_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ItemRecord* rec = ItemFindById(ctx_, c.id);
+    const WCHAR* savedKey = rec->storageKey;
+    rec->storageKey = u"TestKey";
+    IniWriteString(kPrinter, u"TestKey", c.stored, ini);
+    ItemSetString(ctx_, rec, u"keep");
+    EXPECT_EQ(StoreReadItemIni(ctx_, rec, ini, nullptr, nullptr), 1);
+    WCHAR text[200] = {};
+    ItemGetString(ctx_, rec, text, 200);
+    EXPECT_EQ(Str(text), Str(c.expect));
+    rec->storageKey = savedKey;
+  }
+}
+
+TEST_F(StoreTest, IniNumbersAreCutByType) {
+  struct Case {
+    WORD id;
+    const WCHAR* stored;
+    ItemValue expect;
+  };
+  const Case cases[] = {
+      {348, u"3000000000", 3000000000LL},  // unsigned 32-bit from 2^31 up, whole
+      {37, u"300", 44},      // signed 8-bit: 300 cut to 44
+      {37, u"-1", -1},
+      {209, u"257", 1},      // unsigned 8-bit
+      {997, u"70000", 4464}, // signed 16-bit
+      {1160, u"-1", 65535},  // unsigned 16-bit
+      {348, u"garbled", 0},  // no digits: 0, as _wtol gives
+      {348, u"", 77},        // empty: unchanged
+  };
+  const WCHAR* ini = PathGetPrinterIni(ctx_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ItemRecord* rec = ItemFindById(ctx_, c.id);
+    const WCHAR* savedKey = rec->storageKey;
+    rec->storageKey = u"NumKey";
+    IniWriteString(kPrinter, u"NumKey", c.stored, ini);
+    ItemSetById(ctx_, c.id, 77);
+    StoreReadItemIni(ctx_, rec, ini, nullptr, nullptr);
+    EXPECT_EQ(ItemGetById(ctx_, c.id), c.expect);
+    rec->storageKey = savedKey;
+  }
+}
+
+TEST_F(StoreTest, ContextsThatSkipTheIniReadNothingFromIt) {
+  ItemSetById(ctx_, 209, 5);
+  StoreSaveItems(printer_, ctx_, 1, 0);
+  DriverContext* c = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi | kCtxKindCaps);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(ItemGetById(c, 209), 5);
+  CtxReleaseEx(c, kReleaseDestroy);
+  c = Fresh();
+  EXPECT_EQ(ItemGetById(c, 209), 5);
+  CtxReleaseEx(c, kReleaseDestroy);
+}
+
+// ---------------------------------------------------------------------------
+// Two processes.
+
+TEST_F(StoreTest, TwoProcessesSavingDifferentItemsKeepBoth) {
+  constexpr int kRounds = 15;
+  pid_t kid = fork();
+  ASSERT_GE(kid, 0);
+  if (kid == 0) {
+    SysCloseDriverMutex();  // the child opens the mutex for itself
+    int bad = 0;
+    for (int i = 1; i <= kRounds; ++i) {
+      DriverContext* c = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi);
+      if (c == nullptr) _exit(2);
+      ItemSetById(c, 10175, 100 + i);  // Tray1Paper
+      StoreSaveDeviceItems(printer_, c);
+      CtxReleaseEx(c, kReleaseDestroy);
+    }
+    _exit(bad);
+  }
+  for (int i = 1; i <= kRounds; ++i) {
+    DriverContext* c = Fresh();
+    ItemSetById(c, 10176, 200 + i);  // Tray2Paper
+    StoreSaveDeviceItems(printer_, c);
+    CtxReleaseEx(c, kReleaseDestroy);
+  }
+  int status = 0;
+  waitpid(kid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  DriverContext* c = Fresh();
+  EXPECT_EQ(ItemGetById(c, 10175), 100 + kRounds);
+  EXPECT_EQ(ItemGetById(c, 10176), 200 + kRounds);
+  CtxReleaseEx(c, kReleaseDestroy);
+}
+
+}  // namespace
