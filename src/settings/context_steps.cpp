@@ -5,6 +5,7 @@
 
 #include "settings/devmode_layout.h"
 #include "settings/font_tables.h"
+#include "settings/geometry.h"
 #include "settings/item_store.h"
 #include "storage/storage_steps.h"
 
@@ -63,7 +64,13 @@ int OrientationLandscape(DriverContext* ctx) {
 BOOL NoUiFacts(DriverContext*, WORD, ItemUiFacts*) { return FALSE; }
 BOOL NoLockJudge(DriverContext*, const ControlRecord*, int*) { return FALSE; }
 int NoCaution(DriverContext*, const ControlRecord*) { return 0; }
-void NoApplyPaper(DriverContext*, int, LONG) {}
+// A paper value goes through the page geometry again, so that the page
+// items in dots follow it.
+void ApplyPaperGeometry(DriverContext* ctx, int which, LONG paper) {
+  if (ctx == nullptr) return;
+  if (which == 0) GeoSetPaperDots(paper, kItemPaperSize, ctx, ctx->settings);
+  if (which == 1) GeoSetOutputPaperDots(paper, kGeoItemOutPaper, ctx, ctx->settings);
+}
 void NoFreeSize(DriverContext*, int) {}
 int NoValues(DriverContext*, WORD, LONG*, int) { return 0; }
 int NoJudgeUse(DriverContext*, const ControlRecord*, int) { return 0; }
@@ -75,7 +82,7 @@ constexpr CtxSteps kDefaults = {
     NoImage,            NoImageUse,         EmptyDefaults,     StoreStepLoadStoredItems,
     NoAdminPush,        FreeLiveFontTables, NoDefaultFontTable, FreePresetBuffers,
     OrientationLandscape, NoUiFacts,        NoLockJudge,       NoCaution,
-    StoreStepResourceDllPath, StoreStepDriverDirFor, NoApplyPaper, NoFreeSize,
+    StoreStepResourceDllPath, StoreStepDriverDirFor, ApplyPaperGeometry, NoFreeSize,
     NoValues,           NoJudgeUse,         NotDisabled,       StoreStepDriverIniPath,
     NoDriverId,
 };
