@@ -47,6 +47,8 @@ void UseInProcessDriver() {
   PlatRegisterModule(u"zemagrjob", kExports);
 }
 
+void ExpireParkedContexts() { CtxCacheExpire(1); }
+
 void ReleaseInProcessDriver() {
   PlatRegisterModule(u"zemagrjob", nullptr);
   CtxCacheExpire(1);

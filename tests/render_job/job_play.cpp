@@ -43,6 +43,9 @@ JobRun PlayJob(const std::string& script, const JobOptions& options) {
   run.stream = ReadBytes(spool);
   const std::vector<uint8_t> l = ReadBytes(log);
   run.portLog.assign(l.begin(), l.end());
+  // The device's context was parked by the engine's cache; empty the cache
+  // so every job starts from the same state.
+  if (options.driver != "zemagr") ExpireParkedContexts();
   unsetenv("ZEMA_SPOOL_FILE");
   unsetenv("ZEMA_PORT_LOG");
   return run;

@@ -60,5 +60,7 @@ std::vector<SpoolRec> SplitStream(const std::vector<uint8_t>& stream, bool* well
 extern const char kInProcessDriver[];
 void UseInProcessDriver();
 void ReleaseInProcessDriver();
+// Destroys the contexts the in-process engine's cache holds.
+void ExpireParkedContexts();
 
 }  // namespace jobtest
