@@ -13,6 +13,7 @@
 #include "fixture/model_fixture.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
+#include "print_command.h"
 #include "win/kernel.h"
 #include "win/nls.h"
 #include "win/winspool.h"
@@ -28,6 +29,9 @@ int Usage() {
           "                            add a printer (default driver: the built-in model's)\n"
           "  printer list              list the printers of the machine\n"
           "  printer show NAME         show a printer's settings and printer data\n"
+          "  print [--printer NAME] [--devmode FILE] [-o FILE] [PAGE-SCRIPT]\n"
+          "                            print a page script (default: a test page) and\n"
+          "                            keep the job's stream in FILE (zema-print.prn)\n"
           "  dump FILE                 list and check a job stream\n");
   return 2;
 }
@@ -217,6 +221,8 @@ int main(int argc, char** argv) {
   const std::string& cmd = args[i];
   if (cmd == "setup") return Setup(root);
   if (per_user && first_use && Setup(root) != 0) return 1;
+  if (cmd == "print")
+    return ZemaPrintMain(std::vector<std::string>(args.begin() + i + 1, args.end()), libs);
   if (cmd == "printer" && i + 1 < args.size()) {
     const std::string& sub = args[i + 1];
     if (sub == "list" && i + 2 == args.size()) return PrinterList();
