@@ -27,4 +27,6 @@ std::vector<uint8_t> MakeDevmode(const std::map<unsigned, long>& overrides) {
   return out;
 }
 
+void ExpireParkedContexts() { CtxCacheExpire(1); }
+
 }  // namespace jobtest

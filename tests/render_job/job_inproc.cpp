@@ -47,8 +47,6 @@ void UseInProcessDriver() {
   PlatRegisterModule(u"zemagrjob", kExports);
 }
 
-void ExpireParkedContexts() { CtxCacheExpire(1); }
-
 void ReleaseInProcessDriver() {
   PlatRegisterModule(u"zemagrjob", nullptr);
   CtxCacheExpire(1);
