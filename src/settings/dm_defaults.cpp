@@ -1,9 +1,113 @@
-// Devmode defaults and validation (dm_defaults.h).
+// Devmode defaults and validation (dm_defaults.h): the resolution table, the
+// private-part validators, the item Transacts and the recomputation of the
+// public fields and page items from the setting items.
 #include "settings/dm_defaults.h"
 
 #include "datafile/image_query.h"
 #include "datafile/rule_eval.h"
+#include "settings/build_constants.h"
+#include "settings/devmode_layout.h"
+#include "settings/env_flags.h"
+#include "settings/geometry.h"
 #include "settings/item_store.h"
+#include "settings/modules.h"
+
+namespace {
+
+constexpr WORD kItemPrintQuality = 14;
+constexpr WORD kItemYResolution = 17;
+constexpr WORD kItemMediaType = 29;   // dmMediaType
+constexpr WORD kItemUiModeChange = 36;  // zdmUIModeChange
+constexpr WORD kItemResolutionW = 38;
+constexpr WORD kItemResolutionH = 39;
+constexpr WORD kItemMediaSource = 54;   // the media item dmMediaType follows
+constexpr WORD kItemUiStart = 989;      // wdmUIStart
+
+// Ids 1-6 and 33-37 are the value ids of the resolution pick lists; 17-20
+// the 600-dpi variants (quality modes). Table order matters: the lookups
+// answer the first row that matches.
+constexpr ResolutionEntry kResolutions[] = {
+    {6, 200, 200},   {1, 300, 300},   {2, 400, 400}, {3, 600, 600},   {4, 1200, 1200},
+    {5, 2400, 2400}, {17, 600, 600},  {18, 600, 600}, {19, 600, 600}, {33, 150, 150},
+    {34, 300, 300},  {35, 300, 300},  {36, 600, 600}, {37, 1200, 1200}, {20, 600, 600},
+    {0, 0, 0},
+};
+
+LONG Get(DriverContext* ctx, WORD id) { return static_cast<LONG>(ItemGetById(ctx, id)); }
+
+// The variant rule on byte 811.
+bool VariantMatches(const BYTE* dm, const ModelRecord& m) {
+  const uint8_t have = DmLoadU8(dm, kDmOffDriverType);
+  if (m.driverType == 0 || m.driverType == 1) return have == m.driverType;
+  return true;
+}
+
+bool SignatureAndModel(const BYTE* dm, const ModelRecord& m) {
+  return DmLoadU32(dm, kDmOffPrivSignature) == m.privSignature &&
+         DmLoadU8(dm, kDmOffModelCode) == m.modelCode && VariantMatches(dm, m);
+}
+
+}  // namespace
+
+const ResolutionEntry* DmFindResolution(WORD id) {
+  if (id == 0) return nullptr;
+  for (const ResolutionEntry& r : kResolutions)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+WORD DmResolutionIdOfDpi(WORD x, WORD y) {
+  if (x == 0 || y == 0) return 0;
+  for (const ResolutionEntry& r : kResolutions)
+    if (r.id != 0 && r.xDpi == x && r.yDpi == y) return r.id;
+  return 0;
+}
+
+WORD DmResolutionIdOfXDpi(WORD x) {
+  if (x == 0) return 0;
+  for (const ResolutionEntry& r : kResolutions)
+    if (r.id != 0 && r.xDpi == x) return r.id;
+  return 0;
+}
+
+WORD DmResolutionNextIdOfXDpi(WORD x, WORD id) {
+  const ResolutionEntry* from = DmFindResolution(id);
+  if (from == nullptr) return 0;
+  for (const ResolutionEntry* r = from + 1; r->id != 0; ++r)
+    if (r->xDpi == x) return r->id;
+  return 0;
+}
+
+LONG DmGetPrintQuality(DriverContext* ctx) { return Get(ctx, kItemPrintQuality); }
+LONG DmGetResolutionW(DriverContext* ctx) { return Get(ctx, kItemResolutionW); }
+LONG DmGetResolutionH(DriverContext* ctx) { return Get(ctx, kItemResolutionH); }
+void DmSetPrintQuality(DriverContext* ctx, LONG v) { ItemSetById(ctx, kItemPrintQuality, v); }
+void DmSetYResolution(DriverContext* ctx, LONG v) { ItemSetById(ctx, kItemYResolution, v); }
+void DmSetResolutionW(DriverContext* ctx, LONG v) { ItemSetById(ctx, kItemResolutionW, v); }
+void DmSetResolutionH(DriverContext* ctx, LONG v) { ItemSetById(ctx, kItemResolutionH, v); }
+LONG DmResolutionOverride(DriverContext*) { return 0; }
+void DmFieldNoOp(BYTE*, DriverContext*) {}
+
+BOOL DmPrivateIsCurrent(const BYTE* dm) {
+  if (dm == nullptr) return FALSE;
+  const ModelRecord& m = *TabGetModelRecord();
+  return SignatureAndModel(dm, m) && DmLoadU32(dm, kDmOffPrivSize) == kDmPrivateSize &&
+         DmLoadU32(dm, kDmOffPrivVersion) == m.privVersion;
+}
+
+BOOL DmPrivateIsSameModel(const BYTE* dm) {
+  return dm != nullptr && SignatureAndModel(dm, *TabGetModelRecord());
+}
+
+BOOL DmPrivateIsSameLayout(const BYTE* dm) {
+  return dm != nullptr && SignatureAndModel(dm, *TabGetModelRecord()) &&
+         DmLoadU32(dm, kDmOffPrivSize) == kDmPrivateSize;
+}
+
+void DmResetItem(DriverContext* ctx, ItemRecord* rec) {
+  if (ctx == nullptr || rec == nullptr) return;
+  ItemApplyDataValue(ctx, rec->id, ImgGetDefaultValue(rec->id, ctx));
+}
 
 void DmApplyItemTransact(DriverContext* ctx, WORD id) {
   if (ctx == nullptr || ctx->image == nullptr) return;
@@ -16,4 +120,25 @@ void DmApplyAllTransacts(DriverContext* ctx) {
   // A Transact may write items but never changes the table itself, so the
   // count read once stays valid.
   for (int i = 0; i < ctx->items->count; ++i) DmApplyItemTransact(ctx, ctx->items->records[i].id);
+}
+
+void DmSyncGeometryFromItems(BYTE* devmode, DriverContext* ctx, int mode) {
+  if (ctx == nullptr || ctx->settings == nullptr) return;
+  GeoSyncQualityFromResolution(devmode, ctx);
+  GeoSetPaperDots(Get(ctx, kItemPaperSize), kItemPaperSize, ctx, devmode);
+  GeoSetOutputPaperDots(Get(ctx, kGeoItemOutPaper), kGeoItemOutPaper, ctx, devmode);
+  BYTE* dm = ctx->settings;
+  DmSetEnvFlag(dm, EnvFlag::kUiModeChange, Get(ctx, kItemUiModeChange) != 0 ? 1 : 0);
+  // Bytes 1226 (bidi attribute) and 1227 (connection) come from the printer
+  // information of the storage layer; they keep what was recorded there.
+  if (mode == 1 || mode == 3 || mode == 4) ItemSetModelCode(ctx);
+  ItemSetById(ctx, kItemUiStart, 0);
+  ModBroadcast(ctx, kModEvDependentsUpdated, nullptr);
+}
+
+void DmSyncPublicFromItems(BYTE* devmode, DriverContext* ctx, int mode) {
+  if (ctx == nullptr || ctx->settings == nullptr) return;
+  DmSyncGeometryFromItems(devmode, ctx, mode);
+  GeoDeriveDmDuplex(devmode, ctx);
+  ItemSetById(ctx, kItemMediaType, Get(ctx, kItemMediaSource));
 }
