@@ -9,6 +9,7 @@
 #include "settings/context.h"
 #include "settings/context_services.h"
 #include "settings/context_steps.h"
+#include "settings/dm_repair.h"
 #include "settings/geo.h"
 #include "settings/item_store.h"
 #include "settings/res_text.h"
@@ -152,6 +153,29 @@ BOOL ImgGetPaperDims(DriverContext* ctx, SIZE* size, WORD itemId) {
   *size = SIZE{o.width, o.length};
   if (Get(ctx, kItemOrientation) == 2) std::swap(size->cx, size->cy);
   return TRUE;
+}
+
+LONG ImgFindPaperBySize(DriverContext* ctx, LONG width, LONG length, BOOL tolerance) {
+  const DataImage* image = ImageOf(ctx);
+  const DWORD paper = ImgLookupUiRecord(image, kItemPaper);
+  if (!paper) return 0;
+  const UiRecord rec = ImgRec<UiRecord>(image, paper);
+  const LONG tol = tolerance ? 17 : 0;
+  // The asked size travels as two signed 16-bit numbers.
+  const LONG w = static_cast<SHORT>(width), l = static_cast<SHORT>(length);
+  auto fits = [&](LONG ow, LONG ol) { return ow <= w && w <= ow + tol && ol <= l && l <= ol + tol; };
+  ItemRecord* item = ItemFindById(ctx, rec.itemId);
+  DWORD off = rec.options;
+  for (int n = ImgGetOptionCount(image, rec.itemId); off && n > 0; --n) {
+    const PageOptionNode o = ImgRec<PageOptionNode>(image, off);
+    off = o.head.next;
+    if (!fits(o.width, o.length) && !fits(o.length, o.width)) continue;
+    const LONG code = static_cast<LONG>(ItemShownToStored(ctx, item, o.head.valueId));
+    if (code == kPaperCustom || (code >= 384 && code <= 393)) continue;
+    if (DmCheckItem(kItemOutPaper, code, ctx) != 1) continue;
+    return code;
+  }
+  return 0;
 }
 
 BOOL ImgGetUserPaperSize(DriverContext* ctx, LONG paper, BOOL withOrientation, SIZE* size) {

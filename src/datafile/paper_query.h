@@ -24,6 +24,13 @@ BOOL ImgGetPaperArea(DriverContext* ctx, RECT* area, SIZE* size, WORD paperValue
 // itemId (0: the paper feature's item), exchanged in landscape.
 BOOL ImgGetPaperDims(DriverContext* ctx, SIZE* size, WORD itemId);
 
+// Stored code of the first paper option (list order) whose size matches
+// width x length in tenths of a millimetre, either way round; with the
+// tolerance flag an option may be up to 1.7 mm smaller than the asked size
+// in each direction, never larger. Only codes that are currently valid for
+// the output paper and are not user codes count; 0 when none.
+LONG ImgFindPaperBySize(DriverContext* ctx, LONG width, LONG length, BOOL tolerance);
+
 // Size of a user paper (256, 448, 384-393): with orientation for the
 // document paper, without for the output paper.
 BOOL ImgGetUserPaperSize(DriverContext* ctx, LONG paper, BOOL withOrientation, SIZE* size);

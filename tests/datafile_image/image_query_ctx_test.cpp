@@ -202,3 +202,37 @@ TEST_F(QueryTest, DefaultPositionPastTheListGivesZero) {
   EXPECT_EQ(ImgGetDefaultValue(58, ctx_), 1);
   EXPECT_EQ(ImgGetOptionCount(kPaper, ctx_), -1);
 }
+
+TEST_F(QueryTest, PaperBySizeAllowsOnlyALargerAskedSize) {
+  ParseBuilder b;
+  auto* paper = b.Feature(kPaperKey, kPaper, kUiPickPage);
+  struct Def {
+    WORD id;
+    const char* name;
+    LONG w, l;
+  } defs[] = {{kLetter, "LETTER", 2159, 2794}, {kA4, "A4", 2100, 2970}};
+  for (const Def& d : defs) {
+    auto* o = b.Option(paper, d.id, d.name);
+    o->paperWidth = d.w;
+    o->paperLength = d.l;
+  }
+  // The output paper offers A4 only, so Letter is never a valid answer.
+  auto* out = b.Feature(55, kOutPaper, kUiPickPage);
+  b.Option(out, kA4, "A4");
+  Use(ImgSerialize(b.st));
+  struct Case {
+    LONG w, l;
+    BOOL tolerance;
+    LONG want;
+  } cases[] = {
+      {2100, 2970, FALSE, kA4},
+      {2970, 2100, FALSE, kA4},  // either way round
+      {2117, 2987, TRUE, kA4},   // 1.7 mm larger in each direction
+      {2118, 2970, TRUE, 0},     // 1.8 mm larger
+      {2099, 2970, TRUE, 0},     // never smaller
+      {2105, 2975, FALSE, 0},    // no tolerance
+      {2159, 2794, FALSE, 0},    // Letter is not a valid output paper
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ImgFindPaperBySize(ctx_, c.w, c.l, c.tolerance), c.want) << c.w << "x" << c.l;
+}
