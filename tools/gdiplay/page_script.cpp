@@ -180,7 +180,7 @@ struct Parser {
   bool Points(const std::vector<Token>& t, size_t from, std::vector<POINTFIX>& pts) {
     if ((t.size() - from) % 2) return Fail("coordinates come in x y pairs");
     for (size_t i = from; i < t.size(); i += 2) {
-      double x, y;
+      double x = 0, y = 0;
       if (!Number(t[i].value, x) || !Number(t[i + 1].value, y)) return false;
       pts.push_back(Fix(x, y));
     }
@@ -209,7 +209,7 @@ struct Parser {
       if (!op) return Fail("path operator M, L, C or Z expected, not '" + w + "'");
       if (op == 'M' || (op != 'M' && !open)) {
         if (op != 'M') return Fail("path must start with M");
-        double x, y;
+        double x = 0, y = 0;
         if (!need(2) || !Number(t[i].value, x) || !Number(t[i + 1].value, y)) return Fail("M needs x y");
         figs.push_back(PlayFigure{Fix(x, y), {}, false});
         open = true;
@@ -218,7 +218,7 @@ struct Parser {
         continue;
       }
       if (op == 'L') {
-        double x, y;
+        double x = 0, y = 0;
         if (!need(2) || !Number(t[i].value, x) || !Number(t[i + 1].value, y)) return Fail("L needs x y");
         figs.back().segs.push_back(PlaySegment{false, {Fix(x, y), {}, {}}});
         i += 2;
@@ -248,7 +248,7 @@ struct Parser {
         std::stringstream ss(k.value);
         std::string part;
         while (std::getline(ss, part, ',')) {
-          double v;
+          double v = 0;
           if (!Number(part, v) || v < 0) return Fail("bad style entry");
           p.style.push_back(v);
         }
@@ -291,14 +291,14 @@ struct Parser {
       for (ULONG h = 0; h < 6; ++h)
         if (kind.value == names[h]) b.hatch = h;
       if (b.hatch == 99) {
-        LONG n;
+        LONG n = 0;
         if (!Integer(kind.value, n, 0, 5)) return Fail("hatch is one of horizontal, vertical, fdiagonal, bdiagonal, cross, diagcross or 0-5");
         b.hatch = static_cast<ULONG>(n);
       }
     } else if (kind.key == "pattern") {
       b.kind = PlayBrushKind::kPattern;
       size_t x = kind.value.find('x');
-      LONG cx, cy;
+      LONG cx = 0, cy = 0;
       if (x == std::string::npos || !Integer(kind.value.substr(0, x), cx, 1, 256) ||
           !Integer(kind.value.substr(x + 1), cy, 1, 256))
         return Fail("pattern size is WxH, 1 to 256 each");
@@ -316,7 +316,7 @@ struct Parser {
       } else if (k.key == "bg") {
         if (!Color(k.value, b.bg)) return false;
       } else if (k.key == "bpp") {
-        LONG v;
+        LONG v = 0;
         if (!Integer(k.value, v) || (v != 1 && v != 24)) return Fail("pattern bpp is 1 or 24");
         b.bpp = static_cast<ULONG>(v);
       } else if (k.key == "bits") {
@@ -349,7 +349,7 @@ struct Parser {
     bool uniq_set = false;
     for (size_t i = 2; i < t.size(); ++i) {
       if (t[i].key == "uniq") {
-        LONG u;
+        LONG u = 0;
         if (!Integer(t[i].value, u, 0, 0x7FFFFFFF)) return false;
         uniq = static_cast<ULONG>(u);
         uniq_set = true;
@@ -359,7 +359,7 @@ struct Parser {
       std::string part;
       while (std::getline(ss, part, ',')) {
         if (part.empty()) continue;
-        LONG v;
+        LONG v = 0;
         if (!Integer(part, v)) return false;
         nums.push_back(v);
       }
@@ -375,14 +375,14 @@ struct Parser {
 
   bool Escape(const std::vector<Token>& t) {
     PlayCommand c = Command(PlayOp::kEscape);
-    LONG n;
+    LONG n = 0;
     if (t.size() < 2 || !Integer(t[1].value, n, 0, 0x7FFFFFFF)) return Fail("escape needs its number");
     c.escape = static_cast<ULONG>(n);
     for (size_t i = 2; i < t.size(); ++i) {
       if (t[i].key == "in") {
         if (!Hex(t[i].value, c.escape_in)) return false;
       } else if (t[i].key == "out") {
-        LONG o;
+        LONG o = 0;
         if (!Integer(t[i].value, o, 0, 65536)) return false;
         c.escape_out = static_cast<ULONG>(o);
       } else {
@@ -413,7 +413,7 @@ struct Parser {
         if (!Integer(x.value, v[k], k < 2 ? -100000000 : 1, k < 2 ? 100000000 : 65536)) return false;
         ++k;
       } else if (x.key == "bpp") {
-        LONG b;
+        LONG b = 0;
         if (!Integer(x.value, b, 1, 32) || (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32))
           return Fail("image bpp is 1, 4, 8, 16, 24 or 32");
         im.bpp = static_cast<ULONG>(b);
@@ -425,7 +425,7 @@ struct Parser {
         std::stringstream ss(x.value);
         std::string part;
         while (std::getline(ss, part, ',')) {
-          ULONG col;
+          ULONG col = 0;
           if (!Color(part, col)) return false;
           im.palette.push_back(col);
         }
@@ -436,7 +436,7 @@ struct Parser {
           return Fail("image size is DW,DH (non-zero; negative mirrors)");
         im.stretch = true;
       } else if (x.key == "rop") {
-        LONG r;
+        LONG r = 0;
         if (!Integer(x.value, r, 0, 0xFFFF)) return false;
         c.rop4 = static_cast<ROP4>(r);
         rop_given = true;
@@ -465,7 +465,7 @@ struct Parser {
     PlayFont f;
     for (size_t i = 1; i < t.size(); ++i) {
       const Token& k = t[i];
-      LONG n;
+      LONG n = 0;
       if (k.key == "face") {
         f.face = Wide(k.value);
         if (f.face.empty() || f.face.size() > 31) return Fail("a face name has 1 to 31 characters");
@@ -535,7 +535,7 @@ struct Parser {
         if (t[i].key == "name") {
           out->doc_name = Wide(t[i].value);
         } else if (t[i].key == "job") {
-          LONG j;
+          LONG j = 0;
           if (!Integer(t[i].value, j, 0, 0x7FFFFFFF)) return false;
           out->job_id = static_cast<DWORD>(j);
         } else {
@@ -601,7 +601,7 @@ struct Parser {
       // batch path=N clip=N: how many points or rectangles the engine hands
       // out per enumeration call (0: its default).
       for (size_t i = 1; i < t.size(); ++i) {
-        LONG n;
+        LONG n = 0;
         if ((t[i].key != "path" && t[i].key != "clip") || !Integer(t[i].value, n, 0, 1000000))
           return Fail("batch takes path=N and clip=N");
         (t[i].key == "path" ? path_batch : clip_batch) = static_cast<ULONG>(n);
@@ -640,7 +640,7 @@ struct Parser {
       size_t k = 0;
       for (size_t i = 1; i < t.size(); ++i) {
         if (t[i].key == "rop") {
-          LONG r;
+          LONG r = 0;
           if (!Integer(t[i].value, r, 0, 0xFFFF)) return false;
           c.rop4 = static_cast<ROP4>(r);
         } else if (k < 4) {
