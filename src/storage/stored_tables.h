@@ -1,8 +1,7 @@
 // Stored settings with their own formats, outside the item walks: the font
 // lists and the font substitution table, the custom-media table, the
 // administrator lock values and the locked default settings, the per-user
-// function flags, the printer's default devmode, and the OK/Apply commit of
-// a property sheet. None of these take the DriverMutex: the walks of
+// function flags and the printer's default devmode. None of these take the DriverMutex: the walks of
 // item_storage.h that call them hold it.
 #pragma once
 
@@ -79,11 +78,11 @@ int StoreLoadSettingsEnabledFlag(DriverContext* ctx);
 int RegReadSettingsEnabled();
 
 // ---------------------------------------------------------------------------
-// Printer default devmode and the sheet commit.
+// Printer default devmode.
 
+// Copies the printer's default devmode (PRINTER_INFO_2) into the context
+// when its public and private sizes are this build's; 1 when its private
+// header is this build's layout too.
 int StoreLoadPrinterDevmode(DriverContext* ctx);
+// 1 when the printer's PRINTER_INFO_2 carries a devmode.
 int PrnHasDevmode(HANDLE printer);
-int StoreCommitSheet(DriverContext* ctx);
-int StoreCommitDocument(DriverContext* ctx);
-int StoreCommitDevice(DriverContext* ctx);
-int StoreWriteOutputDevmode(DriverContext* ctx);

@@ -1,0 +1,95 @@
+// Benchmark of StoreLoadAll on a printer of the built-in model whose stored
+// settings exist (printer data, INI file, font tables): the time of one load
+// and the files opened per load. The stand-in OS keeps printer data and INI
+// files as real files, so the open count shows how often a load goes to
+// disk; it is counted by wrapping the C library's open calls.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+
+#include <atomic>
+
+#include "plat/plat.h"
+#include "settings/context.h"
+#include "settings/item_store.h"
+#include "storage/data_dirs.h"
+#include "storage/item_storage.h"
+#include "win/winspool.h"
+
+namespace {
+std::atomic<long> g_opens{0};
+}  // namespace
+
+// Every open of the process passes here and on to the C library.
+extern "C" int open(const char* path, int flags, ...) {
+  using OpenFn = int (*)(const char*, int, ...);
+  static OpenFn real = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open"));
+  g_opens.fetch_add(1, std::memory_order_relaxed);
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = static_cast<mode_t>(va_arg(ap, int));
+    va_end(ap);
+  }
+  return real(path, flags, mode);
+}
+
+namespace {
+
+constexpr WCHAR kDriver[] = u"TERVOX MODELC ZEMA";
+constexpr WCHAR kPrinter[] = u"Bench Printer";
+
+HANDLE SetUpPrinter() {
+  static HANDLE printer = [] {
+    char tmpl[] = "/tmp/zema-store-bench-XXXXXX";
+    const char* root = mkdtemp(tmpl);
+    if (!root || !PlatInit(root)) abort();
+    DRIVER_INFO_3W di{};
+    di.cVersion = 3;
+    di.pName = const_cast<LPWSTR>(kDriver);
+    di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
+    di.pDataFile = const_cast<LPWSTR>(u"ZEMA.ZPD");
+    di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
+    AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di));
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = const_cast<LPWSTR>(kPrinter);
+    pi.pDriverName = const_cast<LPWSTR>(kDriver);
+    pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
+    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    if (added) ClosePrinter(added);
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &defaults)) abort();
+    DirCreateMachineDataFor(h);
+    // Store every item once, as a printer in use has them.
+    DriverContext* c = CtxCreateBasic(h, nullptr, 0, kCtxKindUi);
+    StoreSaveItems(h, c, 2, kStoreSaveForce);
+    StoreSaveDocumentItems(h, c);
+    CtxReleaseEx(c, kReleaseDestroy);
+    return h;
+  }();
+  return printer;
+}
+
+void BM_StoreLoadAll(benchmark::State& state) {
+  HANDLE printer = SetUpPrinter();
+  DriverContext* c = CtxCreateBasic(printer, nullptr, 0, kCtxKindUi);
+  long opens = 0;
+  for (auto _ : state) {
+    long before = g_opens.load();
+    StoreLoadAll(c);
+    opens += g_opens.load() - before;
+  }
+  state.counters["opens_per_load"] =
+      benchmark::Counter(static_cast<double>(opens) / static_cast<double>(state.iterations()));
+  CtxReleaseEx(c, kReleaseDestroy);
+}
+BENCHMARK(BM_StoreLoadAll)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,225 @@
+// Stored tables outside the item walks: font lists and the substitution
+// table (a partial table is never taken), the custom-media table with a
+// stored count that exceeds the rows, the locked default settings and the
+// administrator lock values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "printer_fixture.h"
+#include "settings/handle_table.h"
+#include "settings/item_store.h"
+#include "settings/lookup_tables.h"
+#include "storage/data_dirs.h"
+#include "storage/item_storage.h"
+#include "storage/stored_tables.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr WCHAR kPrinter[] = u"Tables Printer";
+
+std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
+
+class TablesTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    printer_ = AddAndOpenPrinter(kPrinter);
+    ASSERT_NE(printer_, nullptr);
+    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+    ctx_->printer = printer_;
+  }
+  void TearDown() override {
+    ctx_->printer = nullptr;
+    ClosePrinter(printer_);
+    EngineTest::TearDown();
+  }
+  DriverContext* Fresh() {
+    DriverContext* c = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi);
+    EXPECT_NE(c, nullptr);
+    return c;
+  }
+  void Put(const WCHAR* name, const void* data, DWORD size) {
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_BINARY,
+                              static_cast<LPBYTE>(const_cast<void*>(data)), size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  // Installs a live table of n entries filled by fill(i, entry).
+  template <typename Entry, typename Fill>
+  void SetTable(WORD countItem, WORD listItem, int n, Fill fill) {
+    FontTableFree(static_cast<DWORD>(ItemGetById(ctx_, listItem)));
+    DWORD h = FontTableAlloc(n, sizeof(Entry));
+    auto* e = static_cast<Entry*>(HandleTableGet(h));
+    for (int i = 0; i < n; ++i) fill(i, e[i]);
+    ItemSetById(ctx_, countItem, n);
+    ItemSetById(ctx_, listItem, h);
+  }
+  template <typename Entry>
+  std::vector<Entry> Table(DriverContext* c, WORD countItem, WORD listItem) {
+    LONG n = static_cast<LONG>(ItemGetById(c, countItem));
+    DWORD h = static_cast<DWORD>(ItemGetById(c, listItem));
+    n = FontTableEntries(h, n, sizeof(Entry));
+    auto* e = static_cast<Entry*>(HandleTableGet(h));
+    return e ? std::vector<Entry>(e, e + n) : std::vector<Entry>();
+  }
+  HANDLE printer_ = nullptr;
+};
+
+void Name(WCHAR* field, const std::u16string& s) {
+  std::memset(field, 0, 64);
+  std::memcpy(field, s.data(), s.size() * sizeof(WCHAR));
+}
+
+}  // namespace
+
+TEST_F(TablesTest, FontListsAndTheSubstitutionTableRoundTrip) {
+  SetTable<FontListEntry>(kItemDeviceFontNum, kItemDeviceFont, 3, [](int i, FontListEntry& e) {
+    e.fontId = 100 + i;
+    Name(e.name, u"Device " + std::u16string(1, u'A' + i));
+  });
+  SetTable<FontSubstEntry>(kItemFontTableNum, kItemFontTable, 4, [](int i, FontSubstEntry& e) {
+    Name(e.face, u"Face" + std::u16string(1, u'0' + i));
+    Name(e.device, u"Dev" + std::u16string(1, u'0' + i));
+  });
+  ASSERT_EQ(StoreSaveDeviceFonts(printer_, ctx_, 0), 1);
+  ASSERT_EQ(StoreSaveFontSubstTable(printer_, ctx_, 0), 1);
+
+  DriverContext* c = Fresh();
+  auto fonts = Table<FontListEntry>(c, kItemDeviceFontNum, kItemDeviceFont);
+  ASSERT_EQ(fonts.size(), 3u);
+  EXPECT_EQ(fonts[2].fontId, 102);
+  EXPECT_EQ(Str(fonts[1].name), u"Device B");
+  auto subst = Table<FontSubstEntry>(c, kItemFontTableNum, kItemFontTable);
+  ASSERT_EQ(subst.size(), 4u);
+  EXPECT_EQ(Str(subst[3].face), u"Face3");
+  EXPECT_EQ(Str(subst[3].device), u"Dev3");
+  CtxReleaseEx(c, kReleaseDestroy);
+
+  // A shorter table replaces the longer one and leaves no stale entries.
+  SetTable<FontSubstEntry>(kItemFontTableNum, kItemFontTable, 2, [](int i, FontSubstEntry& e) {
+    Name(e.face, u"New" + std::u16string(1, u'0' + i));
+    Name(e.device, u"X");
+  });
+  ASSERT_EQ(StoreSaveFontSubstTable(printer_, ctx_, 0), 1);
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"TTFontTable3"), &type, nullptr, 0, &needed),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  c = Fresh();
+  subst = Table<FontSubstEntry>(c, kItemFontTableNum, kItemFontTable);
+  ASSERT_EQ(subst.size(), 2u);
+  EXPECT_EQ(Str(subst[1].face), u"New1");
+  CtxReleaseEx(c, kReleaseDestroy);
+
+  // One missing half: no table at all, never a partial one.
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"DevFontTable2"));
+  c = Fresh();
+  EXPECT_EQ(ItemGetById(c, kItemFontTableNum), 0);
+  EXPECT_EQ(ItemGetById(c, kItemFontTable), 0);
+  CtxReleaseEx(c, kReleaseDestroy);
+}
+
+TEST_F(TablesTest, FontListWithAShortBlockIsRefused) {
+  WORD count = 3;
+  Put(u"DeviceFontNum", &count, 2);
+  std::vector<BYTE> block(2 * sizeof(FontListEntry), 1);  // two entries, not three
+  Put(u"DeviceFont", block.data(), static_cast<DWORD>(block.size()));
+  EXPECT_EQ(StoreLoadDeviceFonts(printer_, ctx_), 0);
+  EXPECT_EQ(ItemGetById(ctx_, kItemDeviceFontNum), 0);
+  EXPECT_EQ(ItemGetById(ctx_, kItemDeviceFont), 0);
+}
+
+TEST_F(TablesTest, CustomMediaRoundTripsAndAnOverlongCountIsClamped) {
+  const CustomMediaRow* rows = TabGetCustomMediaItems();
+  ItemSetById(ctx_, kItemCustomMediaMaxNum, 16);
+  StoreResetCustomMedia(ctx_);
+  EXPECT_EQ(ItemGetById(ctx_, kItemCustomMediaDataNum), 16);
+  ItemSetById(ctx_, kItemCustomMediaDataNum, 2);
+  ItemSetById(ctx_, rows[0].quotItem, 5);
+  ItemSetString(ctx_, ItemFindById(ctx_, rows[0].nameItem), u"Heavy card");
+  ItemSetById(ctx_, rows[1].charsetItem, 128);
+  ItemSetString(ctx_, ItemFindById(ctx_, rows[1].nameItem), u"Labels");
+  ASSERT_EQ(StoreSaveCustomMedia(printer_, ctx_), 1);
+  DWORD type = 0, needed = 0;
+  GetPrinterDataW(printer_, const_cast<LPWSTR>(u"CustomMediaData"), &type, nullptr, 0, &needed);
+  EXPECT_EQ(needed, 16 * kCustomMediaRecordSize);
+
+  StoreResetCustomMedia(ctx_);
+  ASSERT_EQ(StoreLoadCustomMedia(printer_, ctx_), 1);
+  EXPECT_EQ(ItemGetById(ctx_, kItemCustomMediaDataNum), 2);
+  EXPECT_EQ(ItemGetById(ctx_, rows[0].quotItem), 5);
+  EXPECT_EQ(ItemGetById(ctx_, rows[1].charsetItem), 128);
+  WCHAR text[300] = {};
+  ItemGetString(ctx_, ItemFindById(ctx_, rows[1].nameItem), text, 300);
+  EXPECT_EQ(Str(text), u"Labels");
+
+  struct Case {
+    WORD storedCount;
+    DWORD records;  // in the stored block
+    LONG expect;
+  };
+  const Case cases[] = {
+      {500, 16, 16},  // more than the item table's rows
+      {9, 3, 3},      // more than the block holds
+      {0xFFFF, 40, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.storedCount);
+    Put(u"CustomMediaDataNum", &c.storedCount, 2);
+    std::vector<BYTE> block(c.records * kCustomMediaRecordSize, 0);
+    for (DWORD r = 0; r < c.records; ++r) block[r * kCustomMediaRecordSize] = 7;
+    Put(u"CustomMediaData", block.data(), static_cast<DWORD>(block.size()));
+    ASSERT_EQ(StoreLoadCustomMedia(printer_, ctx_), 1);
+    EXPECT_EQ(ItemGetById(ctx_, kItemCustomMediaDataNum), c.expect);
+    EXPECT_EQ(ItemGetById(ctx_, rows[c.expect - 1].quotItem), 7);
+  }
+}
+
+TEST_F(TablesTest, LockedDefaultsLoadOnlyWhenWholeAndWhileLocked) {
+  WorkArea* wa = ctx_->work;
+  for (DWORD i = 0; i < kLockDefaultDataSize; ++i) wa->lockDefault[i] = static_cast<BYTE>(i * 7);
+  ASSERT_EQ(PrnSaveLockDefaultData(printer_, ctx_), 1);
+  BYTE lock000 = 1;  // LockDefault
+  Put(u"zdmLock000InfoBit", &lock000, 1);
+  DriverContext* c = Fresh();
+  EXPECT_EQ(std::memcmp(c->work->lockDefault, wa->lockDefault, kLockDefaultDataSize), 0);
+  CtxReleaseEx(c, kReleaseDestroy);
+  lock000 = 0;
+  Put(u"zdmLock000InfoBit", &lock000, 1);
+  c = Fresh();
+  EXPECT_EQ(c->work->lockDefault[1], 0);  // not locked: not loaded
+  CtxReleaseEx(c, kReleaseDestroy);
+  // A short image is refused rather than half applied.
+  Put(u"LockDefaultData", wa->lockDefault, 100);
+  std::memset(wa->lockDefault, 0, kLockDefaultDataSize);
+  EXPECT_EQ(PrnLoadLockDefaultData(printer_, ctx_), 0);
+  EXPECT_EQ(wa->lockDefault[1], 0);
+}
+
+TEST_F(TablesTest, AdminLocksStoreAndStopAtTheFirstMissingValue) {
+  ItemSetById(ctx_, 10419, 1);  // tray
+  ItemSetById(ctx_, 10426, 1);  // colour
+  ItemSetById(ctx_, 10423, 1);  // duplex
+  ItemSetById(ctx_, 13, 261);
+  ItemSetById(ctx_, 15, 2);
+  ItemSetById(ctx_, 94, 1);
+  ASSERT_EQ(StoreSaveAdminLocks(printer_, ctx_), 1);
+  ItemSetById(ctx_, 13, 1);
+  ItemSetById(ctx_, 15, 1);
+  ItemSetById(ctx_, 58, 0);
+  ItemSetById(ctx_, 94, 0);
+  EXPECT_EQ(StoreLoadAdminLocks(printer_, ctx_), 1);
+  EXPECT_EQ(ItemGetById(ctx_, 13), 261);
+  EXPECT_EQ(ItemGetById(ctx_, 15), 2);
+  EXPECT_EQ(ItemGetById(ctx_, 58), 1);  // duplex selected before its value
+  EXPECT_EQ(ItemGetById(ctx_, 94), 1);
+
+  // A locked tray without its value stops the load: later locks stay.
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"LockTrayData"));
+  ItemSetById(ctx_, 15, 1);
+  EXPECT_EQ(StoreLoadAdminLocks(printer_, ctx_), 0);
+  EXPECT_EQ(ItemGetById(ctx_, 15), 1);
+}
