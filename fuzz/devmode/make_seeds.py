@@ -9,10 +9,10 @@ out = os.path.join(here, 'corpus', 'fuzz_devmode_convert')
 os.makedirs(out, exist_ok=True)
 
 
-def devmode(size, extra, driver_version, spec):
+def devmode(size, extra, driver_version, spec_version):
     pub = bytearray(size)
     pub[0:8] = 'Fuzz'.encode('utf-16-le')
-    struct.pack_into('<HHHH', pub, 64, spec, driver_version, size, extra)
+    struct.pack_into('<HHHH', pub, 64, spec_version, driver_version, size, extra)
     struct.pack_into('<I', pub, 72, 0x7F03)
     struct.pack_into('<hhhhhh', pub, 76, 1, 9, 2970, 2100, 100, 1)
     priv = bytearray(extra)

@@ -54,7 +54,7 @@ void WriteRegionStartsAt(BYTE* privateStart) {
 }
 
 // Step 2 of the cross-version copy: the smaller public part, with the
-// target's own version, size and private size put back and its spec version
+// target's own version, size and private size put back and its dmSpecVersion
 // set from its size. The target must hold its header (dmSize >= 72).
 DWORD CopyPublicPart(const void* source, void* target, DWORD sourceBytes) {
   const WORD tgtSpec = DmSpecVersionOfSize(target);
@@ -101,7 +101,7 @@ int DmCrossVersionCopy(const void* source, void* target) {
   if (!source || !target) return -1;
   if (DmSpecVersionOfSize(source) == 0 || DmSpecVersionOfSize(target) == 0) return -1;
   // Only the 3.51 and the current form are taken. An unknown dmSize claiming
-  // spec version 0x320 is refused too: its private part would be looked for
+  // dmSpecVersion 0x320 is refused too: its private part would be looked for
   // at source + dmSize, wherever the devmode says that is.
   const WORD srcSize = DmLoadU16(source, kDmOffSize);
   if (srcSize != kDmSize351 && srcSize != kDmSize401) return -1;

@@ -10,7 +10,7 @@
 
 struct DriverContext;
 
-// Public sizes of the three DEVMODEW forms and the spec versions they imply.
+// Public sizes of the three DEVMODEW forms and the dmSpecVersion values they imply.
 inline constexpr WORD kDmSize351 = 188;
 inline constexpr WORD kDmSize400 = 212;
 inline constexpr WORD kDmSize401 = 220;
@@ -28,13 +28,13 @@ inline constexpr DWORD kDmHeaderBytes = 72;
 inline constexpr DWORD kDmConvert351Size = 188 + 1016;  // 1204
 inline constexpr DWORD kDmDriverDefaultSize = 220 + 1016;  // 1236
 
-// The spec version dmSize implies (188 0x320, 212 0x400, 220 0x401); for any
+// The dmSpecVersion that dmSize implies (188 0x320, 212 0x400, 220 0x401); for any
 // other size the devmode's own dmSpecVersion; 0 for null.
 WORD DmSpecVersionOfSize(const void* devmode);
 
 // Copies source into target across size versions: the smaller public part,
 // then the smaller private part; target keeps its own dmSize, dmDriverExtra,
-// dmDriverVersion and the spec version its size implies. Only 188- and
+// dmDriverVersion and the dmSpecVersion its size implies. Only 188- and
 // 220-byte sources are taken. Bytes copied, or -1.
 int DmCrossVersionCopy(const void* source, void* target);
 

@@ -41,10 +41,10 @@ inline std::vector<uint8_t> MakeDevmode(uint16_t size, uint16_t extra, uint16_t 
 
 // A target buffer: canary everywhere, header fields as given.
 inline std::vector<uint8_t> MakeTarget(size_t bufferBytes, uint16_t size, uint16_t extra,
-                                       uint16_t driverVersion, uint16_t spec) {
+                                       uint16_t driverVersion, uint16_t specVersion) {
   std::vector<uint8_t> dm(bufferBytes, kCanary);
   if (bufferBytes >= 72) {
-    DmStoreU16(dm.data(), kDmOffSpecVersion, spec);
+    DmStoreU16(dm.data(), kDmOffSpecVersion, specVersion);
     DmStoreU16(dm.data(), kDmOffDriverVersion, driverVersion);
     DmStoreU16(dm.data(), kDmOffSize, size);
     DmStoreU16(dm.data(), kDmOffDriverExtra, extra);

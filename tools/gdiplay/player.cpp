@@ -145,7 +145,7 @@ class Player {
   bool Page(const PlayPage& page);
   bool Reset();
   bool Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect);
-  BRUSHOBJ* SelectBrush(const PlayBrush& spec);
+  BRUSHOBJ* SelectBrush(const PlayBrush& wanted);
   bool Image(const PlayCommand& c, POINTL band, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* brush_org);
   bool Text(const PlayCommand& c, POINTL band, CLIPOBJ* pco);
 
@@ -162,7 +162,7 @@ class Player {
   // The brush in use: GDI realizes a brush once while it stays selected,
   // so consecutive calls with the same brush share one BRUSHOBJ.
   struct BrushSlot {
-    PlayBrush spec;
+    PlayBrush wanted;
     ddi::Brush brush;
     std::unique_ptr<ddi::Bitmap> pattern;
     ddi::Xlate xlate;
@@ -175,29 +175,29 @@ bool SameBrush(const PlayBrush& a, const PlayBrush& b) {
          a.cx == b.cx && a.cy == b.cy && a.bpp == b.bpp && a.bits == b.bits;
 }
 
-BRUSHOBJ* Player::SelectBrush(const PlayBrush& spec) {
-  if (brush_ && SameBrush(brush_->spec, spec)) return brush_->brush.Get();
+BRUSHOBJ* Player::SelectBrush(const PlayBrush& wanted) {
+  if (brush_ && SameBrush(brush_->wanted, wanted)) return brush_->brush.Get();
   brush_.reset();
   auto slot = std::make_unique<BrushSlot>();
-  slot->spec = spec;
+  slot->wanted = wanted;
   ddi::Brush& b = slot->brush;
   b.SetTarget(so_);
-  switch (spec.kind) {
+  switch (wanted.kind) {
     case PlayBrushKind::kNone: return nullptr;
-    case PlayBrushKind::kSolid: b.SetSolid(DeviceColor(spec.color, so_)); break;
+    case PlayBrushKind::kSolid: b.SetSolid(DeviceColor(wanted.color, so_)); break;
     case PlayBrushKind::kHatch:
-      if (!b.SetHatch(spec.hatch, DeviceColor(spec.fg, so_), DeviceColor(spec.bg, so_))) return nullptr;
+      if (!b.SetHatch(wanted.hatch, DeviceColor(wanted.fg, so_), DeviceColor(wanted.bg, so_))) return nullptr;
       break;
     case PlayBrushKind::kPattern: {
-      slot->pattern = std::make_unique<ddi::Bitmap>(spec.cx, spec.cy, spec.bpp == 1 ? BMF_1BPP : BMF_24BPP);
+      slot->pattern = std::make_unique<ddi::Bitmap>(wanted.cx, wanted.cy, wanted.bpp == 1 ? BMF_1BPP : BMF_24BPP);
       if (!slot->pattern->ok()) return nullptr;
-      const size_t row = (static_cast<size_t>(spec.cx) * spec.bpp + 7) / 8;
-      for (LONG y = 0; y < spec.cy; ++y) memcpy(slot->pattern->Row(y), &spec.bits[y * row], row);
-      if (spec.bpp == 1) {
-        const ULONG table[2] = {DeviceColor(spec.bg, so_), DeviceColor(spec.fg, so_)};
+      const size_t row = (static_cast<size_t>(wanted.cx) * wanted.bpp + 7) / 8;
+      for (LONG y = 0; y < wanted.cy; ++y) memcpy(slot->pattern->Row(y), &wanted.bits[y * row], row);
+      if (wanted.bpp == 1) {
+        const ULONG table[2] = {DeviceColor(wanted.bg, so_), DeviceColor(wanted.fg, so_)};
         slot->xlate.SetTable(table);
       }
-      b.SetPattern(slot->pattern->so(), spec.bpp == 1 ? slot->xlate.Get() : nullptr);
+      b.SetPattern(slot->pattern->so(), wanted.bpp == 1 ? slot->xlate.Get() : nullptr);
       break;
     }
   }
