@@ -3,7 +3,7 @@
 // is not part of the build; that area replaces the entry's default here.
 #include "settings/context_steps.h"
 
-#include "settings/devmode_layout.h"
+#include "settings/dm_defaults.h"
 #include "settings/font_tables.h"
 #include "settings/geometry.h"
 #include "settings/item_store.h"
@@ -14,18 +14,6 @@ namespace {
 BOOL NoInstall() { return FALSE; }
 BOOL NoImage(DriverContext*) { return TRUE; }
 void NoImageUse(DriverContext*) {}
-
-// A zero-filled buffer carrying the private header of this build, so that
-// a context of types 0-3 always has settings to work on.
-BYTE* EmptyDefaults(DriverContext*, int) {
-  auto* buffer = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
-  if (buffer == nullptr) return nullptr;
-  DmStoreU16(buffer, kDmOffSize, static_cast<uint16_t>(kDmPublicSize));
-  DmStoreU16(buffer, kDmOffDriverExtra, static_cast<uint16_t>(kDmPrivateSize));
-  DmWriteHeaderFields(buffer, kDmPrivSignature, kDmPrivateSize, kDmPrivVersion);
-  DmStoreU8(buffer, kDmOffModelCode, kDmModelCode);
-  return buffer;
-}
 
 void NoAdminPush(DriverContext*) {}
 
@@ -76,15 +64,17 @@ int NoValues(DriverContext*, WORD, LONG*, int) { return 0; }
 int NoJudgeUse(DriverContext*, const ControlRecord*, int) { return 0; }
 int NotDisabled(DriverContext*, const ControlRecord*) { return 0; }
 LONG NoDriverId(DriverContext*, const WCHAR*) { return 0; }
+void NoCommonHeader(DriverContext*) {}
+int NoCommonBlock(DriverContext*, BYTE*) { return 1; }
 
 constexpr CtxSteps kDefaults = {
     NoInstall,          StoreStepFillDriverName, StoreStepInitLanguage, StoreStepNormalizeName,
-    NoImage,            NoImageUse,         EmptyDefaults,     StoreStepLoadStoredItems,
+    NoImage,            NoImageUse,         DmBuildDefault,     StoreStepLoadStoredItems,
     NoAdminPush,        FreeLiveFontTables, NoDefaultFontTable, FreePresetBuffers,
     OrientationLandscape, NoUiFacts,        NoLockJudge,       NoCaution,
     StoreStepResourceDllPath, StoreStepDriverDirFor, ApplyPaperGeometry, NoFreeSize,
     NoValues,           NoJudgeUse,         NotDisabled,       StoreStepDriverIniPath,
-    NoDriverId,
+    NoDriverId,         NoCommonHeader,     NoCommonBlock,
 };
 
 CtxSteps g_steps = kDefaults;

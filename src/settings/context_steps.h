@@ -38,7 +38,7 @@ struct CtxSteps {
   // Default: nothing.
   void (*freeImageUse)(DriverContext* ctx);
   // A new SettingsBuffer with the defaults for the context type, or null.
-  // Default: a zero-filled buffer with the private header written.
+  // Default: DmBuildDefault.
   BYTE* (*buildDefault)(DriverContext* ctx, int type);
   // Loads the stored items into the live settings. Default: nothing.
   void (*loadStoredItems)(DriverContext* ctx);
@@ -91,6 +91,13 @@ struct CtxSteps {
   // The integer "DriverID" of the driver INI at path, in the section of
   // the driver name. Default: 0.
   LONG (*driverIdFromIni)(DriverContext* ctx, const WCHAR* path);
+  // Writes the header of the common settings block into the context's
+  // devmode (end of the full defaults). Default: nothing.
+  void (*writeCommonHeader)(DriverContext* ctx);
+  // Translates the common settings block of a work devmode into its items
+  // (a merge); 1, or 0 when a device refresh or an allocation fails.
+  // Default: 1, nothing done.
+  int (*applyCommonBlock)(DriverContext* ctx, BYTE* workDevmode);
 };
 
 // The steps in use (one table per library).

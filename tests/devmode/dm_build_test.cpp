@@ -1,0 +1,209 @@
+// Default settings of a new context: the built-in model's default devmode
+// byte for byte (golden), the public-field fallbacks of a data file with
+// and without each feature, and the environment bytes after full defaults.
+//
+// The golden lives in tests/fixtures/devmode/model_default_devmode.hex (one
+// line of 16 bytes per row, the offset first). After a deliberate change,
+// regenerate it with
+//   ZEMA_UPDATE_GOLDENS=1 build/asan/bin/devmode_test --gtest_filter='DmModelDefaults*'
+// and review the diff before committing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "datafile/image_compile.h"
+#include "datafile/rule_eval.h"
+#include "datafile_image/parse_builder.h"
+#include "datafile_image/test_context.h"
+#include "datafile_image/win_files.h"
+#include "settings/context_steps.h"
+#include "settings/devmode_layout.h"
+#include "settings/dm_defaults.h"
+#include "settings/env_flags.h"
+#include "settings/item_store.h"
+#include "support/test_root.h"
+#include "win/winspool.h"
+
+using imgtest::ParseBuilder;
+
+namespace {
+
+const DataImage* g_modelImage = nullptr;
+
+BOOL ModelImageStep(DriverContext* ctx) {
+  ctx->image = g_modelImage;
+  return ctx->image && RuleStackAlloc(ctx) == 0;
+}
+void ModelImageUse(DriverContext* ctx) { RuleStackFree(ctx); }
+
+std::string HexRows(const BYTE* p, size_t n) {
+  std::string out;
+  char line[80];
+  for (size_t row = 0; row < n; row += 16) {
+    int len = std::snprintf(line, sizeof line, "%04zu ", row);
+    for (size_t i = row; i < row + 16 && i < n; ++i) len += std::snprintf(line + len, sizeof line - len, " %02x", p[i]);
+    out.append(line, len);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string GoldenPath() {
+  return zematest::SourceDir() + "/tests/fixtures/devmode/model_default_devmode.hex";
+}
+
+// Contexts built on the compiled built-in model, as a printer using the
+// model's data file gets them.
+class DmModelDefaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImgSetCompileVocabulary(nullptr);
+    CreateDirectoryW(u"C:\\drv", nullptr);
+    const std::string text = zematest::ReadText(zematest::SourceDir() + "/data/model/ZEMAMODELA.ZPD");
+    ASSERT_TRUE(imgtest::WriteWin(u"C:\\drv\\ZEMA.ZPD", text));
+    g_modelImage = ImgCompileWithVersion(u"C:\\drv\\ZEMA.ZPD", FALSE, u"9.00");
+    ASSERT_NE(g_modelImage, nullptr);
+    CtxStepTable() = CtxStepDefaults();
+    CtxStepTable().loadImage = ModelImageStep;
+    CtxStepTable().freeImageUse = ModelImageUse;
+  }
+  void TearDown() override {
+    CtxCacheExpire(1);
+    CtxStepTable() = CtxStepDefaults();
+    ImgFree(const_cast<DataImage*>(g_modelImage));
+    g_modelImage = nullptr;
+  }
+  DriverContext* Create(WORD type = 0) {
+    return CtxCreateWithFlags(nullptr, nullptr, 0, type, kCtxKindUi, nullptr, nullptr);
+  }
+};
+
+TEST_F(DmModelDefaults, DevmodeMatchesTheGolden) {
+  DriverContext* ctx = Create();
+  ASSERT_NE(ctx, nullptr);
+  const std::string got = HexRows(ctx->settings, kDmTotalSize);
+  CtxReleaseEx(ctx, kReleaseDestroy);
+  if (getenv("ZEMA_UPDATE_GOLDENS")) {
+    std::ofstream(GoldenPath(), std::ios::binary) << got;
+    GTEST_SKIP() << "golden rewritten";
+  }
+  EXPECT_EQ(got, zematest::ReadText(GoldenPath()));
+}
+
+TEST_F(DmModelDefaults, PublicFieldsAndGeometryOfTheModel) {
+  DriverContext* ctx = Create();
+  ASSERT_NE(ctx, nullptr);
+  const BYTE* dm = ctx->settings;
+  EXPECT_EQ(DmLoadU16(dm, kDmOffSize), kDmPublicSize);
+  EXPECT_EQ(DmLoadU16(dm, kDmOffDriverExtra), kDmPrivateSize);
+  EXPECT_TRUE(DmPrivateIsCurrent(dm));
+  EXPECT_TRUE(DmRegionOffsetsValid(dm));
+  EXPECT_EQ(DmLoadI16(dm, kDmOffOrientation), 1);
+  EXPECT_EQ(DmLoadI16(dm, kDmOffPaperSize), 9);  // A4
+  EXPECT_EQ(DmLoadI16(dm, kDmOffCopies), 1);
+  EXPECT_EQ(DmLoadI16(dm, kDmOffPrintQuality), 600);
+  EXPECT_EQ(DmLoadI16(dm, kDmOffYResolution), 600);
+  const DWORD fields = DmLoadU32(dm, kDmOffFields);
+  EXPECT_EQ(fields & (DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY),
+            DWORD{DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY});
+  // A4 at 600 dpi: 4961 x 7016 dots (210 mm rounded up), printable inside the data file's margins.
+  EXPECT_EQ(ItemGetById(ctx, 38), 600);
+  EXPECT_EQ(ItemGetById(ctx, 40), 7016);
+  EXPECT_EQ(ItemGetById(ctx, 41), 4961);
+  EXPECT_GT(ItemGetById(ctx, 42), 0);
+  EXPECT_LT(ItemGetById(ctx, 42), 7016);
+  EXPECT_EQ(ItemGetById(ctx, 35), 90);
+  CtxReleaseEx(ctx, kReleaseDestroy);
+}
+
+// Full defaults on an image built for the case.
+class DmFullDefaultsTest : public ContextTest {
+ protected:
+  // Zeroes the devmode part and builds full defaults on it.
+  void Rebuild() {
+    std::memset(ctx_->settings, 0, kDmTotalSize);
+    DmSetFullDefaults(ctx_);
+  }
+  LONG Field(uint32_t off) { return DmLoadI16(ctx_->settings, off); }
+  DWORD Fields() { return DmLoadU32(ctx_->settings, kDmOffFields); }
+};
+
+TEST_F(DmFullDefaultsTest, WithoutFeaturesEveryFieldTakesTheBuildValue) {
+  Rebuild();
+  struct Case {
+    uint32_t off;
+    LONG value;
+  };
+  const Case cases[] = {
+      {kDmOffSpecVersion, 0x401}, {kDmOffDriverVersion, 0x400}, {kDmOffSize, 220},
+      {kDmOffDriverExtra, 1016},  {kDmOffOrientation, 1},       {kDmOffPaperSize, 9},
+      {kDmOffPaperLength, 0},     {kDmOffPaperWidth, 0},        {kDmOffScale, 100},
+      {kDmOffCopies, 1},          {kDmOffDefaultSource, 7},     {kDmOffColor, 1},
+      {kDmOffDuplex, 1},          {kDmOffTTOption, 3},          {kDmOffCollate, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Field(c.off), c.value) << "offset " << c.off;
+  // The geometry step then takes the print quality from the resolution
+  // item, which has no feature either.
+  EXPECT_EQ(Field(kDmOffPrintQuality), ItemGetById(ctx_, 38));
+  EXPECT_EQ(Field(kDmOffYResolution), ItemGetById(ctx_, 38));
+  for (uint32_t off : {kDmOffICMMethod, kDmOffICMIntent, kDmOffMediaType, kDmOffDitherType})
+    EXPECT_EQ(DmLoadU32(ctx_->settings, off), 1u) << "offset " << off;
+  // 0x7F03 with the bits the fallbacks set and clear: DM_SCALE stays as the
+  // table left it, the paper length and width are cleared.
+  EXPECT_EQ(Fields(), DWORD{0x7F03});
+  const auto* form = reinterpret_cast<const WCHAR*>(ctx_->settings + kDmOffFormName);
+  EXPECT_EQ(std::u16string(form, 3), std::u16string(u"A4\0", 3));
+}
+
+TEST_F(DmFullDefaultsTest, FeaturesDecideWhichValuesAreKept) {
+  ParseBuilder b;
+  b.Numeric(b.Feature(30, 12, kUiNumeric), 5, 1, 999);     // dmCopies 5 kept
+  b.Numeric(b.Feature(31, 11, kUiNumeric), 2000, 1, 400);  // dmScale out of range -> 100
+  DfUiRecord* orient = b.Feature(32, 7, kUiPickOne);        // dmOrientation 2 kept
+  b.Option(orient, 1);
+  b.Option(orient, 2);
+  orient->defaultIndex = 1;
+  b.Numeric(b.Feature(33, 6, kUiNumeric), 0x10, 0, 0x7FFFFFFF);  // dmFields from the data file
+  Use(ImgSerialize(b.st));
+  Rebuild();
+  EXPECT_EQ(Field(kDmOffCopies), 5);
+  EXPECT_EQ(Field(kDmOffScale), 100);
+  EXPECT_EQ(Field(kDmOffOrientation), 2);
+  // The data file's dmFields is the start: only the kept and fallback bits
+  // that set are added, DM_SCALE is never touched.
+  EXPECT_EQ(Fields() & DM_SCALE, DWORD{DM_SCALE});
+  EXPECT_EQ(Fields() & (DM_COPIES | DM_ORIENTATION), DWORD{DM_COPIES | DM_ORIENTATION});
+  EXPECT_NE(Fields(), DWORD{0x7F03});
+}
+
+TEST_F(DmFullDefaultsTest, EnvironmentBytesAfterFullDefaults) {
+  // Bytes the defaults must overwrite whatever was there.
+  std::memset(ctx_->settings + kDmOffEnvFlags, 0x5A, kDmEnvFlagCount);
+  ItemSetById(ctx_, 36, 0);
+  DmSetFullDefaults(ctx_);
+  const BYTE* dm = ctx_->settings;
+  EXPECT_EQ(DmGetEnvFlag(dm, EnvFlag::kUserDefault), 1);   // 1219
+  EXPECT_EQ(DmGetEnvFlag(dm, EnvFlag::kOsLevel), 2);       // 1220: Windows 2000 or later
+  EXPECT_EQ(DmGetEnvFlag(dm, EnvFlag::kDefaultZstOk), 1);  // 1221
+  for (EnvFlag f : {EnvFlag::kAdminUserCode, EnvFlag::kBidiValid, EnvFlag::kReadOnly,
+                    EnvFlag::kProviderUserCode, EnvFlag::kPrinterDefaults, EnvFlag::kProviderUserCode2})
+    EXPECT_EQ(DmGetEnvFlag(dm, f), 0) << static_cast<int>(f);
+  // The rest come from the tests; none of them is left at the old byte.
+  for (uint32_t i = 0; i < kDmEnvFlagCount; ++i) EXPECT_LE(dm[kDmOffEnvFlags + i], 2) << i;
+}
+
+TEST_F(DmFullDefaultsTest, PresetNumberTakesTheShownDefaultLessTheBase) {
+  ParseBuilder b;
+  b.Numeric(b.Feature(40, 37, kUiNumeric), 119 + 3, 0, 1000);
+  Use(ImgSerialize(b.st));
+  Rebuild();
+  // The value map of item 37 shows stored 3 as 122 again.
+  EXPECT_EQ(ItemGetById(ctx_, 37), 3);
+  EXPECT_EQ(ItemGetShownById(ctx_, 37), 122);
+}
+
+}  // namespace
