@@ -452,6 +452,7 @@ WINBASEAPI BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD comm
   }
   std::string new_devmode;
   const char* devmode_file = nullptr;
+  std::string traced;  // the value the trace line shows
   switch (level) {
     case 0: {
       if (command < PRINTER_CONTROL_PAUSE || command > PRINTER_CONTROL_SET_STATUS) {
@@ -522,6 +523,7 @@ WINBASEAPI BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD comm
       memcpy(&pi, info, sizeof pi);
       if (pi.pszObjectGUID) plat::SetField(rec, "DsObjectGUID", pi.pszObjectGUID);
       plat::SetNumber(rec, "DsAction", pi.dwAction);
+      traced = std::to_string(pi.dwAction);
       break;
     }
     case 8:
@@ -557,6 +559,7 @@ WINBASEAPI BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD comm
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
   }
+  if (plat::TraceOn()) plat::Trace("printer.set", h->dir, "level" + std::to_string(level), traced);
   return TRUE;
 }
 

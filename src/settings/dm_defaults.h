@@ -7,6 +7,7 @@
 
 #include "settings/context.h"
 #include "settings/item_table.h"
+#include "settings/lookup_tables.h"
 
 // ---------------------------------------------------------------------------
 // Default settings (dm_build.cpp).
@@ -41,15 +42,8 @@ void DmApplyAllTransacts(DriverContext* ctx);
 // The same for one item id (nothing when it has no feature).
 void DmApplyItemTransact(DriverContext* ctx, WORD id);
 
-// A row of the static resolution table: resolution value id, x and y dpi.
-// 3 x 16-bit = 6 bytes; the table ends with id 0.
-struct ResolutionEntry {
-  WORD id;
-  WORD xDpi;
-  WORD yDpi;
-};
-static_assert(sizeof(ResolutionEntry) == 6);
-
+// Rows of the static resolution table (ResolutionEntry: resolution value
+// id, x and y dpi) are declared with the other lookup tables.
 // The first row with that id; null for id 0 or an id not in the table.
 const ResolutionEntry* DmFindResolution(WORD id);
 // Id of the first row with both dpi values; 0 when either is 0 or no row.

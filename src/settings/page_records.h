@@ -52,6 +52,8 @@ const PageTable* TabGetPageTable();
 // to add and the function code travel as integers).
 typedef LONG_PTR(CALLBACK* PFNCOMPROPSHEET)(HANDLE sheet, WORD function, LPARAM param1,
                                             LPARAM param2);
+// Function code of the common sheet service that reports the sheet's result.
+constexpr WORD CPSFUNC_SET_RESULT = 9;
 
 // Sheet state kept in the WorkArea: what the sheet commit and the output
 // devmode need of the sheet entry.

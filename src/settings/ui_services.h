@@ -33,6 +33,10 @@ int MsgShowStyled(DriverContext* ctx, HWND owner, UINT messageId, UINT iconStyle
 // Non-window form: nothing.
 void SysRestoreClassWndProcs(DriverContext* ctx, HWND window);
 
+// Shows text in a control's window (SetWindowTextW) while its page is
+// shown. Non-window form: nothing.
+void PageSetControlText(DriverContext* ctx, ControlRecord* control, const WCHAR* text);
+
 // Runs a control's change action: 1, 3, 4 sync the paper settings, 2 raises
 // RefreshFlags 0x10000000, any other code goes to the modules as a command.
 void PageRunChangeAction(DriverContext* ctx, LONG code);

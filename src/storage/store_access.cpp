@@ -515,9 +515,13 @@ int IniImageAppend(DWORD* cursor, const WCHAR* key, const WCHAR* value, IniImage
   if (!cursor || !image || !key || key[0] == 0) return 0;
   std::string line = KeyToAnsi(key) + "=";
   if (value && value[0]) {
-    char buf[4096] = {};
-    WideCharToMultiByte(CP_ACP, 0, value, -1, buf, sizeof buf - 1, nullptr, nullptr);
-    line += buf;
+    // The whole value, however long: the capacity test below refuses a
+    // line that does not fit instead of storing a cut value.
+    int bytes = WideCharToMultiByte(CP_ACP, 0, value, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return 0;
+    std::string ansi(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, value, -1, ansi.data(), bytes, nullptr, nullptr);
+    line += ansi.c_str();
   }
   line += "\r\n";
   if (*cursor > image->capacity || line.size() > image->capacity - *cursor) return 0;

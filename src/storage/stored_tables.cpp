@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "connect/connect.h"
+#include "datafile/image_query.h"
 #include "datafile/paper_query.h"
 #include "settings/build_constants.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
+#include "settings/dm_defaults.h"
 #include "settings/env_flags.h"
 #include "settings/geo.h"
 #include "settings/handle_table.h"
@@ -60,6 +62,7 @@ constexpr WORD kModuleLockCommand = 312;
 constexpr WORD kLockTray = 10419, kLockMedia = 10420, kLockNup = 10421, kLockDuplex = 10423,
                kLockPrintType = 10424, kLockResolution = 10425, kLockColor = 10426;
 constexpr WORD kLockResolutionBoth = 10434;
+constexpr WORD kItemResolutionW = 38, kItemResolutionH = 39, kItemResolutionBoth = 152;
 constexpr WORD kItemDefaultSource = 13, kItemColor = 15, kItemMediaType = 54,
                kItemFuncSelectNup = 56, kItemFuncSelectDuplex = 58, kItemNupPostKind = 91,
                kItemNupTypeId = 92, kItemDuplexTypeId = 94, kItemPrnMethod = 209,
@@ -514,10 +517,18 @@ constexpr LockRow kLockRows[] = {
 }  // namespace
 
 int StoreGetResolutionLockKind(DriverContext* ctx) {
-  // The resolution feature's UI record decides; without the data image
-  // there is no record, which is kind -1.
+  // The resolution feature's record decides: a pick-one list with options
+  // takes the locked resolution as it is (0); a numeric one with a value
+  // block also takes the locked resolution id (1); anything else, or no
+  // record (no data image either), cannot take the lock (-1).
   if (ctx == nullptr || ctx->image == nullptr) return -1;
-  return 0;
+  if (ImgLookupUiRecord(kItemResolutionW, ctx) == 0) return -1;
+  const WORD kind = ImgGetUiType(kItemResolutionW, ctx);
+  const DWORD options = ImgGetOptionList(kItemResolutionW, ctx, nullptr);
+  if (kind == kUiPickOne)
+    return options != 0 && ImgGetOptionCount(kItemResolutionW, ctx) > 0 ? 0 : -1;
+  if (kind == kUiNumeric) return options != 0 ? 1 : -1;
+  return -1;
 }
 
 int StoreLoadAdminLocks(HANDLE printer, DriverContext* ctx) {
@@ -536,10 +547,14 @@ int StoreLoadAdminLocks(HANDLE printer, DriverContext* ctx) {
     }
   }
   if (ItemGetById(ctx, kLockResolution) != 0) {
-    LONG v = static_cast<LONG>(ItemGetById(ctx, kLockResolutionBoth));
-    int kind = StoreGetResolutionLockKind(ctx);
+    const LONG v = static_cast<LONG>(ItemGetById(ctx, kLockResolutionBoth));
+    const int kind = StoreGetResolutionLockKind(ctx);
     if (kind == -1) return 0;
-    (void)v;
+    if (kind == 1) ItemSetById(ctx, kItemResolutionBoth, v);
+    const ResolutionEntry* entry = DmFindResolution(static_cast<WORD>(v & 0xFFFF));
+    if (entry == nullptr) return 0;
+    ItemSetById(ctx, kItemResolutionW, entry->xDpi);
+    ItemSetById(ctx, kItemResolutionH, entry->yDpi);
   }
   ModSendCommand(ctx, kModuleLockCommand);
   return 1;

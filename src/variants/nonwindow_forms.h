@@ -19,6 +19,8 @@ int MsgShowStyled(DriverContext*, HWND, UINT, UINT, UINT buttonStyle) {
 
 void SysRestoreClassWndProcs(DriverContext*, HWND) {}
 
+void PageSetControlText(DriverContext*, ControlRecord*, const WCHAR*) {}
+
 LONG PresetPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 LONG StampPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 LONG ColorPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }

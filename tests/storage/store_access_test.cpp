@@ -119,6 +119,16 @@ TEST(IniImageAppendTest, AppendsInOrderAndNeverPastTheCapacity) {
   EXPECT_EQ(image->text[16], 0);
   IniImageFree(image);
   EXPECT_EQ(IniImageLoad(u"relative\\x.ini", 0), nullptr);
+  // A value longer than any fixed scratch buffer goes in whole, or not at all.
+  const std::u16string big(6000, u'v');
+  image = IniImageCreate(8000);
+  ASSERT_NE(image, nullptr);
+  cursor = 0;
+  EXPECT_EQ(IniImageAppend(&cursor, u"k", big.c_str(), image), 1);
+  EXPECT_EQ(cursor, 2u + 6000u + 2u);
+  EXPECT_EQ(IniImageAppend(&cursor, u"k", big.c_str(), image), 0);
+  EXPECT_EQ(cursor, 6004u);
+  IniImageFree(image);
 }
 
 TEST(StorePaths, ExtensionsAndNames) {

@@ -10,12 +10,18 @@
 
 #include "engine_fixture.h"
 #include "printer_fixture.h"
+#include "datafile/data_file_path.h"
+#include "datafile/image_cache.h"
+#include "datafile/rule_eval.h"
+#include "plat/plat.h"
+#include "settings/build_constants.h"
 #include "settings/handle_table.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
 #include "storage/stored_tables.h"
+#include "support/test_root.h"
 #include "win/winspool.h"
 
 namespace {
@@ -68,6 +74,15 @@ class TablesTest : public EngineTest {
   }
   HANDLE printer_ = nullptr;
 };
+
+// Loads the printer's data image, as the interface library's creation does.
+BOOL LoadImageStep(DriverContext* ctx) {
+  WCHAR* path = DfGetDataFilePath(ctx->printer);
+  ctx->image = path ? ImgLoadPath(path, ctx->model ? ctx->model->driverVersionText : nullptr)
+                    : nullptr;
+  GlobalFree(reinterpret_cast<HGLOBAL>(path));
+  return ctx->image && RuleStackAlloc(ctx) == 0;
+}
 
 void Name(WCHAR* field, const std::u16string& s) {
   std::memset(field, 0, 64);
@@ -222,4 +237,38 @@ TEST_F(TablesTest, AdminLocksStoreAndStopAtTheFirstMissingValue) {
   ItemSetById(ctx_, 15, 1);
   EXPECT_EQ(StoreLoadAdminLocks(printer_, ctx_), 0);
   EXPECT_EQ(ItemGetById(ctx_, 15), 1);
+}
+
+TEST_F(TablesTest, ResolutionLockTakesTheLockedResolution) {
+  // The built-in model's data file in the driver folder gives contexts an image.
+  char host[4096];
+  ASSERT_TRUE(PlatMapPath(u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\ZEMA.ZPD", host,
+                          sizeof host));
+  ASSERT_TRUE(zematest::WriteText(
+      host, zematest::ReadText(zematest::SourceDir() + "/data/model/ZEMAMODELA.ZPD")));
+  CtxStepTable().loadImage = LoadImageStep;
+  CtxStepTable().freeImageUse = [](DriverContext* ctx) { RuleStackFree(ctx); };
+  DriverContext* c = Fresh();
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->image, nullptr);
+  const int kind = StoreGetResolutionLockKind(c);
+  ASSERT_NE(kind, -1);  // the built-in model's resolution feature can be locked
+  const LONG both = ItemGetById(c, 152);
+  ItemSetById(c, 10425, 1);  // LockResolution
+  ItemSetById(c, 10434, 2);  // locked resolution id 2: 400 x 400 dpi
+  EXPECT_EQ(StoreLoadAdminLocks(printer_, c), 1);
+  EXPECT_EQ(ItemGetById(c, 38), 400);
+  EXPECT_EQ(ItemGetById(c, 39), 400);
+  EXPECT_EQ(ItemGetById(c, 152), kind == 1 ? 2 : both);
+  // A locked id that is no resolution ends the load, items untouched.
+  ItemSetById(c, 10434, 99);
+  EXPECT_EQ(StoreLoadAdminLocks(printer_, c), 0);
+  EXPECT_EQ(ItemGetById(c, 38), 400);
+  CtxReleaseEx(c, kReleaseDestroy);
+  CtxCacheExpire(1);
+  ImgFreeProcessCache();
+  // Without a data image there is no resolution feature to lock.
+  EXPECT_EQ(StoreGetResolutionLockKind(ctx_), -1);
+  ItemSetById(ctx_, 10425, 1);
+  EXPECT_EQ(StoreLoadAdminLocks(printer_, ctx_), 0);
 }

@@ -48,7 +48,8 @@ WINBASEAPI BOOL PlatMapPath(LPCWSTR winPath, char* out, DWORD size);
 // one line "op<TAB>file<TAB>name<TAB>value<LF>" (UTF-8). The INI functions
 // record "ini.set" (name "[section]key"), "ini.delete.key",
 // "ini.delete.section" and "ini.set.section", each call once, whether or
-// not the file changed. Read copies the record into out when size allows
+// not the file changed; a SetPrinterW that succeeded records "printer.set"
+// (name "level<N>", value the publishing action of level 7). Read copies the record into out when size allows
 // and returns the size it needs including the NUL.
 WINBASEAPI void PlatTraceStart();
 WINBASEAPI void PlatTraceStop();

@@ -324,6 +324,9 @@ typedef PRINTER_INFO_2W* PPRINTER_INFO_2W;
 typedef PRINTER_INFO_2W* LPPRINTER_INFO_2W;
 
 // Publishing in the directory (level 7): recorded only.
+#define DSPRINT_PUBLISH 0x00000001
+#define DSPRINT_UPDATE 0x00000002
+#define DSPRINT_UNPUBLISH 0x00000004
 struct PRINTER_INFO_7W {
   LPWSTR pszObjectGUID;
   DWORD dwAction;
