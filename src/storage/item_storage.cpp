@@ -731,19 +731,28 @@ int StoreSaveDocumentItems(HANDLE printer, DriverContext* ctx) {
   return 1;
 }
 
+// The font tables are saved and loaded under the DriverMutex with the walk
+// they follow (it is re-entrant): without it a table saved by one process
+// while another loads or saves it could be read, or written, half old and
+// half new.
 int StoreSaveDeviceItems(HANDLE printer, DriverContext* ctx) {
+  SysWaitMutex(ctx);
   StoreSaveItems(printer, ctx, ItemRegion::kDevice, 0);
   StoreSaveFontTables(ctx);
+  SysReleaseMutex(ctx);
   return 1;
 }
 
 int StoreSaveDeviceDefaults(HANDLE printer, DriverContext* ctx) {
+  SysWaitMutex(ctx);
   StoreSaveItems(printer, ctx, ItemRegion::kDevice, 0);
   StoreSaveDefaultFontTables(ctx);
+  SysReleaseMutex(ctx);
   return 1;
 }
 
 int StoreLoadSettings(HANDLE printer, int group, DriverContext* ctx) {
+  SysWaitMutex(ctx);
   switch (group) {
     case -1:
       StoreLoadItems(printer, ctx, kStoreAllRegions, kStoreModeNormal);
@@ -760,6 +769,7 @@ int StoreLoadSettings(HANDLE printer, int group, DriverContext* ctx) {
     default:
       break;
   }
+  SysReleaseMutex(ctx);
   return 1;
 }
 

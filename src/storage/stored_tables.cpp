@@ -1,12 +1,22 @@
 // Stored tables outside the item walks: font lists and the font
 // substitution table, the custom-media table, administrator lock values and
 // the locked default settings, per-user function flags, the printer's
-// default devmode, and the sheet commit. Every count read from printer data
-// is checked against the block actually read, so a stored count that is too
-// large, or a block that is short, never makes a reader run past its data.
+// default devmode. Every count read from printer data is checked against
+// the block actually read, so a stored count that is too large, or a block
+// that is short, never makes a reader run past its data.
+//
+// A table spans several printer-data values (a count and a block, or a
+// count and two values per entry). Each value is replaced whole, but a save
+// cut short between two of them would leave a table of old and new values.
+// So a table is written as one value set: the whole set first goes into
+// the value "PendingTableValues" (one value, so it is there whole or not at
+// all), then the table's values are written, then the pending set is
+// deleted. A later load or save that finds a pending set finishes it
+// first, so the table is always the old one or the new one.
 #include "storage/stored_tables.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "connect/connect.h"
@@ -81,10 +91,140 @@ bool ReadCount(HANDLE printer, const WCHAR* name, LONG* count) {
   return true;
 }
 
-bool WriteCount(HANDLE printer, const WCHAR* name, LONG count) {
-  BYTE raw[2] = {static_cast<BYTE>(count & 0xFF), static_cast<BYTE>((count >> 8) & 0xFF)};
-  return PrnSetBinary(printer, raw, 2, name) != 0;
+// ---------------------------------------------------------------------------
+// Value sets.
+
+constexpr WCHAR kPendingValues[] = u"PendingTableValues";
+// "ZPVS": first 4 bytes of a pending set, then the number of values.
+constexpr DWORD kPendingTag = 0x5356505A;
+// Size field of a value that the set deletes.
+constexpr DWORD kDeleteValue = 0xFFFFFFFF;
+
+// One value of a set: written with its type and bytes, or deleted.
+struct ValueOp {
+  std::u16string name;
+  DWORD type;
+  std::vector<BYTE> data;
+  bool erase;
+};
+
+void PutU32(std::vector<BYTE>& out, DWORD v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
+
+// tag, count, then per value: 16-bit name length in characters, the name
+// (UTF-16LE), 32-bit type, 32-bit size (kDeleteValue: delete) and the bytes.
+std::vector<BYTE> EncodeSet(const std::vector<ValueOp>& ops) {
+  std::vector<BYTE> out;
+  PutU32(out, kPendingTag);
+  PutU32(out, static_cast<DWORD>(ops.size()));
+  for (const ValueOp& op : ops) {
+    const size_t n = op.name.size();
+    out.push_back(static_cast<BYTE>(n & 0xFF));
+    out.push_back(static_cast<BYTE>(n >> 8));
+    for (WCHAR c : op.name) {
+      out.push_back(static_cast<BYTE>(c & 0xFF));
+      out.push_back(static_cast<BYTE>(c >> 8));
+    }
+    PutU32(out, op.type);
+    PutU32(out, op.erase ? kDeleteValue : static_cast<DWORD>(op.data.size()));
+    if (!op.erase) out.insert(out.end(), op.data.begin(), op.data.end());
+  }
+  return out;
+}
+
+// Parses a pending set; false for anything that is not a whole set (every
+// length is checked against the bytes that are there).
+bool DecodeSet(const std::vector<BYTE>& in, std::vector<ValueOp>* ops) {
+  size_t at = 0;
+  auto u32 = [&](DWORD* v) {
+    if (in.size() - at < 4) return false;
+    *v = in[at] | in[at + 1] << 8 | in[at + 2] << 16 | static_cast<DWORD>(in[at + 3]) << 24;
+    at += 4;
+    return true;
+  };
+  DWORD tag = 0, count = 0;
+  if (!u32(&tag) || tag != kPendingTag || !u32(&count)) return false;
+  for (DWORD i = 0; i < count; ++i) {
+    if (in.size() - at < 2) return false;
+    const size_t n = in[at] | in[at + 1] << 8;
+    at += 2;
+    if (n == 0 || (in.size() - at) / 2 < n) return false;
+    ValueOp op{std::u16string(n, u'\0'), 0, {}, false};
+    for (size_t k = 0; k < n; ++k, at += 2) op.name[k] = static_cast<WCHAR>(in[at] | in[at + 1] << 8);
+    DWORD size = 0;
+    if (!u32(&op.type) || !u32(&size)) return false;
+    if (size == kDeleteValue) {
+      op.erase = true;
+    } else {
+      if (in.size() - at < size) return false;
+      op.data.assign(in.begin() + static_cast<ptrdiff_t>(at),
+                     in.begin() + static_cast<ptrdiff_t>(at + size));
+      at += size;
+    }
+    ops->push_back(std::move(op));
+  }
+  return at == in.size();
+}
+
+bool ApplySet(HANDLE printer, const std::vector<ValueOp>& ops) {
+  bool ok = true;
+  for (const ValueOp& op : ops) {
+    LPWSTR name = const_cast<LPWSTR>(op.name.c_str());
+    if (op.erase) {
+      DWORD rc = DeletePrinterDataW(printer, name);
+      if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) ok = false;
+    } else if (op.data.empty() ||
+               SetPrinterDataW(printer, name, op.type, const_cast<BYTE*>(op.data.data()),
+                               static_cast<DWORD>(op.data.size())) != ERROR_SUCCESS) {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// Finishes a set that a save left pending; a set that is not whole is
+// dropped (it never was a set this code wrote).
+void FinishPendingSet(HANDLE printer) {
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(kPendingValues), &type, nullptr, 0, &needed) ==
+          ERROR_FILE_NOT_FOUND ||
+      needed == 0)
+    return;
+  std::vector<BYTE> blob(needed, 0);
+  std::vector<ValueOp> ops;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(kPendingValues), &type, blob.data(), needed,
+                      &needed) == ERROR_SUCCESS &&
+      needed == blob.size() && DecodeSet(blob, &ops)) {
+    ApplySet(printer, ops);
+  }
+  DeletePrinterDataW(printer, const_cast<LPWSTR>(kPendingValues));
+}
+
+// Writes a table's values as one set (see the top of this file).
+bool WriteValueSet(HANDLE printer, const std::vector<ValueOp>& ops) {
+  FinishPendingSet(printer);
+  const std::vector<BYTE> blob = EncodeSet(ops);
+  if (SetPrinterDataW(printer, const_cast<LPWSTR>(kPendingValues), REG_BINARY,
+                      const_cast<BYTE*>(blob.data()), static_cast<DWORD>(blob.size())) !=
+      ERROR_SUCCESS)
+    return false;  // nothing of the table was touched
+  const bool ok = ApplySet(printer, ops);
+  DeletePrinterDataW(printer, const_cast<LPWSTR>(kPendingValues));
+  return ok;
+}
+
+ValueOp BinaryOp(const WCHAR* name, const void* data, size_t size) {
+  const BYTE* p = static_cast<const BYTE*>(data);
+  return ValueOp{name, REG_BINARY, std::vector<BYTE>(p, p + size), false};
+}
+
+ValueOp CountOp(const WCHAR* name, LONG count) {
+  const BYTE raw[2] = {static_cast<BYTE>(count & 0xFF), static_cast<BYTE>((count >> 8) & 0xFF)};
+  return BinaryOp(name, raw, 2);
+}
+
+ValueOp DeleteOp(const WCHAR* name) { return ValueOp{name, 0, {}, true}; }
 
 // Reads exactly size bytes (zeroed first); a longer stored value fails.
 bool ReadBlock(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
@@ -149,12 +289,10 @@ int SaveFontList(HANDLE printer, DriverContext* ctx, const FontListNames& names,
         SameAsBaseline(ctx, names.countItem, names.listItem, sizeof(FontListEntry))) {
       ok = 1;
     } else {
-      // The block first, then the count that describes it: a reader that
-      // meets the old count and the new block refuses the block (its size
-      // differs) instead of mixing the two.
-      ok = PrnSetBinary(printer, entries, static_cast<DWORD>(count) * sizeof(FontListEntry),
-                        names.listName) &&
-                   WriteCount(printer, names.countName, count)
+      ok = WriteValueSet(printer,
+                         {BinaryOp(names.listName, entries,
+                                   static_cast<size_t>(count) * sizeof(FontListEntry)),
+                          CountOp(names.countName, count)})
                ? 1
                : 0;
     }
@@ -166,6 +304,7 @@ int SaveFontList(HANDLE printer, DriverContext* ctx, const FontListNames& names,
 int LoadFontList(HANDLE printer, DriverContext* ctx, const FontListNames& names,
                  int (*saver)(HANDLE, DriverContext*, DWORD)) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;
+  FinishPendingSet(printer);
   FreeLiveTable(ctx, names.countItem, names.listItem);
   LONG count = 0;
   if (!ReadCount(printer, names.countName, &count)) {
@@ -230,34 +369,36 @@ int LoadSubstInto(HANDLE printer, DriverContext* ctx, const WCHAR* countName, bo
   return 1;
 }
 
-// Writes entries and counts of a substitution table (see the order below).
+// Writes a substitution table as one value set: its entries, for the
+// current table the previous table's values beyond the new count deleted
+// and "LastFontTableNum", then the count ("FontTableNum" or, for the
+// default names, "DefFontTableNum").
 int WriteSubstValues(HANDLE printer, const FontSubstEntry* table, LONG n, bool defaults) {
-  int ok = 1;
+  std::vector<ValueOp> ops;
   for (LONG k = 1; k <= n; ++k) {
     WCHAR tt[kValueNameChars], dev[kValueNameChars];
     WFormat(tt, kValueNameChars, defaults ? u"TTFontDefTable%d" : u"TTFontTable%d", k);
     WFormat(dev, kValueNameChars, defaults ? u"DevFontDefTable%d" : u"DevFontTable%d", k);
-    if (!PrnSetBinary(printer, table[k - 1].face, kFontHalfBytes, tt)) ok = 0;
-    if (!PrnSetBinary(printer, table[k - 1].device, kFontHalfBytes, dev)) ok = 0;
+    ops.push_back(BinaryOp(tt, table[k - 1].face, kFontHalfBytes));
+    ops.push_back(BinaryOp(dev, table[k - 1].device, kFontHalfBytes));
   }
   if (defaults) {
-    if (!WriteCount(printer, u"DefFontTableNum", n)) ok = 0;
-    return ok;
+    ops.push_back(CountOp(u"DefFontTableNum", n));
+    return WriteValueSet(printer, ops) ? 1 : 0;
   }
-  // The previous table's values beyond the new count go; the values up to
-  // the new count were replaced above, one whole value at a time.
   LONG last = 0;
   if (ReadCount(printer, u"LastFontTableNum", &last)) {
     for (LONG k = n + 1; k <= last; ++k) {
       WCHAR name[kValueNameChars];
       WFormat(name, kValueNameChars, u"TTFontTable%d", k);
-      DeletePrinterDataW(printer, name);
+      ops.push_back(DeleteOp(name));
       WFormat(name, kValueNameChars, u"DevFontTable%d", k);
-      DeletePrinterDataW(printer, name);
+      ops.push_back(DeleteOp(name));
     }
   }
-  if (!WriteCount(printer, u"LastFontTableNum", n)) ok = 0;
-  return ok;
+  ops.push_back(CountOp(u"LastFontTableNum", n));
+  ops.push_back(CountOp(u"FontTableNum", n));
+  return WriteValueSet(printer, ops) ? 1 : 0;
 }
 
 }  // namespace
@@ -303,9 +444,7 @@ int StoreSaveFontSubstTable(HANDLE printer, DriverContext* ctx, DWORD flags) {
   } else if (!((flags & kFontSaveIfChanged) &&
                SameAsBaseline(ctx, kItemFontTableNum, kItemFontTable, sizeof(FontSubstEntry)))) {
     if (table == nullptr) count = 0;
-    // Entries first, then the count that makes them visible.
     ok = WriteSubstValues(printer, table, count, false);
-    if (!WriteCount(printer, u"FontTableNum", count)) ok = 0;
   }
   if (copy) GlobalFree(reinterpret_cast<HGLOBAL>(copy));
   return ok;
@@ -313,6 +452,7 @@ int StoreSaveFontSubstTable(HANDLE printer, DriverContext* ctx, DWORD flags) {
 
 int StoreLoadFontSubstTable(HANDLE printer, DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;
+  FinishPendingSet(printer);
   FreeLiveTable(ctx, kItemFontTableNum, kItemFontTable);
   LONG count = 0;
   if (!ReadCount(printer, u"FontTableNum", &count)) {
@@ -358,6 +498,7 @@ int StoreEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx) {
 
 int StoreLoadDefaultFontTable(HANDLE printer, DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;
+  FinishPendingSet(printer);
   FreeLiveTable(ctx, kItemFontTableNum, kItemFontTable);
   bool missing = false;
   return LoadSubstInto(printer, ctx, u"DefFontTableNum", true, &missing);
@@ -394,6 +535,7 @@ void StoreResetCustomMedia(DriverContext* ctx) {
 
 int StoreLoadCustomMedia(HANDLE printer, DriverContext* ctx) {
   if (ctx == nullptr) return 0;
+  FinishPendingSet(printer);
   StoreResetCustomMedia(ctx);
   LONG count = 0;
   if (!ReadCount(printer, u"CustomMediaDataNum", &count) || count == 0) return 1;
@@ -452,9 +594,10 @@ int StoreSaveCustomMedia(HANDLE printer, DriverContext* ctx) {
   LONG count = static_cast<LONG>(ItemGetById(ctx, kItemCustomMediaDataNum));
   if (count > rows) count = rows;
   if (count < 0) count = 0;
-  int ok = PrnSetBinary(printer, block.data(), static_cast<DWORD>(block.size()), u"CustomMediaData");
-  if (!WriteCount(printer, u"CustomMediaDataNum", count)) ok = 0;
-  return ok ? 1 : 0;
+  return WriteValueSet(printer, {BinaryOp(u"CustomMediaData", block.data(), block.size()),
+                                 CountOp(u"CustomMediaDataNum", count)})
+             ? 1
+             : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,9 +2,10 @@
 // stored values that are missing, short, long or garbled are repaired, the
 // packed lock values and their migration from the per-bit keys, the
 // baseline skip of device saves, the keep-empty items of the INI, the
-// INI-mode pass under the chapter module's veto, and two processes saving
-// different items of one printer at once.
+// INI-mode pass under the chapter module's veto, two processes saving
+// different items of one printer at once, and saves killed at any point.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +15,14 @@
 
 #include "engine_fixture.h"
 #include "printer_fixture.h"
+#include "settings/handle_table.h"
 #include "settings/item_store.h"
+#include "settings/lookup_tables.h"
 #include "settings/sys_helpers.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
 #include "storage/store_access.h"
+#include "storage/stored_tables.h"
 #include "win/profile.h"
 #include "win/winspool.h"
 
@@ -411,6 +415,160 @@ TEST_F(StoreTest, TwoProcessesSavingDifferentItemsKeepBoth) {
   EXPECT_EQ(ItemGetById(c, 10175), 100 + kRounds);
   EXPECT_EQ(ItemGetById(c, 10176), 200 + kRounds);
   CtxReleaseEx(c, kReleaseDestroy);
+}
+
+// ---------------------------------------------------------------------------
+// Saves killed at any point.
+
+// One of two generations of a printer's settings: every kind of store, with
+// tables of different lengths so that a mix of the two would show.
+struct Generation {
+  LONG tray1, tray2;        // device items in printer data
+  const WCHAR* other;       // a text item in printer data
+  LONG chapterTray;         // a user-region item in the INI
+  int fonts;                // entries of the device font list
+  int subst;                // entries of the substitution table
+  int media;                // custom-media rows in use
+  BYTE lockByte;            // fills the locked default settings
+};
+constexpr Generation kGenA = {111, 333, u"alpha alpha alpha alpha alpha", 1, 3, 2, 2, 0xA1};
+constexpr Generation kGenB = {222, 444, u"beta", 2, 5, 4, 3, 0xB2};
+
+void FontName(WCHAR* field, char tag, int i) {
+  std::memset(field, 0, 64);
+  field[0] = static_cast<WCHAR>(tag);
+  field[1] = static_cast<WCHAR>(u'0' + i);
+}
+
+void ApplyGeneration(DriverContext* c, const Generation& g) {
+  const char tag = g.tray1 == kGenA.tray1 ? 'A' : 'B';
+  ItemSetById(c, 10175, g.tray1);
+  ItemSetById(c, 10176, g.tray2);
+  ItemSetString(c, ItemFindById(c, 10274), g.other);
+  ItemSetById(c, 997, g.chapterTray);
+  FontTableFree(static_cast<DWORD>(ItemGetById(c, kItemDeviceFont)));
+  DWORD h = FontTableAlloc(g.fonts, sizeof(FontListEntry));
+  auto* fonts = static_cast<FontListEntry*>(HandleTableGet(h));
+  for (int i = 0; i < g.fonts; ++i) {
+    fonts[i].fontId = i;
+    FontName(fonts[i].name, tag, i);
+  }
+  ItemSetById(c, kItemDeviceFontNum, g.fonts);
+  ItemSetById(c, kItemDeviceFont, h);
+  FontTableFree(static_cast<DWORD>(ItemGetById(c, kItemFontTable)));
+  h = FontTableAlloc(g.subst, sizeof(FontSubstEntry));
+  auto* subst = static_cast<FontSubstEntry*>(HandleTableGet(h));
+  for (int i = 0; i < g.subst; ++i) {
+    FontName(subst[i].face, tag, i);
+    FontName(subst[i].device, tag, i);
+  }
+  ItemSetById(c, kItemFontTableNum, g.subst);
+  ItemSetById(c, kItemFontTable, h);
+  ItemSetById(c, kItemCustomMediaMaxNum, 16);
+  ItemSetById(c, kItemCustomMediaDataNum, g.media);
+  const CustomMediaRow* rows = TabGetCustomMediaItems();
+  for (int i = 0; i < 16; ++i) ItemSetById(c, rows[i].quotItem, tag * 100 + i);
+  std::memset(c->work->lockDefault, g.lockByte, kLockDefaultDataSize);
+}
+
+// Which generation c holds, as a list of mismatches (empty when it is
+// wholly A or wholly B, value by value and table by table).
+std::string CheckWhole(HANDLE printer, DriverContext* c) {
+  std::string bad;
+  auto oneOf = [&](const char* what, bool a, bool b) {
+    if (!a && !b) bad += std::string(what) + " is neither; ";
+  };
+  oneOf("tray1", ItemGetById(c, 10175) == kGenA.tray1, ItemGetById(c, 10175) == kGenB.tray1);
+  oneOf("tray2", ItemGetById(c, 10176) == kGenA.tray2, ItemGetById(c, 10176) == kGenB.tray2);
+  WCHAR text[40] = {};
+  ItemGetString(c, ItemFindById(c, 10274), text, 40);
+  oneOf("text", Str(text) == kGenA.other, Str(text) == kGenB.other);
+  oneOf("ini", ItemGetById(c, 997) == kGenA.chapterTray, ItemGetById(c, 997) == kGenB.chapterTray);
+  // Tables: the count and every entry of one generation.
+  auto fontsAre = [&](const Generation& g, char tag) {
+    if (ItemGetById(c, kItemDeviceFontNum) != g.fonts) return false;
+    auto* e = static_cast<FontListEntry*>(HandleTableGet(static_cast<DWORD>(ItemGetById(c, kItemDeviceFont))));
+    for (int i = 0; e && i < g.fonts; ++i)
+      if (e[i].name[0] != tag || e[i].name[1] != u'0' + i) return false;
+    return e != nullptr;
+  };
+  oneOf("font list", fontsAre(kGenA, 'A'), fontsAre(kGenB, 'B'));
+  auto substIs = [&](const Generation& g, char tag) {
+    if (ItemGetById(c, kItemFontTableNum) != g.subst) return false;
+    auto* e = static_cast<FontSubstEntry*>(HandleTableGet(static_cast<DWORD>(ItemGetById(c, kItemFontTable))));
+    for (int i = 0; e && i < g.subst; ++i)
+      if (e[i].face[0] != tag || e[i].device[1] != u'0' + i) return false;
+    return e != nullptr;
+  };
+  oneOf("substitution table", substIs(kGenA, 'A'), substIs(kGenB, 'B'));
+  ItemSetById(c, kItemCustomMediaMaxNum, 16);
+  StoreLoadCustomMedia(printer, c);
+  auto mediaIs = [&](const Generation& g, char tag) {
+    const CustomMediaRow* rows = TabGetCustomMediaItems();
+    if (ItemGetById(c, kItemCustomMediaDataNum) != g.media) return false;
+    for (int i = 0; i < g.media; ++i)
+      if (ItemGetById(c, rows[i].quotItem) != tag * 100 + i) return false;
+    return true;
+  };
+  oneOf("custom media", mediaIs(kGenA, 'A'), mediaIs(kGenB, 'B'));
+  std::vector<BYTE> lock(kLockDefaultDataSize, 0);
+  DWORD type = 0, got = 0;
+  GetPrinterDataW(printer, const_cast<LPWSTR>(u"LockDefaultData"), &type, lock.data(),
+                  kLockDefaultDataSize, &got);
+  oneOf("locked defaults", lock == std::vector<BYTE>(kLockDefaultDataSize, kGenA.lockByte),
+        lock == std::vector<BYTE>(kLockDefaultDataSize, kGenB.lockByte));
+  return bad;
+}
+
+TEST_F(StoreTest, ASaveKilledAtAnyPointLeavesEachStoreOldOrNew) {
+  // Both generations once, so that every value and table exists.
+  for (const Generation* g : {&kGenB, &kGenA}) {
+    DriverContext* c = Fresh();
+    ApplyGeneration(c, *g);
+    StoreSaveDeviceItems(printer_, c);
+    StoreSaveDocumentItems(printer_, c);
+    StoreSaveCustomMedia(printer_, c);
+    PrnSaveLockDefaultData(printer_, c);
+    CtxReleaseEx(c, kReleaseDestroy);
+  }
+  // The child saves the two generations in turn until it is killed, after
+  // a delay that lands at a different point of a save each round.
+  const int delaysUs[] = {0, 100, 300, 700, 1200, 2000, 3500, 6000, 9000, 14000};
+  for (int delay : delaysUs) {
+    SCOPED_TRACE(delay);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) {
+      close(ready[0]);
+      SysCloseDriverMutex();
+      for (int i = 0; i < 10000; ++i) {
+        DriverContext* c = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi);
+        if (c == nullptr) _exit(2);
+        ApplyGeneration(c, i % 2 ? kGenA : kGenB);
+        if (i == 1 && write(ready[1], "r", 1) != 1) _exit(3);
+        StoreSaveDeviceItems(printer_, c);
+        StoreSaveDocumentItems(printer_, c);
+        StoreSaveCustomMedia(printer_, c);
+        PrnSaveLockDefaultData(printer_, c);
+        CtxReleaseEx(c, kReleaseDestroy);
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    usleep(static_cast<useconds_t>(delay));
+    kill(kid, SIGKILL);
+    int status = 0;
+    waitpid(kid, &status, 0);
+    DriverContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(CheckWhole(printer_, c), "");
+    CtxReleaseEx(c, kReleaseDestroy);
+  }
 }
 
 }  // namespace

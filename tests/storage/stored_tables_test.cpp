@@ -272,3 +272,65 @@ TEST_F(TablesTest, ResolutionLockTakesTheLockedResolution) {
   ItemSetById(ctx_, 10425, 1);
   EXPECT_EQ(StoreLoadAdminLocks(printer_, ctx_), 0);
 }
+
+TEST_F(TablesTest, APendingTableSetIsFinishedOrDroppedByTheNextLoad) {
+  SetTable<FontListEntry>(kItemDeviceFontNum, kItemDeviceFont, 3, [](int i, FontListEntry& e) {
+    e.fontId = i;
+    Name(e.name, u"Old");
+  });
+  ASSERT_EQ(StoreSaveDeviceFonts(printer_, ctx_, 0), 1);
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"PendingTableValues"), &type, nullptr, 0,
+                            &needed),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));  // a finished save leaves none
+
+  // A save that stopped after its pending set: a 2-entry list and its count.
+  std::vector<BYTE> set;
+  auto u32 = [&](DWORD v) {
+    for (int i = 0; i < 4; ++i) set.push_back(static_cast<BYTE>(v >> (8 * i)));
+  };
+  auto value = [&](const std::u16string& name, const std::vector<BYTE>& bytes) {
+    set.push_back(static_cast<BYTE>(name.size()));
+    set.push_back(0);
+    for (char16_t ch : name) {
+      set.push_back(static_cast<BYTE>(ch & 0xFF));
+      set.push_back(static_cast<BYTE>(ch >> 8));
+    }
+    u32(REG_BINARY);
+    u32(static_cast<DWORD>(bytes.size()));
+    set.insert(set.end(), bytes.begin(), bytes.end());
+  };
+  std::vector<BYTE> list(2 * sizeof(FontListEntry), 0);
+  for (int i = 0; i < 2; ++i) {
+    FontListEntry e{};
+    e.fontId = 50 + i;
+    Name(e.name, u"New");
+    std::memcpy(list.data() + i * sizeof e, &e, sizeof e);
+  }
+  u32(0x5356505A);  // "ZPVS"
+  u32(2);
+  value(u"DeviceFont", list);
+  value(u"DeviceFontNum", {2, 0});
+  struct Case {
+    const char* what;
+    size_t keep;       // bytes of the set stored
+    LONG expectCount;  // the list the next load sees
+    LONG expectFirstId;
+  };
+  const Case cases[] = {
+      {"garbled: cut short", set.size() - 1, 3, 0},  // dropped; the old list stands
+      {"whole", set.size(), 2, 50},                  // finished: the new list
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(u"PendingTableValues", set.data(), static_cast<DWORD>(c.keep));
+    DriverContext* fresh = Fresh();
+    auto fonts = Table<FontListEntry>(fresh, kItemDeviceFontNum, kItemDeviceFont);
+    ASSERT_EQ(static_cast<LONG>(fonts.size()), c.expectCount);
+    EXPECT_EQ(fonts[0].fontId, c.expectFirstId);
+    CtxReleaseEx(fresh, kReleaseDestroy);
+    EXPECT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"PendingTableValues"), &type, nullptr,
+                              0, &needed),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  }
+}
