@@ -8,6 +8,7 @@
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_store.h"
+#include "win/winspool.h"
 
 namespace jobtest {
 
@@ -23,6 +24,18 @@ std::vector<uint8_t> MakeDevmode(const std::map<unsigned, long>& overrides) {
   for (const auto& [id, v] : overrides) ItemSetById(ctx, static_cast<WORD>(id), v);
   const BYTE* dm = CtxGetDevmode(ctx);
   if (dm) out.assign(dm, dm + kDmTotalSize);
+  // A public field the test sets is one the application asks for: marked
+  // in dmFields, as the driver takes only marked public fields.
+  const std::map<unsigned, DWORD> publicFields = {{7, DM_ORIENTATION}, {8, DM_PAPERSIZE},
+                                                  {12, DM_COPIES},     {13, DM_DEFAULTSOURCE},
+                                                  {14, DM_PRINTQUALITY}, {15, DM_COLOR}};
+  if (!out.empty()) {
+    DWORD fields = 0;
+    memcpy(&fields, out.data() + kDmOffFields, sizeof(fields));
+    for (const auto& [id, v] : overrides)
+      if (auto f = publicFields.find(id); f != publicFields.end()) fields |= f->second;
+    memcpy(out.data() + kDmOffFields, &fields, sizeof(fields));
+  }
   CtxReleaseEx(ctx, kReleaseDestroy);
   return out;
 }

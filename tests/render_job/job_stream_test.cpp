@@ -2,7 +2,10 @@
 // the graphics library (compiled in) with the built-in model's data file
 // and the output library stand-in. Each stream must equal its reviewed
 // golden byte for byte, and is also checked record by record against what
-// the job calls promise (order, tags, lengths, PJL text, display list).
+// the job calls promise: the order of the spool records, the PJL text of
+// the job name, page header and page end lines, the devmode record, and
+// every page's display list against records built from their layouts
+// (expected_list.h), so a regenerated golden cannot drift from the format.
 //
 // Goldens live in tests/fixtures/render_job/: NAME.prn (the stream) and
 // NAME.dump (its `zema dump` listing, the form people review). After a
@@ -11,10 +14,12 @@
 // and review the .dump diff before committing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "expected_list.h"
 #include "job_printer.h"
 #include "zemadump/stream_dump.h"
 
@@ -76,8 +81,11 @@ std::vector<int> Tags(const std::vector<SpoolRec>& recs) {
 
 std::string Text(const SpoolRec& r) { return std::string(r.payload.begin(), r.payload.end()); }
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
+// Where two byte strings first differ (their common length when one is a
+// prefix of the other).
+size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  return static_cast<size_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
 }
 
 // The display list of page p (0-based): its 245 payloads joined.
@@ -91,50 +99,210 @@ std::vector<uint8_t> PageList(const std::vector<SpoolRec>& recs, int page) {
   return list;
 }
 
+// The page geometry the devmode gives: A4 at 600 dpi with 100-dot margins.
+constexpr uint32_t kWidth = 4760;
+constexpr uint32_t kLength = 6816;
+constexpr uint16_t kDpi = 600;
+
+// The rows of a 1-bit band (white, index 1) with the pixels of black (index
+// 0) cleared; pixels run from the most significant bit, the row's filler
+// bytes are zero.
+Bytes BandBits(uint32_t width, int32_t top, uint32_t rows, int32_t l, int32_t t, int32_t r, int32_t b) {
+  const uint32_t rowBytes = (width + 31) / 32 * 4;
+  Bytes bits(size_t{rowBytes} * rows, 0);
+  for (uint32_t row = 0; row < rows; ++row) {
+    uint8_t* line = &bits[size_t{row} * rowBytes];
+    for (uint32_t x = 0; x < width; ++x) {
+      const int32_t y = top + int32_t(row);
+      const bool black = int32_t(x) >= l && int32_t(x) < r && y >= t && y < b;
+      if (!black) line[x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+  }
+  return bits;
+}
+
 TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
+  using namespace expect;
+  const Bytes kStrokeState = Cat({CosmeticPen(), SolidBrush(), BackMode(2), Rop3(0xCC)});
+  const Bytes kFillState = Cat({SolidBrush(), Colors(0x000000, 0xFFFFFF), BackMode(2), Rop3(0xCC)});
+  const Bytes kBlackStroke = Colors(0x000000, 0xFFFFFF);
+  auto triangle = [](int32_t x) { return Figure{{x, 50}, {Line(450, 50), Line(450, 450)}, true}; };
+  const std::vector<Figure> kTwoFigures = {{{100, 300}, {Bezier({150, 250}, {250, 350}, {300, 300})}, true},
+                                            {{400, 300}, {Line(500, 300), Line(500, 400)}, false}};
+  const std::vector<Figure> kTwoRects = {RectFigure(0, 0, 300, 300), RectFigure(310, 0, 600, 300)};
+
   struct Case {
     const char* name;
     const char* script;
-    std::vector<int> tags;  // the spool records in order
-    int pages;
+    std::map<unsigned, long> items;  // devmode items besides A4 at 600 dpi
+    std::vector<int> tags;           // the spool records in order
+    const char* jobName;             // as the JOBNAME line carries it
+    std::vector<Bytes> pages;        // each page's display list
   };
+  const std::vector<int> kOnePage = {243, 243, 244, 240, 245, 241};
   const Case cases[] = {
-      {"empty_page", "doc name=\"Empty\" job=3\npage\nendpage\n",
-       {243, 243, 244, 240, 245, 241}, 1},
+      {"empty_page", "doc name=\"Empty\" job=3\npage\nendpage\n", {}, kOnePage, "Empty",
+       {Cat({BeginPage(kWidth, kLength, kDpi), EndPage()})}},
       {"lines",
        "doc name=\"Lines\" job=4\npage\n"
        "  pen width=1 color=#000000 ; line 10 10 500 10\n"
        "  pen width=3 color=#FF0000 style=3,1 ; polyline 10 20 200 300 400 20\n"
        "  bezier 100 100 150 50 250 150 300 100\n"
        "endpage\n",
-       {243, 243, 244, 240, 245, 241}, 1},
+       {}, kOnePage, "Lines",
+       {Cat({BeginPage(kWidth, kLength, kDpi), kStrokeState, kBlackStroke,
+             Path(0, {{{10, 10}, {Line(500, 10)}, false}}),
+             // A cosmetic pen is one pixel wide whatever its width; {3, 1}
+             // at 600 dpi is 24 dots on and 8 off.
+             LineWidth(1, 1, 0xFFFFFF00), Colors(0xFF0000, 0xFFFFFF),
+             Path(0, {{{10, 20}, {Line(200, 300), Line(400, 20)}, false}}),
+             Path(0, {{{100, 100}, {Bezier({150, 50}, {250, 150}, {300, 100})}, false}}),
+             EndPage()})}},
+      {"beziers",
+       "doc name=\"Curves\" job=6\npage\n"
+       "  bezier 100 100 150 50 250 150 300 100 350 50 450 150 500 100\n"
+       "  stroke M 100 300 C 150 250 250 350 300 300 Z M 400 300 L 500 300 500 400\n"
+       "  fillmode winding ; fill M 100 500 C 200 400 300 600 400 500 L 400 700 100 700 Z\n"
+       "  fillmode alternate ; fill M 600 500 C 650 450 750 550 800 500 Z M 600 600 L 800 600 700 700 Z\n"
+       "  pen color=#FF0000 ; brush solid color=#0000FF ; strokefill M 100 800 C 200 750 300 850 400 800 L 400 900 Z\n"
+       "endpage\n",
+       {}, kOnePage, "Curves",
+       {Cat({BeginPage(kWidth, kLength, kDpi), kStrokeState, kBlackStroke,
+             Path(0, {{{100, 100},
+                       {Bezier({150, 50}, {250, 150}, {300, 100}), Bezier({350, 50}, {450, 150}, {500, 100})},
+                       false}}),
+             // A stroke with a closed figure among several goes out one
+             // figure a record, each with the whole path's bounds; the
+             // Bezier mark carries on to the line figure.
+             PathPart(0, kTwoFigures, {kTwoFigures[0]}, false),
+             PathPart(0, kTwoFigures, {kTwoFigures[1]}, true),
+             Colors(0x000000, 0xFFFFFF),
+             Path(2, {{{100, 500}, {Bezier({200, 400}, {300, 600}, {400, 500}), Line(400, 700), Line(100, 700)}, true}}),
+             Path(1, {{{600, 500}, {Bezier({650, 450}, {750, 550}, {800, 500})}, true},
+                      {{600, 600}, {Line(800, 600), Line(700, 700)}, true}}),
+             Colors(0x0000FF, 0xFFFFFF, 0xFF0000),
+             Path(3, {{{100, 800}, {Bezier({200, 750}, {300, 850}, {400, 800}), Line(400, 900)}, true}}),
+             EndPage()})}},
+      {"fills",
+       "doc name=\"Fills\" job=7\npage\n"
+       "  brush solid color=#00FF00 ; polygon 10 10 60 10 60 60 10 60\n"
+       "  polygon 100 10 150 10 150 60\n"
+       "  brush solid color=#0000FF ; fillmode winding ; fill M 200 10 L 250 10 250 60 Z\n"
+       "  fillmode alternate ; mix fg=13 bg=11 ; polygon 300 10 350 10 350 60\n"
+       "  mix 7 ; polygon 400 10 450 10 450 60\n"
+       "  mix 13 ; pen color=#FF0000 ; brush solid color=#FFFF00 ; strokefill M 500 10 L 550 10 550 60 Z\n"
+       "  brush null ; polygon 600 10 650 10 650 60\n"
+       "endpage\n",
+       {}, kOnePage, "Fills",
+       {Cat({BeginPage(kWidth, kLength, kDpi), SolidBrush(), Colors(0x00FF00, 0xFFFFFF), BackMode(2), Rop3(0xCC),
+             Path(1, {{{10, 10}, {Line(60, 10), Line(60, 60), Line(10, 60)}, true}}),
+             // The same state again: the path alone.
+             Path(1, {{{100, 10}, {Line(150, 10), Line(150, 60)}, true}}),
+             Colors(0x0000FF, 0xFFFFFF), Path(2, {{{200, 10}, {Line(250, 10), Line(250, 60)}, true}}),
+             // A transparent background carries no background colour.
+             Colors(0x0000FF, {}), BackMode(1), Path(1, {{{300, 10}, {Line(350, 10), Line(350, 60)}, true}}),
+             // R2_XORPEN is ROP3 0x66.
+             Colors(0x0000FF, 0xFFFFFF), BackMode(2), Rop3(0x66),
+             Path(1, {{{400, 10}, {Line(450, 10), Line(450, 60)}, true}}),
+             CosmeticPen(), Rop3(0xCC), Colors(0xFFFF00, 0xFFFFFF, 0xFF0000),
+             Path(3, {{{500, 10}, {Line(550, 10), Line(550, 60)}, true}}), EndPage()})}},
+      {"clipped",
+       "doc name=\"Clipped\" job=8\npage\n"
+       "  clip rects 100 100 400 400 uniq=5 ; polygon 50 50 450 50 450 450\n"
+       "  clip rects 100 100 400 400 uniq=6 ; polygon 60 50 450 50 450 450\n"
+       "  clip rects 0 0 300 300, 310 0 600 300 uniq=7 ; polygon 70 50 450 50 450 450\n"
+       "  polygon 80 50 450 50 450 450\n"
+       "  clip rects 0 0 300 300, 310 0 600 300 uniq=0 ; polygon 90 50 450 50 450 450\n"
+       "  polygon 100 50 450 50 450 450\n"
+       "  clip rects 200 200 300 300 uniq=9 ; line 0 0 500 500\n"
+       "endpage\n"
+       "page\n"
+       "  clip none ; line 0 0 500 500\n"
+       "  clip rects 200 200 300 300 uniq=9 ; line 10 0 500 500\n"
+       "endpage\n",
+       {}, {243, 243, 244, 240, 245, 241, 244, 240, 245, 241}, "Clipped",
+       {Cat({BeginPage(kWidth, kLength, kDpi), kFillState, ClipRect(100, 100, 400, 400), Path(1, {triangle(50)}),
+             // The same rectangle under another id is the clip in force.
+             Path(1, {triangle(60)}),
+             Path(5, kTwoRects), Path(1, {triangle(70)}),
+             Path(1, {triangle(80)}),
+             // A region with id 0 cannot be recognised: sent every time.
+             Path(5, kTwoRects), Path(1, {triangle(90)}),
+             Path(5, kTwoRects), Path(1, {triangle(100)}),
+             CosmeticPen(), ClipRect(200, 200, 300, 300), kBlackStroke,
+             Path(0, {{{0, 0}, {Line(500, 500)}, false}}), EndPage()}),
+        // The printer still holds the last clip of page 1: the first
+        // unclipped drawing resets it.
+        Cat({BeginPage(kWidth, kLength, kDpi), kStrokeState, ClipReset(), kBlackStroke,
+             Path(0, {{{0, 0}, {Line(500, 500)}, false}}), ClipRect(200, 200, 300, 300),
+             Path(0, {{{10, 0}, {Line(500, 500)}, false}}), EndPage()})}},
       {"three_pages",
        "doc name=\"Three \\\"quoted\\\" pages\" job=5\n"
        "page\n  line 0 0 100 100\nendpage\n"
        "page\nendpage\n"
        "page\n  brush solid color=#00FF00 ; polygon 10 10 60 10 60 60 10 60\nendpage\n",
-       {243, 243, 244, 240, 245, 241, 244, 240, 245, 241, 244, 240, 245, 241}, 3},
+       {}, {243, 243, 244, 240, 245, 241, 244, 240, 245, 241, 244, 240, 245, 241}, "Three 'quoted' pages",
+       {Cat({BeginPage(kWidth, kLength, kDpi), kStrokeState, kBlackStroke,
+             Path(0, {{{0, 0}, {Line(100, 100)}, false}}), EndPage()}),
+        Cat({BeginPage(kWidth, kLength, kDpi), EndPage()}),
+        Cat({BeginPage(kWidth, kLength, kDpi), SolidBrush(), Colors(0x00FF00, 0xFFFFFF), BackMode(2), Rop3(0xCC),
+             Path(1, {{{10, 10}, {Line(60, 10), Line(60, 60), Line(10, 60)}, true}}), EndPage()})}},
+      // Raster mode, monochrome, a page 560 dots long: bands of 544 rows
+      // (300 KB of 596-byte rows in whole blocks of 32), so two bands, the
+      // second cut to the page's last 16 rows. The black rectangle spans both.
+      // The rows of each band need a chunk of their own: three 245 records.
+      {"banded",
+       "doc name=\"Banded\" job=9\npage\n"
+       "  polygon 100 500 300 500 300 550 100 550\n"
+       "endpage\n",
+       {{174, 1}, {175, 1}, {15, 1}, {42, 560}}, {243, 243, 244, 240, 245, 245, 245, 241}, "Banded",
+       {Cat({BeginPage(kWidth, 560, kDpi), Rop3(0xCC),
+             BandImage(0, 0, kWidth, 544, BandBits(kWidth, 0, 544, 100, 500, 300, 550)),
+             BandImage(0, 544, kWidth, 16, BandBits(kWidth, 544, 16, 100, 500, 300, 550)), EndPage()})}},
+      // A preview-ready job carries its devmode after the job name.
+      {"preview",
+       "doc name=\"Preview\" job=10\npage\nendpage\n",
+       {{348, 0x100}, {601, 1}, {705, 1}}, {243, 243, 247, 244, 240, 245, 241}, "Preview",
+       {Cat({BeginPage(kWidth, kLength, kDpi), EndPage()})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    jobtest::JobRun r = Play(c.script);
+    jobtest::JobRun r = Play(c.script, c.items);
     ASSERT_TRUE(r.ok) << r.error;
     bool wellFormed = false;
     std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, &wellFormed);
     ASSERT_TRUE(wellFormed);
-    EXPECT_EQ(Tags(recs), c.tags);
-    // The job header starts the job; the job name is the second record.
-    EXPECT_EQ(Text(recs[1]).rfind("@PJL SET JOBNAME = \"", 0), 0u);
-    EXPECT_EQ(Text(recs[1]).substr(Text(recs[1]).size() - 3), "\"\r\n");
-    for (int p = 0; p < c.pages; ++p) {
-      std::vector<uint8_t> list = PageList(recs, p);
-      ASSERT_GE(list.size(), 20u);
-      // 96 first: printable 4760 x 6816 dots at 600 dpi; 97 last.
-      EXPECT_EQ(list[0], 96);
-      EXPECT_EQ(Le32(list, 4), 4760u);
-      EXPECT_EQ(Le32(list, 8), 6816u);
-      EXPECT_EQ(list[list.size() - 4], 97);
+    ASSERT_EQ(Tags(recs), c.tags);
+    // The job header: the data file's JobStart group, from the UEL to the
+    // language switch.
+    EXPECT_EQ(Text(recs[0]).rfind("\x1B%-12345X@PJL\r\n@PJL JOB NAME=\"ZEMA\"\r\n", 0), 0u);
+    const std::string tail = "@PJL ENTER LANGUAGE=ZEMA\r\n";
+    EXPECT_EQ(Text(recs[0]).substr(Text(recs[0]).size() - tail.size()), tail);
+    EXPECT_EQ(Text(recs[1]), std::string("@PJL SET JOBNAME = \"") + c.jobName + "\"\r\n");
+    int page = 0;
+    for (const SpoolRec& rec : recs) {
+      if (rec.tag == 240) {
+        EXPECT_TRUE(rec.payload.empty());
+      } else if (rec.tag == 241) {
+        EXPECT_EQ(Text(rec), "@PJL COMMENT PAGE END\r\n");
+      } else if (rec.tag == 247) {
+        // The job's settings whole: the public part and the private part
+        // the devmode brought.
+        ASSERT_EQ(rec.payload.size(), 1236u);
+        EXPECT_EQ(rec.payload[68] | rec.payload[69] << 8, 220);
+        EXPECT_EQ(rec.payload[70] | rec.payload[71] << 8, 1016);
+        EXPECT_TRUE(std::equal(rec.payload.begin() + 220, rec.payload.end(), devmode_.begin() + 220));
+      } else if (rec.tag == 244) {
+        EXPECT_EQ(Text(rec), "@PJL COMMENT PAGE START\r\n");
+        ASSERT_LT(size_t(page), c.pages.size());
+        const std::vector<uint8_t> list = PageList(recs, page);
+        EXPECT_EQ(list.size(), c.pages[page].size()) << "page " << page + 1;
+        EXPECT_TRUE(list == c.pages[page]) << "page " << page + 1 << ": first difference at +"
+                                           << FirstDifference(list, c.pages[page]);
+        ++page;
+      }
     }
+    EXPECT_EQ(size_t(page), c.pages.size());
     CheckGolden(c.name, r.stream);
   }
 }
