@@ -66,6 +66,7 @@ int NotDisabled(DriverContext*, const ControlRecord*) { return 0; }
 LONG NoDriverId(DriverContext*, const WCHAR*) { return 0; }
 void NoCommonHeader(DriverContext*) {}
 int NoCommonBlock(DriverContext*, BYTE*) { return 1; }
+int NoSettingsFile(DriverContext*, const WCHAR*, DWORD) { return 0; }
 
 constexpr CtxSteps kDefaults = {
     NoInstall,          StoreStepFillDriverName, StoreStepInitLanguage, StoreStepNormalizeName,
@@ -74,7 +75,7 @@ constexpr CtxSteps kDefaults = {
     OrientationLandscape, NoUiFacts,        NoLockJudge,       NoCaution,
     StoreStepResourceDllPath, StoreStepDriverDirFor, ApplyPaperGeometry, NoFreeSize,
     NoValues,           NoJudgeUse,         NotDisabled,       StoreStepDriverIniPath,
-    NoDriverId,         NoCommonHeader,     NoCommonBlock,
+    NoDriverId,         NoCommonHeader,     NoCommonBlock,     NoSettingsFile,
 };
 
 CtxSteps g_steps = kDefaults;

@@ -98,6 +98,9 @@ struct CtxSteps {
   // (a merge); 1, or 0 when a device refresh or an allocation fails.
   // Default: 1, nothing done.
   int (*applyCommonBlock)(DriverContext* ctx, BYTE* workDevmode);
+  // Loads a settings file (a user's quality set) into the items with the
+  // given section flags; 1 when it was read. Default: 0, nothing read.
+  int (*loadSettingsFile)(DriverContext* ctx, const WCHAR* path, DWORD sectionFlags);
 };
 
 // The steps in use (one table per library).

@@ -3,6 +3,8 @@
 // public fields and page items from the setting items.
 #include "settings/dm_defaults.h"
 
+#include <span>
+
 #include "datafile/image_query.h"
 #include "datafile/rule_eval.h"
 #include "settings/build_constants.h"
@@ -23,15 +25,13 @@ constexpr WORD kItemResolutionH = 39;
 constexpr WORD kItemMediaSource = 54;   // the media item dmMediaType follows
 constexpr WORD kItemUiStart = 989;      // wdmUIStart
 
-// Ids 1-6 and 33-37 are the value ids of the resolution pick lists; 17-20
-// the 600-dpi variants (quality modes). Table order matters: the lookups
-// answer the first row that matches.
-constexpr ResolutionEntry kResolutions[] = {
-    {6, 200, 200},   {1, 300, 300},   {2, 400, 400}, {3, 600, 600},   {4, 1200, 1200},
-    {5, 2400, 2400}, {17, 600, 600},  {18, 600, 600}, {19, 600, 600}, {33, 150, 150},
-    {34, 300, 300},  {35, 300, 300},  {36, 600, 600}, {37, 1200, 1200}, {20, 600, 600},
-    {0, 0, 0},
-};
+// The table's rows in order; lookups answer the first row that matches.
+std::span<const ResolutionEntry> Resolutions() {
+  const ResolutionEntry* first = TabGetResolutions();
+  size_t n = 0;
+  while (first[n].id != 0) ++n;
+  return {first, n};
+}
 
 LONG Get(DriverContext* ctx, WORD id) { return static_cast<LONG>(ItemGetById(ctx, id)); }
 
@@ -51,21 +51,21 @@ bool SignatureAndModel(const BYTE* dm, const ModelRecord& m) {
 
 const ResolutionEntry* DmFindResolution(WORD id) {
   if (id == 0) return nullptr;
-  for (const ResolutionEntry& r : kResolutions)
+  for (const ResolutionEntry& r : Resolutions())
     if (r.id == id) return &r;
   return nullptr;
 }
 
 WORD DmResolutionIdOfDpi(WORD x, WORD y) {
   if (x == 0 || y == 0) return 0;
-  for (const ResolutionEntry& r : kResolutions)
+  for (const ResolutionEntry& r : Resolutions())
     if (r.id != 0 && r.xDpi == x && r.yDpi == y) return r.id;
   return 0;
 }
 
 WORD DmResolutionIdOfXDpi(WORD x) {
   if (x == 0) return 0;
-  for (const ResolutionEntry& r : kResolutions)
+  for (const ResolutionEntry& r : Resolutions())
     if (r.id != 0 && r.xDpi == x) return r.id;
   return 0;
 }

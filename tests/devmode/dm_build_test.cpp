@@ -19,7 +19,7 @@
 #include "datafile/rule_eval.h"
 #include "datafile_image/parse_builder.h"
 #include "datafile_image/test_context.h"
-#include "datafile_image/win_files.h"
+#include "model_image.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/dm_defaults.h"
@@ -31,14 +31,6 @@
 using imgtest::ParseBuilder;
 
 namespace {
-
-const DataImage* g_modelImage = nullptr;
-
-BOOL ModelImageStep(DriverContext* ctx) {
-  ctx->image = g_modelImage;
-  return ctx->image && RuleStackAlloc(ctx) == 0;
-}
-void ModelImageUse(DriverContext* ctx) { RuleStackFree(ctx); }
 
 std::string HexRows(const BYTE* p, size_t n) {
   std::string out;
@@ -56,31 +48,8 @@ std::string GoldenPath() {
   return zematest::SourceDir() + "/tests/fixtures/devmode/model_default_devmode.hex";
 }
 
-// Contexts built on the compiled built-in model, as a printer using the
-// model's data file gets them.
-class DmModelDefaults : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ImgSetCompileVocabulary(nullptr);
-    CreateDirectoryW(u"C:\\drv", nullptr);
-    const std::string text = zematest::ReadText(zematest::SourceDir() + "/data/model/ZEMAMODELA.ZPD");
-    ASSERT_TRUE(imgtest::WriteWin(u"C:\\drv\\ZEMA.ZPD", text));
-    g_modelImage = ImgCompileWithVersion(u"C:\\drv\\ZEMA.ZPD", FALSE, u"9.00");
-    ASSERT_NE(g_modelImage, nullptr);
-    CtxStepTable() = CtxStepDefaults();
-    CtxStepTable().loadImage = ModelImageStep;
-    CtxStepTable().freeImageUse = ModelImageUse;
-  }
-  void TearDown() override {
-    CtxCacheExpire(1);
-    CtxStepTable() = CtxStepDefaults();
-    ImgFree(const_cast<DataImage*>(g_modelImage));
-    g_modelImage = nullptr;
-  }
-  DriverContext* Create(WORD type = 0) {
-    return CtxCreateWithFlags(nullptr, nullptr, 0, type, kCtxKindUi, nullptr, nullptr);
-  }
-};
+// Contexts built on the compiled built-in model.
+class DmModelDefaults : public dmtest::ModelImageTest {};
 
 TEST_F(DmModelDefaults, DevmodeMatchesTheGolden) {
   DriverContext* ctx = Create();

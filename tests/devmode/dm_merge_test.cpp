@@ -1,0 +1,338 @@
+// The devmode merge on the built-in model: the flag gate, the public-field
+// scenarios (paper and custom size, scale, copies, print quality, form
+// name), the three classes of private part, the protected bytes, the duplex
+// class mapping, and the order in which the feature modules hear of it.
+#include "settings/dm_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datafile_image/test_context.h"
+#include "model_image.h"
+#include "settings/devmode_layout.h"
+#include "settings/dm_defaults.h"
+#include "settings/env_flags.h"
+#include "settings/item_store.h"
+#include "settings/modules.h"
+#include "win/winspool.h"
+
+namespace {
+
+std::vector<std::string> g_events;
+
+LONG RecordEvent(DriverContext*, LONG event, void*, void*) {
+  g_events.push_back("ev" + std::to_string(event));
+  return 0;
+}
+LONG RecordCommand(DriverContext*, WORD command, void*) {
+  g_events.push_back("cmd" + std::to_string(command));
+  return 0;
+}
+const FeatureModule kRecorder[1] = {{0, nullptr, RecordCommand, nullptr, RecordEvent}};
+
+using Devmode = std::vector<BYTE>;
+
+class DmMergeTest : public dmtest::ModelImageTest {
+ protected:
+  void SetUp() override {
+    dmtest::ModelImageTest::SetUp();
+    ModSetTable(kRecorder, 1);
+    ctx_ = Create();
+    ASSERT_NE(ctx_, nullptr);
+    g_events.clear();
+  }
+  void TearDown() override {
+    CtxReleaseEx(ctx_, kReleaseDestroy);
+    ModSetTable(nullptr, 0);
+    dmtest::ModelImageTest::TearDown();
+  }
+  // The context's own devmode as an application would hand it back.
+  Devmode Own() { return Devmode(ctx_->settings, ctx_->settings + kDmTotalSize); }
+  BYTE* Dm() { return ctx_->settings; }
+  LONG Short(uint32_t off) { return DmLoadI16(Dm(), off); }
+  DWORD Fields() { return DmLoadU32(Dm(), kDmOffFields); }
+  static void Put(Devmode& d, uint32_t off, int16_t v) { DmStoreU16(d.data(), off, static_cast<uint16_t>(v)); }
+  static void SetFields(Devmode& d, DWORD f) { DmStoreU32(d.data(), kDmOffFields, f); }
+  BOOL Merge(const Devmode& in, DWORD flags = kMergeInBuffer) { return DmMergeInput(ctx_, in.data(), flags); }
+  // The recorded events of interest, in order.
+  std::vector<std::string> Events(std::initializer_list<const char*> keep) {
+    std::vector<std::string> out;
+    for (const std::string& e : g_events)
+      for (const char* k : keep)
+        if (e == k) out.push_back(e);
+    return out;
+  }
+
+  DriverContext* ctx_ = nullptr;
+};
+
+TEST_F(DmMergeTest, FlagsWithoutAnInputBitChangeNothing) {
+  Devmode in = Own();
+  Put(in, kDmOffCopies, 7);
+  SetFields(in, DM_COPIES);
+  for (DWORD flags : {DWORD{0}, DWORD{kMergeOutBuffer}}) {
+    const Devmode before = Own();
+    ASSERT_TRUE(DmMergeInput(ctx_, in.data(), flags));
+    EXPECT_EQ(Own(), before) << flags;
+  }
+  EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(DmMergeTest, NullInputRevalidatesTheContextsOwnSettings) {
+  DmStoreU16(Dm(), kDmOffScale, 5000);
+  DmStoreU32(Dm(), kDmOffFields, Fields() | DM_SCALE);
+  DmStoreU16(Dm(), kDmOffCopies, 0);
+  ASSERT_TRUE(DmMergeInput(ctx_, nullptr, kMergeInBuffer));
+  EXPECT_EQ(Short(kDmOffScale), 100);
+  EXPECT_EQ(Fields() & DM_SCALE, 0u);
+  EXPECT_EQ(Short(kDmOffCopies), 1);
+  EXPECT_EQ(Events({"ev36", "ev13", "cmd124", "ev52"}),
+            (std::vector<std::string>{"ev36", "ev13", "cmd124", "ev52"}));
+}
+
+TEST_F(DmMergeTest, PublicFieldScenarios) {
+  struct Case {
+    const char* what;
+    DWORD fields;
+    uint32_t off;
+    int16_t value;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {"scale 0", DM_SCALE, kDmOffScale, 0, 100},
+      {"scale 1001", DM_SCALE, kDmOffScale, 1001, 100},
+      {"scale 150", DM_SCALE, kDmOffScale, 150, 150},
+      {"copies 1000", DM_COPIES, kDmOffCopies, 1000, 1},
+      {"copies 999", DM_COPIES, kDmOffCopies, 999, 999},
+      {"copies 0", DM_COPIES, kDmOffCopies, 0, 1},
+      {"quality -3", DM_PRINTQUALITY, kDmOffPrintQuality, -3, 600},
+      {"quality 600", DM_PRINTQUALITY, kDmOffPrintQuality, 600, 600},
+      {"orientation 2", DM_ORIENTATION, kDmOffOrientation, 2, 2},
+      {"orientation 9", DM_ORIENTATION, kDmOffOrientation, 9, 1},
+      {"colour 7", DM_COLOR, kDmOffColor, 7, 1},
+      {"TrueType 9", DM_TTOPTION, kDmOffTTOption, 9, 3},
+      {"paper -1", DM_PAPERSIZE, kDmOffPaperSize, -1, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Devmode in = Own();
+    Put(in, c.off, c.value);
+    SetFields(in, c.fields);
+    ASSERT_TRUE(Merge(in));
+    EXPECT_EQ(Short(c.off), c.expected);
+    // The merged devmode never advertises a scale.
+    EXPECT_EQ(Fields() & DM_SCALE, 0u);
+  }
+  // dmYResolution follows the merged print quality.
+  EXPECT_EQ(Short(kDmOffYResolution), Short(kDmOffPrintQuality));
+}
+
+TEST_F(DmMergeTest, PaperSizeOfTheDataFileBringsItsDimensions) {
+  Devmode in = Own();
+  Put(in, kDmOffPaperSize, 1);  // Letter
+  Put(in, kDmOffPaperLength, 1234);
+  SetFields(in, DM_PAPERSIZE);
+  ASSERT_TRUE(Merge(in));
+  EXPECT_EQ(Short(kDmOffPaperSize), 1);
+  EXPECT_EQ(Short(kDmOffPaperWidth), 2159);
+  EXPECT_EQ(Short(kDmOffPaperLength), 2794);
+  EXPECT_EQ(Fields() & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH), DWORD{DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH} & Fields());
+  EXPECT_NE(Fields() & DM_PAPERSIZE, 0u);
+}
+
+TEST_F(DmMergeTest, Paper256WithSizesTakesTheCustomPathUnlessItem85) {
+  Devmode in = Own();
+  Put(in, kDmOffPaperSize, 256);
+  Put(in, kDmOffPaperLength, 1500);
+  Put(in, kDmOffPaperWidth, 1000);
+  SetFields(in, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
+  ASSERT_TRUE(Merge(in));
+  EXPECT_EQ(Short(kDmOffPaperSize), 256);
+  EXPECT_EQ(Short(kDmOffPaperLength), 1500);
+  EXPECT_EQ(Short(kDmOffPaperWidth), 1000);
+  EXPECT_EQ(Fields() & (DM_PAPERLENGTH | DM_PAPERWIDTH), DWORD{DM_PAPERLENGTH | DM_PAPERWIDTH});
+  EXPECT_EQ(Events({"ev44"}), std::vector<std::string>{"ev44"});
+
+  // Item 85 (a private item, so the input's own counts): the same input is
+  // a plain paper size.
+  g_events.clear();
+  ItemWriteIn(in.data(), ItemFindById(ctx_, 85), 1);
+  ASSERT_TRUE(Merge(in));
+  EXPECT_EQ(Short(kDmOffPaperSize), 256);
+  EXPECT_EQ(Fields() & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
+  EXPECT_NE(Fields() & DM_PAPERSIZE, 0u);
+  EXPECT_TRUE(Events({"ev44"}).empty());
+}
+
+TEST_F(DmMergeTest, FormNameIsTakenOnlyOverANamedFormAndAlwaysTerminated) {
+  Devmode in = Own();
+  SetFields(in, DM_FORMNAME);
+  // 32 characters with no terminator.
+  for (uint32_t i = 0; i < kDmFormNameChars; ++i) DmStoreU16(in.data(), kDmOffFormName + 2 * i, 'X');
+  std::memset(Dm() + kDmOffFormName, 0, 64);
+  ASSERT_TRUE(Merge(in));
+  EXPECT_EQ(DmLoadU16(Dm(), kDmOffFormName), 0) << "ignored over an empty form name";
+  EXPECT_EQ(Fields() & DM_FORMNAME, 0u);
+
+  DmStoreU16(Dm(), kDmOffFormName, 'A');
+  ASSERT_TRUE(Merge(in));
+  EXPECT_NE(Fields() & DM_FORMNAME, 0u);
+  EXPECT_EQ(DmLoadU16(Dm(), kDmOffFormName + 2 * 30), 'X');
+  EXPECT_EQ(DmLoadU16(Dm(), kDmOffFormName + 2 * 31), 0) << "cut to 31 and terminated";
+}
+
+TEST_F(DmMergeTest, PrivatePartByClass) {
+  constexpr WORD kProbe = 399;  // a private item the repair pass keeps at 1..9
+  struct Case {
+    const char* what;
+    uint32_t version;
+    uint32_t signature;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"current", 322, kDmPrivSignature, true},
+      {"newer minor", 325, kDmPrivSignature, true},
+      {"older minor: stepped up", 320, kDmPrivSignature, true},
+      {"older major: foreign", 222, kDmPrivSignature, false},
+      {"other driver", 322, 0x12345678, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetById(ctx_, kProbe, 3);
+    Devmode in = Own();
+    SetFields(in, 0);
+    ItemRecord* rec = ItemFindById(ctx_, kProbe);
+    ItemWriteIn(in.data(), rec, 7);
+    DmStoreU32(in.data(), kDmOffPrivVersion, c.version);
+    DmStoreU32(in.data(), kDmOffPrivSignature, c.signature);
+    ASSERT_TRUE(Merge(in));
+    EXPECT_EQ(ItemGetById(ctx_, kProbe), c.taken ? 7 : 3);
+    EXPECT_TRUE(DmPrivateIsSameLayout(Dm()));
+    // A newer version of this model is taken as it is; everything else
+    // leaves the build's own version.
+    EXPECT_EQ(DmGetPrivVersion(Dm()), c.version == 325 ? 325u : 322u);
+  }
+}
+
+TEST_F(DmMergeTest, ProtectedBytesSurviveAHostileInput) {
+  DmSetEnvFlag(Dm(), EnvFlag::kAdmin, 0);
+  DmSetEnvFlag(Dm(), EnvFlag::kReadOnly, 1);
+  DmSetFrontFunc(Dm(), 0x11223344);
+  const Devmode before = Own();
+  Devmode in = Own();
+  std::memset(in.data() + kDmOffEnvFlags, 0xFF, kDmEnvFlagCount);
+  DmSetFrontFunc(in.data(), 0xFFFFFFFF);
+  ASSERT_TRUE(Merge(in));
+  for (EnvFlag f : {EnvFlag::kUserDefault, EnvFlag::kOsLevel, EnvFlag::kDefaultZstOk, EnvFlag::kAdminUserCode,
+                    EnvFlag::kBidiValid, EnvFlag::kReadOnly, EnvFlag::kConnection, EnvFlag::kPrinterDefaults,
+                    EnvFlag::kTerminalServer, EnvFlag::kAdmin, EnvFlag::kBidiFunc})
+    EXPECT_EQ(DmGetEnvFlag(Dm(), f), DmGetEnvFlag(before.data(), f)) << static_cast<int>(f);
+  EXPECT_EQ(DmGetFrontFunc(Dm()), 0x11223344u);
+}
+
+TEST_F(DmMergeTest, NotificationBitsKeptOnlyWithTheirFlag) {
+  DmStoreU32(Dm(), kDmOffSupportFunc2, 0x1);
+  Devmode in = Own();
+  DmStoreU32(in.data(), kDmOffSupportFunc2, 0xF2);
+  ASSERT_TRUE(Merge(in, kMergeInBuffer | kMergeKeepNotify));
+  EXPECT_EQ(DmGetSupportFunc2Select(Dm()) & 0xFF, 0xF1u);
+  in = Own();
+  DmStoreU32(in.data(), kDmOffSupportFunc2, 0x2);
+  ASSERT_TRUE(Merge(in));
+  EXPECT_EQ(DmGetSupportFunc2Select(Dm()) & 0x3, 0x2u);
+}
+
+TEST_F(DmMergeTest, ModulesHearOfOneMergeInOrder) {
+  Devmode in = Own();
+  Put(in, kDmOffPaperSize, 256);
+  Put(in, kDmOffPaperLength, 1500);
+  Put(in, kDmOffPaperWidth, 1000);
+  Put(in, kDmOffPrintQuality, 700);  // rejected: the modules may answer
+  SetFields(in, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PRINTQUALITY);
+  ASSERT_TRUE(Merge(in, kMergeInBuffer | kMergePrompt));
+  EXPECT_EQ(Events({"ev60", "ev59", "ev44", "ev32", "ev36", "ev13", "cmd124", "ev52", "ev53"}),
+            (std::vector<std::string>{"ev44", "ev32", "ev32", "ev36", "ev13", "cmd124", "ev52", "ev53"}))
+      << "event 32 for the print quality, then for the resolution item";
+}
+
+TEST_F(DmMergeTest, FlagsStayInTheWorkAreaForLaterSteps) {
+  const DWORD flags = kMergeInBuffer | 0x80000;
+  ASSERT_TRUE(DmMergeInput(ctx_, nullptr, flags));
+  EXPECT_EQ(CtxWork(ctx_)->mergeFlags, flags);
+  EXPECT_EQ(ItemGetById(ctx_, 1010), 0);
+  ASSERT_TRUE(DmMergeInput(ctx_, nullptr, kMergeInBuffer | kMergePrompt));
+  EXPECT_EQ(ItemGetById(ctx_, 1010), 1);
+}
+
+TEST_F(DmMergeTest, SmallerFormsContributeTheirPublicPart) {
+  // A 3.51-form devmode (188 bytes) of this driver: copies and orientation
+  // come through, the private part of the context stays sound.
+  Devmode in(188 + kDmPrivateSize, 0);
+  DmStoreU16(in.data(), kDmOffSpecVersion, 0x320);
+  DmStoreU16(in.data(), kDmOffSize, 188);
+  DmStoreU16(in.data(), kDmOffDriverExtra, 0);
+  Put(in, kDmOffCopies, 4);
+  Put(in, kDmOffOrientation, 2);
+  SetFields(in, DM_COPIES | DM_ORIENTATION);
+  ASSERT_TRUE(Merge(in));
+  EXPECT_EQ(Short(kDmOffCopies), 4);
+  EXPECT_EQ(Short(kDmOffOrientation), 2);
+  EXPECT_EQ(DmLoadU16(Dm(), kDmOffSize), kDmPublicSize);
+  EXPECT_TRUE(DmPrivateIsCurrent(Dm()));
+}
+
+// Without a data image no item is repaired after the merge, so the steps'
+// own writes can be seen.
+class DmMergeNoImageTest : public ContextTest {
+ protected:
+  Devmode Own() { return Devmode(ctx_->settings, ctx_->settings + kDmTotalSize); }
+  BYTE* Dm() { return ctx_->settings; }
+};
+
+TEST_F(DmMergeNoImageTest, DuplexClassMapping) {
+  struct Case {
+    int16_t duplex, orientation;
+    LONG select, type;          // items 58 and 94 before
+    LONG selectAfter, typeAfter;
+  };
+  const Case cases[] = {
+      {2, 2, 1, 18, 1, 17},  // long edge in landscape wants class A
+      {2, 2, 1, 22, 1, 20},
+      {2, 2, 1, 3, 1, 1},
+      {3, 1, 1, 19, 1, 17},
+      {2, 1, 1, 17, 1, 19},  // short edge in portrait wants class B
+      {2, 1, 1, 20, 1, 22},
+      {2, 1, 1, 1, 1, 3},
+      {2, 1, 1, 21, 1, 21},  // already in class B
+      {3, 1, 0, 5, 1, 1},    // duplex off: switched on with the class default
+      {2, 1, 0, 5, 1, 3},
+      {1, 1, 1, 17, 0, 17},  // simplex switches it off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.duplex << "/" << c.orientation << " " << c.select << "," << c.type);
+    DmStoreU16(Dm(), kDmOffDuplex, c.duplex);
+    DmStoreU16(Dm(), kDmOffOrientation, c.orientation);
+    DmStoreU32(Dm(), kDmOffFields, DM_DUPLEX);
+    ItemSetById(ctx_, 58, c.select);
+    ItemSetById(ctx_, 94, c.type);
+    const Devmode in = Own();
+    DmApplyPublicFields(Dm(), in.data(), ctx_);
+    EXPECT_EQ(ItemGetById(ctx_, 58), c.selectAfter);
+    EXPECT_EQ(ItemGetById(ctx_, 94), c.typeAfter);
+  }
+}
+
+TEST_F(DmMergeNoImageTest, CustomSizeGoesIntoTheFreeSizeItemsInDots) {
+  Devmode in = Own();
+  DmStoreU16(in.data(), kDmOffPaperSize, 256);
+  DmStoreU16(in.data(), kDmOffPaperLength, 1500);
+  DmStoreU16(in.data(), kDmOffPaperWidth, 1000);
+  DmStoreU32(in.data(), kDmOffFields, DM_PAPERLENGTH | DM_PAPERWIDTH);
+  ASSERT_TRUE(DmMergeInput(ctx_, in.data(), kMergeInBuffer));
+  EXPECT_EQ(ItemGetById(ctx_, 341), 7086);  // 150 mm at 1200 dpi
+  EXPECT_EQ(ItemGetById(ctx_, 340), 4724);  // 100 mm
+}
+
+}  // namespace
