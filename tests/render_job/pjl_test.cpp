@@ -164,12 +164,13 @@ TEST_F(PjlTest, ShiftMarginsFollowTheShiftDirection) {
   ASSERT_TRUE(xKey && yKey);
   ASSERT_EQ(ItemFindById(ctx_, 96)->attribute, 9);
   ASSERT_EQ(ItemFindById(ctx_, 97)->attribute, 10);
+  uint16_t xDivisor = 1;
   auto build = [&](ParseBuilder& b) {
     for (auto [key, id, name] : {std::tuple{xKey, WORD{96}, "X="}, std::tuple{yKey, WORD{97}, " Y="}}) {
       DfUiRecord* r = b.Feature(key, id, kUiNumeric);
       b.Numeric(r, 0, -500, 500);
       b.Data(r)->numeric->scaleNumerator = 1;
-      b.Data(r)->numeric->scaleDenominator = 1;
+      b.Data(r)->numeric->scaleDenominator = id == 96 ? xDivisor : 1;
       b.Commands(r, name, "");
     }
     JobStart(b, ParseBuilder::List(0, {ParseBuilder::Node(kCmdFeature, xKey),
@@ -185,6 +186,11 @@ TEST_F(PjlTest, ShiftMarginsFollowTheShiftDirection) {
     ItemSetById(ctx_, 95, dir);
     EXPECT_EQ(Generate(build), expected) << "direction " << dir;
   }
+  // A zero divisor from the data file gives no offset: that feature writes
+  // nothing and the walk goes on.
+  xDivisor = 0;
+  ItemSetById(ctx_, 95, 1);
+  EXPECT_EQ(Generate(build), " Y=50");
 }
 
 TEST_F(PjlTest, DateLineWithAFixedClock) {
