@@ -281,7 +281,8 @@ const WCHAR* StorePrinterSection(DriverContext* ctx, WCHAR* buffer) {
 }
 
 int StoreModelHasCustomMedia(DriverContext* ctx) {
-  return SysIsSwitchOn(5) && SysIsFeatureBuilt(12) && CtxHasModelFlag(ctx, 1) ? 1 : 0;
+  constexpr bool kBuilt = SysIsSwitchOn(5) != FALSE && SysIsFeatureBuilt(12) != FALSE;
+  return kBuilt && CtxHasModelFlag(ctx, 1) ? 1 : 0;
 }
 
 int StoreIsCustomMediaItem(DriverContext* ctx, const ItemRecord* rec) {

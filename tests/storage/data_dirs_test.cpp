@@ -3,7 +3,10 @@
 // system, builders that refuse to truncate, and connection names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "plat/identity.h"
@@ -19,6 +22,7 @@
 #include "win/files.h"
 #include "win/registry.h"
 #include "win/wcrt.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -75,6 +79,17 @@ TEST_F(DataDirsTest, MachineFolderPrecedence) {
 TEST_F(DataDirsTest, PrinterIniLiesWhereTheSystemWantsIt) {
   const std::u16string ini = Str(ctx_->model->printerIniName);
   EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"C:\\_zema\\" + ini);
+  // A connection keeps it in the client folder its printer data names, when
+  // that folder exists; else in the machine folder.
+  const WCHAR client[] = u"C:\\Client";
+  PrnSetString(printer_, client, sizeof client, u"_ZEMADirectoryClient");
+  PRINTER_INFO_2W info{};
+  info.pServerName = const_cast<LPWSTR>(u"\\\\server");
+  info.pPrinterName = const_cast<LPWSTR>(u"\\\\server\\Office Printer");
+  EXPECT_EQ(Str(PathGetPrinterIniFromInfo(ctx_, &info, nullptr)), u"C:\\_zema\\" + ini);
+  CreateDirectoryW(client, nullptr);
+  EXPECT_EQ(Str(PathGetPrinterIniFromInfo(ctx_, &info, nullptr)), u"C:\\Client\\_zema\\" + ini);
+  EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"C:\\_zema\\" + ini);  // the local printer
   // A terminal server keeps it in the per-user folder, except while installing.
   PlatSetConfigValue("os", "major", "5");
   PlatSetConfigValue("os", "minor", "1");
@@ -165,6 +180,29 @@ TEST_F(DataDirsTest, LocalPrinterNamesAndDriverName) {
   WCHAR small[5] = u"keep";
   PrnGetNameFor(printer_, small, 5);  // not shorter than the buffer: nothing copied
   EXPECT_EQ(Str(small), u"keep");
+
+  // A driver name the 260-character buffer cannot hold is refused, and the
+  // build's fallback name stands in; nothing is written past the buffer.
+  const std::string record = zematest::Root() + "/spooler/printers/office%20printer/printer.ini";
+  std::string text = zematest::ReadText(record);
+  const size_t at = text.find("DriverName=");
+  ASSERT_NE(at, std::string::npos);
+  const size_t end = text.find('\n', at);
+  text.replace(at, end - at, "DriverName=" + std::string(300, 'D'));
+  ASSERT_TRUE(zematest::WriteText(record, text));
+  DWORD needed = 0;
+  GetPrinterW(printer_, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(printer_, 2, info.data(), needed, &needed));
+  ASSERT_EQ(Str(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDriverName).size(), 300u);
+  struct Guarded {
+    WCHAR name[kPathChars];
+    WCHAR guard[8];
+  } out{};
+  std::fill(std::begin(out.guard), std::end(out.guard), u'#');
+  PrnGetDriverNameFor(printer_, out.name);
+  EXPECT_EQ(Str(out.name), Str(TabGetModelRecord()->fallbackDriverName));
+  EXPECT_EQ(std::u16string(out.guard, 8), u"########");
 }
 
 TEST(IniKeepTime, WritesAndPutsTheTimeBack) {

@@ -571,4 +571,72 @@ TEST_F(StoreTest, ASaveKilledAtAnyPointLeavesEachStoreOldOrNew) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Text buffers and the alternate key.
+
+TEST_F(StoreTest, TextBuffersRoundTripAsRegSzAndInIni) {
+  // No catalogue item is a text buffer; give one such a type for the test.
+  ItemRecord* rec = ItemFindById(ctx_, 953);  // wdmOvlPath
+  const uint32_t savedDesc = rec->desc;
+  const WCHAR* savedKey = rec->storageKey;
+  rec->storageKey = u"TestBuffer";
+  const WCHAR* ini = PathGetPrinterIni(ctx_);
+  struct Case {
+    unsigned type;
+    bool ansi;  // type 14 keeps ANSI text in the item
+  };
+  for (const Case& c : {Case{13, false}, Case{14, true}, Case{15, false}}) {
+    SCOPED_TRACE(c.type);
+    rec->desc = ItemMakeDesc(520, c.type, ItemRegion::kUser);
+    BYTE* value = ItemValueAddress(ctx_, rec);
+    std::vector<BYTE> want(520, 0);
+    if (c.ansi) {
+      std::memcpy(want.data(), "C:\\ansi\\path", 12);
+    } else {
+      const std::u16string text = u"C:\\wide\\é";  // within the ANSI code page of the INI
+      std::memcpy(want.data(), text.data(), text.size() * 2);
+    }
+    std::memcpy(value, want.data(), 520);
+    ASSERT_EQ(StoreWriteItemPrinterData(printer_, ctx_, rec), 1);
+    DWORD type = 0;
+    std::vector<BYTE> raw;
+    ASSERT_TRUE(Raw(u"TestBuffer", &type, &raw));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(raw.size(), 520u);
+    EXPECT_EQ(raw[0], 'C');
+    EXPECT_EQ(raw[1], 0);  // wide text whatever the item keeps
+    std::memset(value, 0xEE, 520);
+    ASSERT_EQ(StoreReadItemPrinterData(printer_, ctx_, rec, 0, nullptr), 1);
+    EXPECT_EQ(std::vector<BYTE>(value, value + 520), want);
+
+    ASSERT_EQ(StoreWriteItemIni(printer_, ctx_, rec, ini, nullptr, nullptr), 1);
+    std::memset(value, 0xEE, 520);
+    ASSERT_EQ(StoreReadItemIni(ctx_, rec, ini, nullptr, nullptr), 1);
+    EXPECT_EQ(std::vector<BYTE>(value, value + 520), want);
+  }
+  rec->desc = savedDesc;
+  rec->storageKey = savedKey;
+}
+
+TEST_F(StoreTest, AlternateKeyIsTheItemsName) {
+  ItemRecord* rec = ItemFindById(ctx_, 10274);  // key "Other", name "zdmOther"
+  ItemSetString(ctx_, rec, u"by name");
+  ASSERT_EQ(StoreWriteItemAltKey(printer_, ctx_, rec), 1);
+  DWORD type = 0;
+  std::vector<BYTE> raw;
+  EXPECT_TRUE(Raw(u"zdmOther", &type, &raw));
+  EXPECT_FALSE(Raw(u"Other", &type, &raw));
+  EXPECT_EQ(Str(rec->storageKey), u"Other");  // the record keeps its own key
+  ItemSetString(ctx_, rec, u"changed");
+  ASSERT_EQ(StoreReadItemAltKey(printer_, ctx_, rec), 1);
+  WCHAR text[40] = {};
+  ItemGetString(ctx_, rec, text, 40);
+  EXPECT_EQ(Str(text), u"by name");
+  // An item without a name has no alternate key.
+  ItemRecord unnamed = *rec;
+  unnamed.extra = nullptr;
+  EXPECT_EQ(StoreWriteItemAltKey(printer_, ctx_, &unnamed), 0);
+  EXPECT_EQ(StoreReadItemAltKey(printer_, ctx_, &unnamed), 0);
+}
+
 }  // namespace
