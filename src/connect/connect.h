@@ -28,6 +28,8 @@ int BidiIniClear(DriverContext* ctx);
 int BidiIniSecure(DriverContext* ctx);
 int BidiPrnDataWritable(DriverContext* ctx);
 void BidiRestoreState(DriverContext* ctx);
+// A full device query without the wait dialog; FALSE when it fails.
+BOOL BidiQueryQuiet(DriverContext* ctx);
 
 // Terminal-server connection service: 0 not a terminal server / service
 // off / library missing, 1 the connection flag is already set, 2 import.

@@ -11,6 +11,7 @@ int BidiIniClear(DriverContext*) { return 0; }
 int BidiIniSecure(DriverContext*) { return 0; }
 int BidiPrnDataWritable(DriverContext*) { return 0; }
 void BidiRestoreState(DriverContext*) {}
+BOOL BidiQueryQuiet(DriverContext*) { return FALSE; }
 
 int TsImportState(DriverContext*) { return 0; }
 LONG TsImportByConnectEx(DriverContext*) { return 0; }

@@ -3,6 +3,8 @@
 // is not part of the build; that area replaces the entry's default here.
 #include "settings/context_steps.h"
 
+#include "settings/caps.h"
+#include "settings/common_block.h"
 #include "settings/dm_defaults.h"
 #include "settings/font_tables.h"
 #include "settings/geometry.h"
@@ -60,12 +62,18 @@ void ApplyPaperGeometry(DriverContext* ctx, int which, LONG paper) {
   if (which == 1) GeoSetOutputPaperDots(paper, kGeoItemOutPaper, ctx, ctx->settings);
 }
 void NoFreeSize(DriverContext*, int) {}
-int NoValues(DriverContext*, WORD, LONG*, int) { return 0; }
+// The capability back end answers: the count, or 0 when the values did not
+// fit the buffer given (nothing is written then).
+int CapsValues(DriverContext* ctx, WORD id, LONG* values, int capacity) {
+  DWORD n = 0;
+  const int r = CapsGetAvailableValues(ctx, id, capacity > 0 ? static_cast<DWORD>(capacity) : 0,
+                                       values, &n);
+  if (r == kCapsValuesNoMemory || (values != nullptr && r != kCapsValuesDone)) return 0;
+  return static_cast<int>(n);
+}
 int NoJudgeUse(DriverContext*, const ControlRecord*, int) { return 0; }
 int NotDisabled(DriverContext*, const ControlRecord*) { return 0; }
 LONG NoDriverId(DriverContext*, const WCHAR*) { return 0; }
-void NoCommonHeader(DriverContext*) {}
-int NoCommonBlock(DriverContext*, BYTE*) { return 1; }
 int NoSettingsFile(DriverContext*, const WCHAR*, DWORD) { return 0; }
 
 constexpr CtxSteps kDefaults = {
@@ -74,8 +82,8 @@ constexpr CtxSteps kDefaults = {
     NoAdminPush,        FreeLiveFontTables, NoDefaultFontTable, FreePresetBuffers,
     OrientationLandscape, NoUiFacts,        NoLockJudge,       NoCaution,
     StoreStepResourceDllPath, StoreStepDriverDirFor, ApplyPaperGeometry, NoFreeSize,
-    NoValues,           NoJudgeUse,         NotDisabled,       StoreStepDriverIniPath,
-    NoDriverId,         NoCommonHeader,     NoCommonBlock,     NoSettingsFile,
+    CapsValues,         NoJudgeUse,         NotDisabled,       StoreStepDriverIniPath,
+    NoDriverId,         CommonWriteHeader,  CommonApply,       NoSettingsFile,
 };
 
 CtxSteps g_steps = kDefaults;

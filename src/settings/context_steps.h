@@ -76,8 +76,9 @@ struct CtxSteps {
   void (*applyPaper)(DriverContext* ctx, int which, LONG paper);
   // Loads free size n (0-9) into the current free-size items. Default: nothing.
   void (*loadFreeSize)(DriverContext* ctx, int n);
-  // Values of an item that survive the rules: the count, writing up to
-  // capacity values when values is non-null. Default: 0.
+  // Values of an item that survive the rules: the count, writing the values
+  // when values is non-null and capacity holds them all (else 0).
+  // Default: the available values of the capability back end (caps.h).
   int (*availableValues)(DriverContext* ctx, WORD id, LONG* values, int capacity);
   // 1 when a judge of the control's feature (caution judges, or disable
   // judges when disable is 1) names an item carrying the change mark.
@@ -92,11 +93,11 @@ struct CtxSteps {
   // the driver name. Default: 0.
   LONG (*driverIdFromIni)(DriverContext* ctx, const WCHAR* path);
   // Writes the header of the common settings block into the context's
-  // devmode (end of the full defaults). Default: nothing.
+  // devmode (end of the full defaults). Default: CommonWriteHeader.
   void (*writeCommonHeader)(DriverContext* ctx);
   // Translates the common settings block of a work devmode into its items
   // (a merge); 1, or 0 when a device refresh or an allocation fails.
-  // Default: 1, nothing done.
+  // Default: CommonApply (common_block.h).
   int (*applyCommonBlock)(DriverContext* ctx, BYTE* workDevmode);
   // Loads a settings file (a user's quality set) into the items with the
   // given section flags; 1 when it was read. Default: 0, nothing read.
