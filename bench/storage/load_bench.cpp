@@ -1,6 +1,6 @@
 // Benchmark of StoreLoadAll on a printer of the built-in model whose stored
-// settings exist (printer data, INI file, font tables): the time of one load
-// and the files opened per load. The stand-in OS keeps printer data and INI
+// settings exist (printer data, INI file, font tables from the model's data
+// file): the time of one load and the files opened per load. The stand-in OS keeps printer data and INI
 // files as real files, so the open count shows how often a load goes to
 // disk; it is counted by wrapping the C library's open calls.
 #include <benchmark/benchmark.h>
@@ -10,9 +10,15 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <fstream>
 
+#include "datafile/data_file_path.h"
+#include "datafile/image_cache.h"
+#include "datafile/rule_eval.h"
 #include "plat/plat.h"
+#include "settings/build_constants.h"
 #include "settings/context.h"
+#include "settings/context_steps.h"
 #include "settings/item_store.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
@@ -41,12 +47,37 @@ namespace {
 
 constexpr WCHAR kDriver[] = u"TERVOX MODELC ZEMA";
 constexpr WCHAR kPrinter[] = u"Bench Printer";
+constexpr WCHAR kDataFile[] = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\ZEMA.ZPD";
+
+// Contexts load the printer's data image, as the libraries' creation does.
+BOOL LoadImageStep(DriverContext* ctx) {
+  WCHAR* path = DfGetDataFilePath(ctx->printer);
+  ctx->image = path ? ImgLoadPath(path, ctx->model ? ctx->model->driverVersionText : nullptr)
+                    : nullptr;
+  GlobalFree(reinterpret_cast<HGLOBAL>(path));
+  return ctx->image && RuleStackAlloc(ctx) == 0;
+}
+
+// Copies the built-in model's data file into the driver folder.
+bool InstallDataFile() {
+  char host[4096];
+  if (!PlatMapPath(kDataFile, host, sizeof host)) return false;
+  std::string dir(host);
+  dir.resize(dir.rfind('/'));
+  if (system(("mkdir -p '" + dir + "'").c_str()) != 0) return false;
+  std::ifstream in(STORE_BENCH_MODEL_FILE, std::ios::binary);
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+  return in && out;
+}
 
 HANDLE SetUpPrinter() {
   static HANDLE printer = [] {
     char tmpl[] = "/tmp/zema-store-bench-XXXXXX";
     const char* root = mkdtemp(tmpl);
-    if (!root || !PlatInit(root)) abort();
+    if (!root || !PlatInit(root) || !InstallDataFile()) abort();
+    CtxStepTable().loadImage = LoadImageStep;
+    CtxStepTable().freeImageUse = [](DriverContext* ctx) { RuleStackFree(ctx); };
     DRIVER_INFO_3W di{};
     di.cVersion = 3;
     di.pName = const_cast<LPWSTR>(kDriver);
@@ -67,6 +98,7 @@ HANDLE SetUpPrinter() {
     DirCreateMachineDataFor(h);
     // Store every item once, as a printer in use has them.
     DriverContext* c = CtxCreateBasic(h, nullptr, 0, kCtxKindUi);
+    if (c == nullptr || c->image == nullptr) abort();
     StoreSaveItems(h, c, 2, kStoreSaveForce);
     StoreSaveDocumentItems(h, c);
     CtxReleaseEx(c, kReleaseDestroy);

@@ -307,6 +307,27 @@ TEST_F(StoreTest, TheIniModePassFollowsTheChapterModulesVeto) {
   // Vetoed items keep their stores: device items still go to printer data.
   EXPECT_EQ(ItemFindById(ctx_, 10012)->storage, ItemStorage::kPrinterData);
   EXPECT_EQ(Str(ItemFindById(ctx_, 1160)->storageKey), u"ImageFormNumber");
+  // The INI-mode load follows the same veto: the chapter items are read
+  // under their names, every other item keeps its own store and key.
+  DriverContext* c = Fresh();
+  ItemSetById(c, 996, 0);
+  StoreLoadItems(printer_, c, 3, kStoreModeIni);
+  EXPECT_EQ(ItemGetById(c, 996), 4);
+  EXPECT_EQ(Str(ItemFindById(c, 996)->storageKey), u"wdmChapterNum");
+  EXPECT_EQ(Str(ItemFindById(c, 1160)->storageKey), u"ImageFormNumber");
+  EXPECT_EQ(ItemFindById(c, 10012)->storage, ItemStorage::kPrinterData);
+  CtxReleaseEx(c, kReleaseDestroy);
+}
+
+TEST_F(StoreTest, IniAccessNeedsADriveLetterPath) {
+  ItemRecord* rec = ItemFindById(ctx_, 209);  // PrnMethod
+  ItemSetById(ctx_, 209, 6);
+  for (const WCHAR* path : {u"relative\\zema.ini", u"\\\\server\\share\\zema.ini", u""}) {
+    EXPECT_EQ(StoreWriteItemIni(printer_, ctx_, rec, path, nullptr, nullptr), 1);  // skipped as done
+    EXPECT_EQ(StoreReadItemIni(ctx_, rec, path, nullptr, nullptr), 1);
+  }
+  EXPECT_EQ(ItemGetById(ctx_, 209), 6);
+  EXPECT_EQ(Ini(u"PrnMethod"), u"<missing>");
 }
 
 TEST_F(StoreTest, EmptyIniValueAgainstMissingKey) {
