@@ -4,6 +4,7 @@
 #include "storage/sheet_commit.h"
 
 #include "connect/connect.h"
+#include "settings/common_block.h"
 #include "settings/devmode_layout.h"
 #include "settings/dm_convert.h"
 #include "settings/dm_defaults.h"
@@ -156,8 +157,9 @@ void StoreWriteOutputDevmode(DriverContext* ctx) {
   if (wa == nullptr || ctx->settings == nullptr) return;
   const DWORD fMode = wa->sheet.fMode;
   if ((fMode & (DM_UPDATE | DM_COPY)) == 0) return;
-  // With DM_COPY the common settings block's capability part (items
-  // 702/703) is rebuilt here once its builder exists.
+  // A caller that takes a copy gets the common settings block's capability
+  // part as the settings stand now.
+  if (fMode & DM_COPY) CommonBuildCapsBlock(ctx);
   JcResetItems(ctx, kJcMaskCommitted);
   BYTE* out = wa->sheetDevmodeOut;
   if ((fMode & DM_COPY) || (wa->kind & kCtxKindDocProps)) {

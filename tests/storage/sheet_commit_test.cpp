@@ -28,6 +28,8 @@ constexpr WCHAR kPrinter[] = u"Commit Printer";
 constexpr WORD kItemSort = 61;       // zdmFuncSelectSort: collate copies
 constexpr WORD kItemSortType = 119;  // zdmSortType: its values decide if collation is offered
 constexpr DWORD kCollate = static_cast<DWORD>(DM_COLLATE);
+constexpr WORD kItemCapsBlock = 703;  // the common settings block's capability part
+constexpr size_t kCapsBlockBytes = 32;
 
 // What the common sheet service was told, and whether the printer had
 // been published by then.
@@ -121,6 +123,9 @@ TEST_F(CommitTest, DocumentSheetWritesThePrintersDefaultDevmode) {
   ItemSetById(c, 209, 3);    // PrnMethod: devmode region, also kept in the INI
   ItemSetById(c, 997, -2);   // a user-region item of the INI
   ItemSetById(c, kItemSort, 1);
+  BYTE* caps = ItemValueAddress(c, ItemFindById(c, kItemCapsBlock));
+  ASSERT_NE(caps, nullptr);
+  std::memset(caps, 0, kCapsBlockBytes);
 
   EXPECT_EQ(StoreCommitSheet(c), 1);
   EXPECT_EQ(c->work->sheetApplied, 1);
@@ -131,6 +136,8 @@ TEST_F(CommitTest, DocumentSheetWritesThePrintersDefaultDevmode) {
   // The output is the context's devmode, with collation from item 61.
   EXPECT_EQ(DmLoadU32(out.data(), kDmOffFields) & kCollate, kCollate);
   EXPECT_EQ(DmLoadU16(out.data(), kDmOffCollate), 1);
+  // A copy carries the capability block built for it.
+  EXPECT_NE(std::vector<BYTE>(caps, caps + kCapsBlockBytes), std::vector<BYTE>(kCapsBlockBytes, 0));
   EXPECT_EQ(std::memcmp(out.data() + kDmPublicSize, c->settings + kDmPublicSize,
                         kDmTotalSize - kDmPublicSize),
             0);
