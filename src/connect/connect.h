@@ -37,6 +37,11 @@ int TsImportState(DriverContext* ctx);
 LONG TsImportByConnectEx(DriverContext* ctx);
 BOOL TsGetServerType(HANDLE printer, const WCHAR* printerName, BYTE* serverType);
 void TsClearServerSavedInfo(DriverContext* ctx);
+// One printer-data value of the client's printer through the connection:
+// when its size is the expected size it is stored locally under regType,
+// copied into buffer and 1 is returned; otherwise 0 and nothing changes.
+BOOL TsFetchPrinterDataValue(HANDLE printer, const WCHAR* name, DWORD* type, BYTE* buffer,
+                             DWORD size, DWORD* got, DWORD regType, HANDLE connection);
 
 // Job-control client.
 int JcConnect(DriverContext* ctx);

@@ -20,6 +20,9 @@ BOOL TsGetServerType(HANDLE, const WCHAR*, BYTE* serverType) {
   return FALSE;
 }
 void TsClearServerSavedInfo(DriverContext*) {}
+BOOL TsFetchPrinterDataValue(HANDLE, const WCHAR*, DWORD*, BYTE*, DWORD, DWORD*, DWORD, HANDLE) {
+  return FALSE;
+}
 
 int JcConnect(DriverContext*) { return 0; }
 void JcDisconnect(DriverContext*) {}

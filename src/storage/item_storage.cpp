@@ -127,6 +127,24 @@ bool ReadExact(HANDLE printer, const WCHAR* name, BYTE* buffer, DWORD size, DWOR
   return true;
 }
 
+// One item's value: in terminal-server mode from the client's printer
+// through the connection (which keeps a copy in the local printer data),
+// else from the local printer data. The buffer is zeroed first either way.
+bool ReadItemValue(HANDLE printer, const ItemRecord* rec, BYTE* buffer, DWORD size, int mode,
+                   HANDLE connection) {
+  if ((mode & kStoreModeTerminal) == 0) return ReadExact(printer, rec->storageKey, buffer, size, nullptr);
+  std::memset(buffer, 0, size);
+  DWORD type = 0, got = 0;
+  const DWORD regType = rec->id == kItemLogging ? REG_DWORD : REG_BINARY;
+  if (!TsFetchPrinterDataValue(printer, rec->storageKey, &type, buffer, size, &got, regType,
+                               connection) ||
+      got > size) {
+    std::memset(buffer, 0, size);
+    return false;
+  }
+  return true;
+}
+
 bool IsDriveLetterPath(const WCHAR* path) {
   return path != nullptr && path[0] != 0 && path[1] == u':';
 }
@@ -305,17 +323,14 @@ int StoreIsDeviceConfigItem(const ItemRecord* rec) {
 // ---------------------------------------------------------------------------
 // Printer data.
 
-int StoreReadItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* rec, int /*mode*/,
-                             HANDLE /*connection*/) {
-  // Terminal-server mode would fetch from the client's printer through the
-  // connection service; without that service the local value is the one
-  // there is, so both modes read the printer's own data.
+int StoreReadItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* rec, int mode,
+                             HANDLE connection) {
   if (rec == nullptr || ctx == nullptr) return 0;
   if (rec->storageKey == nullptr) return 1;
   unsigned type = TypeOf(rec);
   if (ItemIsBitType(type)) {
     BYTE raw[4];
-    if (!ReadExact(printer, rec->storageKey, raw, 4, nullptr)) return 0;
+    if (!ReadItemValue(printer, rec, raw, 4, mode, connection)) return 0;
     DWORD v;
     std::memcpy(&v, raw, 4);
     if (ctx->settings) ItemWriteIn(ctx->settings, rec, v != 0 ? 1 : 0);
@@ -324,7 +339,7 @@ int StoreReadItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* rec
   DWORD size = SizeOf(rec);
   if (size == 0) return 0;
   ValueBuffer buf(size);
-  if (!ReadExact(printer, rec->storageKey, buf.data(), size, nullptr)) return 0;
+  if (!ReadItemValue(printer, rec, buf.data(), size, mode, connection)) return 0;
   if (type == 14) {
     // Stored as wide text, kept as ANSI: convert back within the field.
     std::vector<WCHAR> wide(size / sizeof(WCHAR) + 1, 0);

@@ -56,7 +56,8 @@ int StoreSaveDeviceDefaults(HANDLE printer, DriverContext* ctx);
 // Device-region storage-1 items to printer data, storage-2 items to the INI
 // (iniPath, or the printer's INI when null); anything else does nothing.
 int StoreSaveItem(HANDLE printer, DriverContext* ctx, ItemRecord* rec, const WCHAR* iniPath);
-// Reads the value named by the item's key into the item; the item changes
+// Reads the value named by the item's key into the item (in terminal-server
+// mode from the client's printer through the connection); the item changes
 // only when the read succeeds, and a stored value longer than the item
 // fails. A shorter one fills the item from the start with zeros after it.
 int StoreReadItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* rec, int mode,

@@ -179,6 +179,17 @@ TEST_F(StoreTest, MissingShortLongAndGarbledValuesAreRepaired) {
       EXPECT_EQ(ItemGetById(ctx_, c.id), c.expect);
     }
   }
+  // In terminal-server mode the value comes from the client's printer:
+  // without the connection service nothing is fetched and nothing changes,
+  // whatever the local printer data holds.
+  const DWORD local = 0x1234;
+  Put(u"RAM", &local, 4);
+  ItemSetById(ctx_, 10012, 77);
+  EXPECT_EQ(StoreReadItemPrinterData(printer_, ctx_, ItemFindById(ctx_, 10012), kStoreModeTerminal,
+                                     nullptr),
+            0);
+  StoreLoadItemsEx(printer_, ctx_, 2, kStoreModeTerminal, nullptr);
+  EXPECT_EQ(ItemGetById(ctx_, 10012), 77);
   // A short text leaves no scratch bytes behind it.
   ItemRecord* other = ItemFindById(ctx_, 10274);
   ItemSetString(ctx_, other, u"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX");
