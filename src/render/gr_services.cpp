@@ -22,6 +22,7 @@
 
 #if __has_include("settings/item_store.h")
 #include "settings/context.h"
+#include "settings/dm_merge.h"
 #include "settings/item_store.h"
 #include "settings/sys_helpers.h"
 #define GR_HAVE_ENGINE 1
@@ -163,37 +164,10 @@ void GrPaperSize(DriverContext* ctx, LONG* width, LONG* length) {
 
 BOOL GrMergeDevmode(DriverContext* ctx, const DEVMODEW* dm, DWORD maxBytes, DWORD flags) {
   if (!ctx) return FALSE;
-  if (!dm) return TRUE;
-  const DWORD size = dm->dmSize;
-  if (size < kDmPublicSize || DWORD{size} + dm->dmDriverExtra > maxBytes) return FALSE;
-  const auto* bytes = reinterpret_cast<const BYTE*>(dm);
-  BYTE* settings = CtxGetDevmode(ctx);
-  if (!settings) return FALSE;
-  // A private part of this build's exact form is taken whole; the public
-  // fields below then override it where dmFields marks them.
-  if (size == kDmPublicSize && dm->dmDriverExtra == kDmPrivateSize) {
-    uint32_t signature = 0;
-    uint32_t version = 0;
-    memcpy(&signature, bytes + kDmOffPrivSignature, 4);
-    memcpy(&version, bytes + kDmOffPrivVersion, 4);
-    if (memcmp(bytes + kDmOffProductTag, kDmProductTag, 4) == 0 &&
-        signature == kDmPrivSignature && version == kDmPrivVersion)
-      memcpy(settings + kDmPublicSize, bytes + kDmPublicSize, kDmPrivateSize);
-  }
-  struct Field {
-    DWORD bit;
-    WORD item;
-    SHORT value;
-  };
-  const Field fields[] = {{DM_ORIENTATION, 7, dm->dmOrientation},
-                          {DM_PAPERSIZE, 8, dm->dmPaperSize},
-                          {DM_COPIES, 12, dm->dmCopies},
-                          {DM_DEFAULTSOURCE, 13, dm->dmDefaultSource},
-                          {DM_PRINTQUALITY, 14, dm->dmPrintQuality},
-                          {DM_COLOR, 15, dm->dmColor}};
-  for (const Field& f : fields)
-    if (dm->dmFields & f.bit) ItemSetById(ctx, f.item, f.value);
-  return TRUE;
+  // The merge reads at most dmSize + dmDriverExtra bytes of the devmode;
+  // one that claims more than the caller has is refused.
+  if (dm && DWORD{dm->dmSize} + dm->dmDriverExtra > maxBytes) return FALSE;
+  return DmMergeInput(ctx, reinterpret_cast<const BYTE*>(dm), flags);
 }
 
 // Safe to run again: the locks already made stay as they are.

@@ -22,15 +22,11 @@ DriverContext* GrContextCreate(HANDLE printer);
 // Releases a device's context into the engine's cache; null does nothing.
 void GrContextRelease(DriverContext* ctx);
 
-// Merges a caller's devmode into the context (the graphics library's variant
-// of the devmode merge). A null devmode merges nothing and succeeds.
-// Until the full merge is built, this takes what a devmode says for certain:
-// a devmode whose dmSize is below the public 220 bytes, or whose
-// dmSize + dmDriverExtra exceeds maxBytes (the bytes the caller can read),
-// is refused (FALSE); otherwise the public fields the graphics library reads
-// (orientation, paper size, copies, default source, print quality, colour)
-// are taken where dmFields marks them, and a private part of the build's
-// exact size, signature and version is taken whole.
+// Merges a caller's devmode into the context (the devmode merge, in the
+// graphics library's variant) with the given MergeFlags. A null devmode
+// revalidates the context's own settings. A devmode whose dmSize +
+// dmDriverExtra exceeds maxBytes (the bytes the caller can read) is refused
+// (FALSE); so is a merge that runs out of memory.
 BOOL GrMergeDevmode(DriverContext* ctx, const DEVMODEW* dm, DWORD maxBytes, DWORD flags);
 
 // An item's value by id (numbers sign- or zero-extended by type; 0 for an

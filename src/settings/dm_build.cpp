@@ -361,7 +361,9 @@ BYTE* DmBuildDefault(DriverContext* ctx, int kind) {
   const bool usable = copied && DmPrivateIsSameLayout(buffer);
   if (usable && kind != kTypeFullDefaults) {
     DmWriteRegionOffsets(buffer);
-    DmSetUserRegionDefaults(ctx);
+    // The graphics library keeps the user region as the stored items leave it.
+    const WorkArea* wa = CtxWork(ctx);
+    if (!wa || !(wa->kind & kCtxKindGraphics)) DmSetUserRegionDefaults(ctx);
     if (kind == 1) DmSyncGeometryFromItems(buffer, ctx, 1);
     return buffer;
   }

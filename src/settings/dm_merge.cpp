@@ -585,6 +585,9 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
   if (ctx == nullptr || ctx->settings == nullptr) return FALSE;
   WorkArea* wa = CtxWork(ctx);
   if (wa) wa->mergeFlags = flags;
+  // The graphics library's merge leaves the common block, the companion
+  // flags and the job-control pull to the interface library and DrvStartDoc.
+  const bool graphics = wa && (wa->kind & kCtxKindGraphics);
   if (!(flags & kMergeSettingsFile)) Set(ctx, kItemWorkPrompt, (flags & kMergePrompt) ? 1 : 0);
   // 2.
   BYTE* target = ctx->settings;
@@ -606,7 +609,7 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
     }
   }
   // 4.
-  CtxStepTable().applyCommonBlock(ctx, work.get());
+  if (!graphics) CtxStepTable().applyCommonBlock(ctx, work.get());
   if (wa && (wa->mergeFlags & kMergeFromCommon)) flags |= kMergeFromCommon;
   // 5, 6.
   const Protected saved = SaveProtected(target);
@@ -637,11 +640,13 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
   }
   // 11.
   DmMergePublicFields(target, work.get(), ctx);
-  // 12.
-  DmSetEnvFlag(target, EnvFlag::kKaveloInstalled, RegIsCompanionInstalled(2) ? 1 : 0);
-  DmSetEnvFlag(target, EnvFlag::kPreviewInstalled, RegIsCompanionInstalled(8) ? 1 : 0);
-  // 13, 14.
-  if (flags & kMergePrompt) JcPullSettings(ctx, kJcPromptMask);
+  // 12, 13.
+  if (!graphics) {
+    DmSetEnvFlag(target, EnvFlag::kKaveloInstalled, RegIsCompanionInstalled(2) ? 1 : 0);
+    DmSetEnvFlag(target, EnvFlag::kPreviewInstalled, RegIsCompanionInstalled(8) ? 1 : 0);
+    if (flags & kMergePrompt) JcPullSettings(ctx, kJcPromptMask);
+  }
+  // 14.
   if (interactive && !(flags & kMergeSettingsFile)) StoreLoadItems(ctx->printer, ctx, 1, kStoreModeNormal);
   // 15: the UI-control plug-ins hang on build switch 4, off in this build.
   // 16.

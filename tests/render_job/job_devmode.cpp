@@ -1,27 +1,60 @@
 // The devmode the job tests print with: the built-in model's settings for
-// the test printer (the settings engine compiled into the test), with the
-// page geometry of A4 at 600 dpi filled in, which the engine does not
-// compute yet.
+// the test printer (the settings engine compiled into the test) with the
+// test's item values; the driver's merge derives the page geometry from
+// the paper.
 #include <cstring>
+#include <string>
 
 #include "job_printer.h"
+#include "datafile/image_cache.h"
+#include "datafile/rule_eval.h"
 #include "settings/context.h"
+#include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_store.h"
+#include "storage/item_storage.h"
+#include "storage/data_dirs.h"
+#include "win/files.h"
 #include "win/winspool.h"
 
 namespace jobtest {
 
+namespace {
+constexpr WORD kItemFrontFunc = 348;  // zdmFrontFunc
+
+// The test's own contexts read the printer's data file, so the devmode
+// carries the page geometry the data file gives.
+BOOL LoadPrinterImage(DriverContext* ctx) {
+  ctx->image = ImgLoad(ctx);
+  return ctx->image && RuleStackAlloc(ctx) == 0;
+}
+void FreePrinterImageUse(DriverContext* ctx) { RuleStackFree(ctx); }
+}  // namespace
+
 std::vector<uint8_t> MakeDevmode(const std::map<unsigned, long>& overrides) {
   std::vector<uint8_t> out;
+  CtxSteps& steps = CtxStepTable();
+  const CtxSteps before = steps;
+  // Images this call loads are freed with it; an in-process driver's stay.
+  const bool ownImages = before.loadImage == CtxStepDefaults().loadImage;
+  steps.loadImage = LoadPrinterImage;
+  steps.freeImageUse = FreePrinterImageUse;
   DriverContext* ctx = CtxCreateBasic(Printer(), Printer(), 0, 0x10000);
-  if (!ctx) return out;
-  // A4 at 600 dpi: paper 4960 x 7016 dots, 100 dots of margin each side.
-  const std::map<unsigned, long> a4 = {{14, 600},   {40, 7016}, {41, 4960}, {42, 6816},
-                                       {43, 4760},  {44, 100},  {45, 100},  {49, 6816},
-                                       {50, 4760}};
-  for (const auto& [id, v] : a4) ItemSetById(ctx, static_cast<WORD>(id), v);
+  if (!ctx) {
+    steps = before;
+    if (ownImages) ImgFreeProcessCache();
+    return out;
+  }
   for (const auto& [id, v] : overrides) ItemSetById(ctx, static_cast<WORD>(id), v);
+  // The front-function word is not an application's to change (the merge
+  // keeps the printer's): a test value of it is stored with the printer.
+  if (overrides.count(kItemFrontFunc)) {
+    // The printer's INI lives in the user's data folder, made at first use.
+    std::u16string folder = PathGetPrinterIni(ctx);
+    folder.resize(folder.rfind(u'\\'));
+    CreateDirectoryW(folder.c_str(), nullptr);
+    StoreSaveItem(Printer(), ctx, ItemFindById(ctx, kItemFrontFunc), nullptr);
+  }
   const BYTE* dm = CtxGetDevmode(ctx);
   if (dm) out.assign(dm, dm + kDmTotalSize);
   // A public field the test sets is one the application asks for: marked
@@ -37,6 +70,8 @@ std::vector<uint8_t> MakeDevmode(const std::map<unsigned, long>& overrides) {
     memcpy(out.data() + kDmOffFields, &fields, sizeof(fields));
   }
   CtxReleaseEx(ctx, kReleaseDestroy);
+  steps = before;
+  if (ownImages) ImgFreeProcessCache();
   return out;
 }
 

@@ -100,9 +100,10 @@ std::vector<uint8_t> PageList(const std::vector<SpoolRec>& recs, int page) {
 }
 
 // The page geometry the devmode gives: A4 at 600 dpi with 100-dot margins.
-constexpr uint32_t kWidth = 4760;
-constexpr uint32_t kLength = 6816;
+constexpr uint32_t kWidth = 4763;   // A4's printable area in the model's data file
+constexpr uint32_t kLength = 6818;
 constexpr uint16_t kDpi = 600;
+constexpr uint32_t kBandWidth = 4760;  // whole bytes per band row
 
 // The rows of a 1-bit band (white, index 1) with the pixels of black (index
 // 0) cleared; pixels run from the most significant bit, the row's filler
@@ -255,10 +256,13 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
        "doc name=\"Banded\" job=9\npage\n"
        "  polygon 100 500 300 500 300 550 100 550\n"
        "endpage\n",
-       {{174, 1}, {175, 1}, {15, 1}, {42, 560}}, {243, 243, 244, 240, 245, 245, 245, 241}, "Banded",
-       {Cat({BeginPage(kWidth, 560, kDpi), Rop3(0xCC),
-             BandImage(0, 0, kWidth, 544, BandBits(kWidth, 0, 544, 100, 500, 300, 550)),
-             BandImage(0, 544, kWidth, 16, BandBits(kWidth, 544, 16, 100, 500, 300, 550)), EndPage()})}},
+       // A devmode that asks for no paper (dmFields: colour only) keeps the
+       // page items it carries: a page of 4760 x 560 printable dots.
+       {{174, 1}, {175, 1}, {15, 1}, {6, 0x800 /* DM_COLOR */}, {42, 560}, {43, kBandWidth}},
+       {243, 243, 244, 240, 245, 245, 245, 241}, "Banded",
+       {Cat({BeginPage(kBandWidth, 560, kDpi), Rop3(0xCC),
+             BandImage(0, 0, kBandWidth, 544, BandBits(kBandWidth, 0, 544, 100, 500, 300, 550)),
+             BandImage(0, 544, kBandWidth, 16, BandBits(kBandWidth, 544, 16, 100, 500, 300, 550)), EndPage()})}},
       // A preview-ready job carries its devmode after the job name.
       {"preview",
        "doc name=\"Preview\" job=10\npage\nendpage\n",
@@ -287,11 +291,11 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
         EXPECT_EQ(Text(rec), "@PJL COMMENT PAGE END\r\n");
       } else if (rec.tag == 247) {
         // The job's settings whole: the public part and the private part
-        // the devmode brought.
+        // the devmode brought (its header; the merge recomputed its items).
         ASSERT_EQ(rec.payload.size(), 1236u);
         EXPECT_EQ(rec.payload[68] | rec.payload[69] << 8, 220);
         EXPECT_EQ(rec.payload[70] | rec.payload[71] << 8, 1016);
-        EXPECT_TRUE(std::equal(rec.payload.begin() + 220, rec.payload.end(), devmode_.begin() + 220));
+        EXPECT_TRUE(std::equal(rec.payload.begin() + 220, rec.payload.begin() + 369, devmode_.begin() + 220));
       } else if (rec.tag == 244) {
         EXPECT_EQ(Text(rec), "@PJL COMMENT PAGE START\r\n");
         ASSERT_LT(size_t(page), c.pages.size());

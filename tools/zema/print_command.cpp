@@ -110,6 +110,15 @@ int ZemaPrintMain(const std::vector<std::string>& args, const std::string& libDi
       PrintClosePrinter(printer);
       return 1;
     }
+    // The driver takes a devmode as dmSize + dmDriverExtra bytes (the sizes
+    // at 68 and 70): a file shorter than its own sizes is no devmode.
+    const size_t claimed = devmode.size() < 72 ? 0 : size_t{devmode[68]} + (devmode[69] << 8) +
+                                                        devmode[70] + (devmode[71] << 8);
+    if (devmode.size() < 72 || devmode.size() < claimed) {
+      fprintf(stderr, "zema print: %s is shorter than the devmode sizes it gives\n", devmodeFile.c_str());
+      PrintClosePrinter(printer);
+      return 1;
+    }
   } else {
     devmode = PrintDefaultDevmode(printer);
   }

@@ -21,7 +21,7 @@ void* PrintOpenPrinter(const std::u16string& name, const std::string& libDir, st
 const char16_t* PrintDefaultPrinter();
 void PrintClosePrinter(void* printer);
 
-// The printer's default settings as a devmode (the settings engine of this
-// program), with the page geometry of A4 at 600 dpi, which the engine does
-// not compute yet. Empty when no settings can be made.
+// The printer's default settings as a devmode, built by this program's
+// settings engine from the printer's data file. Empty when no settings can
+// be made.
 std::vector<unsigned char> PrintDefaultDevmode(void* printer);

@@ -4,9 +4,11 @@
 
 #include "fixture/model_fixture.h"
 #include "print_command.h"
+#include "datafile/image_cache.h"
+#include "datafile/rule_eval.h"
 #include "settings/context.h"
+#include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
-#include "settings/item_store.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
 
@@ -36,19 +38,32 @@ void PrintClosePrinter(void* printer) {
   if (printer) ClosePrinter(static_cast<HANDLE>(printer));
 }
 
+namespace {
+
+// This program's contexts read the printer's data file, so that its default
+// settings carry the page geometry the data file gives.
+BOOL LoadPrinterImage(DriverContext* ctx) {
+  ctx->image = ImgLoad(ctx);
+  return ctx->image && RuleStackAlloc(ctx) == 0;
+}
+void FreePrinterImageUse(DriverContext* ctx) { RuleStackFree(ctx); }
+
+}  // namespace
+
 std::vector<unsigned char> PrintDefaultDevmode(void* printer) {
   std::vector<unsigned char> out;
   HANDLE h = static_cast<HANDLE>(printer);
+  CtxSteps& steps = CtxStepTable();
+  steps.loadImage = LoadPrinterImage;
+  steps.freeImageUse = FreePrinterImageUse;
   DriverContext* ctx = CtxCreateBasic(h, h, 0, kCtxKindGraphicsCaller);
-  if (!ctx) return out;
-  // A4 at 600 dpi: paper 4960 x 7016 dots, printable 4760 x 6816 from a
-  // margin of 100 dots (items 14, 40-45 and the destination sizes 49, 50).
-  static const std::pair<WORD, LONG> kA4[] = {{14, 600},  {40, 7016}, {41, 4960},
-                                              {42, 6816}, {43, 4760}, {44, 100},
-                                              {45, 100},  {49, 6816}, {50, 4760}};
-  for (const auto& [id, v] : kA4) ItemSetById(ctx, id, v);
-  if (const BYTE* dm = CtxGetDevmode(ctx)) out.assign(dm, dm + kDmTotalSize);
-  CtxReleaseEx(ctx, kReleaseDestroy);
+  if (ctx) {
+    if (const BYTE* dm = CtxGetDevmode(ctx)) out.assign(dm, dm + kDmTotalSize);
+    CtxReleaseEx(ctx, kReleaseDestroy);
+  }
   CtxCacheExpire(1);
+  ImgFreeProcessCache();
+  steps.loadImage = CtxStepDefaults().loadImage;
+  steps.freeImageUse = CtxStepDefaults().freeImageUse;
   return out;
 }
