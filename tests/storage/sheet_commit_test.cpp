@@ -256,6 +256,8 @@ TEST_F(CommitTest, CollationOfTheOutputDevmode) {
     if (k.onContext) {
       EXPECT_EQ(DmLoadU16(out.data(), kDmOffSize), kDmPublicSize);  // copied out too
     }
+    // A copy carries the capability block of the common settings block.
+    EXPECT_EQ(out[kDmOffNcomCaps + 3], (k.fMode & DM_COPY) ? 3 : 0);
     c->work->sheetDevmodeIn = nullptr;
     c->work->sheetDevmodeOut = nullptr;
     CtxReleaseEx(c, kReleaseDestroy);
