@@ -24,6 +24,22 @@ struct BlockHeader {
   SIZE_T pad;  // keeps the payload 16-byte aligned
 };
 
+// Live global blocks and the allocation-failure injection of the tests:
+// g_fail_after counts the allocations still allowed before one fails (-1:
+// none fails).
+std::atomic<LONG> g_live_blocks{0};
+std::atomic<LONG> g_fail_after{-1};
+std::atomic<LONG> g_refused{0};
+
+// True when this allocation is the one chosen to fail.
+bool InjectedFailure() {
+  LONG left = g_fail_after.load();
+  while (left >= 0) {
+    if (g_fail_after.compare_exchange_weak(left, left - 1)) return left == 0;
+  }
+  return false;
+}
+
 std::atomic<bool> g_tick_fixed{false};
 std::atomic<DWORD> g_tick_value{0};
 
@@ -45,19 +61,32 @@ WINBASEAPI HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  if (InjectedFailure()) {
+    ++g_refused;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   void* p = calloc(1, sizeof(BlockHeader) + bytes);
   if (!p) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  ++g_live_blocks;
   static_cast<BlockHeader*>(p)->size = bytes;
   return reinterpret_cast<HGLOBAL>(static_cast<BlockHeader*>(p) + 1);
 }
 
 WINBASEAPI HGLOBAL GlobalFree(HGLOBAL mem) {
-  if (mem) free(reinterpret_cast<BlockHeader*>(mem) - 1);
+  if (mem) {
+    free(reinterpret_cast<BlockHeader*>(mem) - 1);
+    --g_live_blocks;
+  }
   return nullptr;
 }
+
+WINBASEAPI void PlatFailGlobalAllocAfter(LONG allowed) { g_fail_after.store(allowed < 0 ? -1 : allowed); }
+WINBASEAPI LONG PlatGlobalAllocRefused() { return g_refused.load(); }
+WINBASEAPI LONG PlatGlobalBlocks() { return g_live_blocks.load(); }
 
 WINBASEAPI SIZE_T GlobalSize(HGLOBAL mem) {
   return mem ? (reinterpret_cast<BlockHeader*>(mem) - 1)->size : 0;

@@ -27,6 +27,31 @@ TEST(Kernel, GlobalAllocIsZeroFilledAndSized) {
   EXPECT_EQ(GlobalFree(nullptr), nullptr);
 }
 
+TEST(Kernel, InjectedAllocationFailureHitsOneCallOnly) {
+  const LONG live = PlatGlobalBlocks();
+  const LONG refused = PlatGlobalAllocRefused();
+  PlatFailGlobalAllocAfter(1);
+  HGLOBAL first = GlobalAlloc(GMEM_FIXED, 16);
+  SetLastError(0);
+  HLOCAL second = LocalAlloc(LMEM_FIXED, 16);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  HGLOBAL third = GlobalAlloc(GMEM_FIXED, 16);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(third, nullptr);
+  EXPECT_EQ(PlatGlobalAllocRefused(), refused + 1);
+  EXPECT_EQ(PlatGlobalBlocks(), live + 2);
+  GlobalFree(first);
+  GlobalFree(third);
+  EXPECT_EQ(PlatGlobalBlocks(), live);
+  // Off: nothing is refused.
+  PlatFailGlobalAllocAfter(0);
+  PlatFailGlobalAllocAfter(-1);
+  HGLOBAL h = GlobalAlloc(GMEM_FIXED, 16);
+  EXPECT_NE(h, nullptr);
+  GlobalFree(h);
+}
+
 TEST(Kernel, TickCountCanBeFixedAndWraps) {
   PlatSetTickCount(0xFFFFFFF0u);
   EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);

@@ -4,6 +4,7 @@
 #include "engine_fixture.h"
 #include "plat/plat.h"
 #include "settings/sys_helpers.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -74,6 +75,43 @@ TEST_F(EngineTest, FailedStepsLeaveNothingBehind) {
   CtxStepTable().buildDefault = NoDefaults;
   EXPECT_EQ(NewContext(1), nullptr);
   CtxStepTable() = CtxStepDefaults();
+}
+
+// Each allocation of a creation is refused in turn. A creation that gives
+// up returns null and leaves no block behind; one that carries on past the
+// refusal still frees everything when destroyed; once nothing is refused
+// the context is made.
+TEST_F(EngineTest, EachRefusedAllocationLeavesNothingBehind) {
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = const_cast<LPWSTR>(u"Refusing Printer");
+  pi.pDriverName = const_cast<LPWSTR>(u"TERVOX MODELC ZEMA");
+  pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = pi.pDriverName;
+  di.pDriverPath = const_cast<LPWSTR>(u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\libzemagr.dll");
+  di.pHelpFile = const_cast<LPWSTR>(u"zema.hlp");
+  for (WORD flags : {WORD{0}, WORD{0x0304}}) {
+    LONG n = 0;
+    for (int made = 0; made == 0; ++n) {
+      ASSERT_LT(n, 500) << "creation never finished";
+      const LONG live = PlatGlobalBlocks();
+      const LONG refused = PlatGlobalAllocRefused();
+      PlatFailGlobalAllocAfter(n);
+      DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, flags, kCtxKindUi, &pi, &di);
+      PlatFailGlobalAllocAfter(-1);
+      const bool hit = PlatGlobalAllocRefused() != refused;
+      if (c != nullptr) CtxReleaseEx(c, kReleaseDestroy);
+      EXPECT_EQ(PlatGlobalBlocks(), live) << "flags " << flags << ", allocation " << n << " refused";
+      if (!hit) {
+        EXPECT_NE(c, nullptr);
+        made = 1;
+      }
+    }
+    // The context, its item table, model, work area, undo levels and the
+    // copies of the two records at least.
+    EXPECT_GT(n, 10) << "flags " << flags;
+  }
 }
 
 TEST_F(EngineTest, SnapshotGivesTheBaselineItsOwnFontTables) {

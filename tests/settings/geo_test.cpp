@@ -82,10 +82,8 @@ TEST_F(GeoContextTest, OutputPaperFollowsEvent54) {
 }
 
 TEST_F(GeoContextTest, Event54AnswerStartsAtSmallWithoutModules) {
-  FeatureModule none[1] = {};
-  ModuleTableHeader h{};
-  (void)h;
-  ModSetTable(none, 0);
+  // No module answers event 54: the answer keeps the value it starts at.
+  ModSetTable(nullptr, 0);
   DriverContext* bare = CtxCreateWithFlags(nullptr, nullptr, 0, 0, kCtxKindUi, nullptr, nullptr);
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(ItemPickStandardPaper(bare), 9);

@@ -22,6 +22,15 @@ WINBASEAPI void PlatReloadConfig();
 WINBASEAPI void PlatSetTickCount(DWORD ticks);
 WINBASEAPI void PlatClearTickCount();
 
+// Allocation-failure injection: after `allowed` more successful GlobalAlloc
+// (or LocalAlloc) calls, the next one fails with ERROR_NOT_ENOUGH_MEMORY,
+// once; a negative value turns the injection off. PlatGlobalAllocRefused
+// counts the calls refused so far, PlatGlobalBlocks the blocks not yet
+// freed. Tests use them to show that a failure leaves nothing behind.
+WINBASEAPI void PlatFailGlobalAllocAfter(LONG allowed);
+WINBASEAPI LONG PlatGlobalAllocRefused();
+WINBASEAPI LONG PlatGlobalBlocks();
+
 // Fixes GetLocalTime/GetSystemTime (tests); a null argument returns to the
 // real clock.
 WINBASEAPI void PlatSetLocalTime(const SYSTEMTIME* st);
