@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "plat/plat.h"
 
 namespace {
 
@@ -97,6 +98,34 @@ TEST_F(ModulesTest, UnloadBroadcastsEventTwoLast) {
   g_calls.clear();
   ModBroadcast(rec_, kModEvLoaded, nullptr);  // no list any more: nothing is called
   EXPECT_TRUE(g_calls.empty());
+}
+
+// A list whose records cannot be had holds no modules; a module whose
+// private data cannot be had is left out and the others are still asked.
+TEST_F(ModulesTest, RefusedAllocationsWhileLoading) {
+  struct Case {
+    LONG allowed;  // allocations that succeed: the list, its records, module 1's data
+    LONG count;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {0, 0, {}},
+      {1, 0, {}},
+      {2, 3, {"ev1@0", "ev1@2"}},
+      {3, 3, {"ev1@0", "ev1@1", "ev1@2"}},
+  };
+  for (const Case& c : cases) {
+    ModUnloadAll(rec_);
+    g_calls.clear();
+    PlatFailGlobalAllocAfter(c.allowed);
+    ModLoadAll(rec_);
+    PlatFailGlobalAllocAfter(-1);
+    EXPECT_EQ(g_calls, c.calls) << c.allowed;
+    ModuleList* list = rec_->work->modules;
+    EXPECT_EQ(list ? list->count : 0, c.count) << c.allowed;
+    g_calls.clear();
+    ModSendCommand(rec_, 7);
+    EXPECT_EQ(g_calls.size(), c.calls.size()) << c.allowed;
+  }
 }
 
 TEST_F(EngineTest, BuildTableAnswersTheEngineEvents) {

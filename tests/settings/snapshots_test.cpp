@@ -1,6 +1,8 @@
 // The three-level undo stack, including the font tables that each level
 // owns, and item-state copies.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "settings/font_tables.h"
@@ -95,6 +97,49 @@ TEST_F(SnapshotTest, NestedCancelThenAccept) {
   EXPECT_EQ(Subst(ctx_, u"Times"), u"DevB");
   CtxPopSnapshot(ctx_, 0);
   EXPECT_EQ(Subst(ctx_, u"Times"), u"DevB");
+}
+
+// Three nested levels, each with its own replacement table, closed in every
+// mix of accept and cancel; a fourth push loses the oldest level. Written
+// as "A" (install table DevA), "+" (push), "ok" / "cancel" (pop without or
+// with restore), then the device name the live table must give.
+TEST_F(SnapshotTest, ThreeLevelsOfFontTablesInEveryOrder) {
+  struct Step {
+    const char* op;
+    const char16_t* live;  // after the step; null: not checked
+  };
+  const std::vector<std::vector<Step>> cases = {
+      {{"A", u"DevA"}, {"+", nullptr}, {"B", nullptr}, {"+", nullptr}, {"C", nullptr},
+       {"+", nullptr}, {"D", u"DevD"}, {"ok", u"DevD"}, {"cancel", u"DevB"}, {"cancel", u"DevA"}},
+      {{"A", nullptr}, {"+", nullptr}, {"B", nullptr}, {"+", nullptr}, {"C", nullptr},
+       {"+", nullptr}, {"D", nullptr}, {"cancel", u"DevC"}, {"ok", u"DevC"}, {"ok", u"DevC"}},
+      {{"A", nullptr}, {"+", nullptr}, {"+", nullptr}, {"+", nullptr}, {"B", nullptr},
+       {"ok", u"DevB"}, {"ok", u"DevB"}, {"cancel", u"DevA"}},
+      // Four pushes: the first level is gone, the oldest kept one comes back twice.
+      {{"A", nullptr}, {"+", nullptr}, {"B", nullptr}, {"+", nullptr}, {"C", nullptr},
+       {"+", nullptr}, {"D", nullptr}, {"+", nullptr}, {"E", nullptr}, {"cancel", u"DevD"},
+       {"cancel", u"DevC"}, {"cancel", u"DevB"}, {"cancel", u"DevB"}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    for (const Step& st : cases[i]) {
+      const std::string op = st.op;
+      if (op == "+") {
+        CtxPushSnapshot(ctx_);
+      } else if (op == "ok") {
+        CtxPopSnapshot(ctx_, 0);
+      } else if (op == "cancel") {
+        CtxPopSnapshot(ctx_, 1);
+      } else {
+        const std::u16string device = u"Dev" + std::u16string(1, static_cast<char16_t>(op[0]));
+        CtxSetFontSubstTable(ctx_, 1, MakeTable(u"Times", device.c_str()));
+      }
+      if (st.live != nullptr) {
+        EXPECT_EQ(Subst(ctx_, u"Times"), st.live) << "case " << i << " after " << op;
+      }
+    }
+    // Whatever the stack still holds goes with the context (the fixture
+    // checks that every table handle is released).
+  }
 }
 
 TEST_F(SnapshotTest, FontSubstFallsBackToTheFirstDeviceFont) {
