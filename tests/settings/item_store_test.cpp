@@ -1,6 +1,8 @@
 // Item lookup, typed access, write side effects, value maps and string
 // items of the item store.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "settings/devmode_layout.h"
@@ -48,10 +50,9 @@ TEST_F(ItemStoreTest, TypedReadsAndWritesOfEveryType) {
     EXPECT_EQ(ItemRead(ctx_, r), c.expect) << "type " << c.type << " item " << r->id;
   }
   ItemRecord* s32 = FirstOfType(3);
-  if (s32 != nullptr) {
-    ItemWrite(ctx_, s32, -7);
-    EXPECT_EQ(ItemRead(ctx_, s32), -7);
-  }
+  ASSERT_NE(s32, nullptr);
+  ItemWrite(ctx_, s32, -7);
+  EXPECT_EQ(ItemRead(ctx_, s32), -7);
 }
 
 TEST_F(ItemStoreTest, BitItemsTouchOnlyTheirBit) {
@@ -65,7 +66,7 @@ TEST_F(ItemStoreTest, BitItemsTouchOnlyTheirBit) {
   // A bit in each of the four bytes of a word: find bit types 16, 24, 32, 40.
   for (unsigned t : {16u, 24u + 3, 32u + 5, 40u + 7}) {
     ItemRecord* r = FirstOfType(t);
-    if (r == nullptr) continue;
+    ASSERT_NE(r, nullptr) << "no item of bit type " << t;
     BYTE* word = ItemValueAddress(ctx_, r);
     BYTE before[4];
     std::memcpy(before, word, 4);
@@ -170,6 +171,32 @@ TEST_F(ItemStoreTest, StringItemsStayInsideTheirField) {
   // A null source zero-fills.
   ItemWrite(ctx_, name, 0);
   EXPECT_EQ(p[0], 0);
+}
+
+TEST_F(ItemStoreTest, WideStringItemsStayInsideTheirField) {
+  int tried = 0;
+  for (unsigned type : {8u, 11u}) {
+    ItemRecord* r = FirstOfType(type);
+    if (r == nullptr) continue;  // not every wide type is in the catalogue
+    ++tried;
+    const int chars = ItemStringCapacity(r);
+    ASSERT_GT(chars, 0) << r->id;
+    // One character more than the field holds: the field is filled, no
+    // terminator, and the byte after it does not leak into the read.
+    std::u16string text(static_cast<size_t>(chars) + 1, u'W');
+    BYTE* p = ItemSetString(ctx_, r, text.c_str());
+    ASSERT_NE(p, nullptr) << r->id;
+    EXPECT_EQ(DmLoadU16(p, static_cast<uint32_t>(chars - 1) * 2), u'W');
+    std::vector<WCHAR> out(static_cast<size_t>(chars) + 8, u'?');
+    ItemGetString(ctx_, r, out.data(), static_cast<int>(out.size()));
+    EXPECT_EQ(std::u16string(out.data()), std::u16string(static_cast<size_t>(chars), u'W')) << r->id;
+    // A shorter text leaves zeros after it.
+    ItemSetString(ctx_, r, u"ab");
+    EXPECT_EQ(DmLoadU16(p, 4), 0) << r->id;
+    ItemGetString(ctx_, r, out.data(), static_cast<int>(out.size()));
+    EXPECT_EQ(std::u16string(out.data()), u"ab");
+  }
+  EXPECT_GT(tried, 0);
 }
 
 TEST_F(ItemStoreTest, RegionStartsInTheBufferAreNotTrusted) {
