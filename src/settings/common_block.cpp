@@ -10,6 +10,7 @@
 #include "datafile/image_format.h"
 #include "settings/build_constants.h"
 #include "settings/caps.h"
+#include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/dm_defaults.h"
 #include "settings/geometry.h"
@@ -213,20 +214,20 @@ bool SetBit(BYTE* caps, const CapsBitRow (&rows)[N], LONG value) {
   return false;
 }
 
-// Bits of the available values of a capability item; false when memory runs out.
+// Bits of the available values of a capability item, asked through the
+// context's step (the capability back end); false when memory runs out.
 template <size_t N>
 bool AvailableBits(DriverContext* ctx, WORD item, const CapsBitRow (&rows)[N], BYTE* caps) {
-  DWORD n = 0;
-  const int r = CapsGetAvailableValues(ctx, item, 0, nullptr, &n);
-  if (r == kCapsValuesNoMemory) return false;
+  const CtxSteps& steps = CtxStepTable();
+  const int n = steps.availableValues(ctx, item, nullptr, 0);
+  if (n < 0) return false;
   if (n == 0) return true;
-  auto* values = static_cast<LONG*>(SysAllocZeroed(sizeof(LONG) * n));
+  auto* values = static_cast<LONG*>(SysAllocZeroed(sizeof(LONG) * static_cast<SIZE_T>(n)));
   if (values == nullptr) return false;
-  DWORD got = 0;
-  const bool ok = CapsGetAvailableValues(ctx, item, n, values, &got) == kCapsValuesDone;
-  for (DWORD i = 0; ok && i < got && i < n; ++i) SetBit(caps, rows, values[i]);
+  const int got = steps.availableValues(ctx, item, values, n);
+  for (int i = 0; i < got && i < n; ++i) SetBit(caps, rows, values[i]);
   SysFree(values);
-  return ok;
+  return got >= 0;
 }
 
 bool TrayBits(DriverContext* ctx, BYTE* caps) {

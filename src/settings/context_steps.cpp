@@ -62,13 +62,14 @@ void ApplyPaperGeometry(DriverContext* ctx, int which, LONG paper) {
   if (which == 1) GeoSetOutputPaperDots(paper, kGeoItemOutPaper, ctx, ctx->settings);
 }
 void NoFreeSize(DriverContext*, int) {}
-// The capability back end answers: the count, or 0 when the values did not
-// fit the buffer given (nothing is written then).
+// The capability back end answers: the count, 0 when the values did not fit
+// the buffer given (nothing is written then), -1 when memory runs out.
 int CapsValues(DriverContext* ctx, WORD id, LONG* values, int capacity) {
   DWORD n = 0;
   const int r = CapsGetAvailableValues(ctx, id, capacity > 0 ? static_cast<DWORD>(capacity) : 0,
                                        values, &n);
-  if (r == kCapsValuesNoMemory || (values != nullptr && r != kCapsValuesDone)) return 0;
+  if (r == kCapsValuesNoMemory) return -1;
+  if (values != nullptr && r != kCapsValuesDone) return 0;
   return static_cast<int>(n);
 }
 int NoJudgeUse(DriverContext*, const ControlRecord*, int) { return 0; }

@@ -77,8 +77,9 @@ struct CtxSteps {
   // Loads free size n (0-9) into the current free-size items. Default: nothing.
   void (*loadFreeSize)(DriverContext* ctx, int n);
   // Values of an item that survive the rules: the count, writing the values
-  // when values is non-null and capacity holds them all (else 0).
-  // Default: the available values of the capability back end (caps.h).
+  // when values is non-null and capacity holds them all (else 0); -1 when
+  // memory runs out. Default: the available values of the capability back
+  // end (caps.h).
   int (*availableValues)(DriverContext* ctx, WORD id, LONG* values, int capacity);
   // 1 when a judge of the control's feature (caution judges, or disable
   // judges when disable is 1) names an item carrying the change mark.

@@ -300,3 +300,58 @@ TEST_F(CommonBlockModelTest, CapabilityBlockOfTheModel) {
   EXPECT_EQ(std::vector<BYTE>(dm + kDmOffNcomCaps, dm + kDmOffNcomCaps + 32),
             std::vector<BYTE>(expected, expected + 32));
 }
+
+namespace {
+// The one available value the capability step answers for one item.
+WORD g_item = 0;
+LONG g_value = 0;
+int OneValue(DriverContext*, WORD id, LONG* values, int capacity) {
+  if (id != g_item) return 0;
+  if (values != nullptr && capacity >= 1) values[0] = g_value;
+  return 1;
+}
+int NoMemory(DriverContext*, WORD, LONG*, int) { return -1; }
+}  // namespace
+
+TEST_F(CommonBlockModelTest, CapabilityBitOfEachAvailableValue) {
+  struct Case {
+    WORD item;
+    LONG value;
+    uint32_t byte;
+    BYTE bit;  // 0: the value has no bit
+  } cases[] = {
+      {119, 1, 2, 0x01},   {119, 4, 2, 0x02},   {119, 6, 2, 0x04},   {119, 0, 2, 0},
+      {120, 1, 4, 0x01},   {120, 2, 4, 0x02},   {120, 3, 4, 0x04},   {120, 4, 4, 0},
+      {121, 34, 5, 0x01},  {121, 33, 5, 0x02},  {121, 18, 5, 0x04},  {121, 17, 5, 0x08},
+      {121, 2, 5, 0x10},   {121, 1, 5, 0x20},   {121, 65, 5, 0x40},  {121, 67, 5, 0x80},
+      {121, 66, 6, 0x01},  {121, 50, 6, 0x02},  {121, 49, 6, 0x04},  {121, 0, 5, 0},
+      {46, 8, 13, 0x01},   {46, 9, 13, 0x02},   {46, 11, 13, 0x04},  {46, 70, 13, 0x08},
+      {46, 12, 13, 0x10},  {46, 13, 13, 0x20},  {46, 88, 13, 0x40},  {46, 1, 13, 0x80},
+      {46, 5, 14, 0x01},   {46, 43, 14, 0x02},  {46, 6, 14, 0x04},   {46, 3, 14, 0x08},
+      {46, 267, 14, 0x10}, {46, 268, 14, 0x20}, {46, 66, 14, 0x40},  {46, 269, 15, 0x02},
+      {46, 1024, 13, 0},
+  };
+  BYTE* caps = ctx_->settings + kDmOffNcomCaps;
+  CtxStepTable().availableValues = OneValue;
+  for (const Case& c : cases) {
+    g_item = c.item;
+    g_value = c.value;
+    CommonBuildCapsBlock(ctx_);
+    for (uint32_t b : {2u, 4u, 5u, 6u, 13u, 14u, 15u}) {
+      EXPECT_EQ(caps[b], b == c.byte ? c.bit : 0) << "item " << c.item << " value " << c.value << " byte " << b;
+    }
+  }
+
+  // Out of memory: the block stops where it is and both items stay.
+  std::memset(ctx_->settings + kDmOffNcomMember, 0x77, 64);
+  CtxStepTable().availableValues = NoMemory;
+  CommonBuildCapsBlock(ctx_);
+  for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(ctx_->settings[kDmOffNcomMember + i], 0x77) << i;
+}
+
+TEST_F(CommonBlockModelTest, SquareResolutionsOfTheList) {
+  UseFixture("resolution_square.zpd");
+  Set(38, 600);
+  CommonBuildCapsBlock(ctx_);
+  EXPECT_EQ(ctx_->settings[kDmOffNcomCaps + 10], 0x07);  // 400, 600, 1200; 300 has no bit
+}
