@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/data_file_path.h"
+#include "datafile/datafile_steps.h"
 #include "datafile/image_cache.h"
-#include "datafile/rule_eval.h"
 #include "fixture/model_fixture.h"
 #include "gdiplay/gdiplay.h"
 #include "plat/ddi_objects.h"
@@ -31,16 +30,6 @@
 HANDLE BenchOpenPrinter();
 
 namespace {
-
-// The contexts of the compiled-in engine get the printer's data image.
-BOOL LoadImageStep(DriverContext* ctx) {
-  WCHAR* path = DfGetDataFilePath(ctx->second);
-  const WCHAR* version = ctx->model ? ctx->model->driverVersionText : nullptr;
-  ctx->image = path ? ImgLoadPath(path, version) : nullptr;
-  GlobalFree(reinterpret_cast<HGLOBAL>(path));
-  return ctx->image && RuleStackAlloc(ctx) == 0;
-}
-void FreeImageUseStep(DriverContext* ctx) { RuleStackFree(ctx); }
 
 const PlatExport kExports[] = {
     {"DrvEnableDriver", reinterpret_cast<FARPROC>(DrvEnableDriver)},
@@ -67,8 +56,8 @@ Machine& TheMachine() {
     PlatSetLibraryPath(lib.c_str());
     std::string error;
     if (!FixSetupRoot(lib, "", &error)) std::abort();
-    CtxStepTable().loadImage = LoadImageStep;
-    CtxStepTable().freeImageUse = FreeImageUseStep;
+    CtxStepTable().loadImage = ImgStepLoadImage;
+    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
     GrSetModule(reinterpret_cast<HMODULE>(&g_module));
     PlatRegisterModule(u"zemagrbench", kExports);
     out.printer = BenchOpenPrinter();

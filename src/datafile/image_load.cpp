@@ -1,8 +1,10 @@
 // Loading and compiling the image of a context: the DriverMutex around the
 // whole load, the printer's data-file path and the build's driver version.
 #include "datafile/data_file_path.h"
+#include "datafile/datafile_steps.h"
 #include "datafile/image_cache.h"
 #include "datafile/image_compile.h"
+#include "datafile/rule_eval.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
 #include "settings/sys_helpers.h"
@@ -18,6 +20,14 @@ const DataImage* ImgLoad(DriverContext* ctx) {
   SysReleaseMutex(ctx);
   return image;
 }
+
+BOOL ImgStepLoadImage(DriverContext* ctx) {
+  if (!ctx) return FALSE;
+  ctx->image = ImgLoad(ctx);
+  return ctx->image && RuleStackAlloc(ctx) == 0;
+}
+
+void ImgStepFreeImageUse(DriverContext* ctx) { RuleStackFree(ctx); }
 
 DataImage* ImgCompile(DriverContext* ctx, const WCHAR* path, BOOL writeBcs) {
   return ImgCompileWithVersion(path, writeBcs, ctx && ctx->model ? ctx->model->driverVersionText : nullptr);

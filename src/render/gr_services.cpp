@@ -21,6 +21,7 @@
 #endif
 
 #if __has_include("settings/item_store.h")
+#include "datafile/image_cache.h"
 #include "settings/context.h"
 #include "settings/dm_merge.h"
 #include "settings/item_store.h"
@@ -173,8 +174,10 @@ BOOL GrMergeDevmode(DriverContext* ctx, const DEVMODEW* dm, DWORD maxBytes, DWOR
 // Safe to run again: the locks already made stay as they are.
 void GrProcessStart() { SysInitLocks(); }
 
+// The parked contexts go first: destroying one may still read its image.
 void GrProcessEnd() {
   CtxCacheExpire(1);
+  ImgFreeProcessCache();
   SysFreeLocks();
 }
 

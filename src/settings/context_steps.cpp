@@ -14,8 +14,6 @@
 namespace {
 
 BOOL NoInstall() { return FALSE; }
-BOOL NoImage(DriverContext*) { return TRUE; }
-void NoImageUse(DriverContext*) {}
 
 void NoAdminPush(DriverContext*) {}
 
@@ -79,7 +77,7 @@ int NoSettingsFile(DriverContext*, const WCHAR*, DWORD) { return 0; }
 
 constexpr CtxSteps kDefaults = {
     NoInstall,          StoreStepFillDriverName, StoreStepInitLanguage, StoreStepNormalizeName,
-    NoImage,            NoImageUse,         DmBuildDefault,     StoreStepLoadStoredItems,
+    CtxLibraryLoadImage, CtxLibraryFreeImageUse,        DmBuildDefault,     StoreStepLoadStoredItems,
     NoAdminPush,        FreeLiveFontTables, NoDefaultFontTable, FreePresetBuffers,
     OrientationLandscape, NoUiFacts,        NoLockJudge,       NoCaution,
     StoreStepResourceDllPath, StoreStepDriverDirFor, ApplyPaperGeometry, NoFreeSize,

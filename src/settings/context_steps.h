@@ -32,10 +32,10 @@ struct CtxSteps {
   void (*normalizeConnectionName)(HANDLE printer, WCHAR* name);
   // Loads the data image into ctx->image (taking the DriverMutex) and
   // allocates the rule stack; FALSE when the image cannot be loaded.
-  // Default: TRUE, no image.
+  // Default: the library's own step (CtxLibraryLoadImage).
   BOOL (*loadImage)(DriverContext* ctx);
   // Frees what loadImage allocated for the context (never the image).
-  // Default: nothing.
+  // Default: the library's own step (CtxLibraryFreeImageUse).
   void (*freeImageUse)(DriverContext* ctx);
   // A new SettingsBuffer with the defaults for the context type, or null.
   // Default: DmBuildDefault.
@@ -109,3 +109,11 @@ struct CtxSteps {
 CtxSteps& CtxStepTable();
 // The defaults, to put a replaced entry back.
 const CtxSteps& CtxStepDefaults();
+
+// The data-image steps a program starts with, defined once per program in
+// src/variants: the three libraries load the image of the printer's data
+// file (datafile/datafile_steps.h); the programs that are no deliverable
+// (tests, benchmarks, tools) start without an image, and those that want
+// one set the two entries above.
+BOOL CtxLibraryLoadImage(DriverContext* ctx);
+void CtxLibraryFreeImageUse(DriverContext* ctx);

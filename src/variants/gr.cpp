@@ -6,3 +6,4 @@ namespace {
 }
 
 #include "variants/nonwindow_forms.h"
+#include "variants/image_steps.h"

@@ -2,3 +2,10 @@
 // benchmarks, fuzz targets): the non-window forms of the services that
 // have a window form, as in the graphics library.
 #include "variants/nonwindow_forms.h"
+
+#include "settings/context_steps.h"
+
+// Tests and tools make contexts without printers: no image unless they set
+// the steps (datafile/datafile_steps.h has the libraries' ones).
+BOOL CtxLibraryLoadImage(DriverContext*) { return TRUE; }
+void CtxLibraryFreeImageUse(DriverContext*) {}

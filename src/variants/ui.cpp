@@ -9,3 +9,4 @@ namespace {
 // the other two; the window forms in settings/win and pages/win replace
 // this include.
 #include "variants/nonwindow_forms.h"
+#include "variants/image_steps.h"

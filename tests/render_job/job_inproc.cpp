@@ -2,9 +2,8 @@
 // an in-process module: its settings engine gets the step that loads the
 // printer's data image into every context (so the PJL groups of the
 // built-in model are walked), and the test can reach a live Pdev.
-#include "datafile/data_file_path.h"
+#include "datafile/datafile_steps.h"
 #include "datafile/image_cache.h"
-#include "datafile/rule_eval.h"
 #include "job_printer.h"
 #include "plat/loader.h"
 #include "render/ddi_entry.h"
@@ -16,16 +15,6 @@
 
 namespace jobtest {
 namespace {
-
-BOOL LoadImageStep(DriverContext* ctx) {
-  WCHAR* path = DfGetDataFilePath(ctx->second);
-  const WCHAR* version = ctx->model ? ctx->model->driverVersionText : nullptr;
-  ctx->image = path ? ImgLoadPath(path, version) : nullptr;
-  GlobalFree(reinterpret_cast<HGLOBAL>(path));
-  return ctx->image && RuleStackAlloc(ctx) == 0;
-}
-
-void FreeImageUseStep(DriverContext* ctx) { RuleStackFree(ctx); }
 
 const PlatExport kExports[] = {
     {"DrvEnableDriver", reinterpret_cast<FARPROC>(DrvEnableDriver)},
@@ -41,8 +30,8 @@ int g_module = 0;
 const char kInProcessDriver[] = "zemagrjob";
 
 void UseInProcessDriver() {
-  CtxStepTable().loadImage = LoadImageStep;
-  CtxStepTable().freeImageUse = FreeImageUseStep;
+  CtxStepTable().loadImage = ImgStepLoadImage;
+  CtxStepTable().freeImageUse = ImgStepFreeImageUse;
   GrSetModule(reinterpret_cast<HMODULE>(&g_module));
   PlatRegisterModule(u"zemagrjob", kExports);
 }

@@ -3,6 +3,8 @@
 // records of a job arrive in their order and the stream is well formed.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "job_printer.h"
 #include "zemadump/stream_dump.h"
 
@@ -22,6 +24,14 @@ TEST(JobLibrary, PrintsAPageThroughTheOutputLibrary) {
   std::vector<int> tags;
   for (const auto& rec : recs) tags.push_back(rec.tag);
   EXPECT_EQ(tags, (std::vector<int>{243, 243, 244, 240, 245, 241}));
+  // The library's own contexts loaded the printer's data file: its command
+  // groups gave the job header and the page header their PJL text.
+  ASSERT_GE(recs.size(), 3u);
+  const std::string header(recs[0].payload.begin(), recs[0].payload.end());
+  for (const char* line : {"@PJL SET PAPER=A4\r\n", "@PJL ENTER LANGUAGE=ZEMA\r\n"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  const std::string page(recs[2].payload.begin(), recs[2].payload.end());
+  EXPECT_NE(page.find("@PJL COMMENT PAGE START"), std::string::npos) << page;
   std::string dump;
   EXPECT_EQ(DumpStream(r.stream.data(), r.stream.size(), &dump), 0) << dump;
   // The output library was told of the document, the page and the end.

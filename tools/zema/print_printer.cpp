@@ -4,8 +4,8 @@
 
 #include "fixture/model_fixture.h"
 #include "print_command.h"
+#include "datafile/datafile_steps.h"
 #include "datafile/image_cache.h"
-#include "datafile/rule_eval.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
@@ -38,24 +38,14 @@ void PrintClosePrinter(void* printer) {
   if (printer) ClosePrinter(static_cast<HANDLE>(printer));
 }
 
-namespace {
-
-// This program's contexts read the printer's data file, so that its default
-// settings carry the page geometry the data file gives.
-BOOL LoadPrinterImage(DriverContext* ctx) {
-  ctx->image = ImgLoad(ctx);
-  return ctx->image && RuleStackAlloc(ctx) == 0;
-}
-void FreePrinterImageUse(DriverContext* ctx) { RuleStackFree(ctx); }
-
-}  // namespace
-
 std::vector<unsigned char> PrintDefaultDevmode(void* printer) {
   std::vector<unsigned char> out;
   HANDLE h = static_cast<HANDLE>(printer);
+  // This program's contexts read the printer's data file as the libraries'
+  // do, so that its default settings carry what the data file gives.
   CtxSteps& steps = CtxStepTable();
-  steps.loadImage = LoadPrinterImage;
-  steps.freeImageUse = FreePrinterImageUse;
+  steps.loadImage = ImgStepLoadImage;
+  steps.freeImageUse = ImgStepFreeImageUse;
   DriverContext* ctx = CtxCreateBasic(h, h, 0, kCtxKindGraphicsCaller);
   if (ctx) {
     if (const BYTE* dm = CtxGetDevmode(ctx)) out.assign(dm, dm + kDmTotalSize);
