@@ -203,8 +203,10 @@ struct ModEvDrawPreviewArgs {
 struct ModEvListAllArgs {
   LONG answer;    // in 0, out
 };
-// 32: print-quality merge of an input devmode. The resolution item is 38
-// (zdmDstResolutionW); the answer is written to dmPrintQuality (item 14).
+// 32: print-quality merge of an input devmode. The item is 38
+// (zdmDstResolutionW) with a dpi value, or 152 (zdmDstResolutionBoth) with a
+// resolution id when the resolution is a numeric control; the sender writes
+// the answer (for 152, the id's x dpi) to dmPrintQuality (item 14).
 struct ModEvItemMergeValueArgs {
   BYTE* devmode;
   ItemRecord* item;
