@@ -91,6 +91,9 @@ TEST(PrinterData, EveryTypeRoundTripsWithExactSizeAndTwoCalls) {
       {u"Expand", REG_EXPAND_SZ, Bytes(u"%SYSTEMROOT%", 26)},
       {u"List", REG_MULTI_SZ, Bytes(multi, sizeof multi)},
       {u"Empty", REG_BINARY, std::string()},
+      {u"Quad", REG_QWORD, Bytes("\x01\x02\x03\x04\x05\x06\x07\x08", 8)},
+      {u"BigEndian", REG_DWORD_BIG_ENDIAN, Bytes("\x12\x34\x56\x78", 4)},
+      {u"Untyped", REG_NONE, Bytes("\x00\xFF\x00", 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
