@@ -1,7 +1,8 @@
 // Fuzz target: any bytes as an application's devmode, through the
 // conversion request (each mode, into targets of each form), copy-in into a
-// context's devmode followed by the repair pass, and copy-out with the bytes
-// as the caller's template. The first byte steers (target form, merge
+// context's devmode followed by the repair pass, copy-out with the bytes as
+// the caller's template, and the devmode merge into a context of this
+// build. The first byte steers (target form, merge
 // flags); the rest is the devmode, placed in a buffer exactly as long as the
 // bytes its own header lets a reader take (at most 220 public bytes, and a
 // private part of at most 1016 only behind a 188/212/220-byte public part),
@@ -23,6 +24,8 @@
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/dm_convert.h"
+#include "settings/dm_defaults.h"
+#include "settings/dm_merge.h"
 #include "settings/dm_repair.h"
 #include "settings/item_store.h"
 #include "win/kernel.h"
@@ -142,5 +145,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // context's own devmode.
   std::vector<uint8_t> out(kDmTotalSize, 0);
   DmCopyOutDevmode(own, dm.data(), out.data(), ctx);
+
+  // The merge into settings of this build: whatever came in, the result is
+  // this build's layout with its public fields in range.
+  ResetOwnDevmode(own);
+  DmWriteHeaderFields(own, kDmPrivSignature, kDmPrivateSize, kDmPrivVersion);
+  DmStoreU8(own, kDmOffModelCode, kDmModelCode);
+  static const DWORD kMergeFlags[] = {kMergeInBuffer, 0x10008, 0x1000008, kMergeDocProps | kMergePrompt,
+                                      0x4000008, 0x40080008, 0x10000008, 0x20008};
+  if (!DmMergeInput(ctx, (control & 0x40) ? nullptr : dm.data(), kMergeFlags[(control >> 1) & 7])) abort();
+  CheckOwnDevmode(own);
+  if (!DmPrivateIsSameLayout(own)) abort();
+  const LONG orientation = DmLoadI16(own, kDmOffOrientation);
+  const LONG dmScale = DmLoadI16(own, kDmOffScale);
+  const LONG copies = DmLoadI16(own, kDmOffCopies);
+  if ((orientation != 1 && orientation != 2) || dmScale < 1 || dmScale > 1000 || copies < 1 || copies > 999 ||
+      (DmLoadU32(own, kDmOffFields) & DM_SCALE) ||
+      DmLoadI16(own, kDmOffYResolution) != DmLoadI16(own, kDmOffPrintQuality)) {
+    abort();
+  }
   return 0;
 }

@@ -284,10 +284,12 @@ DWORD StoredFlags(DriverContext* ctx) {
 // Private part.
 
 // Class of the work devmode's private part: 0 take it, 1 step it up from an
-// older version of this model, 2 replace it by the context's own.
+// older version of this model, 2 replace it by the context's own. A private
+// part of another size contributes nothing, whatever its version says: a
+// header that lies about its size would otherwise stay in the context.
 int PrivateClass(const BYTE* work) {
   if (DmPrivateIsCurrent(work)) return 0;
-  if (!DmPrivateIsSameModel(work)) return 2;
+  if (!DmPrivateIsSameLayout(work)) return 2;
   return UpgradeCompareVersions(DmGetPrivVersion(work), kBuildPrivVersion);
 }
 

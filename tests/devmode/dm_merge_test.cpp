@@ -190,6 +190,7 @@ TEST_F(DmMergeTest, PrivatePartByClass) {
     uint32_t version;
     uint32_t signature;
     bool taken;
+    uint32_t privSize = kDmPrivateSize;
   };
   const Case cases[] = {
       {"current", 322, kDmPrivSignature, true},
@@ -197,6 +198,8 @@ TEST_F(DmMergeTest, PrivatePartByClass) {
       {"older minor: stepped up", 320, kDmPrivSignature, true},
       {"older major: foreign", 222, kDmPrivSignature, false},
       {"other driver", 322, 0x12345678, false},
+      {"private size that lies", 322, kDmPrivSignature, false, 0xFFFFFFFF},
+      {"newer with another size", 325, kDmPrivSignature, false, 900},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,12 +210,13 @@ TEST_F(DmMergeTest, PrivatePartByClass) {
     ItemWriteIn(in.data(), rec, 7);
     DmStoreU32(in.data(), kDmOffPrivVersion, c.version);
     DmStoreU32(in.data(), kDmOffPrivSignature, c.signature);
+    DmStoreU32(in.data(), kDmOffPrivSize, c.privSize);
     ASSERT_TRUE(Merge(in));
     EXPECT_EQ(ItemGetById(ctx_, kProbe), c.taken ? 7 : 3);
     EXPECT_TRUE(DmPrivateIsSameLayout(Dm()));
     // A newer version of this model is taken as it is; everything else
     // leaves the build's own version.
-    EXPECT_EQ(DmGetPrivVersion(Dm()), c.version == 325 ? 325u : 322u);
+    EXPECT_EQ(DmGetPrivVersion(Dm()), c.taken && c.version == 325 ? 325u : 322u);
   }
 }
 

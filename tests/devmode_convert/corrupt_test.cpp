@@ -14,6 +14,9 @@
 #include "repair_fixture.h"
 #include "settings/devmode_layout.h"
 #include "settings/dm_convert.h"
+#include "settings/dm_defaults.h"
+#include "settings/dm_merge.h"
+#include "settings/env_flags.h"
 #include "settings/dm_repair.h"
 #include "win/errors.h"
 #include "win/kernel.h"
@@ -75,6 +78,18 @@ const Corruption kCorruptions[] = {
     {"priv_signature_wrong", [](auto& d) { DmStoreU32(d.data(), kDmOffPrivSignature, 0xDEADBEEF); }},
     {"priv_size_huge", [](auto& d) { DmStoreU32(d.data(), kDmOffPrivSize, 0xFFFFFFFF); }},
     {"priv_version_zero", [](auto& d) { DmStoreU32(d.data(), kDmOffPrivVersion, 0); }},
+    {"priv_version_older_minor", [](auto& d) { DmStoreU32(d.data(), kDmOffPrivVersion, 320); }},
+    {"priv_version_newer", [](auto& d) { DmStoreU32(d.data(), kDmOffPrivVersion, 399); }},
+    {"model_code_other", [](auto& d) { DmStoreU8(d.data(), kDmOffModelCode, 91); }},
+    {"variant_byte_1", [](auto& d) { DmStoreU8(d.data(), kDmOffDriverType, 1); }},
+    {"public_fields_hostile", [](auto& d) {
+       DmStoreU32(d.data(), kDmOffFields, 0xFFFFFFFF);
+       for (uint32_t off = kDmOffOrientation; off < kDmOffFormName; off += 2) SetU16(d, off, 0x8001);
+       for (uint32_t i = 0; i < kDmFormNameChars; ++i) SetU16(d, kDmOffFormName + 2 * i, 'Z');
+       for (uint32_t off = kDmOffICMMethod; off <= kDmOffDitherType; off += 4) DmStoreU32(d.data(), off, 0x80000001); }},
+    {"custom_paper_tiny", [](auto& d) {
+       DmStoreU32(d.data(), kDmOffFields, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
+       SetU16(d, kDmOffPaperSize, 256); SetU16(d, kDmOffPaperLength, 1); SetU16(d, kDmOffPaperWidth, 1); }},
     {"region_starts_ffff", [](auto& d) {
        SetU16(d, kDmOffRegion1Start, 0xFFFF); SetU16(d, kDmOffRegion2Start, 0xFFFF);
        SetU16(d, kDmOffRegion3Start, 0xFFFF); }},
@@ -152,6 +167,46 @@ TEST_P(CorruptorTest, ConversionAndRepairStayInBounds) {
   DmCopyOutDevmode(CtxGetDevmode(ctx_), bad.data(), out.data(), ctx_);
   EXPECT_LE(size_t{DmLoadU16(out.data(), kDmOffSize)} + DmLoadU16(out.data(), kDmOffDriverExtra),
             out.size());
+}
+
+// The merge takes every malformed devmode into the context: the result is
+// this driver's current layout with its public fields within their ranges.
+TEST_P(CorruptorTest, MergeGivesAValidDevmode) {
+  auto bad = GoodDevmode();
+  DmStoreU8(bad.data(), kDmOffModelCode, kDmModelCode);
+  DmStoreU8(bad.data(), kDmOffDriverType, 0);
+  GetParam().apply(bad);
+  for (DWORD flags : {DWORD{kMergeInBuffer}, DWORD{0x10008}, DWORD{0x1000008}, DWORD{kMergeDocProps | kMergePrompt},
+                      DWORD{0x4000008}, DWORD{0x40080008}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << flags);
+    // The context's own settings are this build's: model code and a form
+    // name of its own.
+    ResetContextDevmode();
+    DmStoreU8(CtxGetDevmode(ctx_), kDmOffModelCode, kDmModelCode);
+    DmStoreU8(CtxGetDevmode(ctx_), kDmOffDriverType, 0);
+    std::memset(CtxGetDevmode(ctx_) + kDmOffFormName, 0, 64);
+    std::memcpy(CtxGetDevmode(ctx_) + kDmOffFormName, u"A4", 4);
+    ASSERT_TRUE(DmMergeInput(ctx_, bad.data(), flags));
+    ExpectWellFormedContextDevmode();
+    const BYTE* dm = CtxGetDevmode(ctx_);
+    EXPECT_TRUE(DmPrivateIsSameLayout(dm));
+    EXPECT_GE(DmGetPrivVersion(dm), kDmPrivVersion);
+    const LONG orientation = DmLoadI16(dm, kDmOffOrientation);
+    EXPECT_TRUE(orientation == 1 || orientation == 2) << orientation;
+    const LONG scale = DmLoadI16(dm, kDmOffScale);
+    EXPECT_TRUE(scale >= 1 && scale <= 1000) << scale;
+    const LONG copies = DmLoadI16(dm, kDmOffCopies);
+    EXPECT_TRUE(copies >= 1 && copies <= 999) << copies;
+    EXPECT_EQ(DmLoadU32(dm, kDmOffFields) & DM_SCALE, 0u);
+    EXPECT_EQ(DmLoadI16(dm, kDmOffYResolution), DmLoadI16(dm, kDmOffPrintQuality));
+    EXPECT_LT(DmFieldTextLength(reinterpret_cast<const WCHAR*>(dm + kDmOffFormName), 64), kDmFormNameChars);
+    // With 0x80000 a value that only the rules disable stays (399: 3).
+    EXPECT_EQ(DmCheckItem(89, static_cast<LONG>(ItemGetById(ctx_, 89)), ctx_), 1);
+    const LONG gamma = static_cast<LONG>(ItemGetById(ctx_, 399));
+    if (!((flags & kMergeKeepDisabled) && gamma == 3)) {
+      EXPECT_EQ(DmCheckItem(399, gamma, ctx_), 1) << gamma;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CorruptorTest, ::testing::ValuesIn(kCorruptions),

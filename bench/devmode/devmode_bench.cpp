@@ -1,0 +1,98 @@
+// Benchmarks of the devmode on the built-in model: DmBuildDefault (every new
+// context pays it: item defaults, the public-field table, the repair pass,
+// the geometry) and DmMergeInput of an application's devmode under the
+// flag sets of the main callers (document properties, the graphics
+// library's DrvEnablePDEV, a capability query, which also runs every
+// Transact).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "datafile/image_compile.h"
+#include "datafile/rule_eval.h"
+#include "plat/plat.h"
+#include "settings/context.h"
+#include "settings/context_steps.h"
+#include "settings/devmode_layout.h"
+#include "settings/dm_defaults.h"
+#include "settings/dm_merge.h"
+#include "win/files.h"
+#include "win/winspool.h"
+
+namespace {
+
+const DataImage* g_image = nullptr;
+
+BOOL ModelImage(DriverContext* ctx) {
+  ctx->image = g_image;
+  return ctx->image && RuleStackAlloc(ctx) == 0;
+}
+
+// A context on the compiled built-in model (no printer).
+DriverContext* ModelContext() {
+  static DriverContext* ctx = [] {
+    char tmpl[] = "/tmp/zema-devmode-bench-XXXXXX";
+    const char* root = mkdtemp(tmpl);
+    if (!root || !PlatInit(root)) abort();
+    std::ifstream in(DEVMODE_BENCH_MODEL_FILE, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string bytes = text.str();
+    CreateDirectoryW(u"C:\\drv", nullptr);
+    HANDLE f = CreateFileW(u"C:\\drv\\ZEMA.ZPD", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    DWORD done = 0;
+    if (f == INVALID_HANDLE_VALUE || !WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr))
+      abort();
+    CloseHandle(f);
+    ImgSetCompileVocabulary(nullptr);
+    g_image = ImgCompileWithVersion(u"C:\\drv\\ZEMA.ZPD", FALSE, u"9.00");
+    if (!g_image) abort();
+    CtxStepTable().loadImage = ModelImage;
+    CtxStepTable().freeImageUse = [](DriverContext* c) { RuleStackFree(c); };
+    DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 0, kCtxKindUi, nullptr, nullptr);
+    if (!c) abort();
+    return c;
+  }();
+  return ctx;
+}
+
+void BM_DmBuildDefault(benchmark::State& state) {
+  DriverContext* ctx = ModelContext();
+  for (auto _ : state) {
+    BYTE* buffer = DmBuildDefault(ctx, 0);
+    benchmark::DoNotOptimize(buffer);
+    SysFree(buffer);
+  }
+}
+BENCHMARK(BM_DmBuildDefault)->Unit(benchmark::kMicrosecond);
+
+// An application's devmode: the context's own settings with landscape
+// Letter, three copies and 600 dpi asked for.
+std::vector<BYTE> ApplicationDevmode(DriverContext* ctx) {
+  std::vector<BYTE> dm(ctx->settings, ctx->settings + kDmTotalSize);
+  DmStoreU32(dm.data(), kDmOffFields, DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY);
+  DmStoreU16(dm.data(), kDmOffOrientation, 2);
+  DmStoreU16(dm.data(), kDmOffPaperSize, 1);
+  DmStoreU16(dm.data(), kDmOffCopies, 3);
+  DmStoreU16(dm.data(), kDmOffPrintQuality, 600);
+  return dm;
+}
+
+void BM_DmMergeInput(benchmark::State& state) {
+  DriverContext* ctx = ModelContext();
+  const std::vector<BYTE> in = ApplicationDevmode(ctx);
+  const auto flags = static_cast<DWORD>(state.range(0));
+  for (auto _ : state) {
+    if (!DmMergeInput(ctx, in.data(), flags)) state.SkipWithError("merge failed");
+  }
+}
+// 0x8 a devmode handed in; 0x10008 DrvEnablePDEV; 0x1000008 a capability query.
+BENCHMARK(BM_DmMergeInput)->Arg(0x8)->Arg(0x10008)->Arg(0x1000008)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
