@@ -1,7 +1,9 @@
-// Speed of the compiled data file on an image of realistic size (about 400
-// features with 8 options each, a judge pair per option and a Transact per
-// feature: some 400 KB): checking an image, loading the BcsFile from disk
-// and serialising a parse.
+// Speed of the compiled data file, on the shipped model file and on a copy
+// scaled to about 600 KB by its generator: a cold compile (bytes of data
+// file per second), checking an image, loading the BcsFile, a later load
+// that the process cache answers (DriverMutex and spooler call included),
+// a full availability refresh (the disabling and cautioning judges of every
+// option of every feature) and one Transact, on a context of the model.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,117 +11,174 @@
 #include <string>
 
 #include "datafile/bcs_file.h"
+#include "datafile/datafile_steps.h"
 #include "datafile/image_cache.h"
 #include "datafile/image_check.h"
 #include "datafile/image_compile.h"
-#include "datafile/image_query.h"
 #include "datafile/rule_eval.h"
-#include "parse_builder.h"
 #include "plat/plat.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
-#include "settings/item_store.h"
 #include "win/files.h"
+#include "win/kernel.h"
+#include "win/winspool.h"
 
 namespace {
 
-constexpr int kFeatures = 400;
-constexpr int kOptions = 8;
-
-// A parse of the shape of a full model file, scaled by the constants above.
-imgtest::ParseBuilder ScaledParse() {
-  imgtest::ParseBuilder b;
-  b.Version(u"9.00");
-  uint32_t judge = 1;
-  for (int f = 0; f < kFeatures; ++f) {
-    const uint16_t key = static_cast<uint16_t>(100 + f);
-    const uint16_t item = static_cast<uint16_t>(f < 600 ? f + 1 : 10001 + f - 600);
-    auto* items = b.Entry(b.st->items, static_cast<uint32_t>(f + 1));
-    auto* rec = b.Feature(key, item, kUiPickOne);
-    for (int o = 0; o < kOptions; ++o) {
-      b.Option(rec, static_cast<uint16_t>(1000 + o), "@PJL SET VALUE=ON");
-      // (other item == value) || (third item != value)
-      b.Judge(judge, {{1, static_cast<uint16_t>((f + 7) % 600 + 1)}, {2, static_cast<uint16_t>(o)}, {3, 1},
-                      {1, static_cast<uint16_t>((f + 13) % 600 + 1)}, {2, 3}, {3, 2}, {3, 4}});
-      b.AddRow(items, DfItemRow{nullptr, static_cast<uint16_t>(1000 + o), RULE_TAG_JUDGE | judge,
-                                RULE_TAG_JUDGE | judge, 0});
-      ++judge;
-    }
-    auto* action = b.Entry(b.st->actions, static_cast<uint32_t>(f + 1));
-    b.AddRow(action, DfActionRow{nullptr, static_cast<uint16_t>((f + 3) % 600 + 1), 0, 1000});
-    auto* transact = b.Entry(b.st->transacts, static_cast<uint32_t>(f + 1));
-    b.AddRow(transact, DfTransactRow{nullptr, RULE_TAG_JUDGE | (judge - 1), static_cast<uint32_t>(f + 1)});
-    b.AddRow(transact, DfTransactRow{nullptr, RULE_TAG_JUDGE | (judge - 1), static_cast<uint32_t>(f + 1)});
-    b.Exclusive(key, 0, 0, static_cast<uint32_t>(f + 1), 0, static_cast<uint32_t>(f + 1));
-  }
-  return b;
-}
-
-struct Env {
-  DataImage* image = nullptr;
-  Env() {
-    char tmpl[] = "/tmp/zema_bench_XXXXXX";
-    if (!mkdtemp(tmpl) || !PlatInit(tmpl)) std::abort();
-    image = ImgSerialize(ScaledParse().st);
-    CreateDirectoryW(u"C:\\drv", nullptr);
-    HANDLE f = CreateFileW(u"C:\\drv\\ZEMA.ZPD", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD done;
-    WriteFile(f, "*FileVersion: 9.00\n", 19, &done, nullptr);
-    CloseHandle(f);
-    if (!image || !ImgWriteBcs(image, u"C:\\drv\\ZEMA.ZPD")) std::abort();
-  }
+// One printer per data file, so that a context finds its file as the
+// libraries' contexts do: through the printer's driver information.
+struct Model {
+  const char* source;      // host path of the data file
+  const char16_t* driver;  // driver whose data file it is
+  const char16_t* dataFile;
+  const char16_t* printer;
+  HANDLE handle = nullptr;
+  std::u16string path;  // the data file's path on the machine
+  size_t bytes = 0;
+  DriverContext* ctx = nullptr;  // a context of the printer, with its image
 };
 
-Env& TheEnv() {
-  static Env env;
-  return env;
+Model g_models[] = {
+    {DF_MODEL_FILE, u"NORVA MODELA ZEMA", u"ZEMAMODELA.ZPD", u"Model"},
+    {DF_MODEL_SCALED_FILE, u"NORVA MODELA ZEMA 600K", u"ZEMA600K.ZPD", u"Model 600K"},
+};
+constexpr int kShipped = 0;
+constexpr int kScaled = 1;
+
+std::string ReadHost(const char* path) {
+  std::string text;
+  if (FILE* f = fopen(path, "rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+  }
+  return text;
 }
 
-void BM_ImgCheck(benchmark::State& state) {
-  const DataImage* image = TheEnv().image;
+bool WriteMachineFile(const std::u16string& path, const std::string& text) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD done = 0;
+  const bool ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) && done == text.size();
+  CloseHandle(f);
+  return ok;
+}
+
+std::u16string DataFileOf(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::string info(needed, '\0');
+  if (!needed || !GetPrinterDriverW(printer, nullptr, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed))
+    return {};
+  return reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pDataFile;
+}
+
+bool SetUp(Model& m) {
+  const std::string text = ReadHost(m.source);
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = const_cast<LPWSTR>(m.driver);
+  di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
+  di.pDataFile = const_cast<LPWSTR>(m.dataFile);
+  di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = const_cast<LPWSTR>(m.printer);
+  pi.pDriverName = const_cast<LPWSTR>(m.driver);
+  pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (text.empty() || !AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) return false;
+  if (HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi))) ClosePrinter(added);
+  if (!OpenPrinterW(const_cast<LPWSTR>(m.printer), &m.handle, &defaults)) return false;
+  m.path = DataFileOf(m.handle);
+  m.bytes = text.size();
+  if (m.path.empty() || !WriteMachineFile(m.path, text)) return false;
+  // The first context compiles the file, writes its BcsFile and caches the
+  // image; its settings start from the data file's defaults.
+  m.ctx = CtxCreateWithFlags(m.handle, m.handle, 0, 0, kCtxKindUi, nullptr, nullptr);
+  if (!m.ctx || !m.ctx->image) return false;
+  DataImage* disk = ImgReadBcs(m.path.c_str(), nullptr);
+  ImgFree(disk);
+  return disk != nullptr;
+}
+
+// The machine of the run: a temporary root with one printer per file, whose
+// contexts load their image as the libraries' do.
+Model& TheModel(int n) {
+  static const bool ready = [] {
+    char tmpl[] = "/tmp/zema_bench_XXXXXX";
+    if (!mkdtemp(tmpl) || !PlatInit(tmpl)) return false;
+    CtxStepTable().loadImage = ImgStepLoadImage;
+    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
+    for (Model& m : g_models)
+      if (!SetUp(m)) return false;
+    return true;
+  }();
+  if (!ready) {
+    fprintf(stderr, "bench_datafile_image: cannot set up the model printers\n");
+    std::abort();
+  }
+  return g_models[n];
+}
+
+// Compiling the data file from scratch, as a process that finds no usable
+// BcsFile does (without writing one).
+void ColdCompile(benchmark::State& state, int n) {
+  const Model& m = TheModel(n);
+  size_t imageBytes = 0;
+  for (auto _ : state) {
+    DataImage* image = ImgCompileWithVersion(m.path.c_str(), FALSE, u"9.00");
+    if (!image) {
+      state.SkipWithError("compile failed");
+      return;
+    }
+    imageBytes = ImgTotalSize(image);
+    ImgFree(image);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * m.bytes));
+  state.counters["data_file_bytes"] = static_cast<double>(m.bytes);
+  state.counters["image_bytes"] = static_cast<double>(imageBytes);
+}
+
+// Validating an image of the size of the model's (what every BcsFile load pays).
+void Check(benchmark::State& state, int n) {
+  const DataImage* image = TheModel(n).ctx->image;
   for (auto _ : state) benchmark::DoNotOptimize(ImgCheck(ImgBytes(image), ImgTotalSize(image)));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ImgTotalSize(image));
-  state.counters["image_bytes"] = ImgTotalSize(image);
 }
-BENCHMARK(BM_ImgCheck)->Unit(benchmark::kMicrosecond);
 
-void BM_BcsFileLoad(benchmark::State& state) {
-  TheEnv();
+// Reading and checking the BcsFile: the first load of a process whose
+// driver version is the data file's.
+void BcsFileLoad(benchmark::State& state, int n) {
+  const Model& m = TheModel(n);
   for (auto _ : state) {
-    DataImage* copy = ImgReadBcs(u"C:\\drv\\ZEMA.ZPD", nullptr);
-    if (!copy) state.SkipWithError("BcsFile not read");
+    DataImage* copy = ImgReadBcs(m.path.c_str(), nullptr);
+    if (!copy) {
+      state.SkipWithError("BcsFile not read");
+      return;
+    }
     ImgFree(copy);
   }
 }
-BENCHMARK(BM_BcsFileLoad)->Unit(benchmark::kMicrosecond);
 
-// A later load of the same data file in the process: the data file's time
-// is read and the cache list searched.
-void BM_ProcessCacheHit(benchmark::State& state) {
-  TheEnv();
-  const DataImage* first = ImgLoadPath(u"C:\\drv\\ZEMA.ZPD", u"9.00");
-  if (!first) state.SkipWithError("no image");
-  for (auto _ : state) benchmark::DoNotOptimize(ImgLoadPath(u"C:\\drv\\ZEMA.ZPD", u"9.00"));
-}
-BENCHMARK(BM_ProcessCacheHit)->Unit(benchmark::kMicrosecond);
-
-// A context of the template holding the scaled image, as after a load.
-DriverContext* BenchContext() {
-  static DriverContext* ctx = [] {
-    TheEnv();
-    DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 0, kCtxKindUi, nullptr, nullptr);
-    if (!c) std::abort();
-    c->image = TheEnv().image;
-    if (RuleStackAlloc(c) != 0) std::abort();
-    return c;
-  }();
-  return ctx;
+// A later load in the same process, as every new context does it: the
+// DriverMutex, the printer's data-file path from the spooler, the file's
+// write time and the cache search.
+void ProcessCacheHit(benchmark::State& state, int n) {
+  DriverContext* ctx = TheModel(n).ctx;
+  for (auto _ : state) {
+    const DataImage* image = ImgLoad(ctx);
+    if (image != ctx->image) {
+      state.SkipWithError("not answered by the process cache");
+      return;
+    }
+  }
 }
 
-// What a page refresh asks of the rules: the disabling and cautioning
-// judges of every option of every feature.
-void BM_AvailabilityRefresh(benchmark::State& state) {
-  DriverContext* ctx = BenchContext();
+// What a refresh of every list asks of the rules: the disabling and the
+// cautioning judge of every option of every feature of the image.
+void AvailabilityRefresh(benchmark::State& state, int n) {
+  DriverContext* ctx = TheModel(n).ctx;
   const DataImage* image = ctx->image;
   int64_t pairs = 0;
   for (auto _ : state) {
@@ -134,27 +193,52 @@ void BM_AvailabilityRefresh(benchmark::State& state) {
     benchmark::DoNotOptimize(answers);
   }
   state.counters["judges"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kIsRate);
+  state.counters["judges_per_refresh"] =
+      static_cast<double>(state.iterations() ? pairs / static_cast<int64_t>(state.iterations()) : 0);
 }
-BENCHMARK(BM_AvailabilityRefresh)->Unit(benchmark::kMicrosecond);
 
-// One Transact after a change: the feature's first Transact list.
-void BM_OneTransact(benchmark::State& state) {
-  DriverContext* ctx = BenchContext();
-  const DWORD rec = ImgFindUiRecordByKey(ctx->image, 100 + kFeatures / 2);
-  for (auto _ : state) benchmark::DoNotOptimize(RuleApplyTransact(rec, ctx));
-}
-BENCHMARK(BM_OneTransact)->Unit(benchmark::kMicrosecond);
-
-void BM_Serialize(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    imgtest::ParseBuilder b = ScaledParse();
-    state.ResumeTiming();
-    ImgFree(ImgSerialize(b.st));
+// One Transact after a change: the longest Transact list of the image that
+// an ExclusiveEntry applies on change.
+DWORD LongestTransact(const DataImage* image, int* rows) {
+  DWORD best = 0;
+  *rows = 0;
+  for (DWORD e = ImgU32(image, kHdrExclusiveHead); e; e = ImgRec<ExclusiveEntry>(image, e).next) {
+    const DWORD first = ImgRec<ExclusiveEntry>(image, e).transact1;
+    int count = 0;
+    for (DWORD row = first; row; row = ImgRec<TransactRow>(image, ImgRuleTarget(row)).next) ++count;
+    if (count > *rows) {
+      *rows = count;
+      best = first;
+    }
   }
+  return best;
 }
-BENCHMARK(BM_Serialize)->Unit(benchmark::kMillisecond);
+
+void OneTransact(benchmark::State& state, int n) {
+  DriverContext* ctx = TheModel(n).ctx;
+  int rows = 0;
+  const DWORD first = LongestTransact(ctx->image, &rows);
+  if (!first) {
+    state.SkipWithError("no Transact in the image");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(RuleApplyTransactRows(first, ctx));
+  state.counters["rows"] = rows;
+}
 
 }  // namespace
+
+BENCHMARK_CAPTURE(ColdCompile, ModelFile, kShipped)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColdCompile, Scaled600K, kScaled)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Check, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Check, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BcsFileLoad, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BcsFileLoad, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProcessCacheHit, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProcessCacheHit, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AvailabilityRefresh, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AvailabilityRefresh, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OneTransact, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OneTransact, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "datafile/image_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +55,9 @@ class Checker {
   DWORD limit_;
   std::vector<BYTE> rule_;  // RuleKind of each checked 4-byte rule record start
   std::vector<BYTE> busy_;  // 1 while the chain through that record is walked
+  // Option chains already checked, as (first node << 8) | kind: variants and
+  // Identity records share their base's chain, which is walked once.
+  std::vector<uint64_t> optionChains_;
   DWORD commandNodes_ = 0;  // node visits, bounded so shared nodes cannot blow up
 };
 
@@ -97,6 +101,10 @@ int Checker::Options(const UiRecord& rec) {
       return IMG_BAD_LINK;  // kinds without option data carry no link
   }
   const DWORD nodeSize = kind == kUiPickPage || kind == kUiFontTbl ? 24 : kind == kUiPickSlot ? 20 : 12;
+  const uint64_t chain = (uint64_t{off} << 8) | kind;
+  const auto at = std::lower_bound(optionChains_.begin(), optionChains_.end(), chain);
+  if (at != optionChains_.end() && *at == chain) return IMG_OK;
+  optionChains_.insert(at, chain);
   // Each node is at least 12 bytes, so a longer walk must have looped.
   for (DWORD steps = 0; off; ++steps) {
     if (steps > limit_ / 12) return IMG_BAD_CYCLE;
