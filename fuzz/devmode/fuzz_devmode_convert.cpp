@@ -28,6 +28,7 @@
 #include "settings/dm_merge.h"
 #include "settings/dm_repair.h"
 #include "settings/item_store.h"
+#include "settings/lookup_tables.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
 
@@ -161,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const LONG copies = DmLoadI16(own, kDmOffCopies);
   if ((orientation != 1 && orientation != 2) || dmScale < 1 || dmScale > 1000 || copies < 1 || copies > 999 ||
       (DmLoadU32(own, kDmOffFields) & DM_SCALE) ||
-      DmLoadI16(own, kDmOffYResolution) != DmLoadI16(own, kDmOffPrintQuality)) {
+      DmLoadI16(own, kDmOffYResolution) != DmLoadI16(own, kDmOffPrintQuality) ||
+      !ItemIsValidValue(14, DmLoadI16(own, kDmOffPrintQuality))) {
     abort();
   }
   return 0;

@@ -338,6 +338,23 @@ void RestoreProtected(BYTE* target, const Protected& p, DriverContext* ctx, DWOR
   }
 }
 
+// Asks the modules for a value of the resolution item (38: dpi, 152: a
+// resolution id) in place of a rejected one. The job-type module answers
+// with the item's data-file default; when no module gives a value the item
+// takes, the sender falls back to that same default (600 dpi, or nothing
+// for a resolution id, without a feature), so a rejected value never
+// reaches the page.
+LONG AskModulesForResolution(DriverContext* ctx, BYTE* target, ItemRecord* item, LONG value) {
+  ModEvItemMergeValueArgs args{target, item, value};
+  ModBroadcast(ctx, kModEvItemMergeValue, &args);
+  const WORD id = item->id;
+  const int r = DmCheckItemValue(id, args.value, ctx);
+  if (r == 1) return args.value;
+  if (r == 0) return ItemShownToStored(ctx, item, ImgGetDefaultValue(id, ctx));
+  if (id == kItemResolutionW) return InList(kItemPrintQuality, args.value) ? args.value : 600;
+  return args.value;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -357,9 +374,7 @@ void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
   } else if (FieldValid(ctx, kItemPrintQuality, in)) {
     PutShort(target, kDmOffPrintQuality, in);
   } else if (ItemRecord* res = ItemFindById(ctx, kItemResolutionW)) {
-    ModEvItemMergeValueArgs args{target, res, in};
-    ModBroadcast(ctx, kModEvItemMergeValue, &args);
-    Set(ctx, kItemPrintQuality, args.value);
+    Set(ctx, kItemPrintQuality, AskModulesForResolution(ctx, target, res, in));
   } else {
     Set(ctx, kItemPrintQuality, 600);
   }
@@ -382,15 +397,15 @@ void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
     }
   }
   // 3. A candidate the resolution item rejects goes to the modules.
-  if (DmCheckItemValue(resItem, candidate, ctx) == 0) {
-    ModEvItemMergeValueArgs args{target, ItemFindById(ctx, resItem), candidate};
-    ModBroadcast(ctx, kModEvItemMergeValue, &args);
+  ItemRecord* resRec = ItemFindById(ctx, resItem);
+  if (resRec && DmCheckItemValue(resItem, candidate, ctx) == 0) {
+    const LONG answer = AskModulesForResolution(ctx, target, resRec, candidate);
     if (resItem == kItemResolutionBoth) {
       const ResolutionEntry* entry =
-          args.value > 0 && args.value <= 0xFFFF ? DmFindResolution(static_cast<WORD>(args.value)) : nullptr;
+          answer > 0 && answer <= 0xFFFF ? DmFindResolution(static_cast<WORD>(answer)) : nullptr;
       if (entry) Set(ctx, kItemPrintQuality, entry->xDpi);
     } else {
-      Set(ctx, kItemPrintQuality, args.value);
+      Set(ctx, kItemPrintQuality, answer);
     }
   }
   // 4. A user print macro decides the resolution through its quality set.

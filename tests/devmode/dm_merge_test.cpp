@@ -257,8 +257,41 @@ TEST_F(DmMergeTest, ModulesHearOfOneMergeInOrder) {
   SetFields(in, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PRINTQUALITY);
   ASSERT_TRUE(Merge(in, kMergeInBuffer | kMergePrompt));
   EXPECT_EQ(Events({"ev60", "ev59", "ev44", "ev32", "ev36", "ev13", "cmd124", "ev52", "ev53"}),
-            (std::vector<std::string>{"ev44", "ev32", "ev32", "ev36", "ev13", "cmd124", "ev52", "ev53"}))
-      << "event 32 for the print quality, then for the resolution item";
+            (std::vector<std::string>{"ev44", "ev32", "ev36", "ev13", "cmd124", "ev52", "ev53"}));
+}
+
+// Event 32: a module may name the resolution of a rejected print quality;
+// without an answer the item takes its data-file default, never the
+// rejected value.
+LONG g_answer = 0;
+LONG AnswerEvent32(DriverContext*, LONG event, void* args, void*) {
+  if (event != kModEvItemMergeValue || g_answer == 0) return 0;
+  static_cast<ModEvItemMergeValueArgs*>(args)->value = g_answer;
+  return 1;
+}
+const FeatureModule kAnswering[1] = {{0, nullptr, nullptr, nullptr, AnswerEvent32}};
+
+TEST_F(DmMergeTest, RejectedPrintQualityTakesTheModulesAnswerOrTheDefault) {
+  ModSetTable(kAnswering, 1);
+  DriverContext* ctx = Create();
+  ASSERT_NE(ctx, nullptr);
+  struct Case {
+    int16_t quality;
+    LONG answer;
+    int16_t expected;
+  };
+  for (const Case& c : {Case{31094, 0, 600}, Case{700, 1200, 1200}, Case{700, 31094, 600}, Case{1200, 0, 1200}}) {
+    SCOPED_TRACE(testing::Message() << c.quality << " answer " << c.answer);
+    g_answer = c.answer;
+    Devmode in(ctx->settings, ctx->settings + kDmTotalSize);
+    DmStoreU16(in.data(), kDmOffPrintQuality, static_cast<uint16_t>(c.quality));
+    DmStoreU32(in.data(), kDmOffFields, DM_PRINTQUALITY);
+    ASSERT_TRUE(DmMergeInput(ctx, in.data(), kMergeInBuffer));
+    EXPECT_EQ(DmLoadI16(ctx->settings, kDmOffPrintQuality), c.expected);
+    EXPECT_EQ(DmLoadI16(ctx->settings, kDmOffYResolution), c.expected);
+  }
+  g_answer = 0;
+  CtxReleaseEx(ctx, kReleaseDestroy);
 }
 
 TEST_F(DmMergeTest, FlagsStayInTheWorkAreaForLaterSteps) {

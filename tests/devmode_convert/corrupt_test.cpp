@@ -17,6 +17,7 @@
 #include "settings/dm_defaults.h"
 #include "settings/dm_merge.h"
 #include "settings/env_flags.h"
+#include "settings/lookup_tables.h"
 #include "settings/dm_repair.h"
 #include "win/errors.h"
 #include "win/kernel.h"
@@ -199,6 +200,7 @@ TEST_P(CorruptorTest, MergeGivesAValidDevmode) {
     EXPECT_TRUE(copies >= 1 && copies <= 999) << copies;
     EXPECT_EQ(DmLoadU32(dm, kDmOffFields) & DM_SCALE, 0u);
     EXPECT_EQ(DmLoadI16(dm, kDmOffYResolution), DmLoadI16(dm, kDmOffPrintQuality));
+    EXPECT_TRUE(ItemIsValidValue(14, DmLoadI16(dm, kDmOffPrintQuality))) << DmLoadI16(dm, kDmOffPrintQuality);
     EXPECT_LT(DmFieldTextLength(reinterpret_cast<const WCHAR*>(dm + kDmOffFormName), 64), kDmFormNameChars);
     // With 0x80000 a value that only the rules disable stays (399: 3).
     EXPECT_EQ(DmCheckItem(89, static_cast<LONG>(ItemGetById(ctx_, 89)), ctx_), 1);
