@@ -89,6 +89,78 @@ TEST_F(DmModelDefaults, PublicFieldsAndGeometryOfTheModel) {
   CtxReleaseEx(ctx, kReleaseDestroy);
 }
 
+// The printer's own default devmode as the basis of a new context.
+class DmPrinterDevmode : public dmtest::ModelImageTest {
+ protected:
+  // A printer whose default devmode is the model's defaults with five
+  // copies and the given private version and signature.
+  HANDLE AddPrinter(const char16_t* name, uint32_t version, uint32_t signature) {
+    DriverContext* model = Create();
+    std::vector<BYTE> dm(model->settings, model->settings + kDmTotalSize);
+    CtxReleaseEx(model, kReleaseDestroy);
+    DmStoreU16(dm.data(), kDmOffCopies, 5);
+    DmStoreU32(dm.data(), kDmOffPrivVersion, version);
+    DmStoreU32(dm.data(), kDmOffPrivSignature, signature);
+    DRIVER_INFO_3W di{};
+    di.cVersion = 3;
+    di.pName = const_cast<LPWSTR>(u"TERVOX MODELC ZEMA");
+    di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
+    di.pDataFile = const_cast<LPWSTR>(u"ZEMA.ZPD");
+    di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
+    AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di));
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = const_cast<LPWSTR>(name);
+    pi.pDriverName = di.pName;
+    pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
+    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    pi.pDevMode = reinterpret_cast<DEVMODEW*>(dm.data());
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    EXPECT_NE(added, nullptr) << GetLastError();
+    if (added) ClosePrinter(added);
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, &defaults));
+    return h;
+  }
+  // Copies of a new context of that type on the printer.
+  LONG CopiesOfNewContext(HANDLE printer, WORD type) {
+    DriverContext* ctx = CtxCreateWithFlags(printer, printer, 0, type, kCtxKindUi, nullptr, nullptr);
+    EXPECT_NE(ctx, nullptr);
+    if (!ctx) return -1;
+    const LONG copies = DmLoadI16(ctx->settings, kDmOffCopies);
+    EXPECT_TRUE(DmPrivateIsSameLayout(ctx->settings));
+    CtxReleaseEx(ctx, kReleaseDestroy);
+    CtxCacheExpire(1);
+    return copies;
+  }
+};
+
+TEST_F(DmPrinterDevmode, BasisByTypeAndVersion) {
+  struct Case {
+    const char16_t* printer;
+    uint32_t version;
+    uint32_t signature;
+    LONG type0, type3;  // copies of new contexts of types 0 and 3
+  };
+  const Case cases[] = {
+      // Current: the basis of every type (type 3 takes it over full defaults).
+      {u"Current", 322, kDmPrivSignature, 5, 5},
+      // Older version: still the basis (the layout is the same), but type 3
+      // builds full defaults and does not take a devmode that is not current.
+      {u"Older", 320, kDmPrivSignature, 5, 1},
+      // Another driver's: full defaults for all.
+      {u"Foreign", 322, 0x12345678, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.printer, c.printer + std::char_traits<char16_t>::length(c.printer)));
+    HANDLE h = AddPrinter(c.printer, c.version, c.signature);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(CopiesOfNewContext(h, 0), c.type0);
+    EXPECT_EQ(CopiesOfNewContext(h, 3), c.type3);
+    ClosePrinter(h);
+  }
+}
+
 // Full defaults on an image built for the case.
 class DmFullDefaultsTest : public ContextTest {
  protected:
