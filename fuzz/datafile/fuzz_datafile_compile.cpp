@@ -1,15 +1,18 @@
 // libFuzzer target of the data-file compiler: tokenizer, parser and rule
-// compiler over arbitrary bytes, with the small test vocabulary whose names
-// the seed corpus uses (the engine's vocabulary is a thin wrapper over the
-// static tables and is not linked here). Besides the
-// sanitizers it checks what the image writer relies on: every stored
-// JudgeCode is valid and within the length cap, and command lists nest
-// within the bound.
+// compiler over arbitrary bytes, then the image writer over the parse, with
+// the small test vocabulary whose names the seed corpus uses (the engine's
+// vocabulary is a thin wrapper over the static tables and is not linked
+// here). Besides the sanitizers it checks what the image writer relies on:
+// every stored JudgeCode is valid and within the length cap, and command
+// lists nest within the bound; and that every image written passes the
+// check that a BcsFile must pass before use.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "datafile/image_check.h"
+#include "datafile/image_compile.h"
 #include "datafile/judge_code.h"
 #include "datafile/parse_model.h"
 #include "datafile/parser.h"
@@ -90,7 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParseState* s = DfParseBuffer(data, size, vocab);
     if (s) {
       Check(s);
-      DfParseStateFree(s);
+      // The writer frees the parse in every case.
+      DataImage* image = ImgSerialize(s);
+      Require(image != nullptr);
+      Require(ImgCheck(ImgBytes(image), ImgTotalSize(image)) == IMG_OK);
+      ImgFree(image);
     }
   }
   // The decoder on the raw bytes: it must stay inside the text.
