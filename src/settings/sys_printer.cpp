@@ -56,10 +56,11 @@ bool HasServerName(const PRINTER_INFO_2W* info) {
 }
 
 // Bytes of a devmode that come from the caller: its public size plus its
-// private size, as it states them, at least the public part.
+// private size, as it states them. An older form (188 or 212 bytes) has no
+// more than that, so nothing beyond is read, not even the rest of a public
+// part.
 size_t DevmodeBytes(const DEVMODEW* dm) {
-  size_t n = static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra;
-  return n < kDmPublicSize ? kDmPublicSize : n;
+  return static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra;
 }
 
 }  // namespace
@@ -121,8 +122,8 @@ PRINTER_INFO_2W* SysCopyPrinterInfo(const PRINTER_INFO_2W* info) {
   c->pShareName = dup(info->pShareName);
   c->pDriverName = dup(info->pDriverName);
   if (info->pDevMode != nullptr) {
-    // Room for a whole DriverDevmode, but only the bytes the caller's
-    // devmode says it has are read from it.
+    // Room for a whole DriverDevmode (zero past the caller's bytes), but
+    // only the bytes the caller's devmode says it has are read from it.
     size_t have = DevmodeBytes(info->pDevMode);
     size_t room = have > kDmTotalSize ? have : kDmTotalSize;
     auto* dm = static_cast<BYTE*>(SysAllocZeroed(room));

@@ -1,8 +1,12 @@
 // System helpers: printer facts and tests on the stand-in spooler, the
 // version tests against the machine configuration, the administrator test.
+#include <cstring>
+#include <vector>
+
 #include "engine_fixture.h"
 #include "plat/plat.h"
 #include "printer_fixture.h"
+#include "settings/devmode_layout.h"
 #include "settings/sys_helpers.h"
 #include "support/test_root.h"
 #include "win/registry.h"
@@ -34,6 +38,32 @@ TEST(SysPrinter, InfoTestsOfNullRecords) {
   EXPECT_EQ(SysIsConnectionInfo(&pi), 1);
   EXPECT_EQ(SysIsPrinterRenamed(nullptr, nullptr), 0);
   EXPECT_EQ(SysIsPrinterRenamed(nullptr, &pi), 0);  // a connection is never "renamed"
+}
+
+// A context keeps a copy of the caller's printer record. Its devmode is read
+// for as many bytes as it says it has (an old 188-byte form has no more)
+// into room for a whole DriverDevmode, zero past the caller's bytes.
+TEST(SysPrinter, PrinterInfoCopyReadsOnlyTheDevmodesOwnBytes) {
+  struct Case {
+    WORD size;
+    WORD extra;
+  } cases[] = {{188, 0}, {212, 0}, {220, 0}, {220, 1016}, {188, 1016}};
+  for (const Case& c : cases) {
+    const size_t have = size_t{c.size} + c.extra;
+    std::vector<BYTE> dm(have, 0x5A);  // exactly the caller's bytes: ASan sees any read past them
+    DmStoreU16(dm.data(), 68, c.size);
+    DmStoreU16(dm.data(), 70, c.extra);
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = const_cast<LPWSTR>(u"Copied");
+    pi.pDevMode = reinterpret_cast<LPDEVMODEW>(dm.data());
+    PRINTER_INFO_2W* copy = SysCopyPrinterInfo(&pi);
+    ASSERT_NE(copy, nullptr) << c.size << "+" << c.extra;
+    const BYTE* out = reinterpret_cast<const BYTE*>(copy->pDevMode);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::memcmp(out, dm.data(), have), 0) << c.size << "+" << c.extra;
+    for (size_t i = have; i < kDmTotalSize; ++i) ASSERT_EQ(out[i], 0) << c.size << "+" << c.extra << " at " << i;
+    SysFreePrinterInfoCopy(copy);
+  }
 }
 
 TEST(SysPrinter, TwoCallFetchesAndAttributes) {
