@@ -79,7 +79,7 @@ class ImageLoadTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ImageLoadTest, FixtureUsesOnlyKnownNamesAndValidStatements) {
-  for (const char* name : {"model_small.zpd", "version_other.zpd", "other_folder.zpd"}) {
+  for (const char* name : {"model_small.zpd", "version_other.zpd", "other_folder.zpd", "rules_and_transacts.zpd"}) {
     ASSERT_TRUE(imgtest::PlaceFixture(name, kDir, u"C:\\drv\\LINT.ZPD", kT0));
     ParseState* st = DfParseFile(u"C:\\drv\\LINT.ZPD", imgtest::BuildVocabulary());
     ASSERT_TRUE(st) << name;
