@@ -25,6 +25,7 @@
 #include "settings/dm_defaults.h"
 #include "settings/env_flags.h"
 #include "settings/item_store.h"
+#include "settings/printer_fixture.h"
 #include "support/test_root.h"
 #include "win/winspool.h"
 
@@ -101,26 +102,7 @@ class DmPrinterDevmode : public dmtest::ModelImageTest {
     DmStoreU16(dm.data(), kDmOffCopies, 5);
     DmStoreU32(dm.data(), kDmOffPrivVersion, version);
     DmStoreU32(dm.data(), kDmOffPrivSignature, signature);
-    DRIVER_INFO_3W di{};
-    di.cVersion = 3;
-    di.pName = const_cast<LPWSTR>(u"TERVOX MODELC ZEMA");
-    di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
-    di.pDataFile = const_cast<LPWSTR>(u"ZEMA.ZPD");
-    di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
-    AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di));
-    PRINTER_INFO_2W pi{};
-    pi.pPrinterName = const_cast<LPWSTR>(name);
-    pi.pDriverName = di.pName;
-    pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
-    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-    pi.pDevMode = reinterpret_cast<DEVMODEW*>(dm.data());
-    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    EXPECT_NE(added, nullptr) << GetLastError();
-    if (added) ClosePrinter(added);
-    HANDLE h = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, &defaults));
-    return h;
+    return AddAndOpenPrinter(name, PRINTER_ATTRIBUTE_LOCAL, dm.data());
   }
   // Copies of a new context of that type on the printer.
   LONG CopiesOfNewContext(HANDLE printer, WORD type) {

@@ -10,9 +10,10 @@
 
 inline const WCHAR kTestDriver[] = u"TERVOX MODELC ZEMA";
 
-// Installs the driver and adds a printer (attributes as given); returns an
-// open handle, closed by the caller with ClosePrinter.
-inline HANDLE AddAndOpenPrinter(const WCHAR* name, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL) {
+// Installs the driver and adds a printer (attributes and default devmode as
+// given); returns an open handle, closed by the caller with ClosePrinter.
+inline HANDLE AddAndOpenPrinter(const WCHAR* name, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL,
+                                const void* devmode = nullptr) {
   DRIVER_INFO_3W di{};
   di.cVersion = 3;
   di.pName = const_cast<LPWSTR>(kTestDriver);
@@ -25,6 +26,7 @@ inline HANDLE AddAndOpenPrinter(const WCHAR* name, DWORD attributes = PRINTER_AT
   pi.pDriverName = const_cast<LPWSTR>(kTestDriver);
   pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
   pi.Attributes = attributes;
+  pi.pDevMode = static_cast<DEVMODEW*>(const_cast<void*>(devmode));
   HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
   EXPECT_NE(added, nullptr) << GetLastError();
   if (added) ClosePrinter(added);
