@@ -248,6 +248,18 @@ void SetLanguageItems(DriverContext* ctx, WORD index) {
   ItemSetById(ctx, kItemDspLanguage, index);
 }
 
+// An item's data-file default through the item store. A text item whose
+// default is 0 has no string to load (string id 0 names none): it is
+// emptied without a trip to the language library, which most items of a
+// new context would otherwise each pay.
+void ApplyDefault(DriverContext* ctx, ItemRecord* rec, LONG value) {
+  if (value == 0 && ItemStringCapacity(rec) > 0) {
+    ItemSetString(ctx, rec, u"");
+  } else {
+    ItemApplyDataValue(ctx, rec->id, value);
+  }
+}
+
 // Puts a context's buffer pointer back when the build returns.
 struct BorrowedSettings {
   DriverContext* ctx;
@@ -268,7 +280,7 @@ void DmSetItemDefaults(DriverContext* ctx) {
     if (id == kItemPresetNo) {
       ItemSetShown(ctx, rec, value - kPresetNoShownBase);
     } else {
-      ItemApplyDataValue(ctx, id, value);
+      ApplyDefault(ctx, rec, value);
     }
   }
   // The walk wrote 0 over the header's model code when the data file names
@@ -288,9 +300,9 @@ void DmSetItemDefaults(DriverContext* ctx) {
 void DmSetUserRegionDefaults(DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr || ctx->items == nullptr) return;
   for (int i = kUserRegionFirstIndex; i < ctx->items->count; ++i) {
-    const ItemRecord& rec = ctx->items->records[i];
-    if (ItemDescRegion(rec.desc) != kUserRegion) continue;
-    ItemApplyDataValue(ctx, rec.id, ImgGetDefaultValue(rec.id, ctx));
+    ItemRecord* rec = &ctx->items->records[i];
+    if (ItemDescRegion(rec->desc) != kUserRegion) continue;
+    ApplyDefault(ctx, rec, ImgGetDefaultValue(rec->id, ctx));
   }
   SetDriverVersionItem(ctx);
 }
