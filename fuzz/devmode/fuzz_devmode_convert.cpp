@@ -160,10 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const LONG orientation = DmLoadI16(own, kDmOffOrientation);
   const LONG dmScale = DmLoadI16(own, kDmOffScale);
   const LONG copies = DmLoadI16(own, kDmOffCopies);
+  // The print quality is a valid one, or (after a resynchronisation from
+  // the items) what the resolution item holds: this image gives that item
+  // no feature, so nothing constrains it.
+  const LONG quality = DmLoadI16(own, kDmOffPrintQuality);
+  const bool qualityOk = ItemIsValidValue(14, quality) || quality == static_cast<LONG>(ItemGetById(ctx, 38));
   if ((orientation != 1 && orientation != 2) || dmScale < 1 || dmScale > 1000 || copies < 1 || copies > 999 ||
-      (DmLoadU32(own, kDmOffFields) & DM_SCALE) ||
-      DmLoadI16(own, kDmOffYResolution) != DmLoadI16(own, kDmOffPrintQuality) ||
-      !ItemIsValidValue(14, DmLoadI16(own, kDmOffPrintQuality))) {
+      (DmLoadU32(own, kDmOffFields) & DM_SCALE) || DmLoadI16(own, kDmOffYResolution) != quality || !qualityOk) {
     abort();
   }
   return 0;
