@@ -6,14 +6,14 @@
 #include <string>
 
 #include "job_printer.h"
+#include "datafile/datafile_steps.h"
 #include "datafile/image_cache.h"
-#include "datafile/rule_eval.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_store.h"
-#include "storage/item_storage.h"
 #include "storage/data_dirs.h"
+#include "storage/item_storage.h"
 #include "win/files.h"
 #include "win/winspool.h"
 
@@ -21,14 +21,6 @@ namespace jobtest {
 
 namespace {
 constexpr WORD kItemFrontFunc = 348;  // zdmFrontFunc
-
-// The test's own contexts read the printer's data file, so the devmode
-// carries the page geometry the data file gives.
-BOOL LoadPrinterImage(DriverContext* ctx) {
-  ctx->image = ImgLoad(ctx);
-  return ctx->image && RuleStackAlloc(ctx) == 0;
-}
-void FreePrinterImageUse(DriverContext* ctx) { RuleStackFree(ctx); }
 }  // namespace
 
 std::vector<uint8_t> MakeDevmode(const std::map<unsigned, long>& overrides) {
@@ -37,8 +29,10 @@ std::vector<uint8_t> MakeDevmode(const std::map<unsigned, long>& overrides) {
   const CtxSteps before = steps;
   // Images this call loads are freed with it; an in-process driver's stay.
   const bool ownImages = before.loadImage == CtxStepDefaults().loadImage;
-  steps.loadImage = LoadPrinterImage;
-  steps.freeImageUse = FreePrinterImageUse;
+  // The test's own context reads the printer's data file as the libraries'
+  // do, so the devmode carries the page geometry the data file gives.
+  steps.loadImage = ImgStepLoadImage;
+  steps.freeImageUse = ImgStepFreeImageUse;
   DriverContext* ctx = CtxCreateBasic(Printer(), Printer(), 0, 0x10000);
   if (!ctx) {
     steps = before;
