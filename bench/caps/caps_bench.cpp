@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bench_root.h"
 #include "datafile/image_compile.h"
 #include "datafile/parser.h"
 #include "datafile/rule_eval.h"
@@ -24,8 +25,7 @@ namespace {
 // A context without a printer holding the compiled model; made once.
 DriverContext* ModelContext() {
   static DriverContext* ctx = [] {
-    static char tmpl[] = "/tmp/zema-bench-caps-XXXXXX";
-    if (!mkdtemp(tmpl) || !PlatInit(tmpl)) std::abort();
+    BenchMakeRoot("caps");
     std::ifstream in(CAPS_MODEL_FILE, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/bench_root.h"
 #include "datafile/bcs_file.h"
 #include "datafile/datafile_steps.h"
 #include "datafile/image_cache.h"
@@ -106,8 +107,7 @@ bool SetUp(Model& m) {
 // contexts load their image as the libraries' do.
 Model& TheModel(int n) {
   static const bool ready = [] {
-    char tmpl[] = "/tmp/zema_bench_XXXXXX";
-    if (!mkdtemp(tmpl) || !PlatInit(tmpl)) return false;
+    BenchMakeRoot("image");
     CtxStepTable().loadImage = ImgStepLoadImage;
     CtxStepTable().freeImageUse = ImgStepFreeImageUse;
     for (Model& m : g_models)

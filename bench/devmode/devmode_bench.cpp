@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "support/bench_root.h"
 #include "datafile/image_compile.h"
 #include "datafile/rule_eval.h"
 #include "plat/plat.h"
@@ -34,9 +35,7 @@ BOOL ModelImage(DriverContext* ctx) {
 // A context on the compiled built-in model (no printer).
 DriverContext* ModelContext() {
   static DriverContext* ctx = [] {
-    char tmpl[] = "/tmp/zema-devmode-bench-XXXXXX";
-    const char* root = mkdtemp(tmpl);
-    if (!root || !PlatInit(root)) abort();
+    BenchMakeRoot("devmode");
     std::ifstream in(DEVMODE_BENCH_MODEL_FILE, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

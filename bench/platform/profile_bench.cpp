@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/bench_root.h"
 #include "plat/plat.h"
 #include "win/profile.h"
 
@@ -22,9 +23,7 @@ std::u16string Key(int i) {
 
 void SetUpRoot() {
   static bool done = [] {
-    char tmpl[] = "/tmp/zema-bench-XXXXXX";
-    const char* root = mkdtemp(tmpl);
-    if (!root || !PlatInit(root)) abort();
+    BenchMakeRoot("profile");
     for (int i = 0; i < kKeys; ++i)
       WritePrivateProfileStringW(u"Printer", Key(i).c_str(), u"a typical stored value 12345", kFile);
     return true;

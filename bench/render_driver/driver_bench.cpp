@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "support/bench_root.h"
 #include "fake_services.h"
 #include "plat/ddi_objects.h"
 #include "plat/plat.h"
@@ -57,8 +58,7 @@ struct Device {
 void MakeRoot() {
   static bool done = false;
   if (done) return;
-  char tmpl[] = "/tmp/zema-bench-XXXXXX";
-  if (!mkdtemp(tmpl) || !PlatInit(tmpl)) std::abort();
+  BenchMakeRoot("driver");
   done = true;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bench_root.h"
 #include "datafile/datafile_steps.h"
 #include "datafile/image_cache.h"
 #include "fixture/model_fixture.h"
@@ -49,8 +50,7 @@ struct Machine {
 Machine& TheMachine() {
   static Machine m = [] {
     Machine out;
-    char tmpl[] = "/tmp/zema-bench-job-XXXXXX";
-    if (!mkdtemp(tmpl) || !PlatInit(tmpl)) std::abort();
+    const char* root = BenchMakeRoot("job");
     std::string lib = ZEMA_BENCH_LIB_DIR;
     setenv("ZEMA_LIB_PATH", lib.c_str(), 1);
     PlatSetLibraryPath(lib.c_str());
@@ -71,7 +71,7 @@ Machine& TheMachine() {
     const BYTE* dm = CtxGetDevmode(ctx);
     out.devmode.assign(dm, dm + kDmTotalSize);
     CtxReleaseEx(ctx, kReleaseDestroy);
-    out.spool = std::string(tmpl) + "/job.prn";
+    out.spool = std::string(root) + "/job.prn";
     setenv("ZEMA_SPOOL_FILE", out.spool.c_str(), 1);
     return out;
   }();

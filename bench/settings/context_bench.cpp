@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/bench_root.h"
 #include "plat/plat.h"
 #include "settings/context.h"
 #include "settings/item_store.h"
@@ -17,8 +18,7 @@ namespace {
 // A root folder with one printer; made once per process.
 HANDLE Printer() {
   static HANDLE h = [] {
-    static char tmpl[] = "/tmp/zema-bench-XXXXXX";
-    if (!mkdtemp(tmpl) || !PlatInit(tmpl)) std::abort();
+    BenchMakeRoot("settings");
     DRIVER_INFO_3W di{};
     di.cVersion = 3;
     di.pName = const_cast<LPWSTR>(u"TERVOX MODELC ZEMA");

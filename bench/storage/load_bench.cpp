@@ -12,6 +12,7 @@
 #include <atomic>
 #include <fstream>
 
+#include "support/bench_root.h"
 #include "datafile/data_file_path.h"
 #include "datafile/image_cache.h"
 #include "datafile/rule_eval.h"
@@ -73,9 +74,8 @@ bool InstallDataFile() {
 
 HANDLE SetUpPrinter() {
   static HANDLE printer = [] {
-    char tmpl[] = "/tmp/zema-store-bench-XXXXXX";
-    const char* root = mkdtemp(tmpl);
-    if (!root || !PlatInit(root) || !InstallDataFile()) abort();
+    BenchMakeRoot("storage");
+    if (!InstallDataFile()) abort();
     CtxStepTable().loadImage = LoadImageStep;
     CtxStepTable().freeImageUse = [](DriverContext* ctx) { RuleStackFree(ctx); };
     DRIVER_INFO_3W di{};
