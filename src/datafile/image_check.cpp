@@ -55,8 +55,9 @@ class Checker {
   DWORD limit_;
   std::vector<BYTE> rule_;  // RuleKind of each checked 4-byte rule record start
   std::vector<BYTE> busy_;  // 1 while the chain through that record is walked
-  // Option chains already checked, as (first node << 8) | kind: variants and
-  // Identity records share their base's chain, which is walked once.
+  // Option chains already checked, as (first node << 16) | kind: variants and
+  // Identity records share their base's chain, which is walked once. The kind
+  // takes all 16 bits, or a chain of one kind would pass for another's.
   std::vector<uint64_t> optionChains_;
   DWORD commandNodes_ = 0;  // node visits, bounded so shared nodes cannot blow up
 };
@@ -101,7 +102,7 @@ int Checker::Options(const UiRecord& rec) {
       return IMG_BAD_LINK;  // kinds without option data carry no link
   }
   const DWORD nodeSize = kind == kUiPickPage || kind == kUiFontTbl ? 24 : kind == kUiPickSlot ? 20 : 12;
-  const uint64_t chain = (uint64_t{off} << 8) | kind;
+  const uint64_t chain = (uint64_t{off} << 16) | kind;
   const auto at = std::lower_bound(optionChains_.begin(), optionChains_.end(), chain);
   if (at != optionChains_.end() && *at == chain) return IMG_OK;
   optionChains_.insert(at, chain);

@@ -9,6 +9,7 @@
 
 #include "datafile/image_check.h"
 #include "datafile/image_compile.h"
+#include "fixtures.h"
 #include "image_samples.h"
 
 namespace {
@@ -96,6 +97,17 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
     EXPECT_EQ(ImgCheck(b.data(), b.size()), c.expected)
         << c.name << ": " << ImgCheckText(ImgCheck(b.data(), b.size()));
   }
+}
+
+// A file found by fuzzing: several option chains of different kinds start a
+// byte or two apart, and one of them links an option text far past the end.
+// Each chain is checked once per start and kind; a key too narrow for the
+// kind took that chain for an already checked one and let the file through.
+TEST(ImageCheck, OptionChainsOfOtherKindsAreEachWalked) {
+  const std::string text = imgtest::Fixture("option_chains_of_two_kinds.bcs");
+  ASSERT_FALSE(text.empty());
+  Bytes b(text.begin(), text.end());
+  EXPECT_EQ(ImgCheck(b.data(), b.size()), IMG_BAD_LINK) << ImgCheckText(ImgCheck(b.data(), b.size()));
 }
 
 TEST(ImageCheck, CodeCheckerOperandRule) {
