@@ -6,11 +6,13 @@
 #include "settings/dm_repair.h"
 
 #include <array>
+#include <cstdint>
 
 #include "datafile/image_format.h"
 #include "datafile/image_query.h"
 #include "datafile/rule_eval.h"
 #include "settings/context.h"
+#include "settings/geo.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
 #include "settings/res_text.h"
@@ -78,11 +80,37 @@ bool SwitchFeatureUsable(DriverContext* ctx, WORD switchItem) {
   return ui && !RuleIsValueDisabled(ui, 0, ctx) && !RuleIsValueCautioned(ui, 0, ctx);
 }
 
+// The document custom size (zdmPaperFreeSizeWidth, zdmPaperFreeSizeLength)
+// is held in 1200-dpi dots, while the data file gives its Numeric range and
+// default in tenths of a millimetre, as it gives every length. The checks
+// and the reset convert between the two so that a size inside the range is
+// kept and a reset writes the default as a length, not as a dot count.
+constexpr WORD kDotLengthItems[] = {340, 341};
+
+bool IsDotLengthItem(WORD itemId) {
+  for (const WORD id : kDotLengthItems) {
+    if (id == itemId) return true;
+  }
+  return false;
+}
+
+// The value a Numeric range of the data file is compared with: for a dot
+// length the value in tenths of a millimetre (rounded up, so that a length
+// taken in from tenths of a millimetre comes back unchanged).
+int64_t NumericValueInDataUnits(WORD itemId, LONG value) {
+  if (!IsDotLengthItem(itemId)) return value;
+  return GeoDotsToUnits(kGeoUnitMm10, static_cast<DWORD>(value), kGeoDotsPerInch);
+}
+
 // Local seam for the data-file-default reset of the defaults code: the
 // shown default of the feature written through the item store.
 void ResetToDefault(DriverContext* ctx, ItemRecord* rec) {
   if (!rec) return;
-  ItemSetShown(ctx, rec, ImgGetDefaultValue(rec->id, ctx));
+  LONG value = ImgGetDefaultValue(rec->id, ctx);
+  if (IsDotLengthItem(rec->id)) {
+    value = static_cast<LONG>(GeoMm10ToDots(value > 0 ? static_cast<DWORD>(value) : 0, kGeoDotsPerInch));
+  }
+  ItemSetShown(ctx, rec, value);
 }
 
 // The value-map and option-list steps shared by both checks. Answers
@@ -152,11 +180,12 @@ int PickRules(ItemRecord* rec, WORD itemId, LONG value, WORD valueId, DriverCont
 }
 
 // Boolean, Numeric and the other non-pick kinds.
-int ScalarCheck(const UiRecord& ui, WORD kind, LONG value, DriverContext* ctx) {
+int ScalarCheck(const UiRecord& ui, WORD itemId, WORD kind, LONG value, DriverContext* ctx) {
   if (kind == kUiBoolean) return value == 0 || value == 1 ? kDmValueValid : kDmValueInvalid;
   if (kind == kUiNumeric) {
     const NumericBlock nb = ImgRec<NumericBlock>(ctx->image, ui.options);
-    return value >= nb.minimum && value <= nb.maximum ? kDmValueValid : kDmValueInvalid;
+    const int64_t v = NumericValueInDataUnits(itemId, value);
+    return v >= nb.minimum && v <= nb.maximum ? kDmValueValid : kDmValueInvalid;
   }
   return kDmValueValid;
 }
@@ -280,7 +309,7 @@ int DmCheckValueByUiRecord(ItemRecord* rec, WORD itemId, LONG value, DriverConte
   if (!ctx || !ctx->image || !uiRecord) return kDmValueValid;
   const UiRecord ui = ImgRec<UiRecord>(ctx->image, uiRecord);
   const WORD kind = ui.type & kUiKindMask;
-  if (!IsPickKind(kind)) return ScalarCheck(ui, kind, value, ctx);
+  if (!IsPickKind(kind)) return ScalarCheck(ui, itemId, kind, value, ctx);
   WORD valueId = 0;
   int result = kDmValueInvalid;
   const int step = MapAndOptionSteps(rec, value, ctx, uiRecord, ui, &valueId, &result);
@@ -295,7 +324,7 @@ int DmIsValueSelectable(ItemRecord* rec, WORD itemId, LONG value, DriverContext*
   if (!uiRecord) return 1;
   const UiRecord ui = ImgRec<UiRecord>(ctx->image, uiRecord);
   const WORD kind = ui.type & kUiKindMask;
-  if (!IsPickKind(kind)) return ScalarCheck(ui, kind, value, ctx) == kDmValueValid ? 1 : 0;
+  if (!IsPickKind(kind)) return ScalarCheck(ui, itemId, kind, value, ctx) == kDmValueValid ? 1 : 0;
   WORD valueId = 0;
   int result = kDmValueInvalid;
   const int step = MapAndOptionSteps(rec, value, ctx, uiRecord, ui, &valueId, &result);

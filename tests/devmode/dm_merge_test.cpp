@@ -166,6 +166,45 @@ TEST_F(DmMergeTest, Paper256WithSizesTakesTheCustomPathUnlessItem85) {
   EXPECT_TRUE(Events({"ev44"}).empty());
 }
 
+// The custom size is held in dots while the model gives its range (100.0 to
+// 450.0 mm while the size is taken from a devmode) and its default (210.0
+// mm) in tenths of a millimetre: the repair pass after the merge keeps every
+// size inside the range, edges included, and resets a dimension outside it
+// to the default as a length.
+TEST_F(DmMergeTest, CustomSizeInsideTheModelsRangeSurvivesTheRepairPass) {
+  struct Case {
+    const char* what;
+    int16_t width;   // dmPaperWidth, tenths of a millimetre
+    int16_t length;  // dmPaperLength
+    LONG widthDots;  // item 340 after the merge
+    LONG lengthDots; // item 341
+  };
+  constexpr LONG kDefaultDots = 9921;  // 210.0 mm
+  const Case cases[] = {
+      {"100 x 150 mm", 1000, 1500, 4724, 7086},
+      {"both at the minimum", 1000, 1000, 4724, 4724},
+      {"both at the maximum", 4500, 4500, 21259, 21259},
+      {"width just below", 999, 1500, kDefaultDots, 7086},
+      {"length just above", 1000, 4501, 4724, kDefaultDots},
+      {"width above, length below", 4501, 999, kDefaultDots, kDefaultDots},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Devmode in = Own();
+    Put(in, kDmOffPaperSize, 256);
+    Put(in, kDmOffPaperWidth, c.width);
+    Put(in, kDmOffPaperLength, c.length);
+    SetFields(in, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
+    ASSERT_TRUE(Merge(in));
+    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, 340)), c.widthDots);
+    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, 341)), c.lengthDots);
+    // A later revalidation of the context's own settings keeps them.
+    ASSERT_TRUE(DmMergeInput(ctx_, nullptr, kMergeInBuffer));
+    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, 340)), c.widthDots);
+    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, 341)), c.lengthDots);
+  }
+}
+
 TEST_F(DmMergeTest, FormNameIsTakenOnlyOverANamedFormAndAlwaysTerminated) {
   Devmode in = Own();
   SetFields(in, DM_FORMNAME);
