@@ -294,18 +294,15 @@ int PrivateClass(const BYTE* work) {
 }
 
 // Steps the work devmode up on the context itself, then puts the context's
-// devmode back. The copy of the target is made before anything changes, so
-// a failure leaves the context exactly as it was.
-bool ConvertOlderPrivate(DriverContext* ctx, BYTE* work) {
-  Block saved = AllocDevmode();
-  if (!saved) return false;
+// devmode back from saved, a block of the devmode's size that the caller
+// allocated before anything changed.
+void ConvertOlderPrivate(DriverContext* ctx, BYTE* work, BYTE* saved) {
   BYTE* target = ctx->settings;
-  std::memcpy(saved.get(), target, kDmTotalSize);
+  std::memcpy(saved, target, kDmTotalSize);
   std::memcpy(target, work, kDmTotalSize);
   UpgradeConvertDevmode(work, ctx);
   std::memcpy(work, target, kDmTotalSize);
-  std::memcpy(target, saved.get(), kDmTotalSize);
-  return true;
+  std::memcpy(target, saved, kDmTotalSize);
 }
 
 // Values of the target the input may not change.
@@ -605,20 +602,31 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
   // The graphics library's merge leaves the common block, the companion
   // flags and the job-control pull to the interface library and DrvStartDoc.
   const bool graphics = wa && (wa->kind & kCtxKindGraphics);
-  if (!(flags & kMergeSettingsFile)) Set(ctx, kItemWorkPrompt, (flags & kMergePrompt) ? 1 : 0);
-  // 2.
+  // 2, and the classification of 3. Both blocks the merge needs, the work
+  // copy and for an older private part the copy of the target that its
+  // conversion restores, are allocated before any setting changes: a merge
+  // that fails leaves the context's settings as they were. Neither the copy
+  // nor the classification reads the prompt item written next.
   BYTE* target = ctx->settings;
   Block work = AllocDevmode();
   if (!work) return FALSE;
   std::memcpy(work.get(), target, kDmTotalSize);
-  // 3.
+  int privateClass = 0;
+  Block older;
   if (input != nullptr) {
     DmCopyInDevmode(input, work.get());
-    switch (PrivateClass(work.get())) {
+    privateClass = PrivateClass(work.get());
+    if (privateClass == 1 && !(older = AllocDevmode())) return FALSE;
+  }
+  // 1 (the prompt item).
+  if (!(flags & kMergeSettingsFile)) Set(ctx, kItemWorkPrompt, (flags & kMergePrompt) ? 1 : 0);
+  // 3.
+  if (input != nullptr) {
+    switch (privateClass) {
       case 0:
         break;
       case 1:
-        if (!ConvertOlderPrivate(ctx, work.get())) return FALSE;
+        ConvertOlderPrivate(ctx, work.get(), older.get());
         break;
       default:
         std::memcpy(work.get() + kDmPublicSize, target + kDmPublicSize, kDmPrivateSize);

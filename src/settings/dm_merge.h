@@ -31,7 +31,8 @@ inline constexpr DWORD kMergeTransactMask = 0x1D220004;
 // own settings) into the context's devmode. The caller guarantees that input
 // holds dmSize + dmDriverExtra readable bytes; only the forms this driver
 // knows are read past the public part. Flags without 0x8 and 0x2000000
-// change nothing. FALSE only when a work copy cannot be allocated; the
+// change nothing. FALSE only when a work copy (or, for a private part of an
+// older version, the copy its conversion restores) cannot be allocated; the
 // context's settings are then as they were.
 BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags);
 

@@ -11,6 +11,7 @@
 
 #include "datafile_image/test_context.h"
 #include "model_image.h"
+#include "plat/plat.h"
 #include "settings/devmode_layout.h"
 #include "settings/dm_defaults.h"
 #include "settings/env_flags.h"
@@ -257,6 +258,43 @@ TEST_F(DmMergeTest, PrivatePartByClass) {
     // leaves the build's own version.
     EXPECT_EQ(DmGetPrivVersion(Dm()), c.taken && c.version == 325 ? 325u : 322u);
   }
+}
+
+// A private part of an older version of this model is stepped up on the
+// context itself. Refusing the merge's allocations one after another: every
+// merge that fails leaves the whole settings buffer as it was (the prompt
+// item included, which the merge writes once it can no longer fail), none
+// leaves a block behind, and the first merge that gets its blocks converts.
+TEST_F(DmMergeTest, RefusedAllocationsAroundAnOlderPrivatePartChangeNothing) {
+  constexpr WORD kProbe = 399;  // a private item the repair pass keeps at 1..9
+  constexpr WORD kPrompt = 1010;
+  Devmode in = Own();
+  SetFields(in, 0);
+  ItemWriteIn(in.data(), ItemFindById(ctx_, kProbe), 7);
+  DmStoreU32(in.data(), kDmOffPrivVersion, 320);
+  ItemSetById(ctx_, kProbe, 3);
+  ItemSetById(ctx_, kPrompt, 1);  // left by a merge with a prompt
+  LONG failed = 0;
+  for (LONG n = 0;; ++n) {
+    ASSERT_LT(n, 50) << "the merge never got its blocks";
+    SCOPED_TRACE(testing::Message() << "allocation " << n << " refused");
+    const std::vector<BYTE> before(Dm(), Dm() + kDmSettingsBufferSize);
+    const LONG live = PlatGlobalBlocks();
+    const LONG refused = PlatGlobalAllocRefused();
+    PlatFailGlobalAllocAfter(n);
+    const BOOL merged = Merge(in);
+    PlatFailGlobalAllocAfter(-1);
+    EXPECT_EQ(PlatGlobalBlocks(), live);
+    ASSERT_NE(PlatGlobalAllocRefused(), refused) << "the merge needs fewer blocks";
+    if (merged) break;
+    ++failed;
+    EXPECT_TRUE(std::vector<BYTE>(Dm(), Dm() + kDmSettingsBufferSize) == before);
+  }
+  // The work copy and the copy the conversion restores.
+  EXPECT_EQ(failed, 2);
+  EXPECT_EQ(ItemGetById(ctx_, kProbe), 7);
+  EXPECT_EQ(DmGetPrivVersion(Dm()), 322u);
+  EXPECT_EQ(ItemGetById(ctx_, kPrompt), 0);
 }
 
 TEST_F(DmMergeTest, ProtectedBytesSurviveAHostileInput) {
