@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "caps/caps_fixture.h"
+#include "plat/plat.h"
+#include "settings/context_steps.h"
 #include "settings/geometry.h"
 
 namespace {
@@ -140,6 +142,50 @@ TEST_F(CapsValuesTest, ValuesLeftByTheirConditions) {
   Set(kItemOneStepUnit, 1);
   Set(kItemOneStepCount, 2);
   EXPECT_EQ(Available(13), (std::vector<LONG>{7, 1, 3, 2, 4}));
+}
+
+// The values are gathered in a block of the heap. Refusing the call's
+// allocations one after another: each refused call answers "no memory"
+// with nothing counted or written and no block left behind, the capability
+// step turns that answer into -1, the collation test into "not available",
+// and once the call gets its block it lists the trays.
+TEST_F(CapsValuesTest, OutOfMemoryIsAnsweredAndLeavesNothing) {
+  const CtxSteps steps = CtxStepDefaults();
+  LONG refusals = 0;
+  for (LONG n = 0;; ++n) {
+    ASSERT_LT(n, 20) << "the call never got its memory";
+    SCOPED_TRACE(testing::Message() << "allocation " << n << " refused");
+    DWORD count = 7;
+    LONG out[4] = {-5, -5, -5, -5};
+    const LONG live = PlatGlobalBlocks();
+    const LONG refused = PlatGlobalAllocRefused();
+    PlatFailGlobalAllocAfter(n);
+    const int r = CapsGetAvailableValues(ctx_, 13, 4, out, &count);
+    PlatFailGlobalAllocAfter(-1);
+    EXPECT_EQ(PlatGlobalBlocks(), live);
+    if (PlatGlobalAllocRefused() == refused) {
+      EXPECT_EQ(r, kCapsValuesDone);
+      EXPECT_EQ(std::vector<LONG>(out, out + count), (std::vector<LONG>{7, 1, 4}));
+      break;
+    }
+    ++refusals;
+    EXPECT_EQ(r, kCapsValuesNoMemory);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(out[0], -5);
+  }
+  EXPECT_EQ(refusals, 1);
+
+  // The callers of the count: the capability step and collation.
+  Set(kItemMemory, 160);  // sorting is offered
+  ASSERT_EQ(CapsHasAvailableValue(ctx_, 119), 1);
+  ASSERT_EQ(steps.availableValues(ctx_, 119, nullptr, 0), 2);
+  const LONG live = PlatGlobalBlocks();
+  PlatFailGlobalAllocAfter(0);
+  EXPECT_EQ(steps.availableValues(ctx_, 119, nullptr, 0), -1);
+  PlatFailGlobalAllocAfter(0);
+  EXPECT_EQ(CapsHasAvailableValue(ctx_, 119), 0);
+  PlatFailGlobalAllocAfter(-1);
+  EXPECT_EQ(PlatGlobalBlocks(), live);
 }
 
 TEST_F(CapsValuesTest, TrayLockLeavesTheLockedTrayOnly) {
