@@ -24,6 +24,7 @@
 #include "datafile/image_cache.h"
 #include "settings/context.h"
 #include "settings/dm_merge.h"
+#include "settings/handle_table.h"
 #include "settings/item_store.h"
 #include "settings/sys_helpers.h"
 #define GR_HAVE_ENGINE 1
@@ -175,9 +176,12 @@ BOOL GrMergeDevmode(DriverContext* ctx, const DEVMODEW* dm, DWORD maxBytes, DWOR
 void GrProcessStart() { SysInitLocks(); }
 
 // The parked contexts go first: destroying one may still read its image.
+// The template and the handle table follow once no context is left.
 void GrProcessEnd() {
   CtxCacheExpire(1);
   ImgFreeProcessCache();
+  CtxFreeTemplate();
+  HandleTableFree();
   SysFreeLocks();
 }
 

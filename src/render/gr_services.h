@@ -70,7 +70,8 @@ void* GrFilterCatalogueLoad(const char* driverDir, DWORD* forceRaw);
 void GrFilterCatalogueFree(void* catalogue);
 
 // The engine's process state: empty context cache and its locks (attach and
-// DrvEnableDriver; safe to run again), and its teardown at detach (images,
-// parked contexts, locks, mutex handle).
+// DrvEnableDriver; safe to run again), and its teardown at detach (parked
+// contexts, images, the context template, the handle table, locks, mutex
+// handle).
 void GrProcessStart();
 void GrProcessEnd();

@@ -287,6 +287,17 @@ void PdevFree(Pdev* pdev) {
 DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
                      ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
                      LPWSTR pwszDeviceName, HANDLE hDriver) {
+  // A devmode whose dmSize does not reach past its own size fields cannot
+  // be measured: its copy would be shorter than the fields DrvStartDoc
+  // reads back from it.
+  if (pdm) {
+    WORD dmSize = 0;
+    memcpy(&dmSize, reinterpret_cast<const BYTE*>(pdm) + kDmOffSize, sizeof(dmSize));
+    if (dmSize < kDmOffDriverExtra + sizeof(WORD)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
   Arena* arena = ArenaCreate();
   if (!arena) return nullptr;
   auto* pdev = static_cast<Pdev*>(ArenaAlloc(arena, sizeof(Pdev)));

@@ -5,6 +5,7 @@
 // build the default settings and load the stored items.
 #include "settings/context.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -25,7 +26,11 @@ namespace {
 // The template's all-zero WorkArea image.
 WorkArea g_templateWork{};
 DriverContext g_template{};
-std::once_flag g_templateOnce;
+// The template is built on first use and freed at library detach
+// (CtxFreeTemplate); a library attached again builds it anew, which a
+// once-only flag would not allow.
+std::mutex g_templateLock;
+std::atomic<bool> g_templateBuilt{false};
 
 void BuildTemplate() {
   g_template.items = ItemTableClone(ItemGetStaticTable());
@@ -191,8 +196,22 @@ bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode
 }  // namespace
 
 DriverContext* CtxGetTemplate() {
-  std::call_once(g_templateOnce, BuildTemplate);
+  if (!g_templateBuilt.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> guard(g_templateLock);
+    if (!g_templateBuilt.load(std::memory_order_relaxed)) {
+      BuildTemplate();
+      g_templateBuilt.store(true, std::memory_order_release);
+    }
+  }
   return &g_template;
+}
+
+void CtxFreeTemplate() {
+  std::lock_guard<std::mutex> guard(g_templateLock);
+  if (!g_templateBuilt.load(std::memory_order_relaxed)) return;
+  ItemTableFree(g_template.items);
+  g_template = DriverContext{};
+  g_templateBuilt.store(false, std::memory_order_release);
 }
 
 DriverContext* CtxCreate(HANDLE printer, HANDLE second, DWORD reserved, WORD flags, DWORD kind,

@@ -173,6 +173,9 @@ struct DriverContext {
 // The static template of the build (tables, model record, an all-zero
 // WorkArea). Read-only: use it for lookups, never write through it.
 DriverContext* CtxGetTemplate();
+// At library detach, after every context is destroyed: frees the template's
+// item table; the next CtxGetTemplate builds the template again.
+void CtxFreeTemplate();
 
 // Builds a context or takes a parked one from the cache (see context.cpp
 // for the steps). Null when the data image cannot be loaded or memory is

@@ -27,12 +27,18 @@ struct Table {
   DWORD live = 0;
 };
 
-// Never destroyed: contexts parked in a cache may release handles from a
-// library destructor after static objects of this file are gone.
-Table& TheTable() {
-  static Table* table = new Table;
-  return *table;
-}
+// Constant-initialised and never destroyed: contexts parked in a cache may
+// release handles from a library destructor after the ordinary static
+// objects of this file are gone. Its memory goes back at library detach
+// (HandleTableFree).
+union TableStorage {
+  Table table;
+  constexpr TableStorage() : table() {}
+  ~TableStorage() {}
+};
+constinit TableStorage g_storage;
+
+Table& TheTable() { return g_storage.table; }
 
 DWORD MakeHandle(DWORD index, BYTE generation) {
   return (static_cast<DWORD>(generation) << kIndexBits) | (index + 1);
@@ -94,4 +100,12 @@ DWORD HandleTableCount() {
   Table& t = TheTable();
   std::lock_guard<std::mutex> guard(t.lock);
   return t.live;
+}
+
+void HandleTableFree() {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  std::vector<Slot>().swap(t.slots);
+  std::vector<DWORD>().swap(t.freeList);
+  t.live = 0;
 }

@@ -23,3 +23,8 @@ void* HandleTableRemove(DWORD handle);
 
 // Number of live handles (tests use it to prove that nothing leaks).
 DWORD HandleTableCount();
+
+// At library detach, after every context is destroyed: gives back the
+// table's memory. Handles still live then are forgotten and resolve to
+// null; numbering starts again.
+void HandleTableFree();

@@ -185,6 +185,21 @@ TEST(JobName, FormatTable) {
   PlatSetConfigValue("locale", "acp", "1252");
 }
 
+// A devmode whose dmSize stops before its own size fields is refused by the
+// device's enable: nothing could measure its copy at the start of the job.
+TEST_F(JobErrors, DevmodeShorterThanItsSizeFieldsIsRefused) {
+  for (const uint16_t dmSize : {uint16_t{0}, uint16_t{70}}) {
+    SCOPED_TRACE(dmSize);
+    devmode_[68] = static_cast<uint8_t>(dmSize);
+    devmode_[69] = static_cast<uint8_t>(dmSize >> 8);
+    devmode_[70] = devmode_[71] = 0;
+    jobtest::JobRun r = Play(kEmptyPage);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "DrvEnablePDEV failed");
+    EXPECT_TRUE(r.stream.empty());
+  }
+}
+
 TEST(JobName, NotificationLine) {
   char out[64];
   // 562 = 1, 563 = 0 against 530 = 1, 531 = 1: (1 + 0) AND (1 + 2) = 1.

@@ -188,3 +188,36 @@ TEST_F(CacheTest, DestroyModesAndTheLiveFontBuffers) {
     if (mode == 1) FontTableFree(h);
   }
 }
+
+// The library's detach tears the engine down (parked contexts, the
+// template's own tables, the handle table, the locks) and a library attached
+// again in the same process builds it anew.
+TEST(ContextDetach, TeardownThenAFreshAttach) {
+  CtxStepTable() = CtxStepDefaults();
+  SysInitLocks();
+  DriverContext* parked = NewContext();
+  ASSERT_NE(parked, nullptr);
+  CtxReleaseEx(parked, kReleasePark);
+  EXPECT_EQ(CtxCacheCount(), 1);
+
+  CtxCacheExpire(1);
+  CtxFreeTemplate();
+  HandleTableFree();
+  SysFreeLocks();
+  EXPECT_EQ(CtxCacheCount(), 0);
+  EXPECT_EQ(HandleTableCount(), 0u);
+
+  SysInitLocks();
+  ASSERT_NE(CtxGetTemplate()->items, nullptr);
+  EXPECT_EQ(CtxGetTemplate()->items->count, 1989);
+  DriverContext* fresh = NewContext();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->items->count, 1989);
+  int probe = 0;
+  const DWORD h = HandleTableAdd(&probe);
+  EXPECT_EQ(HandleTableGet(h), &probe);
+  HandleTableRemove(h);
+  CtxReleaseEx(fresh, kReleaseDestroy);
+  CtxCacheExpire(1);
+  SysFreeLocks();
+}

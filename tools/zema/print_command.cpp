@@ -69,6 +69,7 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>* out) {
 
 int ZemaPrintMain(const std::vector<std::string>& args, const std::string& libDir) {
   std::u16string printerName = PrintDefaultPrinter();
+  std::string printerArg(printerName.begin(), printerName.end());  // the built-in name is ASCII
   std::string devmodeFile;
   std::string output = kDefaultOutput;
   std::string scriptFile;
@@ -76,7 +77,7 @@ int ZemaPrintMain(const std::vector<std::string>& args, const std::string& libDi
     const std::string& a = args[i];
     if ((a == "--printer" || a == "--devmode" || a == "-o") && i + 1 < args.size()) {
       const std::string& v = args[++i];
-      if (a == "--printer") printerName = Widen(v);
+      if (a == "--printer") printerName = Widen(printerArg = v);
       else if (a == "--devmode") devmodeFile = v;
       else output = v;
     } else if (!a.empty() && a[0] != '-' && scriptFile.empty()) {
@@ -99,7 +100,7 @@ int ZemaPrintMain(const std::vector<std::string>& args, const std::string& libDi
   if (!getenv("ZEMA_LIB_PATH") && !libDir.empty()) setenv("ZEMA_LIB_PATH", libDir.c_str(), 1);
   void* printer = PrintOpenPrinter(printerName, libDir, &error);
   if (!printer) {
-    fprintf(stderr, "zema print: %s\n", error.c_str());
+    fprintf(stderr, "zema print: printer \"%s\": %s\n", printerArg.c_str(), error.c_str());
     return 1;
   }
 
@@ -111,11 +112,17 @@ int ZemaPrintMain(const std::vector<std::string>& args, const std::string& libDi
       return 1;
     }
     // The driver takes a devmode as dmSize + dmDriverExtra bytes (the sizes
-    // at 68 and 70): a file shorter than its own sizes is no devmode.
-    const size_t claimed = devmode.size() < 72 ? 0 : size_t{devmode[68]} + (devmode[69] << 8) +
-                                                        devmode[70] + (devmode[71] << 8);
-    if (devmode.size() < 72 || devmode.size() < claimed) {
-      fprintf(stderr, "zema print: %s is shorter than the devmode sizes it gives\n", devmodeFile.c_str());
+    // at 68 and 70): a file shorter than its own sizes is no devmode, nor
+    // is one whose dmSize ends before those fields.
+    constexpr size_t kSizeFieldsEnd = 72;
+    const size_t dmSize = devmode.size() < kSizeFieldsEnd ? 0 : size_t{devmode[68]} + (devmode[69] << 8);
+    const size_t claimed = devmode.size() < kSizeFieldsEnd ? 0 : dmSize + devmode[70] + (devmode[71] << 8);
+    const char* fault = devmode.size() < kSizeFieldsEnd || devmode.size() < claimed
+                            ? "is shorter than the devmode sizes it gives"
+                        : dmSize < kSizeFieldsEnd ? "is no devmode: its dmSize ends before its own size fields"
+                                                  : nullptr;
+    if (fault) {
+      fprintf(stderr, "zema print: %s %s\n", devmodeFile.c_str(), fault);
       PrintClosePrinter(printer);
       return 1;
     }

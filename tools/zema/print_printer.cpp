@@ -9,6 +9,7 @@
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
+#include "settings/handle_table.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
 
@@ -51,8 +52,12 @@ std::vector<unsigned char> PrintDefaultDevmode(void* printer) {
     if (const BYTE* dm = CtxGetDevmode(ctx)) out.assign(dm, dm + kDmTotalSize);
     CtxReleaseEx(ctx, kReleaseDestroy);
   }
+  // This program's engine is done: it is torn down as a library's is at
+  // detach, so nothing it made outlives the command.
   CtxCacheExpire(1);
   ImgFreeProcessCache();
+  CtxFreeTemplate();
+  HandleTableFree();
   steps.loadImage = CtxStepDefaults().loadImage;
   steps.freeImageUse = CtxStepDefaults().freeImageUse;
   return out;
