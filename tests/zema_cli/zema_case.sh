@@ -71,6 +71,22 @@ case $name in
     run 0 "${z[@]}" printer list
     has "$out" "$printer"$'\t'"$printer"
     ;;
+  printer_add)
+    # A second printer of the built-in driver: shown, and printed on.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" printer add Second
+    has "$out" "added: Second"
+    run 0 "${z[@]}" printer show Second
+    has "$out" "Driver:          $printer"
+    run 0 "${z[@]}" print --printer Second -o "$root/page.prn"
+    dump_clean "$root/page.prn" 1
+    ;;
+  per_user_root)
+    # Without --root the machine lives under $HOME and is set up on first use.
+    HOME=$root run 0 printer list
+    has "$out" "$printer"
+    [ -d "$root/.zema/root" ] || fail "no machine under \$HOME/.zema/root"
+    ;;
   print_test_page)
     run 0 "${z[@]}" setup
     run 0 "${z[@]}" print -o "$root/page.prn"
