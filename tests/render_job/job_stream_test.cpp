@@ -7,7 +7,8 @@
 // every page's display list against records built from their layouts
 // (expected_list.h), so a regenerated golden cannot drift from the format.
 //
-// Goldens live in tests/fixtures/render_job/: NAME.prn (the stream) and
+// Goldens live in tests/fixtures/render_job/: NAME.txt (the page script,
+// which the zema program's tests print too), NAME.prn (the stream) and
 // NAME.dump (its `zema dump` listing, the form people review). After a
 // deliberate change, regenerate them with
 //   ZEMA_UPDATE_GOLDENS=1 build/asan/bin/render_job_tests --gtest_filter='JobGolden*'
@@ -133,8 +134,7 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
   const std::vector<Figure> kTwoRects = {RectFigure(0, 0, 300, 300), RectFigure(310, 0, 600, 300)};
 
   struct Case {
-    const char* name;
-    const char* script;
+    const char* name;                // the page script is NAME.txt beside the goldens
     std::map<unsigned, long> items;  // devmode items besides A4 at 600 dpi
     std::vector<int> tags;           // the spool records in order
     const char* jobName;             // as the JOBNAME line carries it
@@ -142,14 +142,9 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
   };
   const std::vector<int> kOnePage = {243, 243, 244, 240, 245, 241};
   const Case cases[] = {
-      {"empty_page", "doc name=\"Empty\" job=3\npage\nendpage\n", {}, kOnePage, "Empty",
+      {"empty_page", {}, kOnePage, "Empty",
        {Cat({BeginPage(kWidth, kLength, kDpi), EndPage()})}},
       {"lines",
-       "doc name=\"Lines\" job=4\npage\n"
-       "  pen width=1 color=#000000 ; line 10 10 500 10\n"
-       "  pen width=3 color=#FF0000 style=3,1 ; polyline 10 20 200 300 400 20\n"
-       "  bezier 100 100 150 50 250 150 300 100\n"
-       "endpage\n",
        {}, kOnePage, "Lines",
        {Cat({BeginPage(kWidth, kLength, kDpi), kStrokeState, kBlackStroke,
              Path(0, {{{10, 10}, {Line(500, 10)}, false}}),
@@ -160,13 +155,6 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
              Path(0, {{{100, 100}, {Bezier({150, 50}, {250, 150}, {300, 100})}, false}}),
              EndPage()})}},
       {"beziers",
-       "doc name=\"Curves\" job=6\npage\n"
-       "  bezier 100 100 150 50 250 150 300 100 350 50 450 150 500 100\n"
-       "  stroke M 100 300 C 150 250 250 350 300 300 Z M 400 300 L 500 300 500 400\n"
-       "  fillmode winding ; fill M 100 500 C 200 400 300 600 400 500 L 400 700 100 700 Z\n"
-       "  fillmode alternate ; fill M 600 500 C 650 450 750 550 800 500 Z M 600 600 L 800 600 700 700 Z\n"
-       "  pen color=#FF0000 ; brush solid color=#0000FF ; strokefill M 100 800 C 200 750 300 850 400 800 L 400 900 Z\n"
-       "endpage\n",
        {}, kOnePage, "Curves",
        {Cat({BeginPage(kWidth, kLength, kDpi), kStrokeState, kBlackStroke,
              Path(0, {{{100, 100},
@@ -185,15 +173,6 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
              Path(3, {{{100, 800}, {Bezier({200, 750}, {300, 850}, {400, 800}), Line(400, 900)}, true}}),
              EndPage()})}},
       {"fills",
-       "doc name=\"Fills\" job=7\npage\n"
-       "  brush solid color=#00FF00 ; polygon 10 10 60 10 60 60 10 60\n"
-       "  polygon 100 10 150 10 150 60\n"
-       "  brush solid color=#0000FF ; fillmode winding ; fill M 200 10 L 250 10 250 60 Z\n"
-       "  fillmode alternate ; mix fg=13 bg=11 ; polygon 300 10 350 10 350 60\n"
-       "  mix 7 ; polygon 400 10 450 10 450 60\n"
-       "  mix 13 ; pen color=#FF0000 ; brush solid color=#FFFF00 ; strokefill M 500 10 L 550 10 550 60 Z\n"
-       "  brush null ; polygon 600 10 650 10 650 60\n"
-       "endpage\n",
        {}, kOnePage, "Fills",
        {Cat({BeginPage(kWidth, kLength, kDpi), SolidBrush(), Colors(0x00FF00, 0xFFFFFF), BackMode(2), Rop3(0xCC),
              Path(1, {{{10, 10}, {Line(60, 10), Line(60, 60), Line(10, 60)}, true}}),
@@ -208,19 +187,6 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
              CosmeticPen(), Rop3(0xCC), Colors(0xFFFF00, 0xFFFFFF, 0xFF0000),
              Path(3, {{{500, 10}, {Line(550, 10), Line(550, 60)}, true}}), EndPage()})}},
       {"clipped",
-       "doc name=\"Clipped\" job=8\npage\n"
-       "  clip rects 100 100 400 400 uniq=5 ; polygon 50 50 450 50 450 450\n"
-       "  clip rects 100 100 400 400 uniq=6 ; polygon 60 50 450 50 450 450\n"
-       "  clip rects 0 0 300 300, 310 0 600 300 uniq=7 ; polygon 70 50 450 50 450 450\n"
-       "  polygon 80 50 450 50 450 450\n"
-       "  clip rects 0 0 300 300, 310 0 600 300 uniq=0 ; polygon 90 50 450 50 450 450\n"
-       "  polygon 100 50 450 50 450 450\n"
-       "  clip rects 200 200 300 300 uniq=9 ; line 0 0 500 500\n"
-       "endpage\n"
-       "page\n"
-       "  clip none ; line 0 0 500 500\n"
-       "  clip rects 200 200 300 300 uniq=9 ; line 10 0 500 500\n"
-       "endpage\n",
        {}, {243, 243, 244, 240, 245, 241, 244, 240, 245, 241}, "Clipped",
        {Cat({BeginPage(kWidth, kLength, kDpi), kFillState, ClipRect(100, 100, 400, 400), Path(1, {triangle(50)}),
              // The same rectangle under another id is the clip in force.
@@ -238,10 +204,6 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
              Path(0, {{{0, 0}, {Line(500, 500)}, false}}), ClipRect(200, 200, 300, 300),
              Path(0, {{{10, 0}, {Line(500, 500)}, false}}), EndPage()})}},
       {"three_pages",
-       "doc name=\"Three \\\"quoted\\\" pages\" job=5\n"
-       "page\n  line 0 0 100 100\nendpage\n"
-       "page\nendpage\n"
-       "page\n  brush solid color=#00FF00 ; polygon 10 10 60 10 60 60 10 60\nendpage\n",
        {}, {243, 243, 244, 240, 245, 241, 244, 240, 245, 241, 244, 240, 245, 241}, "Three 'quoted' pages",
        {Cat({BeginPage(kWidth, kLength, kDpi), kStrokeState, kBlackStroke,
              Path(0, {{{0, 0}, {Line(100, 100)}, false}}), EndPage()}),
@@ -253,9 +215,6 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
       // second cut to the page's last 16 rows. The black rectangle spans both.
       // The rows of each band need a chunk of their own: three 245 records.
       {"banded",
-       "doc name=\"Banded\" job=9\npage\n"
-       "  polygon 100 500 300 500 300 550 100 550\n"
-       "endpage\n",
        // A devmode that asks for no paper (dmFields: colour only) keeps the
        // page items it carries: a page of 4760 x 560 printable dots.
        {{174, 1}, {175, 1}, {15, 1}, {6, 0x800 /* DM_COLOR */}, {42, 560}, {43, kBandWidth}},
@@ -265,13 +224,14 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
              BandImage(0, 544, kBandWidth, 16, BandBits(kBandWidth, 544, 16, 100, 500, 300, 550)), EndPage()})}},
       // A preview-ready job carries its devmode after the job name.
       {"preview",
-       "doc name=\"Preview\" job=10\npage\nendpage\n",
        {{348, 0x100}, {601, 1}, {705, 1}}, {243, 243, 247, 244, 240, 245, 241}, "Preview",
        {Cat({BeginPage(kWidth, kLength, kDpi), EndPage()})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    jobtest::JobRun r = Play(c.script, c.items);
+    const std::string script = ReadFile(Fixture(std::string(c.name) + ".txt"));
+    ASSERT_FALSE(script.empty()) << "no page script " << c.name << ".txt";
+    jobtest::JobRun r = Play(script, c.items);
     ASSERT_TRUE(r.ok) << r.error;
     bool wellFormed = false;
     std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, &wellFormed);
