@@ -13,6 +13,7 @@
 #include "settings/geometry.h"
 #include "settings/item_store.h"
 #include "settings/modules.h"
+#include "settings/sys_helpers.h"
 
 namespace {
 
@@ -129,8 +130,10 @@ void DmSyncGeometryFromItems(BYTE* devmode, DriverContext* ctx, int mode) {
   GeoSetOutputPaperDots(Get(ctx, kGeoItemOutPaper), kGeoItemOutPaper, ctx, devmode);
   BYTE* dm = ctx->settings;
   DmSetEnvFlag(dm, EnvFlag::kUiModeChange, Get(ctx, kItemUiModeChange) != 0 ? 1 : 0);
-  // Bytes 1226 (bidi attribute) and 1227 (connection) come from the printer
-  // information of the storage layer; they keep what was recorded there.
+  // A devmode from elsewhere may carry another printer's answers; both tests
+  // are cached in the WorkArea, so asking again costs no printer fetch.
+  DmSetEnvFlag(dm, EnvFlag::kBidiEnabled, SysIsBidiEnabled(ctx) ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kConnection, SysIsConnection(ctx) ? 1 : 0);
   if (mode == 1 || mode == 3 || mode == 4) ItemSetModelCode(ctx);
   ItemSetById(ctx, kItemUiStart, 0);
   ModBroadcast(ctx, kModEvDependentsUpdated, nullptr);

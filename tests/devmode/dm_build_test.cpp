@@ -143,6 +143,33 @@ TEST_F(DmPrinterDevmode, BasisByTypeAndVersion) {
   }
 }
 
+// Environment bytes 1226 and 1227 follow the context's printer whenever the
+// geometry is recomputed, whatever the devmode brought along.
+TEST_F(DmPrinterDevmode, GeometrySyncRefreshesThePrinterBytes) {
+  struct Case {
+    const char16_t* printer;
+    DWORD attributes;
+    int bidi;  // expected 1226; the printers are local, so 1227 is 0
+  };
+  const Case cases[] = {{u"Bidi", PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI, 1},
+                        {u"Plain", PRINTER_ATTRIBUTE_LOCAL, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bidi);
+    HANDLE h = AddAndOpenPrinter(c.printer, c.attributes);
+    ASSERT_NE(h, nullptr);
+    DriverContext* ctx = CtxCreateWithFlags(h, h, 0, 0, kCtxKindUi, nullptr, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    DmSetEnvFlag(ctx->settings, EnvFlag::kBidiEnabled, static_cast<uint32_t>(1 - c.bidi));
+    DmSetEnvFlag(ctx->settings, EnvFlag::kConnection, 1);
+    DmSyncGeometryFromItems(ctx->settings, ctx, 2);
+    EXPECT_EQ(int{DmGetEnvFlag(ctx->settings, EnvFlag::kBidiEnabled)}, c.bidi);
+    EXPECT_EQ(int{DmGetEnvFlag(ctx->settings, EnvFlag::kConnection)}, 0);
+    CtxReleaseEx(ctx, kReleaseDestroy);
+    CtxCacheExpire(1);
+    ClosePrinter(h);
+  }
+}
+
 // Full defaults on an image built for the case.
 class DmFullDefaultsTest : public ContextTest {
  protected:
