@@ -28,6 +28,7 @@
 #include "settings/res_text.h"
 #include "settings/snapshots.h"
 #include "settings/sys_helpers.h"
+#include "storage/data_dirs.h"
 #include "storage/item_storage.h"
 #include "storage/store_access.h"
 #include "storage/stored_tables.h"
@@ -254,20 +255,44 @@ void MergePaper(BYTE* target, const BYTE* input, DriverContext* ctx, DWORD f) {
 // ---------------------------------------------------------------------------
 // Quality sets.
 
-// Loads the settings file that "QualityList<index>" of the printer's INI
-// section names; nothing when the key is empty.
-void LoadQualityList(DriverContext* ctx, LONG index) {
-  WorkArea* wa = CtxWork(ctx);
-  if (wa == nullptr || wa->printerIniPath[0] == 0) return;
-  WCHAR key[32];
-  char narrow[32];
-  std::snprintf(narrow, sizeof narrow, "QualityList%ld", static_cast<long>(index));
+// Section flags of a quality-set file: the quality-relevant items, and for
+// the user's set that the merge reloads only those of the user region.
+constexpr DWORD kQualitySetFlags = 0x10;
+constexpr DWORD kUserQualitySetFlags = 0x1010;
+constexpr WORD kItemUserSetName = 927;  // wdmUserSetName
+// A list entry's name is read up to this many characters (the item keeps
+// what fits).
+constexpr DWORD kListNameChars = 1025;
+
+// Reads key "QualityList<index>" plus suffix from the printer's section of
+// the per-printer INI; empty when the key or the INI is missing.
+void ReadQualityKey(DriverContext* ctx, LONG index, const char* suffix, WCHAR* out, DWORD outChars) {
+  out[0] = 0;
+  const WCHAR* ini = PathGetPrinterIni(ctx);
+  if (ini == nullptr || ini[0] == 0) return;
+  WCHAR key[40];
+  char narrow[40];
+  std::snprintf(narrow, sizeof narrow, "QualityList%ld%s", static_cast<long>(index), suffix);
   size_t i = 0;
   for (; narrow[i] != 0; ++i) key[i] = static_cast<WCHAR>(narrow[i]);
   key[i] = 0;
-  WCHAR path[kPathChars] = {};
-  IniGetString(wa->printerName, key, u"", path, kPathChars, wa->printerIniPath);
-  if (path[0] != 0) CtxStepTable().loadSettingsFile(ctx, path, 0x1010);
+  WCHAR section[kNameChars];
+  IniGetString(StorePrinterSection(ctx, section), key, u"", out, outChars, ini);
+}
+
+// Loads the settings file of quality set index with the given section
+// flags; nothing when its key is empty.
+void LoadQualityList(DriverContext* ctx, LONG index, DWORD sectionFlags) {
+  WCHAR path[kPathChars];
+  ReadQualityKey(ctx, index, "", path, kPathChars);
+  if (path[0] != 0) CtxStepTable().loadSettingsFile(ctx, path, sectionFlags);
+}
+
+// The name of quality set index into item 927.
+void LoadQualityName(DriverContext* ctx, LONG index) {
+  WCHAR name[kListNameChars];
+  ReadQualityKey(ctx, index, "Name", name, kListNameChars);
+  ItemSetString(ctx, ItemFindById(ctx, kItemUserSetName), name);
 }
 
 bool UserMacroSelected(DriverContext* ctx) {
@@ -360,7 +385,10 @@ void DmNotifyModulesApplied(DriverContext* ctx) { ModBroadcast(ctx, kModEvRefres
 
 void DmApplyUserQualitySet(DriverContext* ctx) {
   if (ctx == nullptr || !UserMacroSelected(ctx)) return;
-  LoadQualityList(ctx, Get(ctx, kItemUserPrintMacro) - 32);
+  const LONG index = Get(ctx, kItemUserPrintMacro) - 32;
+  LoadQualityList(ctx, index, kUserQualitySetFlags);
+  // The caller's mode 0x80000 also asks for the set's name.
+  if (StoredFlags(ctx) & kMergeKeepDisabled) LoadQualityName(ctx, index);
 }
 
 void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
@@ -410,7 +438,11 @@ void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
   if (UserMacroSelected(ctx) && (stored & kMergeDocProps) && (stored & kMergePrompt)) {
     const LONG remembered = Short(target, kDmOffPrintQuality);
     CtxPushSnapshot(ctx);
-    LoadQualityList(ctx, Get(ctx, kItemUserPrintMacro) - 32);
+    // The whole quality set, as applying it from the list does: the
+    // resolution is not a user-region item.
+    const LONG index = Get(ctx, kItemUserPrintMacro) - 32;
+    LoadQualityList(ctx, index, kQualitySetFlags);
+    LoadQualityName(ctx, index);
     const LONG resolution = Get(ctx, kItemResolutionW);
     CtxPopSnapshot(ctx, 1);
     if (resolution != remembered) Set(ctx, kItemPrintQuality, resolution);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datafile_image/test_context.h"
@@ -17,6 +18,9 @@
 #include "settings/env_flags.h"
 #include "settings/item_store.h"
 #include "settings/modules.h"
+#include "storage/data_dirs.h"
+#include "win/files.h"
+#include "win/profile.h"
 #include "win/winspool.h"
 
 namespace {
@@ -395,6 +399,65 @@ TEST_F(DmMergeTest, SmallerFormsContributeTheirPublicPart) {
   EXPECT_EQ(Short(kDmOffOrientation), 2);
   EXPECT_EQ(DmLoadU16(Dm(), kDmOffSize), kDmPublicSize);
   EXPECT_TRUE(DmPrivateIsCurrent(Dm()));
+}
+
+// The user's print macro selects a quality set of the printer's list. The
+// print-quality step applies the whole set on trial (its resolution is a
+// devmode-region item) and keeps only the resolution; the reload after the
+// public fields takes the set's user-region items and, when the caller's
+// mode has 0x80000, the set's name.
+struct QualityLoad {
+  std::u16string path;
+  DWORD flags;
+};
+std::vector<QualityLoad> g_loads;
+int RecordQualityLoad(DriverContext* ctx, const WCHAR* path, DWORD flags) {
+  g_loads.push_back({path, flags});
+  // The set's file asks for 1200 dpi; a user-region-only load skips it.
+  if (!(flags & 0x1000)) ItemSetById(ctx, 38, 1200);
+  return 1;
+}
+
+TEST_F(DmMergeTest, UserQualitySetGivesItsResolutionAndItsName) {
+  CtxStepTable().loadSettingsFile = RecordQualityLoad;
+  std::u16string{u"P"}.copy(CtxWork(ctx_)->printerName, 2);
+  const WCHAR* ini = PathGetPrinterIni(ctx_);
+  ASSERT_NE(ini, nullptr);
+  const std::u16string folder(ini, std::u16string_view(ini).rfind(u'\\'));
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"P", u"QualityList1", u"C:\\q\\fine.zst", ini));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"P", u"QualityList1Name", u"Fine lines", ini));
+  struct Case {
+    DWORD flags;
+    const char16_t* name;  // item 927 after the merge
+  };
+  for (const Case& c : {Case{kMergeDocProps | kMergePrompt, u""}, Case{kMergeInBuffer | 0x80000, u"Fine lines"}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.flags);
+    g_loads.clear();
+    ItemSetString(ctx_, ItemFindById(ctx_, 927), u"");
+    Devmode in = Own();
+    ItemWriteIn(in.data(), ItemFindById(ctx_, 176), 1);   // zdmUseUserMacro
+    ItemWriteIn(in.data(), ItemFindById(ctx_, 179), 33);  // zdmUserPrintMacro: set 1
+    Put(in, kDmOffPrintQuality, 600);
+    SetFields(in, DM_PRINTQUALITY);
+    ASSERT_TRUE(Merge(in, c.flags));
+    WCHAR name[40] = {};
+    ItemGetString(ctx_, ItemFindById(ctx_, 927), name, 40);
+    EXPECT_EQ(std::u16string(name), c.name);
+    std::vector<DWORD> flags;
+    for (const QualityLoad& l : g_loads) {
+      EXPECT_EQ(l.path, u"C:\\q\\fine.zst");
+      flags.push_back(l.flags);
+    }
+    if (c.flags & kMergePrompt) {
+      // The trial is undone, its resolution kept.
+      EXPECT_EQ(flags, (std::vector<DWORD>{0x10, 0x1010}));
+      EXPECT_EQ(Short(kDmOffPrintQuality), 1200);
+    } else {
+      EXPECT_EQ(flags, std::vector<DWORD>{0x1010});
+      EXPECT_EQ(Short(kDmOffPrintQuality), 600);
+    }
+  }
 }
 
 // Without a data image no item is repaired after the merge, so the steps'
