@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "datafile/image_compile.h"
 #include "datafile/rule_eval.h"
@@ -228,6 +229,91 @@ TEST_F(DmFullDefaultsTest, FeaturesDecideWhichValuesAreKept) {
   EXPECT_EQ(Fields() & DM_SCALE, DWORD{DM_SCALE});
   EXPECT_EQ(Fields() & (DM_COPIES | DM_ORIENTATION), DWORD{DM_COPIES | DM_ORIENTATION});
   EXPECT_NE(Fields(), DWORD{0x7F03});
+}
+
+// Each field's rule on a data file with one feature for it: the value kept
+// or the build's fallback, and the field's dmFields bit set, cleared or left
+// as the data file's dmFields had it (tried with none and with every bit).
+TEST_F(DmFullDefaultsTest, EachFieldRuleKeepsOrFallsBack) {
+  enum Bit { kUntouched, kSet, kClear };
+  struct Feat {
+    WORD item, kind;
+    LONG value, minimum, maximum;  // the range only for Numeric kinds
+  };
+  struct Case {
+    const char* what;
+    std::vector<Feat> features;
+    uint32_t off;
+    int width;  // 0: the value is not checked (the geometry step rewrites it)
+    LONG value;
+    DWORD bit;
+    Bit state;
+  };
+  const Case cases[] = {
+      {"spec version kept", {{2, kUiNumeric, 0x400, 0, 0xFFFF}}, kDmOffSpecVersion, 2, 0x400, 0, kUntouched},
+      {"orientation 2", {{7, kUiPickOne, 2}}, kDmOffOrientation, 2, 2, DM_ORIENTATION, kSet},
+      {"orientation 3", {{7, kUiPickOne, 3}}, kDmOffOrientation, 2, 1, DM_ORIENTATION, kSet},
+      {"paper PickPage 300", {{8, kUiPickPage, 300}}, kDmOffPaperSize, 2, 300, DM_PAPERSIZE, kSet},
+      {"paper PickPage 200", {{8, kUiPickPage, 200}}, kDmOffPaperSize, 2, 9, DM_PAPERSIZE, kSet},
+      {"paper PickOne 11", {{8, kUiPickOne, 11}}, kDmOffPaperSize, 2, 9, DM_PAPERSIZE, kSet},
+      {"length without width", {{9, kUiNumeric, 2970, 0, 5000}}, kDmOffPaperLength, 2, 2970, DM_PAPERLENGTH, kClear},
+      {"length with width",
+       {{9, kUiNumeric, 2970, 0, 5000}, {10, kUiNumeric, 2100, 0, 5000}},
+       kDmOffPaperLength, 2, 2970, DM_PAPERLENGTH, kSet},
+      {"width with length",
+       {{9, kUiNumeric, 2970, 0, 5000}, {10, kUiNumeric, 2100, 0, 5000}},
+       kDmOffPaperWidth, 2, 2100, DM_PAPERWIDTH, kSet},
+      {"length 0", {{9, kUiNumeric, 0, 0, 5000}}, kDmOffPaperLength, 2, 0, DM_PAPERLENGTH, kUntouched},
+      {"length PickOne", {{9, kUiPickOne, 5}}, kDmOffPaperLength, 2, 0, DM_PAPERLENGTH, kClear},
+      {"scale PickOne 50", {{11, kUiPickOne, 50}}, kDmOffScale, 2, 50, DM_SCALE, kUntouched},
+      {"scale in range", {{11, kUiNumeric, 250, 1, 400}}, kDmOffScale, 2, 250, DM_SCALE, kUntouched},
+      {"copies in range", {{12, kUiNumeric, 5, 1, 999}}, kDmOffCopies, 2, 5, DM_COPIES, kSet},
+      {"copies 0 in range", {{12, kUiNumeric, 0, 0, 999}}, kDmOffCopies, 2, 1, DM_COPIES, kSet},
+      {"copies PickOne", {{12, kUiPickOne, 5}}, kDmOffCopies, 2, 1, DM_COPIES, kSet},
+      {"source 15", {{13, kUiPickSlot, 15}}, kDmOffDefaultSource, 2, 15, DM_DEFAULTSOURCE, kSet},
+      {"source 16", {{13, kUiPickSlot, 16}}, kDmOffDefaultSource, 2, 7, DM_DEFAULTSOURCE, kSet},
+      {"source 260", {{13, kUiPickSlot, 260}}, kDmOffDefaultSource, 2, 260, DM_DEFAULTSOURCE, kSet},
+      {"colour PickOne 2", {{15, kUiPickOne, 2}}, kDmOffColor, 2, 2, DM_COLOR, kSet},
+      {"colour Numeric", {{15, kUiNumeric, 2, 0, 9}}, kDmOffColor, 2, 1, DM_COLOR, kUntouched},
+      {"duplex PickOne 2", {{16, kUiPickOne, 2}}, kDmOffDuplex, 2, 2, DM_DUPLEX, kSet},
+      {"duplex Numeric", {{16, kUiNumeric, 2, 0, 9}}, kDmOffDuplex, 2, 1, DM_DUPLEX, kSet},
+      {"Y resolution in range", {{17, kUiNumeric, 600, 1, 1200}}, kDmOffYResolution, 0, 0, DM_YRESOLUTION, kSet},
+      {"Y resolution out of range", {{17, kUiNumeric, 5000, 1, 1200}}, kDmOffYResolution, 0, 0, DM_YRESOLUTION,
+       kUntouched},
+      {"TrueType PickOne 2", {{18, kUiPickOne, 2}}, kDmOffTTOption, 2, 2, DM_TTOPTION, kSet},
+      {"TrueType Numeric", {{18, kUiNumeric, 2, 0, 9}}, kDmOffTTOption, 2, 3, DM_TTOPTION, kSet},
+      {"ICM method 3", {{27, kUiPickOne, 3}}, kDmOffICMMethod, 4, 3, DM_ICMMETHOD, kSet},
+      {"ICM method Numeric", {{27, kUiNumeric, 3, 0, 9}}, kDmOffICMMethod, 4, 1, DM_ICMMETHOD, kUntouched},
+      {"ICM intent 2", {{28, kUiPickOne, 2}}, kDmOffICMIntent, 4, 2, DM_ICMINTENT, kSet},
+      {"media type 3", {{29, kUiPickOne, 3}}, kDmOffMediaType, 4, 3, DM_MEDIATYPE, kUntouched},
+      {"dither type 4", {{30, kUiPickOne, 4}}, kDmOffDitherType, 4, 4, DM_DITHERTYPE, kSet},
+  };
+  for (const Case& c : cases) {
+    for (DWORD base : {DWORD{0}, DWORD{0x7FFFFFFF}}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", dmFields " << std::hex << base);
+      ParseBuilder b;
+      uint16_t key = 50;
+      b.Numeric(b.Feature(key++, 6, kUiNumeric), static_cast<int32_t>(base), 0, 0x7FFFFFFF);
+      for (const Feat& f : c.features) {
+        DfUiRecord* r = b.Feature(key++, f.item, f.kind);
+        if (f.kind == kUiNumeric) {
+          b.Numeric(r, f.value, f.minimum, f.maximum);
+        } else {
+          b.Option(r, static_cast<uint16_t>(f.value));
+        }
+      }
+      Use(ImgSerialize(b.st));
+      Rebuild();
+      if (c.width == 2) {
+        EXPECT_EQ(Field(c.off), c.value);
+      } else if (c.width == 4) {
+        EXPECT_EQ(static_cast<LONG>(DmLoadU32(ctx_->settings, c.off)), c.value);
+      }
+      if (c.bit == 0) continue;
+      const DWORD want = c.state == kSet ? c.bit : c.state == kClear ? 0 : (base & c.bit);
+      EXPECT_EQ(Fields() & c.bit, want);
+    }
+  }
 }
 
 TEST_F(DmFullDefaultsTest, EnvironmentBytesAfterFullDefaults) {
