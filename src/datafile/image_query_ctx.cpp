@@ -26,6 +26,7 @@ constexpr WORD kItemOutPaper = 46;         // zdmOutPaperSize
 constexpr WORD kItemSelectFreeShortOver = 85;  // zdmFuncSelectFreeShortOver
 constexpr WORD kItemFreeWidthA = 340;      // zdmPaperFreeSizeWidth
 constexpr WORD kItemFreeLengthA = 341;     // zdmPaperFreeSizeLength
+constexpr WORD kItemOutFreeWidth = 344;    // the output custom size's width, then length
 constexpr WORD kItemFreeSizeWidth = 916;   // wdmFreeSizeWidth (1/1200 inch)
 constexpr WORD kItemFreeSizeLength = 917;  // wdmFreeSizeLength
 constexpr WORD kItemInputFreeSizeType = 1019;  // wdmInputFreeSizeType
@@ -52,6 +53,24 @@ const FreeSizeRecord* FreeSizeSlot(DriverContext* ctx, int slot) {
 
 void LoadFreeSize(DriverContext* ctx, int slot) {
   if (slot >= 0 && slot < kFreeSizeSlots) CtxStepTable().loadFreeSize(ctx, slot);
+}
+
+// Width and length, in tenths of a millimetre, of a user paper's slot once
+// GeoFillCustomPaperInfo has filled it. The WorkArea holds the records of
+// the ten registered sizes only; the slots of the two custom sizes (10 and
+// 11) would receive the shown values of the size's own width and length
+// items, so those are read in their place.
+SIZE FilledSlotSize(DriverContext* ctx, LONG paper, int slot) {
+  LONG width = 0, length = 0;
+  if (const FreeSizeRecord* rec = FreeSizeSlot(ctx, slot)) {
+    width = rec->width;
+    length = rec->length;
+  } else if (paper == kPaperCustom || paper == kPaperOutCustom) {
+    const WORD first = paper == kPaperCustom ? kItemFreeWidthA : kItemOutFreeWidth;
+    width = ItemGetShownById(ctx, first);
+    length = ItemGetShownById(ctx, static_cast<WORD>(first + 1));
+  }
+  return SIZE{DotsToMm10(std::max<LONG>(width, 0)), DotsToMm10(std::max<LONG>(length, 0))};
 }
 
 }  // namespace
@@ -188,8 +207,7 @@ BOOL ImgGetUserPaperSize(DriverContext* ctx, LONG paper, BOOL withOrientation, S
       *size = SIZE{DotsToMm10(Get(ctx, kItemFreeSizeWidth)), DotsToMm10(Get(ctx, kItemFreeSizeLength))};
     } else if (Get(ctx, kItemSelectFreeShortOver) == 1) {
       GeoFillCustomPaperInfo(ctx, paper, slot);
-      const FreeSizeRecord* rec = FreeSizeSlot(ctx, slot);
-      *size = rec ? SIZE{DotsToMm10(rec->width), DotsToMm10(rec->length)} : SIZE{0, 0};
+      *size = FilledSlotSize(ctx, paper, slot);
     } else {
       *size = SIZE{Get(ctx, kItemPaperWidth), Get(ctx, kItemPaperLength)};
     }
@@ -198,8 +216,7 @@ BOOL ImgGetUserPaperSize(DriverContext* ctx, LONG paper, BOOL withOrientation, S
   }
   if (paper == kPaperOutCustom) {
     GeoFillCustomPaperInfo(ctx, paper, slot);
-    const FreeSizeRecord* rec = FreeSizeSlot(ctx, slot);
-    *size = rec ? SIZE{DotsToMm10(rec->width), DotsToMm10(rec->length)} : SIZE{0, 0};
+    *size = FilledSlotSize(ctx, paper, slot);
   } else {
     LoadFreeSize(ctx, slot);
     *size = SIZE{DotsToMm10(Get(ctx, kItemFreeSizeWidth)), DotsToMm10(Get(ctx, kItemFreeSizeLength))};

@@ -171,6 +171,23 @@ TEST_F(DmMergeTest, Paper256WithSizesTakesTheCustomPathUnlessItem85) {
   EXPECT_TRUE(Events({"ev44"}).empty());
 }
 
+// A user paper code takes its size from its slot: for the output custom
+// size (448) that is the size's own width and length items, 100 x 150 mm
+// here, whatever the table of registered sizes holds.
+TEST_F(DmMergeTest, UserPaperCodeTakesTheSizeOfItsSlot) {
+  Devmode in = Own();
+  Put(in, kDmOffPaperSize, 448);
+  ItemWriteIn(in.data(), ItemFindById(ctx_, 344), 4724);  // width, 1200-dpi dots
+  ItemWriteIn(in.data(), ItemFindById(ctx_, 345), 7086);  // length
+  SetFields(in, DM_PAPERSIZE);
+  ASSERT_TRUE(Merge(in));
+  EXPECT_EQ(Short(kDmOffPaperSize), 448);
+  EXPECT_EQ(Short(kDmOffPaperWidth), 1000);
+  EXPECT_EQ(Short(kDmOffPaperLength), 1500);
+  EXPECT_EQ(Fields() & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH),
+            DWORD{DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH});
+}
+
 // The custom size is held in dots while the model gives its range (100.0 to
 // 450.0 mm while the size is taken from a devmode) and its default (210.0
 // mm) in tenths of a millimetre: the repair pass after the merge keeps every
