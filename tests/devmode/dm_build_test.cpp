@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -140,6 +141,35 @@ TEST_F(DmPrinterDevmode, BasisByTypeAndVersion) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(CopiesOfNewContext(h, 0), c.type0);
     EXPECT_EQ(CopiesOfNewContext(h, 3), c.type3);
+    ClosePrinter(h);
+  }
+}
+
+// Full defaults built over a printer devmode that is not taken leave none of
+// its bytes behind, not even those no item covers (zero in a default devmode).
+TEST_F(DmPrinterDevmode, FullDefaultsKeepNothingOfARefusedDevmode) {
+  struct Case {
+    const char16_t* printer;
+    uint32_t version, signature;
+    WORD type;
+  } cases[] = {{u"Older3", 320, kDmPrivSignature, 3}, {u"Foreign0", 322, 0x12345678, 0}};
+  constexpr uint32_t kUncovered = 1188, kUncoveredBytes = 30;
+  for (const Case& c : cases) {
+    DriverContext* model = Create();
+    ASSERT_NE(model, nullptr);
+    std::vector<BYTE> dm(model->settings, model->settings + kDmTotalSize);
+    CtxReleaseEx(model, kReleaseDestroy);
+    DmStoreU32(dm.data(), kDmOffPrivVersion, c.version);
+    DmStoreU32(dm.data(), kDmOffPrivSignature, c.signature);
+    std::memset(dm.data() + kUncovered, 0xAB, kUncoveredBytes);
+    HANDLE h = AddAndOpenPrinter(c.printer, PRINTER_ATTRIBUTE_LOCAL, dm.data());
+    ASSERT_NE(h, nullptr);
+    DriverContext* ctx = CtxCreateWithFlags(h, h, 0, c.type, kCtxKindUi, nullptr, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_TRUE(DmPrivateIsCurrent(ctx->settings));
+    for (uint32_t i = kUncovered; i < kUncovered + kUncoveredBytes; ++i) EXPECT_EQ(ctx->settings[i], 0) << i;
+    CtxReleaseEx(ctx, kReleaseDestroy);
+    CtxCacheExpire(1);
     ClosePrinter(h);
   }
 }
