@@ -20,7 +20,7 @@ constexpr LockBitRow kLockBitItems[] = {
     {10434, 10425, 1208, 0}, {15, 10426, 1209, 0},
 };
 
-constexpr WORD kItemNupLock = 10421;      // zdmLock000InfoBitNup
+constexpr WORD kItemNupLock = 10421;      // zdmLock000InfoBitNupKind
 constexpr WORD kItemNupAllLock = 10422;   // N-up lock of every kind
 constexpr WORD kItemNupLockedValue = 1204;  // wdmLock003Info
 

@@ -693,9 +693,11 @@ int StoreLoadAdminLocks(HANDLE printer, DriverContext* ctx) {
     const LONG v = static_cast<LONG>(ItemGetById(ctx, kLockResolutionBoth));
     const int kind = StoreGetResolutionLockKind(ctx);
     if (kind == -1) return 0;
-    if (kind == 1) ItemSetById(ctx, kItemResolutionBoth, v);
+    // The entry is looked up before any item changes: a locked id that is
+    // no resolution must not leave the resolution id pointing at nothing.
     const ResolutionEntry* entry = DmFindResolution(static_cast<WORD>(v & 0xFFFF));
     if (entry == nullptr) return 0;
+    if (kind == 1) ItemSetById(ctx, kItemResolutionBoth, v);
     ItemSetById(ctx, kItemResolutionW, entry->xDpi);
     ItemSetById(ctx, kItemResolutionH, entry->yDpi);
   }

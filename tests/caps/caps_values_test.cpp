@@ -77,6 +77,25 @@ TEST_F(CapsValuesTest, ConditionListShapes) {
       {"an alternative holds, then a pair must hold",
        {{nullptr, 0, 61, 0}, {nullptr, 0, 61, 1}, {nullptr, 1, 58, 1}, {nullptr, 0, kItemMemory, 160}},
        0},
+      // The walk past the alternatives lands on the row that must hold and
+      // reads it: stepping over it as well would let the list hold on its
+      // last row alone.
+      {"an alternative holds, then a pair whose first row fails",
+       {{nullptr, 0, 61, 0}, {nullptr, 0, 61, 1}, {nullptr, 1, 58, 0}, {nullptr, 0, kItemMemory, 224}},
+       0},
+      {"an alternative holds, then a pair that holds",
+       {{nullptr, 0, 61, 0}, {nullptr, 0, 61, 1}, {nullptr, 1, 58, 1}, {nullptr, 0, kItemMemory, 224}},
+       1},
+      // Rows with flag 2 continue an alternative: (58 = 0 and memory 224) or 61 = 0.
+      {"a continued alternative fails, the next holds",
+       {{nullptr, 2, 58, 0}, {nullptr, 0, kItemMemory, 224}, {nullptr, 0, 61, 0}},
+       1},
+      {"a continued alternative holds on both rows",
+       {{nullptr, 2, 58, 1}, {nullptr, 0, kItemMemory, 224}, {nullptr, 0, 61, 1}},
+       1},
+      {"a continued alternative holds on its first row only",
+       {{nullptr, 2, 58, 1}, {nullptr, 0, kItemMemory, 160}, {nullptr, 0, 61, 1}},
+       0},
   };
   for (const Case& c : cases) {
     std::vector<PjlCondition> list = Chain(c.rows);

@@ -221,6 +221,7 @@ TEST_F(CommitTest, CollationOfTheOutputDevmode) {
     bool onContext;       // the fields checked are the context's own
     bool expectCollate;   // DM_COLLATE in dmFields
     WORD expectValue;     // dmCollate
+    DWORD kind = kCtxKindUi;  // ContextKind of the sheet's context
   };
   // The context's devmode carries DM_COLLATE with dmCollate 0 and item 61
   // is 1, so "left as copied" and "set from item 61" differ.
@@ -233,12 +234,18 @@ TEST_F(CommitTest, CollationOfTheOutputDevmode) {
       {"update, offered", DM_UPDATE, true, false, 0, true, true, 1},
       {"update, not offered", DM_UPDATE, false, false, 0, true, false, 0},
       {"update, input has it", DM_UPDATE, true, true, 0, true, true, 0},
+      // Document properties without a UI hand the devmode back on an update
+      // alone, and the collation fields are the output's, not the context's.
+      {"update, document properties", DM_UPDATE, true, false, 0, false, true, 1, kCtxKindDocProps},
+      {"update, document properties, not offered", DM_UPDATE, false, false, 0, false, false, 0,
+       kCtxKindDocProps},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     CtxStepTable().availableValues = k.available ? TwoSortValues : NoValues;
     DriverContext* c = Sheet(1, k.fMode);
     ASSERT_NE(c, nullptr);
+    c->work->kind = k.kind;
     CtxSetEnvUserDefault(c, static_cast<uint32_t>(k.userDefault));
     ItemSetById(c, kItemSort, 1);
     DmStoreU32(c->settings, kDmOffFields, DmLoadU32(c->settings, kDmOffFields) | kCollate);
@@ -255,6 +262,8 @@ TEST_F(CommitTest, CollationOfTheOutputDevmode) {
     EXPECT_EQ(DmLoadU16(dm, kDmOffCollate), k.expectValue);
     if (k.onContext) {
       EXPECT_EQ(DmLoadU16(out.data(), kDmOffSize), kDmPublicSize);  // copied out too
+    } else {
+      EXPECT_EQ(DmLoadU16(c->settings, kDmOffCollate), 0);  // the context's own stays
     }
     // A copy carries the capability block of the common settings block.
     EXPECT_EQ(out[kDmOffNcomCaps + 3], (k.fMode & DM_COPY) ? 3 : 0);

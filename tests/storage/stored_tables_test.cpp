@@ -240,33 +240,43 @@ TEST_F(TablesTest, AdminLocksStoreAndStopAtTheFirstMissingValue) {
 }
 
 TEST_F(TablesTest, ResolutionLockTakesTheLockedResolution) {
-  // The built-in model's data file in the driver folder gives contexts an image.
-  char host[4096];
-  ASSERT_TRUE(PlatMapPath(u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\ZEMA.ZPD", host,
-                          sizeof host));
-  ASSERT_TRUE(zematest::WriteText(
-      host, zematest::ReadText(zematest::SourceDir() + "/data/model/ZEMAMODELA.ZPD")));
+  // A data file in the driver folder gives contexts an image: the built-in
+  // model's, whose resolution is a pick list (kind 0), and one whose
+  // resolution is numeric and chosen by resolution id (kind 1).
+  struct Case {
+    const char* file;
+    int kind;
+  } cases[] = {{"/data/model/ZEMAMODELA.ZPD", 0},
+               {"/tests/fixtures/caps/resolution_numeric_both.zpd", 1}};
   CtxStepTable().loadImage = LoadImageStep;
   CtxStepTable().freeImageUse = [](DriverContext* ctx) { RuleStackFree(ctx); };
-  DriverContext* c = Fresh();
-  ASSERT_NE(c, nullptr);
-  ASSERT_NE(c->image, nullptr);
-  const int kind = StoreGetResolutionLockKind(c);
-  ASSERT_NE(kind, -1);  // the built-in model's resolution feature can be locked
-  const LONG both = ItemGetById(c, 152);
-  ItemSetById(c, 10425, 1);  // LockResolution
-  ItemSetById(c, 10434, 2);  // locked resolution id 2: 400 x 400 dpi
-  EXPECT_EQ(StoreLoadAdminLocks(printer_, c), 1);
-  EXPECT_EQ(ItemGetById(c, 38), 400);
-  EXPECT_EQ(ItemGetById(c, 39), 400);
-  EXPECT_EQ(ItemGetById(c, 152), kind == 1 ? 2 : both);
-  // A locked id that is no resolution ends the load, items untouched.
-  ItemSetById(c, 10434, 99);
-  EXPECT_EQ(StoreLoadAdminLocks(printer_, c), 0);
-  EXPECT_EQ(ItemGetById(c, 38), 400);
-  CtxReleaseEx(c, kReleaseDestroy);
-  CtxCacheExpire(1);
-  ImgFreeProcessCache();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    char host[4096];
+    ASSERT_TRUE(PlatMapPath(u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\ZEMA.ZPD", host,
+                            sizeof host));
+    ASSERT_TRUE(zematest::WriteText(host, zematest::ReadText(zematest::SourceDir() + k.file)));
+    DriverContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->image, nullptr);
+    EXPECT_EQ(StoreGetResolutionLockKind(c), k.kind);
+    const LONG both = ItemGetById(c, 152);
+    ItemSetById(c, 10425, 1);  // LockResolution
+    ItemSetById(c, 10434, 2);  // locked resolution id 2: 400 x 400 dpi
+    EXPECT_EQ(StoreLoadAdminLocks(printer_, c), 1);
+    EXPECT_EQ(ItemGetById(c, 38), 400);
+    EXPECT_EQ(ItemGetById(c, 39), 400);
+    EXPECT_EQ(ItemGetById(c, 152), k.kind == 1 ? 2 : both);
+    // A locked id that is no resolution ends the load with every
+    // resolution item as it was, the resolution id among them.
+    ItemSetById(c, 10434, 99);
+    EXPECT_EQ(StoreLoadAdminLocks(printer_, c), 0);
+    EXPECT_EQ(ItemGetById(c, 38), 400);
+    EXPECT_EQ(ItemGetById(c, 152), k.kind == 1 ? 2 : both);
+    CtxReleaseEx(c, kReleaseDestroy);
+    CtxCacheExpire(1);
+    ImgFreeProcessCache();
+  }
   // Without a data image there is no resolution feature to lock.
   EXPECT_EQ(StoreGetResolutionLockKind(ctx_), -1);
   ItemSetById(ctx_, 10425, 1);
