@@ -585,7 +585,15 @@ bool CompleteCustomSize(const BYTE* dm) {
 
 void DmApplyPublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
   if (target == nullptr || input == nullptr || ctx == nullptr) return;
-  const DWORD s = Fields(target) & Fields(input);
+  // The input's fields count with the paper bits the public-field merge
+  // read into them: paper 256 is a custom size, and while item 85 is 1 a
+  // paper request is a paper size. An input that names paper 256 under
+  // DM_PAPERSIZE alone has its custom size taken, and must move the page
+  // like one that names the length and width.
+  DWORD in = Fields(input);
+  if (Short(input, kDmOffPaperSize) == 256) in |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+  if (Get(ctx, kItemFreeShortOver) == 1) in |= DM_PAPERSIZE;
+  const DWORD s = Fields(target) & in;
   // 1, 2.
   if (s & DM_DUPLEX) ApplyDuplex(target, ctx);
   if (s & DM_MEDIATYPE) Set(ctx, kItemMedia, static_cast<LONG>(DmLoadU16(target, kDmOffMediaType)));

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/image_compile.h"
+#include "datafile_image/parse_builder.h"
 #include "datafile_image/test_context.h"
 #include "model_image.h"
 #include "plat/plat.h"
@@ -515,6 +517,50 @@ TEST_F(DmMergeNoImageTest, DuplexClassMapping) {
     DmApplyPublicFields(Dm(), in.data(), ctx_);
     EXPECT_EQ(ItemGetById(ctx_, 58), c.selectAfter);
     EXPECT_EQ(ItemGetById(ctx_, 94), c.typeAfter);
+  }
+}
+
+// The source page follows the paper the public-field merge took, whichever
+// of the paper bits the input named: paper 256 under DM_PAPERSIZE alone is a
+// custom size (150 x 100 mm at 600 dpi, less the custom paper's margins of
+// 120 top and 100 left), and while item 85 is 1 a length and width alone
+// ask for the paper size (A4).
+TEST_F(DmMergeNoImageTest, SourcePageFollowsThePaperTheMergeTook) {
+  imgtest::ParseBuilder b;
+  auto* paper = b.Feature(17, kItemPaperSize, kUiPickPage);
+  constexpr uint16_t kPortrait = 2026;  // shown value of dmOrientation 1
+  b.Row(b.Option(paper, 256, "CUSTOM"), 600, kPortrait, 100, 120, 0, 0);
+  auto* a4 = b.Option(paper, 9, "A4");
+  b.Row(a4, 600, kPortrait, 100, 110, 4760, 6815)->paperWidth = 4960;
+  a4->lastRow->paperLength = 7015;
+  Use(ImgSerialize(b.st));
+  struct Case {
+    const char* what;
+    int16_t paper;
+    DWORD fields;
+    LONG item85;
+    LONG page[6];  // items 40-45
+  };
+  const Case cases[] = {
+      {"256, paper size bit alone", 256, DM_PAPERSIZE, 0, {3543, 2362, 3303, 2162, 100, 120}},
+      {"256, all three bits", 256, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, 0,
+       {3543, 2362, 3303, 2162, 100, 120}},
+      {"A4 by length and width under item 85", 9, DM_PAPERLENGTH | DM_PAPERWIDTH, 1,
+       {7015, 4960, 6815, 4760, 100, 110}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetById(ctx_, kItemOrientation, 1);
+    for (WORD id : {14, 38, 39}) ItemSetById(ctx_, id, 600);
+    for (WORD id = 40; id <= 45; ++id) ItemSetById(ctx_, id, 7);
+    ItemSetById(ctx_, 85, c.item85);
+    Devmode in = Own();
+    DmStoreU16(in.data(), kDmOffPaperSize, static_cast<uint16_t>(c.paper));
+    DmStoreU16(in.data(), kDmOffPaperLength, 1500);
+    DmStoreU16(in.data(), kDmOffPaperWidth, 1000);
+    DmStoreU32(in.data(), kDmOffFields, c.fields);
+    ASSERT_TRUE(DmMergeInput(ctx_, in.data(), kMergeInBuffer));
+    for (WORD i = 0; i < 6; ++i) EXPECT_EQ(ItemGetById(ctx_, static_cast<WORD>(40 + i)), c.page[i]) << 40 + i;
   }
 }
 
