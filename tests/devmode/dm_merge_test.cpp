@@ -163,14 +163,77 @@ TEST_F(DmMergeTest, Paper256WithSizesTakesTheCustomPathUnlessItem85) {
   EXPECT_EQ(Events({"ev44"}), std::vector<std::string>{"ev44"});
 
   // Item 85 (a private item, so the input's own counts): the same input is
-  // a plain paper size.
+  // a plain paper size. The page of that paper code is the size the input's
+  // custom size items hold (210 x 210 mm, taken before the first merge),
+  // which is not over the limit: item 85 falls back to 0 and the public
+  // size is that size again.
   g_events.clear();
   ItemWriteIn(in.data(), ItemFindById(ctx_, 85), 1);
   ASSERT_TRUE(Merge(in));
   EXPECT_EQ(Short(kDmOffPaperSize), 256);
-  EXPECT_EQ(Fields() & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
   EXPECT_NE(Fields() & DM_PAPERSIZE, 0u);
   EXPECT_TRUE(Events({"ev44"}).empty());
+  EXPECT_EQ(ItemGetById(ctx_, 85), 0);
+  EXPECT_EQ(Short(kDmOffPaperLength), 2100);
+  EXPECT_EQ(Short(kDmOffPaperWidth), 2100);
+  EXPECT_EQ(Fields() & (DM_PAPERLENGTH | DM_PAPERWIDTH), DWORD{DM_PAPERLENGTH | DM_PAPERWIDTH});
+  EXPECT_EQ(ItemGetById(ctx_, 40), 4960);  // 210 mm at 600 dpi
+  EXPECT_EQ(ItemGetById(ctx_, 42), 4960 - 2 * 99);
+}
+
+// A custom size of 100 x 150 mm on the model gives the source page of that
+// size at the asked resolution, in either orientation and whichever way the
+// input names it: the length and width less the model's 4.2 mm margins on
+// each side, offset by the margins, never the page of the paper before (A4).
+TEST_F(DmMergeTest, CustomSizeGivesTheSourcePageOfThatSize) {
+  struct Case {
+    int16_t quality, orientation;
+    DWORD paperFields;  // besides DM_PRINTQUALITY and DM_ORIENTATION
+    LONG page[6];       // items 40-45
+  };
+  constexpr DWORD kAll = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+  constexpr DWORD kSizes = DM_PAPERLENGTH | DM_PAPERWIDTH;
+  const Case cases[] = {
+      {600, 1, DM_PAPERSIZE, {3543, 2362, 3345, 2164, 99, 99}},
+      {600, 2, DM_PAPERSIZE, {3543, 2362, 3345, 2164, 99, 99}},
+      {600, 1, kAll, {3543, 2362, 3345, 2164, 99, 99}},
+      {600, 2, kSizes, {3543, 2362, 3345, 2164, 99, 99}},
+      {1200, 1, DM_PAPERSIZE, {7086, 4724, 6690, 4328, 198, 198}},
+      {1200, 2, DM_PAPERSIZE, {7086, 4724, 6690, 4328, 198, 198}},
+      {1200, 1, kSizes, {7086, 4724, 6690, 4328, 198, 198}},
+      {1200, 2, kAll, {7086, 4724, 6690, 4328, 198, 198}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.quality << " dpi, orientation " << c.orientation << ", fields "
+                                    << std::hex << c.paperFields);
+    // Start from A4 portrait at 600 dpi, whose page differs from every case.
+    Devmode a4 = Own();
+    Put(a4, kDmOffPaperSize, 9);
+    Put(a4, kDmOffOrientation, 1);
+    Put(a4, kDmOffPrintQuality, 600);
+    SetFields(a4, DM_PAPERSIZE | DM_ORIENTATION | DM_PRINTQUALITY);
+    ASSERT_TRUE(Merge(a4));
+    ASSERT_NE(static_cast<LONG>(ItemGetById(ctx_, 40)), c.page[0]);
+
+    Devmode in = Own();
+    Put(in, kDmOffPaperSize, 256);
+    Put(in, kDmOffPaperLength, 1500);
+    Put(in, kDmOffPaperWidth, 1000);
+    Put(in, kDmOffOrientation, c.orientation);
+    Put(in, kDmOffPrintQuality, c.quality);
+    SetFields(in, c.paperFields | DM_ORIENTATION | DM_PRINTQUALITY);
+    ASSERT_TRUE(Merge(in));
+    EXPECT_EQ(Short(kDmOffPaperSize), 256);
+    EXPECT_EQ(Short(kDmOffPrintQuality), c.quality);
+    LONG page[6];
+    for (WORD i = 0; i < 6; ++i) page[i] = static_cast<LONG>(ItemGetById(ctx_, static_cast<WORD>(40 + i)));
+    for (WORD i = 0; i < 6; ++i) EXPECT_EQ(page[i], c.page[i]) << "item " << 40 + i;
+    // The printable area lies inside the paper, away from its edges.
+    EXPECT_GT(page[4], 0);
+    EXPECT_GT(page[5], 0);
+    EXPECT_LE(page[4] + page[3], page[1]);
+    EXPECT_LE(page[5] + page[2], page[0]);
+  }
 }
 
 // A user paper code takes its size from its slot: for the output custom

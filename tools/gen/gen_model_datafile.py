@@ -43,6 +43,12 @@ PAPERS = [
 ]
 ENVELOPES = ['IDS_PAPERSIZE_ENV_10', 'IDS_PAPERSIZE_ENV_DL', 'IDS_PAPERSIZE_ENV_C5', 'IDS_PAPERSIZE_ENV_MONARCH']
 
+# The custom size prints with the same margins; its rows describe the
+# largest custom sheet, the widest the trays take (304.8 mm, the limit of
+# the free-size width) by the longest the bypass takes (450 mm). The page
+# of a custom size takes only the margins from them.
+CUSTOM_MAX = (3048, 4500)
+
 # Resolutions with rows, and the unprintable margin (4.2 mm) of the engine.
 RESOLUTIONS = [('ZDMRES_300DPI', 300), ('ZDMRES_600DPI', 600), ('ZDMRES_1200DPI', 1200)]
 MARGIN = 42
@@ -164,11 +170,11 @@ def pjl(var):
 
 
 def paper_rows(name, resolutions, condition=None):
-    """PageMMValue-less PageValue rows of every paper at the given resolutions."""
+    """PageValue rows of every paper at the given resolutions."""
     lines = []
     for value, _, w, l in PAPERS:
         if w is None:
-            continue
+            w, l = CUSTOM_MAX
         for res_name, res in resolutions:
             m = dots(MARGIN, res)
             pw, pl = dots(w, res), dots(l, res)
