@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "datafile/parse_model.h"
 #include "datafile/parser.h"
@@ -84,14 +85,27 @@ TEST(ModelDataFile, DeclaresWhatTheEngineReads) {
   EXPECT_EQ(last->kind, DF_CMD_STRING);
   EXPECT_EQ(last->stringId, 5u);
 
-  // The paper feature has areas at every resolution in both orientations.
+  // Every paper, the custom size included, has an unconditional area at
+  // each of the three resolutions in both orientations; without one the
+  // page of that paper would keep the previous paper's.
   const DfUiRecord* paper = s->header->slots[DfSlotIndex(8)];
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(paper->type, DF_TYPE_PICKPAGE);
-  int rows = 0;
-  for (const DfOptionNode* o = paper->options->first; o; o = o->next)
-    for (const DfPrintAreaRow* r = o->firstRow; r; r = r->next) ++rows;
-  EXPECT_GE(rows, 90);
+  int rows = 0, papers = 0;
+  for (const DfOptionNode* o = paper->options->first; o; o = o->next, ++papers) {
+    std::set<std::pair<uint16_t, uint16_t>> plain;
+    for (const DfPrintAreaRow* r = o->firstRow; r; r = r->next, ++rows) {
+      if (r->conditionKey != 0) continue;
+      plain.insert({r->resolution, r->orientation});
+      EXPECT_GT(r->left, 0) << "paper " << o->valueId;
+      EXPECT_GT(r->top, 0) << "paper " << o->valueId;
+      EXPECT_EQ(r->left * 2 + r->printableWidth, r->paperWidth) << "paper " << o->valueId;
+      EXPECT_EQ(r->top * 2 + r->printableLength, r->paperLength) << "paper " << o->valueId;
+    }
+    EXPECT_EQ(plain.size(), 6u) << "paper " << o->valueId;
+  }
+  EXPECT_EQ(papers, 16);
+  EXPECT_GE(rows, 96);
 }
 
 TEST(ModelDataFile, ScaledFileCompilesClean) {
