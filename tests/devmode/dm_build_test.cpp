@@ -280,7 +280,7 @@ TEST_F(DmFullDefaultsTest, EachFieldRuleKeepsOrFallsBack) {
     Bit state;
   };
   const Case cases[] = {
-      {"spec version kept", {{2, kUiNumeric, 0x400, 0, 0xFFFF}}, kDmOffSpecVersion, 2, 0x400, 0, kUntouched},
+      {"dmSpecVersion kept", {{2, kUiNumeric, 0x400, 0, 0xFFFF}}, kDmOffSpecVersion, 2, 0x400, 0, kUntouched},
       {"orientation 2", {{7, kUiPickOne, 2}}, kDmOffOrientation, 2, 2, DM_ORIENTATION, kSet},
       {"orientation 3", {{7, kUiPickOne, 3}}, kDmOffOrientation, 2, 1, DM_ORIENTATION, kSet},
       {"paper PickPage 300", {{8, kUiPickPage, 300}}, kDmOffPaperSize, 2, 300, DM_PAPERSIZE, kSet},
