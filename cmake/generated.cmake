@@ -1,7 +1,8 @@
 # Tables generated at build time from data/: the setting-item catalogue, the
 # data-file vocabulary (feature, value and message names, value maps) and the
-# run-expanded lookup tables. Included by src/CMakeLists.txt after the engine's
-# object libraries exist; the generated sources join engine_core.
+# run-expanded lookup tables, and item_ids.h, the ids of the named items. Included
+# by src/CMakeLists.txt after the engine's object libraries exist; the generated
+# sources join engine_core.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 file(GLOB zema_vocab_inputs CONFIGURE_DEPENDS
@@ -13,10 +14,16 @@ set(zema_vocab_sources
   ${zema_vocab_out}/vocabulary_tables.cpp
   ${zema_vocab_out}/table_runs.cpp)
 add_custom_command(
-  OUTPUT ${zema_vocab_sources}
+  OUTPUT ${zema_vocab_sources} ${zema_vocab_out}/item_ids.h
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/gen/gen_vocabulary.py
           ${CMAKE_SOURCE_DIR}/data ${zema_vocab_out}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen/gen_vocabulary.py ${zema_vocab_inputs}
   COMMENT "Generating the item catalogue and vocabulary tables"
   VERBATIM)
 target_sources(engine_core PRIVATE ${zema_vocab_sources})
+# Every engine file may include settings/item_ids.h: the object libraries wait
+# for it (the deliverables and programs link engine_core, which makes it).
+add_custom_target(zema_item_ids DEPENDS ${zema_vocab_out}/item_ids.h)
+foreach(t engine_core engine_win modules_core modules_win zema_standalone_variant)
+  add_dependencies(${t} zema_item_ids)
+endforeach()

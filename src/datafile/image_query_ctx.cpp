@@ -11,25 +11,14 @@
 #include "settings/context_steps.h"
 #include "settings/dm_repair.h"
 #include "settings/geo.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/res_text.h"
 #include "win/kernel.h"
 
 namespace {
 
-constexpr WORD kItemFields = 6;            // dmFields
 constexpr WORD kItemPaper = kItemPaperSize;  // dmPaperSize: the paper feature's item
-constexpr WORD kItemPaperLength = 9;       // dmPaperLength
-constexpr WORD kItemPaperWidth = 10;       // dmPaperWidth
-constexpr WORD kItemResolution = 38;       // zdmDstResolutionW
-constexpr WORD kItemOutPaper = 46;         // zdmOutPaperSize
-constexpr WORD kItemSelectFreeShortOver = 85;  // zdmFuncSelectFreeShortOver
-constexpr WORD kItemFreeWidthA = 340;      // zdmPaperFreeSizeWidth
-constexpr WORD kItemFreeLengthA = 341;     // zdmPaperFreeSizeLength
-constexpr WORD kItemOutFreeWidth = 344;    // the output custom size's width, then length
-constexpr WORD kItemFreeSizeWidth = 916;   // wdmFreeSizeWidth (1/1200 inch)
-constexpr WORD kItemFreeSizeLength = 917;  // wdmFreeSizeLength
-constexpr WORD kItemInputFreeSizeType = 1019;  // wdmInputFreeSizeType
 constexpr DWORD kDmPaperSize = 0x2;        // dmFields bit of dmPaperSize
 constexpr LONG kPaperCustom = 256;         // the document custom size
 constexpr LONG kPaperOutCustom = 448;      // the output custom size
@@ -66,7 +55,7 @@ SIZE FilledSlotSize(DriverContext* ctx, LONG paper, int slot) {
     width = rec->width;
     length = rec->length;
   } else if (paper == kPaperCustom || paper == kPaperOutCustom) {
-    const WORD first = paper == kPaperCustom ? kItemFreeWidthA : kItemOutFreeWidth;
+    const WORD first = paper == kPaperCustom ? ItemId::zdmPaperFreeSizeWidth : ItemId::zdmPrintFreeSizeWidth;
     width = ItemGetShownById(ctx, first);
     length = ItemGetShownById(ctx, static_cast<WORD>(first + 1));
   }
@@ -94,12 +83,13 @@ BOOL ImgGetUiResDllName(DriverContext* ctx, WCHAR* out, size_t cap) {
 
 DWORD ImgGetUiRecord(WORD itemId, DriverContext* ctx) {
   const DataImage* image = ImageOf(ctx);
-  if (itemId != kItemFreeWidthA && itemId != kItemFreeLengthA) return ImgLookupUiRecord(image, itemId);
+  if (itemId != ItemId::zdmPaperFreeSizeWidth && itemId != ItemId::zdmPaperFreeSizeLength)
+    return ImgLookupUiRecord(image, itemId);
   if (!image) return 0;
   // Several records carry the free-size items; their feature judges tell
   // which one is in force for an input free size of type 1.
-  const LONG saved = Get(ctx, kItemInputFreeSizeType);
-  ItemSetById(ctx, kItemInputFreeSizeType, 1);
+  const LONG saved = Get(ctx, ItemId::wdmInputFreeSizeType);
+  ItemSetById(ctx, ItemId::wdmInputFreeSizeType, 1);
   DWORD found = 0;
   const DWORD slot = ImgLookupUiRecord(image, itemId);
   if (slot && !RuleIsValueDisabled(slot, 0, ctx)) {
@@ -115,7 +105,7 @@ DWORD ImgGetUiRecord(WORD itemId, DriverContext* ctx) {
       off = rec.next;
     }
   }
-  ItemSetById(ctx, kItemInputFreeSizeType, saved);
+  ItemSetById(ctx, ItemId::wdmInputFreeSizeType, saved);
   return found;
 }
 
@@ -131,7 +121,7 @@ BOOL ImgGetPaperArea(DriverContext* ctx, RECT* area, SIZE* size, WORD paperValue
   const DataImage* image = ImageOf(ctx);
   const DWORD opt = ImgFindOption(image, ImgLookupUiRecord(image, kItemPaper), paperValue);
   if (!opt || !area || !size) return FALSE;
-  const LONG res = ItemGetShownById(ctx, kItemResolution);
+  const LONG res = ItemGetShownById(ctx, ItemId::zdmDstResolutionW);
   const LONG orient = ItemGetShownById(ctx, kItemOrientation);
   auto holds = [&](const PrintAreaRow& r) { return !r.condKey || ItemGetShownByKey(ctx, r.condKey) == r.condValue; };
   const DWORD first = ImgRec<PageOptionNode>(image, opt).rows;
@@ -191,7 +181,7 @@ LONG ImgFindPaperBySize(DriverContext* ctx, LONG width, LONG length, BOOL tolera
     if (!fits(o.width, o.length) && !fits(o.length, o.width)) continue;
     const LONG code = static_cast<LONG>(ItemShownToStored(ctx, item, o.head.valueId));
     if (code == kPaperCustom || (code >= 384 && code <= 393)) continue;
-    if (DmCheckItem(kItemOutPaper, code, ctx) != 1) continue;
+    if (DmCheckItem(ItemId::zdmOutPaperSize, code, ctx) != 1) continue;
     return code;
   }
   return 0;
@@ -201,15 +191,15 @@ BOOL ImgGetUserPaperSize(DriverContext* ctx, LONG paper, BOOL withOrientation, S
   if (!ctx || !size) return FALSE;
   const int slot = GeoGetUserPaperIndex(paper, ctx);
   if (withOrientation) {
-    if ((Get(ctx, kItemFields) & kDmPaperSize) && Get(ctx, kItemPaper) != kPaperCustom) {
+    if ((Get(ctx, ItemId::dmFields) & kDmPaperSize) && Get(ctx, kItemPaper) != kPaperCustom) {
       GeoFillCustomPaperInfo(ctx, paper, slot);
       LoadFreeSize(ctx, slot);
-      *size = SIZE{DotsToMm10(Get(ctx, kItemFreeSizeWidth)), DotsToMm10(Get(ctx, kItemFreeSizeLength))};
-    } else if (Get(ctx, kItemSelectFreeShortOver) == 1) {
+      *size = SIZE{DotsToMm10(Get(ctx, ItemId::wdmFreeSizeWidth)), DotsToMm10(Get(ctx, ItemId::wdmFreeSizeLength))};
+    } else if (Get(ctx, ItemId::zdmFuncSelectFreeShortOver) == 1) {
       GeoFillCustomPaperInfo(ctx, paper, slot);
       *size = FilledSlotSize(ctx, paper, slot);
     } else {
-      *size = SIZE{Get(ctx, kItemPaperWidth), Get(ctx, kItemPaperLength)};
+      *size = SIZE{Get(ctx, ItemId::dmPaperWidth), Get(ctx, ItemId::dmPaperLength)};
     }
     if (Get(ctx, kItemOrientation) == 2) std::swap(size->cx, size->cy);
     return TRUE;
@@ -219,7 +209,7 @@ BOOL ImgGetUserPaperSize(DriverContext* ctx, LONG paper, BOOL withOrientation, S
     *size = FilledSlotSize(ctx, paper, slot);
   } else {
     LoadFreeSize(ctx, slot);
-    *size = SIZE{DotsToMm10(Get(ctx, kItemFreeSizeWidth)), DotsToMm10(Get(ctx, kItemFreeSizeLength))};
+    *size = SIZE{DotsToMm10(Get(ctx, ItemId::wdmFreeSizeWidth)), DotsToMm10(Get(ctx, ItemId::wdmFreeSizeLength))};
   }
   return TRUE;
 }
@@ -231,7 +221,7 @@ BOOL ImgGetPaperSize(DriverContext* ctx, SIZE* size) {
 }
 
 BOOL ImgGetOutputPaperSize(DriverContext* ctx, SIZE* size) {
-  const LONG out = Get(ctx, kItemOutPaper);
+  const LONG out = Get(ctx, ItemId::zdmOutPaperSize);
   if (out == kPaperSameAsSource) return ImgGetPaperSize(ctx, size);
   if (IsUserPaper(out)) return ImgGetUserPaperSize(ctx, out, FALSE, size);
   // Any other output paper is measured as if it were the document paper.

@@ -14,6 +14,7 @@
 #include "settings/build_constants.h"
 #include "settings/context.h"
 #include "settings/context_services.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/modules.h"
 #include "settings/ui_services.h"
@@ -23,15 +24,8 @@
 namespace {
 
 // Items the evaluator and the custom-media rule read.
-constexpr WORD kItemApiUseFlag = 243;     // zdmAPIUseFlag
-constexpr WORD kItemFrontFunc = 348;      // zdmFrontFunc, bit 0x100: preview possible
-constexpr WORD kItemPreviewPrint = 601;   // zdmPreviewPrint
 constexpr WORD kItemKavelo = 704;         // ZPD_zdmKavelo: bit 0 pass-through
 constexpr WORD kItemOmInstalled = 705;    // ZPD_zdmOMInstalled
-constexpr WORD kItemBuiltInFunc = 1018;   // wdmBuiltInFunc: actions run change action codes
-constexpr WORD kItemCustomMediaDataNum = 1495;  // wdmCustomMediaDataNum
-constexpr WORD kItemCustomMedia1Quot = 1496;    // .. 1511: base media code of slot n
-constexpr WORD kItemLockBitMedia = 10420;       // zdmLock000InfoBitMedia
 
 // Rule item ranges, by the operand's item id.
 constexpr WORD kComputedFirst = 723, kComputedLast = 914;
@@ -123,7 +117,7 @@ DWORD BaseMediaJudge(DriverContext* ctx, WORD key, int n) {
   const DWORD ui = ImgFindUiRecordByKey(image, key);
   if (!ui) return 0;
   const UiRecord rec = ImgRec<UiRecord>(image, ui);
-  const LONG stored = static_cast<LONG>(ItemGetById(ctx, static_cast<WORD>(kItemCustomMedia1Quot + n - 1)));
+  const LONG stored = static_cast<LONG>(ItemGetById(ctx, static_cast<WORD>(ItemId::wdmCustomMedia1Quot + n - 1)));
   const ValueNameEntry* found = nullptr;
   for (auto table : {ctx->valueNamesFirst, ctx->valueNamesSecond}) {
     for (const ValueNameEntry& e : table) {
@@ -219,8 +213,8 @@ LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
 
 LONG JudgePreviewReady(DriverContext* ctx, WORD itemId) {
   if (itemId != kCoreHookFirst) return 0;
-  return (ItemGetById(ctx, kItemFrontFunc) & 0x100) && ItemGetById(ctx, kItemApiUseFlag) == 0 &&
-         !(ItemGetById(ctx, kItemKavelo) & 1) && (ItemGetById(ctx, kItemPreviewPrint) & 0xFF) &&
+  return (ItemGetById(ctx, ItemId::zdmFrontFunc) & 0x100) && ItemGetById(ctx, ItemId::zdmAPIUseFlag) == 0 &&
+         !(ItemGetById(ctx, kItemKavelo) & 1) && (ItemGetById(ctx, ItemId::zdmPreviewPrint) & 0xFF) &&
          (ItemGetById(ctx, kItemOmInstalled) & 0xFF);
 }
 
@@ -256,16 +250,16 @@ int RuleEvalDisableJudge(DWORD entry, WORD valueId, DriverContext* ctx) {
   const bool extension = slot && CustomMediaApplies(ctx);
   if (!row) {
     if (!extension) return 0;
-    if (ItemGetById(ctx, kItemCustomMediaDataNum) < slot) return 1;
+    if (ItemGetById(ctx, ItemId::wdmCustomMediaDataNum) < slot) return 1;
     const DWORD base = BaseMediaJudge(ctx, e.key, slot);
     return base ? Holds(base, ctx) : 0;
   }
   DWORD judge = ImgRec<ItemRow>(image, row).disable;
   if (extension && !Holds(judge, ctx)) {
     // Under the settings lock a locked media type keeps its own answer.
-    const bool considered = !SysIsFeatureOn(ctx, 2, 0) || ItemGetById(ctx, kItemLockBitMedia) == 0;
+    const bool considered = !SysIsFeatureOn(ctx, 2, 0) || ItemGetById(ctx, ItemId::zdmLock000InfoBitMedia) == 0;
     if (considered) {
-      if (ItemGetById(ctx, kItemCustomMediaDataNum) < slot) return 1;
+      if (ItemGetById(ctx, ItemId::wdmCustomMediaDataNum) < slot) return 1;
       if (const DWORD base = BaseMediaJudge(ctx, e.key, slot)) judge = base;
     }
   }
@@ -345,7 +339,7 @@ WORD RuleApplyTransactRows(DWORD firstRow, DriverContext* ctx) {
       const ActionRow a = ImgRec<ActionRow>(image, ImgRuleTarget(action));
       action = a.next;
       if (a.targetKind == 1) return a.target;  // a page action ends the Transact
-      if (a.target == kItemBuiltInFunc)
+      if (a.target == ItemId::wdmBuiltInFunc)
         PageRunChangeAction(ctx, a.value);
       else
         ItemApplyDataValue(ctx, a.target, a.value);

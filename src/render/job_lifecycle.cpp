@@ -20,6 +20,7 @@
 #include "render/pdev.h"
 #include "render/pjl_header.h"
 #include "settings/devmode_layout.h"
+#include "settings/item_ids.h"
 #include "win/ddi.h"
 #include "win/kernel.h"
 #include "win/loader.h"
@@ -30,11 +31,6 @@ namespace {
 
 // Merge flags of the job's settings refresh at the start of a document.
 constexpr DWORD kMergeStartDoc = 0x20008;
-// Item ids the job reads.
-constexpr WORD kItemSelectJobComplete = 530;         // zdmFunc2SelectJobComplete
-constexpr WORD kItemSelectJobErr = 531;              // zdmFunc2SelectJobErr
-constexpr WORD kItemSupportSelectJobComplete = 562;  // zdmSupportFunc2SelectJobComplete
-constexpr WORD kItemSupportSelectJobErr = 563;       // zdmSupportFunc2SelectJobErr
 
 // The output library's exports (the spooler's driver spool functions).
 typedef HANDLE (*SplStartDocFn)(HANDLE printer, DWORD jobId);
@@ -180,10 +176,10 @@ BOOL WriteJobName(Pdev* pdev) {
 
 BOOL WriteNotification(Pdev* pdev) {
   DriverContext* ctx = pdev->context;
-  const DWORD supported = static_cast<DWORD>(GrItemGet(ctx, kItemSupportSelectJobComplete) +
-                                             2 * GrItemGet(ctx, kItemSupportSelectJobErr));
-  const DWORD selected = static_cast<DWORD>(GrItemGet(ctx, kItemSelectJobComplete) +
-                                            2 * GrItemGet(ctx, kItemSelectJobErr));
+  const DWORD supported = static_cast<DWORD>(GrItemGet(ctx, ItemId::zdmSupportFunc2SelectJobComplete) +
+                                             2 * GrItemGet(ctx, ItemId::zdmSupportFunc2SelectJobErr));
+  const DWORD selected = static_cast<DWORD>(GrItemGet(ctx, ItemId::zdmFunc2SelectJobComplete) +
+                                            2 * GrItemGet(ctx, ItemId::zdmFunc2SelectJobErr));
   char payload[64];
   const size_t n = JobFormatNotification(supported & selected, payload, sizeof(payload));
   return SpoolWriteRecord(&pdev->stream, kSpoolJobHeader, payload, static_cast<DWORD>(n));
@@ -338,7 +334,8 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     StreamReset(stream);
     if (!SpoolWriteTemplate(stream, ctx, kSpoolJobHeader, PjlGenJobStart)) return FALSE;
     if (firstPage && pdev->jobName && pdev->jobNameLength > 0 && !WriteJobName(pdev)) return FALSE;
-    if (firstPage && (JobItemShown(ctx, kItemSelectJobComplete) || JobItemShown(ctx, kItemSelectJobErr)) &&
+    if (firstPage &&
+        (JobItemShown(ctx, ItemId::zdmFunc2SelectJobComplete) || JobItemShown(ctx, ItemId::zdmFunc2SelectJobErr)) &&
         !WriteNotification(pdev))
       return FALSE;
     if (pdev->previewReady && !WriteDevmodeRecord(pdev)) return FALSE;

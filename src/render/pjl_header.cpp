@@ -17,20 +17,13 @@
 #include "settings/context.h"
 #include "settings/font_tables.h"
 #include "settings/handle_table.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/res_text.h"
 #include "win/ddi.h"
 #include "win/wcrt.h"
 
 namespace {
-
-// Item ids the special writers read.
-constexpr WORD kItemFuncSelectDuplex = 58;   // zdmFuncSelectDuplex
-constexpr WORD kItemDstResolutionW = 38;     // zdmDstResolutionW
-constexpr WORD kItemShiftDir = 95;           // zdmShiftDir
-constexpr WORD kItemChapterTrayMax = 995;    // wdmChapterTrayMax
-constexpr WORD kItemChapterNum = 996;        // wdmChapterNum
-constexpr WORD kItemChapterTray = 1003;      // wdmChapterTray
 
 // Texts handed to the printer are converted into buffers of this size
 // (260 bytes of text and room for the terminator of a cut double-byte pair).
@@ -288,11 +281,11 @@ void PutDateTime(PjlOut* out, const Feature& f) {
 INT PutOffset(PjlOut* out, const Feature& f, int attribute) {
   if (!f.ui.options) return 0;
   const NumericBlock n = ImgRec<NumericBlock>(f.image, f.ui.options);
-  const DWORD resolution = static_cast<DWORD>(ItemNumber(f.ctx, kItemDstResolutionW));
+  const DWORD resolution = static_cast<DWORD>(ItemNumber(f.ctx, ItemId::zdmDstResolutionW));
   DWORD v = 0;
   if (!ScaleValue(static_cast<DWORD>(f.value), n, resolution, 1200, &v)) return 0;
   LONG signedValue = static_cast<LONG>(v);
-  const LONG dir = ItemNumber(f.ctx, kItemShiftDir);
+  const LONG dir = ItemNumber(f.ctx, ItemId::zdmShiftDir);
   if ((attribute == 9 && (dir == 2 || dir == 4)) || (attribute == 10 && (dir == 3 || dir == 4)))
     signedValue = -signedValue;
   char text[16];
@@ -384,8 +377,8 @@ void PutChapters(PjlOut* out, const Feature& f) {
     const BooleanBlock b = ImgRec<BooleanBlock>(f.image, f.ui.options);
     PutValue(out, f, ImgStr(f.image, f.value != 0 ? b.textTrue : b.textFalse));
   }
-  const DWORD n = static_cast<DWORD>(ItemNumber(f.ctx, kItemChapterNum));
-  const DWORD m = static_cast<DWORD>(ItemNumber(f.ctx, kItemChapterTrayMax));
+  const DWORD n = static_cast<DWORD>(ItemNumber(f.ctx, ItemId::wdmChapterNum));
+  const DWORD m = static_cast<DWORD>(ItemNumber(f.ctx, ItemId::wdmChapterTrayMax));
   if (f.value == 0 || n == 0 || m == 0 || n > kChapterMax || m > kChapterMax) return;
   struct Tray {
     LONG tray;
@@ -408,9 +401,9 @@ void PutChapters(PjlOut* out, const Feature& f) {
       trays[k].print = e.print;
     }
   }
-  const bool duplex = ItemNumber(f.ctx, kItemFuncSelectDuplex) != 0;
+  const bool duplex = ItemNumber(f.ctx, ItemId::zdmFuncSelectDuplex) != 0;
   for (DWORD k = 0; k < trayCount; ++k) {
-    if (const char* text = OptionText(f.ctx, f.image, kItemChapterTray, trays[k].tray))
+    if (const char* text = OptionText(f.ctx, f.image, ItemId::wdmChapterTray, trays[k].tray))
       PutIndexedLine(out, "CHAPTERPRINTTRAY", k + 1, text);
     PutIndexedLine(out, "CHAPTERPRINTDUPLEX", k + 1, duplex && trays[k].print == 1 ? "ON" : "OFF");
   }

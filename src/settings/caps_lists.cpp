@@ -13,18 +13,13 @@
 #include "settings/devmode_layout.h"
 #include "settings/dm_defaults.h"
 #include "settings/geo.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/modules.h"
 #include "settings/res_text.h"
 
 namespace {
 
-constexpr WORD kItemBin = 13;            // dmDefaultSource
-constexpr WORD kItemResolutionW = 38;    // zdmDstResolutionW
-constexpr WORD kItemResolutionBoth = 152;  // zdmDstResolutionBoth (a resolution id)
-constexpr WORD kItemCustomWidth = 340;   // document custom size, 1200-dpi dots
-constexpr WORD kItemCustomLength = 341;
-constexpr WORD kItemDuplexUnit = 10014;  // zdmSourceOptionTypeDuplex
 constexpr LONG kPaperCustom = 256;
 constexpr LONG kFreeSizeFirst = 384;
 constexpr LONG kFreeSizeLast = 393;
@@ -178,16 +173,16 @@ struct SquareDedup {
 // Resolutions from item 152's resolution ids (item 38 a Numeric feature).
 LONG ResolutionsById(DriverContext* ctx, void* out, bool listAll) {
   const DataImage* image = ctx->image;
-  const WORD type = ImgGetUiType(image, kItemResolutionBoth);
+  const WORD type = ImgGetUiType(image, ItemId::zdmDstResolutionBoth);
   if (type == kUiNumeric) {
-    const LONG dpi = static_cast<LONG>(ItemGetById(ctx, kItemResolutionW));
+    const LONG dpi = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmDstResolutionW));
     PutPair(out, 0, dpi, dpi);
     return 1;
   }
   SquareDedup previous;
-  return WalkOptions(ctx, kItemResolutionBoth, kUiPickOne, listAll,
+  return WalkOptions(ctx, ItemId::zdmDstResolutionBoth, kUiPickOne, listAll,
                      [&](DWORD, WORD valueId, bool enabled, LONG at) {
-                       const ValueNameEntry* e = CountingEntry(kItemResolutionBoth, valueId);
+                       const ValueNameEntry* e = CountingEntry(ItemId::zdmDstResolutionBoth, valueId);
                        if (e == nullptr || e->stored <= 0 || e->stored > 0xFFFF) return kVisitFail;
                        const ResolutionEntry* r = DmFindResolution(static_cast<WORD>(e->stored));
                        if (r == nullptr) return kVisitFail;
@@ -240,8 +235,8 @@ LONG CapsGetPaperSizes(DriverContext* ctx, void* out, WORD itemId) {
     } else if (stored == kPaperCustom) {
       // The custom size keeps its size in its own items, not in a slot of
       // the free-size table (which holds only the ten registered sizes).
-      width = DotsToMm10Up(ItemGetShownById(ctx, kItemCustomWidth));
-      length = DotsToMm10Up(ItemGetShownById(ctx, kItemCustomLength));
+      width = DotsToMm10Up(ItemGetShownById(ctx, ItemId::zdmPaperFreeSizeWidth));
+      length = DotsToMm10Up(ItemGetShownById(ctx, ItemId::zdmPaperFreeSizeLength));
     } else {
       const PageOptionNode p = ImgRec<PageOptionNode>(image, off);
       width = p.width;
@@ -260,12 +255,12 @@ LONG CapsGetPaperNames(DriverContext* ctx, void* out, int step, WORD itemId) {
 
 LONG CapsGetBins(DriverContext* ctx, void* out) {
   if (ctx == nullptr) return -1;
-  return CapsGetOptionCodes(ctx, out, kItemBin, kUiPickSlot, AskListAll(ctx, kModEvBinList));
+  return CapsGetOptionCodes(ctx, out, ItemId::dmDefaultSource, kUiPickSlot, AskListAll(ctx, kModEvBinList));
 }
 
 LONG CapsGetBinNames(DriverContext* ctx, void* out, int step) {
   if (ctx == nullptr) return -1;
-  return NameList(ctx, out, step, kItemBin, kUiPickSlot, AskListAll(ctx, kModEvBinList), false);
+  return NameList(ctx, out, step, ItemId::dmDefaultSource, kUiPickSlot, AskListAll(ctx, kModEvBinList), false);
 }
 
 // ---------------------------------------------------------------------------
@@ -275,17 +270,17 @@ LONG CapsEnumResolutions(DriverContext* ctx, void* out) {
   LONG n = -1;
   if (ctx != nullptr) {
     const bool listAll = AskListAll(ctx, kModEvResolutionList);
-    const WORD type = ImgGetUiType(ctx->image, kItemResolutionW);
+    const WORD type = ImgGetUiType(ctx->image, ItemId::zdmDstResolutionW);
     if (type == kUiPickOne) {
-      n = WalkOptions(ctx, kItemResolutionW, kUiPickOne, listAll,
+      n = WalkOptions(ctx, ItemId::zdmDstResolutionW, kUiPickOne, listAll,
                       [&](DWORD, WORD valueId, bool enabled, LONG at) {
-                        const ValueNameEntry* e = CountingEntry(kItemResolutionW, valueId);
+                        const ValueNameEntry* e = CountingEntry(ItemId::zdmDstResolutionW, valueId);
                         if (e == nullptr) return kVisitFail;
                         if (!enabled) return kVisitSkip;
                         PutPair(out, at, e->stored, e->stored);
                         return kVisitWrote;
                       });
-    } else if (type == kUiNumeric && ItemGetById(ctx, kItemResolutionW) != 0) {
+    } else if (type == kUiNumeric && ItemGetById(ctx, ItemId::zdmDstResolutionW) != 0) {
       n = ResolutionsById(ctx, out, listAll);
     }
   }
@@ -337,4 +332,4 @@ int CapsIsColorDevice(BYTE lockBits, const BYTE* devmode) {
   return 1;
 }
 
-int CapsHasDuplexUnit(DriverContext* ctx) { return ItemGetById(ctx, kItemDuplexUnit) != 0 ? 1 : 0; }
+int CapsHasDuplexUnit(DriverContext* ctx) { return ItemGetById(ctx, ItemId::zdmSourceOptionTypeDuplex) != 0 ? 1 : 0; }

@@ -8,6 +8,7 @@
 #include "settings/caps.h"
 #include "settings/context_services.h"
 #include "settings/geo.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 
 namespace {
@@ -19,10 +20,6 @@ constexpr LockBitRow kLockBitItems[] = {
     {0, 10422, 1205, 0},     {58, 10423, 1206, 0},    {689, 10424, 1207, 0},
     {10434, 10425, 1208, 0}, {15, 10426, 1209, 0},
 };
-
-constexpr WORD kItemNupLock = 10421;      // zdmLock000InfoBitNupKind
-constexpr WORD kItemNupAllLock = 10422;   // N-up lock of every kind
-constexpr WORD kItemNupLockedValue = 1204;  // wdmLock003Info
 
 // Condition-row flags.
 constexpr uint32_t kCondContinues = 0x2;  // the row continues an alternative
@@ -126,13 +123,13 @@ const PjlVariable* CapsFindPjlVariable(DriverContext* ctx, int32_t itemId, uint3
 int CapsNupLockRule(DriverContext* ctx, const PjlVariable* variable, const PjlValue* value) {
   if (variable == nullptr || value == nullptr) return 1;
   if (!CtxSettingsLockBuilt(ctx) || !ItemAnyLockBitSet(ctx) || variable->itemId != kItemNupType ||
-      Get(ctx, kItemNupLock) == 0) {
+      Get(ctx, ItemId::zdmLock000InfoBitNupKind) == 0) {
     return 1;
   }
   if (value->value == 0) return 0;
-  if (Get(ctx, kItemNupAllLock) != 0) return 1;
+  if (Get(ctx, ItemId::zdmLock000InfoBitNupKindAll) != 0) return 1;
   if (value->actions == nullptr) return 1;
-  return value->actions->value == Get(ctx, kItemNupLockedValue) ? 1 : 0;
+  return value->actions->value == Get(ctx, ItemId::wdmLock003Info) ? 1 : 0;
 }
 
 int CapsIsPjlValueAvailable(DriverContext* ctx, const PjlVariable* variable,

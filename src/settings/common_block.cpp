@@ -14,6 +14,7 @@
 #include "settings/devmode_layout.h"
 #include "settings/dm_defaults.h"
 #include "settings/geometry.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
 #include "settings/res_text.h"
@@ -21,18 +22,6 @@
 
 namespace {
 
-constexpr WORD kItemCollate = 19;      // dmCollate
-constexpr WORD kItemResolutionW = 38;
-constexpr WORD kItemOutPaper = 46;
-constexpr WORD kItemOutputTray = 53;
-constexpr WORD kItemFuncScale = 55;    // zdmFuncSelectScale
-constexpr WORD kItemFuncNup = 56;      // zdmFuncSelectNup
-constexpr WORD kItemFuncSort = 61;     // zdmFuncSelectSort
-constexpr WORD kItemNupPostKind = 91;  // zdmNUPPOSTKind
-constexpr WORD kItemSortType = 119;
-constexpr WORD kItemPrintArea = 173;   // zdmExtPrintArea
-constexpr WORD kItemNcomMember = 702;  // the settings block
-constexpr WORD kItemNcomCaps = 703;    // the capability block
 constexpr WORD kItemHeaderWord = 704;
 
 // The value a byte outside a setting's list writes; the repair pass and the
@@ -52,7 +41,7 @@ struct SwitchTypeRow {
   LONG types[11];
 };
 constexpr SwitchTypeRow kDuplexRow = {kCommonDuplex, 58, 94, 3, {1, 2, 3}};
-constexpr SwitchTypeRow kSortRow = {kCommonSort, kItemFuncSort, kItemSortType, 3, {1, 4, 6}};
+constexpr SwitchTypeRow kSortRow = {kCommonSort, ItemId::zdmFuncSelectSort, ItemId::zdmSortType, 3, {1, 4, 6}};
 constexpr SwitchTypeRow kPunchRow = {kCommonPunch, 62, kItemPunchType, 3, {1, 2, 3}};
 constexpr SwitchTypeRow kStapleRow = {
     kCommonStaple, 63, kItemStapleType, 11, {34, 33, 50, 49, 50, 49, 65, 67, 66, 50, 49}};
@@ -65,10 +54,10 @@ struct ValueRow {
   int count;
   LONG values[18];
 };
-constexpr ValueRow kResolutionRow = {kCommonResolution, kItemResolutionW, 3, {400, 600, 1200}};
-constexpr ValueRow kPrintAreaRow = {kCommonPrintArea, kItemPrintArea, 2, {0, 1}};
+constexpr ValueRow kResolutionRow = {kCommonResolution, ItemId::zdmDstResolutionW, 3, {400, 600, 1200}};
+constexpr ValueRow kPrintAreaRow = {kCommonPrintArea, ItemId::zdmExtPrintArea, 2, {0, 1}};
 constexpr ValueRow kOutputPaperRow = {
-    kCommonOutputPaper, kItemOutPaper, 18,
+    kCommonOutputPaper, ItemId::zdmOutPaperSize, 18,
     {8, 9, 11, 70, 12, 13, 88, 1, 5, 43, 6, 3, 267, 268, 66, kInvalid, kInvalid, 269}};
 
 // Scale bytes 0x4001-0x4007 name the usual reduction and enlargement steps.
@@ -122,14 +111,14 @@ DWORD ApplyScale(DriverContext* ctx, uint16_t scale) {
   const unsigned step = static_cast<unsigned>(scale - kScaleStepFirst);
   const LONG percent = step < std::size(kScaleSteps) ? kScaleSteps[step] : static_cast<LONG>(scale);
   // The scale type goes first: item 89 carries its twin 90 along only under type 1.
-  DWORD bits = CommonSetItem(ctx, kItemFuncScale, 1);
+  DWORD bits = CommonSetItem(ctx, ItemId::zdmFuncSelectScale, 1);
   bits |= CommonSetItem(ctx, kItemScaleType, 1);
   return bits | CommonSetItem(ctx, kItemScaleH, percent);
 }
 
 DWORD ApplyNup(DriverContext* ctx, uint8_t b) {
   if (b == 0) return 0;
-  if (b == 1) return CommonSetItem(ctx, kItemFuncNup, 0);
+  if (b == 1) return CommonSetItem(ctx, ItemId::zdmFuncSelectNup, 0);
   LONG kind = kInvalid, type = kInvalid;
   if (b == 2) {
     kind = 1;
@@ -141,8 +130,8 @@ DWORD ApplyNup(DriverContext* ctx, uint8_t b) {
     kind = 2;
     type = kNupFourTypes[b - 4];
   }
-  DWORD bits = CommonSetItem(ctx, kItemFuncNup, 1);
-  bits |= CommonSetItem(ctx, kItemNupPostKind, kind);
+  DWORD bits = CommonSetItem(ctx, ItemId::zdmFuncSelectNup, 1);
+  bits |= CommonSetItem(ctx, ItemId::zdmNUPPOSTKind, kind);
   return bits | CommonSetItem(ctx, kItemNupType, type);
 }
 
@@ -152,11 +141,11 @@ DWORD ApplySettingsBytes(DriverContext* ctx, const BYTE* block) {
   bits |= ApplySwitchType(ctx, kDuplexRow, block[kCommonDuplex]);
   bits |= ApplySwitchType(ctx, kSortRow, block[kCommonSort]);
   // Collation follows the sort switch, whatever the sort byte held.
-  ItemSetById(ctx, kItemCollate, ItemGetById(ctx, kItemFuncSort) != 0 ? 1 : 0);
+  ItemSetById(ctx, ItemId::dmCollate, ItemGetById(ctx, ItemId::zdmFuncSelectSort) != 0 ? 1 : 0);
   bits |= ApplySwitchType(ctx, kPunchRow, block[kCommonPunch]);
   bits |= ApplySwitchType(ctx, kStapleRow, block[kCommonStaple]);
   if (const uint8_t tray = block[kCommonOutputTray]; tray != 0) {
-    bits |= CommonSetItem(ctx, kItemOutputTray, OutputTrayOf(ctx, tray));
+    bits |= CommonSetItem(ctx, ItemId::zdmOutputTrayID, OutputTrayOf(ctx, tray));
   }
   bits |= ApplyValue(ctx, kResolutionRow, block[kCommonResolution]);
   bits |= ApplyValue(ctx, kPrintAreaRow, block[kCommonPrintArea]);
@@ -359,22 +348,22 @@ int CommonApply(DriverContext* ctx, BYTE* workDevmode) {
 }
 
 LONG CommonListOutputTrays(DriverContext* ctx, void* out) {
-  return CapsGetOptionCodes(ctx, out, kItemOutputTray, kUiPickOne, FALSE);
+  return CapsGetOptionCodes(ctx, out, ItemId::zdmOutputTrayID, kUiPickOne, FALSE);
 }
 
 void CommonBuildCapsBlock(DriverContext* ctx) {
   if (CtxGetDevmode(ctx) == nullptr) return;
   BYTE caps[kCommonBlockBytes] = {};
   if (CapsHasDuplexUnit(ctx)) caps[kCapsDuplexByte] = kCapsDuplexUnit;
-  if (!AvailableBits(ctx, kItemSortType, kSortBits, caps) ||
+  if (!AvailableBits(ctx, ItemId::zdmSortType, kSortBits, caps) ||
       !AvailableBits(ctx, kItemPunchType, kPunchBits, caps) ||
       !AvailableBits(ctx, kItemStapleType, kStapleBits, caps) ||
-      !AvailableBits(ctx, kItemOutPaper, kOutputPaperBits, caps) || !TrayBits(ctx, caps) ||
+      !AvailableBits(ctx, ItemId::zdmOutPaperSize, kOutputPaperBits, caps) || !TrayBits(ctx, caps) ||
       !ResolutionBits(ctx, caps)) {
     return;
   }
   for (const auto& f : kCapsFixed) caps[f.byte] = f.value;
   const BYTE empty[kCommonBlockBytes] = {};
-  WriteBlockItem(ctx, kItemNcomCaps, caps);
-  WriteBlockItem(ctx, kItemNcomMember, empty);
+  WriteBlockItem(ctx, ItemId::zdmNcomCaps, caps);
+  WriteBlockItem(ctx, ItemId::zdmNcomMember, empty);
 }

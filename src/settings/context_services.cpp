@@ -5,6 +5,7 @@
 #include "connect/connect.h"
 #include "settings/context_steps.h"
 #include "settings/geo.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/modules.h"
 #include "settings/res_text.h"
@@ -59,7 +60,6 @@ constexpr CaptionRow kCaptions[] = {
 // User paper table: index -> paper value.
 constexpr LONG kUserPapers[] = {384, 385, 386, 387, 388, 389, 390, 391, 392, 393, 256, 448};
 
-constexpr WORD kItemSortType = 119;  // zdmSortType
 constexpr WORD kJudgeKindItem = 1;
 constexpr WORD kJudgeKindOperator = 3;
 constexpr WORD kJudgeOpEnd = 10;
@@ -261,21 +261,17 @@ LONG ItemGetCustomFunc(DriverContext* ctx, WORD id) {
 
 int CapsHasCollate(DriverContext* ctx) {
   const CtxSteps& steps = CtxStepTable();
-  int count = steps.availableValues(ctx, kItemSortType, nullptr, 0);
+  int count = steps.availableValues(ctx, ItemId::zdmSortType, nullptr, 0);
   if (count <= 0) return 0;
   auto* values = static_cast<LONG*>(SysAllocZeroed(sizeof(LONG) * static_cast<SIZE_T>(count)));
   if (values == nullptr) return 0;
-  int got = steps.availableValues(ctx, kItemSortType, values, count);
+  int got = steps.availableValues(ctx, ItemId::zdmSortType, values, count);
   int answer = (got > 1 || (got == 1 && values[0] != 0)) ? 1 : 0;
   SysFree(values);
   return answer;
 }
 
 void SysQueryPrintNotification(DriverContext* ctx, DWORD flags) {
-  constexpr WORD kItemSupportJobComplete = 562;
-  constexpr WORD kItemSupportJobErr = 563;
-  constexpr WORD kItemJobComplete = 530;
-  constexpr WORD kItemJobErr = 531;
   typedef DWORD (*CapabilityFn)(const char* printer, DWORD* word);
   typedef DWORD (*ValueFn)(DWORD* word);
 
@@ -300,16 +296,16 @@ void SysQueryPrintNotification(DriverContext* ctx, DWORD flags) {
     supported = capability(printer, &word) == 0;
   }
   if (supported) {
-    ItemSetById(ctx, kItemSupportJobComplete, word & 1);
-    ItemSetById(ctx, kItemSupportJobErr, (word >> 1) & 1);
+    ItemSetById(ctx, ItemId::zdmSupportFunc2SelectJobComplete, word & 1);
+    ItemSetById(ctx, ItemId::zdmSupportFunc2SelectJobErr, (word >> 1) & 1);
     DWORD on = 0;
     if (!(flags & 2) && value(&on) == 0) {
-      ItemSetById(ctx, kItemJobComplete, on & 1);
-      ItemSetById(ctx, kItemJobErr, (on >> 1) & 1);
+      ItemSetById(ctx, ItemId::zdmFunc2SelectJobComplete, on & 1);
+      ItemSetById(ctx, ItemId::zdmFunc2SelectJobErr, (on >> 1) & 1);
     }
   } else {
-    ItemSetById(ctx, kItemSupportJobComplete, 0);
-    ItemSetById(ctx, kItemSupportJobErr, 0);
+    ItemSetById(ctx, ItemId::zdmSupportFunc2SelectJobComplete, 0);
+    ItemSetById(ctx, ItemId::zdmSupportFunc2SelectJobErr, 0);
   }
   if (lib != nullptr) FreeLibrary(lib);
 }

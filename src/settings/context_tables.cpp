@@ -11,22 +11,12 @@
 #include "settings/devmode_layout.h"
 #include "settings/env_flags.h"
 #include "settings/geo.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
 #include "settings/model_pjl_tables.h"
 
 namespace {
-
-// Items the rules below read and write.
-constexpr WORD kItemUseUserMacro = 176;
-constexpr WORD kItemBalanceMacro = 178;
-constexpr WORD kItemAddressType = 229;
-constexpr WORD kItemDriverType = 242;
-constexpr WORD kItemModelType = 1217;
-constexpr WORD kItemOther = 10274;
-constexpr WORD kItemOneStepOption = 10023;
-constexpr WORD kItemOneStepNum = 10110;
-constexpr WORD kItemResolutionLock = 10425;
 
 BYTE* CtxDevmode(DriverContext* ctx) { return ctx != nullptr ? ctx->settings : nullptr; }
 
@@ -116,9 +106,9 @@ ZEMA_ENV_SET(BidiFunc, kBidiFunc)
 
 void ItemSetModelCode(DriverContext* ctx) {
   ItemRecord* rec = nullptr;
-  const uint8_t driverType = static_cast<uint8_t>(ItemGetById(ctx, kItemDriverType));
+  const uint8_t driverType = static_cast<uint8_t>(ItemGetById(ctx, ItemId::zdmDriverType));
   const char* text = TabGetDefaultModelCode(driverType);
-  ItemGetById(ctx, kItemOther, &rec);
+  ItemGetById(ctx, ItemId::zdmOther, &rec);
   const WCHAR* driver = DriverName(ctx);
   if (rec == nullptr || driver == nullptr) return;
   // The item copies its whole size from the argument, so the text goes into
@@ -127,18 +117,19 @@ void ItemSetModelCode(DriverContext* ctx) {
   std::vector<char> buffer(size, 0);
   if (SameText(driver, u"NORVA MODELA ZEMA")) text = kModelACodeText;
   std::strncpy(buffer.data(), text, size > 0 ? size - 1 : 0);
-  ItemSetById(ctx, kItemOther, reinterpret_cast<ItemValue>(buffer.data()));
+  ItemSetById(ctx, ItemId::zdmOther, reinterpret_cast<ItemValue>(buffer.data()));
 }
 
 void ItemPickBalanceMacro(int32_t resolution, DriverContext* ctx) {
-  if (ItemGetById(ctx, kItemResolutionLock) == 1 || ItemGetById(ctx, kItemUseUserMacro) != 0) return;
+  if (ItemGetById(ctx, ItemId::zdmLock000InfoBitResolution) == 1 || ItemGetById(ctx, ItemId::zdmUseUserMacro) != 0)
+    return;
   const bool standard = resolution == 200 || resolution == 300 || resolution == 400 || resolution == 600;
-  ItemSetById(ctx, kItemBalanceMacro, standard ? 17 : 18);
+  ItemSetById(ctx, ItemId::zdmBalanceMacro, standard ? 17 : 18);
 }
 
 void ItemSet1StepOptionNum(uint16_t optionItem, int32_t code, uint32_t* state, DriverContext* ctx) {
-  if (optionItem != kItemOneStepOption || (code != 105 && code != 106) || state == nullptr) return;
-  const ItemValue address = ItemGetById(ctx, kItemAddressType);
+  if (optionItem != ItemId::zdmSourceOptionType1Step || (code != 105 && code != 106) || state == nullptr) return;
+  const ItemValue address = ItemGetById(ctx, ItemId::zdmAddressType);
   const uint32_t s = *state;
   uint32_t result = 0;
   if (address == 1) {
@@ -149,7 +140,7 @@ void ItemSet1StepOptionNum(uint16_t optionItem, int32_t code, uint32_t* state, D
     else if (code == 106 && (s == 0 || s == 1 || s == 3)) result = 4;
   }
   if (result == 0) return;
-  ItemSetById(ctx, kItemOneStepNum, result);
+  ItemSetById(ctx, ItemId::zdm1StepOptionNum, result);
   *state = result;
 }
 
@@ -160,7 +151,7 @@ const PjlTable* CapsGetModelPjlTable(DriverContext* ctx) {
 }
 
 int32_t CapsGetModelPjlCount(DriverContext* ctx) {
-  return CapsPjlCountForModelType(static_cast<uint32_t>(ItemGetById(ctx, kItemModelType)));
+  return CapsPjlCountForModelType(static_cast<uint32_t>(ItemGetById(ctx, ItemId::wdmModelType)));
 }
 
 const FinisherTrayRow* TabFindFinisherTrays(DriverContext* ctx) {

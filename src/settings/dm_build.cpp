@@ -16,6 +16,7 @@
 #include "settings/env_flags.h"
 #include "settings/geo.h"
 #include "settings/geometry.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/res_text.h"
 #include "settings/snapshots.h"
@@ -26,21 +27,10 @@
 
 namespace {
 
-constexpr WORD kItemModelCode = 35;     // zdmMachineID, the header's model code byte
-constexpr WORD kItemPresetNo = 37;       // zdmPresetNo, set by shown value
-constexpr LONG kPresetNoShownBase = 119; // its shown ids start after 119
+constexpr LONG kPresetNoShownBase = 119; // zdmPresetNo's shown ids start after 119
 constexpr WORD kItemFirstFontTable = 10004;  // id group 2: font tables and counts
 constexpr WORD kItemLastFontTable = 10009;
-constexpr WORD kItemHFFontName = 115;        // zdmHFFontName
-constexpr WORD kItemCopyProtectFont = 525;   // zdmCopyProtectFontName
-constexpr WORD kItemLanguage = 169;          // zdmLanguageID
-constexpr WORD kItemDspLanguage = 170;       // zdmDspLanguageID
-constexpr WORD kItemCharSet = 686;           // zdmCharSet
 constexpr DWORD kAuthCharsetItems = 3;       // items 613 and 614
-constexpr WORD kItemDriverVersion = 1250;    // wdmDriverVersion
-constexpr WORD kItemUiModeChange = 36;       // zdmUIModeChange
-constexpr WORD kItemLogCodeUse = 10002;      // zdmLogCodeUse
-constexpr WORD kItemSelectSort = 61;         // zdmFuncSelectSort
 // The user region's items start at this ItemTable index (item 723).
 constexpr int kUserRegionFirstIndex = 722;
 constexpr unsigned kUserRegion = 3;
@@ -203,7 +193,7 @@ void Collate(DriverContext* ctx, BYTE* dm) {
   const bool offered = DmCollateAvailable(ctx) != 0;
   if (offered && (DmLoadU32(dm, kDmOffFields) & DM_COLLATE)) return;
   if (offered) {
-    DmStoreU16(dm, kDmOffCollate, ItemGetById(ctx, kItemSelectSort) != 0 ? 1 : 0);
+    DmStoreU16(dm, kDmOffCollate, ItemGetById(ctx, ItemId::zdmFuncSelectSort) != 0 ? 1 : 0);
     ApplyBit(dm, DM_COLLATE, Bit::kSet);
   } else {
     DmStoreU16(dm, kDmOffCollate, 0);
@@ -240,12 +230,12 @@ void SetPublicFieldDefaults(DriverContext* ctx, BYTE* dm) {
 void SetDriverVersionItem(DriverContext* ctx) {
   const WCHAR* text = ctx->model ? ctx->model->driverVersionText : nullptr;
   if (text == nullptr) text = TabGetModelRecord()->driverVersionText;
-  ItemSetString(ctx, ItemFindById(ctx, kItemDriverVersion), text);
+  ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmDriverVersion), text);
 }
 
 void SetLanguageItems(DriverContext* ctx, WORD index) {
-  ItemSetById(ctx, kItemLanguage, index);
-  ItemSetById(ctx, kItemDspLanguage, index);
+  ItemSetById(ctx, ItemId::zdmLanguageID, index);
+  ItemSetById(ctx, ItemId::zdmDspLanguageID, index);
 }
 
 // An item's data-file default through the item store. A text item whose
@@ -277,7 +267,7 @@ void DmSetItemDefaults(DriverContext* ctx) {
     const WORD id = rec->id;
     if (id >= kItemFirstFontTable && id <= kItemLastFontTable) continue;
     const LONG value = ImgGetDefaultValue(id, ctx);
-    if (id == kItemPresetNo) {
+    if (id == ItemId::zdmPresetNo) {
       ItemSetShown(ctx, rec, value - kPresetNoShownBase);
     } else {
       ApplyDefault(ctx, rec, value);
@@ -286,15 +276,15 @@ void DmSetItemDefaults(DriverContext* ctx) {
   // The walk wrote 0 over the header's model code when the data file names
   // the item without a feature; a devmode without it would fail its own
   // validators.
-  if (ImgGetUiRecord(kItemModelCode, ctx) == 0) DmStoreU8(ctx->settings, kDmOffModelCode, kDmModelCode);
+  if (ImgGetUiRecord(ItemId::zdmMachineID, ctx) == 0) DmStoreU8(ctx->settings, kDmOffModelCode, kDmModelCode);
   SetLanguageItems(ctx, ResLangIndexOfDriverHelp(ctx));
   WCHAR font[kDmFormNameChars] = {};
   CtxGetDefaultFontName(ctx, font, static_cast<int>(std::size(font)));
-  ItemSetString(ctx, ItemFindById(ctx, kItemHFFontName), font);
-  ItemSetString(ctx, ItemFindById(ctx, kItemCopyProtectFont), font);
+  ItemSetString(ctx, ItemFindById(ctx, ItemId::zdmHFFontName), font);
+  ItemSetString(ctx, ItemFindById(ctx, ItemId::zdmCopyProtectFontName), font);
   ItemSetAuthCharsets(ctx, kAuthCharsetItems);
   ItemLoadDriverId(ctx);
-  ItemSetAcpCharset(ctx, kItemCharSet);
+  ItemSetAcpCharset(ctx, ItemId::zdmCharSet);
 }
 
 void DmSetUserRegionDefaults(DriverContext* ctx) {
@@ -318,10 +308,10 @@ void DmSetEnvironmentFlags(DriverContext* ctx) {
   DmSetEnvFlag(dm, EnvFlag::kAdminUserCode, 0);
   DmSetEnvFlag(dm, EnvFlag::kBidiValid, 0);
   DmSetEnvFlag(dm, EnvFlag::kReadOnly, 0);
-  DmSetEnvFlag(dm, EnvFlag::kUiModeChange, ItemGetById(ctx, kItemUiModeChange) != 0 ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kUiModeChange, ItemGetById(ctx, ItemId::zdmUIModeChange) != 0 ? 1 : 0);
   DmSetEnvFlag(dm, EnvFlag::kBidiEnabled, SysIsBidiEnabled(ctx) ? 1 : 0);
   DmSetEnvFlag(dm, EnvFlag::kConnection, SysIsConnection(ctx) ? 1 : 0);
-  DmSetEnvFlag(dm, EnvFlag::kUserCodeFix, ItemGetById(ctx, kItemLogCodeUse) != 0 ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kUserCodeFix, ItemGetById(ctx, ItemId::zdmLogCodeUse) != 0 ? 1 : 0);
   DmSetEnvFlag(dm, EnvFlag::kProviderUserCode, 0);
   DmSetEnvFlag(dm, EnvFlag::kKaveloInstalled, RegIsCompanionInstalled(2) ? 1 : 0);
   DmSetEnvFlag(dm, EnvFlag::kPreviewInstalled, RegIsCompanionInstalled(8) ? 1 : 0);

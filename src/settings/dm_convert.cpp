@@ -11,16 +11,13 @@
 #include <cstring>
 
 #include "settings/devmode_layout.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
 
 namespace {
-
-// Item 615 zdmHidden3Func0: hand the whole private part to a caller whose
-// devmode carries none.
-constexpr WORD kItemHidden3Func0 = 615;
 
 // Offset of the region starts inside the private part (361 - 220): the
 // private part keeps them at this distance from its start in every form, so
@@ -151,7 +148,7 @@ int DmCopyOutDevmode(const void* ctxDevmode, const void* callerTemplate, void* o
   if (tplExtra >= ctxExtra) {
     DmStoreU16(output, kDmOffDriverVersion, DmLoadU16(ctxDevmode, kDmOffDriverVersion));
     DmStoreU16(output, kDmOffDriverExtra, ctxExtra);
-  } else if (tplExtra == 0 && ItemGetById(ctx, kItemHidden3Func0) != 0) {
+  } else if (tplExtra == 0 && ItemGetById(ctx, ItemId::zdmHidden3Func0) != 0) {
     // The caller asked for the driver's identity but its devmode holds no
     // private part, and the output buffer is only known to be as large as
     // that devmode: the private part is not written (dmDriverExtra 0).

@@ -11,20 +11,14 @@
 #include "settings/devmode_layout.h"
 #include "settings/env_flags.h"
 #include "settings/geometry.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/modules.h"
 #include "settings/sys_helpers.h"
 
 namespace {
 
-constexpr WORD kItemPrintQuality = 14;
-constexpr WORD kItemYResolution = 17;
-constexpr WORD kItemMediaType = 29;   // dmMediaType
-constexpr WORD kItemUiModeChange = 36;  // zdmUIModeChange
-constexpr WORD kItemResolutionW = 38;
-constexpr WORD kItemResolutionH = 39;
 constexpr WORD kItemMediaSource = 54;   // the media item dmMediaType follows
-constexpr WORD kItemUiStart = 989;      // wdmUIStart
 
 // The table's rows in order; lookups answer the first row that matches.
 std::span<const ResolutionEntry> Resolutions() {
@@ -79,13 +73,13 @@ WORD DmResolutionNextIdOfXDpi(WORD x, WORD id) {
   return 0;
 }
 
-LONG DmGetPrintQuality(DriverContext* ctx) { return Get(ctx, kItemPrintQuality); }
-LONG DmGetResolutionW(DriverContext* ctx) { return Get(ctx, kItemResolutionW); }
-LONG DmGetResolutionH(DriverContext* ctx) { return Get(ctx, kItemResolutionH); }
-void DmSetPrintQuality(DriverContext* ctx, LONG v) { ItemSetById(ctx, kItemPrintQuality, v); }
-void DmSetYResolution(DriverContext* ctx, LONG v) { ItemSetById(ctx, kItemYResolution, v); }
-void DmSetResolutionW(DriverContext* ctx, LONG v) { ItemSetById(ctx, kItemResolutionW, v); }
-void DmSetResolutionH(DriverContext* ctx, LONG v) { ItemSetById(ctx, kItemResolutionH, v); }
+LONG DmGetPrintQuality(DriverContext* ctx) { return Get(ctx, ItemId::dmPrintQuality); }
+LONG DmGetResolutionW(DriverContext* ctx) { return Get(ctx, ItemId::zdmDstResolutionW); }
+LONG DmGetResolutionH(DriverContext* ctx) { return Get(ctx, ItemId::zdmDstResolutionH); }
+void DmSetPrintQuality(DriverContext* ctx, LONG v) { ItemSetById(ctx, ItemId::dmPrintQuality, v); }
+void DmSetYResolution(DriverContext* ctx, LONG v) { ItemSetById(ctx, ItemId::dmYResolution, v); }
+void DmSetResolutionW(DriverContext* ctx, LONG v) { ItemSetById(ctx, ItemId::zdmDstResolutionW, v); }
+void DmSetResolutionH(DriverContext* ctx, LONG v) { ItemSetById(ctx, ItemId::zdmDstResolutionH, v); }
 LONG DmResolutionOverride(DriverContext*) { return 0; }
 void DmFieldNoOp(BYTE*, DriverContext*) {}
 
@@ -129,13 +123,13 @@ void DmSyncGeometryFromItems(BYTE* devmode, DriverContext* ctx, int mode) {
   GeoSetPaperDots(Get(ctx, kItemPaperSize), kItemPaperSize, ctx, devmode);
   GeoSetOutputPaperDots(Get(ctx, kGeoItemOutPaper), kGeoItemOutPaper, ctx, devmode);
   BYTE* dm = ctx->settings;
-  DmSetEnvFlag(dm, EnvFlag::kUiModeChange, Get(ctx, kItemUiModeChange) != 0 ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kUiModeChange, Get(ctx, ItemId::zdmUIModeChange) != 0 ? 1 : 0);
   // A devmode from elsewhere may carry another printer's answers; both tests
   // are cached in the WorkArea, so asking again costs no printer fetch.
   DmSetEnvFlag(dm, EnvFlag::kBidiEnabled, SysIsBidiEnabled(ctx) ? 1 : 0);
   DmSetEnvFlag(dm, EnvFlag::kConnection, SysIsConnection(ctx) ? 1 : 0);
   if (mode == 1 || mode == 3 || mode == 4) ItemSetModelCode(ctx);
-  ItemSetById(ctx, kItemUiStart, 0);
+  ItemSetById(ctx, ItemId::wdmUIStart, 0);
   ModBroadcast(ctx, kModEvDependentsUpdated, nullptr);
 }
 
@@ -143,5 +137,5 @@ void DmSyncPublicFromItems(BYTE* devmode, DriverContext* ctx, int mode) {
   if (ctx == nullptr || ctx->settings == nullptr) return;
   DmSyncGeometryFromItems(devmode, ctx, mode);
   GeoDeriveDmDuplex(devmode, ctx);
-  ItemSetById(ctx, kItemMediaType, Get(ctx, kItemMediaSource));
+  ItemSetById(ctx, ItemId::dmMediaType, Get(ctx, kItemMediaSource));
 }

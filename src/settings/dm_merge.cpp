@@ -22,6 +22,7 @@
 #include "settings/env_flags.h"
 #include "settings/geo.h"
 #include "settings/geometry.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
 #include "settings/modules.h"
@@ -37,33 +38,6 @@
 
 namespace {
 
-// Items the merge reads and writes.
-constexpr WORD kItemDefaultSource = 13;
-constexpr WORD kItemPrintQuality = 14;
-constexpr WORD kItemScale = 11;
-constexpr WORD kItemCopies = 12;
-constexpr WORD kItemResolutionW = 38;      // zdmDstResolutionW
-constexpr WORD kItemOutPaper = 46;         // zdmOutPaperSize
-constexpr WORD kItemMedia = 54;            // zdmMediaType
-constexpr WORD kItemFuncSelectDuplex = 58;
-constexpr WORD kItemFuncSelectSort = 61;
-constexpr WORD kItemFreeShortOver = 85;    // zdmFuncSelectFreeShortOver
-constexpr WORD kItemResolutionBoth = 152;  // zdmDstResolutionBoth: a resolution id
-constexpr WORD kItemTextBitmapSupport = 166;
-constexpr WORD kItemUseUserMacro = 176;
-constexpr WORD kItemUserPrintMacro = 179;
-constexpr WORD kItemFreeSizeWidth = 340;
-constexpr WORD kItemFreeSizeLength = 341;
-constexpr WORD kItemHidden2Func24 = 471;
-constexpr WORD kItemPreviewFlag = 561;     // zdmFunc2SelectPreviewFlag
-constexpr WORD kItemUiStart = 989;
-constexpr WORD kItemWorkPrompt = 1010;     // wdmCtrlWorkPrompt
-constexpr WORD kItemImageFormJob = 1159;
-constexpr WORD kItemCustomFunc0 = 1462;
-constexpr WORD kItemCustomFunc1 = 1463;
-constexpr WORD kItemOther = 10274;         // zdmOther: the model code text
-constexpr WORD kItemFitToA4 = 383;         // zdmExtOutput2A4Fit
-constexpr WORD kItemFuncSelectScale = 55;
 constexpr WORD kCmdRefreshAll = 124;
 // Output paper "same as the source".
 constexpr LONG kOutPaperSameAsSource = 1024;
@@ -190,7 +164,7 @@ void MergePaper(BYTE* target, const BYTE* input, DriverContext* ctx, DWORD f) {
   const LONG inPaper = Short(input, kDmOffPaperSize);
   const LONG inLength = Short(input, kDmOffPaperLength);
   const LONG inWidth = Short(input, kDmOffPaperWidth);
-  const bool shortOver = Get(ctx, kItemFreeShortOver) == 1;
+  const bool shortOver = Get(ctx, ItemId::zdmFuncSelectFreeShortOver) == 1;
   if (inPaper == 256) f = (f | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~DWORD{DM_PAPERSIZE};
   if (shortOver) f = (f & ~DWORD{DM_PAPERLENGTH | DM_PAPERWIDTH}) | DM_PAPERSIZE;
   constexpr DWORD kCustom = DM_PAPERLENGTH | DM_PAPERWIDTH;
@@ -199,14 +173,14 @@ void MergePaper(BYTE* target, const BYTE* input, DriverContext* ctx, DWORD f) {
     PutShort(target, kDmOffPaperLength, inLength);
     PutShort(target, kDmOffPaperWidth, inWidth);
     SetBits(target, kCustom);
-    if (Get(ctx, kItemHidden2Func24) != 0) {
+    if (Get(ctx, ItemId::zdmHidden2Func24) != 0) {
       SetBits(target, DM_PAPERSIZE);
     } else {
       ClearBits(target, DM_PAPERSIZE);
     }
     ModBroadcast(ctx, kModEvPaperToItems, target);
-    Set(ctx, kItemFreeSizeLength, Mm10ToDots(inLength));
-    Set(ctx, kItemFreeSizeWidth, Mm10ToDots(inWidth));
+    Set(ctx, ItemId::zdmPaperFreeSizeLength, Mm10ToDots(inLength));
+    Set(ctx, ItemId::zdmPaperFreeSizeWidth, Mm10ToDots(inWidth));
     return;
   }
   if (f & DM_PAPERSIZE) {
@@ -259,7 +233,6 @@ void MergePaper(BYTE* target, const BYTE* input, DriverContext* ctx, DWORD f) {
 // the user's set that the merge reloads only those of the user region.
 constexpr DWORD kQualitySetFlags = 0x10;
 constexpr DWORD kUserQualitySetFlags = 0x1010;
-constexpr WORD kItemUserSetName = 927;  // wdmUserSetName
 // A list entry's name is read up to this many characters (the item keeps
 // what fits).
 constexpr DWORD kListNameChars = 1025;
@@ -292,12 +265,12 @@ void LoadQualityList(DriverContext* ctx, LONG index, DWORD sectionFlags) {
 void LoadQualityName(DriverContext* ctx, LONG index) {
   WCHAR name[kListNameChars];
   ReadQualityKey(ctx, index, "Name", name, kListNameChars);
-  ItemSetString(ctx, ItemFindById(ctx, kItemUserSetName), name);
+  ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmUserSetName), name);
 }
 
 bool UserMacroSelected(DriverContext* ctx) {
-  const LONG macro = Get(ctx, kItemUserPrintMacro);
-  return Get(ctx, kItemUseUserMacro) == 1 && ((macro >= 32 && macro <= 39) || macro == 160);
+  const LONG macro = Get(ctx, ItemId::zdmUserPrintMacro);
+  return Get(ctx, ItemId::zdmUseUserMacro) == 1 && ((macro >= 32 && macro <= 39) || macro == 160);
 }
 
 DWORD StoredFlags(DriverContext* ctx) {
@@ -349,7 +322,7 @@ Protected SaveProtected(const BYTE* target) {
 
 void RestoreProtected(BYTE* target, const Protected& p, DriverContext* ctx, DWORD flags) {
   for (size_t i = 0; i < std::size(kProtectedEnv); ++i) DmSetEnvFlag(target, kProtectedEnv[i], p.env[i]);
-  if (SysIsSwitchOn(2) && ItemIsPrintTypeLocked(ctx) && Get(ctx, kItemPreviewFlag) == 0 &&
+  if (SysIsSwitchOn(2) && ItemIsPrintTypeLocked(ctx) && Get(ctx, ItemId::zdmFunc2SelectPreviewFlag) == 0 &&
       !(flags & kMergeKeepLockMethod)) {
     DmSetLockPrnMethod(target, p.lockPrnMethod);
   }
@@ -373,7 +346,7 @@ LONG AskModulesForResolution(DriverContext* ctx, BYTE* target, ItemRecord* item,
   const int r = DmCheckItemValue(id, args.value, ctx);
   if (r == 1) return args.value;
   if (r == 0) return ItemShownToStored(ctx, item, ImgGetDefaultValue(id, ctx));
-  if (id == kItemResolutionW) return InList(kItemPrintQuality, args.value) ? args.value : 600;
+  if (id == ItemId::zdmDstResolutionW) return InList(ItemId::dmPrintQuality, args.value) ? args.value : 600;
   return args.value;
 }
 
@@ -385,7 +358,7 @@ void DmNotifyModulesApplied(DriverContext* ctx) { ModBroadcast(ctx, kModEvRefres
 
 void DmApplyUserQualitySet(DriverContext* ctx) {
   if (ctx == nullptr || !UserMacroSelected(ctx)) return;
-  const LONG index = Get(ctx, kItemUserPrintMacro) - 32;
+  const LONG index = Get(ctx, ItemId::zdmUserPrintMacro) - 32;
   LoadQualityList(ctx, index, kUserQualitySetFlags);
   // The caller's mode 0x80000 also asks for the set's name.
   if (StoredFlags(ctx) & kMergeKeepDisabled) LoadQualityName(ctx, index);
@@ -395,28 +368,28 @@ void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
   const LONG in = Short(input, kDmOffPrintQuality);
   // 1. The print quality itself.
   if (in >= -4 && in <= -1) {
-    ResetOr(ctx, kItemPrintQuality, 600);
-  } else if (FieldValid(ctx, kItemPrintQuality, in)) {
+    ResetOr(ctx, ItemId::dmPrintQuality, 600);
+  } else if (FieldValid(ctx, ItemId::dmPrintQuality, in)) {
     PutShort(target, kDmOffPrintQuality, in);
-  } else if (ItemRecord* res = ItemFindById(ctx, kItemResolutionW)) {
-    Set(ctx, kItemPrintQuality, AskModulesForResolution(ctx, target, res, in));
+  } else if (ItemRecord* res = ItemFindById(ctx, ItemId::zdmDstResolutionW)) {
+    Set(ctx, ItemId::dmPrintQuality, AskModulesForResolution(ctx, target, res, in));
   } else {
-    Set(ctx, kItemPrintQuality, 600);
+    Set(ctx, ItemId::dmPrintQuality, 600);
   }
   // 2. The resolution item and its candidate.
   const LONG quality = Short(target, kDmOffPrintQuality);
-  WORD resItem = kItemResolutionW;
+  WORD resItem = ItemId::zdmDstResolutionW;
   LONG candidate = quality;
-  if ((ImgGetUiType(kItemResolutionW, ctx) & kUiKindMask) == kUiNumeric) {
-    resItem = kItemResolutionBoth;
-    const auto current = static_cast<WORD>(Get(ctx, kItemResolutionBoth));
+  if ((ImgGetUiType(ItemId::zdmDstResolutionW, ctx) & kUiKindMask) == kUiNumeric) {
+    resItem = ItemId::zdmDstResolutionBoth;
+    const auto current = static_cast<WORD>(Get(ctx, ItemId::zdmDstResolutionBoth));
     const ResolutionEntry* entry = DmFindResolution(current);
-    if (Get(ctx, kItemUseUserMacro) == 1 && entry && entry->xDpi == quality) {
+    if (Get(ctx, ItemId::zdmUseUserMacro) == 1 && entry && entry->xDpi == quality) {
       candidate = current;
     } else {
       const auto x = static_cast<WORD>(quality);
       WORD id = quality > 0 && quality <= 0xFFFF ? DmResolutionIdOfXDpi(x) : 0;
-      while (id != 0 && DmCheckItemValue(kItemResolutionBoth, id, ctx) == 0)
+      while (id != 0 && DmCheckItemValue(ItemId::zdmDstResolutionBoth, id, ctx) == 0)
         id = DmResolutionNextIdOfXDpi(x, id);
       candidate = id != 0 ? id : quality;
     }
@@ -425,12 +398,12 @@ void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
   ItemRecord* resRec = ItemFindById(ctx, resItem);
   if (resRec && DmCheckItemValue(resItem, candidate, ctx) == 0) {
     const LONG answer = AskModulesForResolution(ctx, target, resRec, candidate);
-    if (resItem == kItemResolutionBoth) {
+    if (resItem == ItemId::zdmDstResolutionBoth) {
       const ResolutionEntry* entry =
           answer > 0 && answer <= 0xFFFF ? DmFindResolution(static_cast<WORD>(answer)) : nullptr;
-      if (entry) Set(ctx, kItemPrintQuality, entry->xDpi);
+      if (entry) Set(ctx, ItemId::dmPrintQuality, entry->xDpi);
     } else {
-      Set(ctx, kItemPrintQuality, answer);
+      Set(ctx, ItemId::dmPrintQuality, answer);
     }
   }
   // 4. A user print macro decides the resolution through its quality set.
@@ -440,17 +413,17 @@ void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
     CtxPushSnapshot(ctx);
     // The whole quality set, as applying it from the list does: the
     // resolution is not a user-region item.
-    const LONG index = Get(ctx, kItemUserPrintMacro) - 32;
+    const LONG index = Get(ctx, ItemId::zdmUserPrintMacro) - 32;
     LoadQualityList(ctx, index, kQualitySetFlags);
     LoadQualityName(ctx, index);
-    const LONG resolution = Get(ctx, kItemResolutionW);
+    const LONG resolution = Get(ctx, ItemId::zdmDstResolutionW);
     CtxPopSnapshot(ctx, 1);
-    if (resolution != remembered) Set(ctx, kItemPrintQuality, resolution);
+    if (resolution != remembered) Set(ctx, ItemId::dmPrintQuality, resolution);
   }
   // 5. A resolution the paper limits.
   if (!(stored & kMergeSettingsFile)) {
     const LONG limited = GeoJudgeLimitedResolution(ctx, 0);
-    if (limited != 0) Set(ctx, kItemPrintQuality, limited);
+    if (limited != 0) Set(ctx, ItemId::dmPrintQuality, limited);
   }
   SetBits(target, DM_PRINTQUALITY);
 }
@@ -479,8 +452,8 @@ void DmMergePublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
   for (const Raw& r : kRaw)
     if (f & r.bit) std::memcpy(target + r.off, input + r.off, r.width);
   // 2. Default source.
-  if (!FieldValid(ctx, kItemDefaultSource, Short(target, kDmOffDefaultSource)))
-    ResetOr(ctx, kItemDefaultSource, 7);
+  if (!FieldValid(ctx, ItemId::dmDefaultSource, Short(target, kDmOffDefaultSource)))
+    ResetOr(ctx, ItemId::dmDefaultSource, 7);
   SetBits(target, DM_DEFAULTSOURCE);
   // 3. Orientation.
   if (!FieldValid(ctx, kItemOrientation, Short(target, kDmOffOrientation))) ResetOr(ctx, kItemOrientation, 1);
@@ -489,12 +462,12 @@ void DmMergePublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
   MergePaper(target, input, ctx, f);
   // 5. Scale: never advertised.
   LONG lo = 0, hi = 0;
-  RangeOf(ctx, kItemScale, 1, 1000, &lo, &hi);
+  RangeOf(ctx, ItemId::dmScale, 1, 1000, &lo, &hi);
   const LONG scale = Short(target, kDmOffScale);
   if (scale < lo || scale > hi) PutShort(target, kDmOffScale, 100);
   ClearBits(target, DM_SCALE);
   // 6. Copies.
-  RangeOf(ctx, kItemCopies, 1, 999, &lo, &hi);
+  RangeOf(ctx, ItemId::dmCopies, 1, 999, &lo, &hi);
   const LONG copies = Short(target, kDmOffCopies);
   if (copies < lo || copies > hi) PutShort(target, kDmOffCopies, 1);
   SetBits(target, DM_COPIES);
@@ -520,7 +493,7 @@ void DmMergePublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
   PutShort(target, kDmOffCollate, 0);
   if (DmCollateAvailable(ctx)) {
     SetBits(target, DM_COLLATE);
-    const bool on = (f & DM_COLLATE) ? Short(input, kDmOffCollate) == 1 : Get(ctx, kItemFuncSelectSort) != 0;
+    const bool on = (f & DM_COLLATE) ? Short(input, kDmOffCollate) == 1 : Get(ctx, ItemId::zdmFuncSelectSort) != 0;
     PutShort(target, kDmOffCollate, on ? 1 : 0);
   }
   // 13. Colour management and dithering.
@@ -561,16 +534,16 @@ LONG MapToClass(LONG t, bool classA) {
 void ApplyDuplex(const BYTE* target, DriverContext* ctx) {
   const LONG duplex = Short(target, kDmOffDuplex);
   if (duplex != 2 && duplex != 3) {
-    if (Get(ctx, kItemCustomFunc0) == 0) Set(ctx, kItemFuncSelectDuplex, 0);
+    if (Get(ctx, ItemId::wdmCustomFunc0) == 0) Set(ctx, ItemId::zdmFuncSelectDuplex, 0);
     return;
   }
   const bool landscape = Short(target, kDmOffOrientation) == 2;
   const bool wantA = (duplex == 2 && landscape) || (duplex == 3 && !landscape);
-  if (Get(ctx, kItemFuncSelectDuplex) != 0) {
+  if (Get(ctx, ItemId::zdmFuncSelectDuplex) != 0) {
     const LONG type = Get(ctx, kItemDuplexType);
     if (wantA ? !InClassA(type) : !InClassB(type)) Set(ctx, kItemDuplexType, MapToClass(type, wantA));
   } else {
-    Set(ctx, kItemFuncSelectDuplex, 1);
+    Set(ctx, ItemId::zdmFuncSelectDuplex, 1);
     Set(ctx, kItemDuplexType, wantA ? 1 : 3);
   }
 }
@@ -592,11 +565,11 @@ void DmApplyPublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
   // like one that names the length and width.
   DWORD in = Fields(input);
   if (Short(input, kDmOffPaperSize) == 256) in |= DM_PAPERLENGTH | DM_PAPERWIDTH;
-  if (Get(ctx, kItemFreeShortOver) == 1) in |= DM_PAPERSIZE;
+  if (Get(ctx, ItemId::zdmFuncSelectFreeShortOver) == 1) in |= DM_PAPERSIZE;
   const DWORD s = Fields(target) & in;
   // 1, 2.
   if (s & DM_DUPLEX) ApplyDuplex(target, ctx);
-  if (s & DM_MEDIATYPE) Set(ctx, kItemMedia, static_cast<LONG>(DmLoadU16(target, kDmOffMediaType)));
+  if (s & DM_MEDIATYPE) Set(ctx, ItemId::zdmMediaType, static_cast<LONG>(DmLoadU16(target, kDmOffMediaType)));
   // 3. The user lists and the modules follow the new values.
   DmApplyUserQualitySet(ctx);
   ModBroadcast(ctx, kModEvSettingsChanged, nullptr);
@@ -620,16 +593,16 @@ void DmApplyPublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
     }
   }
   // 6, 7.
-  GeoSetOutputPaperDots(Get(ctx, kItemOutPaper), kItemOutPaper, ctx, target);
+  GeoSetOutputPaperDots(Get(ctx, ItemId::zdmOutPaperSize), ItemId::zdmOutPaperSize, ctx, target);
   DmSetEnvFlag(target, EnvFlag::kUiModeChange, Get(ctx, 36) != 0 ? 1 : 0);
   DmSetEnvFlag(target, EnvFlag::kBidiEnabled, SysIsBidiEnabled(ctx) ? 1 : 0);
   DmSetEnvFlag(target, EnvFlag::kConnection, SysIsConnection(ctx) ? 1 : 0);
   // 8.
   WCHAR other[4] = {};
-  ItemGetString(ctx, ItemFindById(ctx, kItemOther), other, 4);
+  ItemGetString(ctx, ItemFindById(ctx, ItemId::zdmOther), other, 4);
   if (other[0] == 0) ItemSetModelCode(ctx);
   // 9.
-  Set(ctx, kItemUiStart, 0);
+  Set(ctx, ItemId::wdmUIStart, 0);
   DmRunRepairPass(target, ctx, kDmPassMerge);
 }
 
@@ -659,7 +632,7 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
     if (privateClass == 1 && !(older = AllocDevmode())) return FALSE;
   }
   // 1 (the prompt item).
-  if (!(flags & kMergeSettingsFile)) Set(ctx, kItemWorkPrompt, (flags & kMergePrompt) ? 1 : 0);
+  if (!(flags & kMergeSettingsFile)) Set(ctx, ItemId::wdmCtrlWorkPrompt, (flags & kMergePrompt) ? 1 : 0);
   // 3.
   if (input != nullptr) {
     switch (privateClass) {
@@ -682,16 +655,16 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
   RestoreProtected(target, saved, ctx, flags);
   // 7.
   uint16_t quality = DmGetQualityFunc(target);
-  quality = ImgGetDefaultValue(kItemTextBitmapSupport, ctx) != 0 ? quality | kQualityTextBitmapBit
+  quality = ImgGetDefaultValue(ItemId::zdmQualityFuncTextBitmapSupport, ctx) != 0 ? quality | kQualityTextBitmapBit
                                                                    : quality & ~kQualityTextBitmapBit;
   DmSetQualityFunc(target, quality);
-  if (ImgGetDefaultValue(kItemCustomFunc1, ctx) != 0)
+  if (ImgGetDefaultValue(ItemId::wdmCustomFunc1, ctx) != 0)
     DmSetHidden2Func(target, DmGetHidden2Func(target) | kHidden2CustomBit);
   // 8.
-  if ((flags & kMergeImageForm) && Get(ctx, kItemImageFormJob) != 0) {
-    Set(ctx, kItemFuncSelectScale, 0);
-    Set(ctx, kItemOutPaper, kOutPaperSameAsSource);
-    Set(ctx, kItemFitToA4, 0);
+  if ((flags & kMergeImageForm) && Get(ctx, ItemId::wdmImageFormJob) != 0) {
+    Set(ctx, ItemId::zdmFuncSelectScale, 0);
+    Set(ctx, ItemId::zdmOutPaperSize, kOutPaperSameAsSource);
+    Set(ctx, ItemId::zdmExtOutput2A4Fit, 0);
   }
   // 9, 10: the toolbar plug-in and the administrator locks hang on build
   // switches 3 and 2, which this build leaves off.
@@ -717,7 +690,7 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
   // 16.
   DmApplyPublicFields(target, work.get(), ctx);
   ModBroadcast(ctx, kModEvDevmodeApplied, &flags);
-  Set(ctx, kItemUiStart, 0);
+  Set(ctx, ItemId::wdmUIStart, 0);
   // 17.
   if (flags & kMergeTransactMask) DmApplyAllTransacts(ctx);
   // 18.
@@ -730,7 +703,7 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
       SIZE size{};
       ImgGetUserPaperSize(ctx, paper, FALSE, &size);
     }
-    GeoSetOutputPaperDots(Get(ctx, kItemOutPaper), kItemOutPaper, ctx, target);
+    GeoSetOutputPaperDots(Get(ctx, ItemId::zdmOutPaperSize), ItemId::zdmOutPaperSize, ctx, target);
   }
   // 19.
   return TRUE;

@@ -13,21 +13,13 @@
 #include "datafile/rule_eval.h"
 #include "settings/context.h"
 #include "settings/geo.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
 #include "settings/res_text.h"
 
 namespace {
 
-// Items the checks and fixed rules name.
-constexpr WORD kItemPresetNo = 37;           // zdmPresetNo
-constexpr WORD kItemFuncSelectNup = 56;      // zdmFuncSelectNup
-constexpr WORD kItemFuncSelectWaterMark = 60;
-constexpr WORD kItemNupPostKind = 91;        // zdmNUPPOSTKind
-constexpr WORD kItemWmId = 118;              // zdmWmID
-constexpr WORD kItemDspLanguage = 169;       // shown language of the pages
-constexpr WORD kItemUseUserMacro = 176;      // zdmUseUserMacro
-constexpr WORD kItemUserMacro = 179;
 // The user macros' shown ids start after 135.
 constexpr LONG kUserMacroShownBase = 135;
 // Model code this build writes into item 35 and the settings version into 233.
@@ -136,12 +128,12 @@ int MapAndOptionSteps(ItemRecord* rec, LONG value, DriverContext* ctx, DWORD uiR
 // The N-up type rule: keeps items 91/92 consistent with the post kind of
 // the value and moves a disabled value to the layout of its post kind.
 void CheckNupType(LONG value, WORD valueId, DriverContext* ctx, DWORD uiRecord) {
-  const DWORD ui56 = ImgGetUiRecord(kItemFuncSelectNup, ctx);
+  const DWORD ui56 = ImgGetUiRecord(ItemId::zdmFuncSelectNup, ctx);
   if (!ui56 || RuleIsValueDisabled(ui56, 0, ctx) || RuleIsValueCautioned(ui56, 0, ctx) ||
-      Get(ctx, kItemFuncSelectNup) == 0) {
+      Get(ctx, ItemId::zdmFuncSelectNup) == 0) {
     return;
   }
-  const LONG h = Get(ctx, kItemNupPostKind);
+  const LONG h = Get(ctx, ItemId::zdmNUPPOSTKind);
   const int l = DmNupPostKindOfType(value);
   const bool portrait = Get(ctx, kItemOrientation) == 1;
   const LONG o = portrait ? 1 : 3;
@@ -155,7 +147,7 @@ void CheckNupType(LONG value, WORD valueId, DriverContext* ctx, DWORD uiRecord) 
     }
     return;
   }
-  if (l != 0) Set(ctx, kItemNupPostKind, l);
+  if (l != 0) Set(ctx, ItemId::zdmNUPPOSTKind, l);
   if (l == 1) Set(ctx, kItemNupType, o);
 }
 
@@ -236,7 +228,7 @@ int FixRange(WORD, LONG value, ItemRecord* rec, LONG param, int mode, DriverCont
   return Write(rec, param, ctx);
 }
 int FixLanguage(WORD, LONG value, ItemRecord* rec, LONG param, int mode, DriverContext* ctx) {
-  if (mode == kDmPassDefaults) return Write(rec, ItemGetShownById(ctx, kItemDspLanguage), ctx);
+  if (mode == kDmPassDefaults) return Write(rec, ItemGetShownById(ctx, ItemId::zdmLanguageID), ctx);
   if (value >= 0 && value <= 0xFFFF && ResIsLangIndex(static_cast<WORD>(value))) return 1;
   return Write(rec, param, ctx);
 }
@@ -359,7 +351,7 @@ int DmValidateItem(WORD itemId, LONG value, DriverContext* ctx) {
   if (const int pre = ItemPrecheck(itemId, ctx, &rec, &ui)) return pre;
   const int r = DmCheckValueByUiRecord(rec, itemId, value, ctx, ui);
   if (r == kDmValueValid || r == kDmValueCautioned) return kDmItemHandled;
-  if (itemId == kItemPresetNo) {
+  if (itemId == ItemId::zdmPresetNo) {
     RepairPresetNo(ctx, rec, value);
     return kDmItemHandled;
   }
@@ -395,7 +387,7 @@ int DmValidateItemListed(WORD itemId, LONG value, DriverContext* ctx) {
   if (DmIsValueSelectable(rec, itemId, value, ctx)) return 1;
   const WORD kind = ImgRec<UiRecord>(ctx->image, ui).type & kUiKindMask;
   if (HasValueMap(rec) && IsPickKind(kind)) return ItemIsValueListed(ctx, rec, value);
-  if (itemId == kItemPresetNo) {
+  if (itemId == ItemId::zdmPresetNo) {
     RepairPresetNo(ctx, rec, value);
   } else {
     ResetToDefault(ctx, rec);
@@ -431,10 +423,10 @@ int DmNupPostKindOfType(LONG t) {
 }
 
 LONG DmGetWatermarkId(DriverContext* ctx) {
-  return Get(ctx, kItemFuncSelectWaterMark) ? Get(ctx, kItemWmId) : -1;
+  return Get(ctx, ItemId::zdmFuncSelectWaterMark) ? Get(ctx, ItemId::zdmWmID) : -1;
 }
 
 LONG DmGetUserMacroIndex(DriverContext* ctx) {
-  if (Get(ctx, kItemUseUserMacro) != 1) return -1;
-  return ItemGetShownById(ctx, kItemUserMacro) - kUserMacroShownBase;
+  if (Get(ctx, ItemId::zdmUseUserMacro) != 1) return -1;
+  return ItemGetShownById(ctx, ItemId::zdmUserPrintMacro) - kUserMacroShownBase;
 }

@@ -6,6 +6,7 @@
 #include "pages/module_table.h"
 #include "settings/build_constants.h"
 #include "settings/context_steps.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
 #include "settings/modules.h"
@@ -96,9 +97,6 @@ const ModelRecord& ModelOf(DriverContext* ctx) {
   return (ctx && ctx->model) ? *ctx->model : *TabGetModelRecord();
 }
 
-constexpr WORD kItemFreeSizeWidth = 916;
-constexpr WORD kItemFreeSizeLength = 917;
-
 int UnitFlag(DriverContext* ctx) { return ItemIsUnitMm(ctx) ? kGeoUnitMm10 : kGeoUnitInch100; }
 
 // Rounds a limit inward: the display maximum must not convert back above
@@ -133,10 +131,10 @@ LONG ItemDisplayToDots(DriverContext* ctx, WORD id, LONG length) {
 int ItemGetFreeSizeLimits(DriverContext* ctx, WORD id, LONG* minimum, LONG* maximum) {
   const ModelRecord& m = ModelOf(ctx);
   LONG lo, hi;
-  if (id == kItemFreeSizeWidth) {
+  if (id == ItemId::wdmFreeSizeWidth) {
     lo = m.customWidthMin;
     hi = m.customWidthMax;
-  } else if (id == kItemFreeSizeLength) {
+  } else if (id == ItemId::wdmFreeSizeLength) {
     lo = m.customLengthMin;
     hi = m.customLengthMax;
   } else {
@@ -167,18 +165,6 @@ int ItemGetControlRange(DriverContext* ctx, const ControlRecord* control, LONG* 
 // Output paper.
 
 namespace {
-constexpr WORD kItemOutPaperSize = 46;    // zdmOutPaperSize
-constexpr WORD kItemSrcPaperLength = 40;  // source paper length and width (dots)
-constexpr WORD kItemSrcPaperWidth = 41;
-constexpr WORD kItemDstPaperLength = 47;  // destination paper length and width
-constexpr WORD kItemDstPaperWidth = 48;
-constexpr WORD kItemFuncSelectScale = 55;
-constexpr WORD kItemLocaleId = 172;
-constexpr WORD kItemPrnMethod = 209;
-constexpr WORD kItemDriverType = 242;
-constexpr WORD kItemFrontFunc = 348;
-constexpr WORD kItemHiddenFunc16 = 365;
-constexpr WORD kItemExtOutput2A4Fit = 383;
 
 constexpr LONG kPaperLetter = 1;
 constexpr LONG kPaperTabloid = 3;
@@ -194,13 +180,13 @@ bool IsStandardOutput(LONG v) { return v >= 1025 && v <= 1028; }
 
 // User scaling is in force when scaling is selected and its type is not fit.
 bool UserScalingInForce(DriverContext* ctx) {
-  return Get(ctx, kItemFuncSelectScale) != 0 && Get(ctx, kItemScaleType) != 2;
+  return Get(ctx, ItemId::zdmFuncSelectScale) != 0 && Get(ctx, kItemScaleType) != 2;
 }
 }  // namespace
 
 int ItemPrefersLetterSizes(DriverContext* ctx) {
-  bool localized = Get(ctx, kItemDriverType) != 0 && Get(ctx, kItemLocaleId) != 0;
-  bool hidden = Get(ctx, kItemHiddenFunc16) == 1;
+  bool localized = Get(ctx, ItemId::zdmDriverType) != 0 && Get(ctx, ItemId::zdmLocaleID) != 0;
+  bool hidden = Get(ctx, ItemId::zdmHiddenFunc16) == 1;
   return localized != hidden ? 1 : 0;
 }
 
@@ -217,10 +203,10 @@ LONG ItemPickStandardPaper(DriverContext* ctx) {
 }
 
 int ItemIsAutoFitToStandard(DriverContext* ctx) {
-  if ((Get(ctx, kItemFrontFunc) & 8) == 0 || Get(ctx, kItemExtOutput2A4Fit) == 0) return 0;
-  LONG out = Get(ctx, kItemOutPaperSize);
+  if ((Get(ctx, ItemId::zdmFrontFunc) & 8) == 0 || Get(ctx, ItemId::zdmExtOutput2A4Fit) == 0) return 0;
+  LONG out = Get(ctx, ItemId::zdmOutPaperSize);
   if (out < 1024 || out > 1028) return 0;
-  LONG method = Get(ctx, kItemPrnMethod);
+  LONG method = Get(ctx, ItemId::zdmPrnMethod);
   if (method == 5 || method == 7) return 0;
   if (UserScalingInForce(ctx)) return 0;
   LONG doc = Get(ctx, kItemPaperSize);
@@ -230,7 +216,7 @@ int ItemIsAutoFitToStandard(DriverContext* ctx) {
 }
 
 LONG ItemGetOutputPaperSize(DriverContext* ctx) {
-  LONG out = Get(ctx, kItemOutPaperSize);
+  LONG out = Get(ctx, ItemId::zdmOutPaperSize);
   if (out == kPaperSameAsDocument) {
     return ItemIsAutoFitToStandard(ctx) ? ItemPickStandardPaper(ctx) : Get(ctx, kItemPaperSize);
   }
@@ -243,20 +229,20 @@ void ItemSyncPaperSettings(DriverContext* ctx, int kind) {
   const CtxSteps& steps = CtxStepTable();
   if (kind == 1) {
     steps.applyPaper(ctx, 0, Get(ctx, kItemPaperSize));
-    LONG out = Get(ctx, kItemOutPaperSize);
+    LONG out = Get(ctx, ItemId::zdmOutPaperSize);
     bool standard = IsStandardOutput(out);
     steps.applyPaper(ctx, 1, standard ? ItemPickStandardPaper(ctx) : out);
-    bool fit = Get(ctx, kItemFuncSelectScale) == 1 && Get(ctx, kItemScaleType) == 2;
+    bool fit = Get(ctx, ItemId::zdmFuncSelectScale) == 1 && Get(ctx, kItemScaleType) == 2;
     if (standard || fit) {
       // Destination over source, in percent, the smaller of width and
       // length. A zero source length or width gives no ratio (GeoMulDiv
       // would say 0xFFFFFFFF, a scale nobody asked for); with neither ratio
       // the scale items keep their values.
-      DWORD srcW = static_cast<DWORD>(Get(ctx, kItemSrcPaperWidth));
-      DWORD srcL = static_cast<DWORD>(Get(ctx, kItemSrcPaperLength));
+      DWORD srcW = static_cast<DWORD>(Get(ctx, ItemId::zdmSrcPaperWidthDot));
+      DWORD srcL = static_cast<DWORD>(Get(ctx, ItemId::zdmSrcPaperLengthDot));
       bool haveW = srcW != 0, haveL = srcL != 0;
-      DWORD byW = haveW ? GeoMulDiv(static_cast<DWORD>(Get(ctx, kItemDstPaperWidth)), 100, srcW) : 0;
-      DWORD byL = haveL ? GeoMulDiv(static_cast<DWORD>(Get(ctx, kItemDstPaperLength)), 100, srcL) : 0;
+      DWORD byW = haveW ? GeoMulDiv(static_cast<DWORD>(Get(ctx, ItemId::zdmDstPaperWidthDot)), 100, srcW) : 0;
+      DWORD byL = haveL ? GeoMulDiv(static_cast<DWORD>(Get(ctx, ItemId::zdmDstPaperLengthDot)), 100, srcL) : 0;
       if (haveW || haveL) {
         DWORD scale = !haveW ? byL : !haveL ? byW : (byW < byL ? byW : byL);
         ItemSetShownById(ctx, kItemScaleH, static_cast<LONG>(scale));
@@ -269,7 +255,7 @@ void ItemSyncPaperSettings(DriverContext* ctx, int kind) {
     return;
   }
   if (kind == 3 || kind == 4) {
-    LONG paper = Get(ctx, kind == 3 ? kItemPaperSize : kItemOutPaperSize);
+    LONG paper = Get(ctx, kind == 3 ? kItemPaperSize : ItemId::zdmOutPaperSize);
     if (paper >= kPaperFreeFirst && paper <= kPaperFreeLast) {
       steps.loadFreeSize(ctx, static_cast<int>(paper - kPaperFreeFirst));
     }

@@ -13,35 +13,14 @@
 #include "settings/context_steps.h"
 #include "settings/dm_defaults.h"
 #include "settings/geo.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/modules.h"
 
 namespace {
 
-constexpr WORD kItemFields = 6;          // dmFields
-constexpr WORD kItemPaperLength = 9;     // dmPaperLength, tenths of a millimetre
-constexpr WORD kItemPaperWidth = 10;     // dmPaperWidth
-constexpr WORD kItemDefaultSource = 13;  // dmDefaultSource
-constexpr WORD kItemPrintQuality = 14;   // dmPrintQuality
-constexpr WORD kItemDuplex = 16;         // dmDuplex
-constexpr WORD kItemYResolution = 17;    // dmYResolution
-constexpr WORD kItemResolutionW = 38;    // zdmDstResolutionW
-constexpr WORD kItemResolutionH = 39;    // zdmDstResolutionH
 constexpr WORD kItemSrcFirst = 40;       // 40-45: length, width, printable length/width, x, y
-constexpr WORD kItemOutPaper = 46;       // zdmOutPaperSize
 constexpr WORD kItemDstFirst = 47;       // 47-52, as 40-45 for the output page
-constexpr WORD kItemFuncDuplex = 58;     // zdmFuncSelectDuplex
-constexpr WORD kItemFreeShortOver = 85;  // zdmFuncSelectFreeShortOver
-constexpr WORD kItemUseUserMacro = 176;  // zdmUseUserMacro
-constexpr WORD kItemBalanceMacro = 178;  // zdmBalanceMacro
-constexpr WORD kItemCustomWidth = 340;   // document custom size: width, length, tray (1200 dpi)
-constexpr WORD kItemOutCustomWidth = 344;  // output custom size: width, length, tray
-constexpr WORD kItemDstLengthMm = 596;   // zdmDstPaperLengthMM
-constexpr WORD kItemDstWidthMm = 597;    // zdmDstPaperWidthMM
-constexpr WORD kItemFreeSizeWidth = 916;   // custom width limits
-constexpr WORD kItemFreeSizeLength = 917;  // custom length limits
-constexpr WORD kItemCustomFunc0 = 1462;    // wdmCustomFunc0
-constexpr WORD kItemLockResolution = 10425;  // zdmLock000InfoBitResolution
 
 constexpr DWORD kDmPaperSizeBit = 0x2;
 constexpr DWORD kDmPaperLengthBit = 0x4;
@@ -57,7 +36,7 @@ DWORD GetU(DriverContext* ctx, WORD id) { return static_cast<DWORD>(ItemGetById(
 void Set(DriverContext* ctx, WORD id, LONG_PTR v) { ItemSetById(ctx, id, v); }
 
 void SetFields(DriverContext* ctx, DWORD set, DWORD clear) {
-  Set(ctx, kItemFields, static_cast<LONG_PTR>((GetU(ctx, kItemFields) & ~clear) | set));
+  Set(ctx, ItemId::dmFields, static_cast<LONG_PTR>((GetU(ctx, ItemId::dmFields) & ~clear) | set));
 }
 
 bool IsLandscape(DriverContext* ctx) { return Get(ctx, kItemOrientation) == 2; }
@@ -82,7 +61,7 @@ DWORD NonNegative(LONG v) { return v > 0 ? static_cast<DWORD>(v) : 0; }
 // the two custom sizes in their own items (width, length, tray, orient).
 bool UserPaperDots(DriverContext* ctx, LONG code, DWORD* length, DWORD* width) {
   if (code == kGeoPaperCustom || code == kGeoPaperOutCustom) {
-    const WORD first = code == kGeoPaperCustom ? kItemCustomWidth : kItemOutCustomWidth;
+    const WORD first = code == kGeoPaperCustom ? ItemId::zdmPaperFreeSizeWidth : ItemId::zdmPrintFreeSizeWidth;
     *width = NonNegative(ItemGetShownById(ctx, first));
     *length = NonNegative(ItemGetShownById(ctx, static_cast<WORD>(first + 1)));
     return true;
@@ -129,19 +108,19 @@ DWORD DotsToMm10Up(DWORD dots) { return GeoDotsToUnits(kGeoUnitMm10, dots, kGeoD
 
 void SetPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE* devmode, bool rotated) {
   if (ctx == nullptr || ctx->settings == nullptr) return;
-  const DWORD r = GetU(ctx, kItemResolutionW);
+  const DWORD r = GetU(ctx, ItemId::zdmDstResolutionW);
   RECT area{};
   SIZE size{};
   const BOOL hasArea = ImgGetPaperArea(ctx, &area, &size, ShownOf(ctx, itemId, code));
-  Set(ctx, kItemFreeShortOver, 0);
+  Set(ctx, ItemId::zdmFuncSelectFreeShortOver, 0);
   if (GeoIsUserPaperCode(code, ctx)) {
     DWORD length = 0, width = 0;
     if (!hasArea || !UserPaperDots(ctx, code, &length, &width)) return;
-    width = ClampToLimits(ctx, kItemFreeSizeWidth, width);
-    length = ClampToLimits(ctx, kItemFreeSizeLength, length);
+    width = ClampToLimits(ctx, ItemId::wdmFreeSizeWidth, width);
+    length = ClampToLimits(ctx, ItemId::wdmFreeSizeLength, length);
     if (rotated && IsLandscape(ctx)) std::swap(length, width);
     const bool oversize = length > kGeoOversizeDots || width > kGeoOversizeDots;
-    if (oversize) Set(ctx, kItemFreeShortOver, 1);
+    if (oversize) Set(ctx, ItemId::zdmFuncSelectFreeShortOver, 1);
     const DWORD l = GeoRescale(length, kGeoDotsPerInch, r);
     const DWORD w = GeoRescale(width, kGeoDotsPerInch, r);
     WritePage(ctx, kItemSrcFirst, l, w, GeoPrintableExtent(l, area.top),
@@ -150,13 +129,13 @@ void SetPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE* devmode, boo
       ModEvItemsToPaperArgs args{devmode, 0};
       ModBroadcast(ctx, kModEvItemsToPaper, &args);
       if (!args.handled) {
-        Set(ctx, kItemPaperLength, DotsToMm10Up(length));
-        Set(ctx, kItemPaperWidth, DotsToMm10Up(width));
+        Set(ctx, ItemId::dmPaperLength, DotsToMm10Up(length));
+        Set(ctx, ItemId::dmPaperWidth, DotsToMm10Up(width));
       }
       SetFields(ctx, kDmPaperLengthBit | kDmPaperWidthBit | kDmPaperSizeBit, 0);
     } else {
-      Set(ctx, kItemPaperLength, 0);
-      Set(ctx, kItemPaperWidth, 0);
+      Set(ctx, ItemId::dmPaperLength, 0);
+      Set(ctx, ItemId::dmPaperWidth, 0);
       SetFields(ctx, kDmPaperSizeBit, kDmPaperLengthBit | kDmPaperWidthBit);
     }
     return;
@@ -165,8 +144,8 @@ void SetPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE* devmode, boo
   WriteAreaPage(ctx, kItemSrcFirst, area, size);
   SIZE dims{};
   if (ImgGetPaperDims(ctx, &dims, 0)) {
-    Set(ctx, kItemPaperLength, dims.cy);
-    Set(ctx, kItemPaperWidth, dims.cx);
+    Set(ctx, ItemId::dmPaperLength, dims.cy);
+    Set(ctx, ItemId::dmPaperWidth, dims.cx);
   }
   SetFields(ctx, kDmPaperSizeBit, kDmPaperLengthBit | kDmPaperWidthBit);
 }
@@ -175,8 +154,8 @@ void SetOutputPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE*, bool 
   if (ctx == nullptr || ctx->settings == nullptr) return;
   SIZE out{};
   if (ImgGetOutputPaperSize(ctx, &out)) {
-    Set(ctx, kItemDstLengthMm, out.cy);
-    Set(ctx, kItemDstWidthMm, out.cx);
+    Set(ctx, ItemId::zdmDstPaperLengthMM, out.cy);
+    Set(ctx, ItemId::zdmDstPaperWidthMM, out.cx);
   }
   if (GeoIsSameAsSourcePaper(code)) {
     code = Get(ctx, kItemPaperSize);
@@ -197,8 +176,8 @@ void SetOutputPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE*, bool 
     DWORD length = 0, width = 0;
     if (!UserPaperDots(ctx, code, &length, &width)) return;
     if (rotated && IsLandscape(ctx)) std::swap(length, width);
-    const DWORD l = GeoRescale(length, kGeoDotsPerInch, GetU(ctx, kItemResolutionH));
-    const DWORD w = GeoRescale(width, kGeoDotsPerInch, GetU(ctx, kItemResolutionW));
+    const DWORD l = GeoRescale(length, kGeoDotsPerInch, GetU(ctx, ItemId::zdmDstResolutionH));
+    const DWORD w = GeoRescale(width, kGeoDotsPerInch, GetU(ctx, ItemId::zdmDstResolutionW));
     WritePage(ctx, kItemDstFirst, l, w, GeoPrintableExtent(l, area.top),
               GeoPrintableExtent(w, area.left), area.left, area.top);
     return;
@@ -237,37 +216,37 @@ int GeoPaperFreeSizeSlot(DriverContext* ctx) {
 }
 
 int GeoOutputFreeSizeSlot(DriverContext* ctx) {
-  const LONG code = Get(ctx, kItemOutPaper);
+  const LONG code = Get(ctx, ItemId::zdmOutPaperSize);
   return code >= kGeoFreeSizeFirst && code <= kGeoFreeSizeLast ? static_cast<int>(code - kGeoFreeSizeFirst) : -1;
 }
 
 void GeoSyncResolutionItems(BYTE*, DriverContext* ctx) {
-  const LONG p = Get(ctx, kItemPrintQuality);
-  Set(ctx, kItemYResolution, p);
-  Set(ctx, kItemResolutionW, p);
-  Set(ctx, kItemResolutionH, p);
-  if (Get(ctx, kItemLockResolution) == 1 || Get(ctx, kItemUseUserMacro) != 0) return;
+  const LONG p = Get(ctx, ItemId::dmPrintQuality);
+  Set(ctx, ItemId::dmYResolution, p);
+  Set(ctx, ItemId::zdmDstResolutionW, p);
+  Set(ctx, ItemId::zdmDstResolutionH, p);
+  if (Get(ctx, ItemId::zdmLock000InfoBitResolution) == 1 || Get(ctx, ItemId::zdmUseUserMacro) != 0) return;
   const bool normal = p == 200 || p == 300 || p == 400 || p == 600;
-  Set(ctx, kItemBalanceMacro, normal ? kBalanceNormal : kBalanceFine);
+  Set(ctx, ItemId::zdmBalanceMacro, normal ? kBalanceNormal : kBalanceFine);
 }
 
 void GeoSyncQualityFromResolution(BYTE*, DriverContext* ctx) {
-  const LONG r = Get(ctx, kItemResolutionW);
-  Set(ctx, kItemResolutionH, r);
-  Set(ctx, kItemPrintQuality, r);
-  Set(ctx, kItemYResolution, r);
+  const LONG r = Get(ctx, ItemId::zdmDstResolutionW);
+  Set(ctx, ItemId::zdmDstResolutionH, r);
+  Set(ctx, ItemId::dmPrintQuality, r);
+  Set(ctx, ItemId::dmYResolution, r);
 }
 
 void GeoSetCustomPaperDots(BYTE*, DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr) return;
-  const DWORD r = NonNegative(Get(ctx, kItemPrintQuality));
+  const DWORD r = NonNegative(Get(ctx, ItemId::dmPrintQuality));
   RECT area{};
   SIZE size{};
   if (!ImgGetPaperArea(ctx, &area, &size, ShownOf(ctx, kItemPaperSize, kGeoPaperCustom))) return;
   // dmPaperLength/Width come straight from the application: a size below
   // twice the margins must give an empty printable area, not a wrapped one.
-  const DWORD l = GeoMm10ToDots(NonNegative(Get(ctx, kItemPaperLength)), r);
-  const DWORD w = GeoMm10ToDots(NonNegative(Get(ctx, kItemPaperWidth)), r);
+  const DWORD l = GeoMm10ToDots(NonNegative(Get(ctx, ItemId::dmPaperLength)), r);
+  const DWORD w = GeoMm10ToDots(NonNegative(Get(ctx, ItemId::dmPaperWidth)), r);
   WritePage(ctx, kItemSrcFirst, l, w, GeoPrintableExtent(l, area.top), GeoPrintableExtent(w, area.left),
             area.left, area.top);
 }
@@ -286,12 +265,12 @@ void GeoSetOutputPaperDotsRotated(LONG code, WORD itemId, DriverContext* ctx, BY
 }
 
 void GeoDeriveDmDuplex(BYTE*, DriverContext* ctx) {
-  if (Get(ctx, kItemFuncDuplex) == 0) {
-    Set(ctx, kItemDuplex, 1);
+  if (Get(ctx, ItemId::zdmFuncSelectDuplex) == 0) {
+    Set(ctx, ItemId::dmDuplex, 1);
     return;
   }
-  const LONG current = Get(ctx, kItemDuplex);
-  if (ItemGetCustomFunc(ctx, kItemCustomFunc0) != 0 && (current == 2 || current == 3)) return;
+  const LONG current = Get(ctx, ItemId::dmDuplex);
+  if (ItemGetCustomFunc(ctx, ItemId::wdmCustomFunc0) != 0 && (current == 2 || current == 3)) return;
   const LONG t = Get(ctx, kItemDuplexType);
   const bool landscape = IsLandscape(ctx);
   LONG d;
@@ -302,14 +281,14 @@ void GeoDeriveDmDuplex(BYTE*, DriverContext* ctx) {
   } else {
     d = landscape ? 3 : 2;
   }
-  Set(ctx, kItemDuplex, d);
+  Set(ctx, ItemId::dmDuplex, d);
 }
 
 LONG GeoTrayOfUserPaper(DriverContext* ctx, LONG code, int mode) {
   if (ctx == nullptr || !GeoIsCustomOrFreeSize(code) || (mode != 0 && mode != 1)) return 0;
   LONG tray = 0;
   if (code == kGeoPaperCustom || code == kGeoPaperOutCustom) {
-    const WORD first = code == kGeoPaperCustom ? kItemCustomWidth : kItemOutCustomWidth;
+    const WORD first = code == kGeoPaperCustom ? ItemId::zdmPaperFreeSizeWidth : ItemId::zdmPrintFreeSizeWidth;
     tray = Get(ctx, static_cast<WORD>(first + 2));
   } else {
     WorkArea* wa = CtxWork(ctx);
@@ -319,7 +298,7 @@ LONG GeoTrayOfUserPaper(DriverContext* ctx, LONG code, int mode) {
     tray = wa->freeSizes[slot].tray;
   }
   if (mode == 0) return tray;
-  Set(ctx, kItemDefaultSource, tray);
+  Set(ctx, ItemId::dmDefaultSource, tray);
   return 1;
 }
 
@@ -329,11 +308,11 @@ LONG GeoRecomputeAll(DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;
   BYTE* dm = ctx->settings;
   const LONG limited = GeoJudgeLimitedResolution(ctx, 0);
-  if (limited != 0) Set(ctx, kItemPrintQuality, limited);
+  if (limited != 0) Set(ctx, ItemId::dmPrintQuality, limited);
   SetFields(ctx, kDmPrintQualityBit, 0);
   GeoSyncResolutionItems(dm, ctx);
   GeoSetPaperDots(Get(ctx, kItemPaperSize), kItemPaperSize, ctx, dm);
-  GeoSetOutputPaperDots(Get(ctx, kItemOutPaper), kItemOutPaper, ctx, dm);
+  GeoSetOutputPaperDots(Get(ctx, ItemId::zdmOutPaperSize), ItemId::zdmOutPaperSize, ctx, dm);
   DmApplyAllTransacts(ctx);
   return 0;
 }

@@ -5,23 +5,13 @@
 #include "settings/context_services.h"
 #include "settings/context_steps.h"
 #include "settings/geo.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "win/nls.h"
 
 namespace {
 
-constexpr WORD kItemAuthMode = 10354;        // zdmPrnFuncAuthenticationMode
-constexpr WORD kItemAuthSecureMode = 10355;  // zdmPrnFuncAuthenticationSecureMode
-constexpr WORD kItemAuthUserName = 1112;     // wdmAuthenticationUserName
-constexpr WORD kItemAuthPassword = 1113;
-constexpr WORD kItemNetworkKey = 1114;
-constexpr WORD kItemLanguageId = 169;        // zdmLanguageID
-constexpr WORD kItemUserNameCharSet = 613;   // zdmAuthUserNameCharSet
-constexpr WORD kItemPasswordCharSet = 614;   // zdmAuthPasswordCharSet
-constexpr WORD kItemDriverId = 684;          // zdmDriverID
-constexpr WORD kItemLockInfo = 10386;        // zdmLockInfoLockInfo
 constexpr WORD kItemLockDefault = 10418;     // 10418-10425 lock bits, 10426 colour
-constexpr WORD kItemLockColor = 10426;
 
 // Whether the build allows the wide character range (0x20-0xFF) for user
 // names and passwords: feature bit 2, clear in this build.
@@ -41,12 +31,12 @@ int Bit(DriverContext* ctx, WORD id) { return ItemGetById(ctx, id) != 0 ? 1 : 0;
 }  // namespace
 
 int ItemAuthFieldsFilled(DriverContext* ctx, DWORD mask) {
-  if (ItemGetById(ctx, kItemAuthMode) == 0) return 0;
+  if (ItemGetById(ctx, ItemId::zdmPrnFuncAuthenticationMode) == 0) return 0;
   int result = 0;
-  if ((mask & 1) && TextFilled(ctx, kItemAuthUserName, 129)) result |= 1;
-  if ((mask & 2) && TextFilled(ctx, kItemAuthPassword, 193)) result |= 2;
-  if ((mask & 4) && ItemGetById(ctx, kItemAuthSecureMode) != 0 &&
-      TextFilled(ctx, kItemNetworkKey, 33)) {
+  if ((mask & 1) && TextFilled(ctx, ItemId::wdmAuthenticationUserName, 129)) result |= 1;
+  if ((mask & 2) && TextFilled(ctx, ItemId::wdmAuthenticationPassword, 193)) result |= 2;
+  if ((mask & 4) && ItemGetById(ctx, ItemId::zdmPrnFuncAuthenticationSecureMode) != 0 &&
+      TextFilled(ctx, ItemId::wdmAuthenticationNetworkKey, 33)) {
     result |= 4;
   }
   return result;
@@ -93,8 +83,8 @@ int ItemGetAcpCharset() {
 void ItemSetAcpCharset(DriverContext* ctx, WORD id) { ItemSetById(ctx, id, ItemGetAcpCharset()); }
 
 void ItemSetAuthCharsets(DriverContext* ctx, DWORD mask) {
-  if (mask & 1) ItemSetAcpCharset(ctx, kItemUserNameCharSet);
-  if (mask & 2) ItemSetAcpCharset(ctx, kItemPasswordCharSet);
+  if (mask & 1) ItemSetAcpCharset(ctx, ItemId::zdmAuthUserNameCharSet);
+  if (mask & 2) ItemSetAcpCharset(ctx, ItemId::zdmAuthPasswordCharSet);
 }
 
 void ItemLoadDriverId(DriverContext* ctx) {
@@ -104,18 +94,18 @@ void ItemLoadDriverId(DriverContext* ctx) {
   CtxStepTable().driverIniPath(ctx, path);
   LONG id = 0;
   if (path[0] != 0 && path[1] == u':') id = CtxStepTable().driverIdFromIni(ctx, path);
-  ItemSetById(ctx, kItemDriverId, id);
+  ItemSetById(ctx, ItemId::zdmDriverID, id);
 }
 
 int ItemUseDecimalComma(DriverContext* ctx) {
-  ItemValue lang = ItemGetById(ctx, kItemLanguageId);
+  ItemValue lang = ItemGetById(ctx, ItemId::zdmLanguageID);
   return lang >= 2 && lang <= 15 ? 1 : 0;
 }
 
 // No process of this system is the desktop shell.
 int SysIsExplorerHost() { return 0; }
 
-int ItemIsDriverLocked(DriverContext* ctx) { return static_cast<int>(ItemGetById(ctx, kItemLockInfo)); }
+int ItemIsDriverLocked(DriverContext* ctx) { return static_cast<int>(ItemGetById(ctx, ItemId::zdmLockInfoLockInfo)); }
 int ItemIsDefaultLocked(DriverContext* ctx) { return Bit(ctx, kItemLockDefault); }
 int ItemIsTrayLocked(DriverContext* ctx) { return Bit(ctx, 10419); }
 int ItemIsMediaLocked(DriverContext* ctx) { return Bit(ctx, 10420); }
@@ -124,7 +114,7 @@ int ItemIsNupAllLocked(DriverContext* ctx) { return Bit(ctx, 10422); }
 int ItemIsDuplexLocked(DriverContext* ctx) { return Bit(ctx, 10423); }
 int ItemIsPrintTypeLocked(DriverContext* ctx) { return Bit(ctx, 10424); }
 int ItemIsResolutionLocked(DriverContext* ctx) { return Bit(ctx, 10425); }
-int ItemIsColorLocked(DriverContext* ctx) { return Bit(ctx, kItemLockColor); }
+int ItemIsColorLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock001InfoBitColor); }
 
 int ItemAnyLockBitSet(DriverContext* ctx) {
   for (WORD id = kItemLockDefault; id <= 10433; ++id) {

@@ -6,6 +6,7 @@
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/geo.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/res_text.h"
 
@@ -59,8 +60,6 @@ constexpr struct {
 };
 static_assert(sizeof(kListTextRemap) / sizeof(kListTextRemap[0]) == 57, "57 remap rows");
 
-constexpr WORD kItemWmKind = 117;  // zdmWmKind
-constexpr WORD kItemWmId = 118;    // zdmWmID
 constexpr UINT kStringTrue = 370;
 constexpr UINT kStringFalse = 371;
 constexpr UINT kStringNoText = 96;
@@ -246,7 +245,7 @@ void ItemFormatValue(DriverContext* ctx, WORD key, WCHAR* buffer, int bufferChar
     default:
       break;
   }
-  if (rec != nullptr && rec->id == kItemWmKind) {
+  if (rec != nullptr && rec->id == ItemId::zdmWmKind) {
     switch (shown) {
       case 1: ResWideCopy(buffer, bufferChars, u"文字ｽﾀﾝﾌﾟ"); return;
       case 2: ResWideCopy(buffer, bufferChars, u"ｲﾒｰｼﾞｽﾀﾝﾌﾟ"); return;
@@ -254,9 +253,9 @@ void ItemFormatValue(DriverContext* ctx, WORD key, WCHAR* buffer, int bufferChar
       default: ResLoadString(ctx, kStringNoText, buffer, bufferChars, 0); return;
     }
   }
-  if (rec != nullptr && rec->id == kItemWmId) {
+  if (rec != nullptr && rec->id == ItemId::zdmWmID) {
     static constexpr WORD kWmControls[] = {2310, 2339, 2584};
-    LONG kind = ItemGetShownById(ctx, kItemWmKind);
+    LONG kind = ItemGetShownById(ctx, ItemId::zdmWmKind);
     if (kind >= 1 && kind <= 3) {
       ItemGetControlString(ctx, kWmControls[kind - 1], buffer, bufferChars);
     } else {

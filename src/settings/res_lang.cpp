@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "settings/item_store.h"
+#include "settings/item_ids.h"
 #include "settings/lookup_tables.h"
 #include "settings/res_text.h"
 #include "settings/sys_helpers.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr WORD kItemLanguageId = 169;
 constexpr WORD kIndexUs = 1;
 const WCHAR kCodeUs[] = u"us";
 // "HelpFileName" is read into at most 1,025 characters.
@@ -75,7 +75,7 @@ bool ResHelpFileLetters(const WCHAR* path, WCHAR letters[3]) {
 }
 
 const WCHAR* ResDisplayLangCode(DriverContext* ctx) {
-  const LanguageRow* r = RowOfIndex(static_cast<WORD>(ItemGetById(ctx, kItemLanguageId)));
+  const LanguageRow* r = RowOfIndex(static_cast<WORD>(ItemGetById(ctx, ItemId::zdmLanguageID)));
   return r ? r->code : kCodeUs;
 }
 

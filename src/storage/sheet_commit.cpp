@@ -2,6 +2,7 @@
 // through the item walks (item_storage.h), which take the DriverMutex; the
 // commit itself holds no lock, as the walks serialise every store write.
 #include "storage/sheet_commit.h"
+#include "settings/item_ids.h"
 
 #include "connect/connect.h"
 #include "settings/common_block.h"
@@ -19,11 +20,6 @@
 
 namespace {
 
-// Items the commit reads or clears.
-constexpr WORD kItemFuncSelectSort = 61;           // zdmFuncSelectSort: collate copies
-constexpr WORD kItemAuthNetworkKey = 1114;         // wdmAuthenticationNetworkKey
-constexpr WORD kItemAuthMode = 10354;              // zdmPrnFuncAuthenticationMode
-constexpr WORD kItemAuthSecureMode = 10355;        // zdmPrnFuncAuthenticationSecureMode
 // The network-key field of the device sheet: control 2988 of page 4019.
 constexpr WORD kPageAuthentication = 4019;
 constexpr WORD kControlNetworkKey = 2988;
@@ -64,7 +60,7 @@ void SyncCollation(DriverContext* ctx, BYTE* dm) {
   const bool userDefaultSheet = CtxGetEnvUserDefault(ctx) == 1 && !SysIsWin2000BeforeSp4();
   if (inputHasCollate && !userDefaultSheet) return;
   DmStoreU32(dm, kDmOffFields, fields | kCollateField);
-  DmStoreU16(dm, kDmOffCollate, ItemGetById(ctx, kItemFuncSelectSort) != 0 ? 1 : 0);
+  DmStoreU16(dm, kDmOffCollate, ItemGetById(ctx, ItemId::zdmFuncSelectSort) != 0 ? 1 : 0);
 }
 
 // The document part of a commit with the given sync mode.
@@ -83,7 +79,7 @@ void CommitAuthentication(DriverContext* ctx) {
   if (filled & kAuthNetworkKeyFilled) {
     JcPushSettings(ctx, kJcMaskNetworkKey);
   } else {
-    ItemSetString(ctx, ItemFindById(ctx, kItemAuthNetworkKey), u"");
+    ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmAuthenticationNetworkKey), u"");
     JcPushSettings(ctx, kJcMaskNetworkKey);
     WorkArea* wa = CtxWork(ctx);
     wa->scratch[0] = 0;
@@ -91,7 +87,8 @@ void CommitAuthentication(DriverContext* ctx) {
     ControlRecord* control = page ? CtxFindControlById(ctx, page, kControlNetworkKey) : nullptr;
     if (control) PageSetControlText(ctx, control, wa->scratch);
   }
-  if (ItemGetById(ctx, kItemAuthMode) == 0) ItemSetById(ctx, kItemAuthSecureMode, 0);
+  if (ItemGetById(ctx, ItemId::zdmPrnFuncAuthenticationMode) == 0)
+    ItemSetById(ctx, ItemId::zdmPrnFuncAuthenticationSecureMode, 0);
   JcDisconnect(ctx);
 }
 

@@ -1,5 +1,6 @@
 // Settings-version steps (upgrade_steps.h).
 #include "storage/upgrade_steps.h"
+#include "settings/item_ids.h"
 
 #include "datafile/rule_eval.h"
 #include "settings/build_constants.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr WORD kItemConvertVersion = 1020;  // wdmConvertVersion
 // The private version sits this far behind the end of the public part.
 constexpr uint32_t kPrivVersionFromPublicEnd = kDmOffPrivVersion - kDmPublicSize;  // 137
 
@@ -45,9 +45,9 @@ int UpgradeRunConvertRules(DWORD from, DWORD to, DriverContext* ctx) {
   const FeatureNameEntry* feature = ItemFindFeatureName("ZPD_ConvertDevmode");
   if (feature == nullptr || feature->itemId == 0) return 0;
   for (DWORD v = from + 1; v <= to; ++v) {
-    ItemSetById(ctx, kItemConvertVersion, static_cast<LONG>(v));
+    ItemSetById(ctx, ItemId::wdmConvertVersion, static_cast<LONG>(v));
     RuleApplyTransactByKey(feature->key, ctx);
-    if (static_cast<DWORD>(ItemGetById(ctx, kItemConvertVersion)) >= to) break;
+    if (static_cast<DWORD>(ItemGetById(ctx, ItemId::wdmConvertVersion)) >= to) break;
   }
   return 1;
 }
