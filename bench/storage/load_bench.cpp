@@ -12,6 +12,7 @@
 #include <atomic>
 #include <fstream>
 
+#include "fixture/model_fixture.h"
 #include "support/bench_root.h"
 #include "datafile/data_file_path.h"
 #include "datafile/image_cache.h"
@@ -46,7 +47,6 @@ extern "C" int open(const char* path, int flags, ...) {
 
 namespace {
 
-constexpr WCHAR kDriver[] = u"TERVOX MODELC ZEMA";
 constexpr WCHAR kPrinter[] = u"Bench Printer";
 constexpr WCHAR kDataFile[] = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\ZEMA.ZPD";
 
@@ -78,23 +78,8 @@ HANDLE SetUpPrinter() {
     if (!InstallDataFile()) abort();
     CtxStepTable().loadImage = LoadImageStep;
     CtxStepTable().freeImageUse = [](DriverContext* ctx) { RuleStackFree(ctx); };
-    DRIVER_INFO_3W di{};
-    di.cVersion = 3;
-    di.pName = const_cast<LPWSTR>(kDriver);
-    di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
-    di.pDataFile = const_cast<LPWSTR>(u"ZEMA.ZPD");
-    di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
-    AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di));
-    PRINTER_INFO_2W pi{};
-    pi.pPrinterName = const_cast<LPWSTR>(kPrinter);
-    pi.pDriverName = const_cast<LPWSTR>(kDriver);
-    pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
-    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    if (added) ClosePrinter(added);
-    HANDLE h = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &defaults)) abort();
+    HANDLE h = FixAddTestPrinter(kPrinter, PRINTER_ATTRIBUTE_LOCAL);
+    if (!h) abort();
     DirCreateMachineDataFor(h);
     // Store every item once, as a printer in use has them.
     DriverContext* c = CtxCreateBasic(h, nullptr, 0, kCtxKindUi);

@@ -1,4 +1,5 @@
 // The job tests' printer (see job_printer.h).
+#include "fixture/model_fixture.h"
 #include "job_printer.h"
 
 #include <unistd.h>
@@ -17,7 +18,6 @@ namespace jobtest {
 namespace {
 
 HANDLE g_printer = nullptr;
-constexpr char16_t kDriver[] = u"TERVOX MODELC ZEMA";
 // The driver folder of the stand-in spooler, where the driver files live.
 constexpr char16_t kDriverDir[] = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3";
 
@@ -57,23 +57,8 @@ bool SetUpPrinter(const char16_t* name) {
   if (dir.empty() ||
       !CopyHostFile(zematest::SourceDir() + "/data/model/ZEMAMODELA.ZPD", dir + "/ZEMA.ZPD"))
     return false;
-  DRIVER_INFO_3W di{};
-  di.cVersion = 3;
-  di.pName = const_cast<LPWSTR>(kDriver);
-  di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
-  di.pDataFile = const_cast<LPWSTR>(u"ZEMA.ZPD");
-  di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
-  AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di));
-  PRINTER_INFO_2W pi{};
-  pi.pPrinterName = const_cast<LPWSTR>(name);
-  pi.pDriverName = const_cast<LPWSTR>(kDriver);
-  pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
-  pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-  if (added) ClosePrinter(added);
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-  g_printer = nullptr;
-  return OpenPrinterW(const_cast<LPWSTR>(name), &g_printer, &defaults) && g_printer;
+  g_printer = FixAddTestPrinter(name, PRINTER_ATTRIBUTE_LOCAL);
+  return g_printer != nullptr;
 }
 
 bool UseOutputLibrary(const std::string& variant) {

@@ -15,6 +15,7 @@
 
 #include "engine_fixture.h"
 #include "printer_fixture.h"
+#include "stored_printer_fixture.h"
 #include "settings/handle_table.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
@@ -32,27 +33,9 @@ constexpr WCHAR kPrinter[] = u"Store Printer";
 
 std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
-class StoreTest : public EngineTest {
+class StoreTest : public StoredPrinterTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    printer_ = AddAndOpenPrinter(kPrinter);
-    ASSERT_NE(printer_, nullptr);
-    // The machine data folder exists once the printer is installed.
-    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
-    ctx_->printer = printer_;
-  }
-  void TearDown() override {
-    ctx_->printer = nullptr;
-    ClosePrinter(printer_);
-    EngineTest::TearDown();
-  }
-  // A fresh type-0 context on the printer: it loads every stored item.
-  DriverContext* Fresh() {
-    DriverContext* c = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi);
-    EXPECT_NE(c, nullptr);
-    return c;
-  }
+  StoreTest() : StoredPrinterTest(kPrinter) {}
   // Raw printer data: the type and bytes, or false when missing.
   bool Raw(const WCHAR* name, DWORD* type, std::vector<BYTE>* bytes) {
     DWORD needed = 0;
@@ -72,7 +55,6 @@ class StoreTest : public EngineTest {
     IniGetString(kPrinter, key, u"<missing>", out, 600, PathGetPrinterIni(ctx_));
     return out;
   }
-  HANDLE printer_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "engine_fixture.h"
 #include "printer_fixture.h"
+#include "stored_printer_fixture.h"
 #include "datafile/data_file_path.h"
 #include "datafile/image_cache.h"
 #include "datafile/rule_eval.h"
@@ -30,25 +31,9 @@ constexpr WCHAR kPrinter[] = u"Tables Printer";
 
 std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
-class TablesTest : public EngineTest {
+class TablesTest : public StoredPrinterTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    printer_ = AddAndOpenPrinter(kPrinter);
-    ASSERT_NE(printer_, nullptr);
-    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
-    ctx_->printer = printer_;
-  }
-  void TearDown() override {
-    ctx_->printer = nullptr;
-    ClosePrinter(printer_);
-    EngineTest::TearDown();
-  }
-  DriverContext* Fresh() {
-    DriverContext* c = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi);
-    EXPECT_NE(c, nullptr);
-    return c;
-  }
+  TablesTest() : StoredPrinterTest(kPrinter) {}
   void Put(const WCHAR* name, const void* data, DWORD size) {
     ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_BINARY,
                               static_cast<LPBYTE>(const_cast<void*>(data)), size),
@@ -72,7 +57,6 @@ class TablesTest : public EngineTest {
     auto* e = static_cast<Entry*>(HandleTableGet(h));
     return e ? std::vector<Entry>(e, e + n) : std::vector<Entry>();
   }
-  HANDLE printer_ = nullptr;
 };
 
 // Loads the printer's data image, as the interface library's creation does.
