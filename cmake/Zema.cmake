@@ -11,6 +11,18 @@ function(zema_glob out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# zema_glob_recurse(OUT DIR...) collects the .cpp files in each DIR and its
+# sub-folders.
+function(zema_glob_recurse out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND files ${found})
+  endforeach()
+  list(SORT files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
 # zema_add_subdirs(DIR) adds every sub-folder of DIR that has a CMakeLists.txt,
 # so an area of tests, benchmarks or fuzz targets owns its own build file.
 function(zema_add_subdirs dir)

@@ -24,6 +24,6 @@ target_sources(engine_core PRIVATE ${zema_vocab_sources})
 # Every engine file may include settings/item_ids.h: the object libraries wait
 # for it (the deliverables and programs link engine_core, which makes it).
 add_custom_target(zema_item_ids DEPENDS ${zema_vocab_out}/item_ids.h)
-foreach(t engine_core engine_win modules_core modules_win zema_standalone_variant)
+foreach(t engine_core modules_core ui_core zema_standalone_variant)
   add_dependencies(${t} zema_item_ids)
 endforeach()

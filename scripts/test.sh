@@ -10,3 +10,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan -j"$(nproc)" --output-on-failure --timeout 300
 bash scripts/check_exports.sh build/asan/lib
+bash scripts/check_layers.sh

@@ -14,10 +14,10 @@
 #include "support/bench_root.h"
 #include "datafile/image_compile.h"
 #include "datafile/parser.h"
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "plat/plat.h"
-#include "settings/caps.h"
-#include "settings/common_block.h"
+#include "devmode/caps.h"
+#include "devmode/common_block.h"
 #include "settings/context.h"
 
 namespace {

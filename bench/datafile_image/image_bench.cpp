@@ -12,11 +12,11 @@
 
 #include "support/bench_root.h"
 #include "datafile/bcs_file.h"
-#include "datafile/datafile_steps.h"
+#include "rules/datafile_steps.h"
 #include "datafile/image_cache.h"
 #include "datafile/image_check.h"
 #include "datafile/image_compile.h"
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "plat/plat.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"

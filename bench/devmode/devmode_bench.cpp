@@ -13,13 +13,13 @@
 
 #include "support/bench_root.h"
 #include "datafile/image_compile.h"
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "plat/plat.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
-#include "settings/dm_defaults.h"
-#include "settings/dm_merge.h"
+#include "devmode/dm_defaults.h"
+#include "devmode/dm_merge.h"
 #include "win/files.h"
 #include "win/winspool.h"
 

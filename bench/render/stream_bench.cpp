@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "render/display_list.h"
-#include "render/output_stream.h"
+#include "render/stream/display_list.h"
+#include "render/stream/output_stream.h"
 
 namespace {
 

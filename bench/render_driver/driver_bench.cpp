@@ -10,8 +10,8 @@
 #include "fake_services.h"
 #include "plat/ddi_objects.h"
 #include "plat/plat.h"
-#include "render/ddi_entry.h"
-#include "render/pdev.h"
+#include "render/device/ddi_entry.h"
+#include "render/device/pdev.h"
 
 namespace {
 

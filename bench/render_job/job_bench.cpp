@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "support/bench_root.h"
-#include "datafile/datafile_steps.h"
+#include "rules/datafile_steps.h"
 #include "datafile/image_cache.h"
 #include "fixture/model_fixture.h"
 #include "gdiplay/gdiplay.h"
 #include "plat/ddi_objects.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
-#include "render/ddi_entry.h"
-#include "render/pdev.h"
+#include "render/device/ddi_entry.h"
+#include "render/device/pdev.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"

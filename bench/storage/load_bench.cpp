@@ -16,7 +16,7 @@
 #include "support/bench_root.h"
 #include "datafile/data_file_path.h"
 #include "datafile/image_cache.h"
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "plat/plat.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"

@@ -18,9 +18,9 @@
 
 #include "datafile/image_compile.h"
 #include "datafile/parser.h"
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "plat/plat.h"
-#include "settings/common_block.h"
+#include "devmode/common_block.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"

@@ -1,10 +1,9 @@
-// Steps that creation, destruction and the item store hand to other areas
-// of the engine (data image, default devmode, stored items, printer names,
-// rule judges, user lists). Each step is an entry of one table of function
-// pointers whose defaults (context_steps.cpp) do what a context without that
-// area needs: nothing, or the minimal safe answer documented beside it. An
-// area that brings the real step changes the default entry to call it;
-// tests replace entries through CtxStepTable() and put them back.
+// Steps that creation, destruction and the item store hand up to the layers
+// above the settings core (data image, default devmode, stored items,
+// printer names, rule judges, user lists). The core only declares them: the
+// table is filled at the top of the engine (devmode/engine_steps.cpp) with
+// the functions of those layers, so the core never includes them. Tests
+// replace entries through CtxStepTable() and put them back.
 #pragma once
 
 #include "settings/context.h"
@@ -107,7 +106,7 @@ struct CtxSteps {
 
 // The steps in use (one table per library).
 CtxSteps& CtxStepTable();
-// The defaults, to put a replaced entry back.
+// The engine's entries, to put a replaced entry back.
 const CtxSteps& CtxStepDefaults();
 
 // The data-image steps a program starts with, defined once per program in

@@ -14,7 +14,6 @@
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
-#include "settings/model_pjl_tables.h"
 
 namespace {
 
@@ -145,14 +144,6 @@ void ItemSet1StepOptionNum(uint16_t optionItem, int32_t code, uint32_t* state, D
 }
 
 // ---- Context forms of the table look-ups.
-
-const PjlTable* CapsGetModelPjlTable(DriverContext* ctx) {
-  return CapsGetModelPjlTableFor(ctx != nullptr ? DriverName(ctx) : nullptr);
-}
-
-int32_t CapsGetModelPjlCount(DriverContext* ctx) {
-  return CapsPjlCountForModelType(static_cast<uint32_t>(ItemGetById(ctx, ItemId::wdmModelType)));
-}
 
 const FinisherTrayRow* TabFindFinisherTrays(DriverContext* ctx) {
   return TabFindFinisherTraysWith(

@@ -4,7 +4,6 @@
 // again on the same context and thread.
 #include <atomic>
 
-#include "pages/module_table.h"
 #include "settings/context_steps.h"
 #include "settings/modules.h"
 #include "settings/ui_services.h"
@@ -25,8 +24,8 @@ const FeatureModule* ModGetTable(ModuleTableHeader* header) {
   const FeatureModule* t = g_table.load();
   LONG n = g_count.load();
   if (t == nullptr) {
-    t = kFeatureModuleTable;
-    n = kFeatureModuleCount;
+    t = kModuleServices.table;
+    n = kModuleServices.count;
   }
   if (header) header->count = n;
   return t;
@@ -128,8 +127,4 @@ LONG ModLoadData(DriverContext* ctx) {
   return args.answer;
 }
 
-LONG ModJudgeHook(DriverContext* ctx, WORD id) {
-  if (id >= 1292 && id <= 1307) return ColorPageJudgeHook(ctx, id);
-  if (id >= 1404 && id <= 1419) return JobPageJudgeHook(ctx, id);
-  return 0;
-}
+LONG ModJudgeHook(DriverContext* ctx, WORD id) { return kModuleServices.judgeItem(ctx, id); }

@@ -3,7 +3,6 @@
 // user sees tenths of a millimetre or hundredths of an inch.
 #include "settings/geo.h"
 
-#include "pages/module_table.h"
 #include "settings/build_constants.h"
 #include "settings/context_steps.h"
 #include "settings/item_ids.h"
@@ -149,7 +148,7 @@ int ItemGetControlRange(DriverContext* ctx, const ControlRecord* control, LONG* 
                         LONG* maximum) {
   if (control == nullptr) return 0;
   LONG first = 0, second = 0;
-  if (PaperPageGetControlLimits(ctx, control, &first, &second)) {
+  if (kModuleServices.controlLimits(ctx, control, &first, &second)) {
     if (maximum) *maximum = ItemDotsToDisplay(ctx, 0, first);
     if (minimum) *minimum = ItemDotsToDisplay(ctx, 0, second);
     return 1;

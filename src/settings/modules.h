@@ -291,6 +291,25 @@ struct ModEvComboChangedArgs {
 };
 
 // ---------------------------------------------------------------------------
+// What the engine asks of the module layer, filled once by the modules
+// (modules/module_table.cpp). The engine reads it and never names a module.
+
+struct ModuleServices {
+  // The build's module table in dispatch order, and its record count.
+  const FeatureModule* table;
+  LONG count;
+  // A rule item that a module computes (the colour module's 1292-1307, the
+  // job-type module's 1404-1419); 0 for any other id.
+  LONG (*judgeItem)(DriverContext* ctx, WORD id);
+  // The edit limits in dots that a module sets for a control (the custom
+  // paper's size fields): first the maximum, second the minimum; 0 when no
+  // module limits the control.
+  int (*controlLimits)(DriverContext* ctx, const ControlRecord* control, LONG* first,
+                       LONG* second);
+};
+extern const ModuleServices kModuleServices;
+
+// ---------------------------------------------------------------------------
 // Operations.
 
 // The module table in use; writes its record count into header.

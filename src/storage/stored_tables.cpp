@@ -21,11 +21,11 @@
 
 #include "connect/connect.h"
 #include "datafile/image_query.h"
-#include "datafile/paper_query.h"
+#include "rules/paper_query.h"
 #include "settings/build_constants.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
-#include "settings/dm_defaults.h"
+#include "settings/dm_resolution.h"
 #include "settings/env_flags.h"
 #include "settings/geo.h"
 #include "settings/handle_table.h"

@@ -2,7 +2,7 @@
 #include "storage/upgrade_steps.h"
 #include "settings/item_ids.h"
 
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "settings/build_constants.h"
 #include "settings/devmode_layout.h"
 #include "settings/dm_convert.h"

@@ -3,7 +3,7 @@
 // Included by exactly one source file of each library.
 #pragma once
 
-#include "datafile/datafile_steps.h"
+#include "rules/datafile_steps.h"
 #include "settings/context_steps.h"
 
 BOOL CtxLibraryLoadImage(DriverContext* ctx) { return ImgStepLoadImage(ctx); }

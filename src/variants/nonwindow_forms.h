@@ -5,7 +5,7 @@
 // so each function has one definition per link.
 #pragma once
 
-#include "pages/module_table.h"
+#include "modules/module_table.h"
 #include "settings/ui_services.h"
 
 LONG PageBuiltinHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }

@@ -2,7 +2,7 @@
 // condition-list walk (plain and through the installed-option mirrors),
 // finding a variable, the values left by conditions, the tray lock and the
 // N-up lock rule, and collation that asks for them.
-#include "settings/caps.h"
+#include "devmode/caps.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "caps/caps_fixture.h"
 #include "plat/plat.h"
 #include "settings/context_steps.h"
-#include "settings/geometry.h"
+#include "devmode/geometry.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // byte into items (a table of cases), the modes that reset or refresh, a
 // block not marked present, the Transact rules of the items written, and
 // the capability block of the built-in model.
-#include "settings/common_block.h"
+#include "devmode/common_block.h"
 
 #include <gtest/gtest.h>
 

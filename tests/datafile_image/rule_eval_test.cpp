@@ -8,7 +8,7 @@
 
 #include "datafile/image_compile.h"
 #include "datafile/image_query.h"
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "parse_builder.h"
 #include "settings/context_services.h"
 #include "test_context.h"

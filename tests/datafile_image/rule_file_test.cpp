@@ -7,7 +7,7 @@
 #include "build_vocabulary.h"
 #include "datafile/image_compile.h"
 #include "datafile/image_query.h"
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "fixtures.h"
 #include "settings/item_store.h"
 #include "settings/item_table.h"

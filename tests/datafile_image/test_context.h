@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "datafile/image_compile.h"
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "settings/item_store.h"

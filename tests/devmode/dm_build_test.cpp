@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "datafile/image_compile.h"
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "datafile_image/parse_builder.h"
 #include "datafile_image/test_context.h"
 #include "model_image.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
-#include "settings/dm_defaults.h"
+#include "devmode/dm_defaults.h"
 #include "settings/env_flags.h"
 #include "settings/item_store.h"
 #include "settings/printer_fixture.h"

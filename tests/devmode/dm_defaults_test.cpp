@@ -2,7 +2,7 @@
 // over signature, size, version, model code and variant byte; the
 // resolution lookups with their next-id stepping; item defaults from the
 // data file and the recomputation of the public fields from the items.
-#include "settings/dm_defaults.h"
+#include "devmode/dm_defaults.h"
 
 #include <gtest/gtest.h>
 

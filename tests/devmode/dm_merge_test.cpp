@@ -2,7 +2,7 @@
 // scenarios (paper and custom size, scale, copies, print quality, form
 // name), the three classes of private part, the protected bytes, the duplex
 // class mapping, and the order in which the feature modules hear of it.
-#include "settings/dm_merge.h"
+#include "devmode/dm_merge.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "model_image.h"
 #include "plat/plat.h"
 #include "settings/devmode_layout.h"
-#include "settings/dm_defaults.h"
+#include "devmode/dm_defaults.h"
 #include "settings/env_flags.h"
 #include "settings/item_store.h"
 #include "settings/modules.h"

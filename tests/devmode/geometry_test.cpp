@@ -2,7 +2,7 @@
 // each resolution and orientation, user paper sizes with their limits and
 // the oversize boundary, the empty printable area of a paper smaller than
 // its margins, the output page, dmDuplex and the balance macro.
-#include "settings/geometry.h"
+#include "devmode/geometry.h"
 
 #include <gtest/gtest.h>
 

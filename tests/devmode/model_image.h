@@ -8,7 +8,7 @@
 #include <string>
 
 #include "datafile/image_compile.h"
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "datafile_image/win_files.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "repair_fixture.h"
-#include "settings/dm_repair.h"
+#include "rules/dm_repair.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
 #include "settings/res_text.h"

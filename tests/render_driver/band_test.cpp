@@ -1,11 +1,9 @@
 // The drawing surface and the band loop of raster mode.
 #include "device_fixture.h"
 #include "../render_stream/stream_capture.h"
-#include "render/gr_items.h"
+#include "settings/item_ids.h"
 
 namespace {
-
-using namespace gr_item;
 
 TEST(BandHeight, FollowsTheBudgetInBlocksOf32Rows) {
   // 4,800 dots: rows of 600 bytes, 307200 / 600 = 512 rows, / 32 = 16, + 1
@@ -25,7 +23,7 @@ TEST_F(DeviceTest, VectorSurfaceHooksEverything) {
   EXPECT_EQ(so_->sizlBitmap.cy, 6816);
   EXPECT_EQ(so_->iBitmapFormat, static_cast<ULONG>(BMF_24BPP));
   Disable();
-  ASSERT_TRUE(Enable({{kHiddenFunc5, 1}, {kColorProcess, 1}, {kColor, 1}, {kHiddenFunc30, 1}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmHiddenFunc5, 1}, {ItemId::zdmColorProcess, 1}, {ItemId::dmColor, 1}, {ItemId::zdmHiddenFunc30, 1}}));
   ASSERT_NE(Surface(), nullptr);
   EXPECT_EQ(EngPlatSurfaceHooks(hsurf_), 0x4EBu) << "no stretch-ROP hook";
   EXPECT_EQ(so_->iBitmapFormat, static_cast<ULONG>(BMF_1BPP));
@@ -43,8 +41,8 @@ TEST_F(DeviceTest, RasterSurfaceIsABandBitmap) {
       {4800, 300, 2, 300, BMF_24BPP},  // never taller than the page
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(Enable({{kImagePrint, 1}, {kSrcPaperPrnWidthDot, c.width},
-                        {kSrcPaperPrnLengthDot, c.length}, {kColorProcess, 1}, {kColor, c.color}}));
+    ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, 1}, {ItemId::zdmSrcPaperPrnWidthDot, c.width},
+                        {ItemId::zdmSrcPaperPrnLengthDot, c.length}, {ItemId::zdmColorProcess, 1}, {ItemId::dmColor, c.color}}));
     ASSERT_NE(Surface(), nullptr);
     EXPECT_EQ(EngPlatSurfaceHooks(hsurf_), 0xBu);
     EXPECT_TRUE(EngPlatIsBandingSurface(hsurf_));
@@ -56,7 +54,7 @@ TEST_F(DeviceTest, RasterSurfaceIsABandBitmap) {
 }
 
 TEST_F(DeviceTest, SurfaceFailures) {
-  ASSERT_TRUE(Enable({{kSrcPaperPrnWidthDot, 0}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmSrcPaperPrnWidthDot, 0}}));
   EXPECT_EQ(DrvEnableSurface(dhpdev()), nullptr) << "zero band width";
   Disable();
   ASSERT_TRUE(Enable());
@@ -66,7 +64,7 @@ TEST_F(DeviceTest, SurfaceFailures) {
   EngPlatFailAssociate(FALSE);
   EXPECT_EQ(EngPlatLiveSurfaces(), before) << "the surface is deleted again";
   Disable();
-  ASSERT_TRUE(Enable({{kImagePrint, 1}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, 1}}));
   EngPlatFailBitmapAt(1);
   EXPECT_EQ(DrvEnableSurface(dhpdev()), nullptr);
   EngPlatFailBitmapAt(0);
@@ -118,8 +116,8 @@ TEST_F(DeviceTest, BandLoopEndsWithTheBandThatReachesTheLastRow) {
       {100, {0}},              // shorter than a band
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(Enable({{kImagePrint, 1}, {kSrcPaperPrnWidthDot, 4800},
-                        {kSrcPaperPrnLengthDot, c.length}, {kColorProcess, 1}, {kColor, 1}}));
+    ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, 1}, {ItemId::zdmSrcPaperPrnWidthDot, 4800},
+                        {ItemId::zdmSrcPaperPrnLengthDot, c.length}, {ItemId::zdmColorProcess, 1}, {ItemId::dmColor, 1}}));
     ASSERT_NE(Surface(), nullptr);
     // The last band sends the page: its display list goes out as 245 records.
     StreamCapture cap;
@@ -148,7 +146,7 @@ TEST_F(DeviceTest, BandLoopEndsWithTheBandThatReachesTheLastRow) {
 }
 
 TEST_F(DeviceTest, StartBandingClearsTheBandToWhite) {
-  ASSERT_TRUE(Enable({{kImagePrint, 1}, {kSrcPaperPrnWidthDot, 64}, {kSrcPaperPrnLengthDot, 64}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, 1}, {ItemId::zdmSrcPaperPrnWidthDot, 64}, {ItemId::zdmSrcPaperPrnLengthDot, 64}}));
   ASSERT_NE(Surface(), nullptr);
   memset(so_->pvBits, 0x12, so_->cjBits);
   POINTL p{5, 5};

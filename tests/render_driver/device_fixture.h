@@ -11,9 +11,9 @@
 
 #include "fake_services.h"
 #include "plat/ddi_objects.h"
-#include "render/ddi_entry.h"
-#include "render/le_bytes.h"
-#include "render/pdev.h"
+#include "render/device/ddi_entry.h"
+#include "render/stream/le_bytes.h"
+#include "render/device/pdev.h"
 #include "win/ddi.h"
 #include "win/kernel.h"
 

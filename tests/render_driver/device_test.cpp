@@ -3,13 +3,11 @@
 #include "device_fixture.h"
 #include <functional>
 
-#include "render/gr_items.h"
+#include "settings/item_ids.h"
 #include "win/sysinfo.h"
 #include "win/wcrt.h"
 
 namespace {
-
-using namespace gr_item;
 
 TEST_F(DeviceTest, GdiInfoFollowsTheResolution) {
   struct Case {
@@ -24,7 +22,7 @@ TEST_F(DeviceTest, GdiInfoFollowsTheResolution) {
       {1200, 1200, 1696, 48, 11}, {150, 150, 212, 6, 3}, {300, 300, 424, 12, 5},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(Enable({{kPrintQuality, c.resolution}})) << c.resolution;
+    ASSERT_TRUE(Enable({{ItemId::dmPrintQuality, c.resolution}})) << c.resolution;
     EXPECT_EQ(gdi_.ulLogPixelsX, c.dpi);
     EXPECT_EQ(gdi_.ulLogPixelsY, c.dpi);
     EXPECT_EQ(gdi_.ulAspectX, c.dpi);
@@ -58,7 +56,7 @@ TEST_F(DeviceTest, GdiInfoSizesAndFixedFields) {
   EXPECT_EQ(pdev_->bandWidth, 4760);
   EXPECT_EQ(pdev_->pageHeight, 6816);
   Disable();
-  ASSERT_TRUE(Enable({{kExtPrintArea, 2}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmExtPrintArea, 2}}));
   EXPECT_EQ(gdi_.ulHorzSize, 201u) << "millimetres";
   EXPECT_EQ(gdi_.ulVertSize, 288u);
 }
@@ -79,8 +77,8 @@ TEST_F(DeviceTest, ColourModeTable) {
       {0, 3, 2, 0, 8, 3, 0xFFFFFF, 0xFFFFFF, 6},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(Enable({{kImagePrint, c.raster}, {kColorProcess, c.process}, {kColor, c.color},
-                        {kHiddenFunc30, c.mono}}));
+    ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, c.raster}, {ItemId::zdmColorProcess, c.process}, {ItemId::dmColor, c.color},
+                        {ItemId::zdmHiddenFunc30, c.mono}}));
     const std::string at = "raster " + std::to_string(c.raster) + " process " +
                            std::to_string(c.process) + " colour " + std::to_string(c.color);
     EXPECT_EQ(gdi_.cBitsPixel, c.bits) << at;
@@ -94,16 +92,16 @@ TEST_F(DeviceTest, ColourModeTable) {
 
 TEST_F(DeviceTest, SettingsThatDependOnOthers) {
   // Pass-through turns raster mode off, whatever item 174 says.
-  ASSERT_TRUE(Enable({{kImagePrint, 1}, {kJobBinderMode, 1}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, 1}, {ItemId::zdmKavelo, 1}}));
   EXPECT_EQ(pdev_->rasterMode, 0);
   EXPECT_EQ(pdev_->passThrough, 1);
   Disable();
   // Item 456 makes a device with neither raster mode nor colour process use process 2.
-  ASSERT_TRUE(Enable({{kImagePrint, 0}, {kJobBinderMode, 0}, {kColorProcess, 0},
-                      {kHidden2Func9, 1}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, 0}, {ItemId::zdmKavelo, 0}, {ItemId::zdmColorProcess, 0},
+                      {ItemId::zdmHidden2Func9, 1}}));
   EXPECT_EQ(pdev_->colorProcess, 2);
   Disable();
-  ASSERT_TRUE(Enable({{kImagePrint, 1}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, 1}}));
   EXPECT_EQ(pdev_->colorProcess, 0) << "not in raster mode";
   EXPECT_EQ(pdev_->orientation, 0);
   EXPECT_EQ(pdev_->printableWidth01mm, 2015);
@@ -116,14 +114,14 @@ TEST_F(DeviceTest, PlainFit) {
   };
   const Case cases[] = {
       {{}, 1},
-      {{{kDstPaperPrnLengthDot, 6817}}, 0},  // the output paper is longer
-      {{{kDstPaperPrnWidthDot, 4761}}, 0},
-      {{{kFuncSelectNup, 1}, {kNupPostKind, 9}}, 0},
-      {{{kFuncSelectNup, 1}, {kNupPostKind, 3}}, 1},
-      {{{kScaleH, 101}}, 0},
-      {{{kScaleV, 101}}, 0},
-      {{{kPrnMethod, 5}}, 0},
-      {{{kPrnMethod, 7}}, 0},
+      {{{ItemId::zdmDstPaperPrnLengthDot, 6817}}, 0},  // the output paper is longer
+      {{{ItemId::zdmDstPaperPrnWidthDot, 4761}}, 0},
+      {{{ItemId::zdmFuncSelectNup, 1}, {ItemId::zdmNUPPOSTKind, 9}}, 0},
+      {{{ItemId::zdmFuncSelectNup, 1}, {ItemId::zdmNUPPOSTKind, 3}}, 1},
+      {{{ItemId::zdmScaleH, 101}}, 0},
+      {{{ItemId::zdmScaleV, 101}}, 0},
+      {{{ItemId::zdmPrnMethod, 5}}, 0},
+      {{{ItemId::zdmPrnMethod, 7}}, 0},
   };
   for (const Case& c : cases) {
     FakeReset();
@@ -143,12 +141,12 @@ TEST_F(DeviceTest, DevInfoCaps) {
   EXPECT_EQ(devinfo_.cFonts, 0u);
   Disable();
   // An EMF job that no filter turns raw lets GDI journal; ICM when asked for.
-  ASSERT_TRUE(Enable({{kExtOutputEmfSpool, 1}, {kColorMatching, 1}, {kIcmType, 1}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmExtOutputEMFSpool, 1}, {ItemId::zdmColorMatching, 1}, {ItemId::zdmICMType, 1}}));
   EXPECT_EQ(devinfo_.flGraphicsCaps, 0x1Fu | GCAPS_ICM);
   Disable();
   FakeReset();
   // Raster mode on a 1-bit surface: forced dither with the halftone cell.
-  ASSERT_TRUE(Enable({{kImagePrint, 1}, {kColorProcess, 1}, {kColor, 1}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, 1}, {ItemId::zdmColorProcess, 1}, {ItemId::dmColor, 1}}));
   EXPECT_EQ(devinfo_.flGraphicsCaps, 0x430u | GCAPS_DONTJOURNAL | GCAPS_FORCEDITHER);
   EXPECT_EQ(devinfo_.cxDither, 8);
   EXPECT_EQ(devinfo_.iDitherFormat, static_cast<ULONG>(BMF_1BPP));
@@ -156,7 +154,7 @@ TEST_F(DeviceTest, DevInfoCaps) {
 
 TEST_F(DeviceTest, DefaultFontAndCharset) {
   EngPlatSetCodePage(932, 932);
-  ASSERT_TRUE(Enable({{kHiddenFunc4, 1}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmHiddenFunc4, 1}}));
   EXPECT_EQ(devinfo_.lfDefaultFont.lfHeight, (600 * 10 + 300) / 72);
   EXPECT_EQ(devinfo_.lfDefaultFont.lfWidth, 43);
   EXPECT_EQ(devinfo_.lfDefaultFont.lfCharSet, 128);
@@ -165,12 +163,12 @@ TEST_F(DeviceTest, DefaultFontAndCharset) {
   EXPECT_EQ(devinfo_.lfAnsiFixFont.lfHeight, devinfo_.lfDefaultFont.lfHeight);
   Disable();
   EngPlatSetCodePage(1252, 437);
-  ASSERT_TRUE(Enable({{kHiddenFunc4, 0}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmHiddenFunc4, 0}}));
   EXPECT_EQ(devinfo_.lfDefaultFont.lfHeight, 0);
   EXPECT_EQ(devinfo_.lfDefaultFont.lfCharSet, 0);
   Disable();
   EngPlatSetCodePage(65001, 437);  // not in the table
-  ASSERT_TRUE(Enable({{kHiddenFunc4, 1}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmHiddenFunc4, 1}}));
   EXPECT_EQ(devinfo_.lfDefaultFont.lfCharSet, 0);
   EngPlatSetCodePage(0, 0);
 }
@@ -298,7 +296,7 @@ TEST_F(DeviceTest, ResetInsideADocumentContinuesTheJob) {
   ASSERT_TRUE(Enable());
   Pdev* first = pdev_;
   pdev_ = nullptr;
-  ASSERT_TRUE(Enable({{kImagePrint, 1}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, 1}}));
   Pdev* second = pdev_;
   first->flags |= kPdevDocStarted;
   first->pageNumber = 2;
@@ -306,7 +304,7 @@ TEST_F(DeviceTest, ResetInsideADocumentContinuesTheJob) {
   const char name[] = "Report";
   first->jobName = const_cast<char*>(name);
   first->jobNameLength = 6;
-  GrItemSetText(first->context, kUserCode, "U123", 5);
+  GrItemSetText(first->context, ItemId::zdmUserCode, "U123", 5);
   EXPECT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(first), reinterpret_cast<DHPDEV>(second)));
   EXPECT_EQ(second->pageNumber, 2);
   EXPECT_EQ(second->jobId, 77u);
@@ -315,7 +313,7 @@ TEST_F(DeviceTest, ResetInsideADocumentContinuesTheJob) {
   ASSERT_NE(second->jobName, nullptr);
   EXPECT_NE(second->jobName, first->jobName) << "a copy in the new device's arena";
   EXPECT_STREQ(second->jobName, "Report");
-  EXPECT_EQ(FakeText(second->context, kUserCode), "U123") << "job strings carried in raster mode";
+  EXPECT_EQ(FakeText(second->context, ItemId::zdmUserCode), "U123") << "job strings carried in raster mode";
   first->jobName = nullptr;
   DrvDisablePDEV(reinterpret_cast<DHPDEV>(first));
 }
@@ -327,7 +325,7 @@ TEST_F(DeviceTest, InsideTheHelperProcessEmfIsForced) {
   OSVERSIONINFOW os{};
   os.dwOSVersionInfoSize = sizeof(os);
   ASSERT_TRUE(GetVersionExW(&os));
-  ASSERT_TRUE(Enable({{kExtOutputEmfSpool, 0}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmExtOutputEMFSpool, 0}}));
   const bool after61 = os.dwMajorVersion > 6 || (os.dwMajorVersion == 6 && os.dwMinorVersion > 1);
   EXPECT_EQ(pdev_->emfSpoolExtension, after61 ? 1u : 0u);
   EXPECT_EQ(pdev_->osVersion.dwOSVersionInfoSize, 276u);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "device_fixture.h"
-#include "render/draw_path.h"
+#include "render/draw/draw_path.h"
 
 namespace {
 

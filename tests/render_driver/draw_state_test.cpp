@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "device_fixture.h"
-#include "render/draw_state.h"
-#include "render/gr_items.h"
+#include "render/draw/draw_state.h"
+#include "settings/item_ids.h"
 
 namespace {
 

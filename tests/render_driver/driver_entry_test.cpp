@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "render/ddi_entry.h"
+#include "render/device/ddi_entry.h"
 #include "win/ddi.h"
 #include "win/kernel.h"
 

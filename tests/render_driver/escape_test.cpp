@@ -1,12 +1,10 @@
 // DrvEscape: each escape's input and output, and the size checks that keep
 // it inside the caller's buffers.
 #include "device_fixture.h"
-#include "render/doc_strings.h"
-#include "render/gr_items.h"
+#include "devmode/doc_strings.h"
+#include "settings/item_ids.h"
 
 namespace {
-
-using namespace gr_item;
 
 class EscapeTest : public DeviceTest {
  protected:
@@ -38,7 +36,7 @@ TEST_F(EscapeTest, SetCopyCountClamps) {
     EXPECT_EQ(Esc(17, &count, 2, &out, 4), 1u) << count;
     EXPECT_EQ(out, copies);
     EXPECT_EQ(pdev_->copies, copies);
-    EXPECT_EQ(FakeItem(pdev_->context, kCopies), copies);
+    EXPECT_EQ(FakeItem(pdev_->context, ItemId::dmCopies), copies);
   }
   EXPECT_EQ(Esc(17, nullptr, 0), 0xFFFFFFFFu) << "no input";
   SHORT count = 3;
@@ -90,9 +88,9 @@ TEST_F(EscapeTest, OutputEscapeAnswers) {
   EXPECT_EQ(units[2], 100.0f);
   EXPECT_EQ(units[3], 100.0f);
 
-  GrItemSet(pdev_->context, kDefaultSource, 261);
-  GrItemSet(pdev_->context, kPrnMethod, 5);
-  GrItemSet(pdev_->context, kApiUseFlag, 1);
+  GrItemSet(pdev_->context, ItemId::dmDefaultSource, 261);
+  GrItemSet(pdev_->context, ItemId::zdmPrnMethod, 5);
+  GrItemSet(pdev_->context, ItemId::zdmAPIUseFlag, 1);
   const std::pair<ULONG, SHORT> values[] = {{119, 261}, {120, 5}, {126, 1}};
   for (auto [esc, value] : values) {
     SHORT out = 0;
@@ -106,10 +104,10 @@ TEST_F(EscapeTest, TextEscapesReadOnlyCjIn) {
     ULONG esc;
     WORD item;
   };
-  const Case cases[] = {{111, kUserCode},   {112, kOwnerName},     {113, kJobPassword},
-                        {114, kUserId},     {115, kDocumentName},  {116, kTelNo},
-                        {118, kStoredPassword}, {123, kAuthUserName}, {124, kAuthNetworkKey},
-                        {125, kAuthPassword}};
+  const Case cases[] = {{111, ItemId::zdmUserCode},   {112, ItemId::zdmOwnerName},     {113, ItemId::zdmJOBPassword},
+                        {114, ItemId::zdmUserID},     {115, ItemId::zdmDocumentName},  {116, ItemId::zdmTelNo},
+                        {118, ItemId::zdmStoredPassword}, {123, ItemId::wdmAuthenticationUserName}, {124, ItemId::wdmAuthenticationNetworkKey},
+                        {125, ItemId::wdmAuthenticationPassword}};
   for (const Case& c : cases) {
     EXPECT_EQ(Esc(c.esc, "ABCD", 5), 1u) << c.esc;
     EXPECT_EQ(FakeText(pdev_->context, c.item), "ABCD");
@@ -122,17 +120,17 @@ TEST_F(EscapeTest, TextEscapesReadOnlyCjIn) {
   }
   // A text longer than its item is cut to the item's field.
   EXPECT_EQ(Esc(111, "123456789012", 13), 1u);
-  EXPECT_EQ(FakeText(pdev_->context, kUserCode), "12345678");
+  EXPECT_EQ(FakeText(pdev_->context, ItemId::zdmUserCode), "12345678");
 }
 
 TEST_F(EscapeTest, TelLineParsesWithinCjIn) {
   const std::pair<std::string, LONG> cases[] = {{"12", 12}, {" 7x", 7}, {"-3", -3}, {"", 0}};
   for (const auto& [text, value] : cases) {
     EXPECT_EQ(Esc(117, text.c_str(), static_cast<ULONG>(text.size() + 1)), 1u);
-    EXPECT_EQ(FakeItem(pdev_->context, kTelLine), value) << text;
+    EXPECT_EQ(FakeItem(pdev_->context, ItemId::zdmTelLine), value) << text;
   }
   EXPECT_EQ(Esc(117, "4567", 2), 1u);
-  EXPECT_EQ(FakeItem(pdev_->context, kTelLine), 45) << "digits beyond cjIn are not read";
+  EXPECT_EQ(FakeItem(pdev_->context, ItemId::zdmTelLine), 45) << "digits beyond cjIn are not read";
 }
 
 TEST_F(EscapeTest, IniPathMustFitItsBuffer) {
@@ -191,7 +189,7 @@ TEST_F(EscapeTest, PassThroughOnlyWhenAllowed) {
   BYTE in[6] = {4, 0, 'R', 'A', 'W', '!'};
   EXPECT_EQ(Esc(19, in, sizeof(in)), 0u) << "not supported without bit 0 of item 704";
   Disable();
-  ASSERT_TRUE(Enable({{kJobBinderMode, 1}}));
+  ASSERT_TRUE(Enable({{ItemId::zdmKavelo, 1}}));
   ASSERT_NE(Surface(), nullptr);
   std::vector<BYTE> sent;
   pdev_->stream.module = reinterpret_cast<HMODULE>(1);

@@ -4,9 +4,9 @@
 // groups, so a job on a fake device writes only the fixed records.
 #include <cstring>
 
-#include "render/job_engine.h"
-#include "render/pjl_header.h"
-#include "render/spool_format.h"
+#include "render/job/job_engine.h"
+#include "devmode/pjl_header.h"
+#include "render/stream/spool_format.h"
 
 bool JobItemShown(DriverContext*, WORD) { return false; }
 LONG JobPreviewReady(DriverContext*) { return 0; }

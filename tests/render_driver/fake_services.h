@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "render/gr_services.h"
+#include "render/device/gr_services.h"
 #include "win/types.h"
 
 struct FakeSettings {

@@ -7,15 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "render/gr_items.h"
-#include "render/gr_services.h"
+#include "settings/item_ids.h"
+#include "render/device/gr_services.h"
 #include "settings/context.h"
 #include "settings/item_store.h"
 #include "test_printer.h"
 
 namespace {
-
-using namespace gr_item;
 
 class GrServicesTest : public ::testing::Test {
  protected:
@@ -42,32 +40,32 @@ class GrServicesTest : public ::testing::Test {
 };
 
 TEST_F(GrServicesTest, TextItemsReadOnlyTheCallersBytes) {
-  ASSERT_EQ(Field(kUserCode).size(), 9u);
+  ASSERT_EQ(Field(ItemId::zdmUserCode).size(), 9u);
   // Three bytes given, no terminator among them: only those three are read.
   const char input[] = "ABCsecret";
-  ASSERT_TRUE(GrItemSetText(ctx_, kUserCode, input, 3));
-  EXPECT_EQ(Field(kUserCode), std::string("ABC\0\0\0\0\0\0", 9));
+  ASSERT_TRUE(GrItemSetText(ctx_, ItemId::zdmUserCode, input, 3));
+  EXPECT_EQ(Field(ItemId::zdmUserCode), std::string("ABC\0\0\0\0\0\0", 9));
   // Longer than the field: cut, with a terminator inside the field.
-  ASSERT_TRUE(GrItemSetText(ctx_, kUserCode, "123456789012", 13));
-  EXPECT_EQ(Field(kUserCode), std::string("12345678\0", 9));
+  ASSERT_TRUE(GrItemSetText(ctx_, ItemId::zdmUserCode, "123456789012", 13));
+  EXPECT_EQ(Field(ItemId::zdmUserCode), std::string("12345678\0", 9));
   // Up to the first terminator.
-  ASSERT_TRUE(GrItemSetText(ctx_, kOwnerName, "Ann\0Bob", 8));
-  EXPECT_EQ(Field(kOwnerName).substr(0, 4), std::string("Ann\0", 4));
-  EXPECT_EQ(Field(kOwnerName).find('B'), std::string::npos);
-  EXPECT_FALSE(GrItemSetText(ctx_, kCopies, "12", 3)) << "not a text item";
+  ASSERT_TRUE(GrItemSetText(ctx_, ItemId::zdmOwnerName, "Ann\0Bob", 8));
+  EXPECT_EQ(Field(ItemId::zdmOwnerName).substr(0, 4), std::string("Ann\0", 4));
+  EXPECT_EQ(Field(ItemId::zdmOwnerName).find('B'), std::string::npos);
+  EXPECT_FALSE(GrItemSetText(ctx_, ItemId::dmCopies, "12", 3)) << "not a text item";
   EXPECT_FALSE(GrItemSetText(ctx_, 9999, "12", 3)) << "no such item";
 }
 
 TEST_F(GrServicesTest, NumbersAndCopies) {
-  ASSERT_TRUE(GrItemSet(ctx_, kCopies, 42));
-  EXPECT_EQ(GrItemGet(ctx_, kCopies), 42);
-  EXPECT_FALSE(GrItemSet(ctx_, kUserCode, 1)) << "a text item takes no number";
+  ASSERT_TRUE(GrItemSet(ctx_, ItemId::dmCopies, 42));
+  EXPECT_EQ(GrItemGet(ctx_, ItemId::dmCopies), 42);
+  EXPECT_FALSE(GrItemSet(ctx_, ItemId::zdmUserCode, 1)) << "a text item takes no number";
   DriverContext* other = GrContextCreate(printer_);
   ASSERT_NE(other, nullptr);
-  ASSERT_TRUE(GrItemSetText(ctx_, kTelNo, "0123", 5));
-  ASSERT_TRUE(GrItemCopy(ctx_, other, kTelNo));
-  ASSERT_TRUE(GrItemCopy(ctx_, other, kCopies));
-  EXPECT_EQ(GrItemGet(other, kCopies), 42);
+  ASSERT_TRUE(GrItemSetText(ctx_, ItemId::zdmTelNo, "0123", 5));
+  ASSERT_TRUE(GrItemCopy(ctx_, other, ItemId::zdmTelNo));
+  ASSERT_TRUE(GrItemCopy(ctx_, other, ItemId::dmCopies));
+  EXPECT_EQ(GrItemGet(other, ItemId::dmCopies), 42);
   GrContextRelease(other);
 }
 
@@ -104,7 +102,7 @@ TEST_F(GrServicesTest, MergeRefusesDevmodesItCannotRead) {
   memcpy(&dm[72], &fields, 4);
   memcpy(&dm[86], &copies, 2);
   EXPECT_TRUE(GrMergeDevmode(ctx_, reinterpret_cast<DEVMODEW*>(dm.data()), 220, kGrMergeEnable));
-  EXPECT_EQ(GrItemGet(ctx_, kCopies), 7);
+  EXPECT_EQ(GrItemGet(ctx_, ItemId::dmCopies), 7);
 }
 
 }  // namespace

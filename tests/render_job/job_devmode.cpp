@@ -6,7 +6,7 @@
 #include <string>
 
 #include "job_printer.h"
-#include "datafile/datafile_steps.h"
+#include "rules/datafile_steps.h"
 #include "datafile/image_cache.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"

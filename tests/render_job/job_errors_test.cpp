@@ -10,7 +10,7 @@
 
 #include "job_printer.h"
 #include "plat/plat.h"
-#include "render/job_name.h"
+#include "render/job/job_name.h"
 #include "support/test_root.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // an in-process module: its settings engine gets the step that loads the
 // printer's data image into every context (so the PJL groups of the
 // built-in model are walked), and the test can reach a live Pdev.
-#include "datafile/datafile_steps.h"
+#include "rules/datafile_steps.h"
 #include "datafile/image_cache.h"
 #include "job_printer.h"
 #include "plat/loader.h"
-#include "render/ddi_entry.h"
-#include "render/pdev.h"
+#include "render/device/ddi_entry.h"
+#include "render/device/pdev.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"

@@ -11,7 +11,7 @@
 #include "datafile_image/parse_builder.h"
 #include "datafile_image/test_context.h"
 #include "plat/plat.h"
-#include "render/pjl_header.h"
+#include "devmode/pjl_header.h"
 #include "settings/font_tables.h"
 #include "settings/handle_table.h"
 

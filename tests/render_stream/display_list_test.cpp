@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "render/display_list.h"
-#include "render/le_bytes.h"
+#include "render/stream/display_list.h"
+#include "render/stream/le_bytes.h"
 #include "stream_capture.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <random>
 #include <string>
 
-#include "render/arena.h"
-#include "render/display_list.h"
-#include "render/le_bytes.h"
-#include "render/output_stream.h"
+#include "render/stream/arena.h"
+#include "render/stream/display_list.h"
+#include "render/stream/le_bytes.h"
+#include "render/stream/output_stream.h"
 #include "stream_capture.h"
 #include "zemadump/stream_dump.h"
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "render/output_stream.h"
+#include "render/stream/output_stream.h"
 
 // Plays the output library's write call. The stream's spool handle points at
 // the capture, so the plain function can find it.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "render/spool_format.h"
+#include "render/stream/spool_format.h"
 #include "support/test_root.h"
 #include "stream_capture.h"
 #include "zemadump/stream_dump.h"

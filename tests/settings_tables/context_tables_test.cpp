@@ -11,7 +11,7 @@
 #include "settings/engine_fixture.h"
 #include "settings/env_flags.h"
 #include "settings/lookup_tables.h"
-#include "settings/model_pjl_tables.h"
+#include "devmode/model_pjl_tables.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "settings/model_pjl_tables.h"
+#include "devmode/model_pjl_tables.h"
 
 namespace {
 

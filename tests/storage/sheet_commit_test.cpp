@@ -18,7 +18,7 @@
 #include "settings/item_store.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
-#include "storage/sheet_commit.h"
+#include "ui/sheet_commit.h"
 #include "storage/stored_tables.h"
 #include "win/winspool.h"
 

@@ -13,7 +13,7 @@
 #include "stored_printer_fixture.h"
 #include "datafile/data_file_path.h"
 #include "datafile/image_cache.h"
-#include "datafile/rule_eval.h"
+#include "rules/rule_eval.h"
 #include "plat/plat.h"
 #include "settings/build_constants.h"
 #include "settings/handle_table.h"

@@ -269,13 +269,28 @@ def gen_catalogue(items, item_key, maps, used):
     return ''.join(out)
 
 
-def gen_item_ids(items):
+def gen_item_ids(items, feats):
+    """ItemId::<name> for every named item; an item the catalogue leaves
+    unnamed takes its data-file feature's name without the "ZPD_" prefix
+    (item 704: ItemId::zdmKavelo), so that code never spells an item by its
+    number."""
     out = [IDS_HEADER, '// The id of every named setting item, under the item\'s catalogue name:\n',
-           '// ItemGetById(ctx, ItemId::zdmDspUnit).\n',
+           '// ItemGetById(ctx, ItemId::zdmDspUnit). Items without a catalogue name\n',
+           '// go by their data-file feature\'s name without "ZPD_".\n',
            '#pragma once\n\n#include "win/types.h"\n\nnamespace ItemId {\n\n']
+    by_item = {}
+    for _, item, feature in feats:
+        if item and item not in by_item and feature.startswith('ZPD_'):
+            by_item[item] = feature[4:]
+    taken = {it['name'] for it in items if it['name']}
     for it in items:
-        if it['name']:
-            out.append('inline constexpr WORD %s = %d;\n' % (it['name'], it['id']))
+        name = it['name']
+        if not name:
+            name = by_item.get(it['id'])
+            if not name or name in taken or not re.match(r'^[A-Za-z_][A-Za-z0-9_]*$', name):
+                continue
+            taken.add(name)
+        out.append('inline constexpr WORD %s = %d;\n' % (name, it['id']))
     out.append('\n}  // namespace ItemId\n')
     return ''.join(out)
 
@@ -359,7 +374,7 @@ def main(argv):
     write(os.path.join(out, 'item_catalogue.cpp'), gen_catalogue(items, item_key, maps, used))
     write(os.path.join(out, 'vocabulary_tables.cpp'), gen_vocabulary(feats, values, msgs))
     write(os.path.join(out, 'table_runs.cpp'), runs)
-    write(os.path.join(out, 'item_ids.h'), gen_item_ids(items))
+    write(os.path.join(out, 'item_ids.h'), gen_item_ids(items, feats))
     return 0
 
 

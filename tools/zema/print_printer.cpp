@@ -4,7 +4,7 @@
 
 #include "fixture/model_fixture.h"
 #include "print_command.h"
-#include "datafile/datafile_steps.h"
+#include "rules/datafile_steps.h"
 #include "datafile/image_cache.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"

@@ -10,8 +10,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "render/le_bytes.h"
-#include "render/spool_format.h"
+#include "render/stream/le_bytes.h"
+#include "render/stream/spool_format.h"
 
 namespace {
 

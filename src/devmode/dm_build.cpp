@@ -1,0 +1,377 @@
+// Building the default settings of a context (dm_defaults.h): the printer's
+// own default devmode when it is usable, else every item's data-file
+// default, the public DEVMODEW fields checked against the data file with the
+// build's fallbacks, the repair pass, the page geometry and the environment
+// flags. Runs once per new context, so it reads the data image directly and
+// keeps to one walk of the item table.
+#include <cstring>
+
+#include "datafile/image_format.h"
+#include "datafile/image_query.h"
+#include "settings/build_constants.h"
+#include "settings/context_steps.h"
+#include "settings/devmode_layout.h"
+#include "devmode/dm_defaults.h"
+#include "rules/dm_repair.h"
+#include "settings/env_flags.h"
+#include "settings/geo.h"
+#include "devmode/geometry.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/res_text.h"
+#include "settings/snapshots.h"
+#include "settings/sys_helpers.h"
+#include "storage/store_access.h"
+#include "storage/stored_tables.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr LONG kPresetNoShownBase = 119; // zdmPresetNo's shown ids start after 119
+constexpr WORD kItemFirstFontTable = 10004;  // id group 2: font tables and counts
+constexpr WORD kItemLastFontTable = 10009;
+constexpr DWORD kAuthCharsetItems = 3;       // items 613 and 614
+// The user region's items start at this ItemTable index (item 723).
+constexpr int kUserRegionFirstIndex = 722;
+constexpr unsigned kUserRegion = 3;
+// Context type whose printer devmode never replaces the full defaults.
+constexpr int kTypeFullDefaults = 3;
+
+// Build values of the public fields without a data-file feature.
+constexpr WCHAR kDefaultFormName[] = u"A4";
+
+// ---------------------------------------------------------------------------
+// Public-field defaults: one row per DEVMODEW field that has a rule, in
+// DEVMODEW order. The value is the field as the item defaults left it; a
+// row keeps it when its rule holds and otherwise writes the fallback.
+
+struct FieldFacts {
+  bool feature;  // the data image has a UiRecord for the field's item
+  WORD kind;     // that record's kind
+  LONG value;
+  LONG minimum;  // Numeric kinds: the feature's range
+  LONG maximum;
+};
+
+bool PickOnePositive(const FieldFacts& f) { return f.kind == kUiPickOne && f.value > 0; }
+bool PickOneNonZero(const FieldFacts& f) { return f.kind == kUiPickOne && f.value != 0; }
+bool NumericInRange(const FieldFacts& f) {
+  return f.kind == kUiNumeric && f.value >= f.minimum && f.value <= f.maximum;
+}
+bool HasFeature(const FieldFacts& f) { return f.feature; }
+bool Orientation(const FieldFacts& f) { return f.kind == kUiPickOne && (f.value == 1 || f.value == 2); }
+bool PaperCode(const FieldFacts& f) {
+  return f.kind == kUiPickPage && ((f.value >= 1 && f.value <= 118) || f.value >= 256);
+}
+bool ScaleOk(const FieldFacts& f) { return PickOnePositive(f) || NumericInRange(f); }
+bool CopiesOk(const FieldFacts& f) { return NumericInRange(f) && f.value > 0; }
+bool SourceOk(const FieldFacts& f) {
+  return f.kind == kUiPickSlot && ((f.value >= 1 && f.value <= 15) || f.value >= 256);
+}
+bool QualityOk(const FieldFacts& f) {
+  if (PickOnePositive(f) || NumericInRange(f)) return true;
+  return (f.kind == kUiPickOne || f.kind == kUiNumeric) && f.value >= -4 && f.value <= -1;
+}
+bool DuplexOk(const FieldFacts& f) {
+  return (f.kind == kUiPickOne || f.kind == kUiBoolean) && f.value > 0;
+}
+
+enum class Bit : uint8_t { kUntouched, kSet, kClear };
+
+struct FieldRow {
+  WORD item;         // ItemTable entry + 1
+  uint32_t offset;   // in the devmode
+  uint8_t width;     // 2 or 4 bytes
+  bool (*keep)(const FieldFacts&);
+  LONG fallback;
+  DWORD bit;         // the field's dmFields bit (0: none)
+  Bit onKeep;
+  Bit onFallback;
+};
+
+constexpr FieldRow kFieldRows[] = {
+    {2, kDmOffSpecVersion, 2, HasFeature, kDmSpecVersion, 0, Bit::kUntouched, Bit::kUntouched},
+    {3, kDmOffDriverVersion, 2, HasFeature, kDmDriverVersion, 0, Bit::kUntouched, Bit::kUntouched},
+    {4, kDmOffSize, 2, HasFeature, kDmPublicSize, 0, Bit::kUntouched, Bit::kUntouched},
+    {5, kDmOffDriverExtra, 2, HasFeature, kDmPrivateSize, 0, Bit::kUntouched, Bit::kUntouched},
+    {6, kDmOffFields, 4, HasFeature, 0x7F03, 0, Bit::kUntouched, Bit::kUntouched},
+    {7, kDmOffOrientation, 2, Orientation, 1, DM_ORIENTATION, Bit::kSet, Bit::kSet},
+    {8, kDmOffPaperSize, 2, PaperCode, 9, DM_PAPERSIZE, Bit::kSet, Bit::kSet},
+    // 9 and 10 (length, width) and 17 (Y resolution), 19 (collate) and 20
+    // (form name) have rules of their own below.
+    {11, kDmOffScale, 2, ScaleOk, 100, DM_SCALE, Bit::kUntouched, Bit::kUntouched},
+    {12, kDmOffCopies, 2, CopiesOk, 1, DM_COPIES, Bit::kSet, Bit::kSet},
+    {13, kDmOffDefaultSource, 2, SourceOk, 7, DM_DEFAULTSOURCE, Bit::kSet, Bit::kSet},
+    {14, kDmOffPrintQuality, 2, QualityOk, 600, DM_PRINTQUALITY, Bit::kSet, Bit::kSet},
+    {15, kDmOffColor, 2, PickOnePositive, 1, DM_COLOR, Bit::kSet, Bit::kUntouched},
+    {16, kDmOffDuplex, 2, DuplexOk, 1, DM_DUPLEX, Bit::kSet, Bit::kSet},
+    {18, kDmOffTTOption, 2, PickOnePositive, 3, DM_TTOPTION, Bit::kSet, Bit::kSet},
+    {27, kDmOffICMMethod, 4, PickOneNonZero, 1, DM_ICMMETHOD, Bit::kSet, Bit::kUntouched},
+    {28, kDmOffICMIntent, 4, PickOneNonZero, 1, DM_ICMINTENT, Bit::kSet, Bit::kUntouched},
+    {29, kDmOffMediaType, 4, PickOneNonZero, 1, DM_MEDIATYPE, Bit::kUntouched, Bit::kUntouched},
+    {30, kDmOffDitherType, 4, PickOneNonZero, 1, DM_DITHERTYPE, Bit::kSet, Bit::kUntouched},
+};
+
+LONG LoadField(const BYTE* dm, uint32_t off, int width) {
+  return width == 2 ? DmLoadI16(dm, off) : static_cast<LONG>(DmLoadU32(dm, off));
+}
+void StoreField(BYTE* dm, uint32_t off, int width, LONG v) {
+  if (width == 2) {
+    DmStoreU16(dm, off, static_cast<uint16_t>(v));
+  } else {
+    DmStoreU32(dm, off, static_cast<uint32_t>(v));
+  }
+}
+void ApplyBit(BYTE* dm, DWORD bit, Bit how) {
+  if (bit == 0 || how == Bit::kUntouched) return;
+  const DWORD fields = DmLoadU32(dm, kDmOffFields);
+  DmStoreU32(dm, kDmOffFields, how == Bit::kSet ? fields | bit : fields & ~bit);
+}
+
+FieldFacts FactsOf(DriverContext* ctx, WORD item, LONG value) {
+  FieldFacts f{false, 0, value, 0, 0};
+  const DWORD ui = ImgGetUiRecordByItemIndex(ctx, item - 1);
+  if (ui == 0) return f;
+  const UiRecord rec = ImgRec<UiRecord>(ctx->image, ui);
+  f.feature = true;
+  f.kind = rec.type & kUiKindMask;
+  if (f.kind == kUiNumeric && rec.options != 0) {
+    const NumericBlock nb = ImgRec<NumericBlock>(ctx->image, rec.options);
+    f.minimum = nb.minimum;
+    f.maximum = nb.maximum;
+  }
+  return f;
+}
+
+// Runs one row; true when the field's value was kept.
+bool ApplyRow(DriverContext* ctx, BYTE* dm, const FieldRow& r) {
+  const FieldFacts f = FactsOf(ctx, r.item, LoadField(dm, r.offset, r.width));
+  if (r.keep(f)) {
+    ApplyBit(dm, r.bit, r.onKeep);
+    return true;
+  }
+  StoreField(dm, r.offset, r.width, r.fallback);
+  ApplyBit(dm, r.bit, r.onFallback);
+  return false;
+}
+
+const FieldRow& RowOf(WORD item) {
+  for (const FieldRow& r : kFieldRows)
+    if (r.item == item) return r;
+  return kFieldRows[0];
+}
+
+// Paper length (item 9) or width (item 10): a positive Numeric value is
+// kept and advertised only when the other dimension is positive too.
+void PaperDimension(DriverContext* ctx, BYTE* dm, WORD item, uint32_t off, uint32_t otherOff,
+                    DWORD bit) {
+  const FieldFacts f = FactsOf(ctx, item, DmLoadI16(dm, off));
+  if (f.kind == kUiNumeric && f.value > 0) {
+    ApplyBit(dm, bit, DmLoadI16(dm, otherOff) > 0 ? Bit::kSet : Bit::kClear);
+    return;
+  }
+  if (f.kind == kUiNumeric && f.value == 0) return;
+  DmStoreU16(dm, off, 0);
+  ApplyBit(dm, bit, Bit::kClear);
+}
+
+void YResolution(DriverContext* ctx, BYTE* dm) {
+  const FieldFacts f = FactsOf(ctx, 17, DmLoadI16(dm, kDmOffYResolution));
+  if (PickOnePositive(f) || NumericInRange(f)) {
+    ApplyBit(dm, DM_YRESOLUTION, Bit::kSet);
+    return;
+  }
+  if (FactsOf(ctx, 14, 0).feature) {
+    ApplyRow(ctx, dm, RowOf(14));
+    DmStoreU16(dm, kDmOffYResolution, DmLoadU16(dm, kDmOffPrintQuality));
+  } else {
+    DmStoreU16(dm, kDmOffYResolution, 600);
+  }
+}
+
+void Collate(DriverContext* ctx, BYTE* dm) {
+  const bool offered = DmCollateAvailable(ctx) != 0;
+  if (offered && (DmLoadU32(dm, kDmOffFields) & DM_COLLATE)) return;
+  if (offered) {
+    DmStoreU16(dm, kDmOffCollate, ItemGetById(ctx, ItemId::zdmFuncSelectSort) != 0 ? 1 : 0);
+    ApplyBit(dm, DM_COLLATE, Bit::kSet);
+  } else {
+    DmStoreU16(dm, kDmOffCollate, 0);
+    ApplyBit(dm, DM_COLLATE, Bit::kClear);
+  }
+}
+
+void FormName(DriverContext* ctx, BYTE* dm) {
+  const auto* name = reinterpret_cast<const WCHAR*>(dm + kDmOffFormName);
+  if (FactsOf(ctx, 20, 0).feature && DmFieldTextLength(name, kDmFormNameChars * sizeof(WCHAR)) > 0) {
+    ApplyBit(dm, DM_FORMNAME, Bit::kSet);
+    return;
+  }
+  std::memset(dm + kDmOffFormName, 0, kDmFormNameChars * sizeof(WCHAR));
+  std::memcpy(dm + kDmOffFormName, kDefaultFormName, sizeof kDefaultFormName);
+  ApplyBit(dm, DM_FORMNAME, Bit::kClear);
+}
+
+void SetPublicFieldDefaults(DriverContext* ctx, BYTE* dm) {
+  for (const FieldRow& r : kFieldRows) {
+    if (r.item == 11) {  // DEVMODEW order: length and width come before scale
+      PaperDimension(ctx, dm, 9, kDmOffPaperLength, kDmOffPaperWidth, DM_PAPERLENGTH);
+      PaperDimension(ctx, dm, 10, kDmOffPaperWidth, kDmOffPaperLength, DM_PAPERWIDTH);
+    }
+    if (r.item == 27) {  // after the TrueType option: collate and form name
+      Collate(ctx, dm);
+      FormName(ctx, dm);
+    }
+    ApplyRow(ctx, dm, r);
+    if (r.item == 16) YResolution(ctx, dm);
+  }
+}
+
+void SetDriverVersionItem(DriverContext* ctx) {
+  const WCHAR* text = ctx->model ? ctx->model->driverVersionText : nullptr;
+  if (text == nullptr) text = TabGetModelRecord()->driverVersionText;
+  ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmDriverVersion), text);
+}
+
+void SetLanguageItems(DriverContext* ctx, WORD index) {
+  ItemSetById(ctx, ItemId::zdmLanguageID, index);
+  ItemSetById(ctx, ItemId::zdmDspLanguageID, index);
+}
+
+// An item's data-file default through the item store. A text item whose
+// default is 0 has no string to load (string id 0 names none): it is
+// emptied without a trip to the language library, which most items of a
+// new context would otherwise each pay.
+void ApplyDefault(DriverContext* ctx, ItemRecord* rec, LONG value) {
+  if (value == 0 && ItemStringCapacity(rec) > 0) {
+    ItemSetString(ctx, rec, u"");
+  } else {
+    ItemApplyDataValue(ctx, rec->id, value);
+  }
+}
+
+// Puts a context's buffer pointer back when the build returns.
+struct BorrowedSettings {
+  DriverContext* ctx;
+  BYTE* previous;
+  ~BorrowedSettings() { ctx->settings = previous; }
+};
+
+}  // namespace
+
+void DmSetItemDefaults(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr || ctx->items == nullptr) return;
+  DmWritePrivateHeader(ctx->settings, ctx);
+  for (int i = 0; i < ctx->items->count; ++i) {
+    ItemRecord* rec = &ctx->items->records[i];
+    const WORD id = rec->id;
+    if (id >= kItemFirstFontTable && id <= kItemLastFontTable) continue;
+    const LONG value = ImgGetDefaultValue(id, ctx);
+    if (id == ItemId::zdmPresetNo) {
+      ItemSetShown(ctx, rec, value - kPresetNoShownBase);
+    } else {
+      ApplyDefault(ctx, rec, value);
+    }
+  }
+  // The walk wrote 0 over the header's model code when the data file names
+  // the item without a feature; a devmode without it would fail its own
+  // validators.
+  if (ImgGetUiRecord(ItemId::zdmMachineID, ctx) == 0) DmStoreU8(ctx->settings, kDmOffModelCode, kDmModelCode);
+  SetLanguageItems(ctx, ResLangIndexOfDriverHelp(ctx));
+  WCHAR font[kDmFormNameChars] = {};
+  CtxGetDefaultFontName(ctx, font, static_cast<int>(std::size(font)));
+  ItemSetString(ctx, ItemFindById(ctx, ItemId::zdmHFFontName), font);
+  ItemSetString(ctx, ItemFindById(ctx, ItemId::zdmCopyProtectFontName), font);
+  ItemSetAuthCharsets(ctx, kAuthCharsetItems);
+  ItemLoadDriverId(ctx);
+  ItemSetAcpCharset(ctx, ItemId::zdmCharSet);
+}
+
+void DmSetUserRegionDefaults(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr || ctx->items == nullptr) return;
+  for (int i = kUserRegionFirstIndex; i < ctx->items->count; ++i) {
+    ItemRecord* rec = &ctx->items->records[i];
+    if (ItemDescRegion(rec->desc) != kUserRegion) continue;
+    ApplyDefault(ctx, rec, ImgGetDefaultValue(rec->id, ctx));
+  }
+  SetDriverVersionItem(ctx);
+}
+
+void DmSetEnvironmentFlags(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr) return;
+  BYTE* dm = ctx->settings;
+  DmSetEnvFlag(dm, EnvFlag::kUserDefault, 1);
+  DmSetEnvFlag(dm, EnvFlag::kOsLevel, SysIsWin2000OrLater() ? 2 : 1);
+  DmSetEnvFlag(dm, EnvFlag::kTerminalServer, SysIsTerminalServer(ctx->printer) ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kAdmin, SysIsAdmin(ctx) ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kDefaultZstOk, 1);
+  DmSetEnvFlag(dm, EnvFlag::kAdminUserCode, 0);
+  DmSetEnvFlag(dm, EnvFlag::kBidiValid, 0);
+  DmSetEnvFlag(dm, EnvFlag::kReadOnly, 0);
+  DmSetEnvFlag(dm, EnvFlag::kUiModeChange, ItemGetById(ctx, ItemId::zdmUIModeChange) != 0 ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kBidiEnabled, SysIsBidiEnabled(ctx) ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kConnection, SysIsConnection(ctx) ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kUserCodeFix, ItemGetById(ctx, ItemId::zdmLogCodeUse) != 0 ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kProviderUserCode, 0);
+  DmSetEnvFlag(dm, EnvFlag::kKaveloInstalled, RegIsCompanionInstalled(2) ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kPreviewInstalled, RegIsCompanionInstalled(8) ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kPrinterDefaults, 0);
+  DmSetEnvFlag(dm, EnvFlag::kProviderUserCode2, 0);
+}
+
+void DmSetFullDefaults(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr) return;
+  DmSetItemDefaults(ctx);
+  SetDriverVersionItem(ctx);
+  SetPublicFieldDefaults(ctx, ctx->settings);
+  DmRunRepairPass(ctx->settings, ctx, kDmPassDefaults);
+  DmSyncGeometryFromItems(ctx->settings, ctx, 1);
+  CtxStepTable().writeCommonHeader(ctx);
+  DmSetEnvironmentFlags(ctx);
+  SetLanguageItems(ctx, ResLangIndexOfHelpData(ctx));
+}
+
+void DmTakePrinterDevmode(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr) return;
+  BYTE* info = SysGetPrinter(ctx->printer, 2);
+  const auto* p2 = reinterpret_cast<const PRINTER_INFO_2W*>(info);
+  const BYTE* theirs = p2 ? reinterpret_cast<const BYTE*>(p2->pDevMode) : nullptr;
+  BYTE* mine = ctx->settings;
+  // Equal sizes to ours mean the spooler's block holds the whole 1236 bytes
+  // that the private-part check and the copy read.
+  if (theirs != nullptr) {
+    const uint32_t fields[] = {kDmOffSize, kDmOffDriverExtra, kDmOffDriverVersion};
+    bool same = DmLoadU16(mine, kDmOffSize) == kDmPublicSize &&
+                DmLoadU16(mine, kDmOffDriverExtra) == kDmPrivateSize;
+    for (uint32_t off : fields)
+      same = same && DmLoadU16(theirs, off) != 0 && DmLoadU16(theirs, off) == DmLoadU16(mine, off);
+    if (same && DmPrivateIsCurrent(theirs)) std::memcpy(mine, theirs, kDmTotalSize);
+  }
+  SysFree(info);
+}
+
+BYTE* DmBuildDefault(DriverContext* ctx, int kind) {
+  if (ctx == nullptr) return nullptr;
+  auto* buffer = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
+  if (buffer == nullptr) return nullptr;
+  BorrowedSettings borrow{ctx, ctx->settings};
+  ctx->settings = buffer;
+  // The spooler's copy is taken only at exactly this build's sizes.
+  StoreLoadPrinterDevmode(ctx);
+  const bool copied = DmLoadU16(buffer, kDmOffSize) == kDmPublicSize &&
+                      DmLoadU16(buffer, kDmOffDriverExtra) == kDmPrivateSize;
+  const bool usable = copied && DmPrivateIsSameLayout(buffer);
+  if (usable && kind != kTypeFullDefaults) {
+    DmWriteRegionOffsets(buffer);
+    // The graphics library keeps the user region as the stored items leave it.
+    const WorkArea* wa = CtxWork(ctx);
+    if (!wa || !(wa->kind & kCtxKindGraphics)) DmSetUserRegionDefaults(ctx);
+    if (kind == 1) DmSyncGeometryFromItems(buffer, ctx, 1);
+    return buffer;
+  }
+  // Nothing of a devmode that is not ours survives into the defaults.
+  if (copied) std::memset(buffer, 0, kDmTotalSize);
+  DmSetFullDefaults(ctx);
+  DmTakePrinterDevmode(ctx);
+  return buffer;
+}

@@ -1,0 +1,115 @@
+// The engine's step table (settings/context_steps.h): the settings core
+// declares the steps it hands up to the layers above it, and this file, at
+// the top of the engine, fills them with those layers' functions. An entry
+// whose area is not built yet holds the minimal safe answer written here.
+#include "settings/context_steps.h"
+
+#include "devmode/caps.h"
+#include "devmode/common_block.h"
+#include "devmode/dm_defaults.h"
+#include "settings/font_tables.h"
+#include "devmode/geometry.h"
+#include "settings/item_store.h"
+#include "storage/storage_steps.h"
+
+namespace {
+
+BOOL NoInstall() { return FALSE; }
+
+void NoAdminPush(DriverContext*) {}
+
+// The live settings own their three font tables: release each handle and
+// zero the items so nothing names a freed block.
+void FreeLiveFontTables(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr) return;
+  for (const FontTableKind& k : kFontTableKinds) {
+    ItemRecord* list = ItemFindById(ctx, k.listItem);
+    ItemRecord* count = ItemFindById(ctx, k.countItem);
+    FontTableFree(static_cast<DWORD>(ItemReadIn(ctx->settings, list)));
+    ItemWriteIn(ctx->settings, list, 0);
+    ItemWriteIn(ctx->settings, count, 0);
+  }
+}
+
+void NoDefaultFontTable(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr) return;
+  ItemWriteIn(ctx->settings, ItemFindById(ctx, kItemFontTable), 0);
+  ItemWriteIn(ctx->settings, ItemFindById(ctx, kItemFontTableNum), 0);
+}
+
+void FreePresetBuffers(DriverContext* ctx, int operation) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr) return;
+  for (BYTE*& b : wa->presetValues) {
+    if (operation == 3) SysFree(b);
+    b = nullptr;
+  }
+}
+
+int OrientationLandscape(DriverContext* ctx) {
+  return ItemGetById(ctx, kItemOrientation) == 2 ? 1 : 0;
+}
+
+BOOL NoUiFacts(DriverContext*, WORD, ItemUiFacts*) { return FALSE; }
+BOOL NoLockJudge(DriverContext*, const ControlRecord*, int*) { return FALSE; }
+int NoCaution(DriverContext*, const ControlRecord*) { return 0; }
+// A paper value goes through the page geometry again, so that the page
+// items in dots follow it.
+void ApplyPaperGeometry(DriverContext* ctx, int which, LONG paper) {
+  if (ctx == nullptr) return;
+  if (which == 0) GeoSetPaperDots(paper, kItemPaperSize, ctx, ctx->settings);
+  if (which == 1) GeoSetOutputPaperDots(paper, kGeoItemOutPaper, ctx, ctx->settings);
+}
+void NoFreeSize(DriverContext*, int) {}
+// The capability back end answers: the count, 0 when the values did not fit
+// the buffer given (nothing is written then), -1 when memory runs out.
+int CapsValues(DriverContext* ctx, WORD id, LONG* values, int capacity) {
+  DWORD n = 0;
+  const int r = CapsGetAvailableValues(ctx, id, capacity > 0 ? static_cast<DWORD>(capacity) : 0,
+                                       values, &n);
+  if (r == kCapsValuesNoMemory) return -1;
+  if (values != nullptr && r != kCapsValuesDone) return 0;
+  return static_cast<int>(n);
+}
+int NoJudgeUse(DriverContext*, const ControlRecord*, int) { return 0; }
+int NotDisabled(DriverContext*, const ControlRecord*) { return 0; }
+LONG NoDriverId(DriverContext*, const WCHAR*) { return 0; }
+int NoSettingsFile(DriverContext*, const WCHAR*, DWORD) { return 0; }
+
+constexpr CtxSteps kDefaults = {
+    .isInstallInProgress = NoInstall,
+    .fillDriverName = StoreStepFillDriverName,
+    .initLanguageSection = StoreStepInitLanguage,
+    .normalizeConnectionName = StoreStepNormalizeName,
+    .loadImage = CtxLibraryLoadImage,
+    .freeImageUse = CtxLibraryFreeImageUse,
+    .buildDefault = DmBuildDefault,
+    .loadStoredItems = StoreStepLoadStoredItems,
+    .adminPush = NoAdminPush,
+    .freeFontBuffers = FreeLiveFontTables,
+    .loadDefaultFontTable = NoDefaultFontTable,
+    .presetCacheValues = FreePresetBuffers,
+    .isSheetLandscape = OrientationLandscape,
+    .getUiFacts = NoUiFacts,
+    .controlLockJudge = NoLockJudge,
+    .controlCautionJudge = NoCaution,
+    .resourceDllPath = StoreStepResourceDllPath,
+    .driverDirFor = StoreStepDriverDirFor,
+    .applyPaper = ApplyPaperGeometry,
+    .loadFreeSize = NoFreeSize,
+    .availableValues = CapsValues,
+    .judgesUseChangedItem = NoJudgeUse,
+    .optionDisabled = NotDisabled,
+    .driverIniPath = StoreStepDriverIniPath,
+    .driverIdFromIni = NoDriverId,
+    .writeCommonHeader = CommonWriteHeader,
+    .applyCommonBlock = CommonApply,
+    .loadSettingsFile = NoSettingsFile,
+};
+
+CtxSteps g_steps = kDefaults;
+
+}  // namespace
+
+CtxSteps& CtxStepTable() { return g_steps; }
+const CtxSteps& CtxStepDefaults() { return kDefaults; }

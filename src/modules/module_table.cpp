@@ -1,0 +1,38 @@
+// The build's FeatureModuleTable: the ten modules in dispatch order. Only
+// the chapters module keeps private data (4 bytes per context).
+#include "modules/module_table.h"
+
+const FeatureModule kFeatureModuleTable[kFeatureModuleCount] = {
+    {0, nullptr, ModIgnoreCommand, PresetPageHook, PresetPageEvent},                     // presets
+    {0, nullptr, StampPageCommand, StampPageHook, StampPageEvent},                       // stamps
+    {0, nullptr, ColorPageCommand, ColorPageHook, ColorPageEvent},                       // colour
+    {0, nullptr, PaperPageCommand, PaperPageHook, PaperPageEvent},                       // custom paper
+    {kChapterPrivateSize, nullptr, ChapterPageCommand, ChapterPageHook, ChapterPageEvent},  // chapters
+    {0, nullptr, ModIgnoreCommand, OptionPageHook, ModIgnoreEvent},                      // options
+    {0, nullptr, ModIgnoreCommand, FontPageHook, FontPageEvent},                         // font subst.
+    {0, nullptr, ModIgnoreCommand, SummaryPageHook, ModIgnoreEvent},                     // summary
+    {0, nullptr, LockPageCommand, LockPageHook, LockPageEvent},                          // settings lock
+    {0, nullptr, JobPageCommand, JobPageHook, JobPageEvent},                             // job type
+};
+
+namespace {
+
+// Rule items 1292-1307 are the colour module's, 1404-1419 the job-type
+// module's.
+LONG ModuleJudgeItem(DriverContext* ctx, WORD id) {
+  if (id >= 1292 && id <= 1307) return ColorPageJudgeHook(ctx, id);
+  if (id >= 1404 && id <= 1419) return JobPageJudgeHook(ctx, id);
+  return 0;
+}
+
+}  // namespace
+
+const ModuleServices kModuleServices = {
+    .table = kFeatureModuleTable,
+    .count = kFeatureModuleCount,
+    .judgeItem = ModuleJudgeItem,
+    .controlLimits = PaperPageGetControlLimits,
+};
+
+LONG ModIgnoreCommand(DriverContext*, WORD, void*) { return 0; }
+LONG ModIgnoreEvent(DriverContext*, LONG, void*, void*) { return 0; }

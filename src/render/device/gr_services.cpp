@@ -1,0 +1,209 @@
+// The graphics library's road into the settings engine (see gr_services.h):
+// each function is a thin call into the engine's context, item store and
+// process start, so the device code stays independent of how a context is
+// laid out. Where a neighbour is not part of this library yet (the full
+// devmode merge, the plug-in catalogue) the function does the least that is
+// certainly right and says so.
+#include "render/device/gr_services.h"
+
+#include <cstring>
+#include <vector>
+
+#include "settings/build_constants.h"
+#include "settings/devmode_layout.h"
+#include "settings/item_table.h"
+#include "win/wcrt.h"
+#include "win/winspool.h"
+
+#if __has_include("win/loader.h")
+#include "win/loader.h"
+#define GR_HAVE_LOADER 1
+#endif
+
+#if __has_include("settings/item_store.h")
+#include "datafile/image_cache.h"
+#include "settings/context.h"
+#include "devmode/dm_merge.h"
+#include "settings/handle_table.h"
+#include "settings/item_store.h"
+#include "settings/sys_helpers.h"
+#define GR_HAVE_ENGINE 1
+#endif
+
+namespace {
+
+// Text items carry at most this many bytes (the longest is 193).
+constexpr size_t kTextItemMax = 1024;
+
+}  // namespace
+
+BOOL GrGetExecutablePath(WCHAR* buffer, DWORD chars) {
+  if (!buffer || chars == 0) return FALSE;
+  buffer[0] = 0;
+#if defined(GR_HAVE_LOADER)
+  const DWORD n = GetModuleFileNameW(nullptr, buffer, chars);
+  if (n == 0 || n >= chars) {
+    buffer[0] = 0;
+    return FALSE;
+  }
+  return TRUE;
+#else
+  return FALSE;
+#endif
+}
+
+BOOL GrGetDriverPath(HANDLE printer, WCHAR* buffer, DWORD chars) {
+  if (!buffer || chars == 0) return FALSE;
+  buffer[0] = 0;
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W)) return FALSE;
+  std::vector<BYTE> block(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed)) return FALSE;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(block.data());
+  return info->pDriverPath && WStrCopy(buffer, chars, info->pDriverPath);
+}
+
+void* GrFilterCatalogueLoad(const char* driverDir, DWORD* forceRaw) {
+  // No filter plug-in catalogue is configured in this build: output goes
+  // straight to the output library.
+  if (forceRaw) *forceRaw = 0;
+  return nullptr;
+}
+
+void GrFilterCatalogueFree(void* catalogue) {}
+
+bool GrJobControlEnabled(DriverContext* ctx) { return SysIsFeatureOn(ctx, 0) != FALSE; }
+
+#if defined(GR_HAVE_ENGINE)
+
+DriverContext* GrContextCreate(HANDLE printer) {
+  return CtxCreateBasic(printer, printer, 0, kGrContextKind);
+}
+
+void GrContextRelease(DriverContext* ctx) {
+  if (ctx) CtxRelease(ctx);
+}
+
+LONG GrItemGet(DriverContext* ctx, WORD id) {
+  if (!ctx) return 0;
+  return static_cast<LONG>(ItemGetById(ctx, id));
+}
+
+BOOL GrItemSet(DriverContext* ctx, WORD id, LONG value) {
+  if (!ctx) return FALSE;
+  ItemRecord* rec = ItemFindById(ctx, id);
+  if (!rec || !ItemValueAddress(ctx, rec)) return FALSE;
+  const unsigned type = ItemDescType(rec->desc);
+  if (type == ItemValueType::kAnsi || type == ItemValueType::kWide ||
+      type == ItemValueType::kAnsiText || type == ItemValueType::kWideText)
+    return FALSE;
+  ItemWrite(ctx, rec, static_cast<ItemValue>(value));
+  return TRUE;
+}
+
+bool GrItemIsWideText(DriverContext* ctx, WORD id) {
+  ItemRecord* rec = ctx ? ItemFindById(ctx, id) : nullptr;
+  if (!rec) return false;
+  const unsigned type = ItemDescType(rec->desc);
+  return type == ItemValueType::kWide || type == ItemValueType::kWideText;
+}
+
+BOOL GrItemSetText(DriverContext* ctx, WORD id, const void* text, DWORD bytes) {
+  if (!ctx || !text) return FALSE;
+  ItemRecord* rec = ItemFindById(ctx, id);
+  if (!rec || !ItemValueAddress(ctx, rec)) return FALSE;
+  const unsigned type = ItemDescType(rec->desc);
+  const bool wide = type == ItemValueType::kWide || type == ItemValueType::kWideText;
+  const bool ansi = type == ItemValueType::kAnsi || type == ItemValueType::kAnsiText;
+  const size_t size = ItemDescSize(rec->desc);
+  if ((!wide && !ansi) || size == 0 || size > kTextItemMax) return FALSE;
+  // The typed write copies the item's whole declared size: hand it a block
+  // of exactly that size holding the caller's text, cut and terminated, so
+  // nothing beyond the caller's bytes is ever read.
+  BYTE block[kTextItemMax] = {};
+  const size_t unit = wide ? sizeof(WCHAR) : 1;
+  const size_t fieldUnits = size / unit;
+  const size_t inUnits = bytes / unit;
+  const auto* in = static_cast<const BYTE*>(text);
+  size_t n = 0;
+  for (; n < inUnits && n + 1 < fieldUnits; ++n) {
+    bool zero = true;
+    for (size_t k = 0; k < unit; ++k) zero = zero && in[n * unit + k] == 0;
+    if (zero) break;
+  }
+  memcpy(block, in, n * unit);
+  ItemWrite(ctx, rec, reinterpret_cast<ItemValue>(block));
+  return TRUE;
+}
+
+BOOL GrItemCopy(DriverContext* from, DriverContext* to, WORD id) {
+  if (!from || !to) return FALSE;
+  ItemRecord* src = ItemFindById(from, id);
+  ItemRecord* dst = ItemFindById(to, id);
+  if (!src || !dst || !ItemValueAddress(from, src) || !ItemValueAddress(to, dst)) return FALSE;
+  ItemWrite(to, dst, ItemRead(from, src));
+  return TRUE;
+}
+
+WCHAR* GrContextIniPath(DriverContext* ctx, DWORD* capacityChars) {
+  WorkArea* work = CtxWork(ctx);
+  if (!work) return nullptr;
+  if (capacityChars) *capacityChars = kPathChars;
+  return work->printerIniPath;
+}
+
+const WCHAR* GrOutputLibraryName(DriverContext* ctx) {
+  return ctx && ctx->model ? ctx->model->portDllName : nullptr;
+}
+
+void GrPaperSize(DriverContext* ctx, LONG* width, LONG* length) {
+  // The paper's own size comes from the data image's paper query, which the
+  // graphics library does not read yet; nothing of this library uses it.
+  if (width) *width = 0;
+  if (length) *length = 0;
+}
+
+BOOL GrMergeDevmode(DriverContext* ctx, const DEVMODEW* dm, DWORD maxBytes, DWORD flags) {
+  if (!ctx) return FALSE;
+  // The merge reads at most dmSize + dmDriverExtra bytes of the devmode;
+  // one that claims more than the caller has is refused.
+  if (dm && DWORD{dm->dmSize} + dm->dmDriverExtra > maxBytes) return FALSE;
+  return DmMergeInput(ctx, reinterpret_cast<const BYTE*>(dm), flags);
+}
+
+// Safe to run again: the locks already made stay as they are.
+void GrProcessStart() { SysInitLocks(); }
+
+// The parked contexts go first: destroying one may still read its image.
+// The template and the handle table follow once no context is left.
+void GrProcessEnd() {
+  CtxCacheExpire(1);
+  ImgFreeProcessCache();
+  CtxFreeTemplate();
+  HandleTableFree();
+  SysFreeLocks();
+}
+
+#else  // the settings engine is not part of this build yet: no device can be made
+
+DriverContext* GrContextCreate(HANDLE printer) { return nullptr; }
+void GrContextRelease(DriverContext* ctx) {}
+LONG GrItemGet(DriverContext* ctx, WORD id) { return 0; }
+BOOL GrItemSet(DriverContext* ctx, WORD id, LONG value) { return FALSE; }
+bool GrItemIsWideText(DriverContext* ctx, WORD id) { return false; }
+BOOL GrItemSetText(DriverContext* ctx, WORD id, const void* text, DWORD bytes) { return FALSE; }
+BOOL GrItemCopy(DriverContext* from, DriverContext* to, WORD id) { return FALSE; }
+WCHAR* GrContextIniPath(DriverContext* ctx, DWORD* capacityChars) { return nullptr; }
+const WCHAR* GrOutputLibraryName(DriverContext* ctx) { return nullptr; }
+void GrPaperSize(DriverContext* ctx, LONG* width, LONG* length) {
+  if (width) *width = 0;
+  if (length) *length = 0;
+}
+BOOL GrMergeDevmode(DriverContext* ctx, const DEVMODEW* dm, DWORD maxBytes, DWORD flags) {
+  return FALSE;
+}
+void GrProcessStart() {}
+void GrProcessEnd() {}
+
+#endif

@@ -1,0 +1,171 @@
+// Pdev: the graphics library's record of one enabled device, from
+// DrvEnablePDEV to DrvDisablePDEV. It holds the settings of the job read at
+// enable time, the drawing-state caches, the output stream and the job's
+// state; every graphics call takes it from GDI's device handle and tests its
+// two magic words first. This header also declares the device operations
+// shared by the drawing, job and capability code.
+#pragma once
+
+#include "render/stream/arena.h"
+#include "render/draw/brush_record.h"
+#include "render/draw/draw_state.h"
+#include "render/stream/output_stream.h"
+#include "win/ddi.h"
+#include "win/sysinfo.h"
+#include "win/types.h"
+
+struct DriverContext;
+struct DEVMODEW;
+
+// Head and tail magic of a live Pdev.
+constexpr DWORD kPdevMagic = 0x19651013;
+
+// Pdev flags.
+constexpr DWORD kPdevDocStarted = 0x4;       // DrvStartDoc .. DrvEndDoc
+constexpr DWORD kPdevOutputFailed = 0x8;     // the first failed write .. the end of the device
+constexpr DWORD kPdevPageOpen = 0x8000;      // DrvStartPage .. DrvSendPage
+constexpr DWORD kPdevContinued = 0x100000;   // DrvResetPDEV .. the next DrvStartPage or DrvEndDoc
+static_assert(kPdevOutputFailed == kStreamOutputFailed,
+              "the stream's failure latch is the device's output-failed flag");
+
+// Buckets of the glyph cache (text output keeps glyph lists per bucket).
+constexpr int kGlyphCacheBuckets = 1024;
+
+// Last font selected on the printer and its kind (text output).
+struct FontSelectCache {
+  WORD valid;
+  WORD kind;
+  ULONG fontId;
+};
+
+// The filter plug-in's function table (job lifecycle); opaque here.
+struct FilterOps;
+// IZEMAGetInterface (version, &ops) and IZEMADisposeInterface (ops).
+typedef BOOL (*FilterGetInterfaceFn)(DWORD version, FilterOps** ops);
+typedef void (*FilterDisposeInterfaceFn)(FilterOps* ops);
+
+struct Pdev {
+  DWORD headMagic;                 // kPdevMagic
+  DriverContext* context;          // the device's settings context
+  Arena* arena;                    // every per-device block; the Pdev is one of them
+  HANDLE printer;                  // GDI's printer handle (hDriver)
+  HDEV hdev;                       // from DrvCompletePDEV
+  HSURF surface;                   // from DrvEnableSurface
+  HPALETTE palette;                // the default palette
+  DWORD flags;                     // kPdev*
+  LONG paperWidth;                 // current paper size (0.1 mm)
+  LONG paperLength;
+  LONG paperWidthDots;             // item 41
+  LONG paperLengthDots;            // item 40
+  LONG printableWidthDots;         // item 43
+  LONG printableLengthDots;        // item 42
+  LONG printableWidth01mm;         // dots x 254 / resolution; 0 without a resolution
+  LONG printableLength01mm;
+  LONG paperSize;                  // item 8
+  LONG offsetX;                    // item 44, dots
+  LONG offsetY;                    // item 45, dots
+  LONG pageNumber;                 // pages started in this document
+  LONG deviceFontCount;            // device fonts offered to GDI
+  HMODULE module;                  // this library
+  SHORT copies;                    // item 12; SETCOPYCOUNT
+  SHORT rasterMode;                // item 174; 0 when pass-through is allowed
+  SHORT colorProcess;              // item 175 (2 by item 456, see PdevReadSettings)
+  SHORT orientation;               // item 7 minus 1
+  WORD resolution;                 // item 14; 600 when 0
+  SHORT language;                  // item 169
+  WORD passThrough;                // bit 0 of item 704
+  DWORD colorMachine;              // item 234
+  DWORD emfSpoolExtension;         // item 193; 1 inside the 64-bit print helper process
+  DWORD color;                     // item 15: 1 monochrome, 2 colour
+  SHORT printAreaUnit;             // item 173; 2 selects millimetres for GDI
+  DWORD defaultFontSwitch;         // item 353
+  DWORD gaiji;                     // item 364, or bit 0x80 of item 348
+  DWORD drawingSuppressed;         // item 367: drawing calls succeed without output
+  SHORT monoDeviceSurface;         // item 379
+  SHORT noStretchRopHook;          // item 354
+  DWORD largePathSwitch;           // item 458
+  char* jobName;                   // multibyte document name of the job
+  SHORT jobNameLength;             // its length in bytes (kept below 0x8000)
+  void* deviceFonts;               // device-font table
+  ClipCache* clipCache;            // the printer's clip
+  BrushRecord solidBrush;          // the device's own solid brush record
+  OutputStream stream;             // the one way out
+  GsCache gs;                      // drawing-state caches
+  FontSelectCache fontSelect;      // last font selected
+  LONG bandX;                      // band origin
+  LONG bandY;
+  LONG bandWidth;                  // printable width in dots
+  LONG pageHeight;                 // printable length in dots
+  const WCHAR* outputLibraryName;  // the build's output library file name
+  HANDLE colorTransform;           // ICM state
+  HANDLE colorProfile;
+  BYTE colorMatching;              // item 130
+  BYTE icmType;                    // item 131
+  DWORD textAsBitmap;              // item 167 (when 166) or 375
+  void* glyphCache[kGlyphCacheBuckets];
+  SHORT downloadCounter;           // font download counter
+  DWORD printMethod;               // item 209
+  DEVMODEW* devmodeCopy;           // dmSize + dmDriverExtra bytes of the caller's devmode, or null
+  DWORD jobId;                     // spooler job id
+  DWORD pageStarted;               // set by DrvStartPage; DrvStartBanding clears its own
+  DWORD takeOver;                  // item 10356 non-zero
+  DWORD apiUse;                    // item 243, read at DrvStartDoc
+  DWORD previewReady;              // item 1420, read at DrvStartDoc
+  DWORD printMethod7;              // item 209 is 7
+  OSVERSIONINFOW osVersion;        // filled at DrvEnablePDEV
+  DWORD plainFit;                  // see PdevReadSettings
+  DWORD filterPresent;             // a filter plug-in is configured
+  void* filterCatalogue;           // plug-in catalogue of the filter category
+  void* filterNames;               // filter names for this output library
+  DWORD filterForcesRaw;           // a catalogued filter has ForceRAW
+  FilterOps* filterOps;
+  FilterGetInterfaceFn filterGetInterface;
+  FilterDisposeInterfaceFn filterDisposeInterface;
+  DWORD tailMagic;                 // kPdevMagic
+};
+
+// True when p is a live device: not null and both magic words hold.
+bool PdevIsValid(const Pdev* p);
+
+// The device of a surface (its dhpdev) when it is valid, else null with
+// ERROR_INVALID_PARAMETER set. The first step of every graphics call.
+Pdev* PdevFromSurface(SURFOBJ* pso);
+// The same for GDI's device handle.
+Pdev* PdevFromHandle(DHPDEV dhpdev);
+
+// True once a write failed; takes the stream's latch into the flags.
+bool PdevOutputFailed(Pdev* pdev);
+
+// Reads the job's settings from the device's context into the Pdev (the
+// order matters where one value depends on another).
+void PdevReadSettings(Pdev* pdev);
+// The paper block: paper size, sizes in dots and 0.1 mm, printing offset.
+void PdevReadPaper(Pdev* pdev);
+
+// The driver directory (withName FALSE) or the output library's full path
+// (withName TRUE) into buffer of bufferChars characters; also puts the driver
+// directory on the process PATH. FALSE when a step fails (buffer empty).
+BOOL PdevGetOutputLibraryPath(Pdev* pdev, HANDLE printer, WCHAR* buffer, DWORD bufferChars,
+                              BOOL withName);
+
+// The Windows directory, "\" and name into dst of size characters; FALSE
+// (dst empty) when the directory is unknown or the result would not fit.
+BOOL SysGetWindowsFilePath(WCHAR* dst, DWORD size, const WCHAR* name);
+
+// Frees what the device holds and the whole arena, the Pdev with it.
+void PdevFree(Pdev* pdev);
+
+// Capability records and the halftone size (device_caps.cpp).
+void PdevFillGdiInfo(Pdev* pdev, ULONG size, GDIINFO* out);
+BOOL PdevFillDevInfo(Pdev* pdev, ULONG size, DEVINFO* out, ULONG halftoneSize);
+ULONG HalftonePatternSize(ULONG xres, ULONG yres, BOOL plain);
+// Direction 1 looks a charset up, 2 a code page; out receives (charset, code page).
+BOOL CharsetFromCodePage(ULONG code, ULONG out[2], int direction);
+// True when the device draws on a 1-bit surface.
+bool PdevIsOneBit(const Pdev* pdev);
+// Rows of the band bitmap for a band width (before the page-height limit).
+LONG BandHeightForWidth(LONG bandWidth);
+
+// The module handle of this library (kept by DllMain).
+HMODULE GrGetModule();
+void GrSetModule(HMODULE module);

@@ -1,0 +1,125 @@
+// Slots of the DDI table whose code is not built yet: images, brushes and
+// colour management, text, and device fonts. Each tests the device first like
+// every graphics call. Blits and text on an engine bitmap (the band of raster
+// mode) are drawn by the engine; on the device surface they fail with
+// ERROR_CALL_NOT_IMPLEMENTED. The font queries answer that there are no
+// device fonts. Each function is replaced by its own code when it lands.
+#include "render/device/ddi_entry.h"
+#include "render/device/pdev.h"
+#include "win/kernel.h"
+
+namespace {
+
+// The device of the target surface when the engine can draw on it itself.
+bool EngineDraws(SURFOBJ* pso) {
+  if (!PdevFromSurface(pso)) return false;
+  if (pso->iType != STYPE_BITMAP) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return false;
+  }
+  return true;
+}
+
+bool DeviceValid(DHPDEV dhpdev) { return PdevFromHandle(dhpdev) != nullptr; }
+
+// GDI's "no answer" of DrvQueryFontData.
+constexpr LONG kFontDataError = -1;
+
+}  // namespace
+
+BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+               RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
+               POINTL* pptlBrush, ROP4 rop4) {
+  if (!EngineDraws(psoTrg)) return FALSE;
+  return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
+                   rop4);
+}
+
+BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                   XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                   RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
+  if (!EngineDraws(psoDest)) return FALSE;
+  return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                       pptlMask, iMode);
+}
+
+BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                 RECTL* prclDest, POINTL* pptlSrc) {
+  if (!EngineDraws(psoDest)) return FALSE;
+  return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+}
+
+BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                      RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, ROP4 rop4) {
+  if (!EngineDraws(psoDest)) return FALSE;
+  return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                          pptlMask, iMode, pbo, rop4);
+}
+
+BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                MIX mix) {
+  if (!EngineDraws(pso)) return FALSE;
+  return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+}
+
+// Without a realization GDI draws the brush itself where it can.
+BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
+                     XLATEOBJ* pxlo, ULONG iHatch) {
+  if (!PdevFromSurface(psoTarget)) return FALSE;
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+
+ULONG DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul) {
+  if (!DeviceValid(dhpdev)) return DCR_SOLID;
+  return DCR_HALFTONE;
+}
+
+PVOID DrvIcmCreateColorTransform(DHPDEV dhpdev, void* pLogColorSpace, PVOID pvSourceProfile,
+                                 ULONG cjSourceProfile, PVOID pvDestProfile,
+                                 ULONG cjDestProfile, PVOID pvTargetProfile,
+                                 ULONG cjTargetProfile, DWORD dwReserved) {
+  if (!DeviceValid(dhpdev)) return nullptr;
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return nullptr;
+}
+
+BOOL DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE hcmXform) {
+  if (!DeviceValid(dhpdev)) return FALSE;
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+
+ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) {
+  DeviceValid(dhpdev);
+  return FO_GLYPHBITS;
+}
+
+IFIMETRICS* DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid) {
+  if (!DeviceValid(dhpdev)) return nullptr;
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return nullptr;
+}
+
+LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, void* pgd, PVOID pv,
+                      ULONG cjSize) {
+  if (!DeviceValid(dhpdev)) return kFontDataError;
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return kFontDataError;
+}
+
+PVOID DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode,
+                       ULONG_PTR* pid) {
+  if (!DeviceValid(dhpdev)) return nullptr;
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return nullptr;
+}
+
+BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths,
+                           ULONG cGlyphs) {
+  if (!DeviceValid(dhpdev)) return FALSE;
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}

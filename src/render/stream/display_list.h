@@ -1,0 +1,228 @@
+// Display-list encoders: one function per record of a page's display list,
+// each reserving its record in the device's OutputStream and writing every
+// byte of it in place (reserved and filler bytes zero). The drawing code
+// decides when a record is sent; these functions only give its bytes.
+// Rectangles are device pixels (left, top, right, bottom); path points are
+// 28.4 fixed-point values in a POINT.
+#pragma once
+
+#include <cstdint>
+
+#include "render/stream/output_stream.h"
+#include "win/types.h"
+
+// 16: a rectangle. mode 1 fill (40 bytes, both rectangles), 5 clip to it and
+// 6 fill without a second rectangle (24 bytes, `second` unused).
+BYTE* DlPutRect(OutputStream* s, BYTE mode, const RECT& first, const RECT& second);
+
+// 19: a rectangle list; data is the span list built by the image code.
+BYTE* DlPutRectList(OutputStream* s, BYTE mode, const RECT& bounds, const void* data,
+                    DWORD length);
+
+// 55: clip reset.
+BYTE* DlPutClipReset(OutputStream* s);
+
+// Record 48 flag bits: kDlColorsBase is always set by the encoder.
+constexpr BYTE kDlColorsBase = 0x01;
+constexpr BYTE kDlColorsBackground = 0x08;  // a background colour follows
+constexpr BYTE kDlColorsThird = 0x10;       // a third colour follows
+constexpr BYTE kDlColorsText = 0x40;        // paint kind 2
+constexpr BYTE kDlColorsHostIcm = 0x80;
+
+// 48: colours. Each colour is sent as the low three bytes of its value, so
+// the caller passes colours already swapped to red, green, blue order.
+BYTE* DlPutColors(OutputStream* s, BYTE flags, DWORD foreground, DWORD background, DWORD third);
+
+// 49: ROP3; 0xF0 (PATCOPY) is sent as 0xCC (SRCCOPY).
+BYTE* DlPutRop3(OutputStream* s, BYTE rop3);
+
+// 50: background mode (1 transparent, 2 opaque).
+BYTE* DlPutBackMode(OutputStream* s, BYTE mode);
+
+// 51: line width and dash (dash unit, 16-bit width, 32-bit dash mask).
+BYTE* DlPutLineWidth(OutputStream* s, BYTE dashUnit, WORD width, DWORD dashMask);
+
+// 52: dash offset.
+BYTE* DlPutDashOffset(OutputStream* s, BYTE offset);
+
+// 53: line cap; values other than 1 and 2 are sent as 0.
+BYTE* DlPutLineCap(OutputStream* s, BYTE cap);
+
+// 54: line join (other than 1 and 2 sent as 0) and 8.8 miter limit.
+BYTE* DlPutLineJoin(OutputStream* s, BYTE join, DWORD miterLimit);
+
+// 64: brush. kind 0 solid (no pattern), 2 a 1-bit hatch pattern, 3 a pattern
+// of bitsPerPixel 1 or 24; side is the pattern's side in pixels. Other kinds
+// and depths cannot be encoded: null. pattern is side x side / 8 bytes (1 bit)
+// or side x side x 3 bytes (24 bits).
+BYTE* DlPutBrush(OutputStream* s, WORD kind, DWORD bitsPerPixel, DWORD side, BOOL hostIcm,
+                 const BYTE* pattern);
+
+// 81, 82, 83/87, 84, 85: the text records.
+struct DlFontSelect {
+  BYTE charSet;
+  BYTE pitchAndFamily;
+  WORD flags;  // font flags (simulations, font kind, vertical ...)
+  WORD weight;
+  WORD escapement;  // degrees, 0 to 359
+  WORD emWidth;
+  WORD emHeight;
+  WORD internalLeading;
+  WORD defaultChar;
+  const char* face;    // multibyte face name
+  size_t faceCapacity;  // bytes readable at face; the copy never reads past it
+};
+
+// 80: font select. The face is copied in whole 2-byte units up to its first
+// 16-bit zero; length 2 x units + 28 rounded down to 4.
+BYTE* DlPutFontSelect(OutputStream* s, const DlFontSelect& font);
+
+// 86: font select for a downloaded font; 8 reserved zero bytes before the face.
+BYTE* DlPutDownloadFontSelect(OutputStream* s, const DlFontSelect& font);
+
+// 81 form 0: one character in a device font.
+BYTE* DlPutChar(OutputStream* s, const RECT& cell, LONG x, LONG y, WORD code);
+
+// 81 form 1: a character drawn from its outline (sub-path form, outlineLength bytes).
+BYTE* DlPutCharOutline(OutputStream* s, const RECT& cell, LONG x, LONG y, WORD code,
+                       const BYTE* outline, DWORD outlineLength);
+
+// 82: a string run. With perChar, advances holds count values (the last is
+// sent as 0); otherwise advances holds one value for every character.
+BYTE* DlPutString(OutputStream* s, const RECT& background, LONG x, LONG y, BOOL perChar,
+                  const SHORT* advances, const WCHAR* chars, DWORD count);
+
+// Record 83/84/85 flag bits.
+constexpr BYTE kDlGlyphIndices = 0x04;
+constexpr BYTE kDlGlyphCodes = 0x08;
+constexpr BYTE kDlGlyphHeld = 0x40;  // the printer already holds it: no bitmap
+
+struct DlGlyph {
+  BOOL once;  // 87 (used once) instead of 83 (kept by the printer)
+  BYTE flags;
+  RECT rect;
+  LONG refX, refY;
+  LONG bitmapLeft, bitmapTop;
+  DWORD width, height;
+  WORD code;
+  BYTE encoding;  // 0 uncompressed 1-bit rows, 2 run-length code
+  const BYTE* bitmap;  // null or bitmapLength 0: no bitmap follows
+  DWORD bitmapLength;
+};
+
+// 83 or 87: a glyph, with its bitmap at offset 64 when it has one.
+BYTE* DlPutGlyph(OutputStream* s, const DlGlyph& glyph);
+
+// 84: a glyph bitmap for download. Without bitmap bytes nothing is written
+// and the result is null: callers send it only for a glyph with a bitmap.
+BYTE* DlPutGlyphBitmap(OutputStream* s, BYTE flags, DWORD width, DWORD height, WORD code,
+                       BYTE encoding, const BYTE* bitmap, DWORD bitmapLength);
+
+// One entry of record 85: offset from the previous glyph's bitmap origin.
+struct DlGlyphRunEntry {
+  SHORT dx;
+  SHORT dy;
+  WORD code;
+};
+
+// 85: a positioned glyph run of count entries (the first with 0, 0).
+BYTE* DlPutGlyphRun(OutputStream* s, BYTE flags, const RECT& background, LONG x, LONG y,
+                    const DlGlyphRunEntry* entries, DWORD count);
+
+struct DlImage {
+  LONG dstX, dstY, dstWidth, dstHeight;
+  LONG srcX, srcY;
+  DWORD width;  // pixels per row
+  DWORD rows;
+  DWORD flags;          // image flag word; low 4 bits the pixel format
+  const BYTE* bits;     // the first row to send
+  const BYTE* palette;  // 3-byte entries, 2/16/256 of them for 1/4/8 bits; null: none
+  BOOL bottomUp;        // rows go back in memory from bits
+};
+
+// 32: an image. 24-bit images with the flag word exactly 4 become 8-bit grey
+// when the stream has kStreamGreyImages (and not kStreamWholeImages). The
+// rows are reserved in groups of at most about 1 MB, so a flush may fall
+// inside the record: hence a BOOL and not a pointer to the record.
+BOOL DlPutImage(OutputStream* s, const DlImage& image);
+
+// 96: begin page (printable size in dots, resolutions).
+BYTE* DlPutBeginPage(OutputStream* s, DWORD width, DWORD length, WORD xres, WORD yres);
+
+// 97: end page.
+BYTE* DlPutEndPage(OutputStream* s);
+
+// The brush cache keeps the origin but no record carries it.
+inline BOOL DlPutBrushOrigin(OutputStream*, LONG, LONG) { return TRUE; }
+
+// --- Path records 17 and 18 ---
+//
+// A path is written straight into a reservation and trimmed afterwards:
+//   DlReservePath -> DlPathBegin(w, DlPathFirstSubpath(rec), rec + size)
+//   per batch: DlPathStartSubpath / DlPathAddLines / DlPathAddBeziers /
+//              DlPathClose / DlPathEndSubpath
+//   DlPathFinish(w, rec, ...) -> length; StreamTrim(s, rec + length).
+// Every append is checked against the reservation: the worst-case estimate
+// of 40 bytes per curve is not a bound (a figure of one point costs 12 bytes
+// and no curve), so an append that would not fit sets overrun and writes
+// nothing more, while needed goes on counting. The caller then gives the
+// reservation back and writes the path again into `needed` bytes. With a
+// null start the writer only counts (a measuring pass).
+
+// Worst-case reservation for a path record: 40 x curves + 40 bytes. *size
+// receives the bytes reserved. Null when out of memory or too large.
+BYTE* DlReservePath(OutputStream* s, DWORD curves, DWORD* size);
+
+// Where the first sub-path of a path record goes (after the 28-byte header).
+inline BYTE* DlPathFirstSubpath(BYTE* record) { return record + kDlPathHeaderSize; }
+
+// An outline built before its record (text): 40 x curves + 16 bytes from the
+// arena; *size receives the size. Null when out of memory or too large.
+BYTE* DlAllocPathBuffer(Arena* arena, DWORD curves, DWORD* size);
+
+struct DlPathWriter {
+  BYTE* pos;         // next byte (null when only measuring)
+  BYTE* end;         // one past the space
+  uint64_t needed;   // bytes of sub-path data so far, written or not
+  BYTE* subpath;     // open sub-path's count word, or null
+  DWORD segments;    // segments of the open sub-path
+  DWORD lines;       // line points written
+  DWORD beziers;     // Bezier segments written
+  DWORD subpaths;    // sub-paths opened
+  BOOL open;         // a sub-path is open
+  BOOL closed;       // some figure was closed
+  BOOL overrun;      // an append did not fit
+  BOOL malformed;    // a Bezier batch was not a multiple of 3 points, or points came
+                     // with no open sub-path
+};
+
+// Starts writing sub-paths at start, with end one past the space (null start:
+// measure only).
+void DlPathBegin(DlPathWriter* w, BYTE* start, BYTE* end);
+
+// Opens a sub-path at start + (dx, dy) (a 32-bit segment count, then the point).
+BOOL DlPathStartSubpath(DlPathWriter* w, POINT start, LONG dx, LONG dy);
+
+// Appends n line points of the open sub-path; the new end, or null on
+// overrun or without an open sub-path.
+BYTE* DlPathAddLines(DlPathWriter* w, const POINT* points, DWORD n, LONG dx, LONG dy);
+
+// Appends n / 3 Bezier segments; n not a multiple of 3 is malformed: null.
+BYTE* DlPathAddBeziers(DlPathWriter* w, const POINT* points, DWORD n, LONG dx, LONG dy);
+
+// Marks a closed figure (the record's 0x08 flag).
+inline void DlPathClose(DlPathWriter* w) { w->closed = TRUE; }
+
+// Ends the open sub-path: its segment count goes into its head.
+void DlPathEndSubpath(DlPathWriter* w);
+
+// The size estimate of the path so far: 3 x line points + 7 x Bezier
+// segments + 3 x k + 3, plus 1 when k > 0 (k sub-paths after the first).
+DWORD DlPathEstimate(const DlPathWriter* w);
+
+// Fills the 28-byte header of the record at `record` (whose sub-paths w
+// wrote): opcode 17 when bezier or any Bezier segment was written, else 18;
+// mode plus 0x10 for several sub-paths and 0x08 for a closed figure; bounds
+// are the 28.4 bounds shifted right by 4. Returns the record length, or 0
+// when the writer overran or saw malformed input (nothing is filled).
+DWORD DlPathFinish(DlPathWriter* w, BYTE* record, BYTE mode, const RECT& bounds28_4, BOOL bezier);

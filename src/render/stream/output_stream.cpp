@@ -1,0 +1,163 @@
+// OutputStream: display-list chunks, the 245 flush, spool records and the
+// writer with its failure latch. See output_stream.h for the interface.
+#include "render/stream/output_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/stream/le_bytes.h"
+
+namespace {
+
+BYTE* ChunkData(StreamChunk* chunk) { return reinterpret_cast<BYTE*>(chunk + 1); }
+
+// Frees every chunk after the first; they all live in the stream's arena.
+void FreeFurtherChunks(OutputStream* stream) {
+  StreamChunk* chunk = stream->first.chunk.next;
+  while (chunk) {
+    StreamChunk* next = chunk->next;
+    ArenaFree(stream->arena, chunk);
+    chunk = next;
+  }
+  stream->first.chunk.next = nullptr;
+}
+
+}  // namespace
+
+BOOL StreamInit(OutputStream* stream, HANDLE printer) {
+  memset(stream, 0, sizeof(*stream));
+  stream->printer = printer;
+  stream->arena = ArenaCreate();
+  if (!stream->arena) return FALSE;
+  StreamReset(stream);
+  return TRUE;
+}
+
+void StreamFree(OutputStream* stream) {
+  if (!stream->arena) return;
+  FreeFurtherChunks(stream);
+  ArenaFreeAll(stream->arena);
+  stream->arena = nullptr;
+  stream->head = stream->tail = nullptr;
+  stream->pending = 0;
+}
+
+void StreamReset(OutputStream* stream) {
+  FreeFurtherChunks(stream);
+  StreamChunk* first = &stream->first.chunk;
+  first->next = nullptr;
+  first->pos = stream->first.data;
+  first->end = stream->first.data + kStreamChunkUnit;
+  stream->head = stream->tail = first;
+  stream->pending = 0;
+}
+
+BYTE* StreamReserve(OutputStream* stream, DWORD n) {
+  if (!stream->tail) return nullptr;
+  if (n > UINT32_MAX - stream->pending) return nullptr;
+  StreamChunk* tail = stream->tail;
+  // The last byte of a chunk is never used: a reservation needs pos + n < end.
+  if (static_cast<size_t>(tail->end - tail->pos) <= n) {
+    if (stream->pending > kStreamFlushThreshold && !StreamFlush(stream)) return nullptr;
+    // Whole units, computed in 64 bits so a reservation near 4 GB cannot wrap.
+    const uint64_t units = (uint64_t{n} - 1) / kStreamChunkUnit + 1;
+    const size_t data = static_cast<size_t>(units * kStreamChunkUnit);
+    auto* chunk = static_cast<StreamChunk*>(ArenaAlloc(stream->arena, sizeof(StreamChunk) + data));
+    if (!chunk) return nullptr;
+    chunk->next = nullptr;
+    chunk->pos = ChunkData(chunk);
+    chunk->end = ChunkData(chunk) + data;
+    // After a mid-page flush the tail is the emptied first chunk; the new
+    // chunk still goes after it, so the next flush sends an empty 245 first.
+    stream->tail->next = chunk;
+    stream->tail = chunk;
+    tail = chunk;
+  }
+  BYTE* p = tail->pos;
+  tail->pos += n;
+  stream->pending += n;
+  return p;
+}
+
+void StreamTrim(OutputStream* stream, BYTE* p) {
+  StreamChunk* tail = stream->tail;
+  if (!tail || p < ChunkData(tail) || p > tail->pos) return;
+  // Give back a multiple of 4: the reservation ended on a record boundary,
+  // so the new end does too, wherever the chunk itself started.
+  const size_t back = static_cast<size_t>(tail->pos - p) & ~size_t{3};
+  tail->pos -= back;
+  stream->pending -= static_cast<DWORD>(std::min<size_t>(back, stream->pending));
+}
+
+BOOL StreamWrite(OutputStream* stream, const void* bytes, DWORD n) {
+  const auto* p = static_cast<const BYTE*>(bytes);
+  while (n > 0) {
+    const DWORD piece = std::min(n, kStreamWriteMax);
+    if (stream->module && stream->write) {
+      DWORD written = 0;
+      if (!stream->write(stream->spool, p, piece, &written) || written != piece) {
+        stream->flags |= kStreamOutputFailed;
+        return FALSE;
+      }
+    }
+    // Without a module or write function the piece is dropped and counted
+    // as sent: an output library without a write export prints nothing.
+    p += piece;
+    n -= piece;
+  }
+  return TRUE;
+}
+
+BOOL StreamFlush(OutputStream* stream) {
+  if (stream->pending == 0) return TRUE;
+  BOOL ok = TRUE;
+  if (!(stream->flags & kStreamDiscardList)) {
+    for (StreamChunk* chunk = stream->head; chunk; chunk = chunk->next) {
+      const size_t used = static_cast<size_t>(chunk->pos - ChunkData(chunk));
+      if (!SpoolWriteHeader(stream, kSpoolDisplayList, static_cast<DWORD>(used)) ||
+          !StreamWrite(stream, ChunkData(chunk), static_cast<DWORD>(used))) {
+        ok = FALSE;
+        break;
+      }
+    }
+  }
+  StreamReset(stream);
+  return ok;
+}
+
+BOOL SpoolWriteHeader(OutputStream* stream, BYTE tag, DWORD length) {
+  BYTE header[kSpoolRecordHeaderSize] = {tag, 0, 0, 0};
+  LePut32(header + 4, length);
+  return StreamWrite(stream, header, sizeof(header));
+}
+
+BOOL SpoolWriteRecord(OutputStream* stream, BYTE tag, const void* payload, DWORD length) {
+  if (length > 0 && !payload) return FALSE;
+  return SpoolWriteHeader(stream, tag, length) && StreamWrite(stream, payload, length);
+}
+
+BOOL SpoolWriteTemplate(OutputStream* stream, DriverContext* context, BYTE tag,
+                        PjlGenerator generator) {
+  if (!generator) return FALSE;
+  DWORD measured = 0;
+  if (generator(context, 0, nullptr, &measured) < 0) return FALSE;
+  if (measured > UINT32_MAX - kSpoolRecordHeaderSize) return FALSE;
+  // The block holds the header and exactly the measured payload. The
+  // generator is told that size and must stay inside it; a second pass that
+  // produces another length means the settings changed between the passes,
+  // and the record is refused rather than sent with a wrong length.
+  auto* block = static_cast<BYTE*>(ArenaAlloc(stream->arena, kSpoolRecordHeaderSize + measured));
+  if (!block) return FALSE;
+  block[0] = tag;
+  block[1] = block[2] = block[3] = 0;
+  LePut32(block + 4, measured);
+  DWORD written = 0;
+  BOOL ok = FALSE;
+  if (generator(context, measured, measured ? block + kSpoolRecordHeaderSize : nullptr,
+                &written) >= 0 &&
+      written == measured) {
+    ok = StreamWrite(stream, block, kSpoolRecordHeaderSize + measured);
+  }
+  ArenaFree(stream->arena, block);
+  return ok;
+}

@@ -1,0 +1,119 @@
+// OutputStream: the one way out for everything the graphics library sends to
+// the printer. It buffers a page's display list in chunks (the first inside
+// the stream, more from the stream's arena), sends it as 245 records, writes
+// top-level spool records and hands every byte to the bound write function
+// in pieces of at most 4,096 bytes, latching the first failure. The device
+// record embeds one stream and binds it at the start of a document.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "render/stream/arena.h"
+#include "render/stream/spool_format.h"
+#include "win/types.h"
+
+struct Pdev;
+struct DriverContext;
+
+// Chunks grow in whole units of this many data bytes; the first chunk has one.
+constexpr uint32_t kStreamChunkUnit = 10240;
+// More than this many pending bytes flush the display list in mid-page when a
+// reservation needs a new chunk, which bounds a page's buffer near 1 MB.
+constexpr uint32_t kStreamFlushThreshold = 0x100000;
+// No single call of the write function carries more than this.
+constexpr uint32_t kStreamWriteMax = 4096;
+
+// Stream flags. The output-failed bit is the device's own output-failed bit
+// (0x8), so the device can take the latch over with one OR.
+constexpr DWORD kStreamOutputFailed = 0x8;  // a write failed; stays set
+constexpr DWORD kStreamDiscardList = 0x1;   // flushes send nothing (pass-through on page 1)
+constexpr DWORD kStreamGreyImages = 0x2;    // 24-bit images become 8-bit grey (no colour output)
+constexpr DWORD kStreamWholeImages = 0x4;   // images in one reservation, never grey
+                                            // (print method 5 or 7, API use, preview ready)
+
+// The output library's DrvSplWritePrinter or a filter's FilterWrite: success
+// means *written == count.
+typedef BOOL (*StreamWriteFn)(HANDLE spool, const void* bytes, DWORD count, DWORD* written);
+
+// A PJL generator: with no buffer (or size 0) it measures into *length; with
+// a buffer of size bytes it writes at most size bytes and reports how many.
+// A negative result fails the record.
+typedef INT (*PjlGenerator)(DriverContext* context, DWORD size, BYTE* buffer, DWORD* length);
+
+// Header of one display-list chunk; the data area follows it directly.
+struct StreamChunk {
+  StreamChunk* next;  // the chunk after this one, or null
+  BYTE* pos;          // write position
+  BYTE* end;          // one past the last usable byte
+};
+
+// The first chunk lives inside the stream, so a small page needs no heap.
+struct StreamFirstChunk {
+  StreamChunk chunk;
+  BYTE data[kStreamChunkUnit];
+};
+static_assert(offsetof(StreamFirstChunk, data) == sizeof(StreamChunk),
+              "chunk data must follow the chunk header directly");
+
+struct OutputStream {
+  HANDLE printer;          // the device's printer handle
+  Pdev* owner;             // the device, once it embeds the stream; never read here
+  Arena* arena;            // the stream's own arena: further chunks, template blocks
+  DWORD flags;             // kStream* bits
+  StreamFirstChunk first;  // always the head of the chunk list after a reset
+  StreamChunk* head;       // first chunk
+  StreamChunk* tail;       // current chunk
+  DWORD pending;           // bytes reserved since the last flush
+  HMODULE module;          // output library or filter plug-in; null when none
+  HANDLE spool;            // handle returned at the start of the document
+  StreamWriteFn write;     // null: bytes are dropped and counted as sent
+};
+
+// Prepares an unused stream record: zero binding, own arena, empty list.
+// FALSE when the arena cannot be allocated.
+BOOL StreamInit(OutputStream* stream, HANDLE printer);
+
+// Frees the further chunks and the stream's arena; the record can then be
+// thrown away or initialised again.
+void StreamFree(OutputStream* stream);
+
+// Empties the stream: the first chunk is the only one, its write position at
+// its start, nothing pending. Further chunks are freed.
+void StreamReset(OutputStream* stream);
+
+// n writable bytes at the end of the display list, or null when no chunk can
+// be had, the mid-page flush failed, or n would overflow the pending count.
+// The caller fills every byte at once.
+BYTE* StreamReserve(OutputStream* stream, DWORD n);
+
+// Gives back the spare end of the last reservation: the write position moves
+// back to p, rounded so that the bytes given back are a multiple of 4 (the
+// stream stays 4-aligned). A p outside the last chunk's used bytes is ignored.
+void StreamTrim(OutputStream* stream, BYTE* p);
+
+// Sends bytes now, bypassing the display list, in pieces of at most 4,096
+// bytes. A failed or short piece sets kStreamOutputFailed and ends the write.
+BOOL StreamWrite(OutputStream* stream, const void* bytes, DWORD n);
+
+// Sends the buffered display list as 245 records (one per chunk, an empty one
+// for an empty chunk) and empties the stream. Nothing pending: TRUE at once.
+BOOL StreamFlush(OutputStream* stream);
+
+// True once a write has failed.
+inline bool StreamFailed(const OutputStream* stream) {
+  return (stream->flags & kStreamOutputFailed) != 0;
+}
+
+// Writes one 8-byte spool record header (tag, three zero bytes, length).
+BOOL SpoolWriteHeader(OutputStream* stream, BYTE tag, DWORD length);
+
+// Writes one whole spool record: its header, then the payload.
+BOOL SpoolWriteRecord(OutputStream* stream, BYTE tag, const void* payload, DWORD length);
+
+// Writes one record whose payload a PJL generator produces. The generator
+// measures first, then writes into a block of exactly the measured size; a
+// second pass that reports another length (the settings changed in between)
+// fails the record and nothing is sent.
+BOOL SpoolWriteTemplate(OutputStream* stream, DriverContext* context, BYTE tag,
+                        PjlGenerator generator);

@@ -1,0 +1,375 @@
+// The rule evaluator and the rule operations on a context (see rule_eval.h).
+//
+// The evaluator's stack lives in the context's WorkArea and is shared by
+// nested evaluations (a computed condition may evaluate further judges):
+// each evaluation pushes above the depth it finds and puts the depth back
+// when it ends, whatever way it ends. A push beyond the 256 entries or a pop
+// below the evaluation's own frame ends it with 0; a BcsFile's codes pass
+// the code checker before use, so neither happens with a sound image, but
+// nested evaluations can still fill the stack.
+#include "rules/rule_eval.h"
+
+#include "datafile/image_query.h"
+#include "rules/judge_computed.h"
+#include "settings/build_constants.h"
+#include "settings/context.h"
+#include "settings/context_services.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/modules.h"
+#include "settings/ui_services.h"
+#include "win/kernel.h"
+#include "win/wcrt.h"
+
+namespace {
+
+// Items the evaluator and the custom-media rule read.
+constexpr WORD kItemKavelo = 704;         // ZPD_zdmKavelo: bit 0 pass-through
+constexpr WORD kItemOmInstalled = 705;    // ZPD_zdmOMInstalled
+
+// Rule item ranges, by the operand's item id.
+constexpr WORD kComputedFirst = 723, kComputedLast = 914;
+constexpr WORD kHookFirst = 1260, kHookLast = 1419;
+constexpr WORD kCoreHookFirst = 1420, kCoreHookLast = 1451;
+
+// Custom media types 1-16 are the value ids 13708-13723.
+constexpr WORD kCustomMediaFirstValue = 13708;
+constexpr int kCustomMediaSlots = 16;
+
+// Every list of an image is shorter than this many steps; the image passed
+// the checker, so the bound only guards against a fault elsewhere.
+DWORD MaxSteps(const DataImage* image) { return ImgTotalSize(image) / 12 + 1; }
+
+LONG* StackOf(DriverContext* ctx) {
+  return ctx && ctx->work ? reinterpret_cast<LONG*>(ctx->work->ruleStack) : nullptr;
+}
+
+bool IsStringType(unsigned type) {
+  return type == ItemValueType::kAnsi || type == ItemValueType::kWide || type == ItemValueType::kAnsiText ||
+         type == ItemValueType::kWideText;
+}
+
+// The value an item operand pushes; *exists false when there is no such item.
+LONG ReadOperand(DriverContext* ctx, WORD id, bool* exists) {
+  ItemRecord* rec = ItemFindById(ctx, id);
+  *exists = rec != nullptr;
+  if (!rec) return 0;
+  const WORD rid = rec->id;
+  if (rid >= kComputedFirst && rid <= kComputedLast) return JudgeComputedItem(ctx, rid);
+  if (rid >= kHookFirst && rid <= kHookLast) return ModJudgeHook(ctx, rid);
+  if (rid >= kCoreHookFirst && rid <= kCoreHookLast) return JudgePreviewReady(ctx, rid);
+  if (IsStringType(ItemDescType(rec->desc))) {
+    // Length in characters of the current text; the buffer has room for the
+    // whole field and a zero, so the text is always terminated.
+    const int chars = static_cast<int>(ItemDescSize(rec->desc)) + 1;
+    auto* text = static_cast<WCHAR*>(GlobalLock(GlobalAlloc(GPTR, static_cast<SIZE_T>(chars) * sizeof(WCHAR))));
+    if (!text) return 0;
+    ItemGetString(ctx, rec, text, chars - 1);
+    text[chars - 1] = 0;
+    const LONG len = static_cast<LONG>(WStrLen(text));
+    GlobalFree(reinterpret_cast<HGLOBAL>(text));
+    return len;
+  }
+  return ItemGetShownById(ctx, rid);
+}
+
+LONG Apply(WORD op, LONG l, LONG r) {
+  const DWORD ul = static_cast<DWORD>(l), ur = static_cast<DWORD>(r);
+  switch (op) {
+    case 1: return l == r;
+    case 2: return l != r;
+    case 3: return l != 0 && r != 0;
+    case 4: return l != 0 || r != 0;
+    case 6: return ul > ur;
+    case 7: return ul < ur;
+    case 8: return ul >= ur;
+    case 9: return ul <= ur;
+    default: return 0;
+  }
+}
+
+bool Holds(DWORD code, DriverContext* ctx) { return RuleEvaluate(code, ctx) != 0; }
+
+const DataImage* ImageOf(DriverContext* ctx) { return ctx ? ctx->image : nullptr; }
+
+DWORD EntryOf(DWORD uiRecord, DriverContext* ctx) {
+  return uiRecord ? ImgRec<UiRecord>(ImageOf(ctx), uiRecord).exclusive : 0;
+}
+
+// Slot n (1-16) of a custom media value id, 0 for any other value.
+int CustomMediaSlot(WORD valueId) {
+  const int n = static_cast<int>(valueId) - kCustomMediaFirstValue + 1;
+  return n >= 1 && n <= kCustomMediaSlots ? n : 0;
+}
+
+// The custom-media extension of the disabled answer applies only where the
+// build has custom media (switch 5, feature bit 12) and the model supports
+// them (model flag 1).
+bool CustomMediaApplies(DriverContext* ctx) {
+  return SysIsFeatureOn(ctx, 5, 0) && SysIsFeatureBuilt(12) != 0 && CtxHasModelFlag(ctx, 1);
+}
+
+// The disabling judge of the media type that custom slot n is based on, 0
+// when any step finds nothing.
+DWORD BaseMediaJudge(DriverContext* ctx, WORD key, int n) {
+  const DataImage* image = ImageOf(ctx);
+  if (!CtxFindControlByKey(ctx, nullptr, key)) return 0;
+  const DWORD ui = ImgFindUiRecordByKey(image, key);
+  if (!ui) return 0;
+  const UiRecord rec = ImgRec<UiRecord>(image, ui);
+  const LONG stored = static_cast<LONG>(ItemGetById(ctx, static_cast<WORD>(ItemId::wdmCustomMedia1Quot + n - 1)));
+  const ValueNameEntry* found = nullptr;
+  for (auto table : {ctx->valueNamesFirst, ctx->valueNamesSecond}) {
+    for (const ValueNameEntry& e : table) {
+      if (e.itemId == rec.itemId && e.key == rec.key && e.stored == stored) {
+        found = &e;
+        break;
+      }
+    }
+    if (found) break;
+  }
+  if (!found) return 0;
+  const WORD shown = static_cast<WORD>(found->shownId);
+  if (!ImgFindOption(image, ui, shown)) return 0;
+  const DWORD row = ImgFindValueRule(image, rec.exclusive, shown);
+  return row ? ImgRec<ItemRow>(image, row).disable : 0;
+}
+
+}  // namespace
+
+int RuleStackAlloc(DriverContext* ctx) {
+  if (!ctx || !ctx->work) return -1;
+  ctx->work->ruleStack = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, kRuleStackBytes)));
+  ctx->work->ruleDepth = 0;
+  return ctx->work->ruleStack ? 0 : -1;
+}
+
+void RuleStackFree(DriverContext* ctx) {
+  if (!ctx || !ctx->work) return;
+  GlobalFree(reinterpret_cast<HGLOBAL>(ctx->work->ruleStack));
+  ctx->work->ruleStack = nullptr;
+  ctx->work->ruleDepth = 0;
+}
+
+LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
+  LONG* stack = StackOf(ctx);
+  const DataImage* image = ImageOf(ctx);
+  if (!code || !stack || !image) return 0;
+  WorkArea* work = ctx->work;
+  const WORD base = work->ruleDepth;
+  if (base > kRuleStackEntries) return 0;  // a depth no evaluation leaves behind
+  const DWORD total = ImgTotalSize(image);
+
+  auto push = [&](LONG v) {
+    if (work->ruleDepth >= kRuleStackEntries) return false;
+    stack[work->ruleDepth++] = v;
+    return true;
+  };
+  auto pop = [&](LONG* v) {
+    if (work->ruleDepth <= base) return false;
+    *v = stack[--work->ruleDepth];
+    return true;
+  };
+
+  // One-entry cache of the last item operand: F == V1 || F == V2 reads F once.
+  bool cached = false;
+  WORD cachedId = 0;
+  LONG cachedValue = 0;
+  LONG result = 0;
+  for (DWORD at = ImgRuleTarget(code); at >= kImgHeaderSize && at + kJudgePairSize <= total; at += kJudgePairSize) {
+    WORD kind, value;
+    ImgJudgePair(image, at, 0, &kind, &value);
+    if (kind == kJudgeItem) {
+      LONG v = cachedValue;
+      if (!cached || value != cachedId) {
+        bool exists;
+        v = ReadOperand(ctx, value, &exists);
+        if (!exists) break;
+        cached = true;
+        cachedId = value;
+        cachedValue = v;
+      }
+      if (!push(v)) break;
+    } else if (kind == kJudgeLiteral) {
+      if (!push(value)) break;
+    } else if (kind == kJudgeOperator) {
+      if (value == kJudgeOpEnd) {
+        LONG top;
+        if (pop(&top)) result = top;
+        break;
+      }
+      if (value == 5) {
+        LONG r;
+        if (!pop(&r) || !push(r == 0)) break;
+      } else if (value >= 1 && value <= 9) {
+        LONG r, l;
+        if (!pop(&r) || !pop(&l) || !push(Apply(value, l, r))) break;
+      }
+    }
+  }
+  work->ruleDepth = base;
+  return result;
+}
+
+LONG JudgePreviewReady(DriverContext* ctx, WORD itemId) {
+  if (itemId != kCoreHookFirst) return 0;
+  return (ItemGetById(ctx, ItemId::zdmFrontFunc) & 0x100) && ItemGetById(ctx, ItemId::zdmAPIUseFlag) == 0 &&
+         !(ItemGetById(ctx, kItemKavelo) & 1) && (ItemGetById(ctx, ItemId::zdmPreviewPrint) & 0xFF) &&
+         (ItemGetById(ctx, kItemOmInstalled) & 0xFF);
+}
+
+DWORD ImgFindExclusive(WORD key, DriverContext* ctx) {
+  const DataImage* image = ImageOf(ctx);
+  DWORD off = ImgU32(image, kHdrExclusiveHead);
+  for (DWORD n = MaxSteps(image); off && n; --n) {
+    const ExclusiveEntry e = ImgRec<ExclusiveEntry>(image, off);
+    if (e.key == key) return off;
+    off = e.next;
+  }
+  return 0;
+}
+
+DWORD ImgFindValueRule(const DataImage* image, DWORD entry, WORD valueId) {
+  if (!entry) return 0;
+  DWORD link = ImgRec<ExclusiveEntry>(image, entry).items;
+  for (DWORD n = MaxSteps(image); link && n; --n) {
+    const ItemRow row = ImgRec<ItemRow>(image, ImgRuleTarget(link));
+    if (row.valueId == valueId) return ImgRuleTarget(link);
+    link = row.next;
+  }
+  return 0;
+}
+
+int RuleEvalDisableJudge(DWORD entry, WORD valueId, DriverContext* ctx) {
+  if (!entry) return 0;
+  const DataImage* image = ImageOf(ctx);
+  const ExclusiveEntry e = ImgRec<ExclusiveEntry>(image, entry);
+  if (valueId == 0) return Holds(e.disable, ctx);
+  const DWORD row = ImgFindValueRule(image, entry, valueId);
+  const int slot = CustomMediaSlot(valueId);
+  const bool extension = slot && CustomMediaApplies(ctx);
+  if (!row) {
+    if (!extension) return 0;
+    if (ItemGetById(ctx, ItemId::wdmCustomMediaDataNum) < slot) return 1;
+    const DWORD base = BaseMediaJudge(ctx, e.key, slot);
+    return base ? Holds(base, ctx) : 0;
+  }
+  DWORD judge = ImgRec<ItemRow>(image, row).disable;
+  if (extension && !Holds(judge, ctx)) {
+    // Under the settings lock a locked media type keeps its own answer.
+    const bool considered = !SysIsFeatureOn(ctx, 2, 0) || ItemGetById(ctx, ItemId::zdmLock000InfoBitMedia) == 0;
+    if (considered) {
+      if (ItemGetById(ctx, ItemId::wdmCustomMediaDataNum) < slot) return 1;
+      if (const DWORD base = BaseMediaJudge(ctx, e.key, slot)) judge = base;
+    }
+  }
+  return Holds(judge, ctx);
+}
+
+int RuleEvalCautionJudge(DWORD entry, WORD valueId, DriverContext* ctx) {
+  if (!entry) return 0;
+  const DataImage* image = ImageOf(ctx);
+  if (valueId == 0) return Holds(ImgRec<ExclusiveEntry>(image, entry).caution, ctx);
+  const DWORD row = ImgFindValueRule(image, entry, valueId);
+  return row ? Holds(ImgRec<ItemRow>(image, row).caution, ctx) : 0;
+}
+
+int RuleIsValueDisabled(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
+  return RuleEvalDisableJudge(EntryOf(uiRecord, ctx), valueId, ctx);
+}
+
+int RuleIsValueCautioned(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
+  return RuleEvalCautionJudge(EntryOf(uiRecord, ctx), valueId, ctx);
+}
+
+int RuleIsValueLocked(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
+  const DWORD entry = EntryOf(uiRecord, ctx);
+  if (!entry) return 0;
+  const DataImage* image = ImageOf(ctx);
+  if (valueId == 0) return Holds(ImgRec<ExclusiveEntry>(image, entry).lock, ctx);
+  const DWORD row = ImgFindValueRule(image, entry, valueId);
+  return row ? Holds(ImgRec<ItemRow>(image, row).lock, ctx) : 0;
+}
+
+DWORD RuleFindActiveAlert(DWORD firstAlert, DriverContext* ctx) {
+  const DataImage* image = ImageOf(ctx);
+  DWORD link = firstAlert;
+  for (DWORD n = MaxSteps(image); link && n; --n) {
+    const DWORD off = ImgRuleTarget(link);
+    const AlertRow row = ImgRec<AlertRow>(image, off);
+    if (Holds(row.judge, ctx)) return off;
+    link = row.next;
+  }
+  return 0;
+}
+
+WORD RuleGetAlertMessage(DWORD uiRecord, DriverContext* ctx) {
+  const DWORD entry = EntryOf(uiRecord, ctx);
+  if (!entry) return 0;
+  const DataImage* image = ImageOf(ctx);
+  const DWORD row = RuleFindActiveAlert(ImgRec<ExclusiveEntry>(image, entry).alerts, ctx);
+  return row ? ImgRec<AlertRow>(image, row).messageKey : 0;
+}
+
+WORD RuleApplyTransactRows(DWORD firstRow, DriverContext* ctx) {
+  const DataImage* image = ImageOf(ctx);
+  const DWORD steps = MaxSteps(image);
+  bool havePrevious = false;
+  DWORD previousJudge = 0;
+  bool previousResult = false;
+  DWORD link = firstRow;
+  for (DWORD n = steps; link && n; --n) {
+    const TransactRow row = ImgRec<TransactRow>(image, ImgRuleTarget(link));
+    link = row.next;
+    bool applies;
+    if (!row.judge) {
+      applies = true;
+    } else if (havePrevious && row.judge == previousJudge && !previousResult) {
+      applies = false;  // same judge just failed: not evaluated again
+    } else {
+      applies = Holds(row.judge, ctx);
+    }
+    havePrevious = true;
+    previousJudge = row.judge;
+    previousResult = applies;
+    if (!applies) continue;
+    // Actions take effect at once, so later rows are judged on the result.
+    DWORD action = row.actions;
+    for (DWORD m = steps; action && m; --m) {
+      const ActionRow a = ImgRec<ActionRow>(image, ImgRuleTarget(action));
+      action = a.next;
+      if (a.targetKind == 1) return a.target;  // a page action ends the Transact
+      if (a.target == ItemId::wdmBuiltInFunc)
+        PageRunChangeAction(ctx, a.value);
+      else
+        ItemApplyDataValue(ctx, a.target, a.value);
+    }
+  }
+  return 0;
+}
+
+WORD RuleApplyTransact(DWORD uiRecord, DriverContext* ctx) {
+  const DWORD entry = EntryOf(uiRecord, ctx);
+  return entry ? RuleApplyTransactRows(ImgRec<ExclusiveEntry>(ImageOf(ctx), entry).transact1, ctx) : 0;
+}
+
+WORD RuleApplyTransactByKey(WORD key, DriverContext* ctx) {
+  const DWORD entry = ImgFindExclusive(key, ctx);
+  return entry ? RuleApplyTransactRows(ImgRec<ExclusiveEntry>(ImageOf(ctx), entry).transact1, ctx) : 0;
+}
+
+WORD RuleRunAlertAction(DWORD alertRow, DriverContext* ctx, int button) {
+  if (!alertRow) return 0;
+  const DataImage* image = ImageOf(ctx);
+  DWORD link = ImgRec<AlertRow>(image, alertRow).alertAction;
+  for (DWORD n = MaxSteps(image); link && n; --n) {
+    const AlertActionRow row = ImgRec<AlertActionRow>(image, ImgRuleTarget(link));
+    if (row.answer == button) {
+      // The row's page and control name where the keyboard focus goes next;
+      // moving it is the window layer's, which the sheets do not have yet.
+      return RuleApplyTransactRows(row.transact, ctx);
+    }
+    link = row.next;
+  }
+  return 0;
+}
