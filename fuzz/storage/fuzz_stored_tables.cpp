@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plat/plat.h"
+#include "settings/item_ids.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "settings/item_store.h"
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Put(printer, u"zdmLock000InfoBit", body + std::min<size_t>(n, 4), n > 4 ? 1 : 0);
       break;
   }
-  ItemSetById(ctx, kItemCustomMediaMaxNum, 16);
+  ItemSetById(ctx, ItemId::wdmCustomMediaMaxNum, 16);
   StoreLoadSettings(printer, -1, ctx);
   StoreLoadCustomMedia(printer, ctx);
   PrnLoadLockDefaultData(printer, ctx);

@@ -122,7 +122,7 @@ const PjlVariable* CapsFindPjlVariable(DriverContext* ctx, int32_t itemId, uint3
 
 int CapsNupLockRule(DriverContext* ctx, const PjlVariable* variable, const PjlValue* value) {
   if (variable == nullptr || value == nullptr) return 1;
-  if (!CtxSettingsLockBuilt(ctx) || !ItemAnyLockBitSet(ctx) || variable->itemId != kItemNupType ||
+  if (!CtxSettingsLockBuilt(ctx) || !ItemAnyLockBitSet(ctx) || variable->itemId != ItemId::zdmNUPType ||
       Get(ctx, ItemId::zdmLock000InfoBitNupKind) == 0) {
     return 1;
   }

@@ -42,9 +42,9 @@ struct SwitchTypeRow {
 };
 constexpr SwitchTypeRow kDuplexRow = {kCommonDuplex, 58, 94, 3, {1, 2, 3}};
 constexpr SwitchTypeRow kSortRow = {kCommonSort, ItemId::zdmFuncSelectSort, ItemId::zdmSortType, 3, {1, 4, 6}};
-constexpr SwitchTypeRow kPunchRow = {kCommonPunch, 62, kItemPunchType, 3, {1, 2, 3}};
+constexpr SwitchTypeRow kPunchRow = {kCommonPunch, 62, ItemId::zdmPunchType, 3, {1, 2, 3}};
 constexpr SwitchTypeRow kStapleRow = {
-    kCommonStaple, 63, kItemStapleType, 11, {34, 33, 50, 49, 50, 49, 65, 67, 66, 50, 49}};
+    kCommonStaple, 63, ItemId::zdmStapleType, 11, {34, 33, 50, 49, 50, 49, 65, 67, 66, 50, 49}};
 
 // A plain value: values[byte - 1] for bytes 1..count (kInvalid where the
 // list has a hole), any other non-zero byte kInvalid.
@@ -112,8 +112,8 @@ DWORD ApplyScale(DriverContext* ctx, uint16_t scale) {
   const LONG percent = step < std::size(kScaleSteps) ? kScaleSteps[step] : static_cast<LONG>(scale);
   // The scale type goes first: item 89 carries its twin 90 along only under type 1.
   DWORD bits = CommonSetItem(ctx, ItemId::zdmFuncSelectScale, 1);
-  bits |= CommonSetItem(ctx, kItemScaleType, 1);
-  return bits | CommonSetItem(ctx, kItemScaleH, percent);
+  bits |= CommonSetItem(ctx, ItemId::zdmScaleType, 1);
+  return bits | CommonSetItem(ctx, ItemId::zdmScaleH, percent);
 }
 
 DWORD ApplyNup(DriverContext* ctx, uint8_t b) {
@@ -122,7 +122,7 @@ DWORD ApplyNup(DriverContext* ctx, uint8_t b) {
   LONG kind = kInvalid, type = kInvalid;
   if (b == 2) {
     kind = 1;
-    type = ItemGetById(ctx, kItemOrientation) == 1 ? 1 : 3;
+    type = ItemGetById(ctx, ItemId::dmOrientation) == 1 ? 1 : 3;
   } else if (b == 3) {
     kind = 1;
     type = 2;
@@ -132,7 +132,7 @@ DWORD ApplyNup(DriverContext* ctx, uint8_t b) {
   }
   DWORD bits = CommonSetItem(ctx, ItemId::zdmFuncSelectNup, 1);
   bits |= CommonSetItem(ctx, ItemId::zdmNUPPOSTKind, kind);
-  return bits | CommonSetItem(ctx, kItemNupType, type);
+  return bits | CommonSetItem(ctx, ItemId::zdmNUPType, type);
 }
 
 // Bytes 2-13 into the context's items; the bits of the items written.
@@ -356,8 +356,8 @@ void CommonBuildCapsBlock(DriverContext* ctx) {
   BYTE caps[kCommonBlockBytes] = {};
   if (CapsHasDuplexUnit(ctx)) caps[kCapsDuplexByte] = kCapsDuplexUnit;
   if (!AvailableBits(ctx, ItemId::zdmSortType, kSortBits, caps) ||
-      !AvailableBits(ctx, kItemPunchType, kPunchBits, caps) ||
-      !AvailableBits(ctx, kItemStapleType, kStapleBits, caps) ||
+      !AvailableBits(ctx, ItemId::zdmPunchType, kPunchBits, caps) ||
+      !AvailableBits(ctx, ItemId::zdmStapleType, kStapleBits, caps) ||
       !AvailableBits(ctx, ItemId::zdmOutPaperSize, kOutputPaperBits, caps) || !TrayBits(ctx, caps) ||
       !ResolutionBits(ctx, caps)) {
     return;

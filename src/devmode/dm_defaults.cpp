@@ -83,7 +83,7 @@ void DmApplyAllTransacts(DriverContext* ctx) {
 void DmSyncGeometryFromItems(BYTE* devmode, DriverContext* ctx, int mode) {
   if (ctx == nullptr || ctx->settings == nullptr) return;
   GeoSyncQualityFromResolution(devmode, ctx);
-  GeoSetPaperDots(Get(ctx, kItemPaperSize), kItemPaperSize, ctx, devmode);
+  GeoSetPaperDots(Get(ctx, ItemId::dmPaperSize), ItemId::dmPaperSize, ctx, devmode);
   GeoSetOutputPaperDots(Get(ctx, kGeoItemOutPaper), kGeoItemOutPaper, ctx, devmode);
   BYTE* dm = ctx->settings;
   DmSetEnvFlag(dm, EnvFlag::kUiModeChange, Get(ctx, ItemId::zdmUIModeChange) != 0 ? 1 : 0);

@@ -116,7 +116,7 @@ bool FieldValid(DriverContext* ctx, WORD id, LONG v) {
   if (r == 0) {
     // Orientation: a value the data file rejects still counts when the
     // item's value map lists it.
-    return id == kItemOrientation && ItemIsValueListed(ctx, ItemFindById(ctx, id), v);
+    return id == ItemId::dmOrientation && ItemIsValueListed(ctx, ItemFindById(ctx, id), v);
   }
   return BuiltInRule(id, v);
 }
@@ -196,12 +196,12 @@ void MergePaper(BYTE* target, const BYTE* input, DriverContext* ctx, DWORD f) {
         }
         SetBits(target, kCustom);
       }
-    } else if (DmCheckItemValue(kItemPaperSize, inPaper, ctx) == 1) {
+    } else if (DmCheckItemValue(ItemId::dmPaperSize, inPaper, ctx) == 1) {
       PutShort(target, kDmOffPaperSize, inPaper);
       ClearBits(target, kCustom);
       if (!shortOver) PaperDimsFromDataFile(target, ctx);
     } else {
-      ResetOr(ctx, kItemPaperSize, 9);
+      ResetOr(ctx, ItemId::dmPaperSize, 9);
       ClearBits(target, kCustom);
     }
     SetBits(target, DM_PAPERSIZE);
@@ -456,7 +456,7 @@ void DmMergePublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
     ResetOr(ctx, ItemId::dmDefaultSource, 7);
   SetBits(target, DM_DEFAULTSOURCE);
   // 3. Orientation.
-  if (!FieldValid(ctx, kItemOrientation, Short(target, kDmOffOrientation))) ResetOr(ctx, kItemOrientation, 1);
+  if (!FieldValid(ctx, ItemId::dmOrientation, Short(target, kDmOffOrientation))) ResetOr(ctx, ItemId::dmOrientation, 1);
   SetBits(target, DM_ORIENTATION);
   // 4. Paper, custom size or form name.
   MergePaper(target, input, ctx, f);
@@ -540,11 +540,11 @@ void ApplyDuplex(const BYTE* target, DriverContext* ctx) {
   const bool landscape = Short(target, kDmOffOrientation) == 2;
   const bool wantA = (duplex == 2 && landscape) || (duplex == 3 && !landscape);
   if (Get(ctx, ItemId::zdmFuncSelectDuplex) != 0) {
-    const LONG type = Get(ctx, kItemDuplexType);
-    if (wantA ? !InClassA(type) : !InClassB(type)) Set(ctx, kItemDuplexType, MapToClass(type, wantA));
+    const LONG type = Get(ctx, ItemId::zdmDuplexType);
+    if (wantA ? !InClassA(type) : !InClassB(type)) Set(ctx, ItemId::zdmDuplexType, MapToClass(type, wantA));
   } else {
     Set(ctx, ItemId::zdmFuncSelectDuplex, 1);
-    Set(ctx, kItemDuplexType, wantA ? 1 : 3);
+    Set(ctx, ItemId::zdmDuplexType, wantA ? 1 : 3);
   }
 }
 
@@ -584,12 +584,12 @@ void DmApplyPublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
       (!(Fields(target) & DM_PAPERSIZE) || !(Fields(input) & DM_PAPERSIZE))) {
     GeoSetCustomPaperDots(target, ctx);
   } else if (s & DM_PAPERSIZE) {
-    GeoSetPaperDots(paper, kItemPaperSize, ctx, target);
+    GeoSetPaperDots(paper, ItemId::dmPaperSize, ctx, target);
   } else if (s & DM_ORIENTATION) {
     if (CompleteCustomSize(target)) {
       GeoSetCustomPaperDots(target, ctx);
     } else if (Fields(target) & DM_PAPERSIZE) {
-      GeoSetPaperDots(paper, kItemPaperSize, ctx, target);
+      GeoSetPaperDots(paper, ItemId::dmPaperSize, ctx, target);
     }
   }
   // 6, 7.

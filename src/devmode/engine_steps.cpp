@@ -2,6 +2,7 @@
 // declares the steps it hands up to the layers above it, and this file, at
 // the top of the engine, fills them with those layers' functions. An entry
 // whose area is not built yet holds the minimal safe answer written here.
+#include "settings/item_ids.h"
 #include "settings/context_steps.h"
 
 #include "devmode/caps.h"
@@ -33,8 +34,8 @@ void FreeLiveFontTables(DriverContext* ctx) {
 
 void NoDefaultFontTable(DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr) return;
-  ItemWriteIn(ctx->settings, ItemFindById(ctx, kItemFontTable), 0);
-  ItemWriteIn(ctx->settings, ItemFindById(ctx, kItemFontTableNum), 0);
+  ItemWriteIn(ctx->settings, ItemFindById(ctx, ItemId::zdmFontTable), 0);
+  ItemWriteIn(ctx->settings, ItemFindById(ctx, ItemId::zdmFontTableNum), 0);
 }
 
 void FreePresetBuffers(DriverContext* ctx, int operation) {
@@ -47,7 +48,7 @@ void FreePresetBuffers(DriverContext* ctx, int operation) {
 }
 
 int OrientationLandscape(DriverContext* ctx) {
-  return ItemGetById(ctx, kItemOrientation) == 2 ? 1 : 0;
+  return ItemGetById(ctx, ItemId::dmOrientation) == 2 ? 1 : 0;
 }
 
 BOOL NoUiFacts(DriverContext*, WORD, ItemUiFacts*) { return FALSE; }
@@ -57,7 +58,7 @@ int NoCaution(DriverContext*, const ControlRecord*) { return 0; }
 // items in dots follow it.
 void ApplyPaperGeometry(DriverContext* ctx, int which, LONG paper) {
   if (ctx == nullptr) return;
-  if (which == 0) GeoSetPaperDots(paper, kItemPaperSize, ctx, ctx->settings);
+  if (which == 0) GeoSetPaperDots(paper, ItemId::dmPaperSize, ctx, ctx->settings);
   if (which == 1) GeoSetOutputPaperDots(paper, kGeoItemOutPaper, ctx, ctx->settings);
 }
 void NoFreeSize(DriverContext*, int) {}

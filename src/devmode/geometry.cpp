@@ -39,7 +39,7 @@ void SetFields(DriverContext* ctx, DWORD set, DWORD clear) {
   Set(ctx, ItemId::dmFields, static_cast<LONG_PTR>((GetU(ctx, ItemId::dmFields) & ~clear) | set));
 }
 
-bool IsLandscape(DriverContext* ctx) { return Get(ctx, kItemOrientation) == 2; }
+bool IsLandscape(DriverContext* ctx) { return Get(ctx, ItemId::dmOrientation) == 2; }
 
 // The code as shown value of item itemId (its value map), as the data
 // image's paper options are keyed.
@@ -49,7 +49,7 @@ WORD ShownOf(DriverContext* ctx, WORD itemId, LONG code) {
 
 // The data file offers the paper value for item 8 and no rule disables it.
 bool PaperAccepted(DriverContext* ctx, WORD shown) {
-  const DWORD rec = ImgLookupUiRecord(kItemPaperSize, ctx);
+  const DWORD rec = ImgLookupUiRecord(ItemId::dmPaperSize, ctx);
   if (!rec || !ctx->image || !ImgFindOption(ctx->image, rec, shown)) return false;
   return RuleIsValueDisabled(rec, shown, ctx) == 0;
 }
@@ -140,7 +140,7 @@ void SetPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE* devmode, boo
     }
     return;
   }
-  if (!hasArea || !PaperAccepted(ctx, ShownOf(ctx, kItemPaperSize, code))) return;
+  if (!hasArea || !PaperAccepted(ctx, ShownOf(ctx, ItemId::dmPaperSize, code))) return;
   WriteAreaPage(ctx, kItemSrcFirst, area, size);
   SIZE dims{};
   if (ImgGetPaperDims(ctx, &dims, 0)) {
@@ -158,7 +158,7 @@ void SetOutputPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE*, bool 
     Set(ctx, ItemId::zdmDstPaperWidthMM, out.cx);
   }
   if (GeoIsSameAsSourcePaper(code)) {
-    code = Get(ctx, kItemPaperSize);
+    code = Get(ctx, ItemId::dmPaperSize);
     if (GeoIsUserPaperCode(code, ctx)) {
       for (WORD i = 0; i < 6; ++i)
         Set(ctx, static_cast<WORD>(kItemDstFirst + i), GetU(ctx, static_cast<WORD>(kItemSrcFirst + i)));
@@ -168,7 +168,7 @@ void SetOutputPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE*, bool 
   ItemRecord* outRec = ItemFindById(ctx, itemId);
   const WORD shown = outRec != nullptr && ItemIsValueListed(ctx, outRec, code)
                          ? ShownOf(ctx, itemId, code)
-                         : ShownOf(ctx, kItemPaperSize, code);
+                         : ShownOf(ctx, ItemId::dmPaperSize, code);
   RECT area{};
   SIZE size{};
   if (!ImgGetPaperArea(ctx, &area, &size, shown)) return;
@@ -182,7 +182,7 @@ void SetOutputPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE*, bool 
               GeoPrintableExtent(w, area.left), area.left, area.top);
     return;
   }
-  if (!PaperAccepted(ctx, ShownOf(ctx, kItemPaperSize, code))) return;
+  if (!PaperAccepted(ctx, ShownOf(ctx, ItemId::dmPaperSize, code))) return;
   WriteAreaPage(ctx, kItemDstFirst, area, size);
 }
 
@@ -211,7 +211,7 @@ int GeoIsCustomOrFreeSize(LONG code) {
 int GeoIsSameAsSourcePaper(LONG code) { return code == kGeoPaperSameAsSource ? 1 : 0; }
 
 int GeoPaperFreeSizeSlot(DriverContext* ctx) {
-  const LONG code = Get(ctx, kItemPaperSize);
+  const LONG code = Get(ctx, ItemId::dmPaperSize);
   return code >= kGeoFreeSizeFirst && code <= kGeoFreeSizeLast ? static_cast<int>(code - kGeoFreeSizeFirst) : -1;
 }
 
@@ -242,7 +242,7 @@ void GeoSetCustomPaperDots(BYTE*, DriverContext* ctx) {
   const DWORD r = NonNegative(Get(ctx, ItemId::dmPrintQuality));
   RECT area{};
   SIZE size{};
-  if (!ImgGetPaperArea(ctx, &area, &size, ShownOf(ctx, kItemPaperSize, kGeoPaperCustom))) return;
+  if (!ImgGetPaperArea(ctx, &area, &size, ShownOf(ctx, ItemId::dmPaperSize, kGeoPaperCustom))) return;
   // dmPaperLength/Width come straight from the application: a size below
   // twice the margins must give an empty printable area, not a wrapped one.
   const DWORD l = GeoMm10ToDots(NonNegative(Get(ctx, ItemId::dmPaperLength)), r);
@@ -271,7 +271,7 @@ void GeoDeriveDmDuplex(BYTE*, DriverContext* ctx) {
   }
   const LONG current = Get(ctx, ItemId::dmDuplex);
   if (ItemGetCustomFunc(ctx, ItemId::wdmCustomFunc0) != 0 && (current == 2 || current == 3)) return;
-  const LONG t = Get(ctx, kItemDuplexType);
+  const LONG t = Get(ctx, ItemId::zdmDuplexType);
   const bool landscape = IsLandscape(ctx);
   LONG d;
   if (t == 0) {
@@ -311,7 +311,7 @@ LONG GeoRecomputeAll(DriverContext* ctx) {
   if (limited != 0) Set(ctx, ItemId::dmPrintQuality, limited);
   SetFields(ctx, kDmPrintQualityBit, 0);
   GeoSyncResolutionItems(dm, ctx);
-  GeoSetPaperDots(Get(ctx, kItemPaperSize), kItemPaperSize, ctx, dm);
+  GeoSetPaperDots(Get(ctx, ItemId::dmPaperSize), ItemId::dmPaperSize, ctx, dm);
   GeoSetOutputPaperDots(Get(ctx, ItemId::zdmOutPaperSize), ItemId::zdmOutPaperSize, ctx, dm);
   DmApplyAllTransacts(ctx);
   return 0;

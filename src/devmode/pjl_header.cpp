@@ -234,14 +234,14 @@ void PutSubFontTable(PjlOut* out, const Feature& f) {
   const FontTblOptionNode node = ImgRec<FontTblOptionNode>(f.image, opt);
   if (node.pairCount <= 0 || !node.trueTypeNames || !node.deviceNames) return;
   LONG count = 0;
-  const BYTE* entries = ArrayItem(f.ctx, kItemFontTableNum, kItemFontTable, kFontTableEntrySize, &count);
+  const BYTE* entries = ArrayItem(f.ctx, ItemId::zdmFontTableNum, ItemId::zdmFontTable, kFontTableEntrySize, &count);
   if (!entries) return;
   PutFontPairs(out, entries, count);
 }
 
 void PutDeviceFonts(PjlOut* out, DriverContext* ctx) {
   LONG count = 0;
-  const BYTE* entries = ArrayItem(ctx, kItemDeviceFontNum, kItemDeviceFont, kDeviceFontEntrySize, &count);
+  const BYTE* entries = ArrayItem(ctx, ItemId::zdmDeviceFontNum, ItemId::zdmDeviceFont, kDeviceFontEntrySize, &count);
   if (!entries) return;
   PutText(out, "@PJL SET DEVFONTID = \"");
   for (LONG i = 0; i < count; ++i) {

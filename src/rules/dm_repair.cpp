@@ -135,27 +135,27 @@ void CheckNupType(LONG value, WORD valueId, DriverContext* ctx, DWORD uiRecord) 
   }
   const LONG h = Get(ctx, ItemId::zdmNUPPOSTKind);
   const int l = DmNupPostKindOfType(value);
-  const bool portrait = Get(ctx, kItemOrientation) == 1;
+  const bool portrait = Get(ctx, ItemId::dmOrientation) == 1;
   const LONG o = portrait ? 1 : 3;
   if (l == h) {
     if (!RuleIsValueDisabled(uiRecord, valueId, ctx)) return;
     switch (h) {
-      case 1: Set(ctx, kItemNupType, o); break;
-      case 10: Set(ctx, kItemNupType, portrait ? 161 : 163); break;
-      case 11: Set(ctx, kItemNupType, portrait ? 129 : 130); break;
+      case 1: Set(ctx, ItemId::zdmNUPType, o); break;
+      case 10: Set(ctx, ItemId::zdmNUPType, portrait ? 161 : 163); break;
+      case 11: Set(ctx, ItemId::zdmNUPType, portrait ? 129 : 130); break;
       default: break;  // 2, 3, 4, 9 and unknown kinds keep the value
     }
     return;
   }
   if (l != 0) Set(ctx, ItemId::zdmNUPPOSTKind, l);
-  if (l == 1) Set(ctx, kItemNupType, o);
+  if (l == 1) Set(ctx, ItemId::zdmNUPType, o);
 }
 
 // The rule-based steps of 1.. of the full check for a pick value.
 int PickRules(ItemRecord* rec, WORD itemId, LONG value, WORD valueId, DriverContext* ctx,
               DWORD uiRecord) {
   (void)rec;
-  if (itemId == kItemNupType) {
+  if (itemId == ItemId::zdmNUPType) {
     CheckNupType(value, valueId, ctx, uiRecord);
     return kDmValueValid;
   }
@@ -327,7 +327,7 @@ int DmIsValueSelectable(ItemRecord* rec, WORD itemId, LONG value, DriverContext*
 
 void DmClampOrReset(DriverContext* ctx, ItemRecord* rec, WORD itemId, LONG value) {
   if (!rec) return;
-  if (itemId == kItemScaleH || itemId == kItemScaleV) {
+  if (itemId == ItemId::zdmScaleH || itemId == ItemId::zdmScaleV) {
     const DWORD uiRecord = ImgGetUiRecord(itemId, ctx);
     const UiRecord ui = ImgRec<UiRecord>(ctx ? ctx->image : nullptr, uiRecord);
     if (uiRecord && (ui.type & kUiKindMask) == kUiNumeric) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr WORD kItemPaper = kItemPaperSize;  // dmPaperSize: the paper feature's item
+constexpr WORD kItemPaper = ItemId::dmPaperSize;  // dmPaperSize: the paper feature's item
 constexpr DWORD kDmPaperSize = 0x2;        // dmFields bit of dmPaperSize
 constexpr LONG kPaperCustom = 256;         // the document custom size
 constexpr LONG kPaperOutCustom = 448;      // the output custom size
@@ -122,7 +122,7 @@ BOOL ImgGetPaperArea(DriverContext* ctx, RECT* area, SIZE* size, WORD paperValue
   const DWORD opt = ImgFindOption(image, ImgLookupUiRecord(image, kItemPaper), paperValue);
   if (!opt || !area || !size) return FALSE;
   const LONG res = ItemGetShownById(ctx, ItemId::zdmDstResolutionW);
-  const LONG orient = ItemGetShownById(ctx, kItemOrientation);
+  const LONG orient = ItemGetShownById(ctx, ItemId::dmOrientation);
   auto holds = [&](const PrintAreaRow& r) { return !r.condKey || ItemGetShownByKey(ctx, r.condKey) == r.condValue; };
   const DWORD first = ImgRec<PageOptionNode>(image, opt).rows;
   const DWORD steps = ImgTotalSize(image) / sizeof(PrintAreaRow) + 1;
@@ -160,7 +160,7 @@ BOOL ImgGetPaperDims(DriverContext* ctx, SIZE* size, WORD itemId) {
   if (!opt) return FALSE;
   const PageOptionNode o = ImgRec<PageOptionNode>(image, opt);
   *size = SIZE{o.width, o.length};
-  if (Get(ctx, kItemOrientation) == 2) std::swap(size->cx, size->cy);
+  if (Get(ctx, ItemId::dmOrientation) == 2) std::swap(size->cx, size->cy);
   return TRUE;
 }
 
@@ -201,7 +201,7 @@ BOOL ImgGetUserPaperSize(DriverContext* ctx, LONG paper, BOOL withOrientation, S
     } else {
       *size = SIZE{Get(ctx, ItemId::dmPaperWidth), Get(ctx, ItemId::dmPaperLength)};
     }
-    if (Get(ctx, kItemOrientation) == 2) std::swap(size->cx, size->cy);
+    if (Get(ctx, ItemId::dmOrientation) == 2) std::swap(size->cx, size->cy);
     return TRUE;
   }
   if (paper == kPaperOutCustom) {

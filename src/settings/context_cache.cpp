@@ -10,6 +10,7 @@
 // days. The eviction picks the oldest slot by the same age.
 #include <cstring>
 
+#include "settings/item_ids.h"
 #include "settings/context_steps.h"
 #include "settings/item_store.h"
 #include "settings/res_text.h"
@@ -120,7 +121,7 @@ DriverContext* CtxCachePark(DriverContext* ctx, WORD mode) {
   if (ctx == nullptr) return nullptr;
   if (mode != kReleasePark && mode != kReleaseParkCaps) return ctx;
   // A context in job-binder mode is never reused.
-  if ((ItemGetById(ctx, kItemJobBinderMode) & 1) != 0) return ctx;
+  if ((ItemGetById(ctx, ItemId::zdmKavelo) & 1) != 0) return ctx;
   const int t = mode == kReleaseParkCaps ? 0 : 1;
   DriverContext* evicted = nullptr;
   SysEnterLock(t + 1);

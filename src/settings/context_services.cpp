@@ -230,11 +230,11 @@ void GeoFillCustomPaperInfo(DriverContext* ctx, LONG paper, int slot) {
 }
 
 int ItemIsCustomPaperInch(DriverContext* ctx) {
-  return ItemGetById(ctx, kItemPaperSize) == 256 && !ItemIsUnitMm(ctx) ? 1 : 0;
+  return ItemGetById(ctx, ItemId::dmPaperSize) == 256 && !ItemIsUnitMm(ctx) ? 1 : 0;
 }
 
 int ItemIsCustomPaperMm(DriverContext* ctx) {
-  return ItemGetById(ctx, kItemPaperSize) == 256 && ItemIsUnitMm(ctx) ? 1 : 0;
+  return ItemGetById(ctx, ItemId::dmPaperSize) == 256 && ItemIsUnitMm(ctx) ? 1 : 0;
 }
 
 DWORD GeoInchToMmUp(DWORD a) {

@@ -1,4 +1,5 @@
 // Copies and frees of the handle-valued font tables (font_tables.h).
+#include "settings/item_ids.h"
 #include "settings/font_tables.h"
 
 #include <cstring>
@@ -8,9 +9,9 @@
 #include "win/kernel.h"
 
 const FontTableKind kFontTableKinds[3] = {
-    {kItemDeviceFontNum, kItemDeviceFont, sizeof(FontListEntry)},
-    {kItemOptionFontNum, kItemOptionFont, sizeof(FontListEntry)},
-    {kItemFontTableNum, kItemFontTable, sizeof(FontSubstEntry)},
+    {ItemId::zdmDeviceFontNum, ItemId::zdmDeviceFont, sizeof(FontListEntry)},
+    {ItemId::zdmOptionFontNum, ItemId::zdmOptionFont, sizeof(FontListEntry)},
+    {ItemId::zdmFontTableNum, ItemId::zdmFontTable, sizeof(FontSubstEntry)},
 };
 
 DWORD FontTableAlloc(LONG count, DWORD entrySize) {

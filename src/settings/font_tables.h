@@ -23,12 +23,6 @@ struct FontSubstEntry {
 static_assert(sizeof(FontSubstEntry) == 128, "FontSubstEntry is 128 bytes");
 
 // Item ids of the three tables: count item and handle item of each.
-constexpr WORD kItemFontTableNum = 10004;
-constexpr WORD kItemFontTable = 10005;
-constexpr WORD kItemDeviceFontNum = 10006;
-constexpr WORD kItemDeviceFont = 10007;
-constexpr WORD kItemOptionFontNum = 10008;
-constexpr WORD kItemOptionFont = 10009;
 
 // One pointer-valued font table: its count item, its handle item and the
 // size of one entry.

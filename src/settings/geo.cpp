@@ -112,7 +112,7 @@ LONG RoundMinInward(DriverContext* ctx, LONG dots) {
 }
 }  // namespace
 
-int ItemIsUnitMm(DriverContext* ctx) { return ItemGetById(ctx, kItemDspUnit) == 0 ? 1 : 0; }
+int ItemIsUnitMm(DriverContext* ctx) { return ItemGetById(ctx, ItemId::zdmDspUnit) == 0 ? 1 : 0; }
 
 LONG ItemDotsToDisplay(DriverContext* ctx, WORD id, LONG length) {
   if (length < 0) return 0;
@@ -179,7 +179,7 @@ bool IsStandardOutput(LONG v) { return v >= 1025 && v <= 1028; }
 
 // User scaling is in force when scaling is selected and its type is not fit.
 bool UserScalingInForce(DriverContext* ctx) {
-  return Get(ctx, ItemId::zdmFuncSelectScale) != 0 && Get(ctx, kItemScaleType) != 2;
+  return Get(ctx, ItemId::zdmFuncSelectScale) != 0 && Get(ctx, ItemId::zdmScaleType) != 2;
 }
 }  // namespace
 
@@ -208,7 +208,7 @@ int ItemIsAutoFitToStandard(DriverContext* ctx) {
   LONG method = Get(ctx, ItemId::zdmPrnMethod);
   if (method == 5 || method == 7) return 0;
   if (UserScalingInForce(ctx)) return 0;
-  LONG doc = Get(ctx, kItemPaperSize);
+  LONG doc = Get(ctx, ItemId::dmPaperSize);
   LONG standard = ItemPickStandardPaper(ctx);
   if (standard != doc) return TabIsInStandardSizeListFor(standard, doc) ? 1 : 0;
   return 0;
@@ -217,7 +217,7 @@ int ItemIsAutoFitToStandard(DriverContext* ctx) {
 LONG ItemGetOutputPaperSize(DriverContext* ctx) {
   LONG out = Get(ctx, ItemId::zdmOutPaperSize);
   if (out == kPaperSameAsDocument) {
-    return ItemIsAutoFitToStandard(ctx) ? ItemPickStandardPaper(ctx) : Get(ctx, kItemPaperSize);
+    return ItemIsAutoFitToStandard(ctx) ? ItemPickStandardPaper(ctx) : Get(ctx, ItemId::dmPaperSize);
   }
   if (IsStandardOutput(out)) return ItemPickStandardPaper(ctx);
   return out;
@@ -227,11 +227,11 @@ void ItemSyncPaperSettings(DriverContext* ctx, int kind) {
   if (ctx == nullptr) return;
   const CtxSteps& steps = CtxStepTable();
   if (kind == 1) {
-    steps.applyPaper(ctx, 0, Get(ctx, kItemPaperSize));
+    steps.applyPaper(ctx, 0, Get(ctx, ItemId::dmPaperSize));
     LONG out = Get(ctx, ItemId::zdmOutPaperSize);
     bool standard = IsStandardOutput(out);
     steps.applyPaper(ctx, 1, standard ? ItemPickStandardPaper(ctx) : out);
-    bool fit = Get(ctx, ItemId::zdmFuncSelectScale) == 1 && Get(ctx, kItemScaleType) == 2;
+    bool fit = Get(ctx, ItemId::zdmFuncSelectScale) == 1 && Get(ctx, ItemId::zdmScaleType) == 2;
     if (standard || fit) {
       // Destination over source, in percent, the smaller of width and
       // length. A zero source length or width gives no ratio (GeoMulDiv
@@ -244,17 +244,17 @@ void ItemSyncPaperSettings(DriverContext* ctx, int kind) {
       DWORD byL = haveL ? GeoMulDiv(static_cast<DWORD>(Get(ctx, ItemId::zdmDstPaperLengthDot)), 100, srcL) : 0;
       if (haveW || haveL) {
         DWORD scale = !haveW ? byL : !haveL ? byW : (byW < byL ? byW : byL);
-        ItemSetShownById(ctx, kItemScaleH, static_cast<LONG>(scale));
-        ItemSetShownById(ctx, kItemScaleV, static_cast<LONG>(scale));
+        ItemSetShownById(ctx, ItemId::zdmScaleH, static_cast<LONG>(scale));
+        ItemSetShownById(ctx, ItemId::zdmScaleV, static_cast<LONG>(scale));
       }
     } else if (out == kPaperSameAsDocument && !UserScalingInForce(ctx)) {
-      ItemSetById(ctx, kItemScaleH, 100);
-      ItemSetById(ctx, kItemScaleV, 100);
+      ItemSetById(ctx, ItemId::zdmScaleH, 100);
+      ItemSetById(ctx, ItemId::zdmScaleV, 100);
     }
     return;
   }
   if (kind == 3 || kind == 4) {
-    LONG paper = Get(ctx, kind == 3 ? kItemPaperSize : ItemId::zdmOutPaperSize);
+    LONG paper = Get(ctx, kind == 3 ? ItemId::dmPaperSize : ItemId::zdmOutPaperSize);
     if (paper >= kPaperFreeFirst && paper <= kPaperFreeLast) {
       steps.loadFreeSize(ctx, static_cast<int>(paper - kPaperFreeFirst));
     }

@@ -2,6 +2,7 @@
 // (item_store.h). Every setting value of every area passes through
 // ItemGetById and ItemSetById, so the id lookup is a direct index and values
 // are read in place with unaligned-safe copies.
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 
 #include <atomic>
@@ -308,8 +309,8 @@ ItemValue ItemWrite(DriverContext* ctx, ItemRecord* rec, ItemValue value) {
   StoreAt(p, rec, value);
   rec->state = static_cast<WORD>((rec->state & ~kItemChangeMarkMask) | 1);
   if (ctx->work) ctx->work->changed = 1;
-  if (rec->id == kItemScaleH && ItemGetById(ctx, kItemScaleType) == 1) {
-    ItemSetById(ctx, kItemScaleV, value);
+  if (rec->id == ItemId::zdmScaleH && ItemGetById(ctx, ItemId::zdmScaleType) == 1) {
+    ItemSetById(ctx, ItemId::zdmScaleV, value);
   }
   // Only the group bits under the mask are raised by a write; the low-half
   // code of RefreshFlags is set by CtxSetRefreshFlags callers directly.

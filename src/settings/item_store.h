@@ -17,19 +17,6 @@
 // 32-bit handle (handle_table.h) and read back that handle.
 typedef LONG_PTR ItemValue;
 
-// Item ids the store itself knows.
-constexpr WORD kItemOrientation = 7;   // dmOrientation: 1 portrait, 2 landscape
-constexpr WORD kItemPaperSize = 8;     // dmPaperSize
-constexpr WORD kItemScaleType = 87;    // zdmScaleType
-constexpr WORD kItemScaleH = 89;       // zdmScaleH, coupled to 90 under scale type 1
-constexpr WORD kItemScaleV = 90;       // zdmScaleV
-constexpr WORD kItemNupType = 92;      // landscape block in its map
-constexpr WORD kItemDuplexType = 94;   // landscape block in its map
-constexpr WORD kItemPunchType = 120;   // landscape block (computed landscape test)
-constexpr WORD kItemStapleType = 121;  // landscape block (computed landscape test)
-constexpr WORD kItemDspUnit = 171;     // zdmDspUnit: 0 tenths of mm, 1 hundredths of inch
-constexpr WORD kItemJobBinderMode = 704;  // bit 0 set: never park the context
-
 // ItemState change mark and the run-time flag bits.
 constexpr WORD kItemChangeMarkMask = 0x0003;
 constexpr DWORD kItemRtLengthInDots = 0x80000000;

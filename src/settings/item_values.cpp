@@ -14,11 +14,11 @@ namespace {
 
 bool IsLandscapeMapped(DriverContext* ctx, const ItemRecord* rec) {
   switch (rec->id) {
-    case kItemNupType:
-    case kItemDuplexType:
-      return ItemGetById(ctx, kItemOrientation) == 2;
-    case kItemPunchType:
-    case kItemStapleType:
+    case ItemId::zdmNUPType:
+    case ItemId::zdmDuplexType:
+      return ItemGetById(ctx, ItemId::dmOrientation) == 2;
+    case ItemId::zdmPunchType:
+    case ItemId::zdmStapleType:
       return CtxStepTable().isSheetLandscape(ctx) == 1;
     default:
       return false;

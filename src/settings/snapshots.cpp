@@ -1,4 +1,5 @@
 // The undo stack, item-state copies and font tables (snapshots.h).
+#include "settings/item_ids.h"
 #include "settings/snapshots.h"
 
 #include <cstring>
@@ -137,7 +138,7 @@ void CtxRestoreItemStates(DriverContext* ctx, ItemStateBlock* block) {
 // Fonts.
 
 int CtxGetDeviceFontCount(DriverContext* ctx) {
-  return static_cast<int>(ItemGetById(ctx, kItemDeviceFontNum) + ItemGetById(ctx, kItemOptionFontNum));
+  return static_cast<int>(ItemGetById(ctx, ItemId::zdmDeviceFontNum) + ItemGetById(ctx, ItemId::zdmOptionFontNum));
 }
 
 namespace {
@@ -155,13 +156,13 @@ int CtxGetDeviceFontName(DriverContext* ctx, int n, WCHAR* buffer, int chars) {
   if (buffer == nullptr || chars < 1) return 0;
   buffer[0] = 0;
   if (n < 0) return 0;
-  LONG devices = static_cast<LONG>(ItemGetById(ctx, kItemDeviceFontNum));
-  LONG options = static_cast<LONG>(ItemGetById(ctx, kItemOptionFontNum));
+  LONG devices = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmDeviceFontNum));
+  LONG options = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmOptionFontNum));
   const FontListEntry* list = nullptr;
   if (n < devices) {
-    list = FontList(ctx, kItemDeviceFont, devices, n);
+    list = FontList(ctx, ItemId::zdmDeviceFont, devices, n);
   } else if (n - devices < options) {
-    list = FontList(ctx, kItemOptionFont, options, n - devices);
+    list = FontList(ctx, ItemId::zdmOptionFont, options, n - devices);
     n -= devices;
   }
   if (list == nullptr) return 0;
@@ -173,8 +174,8 @@ void CtxSetFontSubstTable(DriverContext* ctx, LONG count, FontSubstEntry* table)
     SysFree(table);
     return;
   }
-  ItemRecord* list = ItemFindById(ctx, kItemFontTable);
-  ItemRecord* num = ItemFindById(ctx, kItemFontTableNum);
+  ItemRecord* list = ItemFindById(ctx, ItemId::zdmFontTable);
+  ItemRecord* num = ItemFindById(ctx, ItemId::zdmFontTableNum);
   FontTableFree(static_cast<DWORD>(ItemRead(ctx, list)));
   ItemWrite(ctx, list, 0);
   ItemWrite(ctx, num, 0);
@@ -192,9 +193,9 @@ void CtxSetFontSubstTable(DriverContext* ctx, LONG count, FontSubstEntry* table)
 }
 
 void CtxFindFontSubst(DriverContext* ctx, const WCHAR* face, WCHAR* buffer, int chars) {
-  DWORD h = static_cast<DWORD>(ItemGetById(ctx, kItemFontTable));
+  DWORD h = static_cast<DWORD>(ItemGetById(ctx, ItemId::zdmFontTable));
   auto* table = static_cast<const FontSubstEntry*>(HandleTableGet(h));
-  LONG count = FontTableEntries(h, static_cast<LONG>(ItemGetById(ctx, kItemFontTableNum)),
+  LONG count = FontTableEntries(h, static_cast<LONG>(ItemGetById(ctx, ItemId::zdmFontTableNum)),
                                 sizeof(FontSubstEntry));
   if (table != nullptr && face != nullptr) {
     for (LONG i = 0; i < count; ++i) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "connect/connect.h"
+#include "settings/item_ids.h"
 #include "settings/build_constants.h"
 #include "settings/context_services.h"
 #include "settings/env_flags.h"
@@ -135,7 +136,7 @@ bool ReadItemValue(HANDLE printer, const ItemRecord* rec, BYTE* buffer, DWORD si
   if ((mode & kStoreModeTerminal) == 0) return ReadExact(printer, rec->storageKey, buffer, size, nullptr);
   std::memset(buffer, 0, size);
   DWORD type = 0, got = 0;
-  const DWORD regType = rec->id == kItemLogging ? REG_DWORD : REG_BINARY;
+  const DWORD regType = rec->id == ItemId::zdmLogging ? REG_DWORD : REG_BINARY;
   if (!TsFetchPrinterDataValue(printer, rec->storageKey, &type, buffer, size, &got, regType,
                                connection) ||
       got > size) {
@@ -384,7 +385,7 @@ int StoreWriteItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* re
   DWORD v = static_cast<DWORD>(ItemRead(ctx, rec));
   BYTE bytes[4];
   std::memcpy(bytes, &v, 4);
-  if (rec->id == kItemLogging) return PrnSetTyped(printer, bytes, 4, REG_DWORD, rec->storageKey);
+  if (rec->id == ItemId::zdmLogging) return PrnSetTyped(printer, bytes, 4, REG_DWORD, rec->storageKey);
   return PrnSetBinary(printer, bytes, NumberBytes(type), rec->storageKey);
 }
 

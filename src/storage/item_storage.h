@@ -25,7 +25,6 @@ constexpr DWORD kStoreSaveForce = 0x80000000;   // write unchanged values too
 constexpr int kStoreAllRegions = -1;
 
 // Item 10275 zdmLogging is the one number kept as REG_DWORD.
-constexpr WORD kItemLogging = 10275;
 
 // ---------------------------------------------------------------------------
 // Whole loads and saves. Each returns 1.

@@ -22,6 +22,7 @@
 #include "connect/connect.h"
 #include "datafile/image_query.h"
 #include "rules/paper_query.h"
+#include "settings/item_ids.h"
 #include "settings/build_constants.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
@@ -53,10 +54,10 @@ struct FontListNames {
   WORD countItem;
   WORD listItem;
 };
-constexpr FontListNames kDeviceFonts = {u"DeviceFontNum", u"DeviceFont", kItemDeviceFontNum,
-                                        kItemDeviceFont};
-constexpr FontListNames kOptionFonts = {u"OptionFontNum", u"OptionFont", kItemOptionFontNum,
-                                        kItemOptionFont};
+constexpr FontListNames kDeviceFonts = {u"DeviceFontNum", u"DeviceFont", ItemId::zdmDeviceFontNum,
+                                        ItemId::zdmDeviceFont};
+constexpr FontListNames kOptionFonts = {u"OptionFontNum", u"OptionFont", ItemId::zdmOptionFontNum,
+                                        ItemId::zdmOptionFont};
 
 // One substitution half: 32 wide characters.
 constexpr DWORD kFontHalfBytes = 64;
@@ -364,8 +365,8 @@ int LoadSubstInto(HANDLE printer, DriverContext* ctx, const WCHAR* countName, bo
     FontTableFree(handle);
     return 0;
   }
-  SetLive(ctx, kItemFontTableNum, count);
-  SetLive(ctx, kItemFontTable, handle);
+  SetLive(ctx, ItemId::zdmFontTableNum, count);
+  SetLive(ctx, ItemId::zdmFontTable, handle);
   return 1;
 }
 
@@ -433,8 +434,8 @@ int StoreSaveFontSubstTable(HANDLE printer, DriverContext* ctx, DWORD flags) {
     table = copy;
     count = copy ? n : 0;
   } else {
-    DWORD h = static_cast<DWORD>(ItemGetById(ctx, kItemFontTable));
-    count = FontTableEntries(h, static_cast<LONG>(ItemGetById(ctx, kItemFontTableNum)),
+    DWORD h = static_cast<DWORD>(ItemGetById(ctx, ItemId::zdmFontTable));
+    count = FontTableEntries(h, static_cast<LONG>(ItemGetById(ctx, ItemId::zdmFontTableNum)),
                              sizeof(FontSubstEntry));
     table = static_cast<const FontSubstEntry*>(HandleTableGet(h));
   }
@@ -442,7 +443,7 @@ int StoreSaveFontSubstTable(HANDLE printer, DriverContext* ctx, DWORD flags) {
   if (flags & kFontSaveDefaultNames) {
     ok = WriteSubstValues(printer, table, table ? count : 0, true);
   } else if (!((flags & kFontSaveIfChanged) &&
-               SameAsBaseline(ctx, kItemFontTableNum, kItemFontTable, sizeof(FontSubstEntry)))) {
+               SameAsBaseline(ctx, ItemId::zdmFontTableNum, ItemId::zdmFontTable, sizeof(FontSubstEntry)))) {
     if (table == nullptr) count = 0;
     ok = WriteSubstValues(printer, table, count, false);
   }
@@ -453,7 +454,7 @@ int StoreSaveFontSubstTable(HANDLE printer, DriverContext* ctx, DWORD flags) {
 int StoreLoadFontSubstTable(HANDLE printer, DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;
   FinishPendingSet(printer);
-  FreeLiveTable(ctx, kItemFontTableNum, kItemFontTable);
+  FreeLiveTable(ctx, ItemId::zdmFontTableNum, ItemId::zdmFontTable);
   LONG count = 0;
   if (!ReadCount(printer, u"FontTableNum", &count)) {
     // No stored table: store the data image's default table, if it has one.
@@ -499,7 +500,7 @@ int StoreEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx) {
 int StoreLoadDefaultFontTable(HANDLE printer, DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;
   FinishPendingSet(printer);
-  FreeLiveTable(ctx, kItemFontTableNum, kItemFontTable);
+  FreeLiveTable(ctx, ItemId::zdmFontTableNum, ItemId::zdmFontTable);
   bool missing = false;
   return LoadSubstInto(printer, ctx, u"DefFontTableNum", true, &missing);
 }
@@ -516,7 +517,7 @@ namespace {
 // Rows the table and the context can both hold: the model's maximum, never
 // more than the 16 rows of items.
 LONG CustomMediaRowLimit(DriverContext* ctx) {
-  LONG max = static_cast<LONG>(ItemGetById(ctx, kItemCustomMediaMaxNum));
+  LONG max = static_cast<LONG>(ItemGetById(ctx, ItemId::wdmCustomMediaMaxNum));
   if (max < 0) max = 0;
   return max > kCustomMediaRows ? kCustomMediaRows : max;
 }
@@ -525,7 +526,7 @@ LONG CustomMediaRowLimit(DriverContext* ctx) {
 
 void StoreResetCustomMedia(DriverContext* ctx) {
   if (ctx == nullptr) return;
-  ItemSetById(ctx, kItemCustomMediaDataNum, ItemGetById(ctx, kItemCustomMediaMaxNum));
+  ItemSetById(ctx, ItemId::wdmCustomMediaDataNum, ItemGetById(ctx, ItemId::wdmCustomMediaMaxNum));
   for (const CustomMediaRow* row = TabGetCustomMediaItems(); row && row->mediaValue != 0; ++row) {
     ItemSetById(ctx, row->quotItem, 1);
     ItemSetString(ctx, ItemFindById(ctx, row->nameItem), u"");
@@ -554,7 +555,7 @@ int StoreLoadCustomMedia(HANDLE printer, DriverContext* ctx) {
   if (rows > limit) rows = limit;
   LONG held = static_cast<LONG>(got / kCustomMediaRecordSize);
   if (rows > held) rows = held;
-  ItemSetById(ctx, kItemCustomMediaDataNum, rows);
+  ItemSetById(ctx, ItemId::wdmCustomMediaDataNum, rows);
   const CustomMediaRow* row = TabGetCustomMediaItems();
   for (LONG n = 0; n < rows && row && row[n].mediaValue != 0; ++n) {
     const BYTE* rec = block.data() + static_cast<size_t>(n) * kCustomMediaRecordSize;
@@ -591,7 +592,7 @@ int StoreSaveCustomMedia(HANDLE printer, DriverContext* ctx) {
                         static_cast<int>(kCustomMediaNameBytes), nullptr, nullptr);
     rec[8 + kCustomMediaNameBytes - 1] = 0;  // at most 259 characters and the terminator
   }
-  LONG count = static_cast<LONG>(ItemGetById(ctx, kItemCustomMediaDataNum));
+  LONG count = static_cast<LONG>(ItemGetById(ctx, ItemId::wdmCustomMediaDataNum));
   if (count > rows) count = rows;
   if (count < 0) count = 0;
   return WriteValueSet(printer, {BinaryOp(u"CustomMediaData", block.data(), block.size()),

@@ -17,8 +17,6 @@ constexpr DWORD kFontSaveDefaultNames = 0x100; // default-table names (substitut
 constexpr int kCustomMediaRows = 16;
 constexpr DWORD kCustomMediaRecordSize = 268;
 constexpr DWORD kCustomMediaNameBytes = 260;
-constexpr WORD kItemCustomMediaMaxNum = 1494;
-constexpr WORD kItemCustomMediaDataNum = 1495;
 
 // "LockDefaultData": a whole SettingsBuffer image.
 constexpr DWORD kLockDefaultDataSize = 10080;

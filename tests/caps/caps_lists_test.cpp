@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "caps/caps_fixture.h"
+#include "settings/item_ids.h"
 #include "settings/build_constants.h"
 #include "settings/devmode_layout.h"
 #include "settings/geo.h"
@@ -124,7 +125,7 @@ TEST_F(CapsListsTest, MissingOrDisabledListsAnswerMinusOne) {
   EXPECT_EQ(CapsGetPaperNames(ctx_, nullptr, 64), -1);
   EXPECT_EQ(CapsGetBins(ctx_, nullptr), -1);
   EXPECT_EQ(CapsGetBinNames(ctx_, nullptr, 24), 2);
-  Set(kItemOrientation, 2);  // the rule no longer holds
+  Set(ItemId::dmOrientation, 2);  // the rule no longer holds
   EXPECT_EQ(CapsGetPapers(ctx_, nullptr), 2);
 
   // No image, no feature: every list fails; a null context too.
@@ -191,7 +192,7 @@ TEST_F(CapsListsTest, ResolutionsByIdCollapseRepeatsAndFallBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " orientation " + std::to_string(c.orientation));
     UseFixture(c.fixture);
-    Set(kItemOrientation, c.orientation);
+    Set(ItemId::dmOrientation, c.orientation);
     Set(38, c.resolution);
     LONG n = 0;
     auto raw = Fetch([&](void* o) { return CapsEnumResolutions(ctx_, o); }, 8, &n);
@@ -220,7 +221,7 @@ TEST_F(CapsListsTest, ExtentsAreTheSameInMillimetresAndInches) {
   // 1480 and 3050 x 12600 (12601 would convert back above 59528 dots).
   for (LONG unit : {0, 1}) {
     SCOPED_TRACE(unit);
-    Set(kItemDspUnit, unit);
+    Set(ItemId::zdmDspUnit, unit);
     POINTS p{};
     EXPECT_EQ(CapsGetPaperExtent(ctx_, &p, kCapsMinExtent), (1480 << 16) | 640);
     EXPECT_EQ(p.x, 640);
@@ -230,7 +231,7 @@ TEST_F(CapsListsTest, ExtentsAreTheSameInMillimetresAndInches) {
     EXPECT_EQ(p.x, 3050);
     EXPECT_EQ(p.y, 12600);
   }
-  Set(kItemDspUnit, 0);
+  Set(ItemId::zdmDspUnit, 0);
   LONG lo = 0, hi = 0;
   ASSERT_TRUE(ItemGetFreeSizeLimits(ctx_, 916, &lo, &hi));
   EXPECT_EQ(lo, 640);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "caps/caps_fixture.h"
+#include "settings/item_ids.h"
 #include "settings/devmode_layout.h"
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(CommonBlockTest, SettingsBytesToItems) {
     std::vector<BYTE> work = WorkWith(ctx_, {{kCommonPresent, 1}});
     work[kDmOffNcomMember + c.byte] = static_cast<BYTE>(c.value);
     if (c.byte == kCommonScale) work[kDmOffNcomMember + c.byte + 1] = static_cast<BYTE>(c.value >> 8);
-    ItemWriteIn(work.data(), ItemFindById(ctx_, kItemOrientation), c.orientation);
+    ItemWriteIn(work.data(), ItemFindById(ctx_, ItemId::dmOrientation), c.orientation);
     ASSERT_EQ(CommonApply(ctx_, work.data()), 1);
     for (auto [id, value] : c.expect) EXPECT_EQ(InWork(work, id), Stored(id, value)) << "item " << id;
   }
@@ -189,7 +190,7 @@ TEST_F(CommonBlockTest, ApplyLeavesTheContextDevmodeAndUnsetBytesAlone) {
   ItemSetById(ctx_, 94, 2);
   const std::vector<BYTE> before(ctx_->settings, ctx_->settings + kDmTotalSize);
   std::vector<BYTE> work = WorkWith(ctx_, {{kCommonPresent, 1}});
-  ItemWriteIn(work.data(), ItemFindById(ctx_, kItemJobBinderMode), 7);
+  ItemWriteIn(work.data(), ItemFindById(ctx_, ItemId::zdmKavelo), 7);
   ItemWriteIn(work.data(), ItemFindById(ctx_, 58), 0);
   ItemWriteIn(work.data(), ItemFindById(ctx_, 61), 1);
   ItemWriteIn(work.data(), ItemFindById(ctx_, kItemCollate), 0);
@@ -197,7 +198,7 @@ TEST_F(CommonBlockTest, ApplyLeavesTheContextDevmodeAndUnsetBytesAlone) {
   ASSERT_EQ(CommonApply(ctx_, work.data()), 1);
   EXPECT_EQ(ctx_->work->mergeFlags, 0x8u | kMergeFromCommonBlock);
   EXPECT_EQ(std::vector<BYTE>(ctx_->settings, ctx_->settings + kDmTotalSize), before);
-  EXPECT_EQ(InWork(work, kItemJobBinderMode), 0);  // item 704 is always written 0
+  EXPECT_EQ(InWork(work, ItemId::zdmKavelo), 0);  // item 704 is always written 0
   EXPECT_EQ(InWork(work, 58), 0);                  // the incoming value, not the context's
   EXPECT_EQ(InWork(work, kItemCollate), 1);        // follows the sort switch
 }
@@ -259,7 +260,7 @@ using CommonBlockModelTest = CapsTest;
 TEST_F(CommonBlockModelTest, TransactsOfTheWrittenItemsRun) {
   // Duplex on with type 1 in portrait: dmDuplex 3 (bound on the short edge).
   std::vector<BYTE> work = WorkWith(ctx_, {{kCommonPresent, 1}, {kCommonDuplex, 2}});
-  ItemWriteIn(work.data(), ItemFindById(ctx_, kItemOrientation), 1);
+  ItemWriteIn(work.data(), ItemFindById(ctx_, ItemId::dmOrientation), 1);
   ASSERT_EQ(CommonApply(ctx_, work.data()), 1);
   EXPECT_EQ(ItemReadIn(work.data(), ItemFindById(ctx_, 58)), 1);
   EXPECT_EQ(ItemReadIn(work.data(), ItemFindById(ctx_, 94)), 1);

@@ -11,6 +11,7 @@
 #include "datafile/image_compile.h"
 #include "datafile_image/parse_builder.h"
 #include "datafile_image/test_context.h"
+#include "settings/item_ids.h"
 #include "settings/devmode_layout.h"
 #include "settings/env_flags.h"
 #include "settings/item_store.h"
@@ -108,8 +109,8 @@ TEST_F(DmItemsTest, ResetItemTakesTheDataFileDefault) {
 TEST_F(DmItemsTest, SyncPublicFromItems) {
   ItemSetById(ctx_, 38, 1200);
   ItemSetById(ctx_, 58, 1);
-  ItemSetById(ctx_, kItemDuplexType, 20);
-  ItemSetById(ctx_, kItemOrientation, 2);
+  ItemSetById(ctx_, ItemId::zdmDuplexType, 20);
+  ItemSetById(ctx_, ItemId::dmOrientation, 2);
   ItemSetById(ctx_, 54, 3);
   ItemSetById(ctx_, 989, 1);
   ItemSetById(ctx_, 36, 1);

@@ -15,6 +15,7 @@
 #include "datafile_image/test_context.h"
 #include "model_image.h"
 #include "plat/plat.h"
+#include "settings/item_ids.h"
 #include "settings/devmode_layout.h"
 #include "devmode/dm_defaults.h"
 #include "settings/env_flags.h"
@@ -590,7 +591,7 @@ TEST_F(DmMergeNoImageTest, DuplexClassMapping) {
 // ask for the paper size (A4).
 TEST_F(DmMergeNoImageTest, SourcePageFollowsThePaperTheMergeTook) {
   imgtest::ParseBuilder b;
-  auto* paper = b.Feature(17, kItemPaperSize, kUiPickPage);
+  auto* paper = b.Feature(17, ItemId::dmPaperSize, kUiPickPage);
   constexpr uint16_t kPortrait = 2026;  // shown value of dmOrientation 1
   b.Row(b.Option(paper, 256, "CUSTOM"), 600, kPortrait, 100, 120, 0, 0);
   auto* a4 = b.Option(paper, 9, "A4");
@@ -613,7 +614,7 @@ TEST_F(DmMergeNoImageTest, SourcePageFollowsThePaperTheMergeTook) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ItemSetById(ctx_, kItemOrientation, 1);
+    ItemSetById(ctx_, ItemId::dmOrientation, 1);
     for (WORD id : {14, 38, 39}) ItemSetById(ctx_, id, 600);
     for (WORD id = 40; id <= 45; ++id) ItemSetById(ctx_, id, 7);
     ItemSetById(ctx_, 85, c.item85);

@@ -9,6 +9,7 @@
 #include "datafile/image_compile.h"
 #include "datafile_image/parse_builder.h"
 #include "datafile_image/test_context.h"
+#include "settings/item_ids.h"
 #include "settings/build_constants.h"
 #include "settings/item_store.h"
 
@@ -28,7 +29,7 @@ constexpr DWORD kBitSize = 0x2, kBitLength = 0x4, kBitWidth = 0x8;
 // 100 left at 600 dpi) and free size 384 (margins 50/40).
 DataImage* Papers() {
   ParseBuilder b;
-  auto* paper = b.Feature(kPaperKey, kItemPaperSize, kUiPickPage);
+  auto* paper = b.Feature(kPaperKey, ItemId::dmPaperSize, kUiPickPage);
   auto* a4 = b.Option(paper, kA4, "A4");
   a4->paperWidth = 2100;
   a4->paperLength = 2970;
@@ -56,7 +57,7 @@ class GeometryTest : public ContextTest {
   }
   DWORD U(WORD id) { return static_cast<DWORD>(ItemGetById(ctx_, id)); }
   void Page(LONG orient, LONG res) {
-    ItemSetById(ctx_, kItemOrientation, orient);
+    ItemSetById(ctx_, ItemId::dmOrientation, orient);
     ItemSetById(ctx_, kResW, res);
     ItemSetById(ctx_, kResH, res);
     ItemSetById(ctx_, kQuality, res);
@@ -91,9 +92,9 @@ TEST_F(GeometryTest, SourcePageOfDataFilePapers) {
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.what);
     Page(c.orient, c.res);
-    ItemSetById(ctx_, kItemPaperSize, c.code);
+    ItemSetById(ctx_, ItemId::dmPaperSize, c.code);
     ItemSetById(ctx_, kFields, kBitLength | kBitWidth);
-    GeoSetPaperDots(c.code, kItemPaperSize, ctx_, ctx_->settings);
+    GeoSetPaperDots(c.code, ItemId::dmPaperSize, ctx_, ctx_->settings);
     for (WORD i = 0; i < 6; ++i) EXPECT_EQ(U(static_cast<WORD>(40 + i)), c.items[i]) << "item " << 40 + i;
     EXPECT_EQ(ItemGetById(ctx_, kLength), c.length);
     EXPECT_EQ(ItemGetById(ctx_, kWidth), c.width);
@@ -105,17 +106,17 @@ TEST_F(GeometryTest, SourcePageOfDataFilePapers) {
 TEST_F(GeometryTest, RejectedPaperOrMissingAreaLeavesThePageAlone) {
   Page(1, 600);
   for (WORD i = 40; i <= 45; ++i) ItemSetById(ctx_, i, 7);
-  GeoSetPaperDots(kUnlisted, kItemPaperSize, ctx_, ctx_->settings);  // not in the data file
+  GeoSetPaperDots(kUnlisted, ItemId::dmPaperSize, ctx_, ctx_->settings);  // not in the data file
   Page(1, 300);
-  GeoSetPaperDots(kA4, kItemPaperSize, ctx_, ctx_->settings);  // no row at 300 dpi
+  GeoSetPaperDots(kA4, ItemId::dmPaperSize, ctx_, ctx_->settings);  // no row at 300 dpi
   for (WORD i = 40; i <= 45; ++i) EXPECT_EQ(U(i), 7u);
 }
 
 TEST_F(GeometryTest, FreeSizeRescaledWithMarginsAndRotatedTwin) {
   Page(2, 600);
   FreeSize0(12000, 6000);  // 10 x 5 inches at 1200 dpi
-  ItemSetById(ctx_, kItemPaperSize, 384);
-  GeoSetPaperDots(384, kItemPaperSize, ctx_, ctx_->settings);
+  ItemSetById(ctx_, ItemId::dmPaperSize, 384);
+  GeoSetPaperDots(384, ItemId::dmPaperSize, ctx_, ctx_->settings);
   // The portrait row is read with its axes exchanged: margins 50 left, 40 top.
   const DWORD plain[6] = {6000, 3000, 6000 - 80, 3000 - 100, 50, 40};
   for (WORD i = 0; i < 6; ++i) EXPECT_EQ(U(static_cast<WORD>(40 + i)), plain[i]);
@@ -123,7 +124,7 @@ TEST_F(GeometryTest, FreeSizeRescaledWithMarginsAndRotatedTwin) {
   EXPECT_EQ(ItemGetById(ctx_, kWidth), 1270);
   EXPECT_EQ(U(kFields) & (kBitSize | kBitLength | kBitWidth), kBitSize | kBitLength | kBitWidth);
   // The rotated twin exchanges length and width in landscape.
-  GeoSetPaperDotsRotated(384, kItemPaperSize, ctx_, ctx_->settings);
+  GeoSetPaperDotsRotated(384, ItemId::dmPaperSize, ctx_, ctx_->settings);
   EXPECT_EQ(U(40), 3000u);
   EXPECT_EQ(U(41), 6000u);
   EXPECT_EQ(ItemGetById(ctx_, kLength), 1270);
@@ -132,9 +133,9 @@ TEST_F(GeometryTest, FreeSizeRescaledWithMarginsAndRotatedTwin) {
 TEST_F(GeometryTest, OversizeBoundary) {
   NoCustomLimits();
   Page(1, 600);
-  ItemSetById(ctx_, kItemPaperSize, 384);
+  ItemSetById(ctx_, ItemId::dmPaperSize, 384);
   FreeSize0(155000, 14031);
-  GeoSetPaperDots(384, kItemPaperSize, ctx_, ctx_->settings);
+  GeoSetPaperDots(384, ItemId::dmPaperSize, ctx_, ctx_->settings);
   EXPECT_EQ(U(kOver), 1u);
   EXPECT_EQ(ItemGetById(ctx_, kLength), 0);
   EXPECT_EQ(ItemGetById(ctx_, kWidth), 0);
@@ -142,7 +143,7 @@ TEST_F(GeometryTest, OversizeBoundary) {
   EXPECT_EQ(U(40), 77500u);  // the page items still carry the real size
 
   FreeSize0(154771, 154771);
-  GeoSetPaperDots(384, kItemPaperSize, ctx_, ctx_->settings);
+  GeoSetPaperDots(384, ItemId::dmPaperSize, ctx_, ctx_->settings);
   EXPECT_EQ(U(kOver), 0u);
   EXPECT_EQ(ItemGetById(ctx_, kLength), 32760);  // 3275.98 mm, rounded up
   EXPECT_EQ(U(kFields) & (kBitSize | kBitLength | kBitWidth), kBitSize | kBitLength | kBitWidth);
@@ -150,10 +151,10 @@ TEST_F(GeometryTest, OversizeBoundary) {
 
 TEST_F(GeometryTest, FreeSizeOutsideTheModelLimitsTakesTheNearerLimit) {
   Page(1, 600);
-  ItemSetById(ctx_, kItemPaperSize, 384);
+  ItemSetById(ctx_, ItemId::dmPaperSize, 384);
   const ModelRecord& m = *TabGetModelRecord();
   FreeSize0(155000, 10);
-  GeoSetPaperDots(384, kItemPaperSize, ctx_, ctx_->settings);
+  GeoSetPaperDots(384, ItemId::dmPaperSize, ctx_, ctx_->settings);
   EXPECT_EQ(U(kOver), 0u);
   // Limits are compared in the display unit, so the result is the limit as
   // that unit converts it back (within one unit step), at 600 dpi.
@@ -168,7 +169,7 @@ TEST_F(GeometryTest, FreeSizeOutsideTheModelLimitsTakesTheNearerLimit) {
 TEST_F(GeometryTest, PaperSmallerThanItsMarginsPrintsNothing) {
   NoCustomLimits();
   Page(1, 600);
-  ItemSetById(ctx_, kItemPaperSize, kGeoPaperCustom);
+  ItemSetById(ctx_, ItemId::dmPaperSize, kGeoPaperCustom);
   ItemSetById(ctx_, kLength, 5);  // half a millimetre
   ItemSetById(ctx_, kWidth, 5);
   GeoSetCustomPaperDots(ctx_->settings, ctx_);
@@ -187,9 +188,9 @@ TEST_F(GeometryTest, PaperSmallerThanItsMarginsPrintsNothing) {
   EXPECT_EQ(U(43), 4960u - 200u);
 
   // The same for a tiny free size on the source and on the output page.
-  ItemSetById(ctx_, kItemPaperSize, 384);
+  ItemSetById(ctx_, ItemId::dmPaperSize, 384);
   FreeSize0(20, 20);
-  GeoSetPaperDots(384, kItemPaperSize, ctx_, ctx_->settings);
+  GeoSetPaperDots(384, ItemId::dmPaperSize, ctx_, ctx_->settings);
   EXPECT_EQ(U(42), 0u);
   EXPECT_EQ(U(43), 0u);
   GeoSetOutputPaperDots(384, kOutPaper, ctx_, ctx_->settings);
@@ -204,15 +205,15 @@ TEST_F(GeometryTest, PaperSmallerThanItsMarginsPrintsNothing) {
 TEST_F(GeometryTest, OutputPage) {
   Page(1, 600);
   // A data-file paper: from its area.
-  ItemSetById(ctx_, kItemPaperSize, kA4);
+  ItemSetById(ctx_, ItemId::dmPaperSize, kA4);
   GeoSetOutputPaperDots(kA4, kOutPaper, ctx_, ctx_->settings);
   const DWORD a4[6] = {7015, 4960, 6815, 4760, 100, 110};
   for (WORD i = 0; i < 6; ++i) EXPECT_EQ(U(static_cast<WORD>(47 + i)), a4[i]);
 
   // 1024 with a registered free size as source copies 40..45 unchanged.
   FreeSize0(12000, 6000);
-  ItemSetById(ctx_, kItemPaperSize, 384);
-  GeoSetPaperDots(384, kItemPaperSize, ctx_, ctx_->settings);
+  ItemSetById(ctx_, ItemId::dmPaperSize, 384);
+  GeoSetPaperDots(384, ItemId::dmPaperSize, ctx_, ctx_->settings);
   Page(1, 1200);  // the copy keeps the source resolution
   ItemSetById(ctx_, kOutPaper, kGeoPaperSameAsSource);
   GeoSetOutputPaperDots(kGeoPaperSameAsSource, kOutPaper, ctx_, ctx_->settings);
@@ -245,8 +246,8 @@ TEST_F(GeometryTest, DuplexFromItems) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.on << "/" << c.type << "/" << c.orient << "/" << c.customFunc);
     ItemSetById(ctx_, 58, c.on);
-    ItemSetById(ctx_, kItemDuplexType, c.type);
-    ItemSetById(ctx_, kItemOrientation, c.orient);
+    ItemSetById(ctx_, ItemId::zdmDuplexType, c.type);
+    ItemSetById(ctx_, ItemId::dmOrientation, c.orient);
     ItemSetById(ctx_, 1462, c.customFunc);
     ItemSetById(ctx_, kDuplex, c.before);
     GeoDeriveDmDuplex(ctx_->settings, ctx_);
@@ -282,9 +283,9 @@ TEST_F(GeometryTest, ResolutionItemsAndBalanceMacro) {
 }
 
 TEST_F(GeometryTest, RecomputeAllFillsBothPages) {
-  ItemSetById(ctx_, kItemOrientation, 1);
+  ItemSetById(ctx_, ItemId::dmOrientation, 1);
   ItemSetById(ctx_, kQuality, 1200);
-  ItemSetById(ctx_, kItemPaperSize, kA4);
+  ItemSetById(ctx_, ItemId::dmPaperSize, kA4);
   ItemSetById(ctx_, kOutPaper, kGeoPaperSameAsSource);
   EXPECT_EQ(GeoRecomputeAll(ctx_), 0);
   EXPECT_EQ(U(kResW), 1200u);
@@ -308,7 +309,7 @@ TEST_F(GeometryTest, UserPaperCodesAndTrays) {
     EXPECT_EQ(GeoIsCustomOrFreeSize(c.code), c.customOrFree);
     EXPECT_EQ(GeoIsSameAsSourcePaper(c.code), c.sameAsSource);
   }
-  ItemSetById(ctx_, kItemPaperSize, 391);
+  ItemSetById(ctx_, ItemId::dmPaperSize, 391);
   ItemSetById(ctx_, kOutPaper, 256);
   EXPECT_EQ(GeoPaperFreeSizeSlot(ctx_), 7);
   EXPECT_EQ(GeoOutputFreeSizeSlot(ctx_), -1);

@@ -12,6 +12,7 @@
 #include "datafile_image/test_context.h"
 #include "plat/plat.h"
 #include "devmode/pjl_header.h"
+#include "settings/item_ids.h"
 #include "settings/font_tables.h"
 #include "settings/handle_table.h"
 
@@ -225,9 +226,9 @@ TEST_F(PjlTest, DeviceFontLine) {
       entries[i].fontId = c.fonts[i].first;
       std::copy(c.fonts[i].second.begin(), c.fonts[i].second.end(), entries[i].name);
     }
-    ItemSetById(ctx_, kItemDeviceFontNum, static_cast<LONG>(c.fonts.size()));
-    FontTableFree(static_cast<DWORD>(ItemGetById(ctx_, kItemDeviceFont)));
-    ItemSetById(ctx_, kItemDeviceFont, static_cast<LONG>(handle));
+    ItemSetById(ctx_, ItemId::zdmDeviceFontNum, static_cast<LONG>(c.fonts.size()));
+    FontTableFree(static_cast<DWORD>(ItemGetById(ctx_, ItemId::zdmDeviceFont)));
+    ItemSetById(ctx_, ItemId::zdmDeviceFont, static_cast<LONG>(handle));
     EXPECT_EQ(Generate([](ParseBuilder& b) {
                 JobStart(b, ParseBuilder::List(0, {ParseBuilder::Node(kCmdFonts)}));
               }),

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine_fixture.h"
+#include "settings/item_ids.h"
 #include "settings/context_services.h"
 #include "settings/geo.h"
 #include "settings/snapshots.h"
@@ -39,7 +40,7 @@ TEST_F(ServicesTest, FormatValueOfALengthWithDecimalComma) {
   ASSERT_NE(rec, nullptr);
   rec->runtimeFlags = kItemRtLengthInDots;
   ItemWrite(ctx_, rec, 9920);
-  ItemSetById(ctx_, kItemDspUnit, 0);
+  ItemSetById(ctx_, ItemId::zdmDspUnit, 0);
   CtxStepTable().getUiFacts = FakeFacts;
   g_facts = {8, 0, 0, 0};
   struct Case {
@@ -50,7 +51,7 @@ TEST_F(ServicesTest, FormatValueOfALengthWithDecimalComma) {
   WCHAR out[64];
   for (const Case& c : cases) {
     ItemSetById(ctx_, 169, c.language);
-    ItemSetById(ctx_, kItemDspUnit, c.unit);
+    ItemSetById(ctx_, ItemId::zdmDspUnit, c.unit);
     ItemFormatValue(ctx_, rec->key, out, 64);
     EXPECT_EQ(std::u16string(out), c.text);
   }

@@ -3,6 +3,7 @@
 // the oldest slot, purge.
 #include "engine_fixture.h"
 #include "plat/plat.h"
+#include "settings/item_ids.h"
 #include "settings/sys_helpers.h"
 #include "win/winspool.h"
 
@@ -116,13 +117,13 @@ TEST_F(EngineTest, EachRefusedAllocationLeavesNothingBehind) {
 
 TEST_F(EngineTest, SnapshotGivesTheBaselineItsOwnFontTables) {
   DWORD h = FontTableAlloc(1, sizeof(FontSubstEntry));
-  ItemSetById(ctx_, kItemFontTable, h);
-  ItemSetById(ctx_, kItemFontTableNum, 1);
+  ItemSetById(ctx_, ItemId::zdmFontTable, h);
+  ItemSetById(ctx_, ItemId::zdmFontTableNum, 1);
   EXPECT_EQ(CtxSnapshotSettings(ctx_), 1);
-  DWORD copy = static_cast<DWORD>(ItemGetBaselineById(ctx_, kItemFontTable));
+  DWORD copy = static_cast<DWORD>(ItemGetBaselineById(ctx_, ItemId::zdmFontTable));
   EXPECT_NE(copy, 0u);
   EXPECT_NE(copy, h);
-  EXPECT_EQ(ItemGetBaselineById(ctx_, kItemFontTableNum), 1);
+  EXPECT_EQ(ItemGetBaselineById(ctx_, ItemId::zdmFontTableNum), 1);
 }
 
 TEST_F(CacheTest, ParkExpireAfterMoreThan500Ms) {
@@ -169,7 +170,7 @@ TEST_F(CacheTest, ModesAndJobBinderDecideParking) {
   EXPECT_EQ(CtxCachePark(a, kReleaseParkCaps), nullptr);
   EXPECT_EQ(CtxCacheCount(), 1);
   DriverContext* b = NewContext();
-  ItemSetById(b, kItemJobBinderMode, 3);
+  ItemSetById(b, ItemId::zdmKavelo, 3);
   EXPECT_EQ(CtxCachePark(b, kReleasePark), b);
   CtxReleaseEx(b, kReleaseDestroy);
   CtxCacheExpire(1);
@@ -180,8 +181,8 @@ TEST_F(CacheTest, DestroyModesAndTheLiveFontBuffers) {
   for (WORD mode : {WORD{1}, WORD{5}}) {
     DriverContext* c = NewContext();
     DWORD h = FontTableAlloc(1, sizeof(FontListEntry));
-    ItemSetById(c, kItemDeviceFont, h);
-    ItemSetById(c, kItemDeviceFontNum, 1);
+    ItemSetById(c, ItemId::zdmDeviceFont, h);
+    ItemSetById(c, ItemId::zdmDeviceFontNum, 1);
     CtxReleaseEx(c, mode);
     // Mode 1 leaves the live font buffer to the caller that took it over.
     EXPECT_EQ(HandleTableGet(h) != nullptr, mode == 1) << mode;

@@ -1,5 +1,6 @@
 // Length conversions, custom-size limits and the output paper.
 #include "engine_fixture.h"
+#include "settings/item_ids.h"
 #include "settings/geo.h"
 
 TEST(Geo, Conversions) {
@@ -55,7 +56,7 @@ TEST_F(GeoContextTest, FreeSizeLimitsInBothUnits) {
     LONG max;
   } cases[] = {{0, 916, 640, 3050}, {0, 917, 1480, 12600}, {1, 916, 252, 1200}, {1, 917, 583, 4960}};
   for (const Case& c : cases) {
-    ItemSetById(ctx_, kItemDspUnit, c.unit);
+    ItemSetById(ctx_, ItemId::zdmDspUnit, c.unit);
     LONG lo = -1, hi = -1;
     EXPECT_EQ(ItemGetFreeSizeLimits(ctx_, c.id, &lo, &hi), 1);
     EXPECT_EQ(lo, c.min) << c.unit << " " << c.id;

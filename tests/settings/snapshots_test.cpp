@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "settings/item_ids.h"
 #include "settings/font_tables.h"
 #include "settings/handle_table.h"
 #include "settings/snapshots.h"
@@ -148,11 +149,11 @@ TEST_F(SnapshotTest, FontSubstFallsBackToTheFirstDeviceFont) {
   auto* list = static_cast<FontListEntry*>(HandleTableGet(h));
   // A name that fills its 32 characters has no terminator.
   for (int i = 0; i < 32; ++i) list[0].name[i] = u'M';
-  ItemSetById(ctx_, kItemDeviceFont, h);
-  ItemSetById(ctx_, kItemDeviceFontNum, 2);
+  ItemSetById(ctx_, ItemId::zdmDeviceFont, h);
+  ItemSetById(ctx_, ItemId::zdmDeviceFontNum, 2);
   EXPECT_EQ(Subst(ctx_, u"Nope"), std::u16string(32, u'M'));
   // A count beyond the block is bounded by the block.
-  ItemSetById(ctx_, kItemDeviceFontNum, 50);
+  ItemSetById(ctx_, ItemId::zdmDeviceFontNum, 50);
   WCHAR out[40];
   EXPECT_EQ(CtxGetDeviceFontName(ctx_, 10, out, 40), 0);
 }

@@ -16,6 +16,7 @@
 #include "engine_fixture.h"
 #include "printer_fixture.h"
 #include "stored_printer_fixture.h"
+#include "settings/item_ids.h"
 #include "settings/handle_table.h"
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
@@ -460,26 +461,26 @@ void ApplyGeneration(DriverContext* c, const Generation& g) {
   ItemSetById(c, 10176, g.tray2);
   ItemSetString(c, ItemFindById(c, 10274), g.other);
   ItemSetById(c, 997, g.chapterTray);
-  FontTableFree(static_cast<DWORD>(ItemGetById(c, kItemDeviceFont)));
+  FontTableFree(static_cast<DWORD>(ItemGetById(c, ItemId::zdmDeviceFont)));
   DWORD h = FontTableAlloc(g.fonts, sizeof(FontListEntry));
   auto* fonts = static_cast<FontListEntry*>(HandleTableGet(h));
   for (int i = 0; i < g.fonts; ++i) {
     fonts[i].fontId = i;
     FontName(fonts[i].name, tag, i);
   }
-  ItemSetById(c, kItemDeviceFontNum, g.fonts);
-  ItemSetById(c, kItemDeviceFont, h);
-  FontTableFree(static_cast<DWORD>(ItemGetById(c, kItemFontTable)));
+  ItemSetById(c, ItemId::zdmDeviceFontNum, g.fonts);
+  ItemSetById(c, ItemId::zdmDeviceFont, h);
+  FontTableFree(static_cast<DWORD>(ItemGetById(c, ItemId::zdmFontTable)));
   h = FontTableAlloc(g.subst, sizeof(FontSubstEntry));
   auto* subst = static_cast<FontSubstEntry*>(HandleTableGet(h));
   for (int i = 0; i < g.subst; ++i) {
     FontName(subst[i].face, tag, i);
     FontName(subst[i].device, tag, i);
   }
-  ItemSetById(c, kItemFontTableNum, g.subst);
-  ItemSetById(c, kItemFontTable, h);
-  ItemSetById(c, kItemCustomMediaMaxNum, 16);
-  ItemSetById(c, kItemCustomMediaDataNum, g.media);
+  ItemSetById(c, ItemId::zdmFontTableNum, g.subst);
+  ItemSetById(c, ItemId::zdmFontTable, h);
+  ItemSetById(c, ItemId::wdmCustomMediaMaxNum, 16);
+  ItemSetById(c, ItemId::wdmCustomMediaDataNum, g.media);
   const CustomMediaRow* rows = TabGetCustomMediaItems();
   for (int i = 0; i < 16; ++i) ItemSetById(c, rows[i].quotItem, tag * 100 + i);
   std::memset(c->work->lockDefault, g.lockByte, kLockDefaultDataSize);
@@ -500,26 +501,26 @@ std::string CheckWhole(HANDLE printer, DriverContext* c) {
   oneOf("ini", ItemGetById(c, 997) == kGenA.chapterTray, ItemGetById(c, 997) == kGenB.chapterTray);
   // Tables: the count and every entry of one generation.
   auto fontsAre = [&](const Generation& g, char tag) {
-    if (ItemGetById(c, kItemDeviceFontNum) != g.fonts) return false;
-    auto* e = static_cast<FontListEntry*>(HandleTableGet(static_cast<DWORD>(ItemGetById(c, kItemDeviceFont))));
+    if (ItemGetById(c, ItemId::zdmDeviceFontNum) != g.fonts) return false;
+    auto* e = static_cast<FontListEntry*>(HandleTableGet(static_cast<DWORD>(ItemGetById(c, ItemId::zdmDeviceFont))));
     for (int i = 0; e && i < g.fonts; ++i)
       if (e[i].name[0] != tag || e[i].name[1] != u'0' + i) return false;
     return e != nullptr;
   };
   oneOf("font list", fontsAre(kGenA, 'A'), fontsAre(kGenB, 'B'));
   auto substIs = [&](const Generation& g, char tag) {
-    if (ItemGetById(c, kItemFontTableNum) != g.subst) return false;
-    auto* e = static_cast<FontSubstEntry*>(HandleTableGet(static_cast<DWORD>(ItemGetById(c, kItemFontTable))));
+    if (ItemGetById(c, ItemId::zdmFontTableNum) != g.subst) return false;
+    auto* e = static_cast<FontSubstEntry*>(HandleTableGet(static_cast<DWORD>(ItemGetById(c, ItemId::zdmFontTable))));
     for (int i = 0; e && i < g.subst; ++i)
       if (e[i].face[0] != tag || e[i].device[1] != u'0' + i) return false;
     return e != nullptr;
   };
   oneOf("substitution table", substIs(kGenA, 'A'), substIs(kGenB, 'B'));
-  ItemSetById(c, kItemCustomMediaMaxNum, 16);
+  ItemSetById(c, ItemId::wdmCustomMediaMaxNum, 16);
   StoreLoadCustomMedia(printer, c);
   auto mediaIs = [&](const Generation& g, char tag) {
     const CustomMediaRow* rows = TabGetCustomMediaItems();
-    if (ItemGetById(c, kItemCustomMediaDataNum) != g.media) return false;
+    if (ItemGetById(c, ItemId::wdmCustomMediaDataNum) != g.media) return false;
     for (int i = 0; i < g.media; ++i)
       if (ItemGetById(c, rows[i].quotItem) != tag * 100 + i) return false;
     return true;

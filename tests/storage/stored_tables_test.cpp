@@ -15,6 +15,7 @@
 #include "datafile/image_cache.h"
 #include "rules/rule_eval.h"
 #include "plat/plat.h"
+#include "settings/item_ids.h"
 #include "settings/build_constants.h"
 #include "settings/handle_table.h"
 #include "settings/item_store.h"
@@ -76,11 +77,11 @@ void Name(WCHAR* field, const std::u16string& s) {
 }  // namespace
 
 TEST_F(TablesTest, FontListsAndTheSubstitutionTableRoundTrip) {
-  SetTable<FontListEntry>(kItemDeviceFontNum, kItemDeviceFont, 3, [](int i, FontListEntry& e) {
+  SetTable<FontListEntry>(ItemId::zdmDeviceFontNum, ItemId::zdmDeviceFont, 3, [](int i, FontListEntry& e) {
     e.fontId = 100 + i;
     Name(e.name, u"Device " + std::u16string(1, u'A' + i));
   });
-  SetTable<FontSubstEntry>(kItemFontTableNum, kItemFontTable, 4, [](int i, FontSubstEntry& e) {
+  SetTable<FontSubstEntry>(ItemId::zdmFontTableNum, ItemId::zdmFontTable, 4, [](int i, FontSubstEntry& e) {
     Name(e.face, u"Face" + std::u16string(1, u'0' + i));
     Name(e.device, u"Dev" + std::u16string(1, u'0' + i));
   });
@@ -88,18 +89,18 @@ TEST_F(TablesTest, FontListsAndTheSubstitutionTableRoundTrip) {
   ASSERT_EQ(StoreSaveFontSubstTable(printer_, ctx_, 0), 1);
 
   DriverContext* c = Fresh();
-  auto fonts = Table<FontListEntry>(c, kItemDeviceFontNum, kItemDeviceFont);
+  auto fonts = Table<FontListEntry>(c, ItemId::zdmDeviceFontNum, ItemId::zdmDeviceFont);
   ASSERT_EQ(fonts.size(), 3u);
   EXPECT_EQ(fonts[2].fontId, 102);
   EXPECT_EQ(Str(fonts[1].name), u"Device B");
-  auto subst = Table<FontSubstEntry>(c, kItemFontTableNum, kItemFontTable);
+  auto subst = Table<FontSubstEntry>(c, ItemId::zdmFontTableNum, ItemId::zdmFontTable);
   ASSERT_EQ(subst.size(), 4u);
   EXPECT_EQ(Str(subst[3].face), u"Face3");
   EXPECT_EQ(Str(subst[3].device), u"Dev3");
   CtxReleaseEx(c, kReleaseDestroy);
 
   // A shorter table replaces the longer one and leaves no stale entries.
-  SetTable<FontSubstEntry>(kItemFontTableNum, kItemFontTable, 2, [](int i, FontSubstEntry& e) {
+  SetTable<FontSubstEntry>(ItemId::zdmFontTableNum, ItemId::zdmFontTable, 2, [](int i, FontSubstEntry& e) {
     Name(e.face, u"New" + std::u16string(1, u'0' + i));
     Name(e.device, u"X");
   });
@@ -108,7 +109,7 @@ TEST_F(TablesTest, FontListsAndTheSubstitutionTableRoundTrip) {
   EXPECT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"TTFontTable3"), &type, nullptr, 0, &needed),
             static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   c = Fresh();
-  subst = Table<FontSubstEntry>(c, kItemFontTableNum, kItemFontTable);
+  subst = Table<FontSubstEntry>(c, ItemId::zdmFontTableNum, ItemId::zdmFontTable);
   ASSERT_EQ(subst.size(), 2u);
   EXPECT_EQ(Str(subst[1].face), u"New1");
   CtxReleaseEx(c, kReleaseDestroy);
@@ -116,8 +117,8 @@ TEST_F(TablesTest, FontListsAndTheSubstitutionTableRoundTrip) {
   // One missing half: no table at all, never a partial one.
   DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"DevFontTable2"));
   c = Fresh();
-  EXPECT_EQ(ItemGetById(c, kItemFontTableNum), 0);
-  EXPECT_EQ(ItemGetById(c, kItemFontTable), 0);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmFontTableNum), 0);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmFontTable), 0);
   CtxReleaseEx(c, kReleaseDestroy);
 }
 
@@ -127,16 +128,16 @@ TEST_F(TablesTest, FontListWithAShortBlockIsRefused) {
   std::vector<BYTE> block(2 * sizeof(FontListEntry), 1);  // two entries, not three
   Put(u"DeviceFont", block.data(), static_cast<DWORD>(block.size()));
   EXPECT_EQ(StoreLoadDeviceFonts(printer_, ctx_), 0);
-  EXPECT_EQ(ItemGetById(ctx_, kItemDeviceFontNum), 0);
-  EXPECT_EQ(ItemGetById(ctx_, kItemDeviceFont), 0);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmDeviceFontNum), 0);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmDeviceFont), 0);
 }
 
 TEST_F(TablesTest, CustomMediaRoundTripsAndAnOverlongCountIsClamped) {
   const CustomMediaRow* rows = TabGetCustomMediaItems();
-  ItemSetById(ctx_, kItemCustomMediaMaxNum, 16);
+  ItemSetById(ctx_, ItemId::wdmCustomMediaMaxNum, 16);
   StoreResetCustomMedia(ctx_);
-  EXPECT_EQ(ItemGetById(ctx_, kItemCustomMediaDataNum), 16);
-  ItemSetById(ctx_, kItemCustomMediaDataNum, 2);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmCustomMediaDataNum), 16);
+  ItemSetById(ctx_, ItemId::wdmCustomMediaDataNum, 2);
   ItemSetById(ctx_, rows[0].quotItem, 5);
   ItemSetString(ctx_, ItemFindById(ctx_, rows[0].nameItem), u"Heavy card");
   ItemSetById(ctx_, rows[1].charsetItem, 128);
@@ -148,7 +149,7 @@ TEST_F(TablesTest, CustomMediaRoundTripsAndAnOverlongCountIsClamped) {
 
   StoreResetCustomMedia(ctx_);
   ASSERT_EQ(StoreLoadCustomMedia(printer_, ctx_), 1);
-  EXPECT_EQ(ItemGetById(ctx_, kItemCustomMediaDataNum), 2);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmCustomMediaDataNum), 2);
   EXPECT_EQ(ItemGetById(ctx_, rows[0].quotItem), 5);
   EXPECT_EQ(ItemGetById(ctx_, rows[1].charsetItem), 128);
   WCHAR text[300] = {};
@@ -172,7 +173,7 @@ TEST_F(TablesTest, CustomMediaRoundTripsAndAnOverlongCountIsClamped) {
     for (DWORD r = 0; r < c.records; ++r) block[r * kCustomMediaRecordSize] = 7;
     Put(u"CustomMediaData", block.data(), static_cast<DWORD>(block.size()));
     ASSERT_EQ(StoreLoadCustomMedia(printer_, ctx_), 1);
-    EXPECT_EQ(ItemGetById(ctx_, kItemCustomMediaDataNum), c.expect);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmCustomMediaDataNum), c.expect);
     EXPECT_EQ(ItemGetById(ctx_, rows[c.expect - 1].quotItem), 7);
   }
 }
@@ -268,7 +269,7 @@ TEST_F(TablesTest, ResolutionLockTakesTheLockedResolution) {
 }
 
 TEST_F(TablesTest, APendingTableSetIsFinishedOrDroppedByTheNextLoad) {
-  SetTable<FontListEntry>(kItemDeviceFontNum, kItemDeviceFont, 3, [](int i, FontListEntry& e) {
+  SetTable<FontListEntry>(ItemId::zdmDeviceFontNum, ItemId::zdmDeviceFont, 3, [](int i, FontListEntry& e) {
     e.fontId = i;
     Name(e.name, u"Old");
   });
@@ -319,7 +320,7 @@ TEST_F(TablesTest, APendingTableSetIsFinishedOrDroppedByTheNextLoad) {
     SCOPED_TRACE(c.what);
     Put(u"PendingTableValues", set.data(), static_cast<DWORD>(c.keep));
     DriverContext* fresh = Fresh();
-    auto fonts = Table<FontListEntry>(fresh, kItemDeviceFontNum, kItemDeviceFont);
+    auto fonts = Table<FontListEntry>(fresh, ItemId::zdmDeviceFontNum, ItemId::zdmDeviceFont);
     ASSERT_EQ(static_cast<LONG>(fonts.size()), c.expectCount);
     EXPECT_EQ(fonts[0].fontId, c.expectFirstId);
     CtxReleaseEx(fresh, kReleaseDestroy);
