@@ -3,7 +3,8 @@
 // enable time, the drawing-state caches, the output stream and the job's
 // state; every graphics call takes it from GDI's device handle and tests its
 // two magic words first. This header also declares the device operations
-// shared by the drawing, job and capability code.
+// shared by the drawing, job and capability code (the capability records
+// themselves are in device_caps.h).
 #pragma once
 
 #include "render/stream/arena.h"
@@ -154,17 +155,6 @@ BOOL SysGetWindowsFilePath(WCHAR* dst, DWORD size, const WCHAR* name);
 
 // Frees what the device holds and the whole arena, the Pdev with it.
 void PdevFree(Pdev* pdev);
-
-// Capability records and the halftone size (device_caps.cpp).
-void PdevFillGdiInfo(Pdev* pdev, ULONG size, GDIINFO* out);
-BOOL PdevFillDevInfo(Pdev* pdev, ULONG size, DEVINFO* out, ULONG halftoneSize);
-ULONG HalftonePatternSize(ULONG xres, ULONG yres, BOOL plain);
-// Direction 1 looks a charset up, 2 a code page; out receives (charset, code page).
-BOOL CharsetFromCodePage(ULONG code, ULONG out[2], int direction);
-// True when the device draws on a 1-bit surface.
-bool PdevIsOneBit(const Pdev* pdev);
-// Rows of the band bitmap for a band width (before the page-height limit).
-LONG BandHeightForWidth(LONG bandWidth);
 
 // The module handle of this library (kept by DllMain).
 HMODULE GrGetModule();
