@@ -10,7 +10,8 @@
 #include "fake_services.h"
 #include "plat/ddi_objects.h"
 #include "plat/plat.h"
-#include "render/device/ddi_entry.h"
+#include "render/device/ddi_functions.h"
+#include "render/device/driver_entry.h"
 #include "render/device/pdev.h"
 
 namespace {

@@ -11,7 +11,9 @@
 
 #include "fake_services.h"
 #include "plat/ddi_objects.h"
-#include "render/device/ddi_entry.h"
+#include "render/device/device_caps.h"
+#include "render/device/ddi_functions.h"
+#include "render/device/driver_entry.h"
 #include "render/stream/le_bytes.h"
 #include "render/device/pdev.h"
 #include "win/ddi.h"

@@ -4,7 +4,8 @@
 
 #include <set>
 
-#include "render/device/ddi_entry.h"
+#include "render/device/ddi_functions.h"
+#include "render/device/driver_entry.h"
 #include "win/ddi.h"
 #include "win/kernel.h"
 

@@ -2,7 +2,7 @@
 // library is not mistaken for a filter plug-in; the job prints directly to
 // it. Runs on the graphics tests' map-backed settings (render_driver).
 #include "device_fixture.h"
-#include "render/device/filter_ops.h"
+#include "render/job/filter_ops.h"
 #include "support/test_root.h"
 #include "win/loader.h"
 

@@ -6,7 +6,7 @@
 #include "datafile/image_cache.h"
 #include "job_printer.h"
 #include "plat/loader.h"
-#include "render/device/ddi_entry.h"
+#include "render/device/driver_entry.h"
 #include "render/device/pdev.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "render/stream/le_bytes.h"
 #include "render/stream/spool_format.h"
+#include "settings/devmode_layout.h"
 
 namespace {
 
@@ -159,8 +161,8 @@ void Dumper::DumpDevmode(const uint8_t* p, size_t n) {
     return;
   }
   std::string name;
-  for (int i = 0; i < 32; ++i) {
-    const uint32_t c = LeGet16(p + 2 * i);
+  for (uint32_t i = 0; i < kDmDeviceNameChars; ++i) {
+    const uint32_t c = LeGet16(p + kDmOffDeviceName + 2 * i);
     if (c == 0) break;
     if (c >= 32 && c < 127) {
       name.push_back(static_cast<char>(c));
@@ -170,33 +172,35 @@ void Dumper::DumpDevmode(const uint8_t* p, size_t n) {
       name += esc;
     }
   }
-  const uint32_t dmSize = LeGet16(p + 68), extra = LeGet16(p + 70);
+  const uint32_t dmSize = LeGet16(p + kDmOffSize), extra = LeGet16(p + kDmOffDriverExtra);
   Printf("    dmDeviceName \"%s\"\n", name.c_str());
   Printf("    dmSpecVersion 0x%X dmDriverVersion 0x%X dmSize %u dmDriverExtra %u dmFields 0x%08X\n",
-         LeGet16(p + 64), LeGet16(p + 66), dmSize, extra, LeGet32(p + 72));
+         LeGet16(p + kDmOffSpecVersion), LeGet16(p + kDmOffDriverVersion), dmSize, extra,
+         LeGet32(p + kDmOffFields));
   Printf("    dmOrientation %d dmPaperSize %d dmPaperLength %d dmPaperWidth %d dmCopies %d\n",
-         LeGetS16(p + 76), LeGetS16(p + 78), LeGetS16(p + 80), LeGetS16(p + 82),
-         LeGetS16(p + 86));
-  Printf("    dmPrintQuality %d dmColor %d dmDuplex %d\n", LeGetS16(p + 90), LeGetS16(p + 92),
-         LeGetS16(p + 94));
+         LeGetS16(p + kDmOffOrientation), LeGetS16(p + kDmOffPaperSize),
+         LeGetS16(p + kDmOffPaperLength), LeGetS16(p + kDmOffPaperWidth),
+         LeGetS16(p + kDmOffCopies));
+  Printf("    dmPrintQuality %d dmColor %d dmDuplex %d\n", LeGetS16(p + kDmOffPrintQuality),
+         LeGetS16(p + kDmOffColor), LeGetS16(p + kDmOffDuplex));
   const uint64_t want = std::max<uint64_t>(uint64_t{dmSize} + extra, kDevmodeFullSize);
   if (n != want)
     Error("devmode record length %zu, expected %llu (the larger of dmSize + dmDriverExtra and %u)",
           n, static_cast<unsigned long long>(want), kDevmodeFullSize);
   if (n < kDevmodeFullSize) return;
   // The private header: product tag, signature, size and version.
-  const uint8_t* tag = p + 220;
-  const uint8_t* sig = p + 349;
+  const uint8_t* tag = p + kDmOffProductTag;
+  const uint8_t* sig = p + kDmOffPrivSignature;
   auto printable = [](const uint8_t* q) {
     std::string s;
     for (int i = 0; i < 4; ++i) s.push_back(q[i] >= 32 && q[i] < 127 ? static_cast<char>(q[i]) : '.');
     return s;
   };
-  const uint32_t version = LeGet32(p + 357);
+  const uint32_t version = LeGet32(p + kDmOffPrivVersion);
   Printf("    private tag \"%s\" signature \"%s\" size %u version %u.%02u model %u\n",
-         printable(tag).c_str(), printable(sig).c_str(), LeGet32(p + 353), version / 100,
-         version % 100, p[368]);
-  if (tag[0] != 'Z' || tag[1] != 'E' || tag[2] != 'M' || tag[3] != 'A')
+         printable(tag).c_str(), printable(sig).c_str(), LeGet32(p + kDmOffPrivSize),
+         version / 100, version % 100, p[kDmOffModelCode]);
+  if (memcmp(tag, kDmProductTag, sizeof(kDmProductTag)) != 0)
     Printf("    note: private tag is not \"ZEMA\"\n");
   if (sig[0] != 'p' || sig[1] != 'r' || sig[2] != 'i' || sig[3] != 'v')
     Printf("    note: private signature is not \"priv\"\n");

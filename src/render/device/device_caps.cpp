@@ -2,10 +2,12 @@
 // the default palette, the drawing surface (a device surface with hooked
 // drawing in vector mode, a banding bitmap in raster mode) and the band loop
 // of raster mode. All values come from the Pdev fields read at enable time.
+#include "render/device/device_caps.h"
+
 #include <cstring>
 
 #include "render/draw/band_output.h"
-#include "render/device/ddi_entry.h"
+#include "render/device/ddi_functions.h"
 #include "render/stream/display_list.h"
 #include "render/device/pdev.h"
 #include "win/kernel.h"

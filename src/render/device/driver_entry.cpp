@@ -4,7 +4,8 @@
 // only through that table.
 #include <cstring>
 
-#include "render/device/ddi_entry.h"
+#include "render/device/ddi_functions.h"
+#include "render/device/driver_entry.h"
 #include "render/device/gr_services.h"
 #include "render/device/pdev.h"
 #include "variants/export.h"

@@ -7,7 +7,7 @@
 // without changing anything.
 #include <cstring>
 
-#include "render/device/ddi_entry.h"
+#include "render/device/ddi_functions.h"
 #include "devmode/doc_strings.h"
 #include "settings/item_ids.h"
 #include "render/device/gr_services.h"

@@ -60,7 +60,8 @@ BOOL GrGetExecutablePath(WCHAR* buffer, DWORD chars);
 // chars characters; FALSE when it cannot be had or does not fit.
 BOOL GrGetDriverPath(HANDLE printer, WCHAR* buffer, DWORD chars);
 
-// True when the job-control feature switch is on (job strings 1112-1114).
+// True when the job-control feature switch is on (the authentication
+// strings wdmAuthenticationUserName, -Password and -NetworkKey).
 bool GrJobControlEnabled(DriverContext* ctx);
 
 // The plug-in catalogue of the filter category for a driver directory

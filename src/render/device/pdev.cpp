@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-#include "render/device/ddi_entry.h"
+#include "render/device/ddi_functions.h"
+#include "render/device/device_caps.h"
 #include "settings/item_ids.h"
 #include "render/device/gr_services.h"
 #include "win/kernel.h"

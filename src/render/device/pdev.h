@@ -3,7 +3,8 @@
 // enable time, the drawing-state caches, the output stream and the job's
 // state; every graphics call takes it from GDI's device handle and tests its
 // two magic words first. This header also declares the device operations
-// shared by the drawing, job and capability code.
+// shared by the drawing, job and capability code (the capability records
+// themselves are in device_caps.h).
 #pragma once
 
 #include "render/stream/arena.h"
@@ -55,35 +56,35 @@ struct Pdev {
   DWORD flags;                     // kPdev*
   LONG paperWidth;                 // current paper size (0.1 mm)
   LONG paperLength;
-  LONG paperWidthDots;             // item 41
-  LONG paperLengthDots;            // item 40
-  LONG printableWidthDots;         // item 43
-  LONG printableLengthDots;        // item 42
+  LONG paperWidthDots;             // zdmSrcPaperWidthDot
+  LONG paperLengthDots;            // zdmSrcPaperLengthDot
+  LONG printableWidthDots;         // zdmSrcPaperPrnWidthDot
+  LONG printableLengthDots;        // zdmSrcPaperPrnLengthDot
   LONG printableWidth01mm;         // dots x 254 / resolution; 0 without a resolution
   LONG printableLength01mm;
-  LONG paperSize;                  // item 8
-  LONG offsetX;                    // item 44, dots
-  LONG offsetY;                    // item 45, dots
+  LONG paperSize;                  // dmPaperSize
+  LONG offsetX;                    // zdmSrcXOffset, dots
+  LONG offsetY;                    // zdmSrcYOffset, dots
   LONG pageNumber;                 // pages started in this document
   LONG deviceFontCount;            // device fonts offered to GDI
   HMODULE module;                  // this library
-  SHORT copies;                    // item 12; SETCOPYCOUNT
-  SHORT rasterMode;                // item 174; 0 when pass-through is allowed
-  SHORT colorProcess;              // item 175 (2 by item 456, see PdevReadSettings)
-  SHORT orientation;               // item 7 minus 1
-  WORD resolution;                 // item 14; 600 when 0
-  SHORT language;                  // item 169
-  WORD passThrough;                // bit 0 of item 704
-  DWORD colorMachine;              // item 234
-  DWORD emfSpoolExtension;         // item 193; 1 inside the 64-bit print helper process
-  DWORD color;                     // item 15: 1 monochrome, 2 colour
-  SHORT printAreaUnit;             // item 173; 2 selects millimetres for GDI
-  DWORD defaultFontSwitch;         // item 353
-  DWORD gaiji;                     // item 364, or bit 0x80 of item 348
-  DWORD drawingSuppressed;         // item 367: drawing calls succeed without output
-  SHORT monoDeviceSurface;         // item 379
-  SHORT noStretchRopHook;          // item 354
-  DWORD largePathSwitch;           // item 458
+  SHORT copies;                    // dmCopies; SETCOPYCOUNT
+  SHORT rasterMode;                // zdmImagePrint; 0 when pass-through is allowed
+  SHORT colorProcess;              // zdmColorProcess (2 by zdmHidden2Func9, see PdevReadSettings)
+  SHORT orientation;               // dmOrientation minus 1
+  WORD resolution;                 // dmPrintQuality; 600 when 0
+  SHORT language;                  // zdmLanguageID
+  WORD passThrough;                // bit 0 of zdmKavelo
+  DWORD colorMachine;              // zdmMachineTypeColor
+  DWORD emfSpoolExtension;         // zdmExtOutputEMFSpool; 1 inside the 64-bit print helper process
+  DWORD color;                     // dmColor: 1 monochrome, 2 colour
+  SHORT printAreaUnit;             // zdmExtPrintArea; 2 selects millimetres for GDI
+  DWORD defaultFontSwitch;         // zdmHiddenFunc4
+  DWORD gaiji;                     // zdmHiddenFunc15, or bit 0x80 of zdmFrontFunc
+  DWORD drawingSuppressed;         // zdmHiddenFunc18: drawing calls succeed without output
+  SHORT monoDeviceSurface;         // zdmHiddenFunc30
+  SHORT noStretchRopHook;          // zdmHiddenFunc5
+  DWORD largePathSwitch;           // zdmHidden2Func11
   char* jobName;                   // multibyte document name of the job
   SHORT jobNameLength;             // its length in bytes (kept below 0x8000)
   void* deviceFonts;               // device-font table
@@ -99,19 +100,20 @@ struct Pdev {
   const WCHAR* outputLibraryName;  // the build's output library file name
   HANDLE colorTransform;           // ICM state
   HANDLE colorProfile;
-  BYTE colorMatching;              // item 130
-  BYTE icmType;                    // item 131
-  DWORD textAsBitmap;              // item 167 (when 166) or 375
+  BYTE colorMatching;              // zdmColorMatching
+  BYTE icmType;                    // zdmICMType
+  DWORD textAsBitmap;              // zdmQualityFuncTextBitmap when
+                                   // zdmQualityFuncTextBitmapSupport, else zdmHiddenFunc26
   void* glyphCache[kGlyphCacheBuckets];
   SHORT downloadCounter;           // font download counter
-  DWORD printMethod;               // item 209
+  DWORD printMethod;               // zdmPrnMethod
   DEVMODEW* devmodeCopy;           // dmSize + dmDriverExtra bytes of the caller's devmode, or null
   DWORD jobId;                     // spooler job id
   DWORD pageStarted;               // set by DrvStartPage; DrvStartBanding clears its own
-  DWORD takeOver;                  // item 10356 non-zero
-  DWORD apiUse;                    // item 243, read at DrvStartDoc
-  DWORD previewReady;              // item 1420, read at DrvStartDoc
-  DWORD printMethod7;              // item 209 is 7
+  DWORD takeOver;                  // zdmPrnFuncTakeOver non-zero
+  DWORD apiUse;                    // zdmAPIUseFlag, read at DrvStartDoc
+  DWORD previewReady;              // wdmJudgeHookCore00, read at DrvStartDoc
+  DWORD printMethod7;              // zdmPrnMethod is 7
   OSVERSIONINFOW osVersion;        // filled at DrvEnablePDEV
   DWORD plainFit;                  // see PdevReadSettings
   DWORD filterPresent;             // a filter plug-in is configured
@@ -154,17 +156,6 @@ BOOL SysGetWindowsFilePath(WCHAR* dst, DWORD size, const WCHAR* name);
 
 // Frees what the device holds and the whole arena, the Pdev with it.
 void PdevFree(Pdev* pdev);
-
-// Capability records and the halftone size (device_caps.cpp).
-void PdevFillGdiInfo(Pdev* pdev, ULONG size, GDIINFO* out);
-BOOL PdevFillDevInfo(Pdev* pdev, ULONG size, DEVINFO* out, ULONG halftoneSize);
-ULONG HalftonePatternSize(ULONG xres, ULONG yres, BOOL plain);
-// Direction 1 looks a charset up, 2 a code page; out receives (charset, code page).
-BOOL CharsetFromCodePage(ULONG code, ULONG out[2], int direction);
-// True when the device draws on a 1-bit surface.
-bool PdevIsOneBit(const Pdev* pdev);
-// Rows of the band bitmap for a band width (before the page-height limit).
-LONG BandHeightForWidth(LONG bandWidth);
 
 // The module handle of this library (kept by DllMain).
 HMODULE GrGetModule();

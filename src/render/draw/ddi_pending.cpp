@@ -4,7 +4,7 @@
 // mode) are drawn by the engine; on the device surface they fail with
 // ERROR_CALL_NOT_IMPLEMENTED. The font queries answer that there are no
 // device fonts. Each function is replaced by its own code when it lands.
-#include "render/device/ddi_entry.h"
+#include "render/device/ddi_functions.h"
 #include "render/device/pdev.h"
 #include "win/kernel.h"
 

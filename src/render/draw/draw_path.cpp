@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "render/device/ddi_entry.h"
+#include "render/device/ddi_functions.h"
 #include "render/stream/display_list.h"
 #include "render/draw/draw_state.h"
 #include "render/device/pdev.h"

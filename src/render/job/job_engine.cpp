@@ -5,6 +5,7 @@
 #include "rules/rule_eval.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
+#include "settings/item_ids.h"
 
 bool JobItemShown(DriverContext* ctx, WORD id) {
   if (!ctx || !ctx->image) return false;
@@ -15,7 +16,7 @@ bool JobItemShown(DriverContext* ctx, WORD id) {
   return RuleIsValueDisabled(ui, 0, ctx) == 0;
 }
 
-LONG JobPreviewReady(DriverContext* ctx) { return ctx ? JudgePreviewReady(ctx, 1420) : 0; }
+LONG JobPreviewReady(DriverContext* ctx) { return ctx ? JudgePreviewReady(ctx, ItemId::wdmJudgeHookCore00) : 0; }
 
 const WCHAR* JobPrinterName(DriverContext* ctx) {
   WorkArea* work = CtxWork(ctx);

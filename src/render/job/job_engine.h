@@ -13,7 +13,7 @@ struct DriverContext;
 // TypeUnknown and the rules do not disable the feature as a whole.
 bool JobItemShown(DriverContext* ctx, WORD id);
 
-// The computed preview-ready answer (item 1420).
+// The computed preview-ready answer (item wdmJudgeHookCore00).
 LONG JobPreviewReady(DriverContext* ctx);
 
 // The context's printer name (the INI section of per-printer keys), or null.

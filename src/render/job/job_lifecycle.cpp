@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "render/device/ddi_entry.h"
+#include "render/device/ddi_functions.h"
 #include "render/stream/display_list.h"
 #include "render/draw/draw_state.h"
-#include "render/device/filter_ops.h"
+#include "render/job/filter_ops.h"
 #include "settings/item_ids.h"
 #include "render/device/gr_services.h"
 #include "render/job/job_engine.h"
@@ -205,44 +205,6 @@ BOOL WriteDevmodeRecord(Pdev* pdev) {
 bool PassThroughPage(const Pdev* pdev) { return pdev->passThrough && pdev->pageNumber == 1; }
 
 }  // namespace
-
-FilterArgs* FilterBuildArgs(void* catalogue, const char* outputLibraryPath) {
-  DWORD paths = 0;
-  const char* path = nullptr;
-  for (DWORD i = 0; JobFilterInstallPath(catalogue, i, &path); ++i)
-    if (path && *path) ++paths;
-  const DWORD count = paths + 2;
-  auto* args = reinterpret_cast<FilterArgs*>(
-      GlobalAlloc(GPTR, sizeof(FilterArgs) + count * sizeof(char*)));
-  if (!args) return nullptr;
-  args->count = count;
-  DWORD at = 0;
-  bool ok = true;
-  auto copy = [&](const char* text) {
-    const size_t n = strlen(text) + 1;
-    auto* s = reinterpret_cast<char*>(GlobalAlloc(GPTR, n));
-    if (!s) {
-      ok = false;
-      return;
-    }
-    memcpy(s, text, n);
-    args->args[at++] = s;
-  };
-  for (DWORD i = 0; ok && at < paths && JobFilterInstallPath(catalogue, i, &path); ++i)
-    if (path && *path) copy(path);
-  if (ok) copy(outputLibraryPath ? outputLibraryPath : "");
-  if (!ok) {
-    FilterFreeArgs(args);
-    return nullptr;
-  }
-  return args;
-}
-
-void FilterFreeArgs(FilterArgs* args) {
-  if (!args) return;
-  for (DWORD i = 0; i < args->count && args->args[i]; ++i) GlobalFree(reinterpret_cast<HGLOBAL>(args->args[i]));
-  GlobalFree(reinterpret_cast<HGLOBAL>(args));
-}
 
 BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   Pdev* pdev = PdevFromSurface(pso);

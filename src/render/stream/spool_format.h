@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "settings/devmode_layout.h"
+
 // Top-level record header: 1-byte tag + 3 zero bytes + 32-bit payload length.
 constexpr uint32_t kSpoolRecordHeaderSize = 8;
 
@@ -91,7 +93,8 @@ constexpr uint8_t kImgGrey = 0x10;         // converted to 8-bit grey
 constexpr uint8_t kImgNoPalette = 0x20;
 constexpr uint8_t kImgGreyHeaderFlags = 0x32;  // 8 bits + grey + no palette
 
-// Devmode record: the public part is a 220-byte DEVMODEW followed by the
-// 1016-byte private part; the record carries at least the whole 1236 bytes.
-constexpr uint32_t kDevmodePublicSize = 220;
-constexpr uint32_t kDevmodeFullSize = 1236;
+// Devmode record: the public part (a DEVMODEW) followed by the private part;
+// the record carries at least the whole devmode. The sizes are the devmode's
+// own (settings/devmode_layout.h).
+constexpr uint32_t kDevmodePublicSize = kDmPublicSize;
+constexpr uint32_t kDevmodeFullSize = kDmTotalSize;

@@ -1,4 +1,5 @@
-// Spooler client of the stand-in OS. Each printer is a folder
+// Spooler client of the stand-in OS (win/winspool.h, and the job controls of
+// plat/spooler.h for tests and tools). Each printer is a folder
 // <root>/spooler/printers/<EncodeName(name)>/ holding printer.ini (the
 // PRINTER_INFO_2 fields), devmode.bin (its default device mode),
 // data/<key>/<value> (printer data, one file per value) and jobs/<id>.ini.

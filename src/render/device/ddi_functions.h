@@ -1,7 +1,10 @@
-// The graphics calls of the library as GDI sees them (the functions of the
-// DDI table handed out by DrvEnableDriver), declared for the files that
-// implement them and for tests that call them directly. Inside the shared
-// library they are hidden; GDI reaches them only through the table.
+// The 30 graphics functions of the DDI table that DrvEnableDriver hands to
+// GDI (driver_entry.h), declared for the table and for tests that call them
+// directly. The header is named for the table, not for one .cpp: the
+// functions are implemented by the device, drawing and job files that own
+// each call (noted above each group), and one list of the table's functions
+// reads better than six small headers. Inside the
+// shared library they are hidden; GDI reaches them only through the table.
 #pragma once
 
 #include "win/ddi.h"
@@ -9,18 +12,7 @@
 
 struct DEVMODEW;
 
-// The library's exports (driver_entry.cpp).
-extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
-extern "C" BOOL DrvEnableDriver(ULONG engineVersion, ULONG cj, DRVENABLEDATA* ded);
-extern "C" void DrvDisableDriver();
-extern "C" BOOL DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed);
-
-// Number of functions in the DDI table.
-constexpr ULONG kDdiFunctionCount = 30;
-// The table itself, in the order it is handed out.
-extern const DRVFN kDdiTable[kDdiFunctionCount];
-
-// Device (pdev.cpp).
+// Device (device/pdev.cpp).
 DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
                      ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
                      LPWSTR pwszDeviceName, HANDLE hDriver);
@@ -28,22 +20,22 @@ void DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev);
 BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
 void DrvDisablePDEV(DHPDEV dhpdev);
 
-// Surface and banding (device_caps.cpp).
+// Surface and banding (device/device_caps.cpp).
 HSURF DrvEnableSurface(DHPDEV dhpdev);
 void DrvDisableSurface(DHPDEV dhpdev);
 BOOL DrvStartBanding(SURFOBJ* pso, POINTL* pptl);
 BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl);
 
-// Document and page (job_stubs.cpp until the job lifecycle is built).
+// Document and page (job/job_lifecycle.cpp).
 BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId);
 BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl);
 BOOL DrvStartPage(SURFOBJ* pso);
 BOOL DrvSendPage(SURFOBJ* pso);
 
-// Escapes (escape.cpp).
+// Escapes (device/escape.cpp).
 ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
 
-// Paths (draw_path.cpp).
+// Paths (draw/draw_path.cpp).
 BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                    POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
 BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
@@ -52,8 +44,8 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
                           BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
                           POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
 
-// Images, brushes, colour management and text (ddi_pending.cpp until their
-// code is built).
+// Images, brushes, colour management and text (draw/ddi_pending.cpp until
+// their code is built).
 BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
                POINTL* pptlBrush, ROP4 rop4);
@@ -77,7 +69,7 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
                 RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
                 MIX mix);
 
-// Device fonts (ddi_pending.cpp until the font code is built).
+// Device fonts (draw/ddi_pending.cpp until the font code is built).
 ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);
 IFIMETRICS* DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
 LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, void* pgd, PVOID pv,
