@@ -4,6 +4,7 @@
 // WorkArea; then the creation steps (context_steps.h) load the data image,
 // build the default settings and load the stored items.
 #include "settings/context.h"
+#include "settings/context_cache.h"
 
 #include <atomic>
 #include <cstring>
@@ -17,8 +18,9 @@
 #include "settings/context_services.h"
 #include "settings/modules.h"
 #include "settings/res_text.h"
+#include "settings/res_strings.h"
 #include "settings/snapshots.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_printer.h"
 #include "win/kernel.h"
 
 namespace {
@@ -379,15 +381,3 @@ BYTE* CtxGetDeviceRegion(DriverContext* ctx) {
   BYTE* dm = CtxGetDevmode(ctx);
   return dm ? dm + kDmRegion2Start : nullptr;
 }
-
-void* SysAllocZeroed(SIZE_T n) {
-  void* p = GlobalAlloc(GMEM_ZEROINIT, n);
-  if (p != nullptr) std::memset(p, 0, n);
-  return p;
-}
-
-void SysFree(void* block) {
-  if (block != nullptr) GlobalFree(static_cast<HGLOBAL>(block));
-}
-
-DWORD SysGetTickCount() { return GetTickCount(); }

@@ -1,12 +1,15 @@
-// Small predicates and operations over items (geo.h): authentication
+// Small predicates and operations over items (item_predicates.h): authentication
 // fields and characters, character sets, the settings-lock bits, the
 // driver id and the decimal comma.
+#include "settings/item_predicates.h"
+
 #include "settings/build_constants.h"
 #include "settings/context_services.h"
 #include "settings/context_steps.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "win/nls.h"
 
 namespace {

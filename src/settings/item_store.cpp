@@ -3,6 +3,7 @@
 // ItemGetById and ItemSetById, so the id lookup is a direct index and values
 // are read in place with unaligned-safe copies.
 #include "settings/item_ids.h"
+#include "settings/item_names.h"
 #include "settings/item_store.h"
 
 #include <atomic>

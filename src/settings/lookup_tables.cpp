@@ -6,6 +6,10 @@
 
 #include <array>
 
+#include "settings/context.h"
+#include "settings/geo.h"
+#include "settings/item_store.h"
+
 namespace {
 
 // ---- Printer codes: {item or value, printer code}. Codes 4 and 12 are both
@@ -310,4 +314,18 @@ BOOL ItemIsInIdGroup(int index, int32_t itemId) {
     if (group->ids[i] == itemId) return TRUE;
   }
   return FALSE;
+}
+
+// ---- Context forms of the look-ups.
+
+const FinisherTrayRow* TabFindFinisherTrays(DriverContext* ctx) {
+  return TabFindFinisherTraysWith(
+      [](void* arg, uint16_t item) -> uint32_t {
+        return ItemGetById(static_cast<DriverContext*>(arg), item) != 0 ? 1 : 0;
+      },
+      ctx);
+}
+
+BOOL TabIsInStandardSizeList(DriverContext* ctx, int32_t paper) {
+  return TabIsInStandardSizeListFor(ItemPickStandardPaper(ctx), paper);
 }
