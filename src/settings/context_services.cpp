@@ -257,7 +257,7 @@ void ItemSetBidiValue(int, WORD id, LONG value, DriverContext* ctx) {
 }
 
 LONG ItemGetCustomFunc(DriverContext* ctx, WORD id) {
-  if (id < 1462 || id > 1493) return 0;
+  if (id < ItemId::wdmCustomFunc0 || id > ItemId::wdmCustomFunc31) return 0;
   return static_cast<LONG>(ItemGetById(ctx, id));
 }
 
