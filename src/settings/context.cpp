@@ -180,7 +180,9 @@ bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode
   wa->kind = kind;
   wa->sheet.fMode = docMode;
 
-  // Step 10.
+  // What the settings need before the creation steps run: the driver name
+  // and model flags, the language section, the baseline (and, with the
+  // settings lock, the locked-default) buffers, then the feature modules.
   const int type = flags & kCtxTypeMask;
   if (type == 0 || type == 1 || type == 3) CtxStepTable().fillDriverName(ctx);
   wa->modelFlags = CtxLookupModelFlags(ctx);
