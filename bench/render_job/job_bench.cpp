@@ -23,6 +23,7 @@
 #include "render/device/pdev.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_store.h"

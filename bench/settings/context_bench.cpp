@@ -9,8 +9,9 @@
 #include "support/bench_root.h"
 #include "plat/plat.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/item_store.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_locks.h"
 #include "win/winspool.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // costs in name lookups), every item id, and valid-value checks.
 #include <benchmark/benchmark.h>
 
+#include "settings/item_names.h"
 #include "settings/item_table.h"
 #include "settings/lookup_tables.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "datafile/vocabulary.h"
+#include "settings/item_names.h"
 #include "settings/item_table.h"
 #include "settings/page_records.h"
 

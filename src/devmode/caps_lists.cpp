@@ -15,8 +15,11 @@
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/modules.h"
 #include "settings/res_text.h"
+#include "settings/res_strings.h"
+#include "settings/item_names.h"
 
 namespace {
 

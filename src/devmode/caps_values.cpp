@@ -8,6 +8,7 @@
 #include "devmode/caps.h"
 #include "settings/context_services.h"
 #include "settings/geo.h"
+#include "settings/item_predicates.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 

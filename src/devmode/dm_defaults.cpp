@@ -13,8 +13,9 @@
 #include "devmode/geometry.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/modules.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_printer.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/modules.h"
 
 namespace {

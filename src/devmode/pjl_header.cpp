@@ -18,7 +18,9 @@
 #include "settings/font_tables.h"
 #include "settings/handle_table.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/res_text.h"
+#include "settings/res_strings.h"
 #include "win/ddi.h"
 #include "win/wcrt.h"
 

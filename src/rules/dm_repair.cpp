@@ -15,7 +15,9 @@
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/lookup_tables.h"
+#include "settings/res_lang.h"
 #include "settings/res_text.h"
 
 namespace {

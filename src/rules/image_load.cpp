@@ -7,7 +7,7 @@
 #include "rules/rule_eval.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_mutex.h"
 #include "win/kernel.h"
 
 const DataImage* ImgLoad(DriverContext* ctx) {

@@ -13,6 +13,7 @@
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/res_text.h"
 #include "win/kernel.h"
 

@@ -16,6 +16,7 @@
 #include "settings/context_services.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/modules.h"
 #include "settings/ui_services.h"
 #include "win/kernel.h"

@@ -1,6 +1,13 @@
 // The build's ModelRecord, model list, companion files and model codes.
 #include "settings/build_constants.h"
 
+#include <cstring>
+#include <vector>
+
+#include "settings/context.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+
 namespace {
 
 constexpr ModelListEntry kModels[] = {{u"TERVOX MODELC ZEMA", 0x00050003, 1, 1}};
@@ -37,3 +44,63 @@ const ModelRecord* TabGetModelRecord() { return &kModel; }
 const DriverFileRow* TabGetDriverFiles() { return kDriverFiles; }
 
 const char* TabGetDefaultModelCode(uint8_t) { return "a5f1060006c025"; }
+
+// ---------------------------------------------------------------------------
+// Model rules that set items of a context.
+
+namespace {
+
+// The printer's driver name as the context cached it, or null when the
+// printer information gave none.
+const WCHAR* DriverName(DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  return (wa != nullptr && wa->driverName[0] != 0) ? wa->driverName : nullptr;
+}
+
+bool SameText(const WCHAR* a, const char16_t* b) {
+  for (; *a != 0 && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+void ItemSetModelCode(DriverContext* ctx) {
+  ItemRecord* rec = nullptr;
+  const uint8_t driverType = static_cast<uint8_t>(ItemGetById(ctx, ItemId::zdmDriverType));
+  const char* text = TabGetDefaultModelCode(driverType);
+  ItemGetById(ctx, ItemId::zdmOther, &rec);
+  const WCHAR* driver = DriverName(ctx);
+  if (rec == nullptr || driver == nullptr) return;
+  // The item copies its whole size from the argument, so the text goes into
+  // a zero-filled buffer of exactly that size.
+  const size_t size = ItemDescSize(rec->desc);
+  std::vector<char> buffer(size, 0);
+  if (SameText(driver, u"NORVA MODELA ZEMA")) text = kModelACodeText;
+  std::strncpy(buffer.data(), text, size > 0 ? size - 1 : 0);
+  ItemSetById(ctx, ItemId::zdmOther, reinterpret_cast<ItemValue>(buffer.data()));
+}
+
+void ItemPickBalanceMacro(int32_t resolution, DriverContext* ctx) {
+  if (ItemGetById(ctx, ItemId::zdmLock000InfoBitResolution) == 1 || ItemGetById(ctx, ItemId::zdmUseUserMacro) != 0)
+    return;
+  const bool standard = resolution == 200 || resolution == 300 || resolution == 400 || resolution == 600;
+  ItemSetById(ctx, ItemId::zdmBalanceMacro, standard ? 17 : 18);
+}
+
+void ItemSet1StepOptionNum(uint16_t optionItem, int32_t code, uint32_t* state, DriverContext* ctx) {
+  if (optionItem != ItemId::zdmSourceOptionType1Step || (code != 105 && code != 106) || state == nullptr) return;
+  const ItemValue address = ItemGetById(ctx, ItemId::zdmAddressType);
+  const uint32_t s = *state;
+  uint32_t result = 0;
+  if (address == 1) {
+    if (code == 105 && s == 0) result = 1;
+    else if (code == 106 && (s == 0 || s == 1)) result = 2;
+  } else if (address == 0) {
+    if (code == 105 && (s == 0 || s == 1)) result = 3;
+    else if (code == 106 && (s == 0 || s == 1 || s == 3)) result = 4;
+  }
+  if (result == 0) return;
+  ItemSetById(ctx, ItemId::zdm1StepOptionNum, result);
+  *state = result;
+}

@@ -4,6 +4,7 @@
 // WorkArea; then the creation steps (context_steps.h) load the data image,
 // build the default settings and load the stored items.
 #include "settings/context.h"
+#include "settings/context_cache.h"
 
 #include <atomic>
 #include <cstring>
@@ -17,8 +18,9 @@
 #include "settings/context_services.h"
 #include "settings/modules.h"
 #include "settings/res_text.h"
+#include "settings/res_strings.h"
 #include "settings/snapshots.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_printer.h"
 #include "win/kernel.h"
 
 namespace {
@@ -178,7 +180,9 @@ bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode
   wa->kind = kind;
   wa->sheet.fMode = docMode;
 
-  // Step 10.
+  // What the settings need before the creation steps run: the driver name
+  // and model flags, the language section, the baseline (and, with the
+  // settings lock, the locked-default) buffers, then the feature modules.
   const int type = flags & kCtxTypeMask;
   if (type == 0 || type == 1 || type == 3) CtxStepTable().fillDriverName(ctx);
   wa->modelFlags = CtxLookupModelFlags(ctx);
@@ -379,15 +383,3 @@ BYTE* CtxGetDeviceRegion(DriverContext* ctx) {
   BYTE* dm = CtxGetDevmode(ctx);
   return dm ? dm + kDmRegion2Start : nullptr;
 }
-
-void* SysAllocZeroed(SIZE_T n) {
-  void* p = GlobalAlloc(GMEM_ZEROINIT, n);
-  if (p != nullptr) std::memset(p, 0, n);
-  return p;
-}
-
-void SysFree(void* block) {
-  if (block != nullptr) GlobalFree(static_cast<HGLOBAL>(block));
-}
-
-DWORD SysGetTickCount() { return GetTickCount(); }

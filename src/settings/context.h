@@ -11,6 +11,7 @@
 #include "settings/font_tables.h"
 #include "settings/item_table.h"
 #include "settings/page_records.h"
+#include "settings/sys_memory.h"
 #include "win/types.h"
 
 struct ModelRecord;
@@ -213,23 +214,6 @@ void CtxDestroy(DriverContext* ctx, WORD mode);
 void CtxReleaseEx(DriverContext* ctx, WORD mode);
 
 // ---------------------------------------------------------------------------
-// The ContextCache: two tables of two slots (table 1 capability contexts,
-// table 2 all others), each guarded by its ContextCacheLock.
-
-// Empties both tables and their stamps (at library attach).
-void CtxCacheInit();
-// Destroys every parked context older than 500 ms, or all of them when all is 1.
-void CtxCacheExpire(int all);
-// A matching parked context, taken out of the cache, or null.
-DriverContext* CtxCacheLookup(HANDLE printer, HANDLE second, DWORD reserved, WORD flags,
-                              DWORD kind, DWORD docMode, const PRINTER_INFO_2W* printerInfo);
-// Parks ctx under mode; returns what the caller must destroy (ctx itself
-// when it is not parked, an evicted context, or null).
-DriverContext* CtxCachePark(DriverContext* ctx, WORD mode);
-// Number of contexts parked now (tests and diagnostics).
-int CtxCacheCount();
-
-// ---------------------------------------------------------------------------
 // Settings after creation and accessors.
 
 // Copies the live settings over the baseline, giving the baseline its own
@@ -246,13 +230,6 @@ BYTE* CtxGetPrivatePart(DriverContext* ctx);
 BYTE* DmGetPrivateFixed(BYTE* devmode);
 // The DeviceRegion of the live settings (at its fixed start 1236).
 BYTE* CtxGetDeviceRegion(DriverContext* ctx);
-
-// A zero-filled global-heap block of n bytes, or null; free with SysFree.
-void* SysAllocZeroed(SIZE_T n);
-// Frees a block of SysAllocZeroed or of the Sys* fetchers; null does nothing.
-void SysFree(void* block);
-// GetTickCount.
-DWORD SysGetTickCount();
 
 // The WorkArea of a context (null for a null context).
 inline WorkArea* CtxWork(DriverContext* ctx) { return ctx ? ctx->work : nullptr; }

@@ -1,4 +1,4 @@
-// The process-wide ContextCache (context.h): table 1 keeps up to two
+// The process-wide ContextCache (context_cache.h): table 1 keeps up to two
 // released capability contexts, table 2 up to two of every other kind, each
 // for 500 ms. Tables are touched only under their ContextCacheLock; the
 // contexts a purge or an eviction takes out are destroyed after the lock
@@ -8,13 +8,17 @@
 // counter wraps after 49.7 days, and a test such as stamp + 500 < now would
 // then keep a context parked before the wrap reusable for another 49.7
 // days. The eviction picks the oldest slot by the same age.
+#include "settings/context_cache.h"
+
 #include <cstring>
 
 #include "settings/item_ids.h"
 #include "settings/context_steps.h"
 #include "settings/item_store.h"
 #include "settings/res_text.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_version.h"
+#include "settings/sys_locks.h"
+#include "settings/sys_printer.h"
 #include "win/winspool.h"
 #include "win/kernel.h"
 

@@ -7,7 +7,9 @@
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/modules.h"
+#include "settings/res_strings.h"
 #include "settings/res_text.h"
 #include "win/loader.h"
 #include "win/sysinfo.h"
@@ -255,7 +257,7 @@ void ItemSetBidiValue(int, WORD id, LONG value, DriverContext* ctx) {
 }
 
 LONG ItemGetCustomFunc(DriverContext* ctx, WORD id) {
-  if (id < 1462 || id > 1493) return 0;
+  if (id < ItemId::wdmCustomFunc0 || id > ItemId::wdmCustomFunc31) return 0;
   return static_cast<LONG>(ItemGetById(ctx, id));
 }
 

@@ -104,7 +104,8 @@ struct CtxSteps {
   int (*loadSettingsFile)(DriverContext* ctx, const WCHAR* path, DWORD sectionFlags);
 };
 
-// The steps in use (one table per library).
+// The steps in use (one table per library). These two are defined where the
+// table is filled, in devmode/engine_steps.cpp, not in the core.
 CtxSteps& CtxStepTable();
 // The engine's entries, to put a replaced entry back.
 const CtxSteps& CtxStepDefaults();
@@ -113,6 +114,7 @@ const CtxSteps& CtxStepDefaults();
 // src/variants: the three libraries load the image of the printer's data
 // file (datafile/datafile_steps.h); the programs that are no deliverable
 // (tests, benchmarks, tools) start without an image, and those that want
-// one set the two entries above.
+// one set the two entries above. Each program links exactly one definition,
+// so these have no source file of their own in the core.
 BOOL CtxLibraryLoadImage(DriverContext* ctx);
 void CtxLibraryFreeImageUse(DriverContext* ctx);

@@ -2,6 +2,9 @@
 // itself is in devmode_layout.h.
 #include "settings/devmode_layout.h"
 
+#include "settings/build_constants.h"
+#include "settings/context.h"
+
 void DmWriteRegionOffsets(void* devmode) {
   DmStoreU16(devmode, kDmOffRegion1Start, static_cast<uint16_t>(kDmRegion1Start));
   DmStoreU16(devmode, kDmOffRegion2Start, static_cast<uint16_t>(kDmRegion2Start));
@@ -22,4 +25,12 @@ void DmWriteHeaderFields(void* devmode, uint32_t signature, uint32_t privSize, u
   DmStoreU32(devmode, kDmOffPrivSize, privSize);
   DmStoreU32(devmode, kDmOffPrivVersion, version);
   DmWriteRegionOffsets(devmode);
+}
+
+void DmWritePrivateHeader(void* devmode, DriverContext* ctx) {
+  if (devmode == nullptr) return;
+  const ModelRecord* model = (ctx != nullptr && ctx->model != nullptr) ? ctx->model : TabGetModelRecord();
+  // The record's field after the signature is 0 in this build, not a size:
+  // the private size written is the layout's own 1016.
+  DmWriteHeaderFields(devmode, model->privSignature, kDmPrivateSize, model->privVersion);
 }

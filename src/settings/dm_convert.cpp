@@ -50,7 +50,7 @@ void WriteRegionStartsAt(BYTE* privateStart) {
   DmStoreU16(privateStart, kPrivOffRegionStarts + 4, static_cast<uint16_t>(kDmRegion3Start));
 }
 
-// Step 2 of the cross-version copy: the smaller public part, with the
+// First half of a cross-version copy: the smaller public part, with the
 // target's own version, size and private size put back and its dmSpecVersion
 // set from its size. The target must hold its header (dmSize >= 72).
 DWORD CopyPublicPart(const void* source, void* target, DWORD sourceBytes) {
@@ -68,7 +68,7 @@ DWORD CopyPublicPart(const void* source, void* target, DWORD sourceBytes) {
   return n;
 }
 
-// Step 3: the smaller private part, and the region starts rewritten where
+// Second half: the smaller private part, and the region starts rewritten where
 // the target's form keeps them when a whole private part arrived.
 DWORD CopyPrivatePart(const void* source, void* target) {
   const DWORD srcExtra = SourcePrivateBytes(source);

@@ -6,6 +6,7 @@
 // sizes are only believed for the forms this driver knows.
 #pragma once
 
+#include "settings/devmode_layout.h"
 #include "win/types.h"
 
 struct DriverContext;
@@ -13,7 +14,7 @@ struct DriverContext;
 // Public sizes of the three DEVMODEW forms and the dmSpecVersion values they imply.
 inline constexpr WORD kDmSize351 = 188;
 inline constexpr WORD kDmSize400 = 212;
-inline constexpr WORD kDmSize401 = 220;
+inline constexpr WORD kDmSize401 = kDmPublicSize;
 inline constexpr WORD kDmSpec351 = 0x0320;
 inline constexpr WORD kDmSpec400 = 0x0400;
 inline constexpr WORD kDmSpec401 = 0x0401;
@@ -25,8 +26,8 @@ inline constexpr WORD kDmDriverVersion351 = 0x0350;
 inline constexpr DWORD kDmHeaderBytes = 72;
 // Sizes the conversion request reports: the 3.51 form and the current form
 // with the whole private part.
-inline constexpr DWORD kDmConvert351Size = 188 + 1016;  // 1204
-inline constexpr DWORD kDmDriverDefaultSize = 220 + 1016;  // 1236
+inline constexpr DWORD kDmConvert351Size = kDmSize351 + kDmPrivateSize;  // 1204
+inline constexpr DWORD kDmDriverDefaultSize = kDmTotalSize;                // 1236
 
 // The dmSpecVersion that dmSize implies (188 0x320, 212 0x400, 220 0x401); for any
 // other size the devmode's own dmSpecVersion; 0 for null.

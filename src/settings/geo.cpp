@@ -7,6 +7,7 @@
 #include "settings/context_steps.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/lookup_tables.h"
 #include "settings/modules.h"
 

@@ -2,6 +2,8 @@
 // vocabulary. The tables are generated (item_catalogue.cpp,
 // vocabulary_tables.cpp); the searches here keep the first match, first table
 // first, which is what the data-file compiler relies on when a name repeats.
+#include "settings/item_names.h"
+
 #include <cstring>
 #include <string_view>
 #include <unordered_map>

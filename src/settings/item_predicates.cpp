@@ -1,17 +1,23 @@
-// Small predicates and operations over items (geo.h): authentication
+// Small predicates and operations over items (item_predicates.h): authentication
 // fields and characters, character sets, the settings-lock bits, the
 // driver id and the decimal comma.
+#include "settings/item_predicates.h"
+
 #include "settings/build_constants.h"
 #include "settings/context_services.h"
 #include "settings/context_steps.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "win/nls.h"
 
 namespace {
 
-constexpr WORD kItemLockDefault = 10418;     // 10418-10425 lock bits, 10426 colour
+// The settings-lock bit items run from the default lock to the last bit of
+// the second lock word; the colour lock is one of them.
+constexpr WORD kLockBitFirst = ItemId::zdmLock000InfoBitDefault;
+constexpr WORD kLockBitLast = ItemId::zdmLock001InfoBit7;
 
 // Whether the build allows the wide character range (0x20-0xFF) for user
 // names and passwords: feature bit 2, clear in this build.
@@ -106,18 +112,18 @@ int ItemUseDecimalComma(DriverContext* ctx) {
 int SysIsExplorerHost() { return 0; }
 
 int ItemIsDriverLocked(DriverContext* ctx) { return static_cast<int>(ItemGetById(ctx, ItemId::zdmLockInfoLockInfo)); }
-int ItemIsDefaultLocked(DriverContext* ctx) { return Bit(ctx, kItemLockDefault); }
-int ItemIsTrayLocked(DriverContext* ctx) { return Bit(ctx, 10419); }
-int ItemIsMediaLocked(DriverContext* ctx) { return Bit(ctx, 10420); }
-int ItemIsNupLocked(DriverContext* ctx) { return Bit(ctx, 10421); }
-int ItemIsNupAllLocked(DriverContext* ctx) { return Bit(ctx, 10422); }
-int ItemIsDuplexLocked(DriverContext* ctx) { return Bit(ctx, 10423); }
-int ItemIsPrintTypeLocked(DriverContext* ctx) { return Bit(ctx, 10424); }
-int ItemIsResolutionLocked(DriverContext* ctx) { return Bit(ctx, 10425); }
+int ItemIsDefaultLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock000InfoBitDefault); }
+int ItemIsTrayLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock000InfoBitTray); }
+int ItemIsMediaLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock000InfoBitMedia); }
+int ItemIsNupLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock000InfoBitNupKind); }
+int ItemIsNupAllLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock000InfoBitNupKindAll); }
+int ItemIsDuplexLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock000InfoBitDuplex); }
+int ItemIsPrintTypeLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock000InfoBitPrintType); }
+int ItemIsResolutionLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock000InfoBitResolution); }
 int ItemIsColorLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock001InfoBitColor); }
 
 int ItemAnyLockBitSet(DriverContext* ctx) {
-  for (WORD id = kItemLockDefault; id <= 10433; ++id) {
+  for (WORD id = kLockBitFirst; id <= kLockBitLast; ++id) {
     if (Bit(ctx, id)) return 1;
   }
   return 0;

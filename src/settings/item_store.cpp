@@ -3,6 +3,7 @@
 // ItemGetById and ItemSetById, so the id lookup is a direct index and values
 // are read in place with unaligned-safe copies.
 #include "settings/item_ids.h"
+#include "settings/item_names.h"
 #include "settings/item_store.h"
 
 #include <atomic>
@@ -43,9 +44,12 @@ ItemTable* TableOf(DriverContext* ctx) {
 // (strings, blocks) their size.
 unsigned TouchedBytes(unsigned type, unsigned size) {
   switch (type) {
-    case 1: case 4: return 1;
-    case 2: case 5: return 2;
-    case 3: case 6: return 4;
+    case ItemValueType::kSigned8:
+    case ItemValueType::kUnsigned8: return 1;
+    case ItemValueType::kSigned16:
+    case ItemValueType::kUnsigned16: return 2;
+    case ItemValueType::kWord32:
+    case ItemValueType::kUnsigned32: return 4;
     default: break;
   }
   if (ItemIsBitType(type)) return (type - ItemValueType::kBitFirst) / 8 + 1;
@@ -70,10 +74,10 @@ ItemRecord* ItemFindById(DriverContext* ctx, WORD id) {
   const int count = t->count;
   ItemRecord* r = t->records;
   long index;
-  if (id <= 10000) {
+  if (id < kItemSecondRunFirst) {
     index = static_cast<long>(id) - 1;
   } else {
-    index = static_cast<long>(id) - 10001 + static_cast<long>(GapIndex(t));
+    index = static_cast<long>(id) - kItemSecondRunFirst + static_cast<long>(GapIndex(t));
   }
   if (index >= 0 && index < count && r[index].id == id) return &r[index];
   // Not where the two dense runs put it: ends, binary search, then a
@@ -242,12 +246,12 @@ ItemValue ReadAt(BYTE* p, const ItemRecord* rec) {
   if (p == nullptr) return 0;
   unsigned type = ItemDescType(rec->desc);
   switch (type) {
-    case 1: return static_cast<int8_t>(p[0]);
-    case 2: return static_cast<int16_t>(DmLoadU16(p, 0));
-    case 3: return static_cast<int32_t>(DmLoadU32(p, 0));
-    case 4: return p[0];
-    case 5: return DmLoadU16(p, 0);
-    case 6: return static_cast<ItemValue>(DmLoadU32(p, 0));
+    case ItemValueType::kSigned8: return static_cast<int8_t>(p[0]);
+    case ItemValueType::kSigned16: return static_cast<int16_t>(DmLoadU16(p, 0));
+    case ItemValueType::kWord32: return static_cast<int32_t>(DmLoadU32(p, 0));
+    case ItemValueType::kUnsigned8: return p[0];
+    case ItemValueType::kUnsigned16: return DmLoadU16(p, 0);
+    case ItemValueType::kUnsigned32: return static_cast<ItemValue>(DmLoadU32(p, 0));
     default: break;
   }
   if (ItemIsBitType(type)) {
@@ -261,9 +265,12 @@ ItemValue ReadAt(BYTE* p, const ItemRecord* rec) {
 void StoreAt(BYTE* p, const ItemRecord* rec, ItemValue value) {
   unsigned type = ItemDescType(rec->desc);
   switch (type) {
-    case 1: case 4: p[0] = static_cast<BYTE>(value); return;
-    case 2: case 5: DmStoreU16(p, 0, static_cast<uint16_t>(value)); return;
-    case 3: case 6: DmStoreU32(p, 0, static_cast<uint32_t>(value)); return;
+    case ItemValueType::kSigned8:
+    case ItemValueType::kUnsigned8: p[0] = static_cast<BYTE>(value); return;
+    case ItemValueType::kSigned16:
+    case ItemValueType::kUnsigned16: DmStoreU16(p, 0, static_cast<uint16_t>(value)); return;
+    case ItemValueType::kWord32:
+    case ItemValueType::kUnsigned32: DmStoreU32(p, 0, static_cast<uint32_t>(value)); return;
     default: break;
   }
   if (ItemIsBitType(type)) {

@@ -2,8 +2,8 @@
 // values. Finds a context's ItemRecord by id, key or name, computes where
 // the value lives in one of the three settings copies (live, baseline,
 // locked default), reads and writes it by its ItemValueType with the write
-// side effects, maps stored values to shown value ids, and keeps the
-// RefreshFlags word. Record layouts are in item_table.h.
+// side effects, and keeps the RefreshFlags word. Record layouts are in
+// item_table.h; shown values and string items are in item_values.h.
 #pragma once
 
 #include "settings/context.h"
@@ -88,48 +88,6 @@ ItemValue ItemSetById(DriverContext* ctx, WORD id, ItemValue value);
 ItemValue ItemSetBaselineById(DriverContext* ctx, WORD id, ItemValue value);
 
 // ---------------------------------------------------------------------------
-// Shown values (value maps).
-
-// Shown value id of a stored value; unmapped values pass through.
-LONG ItemStoredToShown(DriverContext* ctx, const ItemRecord* rec, LONG stored);
-// Stored value of a shown value id; unmapped values pass through.
-LONG ItemShownToStored(DriverContext* ctx, const ItemRecord* rec, LONG shown);
-// 1 when the stored value has a row with a shown id other than 0xFFFF.
-int ItemIsValueListed(DriverContext* ctx, const ItemRecord* rec, LONG stored);
-LONG ItemGetShown(DriverContext* ctx, const ItemRecord* rec);
-LONG ItemGetShownById(DriverContext* ctx, WORD id, ItemRecord** outRec = nullptr);
-LONG ItemGetShownByKey(DriverContext* ctx, WORD key, ItemRecord** outRec = nullptr);
-LONG ItemGetControlShown(DriverContext* ctx, const ControlRecord* control);
-ItemValue ItemSetShown(DriverContext* ctx, ItemRecord* rec, LONG shown);
-ItemValue ItemSetShownById(DriverContext* ctx, WORD id, LONG shown);
-ItemValue ItemSetControlShown(DriverContext* ctx, const ControlRecord* control, LONG shown);
-// String items take value as a string id of the language library; others
-// as a shown value id. Unknown ids do nothing.
-void ItemApplyDataValue(DriverContext* ctx, WORD id, LONG value);
-
-// ---------------------------------------------------------------------------
-// Strings. A text field filled to capacity carries no terminator, so every
-// read stops at the field's end.
-
-// Characters a string item holds at most (its field size in characters);
-// 0 for a non-string item.
-int ItemStringCapacity(const ItemRecord* rec);
-// Copies the value as wide text into buffer of bufferChars characters
-// (always terminated, cut to fit). Non-string items give "wrong". Returns
-// the value address, or null (buffer untouched) for null arguments or no
-// value address.
-BYTE* ItemGetString(DriverContext* ctx, const ItemRecord* rec, WCHAR* buffer, int bufferChars);
-// Zero-fills the value with every write side effect, then stores the text
-// within the field. Returns the value address, or null.
-BYTE* ItemSetString(DriverContext* ctx, ItemRecord* rec, const WCHAR* text);
-// The same on the item bound to a dialog control (searched in all pages).
-BYTE* ItemGetControlString(DriverContext* ctx, WORD controlId, WCHAR* buffer, int bufferChars);
-BYTE* ItemSetControlString(DriverContext* ctx, WORD controlId, const WCHAR* text);
-
-// Display text of the value of the feature with that data-file key.
-void ItemFormatValue(DriverContext* ctx, WORD key, WCHAR* buffer, int bufferChars);
-
-// ---------------------------------------------------------------------------
 // Change tracking.
 
 // 0 clears the word; a non-zero low half replaces the low half; the high
@@ -146,5 +104,4 @@ LONG CtxGetFileStatus(DriverContext* ctx);
 // record, state from attribute bits 16-25, run-time flags 0); null when
 // memory is short. ItemTableFree releases it.
 ItemTable* ItemTableClone(const ItemStaticTable& source);
-ItemTable* ItemTableCloneContext(const ItemTable* source);
 void ItemTableFree(ItemTable* table);

@@ -169,8 +169,6 @@ const ItemStaticTable& ItemGetStaticTable();
 // Bytes of region 1-3 that the catalogue's values reach (checked against the
 // region sizes when the table is generated).
 uint32_t ItemRegionBytesUsed(unsigned region);
-// Static record of an id in O(1) (the two dense runs), or null for a non-item id.
-const ItemStaticRecord* ItemFindStaticById(uint16_t id);
 
 // The feature name table (keys unique, 1..N).
 std::span<const FeatureNameEntry> ItemFeatureNames();
@@ -179,19 +177,3 @@ std::span<const ValueNameEntry> ItemValueNamesFirst();
 std::span<const ValueNameEntry> ItemValueNamesSecond();
 // The alert message table.
 std::span<const MessageNameEntry> ItemMessageNames();
-
-// ---------------------------------------------------------------------------
-// Name lookups over the static tables (context-free; Ctx* wrappers take a context).
-
-// FeatureNameEntry with this key, or null.
-const FeatureNameEntry* ItemFindFeatureNameByKey(uint16_t key);
-// FeatureNameEntry with exactly this ANSI name, or null (null name gives null).
-const FeatureNameEntry* ItemFindFeatureName(const char* name);
-// ValueNameEntry of (item id, shown value id), first table first, or null.
-const ValueNameEntry* ItemFindValueName(uint16_t itemId, int32_t shownId);
-// ValueNameEntry with exactly this ANSI name, first table first, or null.
-const ValueNameEntry* ItemFindValueByName(const char* name);
-// MessageNameEntry with this key, or null.
-const MessageNameEntry* ItemFindMessageByKey(uint16_t key);
-// MessageNameEntry with exactly this ANSI name, or null.
-const MessageNameEntry* ItemFindMessageByName(const char* name);

@@ -1,13 +1,17 @@
 // Shown values, string items and display texts of the item store
-// (item_store.h): value maps with their landscape blocks, string items
+// (item_values.h): value maps with their landscape blocks, string items
 // bounded by their field, and ItemFormatValue.
+#include "settings/item_values.h"
+
 #include <cstring>
 
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"
+#include "settings/item_predicates.h"
 #include "settings/item_store.h"
+#include "settings/res_strings.h"
 #include "settings/res_text.h"
 
 namespace {

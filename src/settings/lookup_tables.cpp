@@ -6,25 +6,46 @@
 
 #include <array>
 
+#include "settings/context.h"
+#include "settings/geo.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+
 namespace {
 
-// ---- Printer codes: {item or value, printer code}. Codes 4 and 12 are both
-// the second tray, 7 and 11 both the large-capacity tray.
+// ---- Printer codes: {item or value, printer code}; the tray tables map a
+// tray's item, the source table a dmDefaultSource value. Codes 4 and 12 are
+// both the second tray, 7 and 11 both the large-capacity tray.
 constexpr PrinterCodeRow kTrayFieldCodes[] = {
-    {10111, 3}, {10112, 4}, {10112, 12}, {10113, 5}, {10114, 6}, {10116, 8}, {10117, 9},
-    {10136, 7}, {10136, 11}, {10138, 1}, {10139, 2}, {10140, 101}, {10124, 70}, {0, 0}};
+    {ItemId::zdmTrayField0, 3}, {ItemId::zdmTrayField1, 4}, {ItemId::zdmTrayField1, 12},
+    {ItemId::zdmTrayField2, 5}, {ItemId::zdmTrayField3, 6}, {ItemId::zdmTrayField5, 8},
+    {ItemId::zdmTrayField6, 9}, {ItemId::zdmTrayField25, 7}, {ItemId::zdmTrayField25, 11},
+    {ItemId::zdmTrayField27, 1}, {ItemId::zdmTrayField28, 2}, {ItemId::zdmTrayField29, 101},
+    {ItemId::zdmTrayField13, 70}, {0, 0}};
 constexpr PrinterCodeRow kTrayOrientCodes[] = {
-    {10143, 3}, {10144, 4}, {10144, 12}, {10145, 5}, {10146, 6}, {10148, 8}, {10149, 9},
-    {10168, 7}, {10168, 11}, {10170, 1}, {10171, 2}, {10172, 101}, {10156, 70}, {0, 0}};
+    {ItemId::zdmTrayOrient0, 3}, {ItemId::zdmTrayOrient1, 4}, {ItemId::zdmTrayOrient1, 12},
+    {ItemId::zdmTrayOrient2, 5}, {ItemId::zdmTrayOrient3, 6}, {ItemId::zdmTrayOrient5, 8},
+    {ItemId::zdmTrayOrient6, 9}, {ItemId::zdmTrayOrient25, 7}, {ItemId::zdmTrayOrient25, 11},
+    {ItemId::zdmTrayOrient27, 1}, {ItemId::zdmTrayOrient28, 2}, {ItemId::zdmTrayOrient29, 101},
+    {ItemId::zdmTrayOrient13, 70}, {0, 0}};
 constexpr PrinterCodeRow kTrayPaperCodes[] = {
-    {10175, 3}, {10176, 4}, {10176, 12}, {10177, 5}, {10178, 6}, {10180, 8}, {10181, 9},
-    {10200, 7}, {10200, 11}, {10202, 1}, {10203, 2}, {10204, 101}, {10188, 70}, {0, 0}};
+    {ItemId::zdmTray1Paper, 3}, {ItemId::zdmTray2Paper, 4}, {ItemId::zdmTray2Paper, 12},
+    {ItemId::zdmTray3Paper, 5}, {ItemId::zdmTray4Paper, 6}, {ItemId::zdmTray6Paper, 8},
+    {ItemId::zdmTray7Paper, 9}, {ItemId::zdmTray26PaperLCT1, 7}, {ItemId::zdmTray26PaperLCT1, 11},
+    {ItemId::zdmTray28PaperManual, 1}, {ItemId::zdmTray29PaperMulti, 2},
+    {ItemId::zdmTray30PaperExt1, 101}, {ItemId::zdmTray14Paper, 70}, {0, 0}};
 constexpr PrinterCodeRow kTrayMediaCodes[] = {
-    {10207, 3}, {10208, 4}, {10208, 12}, {10209, 5}, {10210, 6}, {10212, 8}, {10213, 9},
-    {10232, 7}, {10232, 11}, {10234, 1}, {10235, 2}, {10236, 101}, {10220, 70}, {0, 0}};
+    {ItemId::zdmTray1Media, 3}, {ItemId::zdmTray2Media, 4}, {ItemId::zdmTray2Media, 12},
+    {ItemId::zdmTray3Media, 5}, {ItemId::zdmTray4Media, 6}, {ItemId::zdmTray6Media, 8},
+    {ItemId::zdmTray7Media, 9}, {ItemId::zdmTray26MediaLCT1, 7}, {ItemId::zdmTray26MediaLCT1, 11},
+    {ItemId::zdmTray28MediaManual, 1}, {ItemId::zdmTray29MediaMulti, 2},
+    {ItemId::zdmTray30MediaExt1, 101}, {ItemId::zdmTray14Media, 70}, {0, 0}};
 constexpr PrinterCodeRow kTrayLockCodes[] = {
-    {10239, 3}, {10240, 4}, {10240, 12}, {10241, 5}, {10242, 6}, {10244, 8}, {10245, 9},
-    {10264, 7}, {10264, 11}, {10266, 1}, {10267, 2}, {10268, 101}, {10252, 70}, {0, 0}};
+    {ItemId::zdmTrayLock0, 3}, {ItemId::zdmTrayLock1, 4}, {ItemId::zdmTrayLock1, 12},
+    {ItemId::zdmTrayLock2, 5}, {ItemId::zdmTrayLock3, 6}, {ItemId::zdmTrayLock5, 8},
+    {ItemId::zdmTrayLock6, 9}, {ItemId::zdmTrayLock25, 7}, {ItemId::zdmTrayLock25, 11},
+    {ItemId::zdmTrayLock27, 1}, {ItemId::zdmTrayLock28, 2}, {ItemId::zdmTrayLock29, 101},
+    {ItemId::zdmTrayLock13, 70}, {0, 0}};
 constexpr PrinterCodeRow kTraySourceCodes[] = {
     {1, 3}, {3, 4}, {5, 12}, {2, 5}, {256, 6}, {262, 8}, {263, 9},
     {11, 11}, {11, 7}, {4, 1}, {4, 2}, {286, 101}, {298, 70}, {0, 0}};
@@ -96,15 +117,25 @@ constexpr ModelSizeLimitRow kModelSizeLimits[] = {{0, nullptr}};
 constexpr int32_t kStandardSizeLists[] = {0, kStandardListSeparator, 0};
 
 constexpr ItemControlMapRow kItemControlMap[] = {
-    {13, 1002, 2007}, {54, 1002, 2064}, {53, 1002, 2066}, {8, 1002, 2017},
-    {46, 1002, 2053}, {209, 1002, 2041}, {65, 1042, 2071}, {64, 1042, 2073},
-    {128, 1038, 2633}, {129, 1038, 2635}, {37, 1001, 2001}};
+    {ItemId::dmDefaultSource, 1002, 2007},
+    {ItemId::zdmMediaType, 1002, 2064},
+    {ItemId::zdmOutputTrayID, 1002, 2066},
+    {ItemId::dmPaperSize, 1002, 2017},
+    {ItemId::zdmOutPaperSize, 1002, 2053},
+    {ItemId::zdmPrnMethod, 1002, 2041},
+    {ItemId::zdmFuncSelectCover, 1042, 2071},
+    {ItemId::zdmFuncSelectMark, 1042, 2073},
+    {ItemId::zdmAdjustMode, 1038, 2633},
+    {ItemId::zdmAdjustObject, 1038, 2635},
+    {ItemId::zdmPresetNo, 1001, 2001}};
 
 constexpr auto kCustomMedia = [] {
   std::array<CustomMediaRow, 17> rows{};
   for (uint16_t n = 1; n <= 16; ++n) {
-    rows[n - 1] = {n, static_cast<uint16_t>(13707 + n), static_cast<uint16_t>(1495 + n),
-                   static_cast<uint16_t>(1511 + n), static_cast<uint16_t>(1527 + n)};
+    rows[n - 1] = {n, static_cast<uint16_t>(13707 + n),
+                   static_cast<uint16_t>(ItemId::wdmCustomMedia1Quot - 1 + n),
+                   static_cast<uint16_t>(ItemId::wdmCustomMedia1Name - 1 + n),
+                   static_cast<uint16_t>(ItemId::wdmMedia1NameCharSet - 1 + n)};
   }
   return rows;  // row 16 stays zero: the end row
 }();
@@ -125,32 +156,41 @@ constexpr LanguageRow kLanguages[] = {
     {15, 0x19, 0, 9, u"ru"}, {0, 0, 0, 0, nullptr}};
 
 // ---- Item id groups.
-constexpr int32_t kGroup0[] = {1, 17, 20};
-constexpr int32_t kGroup1[] = {2, 3, 18, 19, 21, 22};
-constexpr int32_t kGroup2[] = {10004, 10005, 10006, 10007, 10008, 10009};
-constexpr int32_t kGroup3[] = {1, 2, 3, 4, 5};
-constexpr int32_t kGroup5[] = {10001, 10002, 10003, 10004, 10005, 10006, 10007,
-                               10008, 10009, 10010, 10011, 10354, 10355};
+constexpr int32_t kGroup0[] = {ItemId::dmDeviceName, ItemId::dmYResolution, ItemId::dmFormName};
+constexpr int32_t kGroup1[] = {ItemId::dmSpecVersion, ItemId::dmDriverVersion, ItemId::dmTTOption,
+                               ItemId::dmCollate, ItemId::dmLogPixels, ItemId::dmBitsPerPel};
+constexpr int32_t kGroup2[] = {ItemId::zdmFontTableNum, ItemId::zdmFontTable,
+                               ItemId::zdmDeviceFontNum, ItemId::zdmDeviceFont,
+                               ItemId::zdmOptionFontNum, ItemId::zdmOptionFont};
+constexpr int32_t kGroup3[] = {ItemId::dmDeviceName, ItemId::dmSpecVersion, ItemId::dmDriverVersion,
+                               ItemId::dmSize, ItemId::dmDriverExtra};
+constexpr int32_t kGroup5[] = {ItemId::zdmServerLogCode, ItemId::zdmLogCodeUse, ItemId::zdmLogCode,
+                               ItemId::zdmFontTableNum, ItemId::zdmFontTable,
+                               ItemId::zdmDeviceFontNum, ItemId::zdmDeviceFont,
+                               ItemId::zdmOptionFontNum, ItemId::zdmOptionFont,
+                               ItemId::zdmInstOptionFontNum, ItemId::zdmInstOptionFont,
+                               ItemId::zdmPrnFuncAuthenticationMode,
+                               ItemId::zdmPrnFuncAuthenticationSecureMode};
 template <int32_t First, int32_t Last>
 constexpr auto IdRun() {
   std::array<int32_t, Last - First + 1> ids{};
   for (int32_t i = First; i <= Last; ++i) ids[i - First] = i;
   return ids;
 }
-constexpr auto kGroup6 = IdRun<10014, 10045>();
+constexpr auto kGroup6 = IdRun<ItemId::zdmSourceOptionTypeDuplex, ItemId::zdmSourceOptionType31>();
 constexpr auto kGroup7 = [] {
   std::array<int32_t, 128> ids{};
   for (int32_t i = 0; i < 64; ++i) {
-    ids[i] = 10046 + i;
-    ids[64 + i] = 10290 + i;
+    ids[i] = ItemId::zdmOutputOptionTypeSimple + i;
+    ids[64 + i] = ItemId::zdmOutputOption3TypeFoldingUnit + i;
   }
   return ids;
 }();
-constexpr auto kGroup8 = IdRun<10111, 10174>();
-constexpr int32_t kGroup9[] = {18, 19};
-constexpr int32_t kGroup10[] = {21, 22};
-constexpr int32_t kGroup11[] = {17};
-constexpr int32_t kGroup12[] = {20};
+constexpr auto kGroup8 = IdRun<ItemId::zdmTrayField0, ItemId::zdmTrayOrient31>();
+constexpr int32_t kGroup9[] = {ItemId::dmTTOption, ItemId::dmCollate};
+constexpr int32_t kGroup10[] = {ItemId::dmLogPixels, ItemId::dmBitsPerPel};
+constexpr int32_t kGroup11[] = {ItemId::dmYResolution};
+constexpr int32_t kGroup12[] = {ItemId::dmFormName};
 template <typename T>
 constexpr ItemIdGroup Group(const T& ids) {
   return {-1, static_cast<int32_t>(std::size(ids)), std::data(ids)};
@@ -289,7 +329,7 @@ const LanguageRow* TabFindLanguageByCode(const WCHAR* code) {
   return nullptr;
 }
 
-BOOL ItemKeepsEmptyString(uint16_t itemId) { return itemId == 524 || itemId == 1112; }
+BOOL ItemKeepsEmptyString(uint16_t itemId) { return itemId == ItemId::zdmCopyProtectChar || itemId == ItemId::wdmAuthenticationUserName; }
 
 BOOL TabIsSettingsDialog(uint16_t pageId) { return pageId != 1020 && pageId != 1025; }
 
@@ -310,4 +350,18 @@ BOOL ItemIsInIdGroup(int index, int32_t itemId) {
     if (group->ids[i] == itemId) return TRUE;
   }
   return FALSE;
+}
+
+// ---- Context forms of the look-ups.
+
+const FinisherTrayRow* TabFindFinisherTrays(DriverContext* ctx) {
+  return TabFindFinisherTraysWith(
+      [](void* arg, uint16_t item) -> uint32_t {
+        return ItemGetById(static_cast<DriverContext*>(arg), item) != 0 ? 1 : 0;
+      },
+      ctx);
+}
+
+BOOL TabIsInStandardSizeList(DriverContext* ctx, int32_t paper) {
+  return TabIsInStandardSizeListFor(ItemPickStandardPaper(ctx), paper);
 }

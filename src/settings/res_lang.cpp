@@ -1,14 +1,16 @@
-// Language codes and indexes of the resource layer (res_text.h): the
+// Language codes and indexes of the resource layer (res_lang.h): the
 // context's display language, the languages named by the driver's help
 // file and by the printer's "HelpFileName", and the user's locale, all
 // through the build's language table.
+#include "settings/res_lang.h"
+
 #include <cstring>
 
 #include "settings/item_store.h"
 #include "settings/item_ids.h"
 #include "settings/lookup_tables.h"
 #include "settings/res_text.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_printer.h"
 #include "win/nls.h"
 #include "win/winspool.h"
 

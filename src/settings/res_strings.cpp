@@ -1,9 +1,10 @@
-// Resource strings of the context's language library (res_text.h). The
+// Resource strings of the context's language library (res_strings.h). The
 // library is loaded from its full path on first use and kept in the
 // context until ResFreeDlls. It is a resource-only library (no code), so it
 // is loaded as a data file. A missing library or string leaves the buffer
 // empty and gives 0.
 #include "settings/context_steps.h"
+#include "settings/res_strings.h"
 #include "settings/res_text.h"
 #include "win/loader.h"
 

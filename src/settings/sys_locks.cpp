@@ -1,11 +1,13 @@
-// The two ContextCacheLocks (sys_helpers.h): critical sections with a spin
+// The two ContextCacheLocks (sys_locks.h): critical sections with a spin
 // count of 4000, one per cache table, each with its initialised flag. A lock
 // whose initialisation failed is never entered or left, and the cache then
 // runs unguarded, as the system always has.
 #include <atomic>
 #include <mutex>
 
-#include "settings/sys_helpers.h"
+#include "settings/context_cache.h"
+#include "settings/sys_locks.h"
+#include "settings/sys_mutex.h"
 #include "win/kernel.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The DriverMutex (sys_helpers.h): the named mutex "Global\ZemaMutexTse"
+// The DriverMutex (sys_mutex.h): the named mutex "Global\ZemaMutexTse"
 // that serialises image loads, stored-item and settings-file transfers and
 // installation across all three libraries and every process. One handle per
 // process, made on first use; recursive for its owning thread, an abandoned
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "settings/sys_helpers.h"
+#include "settings/sys_mutex.h"
 #include "win/files.h"
 #include "win/security.h"
 #include "win/synch.h"

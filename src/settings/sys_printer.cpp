@@ -1,12 +1,12 @@
 // Printer and driver information from the spooler, the printer facts a
-// context keeps, and the connection and attribute tests (sys_helpers.h).
+// context keeps, and the connection and attribute tests (sys_printer.h).
 #include <cstring>
 
 #include "connect/connect.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/res_text.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_printer.h"
 #include "win/nls.h"
 #include "win/registry.h"
 #include "win/winspool.h"

@@ -1,5 +1,5 @@
 // Operating-system, terminal-services and administrator tests
-// (sys_helpers.h). The Windows 2000 and terminal-services answers are
+// (sys_version.h). The Windows 2000 and terminal-services answers are
 // computed once per process; every thread computes the same value, so the
 // unlocked cache is harmless.
 #include <atomic>
@@ -8,7 +8,7 @@
 #include "settings/build_constants.h"
 #include "settings/context_steps.h"
 #include "settings/res_text.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_version.h"
 #include "win/files.h"
 #include "win/loader.h"
 #include "win/process.h"

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "settings/build_constants.h"
+#include "settings/res_lang.h"
 #include "settings/res_text.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_printer.h"
+#include "settings/sys_version.h"
 #include "win/wcrt.h"
 #include "win/winspool.h"
 

@@ -8,7 +8,8 @@
 
 #include "settings/build_constants.h"
 #include "settings/res_text.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_printer.h"
+#include "settings/sys_version.h"
 #include "storage/data_dirs.h"
 #include "win/files.h"
 #include "win/kernel.h"

@@ -1,6 +1,7 @@
 // Settings-version steps (upgrade_steps.h).
 #include "storage/upgrade_steps.h"
 #include "settings/item_ids.h"
+#include "settings/item_names.h"
 
 #include "rules/rule_eval.h"
 #include "settings/build_constants.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "datafile/vocabulary.h"
+#include "settings/item_names.h"
 #include "settings/item_table.h"
 
 namespace imgtest {

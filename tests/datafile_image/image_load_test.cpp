@@ -14,6 +14,7 @@
 #include "fixtures.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "win/kernel.h"
 #include "win/winspool.h"

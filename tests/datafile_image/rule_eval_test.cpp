@@ -12,6 +12,7 @@
 #include "parse_builder.h"
 #include "settings/context_services.h"
 #include "test_context.h"
+#include "settings/item_values.h"
 
 using imgtest::ParseBuilder;
 

@@ -10,8 +10,10 @@
 #include "rules/rule_eval.h"
 #include "fixtures.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/item_table.h"
 #include "test_context.h"
+#include "settings/item_names.h"
 
 namespace {
 

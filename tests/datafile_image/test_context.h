@@ -8,8 +8,10 @@
 #include "datafile/image_compile.h"
 #include "rules/rule_eval.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 
 class ContextTest : public ::testing::Test {
  protected:

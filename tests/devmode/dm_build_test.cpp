@@ -27,9 +27,11 @@
 #include "devmode/dm_defaults.h"
 #include "settings/env_flags.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/printer_fixture.h"
 #include "support/test_root.h"
 #include "win/winspool.h"
+#include "settings/context_cache.h"
 
 using imgtest::ParseBuilder;
 

@@ -20,6 +20,7 @@
 #include "devmode/dm_defaults.h"
 #include "settings/env_flags.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/modules.h"
 #include "storage/data_dirs.h"
 #include "win/files.h"

@@ -11,6 +11,7 @@
 #include "rules/rule_eval.h"
 #include "datafile_image/win_files.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "support/test_root.h"
 

@@ -9,6 +9,7 @@
 
 #include "devmode_bytes.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/dm_convert.h"

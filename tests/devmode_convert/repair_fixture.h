@@ -11,6 +11,7 @@
 #include "rules/rule_eval.h"
 #include "parse_builder.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "settings/item_store.h"
 

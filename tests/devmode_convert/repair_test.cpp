@@ -7,7 +7,9 @@
 #include "repair_fixture.h"
 #include "rules/dm_repair.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/lookup_tables.h"
+#include "settings/res_lang.h"
 #include "settings/res_text.h"
 
 using dmtest::RepairTest;

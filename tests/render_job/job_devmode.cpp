@@ -9,6 +9,7 @@
 #include "rules/datafile_steps.h"
 #include "datafile/image_cache.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_store.h"

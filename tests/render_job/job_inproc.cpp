@@ -10,6 +10,7 @@
 #include "render/device/pdev.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "win/kernel.h"
 

@@ -15,6 +15,7 @@
 #include "settings/item_ids.h"
 #include "settings/font_tables.h"
 #include "settings/handle_table.h"
+#include "settings/item_values.h"
 
 namespace {
 

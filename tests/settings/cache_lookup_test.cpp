@@ -7,8 +7,10 @@
 #include "engine_fixture.h"
 #include "plat/plat.h"
 #include "printer_fixture.h"
+#include "settings/context_cache.h"
 #include "settings/context_services.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_locks.h"
+#include "settings/sys_printer.h"
 
 namespace {
 

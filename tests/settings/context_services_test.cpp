@@ -6,8 +6,10 @@
 #include "settings/item_ids.h"
 #include "settings/context_services.h"
 #include "settings/geo.h"
+#include "settings/item_predicates.h"
 #include "settings/snapshots.h"
 #include "settings/ui_services.h"
+#include "settings/item_values.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 // the oldest slot, purge.
 #include "engine_fixture.h"
 #include "plat/plat.h"
+#include "settings/context_cache.h"
 #include "settings/item_ids.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_locks.h"
 #include "win/winspool.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "settings/handle_table.h"
 #include "settings/item_store.h"

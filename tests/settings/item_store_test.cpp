@@ -6,6 +6,7 @@
 
 #include "engine_fixture.h"
 #include "settings/devmode_layout.h"
+#include "settings/item_values.h"
 
 using ItemStoreTest = EngineTest;
 

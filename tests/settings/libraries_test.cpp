@@ -7,8 +7,9 @@
 #include "plat/loader.h"
 #include "plat/plat.h"
 #include "settings/context_services.h"
+#include "settings/res_strings.h"
 #include "settings/res_text.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_version.h"
 #include "support/test_root.h"
 #include "win/winspool.h"
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_locks.h"
+#include "settings/sys_mutex.h"
 #include "win/files.h"
 #include "win/synch.h"
 

@@ -3,6 +3,7 @@
 #include "engine_fixture.h"
 #include "plat/plat.h"
 #include "printer_fixture.h"
+#include "settings/res_lang.h"
 #include "settings/res_text.h"
 #include "support/test_root.h"
 #include "win/registry.h"

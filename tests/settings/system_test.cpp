@@ -7,7 +7,8 @@
 #include "plat/plat.h"
 #include "printer_fixture.h"
 #include "settings/devmode_layout.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_printer.h"
+#include "settings/sys_version.h"
 #include "support/test_root.h"
 #include "win/registry.h"
 

@@ -7,6 +7,7 @@
 
 #include "settings/build_constants.h"
 #include "settings/env_flags.h"
+#include "settings/item_names.h"
 #include "settings/item_table.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "settings/devmode_layout.h"
+#include "settings/item_names.h"
 #include "settings/item_table.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "settings/item_names.h"
 #include "settings/item_table.h"
 #include "settings/lookup_tables.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "settings/item_names.h"
 #include "settings/item_table.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "plat/plat.h"
 #include "printer_fixture.h"
 #include "settings/build_constants.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_version.h"
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
 #include "storage/store_access.h"

@@ -16,6 +16,7 @@
 #include "settings/devmode_layout.h"
 #include "settings/env_flags.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
 #include "ui/sheet_commit.h"

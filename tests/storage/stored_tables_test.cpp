@@ -19,12 +19,14 @@
 #include "settings/build_constants.h"
 #include "settings/handle_table.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/lookup_tables.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
 #include "storage/stored_tables.h"
 #include "support/test_root.h"
 #include "win/winspool.h"
+#include "settings/context_cache.h"
 
 namespace {
 

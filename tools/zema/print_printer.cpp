@@ -7,6 +7,7 @@
 #include "rules/datafile_steps.h"
 #include "datafile/image_cache.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/handle_table.h"

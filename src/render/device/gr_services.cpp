@@ -23,10 +23,11 @@
 #if __has_include("settings/item_store.h")
 #include "datafile/image_cache.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "devmode/dm_merge.h"
 #include "settings/handle_table.h"
 #include "settings/item_store.h"
-#include "settings/sys_helpers.h"
+#include "settings/sys_locks.h"
 #define GR_HAVE_ENGINE 1
 #endif
 
