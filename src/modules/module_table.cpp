@@ -2,6 +2,15 @@
 // the chapters module keeps private data (4 bytes per context).
 #include "modules/module_table.h"
 
+#include "modules/chapter_module.h"
+#include "modules/color_module.h"
+#include "modules/font_module.h"
+#include "modules/job_module.h"
+#include "modules/lock_module.h"
+#include "modules/paper_module.h"
+#include "modules/preset_module.h"
+#include "modules/stamp_module.h"
+
 const FeatureModule kFeatureModuleTable[kFeatureModuleCount] = {
     {0, nullptr, ModIgnoreCommand, PresetPageHook, PresetPageEvent},                     // presets
     {0, nullptr, StampPageCommand, StampPageHook, StampPageEvent},                       // stamps
