@@ -1,11 +1,11 @@
-// Available values of a capability (caps.h): which values of an item's PJL
-// variable survive the variable's condition lists, the settings locks and
-// the N-up lock rule. Collation and the common settings block ask here.
+// Available values of a capability (caps_values.h): which values of an
+// item's PJL variable survive the variable's condition lists, the settings
+// locks and the N-up lock rule. Collation and the common settings block ask here.
 #include <cstring>
 #include <iterator>
 
 #include "settings/build_constants.h"
-#include "devmode/caps.h"
+#include "devmode/caps_values.h"
 #include "settings/context_services.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"

@@ -1,6 +1,6 @@
 // The common settings block (common_block.h): its header, the translation
 // of an incoming settings block into items (a table per byte), and the
-// capability block built from the capability answers of caps.h.
+// capability block built from the capability answers of caps_lists.h.
 #include "devmode/common_block.h"
 
 #include <cstring>
@@ -9,9 +9,10 @@
 #include "connect/connect.h"
 #include "datafile/image_format.h"
 #include "settings/build_constants.h"
-#include "devmode/caps.h"
+#include "devmode/caps_lists.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
+#include "devmode/dm_build.h"
 #include "devmode/dm_defaults.h"
 #include "devmode/geometry.h"
 #include "settings/item_ids.h"

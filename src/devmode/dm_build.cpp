@@ -1,4 +1,4 @@
-// Building the default settings of a context (dm_defaults.h): the printer's
+// Building the default settings of a context (dm_build.h): the printer's
 // own default devmode when it is usable, else every item's data-file
 // default, the public DEVMODEW fields checked against the data file with the
 // build's fallbacks, the repair pass, the page geometry and the environment
@@ -11,6 +11,7 @@
 #include "settings/build_constants.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
+#include "devmode/dm_build.h"
 #include "devmode/dm_defaults.h"
 #include "rules/dm_repair.h"
 #include "settings/env_flags.h"

@@ -5,9 +5,9 @@
 #include "settings/item_ids.h"
 #include "settings/context_steps.h"
 
-#include "devmode/caps.h"
+#include "devmode/caps_values.h"
 #include "devmode/common_block.h"
-#include "devmode/dm_defaults.h"
+#include "devmode/dm_build.h"
 #include "settings/font_tables.h"
 #include "devmode/geometry.h"
 #include "settings/item_store.h"
