@@ -10,6 +10,7 @@
 #pragma once
 
 #include "settings/context.h"
+#include "settings/item_ids.h"
 
 // Widths of one name in the name lists, in UTF-16 units (zero-filled, not
 // terminated when a name fills its width).
@@ -31,13 +32,13 @@ constexpr int kCapsMaxExtent = 5;
 LONG CapsGetOptionCodes(DriverContext* ctx, void* out, WORD itemId, WORD kind, BOOL listAll);
 // DC_PAPERS: 16-bit DMPAPER codes of the paper item (8, or 46 for the
 // programming interface) whose options the rules leave enabled.
-LONG CapsGetPapers(DriverContext* ctx, void* out, WORD itemId = 8);
+LONG CapsGetPapers(DriverContext* ctx, void* out, WORD itemId = ItemId::dmPaperSize);
 // DC_PAPERSIZE: {32-bit width; 32-bit length} in tenths of a millimetre;
 // registered free sizes and the custom size 256 from their stored sizes.
-LONG CapsGetPaperSizes(DriverContext* ctx, void* out, WORD itemId = 8);
+LONG CapsGetPaperSizes(DriverContext* ctx, void* out, WORD itemId = ItemId::dmPaperSize);
 // DC_PAPERNAMES: names of step units each (64); registered free sizes by
 // their stored names, the others by the resource string of their value id.
-LONG CapsGetPaperNames(DriverContext* ctx, void* out, int step, WORD itemId = 8);
+LONG CapsGetPaperNames(DriverContext* ctx, void* out, int step, WORD itemId = ItemId::dmPaperSize);
 // DC_BINS: 16-bit DMBIN codes of the tray feature (item 13). Module event
 // 33 may ask for the disabled trays too.
 LONG CapsGetBins(DriverContext* ctx, void* out);

@@ -95,17 +95,17 @@ bool InList(WORD id, LONG v) { return ItemIsValidValue(id, v) != FALSE; }
 
 bool BuiltInRule(WORD id, LONG v) {
   switch (id) {
-    case 7: return v == 1 || v == 2;
-    case 8: return false;
-    case 13: return (v >= 1 && v <= 15) || InList(id, v);
-    case 14: return InList(id, v);
-    case 15: return v == 1 || v == 2;
-    case 16: return v >= 1 && v <= 3;
-    case 18: return v >= 1 && v <= 4;
-    case 27: return (v >= 1 && v <= 4) || InList(id, v);
-    case 28: return v == 1 || v == 2 || InList(id, v);
-    case 29: return (v >= 1 && v <= 3) || InList(id, v);
-    case 30: return (v >= 1 && v <= 4) || v == 10 || InList(id, v);
+    case ItemId::dmOrientation: return v == 1 || v == 2;
+    case ItemId::dmPaperSize: return false;
+    case ItemId::dmDefaultSource: return (v >= 1 && v <= 15) || InList(id, v);
+    case ItemId::dmPrintQuality: return InList(id, v);
+    case ItemId::dmColor: return v == 1 || v == 2;
+    case ItemId::dmDuplex: return v >= 1 && v <= 3;
+    case ItemId::dmTTOption: return v >= 1 && v <= 4;
+    case ItemId::dmICMMethod: return (v >= 1 && v <= 4) || InList(id, v);
+    case ItemId::dmICMIntent: return v == 1 || v == 2 || InList(id, v);
+    case ItemId::dmMediaType: return (v >= 1 && v <= 3) || InList(id, v);
+    case ItemId::dmDitherType: return (v >= 1 && v <= 4) || v == 10 || InList(id, v);
     default: return false;
   }
 }
@@ -472,18 +472,18 @@ void DmMergePublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
   if (copies < lo || copies > hi) PutShort(target, kDmOffCopies, 1);
   SetBits(target, DM_COPIES);
   // 7. Media type.
-  if (!FieldValid(ctx, 29, Long(target, kDmOffMediaType))) PutLong(target, kDmOffMediaType, 1);
+  if (!FieldValid(ctx, ItemId::dmMediaType, Long(target, kDmOffMediaType))) PutLong(target, kDmOffMediaType, 1);
   // 8, 9. Print quality, and the Y resolution follows it.
   DmMergePrintQuality(target, input, ctx);
   PutShort(target, kDmOffYResolution, Short(target, kDmOffPrintQuality));
   SetBits(target, DM_YRESOLUTION);
   // 10. Duplex and colour.
-  if (!FieldValid(ctx, 16, Short(target, kDmOffDuplex))) PutShort(target, kDmOffDuplex, 1);
+  if (!FieldValid(ctx, ItemId::dmDuplex, Short(target, kDmOffDuplex))) PutShort(target, kDmOffDuplex, 1);
   SetBits(target, DM_DUPLEX);
-  if (!FieldValid(ctx, 15, Short(target, kDmOffColor))) PutShort(target, kDmOffColor, 1);
+  if (!FieldValid(ctx, ItemId::dmColor, Short(target, kDmOffColor))) PutShort(target, kDmOffColor, 1);
   SetBits(target, DM_COLOR);
   // 11. TrueType option.
-  if (FieldValid(ctx, 18, Short(target, kDmOffTTOption))) {
+  if (FieldValid(ctx, ItemId::dmTTOption, Short(target, kDmOffTTOption))) {
     SetBits(target, DM_TTOPTION);
   } else {
     PutShort(target, kDmOffTTOption, 3);
@@ -502,9 +502,9 @@ void DmMergePublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
     uint32_t off;
     DWORD bit;
   };
-  constexpr Tail kTail[] = {{27, kDmOffICMMethod, DM_ICMMETHOD},
-                            {28, kDmOffICMIntent, DM_ICMINTENT},
-                            {30, kDmOffDitherType, DM_DITHERTYPE}};
+  constexpr Tail kTail[] = {{ItemId::dmICMMethod, kDmOffICMMethod, DM_ICMMETHOD},
+                            {ItemId::dmICMIntent, kDmOffICMIntent, DM_ICMINTENT},
+                            {ItemId::dmDitherType, kDmOffDitherType, DM_DITHERTYPE}};
   for (const Tail& t : kTail) {
     if (FieldValid(ctx, t.item, Long(target, t.off))) {
       SetBits(target, t.bit);
@@ -594,7 +594,7 @@ void DmApplyPublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
   }
   // 6, 7.
   GeoSetOutputPaperDots(Get(ctx, ItemId::zdmOutPaperSize), ItemId::zdmOutPaperSize, ctx, target);
-  DmSetEnvFlag(target, EnvFlag::kUiModeChange, Get(ctx, 36) != 0 ? 1 : 0);
+  DmSetEnvFlag(target, EnvFlag::kUiModeChange, Get(ctx, ItemId::zdmUIModeChange) != 0 ? 1 : 0);
   DmSetEnvFlag(target, EnvFlag::kBidiEnabled, SysIsBidiEnabled(ctx) ? 1 : 0);
   DmSetEnvFlag(target, EnvFlag::kConnection, SysIsConnection(ctx) ? 1 : 0);
   // 8.

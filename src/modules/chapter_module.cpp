@@ -5,6 +5,16 @@
 // under its name.
 #include "modules/chapter_module.h"
 
+#include "settings/item_ids.h"
+
+namespace {
+
+// The chapter list's items, 996-1009.
+constexpr WORD kChapterItemsFirst = ItemId::wdmChapterNum;
+constexpr WORD kChapterItemsLast = ItemId::wdmChapterUseTray8;
+
+}  // namespace
+
 LONG ChapterPageCommand(DriverContext*, WORD, void*) { return 0; }
 
 LONG ChapterPageEvent(DriverContext*, LONG event, void* args, void*) {
@@ -13,7 +23,7 @@ LONG ChapterPageEvent(DriverContext*, LONG event, void* args, void*) {
   if (event != kModEvVetoItemSave && event != kModEvVetoItemLoad) return 0;
   auto* a = static_cast<ModEvVetoItemArgs*>(args);
   if (a == nullptr || a->item == nullptr) return 0;
-  if (a->item->id >= 996 && a->item->id <= 1009) return 0;
+  if (a->item->id >= kChapterItemsFirst && a->item->id <= kChapterItemsLast) return 0;
   a->skip = 1;
   return 1;
 }
