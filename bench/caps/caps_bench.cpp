@@ -16,7 +16,7 @@
 #include "datafile/parser.h"
 #include "rules/rule_eval.h"
 #include "plat/plat.h"
-#include "devmode/caps.h"
+#include "devmode/caps_lists.h"
 #include "devmode/common_block.h"
 #include "settings/context.h"
 

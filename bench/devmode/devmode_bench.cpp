@@ -18,7 +18,7 @@
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
-#include "devmode/dm_defaults.h"
+#include "devmode/dm_build.h"
 #include "devmode/dm_merge.h"
 #include "win/files.h"
 #include "win/winspool.h"

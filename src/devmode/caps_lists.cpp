@@ -1,4 +1,4 @@
-// The list builders of DrvDeviceCapabilities (caps.h): papers, bins and
+// The list builders of DrvDeviceCapabilities (caps_lists.h): papers, bins and
 // resolutions from the data image's options that the rules leave enabled,
 // extents from the build's custom-size limits, orientation and colour.
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include "datafile/image_query.h"
 #include "rules/rule_eval.h"
 #include "settings/build_constants.h"
-#include "devmode/caps.h"
+#include "devmode/caps_lists.h"
 #include "settings/context_services.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"

@@ -1,11 +1,11 @@
-// Available values of a capability (caps.h): which values of an item's PJL
-// variable survive the variable's condition lists, the settings locks and
-// the N-up lock rule. Collation and the common settings block ask here.
+// Available values of a capability (caps_values.h): which values of an
+// item's PJL variable survive the variable's condition lists, the settings
+// locks and the N-up lock rule. Collation and the common settings block ask here.
 #include <cstring>
 #include <iterator>
 
 #include "settings/build_constants.h"
-#include "devmode/caps.h"
+#include "devmode/caps_values.h"
 #include "settings/context_services.h"
 #include "settings/geo.h"
 #include "settings/item_predicates.h"
@@ -17,9 +17,14 @@ namespace {
 // Settings-lock rows: capability item, its lock bit, the item holding the
 // one value the lock leaves.
 constexpr LockBitRow kLockBitItems[] = {
-    {13, 10419, 1202, 0},    {54, 10420, 1203, 0},    {91, 10421, 1204, 0},
-    {0, 10422, 1205, 0},     {58, 10423, 1206, 0},    {689, 10424, 1207, 0},
-    {10434, 10425, 1208, 0}, {15, 10426, 1209, 0},
+    {ItemId::dmDefaultSource, ItemId::zdmLock000InfoBitTray, ItemId::wdmLock001Info, 0},
+    {ItemId::zdmMediaType, ItemId::zdmLock000InfoBitMedia, ItemId::wdmLock002Info, 0},
+    {ItemId::zdmNUPPOSTKind, ItemId::zdmLock000InfoBitNupKind, ItemId::wdmLock003Info, 0},
+    {0, ItemId::zdmLock000InfoBitNupKindAll, ItemId::wdmLock004Info, 0},
+    {ItemId::zdmFuncSelectDuplex, ItemId::zdmLock000InfoBitDuplex, ItemId::wdmLock005Info, 0},
+    {ItemId::zdmLockPrnMethod, ItemId::zdmLock000InfoBitPrintType, ItemId::wdmLock006Info, 0},
+    {ItemId::zdmLockDstResolutionBoth, ItemId::zdmLock000InfoBitResolution, ItemId::wdmLock007Info, 0},
+    {ItemId::dmColor, ItemId::zdmLock001InfoBitColor, ItemId::wdmLock008Info, 0},
 };
 
 // Condition-row flags.
@@ -34,7 +39,11 @@ struct OptionRangeRow {
   WORD target;
 };
 constexpr OptionRangeRow kOptionRanges[] = {
-    {10014, 244}, {10046, 276}, {10078, 308}, {10290, 412}, {10322, 479}};
+    {ItemId::zdmSourceOptionTypeDuplex, ItemId::zdmInOptionSupportDuplex},
+    {ItemId::zdmOutputOptionTypeSimple, ItemId::zdmOutOptionSupportSimple},
+    {ItemId::zdmOutputOption2TypeFinKFNA2, ItemId::zdmOutOption2SupportFinKFNA2},
+    {ItemId::zdmOutputOption3TypeFoldingUnit, ItemId::zdmOutOption3SupportFoldingUnit},
+    {ItemId::zdmOutputOption4Type0, ItemId::zdmOutOption4Support0}};
 constexpr int32_t kOptionRangeIds = 32;
 
 // The mirror id of an installed-option id, or 0 when it lies in no range.

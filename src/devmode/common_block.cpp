@@ -1,6 +1,6 @@
 // The common settings block (common_block.h): its header, the translation
 // of an incoming settings block into items (a table per byte), and the
-// capability block built from the capability answers of caps.h.
+// capability block built from the capability answers of caps_lists.h.
 #include "devmode/common_block.h"
 
 #include <cstring>
@@ -9,9 +9,10 @@
 #include "connect/connect.h"
 #include "datafile/image_format.h"
 #include "settings/build_constants.h"
-#include "devmode/caps.h"
+#include "devmode/caps_lists.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
+#include "devmode/dm_build.h"
 #include "devmode/dm_defaults.h"
 #include "devmode/geometry.h"
 #include "settings/item_ids.h"
@@ -21,8 +22,6 @@
 #include "storage/item_storage.h"
 
 namespace {
-
-constexpr WORD kItemHeaderWord = 704;
 
 // The value a byte outside a setting's list writes; the repair pass and the
 // data-file validation treat it like any other invalid value.
@@ -40,11 +39,13 @@ struct SwitchTypeRow {
   int count;
   LONG types[11];
 };
-constexpr SwitchTypeRow kDuplexRow = {kCommonDuplex, 58, 94, 3, {1, 2, 3}};
+constexpr SwitchTypeRow kDuplexRow = {kCommonDuplex, ItemId::zdmFuncSelectDuplex, ItemId::zdmDuplexType, 3,
+                                     {1, 2, 3}};
 constexpr SwitchTypeRow kSortRow = {kCommonSort, ItemId::zdmFuncSelectSort, ItemId::zdmSortType, 3, {1, 4, 6}};
-constexpr SwitchTypeRow kPunchRow = {kCommonPunch, 62, ItemId::zdmPunchType, 3, {1, 2, 3}};
+constexpr SwitchTypeRow kPunchRow = {kCommonPunch, ItemId::zdmFuncSelectPunch, ItemId::zdmPunchType, 3,
+                                    {1, 2, 3}};
 constexpr SwitchTypeRow kStapleRow = {
-    kCommonStaple, 63, ItemId::zdmStapleType, 11, {34, 33, 50, 49, 50, 49, 65, 67, 66, 50, 49}};
+    kCommonStaple, ItemId::zdmFuncSelectStaple, ItemId::zdmStapleType, 11, {34, 33, 50, 49, 50, 49, 65, 67, 66, 50, 49}};
 
 // A plain value: values[byte - 1] for bytes 1..count (kInvalid where the
 // list has a hole), any other non-zero byte kInvalid.
@@ -137,7 +138,7 @@ DWORD ApplyNup(DriverContext* ctx, uint8_t b) {
 
 // Bytes 2-13 into the context's items; the bits of the items written.
 DWORD ApplySettingsBytes(DriverContext* ctx, const BYTE* block) {
-  DWORD bits = CommonSetItem(ctx, kItemHeaderWord, 0);
+  DWORD bits = CommonSetItem(ctx, ItemId::zdmKavelo, 0);
   bits |= ApplySwitchType(ctx, kDuplexRow, block[kCommonDuplex]);
   bits |= ApplySwitchType(ctx, kSortRow, block[kCommonSort]);
   // Collation follows the sort switch, whatever the sort byte held.

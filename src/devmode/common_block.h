@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "settings/context.h"
+#include "settings/item_ids.h"
 
 // Byte offsets inside the 32-byte settings block (item 702 zdmNcomMember).
 inline constexpr uint32_t kCommonBlockBytes = 32;
@@ -40,8 +41,15 @@ inline constexpr uint8_t kCommonVersion = 5;
 inline constexpr DWORD kMergeFromCommonBlock = 0x40000000;
 
 // The 19 items the settings block may write, in bit order 0-18.
-inline constexpr WORD kCommonItems[19] = {704, 38, 46, 53, 55, 56, 58, 61, 62, 63,
-                                          87, 89, 91, 92, 94, 119, 120, 121, 173};
+inline constexpr WORD kCommonItems[19] = {
+    ItemId::zdmKavelo, ItemId::zdmDstResolutionW, ItemId::zdmOutPaperSize,
+    ItemId::zdmOutputTrayID, ItemId::zdmFuncSelectScale, ItemId::zdmFuncSelectNup,
+    ItemId::zdmFuncSelectDuplex, ItemId::zdmFuncSelectSort, ItemId::zdmFuncSelectPunch,
+    ItemId::zdmFuncSelectStaple, ItemId::zdmScaleType, ItemId::zdmScaleH,
+    ItemId::zdmNUPPOSTKind, ItemId::zdmNUPType, ItemId::zdmDuplexType,
+    ItemId::zdmSortType, ItemId::zdmPunchType, ItemId::zdmStapleType,
+    ItemId::zdmExtPrintArea,
+};
 
 // Writes the block's header into the context devmode: the per-printer INI
 // name and the two version strings (ANSI, 16 bytes each), "NCOMMON", the

@@ -1,4 +1,4 @@
-// Building the default settings of a context (dm_defaults.h): the printer's
+// Building the default settings of a context (dm_build.h): the printer's
 // own default devmode when it is usable, else every item's data-file
 // default, the public DEVMODEW fields checked against the data file with the
 // build's fallbacks, the repair pass, the page geometry and the environment
@@ -11,6 +11,7 @@
 #include "settings/build_constants.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
+#include "devmode/dm_build.h"
 #include "devmode/dm_defaults.h"
 #include "rules/dm_repair.h"
 #include "settings/env_flags.h"
@@ -32,8 +33,9 @@
 namespace {
 
 constexpr LONG kPresetNoShownBase = 119; // zdmPresetNo's shown ids start after 119
-constexpr WORD kItemFirstFontTable = 10004;  // id group 2: font tables and counts
-constexpr WORD kItemLastFontTable = 10009;
+// Id group 2: the font tables and their counts.
+constexpr WORD kFontItemsFirst = ItemId::zdmFontTableNum;
+constexpr WORD kFontItemsLast = ItemId::zdmOptionFont;
 constexpr DWORD kAuthCharsetItems = 3;       // items 613 and 614
 // The user region's items start at this ItemTable index (item 723).
 constexpr int kUserRegionFirstIndex = 722;
@@ -94,26 +96,36 @@ struct FieldRow {
 };
 
 constexpr FieldRow kFieldRows[] = {
-    {2, kDmOffSpecVersion, 2, HasFeature, kDmSpecVersion, 0, Bit::kUntouched, Bit::kUntouched},
-    {3, kDmOffDriverVersion, 2, HasFeature, kDmDriverVersion, 0, Bit::kUntouched, Bit::kUntouched},
-    {4, kDmOffSize, 2, HasFeature, kDmPublicSize, 0, Bit::kUntouched, Bit::kUntouched},
-    {5, kDmOffDriverExtra, 2, HasFeature, kDmPrivateSize, 0, Bit::kUntouched, Bit::kUntouched},
-    {6, kDmOffFields, 4, HasFeature, 0x7F03, 0, Bit::kUntouched, Bit::kUntouched},
-    {7, kDmOffOrientation, 2, Orientation, 1, DM_ORIENTATION, Bit::kSet, Bit::kSet},
-    {8, kDmOffPaperSize, 2, PaperCode, 9, DM_PAPERSIZE, Bit::kSet, Bit::kSet},
+    {ItemId::dmSpecVersion, kDmOffSpecVersion, 2, HasFeature, kDmSpecVersion, 0,
+     Bit::kUntouched, Bit::kUntouched},
+    {ItemId::dmDriverVersion, kDmOffDriverVersion, 2, HasFeature, kDmDriverVersion, 0,
+     Bit::kUntouched, Bit::kUntouched},
+    {ItemId::dmSize, kDmOffSize, 2, HasFeature, kDmPublicSize, 0, Bit::kUntouched, Bit::kUntouched},
+    {ItemId::dmDriverExtra, kDmOffDriverExtra, 2, HasFeature, kDmPrivateSize, 0,
+     Bit::kUntouched, Bit::kUntouched},
+    {ItemId::dmFields, kDmOffFields, 4, HasFeature, 0x7F03, 0, Bit::kUntouched, Bit::kUntouched},
+    {ItemId::dmOrientation, kDmOffOrientation, 2, Orientation, 1, DM_ORIENTATION,
+     Bit::kSet, Bit::kSet},
+    {ItemId::dmPaperSize, kDmOffPaperSize, 2, PaperCode, 9, DM_PAPERSIZE, Bit::kSet, Bit::kSet},
     // 9 and 10 (length, width) and 17 (Y resolution), 19 (collate) and 20
     // (form name) have rules of their own below.
-    {11, kDmOffScale, 2, ScaleOk, 100, DM_SCALE, Bit::kUntouched, Bit::kUntouched},
-    {12, kDmOffCopies, 2, CopiesOk, 1, DM_COPIES, Bit::kSet, Bit::kSet},
-    {13, kDmOffDefaultSource, 2, SourceOk, 7, DM_DEFAULTSOURCE, Bit::kSet, Bit::kSet},
-    {14, kDmOffPrintQuality, 2, QualityOk, 600, DM_PRINTQUALITY, Bit::kSet, Bit::kSet},
-    {15, kDmOffColor, 2, PickOnePositive, 1, DM_COLOR, Bit::kSet, Bit::kUntouched},
-    {16, kDmOffDuplex, 2, DuplexOk, 1, DM_DUPLEX, Bit::kSet, Bit::kSet},
-    {18, kDmOffTTOption, 2, PickOnePositive, 3, DM_TTOPTION, Bit::kSet, Bit::kSet},
-    {27, kDmOffICMMethod, 4, PickOneNonZero, 1, DM_ICMMETHOD, Bit::kSet, Bit::kUntouched},
-    {28, kDmOffICMIntent, 4, PickOneNonZero, 1, DM_ICMINTENT, Bit::kSet, Bit::kUntouched},
-    {29, kDmOffMediaType, 4, PickOneNonZero, 1, DM_MEDIATYPE, Bit::kUntouched, Bit::kUntouched},
-    {30, kDmOffDitherType, 4, PickOneNonZero, 1, DM_DITHERTYPE, Bit::kSet, Bit::kUntouched},
+    {ItemId::dmScale, kDmOffScale, 2, ScaleOk, 100, DM_SCALE, Bit::kUntouched, Bit::kUntouched},
+    {ItemId::dmCopies, kDmOffCopies, 2, CopiesOk, 1, DM_COPIES, Bit::kSet, Bit::kSet},
+    {ItemId::dmDefaultSource, kDmOffDefaultSource, 2, SourceOk, 7, DM_DEFAULTSOURCE,
+     Bit::kSet, Bit::kSet},
+    {ItemId::dmPrintQuality, kDmOffPrintQuality, 2, QualityOk, 600, DM_PRINTQUALITY,
+     Bit::kSet, Bit::kSet},
+    {ItemId::dmColor, kDmOffColor, 2, PickOnePositive, 1, DM_COLOR, Bit::kSet, Bit::kUntouched},
+    {ItemId::dmDuplex, kDmOffDuplex, 2, DuplexOk, 1, DM_DUPLEX, Bit::kSet, Bit::kSet},
+    {ItemId::dmTTOption, kDmOffTTOption, 2, PickOnePositive, 3, DM_TTOPTION, Bit::kSet, Bit::kSet},
+    {ItemId::dmICMMethod, kDmOffICMMethod, 4, PickOneNonZero, 1, DM_ICMMETHOD,
+     Bit::kSet, Bit::kUntouched},
+    {ItemId::dmICMIntent, kDmOffICMIntent, 4, PickOneNonZero, 1, DM_ICMINTENT,
+     Bit::kSet, Bit::kUntouched},
+    {ItemId::dmMediaType, kDmOffMediaType, 4, PickOneNonZero, 1, DM_MEDIATYPE,
+     Bit::kUntouched, Bit::kUntouched},
+    {ItemId::dmDitherType, kDmOffDitherType, 4, PickOneNonZero, 1, DM_DITHERTYPE,
+     Bit::kSet, Bit::kUntouched},
 };
 
 LONG LoadField(const BYTE* dm, uint32_t off, int width) {
@@ -180,12 +192,12 @@ void PaperDimension(DriverContext* ctx, BYTE* dm, WORD item, uint32_t off, uint3
 }
 
 void YResolution(DriverContext* ctx, BYTE* dm) {
-  const FieldFacts f = FactsOf(ctx, 17, DmLoadI16(dm, kDmOffYResolution));
+  const FieldFacts f = FactsOf(ctx, ItemId::dmYResolution, DmLoadI16(dm, kDmOffYResolution));
   if (PickOnePositive(f) || NumericInRange(f)) {
     ApplyBit(dm, DM_YRESOLUTION, Bit::kSet);
     return;
   }
-  if (FactsOf(ctx, 14, 0).feature) {
+  if (FactsOf(ctx, ItemId::dmPrintQuality, 0).feature) {
     ApplyRow(ctx, dm, RowOf(14));
     DmStoreU16(dm, kDmOffYResolution, DmLoadU16(dm, kDmOffPrintQuality));
   } else {
@@ -207,7 +219,7 @@ void Collate(DriverContext* ctx, BYTE* dm) {
 
 void FormName(DriverContext* ctx, BYTE* dm) {
   const auto* name = reinterpret_cast<const WCHAR*>(dm + kDmOffFormName);
-  if (FactsOf(ctx, 20, 0).feature && DmFieldTextLength(name, kDmFormNameChars * sizeof(WCHAR)) > 0) {
+  if (FactsOf(ctx, ItemId::dmFormName, 0).feature && DmFieldTextLength(name, kDmFormNameChars * sizeof(WCHAR)) > 0) {
     ApplyBit(dm, DM_FORMNAME, Bit::kSet);
     return;
   }
@@ -218,16 +230,16 @@ void FormName(DriverContext* ctx, BYTE* dm) {
 
 void SetPublicFieldDefaults(DriverContext* ctx, BYTE* dm) {
   for (const FieldRow& r : kFieldRows) {
-    if (r.item == 11) {  // DEVMODEW order: length and width come before scale
-      PaperDimension(ctx, dm, 9, kDmOffPaperLength, kDmOffPaperWidth, DM_PAPERLENGTH);
-      PaperDimension(ctx, dm, 10, kDmOffPaperWidth, kDmOffPaperLength, DM_PAPERWIDTH);
+    if (r.item == ItemId::dmScale) {  // DEVMODEW order: length and width come before scale
+      PaperDimension(ctx, dm, ItemId::dmPaperLength, kDmOffPaperLength, kDmOffPaperWidth, DM_PAPERLENGTH);
+      PaperDimension(ctx, dm, ItemId::dmPaperWidth, kDmOffPaperWidth, kDmOffPaperLength, DM_PAPERWIDTH);
     }
-    if (r.item == 27) {  // after the TrueType option: collate and form name
+    if (r.item == ItemId::dmICMMethod) {  // after the TrueType option: collate and form name
       Collate(ctx, dm);
       FormName(ctx, dm);
     }
     ApplyRow(ctx, dm, r);
-    if (r.item == 16) YResolution(ctx, dm);
+    if (r.item == ItemId::dmDuplex) YResolution(ctx, dm);
   }
 }
 
@@ -269,7 +281,7 @@ void DmSetItemDefaults(DriverContext* ctx) {
   for (int i = 0; i < ctx->items->count; ++i) {
     ItemRecord* rec = &ctx->items->records[i];
     const WORD id = rec->id;
-    if (id >= kItemFirstFontTable && id <= kItemLastFontTable) continue;
+    if (id >= kFontItemsFirst && id <= kFontItemsLast) continue;
     const LONG value = ImgGetDefaultValue(id, ctx);
     if (id == ItemId::zdmPresetNo) {
       ItemSetShown(ctx, rec, value - kPresetNoShownBase);

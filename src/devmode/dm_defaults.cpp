@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr WORD kItemMediaSource = 54;   // the media item dmMediaType follows
-
 LONG Get(DriverContext* ctx, WORD id) { return static_cast<LONG>(ItemGetById(ctx, id)); }
 
 // The variant rule on byte 811.
@@ -85,7 +83,7 @@ void DmSyncGeometryFromItems(BYTE* devmode, DriverContext* ctx, int mode) {
   if (ctx == nullptr || ctx->settings == nullptr) return;
   GeoSyncQualityFromResolution(devmode, ctx);
   GeoSetPaperDots(Get(ctx, ItemId::dmPaperSize), ItemId::dmPaperSize, ctx, devmode);
-  GeoSetOutputPaperDots(Get(ctx, kGeoItemOutPaper), kGeoItemOutPaper, ctx, devmode);
+  GeoSetOutputPaperDots(Get(ctx, ItemId::zdmOutPaperSize), ItemId::zdmOutPaperSize, ctx, devmode);
   BYTE* dm = ctx->settings;
   DmSetEnvFlag(dm, EnvFlag::kUiModeChange, Get(ctx, ItemId::zdmUIModeChange) != 0 ? 1 : 0);
   // A devmode from elsewhere may carry another printer's answers; both tests
@@ -101,5 +99,5 @@ void DmSyncPublicFromItems(BYTE* devmode, DriverContext* ctx, int mode) {
   if (ctx == nullptr || ctx->settings == nullptr) return;
   DmSyncGeometryFromItems(devmode, ctx, mode);
   GeoDeriveDmDuplex(devmode, ctx);
-  ItemSetById(ctx, ItemId::dmMediaType, Get(ctx, kItemMediaSource));
+  ItemSetById(ctx, ItemId::dmMediaType, Get(ctx, ItemId::zdmMediaType));
 }

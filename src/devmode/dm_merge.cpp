@@ -97,17 +97,17 @@ bool InList(WORD id, LONG v) { return ItemIsValidValue(id, v) != FALSE; }
 
 bool BuiltInRule(WORD id, LONG v) {
   switch (id) {
-    case 7: return v == 1 || v == 2;
-    case 8: return false;
-    case 13: return (v >= 1 && v <= 15) || InList(id, v);
-    case 14: return InList(id, v);
-    case 15: return v == 1 || v == 2;
-    case 16: return v >= 1 && v <= 3;
-    case 18: return v >= 1 && v <= 4;
-    case 27: return (v >= 1 && v <= 4) || InList(id, v);
-    case 28: return v == 1 || v == 2 || InList(id, v);
-    case 29: return (v >= 1 && v <= 3) || InList(id, v);
-    case 30: return (v >= 1 && v <= 4) || v == 10 || InList(id, v);
+    case ItemId::dmOrientation: return v == 1 || v == 2;
+    case ItemId::dmPaperSize: return false;
+    case ItemId::dmDefaultSource: return (v >= 1 && v <= 15) || InList(id, v);
+    case ItemId::dmPrintQuality: return InList(id, v);
+    case ItemId::dmColor: return v == 1 || v == 2;
+    case ItemId::dmDuplex: return v >= 1 && v <= 3;
+    case ItemId::dmTTOption: return v >= 1 && v <= 4;
+    case ItemId::dmICMMethod: return (v >= 1 && v <= 4) || InList(id, v);
+    case ItemId::dmICMIntent: return v == 1 || v == 2 || InList(id, v);
+    case ItemId::dmMediaType: return (v >= 1 && v <= 3) || InList(id, v);
+    case ItemId::dmDitherType: return (v >= 1 && v <= 4) || v == 10 || InList(id, v);
     default: return false;
   }
 }
@@ -368,7 +368,7 @@ void DmApplyUserQualitySet(DriverContext* ctx) {
 
 void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
   const LONG in = Short(input, kDmOffPrintQuality);
-  // 1. The print quality itself.
+  // The print quality itself: a negative (named) quality takes the default.
   if (in >= -4 && in <= -1) {
     ResetOr(ctx, ItemId::dmPrintQuality, 600);
   } else if (FieldValid(ctx, ItemId::dmPrintQuality, in)) {
@@ -378,7 +378,8 @@ void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
   } else {
     Set(ctx, ItemId::dmPrintQuality, 600);
   }
-  // 2. The resolution item and its candidate.
+  // The resolution item and its candidate: a numeric resolution feature
+  // takes a resolution id that the item accepts, the other kind the dpi.
   const LONG quality = Short(target, kDmOffPrintQuality);
   WORD resItem = ItemId::zdmDstResolutionW;
   LONG candidate = quality;
@@ -396,7 +397,7 @@ void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
       candidate = id != 0 ? id : quality;
     }
   }
-  // 3. A candidate the resolution item rejects goes to the modules.
+  // A candidate the resolution item rejects goes to the modules.
   ItemRecord* resRec = ItemFindById(ctx, resItem);
   if (resRec && DmCheckItemValue(resItem, candidate, ctx) == 0) {
     const LONG answer = AskModulesForResolution(ctx, target, resRec, candidate);
@@ -408,7 +409,7 @@ void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
       Set(ctx, ItemId::dmPrintQuality, answer);
     }
   }
-  // 4. A user print macro decides the resolution through its quality set.
+  // A user print macro decides the resolution through its quality set.
   const DWORD stored = StoredFlags(ctx);
   if (UserMacroSelected(ctx) && (stored & kMergeDocProps) && (stored & kMergePrompt)) {
     const LONG remembered = Short(target, kDmOffPrintQuality);
@@ -422,7 +423,7 @@ void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
     CtxPopSnapshot(ctx, 1);
     if (resolution != remembered) Set(ctx, ItemId::dmPrintQuality, resolution);
   }
-  // 5. A resolution the paper limits.
+  // A resolution the paper limits.
   if (!(stored & kMergeSettingsFile)) {
     const LONG limited = GeoJudgeLimitedResolution(ctx, 0);
     if (limited != 0) Set(ctx, ItemId::dmPrintQuality, limited);
@@ -433,7 +434,7 @@ void DmMergePrintQuality(BYTE* target, const BYTE* input, DriverContext* ctx) {
 void DmMergePublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
   if (target == nullptr || input == nullptr || ctx == nullptr) return;
   const DWORD f = Fields(input);
-  // 1. Raw copy of every named field; the checks below overwrite what is
+  // Raw copy of every named field; the checks below overwrite what is
   // not acceptable.
   struct Raw {
     DWORD bit;
@@ -453,44 +454,44 @@ void DmMergePublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
   };
   for (const Raw& r : kRaw)
     if (f & r.bit) std::memcpy(target + r.off, input + r.off, r.width);
-  // 2. Default source.
+  // Default source.
   if (!FieldValid(ctx, ItemId::dmDefaultSource, Short(target, kDmOffDefaultSource)))
     ResetOr(ctx, ItemId::dmDefaultSource, 7);
   SetBits(target, DM_DEFAULTSOURCE);
-  // 3. Orientation.
+  // Orientation.
   if (!FieldValid(ctx, ItemId::dmOrientation, Short(target, kDmOffOrientation))) ResetOr(ctx, ItemId::dmOrientation, 1);
   SetBits(target, DM_ORIENTATION);
-  // 4. Paper, custom size or form name.
+  // Paper, custom size or form name.
   MergePaper(target, input, ctx, f);
-  // 5. Scale: never advertised.
+  // Scale: never advertised.
   LONG lo = 0, hi = 0;
   RangeOf(ctx, ItemId::dmScale, 1, 1000, &lo, &hi);
   const LONG scale = Short(target, kDmOffScale);
   if (scale < lo || scale > hi) PutShort(target, kDmOffScale, 100);
   ClearBits(target, DM_SCALE);
-  // 6. Copies.
+  // Copies.
   RangeOf(ctx, ItemId::dmCopies, 1, 999, &lo, &hi);
   const LONG copies = Short(target, kDmOffCopies);
   if (copies < lo || copies > hi) PutShort(target, kDmOffCopies, 1);
   SetBits(target, DM_COPIES);
-  // 7. Media type.
-  if (!FieldValid(ctx, 29, Long(target, kDmOffMediaType))) PutLong(target, kDmOffMediaType, 1);
-  // 8, 9. Print quality, and the Y resolution follows it.
+  // Media type.
+  if (!FieldValid(ctx, ItemId::dmMediaType, Long(target, kDmOffMediaType))) PutLong(target, kDmOffMediaType, 1);
+  // Print quality, and the Y resolution follows it.
   DmMergePrintQuality(target, input, ctx);
   PutShort(target, kDmOffYResolution, Short(target, kDmOffPrintQuality));
   SetBits(target, DM_YRESOLUTION);
-  // 10. Duplex and colour.
-  if (!FieldValid(ctx, 16, Short(target, kDmOffDuplex))) PutShort(target, kDmOffDuplex, 1);
+  // Duplex and colour.
+  if (!FieldValid(ctx, ItemId::dmDuplex, Short(target, kDmOffDuplex))) PutShort(target, kDmOffDuplex, 1);
   SetBits(target, DM_DUPLEX);
-  if (!FieldValid(ctx, 15, Short(target, kDmOffColor))) PutShort(target, kDmOffColor, 1);
+  if (!FieldValid(ctx, ItemId::dmColor, Short(target, kDmOffColor))) PutShort(target, kDmOffColor, 1);
   SetBits(target, DM_COLOR);
-  // 11. TrueType option.
-  if (FieldValid(ctx, 18, Short(target, kDmOffTTOption))) {
+  // TrueType option.
+  if (FieldValid(ctx, ItemId::dmTTOption, Short(target, kDmOffTTOption))) {
     SetBits(target, DM_TTOPTION);
   } else {
     PutShort(target, kDmOffTTOption, 3);
   }
-  // 12. Collate.
+  // Collate: only where the device can sort.
   ClearBits(target, DM_COLLATE);
   PutShort(target, kDmOffCollate, 0);
   if (DmCollateAvailable(ctx)) {
@@ -498,15 +499,15 @@ void DmMergePublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
     const bool on = (f & DM_COLLATE) ? Short(input, kDmOffCollate) == 1 : Get(ctx, ItemId::zdmFuncSelectSort) != 0;
     PutShort(target, kDmOffCollate, on ? 1 : 0);
   }
-  // 13. Colour management and dithering.
+  // Colour management and dithering.
   struct Tail {
     WORD item;
     uint32_t off;
     DWORD bit;
   };
-  constexpr Tail kTail[] = {{27, kDmOffICMMethod, DM_ICMMETHOD},
-                            {28, kDmOffICMIntent, DM_ICMINTENT},
-                            {30, kDmOffDitherType, DM_DITHERTYPE}};
+  constexpr Tail kTail[] = {{ItemId::dmICMMethod, kDmOffICMMethod, DM_ICMMETHOD},
+                            {ItemId::dmICMIntent, kDmOffICMIntent, DM_ICMINTENT},
+                            {ItemId::dmDitherType, kDmOffDitherType, DM_DITHERTYPE}};
   for (const Tail& t : kTail) {
     if (FieldValid(ctx, t.item, Long(target, t.off))) {
       SetBits(target, t.bit);
@@ -569,17 +570,19 @@ void DmApplyPublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
   if (Short(input, kDmOffPaperSize) == 256) in |= DM_PAPERLENGTH | DM_PAPERWIDTH;
   if (Get(ctx, ItemId::zdmFuncSelectFreeShortOver) == 1) in |= DM_PAPERSIZE;
   const DWORD s = Fields(target) & in;
-  // 1, 2.
+  // Duplex and media type into their items.
   if (s & DM_DUPLEX) ApplyDuplex(target, ctx);
   if (s & DM_MEDIATYPE) Set(ctx, ItemId::zdmMediaType, static_cast<LONG>(DmLoadU16(target, kDmOffMediaType)));
-  // 3. The user lists and the modules follow the new values.
+  // The user lists and the modules follow the new values.
   DmApplyUserQualitySet(ctx);
   ModBroadcast(ctx, kModEvSettingsChanged, nullptr);
   DmNotifyModulesApplied(ctx);
   ModSendCommand(ctx, kCmdRefreshAll);
-  // 4.
+  // The resolution items follow dmPrintQuality (a settings file brings its
+  // own).
   if (!(StoredFlags(ctx) & kMergeSettingsFile)) GeoSyncResolutionItems(target, ctx);
-  // 5. The source page.
+  // The source page: a complete custom size, else the paper code, else an
+  // orientation change recomputes the page that is there.
   constexpr DWORD kCustom = DM_PAPERLENGTH | DM_PAPERWIDTH;
   const LONG paper = Short(target, kDmOffPaperSize);
   if ((s & kCustom) == kCustom && Short(target, kDmOffPaperLength) > 0 && Short(target, kDmOffPaperWidth) > 0 &&
@@ -594,22 +597,24 @@ void DmApplyPublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
       GeoSetPaperDots(paper, ItemId::dmPaperSize, ctx, target);
     }
   }
-  // 6, 7.
+  // The output page and the environment flags.
   GeoSetOutputPaperDots(Get(ctx, ItemId::zdmOutPaperSize), ItemId::zdmOutPaperSize, ctx, target);
-  DmSetEnvFlag(target, EnvFlag::kUiModeChange, Get(ctx, 36) != 0 ? 1 : 0);
+  DmSetEnvFlag(target, EnvFlag::kUiModeChange, Get(ctx, ItemId::zdmUIModeChange) != 0 ? 1 : 0);
   DmSetEnvFlag(target, EnvFlag::kBidiEnabled, SysIsBidiEnabled(ctx) ? 1 : 0);
   DmSetEnvFlag(target, EnvFlag::kConnection, SysIsConnection(ctx) ? 1 : 0);
-  // 8.
+  // A devmode without the model code text gets this model's.
   WCHAR other[4] = {};
   ItemGetString(ctx, ItemFindById(ctx, ItemId::zdmOther), other, 4);
   if (other[0] == 0) ItemSetModelCode(ctx);
-  // 9.
+  // The sheets start afresh, and the repair pass settles what the merge
+  // left inconsistent.
   Set(ctx, ItemId::wdmUIStart, 0);
   DmRunRepairPass(target, ctx, kDmPassMerge);
 }
 
 BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
-  // 1.
+  // Nothing to merge unless a devmode is handed in or document properties
+  // are asked for.
   if (!(flags & (kMergeInBuffer | kMergeDocProps))) return TRUE;
   if (ctx == nullptr || ctx->settings == nullptr) return FALSE;
   WorkArea* wa = CtxWork(ctx);
@@ -617,7 +622,8 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
   // The graphics library's merge leaves the common block, the companion
   // flags and the job-control pull to the interface library and DrvStartDoc.
   const bool graphics = wa && (wa->kind & kCtxKindGraphics);
-  // 2, and the classification of 3. Both blocks the merge needs, the work
+  // The work copy and the classification of its private part. Both blocks
+  // the merge needs, the work
   // copy and for an older private part the copy of the target that its
   // conversion restores, are allocated before any setting changes: a merge
   // that fails leaves the context's settings as they were. Neither the copy
@@ -633,9 +639,10 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
     privateClass = PrivateClass(work.get());
     if (privateClass == 1 && !(older = AllocDevmode())) return FALSE;
   }
-  // 1 (the prompt item).
+  // The prompt item records whether the caller prompts.
   if (!(flags & kMergeSettingsFile)) Set(ctx, ItemId::wdmCtrlWorkPrompt, (flags & kMergePrompt) ? 1 : 0);
-  // 3.
+  // The private part: taken, stepped up from an older version, or replaced
+  // by the context's own.
   if (input != nullptr) {
     switch (privateClass) {
       case 0:
@@ -648,28 +655,29 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
         break;
     }
   }
-  // 4.
+  // The common settings block of the input into the items.
   if (!graphics) CtxStepTable().applyCommonBlock(ctx, work.get());
   if (wa && (wa->mergeFlags & kMergeFromCommon)) flags |= kMergeFromCommon;
-  // 5, 6.
+  // The private part goes into the context, except the values the input
+  // may not change.
   const Protected saved = SaveProtected(target);
   std::memcpy(target + kDmPublicSize, work.get() + kDmPublicSize, kDmPrivateSize);
   RestoreProtected(target, saved, ctx, flags);
-  // 7.
+  // Capability bits the data file decides, whatever the input said.
   uint16_t quality = DmGetQualityFunc(target);
   quality = ImgGetDefaultValue(ItemId::zdmQualityFuncTextBitmapSupport, ctx) != 0 ? quality | kQualityTextBitmapBit
                                                                    : quality & ~kQualityTextBitmapBit;
   DmSetQualityFunc(target, quality);
   if (ImgGetDefaultValue(ItemId::wdmCustomFunc1, ctx) != 0)
     DmSetHidden2Func(target, DmGetHidden2Func(target) | kHidden2CustomBit);
-  // 8.
+  // An image-form job prints at the source size on the source paper.
   if ((flags & kMergeImageForm) && Get(ctx, ItemId::wdmImageFormJob) != 0) {
     Set(ctx, ItemId::zdmFuncSelectScale, 0);
     Set(ctx, ItemId::zdmOutPaperSize, kOutPaperSameAsSource);
     Set(ctx, ItemId::zdmExtOutput2A4Fit, 0);
   }
-  // 9, 10: the toolbar plug-in and the administrator locks hang on build
-  // switches 3 and 2, which this build leaves off.
+  // The toolbar plug-in and the administrator locks hang on build switches
+  // 3 and 2, which this build leaves off.
   const bool interactive = (flags & kMergeInteractiveMask) != 0;
   if (SysIsSwitchOn(2) && interactive) {
     StoreLoadAdminLocks(ctx->printer, ctx);
@@ -678,24 +686,27 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
       ModBroadcast(ctx, kModEvLockPresets, nullptr);
     }
   }
-  // 11.
+  // The public fields.
   DmMergePublicFields(target, work.get(), ctx);
-  // 12, 13.
+  // The companion flags, and the job-control settings when prompting.
   if (!graphics) {
     DmSetEnvFlag(target, EnvFlag::kKaveloInstalled, RegIsCompanionInstalled(2) ? 1 : 0);
     DmSetEnvFlag(target, EnvFlag::kPreviewInstalled, RegIsCompanionInstalled(8) ? 1 : 0);
     if (flags & kMergePrompt) JcPullSettings(ctx, kJcPromptMask);
   }
-  // 14.
-  if (interactive && !(flags & kMergeSettingsFile)) StoreLoadItems(ctx->printer, ctx, 1, kStoreModeNormal);
-  // 15: the UI-control plug-ins hang on build switch 4, off in this build.
-  // 16.
+  // An interactive merge reloads the stored items of the devmode region.
+  if (interactive && !(flags & kMergeSettingsFile))
+    StoreLoadItems(ctx->printer, ctx, ItemRegion::kDevmode, kStoreModeNormal);
+  // (The UI-control plug-ins hang on build switch 4, off in this build.)
+  // The merged public fields into the items and the page geometry.
   DmApplyPublicFields(target, work.get(), ctx);
   ModBroadcast(ctx, kModEvDevmodeApplied, &flags);
   Set(ctx, ItemId::wdmUIStart, 0);
-  // 17.
+  // For the callers of the Transact mask (capability queries among them)
+  // the data file's Transact rules bring every item in line.
   if (flags & kMergeTransactMask) DmApplyAllTransacts(ctx);
-  // 18.
+  // The public fields and the pages follow the items: in full after a
+  // common-block resync or a prompt, else only the output page.
   const DWORD stored = StoredFlags(ctx);
   if (stored & (kMergeFromCommon | kMergePrompt)) {
     DmSyncPublicFromItems(target, ctx, 2);
@@ -707,6 +718,5 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
     }
     GeoSetOutputPaperDots(Get(ctx, ItemId::zdmOutPaperSize), ItemId::zdmOutPaperSize, ctx, target);
   }
-  // 19.
   return TRUE;
 }

@@ -5,9 +5,9 @@
 #include "settings/item_ids.h"
 #include "settings/context_steps.h"
 
-#include "devmode/caps.h"
+#include "devmode/caps_values.h"
 #include "devmode/common_block.h"
-#include "devmode/dm_defaults.h"
+#include "devmode/dm_build.h"
 #include "settings/font_tables.h"
 #include "devmode/geometry.h"
 #include "settings/item_store.h"
@@ -59,7 +59,7 @@ int NoCaution(DriverContext*, const ControlRecord*) { return 0; }
 void ApplyPaperGeometry(DriverContext* ctx, int which, LONG paper) {
   if (ctx == nullptr) return;
   if (which == 0) GeoSetPaperDots(paper, ItemId::dmPaperSize, ctx, ctx->settings);
-  if (which == 1) GeoSetOutputPaperDots(paper, kGeoItemOutPaper, ctx, ctx->settings);
+  if (which == 1) GeoSetOutputPaperDots(paper, ItemId::zdmOutPaperSize, ctx, ctx->settings);
 }
 void NoFreeSize(DriverContext*, int) {}
 // The capability back end answers: the count, 0 when the values did not fit

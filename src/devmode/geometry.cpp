@@ -20,8 +20,11 @@
 
 namespace {
 
-constexpr WORD kItemSrcFirst = 40;       // 40-45: length, width, printable length/width, x, y
-constexpr WORD kItemDstFirst = 47;       // 47-52, as 40-45 for the output page
+// The six page items of the source page, in order: length, width,
+// printable length and width, x and y offset; the output page's six follow
+// the same order.
+constexpr WORD kSrcPageFirst = ItemId::zdmSrcPaperLengthDot;
+constexpr WORD kDstPageFirst = ItemId::zdmDstPaperLengthDot;
 
 constexpr DWORD kDmPaperSizeBit = 0x2;
 constexpr DWORD kDmPaperLengthBit = 0x4;
@@ -124,7 +127,7 @@ void SetPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE* devmode, boo
     if (oversize) Set(ctx, ItemId::zdmFuncSelectFreeShortOver, 1);
     const DWORD l = GeoRescale(length, kGeoDotsPerInch, r);
     const DWORD w = GeoRescale(width, kGeoDotsPerInch, r);
-    WritePage(ctx, kItemSrcFirst, l, w, GeoPrintableExtent(l, area.top),
+    WritePage(ctx, kSrcPageFirst, l, w, GeoPrintableExtent(l, area.top),
               GeoPrintableExtent(w, area.left), area.left, area.top);
     if (!oversize) {
       ModEvItemsToPaperArgs args{devmode, 0};
@@ -142,7 +145,7 @@ void SetPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE* devmode, boo
     return;
   }
   if (!hasArea || !PaperAccepted(ctx, ShownOf(ctx, ItemId::dmPaperSize, code))) return;
-  WriteAreaPage(ctx, kItemSrcFirst, area, size);
+  WriteAreaPage(ctx, kSrcPageFirst, area, size);
   SIZE dims{};
   if (ImgGetPaperDims(ctx, &dims, 0)) {
     Set(ctx, ItemId::dmPaperLength, dims.cy);
@@ -162,7 +165,7 @@ void SetOutputPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE*, bool 
     code = Get(ctx, ItemId::dmPaperSize);
     if (GeoIsUserPaperCode(code, ctx)) {
       for (WORD i = 0; i < 6; ++i)
-        Set(ctx, static_cast<WORD>(kItemDstFirst + i), GetU(ctx, static_cast<WORD>(kItemSrcFirst + i)));
+        Set(ctx, static_cast<WORD>(kDstPageFirst + i), GetU(ctx, static_cast<WORD>(kSrcPageFirst + i)));
       return;
     }
   }
@@ -179,12 +182,12 @@ void SetOutputPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE*, bool 
     if (rotated && IsLandscape(ctx)) std::swap(length, width);
     const DWORD l = GeoRescale(length, kGeoDotsPerInch, GetU(ctx, ItemId::zdmDstResolutionH));
     const DWORD w = GeoRescale(width, kGeoDotsPerInch, GetU(ctx, ItemId::zdmDstResolutionW));
-    WritePage(ctx, kItemDstFirst, l, w, GeoPrintableExtent(l, area.top),
+    WritePage(ctx, kDstPageFirst, l, w, GeoPrintableExtent(l, area.top),
               GeoPrintableExtent(w, area.left), area.left, area.top);
     return;
   }
   if (!PaperAccepted(ctx, ShownOf(ctx, ItemId::dmPaperSize, code))) return;
-  WriteAreaPage(ctx, kItemDstFirst, area, size);
+  WriteAreaPage(ctx, kDstPageFirst, area, size);
 }
 
 }  // namespace
@@ -248,7 +251,7 @@ void GeoSetCustomPaperDots(BYTE*, DriverContext* ctx) {
   // twice the margins must give an empty printable area, not a wrapped one.
   const DWORD l = GeoMm10ToDots(NonNegative(Get(ctx, ItemId::dmPaperLength)), r);
   const DWORD w = GeoMm10ToDots(NonNegative(Get(ctx, ItemId::dmPaperWidth)), r);
-  WritePage(ctx, kItemSrcFirst, l, w, GeoPrintableExtent(l, area.top), GeoPrintableExtent(w, area.left),
+  WritePage(ctx, kSrcPageFirst, l, w, GeoPrintableExtent(l, area.top), GeoPrintableExtent(w, area.left),
             area.left, area.top);
 }
 

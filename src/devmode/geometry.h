@@ -24,8 +24,6 @@ constexpr LONG kGeoPaperSameAsSource = 1024;
 // does not fit the public 16-bit tenths-of-a-millimetre fields: item 85 is
 // set and dmPaperLength/dmPaperWidth read 0.
 constexpr DWORD kGeoOversizeDots = 154771;
-// Item 46 zdmOutPaperSize: the output paper code.
-constexpr WORD kGeoItemOutPaper = 46;
 
 // Items 42/43 and 49/50 are unsigned: a paper shorter than twice its margin
 // would wrap to about 4.29e9 dots. This is the printable extent, never less

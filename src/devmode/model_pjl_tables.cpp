@@ -18,35 +18,51 @@ constexpr PjlValueList List(const T (&rows)[N]) {
 }
 
 // ---- Conditions and actions shared by several values.
-const PjlCondition kWhenDuplex[] = {{nullptr, 0, 58, 1}};
-const PjlCondition kWhenSimplex[] = {{nullptr, 0, 58, 0}};
-const PjlCondition kWhenNupOn[] = {{nullptr, 0, 56, 1}};
+const PjlCondition kWhenDuplex[] = {{nullptr, 0, ItemId::zdmFuncSelectDuplex, 1}};
+const PjlCondition kWhenSimplex[] = {{nullptr, 0, ItemId::zdmFuncSelectDuplex, 0}};
+const PjlCondition kWhenNupOn[] = {{nullptr, 0, ItemId::zdmFuncSelectNup, 1}};
 // One-step feed unit installed with a given unit count.
-const PjlCondition kOneStep1[] = {{&kOneStep1[1], 1, 10023, 1}, {nullptr, 0, 10110, 1}};
-const PjlCondition kOneStep2[] = {{&kOneStep2[1], 1, 10023, 1}, {nullptr, 0, 10110, 2}};
-const PjlCondition kOneStep3[] = {{&kOneStep3[1], 1, 10023, 1}, {nullptr, 0, 10110, 3}};
-const PjlCondition kOneStep4[] = {{&kOneStep4[1], 1, 10023, 1}, {nullptr, 0, 10110, 4}};
+const PjlCondition kOneStep1[] = {{&kOneStep1[1], 1, ItemId::zdmSourceOptionType1Step, 1},
+                                  {nullptr, 0, ItemId::zdm1StepOptionNum, 1}};
+const PjlCondition kOneStep2[] = {{&kOneStep2[1], 1, ItemId::zdmSourceOptionType1Step, 1},
+                                  {nullptr, 0, ItemId::zdm1StepOptionNum, 2}};
+const PjlCondition kOneStep3[] = {{&kOneStep3[1], 1, ItemId::zdmSourceOptionType1Step, 1},
+                                  {nullptr, 0, ItemId::zdm1StepOptionNum, 3}};
+const PjlCondition kOneStep4[] = {{&kOneStep4[1], 1, ItemId::zdmSourceOptionType1Step, 1},
+                                  {nullptr, 0, ItemId::zdm1StepOptionNum, 4}};
 // Sorting needs the hard disk or one of three memory sizes.
-const PjlCondition kSortDefault[] = {{&kSortDefault[1], 0, 10070, 1}, {&kSortDefault[2], 0, 10012, 160},
-                                     {&kSortDefault[3], 0, 10012, 224}, {nullptr, 0, 10012, 352}};
-const PjlCondition kSortLarge[] = {{&kSortLarge[1], 0, 10070, 1}, {&kSortLarge[2], 0, 10012, 192},
-                                   {&kSortLarge[3], 0, 10012, 256}, {nullptr, 0, 10012, 384}};
-// The scale ranges: a row for item 0 that never holds, then 10023 = 1 and 10110 = 4.
-const PjlCondition kScaleRange[] = {{&kScaleRange[1], 0, 0, 1}, {&kScaleRange[2], 1, 10023, 1},
-                                    {nullptr, 0, 10110, 4}};
+const PjlCondition kSortDefault[] = {{&kSortDefault[1], 0, ItemId::zdmOutputOptionTypeHDD, 1},
+                                     {&kSortDefault[2], 0, ItemId::zdmPrinterMemory, 160},
+                                     {&kSortDefault[3], 0, ItemId::zdmPrinterMemory, 224},
+                                     {nullptr, 0, ItemId::zdmPrinterMemory, 352}};
+const PjlCondition kSortLarge[] = {{&kSortLarge[1], 0, ItemId::zdmOutputOptionTypeHDD, 1},
+                                   {&kSortLarge[2], 0, ItemId::zdmPrinterMemory, 192},
+                                   {&kSortLarge[3], 0, ItemId::zdmPrinterMemory, 256},
+                                   {nullptr, 0, ItemId::zdmPrinterMemory, 384}};
+// The scale ranges: a row for item 0 that never holds, then a one-step
+// feed unit installed with four units.
+const PjlCondition kScaleRange[] = {{&kScaleRange[1], 0, 0, 1},
+                                    {&kScaleRange[2], 1, ItemId::zdmSourceOptionType1Step, 1},
+                                    {nullptr, 0, ItemId::zdm1StepOptionNum, 4}};
 
-const PjlAction kSortOn[] = {{nullptr, 0, 61, 1}};
-const PjlAction kSortOff[] = {{nullptr, 0, 61, 0}};
-const PjlAction kScaleOn[] = {{nullptr, 0, 55, 1}};
-const PjlAction kScaleOff[] = {{nullptr, 0, 55, 0}};
-const PjlAction kNupOff[] = {{nullptr, 0, 56, 0}};
-const PjlAction kNup2[] = {{&kNup2[1], 0, 91, 1}, {nullptr, 0, 56, 1}};
-const PjlAction kNup4[] = {{&kNup4[1], 0, 91, 2}, {nullptr, 0, 56, 1}};
-const PjlAction kNup9[] = {{&kNup9[1], 0, 91, 3}, {nullptr, 0, 56, 1}};
-const PjlAction kNup16[] = {{&kNup16[1], 0, 91, 4}, {nullptr, 0, 56, 1}};
-const PjlAction kRes600[] = {{&kRes600[1], 0, 178, 17}, {nullptr, 0, 176, 0}};
-const PjlAction kRes1200[] = {{&kRes1200[1], 0, 178, 18}, {nullptr, 0, 176, 0}};
-const PjlAction kUserCodeReported[] = {{nullptr, 0, 10002, 1}};
+const PjlAction kSortOn[] = {{nullptr, 0, ItemId::zdmFuncSelectSort, 1}};
+const PjlAction kSortOff[] = {{nullptr, 0, ItemId::zdmFuncSelectSort, 0}};
+const PjlAction kScaleOn[] = {{nullptr, 0, ItemId::zdmFuncSelectScale, 1}};
+const PjlAction kScaleOff[] = {{nullptr, 0, ItemId::zdmFuncSelectScale, 0}};
+const PjlAction kNupOff[] = {{nullptr, 0, ItemId::zdmFuncSelectNup, 0}};
+const PjlAction kNup2[] = {{&kNup2[1], 0, ItemId::zdmNUPPOSTKind, 1},
+                           {nullptr, 0, ItemId::zdmFuncSelectNup, 1}};
+const PjlAction kNup4[] = {{&kNup4[1], 0, ItemId::zdmNUPPOSTKind, 2},
+                           {nullptr, 0, ItemId::zdmFuncSelectNup, 1}};
+const PjlAction kNup9[] = {{&kNup9[1], 0, ItemId::zdmNUPPOSTKind, 3},
+                           {nullptr, 0, ItemId::zdmFuncSelectNup, 1}};
+const PjlAction kNup16[] = {{&kNup16[1], 0, ItemId::zdmNUPPOSTKind, 4},
+                            {nullptr, 0, ItemId::zdmFuncSelectNup, 1}};
+const PjlAction kRes600[] = {{&kRes600[1], 0, ItemId::zdmBalanceMacro, 17},
+                             {nullptr, 0, ItemId::zdmUseUserMacro, 0}};
+const PjlAction kRes1200[] = {{&kRes1200[1], 0, ItemId::zdmBalanceMacro, 18},
+                              {nullptr, 0, ItemId::zdmUseUserMacro, 0}};
+const PjlAction kUserCodeReported[] = {{nullptr, 0, ItemId::zdmLogCodeUse, 1}};
 
 // Value rows: {flags, value, name, variable name, actions, conditions, extra}.
 #define V(value, name) {0, value, name, nullptr, nullptr, nullptr, nullptr}
@@ -177,71 +193,71 @@ const PjlRange kScaleRangeRecord = {0, 0, 0, 0, 0, 0, kScaleRange};
 
 // The rows common to all tables, written once as a macro per section so the
 // model C table can slip its fourth-tray rows in between.
-#define HEAD(collate, tray)                                  \
-  ROW(119, 1, 3, 1, "COLLATE", &collate),                    \
-  ROW(53, 1, 3, 1, "OUTBIN", &kOutbinList),                  \
-  ROW(13, 1, 3, 1, "TRAY", &tray),                           \
-  ROW(58, 1, 3, 1, "DUPLEX", &kOnOffList),                   \
-  ROW(10012, 2, 4, 1, "MEMORYSIZE", nullptr),                \
-  {10003, 0, 2, 4, kPjlFormatString, "USERCODE", kUserCodeReported, nullptr, nullptr, nullptr}
-#define TAIL                                                                                   \
-  ROW(8, 1, 1, 1, "APLPAGESIZE", &kAplPageSizeList),                                           \
-  ROW(7, 1, 1, 1, "APLPAGELAYOUT", &kAplPageLayoutList),                                       \
-  ROW(46, 1, 3, 1, "PAPER", &kPaperList),                                                      \
-  NUM(12, 1, "COPIES"),                                                                        \
-  ROW(87, 1, 1, 1, "SCALETYPE", &kScaleTypeList),                                              \
-  {90, 0, 2, 1, kPjlFormatNumber, "PAPERSCALEH", nullptr, nullptr, &kScaleRangeRecord, nullptr}, \
-  {89, 0, 2, 1, kPjlFormatNumber, "PAPERSCALEW", nullptr, nullptr, &kScaleRangeRecord, nullptr}, \
-  ROW(94, kPjlTypeBinding, 1, 1, "BINDING", &kBindingList),                                    \
-  NUM(98, 1, "MARGINODD"),                                                                     \
-  NUM(99, 1, "MARGINEVEN"),                                                                    \
-  ROW(92, 1, 1, 1, "NUP", &kNupList),                                                          \
-  ROW(93, 1, 1, 1, "NUPENCLOSURE", &kNupEnclosureList),                                        \
-  ROW(54, 1, 1, 1, "MEDIATYPE", &kMediaList),                                                  \
-  ROW(39, 1, 1, 1, "DSTRESOLUTIONH", &kResolutionList),                                        \
-  ROW(38, 1, 1, 1, "DSTRESOLUTIONW", &kResolutionList),                                        \
-  ROW(17, 1, 1, 1, "SRCRESOLUTIONH", &kResolutionList),                                        \
-  ROW(14, 1, 1, 1, "SRCRESOLUTIONW", &kResolutionList),                                        \
-  ROW(15, 1, 1, 1, "COLORSELECT", &kColorSelectList),                                          \
-  ROW(95, 1, 1, 1, "SIMPLEXBINDING", &kSimplexBindingList),                                    \
-  ROW(0, kPjlTypeForceFeed, 1, 1, "FORCEFEED", &kForceFeedList),                               \
-  ROW(724, kPjlTypeBooklet, 1, 1, "BOOKLET", &kBookletList)
+#define HEAD(collate, tray)                                         \
+  ROW(ItemId::zdmSortType, 1, 3, 1, "COLLATE", &collate),           \
+  ROW(ItemId::zdmOutputTrayID, 1, 3, 1, "OUTBIN", &kOutbinList),    \
+  ROW(ItemId::dmDefaultSource, 1, 3, 1, "TRAY", &tray),             \
+  ROW(ItemId::zdmFuncSelectDuplex, 1, 3, 1, "DUPLEX", &kOnOffList), \
+  ROW(ItemId::zdmPrinterMemory, 2, 4, 1, "MEMORYSIZE", nullptr),    \
+  {ItemId::zdmLogCode, 0, 2, 4, kPjlFormatString, "USERCODE", kUserCodeReported, nullptr, nullptr, nullptr}
+#define TAIL                                                                                                    \
+  ROW(ItemId::dmPaperSize, 1, 1, 1, "APLPAGESIZE", &kAplPageSizeList),                                          \
+  ROW(ItemId::dmOrientation, 1, 1, 1, "APLPAGELAYOUT", &kAplPageLayoutList),                                    \
+  ROW(ItemId::zdmOutPaperSize, 1, 3, 1, "PAPER", &kPaperList),                                                  \
+  NUM(ItemId::dmCopies, 1, "COPIES"),                                                                           \
+  ROW(ItemId::zdmScaleType, 1, 1, 1, "SCALETYPE", &kScaleTypeList),                                             \
+  {ItemId::zdmScaleV, 0, 2, 1, kPjlFormatNumber, "PAPERSCALEH", nullptr, nullptr, &kScaleRangeRecord, nullptr}, \
+  {ItemId::zdmScaleH, 0, 2, 1, kPjlFormatNumber, "PAPERSCALEW", nullptr, nullptr, &kScaleRangeRecord, nullptr}, \
+  ROW(ItemId::zdmDuplexType, kPjlTypeBinding, 1, 1, "BINDING", &kBindingList),                                  \
+  NUM(ItemId::zdmMarginOdd, 1, "MARGINODD"),                                                                    \
+  NUM(ItemId::zdmMarginEven, 1, "MARGINEVEN"),                                                                  \
+  ROW(ItemId::zdmNUPType, 1, 1, 1, "NUP", &kNupList),                                                           \
+  ROW(ItemId::zdmNUPLine, 1, 1, 1, "NUPENCLOSURE", &kNupEnclosureList),                                         \
+  ROW(ItemId::zdmMediaType, 1, 1, 1, "MEDIATYPE", &kMediaList),                                                 \
+  ROW(ItemId::zdmDstResolutionH, 1, 1, 1, "DSTRESOLUTIONH", &kResolutionList),                                  \
+  ROW(ItemId::zdmDstResolutionW, 1, 1, 1, "DSTRESOLUTIONW", &kResolutionList),                                  \
+  ROW(ItemId::dmYResolution, 1, 1, 1, "SRCRESOLUTIONH", &kResolutionList),                                      \
+  ROW(ItemId::dmPrintQuality, 1, 1, 1, "SRCRESOLUTIONW", &kResolutionList),                                     \
+  ROW(ItemId::dmColor, 1, 1, 1, "COLORSELECT", &kColorSelectList),                                              \
+  ROW(ItemId::zdmShiftDir, 1, 1, 1, "SIMPLEXBINDING", &kSimplexBindingList),                                    \
+  ROW(0, kPjlTypeForceFeed, 1, 1, "FORCEFEED", &kForceFeedList),                                                \
+  ROW(724, kPjlTypeBooklet, 1, 1, "BOOKLET", &kBookletList)  /* item 724: no catalogue or feature name */
 
-#define THREE_TRAYS(collate)                                              \
-  HEAD(collate, kTrayList),                                               \
-  ROW(10175, 1, 4, 1, "TRAYPAPER1", &kTrayPaper1List),                    \
-  ROW(10176, 1, 4, 1, "TRAYPAPER2", &kTrayPaper2List),                    \
-  ROW(10177, 1, 4, 1, "TRAYPAPER3", &kTrayPaper3List),                    \
-  ROW(10203, 1, 4, 1, "MULTIPAPER", &kMultiPaperList),                    \
-  ROW(10143, 1, 4, 1, "TRAYPAPERORIENT1", &kFeedOrientList),              \
-  ROW(10144, 1, 4, 1, "TRAYPAPERORIENT2", &kFeedOrientList),              \
-  ROW(10145, 1, 4, 1, "TRAYPAPERORIENT3", &kFeedOrientList),              \
-  ROW(10171, 1, 4, 1, "MULTIPAPERORIENT", &kFeedOrientList),              \
-  ROW(10207, 1, 4, 1, "TRAYPAPERMEDIA1", &kMediaList),                    \
-  ROW(10208, 1, 4, 1, "TRAYPAPERMEDIA2", &kMediaList),                    \
-  ROW(10209, 1, 4, 1, "TRAYPAPERMEDIA3", &kMediaList),                    \
-  ROW(10235, 1, 4, 1, "MULTIPAPERMEDIA", &kMediaList),                    \
+#define THREE_TRAYS(collate)                                                   \
+  HEAD(collate, kTrayList),                                                    \
+  ROW(ItemId::zdmTray1Paper, 1, 4, 1, "TRAYPAPER1", &kTrayPaper1List),         \
+  ROW(ItemId::zdmTray2Paper, 1, 4, 1, "TRAYPAPER2", &kTrayPaper2List),         \
+  ROW(ItemId::zdmTray3Paper, 1, 4, 1, "TRAYPAPER3", &kTrayPaper3List),         \
+  ROW(ItemId::zdmTray29PaperMulti, 1, 4, 1, "MULTIPAPER", &kMultiPaperList),   \
+  ROW(ItemId::zdmTrayOrient0, 1, 4, 1, "TRAYPAPERORIENT1", &kFeedOrientList),  \
+  ROW(ItemId::zdmTrayOrient1, 1, 4, 1, "TRAYPAPERORIENT2", &kFeedOrientList),  \
+  ROW(ItemId::zdmTrayOrient2, 1, 4, 1, "TRAYPAPERORIENT3", &kFeedOrientList),  \
+  ROW(ItemId::zdmTrayOrient28, 1, 4, 1, "MULTIPAPERORIENT", &kFeedOrientList), \
+  ROW(ItemId::zdmTray1Media, 1, 4, 1, "TRAYPAPERMEDIA1", &kMediaList),         \
+  ROW(ItemId::zdmTray2Media, 1, 4, 1, "TRAYPAPERMEDIA2", &kMediaList),         \
+  ROW(ItemId::zdmTray3Media, 1, 4, 1, "TRAYPAPERMEDIA3", &kMediaList),         \
+  ROW(ItemId::zdmTray29MediaMulti, 1, 4, 1, "MULTIPAPERMEDIA", &kMediaList),   \
   TAIL
 
 const PjlVariable kDefaultRows[] = {THREE_TRAYS(kCollateDefaultList)};
 const PjlVariable kModelBRows[] = {THREE_TRAYS(kCollateLargeList)};
 const PjlVariable kModelCRows[] = {
     HEAD(kCollateLargeList, kTrayCList),
-    ROW(10175, 1, 4, 1, "TRAYPAPER1", &kTrayPaper1List),
-    ROW(10176, 1, 4, 1, "TRAYPAPER2", &kTrayPaper2CList),
-    ROW(10177, 1, 4, 1, "TRAYPAPER3", &kTrayPaper3List),
-    ROW(10178, 1, 4, 1, "TRAYPAPER4", &kTrayPaper4List),
-    ROW(10203, 1, 4, 1, "MULTIPAPER", &kMultiPaperList),
-    ROW(10143, 1, 4, 1, "TRAYPAPERORIENT1", &kFeedOrientList),
-    ROW(10144, 1, 4, 1, "TRAYPAPERORIENT2", &kFeedOrientList),
-    ROW(10145, 1, 4, 1, "TRAYPAPERORIENT3", &kFeedOrientList),
-    ROW(10146, 1, 4, 1, "TRAYPAPERORIENT4", &kFeedOrientList),
-    ROW(10171, 1, 4, 1, "MULTIPAPERORIENT", &kFeedOrientList),
-    ROW(10207, 1, 4, 1, "TRAYPAPERMEDIA1", &kMediaList),
-    ROW(10208, 1, 4, 1, "TRAYPAPERMEDIA2", &kMediaList),
-    ROW(10209, 1, 4, 1, "TRAYPAPERMEDIA3", &kMediaList),
-    ROW(10210, 1, 4, 1, "TRAYPAPERMEDIA4", &kMediaList),
-    ROW(10235, 1, 4, 1, "MULTIPAPERMEDIA", &kMediaList),
+    ROW(ItemId::zdmTray1Paper, 1, 4, 1, "TRAYPAPER1", &kTrayPaper1List),
+    ROW(ItemId::zdmTray2Paper, 1, 4, 1, "TRAYPAPER2", &kTrayPaper2CList),
+    ROW(ItemId::zdmTray3Paper, 1, 4, 1, "TRAYPAPER3", &kTrayPaper3List),
+    ROW(ItemId::zdmTray4Paper, 1, 4, 1, "TRAYPAPER4", &kTrayPaper4List),
+    ROW(ItemId::zdmTray29PaperMulti, 1, 4, 1, "MULTIPAPER", &kMultiPaperList),
+    ROW(ItemId::zdmTrayOrient0, 1, 4, 1, "TRAYPAPERORIENT1", &kFeedOrientList),
+    ROW(ItemId::zdmTrayOrient1, 1, 4, 1, "TRAYPAPERORIENT2", &kFeedOrientList),
+    ROW(ItemId::zdmTrayOrient2, 1, 4, 1, "TRAYPAPERORIENT3", &kFeedOrientList),
+    ROW(ItemId::zdmTrayOrient3, 1, 4, 1, "TRAYPAPERORIENT4", &kFeedOrientList),
+    ROW(ItemId::zdmTrayOrient28, 1, 4, 1, "MULTIPAPERORIENT", &kFeedOrientList),
+    ROW(ItemId::zdmTray1Media, 1, 4, 1, "TRAYPAPERMEDIA1", &kMediaList),
+    ROW(ItemId::zdmTray2Media, 1, 4, 1, "TRAYPAPERMEDIA2", &kMediaList),
+    ROW(ItemId::zdmTray3Media, 1, 4, 1, "TRAYPAPERMEDIA3", &kMediaList),
+    ROW(ItemId::zdmTray4Media, 1, 4, 1, "TRAYPAPERMEDIA4", &kMediaList),
+    ROW(ItemId::zdmTray29MediaMulti, 1, 4, 1, "MULTIPAPERMEDIA", &kMediaList),
     TAIL};
 #undef THREE_TRAYS
 #undef TAIL

@@ -2,6 +2,16 @@
 // the chapters module keeps private data (4 bytes per context).
 #include "modules/module_table.h"
 
+#include "modules/chapter_module.h"
+#include "modules/color_module.h"
+#include "modules/font_module.h"
+#include "modules/job_module.h"
+#include "modules/lock_module.h"
+#include "modules/paper_module.h"
+#include "modules/preset_module.h"
+#include "modules/stamp_module.h"
+#include "settings/item_ids.h"
+
 const FeatureModule kFeatureModuleTable[kFeatureModuleCount] = {
     {0, nullptr, ModIgnoreCommand, PresetPageHook, PresetPageEvent},                     // presets
     {0, nullptr, StampPageCommand, StampPageHook, StampPageEvent},                       // stamps
@@ -17,11 +27,16 @@ const FeatureModule kFeatureModuleTable[kFeatureModuleCount] = {
 
 namespace {
 
-// Rule items 1292-1307 are the colour module's, 1404-1419 the job-type
-// module's.
+// The rule items each module computes: the colour module's 1292-1307 and
+// the job-type module's 1404-1419.
+constexpr WORD kColorJudgeFirst = ItemId::wdmJudgeHookUcf20;
+constexpr WORD kColorJudgeLast = ItemId::wdmJudgeHookUcf215;
+constexpr WORD kJobJudgeFirst = ItemId::wdmJudgeHookUcf90;
+constexpr WORD kJobJudgeLast = ItemId::wdmJudgeHookUcf915;
+
 LONG ModuleJudgeItem(DriverContext* ctx, WORD id) {
-  if (id >= 1292 && id <= 1307) return ColorPageJudgeHook(ctx, id);
-  if (id >= 1404 && id <= 1419) return JobPageJudgeHook(ctx, id);
+  if (id >= kColorJudgeFirst && id <= kColorJudgeLast) return ColorPageJudgeHook(ctx, id);
+  if (id >= kJobJudgeFirst && id <= kJobJudgeLast) return JobPageJudgeHook(ctx, id);
   return 0;
 }
 

@@ -33,35 +33,35 @@
 namespace {
 
 // Item ids and ranges the walks treat specially.
-constexpr WORD kFirstWalkedId = 35;          // table position 34
-constexpr WORD kHeaderFirst = 697;           // private header items and EnvironmentFlags
-constexpr WORD kHeaderLast = 722;
-constexpr WORD kActionFirst = 211;           // bits of the zdmAction word
-constexpr WORD kActionLast = 226;
-constexpr WORD kUserFuncFirst = 1169;        // wdmSpecial1..16: per-user function flags
-constexpr WORD kUserFuncLast = 1184;
-constexpr WORD kFeatureMirrorFirst = 1185;   // mirrors of FeatureBitmap bits 0-15
-constexpr WORD kFeatureMirrorLast = 1200;
-constexpr WORD kLockModuleFirst = 1201;      // the settings-lock module's own items
-constexpr WORD kLockModuleLast = 1216;
-constexpr WORD kCustomFuncFirst = 1462;      // wdmCustomFunc0..31
-constexpr WORD kCustomFuncLast = 1493;
-constexpr WORD kCustomMediaFirst = 1495;
-constexpr WORD kCustomMediaLast = 1543;
-constexpr WORD kLockInfoFirst = 10386;       // "zdmLockInfo", 32 bits
-constexpr WORD kLockInfoLast = 10417;
-constexpr WORD kLock000First = 10418;        // "zdmLock000InfoBit", 8 bits
-constexpr WORD kLock000Last = 10425;
-constexpr WORD kLock001First = 10426;        // "zdmLock001InfoBit", 8 bits
-constexpr WORD kLock001Last = 10433;
-constexpr WORD kServerLogCode = 10001;
-constexpr WORD kLogCodeUse = 10002;
-constexpr WORD kLogCode = 10003;
-constexpr WORD kDeviceConfigFirst = 10001;
-constexpr WORD kDeviceConfigLast = 10434;
-constexpr WORD kFontItemsFirst = 10004;
-constexpr WORD kFontItemsLast = 10009;
-constexpr WORD kAdminLocksFirst = 10386;
+constexpr WORD kFirstWalkedId = ItemId::zdmMachineID;        // table position 34
+// Private header items and EnvironmentFlags.
+constexpr WORD kHeaderFirst = ItemId::zdmIniFileName;
+constexpr WORD kHeaderLast = ItemId::zdmBidiFunc;
+constexpr WORD kActionFirst = ItemId::zdmActionSecurity;     // bits of the zdmAction word
+constexpr WORD kActionLast = ItemId::zdmAction15;
+// wdmSpecial1..16: per-user function flags.
+constexpr WORD kUserFuncFirst = ItemId::wdmSpecial1;
+constexpr WORD kUserFuncLast = ItemId::wdmSpecial16;
+// Mirrors of FeatureBitmap bits 0-15.
+constexpr WORD kFeatureMirrorFirst = ItemId::wdmSpecial1Func0;
+constexpr WORD kFeatureMirrorLast = ItemId::wdmSpecial2Func7;
+constexpr WORD kLockModuleFirst = ItemId::wdmLock000Info;    // the settings-lock module's own items
+constexpr WORD kLockModuleLast = ItemId::wdmLock015Info;
+constexpr WORD kCustomFuncFirst = ItemId::wdmCustomFunc0;    // wdmCustomFunc0..31
+constexpr WORD kCustomFuncLast = ItemId::wdmCustomFunc31;
+constexpr WORD kCustomMediaFirst = ItemId::wdmCustomMediaDataNum;
+constexpr WORD kCustomMediaLast = ItemId::wdmMedia16NameCharSet;
+constexpr WORD kLockInfoFirst = ItemId::zdmLockInfoLockInfo;  // "zdmLockInfo", 32 bits
+constexpr WORD kLockInfoLast = ItemId::zdmLockInfoLockSmallPaperTray;
+constexpr WORD kLock000First = ItemId::zdmLock000InfoBitDefault;  // "zdmLock000InfoBit", 8 bits
+constexpr WORD kLock000Last = ItemId::zdmLock000InfoBitResolution;
+constexpr WORD kLock001First = ItemId::zdmLock001InfoBitColor;  // "zdmLock001InfoBit", 8 bits
+constexpr WORD kLock001Last = ItemId::zdmLock001InfoBit7;
+constexpr WORD kDeviceConfigFirst = ItemId::zdmServerLogCode;  // the device configuration items
+constexpr WORD kDeviceConfigLast = ItemId::zdmLockDstResolutionBoth;
+constexpr WORD kFontItemsFirst = ItemId::zdmFontTableNum;      // font tables and counts
+constexpr WORD kFontItemsLast = ItemId::zdmOptionFont;
+constexpr WORD kAdminLocksFirst = ItemId::zdmLockInfoLockInfo;
 // Module command that tells the settings-lock module its items are due.
 constexpr WORD kLockModuleCommand = 312;
 // ContextKind bits of contexts that never read the INI (capability queries,
@@ -80,7 +80,13 @@ constexpr WCHAR kZdmLockInfo[] = u"zdmLockInfo";
 constexpr WCHAR kZdmLock000[] = u"zdmLock000InfoBit";
 constexpr WCHAR kZdmLock001[] = u"zdmLock001InfoBit";
 
-bool IsTextType(unsigned t) { return t >= 7 && t <= 15; }
+// Value types past ItemValueType's named ones: 13-15 are text buffers kept
+// as their bytes (stored as wide text), 14 of them holding ANSI text.
+constexpr unsigned kTypeTextBufferFirst = 13;
+constexpr unsigned kTypeAnsiBuffer = 14;
+constexpr unsigned kTypeTextLast = 15;
+
+bool IsTextType(unsigned t) { return t >= ItemValueType::kAnsi && t <= kTypeTextLast; }
 
 unsigned TypeOf(const ItemRecord* rec) { return ItemDescType(rec->desc); }
 unsigned SizeOf(const ItemRecord* rec) { return ItemDescSize(rec->desc); }
@@ -89,15 +95,16 @@ unsigned RegionOf(const ItemRecord* rec) { return ItemDescRegion(rec->desc); }
 // Bytes a number of this type takes in printer data.
 DWORD NumberBytes(unsigned type) {
   switch (type) {
-    case 1: case 4: return 1;
-    case 2: case 5: return 2;
+    case ItemValueType::kSigned8: case ItemValueType::kUnsigned8: return 1;
+    case ItemValueType::kSigned16: case ItemValueType::kUnsigned16: return 2;
     default: return 4;
   }
 }
 
-// Bytes of a packed value type (4, 5, 6).
+// Bytes of a packed value type (kUnsigned8, kUnsigned16, kUnsigned32).
 DWORD PackedBytes(int valueType) {
-  return valueType == 4 ? 1 : valueType == 5 ? 2 : 4;
+  if (valueType == ItemValueType::kUnsigned8) return 1;
+  return valueType == ItemValueType::kUnsigned16 ? 2 : 4;
 }
 
 // A zeroed byte buffer: the stack for ordinary values, the heap beyond.
@@ -269,17 +276,17 @@ DWORD ParseUnsigned(const WCHAR* text) {
   return static_cast<DWORD>(v);
 }
 
-// Reads a number from an INI text by the item's type (l. of the encoding
-// table): signed and unsigned 8/16-bit cuts, 32-bit _wtol; bit and other
-// number types by the item's size.
+// Reads a number from an INI text by the item's value type: signed and
+// unsigned 8/16-bit cuts, 32-bit _wtol; bit and other number types by the
+// item's size.
 ItemValue ParseIniNumber(const ItemRecord* rec, const WCHAR* text) {
   switch (TypeOf(rec)) {
-    case 1: return static_cast<int8_t>(WToI(text));
-    case 2: return static_cast<int16_t>(WToI(text));
-    case 3: return WToL(text);
-    case 4: return static_cast<uint8_t>(WToI(text));
-    case 5: return static_cast<uint16_t>(WToI(text));
-    case 6: return ParseUnsigned(text);
+    case ItemValueType::kSigned8: return static_cast<int8_t>(WToI(text));
+    case ItemValueType::kSigned16: return static_cast<int16_t>(WToI(text));
+    case ItemValueType::kWord32: return WToL(text);
+    case ItemValueType::kUnsigned8: return static_cast<uint8_t>(WToI(text));
+    case ItemValueType::kUnsigned16: return static_cast<uint16_t>(WToI(text));
+    case ItemValueType::kUnsigned32: return ParseUnsigned(text);
     default:
       switch (SizeOf(rec)) {
         case 1: return WToI(text) & 0xFF;
@@ -344,7 +351,7 @@ int StoreReadItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* rec
   if (size == 0) return 0;
   ValueBuffer buf(size);
   if (!ReadItemValue(printer, rec, buf.data(), size, mode, connection)) return 0;
-  if (type == 14) {
+  if (type == kTypeAnsiBuffer) {
     // Stored as wide text, kept as ANSI: convert back within the field.
     std::vector<WCHAR> wide(size / sizeof(WCHAR) + 1, 0);
     std::memcpy(wide.data(), buf.data(), (size / sizeof(WCHAR)) * sizeof(WCHAR));
@@ -369,10 +376,10 @@ int StoreWriteItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* re
   BYTE* src = ItemValueAddress(ctx, rec);
   if (src == nullptr || size == 0) return 0;
   if (IsTextType(type)) {
-    if (type >= 13) {
+    if (type >= kTypeTextBufferFirst) {
       // Text buffers go as REG_SZ of item size bytes of wide text.
       ValueBuffer wide(size);
-      if (type == 14) {
+      if (type == kTypeAnsiBuffer) {
         std::vector<char> ansi(size + 1, 0);
         std::memcpy(ansi.data(), src, size);
         MultiByteToWideChar(CP_ACP, 0, ansi.data(), -1, reinterpret_cast<LPWSTR>(wide.data()),
@@ -424,8 +431,8 @@ int StoreReadItemIni(DriverContext* ctx, ItemRecord* rec, const WCHAR* iniPath, 
 
   if (IsTextType(type)) {
     DWORD capacity = static_cast<DWORD>(ItemStringCapacity(rec));
-    if (type >= 13) capacity = SizeOf(rec) / sizeof(WCHAR);
-    if (type == 14) capacity = SizeOf(rec);
+    if (type >= kTypeTextBufferFirst) capacity = SizeOf(rec) / sizeof(WCHAR);
+    if (type == kTypeAnsiBuffer) capacity = SizeOf(rec);
     const bool keepsEmpty = ItemKeepsEmptyString(rec->id);
     // Room for the whole filler (size + 9 '*') and its terminator, so the
     // filler that marks a missing key is never compared cut short.
@@ -451,12 +458,12 @@ int StoreReadItemIni(DriverContext* ctx, ItemRecord* rec, const WCHAR* iniPath, 
       return 1;
     }
     if (got == 0) return 1;  // empty or missing: the item keeps its value
-    if (type >= 13) {
+    if (type >= kTypeTextBufferFirst) {
       // Text buffers: copied in within the field (type 14 as ANSI).
       BYTE* dst = ItemValueAddress(ctx, rec);
       if (dst == nullptr) return 0;
       std::memset(dst, 0, SizeOf(rec));
-      if (type == 14) {
+      if (type == kTypeAnsiBuffer) {
         WideCharToMultiByte(CP_ACP, 0, out.data(), -1, reinterpret_cast<LPSTR>(dst),
                             static_cast<int>(SizeOf(rec)), nullptr, nullptr);
         dst[SizeOf(rec) - 1] = 0;
@@ -487,10 +494,10 @@ int StoreWriteItemIni(HANDLE /*printer*/, DriverContext* ctx, ItemRecord* rec, c
   if (IsTextType(type)) {
     DWORD chars = SizeOf(rec) + 1;
     std::vector<WCHAR> text(chars, 0);
-    if (type >= 13) {
+    if (type >= kTypeTextBufferFirst) {
       BYTE* src = ItemValueAddress(ctx, rec);
       if (src == nullptr) return 0;
-      if (type == 14) {
+      if (type == kTypeAnsiBuffer) {
         std::vector<char> ansi(SizeOf(rec) + 1, 0);
         std::memcpy(ansi.data(), src, SizeOf(rec));
         MultiByteToWideChar(CP_ACP, 0, ansi.data(), -1, text.data(), static_cast<int>(chars));
@@ -506,9 +513,15 @@ int StoreWriteItemIni(HANDLE /*printer*/, DriverContext* ctx, ItemRecord* rec, c
   WCHAR text[kIniNumberChars];
   ItemValue v = ItemRead(ctx, rec);
   switch (type) {
-    case 3: WFormat(text, kIniNumberChars, u"%ld", static_cast<LONG>(v)); break;
-    case 4: case 5: WFormat(text, kIniNumberChars, u"%u", static_cast<DWORD>(v)); break;
-    case 6: WFormat(text, kIniNumberChars, u"%lu", static_cast<DWORD>(v)); break;
+    case ItemValueType::kWord32:
+      WFormat(text, kIniNumberChars, u"%ld", static_cast<LONG>(v));
+      break;
+    case ItemValueType::kUnsigned8: case ItemValueType::kUnsigned16:
+      WFormat(text, kIniNumberChars, u"%u", static_cast<DWORD>(v));
+      break;
+    case ItemValueType::kUnsigned32:
+      WFormat(text, kIniNumberChars, u"%lu", static_cast<DWORD>(v));
+      break;
     default: WFormat(text, kIniNumberChars, u"%d", static_cast<int>(v)); break;
   }
   return IniWrite(section, rec->storageKey, text, iniPath, image, cursor);
@@ -706,8 +719,8 @@ int StoreSaveItems(HANDLE printer, DriverContext* ctx, int region, DWORD flags) 
       else if (id == kLock001First) StoreSavePackedItems(printer, ctx, rec, 2, 4, kZdmLock001);
       continue;
     }
-    if ((id == kLogCodeUse || id == kLogCode) && SysIsConnection(ctx) &&
-        ItemGetById(ctx, kServerLogCode) == 0)
+    if ((id == ItemId::zdmLogCodeUse || id == ItemId::zdmLogCode) && SysIsConnection(ctx) &&
+        ItemGetById(ctx, ItemId::zdmServerLogCode) == 0)
       continue;
     if (skipUnchanged) {
       bool same;

@@ -74,8 +74,9 @@ int StoreReadItemAltKey(HANDLE printer, DriverContext* ctx, ItemRecord* rec);
 int StoreWriteItemAltKey(HANDLE printer, DriverContext* ctx, ItemRecord* rec);
 
 // ---------------------------------------------------------------------------
-// Packed values. Bit i of the value is item first + i; valueType 4, 5 or 6
-// gives 1, 2 or 4 bytes. Region 2 is printer data, 1 and 3 the INI.
+// Packed values. Bit i of the value is item first + i; valueType
+// ItemValueType::kUnsigned8, kUnsigned16 or kUnsigned32 gives 1, 2 or 4
+// bytes. Region 2 is printer data, 1 and 3 the INI.
 
 // Reads the packed value into the bits; when it is missing or unreadable,
 // reads each bit under its own key and writes the packed value. 1 when the

@@ -70,18 +70,6 @@ constexpr DWORD kMaxStoredBlock = 1u << 20;
 
 constexpr WORD kModuleLockCommand = 312;
 
-// Lock items and the items they set.
-constexpr WORD kLockTray = 10419, kLockMedia = 10420, kLockNup = 10421, kLockDuplex = 10423,
-               kLockPrintType = 10424, kLockResolution = 10425, kLockColor = 10426;
-constexpr WORD kLockResolutionBoth = 10434;
-constexpr WORD kItemResolutionW = 38, kItemResolutionH = 39, kItemResolutionBoth = 152;
-constexpr WORD kItemDefaultSource = 13, kItemColor = 15, kItemMediaType = 54,
-               kItemFuncSelectNup = 56, kItemFuncSelectDuplex = 58, kItemNupPostKind = 91,
-               kItemNupTypeId = 92, kItemDuplexTypeId = 94, kItemPrnMethod = 209,
-               kItemLockPrnMethod = 689;
-
-constexpr WORD kUserFuncFirst = 1169;
-constexpr WORD kSettingsEnabledItem = 1170;
 
 // 2-byte count value; false when missing or not readable as 1-2 bytes.
 bool ReadCount(HANDLE printer, const WCHAR* name, LONG* count) {
@@ -627,7 +615,7 @@ int PrnSaveLockDefaultData(HANDLE printer, DriverContext* ctx) {
 
 int PrnGetLockInfoBits(HANDLE printer, BYTE* out, WORD id) {
   if (out == nullptr) return 0;
-  const WCHAR* name = id == 10418 ? u"zdmLock000InfoBit" : id == 10426 ? u"zdmLock001InfoBit" : nullptr;
+  const WCHAR* name = id == ItemId::zdmLock000InfoBitDefault ? u"zdmLock000InfoBit" : id == ItemId::zdmLock001InfoBitColor ? u"zdmLock001InfoBit" : nullptr;
   if (name == nullptr) return 0;
   return ReadBlock(printer, name, out, 1, nullptr) ? 1 : 0;
 }
@@ -648,15 +636,19 @@ struct LockRow {
   WORD selectItem;       // set to 1 before the values (0 = none)
 };
 constexpr LockRow kLockRows[] = {
-    {kLockTray, {u"LockTrayData", nullptr}, {{kItemDefaultSource, 0}, {0, 0}}, {kItemDefaultSource, 0}, 0},
-    {kLockMedia, {u"LockMediaData", nullptr}, {{kItemMediaType, 0}, {0, 0}}, {kItemMediaType, 0}, 0},
-    {kLockPrintType, {u"LockPrnMethodData", nullptr}, {{kItemPrnMethod, kItemLockPrnMethod}, {0, 0}},
-     {kItemLockPrnMethod, 0}, 0},
-    {kLockColor, {u"LockColorData", nullptr}, {{kItemColor, 0}, {0, 0}}, {kItemColor, 0}, 0},
-    {kLockNup, {u"LockNUPPOSTKindData", u"LockNUPTypeData"}, {{kItemNupPostKind, 0}, {kItemNupTypeId, 0}},
-     {kItemNupPostKind, kItemNupTypeId}, kItemFuncSelectNup},
-    {kLockDuplex, {u"LockDuplexTypeData", nullptr}, {{kItemDuplexTypeId, 0}, {0, 0}},
-     {kItemDuplexTypeId, 0}, kItemFuncSelectDuplex},
+    {ItemId::zdmLock000InfoBitTray, {u"LockTrayData", nullptr},
+     {{ItemId::dmDefaultSource, 0}, {0, 0}}, {ItemId::dmDefaultSource, 0}, 0},
+    {ItemId::zdmLock000InfoBitMedia, {u"LockMediaData", nullptr},
+     {{ItemId::zdmMediaType, 0}, {0, 0}}, {ItemId::zdmMediaType, 0}, 0},
+    {ItemId::zdmLock000InfoBitPrintType, {u"LockPrnMethodData", nullptr},
+     {{ItemId::zdmPrnMethod, ItemId::zdmLockPrnMethod}, {0, 0}}, {ItemId::zdmLockPrnMethod, 0}, 0},
+    {ItemId::zdmLock001InfoBitColor, {u"LockColorData", nullptr},
+     {{ItemId::dmColor, 0}, {0, 0}}, {ItemId::dmColor, 0}, 0},
+    {ItemId::zdmLock000InfoBitNupKind, {u"LockNUPPOSTKindData", u"LockNUPTypeData"},
+     {{ItemId::zdmNUPPOSTKind, 0}, {ItemId::zdmNUPType, 0}},
+     {ItemId::zdmNUPPOSTKind, ItemId::zdmNUPType}, ItemId::zdmFuncSelectNup},
+    {ItemId::zdmLock000InfoBitDuplex, {u"LockDuplexTypeData", nullptr},
+     {{ItemId::zdmDuplexType, 0}, {0, 0}}, {ItemId::zdmDuplexType, 0}, ItemId::zdmFuncSelectDuplex},
 };
 
 }  // namespace
@@ -667,11 +659,11 @@ int StoreGetResolutionLockKind(DriverContext* ctx) {
   // block also takes the locked resolution id (1); anything else, or no
   // record (no data image either), cannot take the lock (-1).
   if (ctx == nullptr || ctx->image == nullptr) return -1;
-  if (ImgLookupUiRecord(kItemResolutionW, ctx) == 0) return -1;
-  const WORD kind = ImgGetUiType(kItemResolutionW, ctx);
-  const DWORD options = ImgGetOptionList(kItemResolutionW, ctx, nullptr);
+  if (ImgLookupUiRecord(ItemId::zdmDstResolutionW, ctx) == 0) return -1;
+  const WORD kind = ImgGetUiType(ItemId::zdmDstResolutionW, ctx);
+  const DWORD options = ImgGetOptionList(ItemId::zdmDstResolutionW, ctx, nullptr);
   if (kind == kUiPickOne)
-    return options != 0 && ImgGetOptionCount(kItemResolutionW, ctx) > 0 ? 0 : -1;
+    return options != 0 && ImgGetOptionCount(ItemId::zdmDstResolutionW, ctx) > 0 ? 0 : -1;
   if (kind == kUiNumeric) return options != 0 ? 1 : -1;
   return -1;
 }
@@ -691,17 +683,17 @@ int StoreLoadAdminLocks(HANDLE printer, DriverContext* ctx) {
       }
     }
   }
-  if (ItemGetById(ctx, kLockResolution) != 0) {
-    const LONG v = static_cast<LONG>(ItemGetById(ctx, kLockResolutionBoth));
+  if (ItemGetById(ctx, ItemId::zdmLock000InfoBitResolution) != 0) {
+    const LONG v = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmLockDstResolutionBoth));
     const int kind = StoreGetResolutionLockKind(ctx);
     if (kind == -1) return 0;
     // The entry is looked up before any item changes: a locked id that is
     // no resolution must not leave the resolution id pointing at nothing.
     const ResolutionEntry* entry = DmFindResolution(static_cast<WORD>(v & 0xFFFF));
     if (entry == nullptr) return 0;
-    if (kind == 1) ItemSetById(ctx, kItemResolutionBoth, v);
-    ItemSetById(ctx, kItemResolutionW, entry->xDpi);
-    ItemSetById(ctx, kItemResolutionH, entry->yDpi);
+    if (kind == 1) ItemSetById(ctx, ItemId::zdmDstResolutionBoth, v);
+    ItemSetById(ctx, ItemId::zdmDstResolutionW, entry->xDpi);
+    ItemSetById(ctx, ItemId::zdmDstResolutionH, entry->yDpi);
   }
   ModSendCommand(ctx, kModuleLockCommand);
   return 1;
@@ -750,8 +742,9 @@ int StoreLoadUserFunctionFlags(HANDLE /*printer*/, DriverContext* ctx) {
   bool resolved = false, failed = false;
   WCHAR file[kPathChars] = {};
   WCHAR section[kPathChars] = {};
+  // wdmSpecial1..16: the per-user function flags.
   for (int i = 0; i < 16; ++i) {
-    const WORD id = static_cast<WORD>(kUserFuncFirst + i);
+    const WORD id = static_cast<WORD>(ItemId::wdmSpecial1 + i);
     if (!SysIsFeatureBuilt(static_cast<unsigned>(i)) || failed) {
       ItemSetById(ctx, id, 0);
       continue;
@@ -785,7 +778,7 @@ int RegReadSettingsEnabled() {
 
 int StoreLoadSettingsEnabledFlag(DriverContext* ctx) {
   if (ctx == nullptr || !SysIsFeatureBuilt(1)) return 0;
-  ItemSetById(ctx, kSettingsEnabledItem, RegReadSettingsEnabled());
+  ItemSetById(ctx, ItemId::wdmSpecial2, RegReadSettingsEnabled());
   return 1;
 }
 

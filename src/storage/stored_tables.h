@@ -6,6 +6,7 @@
 #pragma once
 
 #include "settings/context.h"
+#include "settings/devmode_layout.h"
 #include "settings/font_tables.h"
 
 // Flags of the font-table savers.
@@ -19,7 +20,7 @@ constexpr DWORD kCustomMediaRecordSize = 268;
 constexpr DWORD kCustomMediaNameBytes = 260;
 
 // "LockDefaultData": a whole SettingsBuffer image.
-constexpr DWORD kLockDefaultDataSize = 10080;
+constexpr DWORD kLockDefaultDataSize = kDmSettingsBufferSize;
 
 // ---------------------------------------------------------------------------
 // Font tables (printer data, all REG_BINARY).

@@ -2,7 +2,7 @@
 // small data files: codes, sizes and names of papers and bins with the -1
 // answers, the resolution list and its fallback, extents, orientation,
 // colour and the duplex unit.
-#include "devmode/caps.h"
+#include "devmode/caps_lists.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // condition-list walk (plain and through the installed-option mirrors),
 // finding a variable, the values left by conditions, the tray lock and the
 // N-up lock rule, and collation that asks for them.
-#include "devmode/caps.h"
+#include "devmode/caps_values.h"
 
 #include <gtest/gtest.h>
 

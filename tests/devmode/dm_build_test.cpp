@@ -24,6 +24,7 @@
 #include "model_image.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
+#include "devmode/dm_build.h"
 #include "devmode/dm_defaults.h"
 #include "settings/env_flags.h"
 #include "settings/item_store.h"
