@@ -78,7 +78,7 @@ struct CtxSteps {
   // Values of an item that survive the rules: the count, writing the values
   // when values is non-null and capacity holds them all (else 0); -1 when
   // memory runs out. Default: the available values of the capability back
-  // end (caps.h).
+  // end (caps_values.h).
   int (*availableValues)(DriverContext* ctx, WORD id, LONG* values, int capacity);
   // 1 when a judge of the control's feature (caution judges, or disable
   // judges when disable is 1) names an item carrying the change mark.

@@ -27,6 +27,9 @@ inline constexpr uint8_t kAnsi = 7;        // ANSI text buffer of size bytes
 inline constexpr uint8_t kWide = 8;        // UTF-16 text buffer of size bytes
 inline constexpr uint8_t kAnsiText = 10;   // ANSI text (the form the static table uses)
 inline constexpr uint8_t kWideText = 11;   // UTF-16 text (the form the static table uses)
+inline constexpr uint8_t kTextBuffer = 13;      // 13-15: text buffers kept as their bytes
+inline constexpr uint8_t kAnsiTextBuffer = 14;  //   (stored as wide text); 14 holds ANSI text
+inline constexpr uint8_t kTextBufferLast = 15;
 inline constexpr uint8_t kBitFirst = 16;   // 16-47: bit (type - 16) of the LE word at the offset
 inline constexpr uint8_t kBitLast = 47;
 }  // namespace ItemValueType

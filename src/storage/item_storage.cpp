@@ -80,11 +80,9 @@ constexpr WCHAR kZdmLockInfo[] = u"zdmLockInfo";
 constexpr WCHAR kZdmLock000[] = u"zdmLock000InfoBit";
 constexpr WCHAR kZdmLock001[] = u"zdmLock001InfoBit";
 
-// Value types past ItemValueType's named ones: 13-15 are text buffers kept
-// as their bytes (stored as wide text), 14 of them holding ANSI text.
-constexpr unsigned kTypeTextBufferFirst = 13;
-constexpr unsigned kTypeAnsiBuffer = 14;
-constexpr unsigned kTypeTextLast = 15;
+constexpr unsigned kTypeTextBufferFirst = ItemValueType::kTextBuffer;
+constexpr unsigned kTypeAnsiBuffer = ItemValueType::kAnsiTextBuffer;
+constexpr unsigned kTypeTextLast = ItemValueType::kTextBufferLast;
 
 bool IsTextType(unsigned t) { return t >= ItemValueType::kAnsi && t <= kTypeTextLast; }
 
