@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "datafile/df_alloc.h"
-#include "datafile/handlers.h"
-#include "datafile/parser.h"
+#include "datafile/feature_parser.h"
+#include "datafile/value_readers.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "datafile/df_alloc.h"
+#include "datafile/map_file.h"
 
 // The class bits of every byte. A table rather than a chain of comparisons:
 // the reader looks up every byte of the file once or twice, and the grammar

@@ -34,7 +34,7 @@ enum DfResult : int {
 
 // A growable text buffer. `text` always holds a zero byte after the last
 // character. Once a statement is read, the handlers reuse `length` as their
-// read cursor into `text` (see the value readers in parser.h).
+// read cursor into `text` (see value_readers.h).
 struct DfTokenBuffer {
   uint32_t capacity;  // usable bytes; the block is capacity + 1
   uint32_t length;
@@ -70,12 +70,6 @@ void DfTokensFree(DfLineTokens* tokens);
 // Appends one byte, growing the buffer by DF_TOKEN_CHUNK when full. 0 when
 // memory runs out (the buffer is unchanged then).
 int DfTokenAppend(DfTokenBuffer* buffer, char c);
-
-// Maps the file at `path` read-only (existing file, read sharing). 1 with the
-// view and its size, 0 when the file cannot be opened, sized or mapped. An
-// empty file cannot be mapped. The view stays valid until DfUnmapFile.
-int DfMapFile(LPCWSTR path, const void** view, DWORD* size);
-void DfUnmapFile(const void* view, DWORD size);
 
 // A stream over the mapped file at `path`, null when it cannot be mapped.
 DfStream* DfOpenStream(LPCWSTR path);
