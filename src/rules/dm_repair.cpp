@@ -10,6 +10,7 @@
 
 #include "datafile/image_format.h"
 #include "datafile/image_query.h"
+#include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
 #include "settings/context.h"
 #include "settings/geo.h"
