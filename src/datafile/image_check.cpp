@@ -312,8 +312,10 @@ int Checker::Run() {
   for (size_t i = 1; i < records.size(); ++i)
     if (records[i].first == records[i - 1].first) return IMG_BAD_CYCLE;
 
-  // Index slots: each names a feature record of its own item id.
-  for (DWORD id = 1; id <= 10434; ++id) {
+  // Index slots: each names a feature record of its own item id. The high
+  // range holds the largest slotted ids.
+  static_assert(kSlotHighLast > kSlotMidLast && kSlotMidLast > kSlotLowLast);
+  for (DWORD id = kSlotLowFirst; id <= kSlotHighLast; ++id) {
     const DWORD slot = ImgSlotOffset(id);
     if (!slot) continue;
     const DWORD target = Load<DWORD>(b_ + slot);

@@ -56,17 +56,17 @@ LONG ImgGetDefaultValue(const DataImage* image, WORD itemId) {
   if (!off) return 0;
   const UiRecord rec = ImgRec<UiRecord>(image, off);
   switch (rec.type & 0xFF) {
-    case 0x01: {
+    case kUiPickOne: {
       if (rec.defaultPos < 0) return 0;
       DWORD opt = rec.options;
       for (int i = 0; opt && i < rec.defaultPos; ++i) opt = ImgRec<OptionNode>(image, opt).next;
       return opt ? ImgRec<OptionNode>(image, opt).valueId : 0;
     }
-    case 0x04:
+    case kUiBoolean:
       return ImgRec<BooleanBlock>(image, rec.options).defaultValue;
-    case 0x08:
+    case kUiNumeric:
       return ImgRec<NumericBlock>(image, rec.options).defaultValue;
-    case 0x10:
+    case kUiString:
       return ImgRec<StringBlock>(image, rec.options).defaultValue;
     default:
       return 0;
@@ -77,7 +77,7 @@ DWORD ImgGetOptionList(const DataImage* image, WORD itemId, SHORT* defaultPos) {
   const DWORD off = ImgLookupUiRecord(image, itemId);
   if (!off) return 0;
   const UiRecord rec = ImgRec<UiRecord>(image, off);
-  if (defaultPos && (rec.type & ~0x3000 & 0x1)) *defaultPos = rec.defaultPos;
+  if (defaultPos && (rec.type & kUiPickOne)) *defaultPos = rec.defaultPos;
   return rec.options;
 }
 

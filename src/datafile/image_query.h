@@ -8,9 +8,9 @@
 #include "datafile/image_format.h"
 #include "win/types.h"
 
-// The feature record of an item id: the index slot for ids 1-696,
-// 10001-10434 and 697-1543, else the first record of the feature list with
-// that item id. 0 for id 0 or when none.
+// The feature record of an item id: the index slot for the ids that have
+// one (the three slot ranges of image_format.h), else the first record of
+// the feature list with that item id. 0 for id 0 or when none.
 DWORD ImgLookupUiRecord(const DataImage* image, WORD itemId);
 
 // The first record of the feature list with a feature key (so the latest

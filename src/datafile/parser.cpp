@@ -20,10 +20,10 @@ namespace {
 int DfHandleFileVersion(ParseState* state, DfLineTokens* tokens) {
   // The raw text, quotes and all: the disk cache compares it as written.
   WCHAR* version = state->header->fileVersion;
-  uint32_t n = tokens->value.length < 14 ? tokens->value.length : 14;
+  uint32_t n = tokens->value.length < kHdrVersionLength ? tokens->value.length : kHdrVersionLength;
   for (uint32_t i = 0; i < n; ++i)
     version[i] = static_cast<WCHAR>(static_cast<unsigned char>(tokens->value.text[i]));
-  for (uint32_t i = n; i < 16; ++i) version[i] = 0;
+  for (uint32_t i = n; i < kHdrVersionChars; ++i) version[i] = 0;
   return 1;
 }
 

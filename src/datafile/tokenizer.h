@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "datafile/image_format.h"
 #include "win/types.h"
 
 // Character class bits of DfCharClass.
@@ -99,9 +100,9 @@ int DfIsAllDigits(const char* text);
 int DfIsAlphanumeric(const char* text);
 
 // The raw value of the first "FileVersion" statement of the file, at most
-// 14 characters, into `version` (16 characters). Always answers 1; the
+// kHdrVersionLength characters, into `version` (kHdrVersionChars). Always answers 1; the
 // buffer is left as given when there is no such statement or the file
 // cannot be read.
-int DfPeekFileVersion(LPCWSTR path, WCHAR version[16]);
+int DfPeekFileVersion(LPCWSTR path, WCHAR version[kHdrVersionChars]);
 // The same over bytes in memory.
-int DfPeekFileVersionBuffer(const void* data, size_t size, WCHAR version[16]);
+int DfPeekFileVersionBuffer(const void* data, size_t size, WCHAR version[kHdrVersionChars]);

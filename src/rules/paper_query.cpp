@@ -14,11 +14,10 @@
 #include "settings/item_store.h"
 #include "settings/res_text.h"
 #include "win/kernel.h"
+#include "win/winspool.h"
 
 namespace {
 
-constexpr WORD kItemPaper = ItemId::dmPaperSize;  // dmPaperSize: the paper feature's item
-constexpr DWORD kDmPaperSize = 0x2;        // dmFields bit of dmPaperSize
 constexpr LONG kPaperCustom = 256;         // the document custom size
 constexpr LONG kPaperOutCustom = 448;      // the output custom size
 constexpr LONG kPaperSameAsSource = 1024;  // output paper: same as the source
@@ -68,7 +67,7 @@ SIZE FilledSlotSize(DriverContext* ctx, LONG paper, int slot) {
 
 BOOL ImgGetPaperArea(DriverContext* ctx, RECT* area, SIZE* size, WORD paperValue) {
   const DataImage* image = ImageOf(ctx);
-  const DWORD opt = ImgFindOption(image, ImgLookupUiRecord(image, kItemPaper), paperValue);
+  const DWORD opt = ImgFindOption(image, ImgLookupUiRecord(image, ItemId::dmPaperSize), paperValue);
   if (!opt || !area || !size) return FALSE;
   const LONG res = ItemGetShownById(ctx, ItemId::zdmDstResolutionW);
   const LONG orient = ItemGetShownById(ctx, ItemId::dmOrientation);
@@ -102,7 +101,7 @@ BOOL ImgGetPaperArea(DriverContext* ctx, RECT* area, SIZE* size, WORD paperValue
 
 BOOL ImgGetPaperDims(DriverContext* ctx, SIZE* size, WORD itemId) {
   const DataImage* image = ImageOf(ctx);
-  const DWORD paper = ImgLookupUiRecord(image, kItemPaper);
+  const DWORD paper = ImgLookupUiRecord(image, ItemId::dmPaperSize);
   if (!paper || !size) return FALSE;
   const WORD from = itemId ? itemId : ImgRec<UiRecord>(image, paper).itemId;
   const DWORD opt = ImgFindOption(image, paper, static_cast<WORD>(ItemGetShownById(ctx, from)));
@@ -115,7 +114,7 @@ BOOL ImgGetPaperDims(DriverContext* ctx, SIZE* size, WORD itemId) {
 
 LONG ImgFindPaperBySize(DriverContext* ctx, LONG width, LONG length, BOOL tolerance) {
   const DataImage* image = ImageOf(ctx);
-  const DWORD paper = ImgLookupUiRecord(image, kItemPaper);
+  const DWORD paper = ImgLookupUiRecord(image, ItemId::dmPaperSize);
   if (!paper) return 0;
   const UiRecord rec = ImgRec<UiRecord>(image, paper);
   const LONG tol = tolerance ? 17 : 0;
@@ -140,7 +139,7 @@ BOOL ImgGetUserPaperSize(DriverContext* ctx, LONG paper, BOOL withOrientation, S
   if (!ctx || !size) return FALSE;
   const int slot = GeoGetUserPaperIndex(paper, ctx);
   if (withOrientation) {
-    if ((Get(ctx, ItemId::dmFields) & kDmPaperSize) && Get(ctx, kItemPaper) != kPaperCustom) {
+    if ((Get(ctx, ItemId::dmFields) & DM_PAPERSIZE) && Get(ctx, ItemId::dmPaperSize) != kPaperCustom) {
       GeoFillCustomPaperInfo(ctx, paper, slot);
       LoadFreeSize(ctx, slot);
       *size = SIZE{DotsToMm10(Get(ctx, ItemId::wdmFreeSizeWidth)), DotsToMm10(Get(ctx, ItemId::wdmFreeSizeLength))};
@@ -164,7 +163,7 @@ BOOL ImgGetUserPaperSize(DriverContext* ctx, LONG paper, BOOL withOrientation, S
 }
 
 BOOL ImgGetPaperSize(DriverContext* ctx, SIZE* size) {
-  const LONG paper = Get(ctx, kItemPaper);
+  const LONG paper = Get(ctx, ItemId::dmPaperSize);
   if (IsUserPaper(paper)) return ImgGetUserPaperSize(ctx, paper, TRUE, size);
   return ImgGetPaperDims(ctx, size, 0);
 }
@@ -174,10 +173,10 @@ BOOL ImgGetOutputPaperSize(DriverContext* ctx, SIZE* size) {
   if (out == kPaperSameAsSource) return ImgGetPaperSize(ctx, size);
   if (IsUserPaper(out)) return ImgGetUserPaperSize(ctx, out, FALSE, size);
   // Any other output paper is measured as if it were the document paper.
-  const LONG saved = Get(ctx, kItemPaper);
-  ItemSetById(ctx, kItemPaper, out);
+  const LONG saved = Get(ctx, ItemId::dmPaperSize);
+  ItemSetById(ctx, ItemId::dmPaperSize, out);
   const BOOL ok = ImgGetPaperSize(ctx, size);
-  ItemSetById(ctx, kItemPaper, saved);
+  ItemSetById(ctx, ItemId::dmPaperSize, saved);
   return ok;
 }
 

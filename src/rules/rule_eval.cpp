@@ -10,6 +10,7 @@
 #include "rules/rule_eval.h"
 
 #include "datafile/image_query.h"
+#include "datafile/judge_code.h"
 #include "rules/judge_computed.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
@@ -23,14 +24,12 @@
 
 namespace {
 
-// Items the evaluator and the custom-media rule read.
-constexpr WORD kItemKavelo = 704;         // ZPD_zdmKavelo: bit 0 pass-through
-constexpr WORD kItemOmInstalled = 705;    // ZPD_zdmOMInstalled
-
-// Rule item ranges, by the operand's item id.
-constexpr WORD kComputedFirst = 723, kComputedLast = 914;
-constexpr WORD kHookFirst = 1260, kHookLast = 1419;
-constexpr WORD kCoreHookFirst = 1420, kCoreHookLast = 1451;
+// Rule item ranges, by the operand's item id. The computed items are the
+// ids between zdmBidiFunc and wdmFreeSizeName (the catalogue names neither
+// end); the module hooks and the core's hooks are named at both ends.
+constexpr WORD kComputedFirst = ItemId::zdmBidiFunc + 1, kComputedLast = ItemId::wdmFreeSizeName - 1;
+constexpr WORD kHookFirst = ItemId::wdmJudgeHookUcf00, kHookLast = ItemId::wdmJudgeHookUcf915;
+constexpr WORD kCoreHookFirst = ItemId::wdmJudgeHookCore00, kCoreHookLast = ItemId::wdmJudgeHookCore031;
 
 // Custom media types 1-16 are the value ids 13708-13723.
 constexpr WORD kCustomMediaFirstValue = 13708;
@@ -76,14 +75,14 @@ LONG ReadOperand(DriverContext* ctx, WORD id, bool* exists) {
 LONG Apply(WORD op, LONG l, LONG r) {
   const DWORD ul = static_cast<DWORD>(l), ur = static_cast<DWORD>(r);
   switch (op) {
-    case 1: return l == r;
-    case 2: return l != r;
-    case 3: return l != 0 && r != 0;
-    case 4: return l != 0 || r != 0;
-    case 6: return ul > ur;
-    case 7: return ul < ur;
-    case 8: return ul >= ur;
-    case 9: return ul <= ur;
+    case JUDGE_OP_EQ: return l == r;
+    case JUDGE_OP_NE: return l != r;
+    case JUDGE_OP_AND: return l != 0 && r != 0;
+    case JUDGE_OP_OR: return l != 0 || r != 0;
+    case JUDGE_OP_GT: return ul > ur;
+    case JUDGE_OP_LT: return ul < ur;
+    case JUDGE_OP_GE: return ul >= ur;
+    case JUDGE_OP_LE: return ul <= ur;
     default: return 0;
   }
 }
@@ -198,10 +197,10 @@ LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
         if (pop(&top)) result = top;
         break;
       }
-      if (value == 5) {
+      if (value == JUDGE_OP_NOT) {
         LONG r;
         if (!pop(&r) || !push(r == 0)) break;
-      } else if (value >= 1 && value <= 9) {
+      } else if (value >= JUDGE_OP_EQ && value <= JUDGE_OP_LE) {
         LONG r, l;
         if (!pop(&r) || !pop(&l) || !push(Apply(value, l, r))) break;
       }
@@ -214,8 +213,8 @@ LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
 LONG JudgePreviewReady(DriverContext* ctx, WORD itemId) {
   if (itemId != kCoreHookFirst) return 0;
   return (ItemGetById(ctx, ItemId::zdmFrontFunc) & 0x100) && ItemGetById(ctx, ItemId::zdmAPIUseFlag) == 0 &&
-         !(ItemGetById(ctx, kItemKavelo) & 1) && (ItemGetById(ctx, ItemId::zdmPreviewPrint) & 0xFF) &&
-         (ItemGetById(ctx, kItemOmInstalled) & 0xFF);
+         !(ItemGetById(ctx, ItemId::zdmKavelo) & 1) && (ItemGetById(ctx, ItemId::zdmPreviewPrint) & 0xFF) &&
+         (ItemGetById(ctx, ItemId::zdmOMInstalled) & 0xFF);
 }
 
 DWORD ImgFindExclusive(WORD key, DriverContext* ctx) {
