@@ -377,6 +377,13 @@ inline DWORD ImgTotalSize(const DataImage* image) {
   return total;
 }
 
+// The smallest record of a linked list (an OptionNode, 12 bytes). No list
+// can have more nodes than the image has room for such records, so readers
+// bound every walk by ImgMaxListSteps; a checked image never reaches the
+// bound, which only guards against a fault elsewhere.
+constexpr DWORD kImgSmallestListRecord = sizeof(OptionNode);
+inline DWORD ImgMaxListSteps(const DataImage* image) { return ImgTotalSize(image) / kImgSmallestListRecord + 1; }
+
 // Copy of the record of type T at offset; zeroed when off is 0 or out of range.
 template <class T>
 inline T ImgRec(const DataImage* image, DWORD off) {

@@ -18,6 +18,7 @@
 #include "settings/item_store.h"
 #include "settings/lookup_tables.h"
 #include "settings/res_text.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void CheckNupType(LONG value, WORD valueId, DriverContext* ctx, DWORD uiRecord) 
   }
   const LONG h = Get(ctx, ItemId::zdmNUPPOSTKind);
   const int l = DmNupPostKindOfType(value);
-  const bool portrait = Get(ctx, ItemId::dmOrientation) == 1;
+  const bool portrait = Get(ctx, ItemId::dmOrientation) == DMORIENT_PORTRAIT;
   const LONG o = portrait ? 1 : 3;
   if (l == h) {
     if (!RuleIsValueDisabled(uiRecord, valueId, ctx)) return;

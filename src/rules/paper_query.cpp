@@ -53,9 +53,9 @@ SIZE FilledSlotSize(DriverContext* ctx, LONG paper, int slot) {
     width = rec->width;
     length = rec->length;
   } else if (paper == kPaperCustom || paper == kPaperOutCustom) {
-    const WORD first = paper == kPaperCustom ? ItemId::zdmPaperFreeSizeWidth : ItemId::zdmPrintFreeSizeWidth;
-    width = ItemGetShownById(ctx, first);
-    length = ItemGetShownById(ctx, static_cast<WORD>(first + 1));
+    const bool document = paper == kPaperCustom;
+    width = ItemGetShownById(ctx, document ? ItemId::zdmPaperFreeSizeWidth : ItemId::zdmPrintFreeSizeWidth);
+    length = ItemGetShownById(ctx, document ? ItemId::zdmPaperFreeSizeLength : ItemId::zdmPrintFreeSizeLength);
   }
   return SIZE{DotsToMm10(std::max<LONG>(width, 0)), DotsToMm10(std::max<LONG>(length, 0))};
 }
@@ -108,7 +108,7 @@ BOOL ImgGetPaperDims(DriverContext* ctx, SIZE* size, WORD itemId) {
   if (!opt) return FALSE;
   const PageOptionNode o = ImgRec<PageOptionNode>(image, opt);
   *size = SIZE{o.width, o.length};
-  if (Get(ctx, ItemId::dmOrientation) == 2) std::swap(size->cx, size->cy);
+  if (Get(ctx, ItemId::dmOrientation) == DMORIENT_LANDSCAPE) std::swap(size->cx, size->cy);
   return TRUE;
 }
 
@@ -149,7 +149,7 @@ BOOL ImgGetUserPaperSize(DriverContext* ctx, LONG paper, BOOL withOrientation, S
     } else {
       *size = SIZE{Get(ctx, ItemId::dmPaperWidth), Get(ctx, ItemId::dmPaperLength)};
     }
-    if (Get(ctx, ItemId::dmOrientation) == 2) std::swap(size->cx, size->cy);
+    if (Get(ctx, ItemId::dmOrientation) == DMORIENT_LANDSCAPE) std::swap(size->cx, size->cy);
     return TRUE;
   }
   if (paper == kPaperOutCustom) {
@@ -216,7 +216,7 @@ FontListRecord* ImgGetCartridgeFonts(DriverContext* ctx, int* count) {
 FontSubstRecord* ImgGetFontSubstTable(DriverContext* ctx, int* count) {
   const DataImage* image = ImageOf(ctx);
   DWORD off = ImgU32(image, kHdrFeatureHead);
-  const DWORD steps = ImgTotalSize(image) / 12 + 1;
+  const DWORD steps = ImgMaxListSteps(image);
   for (DWORD n = steps; off && n; --n) {
     const UiRecord rec = ImgRec<UiRecord>(image, off);
     if (rec.type == kUiFontTbl) break;

@@ -35,10 +35,6 @@ constexpr WORD kCoreHookFirst = ItemId::wdmJudgeHookCore00, kCoreHookLast = Item
 constexpr WORD kCustomMediaFirstValue = 13708;
 constexpr int kCustomMediaSlots = 16;
 
-// Every list of an image is shorter than this many steps; the image passed
-// the checker, so the bound only guards against a fault elsewhere.
-DWORD MaxSteps(const DataImage* image) { return ImgTotalSize(image) / 12 + 1; }
-
 LONG* StackOf(DriverContext* ctx) {
   return ctx && ctx->work ? reinterpret_cast<LONG*>(ctx->work->ruleStack) : nullptr;
 }
@@ -220,7 +216,7 @@ LONG JudgePreviewReady(DriverContext* ctx, WORD itemId) {
 DWORD ImgFindExclusive(WORD key, DriverContext* ctx) {
   const DataImage* image = ImageOf(ctx);
   DWORD off = ImgU32(image, kHdrExclusiveHead);
-  for (DWORD n = MaxSteps(image); off && n; --n) {
+  for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
     const ExclusiveEntry e = ImgRec<ExclusiveEntry>(image, off);
     if (e.key == key) return off;
     off = e.next;
@@ -231,7 +227,7 @@ DWORD ImgFindExclusive(WORD key, DriverContext* ctx) {
 DWORD ImgFindValueRule(const DataImage* image, DWORD entry, WORD valueId) {
   if (!entry) return 0;
   DWORD link = ImgRec<ExclusiveEntry>(image, entry).items;
-  for (DWORD n = MaxSteps(image); link && n; --n) {
+  for (DWORD n = ImgMaxListSteps(image); link && n; --n) {
     const ItemRow row = ImgRec<ItemRow>(image, ImgRuleTarget(link));
     if (row.valueId == valueId) return ImgRuleTarget(link);
     link = row.next;
@@ -293,7 +289,7 @@ int RuleIsValueLocked(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
 DWORD RuleFindActiveAlert(DWORD firstAlert, DriverContext* ctx) {
   const DataImage* image = ImageOf(ctx);
   DWORD link = firstAlert;
-  for (DWORD n = MaxSteps(image); link && n; --n) {
+  for (DWORD n = ImgMaxListSteps(image); link && n; --n) {
     const DWORD off = ImgRuleTarget(link);
     const AlertRow row = ImgRec<AlertRow>(image, off);
     if (Holds(row.judge, ctx)) return off;
@@ -312,7 +308,7 @@ WORD RuleGetAlertMessage(DWORD uiRecord, DriverContext* ctx) {
 
 WORD RuleApplyTransactRows(DWORD firstRow, DriverContext* ctx) {
   const DataImage* image = ImageOf(ctx);
-  const DWORD steps = MaxSteps(image);
+  const DWORD steps = ImgMaxListSteps(image);
   bool havePrevious = false;
   DWORD previousJudge = 0;
   bool previousResult = false;
@@ -361,7 +357,7 @@ WORD RuleRunAlertAction(DWORD alertRow, DriverContext* ctx, int button) {
   if (!alertRow) return 0;
   const DataImage* image = ImageOf(ctx);
   DWORD link = ImgRec<AlertRow>(image, alertRow).alertAction;
-  for (DWORD n = MaxSteps(image); link && n; --n) {
+  for (DWORD n = ImgMaxListSteps(image); link && n; --n) {
     const AlertActionRow row = ImgRec<AlertActionRow>(image, ImgRuleTarget(link));
     if (row.answer == button) {
       // The row's page and control name where the keyboard focus goes next;
