@@ -16,6 +16,7 @@
 #include "datafile/image_cache.h"
 #include "datafile/image_check.h"
 #include "datafile/image_compile.h"
+#include "rules/image_load.h"
 #include "rules/rule_eval.h"
 #include "plat/plat.h"
 #include "settings/context.h"

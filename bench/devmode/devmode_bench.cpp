@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/bench_root.h"
+#include "datafile/image_cache.h"
 #include "datafile/image_compile.h"
 #include "rules/rule_eval.h"
 #include "plat/plat.h"

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "datafile/df_alloc.h"
-#include "datafile/handlers.h"
+#include "datafile/command_parser.h"
 #include "datafile/parse_index.h"
-#include "datafile/parser.h"
+#include "datafile/rule_compiler.h"
+#include "datafile/value_readers.h"
 
 namespace {
 

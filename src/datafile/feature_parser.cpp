@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "datafile/df_alloc.h"
-#include "datafile/handlers.h"
-#include "datafile/parser.h"
+#include "datafile/feature_parser.h"
+#include "datafile/value_readers.h"
 
 namespace {
 
@@ -575,17 +575,17 @@ int32_t DfGetParseDefault(uint16_t itemId, const DfParseHeader* header) {
   if (!r || !r->options) return 0;
   const DfOptionData* data = r->options;
   switch (r->type & 0xFF) {
-    case 0x01: {
+    case DF_TYPE_PICKONE: {
       int32_t position = 0;
       for (const DfOptionNode* o = data->first; o; o = o->next, ++position)
         if (position == r->defaultIndex) return o->valueId;
       return 0;
     }
-    case 0x04:
+    case DF_TYPE_BOOLEAN:
       return data->boolean ? data->boolean->defaultValue : 0;
-    case 0x08:
+    case DF_TYPE_NUMERIC:
       return data->numeric ? data->numeric->defaultValue : 0;
-    case 0x10:
+    case DF_TYPE_STRING:
       return data->string ? data->string->defaultValueId : 0;
     default:
       return 0;

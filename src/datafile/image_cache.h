@@ -1,5 +1,6 @@
-// Where a context's DataImage comes from: the process-wide cache of images,
-// the BcsFile on disk, or a fresh compile of the data file.
+// Where a DataImage comes from: the process-wide cache of images, the
+// BcsFile on disk, or a fresh compile of the data file. (A context's image,
+// under the DriverMutex, is rules/image_load.h's.)
 //
 // The process cache is keyed by the data file's full path (compared without
 // regard to case, as the file system does) and its last-write time, so two
@@ -11,7 +12,7 @@
 #include "datafile/image_format.h"
 #include "win/types.h"
 
-struct DriverContext;
+struct DfVocabulary;
 
 // The cached image of a data file path with that last-write time, or null.
 const DataImage* ImgCacheFind(const WCHAR* path, ULONGLONG writeTime);
@@ -35,7 +36,15 @@ size_t ImgCacheCount();
 // missing, empty or cannot be compiled.
 const DataImage* ImgLoadPath(const WCHAR* path, const WCHAR* driverVersion);
 
-// The image of a context's data file (ImgLoadPath under the DriverMutex with
-// the context's data-file path and driver version). Null when the printer
-// names no data file or it cannot be compiled; the context is then not made.
-const DataImage* ImgLoad(DriverContext* ctx);
+// Parses the data file at path and serialises it. With writeBcs set, and
+// when no driver version is given or it equals the compiled FileVersion
+// (ignoring case), the image is also written as the data file's BcsFile
+// (failures to write are silent). Null when the file cannot be parsed
+// (missing, empty, out of memory) or serialised, or the result fails the
+// image check.
+DataImage* ImgCompileWithVersion(const WCHAR* path, BOOL writeBcs, const WCHAR* driverVersion);
+
+// Names used by ImgCompileWithVersion from now on; null (the default) is the
+// engine's own name tables. Tests compile their fixtures with a small
+// vocabulary.
+void ImgSetCompileVocabulary(const DfVocabulary* vocab);

@@ -106,9 +106,10 @@ int Checker::Options(const UiRecord& rec) {
   const auto at = std::lower_bound(optionChains_.begin(), optionChains_.end(), chain);
   if (at != optionChains_.end() && *at == chain) return IMG_OK;
   optionChains_.insert(at, chain);
-  // Each node is at least 12 bytes, so a longer walk must have looped.
+  // Each node is at least kImgSmallestListRecord bytes, so a longer walk
+  // must have looped.
   for (DWORD steps = 0; off; ++steps) {
-    if (steps > limit_ / 12) return IMG_BAD_CYCLE;
+    if (steps > limit_ / kImgSmallestListRecord) return IMG_BAD_CYCLE;
     if (!InRange(off, nodeSize)) return IMG_BAD_LINK;
     auto head = Load<OptionNode>(b_ + off);
     if (int r = Str(head.text)) return r;
@@ -312,8 +313,10 @@ int Checker::Run() {
   for (size_t i = 1; i < records.size(); ++i)
     if (records[i].first == records[i - 1].first) return IMG_BAD_CYCLE;
 
-  // Index slots: each names a feature record of its own item id.
-  for (DWORD id = 1; id <= 10434; ++id) {
+  // Index slots: each names a feature record of its own item id. The high
+  // range holds the largest slotted ids.
+  static_assert(kSlotHighLast > kSlotMidLast && kSlotMidLast > kSlotLowLast);
+  for (DWORD id = kSlotLowFirst; id <= kSlotHighLast; ++id) {
     const DWORD slot = ImgSlotOffset(id);
     if (!slot) continue;
     const DWORD target = Load<DWORD>(b_ + slot);

@@ -61,9 +61,9 @@ class ImageWriter {
   DWORD JudgeLink(uint32_t ref) const { return ImgRuleLink(Lookup(judges_, ref)); }
   // The header's index slot of a slotted item id.
   DWORD& SlotRef(WORD id) {
-    if (id <= 696) return hdr_.slotsLow[id - 1];
-    if (id >= 10001) return hdr_.slotsHigh[id - 10001];
-    return hdr_.slotsMid[id - 697];
+    if (id <= kSlotLowLast) return hdr_.slotsLow[id - kSlotLowFirst];
+    if (id >= kSlotHighFirst) return hdr_.slotsHigh[id - kSlotHighFirst];
+    return hdr_.slotsMid[id - kSlotMidFirst];
   }
 
   void WriteRules(const ParseState* st);
@@ -288,7 +288,7 @@ void ImageWriter::WriteFeatures(const ParseState* st) {
     const DWORD at = PutRec(rec);
     next = at;
 
-    // 5. Index slots: a base record always takes its item's slot (writing
+    // 4. Index slots: a base record always takes its item's slot (writing
     //    from the end, the first declared ends up holding it); a variant or
     //    Identity only an empty one.
     const DWORD slot = ImgSlotOffset(r->itemId);
@@ -381,7 +381,7 @@ uint64_t ImageWriter::Write(const ParseState* st) {
   Put(trailer, sizeof trailer);
 
   std::memcpy(hdr_.fileVersion, ph->fileVersion, sizeof hdr_.fileVersion);
-  hdr_.fileVersion[15] = 0;
+  hdr_.fileVersion[kHdrVersionChars - 1] = 0;
   hdr_.totalSize = static_cast<DWORD>(pos_);
   if (buf_) std::memcpy(buf_, &hdr_, sizeof hdr_);
   return pos_;

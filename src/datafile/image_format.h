@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "datafile/judge_code.h"
 #include "win/types.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -47,14 +48,26 @@ constexpr DWORD kImgFormatVersion = 1;
 // 2^28. Images are a few hundred KB; anything near this is not ours.
 constexpr DWORD kImgMaxSize = 1u << 28;
 
+// The item ids with an index slot in the header: three ranges, stored in
+// the order low, high, mid (1-696, 10001-10434, 697-1543).
+constexpr WORD kSlotLowFirst = 1, kSlotLowLast = 696;
+constexpr WORD kSlotHighFirst = 10001, kSlotHighLast = 10434;
+constexpr WORD kSlotMidFirst = 697, kSlotMidLast = 1543;
+constexpr DWORD kSlotsLowCount = kSlotLowLast - kSlotLowFirst + 1;     // 696
+constexpr DWORD kSlotsHighCount = kSlotHighLast - kSlotHighFirst + 1;  // 434
+constexpr DWORD kSlotsMidCount = kSlotMidLast - kSlotMidFirst + 1;     // 847
+
 // Header fields by offset.
-constexpr DWORD kHdrFileVersion = 0;      // 16 WCHARs, at most 14 used
+constexpr DWORD kHdrFileVersion = 0;      // kHdrVersionChars WCHARs
+// The FileVersion field: the statement's raw value, at most
+// kHdrVersionLength characters, zero-filled to kHdrVersionChars.
 constexpr DWORD kHdrVersionChars = 16;
+constexpr DWORD kHdrVersionLength = 14;
 constexpr DWORD kHdrTotalSize = 32;
 constexpr DWORD kHdrFeatureHead = 36;
-constexpr DWORD kHdrSlotsLow = 40;        // ids 1-696
-constexpr DWORD kHdrSlotsHigh = 2824;     // ids 10001-10434
-constexpr DWORD kHdrSlotsMid = 4560;      // ids 697-1543
+constexpr DWORD kHdrSlotsLow = 40;        // ids kSlotLowFirst-kSlotLowLast
+constexpr DWORD kHdrSlotsHigh = 2824;     // ids kSlotHighFirst-kSlotHighLast
+constexpr DWORD kHdrSlotsMid = 4560;      // ids kSlotMidFirst-kSlotMidLast
 constexpr DWORD kHdrUiResDllName = 7948;
 constexpr DWORD kHdrExcDepDllName = 7952;
 constexpr DWORD kHdrJobStart = 7956;
@@ -71,12 +84,12 @@ constexpr DWORD kHdrExclusiveHead = 7992;
 // Header as a record, for the serialiser and for tests; readers use the
 // offsets above.
 struct ImageHeader {
-  WCHAR fileVersion[16];
+  WCHAR fileVersion[kHdrVersionChars];
   DWORD totalSize;
   DWORD featureHead;
-  DWORD slotsLow[696];
-  DWORD slotsHigh[434];
-  DWORD slotsMid[847];
+  DWORD slotsLow[kSlotsLowCount];
+  DWORD slotsHigh[kSlotsHighCount];
+  DWORD slotsMid[kSlotsMidCount];
   DWORD uiResDllName;
   DWORD excDepDllName;
   DWORD commandLists[5];  // JobStart, JobEnd, DocReset, PageStart, PageEnd
@@ -97,15 +110,14 @@ static_assert(offsetof(ImageHeader, deviceFontCount) == kHdrDeviceFontCount);
 static_assert(offsetof(ImageHeader, exclusiveHead) == kHdrExclusiveHead);
 
 // Offset of the index slot of an item id, 0 for ids without a slot.
-// Slot n lives at 36 + 4n (1-696), 4n - 37180 (10001-10434), 4n + 1772 (697-1543).
 constexpr DWORD ImgSlotOffset(DWORD id) {
-  if (id >= 1 && id <= 696) return 36 + 4 * id;
-  if (id >= 10001 && id <= 10434) return 4 * id - 37180;
-  if (id >= 697 && id <= 1543) return 4 * id + 1772;
+  if (id >= kSlotLowFirst && id <= kSlotLowLast) return kHdrSlotsLow + 4 * (id - kSlotLowFirst);
+  if (id >= kSlotHighFirst && id <= kSlotHighLast) return kHdrSlotsHigh + 4 * (id - kSlotHighFirst);
+  if (id >= kSlotMidFirst && id <= kSlotMidLast) return kHdrSlotsMid + 4 * (id - kSlotMidFirst);
   return 0;
 }
-static_assert(ImgSlotOffset(1) == kHdrSlotsLow && ImgSlotOffset(10001) == kHdrSlotsHigh &&
-              ImgSlotOffset(697) == kHdrSlotsMid && ImgSlotOffset(1543) + 4 == kHdrUiResDllName);
+static_assert(ImgSlotOffset(kSlotLowLast) + 4 == kHdrSlotsHigh && ImgSlotOffset(kSlotHighLast) + 4 == kHdrSlotsMid &&
+              ImgSlotOffset(kSlotMidLast) + 4 == kHdrUiResDllName);
 
 // Command groups as the data file numbers them (JobStart 1, JobEnd 2,
 // PageStart 3, PageEnd 4, DocReset 5) -> header offset of the group's list;
@@ -336,12 +348,13 @@ struct ExclusiveEntry {
 };
 static_assert(sizeof(ExclusiveEntry) == 36 && offsetof(ExclusiveEntry, lock) == 32);
 
-// JudgeCode pair kinds (postfix program of {WORD kind; WORD value}).
-constexpr WORD kJudgeItem = 1;
-constexpr WORD kJudgeLiteral = 2;
-constexpr WORD kJudgeOperator = 3;
-constexpr WORD kJudgeOpEnd = 10;
-constexpr DWORD kJudgePairSize = 4;
+// JudgeCode pair kinds (postfix program of {WORD kind; WORD value}; the
+// pair and its operators are judge_code.h's).
+constexpr WORD kJudgeItem = JUDGE_KIND_ITEM;
+constexpr WORD kJudgeLiteral = JUDGE_KIND_LITERAL;
+constexpr WORD kJudgeOperator = JUDGE_KIND_OP;
+constexpr WORD kJudgeOpEnd = JUDGE_OP_END;
+constexpr DWORD kJudgePairSize = sizeof(JudgePair);
 
 // Rule links: (offset << 4) | 1, 0 = none.
 constexpr DWORD ImgRuleLink(DWORD offset) { return offset ? (offset << 4) | 1 : 0; }
@@ -363,6 +376,13 @@ inline DWORD ImgTotalSize(const DataImage* image) {
   std::memcpy(&total, ImgBytes(image) + kHdrTotalSize, sizeof total);
   return total;
 }
+
+// The smallest record of a linked list (an OptionNode, 12 bytes). No list
+// can have more nodes than the image has room for such records, so readers
+// bound every walk by ImgMaxListSteps; a checked image never reaches the
+// bound, which only guards against a fault elsewhere.
+constexpr DWORD kImgSmallestListRecord = sizeof(OptionNode);
+inline DWORD ImgMaxListSteps(const DataImage* image) { return ImgTotalSize(image) / kImgSmallestListRecord + 1; }
 
 // Copy of the record of type T at offset; zeroed when off is 0 or out of range.
 template <class T>

@@ -1,20 +1,14 @@
 // Feature-record queries on an image (see image_query.h). The image has
 // passed ImgCheck, so every list ends and every record lies inside it; the
-// step bounds below are a second line of defence that costs one compare.
+// step bounds (ImgMaxListSteps) are a second line of defence that costs one
+// compare.
 #include "datafile/image_query.h"
-
-namespace {
-
-// Longest list any image can hold: one 12-byte record per 12 bytes.
-DWORD MaxSteps(const DataImage* image) { return ImgTotalSize(image) / 12 + 1; }
-
-}  // namespace
 
 DWORD ImgLookupUiRecord(const DataImage* image, WORD itemId) {
   if (!image || !itemId) return 0;
   if (const DWORD slot = ImgSlotOffset(itemId)) return ImgU32(image, slot);
   DWORD off = ImgU32(image, kHdrFeatureHead);
-  for (DWORD n = MaxSteps(image); off && n; --n) {
+  for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
     const UiRecord rec = ImgRec<UiRecord>(image, off);
     if (rec.itemId == itemId) return off;
     off = rec.next;
@@ -25,7 +19,7 @@ DWORD ImgLookupUiRecord(const DataImage* image, WORD itemId) {
 DWORD ImgFindUiRecordByKey(const DataImage* image, WORD key) {
   if (!image) return 0;
   DWORD off = ImgU32(image, kHdrFeatureHead);
-  for (DWORD n = MaxSteps(image); off && n; --n) {
+  for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
     const UiRecord rec = ImgRec<UiRecord>(image, off);
     if (rec.key == key) return off;
     off = rec.next;
@@ -43,7 +37,7 @@ WORD ImgGetUiType(const DataImage* image, WORD itemId) { return ImgGetUiTypeRaw(
 DWORD ImgFindOption(const DataImage* image, DWORD uiRecord, WORD valueId) {
   if (!uiRecord) return 0;
   DWORD off = ImgRec<UiRecord>(image, uiRecord).options;
-  for (DWORD n = MaxSteps(image); off && n; --n) {
+  for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
     const OptionNode opt = ImgRec<OptionNode>(image, off);
     if (opt.valueId == valueId) return off;
     off = opt.next;
@@ -56,17 +50,17 @@ LONG ImgGetDefaultValue(const DataImage* image, WORD itemId) {
   if (!off) return 0;
   const UiRecord rec = ImgRec<UiRecord>(image, off);
   switch (rec.type & 0xFF) {
-    case 0x01: {
+    case kUiPickOne: {
       if (rec.defaultPos < 0) return 0;
       DWORD opt = rec.options;
       for (int i = 0; opt && i < rec.defaultPos; ++i) opt = ImgRec<OptionNode>(image, opt).next;
       return opt ? ImgRec<OptionNode>(image, opt).valueId : 0;
     }
-    case 0x04:
+    case kUiBoolean:
       return ImgRec<BooleanBlock>(image, rec.options).defaultValue;
-    case 0x08:
+    case kUiNumeric:
       return ImgRec<NumericBlock>(image, rec.options).defaultValue;
-    case 0x10:
+    case kUiString:
       return ImgRec<StringBlock>(image, rec.options).defaultValue;
     default:
       return 0;
@@ -77,7 +71,7 @@ DWORD ImgGetOptionList(const DataImage* image, WORD itemId, SHORT* defaultPos) {
   const DWORD off = ImgLookupUiRecord(image, itemId);
   if (!off) return 0;
   const UiRecord rec = ImgRec<UiRecord>(image, off);
-  if (defaultPos && (rec.type & ~0x3000 & 0x1)) *defaultPos = rec.defaultPos;
+  if (defaultPos && (rec.type & kUiPickOne)) *defaultPos = rec.defaultPos;
   return rec.options;
 }
 
@@ -89,7 +83,7 @@ int ImgGetOptionCount(const DataImage* image, WORD itemId) {
   if (kind == kUiBoolean || kind == kUiNumeric || kind == kUiString) return 0;
   int count = 0;
   DWORD opt = rec.options;
-  for (DWORD n = MaxSteps(image); opt && n; --n, ++count) opt = ImgRec<OptionNode>(image, opt).next;
+  for (DWORD n = ImgMaxListSteps(image); opt && n; --n, ++count) opt = ImgRec<OptionNode>(image, opt).next;
   return count;
 }
 

@@ -1,7 +1,7 @@
 // Maps a driver data file read-only through the platform's file mapping, so
 // that statements are read straight from the view and the file is never
 // copied or changed.
-#include "datafile/tokenizer.h"
+#include "datafile/map_file.h"
 
 #include "win/files.h"
 #include "win/kernel.h"

@@ -14,25 +14,27 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "datafile/image_format.h"
 #include "datafile/judge_code.h"
 #include "win/types.h"
 
 // ---------------------------------------------------------------------------
 // Features and options
 
-// Feature type bits (a bit set; readers mask with DF_TYPE_KIND_MASK).
-constexpr uint16_t DF_TYPE_PICKONE = 0x1;    // single-choice list
-constexpr uint16_t DF_TYPE_PICKMANY = 0x2;   // multiple-choice list
-constexpr uint16_t DF_TYPE_BOOLEAN = 0x4;    // one BooleanBlock
-constexpr uint16_t DF_TYPE_NUMERIC = 0x8;    // one NumericBlock
-constexpr uint16_t DF_TYPE_STRING = 0x10;    // one StringBlock
-constexpr uint16_t DF_TYPE_PICKPAGE = 0x101;  // paper list (PickOne kind)
-constexpr uint16_t DF_TYPE_PICKSLOT = 0x201;  // tray list (PickOne kind)
-constexpr uint16_t DF_TYPE_FONTTBL = 0x401;   // font table (PickOne kind)
-constexpr uint16_t DF_TYPE_IDENTITY = 0x1000;
-constexpr uint16_t DF_TYPE_UNKNOWN = 0x2000;
+// Feature type bits (a bit set; readers mask with DF_TYPE_KIND_MASK): the
+// image's record types (image_format.h) under the compiler's names.
+constexpr uint16_t DF_TYPE_PICKONE = kUiPickOne;    // single-choice list
+constexpr uint16_t DF_TYPE_PICKMANY = kUiPickMany;  // multiple-choice list
+constexpr uint16_t DF_TYPE_BOOLEAN = kUiBoolean;    // one BooleanBlock
+constexpr uint16_t DF_TYPE_NUMERIC = kUiNumeric;    // one NumericBlock
+constexpr uint16_t DF_TYPE_STRING = kUiString;      // one StringBlock
+constexpr uint16_t DF_TYPE_PICKPAGE = kUiPickPage;  // paper list (PickOne kind)
+constexpr uint16_t DF_TYPE_PICKSLOT = kUiPickSlot;  // tray list (PickOne kind)
+constexpr uint16_t DF_TYPE_FONTTBL = kUiFontTbl;    // font table (PickOne kind)
+constexpr uint16_t DF_TYPE_IDENTITY = kUiIdentity;
+constexpr uint16_t DF_TYPE_UNKNOWN = kUiTypeUnknown;
 // The kind of a record: its type without the Identity and TypeUnknown bits.
-constexpr uint16_t DF_TYPE_KIND_MASK = 0xCFFF;
+constexpr uint16_t DF_TYPE_KIND_MASK = kUiKindMask;
 
 // One printable-area row of a paper option ("PageValue"); dots at the row's
 // resolution. Owned by its option's row list.
@@ -202,13 +204,13 @@ enum DfCommandGroup : int {
 // header from it.
 
 // Index slot ranges of item ids (the same ranges the image header has).
-constexpr uint32_t DF_SLOTS_LOW = 696;     // ids 1-696
-constexpr uint32_t DF_SLOTS_EXT = 434;     // ids 10001-10434
-constexpr uint32_t DF_SLOTS_HIGH = 847;    // ids 697-1543
+constexpr uint32_t DF_SLOTS_LOW = kSlotsLowCount;    // ids kSlotLowFirst-kSlotLowLast
+constexpr uint32_t DF_SLOTS_EXT = kSlotsHighCount;   // ids kSlotHighFirst-kSlotHighLast
+constexpr uint32_t DF_SLOTS_HIGH = kSlotsMidCount;   // ids kSlotMidFirst-kSlotMidLast
 constexpr uint32_t DF_SLOT_COUNT = DF_SLOTS_LOW + DF_SLOTS_EXT + DF_SLOTS_HIGH;
 
 struct DfParseHeader {
-  WCHAR fileVersion[16];      // at most 14 characters, zero-terminated
+  WCHAR fileVersion[kHdrVersionChars];  // at most kHdrVersionLength characters, zero-filled
   DfUiRecord* firstFeature;   // owned list, file order
   DfUiRecord* lastFeature;
   // Parse-time index: the record of each slotted item id (not owned; the
@@ -224,12 +226,14 @@ struct DfParseHeader {
 };
 
 // The slot index of an item id in DfParseHeader::slots, or -1 when the id
-// has no slot. Slot order is the image's: 1-696, then 10001-10434, then
-// 697-1543.
+// has no slot. Slot order is the image's: the low range, then the high
+// range, then the mid range (image_format.h).
 inline int DfSlotIndex(uint32_t itemId) {
-  if (itemId >= 1 && itemId <= 696) return static_cast<int>(itemId - 1);
-  if (itemId >= 10001 && itemId <= 10434) return static_cast<int>(DF_SLOTS_LOW + itemId - 10001);
-  if (itemId >= 697 && itemId <= 1543) return static_cast<int>(DF_SLOTS_LOW + DF_SLOTS_EXT + itemId - 697);
+  if (itemId >= kSlotLowFirst && itemId <= kSlotLowLast) return static_cast<int>(itemId - kSlotLowFirst);
+  if (itemId >= kSlotHighFirst && itemId <= kSlotHighLast)
+    return static_cast<int>(DF_SLOTS_LOW + itemId - kSlotHighFirst);
+  if (itemId >= kSlotMidFirst && itemId <= kSlotMidLast)
+    return static_cast<int>(DF_SLOTS_LOW + DF_SLOTS_EXT + itemId - kSlotMidFirst);
   return -1;
 }
 

@@ -6,9 +6,46 @@
 #include <cstring>
 
 #include "datafile/df_alloc.h"
-#include "datafile/handlers.h"
+#include "datafile/command_parser.h"
+#include "datafile/feature_parser.h"
 #include "datafile/parse_index.h"
 #include "datafile/rule_compiler.h"
+#include "datafile/value_readers.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Header strings
+
+int DfHandleFileVersion(ParseState* state, DfLineTokens* tokens) {
+  // The raw text, quotes and all: the disk cache compares it as written.
+  WCHAR* version = state->header->fileVersion;
+  uint32_t n = tokens->value.length < kHdrVersionLength ? tokens->value.length : kHdrVersionLength;
+  for (uint32_t i = 0; i < n; ++i)
+    version[i] = static_cast<WCHAR>(static_cast<unsigned char>(tokens->value.text[i]));
+  for (uint32_t i = n; i < kHdrVersionChars; ++i) version[i] = 0;
+  return 1;
+}
+
+int SetWideName(DfTokenBuffer* value, WCHAR** target) {
+  value->length = 0;
+  WCHAR* name = DfNextWideString(value, nullptr);
+  if (name) {
+    DfFree(*target);
+    *target = name;
+  }
+  return 1;
+}
+
+int DfHandleUiResDllName(ParseState* state, DfLineTokens* tokens) {
+  return SetWideName(&tokens->value, &state->header->uiResDllName);
+}
+
+int DfHandleExcDepDllName(ParseState* state, DfLineTokens* tokens) {
+  return SetWideName(&tokens->value, &state->header->excDepDllName);
+}
+
+}  // namespace
 
 // In this order: the dispatcher remembers the index of the last match, and
 // the image format and the tests speak of these positions.
@@ -123,39 +160,4 @@ ParseState* DfParseFile(LPCWSTR path, const DfVocabulary* vocab) {
   ParseState* state = ParseStream(stream, vocab);
   DfCloseStream(stream);
   return state;
-}
-
-// ---------------------------------------------------------------------------
-// Header strings
-
-int DfHandleFileVersion(ParseState* state, DfLineTokens* tokens) {
-  // The raw text, quotes and all: the disk cache compares it as written.
-  WCHAR* version = state->header->fileVersion;
-  uint32_t n = tokens->value.length < 14 ? tokens->value.length : 14;
-  for (uint32_t i = 0; i < n; ++i)
-    version[i] = static_cast<WCHAR>(static_cast<unsigned char>(tokens->value.text[i]));
-  for (uint32_t i = n; i < 16; ++i) version[i] = 0;
-  return 1;
-}
-
-namespace {
-
-int SetWideName(DfTokenBuffer* value, WCHAR** target) {
-  value->length = 0;
-  WCHAR* name = DfNextWideString(value, nullptr);
-  if (name) {
-    DfFree(*target);
-    *target = name;
-  }
-  return 1;
-}
-
-}  // namespace
-
-int DfHandleUiResDllName(ParseState* state, DfLineTokens* tokens) {
-  return SetWideName(&tokens->value, &state->header->uiResDllName);
-}
-
-int DfHandleExcDepDllName(ParseState* state, DfLineTokens* tokens) {
-  return SetWideName(&tokens->value, &state->header->excDepDllName);
 }

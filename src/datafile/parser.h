@@ -1,7 +1,6 @@
 // Compiling a driver data file into the parse model (parse_model.h): the
-// statement loop and dispatch, the keyword handlers of features, options,
-// commands and fonts, and the value readers that every handler (rules
-// included) uses on a statement's token buffers.
+// statement loop, the keyword table and the dispatch to the statement
+// handlers (feature_parser.h, command_parser.h, rule_compiler.h).
 #pragma once
 
 #include <cstddef>
@@ -37,60 +36,3 @@ struct DataFileKeyword {
 // The keyword table (23 entries, then a null entry).
 extern const DataFileKeyword DfKeywordTable[];
 constexpr int DF_KEYWORD_COUNT = 23;
-
-// ---------------------------------------------------------------------------
-// Value readers. They read a token buffer from its cursor (`length`, which
-// the caller sets to 0 first) and never beyond its terminating zero.
-
-// The next word: blanks and line breaks skipped, one leading '*' skipped, then
-// the run up to a blank, line break, delimiter or the end. The character that
-// ends it is returned in `terminator`, replaced by a zero byte and consumed
-// (at the end the cursor stays there). Null at the end (terminator 0). A
-// delimiter at the cursor gives "" and is consumed.
-char* DfNextWord(DfTokenBuffer* buffer, char* terminator);
-
-// The next decimal integer (optional '-'), blanks and line breaks skipped
-// first; the cursor stops after the digits and `next` gets the character
-// there (not consumed). 0 with next 0 at the end. Digits past the range of
-// 32 bits wrap around (unsigned arithmetic) instead of overflowing.
-int32_t DfNextInt(DfTokenBuffer* buffer, char* next);
-
-// The next quoted string decoded into a new ANSI copy, cursor moved past its
-// closing quote and `next` = the character after it. Null for an empty
-// string, no string or no memory; the cursor then stays.
-char* DfNextString(DfTokenBuffer* buffer, char* next);
-// The same converted to a new wide string.
-WCHAR* DfNextWideString(DfTokenBuffer* buffer, char* next);
-
-// Moves the cursor past the next `c`; 0 (cursor at the end) when none.
-int DfSkipPast(DfTokenBuffer* buffer, char c);
-
-// The digits of `text` as a number, other characters skipped, stopping at
-// the end, a blank or '='; negative when a '-' was met. Wraps instead of
-// overflowing. "12=Name" and "Judge12" both give 12.
-int32_t DfParseNumber(const char* text);
-
-// {name, number} tables of the value words.
-struct DfNameNumber {
-  const char* name;
-  uint32_t number;
-};
-// The number of `name` in `table` (ended by a null name), or `notFound`.
-uint32_t DfLookupName(const DfNameNumber* table, const char* name, uint32_t notFound);
-
-// Vocabulary lookups through the parse's caches: 1 and the numbers when the
-// name is known. The Lookup forms count an unknown name in the state's stats
-// (a name that had to be known); the Probe forms do not (a name tried as one
-// of several readings).
-int DfLookupFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key);
-int DfLookupValue(ParseState* state, const char* name, int32_t* valueId);
-int DfProbeFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key);
-int DfProbeValue(ParseState* state, const char* name, int32_t* valueId);
-// Counts an unknown name in the stats (and keeps the first one).
-void DfNoteUnknownName(ParseState* state, const char* name);
-
-// The data-file default of `itemId` as compiled so far (the image's default
-// rule applied to the parse-time records): the value id at the default
-// position for single-choice lists, the Boolean, Numeric or String block's
-// default, 0 otherwise or when the item has no record yet.
-int32_t DfGetParseDefault(uint16_t itemId, const DfParseHeader* header);

@@ -1,15 +1,15 @@
 // The rule compiler: "Judge" expressions into JudgeCode, and the "Item",
 // "Action", "Transact", "AlertAction", "Alert" and "Exclusive" statements
 // into rows that refer to each other by number (the image links them). Also
-// the rule name tables of one parse and the JudgeCode checker.
+// the rule name tables of one parse.
 #include "datafile/rule_compiler.h"
 
 #include <cstring>
 
 #include "datafile/df_alloc.h"
-#include "datafile/handlers.h"
+#include "datafile/feature_parser.h"
 #include "datafile/parse_index.h"
-#include "datafile/parser.h"
+#include "datafile/value_readers.h"
 #include "datafile/vocabulary.h"
 
 namespace {
@@ -370,37 +370,6 @@ JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pa
   }
   if (pairs) *pairs = out.count;
   return out.pairs;
-}
-
-int RuleCheckCode(const JudgePair* code, size_t maxPairs) {
-  if (!code) return 0;
-  int operands = 0;
-  for (size_t i = 0; i < maxPairs; ++i) {
-    const JudgePair& p = code[i];
-    if (p.kind == JUDGE_KIND_ITEM || p.kind == JUDGE_KIND_LITERAL) {
-      if (++operands > JUDGE_MAX_OPERANDS) return 0;
-      continue;
-    }
-    if (p.kind != JUDGE_KIND_OP) return 0;
-    if (p.value == JUDGE_OP_END) return operands == 1;
-    if (p.value == JUDGE_OP_NOT) {
-      if (operands < 1) return 0;
-    } else if (p.value >= JUDGE_OP_EQ && p.value <= JUDGE_OP_LE) {
-      if (operands < 2) return 0;
-      --operands;
-    } else {
-      return 0;
-    }
-  }
-  return 0;
-}
-
-uint32_t RuleCodeLength(const JudgePair* code, size_t maxPairs) {
-  if (!code) return 0;
-  for (size_t i = 0; i < maxPairs; ++i)
-    if (code[i].kind == JUDGE_KIND_OP && code[i].value == JUDGE_OP_END)
-      return static_cast<uint32_t>((i + 1) * sizeof(JudgePair));
-  return 0;
 }
 
 // ---------------------------------------------------------------------------

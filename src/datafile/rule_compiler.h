@@ -37,6 +37,11 @@ RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token);
 // JUDGE_MAX_PAIRS, or memory runs out. `pairs` gets the number of pairs.
 JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pairs);
 
+// The stored reference of a word in a field that expects a reference of
+// `kind` (DfRuleKind of parse_index.h): the tagged number, the number of a
+// name declared earlier, or 0 (an unresolved name is counted in the stats).
+uint32_t RuleResolveRef(ParseState* state, const char* word, int kind);
+
 // The tagged number of a reference word (RULE_TAG_* | number), 0 for "NULL",
 // RULE_TAG_NAME for a name.
 uint32_t RuleParseRef(const char* word);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "datafile/df_alloc.h"
+#include "datafile/map_file.h"
 
 // The class bits of every byte. A table rather than a chain of comparisons:
 // the reader looks up every byte of the file once or twice, and the grammar
@@ -338,14 +339,15 @@ int DfIsAlphanumeric(const char* text) {
 
 namespace {
 
-int PeekVersion(DfStream* s, WCHAR version[16]) {
+int PeekVersion(DfStream* s, WCHAR version[kHdrVersionChars]) {
   DfLineTokens* tokens = DfTokensCreate();
   if (!tokens) return 1;
   for (;;) {
     DfResult r = DfReadStatement(tokens, s);
     if (r == DF_OK && strcmp(tokens->keyword.text, "FileVersion") == 0) {
-      // Raw text, bytes taken as Latin-1: at most 14 characters and a zero.
-      uint32_t n = tokens->value.length < 14 ? tokens->value.length : 14;
+      // Raw text, bytes taken as Latin-1: at most kHdrVersionLength
+      // characters and a zero.
+      uint32_t n = tokens->value.length < kHdrVersionLength ? tokens->value.length : kHdrVersionLength;
       for (uint32_t i = 0; i < n; ++i)
         version[i] = static_cast<WCHAR>(static_cast<unsigned char>(tokens->value.text[i]));
       version[n] = 0;
@@ -359,7 +361,7 @@ int PeekVersion(DfStream* s, WCHAR version[16]) {
 
 }  // namespace
 
-int DfPeekFileVersionBuffer(const void* data, size_t size, WCHAR version[16]) {
+int DfPeekFileVersionBuffer(const void* data, size_t size, WCHAR version[kHdrVersionChars]) {
   DfStream* s = DfOpenStreamOnBuffer(data, size);
   if (!s) return 1;
   PeekVersion(s, version);
@@ -367,7 +369,7 @@ int DfPeekFileVersionBuffer(const void* data, size_t size, WCHAR version[16]) {
   return 1;
 }
 
-int DfPeekFileVersion(LPCWSTR path, WCHAR version[16]) {
+int DfPeekFileVersion(LPCWSTR path, WCHAR version[kHdrVersionChars]) {
   DfStream* s = DfOpenStream(path);
   if (!s) return 1;
   PeekVersion(s, version);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "datafile/image_format.h"
 #include "win/types.h"
 
 // Character class bits of DfCharClass.
@@ -34,7 +35,7 @@ enum DfResult : int {
 
 // A growable text buffer. `text` always holds a zero byte after the last
 // character. Once a statement is read, the handlers reuse `length` as their
-// read cursor into `text` (see the value readers in parser.h).
+// read cursor into `text` (see value_readers.h).
 struct DfTokenBuffer {
   uint32_t capacity;  // usable bytes; the block is capacity + 1
   uint32_t length;
@@ -71,12 +72,6 @@ void DfTokensFree(DfLineTokens* tokens);
 // memory runs out (the buffer is unchanged then).
 int DfTokenAppend(DfTokenBuffer* buffer, char c);
 
-// Maps the file at `path` read-only (existing file, read sharing). 1 with the
-// view and its size, 0 when the file cannot be opened, sized or mapped. An
-// empty file cannot be mapped. The view stays valid until DfUnmapFile.
-int DfMapFile(LPCWSTR path, const void** view, DWORD* size);
-void DfUnmapFile(const void* view, DWORD size);
-
 // A stream over the mapped file at `path`, null when it cannot be mapped.
 DfStream* DfOpenStream(LPCWSTR path);
 // A stream over bytes the caller keeps alive (tests, tools, the fuzzer).
@@ -105,9 +100,9 @@ int DfIsAllDigits(const char* text);
 int DfIsAlphanumeric(const char* text);
 
 // The raw value of the first "FileVersion" statement of the file, at most
-// 14 characters, into `version` (16 characters). Always answers 1; the
+// kHdrVersionLength characters, into `version` (kHdrVersionChars). Always answers 1; the
 // buffer is left as given when there is no such statement or the file
 // cannot be read.
-int DfPeekFileVersion(LPCWSTR path, WCHAR version[16]);
+int DfPeekFileVersion(LPCWSTR path, WCHAR version[kHdrVersionChars]);
 // The same over bytes in memory.
-int DfPeekFileVersionBuffer(const void* data, size_t size, WCHAR version[16]);
+int DfPeekFileVersionBuffer(const void* data, size_t size, WCHAR version[kHdrVersionChars]);

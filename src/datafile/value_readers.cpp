@@ -2,11 +2,12 @@
 // token buffers (words, integers, quoted strings, numbers in names), the
 // {name, number} tables of the value words, and the cached vocabulary
 // lookups of one parse.
+#include "datafile/value_readers.h"
+
 #include <cstring>
 
 #include "datafile/df_alloc.h"
 #include "datafile/parse_index.h"
-#include "datafile/parser.h"
 #include "datafile/vocabulary.h"
 
 namespace {

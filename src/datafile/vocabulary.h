@@ -18,7 +18,7 @@ struct DfFeatureName {
 
 // The lookups. Each answers 1 and fills its out argument when the name is
 // known (first table entry with that exact name), 0 otherwise. Every
-// function must be set; use DfVocabNotFound* for lookups that do not exist.
+// function must be set; use DfVocabNo* for lookups that do not exist.
 struct DfVocabulary {
   int (*findFeature)(const char* name, DfFeatureName* out);
   int (*findValue)(const char* name, int32_t* valueId);  // shown value id
@@ -28,11 +28,16 @@ struct DfVocabulary {
   int (*findControl)(const char* name, uint16_t* controlId);
 };
 
-// The engine's own vocabulary: the static name tables of the build and the
-// template's page table (page and control names answer "not found" until
-// the page table is part of the build).
+// The vocabulary a parse uses when it is given none. This is the one seam
+// of the compiler, by design defined outside this folder's compiler
+// sources: in the engine by engine_vocabulary.cpp (the static name tables
+// of the build and the template's page table; page and control names
+// answer "not found" until the page table is part of the build), and in
+// the fuzz targets, which build the compiler alone, by the test vocabulary
+// of tests/datafile_parse.
 const DfVocabulary* DfEngineVocabulary();
 
-// "Not found" stand-ins for lookups a vocabulary does not have.
+// "Not found" stand-ins for lookups a vocabulary does not have
+// (vocabulary.cpp, which every build of the compiler takes).
 int DfVocabNoPage(const char* name, uint16_t* pageId);
 int DfVocabNoControl(const char* name, uint16_t* controlId);

@@ -8,6 +8,7 @@
 
 #include "datafile/image_format.h"
 #include "datafile/image_query.h"
+#include "rules/image_query_ctx.h"
 #include "settings/build_constants.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"

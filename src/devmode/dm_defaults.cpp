@@ -6,6 +6,7 @@
 #include <span>
 
 #include "datafile/image_query.h"
+#include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
 #include "settings/build_constants.h"
 #include "settings/devmode_layout.h"

@@ -11,6 +11,7 @@
 #include "connect/connect.h"
 #include "datafile/image_format.h"
 #include "datafile/image_query.h"
+#include "rules/image_query_ctx.h"
 #include "rules/paper_query.h"
 #include "settings/build_constants.h"
 #include "settings/context_services.h"

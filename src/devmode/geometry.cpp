@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "datafile/image_query.h"
+#include "rules/image_query_ctx.h"
 #include "rules/paper_query.h"
 #include "rules/rule_eval.h"
 #include "settings/context_services.h"

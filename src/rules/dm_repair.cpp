@@ -10,6 +10,7 @@
 
 #include "datafile/image_format.h"
 #include "datafile/image_query.h"
+#include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
 #include "settings/context.h"
 #include "settings/geo.h"
@@ -19,15 +20,17 @@
 #include "settings/lookup_tables.h"
 #include "settings/res_lang.h"
 #include "settings/res_text.h"
+#include "win/winspool.h"
 
 namespace {
 
 // The user macros' shown ids start after 135.
 constexpr LONG kUserMacroShownBase = 135;
-// Model code this build writes into item 35 and the settings version into 233.
+// Model code this build writes into zdmMachineID (the settings version into
+// zdmZEMAVer is a row parameter of the fixed rules below).
 constexpr LONG kBuildModelCode = 90;
 
-// Item 37 keeps a rejected preset number 0..127 or -1 (no preset): presets
+// zdmPresetNo keeps a rejected preset number 0..127 or -1 (no preset): presets
 // are numbered per user and the data file lists only the built-in ones.
 constexpr LONG kPresetNoLast = 127;
 
@@ -38,7 +41,11 @@ struct SwitchRow {
   WORD switchItem;
 };
 constexpr SwitchRow kSwitchItems[] = {
-    {94, 58}, {120, 62}, {121, 63}, {511, 78}, {522, 516},
+    {ItemId::zdmDuplexType, ItemId::zdmFuncSelectDuplex},
+    {ItemId::zdmPunchType, ItemId::zdmFuncSelectPunch},
+    {ItemId::zdmStapleType, ItemId::zdmFuncSelectStaple},
+    {ItemId::zdmFoldType, ItemId::zdmFuncSelectFold},
+    {ItemId::zdmCopyProtectTileMask, ItemId::zdmCopyProtectFuncSelectMaskPattern},
 };
 
 WORD SwitchOf(WORD itemId) {
@@ -79,7 +86,7 @@ bool SwitchFeatureUsable(DriverContext* ctx, WORD switchItem) {
 // default in tenths of a millimetre, as it gives every length. The checks
 // and the reset convert between the two so that a size inside the range is
 // kept and a reset writes the default as a length, not as a dot count.
-constexpr WORD kDotLengthItems[] = {340, 341};
+constexpr WORD kDotLengthItems[] = {ItemId::zdmPaperFreeSizeWidth, ItemId::zdmPaperFreeSizeLength};
 
 bool IsDotLengthItem(WORD itemId) {
   for (const WORD id : kDotLengthItems) {
@@ -127,17 +134,18 @@ int MapAndOptionSteps(ItemRecord* rec, LONG value, DriverContext* ctx, DWORD uiR
   return 1;
 }
 
-// The N-up type rule: keeps items 91/92 consistent with the post kind of
-// the value and moves a disabled value to the layout of its post kind.
+// The N-up type rule: keeps zdmNUPPOSTKind and zdmNUPType consistent with
+// the post kind of the value and moves a disabled value to the layout of its
+// post kind.
 void CheckNupType(LONG value, WORD valueId, DriverContext* ctx, DWORD uiRecord) {
-  const DWORD ui56 = ImgGetUiRecord(ItemId::zdmFuncSelectNup, ctx);
-  if (!ui56 || RuleIsValueDisabled(ui56, 0, ctx) || RuleIsValueCautioned(ui56, 0, ctx) ||
+  const DWORD nupSwitch = ImgGetUiRecord(ItemId::zdmFuncSelectNup, ctx);
+  if (!nupSwitch || RuleIsValueDisabled(nupSwitch, 0, ctx) || RuleIsValueCautioned(nupSwitch, 0, ctx) ||
       Get(ctx, ItemId::zdmFuncSelectNup) == 0) {
     return;
   }
   const LONG h = Get(ctx, ItemId::zdmNUPPOSTKind);
   const int l = DmNupPostKindOfType(value);
-  const bool portrait = Get(ctx, ItemId::dmOrientation) == 1;
+  const bool portrait = Get(ctx, ItemId::dmOrientation) == DMORIENT_PORTRAIT;
   const LONG o = portrait ? 1 : 3;
   if (l == h) {
     if (!RuleIsValueDisabled(uiRecord, valueId, ctx)) return;
@@ -153,7 +161,10 @@ void CheckNupType(LONG value, WORD valueId, DriverContext* ctx, DWORD uiRecord) 
   if (l == 1) Set(ctx, ItemId::zdmNUPType, o);
 }
 
-// The rule-based steps of 1.. of the full check for a pick value.
+// The rule tests of the full check of a pick value, once the value has
+// passed its value map and option list: the N-up type rule, the switch
+// items (whose disabled values count only while their function is on), then
+// the disabling and cautioning judges.
 int PickRules(ItemRecord* rec, WORD itemId, LONG value, WORD valueId, DriverContext* ctx,
               DWORD uiRecord) {
   (void)rec;
@@ -184,7 +195,9 @@ int ScalarCheck(const UiRecord& ui, WORD itemId, WORD kind, LONG value, DriverCo
   return kDmValueValid;
 }
 
-// Steps 1 of the item checks: 0 to go on (with record and feature), else 2/3.
+// The first test of every item check: the item needs a data-file key and a
+// feature record of a known kind. 0 to go on (with record and feature), else
+// kDmItemNoKey or kDmItemNoFeature.
 int ItemPrecheck(WORD itemId, DriverContext* ctx, ItemRecord** rec, DWORD* ui) {
   *rec = ItemFindById(ctx, itemId);
   if (!*rec || (*rec)->key == 0) return kDmItemNoKey;
@@ -198,7 +211,7 @@ DWORD MergeFlagsOf(DriverContext* ctx) {
   return w ? w->mergeFlags : 0;
 }
 
-// Item 37's own repair: keep a preset number or "none", else shown value 0.
+// zdmPresetNo's own repair: keep a preset number or "none", else shown value 0.
 void RepairPresetNo(DriverContext* ctx, ItemRecord* rec, LONG value) {
   if ((value >= 0 && value <= kPresetNoLast) || value == -1) return;
   ItemSetShown(ctx, rec, 0);
@@ -241,48 +254,48 @@ struct ActingRow {
   int32_t param;
 };
 constexpr ActingRow kActingRows[] = {
-    {35, FixModelCode, 0},
-    {57, FixWriteParam, 0},
-    {59, FixWriteParam, 0},
-    {104, FixWriteParam, 0},
-    {105, FixWriteParam, 0},
-    {106, FixWriteParam, 0},
-    {107, FixWriteParam, 0},
-    {130, FixValidList, 0},
-    {131, FixValidList, 0},
-    {132, FixValidList, 1},
-    {133, FixValidList, 1},
-    {134, FixValidList, 0},
-    {136, FixValidList, 0},
-    {140, FixRange<-50, 50>, 0},
-    {141, FixRange<-50, 50>, 0},
-    {142, FixRange<-50, 50>, 0},
-    {143, FixRange<-50, 50>, 0},
+    {ItemId::zdmMachineID, FixModelCode, 0},
+    {ItemId::zdmFuncSelectPoster, FixWriteParam, 0},
+    {ItemId::zdmFuncSelectBooklet, FixWriteParam, 0},
+    {ItemId::zdmHFFuncSelect4, FixWriteParam, 0},
+    {ItemId::zdmHFFuncSelect5, FixWriteParam, 0},
+    {ItemId::zdmHFFuncSelect6, FixWriteParam, 0},
+    {ItemId::zdmHFFuncSelect7, FixWriteParam, 0},
+    {ItemId::zdmColorMatching, FixValidList, 0},
+    {ItemId::zdmICMType, FixValidList, 0},
+    {ItemId::zdmICMIntent, FixValidList, 1},
+    {ItemId::zdmColorMatchingMode, FixValidList, 1},
+    {ItemId::zdmColorMode, FixValidList, 0},
+    {ItemId::zdmAutoCorrectPhoto, FixValidList, 0},
+    {ItemId::zdmSaturation, FixRange<-50, 50>, 0},
+    {ItemId::zdmColorBalanceR, FixRange<-50, 50>, 0},
+    {ItemId::zdmColorBalanceG, FixRange<-50, 50>, 0},
+    {ItemId::zdmColorBalanceB, FixRange<-50, 50>, 0},
     // The CMYK plane bits: one bit per plane, always all four.
-    {144, FixWriteParam, 1},
-    {145, FixWriteParam, 2},
-    {146, FixWriteParam, 4},
-    {147, FixWriteParam, 8},
-    {170, FixLanguage, 0},
-    {172, FixNothing, 0},
-    {199, FixValidList, 0},
-    {214, FixWriteParam, 8},
-    {228, FixValidList, 0},
-    {231, FixNothing, 0},
-    {232, FixValidList, 1},
-    {233, FixWriteParam, 16},  // settings version of this build
-    {398, FixValidList, 0},
-    {399, FixRange<1, 9>, 5},
-    {400, FixRange<1, 9>, 5},
-    {401, FixRange<1, 9>, 5},
-    {402, FixRange<1, 9>, 5},
-    {411, FixRange<1, 99>, 1},
-    {445, FixWriteParam, 2},
-    {446, FixWriteParam, 3},
-    {600, FixWriteParam, 0},
-    {603, FixWriteParam, 1},
-    {611, FixWriteParam, 1027},
-    {612, FixWriteParam, 1},
+    {ItemId::zdmPlaneUseCMYKCyan, FixWriteParam, 1},
+    {ItemId::zdmPlaneUseCMYKMagenta, FixWriteParam, 2},
+    {ItemId::zdmPlaneUseCMYKYellow, FixWriteParam, 4},
+    {ItemId::zdmPlaneUseCMYKBlack, FixWriteParam, 8},
+    {ItemId::zdmDspLanguageID, FixLanguage, 0},
+    {ItemId::zdmLocaleID, FixNothing, 0},
+    {ItemId::zdmCosmeticLine, FixValidList, 0},
+    {ItemId::zdmActionStoredPrn, FixWriteParam, 8},
+    {ItemId::zdmRemotePrint, FixValidList, 0},
+    {ItemId::zdmTelNo, FixNothing, 0},
+    {ItemId::zdmTelLine, FixValidList, 1},
+    {ItemId::zdmZEMAVer, FixWriteParam, 16},  // settings version of this build
+    {ItemId::zdmPassMode, FixValidList, 0},
+    {ItemId::zdmGammaC, FixRange<1, 9>, 5},
+    {ItemId::zdmGammaM, FixRange<1, 9>, 5},
+    {ItemId::zdmGammaY, FixRange<1, 9>, 5},
+    {ItemId::zdmGammaK, FixRange<1, 9>, 5},
+    {ItemId::zdmSeparationSheetCycle, FixRange<1, 99>, 1},
+    {ItemId::zdmSkipCount, FixWriteParam, 2},
+    {ItemId::zdmPrintSpeed, FixWriteParam, 3},
+    {ItemId::zdmDitherEDType, FixWriteParam, 0},
+    {ItemId::zdmTonerSaveDensityType, FixWriteParam, 1},
+    {ItemId::zdmPaperFitType, FixWriteParam, 1027},
+    {ItemId::zdmSpoolType, FixWriteParam, 1},
 };
 static_assert(std::size(kActingRows) == 41);
 

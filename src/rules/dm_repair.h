@@ -1,13 +1,14 @@
 // Value checks and repairs of a DriverDevmode's private items: one value
 // tested against the data file's feature record (options, rules, ranges),
 // repaired by the data-file default or a clamp bound, and the repair pass
-// that walks items 35-634 after defaults are built and after every merge,
+// that walks items zdmMachineID-zdmHidden3Func19 after defaults are built and after every merge,
 // with a fixed rule (ItemFixupTable) for each item the data file does not
 // describe. Repairs never fail; invalid values are replaced, not reported.
 #pragma once
 
 #include <cstdint>
 
+#include "settings/item_ids.h"
 #include "settings/item_table.h"
 #include "win/types.h"
 
@@ -40,16 +41,17 @@ int DmCheckItem(WORD itemId, LONG value, DriverContext* ctx);
 // DmCheckItem on the simpler selectability test: 1 selectable, else 0; 2/3.
 int DmCheckItemValue(WORD itemId, LONG value, DriverContext* ctx);
 // A value that is not selectable: for a pick item with a value map, whether
-// the map lists it; otherwise the item is reset (item 37 keeps 0..127 and
-// -1) and the answer is 1. 2/3 as DmValidateItem.
+// the map lists it; otherwise the item is reset (zdmPresetNo keeps 0..127
+// and -1) and the answer is 1. 2/3 as DmValidateItem.
 int DmValidateItemListed(WORD itemId, LONG value, DriverContext* ctx);
 
-// Repairs one value: items 89/90 with a Numeric feature are clamped to its
+// Repairs one value: zdmScaleH and zdmScaleV with a Numeric feature are clamped to its
 // range; everything else goes back to the data-file default.
 void DmClampOrReset(DriverContext* ctx, ItemRecord* rec, WORD itemId, LONG value);
 
 // A stored value against the feature record uiRecord: 0 invalid, 1 valid,
-// 4 disabled, 5 cautioned. May rewrite items 91/92 for an N-up value.
+// 4 disabled, 5 cautioned. May rewrite zdmNUPPOSTKind and
+// zdmNUPType for an N-up value.
 int DmCheckValueByUiRecord(ItemRecord* rec, WORD itemId, LONG value, DriverContext* ctx,
                            DWORD uiRecord);
 // The same without special items or cautions: 1 selectable, 0 not.
@@ -67,19 +69,20 @@ struct DmFixupRow {
 };
 // First and last item the pass visits, and the table's row count (plus a
 // terminating row of zeros).
-inline constexpr WORD kDmRepairFirstItem = 35;
-inline constexpr WORD kDmRepairLastItem = 634;
+inline constexpr WORD kDmRepairFirstItem = ItemId::zdmMachineID;
+inline constexpr WORD kDmRepairLastItem = ItemId::zdmHidden3Func19;
 inline constexpr int kDmFixupRows = kDmRepairLastItem - kDmRepairFirstItem + 1;  // 600
-// The table, kDmFixupRows + 1 rows, row n for item 35 + n.
+// The table, kDmFixupRows + 1 rows, row n for item kDmRepairFirstItem + n.
 const DmFixupRow* DmGetFixupTable();
 
-// The repair pass over items 35-634 of the context's devmode (devmode is
-// the context's own; null does nothing). mode: kDmPassDefaults or kDmPassMerge.
+// The repair pass over the items kDmRepairFirstItem-kDmRepairLastItem of
+// the context's devmode (devmode is the context's own; null does nothing).
+// mode: kDmPassDefaults or kDmPassMerge.
 void DmRunRepairPass(BYTE* devmode, DriverContext* ctx, int mode);
 
-// N-up post kind of an N-up type value (item 92): 1-4, 9, 10, 11, else 0.
+// N-up post kind of an N-up type value (zdmNUPType): 1-4, 9, 10, 11, else 0.
 int DmNupPostKindOfType(LONG nupType);
-// Item 118 zdmWmID when item 60 zdmFuncSelectWaterMark is on, else -1.
+// zdmWmID when zdmFuncSelectWaterMark is on, else -1.
 LONG DmGetWatermarkId(DriverContext* ctx);
-// Shown value of item 179 minus 135 when item 176 zdmUseUserMacro is 1, else -1.
+// Shown value of zdmUserPrintMacro minus 135 when zdmUseUserMacro is 1, else -1.
 LONG DmGetUserMacroIndex(DriverContext* ctx);

@@ -1,10 +1,10 @@
-// Loading and compiling the image of a context: the DriverMutex around the
-// whole load, the printer's data-file path and the build's driver version.
+// Loading and compiling the image of a context (see image_load.h): the
+// DriverMutex around the whole load, the printer's data-file path and the
+// build's driver version.
+#include "rules/image_load.h"
+
 #include "datafile/data_file_path.h"
-#include "rules/datafile_steps.h"
 #include "datafile/image_cache.h"
-#include "datafile/image_compile.h"
-#include "rules/rule_eval.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
 #include "settings/sys_mutex.h"
@@ -20,14 +20,6 @@ const DataImage* ImgLoad(DriverContext* ctx) {
   SysReleaseMutex(ctx);
   return image;
 }
-
-BOOL ImgStepLoadImage(DriverContext* ctx) {
-  if (!ctx) return FALSE;
-  ctx->image = ImgLoad(ctx);
-  return ctx->image && RuleStackAlloc(ctx) == 0;
-}
-
-void ImgStepFreeImageUse(DriverContext* ctx) { RuleStackFree(ctx); }
 
 DataImage* ImgCompile(DriverContext* ctx, const WCHAR* path, BOOL writeBcs) {
   return ImgCompileWithVersion(path, writeBcs, ctx && ctx->model ? ctx->model->driverVersionText : nullptr);

@@ -1,7 +1,7 @@
-// The computed rule items 723-914: conditions over several settings that a
-// JudgeCode reads as if they were items (same paper in two trays, finisher
-// fitted, resolution possible for the page, ...). The rule evaluator asks
-// for them by id.
+// The computed rule items (the ids between zdmBidiFunc and wdmFreeSizeName):
+// conditions over several settings that a JudgeCode reads as if they were
+// items (same paper in two trays, finisher fitted, resolution possible for
+// the page, ...). The rule evaluator asks for them by id.
 #pragma once
 
 #include "win/types.h"

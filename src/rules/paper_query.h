@@ -15,9 +15,9 @@ using FontListRecord = FontListEntry;
 using FontSubstRecord = FontSubstEntry;
 
 // The printable rectangle and paper size, in dots of the row's resolution,
-// of a paper option (by value id) at the current resolution (item 38) and
-// orientation (item 7); a row of the other orientation is read with its
-// axes exchanged. FALSE when the paper or a matching row is missing.
+// of a paper option (by value id) at the current resolution
+// (zdmDstResolutionW) and orientation (dmOrientation); a row of the other
+// orientation is read with its axes exchanged. FALSE when the paper or a matching row is missing.
 BOOL ImgGetPaperArea(DriverContext* ctx, RECT* area, SIZE* size, WORD paperValue);
 
 // Width and length of the paper option whose value id is the shown value of
@@ -35,7 +35,8 @@ LONG ImgFindPaperBySize(DriverContext* ctx, LONG width, LONG length, BOOL tolera
 // document paper, without for the output paper.
 BOOL ImgGetUserPaperSize(DriverContext* ctx, LONG paper, BOOL withOrientation, SIZE* size);
 
-// Size of the current document paper (item 8) and output paper (item 46).
+// Size of the current document paper (dmPaperSize) and output paper
+// (zdmOutPaperSize).
 BOOL ImgGetPaperSize(DriverContext* ctx, SIZE* size);
 BOOL ImgGetOutputPaperSize(DriverContext* ctx, SIZE* size);
 

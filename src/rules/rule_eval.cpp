@@ -10,6 +10,7 @@
 #include "rules/rule_eval.h"
 
 #include "datafile/image_query.h"
+#include "datafile/judge_code.h"
 #include "rules/judge_computed.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
@@ -24,22 +25,16 @@
 
 namespace {
 
-// Items the evaluator and the custom-media rule read.
-constexpr WORD kItemKavelo = 704;         // ZPD_zdmKavelo: bit 0 pass-through
-constexpr WORD kItemOmInstalled = 705;    // ZPD_zdmOMInstalled
-
-// Rule item ranges, by the operand's item id.
-constexpr WORD kComputedFirst = 723, kComputedLast = 914;
-constexpr WORD kHookFirst = 1260, kHookLast = 1419;
-constexpr WORD kCoreHookFirst = 1420, kCoreHookLast = 1451;
+// Rule item ranges, by the operand's item id. The computed items are the
+// ids between zdmBidiFunc and wdmFreeSizeName (the catalogue names neither
+// end); the module hooks and the core's hooks are named at both ends.
+constexpr WORD kComputedFirst = ItemId::zdmBidiFunc + 1, kComputedLast = ItemId::wdmFreeSizeName - 1;
+constexpr WORD kHookFirst = ItemId::wdmJudgeHookUcf00, kHookLast = ItemId::wdmJudgeHookUcf915;
+constexpr WORD kCoreHookFirst = ItemId::wdmJudgeHookCore00, kCoreHookLast = ItemId::wdmJudgeHookCore031;
 
 // Custom media types 1-16 are the value ids 13708-13723.
 constexpr WORD kCustomMediaFirstValue = 13708;
 constexpr int kCustomMediaSlots = 16;
-
-// Every list of an image is shorter than this many steps; the image passed
-// the checker, so the bound only guards against a fault elsewhere.
-DWORD MaxSteps(const DataImage* image) { return ImgTotalSize(image) / 12 + 1; }
 
 LONG* StackOf(DriverContext* ctx) {
   return ctx && ctx->work ? reinterpret_cast<LONG*>(ctx->work->ruleStack) : nullptr;
@@ -77,14 +72,14 @@ LONG ReadOperand(DriverContext* ctx, WORD id, bool* exists) {
 LONG Apply(WORD op, LONG l, LONG r) {
   const DWORD ul = static_cast<DWORD>(l), ur = static_cast<DWORD>(r);
   switch (op) {
-    case 1: return l == r;
-    case 2: return l != r;
-    case 3: return l != 0 && r != 0;
-    case 4: return l != 0 || r != 0;
-    case 6: return ul > ur;
-    case 7: return ul < ur;
-    case 8: return ul >= ur;
-    case 9: return ul <= ur;
+    case JUDGE_OP_EQ: return l == r;
+    case JUDGE_OP_NE: return l != r;
+    case JUDGE_OP_AND: return l != 0 && r != 0;
+    case JUDGE_OP_OR: return l != 0 || r != 0;
+    case JUDGE_OP_GT: return ul > ur;
+    case JUDGE_OP_LT: return ul < ur;
+    case JUDGE_OP_GE: return ul >= ur;
+    case JUDGE_OP_LE: return ul <= ur;
     default: return 0;
   }
 }
@@ -199,10 +194,10 @@ LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
         if (pop(&top)) result = top;
         break;
       }
-      if (value == 5) {
+      if (value == JUDGE_OP_NOT) {
         LONG r;
         if (!pop(&r) || !push(r == 0)) break;
-      } else if (value >= 1 && value <= 9) {
+      } else if (value >= JUDGE_OP_EQ && value <= JUDGE_OP_LE) {
         LONG r, l;
         if (!pop(&r) || !pop(&l) || !push(Apply(value, l, r))) break;
       }
@@ -215,14 +210,14 @@ LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
 LONG JudgePreviewReady(DriverContext* ctx, WORD itemId) {
   if (itemId != kCoreHookFirst) return 0;
   return (ItemGetById(ctx, ItemId::zdmFrontFunc) & 0x100) && ItemGetById(ctx, ItemId::zdmAPIUseFlag) == 0 &&
-         !(ItemGetById(ctx, kItemKavelo) & 1) && (ItemGetById(ctx, ItemId::zdmPreviewPrint) & 0xFF) &&
-         (ItemGetById(ctx, kItemOmInstalled) & 0xFF);
+         !(ItemGetById(ctx, ItemId::zdmKavelo) & 1) && (ItemGetById(ctx, ItemId::zdmPreviewPrint) & 0xFF) &&
+         (ItemGetById(ctx, ItemId::zdmOMInstalled) & 0xFF);
 }
 
 DWORD ImgFindExclusive(WORD key, DriverContext* ctx) {
   const DataImage* image = ImageOf(ctx);
   DWORD off = ImgU32(image, kHdrExclusiveHead);
-  for (DWORD n = MaxSteps(image); off && n; --n) {
+  for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
     const ExclusiveEntry e = ImgRec<ExclusiveEntry>(image, off);
     if (e.key == key) return off;
     off = e.next;
@@ -233,7 +228,7 @@ DWORD ImgFindExclusive(WORD key, DriverContext* ctx) {
 DWORD ImgFindValueRule(const DataImage* image, DWORD entry, WORD valueId) {
   if (!entry) return 0;
   DWORD link = ImgRec<ExclusiveEntry>(image, entry).items;
-  for (DWORD n = MaxSteps(image); link && n; --n) {
+  for (DWORD n = ImgMaxListSteps(image); link && n; --n) {
     const ItemRow row = ImgRec<ItemRow>(image, ImgRuleTarget(link));
     if (row.valueId == valueId) return ImgRuleTarget(link);
     link = row.next;
@@ -295,7 +290,7 @@ int RuleIsValueLocked(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
 DWORD RuleFindActiveAlert(DWORD firstAlert, DriverContext* ctx) {
   const DataImage* image = ImageOf(ctx);
   DWORD link = firstAlert;
-  for (DWORD n = MaxSteps(image); link && n; --n) {
+  for (DWORD n = ImgMaxListSteps(image); link && n; --n) {
     const DWORD off = ImgRuleTarget(link);
     const AlertRow row = ImgRec<AlertRow>(image, off);
     if (Holds(row.judge, ctx)) return off;
@@ -314,7 +309,7 @@ WORD RuleGetAlertMessage(DWORD uiRecord, DriverContext* ctx) {
 
 WORD RuleApplyTransactRows(DWORD firstRow, DriverContext* ctx) {
   const DataImage* image = ImageOf(ctx);
-  const DWORD steps = MaxSteps(image);
+  const DWORD steps = ImgMaxListSteps(image);
   bool havePrevious = false;
   DWORD previousJudge = 0;
   bool previousResult = false;
@@ -363,7 +358,7 @@ WORD RuleRunAlertAction(DWORD alertRow, DriverContext* ctx, int button) {
   if (!alertRow) return 0;
   const DataImage* image = ImageOf(ctx);
   DWORD link = ImgRec<AlertRow>(image, alertRow).alertAction;
-  for (DWORD n = MaxSteps(image); link && n; --n) {
+  for (DWORD n = ImgMaxListSteps(image); link && n; --n) {
     const AlertActionRow row = ImgRec<AlertActionRow>(image, ImgRuleTarget(link));
     if (row.answer == button) {
       // The row's page and control name where the keyboard focus goes next;

@@ -31,8 +31,9 @@ void RuleStackFree(DriverContext* ctx);
 // the 256 entries or pop below its own frame (both end with 0).
 LONG RuleEvaluate(DWORD code, DriverContext* ctx);
 
-// The core rule item 1420: 1 when a preview can be printed (see the .cpp);
-// 0 for 1421-1451.
+// The core rule item wdmJudgeHookCore00: 1 when a preview can be printed
+// (see the .cpp); 0 for the core's other hook items, up to
+// wdmJudgeHookCore031.
 LONG JudgePreviewReady(DriverContext* ctx, WORD itemId);
 
 // The first ExclusiveEntry with a feature key, 0 when none.

@@ -112,7 +112,7 @@ const CtxSteps& CtxStepDefaults();
 
 // The data-image steps a program starts with, defined once per program in
 // src/variants: the three libraries load the image of the printer's data
-// file (datafile/datafile_steps.h); the programs that are no deliverable
+// file (rules/datafile_steps.h); the programs that are no deliverable
 // (tests, benchmarks, tools) start without an image, and those that want
 // one set the two entries above. Each program links exactly one definition,
 // so these have no source file of their own in the core.

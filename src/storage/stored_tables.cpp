@@ -21,6 +21,7 @@
 
 #include "connect/connect.h"
 #include "datafile/image_query.h"
+#include "rules/image_query_ctx.h"
 #include "rules/paper_query.h"
 #include "settings/item_ids.h"
 #include "settings/build_constants.h"

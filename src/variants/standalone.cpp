@@ -6,6 +6,6 @@
 #include "settings/context_steps.h"
 
 // Tests and tools make contexts without printers: no image unless they set
-// the steps (datafile/datafile_steps.h has the libraries' ones).
+// the steps (rules/datafile_steps.h has the libraries' ones).
 BOOL CtxLibraryLoadImage(DriverContext*) { return TRUE; }
 void CtxLibraryFreeImageUse(DriverContext*) {}

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "datafile/image_cache.h"
 #include "datafile/image_compile.h"
 #include "datafile_image/test_context.h"
 #include "datafile_image/win_files.h"

@@ -11,6 +11,7 @@
 #include "datafile/image_cache.h"
 #include "datafile/image_compile.h"
 #include "datafile/image_query.h"
+#include "rules/image_load.h"
 #include "fixtures.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"

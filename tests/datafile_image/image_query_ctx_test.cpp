@@ -7,6 +7,7 @@
 
 #include "datafile/image_compile.h"
 #include "datafile/image_query.h"
+#include "rules/image_query_ctx.h"
 #include "rules/paper_query.h"
 #include "parse_builder.h"
 #include "test_context.h"

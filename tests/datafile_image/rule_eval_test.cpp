@@ -8,6 +8,7 @@
 
 #include "datafile/image_compile.h"
 #include "datafile/image_query.h"
+#include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
 #include "parse_builder.h"
 #include "settings/context_services.h"

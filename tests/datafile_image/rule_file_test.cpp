@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "build_vocabulary.h"
+#include "datafile/image_cache.h"
 #include "datafile/image_compile.h"
 #include "datafile/image_query.h"
+#include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
 #include "fixtures.h"
 #include "settings/item_store.h"

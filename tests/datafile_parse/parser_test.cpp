@@ -9,7 +9,9 @@
 
 #include "datafile/df_alloc.h"
 #include "datafile/parse_model.h"
+#include "datafile/feature_parser.h"
 #include "datafile/parser.h"
+#include "datafile/value_readers.h"
 #include "datafile_parse/parse_helpers.h"
 #include "win/files.h"
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "datafile/image_cache.h"
 #include "datafile/image_compile.h"
 #include "rules/rule_eval.h"
 #include "datafile_image/win_files.h"

@@ -2,6 +2,7 @@
 #include "render/job/job_engine.h"
 
 #include "datafile/image_query.h"
+#include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
