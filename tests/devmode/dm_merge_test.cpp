@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "datafile/image_compile.h"
-#include "datafile_image/parse_builder.h"
-#include "datafile_image/test_context.h"
-#include "model_image.h"
+#include "support/parse_builder.h"
+#include "support/context_fixture.h"
+#include "support/model_image.h"
 #include "plat/plat.h"
 #include "settings/item_ids.h"
 #include "settings/devmode_layout.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "datafile/image_compile.h"
-#include "datafile_image/parse_builder.h"
-#include "datafile_image/test_context.h"
+#include "support/parse_builder.h"
+#include "support/context_fixture.h"
 #include "settings/item_ids.h"
 #include "settings/build_constants.h"
 #include "settings/item_store.h"
