@@ -27,10 +27,20 @@ struct CheckCase {
 
 TEST_F(RepairTest, CheckAnswers) {
   const CheckCase cases[] = {
-      {399, 2, 1, 1, 1},  {399, 3, 4, 0, 0},  {399, 4, 5, 1, 1},  {399, 10, 0, 0, 0},
-      {399, -1, 0, 0, 0}, {399, 0x10005, 0, 0, 0},
-      {89, 25, 1, 1, 1},  {89, 400, 1, 1, 1}, {89, 24, 0, 0, 0},  {89, 401, 0, 0, 0},
-      {37, 0, 1, 1, 1},   {37, 1, 1, 1, 1},   {37, 2, 0, 0, 0},   {37, -2, 0, 0, 0},
+      {.item = 399, .value = 2, .byUiRecord = 1, .check = 1, .selectable = 1},
+      {.item = 399, .value = 3, .byUiRecord = 4, .check = 0, .selectable = 0},
+      {.item = 399, .value = 4, .byUiRecord = 5, .check = 1, .selectable = 1},
+      {.item = 399, .value = 10, .byUiRecord = 0, .check = 0, .selectable = 0},
+      {.item = 399, .value = -1, .byUiRecord = 0, .check = 0, .selectable = 0},
+      {.item = 399, .value = 0x10005, .byUiRecord = 0, .check = 0, .selectable = 0},
+      {.item = 89, .value = 25, .byUiRecord = 1, .check = 1, .selectable = 1},
+      {.item = 89, .value = 400, .byUiRecord = 1, .check = 1, .selectable = 1},
+      {.item = 89, .value = 24, .byUiRecord = 0, .check = 0, .selectable = 0},
+      {.item = 89, .value = 401, .byUiRecord = 0, .check = 0, .selectable = 0},
+      {.item = 37, .value = 0, .byUiRecord = 1, .check = 1, .selectable = 1},
+      {.item = 37, .value = 1, .byUiRecord = 1, .check = 1, .selectable = 1},
+      {.item = 37, .value = 2, .byUiRecord = 0, .check = 0, .selectable = 0},
+      {.item = 37, .value = -2, .byUiRecord = 0, .check = 0, .selectable = 0},
   };
   for (const CheckCase& c : cases) {
     ItemRecord* rec = ItemFindById(ctx_, c.item);

@@ -78,9 +78,17 @@ TEST_F(ContextTablesTest, BalanceMacro) {
 TEST_F(ContextTablesTest, OneStepOptionOnlyRaises) {
   struct Case { LONG address; uint16_t item; int32_t code; uint32_t state; uint32_t want; };
   const Case cases[] = {
-      {1, 10023, 105, 0, 1}, {1, 10023, 106, 1, 2}, {1, 10023, 106, 0, 2}, {1, 10023, 105, 2, 2},
-      {1, 10023, 105, 1, 1}, {0, 10023, 105, 1, 3}, {0, 10023, 106, 3, 4}, {0, 10023, 105, 4, 4},
-      {2, 10023, 105, 0, 0}, {1, 10014, 105, 0, 0}, {1, 10023, 104, 0, 0},
+      {.address = 1, .item = 10023, .code = 105, .state = 0, .want = 1},
+      {.address = 1, .item = 10023, .code = 106, .state = 1, .want = 2},
+      {.address = 1, .item = 10023, .code = 106, .state = 0, .want = 2},
+      {.address = 1, .item = 10023, .code = 105, .state = 2, .want = 2},
+      {.address = 1, .item = 10023, .code = 105, .state = 1, .want = 1},
+      {.address = 0, .item = 10023, .code = 105, .state = 1, .want = 3},
+      {.address = 0, .item = 10023, .code = 106, .state = 3, .want = 4},
+      {.address = 0, .item = 10023, .code = 105, .state = 4, .want = 4},
+      {.address = 2, .item = 10023, .code = 105, .state = 0, .want = 0},
+      {.address = 1, .item = 10014, .code = 105, .state = 0, .want = 0},
+      {.address = 1, .item = 10023, .code = 104, .state = 0, .want = 0},
   };
   for (const Case& c : cases) {
     ItemSetById(ctx_, 229, c.address);

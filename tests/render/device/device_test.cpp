@@ -18,8 +18,12 @@ TEST_F(DeviceTest, GdiInfoFollowsTheResolution) {
     ULONG halftone;
   };
   const Case cases[] = {
-      {600, 600, 848, 24, 7},  {0, 600, 848, 24, 7},   // 0 means 600
-      {1200, 1200, 1696, 48, 11}, {150, 150, 212, 6, 3}, {300, 300, 424, 12, 5},
+      {.resolution = 600, .dpi = 600, .aspectXY = 848, .styleStep = 24, .halftone = 7},
+      // 0 means 600
+      {.resolution = 0, .dpi = 600, .aspectXY = 848, .styleStep = 24, .halftone = 7},
+      {.resolution = 1200, .dpi = 1200, .aspectXY = 1696, .styleStep = 48, .halftone = 11},
+      {.resolution = 150, .dpi = 150, .aspectXY = 212, .styleStep = 6, .halftone = 3},
+      {.resolution = 300, .dpi = 300, .aspectXY = 424, .styleStep = 12, .halftone = 5},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Enable({{ItemId::dmPrintQuality, c.resolution}})) << c.resolution;
@@ -67,14 +71,24 @@ TEST_F(DeviceTest, ColourModeTable) {
     ULONG bits, planes, colors, palReg, htFormat;
   };
   const Case cases[] = {
-      {1, 1, 1, 0, 1, 1, 2, 2, 0},
-      {1, 1, 2, 0, 8, 3, 0xFFFFFF, 0xFFFFFF, 6},
-      {1, 0, 1, 0, 8, 3, 0xFFFFFF, 0xFFFFFF, 6},
-      {0, 1, 2, 0, 1, 1, 8, 20, 6},
-      {0, 1, 1, 0, 1, 1, 2, 2, 6},  // 1-bit colours, but the surface is 24-bit
-      {0, 1, 1, 1, 1, 1, 2, 2, 0},  // ... unless the mono device surface is on
-      {0, 2, 2, 0, 24, 1, 0xFFFFFF, 0xFFFFFF, 6},
-      {0, 3, 2, 0, 8, 3, 0xFFFFFF, 0xFFFFFF, 6},
+      {.raster = 1, .process = 1, .color = 1, .mono = 0,
+       .bits = 1, .planes = 1, .colors = 2, .palReg = 2, .htFormat = 0},
+      {.raster = 1, .process = 1, .color = 2, .mono = 0,
+       .bits = 8, .planes = 3, .colors = 0xFFFFFF, .palReg = 0xFFFFFF, .htFormat = 6},
+      {.raster = 1, .process = 0, .color = 1, .mono = 0,
+       .bits = 8, .planes = 3, .colors = 0xFFFFFF, .palReg = 0xFFFFFF, .htFormat = 6},
+      {.raster = 0, .process = 1, .color = 2, .mono = 0,
+       .bits = 1, .planes = 1, .colors = 8, .palReg = 20, .htFormat = 6},
+      // 1-bit colours, but the surface is 24-bit
+      {.raster = 0, .process = 1, .color = 1, .mono = 0,
+       .bits = 1, .planes = 1, .colors = 2, .palReg = 2, .htFormat = 6},
+      // ... unless the mono device surface is on
+      {.raster = 0, .process = 1, .color = 1, .mono = 1,
+       .bits = 1, .planes = 1, .colors = 2, .palReg = 2, .htFormat = 0},
+      {.raster = 0, .process = 2, .color = 2, .mono = 0,
+       .bits = 24, .planes = 1, .colors = 0xFFFFFF, .palReg = 0xFFFFFF, .htFormat = 6},
+      {.raster = 0, .process = 3, .color = 2, .mono = 0,
+       .bits = 8, .planes = 3, .colors = 0xFFFFFF, .palReg = 0xFFFFFF, .htFormat = 6},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, c.raster}, {ItemId::zdmColorProcess, c.process}, {ItemId::dmColor, c.color},
