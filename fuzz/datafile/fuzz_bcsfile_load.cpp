@@ -10,7 +10,7 @@
 #include "datafile/image_check.h"
 #include "datafile/image_format.h"
 #include "datafile/vocabulary.h"
-#include "datafile_parse/test_vocabulary.h"
+#include "support/test_vocabulary.h"
 
 namespace {
 

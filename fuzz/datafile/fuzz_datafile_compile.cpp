@@ -18,7 +18,7 @@
 #include "datafile/parser.h"
 #include "datafile/tokenizer.h"
 #include "datafile/vocabulary.h"
-#include "datafile_parse/test_vocabulary.h"
+#include "support/test_vocabulary.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "datafile/image_compile.h"
 #include "rules/rule_eval.h"
-#include "parse_builder.h"
+#include "support/parse_builder.h"
 #include "plat/plat.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"

@@ -19,17 +19,17 @@
 
 #include "datafile/image_compile.h"
 #include "rules/rule_eval.h"
-#include "datafile_image/parse_builder.h"
-#include "datafile_image/test_context.h"
-#include "model_image.h"
+#include "support/parse_builder.h"
+#include "support/context_fixture.h"
+#include "support/model_image.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "devmode/dm_build.h"
 #include "devmode/dm_defaults.h"
 #include "settings/env_flags.h"
 #include "settings/item_store.h"
+#include "support/test_printer.h"
 #include "settings/item_values.h"
-#include "settings/printer_fixture.h"
 #include "support/test_root.h"
 #include "win/winspool.h"
 #include "settings/context_cache.h"
@@ -111,7 +111,7 @@ class DmPrinterDevmode : public dmtest::ModelImageTest {
   }
   // Copies of a new context of that type on the printer.
   LONG CopiesOfNewContext(HANDLE printer, WORD type) {
-    DriverContext* ctx = CtxCreateWithFlags(printer, printer, 0, type, kCtxKindUi, nullptr, nullptr);
+    DriverContext* ctx = zematest::NewContext(type, printer, printer);
     EXPECT_NE(ctx, nullptr);
     if (!ctx) return -1;
     const LONG copies = DmLoadI16(ctx->settings, kDmOffCopies);
@@ -167,7 +167,7 @@ TEST_F(DmPrinterDevmode, FullDefaultsKeepNothingOfARefusedDevmode) {
     std::memset(dm.data() + kUncovered, 0xAB, kUncoveredBytes);
     HANDLE h = AddAndOpenPrinter(c.printer, PRINTER_ATTRIBUTE_LOCAL, dm.data());
     ASSERT_NE(h, nullptr);
-    DriverContext* ctx = CtxCreateWithFlags(h, h, 0, c.type, kCtxKindUi, nullptr, nullptr);
+    DriverContext* ctx = zematest::NewContext(c.type, h, h);
     ASSERT_NE(ctx, nullptr);
     EXPECT_TRUE(DmPrivateIsCurrent(ctx->settings));
     for (uint32_t i = kUncovered; i < kUncovered + kUncoveredBytes; ++i) EXPECT_EQ(ctx->settings[i], 0) << i;
@@ -191,7 +191,7 @@ TEST_F(DmPrinterDevmode, GeometrySyncRefreshesThePrinterBytes) {
     SCOPED_TRACE(c.bidi);
     HANDLE h = AddAndOpenPrinter(c.printer, c.attributes);
     ASSERT_NE(h, nullptr);
-    DriverContext* ctx = CtxCreateWithFlags(h, h, 0, 0, kCtxKindUi, nullptr, nullptr);
+    DriverContext* ctx = zematest::NewContext(0, h, h);
     ASSERT_NE(ctx, nullptr);
     DmSetEnvFlag(ctx->settings, EnvFlag::kBidiEnabled, static_cast<uint32_t>(1 - c.bidi));
     DmSetEnvFlag(ctx->settings, EnvFlag::kConnection, 1);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "datafile/image_compile.h"
-#include "datafile_image/parse_builder.h"
-#include "datafile_image/test_context.h"
+#include "support/parse_builder.h"
+#include "support/context_fixture.h"
 #include "settings/item_ids.h"
 #include "settings/devmode_layout.h"
 #include "settings/env_flags.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "datafile/image_compile.h"
-#include "datafile_image/parse_builder.h"
-#include "datafile_image/test_context.h"
-#include "model_image.h"
+#include "support/parse_builder.h"
+#include "support/context_fixture.h"
+#include "support/model_image.h"
 #include "plat/plat.h"
 #include "settings/item_ids.h"
 #include "settings/devmode_layout.h"
@@ -559,17 +559,22 @@ TEST_F(DmMergeNoImageTest, DuplexClassMapping) {
     LONG selectAfter, typeAfter;
   };
   const Case cases[] = {
-      {2, 2, 1, 18, 1, 17},  // long edge in landscape wants class A
-      {2, 2, 1, 22, 1, 20},
-      {2, 2, 1, 3, 1, 1},
-      {3, 1, 1, 19, 1, 17},
-      {2, 1, 1, 17, 1, 19},  // short edge in portrait wants class B
-      {2, 1, 1, 20, 1, 22},
-      {2, 1, 1, 1, 1, 3},
-      {2, 1, 1, 21, 1, 21},  // already in class B
-      {3, 1, 0, 5, 1, 1},    // duplex off: switched on with the class default
-      {2, 1, 0, 5, 1, 3},
-      {1, 1, 1, 17, 0, 17},  // simplex switches it off
+      // long edge in landscape wants class A
+      {.duplex = 2, .orientation = 2, .select = 1, .type = 18, .selectAfter = 1, .typeAfter = 17},
+      {.duplex = 2, .orientation = 2, .select = 1, .type = 22, .selectAfter = 1, .typeAfter = 20},
+      {.duplex = 2, .orientation = 2, .select = 1, .type = 3, .selectAfter = 1, .typeAfter = 1},
+      {.duplex = 3, .orientation = 1, .select = 1, .type = 19, .selectAfter = 1, .typeAfter = 17},
+      // short edge in portrait wants class B
+      {.duplex = 2, .orientation = 1, .select = 1, .type = 17, .selectAfter = 1, .typeAfter = 19},
+      {.duplex = 2, .orientation = 1, .select = 1, .type = 20, .selectAfter = 1, .typeAfter = 22},
+      {.duplex = 2, .orientation = 1, .select = 1, .type = 1, .selectAfter = 1, .typeAfter = 3},
+      // already in class B
+      {.duplex = 2, .orientation = 1, .select = 1, .type = 21, .selectAfter = 1, .typeAfter = 21},
+      // duplex off: switched on with the class default
+      {.duplex = 3, .orientation = 1, .select = 0, .type = 5, .selectAfter = 1, .typeAfter = 1},
+      {.duplex = 2, .orientation = 1, .select = 0, .type = 5, .selectAfter = 1, .typeAfter = 3},
+      // simplex switches it off
+      {.duplex = 1, .orientation = 1, .select = 1, .type = 17, .selectAfter = 0, .typeAfter = 17},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.duplex << "/" << c.orientation << " " << c.select << "," << c.type);

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "datafile/image_compile.h"
-#include "datafile_image/parse_builder.h"
-#include "datafile_image/test_context.h"
+#include "support/parse_builder.h"
+#include "support/context_fixture.h"
 #include "settings/item_ids.h"
 #include "settings/build_constants.h"
 #include "settings/item_store.h"
@@ -236,12 +236,22 @@ TEST_F(GeometryTest, DuplexFromItems) {
     LONG on, type, orient, customFunc, before, expected;
   };
   const Case cases[] = {
-      {0, 20, 2, 0, 3, 1},  {0, 1, 1, 0, 2, 1},  // duplex off: always 1
-      {1, 0, 1, 0, 3, 1},                        // no duplex type
-      {1, 20, 2, 0, 1, 2},  {1, 20, 1, 0, 1, 3},  {1, 1, 2, 0, 1, 2},  {1, 17, 1, 0, 1, 3},
-      {1, 2, 2, 0, 1, 3},   {1, 2, 1, 0, 1, 2},
-      {1, 20, 1, 1, 2, 2},  // custom function 0 keeps a 2 or 3 already there
-      {1, 20, 2, 1, 1, 2},  // but not a 1
+      // duplex off: always 1
+      {.on = 0, .type = 20, .orient = 2, .customFunc = 0, .before = 3, .expected = 1},
+      {.on = 0, .type = 1, .orient = 1, .customFunc = 0, .before = 2, .expected = 1},
+      // no duplex type
+      {.on = 1, .type = 0, .orient = 1, .customFunc = 0, .before = 3, .expected = 1},
+      // duplex on: the type and the orientation decide
+      {.on = 1, .type = 20, .orient = 2, .customFunc = 0, .before = 1, .expected = 2},
+      {.on = 1, .type = 20, .orient = 1, .customFunc = 0, .before = 1, .expected = 3},
+      {.on = 1, .type = 1, .orient = 2, .customFunc = 0, .before = 1, .expected = 2},
+      {.on = 1, .type = 17, .orient = 1, .customFunc = 0, .before = 1, .expected = 3},
+      {.on = 1, .type = 2, .orient = 2, .customFunc = 0, .before = 1, .expected = 3},
+      {.on = 1, .type = 2, .orient = 1, .customFunc = 0, .before = 1, .expected = 2},
+      // custom function 0 keeps a 2 or 3 already there
+      {.on = 1, .type = 20, .orient = 1, .customFunc = 1, .before = 2, .expected = 2},
+      // but not a 1
+      {.on = 1, .type = 20, .orient = 2, .customFunc = 1, .before = 1, .expected = 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.on << "/" << c.type << "/" << c.orient << "/" << c.customFunc);

@@ -4,9 +4,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
 #include "plat/plat.h"
-#include "printer_fixture.h"
+#include "support/test_printer.h"
+#include "win/winspool.h"
 #include "settings/context_cache.h"
 #include "settings/context_services.h"
 #include "settings/sys_locks.h"

@@ -2,7 +2,7 @@
 // context services.
 #include <cstring>
 
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
 #include "settings/item_ids.h"
 #include "settings/context_services.h"
 #include "settings/geo.h"
@@ -119,7 +119,7 @@ TEST_F(ServicesTest, DecimalCommaLanguagesAndCharset) {
 
 TEST_F(ServicesTest, ControlStateFromModulesAndJudges) {
   ModSetTable(kGreying, 1);
-  DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 4, kCtxKindUi, nullptr, nullptr);
+  DriverContext* c = zematest::NewContext(4);
   ControlRecord control{};
   control.controlId = 2937;
   control.state = 1 << kControlGreyedShift;

@@ -1,7 +1,7 @@
 // Context creation and destruction, and the ContextCache with a settable
 // clock: parking, expiry at 500 ms (also across the tick wrap), eviction of
 // the oldest slot, purge.
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
 #include "plat/plat.h"
 #include "settings/context_cache.h"
 #include "settings/item_ids.h"

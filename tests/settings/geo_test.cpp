@@ -1,5 +1,5 @@
 // Length conversions, custom-size limits and the output paper.
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
 #include "settings/item_ids.h"
 #include "settings/geo.h"
 
@@ -85,7 +85,7 @@ TEST_F(GeoContextTest, OutputPaperFollowsEvent54) {
 TEST_F(GeoContextTest, Event54AnswerStartsAtSmallWithoutModules) {
   // No module answers event 54: the answer keeps the value it starts at.
   ModSetTable(nullptr, 0);
-  DriverContext* bare = CtxCreateWithFlags(nullptr, nullptr, 0, 0, kCtxKindUi, nullptr, nullptr);
+  DriverContext* bare = zematest::NewContext();
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(ItemPickStandardPaper(bare), 9);
   CtxReleaseEx(bare, kReleaseDestroy);

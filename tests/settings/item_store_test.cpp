@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_values.h"
 

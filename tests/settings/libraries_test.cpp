@@ -3,7 +3,7 @@
 // library, each played by a test double of the stand-in loader.
 #include <filesystem>
 
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
 #include "settings/context_services.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
 #include "plat/plat.h"
 
 namespace {
@@ -41,7 +41,7 @@ class ModulesTest : public EngineTest {
     ModSetTable(kRecording, 3);
     g_answerer = -1;
     g_calls.clear();
-    rec_ = CtxCreateWithFlags(nullptr, nullptr, 0, 4, kCtxKindUi, nullptr, nullptr);
+    rec_ = zematest::NewContext(4);
     ASSERT_NE(rec_, nullptr);
   }
   void TearDown() override {

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
+#include "support/forked_holder.h"
 #include "settings/sys_locks.h"
 #include "settings/sys_mutex.h"
 #include "win/files.h"
@@ -60,7 +61,7 @@ TEST_F(MutexTest, RecursiveForItsThreadExclusiveForOthers) {
 }
 
 TEST_F(MutexTest, ContextWithoutMutexUseNeverTouchesIt) {
-  DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 0x0104, kCtxKindUi, nullptr, nullptr);
+  DriverContext* c = zematest::NewContext(0x0104);
   ASSERT_NE(c, nullptr);
   SysWaitMutex(c);
   EXPECT_TRUE(FreeForAnotherThread());
@@ -92,28 +93,14 @@ TEST_F(MutexTest, ExcludesAnotherProcess) {
 }
 
 TEST_F(MutexTest, AHolderThatDiedLeavesItToTheNextWaiter) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t kid = fork();
-  ASSERT_GE(kid, 0);
-  if (kid == 0) {
-    HANDLE m = SysCreateGlobalMutex();
-    if (!m || WaitForSingleObject(m, INFINITE) != WAIT_OBJECT_0) _exit(1);
-    char one = 1;
-    if (write(ready[1], &one, 1) != 1) _exit(1);
-    for (;;) pause();
-  }
-  char got = 0;
-  ASSERT_EQ(read(ready[0], &got, 1), 1);
+  zematest::ForkedMutexHolder holder;
+  ASSERT_TRUE(holder.Start(SysCreateGlobalMutex));
   EXPECT_FALSE(FreeForAnotherThread());
-  kill(kid, SIGKILL);
-  waitpid(kid, nullptr, 0);
+  holder.Kill();
   SysWaitMutex(nullptr);  // abandoned: taken all the same
   EXPECT_FALSE(FreeForAnotherThread());
   SysReleaseMutex(nullptr);
   EXPECT_TRUE(FreeForAnotherThread());
-  close(ready[0]);
-  close(ready[1]);
 }
 
 TEST_F(MutexTest, ThreadsRacingForTheFirstUseShareOneHandle) {

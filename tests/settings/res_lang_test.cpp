@@ -1,8 +1,9 @@
 // Language codes and indexes from item 169, help-file names and the user's
 // locale.
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
 #include "plat/plat.h"
-#include "printer_fixture.h"
+#include "support/test_printer.h"
+#include "win/winspool.h"
 #include "settings/res_lang.h"
 #include "settings/res_text.h"
 #include "support/test_root.h"

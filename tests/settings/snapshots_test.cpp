@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
 #include "settings/item_ids.h"
 #include "settings/font_tables.h"
 #include "settings/handle_table.h"

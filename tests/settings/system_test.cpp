@@ -3,9 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
 #include "plat/plat.h"
-#include "printer_fixture.h"
+#include "support/test_printer.h"
+#include "win/winspool.h"
 #include "settings/devmode_layout.h"
 #include "settings/sys_printer.h"
 #include "settings/sys_version.h"
@@ -172,7 +173,7 @@ TEST(SysAdmin, AccessCheckAndSkippedTest) {
   Configure("[user]\nadmin=no\n");
   EXPECT_EQ(SysCheckAdminToken(), 0);
   EXPECT_EQ(SysIsAdmin(nullptr), 0);
-  DriverContext* ctx = CtxCreateWithFlags(nullptr, nullptr, 0, 0x0204, kCtxKindUi, nullptr, nullptr);
+  DriverContext* ctx = zematest::NewContext(0x0204);
   ASSERT_NE(ctx, nullptr);
   EXPECT_EQ(SysIsAdmin(ctx), 1);  // created with 0x200: the test is skipped
   CtxReleaseEx(ctx, kReleaseDestroy);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "support/context_fixture.h"
 #include "plat/identity.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
-#include "printer_fixture.h"
+#include "support/test_printer.h"
 #include "settings/build_constants.h"
 #include "settings/sys_version.h"
 #include "storage/data_dirs.h"

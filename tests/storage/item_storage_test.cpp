@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "printer_fixture.h"
-#include "stored_printer_fixture.h"
+#include "support/context_fixture.h"
+#include "support/test_printer.h"
 #include "settings/item_ids.h"
 #include "settings/handle_table.h"
 #include "settings/item_store.h"
@@ -35,9 +34,9 @@ constexpr WCHAR kPrinter[] = u"Store Printer";
 
 std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
-class StoreTest : public StoredPrinterTest {
+class StoreTest : public PrinterContextTest {
  protected:
-  StoreTest() : StoredPrinterTest(kPrinter) {}
+  StoreTest() : PrinterContextTest(kPrinter) {}
   // Raw printer data: the type and bytes, or false when missing.
   bool Raw(const WCHAR* name, DWORD* type, std::vector<BYTE>* bytes) {
     DWORD needed = 0;

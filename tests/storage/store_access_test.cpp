@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "engine_fixture.h"
-#include "printer_fixture.h"
+#include "support/context_fixture.h"
+#include "support/test_printer.h"
+#include "win/winspool.h"
 #include "plat/plat.h"
 #include "storage/store_access.h"
 #include "support/test_root.h"

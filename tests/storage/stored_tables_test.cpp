@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "printer_fixture.h"
-#include "stored_printer_fixture.h"
+#include "support/context_fixture.h"
+#include "support/test_printer.h"
 #include "datafile/data_file_path.h"
 #include "datafile/image_cache.h"
 #include "rules/rule_eval.h"
@@ -34,9 +33,9 @@ constexpr WCHAR kPrinter[] = u"Tables Printer";
 
 std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
-class TablesTest : public StoredPrinterTest {
+class TablesTest : public PrinterContextTest {
  protected:
-  TablesTest() : StoredPrinterTest(kPrinter) {}
+  TablesTest() : PrinterContextTest(kPrinter) {}
   void Put(const WCHAR* name, const void* data, DWORD size) {
     ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_BINARY,
                               static_cast<LPBYTE>(const_cast<void*>(data)), size),

@@ -1,0 +1,141 @@
+// The image checker against corrupted copies of a sound image: each case
+// breaks one thing a reader would follow and names the result expected.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datafile/image_check.h"
+#include "datafile/image_compile.h"
+#include "support/fixtures.h"
+#include "image_samples.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+DWORD Get(const Bytes& b, DWORD off) {
+  DWORD v;
+  std::memcpy(&v, b.data() + off, 4);
+  return v;
+}
+void Set(Bytes& b, DWORD off, DWORD v) { std::memcpy(b.data() + off, &v, 4); }
+void Set16(Bytes& b, DWORD off, WORD v) { std::memcpy(b.data() + off, &v, 2); }
+
+struct Case {
+  const char* name;
+  std::function<void(Bytes&)> corrupt;
+  int expected;
+};
+
+}  // namespace
+
+TEST(ImageCheck, SoundSampleImagePasses) {
+  Bytes b = imgtest::SampleImageBytes();
+  ASSERT_FALSE(b.empty());
+  EXPECT_EQ(ImgCheck(b.data(), b.size()), IMG_OK);
+}
+
+TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
+  const Bytes sound = imgtest::SampleImageBytes();
+  ASSERT_FALSE(sound.empty());
+  const DWORD excl = Get(sound, kHdrExclusiveHead);
+  const DWORD head = Get(sound, kHdrFeatureHead);
+  ASSERT_NE(excl, 0u);
+  const DWORD transact = ImgRuleTarget(Get(sound, excl + offsetof(ExclusiveEntry, transact1)));
+  ASSERT_NE(transact, 0u);
+  const DWORD jobStart = Get(sound, kHdrJobStart);
+  const DWORD firstNode = Get(sound, jobStart + 4);
+
+  const Case cases[] = {
+      {"one byte short", [](Bytes& b) { b.pop_back(); }, IMG_BAD_SIZE},
+      {"one byte long", [](Bytes& b) { b.push_back(0); }, IMG_BAD_SIZE},
+      {"header only", [](Bytes& b) { b.resize(kImgHeaderSize); Set(b, kHdrTotalSize, kImgHeaderSize); }, IMG_BAD_SIZE},
+      {"total size lies", [](Bytes& b) { Set(b, kHdrTotalSize, static_cast<DWORD>(b.size()) - 4); }, IMG_BAD_SIZE},
+      {"no magic", [](Bytes& b) { b[b.size() - 8] = 'X'; }, IMG_BAD_MAGIC},
+      {"other format", [](Bytes& b) { Set(b, static_cast<DWORD>(b.size()) - 4, kImgFormatVersion + 1); }, IMG_BAD_FORMAT},
+      {"version unterminated", [](Bytes& b) { for (int i = 0; i < 16; ++i) Set16(b, 2 * i, u'9'); }, IMG_BAD_VERSION},
+      {"feature head past end", [](Bytes& b) { Set(b, kHdrFeatureHead, static_cast<DWORD>(b.size()) + 64); }, IMG_BAD_LINK},
+      {"feature head in header", [](Bytes& b) { Set(b, kHdrFeatureHead, 100); }, IMG_BAD_LINK},
+      {"feature head on trailer", [](Bytes& b) { Set(b, kHdrFeatureHead, static_cast<DWORD>(b.size()) - 8); }, IMG_BAD_LINK},
+      {"feature list loops", [head](Bytes& b) { Set(b, head, head); }, IMG_BAD_CYCLE},
+      {"exclusive entry loops", [excl](Bytes& b) { Set(b, excl, excl); }, IMG_BAD_CYCLE},
+      {"exclusive head misaligned", [excl](Bytes& b) { Set(b, kHdrExclusiveHead, excl + 2); }, IMG_BAD_LINK},
+      {"rule link untagged", [excl](Bytes& b) { Set(b, excl + 8, kImgHeaderSize << 4); }, IMG_BAD_RULE_LINK},
+      {"rule link misaligned", [excl](Bytes& b) { Set(b, excl + 8, ((kImgHeaderSize + 2) << 4) | 1); }, IMG_BAD_RULE_LINK},
+      {"rule link past end", [excl](Bytes& b) { Set(b, excl + 8, ImgRuleLink((static_cast<DWORD>(b.size()) + 4) & ~3u)); }, IMG_BAD_LINK},
+      {"transact rows loop", [transact](Bytes& b) { Set(b, transact, ImgRuleLink(transact)); }, IMG_BAD_CYCLE},
+      // Judge 1 at 7996 is item 8, literal 5, ==, end.
+      {"code pops below its frame", [](Bytes& b) { Set16(b, kImgHeaderSize, 3); Set16(b, kImgHeaderSize + 2, 1); }, IMG_BAD_CODE},
+      {"code without end pair", [](Bytes& b) { Set16(b, kImgHeaderSize + 12, 2); }, IMG_BAD_CODE},
+      {"code leaves two operands", [](Bytes& b) { Set16(b, kImgHeaderSize + 8, 2); }, IMG_BAD_CODE},
+      {"code of kind 4", [](Bytes& b) { Set16(b, kImgHeaderSize, 4); }, IMG_BAD_CODE},
+      {"slot names another item", [](Bytes& b) { Set(b, ImgSlotOffset(8), Get(b, ImgSlotOffset(13))); }, IMG_BAD_SLOT},
+      {"slot off the list", [](Bytes& b) { Set(b, ImgSlotOffset(8), Get(b, ImgSlotOffset(8)) + 1); }, IMG_BAD_SLOT},
+      {"negative font count", [](Bytes& b) { Set(b, kHdrDeviceFontCount, 0xFFFFFFFFu); }, IMG_BAD_COUNT},
+      {"huge font count", [](Bytes& b) { Set(b, kHdrDeviceFontCount, 0x10000000u); }, IMG_BAD_COUNT},
+      {"font array past end", [](Bytes& b) { Set(b, kHdrDeviceFonts, static_cast<DWORD>(b.size()) - 10); }, IMG_BAD_LINK},
+      {"command node of no kind", [firstNode](Bytes& b) { Set16(b, firstNode + 4, 9); }, IMG_BAD_LINK},
+      {"command text longer than the image",
+       [firstNode](Bytes& b) { Set(b, firstNode + 8, static_cast<DWORD>(b.size())); }, IMG_BAD_STRING},
+      {"command list nests into itself", [firstNode, jobStart](Bytes& b) {
+         // Turn the string node into a nested list that names its own list.
+         Set16(b, firstNode + 4, kCmdNested);
+         Set(b, firstNode + 8, jobStart);
+       }, IMG_BAD_DEPTH},
+      {"wide name runs off", [](Bytes& b) {
+         const DWORD end = static_cast<DWORD>(b.size()) - 8;
+         b[end - 1] = 0x41; b[end - 2] = 0x41;
+         Set(b, kHdrUiResDllName, end - 2);
+       }, IMG_BAD_STRING},
+  };
+  for (const Case& c : cases) {
+    Bytes b = sound;
+    c.corrupt(b);
+    EXPECT_EQ(ImgCheck(b.data(), b.size()), c.expected)
+        << c.name << ": " << ImgCheckText(ImgCheck(b.data(), b.size()));
+  }
+}
+
+// A file found by fuzzing: several option chains of different kinds start a
+// byte or two apart, and one of them links an option text far past the end.
+// Each chain is checked once per start and kind; a key too narrow for the
+// kind took that chain for an already checked one and let the file through.
+TEST(ImageCheck, OptionChainsOfOtherKindsAreEachWalked) {
+  const std::string text = imgtest::Fixture("option_chains_of_two_kinds.bcs");
+  ASSERT_FALSE(text.empty());
+  Bytes b(text.begin(), text.end());
+  EXPECT_EQ(ImgCheck(b.data(), b.size()), IMG_BAD_LINK) << ImgCheckText(ImgCheck(b.data(), b.size()));
+}
+
+TEST(ImageCheck, CodeCheckerOperandRule) {
+  struct CodeCase {
+    std::vector<WORD> pairs;  // kind, value, kind, value ...
+    bool valid;
+  } cases[] = {
+      {{1, 8, 3, 10}, true},
+      {{1, 8, 3, 5, 3, 10}, true},          // !F
+      {{3, 5, 3, 10}, false},               // ! with nothing
+      {{1, 8, 2, 5, 3, 1, 3, 10}, true},
+      {{1, 8, 3, 1, 3, 10}, false},         // == with one operand
+      {{2, 1, 2, 2, 3, 10}, false},         // two left at the end
+      {{0, 0, 3, 10}, false},
+      {{2, 1, 3, 42, 3, 10}, false},        // no operator 42
+      {}, 
+  };
+  for (const CodeCase& c : cases) {
+    std::vector<BYTE> code(c.pairs.size() * 2);
+    if (!code.empty()) std::memcpy(code.data(), c.pairs.data(), code.size());
+    EXPECT_EQ(ImgCheckCode(code.data(), code.size()) != 0, c.valid) << c.pairs.size();
+  }
+  // 127 operands on the stack are allowed, 128 are not.
+  for (int n : {127, 128}) {
+    std::vector<WORD> p;
+    for (int i = 0; i < n; ++i) p.insert(p.end(), {2, 1});
+    for (int i = 1; i < n; ++i) p.insert(p.end(), {3, 4});
+    p.insert(p.end(), {3, 10});
+    EXPECT_EQ(ImgCheckCode(reinterpret_cast<const BYTE*>(p.data()), p.size() * 2) != 0, n == 127) << n;
+  }
+}

@@ -1,0 +1,229 @@
+// The compiled image's bytes: header offsets and slot formulas, the order of
+// the feature list, index slots, command nodes, empty arrays, shared rule
+// rows, the trailer, determinism, and that every image the serialiser makes
+// passes the checker.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datafile/image_check.h"
+#include "datafile/image_compile.h"
+#include "datafile/image_query.h"
+#include "image_samples.h"
+#include "support/parse_builder.h"
+#include "win/kernel.h"
+
+using imgtest::ParseBuilder;
+
+namespace {
+
+// Owns an image for the length of a test.
+struct Image {
+  DataImage* p;
+  explicit Image(DataImage* image) : p(image) {}
+  ~Image() { ImgFree(p); }
+  operator const DataImage*() const { return p; }
+  std::string Bytes() const { return std::string(reinterpret_cast<const char*>(p), ImgTotalSize(p)); }
+};
+
+DWORD HeaderU32(const DataImage* image, DWORD off) { return ImgU32(image, off); }
+
+// Feature list as (key, variant) in list order.
+std::vector<std::pair<int, int>> ListOrder(const DataImage* image) {
+  std::vector<std::pair<int, int>> out;
+  for (DWORD off = HeaderU32(image, kHdrFeatureHead); off; off = ImgRec<UiRecord>(image, off).next) {
+    UiRecord r = ImgRec<UiRecord>(image, off);
+    out.emplace_back(r.key, r.variant);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ImageLayout, HeaderFieldsAndSlotFormulas) {
+  EXPECT_EQ(ImgSlotOffset(1), 40u);      // 36 + 4n
+  EXPECT_EQ(ImgSlotOffset(696), 2820u);
+  EXPECT_EQ(ImgSlotOffset(10001), 2824u);  // 4n - 37180
+  EXPECT_EQ(ImgSlotOffset(10434), 4556u);
+  EXPECT_EQ(ImgSlotOffset(697), 4560u);    // 4n + 1772
+  EXPECT_EQ(ImgSlotOffset(1543), 7944u);
+  for (DWORD id : {0u, 1544u, 5000u, 10000u, 10435u}) EXPECT_EQ(ImgSlotOffset(id), 0u) << id;
+
+  ParseBuilder b;
+  const WORD ids[] = {1, 696, 697, 1543, 10001, 10434};
+  for (WORD id : ids) b.Feature(static_cast<uint16_t>(id % 1000 + 1), id, kUiPickOne);
+  Image image(ImgSerialize(b.st));
+  ASSERT_TRUE(image.p);
+  for (WORD id : ids) {
+    const DWORD rec = HeaderU32(image, ImgSlotOffset(id));
+    ASSERT_NE(rec, 0u) << id;
+    EXPECT_EQ(ImgRec<UiRecord>(image, rec).itemId, id);
+    EXPECT_EQ(ImgLookupUiRecord(image, id), rec);
+  }
+}
+
+TEST(ImageLayout, NoRulesPutsFeaturesAt7996AndTrailerAtEnd) {
+  ParseBuilder b;
+  b.Version(u"9.00");
+  b.Feature(108, 8, kUiPickOne);
+  Image image(ImgSerialize(b.st));
+  ASSERT_TRUE(image.p);
+  EXPECT_EQ(HeaderU32(image, kHdrFeatureHead), kImgHeaderSize);
+  EXPECT_EQ(HeaderU32(image, kHdrExclusiveHead), 0u);
+  const DWORD total = ImgTotalSize(image);
+  EXPECT_EQ(total, kImgHeaderSize + sizeof(UiRecord) + kImgTrailerSize);
+  EXPECT_EQ(GlobalSize(reinterpret_cast<HGLOBAL>(image.p)), total);
+  const std::string bytes = image.Bytes();
+  EXPECT_EQ(bytes.substr(total - 8, 4), "ZBCS");
+  EXPECT_EQ(ImgU32(image, total - 4), kImgFormatVersion);
+  EXPECT_EQ(bytes[0], '9');
+  EXPECT_EQ(bytes[2], '.');
+}
+
+TEST(ImageLayout, RowsWithoutExclusiveStayAndPushFeaturesBack) {
+  ParseBuilder b;
+  b.Judge(1, {{1, 8}, {2, 5}, {3, 1}});  // 16 bytes
+  auto* item = b.Entry(b.st->items, 1);
+  b.AddRow(item, DfItemRow{nullptr, 5, 1, 0, 0});  // 20 bytes
+  b.Feature(108, 8, kUiPickOne);
+  Image image(ImgSerialize(b.st));
+  ASSERT_TRUE(image.p);
+  EXPECT_EQ(HeaderU32(image, kHdrExclusiveHead), 0u);
+  EXPECT_EQ(HeaderU32(image, kHdrFeatureHead), kImgHeaderSize + 16 + 20);
+  EXPECT_EQ(ImgRec<UiRecord>(image, HeaderU32(image, kHdrFeatureHead)).exclusive, 0u);
+}
+
+TEST(ImageLayout, VariantsComeFirstLatestFirst) {
+  ParseBuilder b;
+  auto* a = b.Feature(10, 38, kUiPickOne);
+  b.Option(a, 600);
+  b.Feature(20, 39, kUiPickOne);
+  b.Variant(a, 1);
+  b.Variant(a, 2);
+  b.Feature(30, 40, kUiPickOne);
+  Image image(ImgSerialize(b.st));
+  ASSERT_TRUE(image.p);
+  using P = std::pair<int, int>;
+  EXPECT_EQ(ListOrder(image), (std::vector<P>{{10, 2}, {10, 1}, {10, 0}, {20, 0}, {30, 0}}));
+  // A key lookup finds the latest variant; the item slot keeps the base.
+  const DWORD byKey = ImgFindUiRecordByKey(image, 10);
+  EXPECT_EQ(ImgRec<UiRecord>(image, byKey).variant, 2);
+  EXPECT_EQ(ImgRec<UiRecord>(image, ImgLookupUiRecord(image, 38)).variant, 0);
+  // The variants share the base's option data.
+  EXPECT_EQ(ImgRec<UiRecord>(image, byKey).options, ImgRec<UiRecord>(image, ImgLookupUiRecord(image, 38)).options);
+  EXPECT_NE(ImgRec<UiRecord>(image, byKey).options, 0u);
+}
+
+TEST(ImageLayout, LeadingVariantStaysAndIdentityOfOtherKindGetsNoOptions) {
+  ParseBuilder b;
+  auto* src = b.Feature(10, 38, kUiPickOne);
+  b.Option(src, 600);
+  // An Identity of another kind must not read PickOne nodes as paper nodes.
+  DfUiRecord* id = b.Feature(11, 39, kUiPickPage | kUiIdentity, 10);
+  id->options = src->options;
+  Image image(ImgSerialize(b.st));
+  ASSERT_TRUE(image.p);
+  EXPECT_EQ(ImgRec<UiRecord>(image, ImgLookupUiRecord(image, 39)).options, 0u);
+  EXPECT_EQ(ImgCheck(reinterpret_cast<const BYTE*>(image.p), ImgTotalSize(image)), IMG_OK);
+}
+
+TEST(ImageLayout, FirstDeclaredOfOneItemIdHoldsTheSlot) {
+  ParseBuilder b;
+  b.Feature(50, 340, kUiNumeric);
+  b.Feature(51, 340, kUiNumeric);
+  b.Feature(52, 2000, kUiPickOne);  // no slot: found by walking
+  b.Feature(53, 2000, kUiPickOne);
+  Image image(ImgSerialize(b.st));
+  ASSERT_TRUE(image.p);
+  EXPECT_EQ(ImgRec<UiRecord>(image, ImgLookupUiRecord(image, 340)).key, 50);
+  EXPECT_EQ(ImgRec<UiRecord>(image, ImgLookupUiRecord(image, 2000)).key, 52);
+}
+
+TEST(ImageLayout, MissingCommandStringKeepsIdAndLinksNoText) {
+  ParseBuilder b;
+  b.CommandString(1, "@PJL ENTER LANGUAGE=ZEMA\r\n");
+  b.st->header->groups[DF_GROUP_PAGESTART] =
+      ParseBuilder::List(0, {ParseBuilder::Node(kCmdString, 0, 1), ParseBuilder::Node(kCmdString, 0, 77)});
+  Image image(ImgSerialize(b.st));
+  ASSERT_TRUE(image.p);
+  const CommandList list = ImgRec<CommandList>(image, HeaderU32(image, kHdrPageStart));
+  const CommandNode first = ImgCommandNode(image, list.thenFirst);
+  ASSERT_EQ(first.kind, kCmdString);
+  EXPECT_STREQ(ImgStr(image, first.text), "@PJL ENTER LANGUAGE=ZEMA\r\n");
+  EXPECT_EQ(first.length, 27u);
+  const CommandNode second = ImgCommandNode(image, first.next);
+  EXPECT_EQ(second.kind, kCmdString);
+  EXPECT_EQ(second.text, 0u);
+  EXPECT_EQ(second.length, 77u);
+  EXPECT_EQ(second.next, 0u);
+}
+
+TEST(ImageLayout, EmptyPaperListAndFontPairsGiveCountAndLinkZero) {
+  ParseBuilder b;
+  b.Option(b.Feature(113, 13, kUiPickSlot), 7);
+  b.Option(b.Feature(900, 1200, kUiFontTbl), 41);
+  Image image(ImgSerialize(b.st));
+  ASSERT_TRUE(image.p);
+  const auto slot = ImgRec<SlotOptionNode>(image, ImgGetOptionList(image, 13, nullptr));
+  EXPECT_EQ(slot.head.valueId, 7);
+  EXPECT_EQ(slot.paperCount, 0);
+  EXPECT_EQ(slot.papers, 0u);
+  const auto font = ImgRec<FontTblOptionNode>(image, ImgGetOptionList(image, 1200, nullptr));
+  EXPECT_EQ(font.pairCount, 0);
+  EXPECT_EQ(font.trueTypeNames, 0u);
+  EXPECT_EQ(font.deviceNames, 0u);
+  EXPECT_EQ(HeaderU32(image, kHdrDeviceFontCount), 0u);
+  EXPECT_EQ(HeaderU32(image, kHdrDeviceFonts), 0u);
+}
+
+TEST(ImageLayout, SharedTransactListIsWrittenOnceAndLinkedFromEveryUser) {
+  ParseBuilder b;
+  auto* transact = b.Entry(b.st->transacts, 4);
+  b.AddRow(transact, DfTransactRow{nullptr, 0, 0});
+  b.AddRow(transact, DfTransactRow{nullptr, 0, 0});
+  auto* aa = b.Entry(b.st->alertActions, 1);
+  b.AddRow(aa, DfAlertActionRow{nullptr, 1, 4, 0, 0});
+  b.Exclusive(108, 0, 0, 0, 0, 4);
+  b.Exclusive(113, 0, 0, 0, 0, 4, 4);
+  Image image(ImgSerialize(b.st));
+  ASSERT_TRUE(image.p);
+  // Rule region: 2 TransactRows, 1 AlertActionRow, 2 entries.
+  const DWORD t = kImgHeaderSize;
+  const DWORD e1 = t + 24 + 16;
+  EXPECT_EQ(HeaderU32(image, kHdrExclusiveHead), e1);
+  const auto x1 = ImgRec<ExclusiveEntry>(image, e1);
+  const auto x2 = ImgRec<ExclusiveEntry>(image, x1.next);
+  EXPECT_EQ(x1.next, e1 + 36);
+  EXPECT_EQ(x1.transact1, ImgRuleLink(t));
+  EXPECT_EQ(x2.transact1, ImgRuleLink(t));
+  EXPECT_EQ(x2.transact2, ImgRuleLink(t));
+  EXPECT_EQ(ImgRec<AlertActionRow>(image, t + 24).transact, ImgRuleLink(t));
+  EXPECT_EQ(ImgRec<TransactRow>(image, t).next, ImgRuleLink(t + 12));
+  EXPECT_EQ(ImgRec<TransactRow>(image, t + 12).next, 0u);
+  EXPECT_EQ(ImgCheck(reinterpret_cast<const BYTE*>(image.p), ImgTotalSize(image)), IMG_OK);
+}
+
+TEST(ImageLayout, RuleLinksResolveToTheFirstStatementOfANumber) {
+  ParseBuilder b;
+  b.Judge(3, {{2, 1}});
+  b.Judge(3, {{2, 0}});  // same number: stored, never linked
+  auto* item = b.Entry(b.st->items, 1);
+  b.AddRow(item, DfItemRow{nullptr, 5, RULE_TAG_JUDGE | 3, 0, 0});
+  b.Exclusive(108, RULE_TAG_JUDGE | 3, 0, RULE_TAG_ITEM | 1, 0, 0);
+  Image image(ImgSerialize(b.st));
+  ASSERT_TRUE(image.p);
+  const auto e = ImgRec<ExclusiveEntry>(image, HeaderU32(image, kHdrExclusiveHead));
+  EXPECT_EQ(e.disable, ImgRuleLink(kImgHeaderSize));
+  EXPECT_EQ(ImgRec<ItemRow>(image, ImgRuleTarget(e.items)).disable, ImgRuleLink(kImgHeaderSize));
+}
+
+TEST(ImageLayout, CompilingTwiceGivesIdenticalBytesThatPassTheCheck) {
+  Image one(ImgSerialize(imgtest::SampleParse().st));
+  Image two(ImgSerialize(imgtest::SampleParse().st));
+  ASSERT_TRUE(one.p && two.p);
+  EXPECT_EQ(one.Bytes(), two.Bytes());
+  EXPECT_EQ(ImgCheck(reinterpret_cast<const BYTE*>(one.p), ImgTotalSize(one)), IMG_OK);
+}
+
+TEST(ImageLayout, NullParseGivesNoImage) { EXPECT_EQ(ImgSerialize(nullptr), nullptr); }

@@ -1,0 +1,240 @@
+// The PJL generator on images built record by record: literals, conditions,
+// nested lists, the value writers by feature type, the special writers by
+// item attribute, the device-font line; and the invariant the two-pass
+// record relies on: the measured length is the written length, and a block
+// one byte short is refused rather than overrun.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "support/parse_builder.h"
+#include "support/context_fixture.h"
+#include "plat/plat.h"
+#include "devmode/pjl_header.h"
+#include "settings/item_ids.h"
+#include "settings/font_tables.h"
+#include "settings/handle_table.h"
+#include "settings/item_values.h"
+
+namespace {
+
+using imgtest::ParseBuilder;
+
+// A feature key that names no item of the catalogue.
+constexpr uint16_t kNoSuchKey = 0xFFF0;
+
+class PjlTest : public ContextTest {
+ protected:
+  uint16_t Key(WORD id) {
+    ItemRecord* rec = ItemFindById(ctx_, id);
+    return rec ? rec->key : 0;
+  }
+  // Builds the JobStart group with build, then measures and writes it.
+  // Returns the text, or "<fail>" when the walk fails.
+  std::string Generate(const std::function<void(ParseBuilder&)>& build) {
+    ParseBuilder b;
+    build(b);
+    DataImage* image = ImgSerialize(b.st);
+    EXPECT_NE(image, nullptr);
+    Use(image);
+    DWORD measured = 0;
+    if (PjlGenJobStart(ctx_, 0, nullptr, &measured) < 0) return "<fail>";
+    std::string text(measured, '\0');
+    DWORD written = 0;
+    const INT r = PjlGenJobStart(ctx_, measured, reinterpret_cast<BYTE*>(text.data()), &written);
+    EXPECT_GE(r, 0);
+    EXPECT_EQ(written, measured) << "measured and written lengths agree";
+    if (measured > 0) {
+      std::string shorter(measured - 1, '\0');
+      DWORD n = 0;
+      EXPECT_LT(PjlGenJobStart(ctx_, measured - 1, reinterpret_cast<BYTE*>(shorter.data()), &n), 0)
+          << "a block one byte short is refused";
+    }
+    return text;
+  }
+  static void JobStart(ParseBuilder& b, DfCommandList* list) { b.st->header->groups[DF_GROUP_JOBSTART] = list; }
+};
+
+TEST_F(PjlTest, WalkerAndValueWriters) {
+  const uint16_t scaleKey = Key(89);    // zdmScaleH, a number
+  const uint16_t duplexKey = Key(58);   // zdmFuncSelectDuplex, a switch
+  const uint16_t orientKey = Key(7);    // dmOrientation, a list
+  ASSERT_TRUE(scaleKey && duplexKey && orientKey);
+  using N = ParseBuilder;
+  struct Case {
+    const char* name;
+    std::map<WORD, LONG> items;
+    std::function<void(ParseBuilder&)> build;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a literal of stored length 11 gives its ten characters", {},
+       [&](ParseBuilder& b) {
+         b.CommandString(1, "0123456789");
+         JobStart(b, N::List(0, {N::Node(kCmdString, 0, 1)}));
+       },
+       "0123456789"},
+      {"a condition of 0 without an else gives nothing", {},
+       [&](ParseBuilder& b) {
+         b.Judge(1, {{2, 0}});
+         b.CommandString(1, "then");
+         JobStart(b, N::List(1, {N::Node(kCmdString, 0, 1)}));
+       },
+       ""},
+      {"a condition of 0 takes the else branch", {},
+       [&](ParseBuilder& b) {
+         b.Judge(1, {{2, 0}});
+         b.CommandString(1, "then");
+         b.CommandString(2, "else");
+         JobStart(b, N::List(1, {N::Node(kCmdString, 0, 1)}, {N::Node(kCmdString, 0, 2)}));
+       },
+       "else"},
+      {"nested lists are walked in place", {},
+       [&](ParseBuilder& b) {
+         b.CommandString(1, "A");
+         b.CommandString(2, "B");
+         JobStart(b, N::List(0, {N::Node(kCmdString, 0, 1),
+                                 N::Node(kCmdNested, 0, 0, N::List(0, {N::Node(kCmdString, 0, 2)})),
+                                 N::Node(kCmdString, 0, 1)}));
+       },
+       "ABA"},
+      {"Numeric 125 x 1/10 gives 12 between prefix and suffix", {{89, 125}},
+       [&](ParseBuilder& b) {
+         DfUiRecord* r = b.Feature(scaleKey, 89, kUiNumeric);
+         b.Numeric(r, 100, 25, 400);
+         b.Data(r)->numeric->scaleNumerator = 1;
+         b.Data(r)->numeric->scaleDenominator = 10;
+         b.Commands(r, "@PJL SET SCALEH=", "\r\n");
+         JobStart(b, N::List(0, {N::Node(kCmdFeature, scaleKey)}));
+       },
+       "@PJL SET SCALEH=12\r\n"},
+      {"Numeric with a zero divisor writes nothing and the walk goes on", {{89, 125}},
+       [&](ParseBuilder& b) {
+         DfUiRecord* r = b.Feature(scaleKey, 89, kUiNumeric);
+         b.Numeric(r, 100, 25, 400);
+         b.Commands(r, "@PJL SET SCALEH=", "\r\n");
+         b.CommandString(1, "next");
+         JobStart(b, N::List(0, {N::Node(kCmdFeature, scaleKey), N::Node(kCmdString, 0, 1)}));
+       },
+       "next"},
+      {"Boolean 0 with a command pair: prefix, False text, suffix", {{58, 0}},
+       [&](ParseBuilder& b) {
+         DfUiRecord* r = b.Feature(duplexKey, 58, kUiBoolean);
+         b.Boolean(r, 0, "ON", "OFF");
+         b.Commands(r, "@PJL SET DUPLEX=", "\r\n");
+         JobStart(b, N::List(0, {N::Node(kCmdFeature, duplexKey)}));
+       },
+       "@PJL SET DUPLEX=OFF\r\n"},
+      {"Boolean 1 without a command pair: the True text only", {{58, 1}},
+       [&](ParseBuilder& b) {
+         b.Boolean(b.Feature(duplexKey, 58, kUiBoolean), 0, "ON", "OFF");
+         JobStart(b, N::List(0, {N::Node(kCmdFeature, duplexKey)}));
+       },
+       "ON"},
+      {"PickOne writes the option of the shown value", {{7, 2}},
+       [&](ParseBuilder& b) {
+         // Options carry shown value ids (the item's value map).
+         const auto shown = static_cast<uint16_t>(ItemGetShownById(ctx_, 7));
+         DfUiRecord* r = b.Feature(orientKey, 7, kUiPickOne);
+         b.Option(r, static_cast<uint16_t>(shown + 1), "PORTRAIT");
+         b.Option(r, shown, "LANDSCAPE");
+         b.Commands(r, "O=", ";");
+         JobStart(b, N::List(0, {N::Node(kCmdFeature, orientKey)}));
+       },
+       "O=LANDSCAPE;"},
+      {"an unknown key fails the group", {},
+       [&](ParseBuilder& b) {
+         b.CommandString(1, "before");
+         JobStart(b, N::List(0, {N::Node(kCmdString, 0, 1), N::Node(kCmdFeature, kNoSuchKey)}));
+       },
+       "<fail>"},
+      {"an item without a feature record fails the group", {},
+       [&](ParseBuilder& b) { JobStart(b, N::List(0, {N::Node(kCmdFeature, orientKey)})); },
+       "<fail>"},
+      {"no group gives an empty text", {}, [&](ParseBuilder&) {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [id, v] : c.items) ItemSetById(ctx_, id, v);
+    EXPECT_EQ(Generate(c.build), c.expected);
+  }
+}
+
+TEST_F(PjlTest, ShiftMarginsFollowTheShiftDirection) {
+  const uint16_t xKey = Key(96), yKey = Key(97);
+  ASSERT_TRUE(xKey && yKey);
+  ASSERT_EQ(ItemFindById(ctx_, 96)->attribute, 9);
+  ASSERT_EQ(ItemFindById(ctx_, 97)->attribute, 10);
+  uint16_t xDivisor = 1;
+  auto build = [&](ParseBuilder& b) {
+    for (auto [key, id, name] : {std::tuple{xKey, WORD{96}, "X="}, std::tuple{yKey, WORD{97}, " Y="}}) {
+      DfUiRecord* r = b.Feature(key, id, kUiNumeric);
+      b.Numeric(r, 0, -500, 500);
+      b.Data(r)->numeric->scaleNumerator = 1;
+      b.Data(r)->numeric->scaleDenominator = id == 96 ? xDivisor : 1;
+      b.Commands(r, name, "");
+    }
+    JobStart(b, ParseBuilder::List(0, {ParseBuilder::Node(kCmdFeature, xKey),
+                                       ParseBuilder::Node(kCmdFeature, yKey)}));
+  };
+  // 100 units at 600 dpi from 1/1200 inch: 50 dots.
+  ItemSetById(ctx_, 38, 600);
+  ItemSetById(ctx_, 96, 100);
+  ItemSetById(ctx_, 97, 100);
+  const std::pair<LONG, const char*> cases[] = {
+      {1, "X=50 Y=50"}, {2, "X=-50 Y=50"}, {3, "X=50 Y=-50"}, {4, "X=-50 Y=-50"}};
+  for (const auto& [dir, expected] : cases) {
+    ItemSetById(ctx_, 95, dir);
+    EXPECT_EQ(Generate(build), expected) << "direction " << dir;
+  }
+  // A zero divisor from the data file gives no offset: that feature writes
+  // nothing and the walk goes on.
+  xDivisor = 0;
+  ItemSetById(ctx_, 95, 1);
+  EXPECT_EQ(Generate(build), " Y=50");
+}
+
+TEST_F(PjlTest, DateLineWithAFixedClock) {
+  const uint16_t key = Key(210);
+  ASSERT_TRUE(key);
+  const SYSTEMTIME clock{2026, 3, 2, 10, 9, 30, 15, 0};
+  PlatSetLocalTime(&clock);
+  const std::string text = Generate([&](ParseBuilder& b) {
+    b.Commands(b.Feature(key, 210, kUiString), "@PJL SET TIME=", "\r\n");
+    JobStart(b, ParseBuilder::List(0, {ParseBuilder::Node(kCmdFeature, key)}));
+  });
+  PlatSetLocalTime(nullptr);
+  EXPECT_EQ(text, "@PJL SET DATE = \"2026/03/10\" \r\n@PJL SET TIME=\"09:30:15\"\r\n");
+}
+
+TEST_F(PjlTest, DeviceFontLine) {
+  struct Case {
+    std::vector<std::pair<LONG, std::u16string>> fonts;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{5, u"Mincho"}, {0xFFFF, u"Unused"}, {7, u"Gothic"}},
+       "@PJL SET DEVFONTID = \"5+Mincho/7+Gothic\" \r\n"},
+      // Every entry unused: the opening quote is what the last '/' rule replaces.
+      {{{0xFFFF, u"A"}, {0xFFFF, u"B"}}, "@PJL SET DEVFONTID = \" \r\n"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    const DWORD handle = FontTableAlloc(static_cast<LONG>(c.fonts.size()), sizeof(FontListEntry));
+    auto* entries = static_cast<FontListEntry*>(HandleTableGet(handle));
+    for (size_t i = 0; i < c.fonts.size(); ++i) {
+      entries[i].fontId = c.fonts[i].first;
+      std::copy(c.fonts[i].second.begin(), c.fonts[i].second.end(), entries[i].name);
+    }
+    ItemSetById(ctx_, ItemId::zdmDeviceFontNum, static_cast<LONG>(c.fonts.size()));
+    FontTableFree(static_cast<DWORD>(ItemGetById(ctx_, ItemId::zdmDeviceFont)));
+    ItemSetById(ctx_, ItemId::zdmDeviceFont, static_cast<LONG>(handle));
+    EXPECT_EQ(Generate([](ParseBuilder& b) {
+                JobStart(b, ParseBuilder::List(0, {ParseBuilder::Node(kCmdFonts)}));
+              }),
+              c.expected);
+  }
+}
+
+}  // namespace

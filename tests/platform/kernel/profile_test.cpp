@@ -1,0 +1,379 @@
+// INI files of the stand-in OS: bytes kept around a write, the Windows
+// semantics of reads and writes (missing vs empty, cuts, lists, deletes,
+// case), encodings, file placement, errors, and two processes writing one
+// file at once.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "plat_test_util.h"
+#include "support/test_root.h"
+#include "win/files.h"
+#include "win/profile.h"
+
+namespace {
+
+using plattest::Host;
+using plattest::U8;
+
+constexpr const char16_t* kIni = u"C:\\Data\\test.ini";
+
+std::u16string Str(const char16_t* sec, const char16_t* key, const char16_t* def = u"(def)",
+                   const char16_t* file = kIni, DWORD size = 256, DWORD* ret = nullptr) {
+  std::vector<WCHAR> buf(size + 1, u'#');
+  DWORD n = GetPrivateProfileStringW(sec, key, def, buf.data(), size, file);
+  if (ret) *ret = n;
+  return std::u16string(buf.data(), n);
+}
+
+// A double-NUL list as "a|b|c" (the list's count returned through ret).
+std::string List(const WCHAR* buf, DWORD n) {
+  std::string out;
+  for (DWORD i = 0; i < n; ++i) out += buf[i] ? static_cast<char>(buf[i]) : '|';
+  return out;
+}
+
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(CreateDirectoryW(u"C:\\Data", nullptr)); }
+  void PutRaw(const std::string& bytes) { ASSERT_TRUE(zematest::WriteText(Host(kIni), bytes)); }
+  std::string Raw() { return zematest::ReadText(Host(kIni)); }
+};
+
+TEST_F(Profile, WriteKeepsEveryUnrelatedByte) {
+  // Found in the source tree: the test may run from any folder.
+  std::string dir = zematest::SourceDir() + "/tests/fixtures/platform/";
+  std::string before = zematest::ReadText(dir + "ini_keeps_unrelated_bytes.ini");
+  std::string after = zematest::ReadText(dir + "ini_keeps_unrelated_bytes.after.ini");
+  ASSERT_FALSE(before.empty());
+  PutRaw(before);
+  EXPECT_EQ(Str(u"general", u"NAME"), u"Caf\u00e9 Printer");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"general", u"name", u"New \u00e9", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"General", u"Old", nullptr, kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"GENERAL", u"Added", u"yes", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Remove Me", nullptr, nullptr, kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Last", u"k2", u"v2", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Fresh", u"x", u"1", kIni));
+  EXPECT_EQ(Raw(), after);
+  // Deleting what is not there and the all-null flush change nothing.
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Nope", nullptr, nullptr, kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"General", u"nope", nullptr, kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, kIni));
+  EXPECT_EQ(Raw(), after);
+}
+
+TEST_F(Profile, ReadSemantics) {
+  PutRaw("[S]\r\nempty=\r\nblank =   \r\nspaced =  a b  \r\nquoted=\"  q  \"\r\nhalf=\"q\r\n"
+         "single='x'\r\nnoequals\r\n;comment=1\r\ndup=first\r\ndup=second\r\n[ Spaced Section ]\r\nk=1\r\n[S]\r\nlater=1\r\n");
+  struct Case {
+    const char16_t* sec;
+    const char16_t* key;
+    const char16_t* def;
+    std::u16string want;
+  } cases[] = {
+      {u"S", u"empty", u"d", u""},           // an empty value is not missing
+      {u"S", u"blank", u"d", u""},
+      {u"s", u"SPACED", u"d", u"a b"},       // names ignore case, values are trimmed
+      {u"S", u" spaced ", u"d", u"a b"},     // so are the names asked for
+      {u"S", u"quoted", u"d", u"  q  "},     // matching quotes are removed
+      {u"S", u"half", u"d", u"\"q"},
+      {u"S", u"single", u"d", u"x"},
+      {u"S", u"noequals", u"d", u"d"},       // a line without '=' has no value
+      {u"S", u";comment", u"d", u"d"},       // comments are not keys
+      {u"S", u"dup", u"d", u"first"},        // the first of two wins
+      {u"S", u"later", u"d", u"d"},          // only the first section of a name is read
+      {u"Spaced Section", u"k", u"d", u"1"},
+      {u"S", u"missing", u"def  ", u"def"},  // the default loses trailing blanks
+      {u"S", u"missing", nullptr, u""},
+      {u"Nope", u"k", u"d", u"d"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Str(c.sec, c.key, c.def), c.want) << U8(c.sec) << "/" << U8(c.key);
+  EXPECT_EQ(Str(u"S", u"x", u"d", u"C:\\Data\\missing.ini"), u"d");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Profile, ValuesAreCutAtSizeMinusOne) {
+  PutRaw("[S]\nk=abcdef\n");
+  struct Case {
+    DWORD size;
+    std::u16string want;
+    DWORD ret;
+  } cases[] = {{7, u"abcdef", 6}, {6, u"abcde", 5}, {2, u"a", 1}, {1, u"", 0}};
+  for (const Case& c : cases) {
+    DWORD ret = 99;
+    EXPECT_EQ(Str(u"S", u"k", u"", kIni, c.size, &ret), c.want) << c.size;
+    EXPECT_EQ(ret, c.ret) << c.size;
+  }
+  // The default is cut the same way; a zero size writes nothing.
+  DWORD ret = 99;
+  EXPECT_EQ(Str(u"S", u"none", u"default", kIni, 4, &ret), u"def");
+  WCHAR one = u'#';
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", &one, 0, kIni), 0u);
+  EXPECT_EQ(one, u'#');
+}
+
+TEST_F(Profile, ListsEndWithTwoNulsAndAreCutTheWindowsWay) {
+  PutRaw("[one]\nk1=1\nk2=2\nk3\n;c=1\n[two]\n[three]\n");
+  struct Case {
+    const char16_t* sec;  // null: section names
+    DWORD size;
+    std::string want;     // the returned count's characters, NUL as '|'
+    DWORD ret;
+  } cases[] = {
+      {nullptr, 64, "one|two|three|", 14},
+      {nullptr, 15, "one|two|three|", 14},  // exactly fits with the final NUL
+      {nullptr, 14, "one|two|thre", 12},    // cut: size - 2, then two NULs
+      {nullptr, 6, "one|", 4},
+      {nullptr, 3, "o", 1},
+      {nullptr, 5, "one", 3},               // the first name's NUL is the cut's first NUL
+      {u"ONE", 64, "k1|k2|k3|", 9},
+      {u"one", 8, "k1|k2|", 6},
+      {u"two", 64, "", 0},
+      {u"missing", 64, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<WCHAR> buf(c.size + 4, u'#');
+    DWORD n = GetPrivateProfileStringW(c.sec, nullptr, u"x", buf.data(), c.size, kIni);
+    EXPECT_EQ(n, c.ret) << (c.sec ? U8(c.sec) : "sections") << " " << c.size;
+    EXPECT_EQ(List(buf.data(), n), c.want) << c.size;
+    // Two NULs end the list: after the last whole name, or after a cut one.
+    EXPECT_EQ(buf[n], 0) << c.size;
+    EXPECT_TRUE(n == 0 || buf[n - 1] == 0 || buf[n + 1] == 0) << c.size;
+    EXPECT_EQ(buf[c.size], u'#') << "wrote past the buffer, size " << c.size;
+  }
+  std::vector<WCHAR> buf(64);
+  DWORD n = GetPrivateProfileSectionW(u"one", buf.data(), 64, kIni);
+  EXPECT_EQ(List(buf.data(), n), "k1=1|k2=2|k3|");
+  n = GetPrivateProfileSectionW(u"one", buf.data(), 8, kIni);
+  EXPECT_EQ(n, 6u);
+  EXPECT_EQ(List(buf.data(), n), "k1=1|k");
+  n = GetPrivateProfileSectionNamesW(buf.data(), 64, kIni);
+  EXPECT_EQ(List(buf.data(), n), "one|two|three|");
+}
+
+TEST_F(Profile, IntegersFollowTheStringRules) {
+  PutRaw("[N]\na=42\nb= -7 \nc=12abc\nd=abc\ne=\nf=0x1F\ng=+3\n");
+  struct Case {
+    const char16_t* key;
+    UINT want;
+  } cases[] = {{u"a", 42}, {u"b", static_cast<UINT>(-7)}, {u"c", 12}, {u"d", 0},
+               {u"e", 99}, {u"f", 31}, {u"g", 3}, {u"missing", 99}};
+  for (const Case& c : cases) EXPECT_EQ(GetPrivateProfileIntW(u"n", c.key, 99, kIni), c.want) << U8(c.key);
+}
+
+TEST_F(Profile, WriteSemantics) {
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"Key", u"v1", kIni));  // creates the file
+  EXPECT_EQ(Raw(), "[Sec]\r\nKey=v1\r\n");
+  EXPECT_TRUE(WritePrivateProfileStringW(u" sec ", u"KEY ", u"v2", kIni));
+  EXPECT_EQ(Raw(), "[Sec]\r\nKey=v2\r\n");                               // spelling in the file kept
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"empty", u"", kIni));
+  EXPECT_EQ(Str(u"Sec", u"empty"), u"");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"Key", nullptr, kIni));
+  EXPECT_EQ(Str(u"Sec", u"Key"), u"(def)");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", nullptr, nullptr, kIni));
+  EXPECT_EQ(Raw(), "");
+  EXPECT_FALSE(WritePrivateProfileStringW(nullptr, u"k", u"v", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // Deleting from a file that does not exist does not create it.
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", nullptr, u"C:\\Data\\none.ini"));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Data\\none.ini"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Profile, SectionWritesReplaceTheBody) {
+  PutRaw("[A]\nx=1\n; old comment\ny=2\n\n[B]\nz=3\n");
+  EXPECT_TRUE(WritePrivateProfileSectionW(u"a", u"p=1\0q=2\0", kIni));
+  EXPECT_EQ(Raw(), "[A]\np=1\nq=2\n\n[B]\nz=3\n");
+  EXPECT_TRUE(WritePrivateProfileSectionW(u"C", u"n=1\0", kIni));
+  EXPECT_EQ(Raw(), "[A]\np=1\nq=2\n\n[B]\nz=3\n[C]\nn=1\n");
+  EXPECT_TRUE(WritePrivateProfileSectionW(u"B", u"\0", kIni));
+  EXPECT_EQ(Raw(), "[A]\np=1\nq=2\n\n[B]\n[C]\nn=1\n");
+  EXPECT_TRUE(WritePrivateProfileSectionW(u"A", nullptr, kIni));
+  EXPECT_EQ(Raw(), "[B]\n[C]\nn=1\n");
+}
+
+TEST_F(Profile, ReadsSeeEveryChangeOfTheFile) {
+  PutRaw("[S]\nk=aaa\n");
+  EXPECT_EQ(Str(u"S", u"k"), u"aaa");
+  // Rewritten in place with the same size: a parsed copy must not be reused.
+  HANDLE h = CreateFileW(kIni, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done;
+  ASSERT_TRUE(WriteFile(h, "[S]\nk=bbb\n", 10, &done, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(Str(u"S", u"k"), u"bbb");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"ccc", kIni));
+  EXPECT_EQ(Str(u"S", u"k"), u"ccc");
+  // The same bytes read under another code page decode anew.
+  PutRaw("[S]\nk=\x82\xa0\n");
+  EXPECT_EQ(Str(u"S", u"k"), u"\u201a\u00a0");
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", "932"));
+  EXPECT_EQ(Str(u"S", u"k"), u"\u3042");
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", nullptr));
+  ASSERT_TRUE(DeleteFileW(kIni));
+  EXPECT_EQ(Str(u"S", u"k"), u"(def)");
+}
+
+TEST_F(Profile, RelativeNamesLiveInTheWindowsDirectory) {
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", u"Rel.ini"));
+  EXPECT_EQ(zematest::ReadText(Host(u"C:\\WINDOWS\\Rel.ini")), "[S]\r\nk=v\r\n");
+  EXPECT_EQ(Str(u"S", u"k", u"", u"rel.INI"), u"v");
+}
+
+TEST_F(Profile, WriteErrors) {
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\NoDir\\x.ini"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  PutRaw("[S]\nk=old\n");
+  ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"new", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(Str(u"S", u"k"), u"old");
+  // Attributes set on the file survive the atomic replacement of a write.
+  ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"new", kIni));
+  EXPECT_EQ(GetFileAttributesW(kIni), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+}
+
+TEST_F(Profile, Utf16FilesStayUtf16) {
+  // BOM, "[S]" CRLF, "k=é" CRLF in UTF-16LE.
+  std::u16string text = u"\ufeff[S]\r\nk=\u00e9\u4e2d\r\n";
+  std::string bytes;
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  PutRaw(bytes);
+  EXPECT_EQ(Str(u"s", u"K"), u"\u00e9\u4e2d");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"n", u"\u3042", kIni));
+  std::u16string more = u"n=\u3042\r\n";
+  for (char16_t c : more) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  EXPECT_EQ(Raw(), bytes);
+}
+
+TEST_F(Profile, Utf8FilesWithTheirMarkStayUtf8) {
+  PutRaw("\xEF\xBB\xBF[S]\nk=\xC3\xA9\n");
+  EXPECT_EQ(Str(u"S", u"k"), u"\u00e9");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"n", u"\u4e2d", kIni));
+  EXPECT_EQ(Raw(), "\xEF\xBB\xBF[S]\nk=\xC3\xA9\nn=\xE4\xB8\xAD\n");
+}
+
+TEST_F(Profile, Utf16FileEndingInsideALineOrAUnit) {
+  // The last unit, U+5D0A, has the byte of LF in it but is no line end; a
+  // half unit follows. A new key goes on a line of its own, aligned.
+  auto le = [](std::u16string_view t) {
+    std::string b;
+    for (char16_t c : t) {
+      b += static_cast<char>(c & 0xFF);
+      b += static_cast<char>(c >> 8);
+    }
+    return b;
+  };
+  PutRaw(le(u"\ufeff[S]\r\nk=\u5d0a") + "A");
+  EXPECT_EQ(Str(u"S", u"k"), u"\u5d0a");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"n", u"1", kIni));
+  EXPECT_EQ(Raw(), le(u"\ufeff[S]\r\nk=\u5d0a\r\nn=1\r\n"));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"2", kIni));
+  EXPECT_EQ(Raw(), le(u"\ufeff[S]\r\nk=2\r\nn=1\r\n"));
+}
+
+TEST_F(Profile, ShiftJisTextWhenTheCodePageIs932) {
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", "932"));
+  // U+30BE is 0x83 0x5D in code page 932: its trail byte is ']'.
+  EXPECT_TRUE(WritePrivateProfileStringW(u"\u30be", u"\u540d", u"\u5024", kIni));
+  EXPECT_EQ(Raw(), "[\x83\x5d]\r\n\x96\xbc=\x92\x6c\r\n");
+  EXPECT_EQ(Str(u"\u30be", u"\u540d"), u"\u5024");
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", nullptr));
+}
+
+// Two processes each write 200 keys of their own into one file at the same
+// time; every write must survive (each one rereads the file under the lock).
+TEST_F(Profile, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kWrites = 200;
+  pid_t kids[2];
+  for (int p = 0; p < 2; ++p) {
+    kids[p] = fork();
+    ASSERT_GE(kids[p], 0);
+    if (kids[p] == 0) {
+      bool ok = true;
+      for (int i = 0; i < kWrites; ++i) {
+        std::u16string key = (p ? u"b" : u"a") + std::u16string(1, static_cast<char16_t>(u'0' + i / 100)) +
+                             std::u16string(1, static_cast<char16_t>(u'0' + i / 10 % 10)) +
+                             std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+        ok = WritePrivateProfileStringW(u"Shared", key.c_str(), key.c_str(), kIni) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t kid : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(kid, &status, 0), kid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<WCHAR> buf(32768);
+  DWORD n = GetPrivateProfileStringW(u"Shared", nullptr, u"", buf.data(), 32768, kIni);
+  int keys = 0;
+  for (DWORD i = 0; i < n; ++i) keys += buf[i] == 0;
+  EXPECT_EQ(keys, 2 * kWrites);
+  EXPECT_EQ(Str(u"Shared", u"a199"), u"a199");
+  EXPECT_EQ(Str(u"Shared", u"b000"), u"b000");
+}
+
+}  // namespace
+
+namespace {
+
+// A reader in another process sees the whole old value or the whole new
+// one, never a mix: the file is replaced, not rewritten in place.
+TEST_F(Profile, ReadersNeverSeeAHalfWrittenFile) {
+  const std::u16string a(3000, u'a'), b(3000, u'b');
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"big", a.c_str(), kIni));
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    bool ok = true;
+    for (int i = 0; i < 150; ++i) ok = WritePrivateProfileStringW(u"S", u"big", (i & 1 ? a : b).c_str(), kIni) && ok;
+    _exit(ok ? 0 : 1);
+  }
+  std::vector<WCHAR> buf(4096);
+  int torn = 0;
+  for (int i = 0; i < 300; ++i) {
+    DWORD n = GetPrivateProfileStringW(u"S", u"big", u"", buf.data(), 4096, kIni);
+    std::u16string got(buf.data(), n);
+    if (got != a && got != b) ++torn;
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(torn, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Profile, TraceRecordsEveryWriteCall) {
+  PlatTraceStart();
+  EXPECT_TRUE(WritePrivateProfileStringW(u" Sec ", u"Key", u"v", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"Key", u"v", kIni));  // unchanged, still a call
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"Key", nullptr, kIni));
+  EXPECT_TRUE(WritePrivateProfileSectionW(u"Sec", u"a=1\0b=2\0", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", nullptr, nullptr, kIni));
+  PlatTraceStop();
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"after", u"stop", kIni));
+  std::string text(PlatTraceRead(nullptr, 0), '\0');
+  PlatTraceRead(text.data(), static_cast<DWORD>(text.size()));
+  text.pop_back();
+  const std::string f = "C:\\Data\\test.ini";
+  EXPECT_EQ(text, "ini.set\t" + f + "\t[Sec]Key\tv\n" + "ini.set\t" + f + "\t[Sec]Key\tv\n" +
+                      "ini.delete.key\t" + f + "\t[Sec]Key\t\n" + "ini.set.section\t" + f + "\t[Sec]\ta=1|b=2\n" +
+                      "ini.delete.section\t" + f + "\t[Sec]\t\n");
+}
+
+}  // namespace

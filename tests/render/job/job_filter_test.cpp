@@ -1,0 +1,39 @@
+// A filter catalogue in which no record names an install path: the output
+// library is not mistaken for a filter plug-in; the job prints directly to
+// it. Runs on the graphics tests' map-backed settings (render_test_fakes).
+#include "device_fixture.h"
+#include "render/job/filter_ops.h"
+#include "support/test_root.h"
+#include "win/loader.h"
+
+namespace {
+
+TEST_F(DeviceTest, CatalogueWithoutInstallPathsPrintsDirectly) {
+  setenv("ZEMA_LIB_PATH", zematest::LibDir().c_str(), 1);
+  int catalogue = 0;
+  Fake().filterCatalogue = &catalogue;
+  ASSERT_TRUE(Enable());
+  ASSERT_EQ(pdev_->filterPresent, 1u);
+  ASSERT_NE(Surface(), nullptr);
+  ASSERT_TRUE(DrvStartDoc(so_, const_cast<LPWSTR>(u"Doc"), 4));
+  EXPECT_EQ(pdev_->filterPresent, 0u) << "the library alone is no filter";
+  EXPECT_EQ(pdev_->filterOps, nullptr);
+  ASSERT_NE(pdev_->stream.module, nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(pdev_->stream.write),
+            reinterpret_cast<void*>(GetProcAddress(pdev_->stream.module, "DrvSplWritePrinter")));
+  EXPECT_TRUE(DrvEndDoc(so_, 0));
+  EXPECT_EQ(pdev_->stream.module, nullptr) << "unloaded at the end of the document";
+  Fake().filterCatalogue = nullptr;
+}
+
+// The argument list: install paths in catalogue order, the library, null.
+TEST(FilterArgs, OnlyTheLibraryWhenNoRecordHasAPath) {
+  FilterArgs* args = FilterBuildArgs(nullptr, "C:\\Zema\\zemaport.dll");
+  ASSERT_NE(args, nullptr);
+  EXPECT_EQ(args->count, 2u);
+  EXPECT_STREQ(args->args[0], "C:\\Zema\\zemaport.dll");
+  EXPECT_EQ(args->args[1], nullptr);
+  FilterFreeArgs(args);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// ImgLoad on a context: the printer's data file found through the spooler,
+// loaded under the DriverMutex with the build's driver version, and shared
+// by the next context of the process.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/build_vocabulary.h"
+#include "datafile/bcs_file.h"
+#include "datafile/data_file_path.h"
+#include "datafile/image_cache.h"
+#include "datafile/image_compile.h"
+#include "datafile/image_query.h"
+#include "support/fixtures.h"
+#include "rules/image_load.h"
+#include "settings/build_constants.h"
+#include "settings/context.h"
+#include "settings/context_cache.h"
+#include "settings/context_steps.h"
+#include "support/context_fixture.h"
+#include "win/kernel.h"
+#include "win/winspool.h"
+
+namespace {
+
+const WCHAR kDriver[] = u"NORVA MODELA ZEMA";
+const WCHAR kPrinter[] = u"Office Zema";
+
+HANDLE AddPrinter() {
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = const_cast<LPWSTR>(kDriver);
+  di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
+  di.pDataFile = const_cast<LPWSTR>(u"ZEMA.ZPD");
+  di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
+  if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) return nullptr;
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = const_cast<LPWSTR>(kPrinter);
+  pi.pDriverName = const_cast<LPWSTR>(kDriver);
+  pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  if (!added) return nullptr;
+  ClosePrinter(added);
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE h = nullptr;
+  return OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &defaults) ? h : nullptr;
+}
+
+class ImageLoadContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CtxStepTable() = CtxStepDefaults();
+    ImgSetCompileVocabulary(imgtest::BuildVocabulary());
+    ImgFreeProcessCache();
+    printer_ = AddPrinter();
+    ASSERT_NE(printer_, nullptr) << GetLastError();
+    WCHAR* path = DfGetDataFilePath(printer_);
+    ASSERT_NE(path, nullptr);
+    dataPath_ = path;
+    GlobalFree(reinterpret_cast<HGLOBAL>(path));
+    ASSERT_TRUE(imgtest::WriteWin(dataPath_.c_str(), imgtest::Fixture("model_small.zpd")));
+  }
+  void TearDown() override {
+    if (printer_) ClosePrinter(printer_);
+    ImgFreeProcessCache();
+    ImgSetCompileVocabulary(nullptr);
+  }
+  DriverContext* NewContext(HANDLE second) {
+    return zematest::NewContext(0, printer_, second);
+  }
+  HANDLE printer_ = nullptr;
+  std::u16string dataPath_;
+};
+
+}  // namespace
+
+TEST_F(ImageLoadContextTest, ContextsOfOnePrinterShareOneImage) {
+  DriverContext* a = NewContext(printer_);
+  ASSERT_NE(a, nullptr);
+  const DataImage* image = ImgLoad(a);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(ImgGetDefaultValue(image, 8), 9);
+  // Written beside the data file, since its version is the driver's.
+  DataImage* disk = ImgReadBcs(dataPath_.c_str(), nullptr);
+  EXPECT_NE(disk, nullptr);
+  ImgFree(disk);
+  DriverContext* b = NewContext(printer_);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(ImgLoad(b), image);
+  CtxReleaseEx(a, kReleaseDestroy);
+  CtxReleaseEx(b, kReleaseDestroy);
+  CtxCacheExpire(1);
+}
+
+TEST_F(ImageLoadContextTest, NoDataFileGivesNoImage) {
+  DriverContext* ctx = NewContext(nullptr);  // no second printer handle
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(ImgLoad(ctx), nullptr);
+  EXPECT_EQ(ImgLoad(nullptr), nullptr);
+  CtxReleaseEx(ctx, kReleaseDestroy);
+  CtxCacheExpire(1);
+}
+
+TEST_F(ImageLoadContextTest, CompileWritesTheBcsFileOnlyForTheDriversVersion) {
+  DriverContext* ctx = NewContext(printer_);
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_TRUE(ImgDeleteBcs(dataPath_.c_str()));
+  const WCHAR* own = ctx->model->driverVersionText;
+  ctx->model->driverVersionText = u"8.00";  // another build's driver
+  DataImage* image = ImgCompile(ctx, dataPath_.c_str(), TRUE);
+  ASSERT_NE(image, nullptr);
+  ImgFree(image);
+  EXPECT_EQ(ImgReadBcs(dataPath_.c_str(), nullptr), nullptr);
+  ctx->model->driverVersionText = own;  // "9.00", the data file's version
+  ImgFree(ImgCompile(ctx, dataPath_.c_str(), TRUE));
+  DataImage* disk = ImgReadBcs(dataPath_.c_str(), nullptr);
+  EXPECT_NE(disk, nullptr);
+  ImgFree(disk);
+  CtxReleaseEx(ctx, kReleaseDestroy);
+  CtxCacheExpire(1);
+}

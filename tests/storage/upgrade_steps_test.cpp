@@ -1,0 +1,61 @@
+// Settings-version steps: the version comparison, the devmode's own
+// version read only at the forms this driver knows, and the stepping
+// through the built-in model's "ZPD_ConvertDevmode" rules.
+#include "storage/upgrade_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/model_image.h"
+#include "settings/devmode_layout.h"
+#include "settings/item_store.h"
+
+namespace {
+
+TEST(UpgradeSteps, CompareVersions) {
+  struct Case {
+    DWORD a, b;
+    int expected;
+  };
+  const Case cases[] = {
+      {322, 322, 0}, {325, 322, 0}, {420, 322, 0},  // same or newer
+      {320, 322, 1}, {300, 322, 1},                 // same major, older minor
+      {222, 322, 2}, {0, 322, 2},                   // older major
+      {250, 210, 2},                                // both majors 2 or less
+  };
+  for (const Case& c : cases) EXPECT_EQ(UpgradeCompareVersions(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+}
+
+TEST(UpgradeSteps, DevmodeVersionOnlyAtKnownSizes) {
+  std::vector<BYTE> dm(188 + 1016 + 64, 0);
+  EXPECT_EQ(UpgradeCheckDevmodeVersion(nullptr), -1);
+  struct Case {
+    WORD size;
+    int expected;
+  };
+  for (const Case& c : {Case{220, 1}, Case{212, 1}, Case{188, 1}, Case{1000, 2}, Case{0, 2}}) {
+    std::fill(dm.begin(), dm.end(), 0);
+    DmStoreU16(dm.data(), kDmOffSize, c.size);
+    if (c.size == 220 || c.size == 212 || c.size == 188) DmStoreU32(dm.data(), c.size + 137u, 320);
+    EXPECT_EQ(UpgradeCheckDevmodeVersion(dm.data()), c.expected) << c.size;
+  }
+}
+
+class UpgradeModelTest : public dmtest::ModelImageTest {};
+
+TEST_F(UpgradeModelTest, OlderDevmodeIsSteppedToTheBuildVersion) {
+  DriverContext* ctx = Create();
+  ASSERT_NE(ctx, nullptr);
+  std::vector<BYTE> older(ctx->settings, ctx->settings + kDmTotalSize);
+  DmStoreU32(older.data(), kDmOffPrivVersion, 320);
+  EXPECT_EQ(UpgradeConvertDevmode(older.data(), ctx), 1);
+  EXPECT_EQ(DmLoadU32(ctx->settings, kDmOffPrivVersion), 322u);
+  // The model's rules ran: its closing step marks item 1020 with 9.
+  EXPECT_EQ(ItemGetById(ctx, 1020), 9);
+  // A current devmode is left alone.
+  EXPECT_EQ(UpgradeConvertDevmode(ctx->settings, ctx), 0);
+  CtxReleaseEx(ctx, kReleaseDestroy);
+}
+
+}  // namespace

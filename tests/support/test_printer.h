@@ -1,0 +1,24 @@
+// Printers of the stand-in spooler on the engine tests' driver, for every
+// suite that needs one. Kept apart from the graphics headers: the spooler's
+// and the graphics engine's headers each declare the point and rectangle
+// records, so this header includes neither.
+#pragma once
+
+#include "fixture/model_fixture.h"
+#include "win/types.h"
+
+// The driver the test printers use.
+inline constexpr const WCHAR* kTestDriver = kFixTestDriver;
+
+// Installs the driver and adds a printer (a local one, or with the given
+// attributes and default devmode); returns an open handle, closed by the
+// caller with ClosePrinter. A printer the spooler does not take fails the
+// test.
+HANDLE AddAndOpenPrinter(const WCHAR* name);
+HANDLE AddAndOpenPrinter(const WCHAR* name, DWORD attributes, const void* devmode = nullptr);
+
+// A local printer whose data file is the built-in model's (written where the
+// driver information says the data file is), so that the contexts the
+// libraries make on it load the model; null on failure.
+HANDLE AddTestPrinter(const WCHAR* name);
+void CloseTestPrinter(HANDLE printer);

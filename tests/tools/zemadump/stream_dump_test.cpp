@@ -1,0 +1,182 @@
+// The stream decoder behind `zema dump`: a well-formed job listed in full,
+// and malformed streams reported with their offset and reason.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "render/stream/spool_format.h"
+#include "support/test_root.h"
+#include "support/stream_capture.h"
+#include "zemadump/stream_dump.h"
+
+namespace {
+
+Bytes Record(uint8_t tag, const Bytes& payload) {
+  return Cat({{tag, 0, 0, 0}, U32(uint32_t(payload.size())), payload});
+}
+
+// A 1236-byte devmode with the fields the listing shows.
+Bytes Devmode() {
+  Bytes d(kDevmodeFullSize, 0);
+  const char16_t name[] = u"Zema Office 90";
+  for (size_t i = 0; name[i]; ++i) d[2 * i] = static_cast<uint8_t>(name[i]);
+  auto put16 = [&](size_t at, uint32_t v) { d[at] = uint8_t(v); d[at + 1] = uint8_t(v >> 8); };
+  put16(64, 0x401);
+  put16(66, 0x400);
+  put16(68, 220);
+  put16(70, 1016);
+  put16(76, 2);    // landscape
+  put16(78, 9);    // A4
+  put16(86, 3);    // copies
+  put16(90, 600);
+  memcpy(&d[220], "ZEMA", 4);
+  memcpy(&d[349], "priv", 4);
+  put16(353, 1016);
+  put16(357, 322);
+  d[368] = 90;
+  return d;
+}
+
+const Bytes kBeginPage = Cat({{96, 0, 0, 0}, U32(4800), U32(6800), U16(600), U16(600)});
+const Bytes kEndPage = {97, 0, 0, 0};
+const Bytes kRect = Cat({{16, 0, 1, 0}, U32(40), Rect4(1, 2, 3, 4), Rect4(1, 2, 3, 4)});
+
+TEST(StreamDump, ListsAWellFormedJob) {
+  // The rectangle record is split over two 245 records, as a flush in
+  // mid-record leaves it.
+  const Bytes list = Cat({kBeginPage, kRect, kEndPage});
+  const Bytes stream = Cat({Record(243, Text("@PJL JOB NAME = \"x\"\r\n@PJL SET COPIES = 3\r\n")),
+                            Record(247, Devmode()),
+                            Record(244, Text("@PJL SET PAGE = 1\r\n")),
+                            Record(240, {}),
+                            Record(245, Bytes(list.begin(), list.begin() + 30)),
+                            Record(245, {}),
+                            Record(245, Bytes(list.begin() + 30, list.end())),
+                            Record(241, Text("@PJL SET PAGEEND\r\n"))});
+  std::string out;
+  EXPECT_EQ(DumpStream(stream.data(), stream.size(), &out), 0) << out;
+  for (const char* want : {"243 job header", "| @PJL SET COPIES = 3", "247 devmode, 1236 bytes",
+                           "dmDeviceName \"Zema Office 90\"", "dmSize 220 dmDriverExtra 1016",
+                           "dmOrientation 2 dmPaperSize 9", "dmCopies 3",
+                           "private tag \"ZEMA\" signature \"priv\" size 1016 version 3.22 model 90",
+                           "+0x000000  96 begin page", "printable 4800 x 6800 dots at 600 x 600",
+                           "+0x000010  16 rectangle, 40 bytes (spans the 245 records",
+                           "mode 1 rect (1, 2, 3, 4)", "+0x000038  97 end page",
+                           "display list of 60 bytes in 3 record(s)", "0 problem(s)"}) {
+    EXPECT_NE(out.find(want), std::string::npos) << "missing: " << want << "\n" << out;
+  }
+}
+
+struct Malformed {
+  const char* name;
+  Bytes stream;
+  const char* reason;  // part of the error line
+};
+
+const Malformed kMalformed[] = {
+    {"stray bytes at the end", Cat({Record(240, {}), {245, 0, 0}}), "offset 8: 3 stray byte(s)"},
+    {"length past the end", Cat({{243, 0, 0, 0}, U32(100), Text("@PJL")}),
+     "offset 0: record length 100 runs past the end"},
+    {"huge length", Cat({{245, 0, 0, 0}, U32(0xFFFFFFFF), kEndPage}), "runs past the end"},
+    {"unknown tag", Cat({Record(240, {}), Record(242, {})}),
+     "offset 8: byte 242 is not a spool record tag"},
+    {"reserved bytes set", Cat({{240, 0, 1, 0}, U32(0)}), "offset 0: reserved header bytes"},
+    {"240 with a payload", Record(240, {1, 2, 3, 4}), "record 240 carries 4 bytes"},
+    {"unknown opcode", Record(245, Cat({kBeginPage, {99, 0, 0, 0}})),
+     "+0x10 (file offset 24): unknown opcode 99"},
+    {"record length not a multiple of 4", Record(245, Cat({{16, 0, 1, 0}, U32(38), Zeros(32)})),
+     "record length 38 is not a positive multiple of 4"},
+    {"record length zero", Record(245, Cat({{82, 0, 0, 0}, U32(0), Zeros(32)})),
+     "record length 0 is not a positive multiple of 4"},
+    {"list ends inside a record",
+     Cat({Record(245, Cat({kBeginPage, Bytes(kRect.begin(), kRect.begin() + 20)})),
+          Record(241, {})}),
+     "ends inside a rectangle record (20 of its bytes present)"},
+    {"list ends inside a length field", Record(245, {96, 0, 0, 0, 16, 0}),
+     "ends inside a begin page record"},
+    {"rectangle length against its mode", Record(245, Cat({{16, 0, 5, 0}, U32(40), Zeros(32)})),
+     "length does not match its mode"},
+    {"path segment of unknown type",
+     Record(245, Cat({{18, 0, 0, 0}, U32(52), Rect4(0, 0, 1, 1), U32(3), U32(1), U32(0), U32(0),
+                      U32(7), U32(1), U32(1)})),
+     "its sub-paths do not fill the record exactly"},
+    {"Bezier in a lines-only path",
+     Record(245, Cat({{18, 0, 0, 0}, U32(68), Rect4(0, 0, 1, 1), U32(9), U32(1), U32(0), U32(0),
+                      U32(1), Zeros(24)})),
+     "its sub-paths do not fill"},
+    {"path segment count past the record",
+     Record(245, Cat({{18, 0, 0, 0}, U32(40), Rect4(0, 0, 1, 1), U32(3), U32(5000), U32(0),
+                      U32(0)})),
+     "its sub-paths do not fill"},
+    {"image length against its rows",
+     Record(245, Cat({{32, 0, 4, 0}, U32(64), Rect4(0, 0, 3, 1), U32(0), U32(0), U32(3), U32(1),
+                      Zeros(16), Zeros(8)})),
+     "length does not match its width, rows and pixel format"},
+    {"image with absurd rows",
+     Record(245, Cat({{32, 0, 4, 0}, U32(68), Rect4(0, 0, 3, 1), U32(0), U32(0),
+                      U32(0xFFFFFFFF), U32(0xFFFFFFFF), Zeros(16), Zeros(12)})),
+     "length does not match its width"},
+    {"colours length against flags", Record(245, {48, 8, 0x19, 0, 1, 2, 3, 0}),
+     "length does not match its flags"},
+    {"string length against count",
+     Record(245, Cat({{82, 0, 0x80, 0}, U32(40), Rect4(0, 0, 0, 0), U32(0), U32(0), U16(9),
+                      U16(0), Zeros(4)})),
+     "length does not match its character count"},
+    {"glyph length against bitmap",
+     Record(245, Cat({{83, 0, 0, 0}, U32(64), Zeros(44), U32(0xFFFFFFFF), Zeros(8)})),
+     "length does not match its bitmap length"},
+    {"font select too short", Record(245, Cat({{80, 0, 0, 0}, Zeros(10), U16(8), Zeros(16)})),
+     "too short for its header"},
+    {"devmode too short", Record(247, Zeros(100)), "shorter than the 220-byte public part"},
+    {"devmode length against its sizes",
+     Record(247, [] { Bytes d = Devmode(); d.resize(1300); return d; }()),
+     "devmode record length 1300, expected 1236"},
+};
+
+// Test names carry the case; gtest prints only its name.
+void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
+
+class StreamDumpMalformed : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(StreamDumpMalformed, SaysWhereAndWhy) {
+  const Malformed& m = GetParam();
+  std::string out;
+  EXPECT_GT(DumpStream(m.stream.data(), m.stream.size(), &out), 0) << out;
+  const size_t at = out.find(m.reason);
+  ASSERT_NE(at, std::string::npos) << "want: " << m.reason << "\n" << out;
+  EXPECT_EQ(out.rfind("error: ", at) != std::string::npos, true) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StreamDumpMalformed, ::testing::ValuesIn(kMalformed),
+                         [](const ::testing::TestParamInfo<Malformed>& info) {
+                           std::string n;
+                           for (const char* p = info.param.name; *p; ++p)
+                             n.push_back(isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return n;
+                         });
+
+TEST(StreamDump, EmptyStreamIsWellFormed) {
+  std::string out;
+  EXPECT_EQ(DumpStream(nullptr, 0, &out), 0);
+  EXPECT_NE(out.find("0 record(s)"), std::string::npos) << out;
+}
+
+TEST(StreamDump, CommandReadsAFileAndReportsByExitCode) {
+  const std::string dir = zematest::Root();
+  const std::string good = dir + "/good.prn", bad = dir + "/bad.prn";
+  const Bytes ok = Record(245, Cat({kBeginPage, kEndPage}));
+  const Bytes broken = Record(245, {99, 0, 0, 0});
+  ASSERT_TRUE(zematest::WriteText(good, std::string(ok.begin(), ok.end())));
+  ASSERT_TRUE(zematest::WriteText(bad, std::string(broken.begin(), broken.end())));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ZemaDumpMain({good}), 0);
+  EXPECT_EQ(ZemaDumpMain({bad}), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("unknown opcode 99"), std::string::npos) << out;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ZemaDumpMain({dir + "/missing.prn"}), 2);
+  EXPECT_EQ(ZemaDumpMain({}), 2);
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
