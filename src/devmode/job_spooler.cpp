@@ -33,15 +33,34 @@ BOOL JobPrinterHelpFile(HANDLE printer, WCHAR* out, size_t chars) {
   return WStrCopy(out, chars, data.data());
 }
 
+namespace {
+
+// The printer's DRIVER_INFO_2 in block; its driver path, or null when it
+// cannot be had.
+const WCHAR* FetchDriverPath(HANDLE printer, std::vector<BYTE>& block) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W)) return nullptr;
+  block.assign(needed, 0);
+  if (!GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed)) return nullptr;
+  return reinterpret_cast<const DRIVER_INFO_2W*>(block.data())->pDriverPath;
+}
+
+}  // namespace
+
+BOOL JobDriverPath(HANDLE printer, WCHAR* out, size_t chars) {
+  if (!out || chars == 0) return FALSE;
+  out[0] = 0;
+  std::vector<BYTE> block;
+  const WCHAR* path = FetchDriverPath(printer, block);
+  return path && WStrCopy(out, chars, path);
+}
+
 BOOL JobDriverDirectory(HANDLE printer, WCHAR* out, size_t chars) {
   if (!out || chars == 0) return FALSE;
   out[0] = 0;
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) return FALSE;
-  std::vector<BYTE> block(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed)) return FALSE;
-  const WCHAR* path = reinterpret_cast<const DRIVER_INFO_2W*>(block.data())->pDriverPath;
+  std::vector<BYTE> block;
+  const WCHAR* path = FetchDriverPath(printer, block);
   if (!path) return FALSE;
   size_t cut = WStrLen(path);
   while (cut > 0 && path[cut - 1] != u'\\') --cut;

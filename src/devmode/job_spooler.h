@@ -15,6 +15,10 @@ BOOL JobSpoolerDocumentName(HANDLE printer, DWORD jobId, WCHAR* out, size_t char
 // empty) when it is missing.
 BOOL JobPrinterHelpFile(HANDLE printer, WCHAR* out, size_t chars);
 
+// The printer's driver path (DRIVER_INFO_2's pDriverPath); FALSE (out
+// empty) when it cannot be had or does not fit.
+BOOL JobDriverPath(HANDLE printer, WCHAR* out, size_t chars);
+
 // The driver directory: the printer's driver path cut at its last '\';
 // FALSE (out empty) when it cannot be had or does not fit.
 BOOL JobDriverDirectory(HANDLE printer, WCHAR* out, size_t chars);

@@ -19,6 +19,10 @@ static_assert(std::endian::native == std::endian::little,
 // Sizes.
 
 inline constexpr uint32_t kDmPublicSize = 220;    // DEVMODEW, dmSize
+// The older public forms end before dmICMMethod (3.51) and before
+// dmPanningWidth (4.0).
+inline constexpr uint32_t kDmPublicSize351 = 188;
+inline constexpr uint32_t kDmPublicSize400 = 212;
 inline constexpr uint32_t kDmPrivateSize = 1016;  // dmDriverExtra
 inline constexpr uint32_t kDmTotalSize = kDmPublicSize + kDmPrivateSize;  // 1236
 inline constexpr uint32_t kDmDeviceRegionSize = 5264;  // DeviceRegion (region 2)
@@ -81,13 +85,13 @@ inline constexpr uint32_t kDmOffPelsWidth = 172;
 inline constexpr uint32_t kDmOffPelsHeight = 176;
 inline constexpr uint32_t kDmOffNup = 180;  // dmDisplayFlags
 inline constexpr uint32_t kDmOffDisplayFrequency = 184;
-inline constexpr uint32_t kDmOffICMMethod = 188;
+inline constexpr uint32_t kDmOffICMMethod = kDmPublicSize351;
 inline constexpr uint32_t kDmOffICMIntent = 192;
 inline constexpr uint32_t kDmOffMediaType = 196;
 inline constexpr uint32_t kDmOffDitherType = 200;
 inline constexpr uint32_t kDmOffReserved1 = 204;  // dmICCManufacturer
 inline constexpr uint32_t kDmOffReserved2 = 208;  // dmICCModel
-inline constexpr uint32_t kDmOffPanningWidth = 212;
+inline constexpr uint32_t kDmOffPanningWidth = kDmPublicSize400;
 inline constexpr uint32_t kDmOffPanningHeight = 216;
 static_assert(kDmOffPanningHeight + 4 == kDmPublicSize);
 

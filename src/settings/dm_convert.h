@@ -11,9 +11,10 @@
 
 struct DriverContext;
 
-// Public sizes of the three DEVMODEW forms and the dmSpecVersion values they imply.
-inline constexpr WORD kDmSize351 = 188;
-inline constexpr WORD kDmSize400 = 212;
+// Public sizes of the three DEVMODEW forms (devmode_layout.h) and the
+// dmSpecVersion values they imply.
+inline constexpr WORD kDmSize351 = kDmPublicSize351;
+inline constexpr WORD kDmSize400 = kDmPublicSize400;
 inline constexpr WORD kDmSize401 = kDmPublicSize;
 inline constexpr WORD kDmSpec351 = 0x0320;
 inline constexpr WORD kDmSpec400 = 0x0400;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "devmode/job_spooler.h"
 #include "settings/build_constants.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_table.h"
@@ -54,15 +55,7 @@ BOOL GrGetExecutablePath(WCHAR* buffer, DWORD chars) {
 }
 
 BOOL GrGetDriverPath(HANDLE printer, WCHAR* buffer, DWORD chars) {
-  if (!buffer || chars == 0) return FALSE;
-  buffer[0] = 0;
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) return FALSE;
-  std::vector<BYTE> block(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed)) return FALSE;
-  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(block.data());
-  return info->pDriverPath && WStrCopy(buffer, chars, info->pDriverPath);
+  return JobDriverPath(printer, buffer, chars);
 }
 
 void* GrFilterCatalogueLoad(const char* driverDir, DWORD* forceRaw) {
