@@ -31,6 +31,7 @@
 #include "settings/lookup_tables.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
+#include "settings/item_ids.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx->work->mergeFlags = kFlags[(control >> 3) & 3];
   DmRunRepairPass(own, ctx, (control & 0x20) ? kDmPassDefaults : kDmPassMerge);
   CheckOwnDevmode(own);
-  const LONG scale = static_cast<LONG>(ItemGetById(ctx, 89));
+  const LONG scale = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmScaleH));
   if (scale < 25 || scale > 400) abort();
 
   // Copy-out with the bytes as the caller's template: never more than the
@@ -164,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the items) what the resolution item holds: this image gives that item
   // no feature, so nothing constrains it.
   const LONG quality = DmLoadI16(own, kDmOffPrintQuality);
-  const bool qualityOk = ItemIsValidValue(14, quality) || quality == static_cast<LONG>(ItemGetById(ctx, 38));
+  const bool qualityOk = ItemIsValidValue(14, quality) || quality == static_cast<LONG>(ItemGetById(ctx, ItemId::zdmDstResolutionW));
   if ((orientation != 1 && orientation != 2) || dmScale < 1 || dmScale > 1000 || copies < 1 || copies > 999 ||
       (DmLoadU32(own, kDmOffFields) & DM_SCALE) || DmLoadI16(own, kDmOffYResolution) != quality || !qualityOk) {
     abort();

@@ -233,10 +233,10 @@ TEST_F(CapsListsTest, ExtentsAreTheSameInMillimetresAndInches) {
   }
   Set(ItemId::zdmDspUnit, 0);
   LONG lo = 0, hi = 0;
-  ASSERT_TRUE(ItemGetFreeSizeLimits(ctx_, 916, &lo, &hi));
+  ASSERT_TRUE(ItemGetFreeSizeLimits(ctx_, ItemId::wdmFreeSizeWidth, &lo, &hi));
   EXPECT_EQ(lo, 640);
   EXPECT_EQ(hi, 3050);
-  ASSERT_TRUE(ItemGetFreeSizeLimits(ctx_, 917, &lo, &hi));
+  ASSERT_TRUE(ItemGetFreeSizeLimits(ctx_, ItemId::wdmFreeSizeLength, &lo, &hi));
   EXPECT_EQ(lo, 1480);
   EXPECT_EQ(hi, 12600);
   EXPECT_EQ(CapsGetPaperExtent(ctx_, nullptr, 6), 0);

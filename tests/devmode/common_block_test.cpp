@@ -186,13 +186,13 @@ TEST_F(CommonBlockTest, FinisherTraysComeFromTheFirstInstalledFinisher) {
 }
 
 TEST_F(CommonBlockTest, ApplyLeavesTheContextDevmodeAndUnsetBytesAlone) {
-  ItemSetById(ctx_, 58, 1);
-  ItemSetById(ctx_, 94, 2);
+  ItemSetById(ctx_, ItemId::zdmFuncSelectDuplex, 1);
+  ItemSetById(ctx_, ItemId::zdmDuplexType, 2);
   const std::vector<BYTE> before(ctx_->settings, ctx_->settings + kDmTotalSize);
   std::vector<BYTE> work = WorkWith(ctx_, {{kCommonPresent, 1}});
   ItemWriteIn(work.data(), ItemFindById(ctx_, ItemId::zdmKavelo), 7);
-  ItemWriteIn(work.data(), ItemFindById(ctx_, 58), 0);
-  ItemWriteIn(work.data(), ItemFindById(ctx_, 61), 1);
+  ItemWriteIn(work.data(), ItemFindById(ctx_, ItemId::zdmFuncSelectDuplex), 0);
+  ItemWriteIn(work.data(), ItemFindById(ctx_, ItemId::zdmFuncSelectSort), 1);
   ItemWriteIn(work.data(), ItemFindById(ctx_, kItemCollate), 0);
   ctx_->work->mergeFlags = 0x8;
   ASSERT_EQ(CommonApply(ctx_, work.data()), 1);
@@ -227,7 +227,7 @@ TEST_F(CommonBlockTest, ResetAndDeviceModes) {
                {kCommonModeDefaultsAndDevice, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.mode));
-    ItemSetById(ctx_, 58, 1);
+    ItemSetById(ctx_, ItemId::zdmFuncSelectDuplex, 1);
     std::vector<BYTE> work = WorkWith(ctx_, {{kCommonMode, c.mode}, {kCommonPresent, 1}, {kCommonDuplex, 2}});
     const std::vector<BYTE> incoming = work;
     ctx_->work->mergeFlags = 0;
@@ -235,12 +235,12 @@ TEST_F(CommonBlockTest, ResetAndDeviceModes) {
     EXPECT_EQ(ctx_->work->mergeFlags, kMergeFromCommonBlock);
     if (c.workIsDefaults) {
       // Full defaults in the context, handed on to the work devmode.
-      EXPECT_EQ(ItemGetById(ctx_, 58), 0);
+      EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectDuplex), 0);
       EXPECT_EQ(work, std::vector<BYTE>(ctx_->settings, ctx_->settings + kDmTotalSize));
       EXPECT_EQ(std::memcmp(ctx_->settings + kDmOffNcomMark, "NCOMMON", 8), 0);
     } else {
       EXPECT_EQ(work, incoming);
-      EXPECT_EQ(ItemGetById(ctx_, 58), 1);
+      EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectDuplex), 1);
     }
   }
 }
@@ -262,15 +262,15 @@ TEST_F(CommonBlockModelTest, TransactsOfTheWrittenItemsRun) {
   std::vector<BYTE> work = WorkWith(ctx_, {{kCommonPresent, 1}, {kCommonDuplex, 2}});
   ItemWriteIn(work.data(), ItemFindById(ctx_, ItemId::dmOrientation), 1);
   ASSERT_EQ(CommonApply(ctx_, work.data()), 1);
-  EXPECT_EQ(ItemReadIn(work.data(), ItemFindById(ctx_, 58)), 1);
-  EXPECT_EQ(ItemReadIn(work.data(), ItemFindById(ctx_, 94)), 1);
+  EXPECT_EQ(ItemReadIn(work.data(), ItemFindById(ctx_, ItemId::zdmFuncSelectDuplex)), 1);
+  EXPECT_EQ(ItemReadIn(work.data(), ItemFindById(ctx_, ItemId::zdmDuplexType)), 1);
   EXPECT_EQ(ItemReadIn(work.data(), ItemFindById(ctx_, kItemDuplex)), 3);
 
   // Staple on: no finisher is installed, so the staple rule switches it off.
   work = WorkWith(ctx_, {{kCommonPresent, 1}, {kCommonStaple, 2}});
   ASSERT_EQ(CommonApply(ctx_, work.data()), 1);
-  EXPECT_EQ(ItemReadIn(work.data(), ItemFindById(ctx_, 63)), 0);
-  EXPECT_EQ(ItemReadIn(work.data(), ItemFindById(ctx_, 121)), 0);
+  EXPECT_EQ(ItemReadIn(work.data(), ItemFindById(ctx_, ItemId::zdmFuncSelectStaple)), 0);
+  EXPECT_EQ(ItemReadIn(work.data(), ItemFindById(ctx_, ItemId::zdmStapleType)), 0);
 }
 
 TEST_F(CommonBlockModelTest, CapabilityBlockOfTheModel) {
@@ -291,8 +291,8 @@ TEST_F(CommonBlockModelTest, CapabilityBlockOfTheModel) {
             std::vector<BYTE>(expected, expected + 32));
 
   // A duplex unit, sorting memory and a finisher open more.
-  ItemSetById(ctx_, 10014, 1);
-  ItemSetById(ctx_, 10012, 160);
+  ItemSetById(ctx_, ItemId::zdmSourceOptionTypeDuplex, 1);
+  ItemSetById(ctx_, ItemId::zdmPrinterMemory, 160);
   ItemSetById(ctx_, kItemFinisherKD, 1);
   CommonBuildCapsBlock(ctx_);
   expected[1] = 7;

@@ -33,6 +33,7 @@
 #include "support/test_root.h"
 #include "win/winspool.h"
 #include "settings/context_cache.h"
+#include "settings/item_ids.h"
 
 using imgtest::ParseBuilder;
 
@@ -86,12 +87,12 @@ TEST_F(DmModelDefaults, PublicFieldsAndGeometryOfTheModel) {
   EXPECT_EQ(fields & (DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY),
             DWORD{DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY});
   // A4 at 600 dpi: 4961 x 7016 dots (210 mm rounded up), printable inside the data file's margins.
-  EXPECT_EQ(ItemGetById(ctx, 38), 600);
-  EXPECT_EQ(ItemGetById(ctx, 40), 7016);
-  EXPECT_EQ(ItemGetById(ctx, 41), 4961);
-  EXPECT_GT(ItemGetById(ctx, 42), 0);
-  EXPECT_LT(ItemGetById(ctx, 42), 7016);
-  EXPECT_EQ(ItemGetById(ctx, 35), 90);
+  EXPECT_EQ(ItemGetById(ctx, ItemId::zdmDstResolutionW), 600);
+  EXPECT_EQ(ItemGetById(ctx, ItemId::zdmSrcPaperLengthDot), 7016);
+  EXPECT_EQ(ItemGetById(ctx, ItemId::zdmSrcPaperWidthDot), 4961);
+  EXPECT_GT(ItemGetById(ctx, ItemId::zdmSrcPaperPrnLengthDot), 0);
+  EXPECT_LT(ItemGetById(ctx, ItemId::zdmSrcPaperPrnLengthDot), 7016);
+  EXPECT_EQ(ItemGetById(ctx, ItemId::zdmMachineID), 90);
   CtxReleaseEx(ctx, kReleaseDestroy);
 }
 
@@ -232,8 +233,8 @@ TEST_F(DmFullDefaultsTest, WithoutFeaturesEveryFieldTakesTheBuildValue) {
   for (const Case& c : cases) EXPECT_EQ(Field(c.off), c.value) << "offset " << c.off;
   // The geometry step then takes the print quality from the resolution
   // item, which has no feature either.
-  EXPECT_EQ(Field(kDmOffPrintQuality), ItemGetById(ctx_, 38));
-  EXPECT_EQ(Field(kDmOffYResolution), ItemGetById(ctx_, 38));
+  EXPECT_EQ(Field(kDmOffPrintQuality), ItemGetById(ctx_, ItemId::zdmDstResolutionW));
+  EXPECT_EQ(Field(kDmOffYResolution), ItemGetById(ctx_, ItemId::zdmDstResolutionW));
   for (uint32_t off : {kDmOffICMMethod, kDmOffICMIntent, kDmOffMediaType, kDmOffDitherType})
     EXPECT_EQ(DmLoadU32(ctx_->settings, off), 1u) << "offset " << off;
   // 0x7F03 with the bits the fallbacks set and clear: DM_SCALE stays as the
@@ -352,7 +353,7 @@ TEST_F(DmFullDefaultsTest, EachFieldRuleKeepsOrFallsBack) {
 TEST_F(DmFullDefaultsTest, EnvironmentBytesAfterFullDefaults) {
   // Bytes the defaults must overwrite whatever was there.
   std::memset(ctx_->settings + kDmOffEnvFlags, 0x5A, kDmEnvFlagCount);
-  ItemSetById(ctx_, 36, 0);
+  ItemSetById(ctx_, ItemId::zdmUIModeChange, 0);
   DmSetFullDefaults(ctx_);
   const BYTE* dm = ctx_->settings;
   EXPECT_EQ(DmGetEnvFlag(dm, EnvFlag::kUserDefault), 1);   // 1219
@@ -371,8 +372,8 @@ TEST_F(DmFullDefaultsTest, PresetNumberTakesTheShownDefaultLessTheBase) {
   Use(ImgSerialize(b.st));
   Rebuild();
   // The value map of item 37 shows stored 3 as 122 again.
-  EXPECT_EQ(ItemGetById(ctx_, 37), 3);
-  EXPECT_EQ(ItemGetShownById(ctx_, 37), 122);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPresetNo), 3);
+  EXPECT_EQ(ItemGetShownById(ctx_, ItemId::zdmPresetNo), 122);
 }
 
 }  // namespace

@@ -97,30 +97,30 @@ TEST_F(DmItemsTest, ResetItemTakesTheDataFileDefault) {
   ParseBuilder b;
   b.Numeric(b.Feature(30, 12, kUiNumeric), 5, 1, 999);  // dmCopies
   Use(ImgSerialize(b.st));
-  ItemSetById(ctx_, 12, 44);
-  DmResetItem(ctx_, ItemFindById(ctx_, 12));
-  EXPECT_EQ(ItemGetById(ctx_, 12), 5);
-  ItemSetById(ctx_, 13, 4);  // no feature: the default is 0
-  DmResetItem(ctx_, ItemFindById(ctx_, 13));
-  EXPECT_EQ(ItemGetById(ctx_, 13), 0);
+  ItemSetById(ctx_, ItemId::dmCopies, 44);
+  DmResetItem(ctx_, ItemFindById(ctx_, ItemId::dmCopies));
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmCopies), 5);
+  ItemSetById(ctx_, ItemId::dmDefaultSource, 4);  // no feature: the default is 0
+  DmResetItem(ctx_, ItemFindById(ctx_, ItemId::dmDefaultSource));
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmDefaultSource), 0);
   DmResetItem(ctx_, nullptr);
 }
 
 TEST_F(DmItemsTest, SyncPublicFromItems) {
-  ItemSetById(ctx_, 38, 1200);
-  ItemSetById(ctx_, 58, 1);
+  ItemSetById(ctx_, ItemId::zdmDstResolutionW, 1200);
+  ItemSetById(ctx_, ItemId::zdmFuncSelectDuplex, 1);
   ItemSetById(ctx_, ItemId::zdmDuplexType, 20);
   ItemSetById(ctx_, ItemId::dmOrientation, 2);
-  ItemSetById(ctx_, 54, 3);
-  ItemSetById(ctx_, 989, 1);
-  ItemSetById(ctx_, 36, 1);
+  ItemSetById(ctx_, ItemId::zdmMediaType, 3);
+  ItemSetById(ctx_, ItemId::wdmUIStart, 1);
+  ItemSetById(ctx_, ItemId::zdmUIModeChange, 1);
   DmSyncPublicFromItems(ctx_->settings, ctx_, 1);
-  EXPECT_EQ(ItemGetById(ctx_, 14), 1200);
-  EXPECT_EQ(ItemGetById(ctx_, 17), 1200);
-  EXPECT_EQ(ItemGetById(ctx_, 39), 1200);
-  EXPECT_EQ(ItemGetById(ctx_, 16), 2);
-  EXPECT_EQ(ItemGetById(ctx_, 29), 3);
-  EXPECT_EQ(ItemGetById(ctx_, 989), 0);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmPrintQuality), 1200);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmYResolution), 1200);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmDstResolutionH), 1200);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmDuplex), 2);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmMediaType), 3);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmUIStart), 0);
   EXPECT_EQ(DmGetEnvFlag(ctx_->settings, EnvFlag::kUiModeChange), 1);
 }
 

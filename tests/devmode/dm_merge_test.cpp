@@ -170,17 +170,17 @@ TEST_F(DmMergeTest, Paper256WithSizesTakesTheCustomPathUnlessItem85) {
   // which is not over the limit: item 85 falls back to 0 and the public
   // size is that size again.
   g_events.clear();
-  ItemWriteIn(in.data(), ItemFindById(ctx_, 85), 1);
+  ItemWriteIn(in.data(), ItemFindById(ctx_, ItemId::zdmFuncSelectFreeShortOver), 1);
   ASSERT_TRUE(Merge(in));
   EXPECT_EQ(Short(kDmOffPaperSize), 256);
   EXPECT_NE(Fields() & DM_PAPERSIZE, 0u);
   EXPECT_TRUE(Events({"ev44"}).empty());
-  EXPECT_EQ(ItemGetById(ctx_, 85), 0);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectFreeShortOver), 0);
   EXPECT_EQ(Short(kDmOffPaperLength), 2100);
   EXPECT_EQ(Short(kDmOffPaperWidth), 2100);
   EXPECT_EQ(Fields() & (DM_PAPERLENGTH | DM_PAPERWIDTH), DWORD{DM_PAPERLENGTH | DM_PAPERWIDTH});
-  EXPECT_EQ(ItemGetById(ctx_, 40), 4960);  // 210 mm at 600 dpi
-  EXPECT_EQ(ItemGetById(ctx_, 42), 4960 - 2 * 99);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmSrcPaperLengthDot), 4960);  // 210 mm at 600 dpi
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmSrcPaperPrnLengthDot), 4960 - 2 * 99);
 }
 
 // A custom size of 100 x 150 mm on the model gives the source page of that
@@ -215,7 +215,7 @@ TEST_F(DmMergeTest, CustomSizeGivesTheSourcePageOfThatSize) {
     Put(a4, kDmOffPrintQuality, 600);
     SetFields(a4, DM_PAPERSIZE | DM_ORIENTATION | DM_PRINTQUALITY);
     ASSERT_TRUE(Merge(a4));
-    ASSERT_NE(static_cast<LONG>(ItemGetById(ctx_, 40)), c.page[0]);
+    ASSERT_NE(static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmSrcPaperLengthDot)), c.page[0]);
 
     Devmode in = Own();
     Put(in, kDmOffPaperSize, 256);
@@ -244,8 +244,8 @@ TEST_F(DmMergeTest, CustomSizeGivesTheSourcePageOfThatSize) {
 TEST_F(DmMergeTest, UserPaperCodeTakesTheSizeOfItsSlot) {
   Devmode in = Own();
   Put(in, kDmOffPaperSize, 448);
-  ItemWriteIn(in.data(), ItemFindById(ctx_, 344), 4724);  // width, 1200-dpi dots
-  ItemWriteIn(in.data(), ItemFindById(ctx_, 345), 7086);  // length
+  ItemWriteIn(in.data(), ItemFindById(ctx_, ItemId::zdmPrintFreeSizeWidth), 4724);  // width, 1200-dpi dots
+  ItemWriteIn(in.data(), ItemFindById(ctx_, ItemId::zdmPrintFreeSizeLength), 7086);  // length
   SetFields(in, DM_PAPERSIZE);
   ASSERT_TRUE(Merge(in));
   EXPECT_EQ(Short(kDmOffPaperSize), 448);
@@ -285,12 +285,12 @@ TEST_F(DmMergeTest, CustomSizeInsideTheModelsRangeSurvivesTheRepairPass) {
     Put(in, kDmOffPaperLength, c.length);
     SetFields(in, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
     ASSERT_TRUE(Merge(in));
-    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, 340)), c.widthDots);
-    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, 341)), c.lengthDots);
+    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmPaperFreeSizeWidth)), c.widthDots);
+    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmPaperFreeSizeLength)), c.lengthDots);
     // A later revalidation of the context's own settings keeps them.
     ASSERT_TRUE(DmMergeInput(ctx_, nullptr, kMergeInBuffer));
-    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, 340)), c.widthDots);
-    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, 341)), c.lengthDots);
+    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmPaperFreeSizeWidth)), c.widthDots);
+    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmPaperFreeSizeLength)), c.lengthDots);
   }
 }
 
@@ -463,9 +463,9 @@ TEST_F(DmMergeTest, FlagsStayInTheWorkAreaForLaterSteps) {
   const DWORD flags = kMergeInBuffer | 0x80000;
   ASSERT_TRUE(DmMergeInput(ctx_, nullptr, flags));
   EXPECT_EQ(CtxWork(ctx_)->mergeFlags, flags);
-  EXPECT_EQ(ItemGetById(ctx_, 1010), 0);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmCtrlWorkPrompt), 0);
   ASSERT_TRUE(DmMergeInput(ctx_, nullptr, kMergeInBuffer | kMergePrompt));
-  EXPECT_EQ(ItemGetById(ctx_, 1010), 1);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmCtrlWorkPrompt), 1);
 }
 
 TEST_F(DmMergeTest, SmallerFormsContributeTheirPublicPart) {
@@ -498,7 +498,7 @@ std::vector<QualityLoad> g_loads;
 int RecordQualityLoad(DriverContext* ctx, const WCHAR* path, DWORD flags) {
   g_loads.push_back({path, flags});
   // The set's file asks for 1200 dpi; a user-region-only load skips it.
-  if (!(flags & 0x1000)) ItemSetById(ctx, 38, 1200);
+  if (!(flags & 0x1000)) ItemSetById(ctx, ItemId::zdmDstResolutionW, 1200);
   return 1;
 }
 
@@ -518,15 +518,15 @@ TEST_F(DmMergeTest, UserQualitySetGivesItsResolutionAndItsName) {
   for (const Case& c : {Case{kMergeDocProps | kMergePrompt, u""}, Case{kMergeInBuffer | 0x80000, u"Fine lines"}}) {
     SCOPED_TRACE(testing::Message() << std::hex << c.flags);
     g_loads.clear();
-    ItemSetString(ctx_, ItemFindById(ctx_, 927), u"");
+    ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmUserSetName), u"");
     Devmode in = Own();
-    ItemWriteIn(in.data(), ItemFindById(ctx_, 176), 1);   // zdmUseUserMacro
-    ItemWriteIn(in.data(), ItemFindById(ctx_, 179), 33);  // zdmUserPrintMacro: set 1
+    ItemWriteIn(in.data(), ItemFindById(ctx_, ItemId::zdmUseUserMacro), 1);   // zdmUseUserMacro
+    ItemWriteIn(in.data(), ItemFindById(ctx_, ItemId::zdmUserPrintMacro), 33);  // zdmUserPrintMacro: set 1
     Put(in, kDmOffPrintQuality, 600);
     SetFields(in, DM_PRINTQUALITY);
     ASSERT_TRUE(Merge(in, c.flags));
     WCHAR name[40] = {};
-    ItemGetString(ctx_, ItemFindById(ctx_, 927), name, 40);
+    ItemGetString(ctx_, ItemFindById(ctx_, ItemId::wdmUserSetName), name, 40);
     EXPECT_EQ(std::u16string(name), c.name);
     std::vector<DWORD> flags;
     for (const QualityLoad& l : g_loads) {
@@ -581,12 +581,12 @@ TEST_F(DmMergeNoImageTest, DuplexClassMapping) {
     DmStoreU16(Dm(), kDmOffDuplex, c.duplex);
     DmStoreU16(Dm(), kDmOffOrientation, c.orientation);
     DmStoreU32(Dm(), kDmOffFields, DM_DUPLEX);
-    ItemSetById(ctx_, 58, c.select);
-    ItemSetById(ctx_, 94, c.type);
+    ItemSetById(ctx_, ItemId::zdmFuncSelectDuplex, c.select);
+    ItemSetById(ctx_, ItemId::zdmDuplexType, c.type);
     const Devmode in = Own();
     DmApplyPublicFields(Dm(), in.data(), ctx_);
-    EXPECT_EQ(ItemGetById(ctx_, 58), c.selectAfter);
-    EXPECT_EQ(ItemGetById(ctx_, 94), c.typeAfter);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectDuplex), c.selectAfter);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmDuplexType), c.typeAfter);
   }
 }
 
@@ -623,7 +623,7 @@ TEST_F(DmMergeNoImageTest, SourcePageFollowsThePaperTheMergeTook) {
     ItemSetById(ctx_, ItemId::dmOrientation, 1);
     for (WORD id : {14, 38, 39}) ItemSetById(ctx_, id, 600);
     for (WORD id = 40; id <= 45; ++id) ItemSetById(ctx_, id, 7);
-    ItemSetById(ctx_, 85, c.item85);
+    ItemSetById(ctx_, ItemId::zdmFuncSelectFreeShortOver, c.item85);
     Devmode in = Own();
     DmStoreU16(in.data(), kDmOffPaperSize, static_cast<uint16_t>(c.paper));
     DmStoreU16(in.data(), kDmOffPaperLength, 1500);
@@ -641,8 +641,8 @@ TEST_F(DmMergeNoImageTest, CustomSizeGoesIntoTheFreeSizeItemsInDots) {
   DmStoreU16(in.data(), kDmOffPaperWidth, 1000);
   DmStoreU32(in.data(), kDmOffFields, DM_PAPERLENGTH | DM_PAPERWIDTH);
   ASSERT_TRUE(DmMergeInput(ctx_, in.data(), kMergeInBuffer));
-  EXPECT_EQ(ItemGetById(ctx_, 341), 7086);  // 150 mm at 1200 dpi
-  EXPECT_EQ(ItemGetById(ctx_, 340), 4724);  // 100 mm
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPaperFreeSizeLength), 7086);  // 150 mm at 1200 dpi
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPaperFreeSizeWidth), 4724);  // 100 mm
 }
 
 }  // namespace

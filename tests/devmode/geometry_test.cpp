@@ -255,10 +255,10 @@ TEST_F(GeometryTest, DuplexFromItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.on << "/" << c.type << "/" << c.orient << "/" << c.customFunc);
-    ItemSetById(ctx_, 58, c.on);
+    ItemSetById(ctx_, ItemId::zdmFuncSelectDuplex, c.on);
     ItemSetById(ctx_, ItemId::zdmDuplexType, c.type);
     ItemSetById(ctx_, ItemId::dmOrientation, c.orient);
-    ItemSetById(ctx_, 1462, c.customFunc);
+    ItemSetById(ctx_, ItemId::wdmCustomFunc0, c.customFunc);
     ItemSetById(ctx_, kDuplex, c.before);
     GeoDeriveDmDuplex(ctx_->settings, ctx_);
     EXPECT_EQ(ItemGetById(ctx_, kDuplex), c.expected);
@@ -275,12 +275,12 @@ TEST_F(GeometryTest, ResolutionItemsAndBalanceMacro) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quality);
-    ItemSetById(ctx_, 178, 5);
-    ItemSetById(ctx_, 10425, c.lock);
-    ItemSetById(ctx_, 176, c.userMacro);
+    ItemSetById(ctx_, ItemId::zdmBalanceMacro, 5);
+    ItemSetById(ctx_, ItemId::zdmLock000InfoBitResolution, c.lock);
+    ItemSetById(ctx_, ItemId::zdmUseUserMacro, c.userMacro);
     ItemSetById(ctx_, kQuality, c.quality);
     GeoSyncResolutionItems(ctx_->settings, ctx_);
-    EXPECT_EQ(ItemGetById(ctx_, 178), c.expected);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmBalanceMacro), c.expected);
     EXPECT_EQ(ItemGetById(ctx_, kYRes), c.quality);
     EXPECT_EQ(ItemGetById(ctx_, kResW), c.quality);
     EXPECT_EQ(ItemGetById(ctx_, kResH), c.quality);
@@ -327,7 +327,7 @@ TEST_F(GeometryTest, UserPaperCodesAndTrays) {
   ctx_->work->freeSizes[3].tray = 4;
   EXPECT_EQ(GeoTrayOfUserPaper(ctx_, 387, 0), 4);
   EXPECT_EQ(GeoTrayOfUserPaper(ctx_, 387, 1), 1);
-  EXPECT_EQ(ItemGetById(ctx_, 13), 4);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmDefaultSource), 4);
   EXPECT_EQ(GeoTrayOfUserPaper(ctx_, 387, 2), 0);
   EXPECT_EQ(GeoTrayOfUserPaper(ctx_, kA4, 0), 0);
 }

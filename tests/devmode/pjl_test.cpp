@@ -135,7 +135,7 @@ TEST_F(PjlTest, WalkerAndValueWriters) {
       {"PickOne writes the option of the shown value", {{7, 2}},
        [&](ParseBuilder& b) {
          // Options carry shown value ids (the item's value map).
-         const auto shown = static_cast<uint16_t>(ItemGetShownById(ctx_, 7));
+         const auto shown = static_cast<uint16_t>(ItemGetShownById(ctx_, ItemId::dmOrientation));
          DfUiRecord* r = b.Feature(orientKey, 7, kUiPickOne);
          b.Option(r, static_cast<uint16_t>(shown + 1), "PORTRAIT");
          b.Option(r, shown, "LANDSCAPE");
@@ -164,8 +164,8 @@ TEST_F(PjlTest, WalkerAndValueWriters) {
 TEST_F(PjlTest, ShiftMarginsFollowTheShiftDirection) {
   const uint16_t xKey = Key(96), yKey = Key(97);
   ASSERT_TRUE(xKey && yKey);
-  ASSERT_EQ(ItemFindById(ctx_, 96)->attribute, 9);
-  ASSERT_EQ(ItemFindById(ctx_, 97)->attribute, 10);
+  ASSERT_EQ(ItemFindById(ctx_, ItemId::zdmShiftMarginX)->attribute, 9);
+  ASSERT_EQ(ItemFindById(ctx_, ItemId::zdmShiftMarginY)->attribute, 10);
   uint16_t xDivisor = 1;
   auto build = [&](ParseBuilder& b) {
     for (auto [key, id, name] : {std::tuple{xKey, WORD{96}, "X="}, std::tuple{yKey, WORD{97}, " Y="}}) {
@@ -179,19 +179,19 @@ TEST_F(PjlTest, ShiftMarginsFollowTheShiftDirection) {
                                        ParseBuilder::Node(kCmdFeature, yKey)}));
   };
   // 100 units at 600 dpi from 1/1200 inch: 50 dots.
-  ItemSetById(ctx_, 38, 600);
-  ItemSetById(ctx_, 96, 100);
-  ItemSetById(ctx_, 97, 100);
+  ItemSetById(ctx_, ItemId::zdmDstResolutionW, 600);
+  ItemSetById(ctx_, ItemId::zdmShiftMarginX, 100);
+  ItemSetById(ctx_, ItemId::zdmShiftMarginY, 100);
   const std::pair<LONG, const char*> cases[] = {
       {1, "X=50 Y=50"}, {2, "X=-50 Y=50"}, {3, "X=50 Y=-50"}, {4, "X=-50 Y=-50"}};
   for (const auto& [dir, expected] : cases) {
-    ItemSetById(ctx_, 95, dir);
+    ItemSetById(ctx_, ItemId::zdmShiftDir, dir);
     EXPECT_EQ(Generate(build), expected) << "direction " << dir;
   }
   // A zero divisor from the data file gives no offset: that feature writes
   // nothing and the walk goes on.
   xDivisor = 0;
-  ItemSetById(ctx_, 95, 1);
+  ItemSetById(ctx_, ItemId::zdmShiftDir, 1);
   EXPECT_EQ(Generate(build), " Y=50");
 }
 

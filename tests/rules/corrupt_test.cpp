@@ -22,6 +22,7 @@
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
+#include "settings/item_ids.h"
 
 using namespace dmtest;
 
@@ -139,7 +140,7 @@ TEST_P(CorruptorTest, ConversionAndRepairStayInBounds) {
   for (WORD id : {WORD{89}, WORD{399}}) {
     EXPECT_EQ(DmCheckItem(id, static_cast<LONG>(ItemGetById(ctx_, id)), ctx_), 1) << id;
   }
-  const LONG preset = static_cast<LONG>(ItemGetById(ctx_, 37));
+  const LONG preset = static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmPresetNo));
   EXPECT_TRUE((preset >= -1 && preset <= 127) || preset == 0) << preset;
 
   // The conversion request in each mode, into buffers of the exact size.
@@ -203,8 +204,8 @@ TEST_P(CorruptorTest, MergeGivesAValidDevmode) {
     EXPECT_TRUE(ItemIsValidValue(14, DmLoadI16(dm, kDmOffPrintQuality))) << DmLoadI16(dm, kDmOffPrintQuality);
     EXPECT_LT(DmFieldTextLength(reinterpret_cast<const WCHAR*>(dm + kDmOffFormName), 64), kDmFormNameChars);
     // With 0x80000 a value that only the rules disable stays (399: 3).
-    EXPECT_EQ(DmCheckItem(89, static_cast<LONG>(ItemGetById(ctx_, 89)), ctx_), 1);
-    const LONG gamma = static_cast<LONG>(ItemGetById(ctx_, 399));
+    EXPECT_EQ(DmCheckItem(89, static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmScaleH)), ctx_), 1);
+    const LONG gamma = static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmGammaC));
     if (!((flags & kMergeKeepDisabled) && gamma == 3)) {
       EXPECT_EQ(DmCheckItem(399, gamma, ctx_), 1) << gamma;
     }

@@ -12,6 +12,7 @@
 #include "support/parse_builder.h"
 #include "support/context_fixture.h"
 #include "win/kernel.h"
+#include "settings/item_ids.h"
 
 using imgtest::ParseBuilder;
 
@@ -124,11 +125,11 @@ TEST_F(QueryTest, FreeSizeRecordIsTheOneEnabledForInputType1) {
   b.Feature(349, 340, kUiNumeric);
   b.Feature(2001, 340, kUiNumeric);
   Use(ImgSerialize(b.st));
-  ItemSetById(ctx_, 1019, 3);
+  ItemSetById(ctx_, ItemId::wdmInputFreeSizeType, 3);
   const DWORD chosen = ImgGetUiRecord(340, ctx_);
   ASSERT_NE(chosen, 0u);
   EXPECT_EQ(ImgRec<UiRecord>(ctx_->image, chosen).key, 2001);
-  EXPECT_EQ(ItemGetById(ctx_, 1019), 3);  // put back
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmInputFreeSizeType), 3);  // put back
   EXPECT_EQ(ImgRec<UiRecord>(ctx_->image, ImgLookupUiRecord(340, ctx_)).key, 349);
 }
 

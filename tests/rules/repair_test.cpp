@@ -11,6 +11,7 @@
 #include "settings/lookup_tables.h"
 #include "settings/res_lang.h"
 #include "settings/res_text.h"
+#include "settings/item_ids.h"
 
 using dmtest::RepairTest;
 
@@ -58,8 +59,8 @@ TEST_F(RepairTest, ItemsWithoutKeyOrFeature) {
   // Item 400 has a key but the image has no feature for it.
   EXPECT_EQ(DmValidateItem(400, 77, ctx_), kDmItemNoFeature);
   EXPECT_EQ(DmCheckItem(400, 77, ctx_), kDmItemNoFeature);
-  ItemFindById(ctx_, 399)->key = 0;
-  ItemSetById(ctx_, 399, 3);
+  ItemFindById(ctx_, ItemId::zdmGammaC)->key = 0;
+  ItemSetById(ctx_, ItemId::zdmGammaC, 3);
   EXPECT_EQ(DmValidateItem(399, 3, ctx_), kDmItemNoKey);
   EXPECT_EQ(Get(399), 3) << "nothing written without a key";
   EXPECT_EQ(DmValidateItem(0, 1, ctx_), kDmItemNoKey);
@@ -100,12 +101,12 @@ TEST_F(RepairTest, ValidateRepairs) {
 }
 
 TEST_F(RepairTest, ListedAnswers) {
-  ItemSetById(ctx_, 399, 3);
+  ItemSetById(ctx_, ItemId::zdmGammaC, 3);
   EXPECT_EQ(DmCheckItemValue(399, 3, ctx_), 0);
   EXPECT_EQ(DmValidateItemListed(399, 3, ctx_), 1);
   EXPECT_EQ(Get(399), 6) << "no value map: reset";
   // Item 37 has a value map: the answer is whether the map lists the value.
-  ItemSetById(ctx_, 37, 5);
+  ItemSetById(ctx_, ItemId::zdmPresetNo, 5);
   EXPECT_EQ(DmValidateItemListed(37, 5, ctx_), 1);
   EXPECT_EQ(DmValidateItemListed(37, -2, ctx_), 0);
   EXPECT_EQ(Get(37), 5);
@@ -138,7 +139,7 @@ TEST_F(RepairTest, PassFixedRules) {
       {170, kDmPassDefaults, 1, kShown169},
       {36, kDmPassMerge, 3, 3},  // no fixed rule
   };
-  ItemSetById(ctx_, 169, 2);
+  ItemSetById(ctx_, ItemId::zdmLanguageID, 2);
   for (const PassCase& c : cases) {
     ItemRecord* rec = ItemFindById(ctx_, c.item);
     ASSERT_NE(rec, nullptr);
@@ -146,7 +147,7 @@ TEST_F(RepairTest, PassFixedRules) {
     rec->key = 0;
     ItemSetById(ctx_, c.item, c.input);
     DmRunRepairPass(CtxGetDevmode(ctx_), ctx_, c.mode);
-    const LONG want = c.want == kShown169 ? ItemGetShownById(ctx_, 169) : c.want;
+    const LONG want = c.want == kShown169 ? ItemGetShownById(ctx_, ItemId::zdmLanguageID) : c.want;
     EXPECT_EQ(Get(c.item), want) << "item " << c.item << " mode " << c.mode << " in " << c.input;
     rec->key = key;
   }
@@ -154,9 +155,9 @@ TEST_F(RepairTest, PassFixedRules) {
 
 TEST_F(RepairTest, PassLanguageRowKept) {
   ASSERT_TRUE(ResIsLangIndex(1));
-  ItemRecord* rec = ItemFindById(ctx_, 170);
+  ItemRecord* rec = ItemFindById(ctx_, ItemId::zdmDspLanguageID);
   rec->key = 0;
-  ItemSetById(ctx_, 170, 1);
+  ItemSetById(ctx_, ItemId::zdmDspLanguageID, 1);
   DmRunRepairPass(CtxGetDevmode(ctx_), ctx_, kDmPassMerge);
   EXPECT_EQ(Get(170), 1);
 }
@@ -197,8 +198,8 @@ TEST_F(RepairTest, PassValidValueList) {
 
 // The pass repairs items the data file describes through their features.
 TEST_F(RepairTest, PassValidatesDescribedItems) {
-  ItemSetById(ctx_, 399, 3);
-  ItemSetById(ctx_, 89, 5);
+  ItemSetById(ctx_, ItemId::zdmGammaC, 3);
+  ItemSetById(ctx_, ItemId::zdmScaleH, 5);
   SetMergeFlags(kMergeClampScale);
   DmRunRepairPass(CtxGetDevmode(ctx_), ctx_, kDmPassMerge);
   EXPECT_EQ(Get(399), 6);
@@ -237,15 +238,15 @@ TEST(NupPostKind, Table) {
 }
 
 TEST_F(RepairTest, WatermarkAndUserMacro) {
-  ItemSetById(ctx_, 118, 7);
-  ItemSetById(ctx_, 60, 0);
+  ItemSetById(ctx_, ItemId::zdmWmID, 7);
+  ItemSetById(ctx_, ItemId::zdmFuncSelectWaterMark, 0);
   EXPECT_EQ(DmGetWatermarkId(ctx_), -1);
-  ItemSetById(ctx_, 60, 1);
+  ItemSetById(ctx_, ItemId::zdmFuncSelectWaterMark, 1);
   EXPECT_EQ(DmGetWatermarkId(ctx_), 7);
-  ItemSetById(ctx_, 176, 0);
+  ItemSetById(ctx_, ItemId::zdmUseUserMacro, 0);
   EXPECT_EQ(DmGetUserMacroIndex(ctx_), -1);
-  ItemSetById(ctx_, 176, 1);
-  EXPECT_EQ(DmGetUserMacroIndex(ctx_), ItemGetShownById(ctx_, 179) - 135);
+  ItemSetById(ctx_, ItemId::zdmUseUserMacro, 1);
+  EXPECT_EQ(DmGetUserMacroIndex(ctx_), ItemGetShownById(ctx_, ItemId::zdmUserPrintMacro) - 135);
 }
 
 }  // namespace

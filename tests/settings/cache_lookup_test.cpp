@@ -12,6 +12,7 @@
 #include "settings/context_services.h"
 #include "settings/sys_locks.h"
 #include "settings/sys_printer.h"
+#include "settings/item_ids.h"
 
 namespace {
 
@@ -55,17 +56,17 @@ TEST_F(CacheLookupTest, ContextKnowsItsPrinter) {
 
 TEST_F(CacheLookupTest, ReuseWithin500Ms) {
   DriverContext* a = Create(0, kCtxKindUi);
-  ItemSetById(a, 916, 4321);
+  ItemSetById(a, ItemId::wdmFreeSizeWidth, 4321);
   CtxRelease(a);
   PlatSetTickCount(10500);
   DriverContext* b = Create(0, kCtxKindUi);
   EXPECT_EQ(b, a);
-  EXPECT_EQ(ItemGetById(b, 916), 4321);  // settings as parked
+  EXPECT_EQ(ItemGetById(b, ItemId::wdmFreeSizeWidth), 4321);  // settings as parked
   CtxRelease(b);
   PlatSetTickCount(11001);  // 501 ms after the second park
   DriverContext* c = Create(0, kCtxKindUi);
   EXPECT_NE(c, nullptr);
-  EXPECT_EQ(ItemGetById(c, 916), 0);  // a new context: the old one expired
+  EXPECT_EQ(ItemGetById(c, ItemId::wdmFreeSizeWidth), 0);  // a new context: the old one expired
   EXPECT_EQ(CtxCacheCount(), 0);
   CtxReleaseEx(c, kReleaseDestroy);
 }
@@ -189,7 +190,7 @@ TEST_F(CacheLookupTest, ThreadsCreatingAndReleasingShareTheCache) {
           ++failures;
           continue;
         }
-        ItemSetById(c, 916, i);  // the context belongs to this thread now
+        ItemSetById(c, ItemId::wdmFreeSizeWidth, i);  // the context belongs to this thread now
         CtxReleaseEx(c, kind == kCtxKindCaps ? kReleaseParkCaps : kReleasePark);
       }
       ClosePrinter(h);

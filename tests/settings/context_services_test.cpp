@@ -52,7 +52,7 @@ TEST_F(ServicesTest, FormatValueOfALengthWithDecimalComma) {
   } cases[] = {{4, 0, u"210,0"}, {1, 0, u"210.0"}, {1, 1, u"8.27"}};
   WCHAR out[64];
   for (const Case& c : cases) {
-    ItemSetById(ctx_, 169, c.language);
+    ItemSetById(ctx_, ItemId::zdmLanguageID, c.language);
     ItemSetById(ctx_, ItemId::zdmDspUnit, c.unit);
     ItemFormatValue(ctx_, rec->key, out, 64);
     EXPECT_EQ(std::u16string(out), c.text);
@@ -80,23 +80,23 @@ TEST(ItemPredicates, AuthenticationCharacters) {
 }
 
 TEST_F(ServicesTest, AuthFieldsAndLocks) {
-  ItemSetString(ctx_, ItemFindById(ctx_, 1112), u"alice");
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmAuthenticationUserName), u"alice");
   EXPECT_EQ(ItemAuthFieldsFilled(ctx_, 7), 0);  // authentication off
-  ItemSetById(ctx_, 10354, 1);
+  ItemSetById(ctx_, ItemId::zdmPrnFuncAuthenticationMode, 1);
   EXPECT_EQ(ItemAuthFieldsFilled(ctx_, 7), 1);
-  ItemSetString(ctx_, ItemFindById(ctx_, 1113), u"secret");
-  ItemSetString(ctx_, ItemFindById(ctx_, 1114), u"key");
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmAuthenticationPassword), u"secret");
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmAuthenticationNetworkKey), u"key");
   EXPECT_EQ(ItemAuthFieldsFilled(ctx_, 7), 3);
-  ItemSetById(ctx_, 10355, 1);
+  ItemSetById(ctx_, ItemId::zdmPrnFuncAuthenticationSecureMode, 1);
   EXPECT_EQ(ItemAuthFieldsFilled(ctx_, 7), 7);
   EXPECT_EQ(ItemAuthFieldsFilled(ctx_, 2), 2);
 
   EXPECT_EQ(ItemAnyLockBitSet(ctx_), 0);
-  ItemSetById(ctx_, 10426, 1);
+  ItemSetById(ctx_, ItemId::zdmLock001InfoBitColor, 1);
   EXPECT_EQ(ItemIsColorLocked(ctx_), 1);
   EXPECT_EQ(ItemAnyLockBitSet(ctx_), 1);
   EXPECT_EQ(ItemIsTrayLocked(ctx_), 0);
-  ItemSetById(ctx_, 10419, 1);
+  ItemSetById(ctx_, ItemId::zdmLock000InfoBitTray, 1);
   EXPECT_EQ(ItemIsTrayLocked(ctx_), 1);
 
   ControlRecord control{};
@@ -108,13 +108,13 @@ TEST_F(ServicesTest, AuthFieldsAndLocks) {
 
 TEST_F(ServicesTest, DecimalCommaLanguagesAndCharset) {
   for (LONG lang = 0; lang <= 17; ++lang) {
-    ItemSetById(ctx_, 169, lang);
+    ItemSetById(ctx_, ItemId::zdmLanguageID, lang);
     EXPECT_EQ(ItemUseDecimalComma(ctx_), lang >= 2 && lang <= 15 ? 1 : 0) << lang;
   }
   EXPECT_EQ(ItemGetAcpCharset(), 2);  // code page 1252: ANSI
   ItemSetAuthCharsets(ctx_, 3);
-  EXPECT_EQ(ItemGetById(ctx_, 613), 2);
-  EXPECT_EQ(ItemGetById(ctx_, 614), 2);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmAuthUserNameCharSet), 2);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmAuthPasswordCharSet), 2);
 }
 
 TEST_F(ServicesTest, ControlStateFromModulesAndJudges) {
@@ -147,9 +147,9 @@ TEST_F(ServicesTest, JudgeCodesNamingChangedItems) {
   for (int i = 0; i < ctx_->items->count; ++i) ctx_->items->records[i].state &= ~kItemChangeMarkMask;
   const WORD code[] = {1, 171, 2, 5, 3, 1, 3, 10, 1, 916};
   EXPECT_EQ(RuleCodeUsesChangedItem(ctx_, code), 0);
-  ItemSetById(ctx_, 916, 1);  // after the end operator: not looked at
+  ItemSetById(ctx_, ItemId::wdmFreeSizeWidth, 1);  // after the end operator: not looked at
   EXPECT_EQ(RuleCodeUsesChangedItem(ctx_, code), 0);
-  ItemSetById(ctx_, 171, 1);
+  ItemSetById(ctx_, ItemId::zdmDspUnit, 1);
   EXPECT_EQ(RuleCodeUsesChangedItem(ctx_, code), 1);
   EXPECT_EQ(RuleCodeUsesChangedItem(ctx_, nullptr), 0);
 }
@@ -165,12 +165,12 @@ TEST_F(ServicesTest, UserPaperAndUnits) {
   EXPECT_EQ(GeoMmToInch(2540), 1000u);
   EXPECT_EQ(GeoIsFreeSizePaper(393), 1);
   EXPECT_EQ(GeoIsFreeSizePaper(394), 0);
-  ItemSetById(ctx_, 8, 256);
+  ItemSetById(ctx_, ItemId::dmPaperSize, 256);
   EXPECT_EQ(ItemIsCustomPaperMm(ctx_), 1);
   EXPECT_EQ(ItemIsCustomPaperInch(ctx_), 0);
-  EXPECT_EQ(ItemGetCustomFunc(ctx_, 1461), 0);
-  ItemSetById(ctx_, 1462, 1);
-  EXPECT_EQ(ItemGetCustomFunc(ctx_, 1462), 1);
+  EXPECT_EQ(ItemGetCustomFunc(ctx_, ItemId::wdmPrintPostTray9Name), 0);
+  ItemSetById(ctx_, ItemId::wdmCustomFunc0, 1);
+  EXPECT_EQ(ItemGetCustomFunc(ctx_, ItemId::wdmCustomFunc0), 1);
 }
 
 TEST_F(ServicesTest, ChangeActionCodes) {

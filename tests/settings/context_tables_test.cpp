@@ -12,6 +12,7 @@
 #include "settings/env_flags.h"
 #include "settings/lookup_tables.h"
 #include "devmode/model_pjl_tables.h"
+#include "settings/item_ids.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class ContextTablesTest : public EngineTest {
     std::memset(wa->driverName, 0, sizeof wa->driverName);
     for (int i = 0; name[i] != 0 && i < kDriverNameChars - 1; ++i) wa->driverName[i] = name[i];
   }
-  std::string Other() { return reinterpret_cast<const char*>(ItemGetById(ctx_, 10274)); }
+  std::string Other() { return reinterpret_cast<const char*>(ItemGetById(ctx_, ItemId::zdmOther)); }
 };
 
 TEST_F(ContextTablesTest, EnvironmentFlagsLandOnTheContextDevmode) {
@@ -36,21 +37,21 @@ TEST_F(ContextTablesTest, EnvironmentFlagsLandOnTheContextDevmode) {
   EXPECT_EQ(CtxGetEnvAdmin(ctx_), 1);
   EXPECT_EQ(CtxGetEnvOsLevel(ctx_), 2);
   EXPECT_EQ(CtxGetEnvBidiFunc(ctx_), 0x18);
-  EXPECT_EQ(ItemGetById(ctx_, 721), 1);   // the same bytes as items 721,
-  EXPECT_EQ(ItemGetById(ctx_, 707), 2);   // 707,
-  EXPECT_EQ(ItemGetById(ctx_, 717), 1);   // 717
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmAdmin), 1);   // the same bytes as items 721,
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmOSKind), 2);   // 707,
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmKVInstalled), 1);   // 717
   for (uint32_t b = 0; b < kDmSettingsBufferSize; ++b) {
     if (b == 1220 || b == 1230 || b == 1234 || b == 1235) continue;
     ASSERT_EQ(ctx_->settings[b], before[b]) << b;
   }
   CtxSetEnvKaveloInstalledOff(ctx_);
-  EXPECT_EQ(ItemGetById(ctx_, 717), 0);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmKVInstalled), 0);
   EXPECT_EQ(CtxGetEnvAdmin(nullptr), 0);  // no context, no flags
   CtxSetEnvAdmin(nullptr, 1);
 }
 
 TEST_F(ContextTablesTest, ModelCodeFollowsTheDriverName) {
-  ItemSetById(ctx_, 10274, 0);
+  ItemSetById(ctx_, ItemId::zdmOther, 0);
   SetDriverName(u"");      // creation filled the slot; empty it again
   ItemSetModelCode(ctx_);  // no driver name: nothing stored
   EXPECT_EQ(Other(), "");
@@ -67,11 +68,11 @@ TEST_F(ContextTablesTest, BalanceMacro) {
   const Case cases[] = {{0, 0, 600, 17}, {0, 0, 200, 17}, {0, 0, 1200, 18}, {0, 0, 150, 18},
                         {1, 0, 600, 5},  {0, 1, 1200, 5}};
   for (const Case& c : cases) {
-    ItemSetById(ctx_, 178, 5);
-    ItemSetById(ctx_, 10425, c.lock);
-    ItemSetById(ctx_, 176, c.userMacro);
+    ItemSetById(ctx_, ItemId::zdmBalanceMacro, 5);
+    ItemSetById(ctx_, ItemId::zdmLock000InfoBitResolution, c.lock);
+    ItemSetById(ctx_, ItemId::zdmUseUserMacro, c.userMacro);
     ItemPickBalanceMacro(c.dpi, ctx_);
-    EXPECT_EQ(ItemGetById(ctx_, 178), c.want) << c.lock << c.userMacro << " " << c.dpi;
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmBalanceMacro), c.want) << c.lock << c.userMacro << " " << c.dpi;
   }
 }
 
@@ -91,13 +92,13 @@ TEST_F(ContextTablesTest, OneStepOptionOnlyRaises) {
       {.address = 1, .item = 10023, .code = 104, .state = 0, .want = 0},
   };
   for (const Case& c : cases) {
-    ItemSetById(ctx_, 229, c.address);
-    ItemSetById(ctx_, 10110, 0);
+    ItemSetById(ctx_, ItemId::zdmAddressType, c.address);
+    ItemSetById(ctx_, ItemId::zdm1StepOptionNum, 0);
     uint32_t state = c.state;
     ItemSet1StepOptionNum(c.item, c.code, &state, ctx_);
     const bool changed = c.want != c.state && c.want != 0;
     EXPECT_EQ(state, changed ? c.want : c.state) << c.address << "/" << c.code << "/" << c.state;
-    EXPECT_EQ(static_cast<uint32_t>(ItemGetById(ctx_, 10110)), changed ? c.want : 0u);
+    EXPECT_EQ(static_cast<uint32_t>(ItemGetById(ctx_, ItemId::zdm1StepOptionNum)), changed ? c.want : 0u);
   }
   ItemSet1StepOptionNum(10023, 105, nullptr, ctx_);  // no state: nothing to do
 }
@@ -107,16 +108,16 @@ TEST_F(ContextTablesTest, PjlTableAndCountFromTheContext) {
   EXPECT_EQ(CapsGetModelPjlTable(ctx_)->count, 39);  // no driver name: default
   SetDriverName(u"TERVOX MODELC ZEMA");
   EXPECT_EQ(CapsGetModelPjlTable(ctx_)->count, 42);
-  ItemSetById(ctx_, 1217, 4);
+  ItemSetById(ctx_, ItemId::wdmModelType, 4);
   EXPECT_EQ(CapsGetModelPjlCount(ctx_), 42);
-  ItemSetById(ctx_, 1217, 2);
+  ItemSetById(ctx_, ItemId::wdmModelType, 2);
   EXPECT_EQ(CapsGetModelPjlCount(ctx_), 39);
 }
 
 TEST_F(ContextTablesTest, FinisherTraysFromItems) {
   EXPECT_EQ(TabFindFinisherTrays(ctx_)->optionItem, -1);
-  ItemSetById(ctx_, 10091, 1);
-  ItemSetById(ctx_, 10099, 1);
+  ItemSetById(ctx_, ItemId::zdmOutputOption2TypeFIN2EU, 1);
+  ItemSetById(ctx_, ItemId::zdmOutputOption2TypeFIN4EU, 1);
   EXPECT_EQ(TabFindFinisherTrays(ctx_)->optionItem, 10091);
   EXPECT_FALSE(TabIsInStandardSizeList(ctx_, 9));
 }

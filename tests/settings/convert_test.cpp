@@ -18,6 +18,7 @@
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
+#include "settings/item_ids.h"
 
 using namespace dmtest;
 
@@ -317,7 +318,7 @@ class CopyOutTableTest : public CopyOutTest,
 
 TEST_P(CopyOutTableTest, WritesOnlyTheCallersForm) {
   const CopyOutCase& c = GetParam();
-  if (c.hidden615) ItemSetById(ctx_, 615, 1);
+  if (c.hidden615) ItemSetById(ctx_, ItemId::zdmHidden3Func0, 1);
   const auto ctxDm = MakeDevmode(220, 1016, 0x400);
   const auto tpl = MakeTarget(220, c.tplSize, c.tplExtra, c.tplVer,
                               c.tplSize == 188 ? 0x320 : 0x401);

@@ -62,23 +62,23 @@ TEST_F(GeoContextTest, FreeSizeLimitsInBothUnits) {
     EXPECT_EQ(lo, c.min) << c.unit << " " << c.id;
     EXPECT_EQ(hi, c.max) << c.unit << " " << c.id;
   }
-  EXPECT_EQ(ItemGetFreeSizeLimits(ctx_, 918, nullptr, nullptr), 0);
-  EXPECT_EQ(ItemGetFreeSizeLimits(ctx_, 916, nullptr, nullptr), 1);
+  EXPECT_EQ(ItemGetFreeSizeLimits(ctx_, ItemId::wdmFreeSizeTray, nullptr, nullptr), 0);
+  EXPECT_EQ(ItemGetFreeSizeLimits(ctx_, ItemId::wdmFreeSizeWidth, nullptr, nullptr), 1);
   EXPECT_EQ(ItemDotsToDisplay(ctx_, 0, -5), 0);
 }
 
 TEST_F(GeoContextTest, OutputPaperFollowsEvent54) {
   // Item 46 = 1025 (a standard output size): A4 without letter preference.
-  ItemSetById(ctx_, 46, 1025);
+  ItemSetById(ctx_, ItemId::zdmOutPaperSize, 1025);
   EXPECT_EQ(ItemGetOutputPaperSize(ctx_), 9);
   // Letter preferred: item 365 = 1 flips the preference.
-  ItemSetById(ctx_, 365, 1);
+  ItemSetById(ctx_, ItemId::zdmHiddenFunc16, 1);
   EXPECT_EQ(ItemGetOutputPaperSize(ctx_), 1);
   // 1024 gives the document paper.
-  ItemSetById(ctx_, 46, 1024);
-  ItemSetById(ctx_, 8, 5);
+  ItemSetById(ctx_, ItemId::zdmOutPaperSize, 1024);
+  ItemSetById(ctx_, ItemId::dmPaperSize, 5);
   EXPECT_EQ(ItemGetOutputPaperSize(ctx_), 5);
-  ItemSetById(ctx_, 46, 11);
+  ItemSetById(ctx_, ItemId::zdmOutPaperSize, 11);
   EXPECT_EQ(ItemGetOutputPaperSize(ctx_), 11);
 }
 
@@ -92,21 +92,21 @@ TEST_F(GeoContextTest, Event54AnswerStartsAtSmallWithoutModules) {
 }
 
 TEST_F(GeoContextTest, FitScaleSkipsAZeroSourceSize) {
-  ItemSetById(ctx_, 46, 1025);
-  ItemSetById(ctx_, 89, 77);
-  ItemSetById(ctx_, 90, 77);
+  ItemSetById(ctx_, ItemId::zdmOutPaperSize, 1025);
+  ItemSetById(ctx_, ItemId::zdmScaleH, 77);
+  ItemSetById(ctx_, ItemId::zdmScaleV, 77);
   // Source width and length 0: no ratio reaches the scale items.
-  ItemSetById(ctx_, 40, 0);
-  ItemSetById(ctx_, 41, 0);
-  ItemSetById(ctx_, 47, 14000);
-  ItemSetById(ctx_, 48, 9900);
+  ItemSetById(ctx_, ItemId::zdmSrcPaperLengthDot, 0);
+  ItemSetById(ctx_, ItemId::zdmSrcPaperWidthDot, 0);
+  ItemSetById(ctx_, ItemId::zdmDstPaperLengthDot, 14000);
+  ItemSetById(ctx_, ItemId::zdmDstPaperWidthDot, 9900);
   ItemSyncPaperSettings(ctx_, 1);
-  EXPECT_EQ(ItemGetById(ctx_, 89), 77);
-  EXPECT_EQ(ItemGetById(ctx_, 90), 77);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmScaleH), 77);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmScaleV), 77);
   // With a source size the smaller ratio is taken.
-  ItemSetById(ctx_, 40, 14000);
-  ItemSetById(ctx_, 41, 19800);
+  ItemSetById(ctx_, ItemId::zdmSrcPaperLengthDot, 14000);
+  ItemSetById(ctx_, ItemId::zdmSrcPaperWidthDot, 19800);
   ItemSyncPaperSettings(ctx_, 1);
-  EXPECT_EQ(ItemGetById(ctx_, 89), 50);
-  EXPECT_EQ(ItemGetById(ctx_, 90), 50);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmScaleH), 50);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmScaleV), 50);
 }

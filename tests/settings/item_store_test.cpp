@@ -7,6 +7,7 @@
 #include "support/context_fixture.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_values.h"
+#include "settings/item_ids.h"
 
 using ItemStoreTest = EngineTest;
 
@@ -26,10 +27,10 @@ TEST_F(ItemStoreTest, FindByIdAtTheEdgesOfEachRun) {
     }
   }
   // 10001 sits at index 1555 (the gap index), 10434 is the last record.
-  EXPECT_EQ(ItemFindById(ctx_, 10001), &ctx_->items->records[1555]);
-  EXPECT_EQ(ItemFindById(ctx_, 10434), &ctx_->items->records[ctx_->items->count - 1]);
+  EXPECT_EQ(ItemFindById(ctx_, ItemId::zdmServerLogCode), &ctx_->items->records[1555]);
+  EXPECT_EQ(ItemFindById(ctx_, ItemId::zdmLockDstResolutionBoth), &ctx_->items->records[ctx_->items->count - 1]);
   // A null context means the template.
-  EXPECT_EQ(ItemFindById(nullptr, 7)->id, 7);
+  EXPECT_EQ(ItemFindById(nullptr, ItemId::dmOrientation)->id, 7);
 }
 
 TEST_F(ItemStoreTest, TypedReadsAndWritesOfEveryType) {
@@ -59,10 +60,10 @@ TEST_F(ItemStoreTest, TypedReadsAndWritesOfEveryType) {
 TEST_F(ItemStoreTest, BitItemsTouchOnlyTheirBit) {
   // Items 55-60 are bits 0-5 of the 32-bit word at devmode offset 436.
   for (WORD id = 55; id <= 60; ++id) ItemSetById(ctx_, id, 1);
-  ItemSetById(ctx_, 57, 0);
+  ItemSetById(ctx_, ItemId::zdmFuncSelectPoster, 0);
   EXPECT_EQ(DmLoadU32(ctx_->settings, 436), 0x3Bu);
-  ItemSetById(ctx_, 57, 7);  // any non-zero value sets the bit
-  EXPECT_EQ(ItemGetById(ctx_, 57), 1);
+  ItemSetById(ctx_, ItemId::zdmFuncSelectPoster, 7);  // any non-zero value sets the bit
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectPoster), 1);
   EXPECT_EQ(DmLoadU32(ctx_->settings, 436), 0x3Fu);
   // A bit in each of the four bytes of a word: find bit types 16, 24, 32, 40.
   for (unsigned t : {16u, 24u + 3, 32u + 5, 40u + 7}) {
@@ -87,26 +88,26 @@ TEST_F(ItemStoreTest, WriteSideEffects) {
     bool coupled;
   } cases[] = {{1, true}, {2, false}};
   for (const Case& c : cases) {
-    ItemSetById(ctx_, 87, c.scaleType);
-    ItemSetById(ctx_, 90, 100);
+    ItemSetById(ctx_, ItemId::zdmScaleType, c.scaleType);
+    ItemSetById(ctx_, ItemId::zdmScaleV, 100);
     for (int i = 0; i < ctx_->items->count; ++i) ctx_->items->records[i].state &= ~kItemChangeMarkMask;
     ctx_->work->changed = 0;
-    ItemSetById(ctx_, 89, 150);
-    EXPECT_EQ(ItemGetById(ctx_, 89), 150);
-    EXPECT_EQ(ItemGetById(ctx_, 90), c.coupled ? 150 : 100);
-    EXPECT_EQ(ItemFindById(ctx_, 89)->state & kItemChangeMarkMask, 1);
-    EXPECT_EQ(ItemFindById(ctx_, 90)->state & kItemChangeMarkMask, c.coupled ? 1 : 0);
+    ItemSetById(ctx_, ItemId::zdmScaleH, 150);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmScaleH), 150);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmScaleV), c.coupled ? 150 : 100);
+    EXPECT_EQ(ItemFindById(ctx_, ItemId::zdmScaleH)->state & kItemChangeMarkMask, 1);
+    EXPECT_EQ(ItemFindById(ctx_, ItemId::zdmScaleV)->state & kItemChangeMarkMask, c.coupled ? 1 : 0);
     EXPECT_EQ(ctx_->work->changed, 1);
   }
   // Writing the value already there still marks the item.
-  ItemRecord* r = ItemFindById(ctx_, 171);
+  ItemRecord* r = ItemFindById(ctx_, ItemId::zdmDspUnit);
   r->state = 0;
   ItemWrite(ctx_, r, ItemRead(ctx_, r));
   EXPECT_EQ(r->state & kItemChangeMarkMask, 1);
 }
 
 TEST_F(ItemStoreTest, WritesRaiseOnlyTheRefreshGroupBits) {
-  ItemRecord* a = ItemFindById(ctx_, 171);
+  ItemRecord* a = ItemFindById(ctx_, ItemId::zdmDspUnit);
   a->runtimeFlags = 0x00010000 | kItemRtLengthInDots | 0x5;  // low bits are no group
   ItemWrite(ctx_, a, 1);
   EXPECT_EQ(CtxGetRefreshFlags(ctx_), 0x00010000u);
@@ -122,7 +123,7 @@ TEST_F(ItemStoreTest, WritesRaiseOnlyTheRefreshGroupBits) {
 }
 
 TEST_F(ItemStoreTest, ValueMaps) {
-  ItemRecord* orient = ItemFindById(ctx_, 7);
+  ItemRecord* orient = ItemFindById(ctx_, ItemId::dmOrientation);
   struct Case {
     LONG stored;
     LONG shown;
@@ -133,18 +134,18 @@ TEST_F(ItemStoreTest, ValueMaps) {
   EXPECT_EQ(ItemIsValueListed(ctx_, orient, 2), 1);
   EXPECT_EQ(ItemIsValueListed(ctx_, orient, 3), 0);
   // Item 94 maps through its second block in landscape.
-  ItemRecord* duplex = ItemFindById(ctx_, 94);
-  ItemSetById(ctx_, 7, 1);
+  ItemRecord* duplex = ItemFindById(ctx_, ItemId::zdmDuplexType);
+  ItemSetById(ctx_, ItemId::dmOrientation, 1);
   EXPECT_EQ(ItemStoredToShown(ctx_, duplex, 1), 3219);
-  ItemSetById(ctx_, 7, 2);
+  ItemSetById(ctx_, ItemId::dmOrientation, 2);
   EXPECT_EQ(ItemStoredToShown(ctx_, duplex, 1), 3229);
   EXPECT_EQ(ItemShownToStored(ctx_, duplex, 3232), 17);
-  ItemSetShownById(ctx_, 94, 3233);
-  EXPECT_EQ(ItemGetById(ctx_, 94), 18);
+  ItemSetShownById(ctx_, ItemId::zdmDuplexType, 3233);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmDuplexType), 18);
 }
 
 TEST_F(ItemStoreTest, StringItemsStayInsideTheirField) {
-  ItemRecord* name = ItemFindById(ctx_, 915);  // ANSI text of 33 bytes
+  ItemRecord* name = ItemFindById(ctx_, ItemId::wdmFreeSizeName);  // ANSI text of 33 bytes
   ASSERT_NE(name, nullptr);
   ASSERT_EQ(ItemDescSize(name->desc), 33u);
   // 40 characters: the field keeps 33 bytes and no terminator.
@@ -164,7 +165,7 @@ TEST_F(ItemStoreTest, StringItemsStayInsideTheirField) {
   ItemGetString(ctx_, name, small, 5);
   EXPECT_EQ(std::u16string(small), u"ABCD");
   // A numeric item reads as "wrong"; a null record leaves the buffer alone.
-  ItemGetString(ctx_, ItemFindById(ctx_, 171), out, 64);
+  ItemGetString(ctx_, ItemFindById(ctx_, ItemId::zdmDspUnit), out, 64);
   EXPECT_EQ(std::u16string(out), u"wrong");
   out[0] = u'Q';
   EXPECT_EQ(ItemGetString(ctx_, nullptr, out, 64), nullptr);
@@ -204,8 +205,8 @@ TEST_F(ItemStoreTest, RegionStartsInTheBufferAreNotTrusted) {
   // A devmode taken in from outside may carry anything at 361/363/365.
   DmStoreU16(ctx_->settings, kDmOffRegion2Start, 0xFFFF);
   DmStoreU16(ctx_->settings, kDmOffRegion3Start, 0xFFF0);
-  ItemRecord* device = ItemFindById(ctx_, 10004);
-  ItemRecord* user = ItemFindById(ctx_, 916);
+  ItemRecord* device = ItemFindById(ctx_, ItemId::zdmFontTableNum);
+  ItemRecord* user = ItemFindById(ctx_, ItemId::wdmFreeSizeWidth);
   BYTE* a = ItemValueAddress(ctx_, device);
   BYTE* b = ItemValueAddress(ctx_, user);
   ASSERT_NE(a, nullptr);
@@ -214,14 +215,14 @@ TEST_F(ItemStoreTest, RegionStartsInTheBufferAreNotTrusted) {
   EXPECT_LT(a, ctx_->settings + kDmRegion3Start);
   EXPECT_GE(b, ctx_->settings + kDmRegion3Start);
   EXPECT_LT(b, ctx_->settings + kDmSettingsBufferSize);
-  ItemSetById(ctx_, 916, 1234);
-  EXPECT_EQ(ItemGetById(ctx_, 916), 1234);
+  ItemSetById(ctx_, ItemId::wdmFreeSizeWidth, 1234);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmFreeSizeWidth), 1234);
 }
 
 TEST_F(ItemStoreTest, ReadsWithoutAValueAreZero) {
   EXPECT_EQ(ItemRead(ctx_, nullptr), 0);
   EXPECT_EQ(ItemSetById(ctx_, 5000, 1), 0);
-  EXPECT_EQ(ItemGetById(nullptr, 7), 0);  // the template holds no settings
+  EXPECT_EQ(ItemGetById(nullptr, ItemId::dmOrientation), 0);  // the template holds no settings
   ItemRecord* out = reinterpret_cast<ItemRecord*>(1);
   ItemGetById(ctx_, 1556, &out);
   EXPECT_EQ(out, nullptr);

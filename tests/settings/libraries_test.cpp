@@ -12,6 +12,7 @@
 #include "settings/sys_version.h"
 #include "support/test_root.h"
 #include "win/winspool.h"
+#include "settings/item_ids.h"
 
 namespace {
 
@@ -95,10 +96,10 @@ TEST_F(LibrariesTest, PrintNotification) {
     g_valueCalls = 0;
     for (WORD id : {562, 563, 530, 531}) ItemSetById(ctx_, id, 1);
     SysQueryPrintNotification(ctx_, c.flags);
-    EXPECT_EQ(ItemGetById(ctx_, 562), c.s562);
-    EXPECT_EQ(ItemGetById(ctx_, 563), c.s563);
-    EXPECT_EQ(ItemGetById(ctx_, 530), c.s530);
-    EXPECT_EQ(ItemGetById(ctx_, 531), c.s531);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmSupportFunc2SelectJobComplete), c.s562);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmSupportFunc2SelectJobErr), c.s563);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFunc2SelectJobComplete), c.s530);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFunc2SelectJobErr), c.s531);
     EXPECT_EQ(g_valueCalls, c.valueCalls);
     PlatRegisterModule(u"norvanotify", nullptr);
   }

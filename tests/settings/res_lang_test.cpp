@@ -8,6 +8,7 @@
 #include "settings/res_text.h"
 #include "support/test_root.h"
 #include "win/registry.h"
+#include "settings/item_ids.h"
 
 using ResLangTest = EngineTest;
 
@@ -17,7 +18,7 @@ TEST_F(ResLangTest, DisplayCodeOfItem169) {
     std::u16string code;
   } cases[] = {{0, u"jp"}, {1, u"us"}, {4, u"gm"}, {15, u"ru"}, {17, u"ct"}, {99, u"us"}};
   for (const Case& c : cases) {
-    ItemSetById(ctx_, 169, c.value);
+    ItemSetById(ctx_, ItemId::zdmLanguageID, c.value);
     EXPECT_EQ(std::u16string(ResDisplayLangCode(ctx_)), c.code) << c.value;
   }
 }

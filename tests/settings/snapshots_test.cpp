@@ -30,33 +30,33 @@ std::u16string Subst(DriverContext* ctx, const char16_t* face) {
 using SnapshotTest = EngineTest;
 
 TEST_F(SnapshotTest, PushChangePop) {
-  ItemSetById(ctx_, 916, 100);
+  ItemSetById(ctx_, ItemId::wdmFreeSizeWidth, 100);
   CtxSetRefreshFlags(ctx_, 0x00010000);
   CtxPushSnapshot(ctx_);
-  ItemSetById(ctx_, 916, 200);
+  ItemSetById(ctx_, ItemId::wdmFreeSizeWidth, 200);
   CtxSetRefreshFlags(ctx_, 0x00020000);
   CtxPopSnapshot(ctx_, 1);
-  EXPECT_EQ(ItemGetById(ctx_, 916), 100);
-  EXPECT_EQ(ItemFindById(ctx_, 916)->state & kItemChangeMarkMask, 0);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmFreeSizeWidth), 100);
+  EXPECT_EQ(ItemFindById(ctx_, ItemId::wdmFreeSizeWidth)->state & kItemChangeMarkMask, 0);
   EXPECT_EQ(ctx_->work->changed, 0);
   EXPECT_EQ(CtxGetRefreshFlags(ctx_), 0x00010000u);
   CtxPushSnapshot(ctx_);
-  ItemSetById(ctx_, 916, 300);
+  ItemSetById(ctx_, ItemId::wdmFreeSizeWidth, 300);
   CtxPopSnapshot(ctx_, 0);
-  EXPECT_EQ(ItemGetById(ctx_, 916), 300);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmFreeSizeWidth), 300);
 }
 
 TEST_F(SnapshotTest, ThreePushesFourRestoringPops) {
   for (LONG v : {1, 2, 3}) {
-    ItemSetById(ctx_, 916, v);
+    ItemSetById(ctx_, ItemId::wdmFreeSizeWidth, v);
     CtxPushSnapshot(ctx_);
   }
-  ItemSetById(ctx_, 916, 99);
+  ItemSetById(ctx_, ItemId::wdmFreeSizeWidth, 99);
   // Restores the third, second and first push, then the first again (level
   // 2 is copied upward and never cleared).
   for (LONG expect : {3, 2, 1, 1}) {
     CtxPopSnapshot(ctx_, 1);
-    EXPECT_EQ(ItemGetById(ctx_, 916), expect);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmFreeSizeWidth), expect);
   }
 }
 
@@ -159,7 +159,7 @@ TEST_F(SnapshotTest, FontSubstFallsBackToTheFirstDeviceFont) {
 }
 
 TEST_F(SnapshotTest, ItemStatesRoundTrip) {
-  ItemRecord* r = ItemFindById(ctx_, 171);
+  ItemRecord* r = ItemFindById(ctx_, ItemId::zdmDspUnit);
   r->state = 0x1F;
   ItemStateBlock* b = CtxSaveItemStates(ctx_);
   ASSERT_NE(b, nullptr);

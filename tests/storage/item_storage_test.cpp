@@ -78,7 +78,7 @@ TEST_F(StoreTest, EveryPrinterDataKindRoundTripsThroughANewContext) {
       {10275, u"Logging", REG_DWORD, 4, 7},              // the one REG_DWORD
   };
   for (const Case& c : cases) ItemSetById(ctx_, c.id, c.value);
-  ItemSetString(ctx_, ItemFindById(ctx_, 10274), u"model-code-Ä");
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::zdmOther), u"model-code-Ä");
   ASSERT_EQ(StoreSaveItems(printer_, ctx_, 2, kStoreSaveForce), 1);
 
   for (const Case& c : cases) {
@@ -107,7 +107,7 @@ TEST_F(StoreTest, EveryPrinterDataKindRoundTripsThroughANewContext) {
 
 TEST_F(StoreTest, WideTextRoundTripsInPrinterData) {
   // No wide item is stored by the catalogue; give one a key for the test.
-  ItemRecord* rec = ItemFindById(ctx_, 20);  // dmFormName, 64 bytes
+  ItemRecord* rec = ItemFindById(ctx_, ItemId::dmFormName);  // dmFormName, 64 bytes
   rec->storageKey = u"TestForm";
   ItemSetString(ctx_, rec, u"Letter Ω");
   ASSERT_EQ(StoreWriteItemPrinterData(printer_, ctx_, rec), 1);
@@ -126,7 +126,7 @@ TEST_F(StoreTest, WideTextRoundTripsInPrinterData) {
 
 TEST_F(StoreTest, MissingShortLongAndGarbledValuesAreRepaired) {
   DriverContext* base = Fresh();
-  const LONG defRam = static_cast<LONG>(ItemGetById(base, 10012));
+  const LONG defRam = static_cast<LONG>(ItemGetById(base, ItemId::zdmPrinterMemory));
   CtxReleaseEx(base, kReleaseDestroy);
 
   struct Case {
@@ -167,14 +167,14 @@ TEST_F(StoreTest, MissingShortLongAndGarbledValuesAreRepaired) {
   // whatever the local printer data holds.
   const DWORD local = 0x1234;
   Put(u"RAM", &local, 4);
-  ItemSetById(ctx_, 10012, 77);
-  EXPECT_EQ(StoreReadItemPrinterData(printer_, ctx_, ItemFindById(ctx_, 10012), kStoreModeTerminal,
+  ItemSetById(ctx_, ItemId::zdmPrinterMemory, 77);
+  EXPECT_EQ(StoreReadItemPrinterData(printer_, ctx_, ItemFindById(ctx_, ItemId::zdmPrinterMemory), kStoreModeTerminal,
                                      nullptr),
             0);
   StoreLoadItemsEx(printer_, ctx_, 2, kStoreModeTerminal, nullptr);
-  EXPECT_EQ(ItemGetById(ctx_, 10012), 77);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPrinterMemory), 77);
   // A short text leaves no scratch bytes behind it.
-  ItemRecord* other = ItemFindById(ctx_, 10274);
+  ItemRecord* other = ItemFindById(ctx_, ItemId::zdmOther);
   ItemSetString(ctx_, other, u"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX");
   Put(u"Other", "ab", 2);
   ASSERT_EQ(StoreReadItemPrinterData(printer_, ctx_, other, 0, nullptr), 1);
@@ -192,10 +192,10 @@ TEST_F(StoreTest, PackedLockValuesMigrateFromThePerBitKeys) {
   Put(u"LockColor", &one, 4);
   Put(u"LockDuplex", &one, 4);
   DriverContext* c = Fresh();
-  EXPECT_EQ(ItemGetById(c, 10386), 1);
-  EXPECT_EQ(ItemGetById(c, 10426), 1);
-  EXPECT_EQ(ItemGetById(c, 10423), 1);
-  EXPECT_EQ(ItemGetById(c, 10419), 0);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmLockInfoLockInfo), 1);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmLock001InfoBitColor), 1);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmLock000InfoBitDuplex), 1);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmLock000InfoBitTray), 0);
   CtxReleaseEx(c, kReleaseDestroy);
   DWORD type = 0;
   std::vector<BYTE> raw;
@@ -209,7 +209,7 @@ TEST_F(StoreTest, PackedLockValuesMigrateFromThePerBitKeys) {
   DWORD zero = 0;
   Put(u"LockDriver", &zero, 4);
   c = Fresh();
-  EXPECT_EQ(ItemGetById(c, 10386), 1);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmLockInfoLockInfo), 1);
   CtxReleaseEx(c, kReleaseDestroy);
 }
 
@@ -219,14 +219,14 @@ TEST_F(StoreTest, PackedValuesRoundTrip) {
   DWORD info = 0x80000001u;
   Put(u"zdmLockInfo", &info, 4);
   DriverContext* c = Fresh();
-  EXPECT_EQ(ItemGetById(c, 10419), 1);
-  EXPECT_EQ(ItemGetById(c, 10425), 1);
-  EXPECT_EQ(ItemGetById(c, 10420), 0);
-  EXPECT_EQ(ItemGetById(c, 10386), 1);
-  EXPECT_EQ(ItemGetById(c, 10417), 1);
-  EXPECT_EQ(ItemGetById(c, 10426), 0);  // the other byte of the same word
-  ItemSetById(c, 10419, 0);
-  ItemSetById(c, 10420, 1);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmLock000InfoBitTray), 1);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmLock000InfoBitResolution), 1);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmLock000InfoBitMedia), 0);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmLockInfoLockInfo), 1);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmLockInfoLockSmallPaperTray), 1);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmLock001InfoBitColor), 0);  // the other byte of the same word
+  ItemSetById(c, ItemId::zdmLock000InfoBitTray, 0);
+  ItemSetById(c, ItemId::zdmLock000InfoBitMedia, 1);
   StoreSaveItems(printer_, c, 2, 0);
   CtxReleaseEx(c, kReleaseDestroy);
   DWORD type = 0;
@@ -249,7 +249,7 @@ TEST_F(StoreTest, UnchangedDeviceSaveWritesOnlyThePackedValues) {
   EXPECT_TRUE(Raw(u"zdmLock000InfoBit", &type, &raw));
   EXPECT_TRUE(Raw(u"zdmLock001InfoBit", &type, &raw));
   // A changed item is written; with force every keyed item is.
-  ItemSetById(c, 10175, 9);
+  ItemSetById(c, ItemId::zdmTray1Paper, 9);
   StoreSaveItems(printer_, c, 2, 0);
   EXPECT_TRUE(Raw(u"Tray1Paper", &type, &raw));
   EXPECT_FALSE(Raw(u"RAM", &type, &raw));
@@ -262,13 +262,13 @@ TEST_F(StoreTest, UnchangedDeviceSaveWritesOnlyThePackedValues) {
 // INI.
 
 TEST_F(StoreTest, IniItemsRoundTripThroughANewContext) {
-  ItemSetById(ctx_, 209, 3);           // PrnMethod, devmode region, u8
-  ItemSetById(ctx_, 348, 0x89ABCDEF);  // FrontFunc, u32
-  ItemSetById(ctx_, 997, -2);          // wdmChapterUseTray1, s16, user region
-  ItemSetById(ctx_, 1160, 65000);      // ImageFormNumber, u16
-  ItemSetString(ctx_, ItemFindById(ctx_, 953), u"C:\\overlays\\ä");
-  ItemSetById(ctx_, 212, 1);           // bits of "zdmAction"
-  ItemSetById(ctx_, 219, 1);
+  ItemSetById(ctx_, ItemId::zdmPrnMethod, 3);           // PrnMethod, devmode region, u8
+  ItemSetById(ctx_, ItemId::zdmFrontFunc, 0x89ABCDEF);  // FrontFunc, u32
+  ItemSetById(ctx_, ItemId::wdmChapterUseTray1, -2);          // wdmChapterUseTray1, s16, user region
+  ItemSetById(ctx_, ItemId::wdmImageFormNumber, 65000);      // ImageFormNumber, u16
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmOvlPath), u"C:\\overlays\\ä");
+  ItemSetById(ctx_, ItemId::zdmActionProof, 1);           // bits of "zdmAction"
+  ItemSetById(ctx_, ItemId::zdmActionSave, 1);
   StoreSaveDocumentItems(printer_, ctx_);
 
   EXPECT_EQ(Ini(u"PrnMethod"), u"3");
@@ -278,49 +278,49 @@ TEST_F(StoreTest, IniItemsRoundTripThroughANewContext) {
   EXPECT_EQ(Ini(u"ACT_PROOFPRINT"), u"<missing>");
 
   DriverContext* c = Fresh();
-  EXPECT_EQ(ItemGetById(c, 209), 3);
-  EXPECT_EQ(static_cast<DWORD>(ItemGetById(c, 348)), 0x89ABCDEFu);
-  EXPECT_EQ(ItemGetById(c, 997), -2);
-  EXPECT_EQ(ItemGetById(c, 1160), 65000);
-  EXPECT_EQ(ItemGetById(c, 212), 1);
-  EXPECT_EQ(ItemGetById(c, 219), 1);
-  EXPECT_EQ(ItemGetById(c, 211), 0);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmPrnMethod), 3);
+  EXPECT_EQ(static_cast<DWORD>(ItemGetById(c, ItemId::zdmFrontFunc)), 0x89ABCDEFu);
+  EXPECT_EQ(ItemGetById(c, ItemId::wdmChapterUseTray1), -2);
+  EXPECT_EQ(ItemGetById(c, ItemId::wdmImageFormNumber), 65000);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmActionProof), 1);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmActionSave), 1);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmActionSecurity), 0);
   WCHAR text[80] = {};
-  ItemGetString(c, ItemFindById(c, 953), text, 80);
+  ItemGetString(c, ItemFindById(c, ItemId::wdmOvlPath), text, 80);
   EXPECT_EQ(Str(text), u"C:\\overlays\\ä");
   CtxReleaseEx(c, kReleaseDestroy);
 }
 
 TEST_F(StoreTest, TheIniModePassFollowsTheChapterModulesVeto) {
-  ItemSetById(ctx_, 996, 4);
-  ItemSetById(ctx_, 1160, 12);
+  ItemSetById(ctx_, ItemId::wdmChapterNum, 4);
+  ItemSetById(ctx_, ItemId::wdmImageFormNumber, 12);
   StoreSaveItems(printer_, ctx_, 3, 0);
   EXPECT_EQ(Ini(u"wdmChapterNum"), u"4");
   EXPECT_EQ(Ini(u"ImageFormNumber"), u"12");             // under its key
   EXPECT_EQ(Ini(u"wdmImageFormNumber"), u"<missing>");   // vetoed: not under its name
   // Vetoed items keep their stores: device items still go to printer data.
-  EXPECT_EQ(ItemFindById(ctx_, 10012)->storage, ItemStorage::kPrinterData);
-  EXPECT_EQ(Str(ItemFindById(ctx_, 1160)->storageKey), u"ImageFormNumber");
+  EXPECT_EQ(ItemFindById(ctx_, ItemId::zdmPrinterMemory)->storage, ItemStorage::kPrinterData);
+  EXPECT_EQ(Str(ItemFindById(ctx_, ItemId::wdmImageFormNumber)->storageKey), u"ImageFormNumber");
   // The INI-mode load follows the same veto: the chapter items are read
   // under their names, every other item keeps its own store and key.
   DriverContext* c = Fresh();
-  ItemSetById(c, 996, 0);
+  ItemSetById(c, ItemId::wdmChapterNum, 0);
   StoreLoadItems(printer_, c, 3, kStoreModeIni);
-  EXPECT_EQ(ItemGetById(c, 996), 4);
-  EXPECT_EQ(Str(ItemFindById(c, 996)->storageKey), u"wdmChapterNum");
-  EXPECT_EQ(Str(ItemFindById(c, 1160)->storageKey), u"ImageFormNumber");
-  EXPECT_EQ(ItemFindById(c, 10012)->storage, ItemStorage::kPrinterData);
+  EXPECT_EQ(ItemGetById(c, ItemId::wdmChapterNum), 4);
+  EXPECT_EQ(Str(ItemFindById(c, ItemId::wdmChapterNum)->storageKey), u"wdmChapterNum");
+  EXPECT_EQ(Str(ItemFindById(c, ItemId::wdmImageFormNumber)->storageKey), u"ImageFormNumber");
+  EXPECT_EQ(ItemFindById(c, ItemId::zdmPrinterMemory)->storage, ItemStorage::kPrinterData);
   CtxReleaseEx(c, kReleaseDestroy);
 }
 
 TEST_F(StoreTest, IniAccessNeedsADriveLetterPath) {
-  ItemRecord* rec = ItemFindById(ctx_, 209);  // PrnMethod
-  ItemSetById(ctx_, 209, 6);
+  ItemRecord* rec = ItemFindById(ctx_, ItemId::zdmPrnMethod);  // PrnMethod
+  ItemSetById(ctx_, ItemId::zdmPrnMethod, 6);
   for (const WCHAR* path : {u"relative\\zema.ini", u"\\\\server\\share\\zema.ini", u""}) {
     EXPECT_EQ(StoreWriteItemIni(printer_, ctx_, rec, path, nullptr, nullptr), 1);  // skipped as done
     EXPECT_EQ(StoreReadItemIni(ctx_, rec, path, nullptr, nullptr), 1);
   }
-  EXPECT_EQ(ItemGetById(ctx_, 209), 6);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPrnMethod), 6);
   EXPECT_EQ(Ini(u"PrnMethod"), u"<missing>");
 }
 
@@ -387,14 +387,14 @@ TEST_F(StoreTest, IniNumbersAreCutByType) {
 }
 
 TEST_F(StoreTest, ContextsThatSkipTheIniReadNothingFromIt) {
-  ItemSetById(ctx_, 209, 5);
+  ItemSetById(ctx_, ItemId::zdmPrnMethod, 5);
   StoreSaveItems(printer_, ctx_, 1, 0);
   DriverContext* c = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi | kCtxKindCaps);
   ASSERT_NE(c, nullptr);
-  EXPECT_NE(ItemGetById(c, 209), 5);
+  EXPECT_NE(ItemGetById(c, ItemId::zdmPrnMethod), 5);
   CtxReleaseEx(c, kReleaseDestroy);
   c = Fresh();
-  EXPECT_EQ(ItemGetById(c, 209), 5);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmPrnMethod), 5);
   CtxReleaseEx(c, kReleaseDestroy);
 }
 
@@ -411,7 +411,7 @@ TEST_F(StoreTest, TwoProcessesSavingDifferentItemsKeepBoth) {
     for (int i = 1; i <= kRounds; ++i) {
       DriverContext* c = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi);
       if (c == nullptr) _exit(2);
-      ItemSetById(c, 10175, 100 + i);  // Tray1Paper
+      ItemSetById(c, ItemId::zdmTray1Paper, 100 + i);  // Tray1Paper
       StoreSaveDeviceItems(printer_, c);
       CtxReleaseEx(c, kReleaseDestroy);
     }
@@ -419,7 +419,7 @@ TEST_F(StoreTest, TwoProcessesSavingDifferentItemsKeepBoth) {
   }
   for (int i = 1; i <= kRounds; ++i) {
     DriverContext* c = Fresh();
-    ItemSetById(c, 10176, 200 + i);  // Tray2Paper
+    ItemSetById(c, ItemId::zdmTray2Paper, 200 + i);  // Tray2Paper
     StoreSaveDeviceItems(printer_, c);
     CtxReleaseEx(c, kReleaseDestroy);
   }
@@ -427,8 +427,8 @@ TEST_F(StoreTest, TwoProcessesSavingDifferentItemsKeepBoth) {
   waitpid(kid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   DriverContext* c = Fresh();
-  EXPECT_EQ(ItemGetById(c, 10175), 100 + kRounds);
-  EXPECT_EQ(ItemGetById(c, 10176), 200 + kRounds);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmTray1Paper), 100 + kRounds);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmTray2Paper), 200 + kRounds);
   CtxReleaseEx(c, kReleaseDestroy);
 }
 
@@ -457,10 +457,10 @@ void FontName(WCHAR* field, char tag, int i) {
 
 void ApplyGeneration(DriverContext* c, const Generation& g) {
   const char tag = g.tray1 == kGenA.tray1 ? 'A' : 'B';
-  ItemSetById(c, 10175, g.tray1);
-  ItemSetById(c, 10176, g.tray2);
-  ItemSetString(c, ItemFindById(c, 10274), g.other);
-  ItemSetById(c, 997, g.chapterTray);
+  ItemSetById(c, ItemId::zdmTray1Paper, g.tray1);
+  ItemSetById(c, ItemId::zdmTray2Paper, g.tray2);
+  ItemSetString(c, ItemFindById(c, ItemId::zdmOther), g.other);
+  ItemSetById(c, ItemId::wdmChapterUseTray1, g.chapterTray);
   FontTableFree(static_cast<DWORD>(ItemGetById(c, ItemId::zdmDeviceFont)));
   DWORD h = FontTableAlloc(g.fonts, sizeof(FontListEntry));
   auto* fonts = static_cast<FontListEntry*>(HandleTableGet(h));
@@ -493,12 +493,12 @@ std::string CheckWhole(HANDLE printer, DriverContext* c) {
   auto oneOf = [&](const char* what, bool a, bool b) {
     if (!a && !b) bad += std::string(what) + " is neither; ";
   };
-  oneOf("tray1", ItemGetById(c, 10175) == kGenA.tray1, ItemGetById(c, 10175) == kGenB.tray1);
-  oneOf("tray2", ItemGetById(c, 10176) == kGenA.tray2, ItemGetById(c, 10176) == kGenB.tray2);
+  oneOf("tray1", ItemGetById(c, ItemId::zdmTray1Paper) == kGenA.tray1, ItemGetById(c, ItemId::zdmTray1Paper) == kGenB.tray1);
+  oneOf("tray2", ItemGetById(c, ItemId::zdmTray2Paper) == kGenA.tray2, ItemGetById(c, ItemId::zdmTray2Paper) == kGenB.tray2);
   WCHAR text[40] = {};
-  ItemGetString(c, ItemFindById(c, 10274), text, 40);
+  ItemGetString(c, ItemFindById(c, ItemId::zdmOther), text, 40);
   oneOf("text", Str(text) == kGenA.other, Str(text) == kGenB.other);
-  oneOf("ini", ItemGetById(c, 997) == kGenA.chapterTray, ItemGetById(c, 997) == kGenB.chapterTray);
+  oneOf("ini", ItemGetById(c, ItemId::wdmChapterUseTray1) == kGenA.chapterTray, ItemGetById(c, ItemId::wdmChapterUseTray1) == kGenB.chapterTray);
   // Tables: the count and every entry of one generation.
   auto fontsAre = [&](const Generation& g, char tag) {
     if (ItemGetById(c, ItemId::zdmDeviceFontNum) != g.fonts) return false;
@@ -591,7 +591,7 @@ TEST_F(StoreTest, ASaveKilledAtAnyPointLeavesEachStoreOldOrNew) {
 
 TEST_F(StoreTest, TextBuffersRoundTripAsRegSzAndInIni) {
   // No catalogue item is a text buffer; give one such a type for the test.
-  ItemRecord* rec = ItemFindById(ctx_, 953);  // wdmOvlPath
+  ItemRecord* rec = ItemFindById(ctx_, ItemId::wdmOvlPath);  // wdmOvlPath
   const uint32_t savedDesc = rec->desc;
   const WCHAR* savedKey = rec->storageKey;
   rec->storageKey = u"TestBuffer";
@@ -634,7 +634,7 @@ TEST_F(StoreTest, TextBuffersRoundTripAsRegSzAndInIni) {
 }
 
 TEST_F(StoreTest, AlternateKeyIsTheItemsName) {
-  ItemRecord* rec = ItemFindById(ctx_, 10274);  // key "Other", name "zdmOther"
+  ItemRecord* rec = ItemFindById(ctx_, ItemId::zdmOther);  // key "Other", name "zdmOther"
   ItemSetString(ctx_, rec, u"by name");
   ASSERT_EQ(StoreWriteItemAltKey(printer_, ctx_, rec), 1);
   DWORD type = 0;

@@ -201,28 +201,28 @@ TEST_F(TablesTest, LockedDefaultsLoadOnlyWhenWholeAndWhileLocked) {
 }
 
 TEST_F(TablesTest, AdminLocksStoreAndStopAtTheFirstMissingValue) {
-  ItemSetById(ctx_, 10419, 1);  // tray
-  ItemSetById(ctx_, 10426, 1);  // colour
-  ItemSetById(ctx_, 10423, 1);  // duplex
-  ItemSetById(ctx_, 13, 261);
-  ItemSetById(ctx_, 15, 2);
-  ItemSetById(ctx_, 94, 1);
+  ItemSetById(ctx_, ItemId::zdmLock000InfoBitTray, 1);  // tray
+  ItemSetById(ctx_, ItemId::zdmLock001InfoBitColor, 1);  // colour
+  ItemSetById(ctx_, ItemId::zdmLock000InfoBitDuplex, 1);  // duplex
+  ItemSetById(ctx_, ItemId::dmDefaultSource, 261);
+  ItemSetById(ctx_, ItemId::dmColor, 2);
+  ItemSetById(ctx_, ItemId::zdmDuplexType, 1);
   ASSERT_EQ(StoreSaveAdminLocks(printer_, ctx_), 1);
-  ItemSetById(ctx_, 13, 1);
-  ItemSetById(ctx_, 15, 1);
-  ItemSetById(ctx_, 58, 0);
-  ItemSetById(ctx_, 94, 0);
+  ItemSetById(ctx_, ItemId::dmDefaultSource, 1);
+  ItemSetById(ctx_, ItemId::dmColor, 1);
+  ItemSetById(ctx_, ItemId::zdmFuncSelectDuplex, 0);
+  ItemSetById(ctx_, ItemId::zdmDuplexType, 0);
   EXPECT_EQ(StoreLoadAdminLocks(printer_, ctx_), 1);
-  EXPECT_EQ(ItemGetById(ctx_, 13), 261);
-  EXPECT_EQ(ItemGetById(ctx_, 15), 2);
-  EXPECT_EQ(ItemGetById(ctx_, 58), 1);  // duplex selected before its value
-  EXPECT_EQ(ItemGetById(ctx_, 94), 1);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmDefaultSource), 261);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmColor), 2);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectDuplex), 1);  // duplex selected before its value
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmDuplexType), 1);
 
   // A locked tray without its value stops the load: later locks stay.
   DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"LockTrayData"));
-  ItemSetById(ctx_, 15, 1);
+  ItemSetById(ctx_, ItemId::dmColor, 1);
   EXPECT_EQ(StoreLoadAdminLocks(printer_, ctx_), 0);
-  EXPECT_EQ(ItemGetById(ctx_, 15), 1);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmColor), 1);
 }
 
 TEST_F(TablesTest, ResolutionLockTakesTheLockedResolution) {
@@ -246,26 +246,26 @@ TEST_F(TablesTest, ResolutionLockTakesTheLockedResolution) {
     ASSERT_NE(c, nullptr);
     ASSERT_NE(c->image, nullptr);
     EXPECT_EQ(StoreGetResolutionLockKind(c), k.kind);
-    const LONG both = ItemGetById(c, 152);
-    ItemSetById(c, 10425, 1);  // LockResolution
-    ItemSetById(c, 10434, 2);  // locked resolution id 2: 400 x 400 dpi
+    const LONG both = ItemGetById(c, ItemId::zdmDstResolutionBoth);
+    ItemSetById(c, ItemId::zdmLock000InfoBitResolution, 1);  // LockResolution
+    ItemSetById(c, ItemId::zdmLockDstResolutionBoth, 2);  // locked resolution id 2: 400 x 400 dpi
     EXPECT_EQ(StoreLoadAdminLocks(printer_, c), 1);
-    EXPECT_EQ(ItemGetById(c, 38), 400);
-    EXPECT_EQ(ItemGetById(c, 39), 400);
-    EXPECT_EQ(ItemGetById(c, 152), k.kind == 1 ? 2 : both);
+    EXPECT_EQ(ItemGetById(c, ItemId::zdmDstResolutionW), 400);
+    EXPECT_EQ(ItemGetById(c, ItemId::zdmDstResolutionH), 400);
+    EXPECT_EQ(ItemGetById(c, ItemId::zdmDstResolutionBoth), k.kind == 1 ? 2 : both);
     // A locked id that is no resolution ends the load with every
     // resolution item as it was, the resolution id among them.
-    ItemSetById(c, 10434, 99);
+    ItemSetById(c, ItemId::zdmLockDstResolutionBoth, 99);
     EXPECT_EQ(StoreLoadAdminLocks(printer_, c), 0);
-    EXPECT_EQ(ItemGetById(c, 38), 400);
-    EXPECT_EQ(ItemGetById(c, 152), k.kind == 1 ? 2 : both);
+    EXPECT_EQ(ItemGetById(c, ItemId::zdmDstResolutionW), 400);
+    EXPECT_EQ(ItemGetById(c, ItemId::zdmDstResolutionBoth), k.kind == 1 ? 2 : both);
     CtxReleaseEx(c, kReleaseDestroy);
     CtxCacheExpire(1);
     ImgFreeProcessCache();
   }
   // Without a data image there is no resolution feature to lock.
   EXPECT_EQ(StoreGetResolutionLockKind(ctx_), -1);
-  ItemSetById(ctx_, 10425, 1);
+  ItemSetById(ctx_, ItemId::zdmLock000InfoBitResolution, 1);
   EXPECT_EQ(StoreLoadAdminLocks(printer_, ctx_), 0);
 }
 

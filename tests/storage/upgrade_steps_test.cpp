@@ -10,6 +10,7 @@
 #include "support/model_image.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_store.h"
+#include "settings/item_ids.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(UpgradeModelTest, OlderDevmodeIsSteppedToTheBuildVersion) {
   EXPECT_EQ(UpgradeConvertDevmode(older.data(), ctx), 1);
   EXPECT_EQ(DmLoadU32(ctx->settings, kDmOffPrivVersion), 322u);
   // The model's rules ran: its closing step marks item 1020 with 9.
-  EXPECT_EQ(ItemGetById(ctx, 1020), 9);
+  EXPECT_EQ(ItemGetById(ctx, ItemId::wdmConvertVersion), 9);
   // A current devmode is left alone.
   EXPECT_EQ(UpgradeConvertDevmode(ctx->settings, ctx), 0);
   CtxReleaseEx(ctx, kReleaseDestroy);

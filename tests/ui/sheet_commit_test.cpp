@@ -22,6 +22,7 @@
 #include "ui/sheet_commit.h"
 #include "storage/stored_tables.h"
 #include "win/winspool.h"
+#include "settings/item_ids.h"
 
 namespace {
 
@@ -121,8 +122,8 @@ TEST_F(CommitTest, DocumentSheetWritesThePrintersDefaultDevmode) {
   std::vector<BYTE> out(kDmTotalSize, 0);
   c->work->sheetDevmodeIn = in.data();
   c->work->sheetDevmodeOut = out.data();
-  ItemSetById(c, 209, 3);    // PrnMethod: devmode region, also kept in the INI
-  ItemSetById(c, 997, -2);   // a user-region item of the INI
+  ItemSetById(c, ItemId::zdmPrnMethod, 3);    // PrnMethod: devmode region, also kept in the INI
+  ItemSetById(c, ItemId::wdmChapterUseTray1, -2);   // a user-region item of the INI
   ItemSetById(c, kItemSort, 1);
   BYTE* caps = ItemValueAddress(c, ItemFindById(c, kItemCapsBlock));
   ASSERT_NE(caps, nullptr);
@@ -153,8 +154,8 @@ TEST_F(CommitTest, DocumentSheetWritesThePrintersDefaultDevmode) {
   DriverContext* fresh = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi);
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(StoreLoadPrinterDevmode(fresh), 1);
-  EXPECT_EQ(ItemGetById(fresh, 209), 3);
-  EXPECT_EQ(ItemGetById(fresh, 997), -2);
+  EXPECT_EQ(ItemGetById(fresh, ItemId::zdmPrnMethod), 3);
+  EXPECT_EQ(ItemGetById(fresh, ItemId::wdmChapterUseTray1), -2);
   EXPECT_EQ(std::memcmp(fresh->settings + kDmPublicSize, out.data() + kDmPublicSize,
                         kDmTotalSize - kDmPublicSize),
             0);
@@ -166,32 +167,32 @@ TEST_F(CommitTest, DocumentSheetWithoutUpdateOrCopyReportsNothing) {
   ASSERT_NE(c, nullptr);
   std::vector<BYTE> out(kDmTotalSize, 0xAB);
   c->work->sheetDevmodeOut = out.data();
-  ItemSetById(c, 997, 5);
+  ItemSetById(c, ItemId::wdmChapterUseTray1, 5);
   EXPECT_EQ(StoreCommitSheet(c), 1);
   EXPECT_EQ(g_calls.count, 0);
   EXPECT_EQ(out[0], 0xAB);  // no output devmode written
   c->work->sheetDevmodeOut = nullptr;
   CtxReleaseEx(c, kReleaseDestroy);
   DriverContext* fresh = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi);
-  EXPECT_EQ(ItemGetById(fresh, 997), 5);  // the settings are saved all the same
+  EXPECT_EQ(ItemGetById(fresh, ItemId::wdmChapterUseTray1), 5);  // the settings are saved all the same
   CtxReleaseEx(fresh, kReleaseDestroy);
 }
 
 TEST_F(CommitTest, DeviceSheetSavesPublishesThenReportsAndRenewsTheBaseline) {
   DriverContext* c = Sheet(2, 0);
   ASSERT_NE(c, nullptr);
-  ItemSetById(c, 10175, 9);  // Tray1Paper
-  ItemSetString(c, ItemFindById(c, 1114), u"stale key");
-  ItemSetById(c, 10354, 0);  // authentication off ...
-  ItemSetById(c, 10355, 1);  // ... so its secure mode goes too
+  ItemSetById(c, ItemId::zdmTray1Paper, 9);  // Tray1Paper
+  ItemSetString(c, ItemFindById(c, ItemId::wdmAuthenticationNetworkKey), u"stale key");
+  ItemSetById(c, ItemId::zdmPrnFuncAuthenticationMode, 0);  // authentication off ...
+  ItemSetById(c, ItemId::zdmPrnFuncAuthenticationSecureMode, 1);  // ... so its secure mode goes too
   PlatTraceStart();
   EXPECT_EQ(StoreCommitSheet(c), 1);
   EXPECT_EQ(g_calls.count, 1);
   EXPECT_TRUE(g_calls.publishedBefore) << Trace();
   EXPECT_EQ(g_calls.function, CPSFUNC_SET_RESULT);
-  EXPECT_EQ(ItemGetById(c, 10355), 0);
+  EXPECT_EQ(ItemGetById(c, ItemId::zdmPrnFuncAuthenticationSecureMode), 0);
   WCHAR key[40] = u"x";
-  ItemGetString(c, ItemFindById(c, 1114), key, 40);
+  ItemGetString(c, ItemFindById(c, ItemId::wdmAuthenticationNetworkKey), key, 40);
   EXPECT_EQ(std::u16string(key), u"");  // an unfilled network key is emptied
   std::vector<BYTE> raw;
   ASSERT_TRUE(Stored(u"Tray1Paper", &raw));
@@ -205,7 +206,7 @@ TEST_F(CommitTest, DeviceSheetSavesPublishesThenReportsAndRenewsTheBaseline) {
   EXPECT_FALSE(Stored(u"Tray1Paper", &raw));
   EXPECT_TRUE(Stored(u"zdmLockInfo", &raw));
   // A change after the first Apply is written by the next.
-  ItemSetById(c, 10175, 11);
+  ItemSetById(c, ItemId::zdmTray1Paper, 11);
   EXPECT_EQ(StoreCommitSheet(c), 1);
   ASSERT_TRUE(Stored(u"Tray1Paper", &raw));
   EXPECT_EQ(raw, (std::vector<BYTE>{11, 0}));
