@@ -2,7 +2,9 @@
 // handle_table.h). A handle is slot index + 1 in its low 24 bits and the
 // slot's generation in its high 8 bits: a released handle that is still
 // stored in some old settings copy then fails to resolve instead of naming
-// the slot's next owner (up to 255 reuses later).
+// the slot's next owner. A slot whose generation has run through all 255
+// values is retired rather than reused, so no generation ever comes round
+// again and a stale handle never resolves, however often slots are reused.
 #include "settings/handle_table.h"
 
 #include <mutex>
@@ -13,6 +15,7 @@ namespace {
 constexpr DWORD kIndexBits = 24;
 constexpr DWORD kIndexMask = (1u << kIndexBits) - 1;
 constexpr DWORD kMaxSlots = kIndexMask;  // index + 1 must fit 24 bits
+constexpr BYTE kLastGeneration = 255;
 
 struct Slot {
   void* pointer = nullptr;
@@ -90,8 +93,12 @@ void* HandleTableRemove(DWORD handle) {
   void* p = s->pointer;
   s->pointer = nullptr;
   s->live = false;
-  s->generation = static_cast<BYTE>(s->generation == 255 ? 1 : s->generation + 1);
-  t.freeList.push_back((handle & kIndexMask) - 1);
+  // The last generation retires the slot: it stays in the table, dead,
+  // and is never handed out again (one slot per 255 releases).
+  if (s->generation < kLastGeneration) {
+    ++s->generation;
+    t.freeList.push_back((handle & kIndexMask) - 1);
+  }
   --t.live;
   return p;
 }

@@ -18,7 +18,8 @@ void* HandleTableGet(DWORD handle);
 
 // Releases a handle and returns the pointer it named (the caller frees it);
 // null when the handle was not live. The slot is reused with a new
-// generation, so a stale copy of the handle resolves to null.
+// generation, or retired once its generations are used up, so a stale copy
+// of the handle resolves to null for ever.
 void* HandleTableRemove(DWORD handle);
 
 // Number of live handles (tests use it to prove that nothing leaks).

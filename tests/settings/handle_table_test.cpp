@@ -40,3 +40,25 @@ TEST(HandleTable, StaleHandleDoesNotNameTheSlotsNextOwner) {
   EXPECT_EQ(HandleTableGet(reused), &b);
   HandleTableRemove(reused);
 }
+
+// A slot reused again and again never gives a stale handle back to a new
+// owner: its generation would come round after 255 reuses, so the slot is
+// retired instead.
+TEST(HandleTable, StaleHandleStaysDeadThroughEveryReuse) {
+  int a = 1, b = 2;
+  const DWORD before = HandleTableCount();
+  const DWORD first = HandleTableAdd(&a);
+  ASSERT_NE(first, 0u);
+  HandleTableRemove(first);
+  bool slotLeft = false;
+  for (int i = 0; i < 600; ++i) {
+    const DWORD h = HandleTableAdd(&b);  // the freed slot first, while it lasts
+    ASSERT_NE(h, 0u);
+    ASSERT_NE(h, first) << "reuse " << i;
+    ASSERT_EQ(HandleTableGet(first), nullptr) << "reuse " << i;
+    if ((h & 0x00FFFFFF) != (first & 0x00FFFFFF)) slotLeft = true;
+    EXPECT_EQ(HandleTableRemove(h), &b);
+  }
+  EXPECT_TRUE(slotLeft);  // the slot was retired and a new one taken
+  EXPECT_EQ(HandleTableCount(), before);
+}
