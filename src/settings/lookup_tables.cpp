@@ -305,6 +305,13 @@ BOOL TabIsInStandardSizeListFor(int32_t standardPaper, int32_t paper) {
 const ItemControlMapRow* TabGetItemControlMap() { return kItemControlMap; }
 int TabGetItemControlMapCount() { return static_cast<int>(std::size(kItemControlMap)); }
 
+const ItemControlMapRow* ItemFindPageControl(uint16_t itemId) {
+  for (const ItemControlMapRow& r : kItemControlMap) {
+    if (r.itemId == itemId) return &r;
+  }
+  return nullptr;
+}
+
 const CustomMediaRow* TabGetCustomMediaItems() { return kCustomMedia.data(); }
 
 uint16_t TabFindLockCodeItem(uint16_t code) {

@@ -131,6 +131,8 @@ struct ItemControlMapRow {
 };
 const ItemControlMapRow* TabGetItemControlMap();
 int TabGetItemControlMapCount();
+// The row of the item-to-control map for an item, or null.
+const ItemControlMapRow* ItemFindPageControl(uint16_t itemId);
 
 // Custom media slots: 16 rows ended by media value 0.
 struct CustomMediaRow {

@@ -19,6 +19,12 @@ TEST(DevmodeLayout, SizesAndRegionStarts) {
     EXPECT_EQ(DmRegionSize(c.region), c.size) << c.region;
   }
   EXPECT_EQ(DmRegionStart(3) + DmRegionSize(3), kDmSettingsBufferSize);
+  // The getters the rest of the system calls.
+  EXPECT_EQ(DmPublicSize(), 220u);
+  EXPECT_EQ(DmPrivateSize(), 1016u);
+  EXPECT_EQ(DmTotalSize(), 1236u);
+  EXPECT_EQ(DmDeviceRegionSize(), 5264u);
+  EXPECT_EQ(DmSettingsBufferSize(), 10080u);
 }
 
 TEST(DevmodeLayout, HeaderGoldenBytes) {

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "settings/item_ids.h"
 #include "settings/item_names.h"
 #include "settings/item_table.h"
 #include "settings/lookup_tables.h"
@@ -112,6 +113,14 @@ TEST(SmallTables, NupLimitsControlsMediaResolutions) {
   ASSERT_EQ(TabGetItemControlMapCount(), 11);
   EXPECT_EQ(TabGetItemControlMap()[10].itemId, 37);
   EXPECT_EQ(TabGetItemControlMap()[10].controlId, 2001);
+  // An item's row by id; an item without a control has none.
+  const ItemControlMapRow* paper = ItemFindPageControl(ItemId::dmPaperSize);
+  ASSERT_NE(paper, nullptr);
+  EXPECT_EQ(paper->pageId, 1002);
+  EXPECT_EQ(paper->controlId, 2017);
+  EXPECT_EQ(ItemFindPageControl(ItemId::zdmPresetNo), &TabGetItemControlMap()[10]);
+  EXPECT_EQ(ItemFindPageControl(ItemId::dmOrientation), nullptr);
+  EXPECT_EQ(ItemFindPageControl(0), nullptr);
 
   const CustomMediaRow* media = TabGetCustomMediaItems();
   EXPECT_EQ(media[0].mediaValue, 13708);
