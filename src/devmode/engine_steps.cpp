@@ -11,6 +11,7 @@
 #include "settings/font_tables.h"
 #include "devmode/geometry.h"
 #include "settings/item_store.h"
+#include "rules/control_rules.h"
 #include "storage/storage_steps.h"
 
 namespace {
@@ -51,9 +52,6 @@ int OrientationLandscape(DriverContext* ctx) {
   return ItemGetById(ctx, ItemId::dmOrientation) == 2 ? 1 : 0;
 }
 
-BOOL NoUiFacts(DriverContext*, WORD, ItemUiFacts*) { return FALSE; }
-BOOL NoLockJudge(DriverContext*, const ControlRecord*, int*) { return FALSE; }
-int NoCaution(DriverContext*, const ControlRecord*) { return 0; }
 // A paper value goes through the page geometry again, so that the page
 // items in dots follow it.
 void ApplyPaperGeometry(DriverContext* ctx, int which, LONG paper) {
@@ -72,9 +70,6 @@ int CapsValues(DriverContext* ctx, WORD id, LONG* values, int capacity) {
   if (values != nullptr && r != kCapsValuesDone) return 0;
   return static_cast<int>(n);
 }
-int NoJudgeUse(DriverContext*, const ControlRecord*, int) { return 0; }
-int NotDisabled(DriverContext*, const ControlRecord*) { return 0; }
-LONG NoDriverId(DriverContext*, const WCHAR*) { return 0; }
 int NoSettingsFile(DriverContext*, const WCHAR*, DWORD) { return 0; }
 
 constexpr CtxSteps kDefaults = {
@@ -91,18 +86,18 @@ constexpr CtxSteps kDefaults = {
     .loadDefaultFontTable = NoDefaultFontTable,
     .presetCacheValues = FreePresetBuffers,
     .isSheetLandscape = OrientationLandscape,
-    .getUiFacts = NoUiFacts,
-    .controlLockJudge = NoLockJudge,
-    .controlCautionJudge = NoCaution,
+    .getUiFacts = RuleStepUiFacts,
+    .controlLockJudge = RuleStepControlLockJudge,
+    .controlCautionJudge = RuleStepControlCaution,
     .resourceDllPath = StoreStepResourceDllPath,
     .driverDirFor = StoreStepDriverDirFor,
     .applyPaper = ApplyPaperGeometry,
     .loadFreeSize = NoFreeSize,
     .availableValues = CapsValues,
-    .judgesUseChangedItem = NoJudgeUse,
-    .optionDisabled = NotDisabled,
+    .judgesUseChangedItem = RuleStepJudgesUseChangedItem,
+    .optionDisabled = RuleStepOptionDisabled,
     .driverIniPath = StoreStepDriverIniPath,
-    .driverIdFromIni = NoDriverId,
+    .driverIdFromIni = StoreStepDriverIdFromIni,
     .writeCommonHeader = CommonWriteHeader,
     .applyCommonBlock = CommonApply,
     .loadSettingsFile = NoSettingsFile,

@@ -113,10 +113,11 @@ LONG CtxEvalControlEnable(DriverContext* ctx, PageRecord* page, ControlRecord* c
   LONG stored = (control->state & kControlGreyedMask) >> kControlGreyedShift;
   ModEvControlEnableArgs args{control, page, 0, stored, control->uiRecord};
   ModBroadcast(ctx, kModEvControlEnable, &args);
+  // Unless a module decided, the caution judges of the control's feature
+  // decide; a control whose feature has no UI record keeps its stored state.
   LONG result = stored;
-  if (!args.handled && control->uiRecord != nullptr) {
-    result = CtxStepTable().controlCautionJudge(ctx, control);
-  }
+  int judged = 0;
+  if (!args.handled && CtxStepTable().controlCautionJudge(ctx, control, &judged)) result = judged;
   control->state = static_cast<WORD>((control->state & ~kControlGreyedMask) |
                                      ((args.state << kControlGreyedShift) & kControlGreyedMask));
   return result;
@@ -130,9 +131,11 @@ int CtxControlNeedsRefresh(DriverContext* ctx, PageRecord* page, ControlRecord* 
 }
 
 int CtxControlValueNeedsRefresh(DriverContext* ctx, ControlRecord* control) {
-  if (control == nullptr || control->uiRecord == nullptr) return 0;
+  if (control == nullptr) return 0;
+  int disabled = 0;
+  if (!CtxStepTable().optionDisabled(ctx, control, &disabled)) return 0;  // no feature record
   LONG stored = control->state & kControlDisabledMask;
-  if (stored != CtxStepTable().optionDisabled(ctx, control)) return 1;
+  if (stored != disabled) return 1;
   return CtxStepTable().judgesUseChangedItem(ctx, control, 1) ? 1 : 0;
 }
 

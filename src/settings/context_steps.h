@@ -56,14 +56,16 @@ struct CtxSteps {
   // Default: dmOrientation reads 2.
   int (*isSheetLandscape)(DriverContext* ctx);
   // Facts of the UI record of a data-file key; FALSE when there is none.
-  // Default: FALSE.
+  // Default: the context's data image (rules/control_rules.h).
   BOOL (*getUiFacts)(DriverContext* ctx, WORD key, ItemUiFacts* out);
   // Lock judge of a control's feature from the data image: TRUE with the
-  // answer when the feature has an exclusive entry. Default: FALSE.
+  // answer when the feature has an exclusive entry and a lock judge for the
+  // control's value or the whole feature. Default: the context's rules.
   BOOL (*controlLockJudge)(DriverContext* ctx, const ControlRecord* control, int* answer);
   // Caution judge of a control (feature-wide, then the control's own value
-  // for list features); 0 when none. Default: 0.
-  int (*controlCautionJudge)(DriverContext* ctx, const ControlRecord* control);
+  // for list features): TRUE with the answer when the control's feature has
+  // a UI record, FALSE when it has none. Default: the context's rules.
+  BOOL (*controlCautionJudge)(DriverContext* ctx, const ControlRecord* control, int* answer);
   // Full path of the context's language resource library (kPathChars
   // buffer); empty when unknown. Default: empty.
   void (*resourceDllPath)(DriverContext* ctx, WCHAR* path);
@@ -82,15 +84,16 @@ struct CtxSteps {
   int (*availableValues)(DriverContext* ctx, WORD id, LONG* values, int capacity);
   // 1 when a judge of the control's feature (caution judges, or disable
   // judges when disable is 1) names an item carrying the change mark.
-  // Default: 0.
+  // Default: the context's rules.
   int (*judgesUseChangedItem)(DriverContext* ctx, const ControlRecord* control, int disable);
-  // The disable judge of the control's own value (CtxIsOptionDisabled).
-  // Default: 0.
-  int (*optionDisabled)(DriverContext* ctx, const ControlRecord* control);
+  // The disable judge of the control's own value (CtxIsOptionDisabled):
+  // TRUE with the answer when the control's feature has a UI record, FALSE
+  // when it has none. Default: the context's rules (CtxIsOptionDisabled).
+  BOOL (*optionDisabled)(DriverContext* ctx, const ControlRecord* control, int* answer);
   // Full path of the driver INI (kPathChars buffer). Default: empty.
   void (*driverIniPath)(DriverContext* ctx, WCHAR* path);
   // The integer "DriverID" of the driver INI at path, in the section of
-  // the driver name. Default: 0.
+  // the driver name. Default: the INI helpers (storage/storage_steps.h).
   LONG (*driverIdFromIni)(DriverContext* ctx, const WCHAR* path);
   // Writes the header of the common settings block into the context's
   // devmode (end of the full defaults). Default: CommonWriteHeader.

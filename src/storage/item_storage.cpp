@@ -804,6 +804,20 @@ int StoreLoadSettings(HANDLE printer, int group, DriverContext* ctx) {
   return 1;
 }
 
+void ItemLoadChapterLimits(DriverContext* ctx) {
+  if (ctx == nullptr) return;
+  const WCHAR* path = PathGetPrinterIni(ctx);
+  WCHAR nameBuf[kNameChars];
+  const WCHAR* section = StorePrinterSection(ctx, nameBuf);
+  for (WORD id : {ItemId::wdmChapterMax, ItemId::wdmChapterTrayMax}) {
+    ItemRecord* rec = ItemFindById(ctx, id);
+    if (rec == nullptr || rec->storageKey == nullptr) continue;
+    // Without a per-printer INI there is nothing stored: the limit is 0.
+    const UINT v = IsDriveLetterPath(path) ? IniGetInt(section, rec->storageKey, 0, path) : 0;
+    ItemWrite(ctx, rec, static_cast<ItemValue>(v));
+  }
+}
+
 int StoreLoadAll(DriverContext* ctx) {
   if (ctx == nullptr) return 1;
   HANDLE printer = ctx->printer;

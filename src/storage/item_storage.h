@@ -33,6 +33,9 @@ constexpr int kStoreAllRegions = -1;
 // device-query results (taken in and saved when the printer data can be
 // written). Uses ctx->printer.
 int StoreLoadAll(DriverContext* ctx);
+// Items wdmChapterMax and wdmChapterTrayMax from the per-printer INI
+// (section = the printer's name, key = the item's INI key, default 0).
+void ItemLoadChapterLimits(DriverContext* ctx);
 // Group -1: all regions (mode 0) then the font tables; 1: user then devmode
 // region; 2: device region then the font tables; any other group nothing.
 int StoreLoadSettings(HANDLE printer, int group, DriverContext* ctx);

@@ -30,4 +30,10 @@ void StoreStepDriverIniPath(DriverContext* ctx, WCHAR* path) {
   if (const WCHAR* p = PathGetDriverIni(ctx)) ResWideCopy(path, kPathChars, p);
 }
 
+LONG StoreStepDriverIdFromIni(DriverContext* ctx, const WCHAR* path) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr || path == nullptr || path[0] == 0) return 0;
+  return static_cast<LONG>(IniGetInt(wa->driverName, u"DriverID", 0, path));
+}
+
 void StoreStepLoadStoredItems(DriverContext* ctx) { StoreLoadAll(ctx); }

@@ -11,5 +11,8 @@ void StoreStepNormalizeName(HANDLE printer, WCHAR* name);
 void StoreStepResourceDllPath(DriverContext* ctx, WCHAR* path);
 void StoreStepDriverDirFor(HANDLE printer, WCHAR* path);
 void StoreStepDriverIniPath(DriverContext* ctx, WCHAR* path);
+// The integer "DriverID" of the driver INI at path, in the section named by
+// the context's driver name; 0 when the file, section or key is missing.
+LONG StoreStepDriverIdFromIni(DriverContext* ctx, const WCHAR* path);
 // Every stored item and font table of the printer (StoreLoadAll).
 void StoreStepLoadStoredItems(DriverContext* ctx);

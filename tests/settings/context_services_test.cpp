@@ -1,5 +1,5 @@
-// Display texts, item predicates, control state, user paper and the small
-// context services.
+// Item predicates, control state, user paper and the small context
+// services. (Display texts and the judges on the model: tests/rules.)
 #include <cstring>
 
 #include "support/context_fixture.h"
@@ -12,12 +12,6 @@
 #include "settings/item_values.h"
 
 namespace {
-
-ItemUiFacts g_facts;
-BOOL FakeFacts(DriverContext*, WORD, ItemUiFacts* out) {
-  *out = g_facts;
-  return TRUE;
-}
 
 LONG g_handledState = -1;
 LONG GreyingModule(DriverContext*, LONG event, void* args, void*) {
@@ -32,42 +26,6 @@ const FeatureModule kGreying[1] = {{0, nullptr, nullptr, nullptr, GreyingModule}
 }  // namespace
 
 using ServicesTest = EngineTest;
-
-TEST_F(ServicesTest, FormatValueOfALengthWithDecimalComma) {
-  ItemRecord* rec = nullptr;
-  for (int i = 0; i < ctx_->items->count && rec == nullptr; ++i) {
-    ItemRecord& r = ctx_->items->records[i];
-    if (r.key != 0 && ItemDescType(r.desc) == 6 && ItemDescRegion(r.desc) != 0 && r.extra->valueMap == nullptr) rec = &r;
-  }
-  ASSERT_NE(rec, nullptr);
-  rec->runtimeFlags = kItemRtLengthInDots;
-  ItemWrite(ctx_, rec, 9920);
-  ItemSetById(ctx_, ItemId::zdmDspUnit, 0);
-  CtxStepTable().getUiFacts = FakeFacts;
-  g_facts = {8, 0, 0, 0};
-  struct Case {
-    LONG language;  // item 169
-    LONG unit;      // item 171
-    std::u16string text;
-  } cases[] = {{4, 0, u"210,0"}, {1, 0, u"210.0"}, {1, 1, u"8.27"}};
-  WCHAR out[64];
-  for (const Case& c : cases) {
-    ItemSetById(ctx_, ItemId::zdmLanguageID, c.language);
-    ItemSetById(ctx_, ItemId::zdmDspUnit, c.unit);
-    ItemFormatValue(ctx_, rec->key, out, 64);
-    EXPECT_EQ(std::u16string(out), c.text);
-  }
-  rec->runtimeFlags = 0;
-  ItemFormatValue(ctx_, rec->key, out, 64);
-  EXPECT_EQ(std::u16string(out), u"9920");
-  // A pick list whose text is missing names the remapped id.
-  g_facts = {1, 0, 0, 0};
-  ItemWrite(ctx_, rec, 2026);
-  ItemFormatValue(ctx_, rec->key, out, 64);
-  EXPECT_EQ(std::u16string(out), u"13479 is not string-ID");
-  ItemFormatValue(ctx_, rec->key, out, 6);  // cut to the buffer
-  EXPECT_EQ(std::u16string(out), u"13479");
-}
 
 TEST(ItemPredicates, AuthenticationCharacters) {
   struct Case {
