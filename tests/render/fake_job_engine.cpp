@@ -10,7 +10,7 @@
 
 bool JobItemShown(DriverContext*, WORD) { return false; }
 LONG JobPreviewReady(DriverContext*) { return 0; }
-const WCHAR* JobPrinterName(DriverContext*) { return nullptr; }
+BOOL JobStoredPrintMethod(DriverContext*, LONG*) { return FALSE; }
 const BYTE* JobSettingsBuffer(DriverContext*, DWORD* bytes) {
   static BYTE zero[kDevmodeFullSize];
   if (bytes) *bytes = sizeof(zero);

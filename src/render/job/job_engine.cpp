@@ -7,6 +7,7 @@
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_ids.h"
+#include "storage/store_access.h"
 
 bool JobItemShown(DriverContext* ctx, WORD id) {
   if (!ctx || !ctx->image) return false;
@@ -19,9 +20,11 @@ bool JobItemShown(DriverContext* ctx, WORD id) {
 
 LONG JobPreviewReady(DriverContext* ctx) { return ctx ? JudgePreviewReady(ctx, ItemId::wdmJudgeHookCore00) : 0; }
 
-const WCHAR* JobPrinterName(DriverContext* ctx) {
+BOOL JobStoredPrintMethod(DriverContext* ctx, LONG* value) {
   WorkArea* work = CtxWork(ctx);
-  return work && work->printerName[0] ? work->printerName : nullptr;
+  if (!work || !value || !work->printerName[0] || !work->printerIniPath[0]) return FALSE;
+  *value = static_cast<LONG>(IniGetInt(work->printerName, u"PrnMethod", 0, work->printerIniPath));
+  return TRUE;
 }
 
 const BYTE* JobSettingsBuffer(DriverContext* ctx, DWORD* bytes) {
