@@ -54,7 +54,7 @@ struct Pdev {
   HSURF surface;                   // from DrvEnableSurface
   HPALETTE palette;                // the default palette
   DWORD flags;                     // kPdev*
-  LONG paperWidth;                 // current paper size (the paper query's 1/1200-inch dots)
+  LONG paperWidth;                 // current paper size (0.1 mm)
   LONG paperLength;
   LONG paperWidthDots;             // zdmSrcPaperWidthDot
   LONG paperLengthDots;            // zdmSrcPaperLengthDot

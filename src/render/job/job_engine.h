@@ -5,9 +5,12 @@
 // engine; the graphics tests that run on map-backed contexts supply their own.
 #pragma once
 
+#include <cstdint>
+
 #include "win/types.h"
 
 struct DriverContext;
+struct DEVMODEW;
 
 // True when the item is offered: it has a feature record whose type is not
 // TypeUnknown and the rules do not disable the feature as a whole.
@@ -31,3 +34,16 @@ const BYTE* JobSettingsBuffer(DriverContext* ctx, DWORD* bytes);
 // catalogue from GrFilterCatalogueLoad: *path null for a record without one.
 // FALSE past the last record.
 BOOL JobFilterInstallPath(void* catalogue, DWORD index, const char** path);
+
+// The page-level devmode merge of a job that takes over its settings at
+// DrvResetPDEV. Two devmode images are compatible when their colour, print
+// quality and duplex selection agree. Compatible ones: the old image is
+// copied over the new one (within the new one's block, which keeps its own
+// size fields), then the new image's page-level values (orientation,
+// paper, copies, scaling, print area; the paper path when the output paper
+// follows the source; the image and colour settings) are put back. TRUE
+// then; FALSE, the new image untouched, otherwise or when either is null.
+BOOL JobMergePageDevmode(const DEVMODEW* oldDm, DEVMODEW* newDm);
+BOOL JobDevmodesCompatible(const BYTE* a, const BYTE* b);
+// Copies the page-level values from source to target (bytes bytes each).
+void JobCopyPageFields(BYTE* target, const BYTE* source, uint32_t bytes);

@@ -14,6 +14,7 @@
 //   ZEMA_UPDATE_GOLDENS=1 build/asan/bin/render_job_tests --gtest_filter='JobGolden*'
 // and review the .dump diff before committing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 
 #include "expected_list.h"
 #include "job_printer.h"
+#include "plat/plat.h"
+#include "settings/item_ids.h"
 #include "settings/sys_version.h"
 #include "win/files.h"
 #include "win/profile.h"
@@ -346,9 +349,17 @@ TEST_F(JobGolden, JobHeaderOfTheDefaultsHoldsEveryLine) {
       {u"wdmChapterKind2", u"3"},      {u"wdmChapterPageRange2", u"5-7"},
       {u"wdmChapterPage3", u"9"},      {u"wdmChapterKind3", u"1"},
   };
+  // The language resources of the page forms, beside the driver.
+  char host[4096];
+  ASSERT_TRUE(PlatMapPath(u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\zemauius.strings", host,
+                          sizeof host));
+  {
+    std::ofstream strings(host, std::ios::binary | std::ios::trunc);
+    strings << "15000\tHeader form\n15001\tBody form\n15002\tFooter form\n";
+  }
   CreateDirectoryW(u"C:\\_zema", nullptr);  // the machine folder, made at first use
   for (const auto& [key, value] : keys) ASSERT_TRUE(WritePrivateProfileStringW(u"Office", key, value, ini.c_str()));
-  r = Play(script, {{69, 1}, {16, 2}});
+  r = Play(script, {{ItemId::zdmFuncSelectChapter, 1}, {ItemId::dmDuplex, 2}, {ItemId::zdmHFPageForm, 2}});
   ASSERT_TRUE(r.ok) << r.error;
   recs = jobtest::SplitStream(r.stream, nullptr);
   ASSERT_FALSE(recs.empty());
@@ -356,6 +367,8 @@ TEST_F(JobGolden, JobHeaderOfTheDefaultsHoldsEveryLine) {
   EXPECT_TRUE(HasLine(lines, "@PJL SET HELPFILE=zemahelp.chm")) << Text(recs[0]);
   EXPECT_TRUE(HasLine(lines, "@PJL SET HELPLIBRARY=zemahelp.DLL"));
   EXPECT_TRUE(HasLine(lines, "@PJL SET CHAPTER=ON"));
+  EXPECT_EQ(LinesStarting(lines, "@PJL SET PAGEFORM="), std::vector<std::string>{"@PJL SET PAGEFORM=Footer form"})
+      << "the footer form's resource text";
   const std::vector<std::string> chapters = {
       "@PJL SET CHAPTERPRINTTRAY1 = TRAY1 ",      "@PJL SET CHAPTERPRINTDUPLEX1 = ON ",
       "@PJL SET CHAPTERPAGENUMBER1 = 2 ",         "@PJL SET CHAPTERPAGE1 = COPY ",
@@ -364,6 +377,7 @@ TEST_F(JobGolden, JobHeaderOfTheDefaultsHoldsEveryLine) {
       "@PJL SET CHAPTERPAGENUMBER3 = 9 ",         "@PJL SET CHAPTERPAGE3 = BREAK ",
   };
   EXPECT_EQ(LinesStarting(lines, "@PJL SET CHAPTERP"), chapters);
+  unlink(host);
   DeletePrinterDataW(jobtest::Printer(), const_cast<LPWSTR>(u"HelpFileName"));
   WritePrivateProfileStringW(u"Office", nullptr, nullptr, ini.c_str());
 }
