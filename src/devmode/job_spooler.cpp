@@ -55,17 +55,3 @@ BOOL JobDriverPath(HANDLE printer, WCHAR* out, size_t chars) {
   const WCHAR* path = FetchDriverPath(printer, block);
   return path && WStrCopy(out, chars, path);
 }
-
-BOOL JobDriverDirectory(HANDLE printer, WCHAR* out, size_t chars) {
-  if (!out || chars == 0) return FALSE;
-  out[0] = 0;
-  std::vector<BYTE> block;
-  const WCHAR* path = FetchDriverPath(printer, block);
-  if (!path) return FALSE;
-  size_t cut = WStrLen(path);
-  while (cut > 0 && path[cut - 1] != u'\\') --cut;
-  if (cut <= 1 || cut > chars) return FALSE;
-  memcpy(out, path, (cut - 1) * sizeof(WCHAR));
-  out[cut - 1] = 0;
-  return TRUE;
-}

@@ -19,6 +19,3 @@ BOOL JobPrinterHelpFile(HANDLE printer, WCHAR* out, size_t chars);
 // empty) when it cannot be had or does not fit.
 BOOL JobDriverPath(HANDLE printer, WCHAR* out, size_t chars);
 
-// The driver directory: the printer's driver path cut at its last '\';
-// FALSE (out empty) when it cannot be had or does not fit.
-BOOL JobDriverDirectory(HANDLE printer, WCHAR* out, size_t chars);

@@ -21,6 +21,8 @@
 #include "settings/item_values.h"
 #include "settings/res_text.h"
 #include "settings/res_strings.h"
+#include "storage/data_dirs.h"
+#include "storage/store_access.h"
 #include "win/ddi.h"
 #include "win/wcrt.h"
 
@@ -185,9 +187,13 @@ INT ValueString(PjlOut* out, const Feature& f) {
   const unsigned type = ItemDescType(f.item->desc);
   const size_t size = ItemDescSize(f.item->desc);
   char text[kAnsiBuffer] = {};
-  if (type == ItemValueType::kWide || type == ItemValueType::kWideText) {
+  // UTF-16 strings (the text buffer of type 13 among them) are converted;
+  // the ANSI forms, the ANSI text buffer included, are sent as they are.
+  if (type == ItemValueType::kWide || type == ItemValueType::kWideText ||
+      type == ItemValueType::kTextBuffer) {
     FieldToAnsi(text, addr, size / sizeof(WCHAR));
-  } else if (type == ItemValueType::kAnsi || type == ItemValueType::kAnsiText) {
+  } else if (type == ItemValueType::kAnsi || type == ItemValueType::kAnsiText ||
+             type == ItemValueType::kAnsiTextBuffer) {
     const size_t n = strnlen(reinterpret_cast<const char*>(addr), size);
     memcpy(text, addr, n < kAnsiTextMax ? n : kAnsiTextMax);
   } else {
@@ -352,20 +358,54 @@ const char* OptionText(DriverContext* ctx, const DataImage* image, WORD itemId, 
   return nullptr;
 }
 
-// A chapter entry as the feature pages keep it (kind, tray, print value,
+// A chapter entry as the chapter list keeps it (kind, tray, print value,
 // page and page-range text).
 struct ChapterEntry {
   LONG kind;
   LONG tray;
   LONG print;
   LONG page;
-  char range[32];
+  char range[33];  // 16 UTF-16 characters in ANSI, double-byte ones included
 };
 
-// The chapter list lives with the feature pages' chapter service, which the
-// graphics library does not link: no entry can be read here, so a chapter
-// job carries its Boolean line only.
-bool ReadChapterEntry(DriverContext* ctx, DWORD index, ChapterEntry* entry) { return false; }
+// Chapter entry index (0-based) of the job's chapter list, read from where
+// the list is stored: five keys per entry in the printer's section of the
+// per-printer INI ("wdmChapterPage%d", "wdmChapterTray%d", "wdmChapterKind%d",
+// "wdmChapterPrint%d" and "wdmChapterPageRange%d", from 1), a missing key
+// reading as 0 or empty. Each field keeps the width the list gives it:
+// 16-bit page and tray, 8-bit kind and print value, 16 characters of range.
+// False without a context, an INI path or a printer name.
+bool ReadChapterEntry(DriverContext* ctx, DWORD index, ChapterEntry* entry) {
+  WorkArea* work = CtxWork(ctx);
+  if (!work || !work->printerIniPath[0] || !work->printerName[0]) return false;
+  const WCHAR* ini = work->printerIniPath;
+  const WCHAR* section = work->printerName;
+  auto key = [index](const char* word, WCHAR* out) {
+    char narrow[48];
+    snprintf(narrow, sizeof(narrow), "%s%u", word, index + 1);
+    size_t i = 0;
+    for (; narrow[i]; ++i) out[i] = static_cast<WCHAR>(narrow[i]);
+    out[i] = 0;
+  };
+  WCHAR name[48];
+  key("wdmChapterPage", name);
+  entry->page = static_cast<SHORT>(IniGetInt(section, name, 0, ini));
+  key("wdmChapterTray", name);
+  entry->tray = static_cast<SHORT>(IniGetInt(section, name, 0, ini));
+  key("wdmChapterKind", name);
+  entry->kind = static_cast<BYTE>(IniGetInt(section, name, 0, ini));
+  key("wdmChapterPrint", name);
+  entry->print = static_cast<BYTE>(IniGetInt(section, name, 0, ini));
+  key("wdmChapterPageRange", name);
+  constexpr DWORD kRangeChars = 16;
+  WCHAR range[kRangeChars + 1] = {};
+  IniGetString(section, name, u"", range, kRangeChars + 1, ini);
+  char ansi[kAnsiBuffer];
+  ToAnsi(ansi, range);
+  memset(entry->range, 0, sizeof(entry->range));
+  memcpy(entry->range, ansi, strnlen(ansi, sizeof(entry->range) - 1));
+  return true;
+}
 
 void PutIndexedLine(PjlOut* out, const char* word, DWORD index, const char* value) {
   char name[48];
@@ -420,8 +460,8 @@ void PutChapters(PjlOut* out, const Feature& f) {
       PutIndexedLine(out, "CHAPTERPAGENUMBER", p + 1, value);
     }
     if (e.kind == 3) {
-      char range[sizeof(e.range) + 1] = {};
-      memcpy(range, e.range, sizeof(e.range));
+      char range[sizeof(e.range)] = {};
+      memcpy(range, e.range, sizeof(e.range) - 1);
       char* dash = strchr(range, '-');
       if (dash) *dash = 0;
       PutIndexedLine(out, "CHAPTERPAGESTART", p + 1, range);
@@ -482,8 +522,10 @@ INT PutSpecial(PjlOut* out, const Feature& f, int attribute) {
     }
     case 11: PutChapters(out, f); return 1;
     case 12: {
-      WCHAR dir[kAnsiBuffer];
-      JobDriverDirectory(f.ctx->printer, dir, kAnsiTextMax + 1);
+      // The driver folder as every path of the driver is built from it:
+      // ending in its backslash.
+      WCHAR dir[kPathChars] = {};
+      PathGetDriverDirFor(f.ctx->printer, dir);
       PutWide(out, f, dir);
       return 1;
     }

@@ -656,16 +656,18 @@ constexpr LockRow kLockRows[] = {
 
 int StoreGetResolutionLockKind(DriverContext* ctx) {
   // The resolution feature's record decides: a pick-one list with options
-  // takes the locked resolution as it is (0); a numeric one with a value
-  // block also takes the locked resolution id (1); anything else, or no
-  // record (no data image either), cannot take the lock (-1).
+  // takes the locked resolution as it is (0); a numeric one, which offers no
+  // options, takes the locked resolution id (1) unless the resolution it
+  // holds is 0; anything else, or no record (no data image either), cannot
+  // take the lock (-1).
   if (ctx == nullptr || ctx->image == nullptr) return -1;
   if (ImgLookupUiRecord(ItemId::zdmDstResolutionW, ctx) == 0) return -1;
   const WORD kind = ImgGetUiType(ItemId::zdmDstResolutionW, ctx);
-  const DWORD options = ImgGetOptionList(ItemId::zdmDstResolutionW, ctx, nullptr);
-  if (kind == kUiPickOne)
+  if (kind == kUiPickOne) {
+    const DWORD options = ImgGetOptionList(ItemId::zdmDstResolutionW, ctx, nullptr);
     return options != 0 && ImgGetOptionCount(ItemId::zdmDstResolutionW, ctx) > 0 ? 0 : -1;
-  if (kind == kUiNumeric) return options != 0 ? 1 : -1;
+  }
+  if (kind == kUiNumeric) return ItemGetById(ctx, ItemId::zdmDstResolutionW) != 0 ? 1 : -1;
   return -1;
 }
 

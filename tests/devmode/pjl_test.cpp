@@ -238,3 +238,40 @@ TEST_F(PjlTest, DeviceFontLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The String writer on the string value types: UTF-16 text (the catalogue's
+// wide items, and the text buffer of type 13) is converted; ANSI text goes
+// as it is. No item of the built-in catalogue is a type-13 text buffer, so
+// the wide form name's record is retyped in the test's context for that
+// case, the one the real model cannot produce.
+TEST_F(PjlTest, StringWriterConvertsTheWideTypes) {
+  const uint16_t key = Key(ItemId::dmFormName);
+  ASSERT_TRUE(key);
+  ItemRecord* rec = ItemFindById(ctx_, ItemId::dmFormName);
+  ASSERT_NE(rec, nullptr);
+  const uint32_t desc = rec->desc;
+  BYTE* field = ItemValueAddress(ctx_, rec);
+  ASSERT_NE(field, nullptr);
+  const std::u16string form = u"Invoice";
+  memset(field, 0, ItemDescSize(desc));
+  memcpy(field, form.c_str(), (form.size() + 1) * sizeof(char16_t));
+  auto build = [&](ParseBuilder& b) {
+    b.Commands(b.Feature(key, ItemId::dmFormName, kUiString), "@PJL SET FORM=", "\r\n");
+    JobStart(b, ParseBuilder::List(0, {ParseBuilder::Node(kCmdFeature, key)}));
+  };
+  for (unsigned type : {unsigned{ItemValueType::kWideText}, unsigned{ItemValueType::kTextBuffer}}) {
+    SCOPED_TRACE(type);
+    rec->desc = ItemMakeDesc(ItemDescSize(desc), type, ItemDescRegion(desc));
+    EXPECT_EQ(Generate(build), "@PJL SET FORM=Invoice\r\n");
+  }
+  // A number is no string: the group fails as for a null string.
+  rec->desc = ItemMakeDesc(2, ItemValueType::kSigned16, ItemDescRegion(desc));
+  EXPECT_EQ(Generate(build), "<fail>");
+  rec->desc = desc;
+  memset(field, 0, ItemDescSize(desc));
+  EXPECT_EQ(Generate(build), "") << "an empty string writes nothing";
+}
+
+}  // namespace

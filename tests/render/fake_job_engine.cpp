@@ -10,7 +10,9 @@
 
 bool JobItemShown(DriverContext*, WORD) { return false; }
 LONG JobPreviewReady(DriverContext*) { return 0; }
-const WCHAR* JobPrinterName(DriverContext*) { return nullptr; }
+BOOL JobStoredPrintMethod(DriverContext*, LONG*) { return FALSE; }
+// Map-backed contexts have no item catalogue: no devmode is taken over.
+BOOL JobMergePageDevmode(const DEVMODEW*, DEVMODEW*) { return FALSE; }
 const BYTE* JobSettingsBuffer(DriverContext*, DWORD* bytes) {
   static BYTE zero[kDevmodeFullSize];
   if (bytes) *bytes = sizeof(zero);

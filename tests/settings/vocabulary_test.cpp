@@ -120,6 +120,10 @@ TEST(Vocabulary, FixedValueIds) {
       {130, 565, 200, "ZDMICMPROFILE_01"},  {227, 2674, 18, "ZDMLOADSHARE_ALWAYS_REMOTE"},
       {10012, 604, 96, "IDS_OPTION_RAM96"}, {10012, 613, 384, "IDS_OPTION_RAM384"},
       {29, 264, 264, "DMMEDIA_COLOR"},
+      // The page forms: the byte holds 0-2, the options and the document
+      // strings of the job header name them 731, 733 and 735.
+      {111, 731, 0, "IDS_PAGEFORM_HEADER"}, {111, 733, 1, "IDS_PAGEFORM_BODY"},
+      {111, 735, 2, "IDS_PAGEFORM_FOOTER"},
   };
   for (const Case& c : cases) {
     const ValueNameEntry* v = ItemFindValueName(c.item, c.shown);
@@ -135,7 +139,7 @@ TEST(Vocabulary, FixedValueIds) {
   EXPECT_EQ(radio->key, 637);
   EXPECT_EQ(radio->shownId, 2026);
   // Symbols that are not values of an item.
-  for (int32_t id : {731, 733, 735, 143, 144, 145, 146, 273, 365}) {
+  for (int32_t id : {143, 144, 145, 146, 273, 365}) {
     bool found = false;
     for (const ValueNameEntry& v : ItemValueNamesSecond()) {
       if (v.shownId == id && v.isValue == 0) found = true;

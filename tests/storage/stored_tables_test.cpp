@@ -227,13 +227,17 @@ TEST_F(TablesTest, AdminLocksStoreAndStopAtTheFirstMissingValue) {
 
 TEST_F(TablesTest, ResolutionLockTakesTheLockedResolution) {
   // A data file in the driver folder gives contexts an image: the built-in
-  // model's, whose resolution is a pick list (kind 0), and one whose
-  // resolution is numeric and chosen by resolution id (kind 1).
+  // model's, whose resolution is a pick list (kind 0), and two whose
+  // resolution is numeric and chosen by resolution id (kind 1): a numeric
+  // feature offers no options, with or without a value block.
+  // The bare feature gives no default either: its resolution is set.
   struct Case {
     const char* file;
     int kind;
-  } cases[] = {{"/data/model/ZEMAMODELA.ZPD", 0},
-               {"/tests/fixtures/caps/resolution_numeric_both.zpd", 1}};
+    LONG resolution;  // 0: the data file's default stands
+  } cases[] = {{"/data/model/ZEMAMODELA.ZPD", 0, 0},
+               {"/tests/fixtures/caps/resolution_numeric_both.zpd", 1, 0},
+               {"/tests/fixtures/caps/resolution_numeric_bare.zpd", 1, 600}};
   CtxStepTable().loadImage = LoadImageStep;
   CtxStepTable().freeImageUse = [](DriverContext* ctx) { RuleStackFree(ctx); };
   for (const Case& k : cases) {
@@ -245,6 +249,7 @@ TEST_F(TablesTest, ResolutionLockTakesTheLockedResolution) {
     DriverContext* c = Fresh();
     ASSERT_NE(c, nullptr);
     ASSERT_NE(c->image, nullptr);
+    if (k.resolution) ItemSetById(c, ItemId::zdmDstResolutionW, k.resolution);
     EXPECT_EQ(StoreGetResolutionLockKind(c), k.kind);
     const LONG both = ItemGetById(c, ItemId::zdmDstResolutionBoth);
     ItemSetById(c, ItemId::zdmLock000InfoBitResolution, 1);  // LockResolution
@@ -259,6 +264,13 @@ TEST_F(TablesTest, ResolutionLockTakesTheLockedResolution) {
     EXPECT_EQ(StoreLoadAdminLocks(printer_, c), 0);
     EXPECT_EQ(ItemGetById(c, ItemId::zdmDstResolutionW), 400);
     EXPECT_EQ(ItemGetById(c, ItemId::zdmDstResolutionBoth), k.kind == 1 ? 2 : both);
+    if (k.kind == 1) {
+      // A numeric resolution that holds 0 cannot take the lock.
+      ItemSetById(c, ItemId::zdmDstResolutionW, 0);
+      EXPECT_EQ(StoreGetResolutionLockKind(c), -1);
+      ItemSetById(c, ItemId::zdmLockDstResolutionBoth, 2);
+      EXPECT_EQ(StoreLoadAdminLocks(printer_, c), 0);
+    }
     CtxReleaseEx(c, kReleaseDestroy);
     CtxCacheExpire(1);
     ImgFreeProcessCache();

@@ -1,7 +1,8 @@
 // Loader of the stand-in OS. A library name is reduced to its base name
 // ("C:\...\NorvaTSE.dll" -> "norvatse") and answered by a shared object
-// found case-insensitively beside the mapped Windows path, in the search
-// path, or by an in-process double. HMODULEs are our own records, so
+// found case-insensitively beside the mapped Windows path (for a name with a
+// folder), in the search path (for a bare name), or by an in-process double
+// that a test registered by name. HMODULEs are our own records, so
 // GetProcAddress, FreeLibrary and LoadStringW can tell a live module from
 // garbage. The loader lock is recursive because DllMain may load libraries.
 #include <dirent.h>
@@ -221,10 +222,15 @@ HMODULE Load(LPCWSTR name, DWORD flags) {
   m->key = key;
   std::string found;
   std::string host_dir;
-  if (!win_dir.empty() && MapPath(win_dir.c_str(), host_dir)) found = FindShared(host_dir, base);
-  if (found.empty())
+  // A name with a folder is looked for in that folder alone, as Windows
+  // does: a file missing there is a missing library, never one found on the
+  // search path. Only bare names walk the search path.
+  if (!win_dir.empty()) {
+    if (MapPath(win_dir.c_str(), host_dir)) found = FindShared(host_dir, base);
+  } else {
     for (const auto& d : SearchDirs())
       if (!(found = FindShared(d, base)).empty()) break;
+  }
   if (!found.empty()) {
     m->host_path = found;
     m->strings_path = StringsPathFor(found);

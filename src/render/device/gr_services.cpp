@@ -28,6 +28,7 @@
 #include "devmode/dm_merge.h"
 #include "settings/handle_table.h"
 #include "settings/item_store.h"
+#include "rules/paper_query.h"
 #include "settings/sys_locks.h"
 #define GR_HAVE_ENGINE 1
 #endif
@@ -152,10 +153,12 @@ const WCHAR* GrOutputLibraryName(DriverContext* ctx) {
 }
 
 void GrPaperSize(DriverContext* ctx, LONG* width, LONG* length) {
-  // The paper's own size comes from the data image's paper query, which the
-  // graphics library does not read yet; nothing of this library uses it.
-  if (width) *width = 0;
-  if (length) *length = 0;
+  // The data image's paper query: the user size for a user paper code, the
+  // data file's dimensions of the paper otherwise; 0 when it has no answer.
+  SIZE size{0, 0};
+  if (!ctx || !ImgGetPaperSize(ctx, &size)) size = {0, 0};
+  if (width) *width = size.cx;
+  if (length) *length = size.cy;
 }
 
 BOOL GrMergeDevmode(DriverContext* ctx, const DEVMODEW* dm, DWORD maxBytes, DWORD flags) {

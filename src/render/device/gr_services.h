@@ -50,7 +50,8 @@ BOOL GrItemCopy(DriverContext* from, DriverContext* to, WORD id);
 WCHAR* GrContextIniPath(DriverContext* ctx, DWORD* capacityChars);
 // The build's output library file name, or null.
 const WCHAR* GrOutputLibraryName(DriverContext* ctx);
-// Size of the current paper in 0.1 mm; both 0 when unknown.
+// Size of the current paper in 0.1 mm, as the data image's paper query
+// gives it; both 0 when unknown.
 void GrPaperSize(DriverContext* ctx, LONG* width, LONG* length);
 // The running program's full path (the module path of the executable) into
 // buffer of chars characters; FALSE when it cannot be had.

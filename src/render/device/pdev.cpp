@@ -10,6 +10,7 @@
 #include "render/device/device_caps.h"
 #include "settings/item_ids.h"
 #include "render/device/gr_services.h"
+#include "render/job/job_engine.h"
 #include "win/kernel.h"
 #include "win/sysinfo.h"
 #include "win/wcrt.h"
@@ -444,6 +445,15 @@ BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   memset(old->glyphCache, 0, sizeof(old->glyphCache));
   pdev->downloadCounter = old->downloadCounter;
   pdev->takeOver = old->takeOver;
+
+  // A job that takes over its settings keeps them across the reset: the
+  // new devmode takes the old one's job-wide values (its page-level ones
+  // stay), and with it the old pass-through and print method.
+  if (pdev->takeOver && JobMergePageDevmode(old->devmodeCopy, pdev->devmodeCopy)) {
+    pdev->passThrough = old->passThrough;
+    pdev->printMethod = old->printMethod;
+    pdev->printMethod7 = old->printMethod7;
+  }
   return TRUE;
 }
 

@@ -1,13 +1,16 @@
 // What the job calls (DrvStartDoc .. DrvEndDoc) ask of the settings engine
 // beyond the item reads of gr_services.h: whether a feature is offered, the
-// computed preview answer, the printer's name, the context's settings bytes
+// computed preview answer, the print method stored in the printer's INI, the context's settings bytes
 // and the filter catalogue's install paths. job_engine.cpp binds them to the
 // engine; the graphics tests that run on map-backed contexts supply their own.
 #pragma once
 
+#include <cstdint>
+
 #include "win/types.h"
 
 struct DriverContext;
+struct DEVMODEW;
 
 // True when the item is offered: it has a feature record whose type is not
 // TypeUnknown and the rules do not disable the feature as a whole.
@@ -16,8 +19,12 @@ bool JobItemShown(DriverContext* ctx, WORD id);
 // The computed preview-ready answer (item wdmJudgeHookCore00).
 LONG JobPreviewReady(DriverContext* ctx);
 
-// The context's printer name (the INI section of per-printer keys), or null.
-const WCHAR* JobPrinterName(DriverContext* ctx);
+// The print method stored for the printer in its per-printer INI (key
+// "PrnMethod" of the printer's section, read through the engine's INI
+// helper so a printer name with brackets finds its section; 0 when the
+// key is missing). FALSE, value untouched, when the context has no INI
+// path or printer name.
+BOOL JobStoredPrintMethod(DriverContext* ctx, LONG* value);
 
 // The context's SettingsBuffer (devmode first) and its size in bytes; null
 // when the context has none.
@@ -27,3 +34,16 @@ const BYTE* JobSettingsBuffer(DriverContext* ctx, DWORD* bytes);
 // catalogue from GrFilterCatalogueLoad: *path null for a record without one.
 // FALSE past the last record.
 BOOL JobFilterInstallPath(void* catalogue, DWORD index, const char** path);
+
+// The page-level devmode merge of a job that takes over its settings at
+// DrvResetPDEV. Two devmode images are compatible when their colour, print
+// quality and duplex selection agree. Compatible ones: the old image is
+// copied over the new one (within the new one's block, which keeps its own
+// size fields), then the new image's page-level values (orientation,
+// paper, copies, scaling, print area; the paper path when the output paper
+// follows the source; the image and colour settings) are put back. TRUE
+// then; FALSE, the new image untouched, otherwise or when either is null.
+BOOL JobMergePageDevmode(const DEVMODEW* oldDm, DEVMODEW* newDm);
+BOOL JobDevmodesCompatible(const BYTE* a, const BYTE* b);
+// Copies the page-level values from source to target (bytes bytes each).
+void JobCopyPageFields(BYTE* target, const BYTE* source, uint32_t bytes);

@@ -23,7 +23,6 @@
 #include "win/ddi.h"
 #include "win/kernel.h"
 #include "win/loader.h"
-#include "win/profile.h"
 #include "win/wcrt.h"
 
 namespace {
@@ -231,15 +230,10 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
 
   // A print method changed in the printer's INI since the devmode was made
   // wins: the settings are merged again without the devmode.
-  DWORD iniChars = 0;
-  const WCHAR* ini = GrContextIniPath(ctx, &iniChars);
-  const WCHAR* section = JobPrinterName(ctx);
-  if (ini && ini[0] && section) {
-    const LONG stored = static_cast<LONG>(GetPrivateProfileIntW(section, u"PrnMethod", 0, ini));
-    if (stored != GrItemGet(ctx, ItemId::zdmPrnMethod) &&
-        !GrMergeDevmode(ctx, nullptr, 0, kMergeStartDoc))
-      return FALSE;
-  }
+  LONG stored = 0;
+  if (JobStoredPrintMethod(ctx, &stored) && stored != GrItemGet(ctx, ItemId::zdmPrnMethod) &&
+      !GrMergeDevmode(ctx, nullptr, 0, kMergeStartDoc))
+    return FALSE;
 
   const bool continued = (pdev->flags & kPdevContinued) != 0;
   if (!continued) {

@@ -95,6 +95,23 @@ TEST(Loader, SearchPathFindsBareNames) {
   PlatSetLibraryPath(nullptr);
 }
 
+TEST(Loader, AMissingFileAtAFullPathIsAMissingLibrary) {
+  // The search path holds the double, the driver folder does not: a name
+  // with a folder is looked for in that folder alone, so the double on the
+  // search path never answers for it; its bare name still finds it there.
+  std::filesystem::remove(HostDriverDir() + "/libnorvatse.so");
+  PlatSetLibraryPath(zematest::LibDir().c_str());
+  for (const WCHAR* path : {kTsePath, u"C:\\Nowhere\\norvatse.dll", u"sub\\norvatse.dll"}) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(path), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  }
+  HMODULE bare = LoadLibraryW(u"norvatse.dll");
+  EXPECT_NE(bare, nullptr);
+  if (bare) FreeLibrary(bare);
+  PlatSetLibraryPath(nullptr);
+}
+
 TEST(Loader, BuiltInDoublesAnswerProfileAndKnownFolder) {
   HMODULE userenv = LoadLibraryW(u"UserEnv.dll");
   HMODULE shell32 = LoadLibraryW(u"shell32.dll");

@@ -44,7 +44,7 @@ std::vector<uint8_t> MakeDevmode(const std::map<unsigned, long>& overrides) {
   // The front-function word is not an application's to change (the merge
   // keeps the printer's): a test value of it is stored with the printer.
   if (overrides.count(kItemFrontFunc)) {
-    // The printer's INI lives in the user's data folder, made at first use.
+    // The printer's INI lives in the machine data folder, made at first use.
     std::u16string folder = PathGetPrinterIni(ctx);
     folder.resize(folder.rfind(u'\\'));
     CreateDirectoryW(folder.c_str(), nullptr);

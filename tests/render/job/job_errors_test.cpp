@@ -120,12 +120,12 @@ TEST_F(JobErrors, FailingOutputLibraryEndsTheJobCleanly) {
 }
 
 TEST_F(JobErrors, NoOutputLibraryFailsTheDocument) {
-  // Neither in the driver folder nor on the search path.
-  const std::string empty = zematest::Root() + "/nolibs";
-  ASSERT_EQ(system(("mkdir -p '" + empty + "'").c_str()), 0);
-  setenv("ZEMA_LIB_PATH", empty.c_str(), 1);
+  // Not in the driver folder: the library is loaded by its full path, so
+  // the copy on the search path (ZEMA_LIB_PATH holds the built stand-in)
+  // is never taken for it.
+  ASSERT_TRUE(jobtest::RemoveOutputLibrary());
+  ASSERT_NE(getenv("ZEMA_LIB_PATH"), nullptr);
   jobtest::JobRun r = Play(kEmptyPage);
-  setenv("ZEMA_LIB_PATH", zematest::LibDir().c_str(), 1);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "DrvStartDoc failed");
   EXPECT_TRUE(r.stream.empty());

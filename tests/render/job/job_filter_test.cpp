@@ -1,15 +1,31 @@
 // A filter catalogue in which no record names an install path: the output
 // library is not mistaken for a filter plug-in; the job prints directly to
 // it. Runs on the graphics tests' map-backed settings (render_test_fakes).
+#include <filesystem>
+#include <string>
+
 #include "device_fixture.h"
+#include "plat/plat.h"
 #include "render/job/filter_ops.h"
 #include "support/test_root.h"
 #include "win/loader.h"
 
 namespace {
 
+// Puts the output library stand-in into the fake driver's folder, where
+// the graphics library loads it by its full path.
+void InstallOutputLibrary() {
+  char host[4096];
+  ASSERT_TRUE(PlatMapPath(u"C:\\Zema\\Drivers", host, sizeof host));
+  std::error_code ec;
+  std::filesystem::create_directories(host, ec);
+  std::filesystem::copy_file(zematest::LibDir() + "/libzemaport.so", std::string(host) + "/libzemaport.so",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+}
+
 TEST_F(DeviceTest, CatalogueWithoutInstallPathsPrintsDirectly) {
-  setenv("ZEMA_LIB_PATH", zematest::LibDir().c_str(), 1);
+  InstallOutputLibrary();
   int catalogue = 0;
   Fake().filterCatalogue = &catalogue;
   ASSERT_TRUE(Enable());

@@ -1,6 +1,7 @@
 // The job tests' printer (see job_printer.h).
 #include "job_printer.h"
 
+#include <errno.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,17 +55,26 @@ bool SetUpPrinter(const char16_t* name) {
   const SYSTEMTIME clock{2026, 3, 2, 10, 9, 30, 15, 0};
   PlatSetLocalTime(&clock);
   g_printer = AddTestPrinter(name);
-  return g_printer != nullptr;
+  // The output library lives beside the driver, as installed.
+  return g_printer != nullptr && UseOutputLibrary("");
 }
 
 bool UseOutputLibrary(const std::string& variant) {
   const std::string target = HostPath(std::u16string(kDriverDir) + u"\\zemaport.so");
   if (target.empty()) return false;
-  if (variant.empty()) {
-    unlink(target.c_str());
-    return true;
-  }
-  return CopyHostFile(zematest::LibDir() + "/lib" + variant + ".so", target);
+  return CopyHostFile(zematest::LibDir() + "/lib" + (variant.empty() ? "zemaport" : variant) + ".so", target);
+}
+
+bool RemoveOutputLibrary() {
+  const std::string target = HostPath(std::u16string(kDriverDir) + u"\\zemaport.so");
+  return !target.empty() && (unlink(target.c_str()) == 0 || errno == ENOENT);
+}
+
+bool UseTerminalServerDouble(bool on) {
+  const std::string target = HostPath(std::u16string(kDriverDir) + u"\\libnorvatse.so");
+  if (target.empty()) return false;
+  if (!on) return unlink(target.c_str()) == 0 || errno == ENOENT;
+  return CopyHostFile(zematest::LibDir() + "/libnorvatse.so", target);
 }
 
 std::string SpoolPath() { return zematest::Root() + "/job.prn"; }

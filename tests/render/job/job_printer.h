@@ -27,8 +27,15 @@ bool SetUpPrinter(const char16_t* name);
 void* Printer();
 // Puts a built stand-in library into the driver folder under the output
 // library's name ("zemaport"), so the driver loads it instead of the
-// default one; empty restores the default.
+// default one; empty restores the default (SetUpPrinter installs it).
 bool UseOutputLibrary(const std::string& variant);
+// Takes the output library out of the driver folder.
+bool RemoveOutputLibrary();
+// Puts the terminal-services check double (which always answers "terminal
+// server") into the driver folder, where the engine asks it; false takes it
+// out. The engine keeps its first answer for the process: call
+// SysResetCachedAnswers around a change.
+bool UseTerminalServerDouble(bool on);
 // How a job is played: the devmode GDI passes (null: the printer's), and
 // the metafile form of banding (no DrvStartPage before the bands).
 struct JobOptions {

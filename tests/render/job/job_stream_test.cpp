@@ -14,6 +14,7 @@
 //   ZEMA_UPDATE_GOLDENS=1 build/asan/bin/render_job_tests --gtest_filter='JobGolden*'
 // and review the .dump diff before committing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +23,12 @@
 
 #include "expected_list.h"
 #include "job_printer.h"
+#include "plat/plat.h"
+#include "settings/item_ids.h"
+#include "settings/sys_version.h"
+#include "win/files.h"
+#include "win/profile.h"
+#include "win/winspool.h"
 #include "zemadump/stream_dump.h"
 
 namespace {
@@ -269,6 +276,127 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
     EXPECT_EQ(size_t(page), c.pages.size());
     CheckGolden(c.name, r.stream);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of a job header record.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The lines of the header that start with prefix, in order.
+std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines)
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
+constexpr char kDriverFolder[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
+
+// The job header of the built-in printer's defaults, line by line: the
+// ordinary machine keeps the printer's INI in the machine data folder; the
+// folders end in their backslash; the page form is the data file's default
+// (body); the help file lines follow the printer data; chapter lines come
+// with chapters.
+TEST_F(JobGolden, JobHeaderOfTheDefaultsHoldsEveryLine) {
+  const std::string script = ReadFile(Fixture("empty_page.txt"));
+  jobtest::JobRun r = Play(script);
+  ASSERT_TRUE(r.ok) << r.error;
+  std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, nullptr);
+  ASSERT_FALSE(recs.empty());
+  std::vector<std::string> lines = Lines(Text(recs[0]));
+  EXPECT_TRUE(HasLine(lines, "@PJL SET INIFILE=C:\\_zema\\zemaprinter.ini")) << Text(recs[0]);
+  EXPECT_TRUE(HasLine(lines, std::string("@PJL SET DRIVERDIR=") + kDriverFolder));
+  EXPECT_TRUE(HasLine(lines, std::string("@PJL SET DEPENDSDIR=") + kDriverFolder));
+  EXPECT_EQ(LinesStarting(lines, "@PJL SET PAGEFORM="), std::vector<std::string>{"@PJL SET PAGEFORM="})
+      << "the body form's text comes from the language resources, which this machine lacks";
+  EXPECT_TRUE(HasLine(lines, "@PJL SET CHAPTER=OFF"));
+  EXPECT_TRUE(LinesStarting(lines, "@PJL SET CHAPTERP").empty());
+  EXPECT_TRUE(LinesStarting(lines, "@PJL SET HELP").empty()) << "no help file in the printer data";
+
+  // The help file of the printer data, and the same name as a library.
+  const std::u16string help = u"zemahelp.chm";
+  ASSERT_EQ(SetPrinterDataW(jobtest::Printer(), const_cast<LPWSTR>(u"HelpFileName"), REG_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(help.c_str())),
+                            static_cast<DWORD>((help.size() + 1) * sizeof(char16_t))),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  // Chapters, stored the way the chapter list keeps them in the printer's
+  // INI: a copy page on tray 1, an insert range 5-7 on the same tray and a
+  // break. The application asks for duplex (dmDuplex 2), so the tray that
+  // prints its copy pages prints them on both sides.
+  const std::u16string ini = u"C:\\_zema\\zemaprinter.ini";
+  const std::pair<const char16_t*, const char16_t*> keys[] = {
+      {u"ChapterTrayMax", u"2"},       {u"wdmChapterNum", u"3"},
+      {u"wdmChapterPage1", u"2"},      {u"wdmChapterTray1", u"1"},
+      {u"wdmChapterKind1", u"0"},      {u"wdmChapterPrint1", u"1"},
+      {u"wdmChapterPage2", u"5"},      {u"wdmChapterTray2", u"1"},
+      {u"wdmChapterKind2", u"3"},      {u"wdmChapterPageRange2", u"5-7"},
+      {u"wdmChapterPage3", u"9"},      {u"wdmChapterKind3", u"1"},
+  };
+  // The language resources of the page forms, beside the driver.
+  char host[4096];
+  ASSERT_TRUE(PlatMapPath(u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\zemauius.strings", host,
+                          sizeof host));
+  {
+    std::ofstream strings(host, std::ios::binary | std::ios::trunc);
+    strings << "15000\tHeader form\n15001\tBody form\n15002\tFooter form\n";
+  }
+  CreateDirectoryW(u"C:\\_zema", nullptr);  // the machine folder, made at first use
+  for (const auto& [key, value] : keys) ASSERT_TRUE(WritePrivateProfileStringW(u"Office", key, value, ini.c_str()));
+  r = Play(script, {{ItemId::zdmFuncSelectChapter, 1}, {ItemId::dmDuplex, 2}, {ItemId::zdmHFPageForm, 2}});
+  ASSERT_TRUE(r.ok) << r.error;
+  recs = jobtest::SplitStream(r.stream, nullptr);
+  ASSERT_FALSE(recs.empty());
+  lines = Lines(Text(recs[0]));
+  EXPECT_TRUE(HasLine(lines, "@PJL SET HELPFILE=zemahelp.chm")) << Text(recs[0]);
+  EXPECT_TRUE(HasLine(lines, "@PJL SET HELPLIBRARY=zemahelp.DLL"));
+  EXPECT_TRUE(HasLine(lines, "@PJL SET CHAPTER=ON"));
+  EXPECT_EQ(LinesStarting(lines, "@PJL SET PAGEFORM="), std::vector<std::string>{"@PJL SET PAGEFORM=Footer form"})
+      << "the footer form's resource text";
+  const std::vector<std::string> chapters = {
+      "@PJL SET CHAPTERPRINTTRAY1 = TRAY1 ",      "@PJL SET CHAPTERPRINTDUPLEX1 = ON ",
+      "@PJL SET CHAPTERPAGENUMBER1 = 2 ",         "@PJL SET CHAPTERPAGE1 = COPY ",
+      "@PJL SET CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 ", "@PJL SET CHAPTERPAGESTART2 = 5 ",
+      "@PJL SET CHAPTERPAGEEND2 = 7 ",            "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY1 ",
+      "@PJL SET CHAPTERPAGENUMBER3 = 9 ",         "@PJL SET CHAPTERPAGE3 = BREAK ",
+  };
+  EXPECT_EQ(LinesStarting(lines, "@PJL SET CHAPTERP"), chapters);
+  unlink(host);
+  DeletePrinterDataW(jobtest::Printer(), const_cast<LPWSTR>(u"HelpFileName"));
+  WritePrivateProfileStringW(u"Office", nullptr, nullptr, ini.c_str());
+}
+
+// On a terminal server (the check library in the driver folder says so)
+// the printer's INI lies in the user's own data folder: the one golden of
+// such a machine.
+TEST_F(JobGolden, TerminalServerKeepsTheIniInTheUserFolder) {
+  ASSERT_TRUE(jobtest::UseTerminalServerDouble(true));
+  SysResetCachedAnswers();
+  jobtest::JobRun r = Play(ReadFile(Fixture("empty_page.txt")));
+  ASSERT_TRUE(jobtest::UseTerminalServerDouble(false));
+  SysResetCachedAnswers();
+  ASSERT_TRUE(r.ok) << r.error;
+  std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, nullptr);
+  ASSERT_FALSE(recs.empty());
+  EXPECT_TRUE(HasLine(Lines(Text(recs[0])), "@PJL SET INIFILE=C:\\Users\\zema\\_zema\\zemaprinter.ini"))
+      << Text(recs[0]);
+  CheckGolden("terminal_server", r.stream);
 }
 
 }  // namespace

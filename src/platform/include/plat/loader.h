@@ -13,7 +13,8 @@ struct PlatExport {
 };
 
 // Folders (host paths, ':'-separated) searched for "<base>.so" and
-// "lib<base>.so" after the library's own folder; replaces the ZEMA_LIB_PATH
+// "lib<base>.so" when a library is asked for by its bare name (a name with
+// a folder is looked for in that folder only); replaces the ZEMA_LIB_PATH
 // environment variable. Null returns to the environment.
 WINBASEAPI void PlatSetLibraryPath(const char* dirs);
 
