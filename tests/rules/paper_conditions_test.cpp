@@ -2,7 +2,8 @@
 // resolution fallback at its dot limits, for posters and scaled pages,
 // under a resolution lock (a lock the resolution table does not know is no
 // lock), the tint block; inserted-sheet trays against the main source; the
-// bypass tray; the fold conditions; the custom media checks. One test runs
+// bypass tray; the fold conditions; the custom media checks; the locked
+// defaults of copy protection and toner saving. One test runs
 // condition 835 on the built-in model with the real page geometry.
 #include <gtest/gtest.h>
 
@@ -390,4 +391,21 @@ TEST_F(ResolutionModelTest, ReadingTheCheckRecomputesResolutionAndPageItems) {
   EXPECT_NEAR(length, 14031, 5);
   EXPECT_EQ(ItemGetById(ctx, ItemId::zdmDstPaperLengthDot), length);
   zematest::DestroyContext(ctx);
+}
+
+TEST_F(TraysTest, LockedDefaultsOfCopyProtectAndTonerSave) {
+  BYTE* lockDefault = ctx_->work->lockDefault;
+  ASSERT_NE(lockDefault, nullptr);
+  ItemWriteIn(lockDefault, ItemFindById(ctx_, ItemId::zdmFuncSelectCopyProtect), 1);
+  ItemWriteIn(lockDefault, ItemFindById(ctx_, ItemId::zdmFuncSelectTonerSave), 0);
+  Set(ItemId::zdmFuncSelectCopyProtect, 0);
+  Set(ItemId::zdmFuncSelectTonerSave, 1);  // the live values do not count
+  Set(ItemId::zdmLock000InfoBitDefault, 0);
+  EXPECT_EQ(JudgeComputedItem(ctx_, ItemId::IllegalProtectDefMode), 0);
+  EXPECT_EQ(JudgeComputedItem(ctx_, ItemId::TonerSaveDefMode), 0);
+  Set(ItemId::zdmLock000InfoBitDefault, 1);
+  EXPECT_EQ(JudgeComputedItem(ctx_, ItemId::IllegalProtectDefMode), 1);
+  EXPECT_EQ(JudgeComputedItem(ctx_, ItemId::TonerSaveDefMode), 0);
+  ItemWriteIn(lockDefault, ItemFindById(ctx_, ItemId::zdmFuncSelectTonerSave), 1);
+  EXPECT_EQ(JudgeComputedItem(ctx_, ItemId::TonerSaveDefMode), 1);
 }
