@@ -8,11 +8,14 @@
 #include "devmode/caps_values.h"
 #include "devmode/common_block.h"
 #include "devmode/dm_build.h"
+#include "devmode/dm_defaults.h"
 #include "settings/font_tables.h"
 #include "devmode/geometry.h"
+#include "rules/item_getters.h"
 #include "settings/item_store.h"
 #include "rules/control_rules.h"
 #include "storage/storage_steps.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -48,8 +51,25 @@ void FreePresetBuffers(DriverContext* ctx, int operation) {
   }
 }
 
-int OrientationLandscape(DriverContext* ctx) {
-  return ItemGetById(ctx, ItemId::dmOrientation) == 2 ? 1 : 0;
+// The resolution fallback's recompute: resolution items first, then the
+// document page (the custom size when the fields name both its sides and
+// the source page is asked about), then the output page.
+void ResolutionGeometry(DriverContext* ctx, int destination, DWORD fields) {
+  if (ctx == nullptr || ctx->settings == nullptr) return;
+  BYTE* dm = ctx->settings;
+  if (destination == 1) {
+    GeoSyncQualityFromResolution(dm, ctx);
+  } else {
+    GeoSyncResolutionItems(dm, ctx);
+  }
+  constexpr DWORD kBothSides = DM_PAPERLENGTH | DM_PAPERWIDTH;
+  if (destination == 0 && (fields & kBothSides) == kBothSides) {
+    GeoSetCustomPaperDots(dm, ctx);
+  } else {
+    GeoSetPaperDots(static_cast<LONG>(ItemGetById(ctx, ItemId::dmPaperSize)), ItemId::dmPaperSize, ctx, dm);
+  }
+  GeoSetOutputPaperDots(static_cast<LONG>(ItemGetById(ctx, ItemId::zdmOutPaperSize)), ItemId::zdmOutPaperSize,
+                        ctx, dm);
 }
 
 // A paper value goes through the page geometry again, so that the page
@@ -85,7 +105,9 @@ constexpr CtxSteps kDefaults = {
     .freeFontBuffers = FreeLiveFontTables,
     .loadDefaultFontTable = NoDefaultFontTable,
     .presetCacheValues = FreePresetBuffers,
-    .isSheetLandscape = OrientationLandscape,
+    .isSheetLandscape = JudgeSheetLandscape,
+    .resolutionGeometry = ResolutionGeometry,
+    .resolutionOverride = DmResolutionOverride,
     .getUiFacts = RuleStepUiFacts,
     .controlLockJudge = RuleStepControlLockJudge,
     .controlCautionJudge = RuleStepControlCaution,

@@ -8,6 +8,7 @@
 
 #include "datafile/image_query.h"
 #include "rules/image_query_ctx.h"
+#include "rules/paper_conditions.h"
 #include "rules/paper_query.h"
 #include "rules/rule_eval.h"
 #include "settings/context_services.h"
@@ -307,7 +308,9 @@ LONG GeoTrayOfUserPaper(DriverContext* ctx, LONG code, int mode) {
   return 1;
 }
 
-LONG GeoJudgeLimitedResolution(DriverContext*, int) { return 0; }
+LONG GeoJudgeLimitedResolution(DriverContext* ctx, int destination) {
+  return JudgeLimitedResolution(ctx, destination);
+}
 
 LONG GeoRecomputeAll(DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;

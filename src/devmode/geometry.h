@@ -74,9 +74,8 @@ LONG GeoTrayOfUserPaper(DriverContext* ctx, LONG code, int mode);
 LONG GeoRecomputeAll(DriverContext* ctx);
 
 // The resolution the limited-resolution rule imposes on the page of the
-// given destination (0 the source page); 0 when none. The rule judges of
-// paper and resolution conditions are not part of this build yet, so this
-// answers 0 (no limit) until they are.
+// given destination (0 the source page); 0 when none (the resolution
+// fallback of the rule conditions).
 LONG GeoJudgeLimitedResolution(DriverContext* ctx, int destination);
 
 // Whether collation can be offered (a sort value survives the rules).

@@ -10,3 +10,8 @@ struct DriverContext;
 
 // The value of computed item id on the context; 0 for an id without a case.
 LONG JudgeComputedItem(DriverContext* ctx, WORD itemId);
+
+// The feed orientation the chosen finishing needs: 1 orientation 0, 2
+// orientation 1, 3 either, 0 when the finisher cannot finish the paper (or
+// none is installed). The first installed family decides.
+LONG JudgeFinishPosClass(DriverContext* ctx);

@@ -111,6 +111,7 @@ void DestroyNow(DriverContext* ctx, WORD mode) {
   if (wa != nullptr) CtxFreeSnapshotFonts(ctx);
   ItemTableFree(ctx->items);
   ctx->items = nullptr;
+  CtxClearGetterCache(ctx);
   FreePageTable(ctx->pages);
   ctx->pages = nullptr;
   SysFree(ctx->model);
@@ -153,6 +154,8 @@ bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode
   if (wa == nullptr) return false;
   ctx->work = wa;
   std::memcpy(wa, tpl->work, sizeof(WorkArea));
+  // The slots of the template's block would name the template's table.
+  CtxClearGetterCache(ctx);
   std::memset(&wa->jc, 0, sizeof wa->jc);
   wa->connection = 0;
   wa->attributesKnown = 0;
@@ -198,6 +201,10 @@ bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode
 }
 
 }  // namespace
+
+void CtxClearGetterCache(DriverContext* ctx) {
+  if (ctx != nullptr && ctx->work != nullptr) std::memset(&ctx->work->getters, 0, sizeof(GetterCache));
+}
 
 DriverContext* CtxGetTemplate() {
   if (!g_templateBuilt.load(std::memory_order_acquire)) {

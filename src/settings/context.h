@@ -84,6 +84,17 @@ constexpr int kScratchChars = 1025;
 constexpr int kUndoLevels = 3;
 constexpr int kFreeSizeSlots = 10;
 constexpr int kPresetBuffers = 16;
+// Slots of the getter cache (see GetterCache).
+constexpr int kGetterSlots = 97;
+
+// The rule conditions' cached item getters: each slot, once filled, points
+// at an ItemRecord of the context's own item table, so that reading the
+// setting again skips the search. A slot is valid only as long as that
+// table: CtxClearGetterCache empties the block whenever the table is
+// replaced or freed.
+struct GetterCache {
+  ItemRecord* slots[kGetterSlots];
+};
 
 // The per-context state block, zero-initialised and copied from the
 // template's image at creation. Fields are owned by the areas named beside
@@ -145,6 +156,7 @@ struct WorkArea {
   PRINTER_INFO_2W* printerInfo;            // copy of the caller's PRINTER_INFO_2
   WCHAR rawPrinterName[kNameChars];        // printer name as given
   WCHAR serverPrinterName[kNameChars];     // server-side printer name
+  GetterCache getters;                     // rule conditions' item slots (context's item table)
 };
 
 // ---------------------------------------------------------------------------
@@ -230,6 +242,10 @@ BYTE* CtxGetPrivatePart(DriverContext* ctx);
 BYTE* DmGetPrivateFixed(BYTE* devmode);
 // The DeviceRegion of the live settings (at its fixed start 1236).
 BYTE* CtxGetDeviceRegion(DriverContext* ctx);
+
+// Empties the getter cache (its slots point into ctx->items); called
+// whenever the context's item table is replaced or freed.
+void CtxClearGetterCache(DriverContext* ctx);
 
 // The WorkArea of a context (null for a null context).
 inline WorkArea* CtxWork(DriverContext* ctx) { return ctx ? ctx->work : nullptr; }

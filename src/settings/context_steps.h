@@ -53,8 +53,20 @@ struct CtxSteps {
   // Default: frees the buffers in the WorkArea.
   void (*presetCacheValues)(DriverContext* ctx, int operation);
   // The computed landscape test of the sheet (items 120 and 121 maps).
-  // Default: dmOrientation reads 2.
+  // Default: JudgeSheetLandscape (the document orientation, inverted by
+  // certain N-up and duplex settings).
   int (*isSheetLandscape)(DriverContext* ctx);
+  // Brings the resolution and page geometry items in step before the
+  // resolution fallback decides whether the page fits: destination 1 takes
+  // dmPrintQuality from the destination resolution (item 38), 0 the
+  // resolution items from dmPrintQuality; then the document page (the
+  // custom size when fields, the dmFields read before, carries both paper
+  // length and width and destination is 0) and the output page.
+  // Default: the page geometry's steps.
+  void (*resolutionGeometry)(DriverContext* ctx, int destination, DWORD fields);
+  // A resolution the devmode defaults impose in place of the fallback; 0
+  // for none. Default: DmResolutionOverride.
+  LONG (*resolutionOverride)(DriverContext* ctx);
   // Facts of the UI record of a data-file key; FALSE when there is none.
   // Default: the context's data image (rules/control_rules.h).
   BOOL (*getUiFacts)(DriverContext* ctx, WORD key, ItemUiFacts* out);

@@ -64,6 +64,9 @@ LONG ListAllModule(DriverContext*, LONG event, void* args, void*) {
 }
 const FeatureModule kListAll[1] = {{0, nullptr, nullptr, nullptr, ListAllModule}};
 
+// The document's output paper: the bin rules ask which trays hold it.
+constexpr LONG kA4 = 9;
+
 }  // namespace
 
 using CapsListsTest = CapsTest;
@@ -96,6 +99,9 @@ TEST_F(CapsListsTest, ModelPapersCodesSizesAndNames) {
 
 TEST_F(CapsListsTest, ModelBinsFollowTheRulesAndTheListAllEvent) {
   UseStrings("7\tAutomatically Select\n1\tTray 1\n4\tBypass tray for envelopes and thick paper\n");
+  // The output paper is A4 and the trays' paper-size sensors report
+  // nothing (paper 0).
+  Set(ItemId::zdmOutPaperSize, kA4);
   LONG n = 0;
   auto raw = Fetch([&](void* o) { return CapsGetBins(ctx_, o); }, 2, &n);
   auto bins = Codes(raw, n);
@@ -141,6 +147,7 @@ TEST_F(CapsListsTest, FeatureOfAnotherKindIsNoList) {
   // Item 13 asked as papers: a tray feature is not a page feature.
   EXPECT_EQ(CapsGetPapers(ctx_, nullptr, 13), -1);
   EXPECT_EQ(CapsGetOptionCodes(ctx_, nullptr, 13, kUiPickOne, FALSE), -1);
+  Set(ItemId::zdmOutPaperSize, kA4);  // trays 3 and 4 hold no A4: disabled
   EXPECT_EQ(CapsGetOptionCodes(ctx_, nullptr, 13, kUiPickSlot, FALSE), 4);
 }
 

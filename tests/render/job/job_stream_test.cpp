@@ -29,6 +29,7 @@
 #include "win/files.h"
 #include "win/profile.h"
 #include "win/winspool.h"
+#include "settings/context_steps.h"
 #include "zemadump/stream_dump.h"
 
 namespace {
@@ -146,6 +147,10 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
     std::vector<int> tags;           // the spool records in order
     const char* jobName;             // as the JOBNAME line carries it
     std::vector<Bytes> pages;        // each page's display list
+    // The page items of the devmode stand as they are: the resolution
+    // fallback's recompute (run by the merge) would derive them from the
+    // paper again, and no paper of the model gives a page this small.
+    bool keepPageItems = false;
   };
   const std::vector<int> kOnePage = {243, 243, 244, 240, 245, 241};
   const Case cases[] = {
@@ -228,7 +233,8 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
        {243, 243, 244, 240, 245, 245, 245, 241}, "Banded",
        {Cat({BeginPage(kBandWidth, 560, kDpi), Rop3(0xCC),
              BandImage(0, 0, kBandWidth, 544, BandBits(kBandWidth, 0, 544, 100, 500, 300, 550)),
-             BandImage(0, 544, kBandWidth, 16, BandBits(kBandWidth, 544, 16, 100, 500, 300, 550)), EndPage()})}},
+             BandImage(0, 544, kBandWidth, 16, BandBits(kBandWidth, 544, 16, 100, 500, 300, 550)), EndPage()})},
+       true},
       // A preview-ready job carries its devmode after the job name.
       {"preview",
        {{348, 0x100}, {601, 1}, {705, 1}}, {243, 243, 247, 244, 240, 245, 241}, "Preview",
@@ -238,7 +244,9 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
     SCOPED_TRACE(c.name);
     const std::string script = ReadFile(Fixture(std::string(c.name) + ".txt"));
     ASSERT_FALSE(script.empty()) << "no page script " << c.name << ".txt";
+    if (c.keepPageItems) CtxStepTable().resolutionGeometry = [](DriverContext*, int, DWORD) {};
     jobtest::JobRun r = Play(script, c.items);
+    CtxStepTable().resolutionGeometry = CtxStepDefaults().resolutionGeometry;
     ASSERT_TRUE(r.ok) << r.error;
     bool wellFormed = false;
     std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, &wellFormed);
