@@ -673,38 +673,40 @@ MEDIA_NAMES = [m[0] for m in MEDIA if not m[0].startswith('IDS_MEDIATYPE_CUSTOM'
 TRAY_NAMES = [t[0] for t in TRAYS[1:]]
 
 # Sections: title, item ids, the Boolean that switches the section's
-# function on (its options are disabled while it is off), the lock bit that
-# locks it, and the option list for items without value names.
+# function on (its options are disabled while it is off, and a changed list
+# goes back to its default), the lock bit that locks it, and the option list
+# for items without value names. Device settings, job settings and
+# free-size settings have no switch: they stand on their own.
 R = lambda a, b: list(range(a, b + 1))  # noqa: E731
 SECTIONS = [
     ('Property pages: function switches', R(55, 55) + [57] + R(59, 61) + R(64, 68) + R(70, 85), None,
      'ZPD_zdmLock000InfoBitDefault', None),
-    ('Header and footer', R(100, 110) + [112, 113, 116, 114], 'ZPD_zdmHFFuncSelectPage',
+    ('Header and footer', R(100, 110) + [112, 113, 116, 114], None,
      'ZPD_zdmLock000InfoBitDefault', None),
-    ('Watermark, sort, marks and N-up lines', [117, 118, 119, 122, 93], 'ZPD_zdmFuncSelectSort',
+    ('Watermark, sort, marks and N-up lines', [117, 118, 119, 122, 93], None,
      'ZPD_zdmLock000InfoBitNupKind', None),
     ('Stamps', R(929, 952), 'ZPD_zdmFuncSelectWaterMark', 'ZPD_zdmLock000InfoBitDefault', None),
     ('Colour and quality', R(130, 143) + R(153, 165) + [168, 175, 182, 200] + R(964, 987), None,
      'ZPD_zdmLock001InfoBitColor', None),
     ('Output extensions', R(183, 198) + R(381, 396), None, 'ZPD_zdmLock000InfoBitDefault', None),
     ('Job type and authentication', [202, 204, 206, 207, 208, 209] + R(211, 220) + [227, 229, 232]
-     + R(10354, 10356), 'ZPD_zdmPrnFuncAuthenticationMode', 'ZPD_zdmLock000InfoBitPrintType', None),
+     + R(10354, 10356), None, 'ZPD_zdmLock000InfoBitPrintType', None),
     ('Covers', [124, 126, 410], 'ZPD_zdmFuncSelectCover', 'ZPD_zdmLock000InfoBitTray', None),
     ('Cover and chapter media', [404, 405, 406, 407, 409], 'ZPD_zdmFuncSelectCover', 'ZPD_zdmLock000InfoBitMedia',
      MEDIA_NAMES),
     ('Chapters', [994, 995, 996, 1000, 411] + R(10285, 10287), 'ZPD_zdmFuncSelectChapter',
      'ZPD_zdmLock000InfoBitTray', None),
-    ('Chapter and cover default trays', [997, 998, 999] + R(10276, 10280) + [10288], 'ZPD_zdmFuncSelectChapter',
+    ('Chapter and cover default trays', [997, 998, 999] + R(10276, 10280) + [10288], None,
      'ZPD_zdmLock000InfoBitTray', TRAY_NAMES),
-    ('Custom paper', R(342, 347) + R(915, 924), 'ZPD_zdmInOptionSupportMulti', 'ZPD_zdmLockInfoLockSmallPaperTray',
+    ('Custom paper', R(342, 347) + R(915, 924), None, 'ZPD_zdmLockInfoLockSmallPaperTray',
      None),
     ('Custom media', R(1494, 1527), 'ZPD_zdmOutOptionSupportHDD', 'ZPD_zdmLock000InfoBitMedia', None),
     ('Installed input options', R(10014, 10045) + [10012, 10013, 10110], None, 'ZPD_zdmLock000InfoBitTray', None),
     ('Installed output options', R(10046, 10048) + R(10066, 10069) + R(10106, 10109) + R(10290, 10298), None,
      'ZPD_zdmLock000InfoBitDefault', None),
-    ('Tray papers', R(10175, 10178) + [10200, 10203, 10204], 'ZPD_zdmTrayField0', 'ZPD_zdmLock000InfoBitTray',
+    ('Tray papers', R(10175, 10178) + [10200, 10203, 10204], None, 'ZPD_zdmLock000InfoBitTray',
      PAPER_NAMES),
-    ('Tray media', R(10207, 10210) + [10232, 10235, 10236], 'ZPD_zdmTrayField0', 'ZPD_zdmLock000InfoBitMedia',
+    ('Tray media', R(10207, 10210) + [10232, 10235, 10236], None, 'ZPD_zdmLock000InfoBitMedia',
      MEDIA_NAMES),
     ('Tray fields, orientations and locks of the first eight trays', R(10111, 10118) + R(10143, 10150)
      + R(10239, 10246), None, 'ZPD_zdmLock000InfoBitTray', None),
@@ -715,6 +717,32 @@ SECTIONS = [
 ]
 # The section's function switch and the lock bits are features of the
 # sections themselves: the rules test them as ordinary settings.
+
+# What the other options of a list need in a section without a switch: the
+# feature that must be on (its "_Off" judge disables them) or a judge of the
+# model. Nothing is reset when it is missing; the options are only greyed.
+NEEDS = {
+    'Header and footer': 'ZPD_zdmHFFuncSelectPage',
+    'Watermark, sort, marks and N-up lines': 'ZPD_zdmFuncSelectSort',
+    'Colour and quality': 'HookColorLocked',
+    'Job type and authentication': 'NoHDD',
+    'Chapter and cover default trays': 'ZPD_zdmSourceOptionType1',
+    'Custom paper': 'ZPD_zdmInOptionSupportMulti',
+    'Installed input options': 'NoHDD',
+    'Installed output options': 'NoFinisher',
+    'Tray papers': 'ZPD_zdmSourceOptionType1',
+    'Tray media': 'ZPD_zdmSourceOptionType1',
+    'Machine type and supported options (status and capability answers)': 'OptionsUnknown',
+    'Printer status and lock information': 'NoPermission',
+}
+
+
+def needs_judge(title, gate):
+    """The judge that disables a section's other options, or NULL."""
+    need = gate or NEEDS.get(title)
+    if need is None:
+        return 'NULL'
+    return need[len('ZPD_'):] + '_Off' if need.startswith('ZPD_') else need
 
 
 class Feature:
@@ -827,6 +855,24 @@ ANSWER_PAGES = [('ZPD_IDD_BASIC', 'ZPD_IDC_OPTION_LIST'), ('ZPD_IDD_FINISH', 'ZP
                 ('ZPD_IDD_OTHERS', 'ZPD_IDC_OPTION_TRAY_MEDIA'), ('ZPD_IDD_DIALOG_STATUS', 'ZPD_IDC_STATUS_AUTHENTICATION')]
 
 
+# The judge that raises a message where the model has one for it; the other
+# messages take the sections' blocked lists and the families in turn.
+MESSAGE_REASONS = {
+    'ZPD_ScaleIllegalMessage': 'ScaleOutOfRange', 'ZPD_DuplexPaperMessage': 'DuplexWithBadPaper',
+    'ZPD_DuplexMediaMessage': 'CustomMediaNoDuplex', 'ZPD_StaplePaperMessage': 'StapleWithBadPaper',
+    'ZPD_StapleMediaMessage': 'F2StapleAsked', 'ZPD_PunchPaperMessage': 'PunchWithBadPaper',
+    'ZPD_PunchMediaMessage': 'F9PunchAsked', 'ZPD_NupScaleMessage': 'NupWithScale',
+    'ZPD_CoverSameTrayMessage': 'CoverSameTray', 'ZPD_BackCoverSameTrayMessage': 'CoverSameTray',
+    'ZPD_ReverseCoverSameTrayMessage': 'CoverSameTray', 'ZPD_MarkSameTrayMessage': 'ChapterSameTray',
+    'ZPD_ChapterSameTrayMessage': 'ChapterSameTray', 'ZPD_ResolutionOverMessage': 'ResolutionOver',
+    'ZPD_FoldPaperMessage': 'FoldUnsupported', 'ZPD_CustomMediaTrayMessage': 'CustomMediaNoTray',
+    'ZPD_CustomMediaDuplexMessage': 'CustomMediaNoDuplex', 'ZPD_ManualFeedMediaMessage': 'IsBypass',
+    'ZPD_EnvelopeDuplexMessage': 'IsEnvelope', 'ZPD_LockedSettingMessage': 'HookLocked',
+    'ZPD_ColorModeLockedMessage': 'HookColorLocked', 'ZPD_PaperSizeMismatchMessage': 'PaperOrientMismatch',
+    'ZPD_OutputTrayPaperMessage': 'AutoTrayMismatch', 'ZPD_TonerSaveColorMessage': 'ProtectDefault',
+}
+
+
 class Rules:
     """Numbered rule statements of one kind, written in declaration order."""
 
@@ -884,9 +930,8 @@ def model_rules(o):
                     judge('%s_Is%d' % (f.short, i), '%s == %s' % (f.name, v))
                 judge(f.short + '_Changed', '%s != %s' % (f.name, f.default))
                 # A list changed while its function is off, or while locked.
-                blocked = ['(%s != %s)' % (f.name, f.default)]
-                judge(f.short + '_Blocked', '%s && ((%s == 0)%s)' % (
-                    blocked[0], gate or lock, ' || (%s == 1)' % lock if gate else ''))
+                why = '(%s == 0) || (%s == 1)' % (gate, lock) if gate else '%s == 1' % lock
+                judge(f.short + '_Blocked', '(%s != %s) && (%s)' % (f.name, f.default, why))
             elif f.kind == 'Numeric':
                 judge(f.short + '_Set', '%s > 0' % f.name)
             else:
@@ -894,7 +939,9 @@ def model_rules(o):
         o()
 
     o('*% A section\'s function switched off')
-    for gate in sorted({s[1] for s in sections if s[1]}):
+    for gate in sorted({s[1] or NEEDS.get(s[0]) for s in sections} - {None}):
+        if not gate.startswith('ZPD_'):
+            continue
         judge(gate[len('ZPD_'):] + '_Off', '%s == 0' % gate)
     o()
 
@@ -906,13 +953,9 @@ def model_rules(o):
             if f.kind == 'PickOne':
                 action(f.short + '_Reset', '{ %s Default }' % f.name)
             elif f.kind == 'Boolean':
-                action(f.short + '_Off', '{ %s 0 }' % f.name)
+                action(f.short + '_Clear', '{ %s 0 }' % f.name)
     for page, _ in ANSWER_PAGES:
         action('Show_' + page[len('ZPD_IDD_'):], '{ %s 0 }' % page)
-    for code in range(1, 5):
-        action('BuiltIn%d' % code, '{ ZPD_wdmBuiltInFunc %d }' % code)
-    for step in (2, 3, 4, 5):
-        action('ConvertStep%d' % step, '{ ZPD_ConvertDevmode %d }' % step)
     o()
 
     transact = Rules(o, 'Transact', 100)
@@ -923,9 +966,6 @@ def model_rules(o):
         for f in feats:
             if f.kind == 'PickOne':
                 transact(f.short + '_Fix', '{ %s_Blocked %s_Reset %s_Blocked %s_Reset }' % ((f.short,) * 4))
-    transact('ConvertModel', '{ Env_OSKind ConvertStep2 Env_OSKind ConvertStep3 ConvertTo3 ConvertStep4'
-             ' ConvertTo4 ConvertStep5 }')
-    transact('BuiltInAll', '{ Hook_Ucf20 BuiltIn1 Hook_Ucf21 BuiltIn2 Hook_Ucf22 BuiltIn3 Hook_Core00 BuiltIn4 }')
     for page, _ in ANSWER_PAGES:
         transact('Go_' + page[len('ZPD_IDD_'):], '{ NULL Show_%s }' % page[len('ZPD_IDD_'):])
     o()
@@ -956,7 +996,8 @@ def model_rules(o):
     reasons = [fam + 'StapleAsked' for fam, _, _ in FAMILIES] + reasons
     for k, message in enumerate(messages):
         buttons = BUTTONS[k % len(BUTTONS)]
-        row = '%s %s %s %s %s %s' % (reasons[k % len(reasons)], message, ICONS[k % len(ICONS)], buttons,
+        reason = MESSAGE_REASONS.get(message, reasons[k % len(reasons)])
+        row = '%s %s %s %s %s %s' % (reason, message, ICONS[k % len(ICONS)], buttons,
                                      TIMINGS[(k // len(ICONS)) % len(TIMINGS)], 'Answer_' + buttons[len('MB_'):])
         alert('Alert_' + message[len('ZPD_'):], '{ %s }' % row)
     o()
@@ -972,7 +1013,7 @@ def model_rules(o):
             for i, v in enumerate(f.options):
                 if v == f.default:
                     continue
-                disable = gate[len('ZPD_'):] + '_Off' if gate else 'NULL'
+                disable = needs_judge(title, gate)
                 caution = '%s_Is%d' % (f.short, (i + 1) % len(f.options))
                 rows.append('  %s %s %s %s' % (v, disable, caution, lock_judge))
             o('*Item %d=%s_Rows: {' % (item.n, f.short))
