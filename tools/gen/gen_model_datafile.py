@@ -664,13 +664,14 @@ class Vocabulary:
 
 
 # Longest option list taken from the catalogue; a real page shows no more.
-MAX_OPTIONS = 16
+MAX_OPTIONS = 10
 
 # Option lists for items the catalogue gives no value names: the papers,
-# media and trays of this model.
-PAPER_NAMES = [p[0] for p in PAPERS]
+# media and trays of this model (per item where a dict).
 MEDIA_NAMES = [m[0] for m in MEDIA if not m[0].startswith('IDS_MEDIATYPE_CUSTOM')]
 TRAY_NAMES = [t[0] for t in TRAYS[1:]]
+# The papers each tray's paper setting offers: those the tray holds.
+TRAY_PAPERS = dict(zip([10175, 10176, 10177, 10178, 10203], [t[2] for t in TRAYS[1:]]))
 
 # Sections: title, item ids, the Boolean that switches the section's
 # function on (its options are disabled while it is off, and a changed list
@@ -688,7 +689,7 @@ SECTIONS = [
     ('Stamps', R(929, 952), 'ZPD_zdmFuncSelectWaterMark', 'ZPD_zdmLock000InfoBitDefault', None),
     ('Colour and quality', R(130, 143) + R(153, 165) + [168, 175, 182, 200] + R(964, 987), None,
      'ZPD_zdmLock001InfoBitColor', None),
-    ('Output extensions', R(183, 198) + R(381, 396), None, 'ZPD_zdmLock000InfoBitDefault', None),
+    ('Output extensions', R(183, 198) + R(381, 383) + R(385, 389) + R(391, 394), None, 'ZPD_zdmLock000InfoBitDefault', None),
     ('Job type and authentication', [202, 204, 206, 207, 208, 209] + R(211, 220) + [227, 229, 232]
      + R(10354, 10356), None, 'ZPD_zdmLock000InfoBitPrintType', None),
     ('Covers', [124, 126, 410], 'ZPD_zdmFuncSelectCover', 'ZPD_zdmLock000InfoBitTray', None),
@@ -701,17 +702,25 @@ SECTIONS = [
     ('Custom paper', R(342, 347) + R(915, 924), None, 'ZPD_zdmLockInfoLockSmallPaperTray',
      None),
     ('Custom media', R(1494, 1527), 'ZPD_zdmOutOptionSupportHDD', 'ZPD_zdmLock000InfoBitMedia', None),
-    ('Installed input options', R(10014, 10045) + [10012, 10013, 10110], None, 'ZPD_zdmLock000InfoBitTray', None),
+    ('Installed input options', R(10014, 10026) + R(10030, 10036) + [10012, 10013, 10110], None, 'ZPD_zdmLock000InfoBitTray', None),
     ('Installed output options', R(10046, 10048) + R(10066, 10069) + R(10106, 10109) + R(10290, 10298), None,
      'ZPD_zdmLock000InfoBitDefault', None),
-    ('Tray papers', R(10175, 10178) + [10200, 10203, 10204], None, 'ZPD_zdmLock000InfoBitTray',
-     PAPER_NAMES),
-    ('Tray media', R(10207, 10210) + [10232, 10235, 10236], None, 'ZPD_zdmLock000InfoBitMedia',
+    ('Tray papers', R(10175, 10178) + [10203], None, 'ZPD_zdmLock000InfoBitTray', TRAY_PAPERS),
+    ('Tray media', R(10207, 10210) + [10235], None, 'ZPD_zdmLock000InfoBitMedia',
      MEDIA_NAMES),
     ('Tray fields, orientations and locks of the first eight trays', R(10111, 10118) + R(10143, 10150)
      + R(10239, 10246), None, 'ZPD_zdmLock000InfoBitTray', None),
-    ('Machine type and supported options (status and capability answers)', R(234, 241) + R(244, 339) + R(412, 420),
+    ('Machine type and supported options (status and capability answers)', R(234, 235) + R(244, 266) + R(276, 295) + R(300, 339),
      None, 'ZPD_zdmLock000InfoBitDefault', None),
+    # The job-end notices (530, 531) stay out: declaring them makes every
+    # job carry a notification record.
+    ('Copy protection, layout and folding (job and security status)',
+     R(511, 520) + R(522, 529) + [537, 539, 543, 544, 545, 598, 602, 679, 680, 690] + R(693, 696), None,
+     'ZPD_zdmLock000InfoBitPrintType', None),
+    ('Chapter pages, stamp patterns and sign-in', [1001, 1002, 1004, 1009] + R(1022, 1025) + R(1029, 1032)
+     + [1081, 1098, 1112, 1113, 1114, 927, 953], None, 'ZPD_zdmLock000InfoBitDefault', None),
+    ('Page setup and macros', [88, 115, 128, 129, 171, 173, 176, 177, 178, 179, 201, 205, 231, 403, 961, 962, 963,
+                               10358], None, 'ZPD_zdmLock000InfoBitDefault', None),
     ('Printer status and lock information', R(10271, 10275) + [10289, 10386, 10417] + R(10418, 10434), None,
      'ZPD_zdmLock000InfoBitDefault', None),
 ]
@@ -769,8 +778,8 @@ def model_feature_list(voc):
                 feats.append(Feature(name, item, 'String', ['*StringValue: %d MultiByte' % max(chars - 1, 1)]))
             elif names or item in voc.values:
                 if names:
-                    opts = names
-                    default = names[0]
+                    opts = names[item] if isinstance(names, dict) else names
+                    default = opts[0]
                 else:
                     # A bit holds only 0 and 1, whatever else the names list.
                     values = [v for v in voc.values[item] if t != 'bit' or v[1] in ('0', '1')][:MAX_OPTIONS]
@@ -928,7 +937,6 @@ def model_rules(o):
             elif f.kind == 'PickOne':
                 for i, v in enumerate(f.options):
                     judge('%s_Is%d' % (f.short, i), '%s == %s' % (f.name, v))
-                judge(f.short + '_Changed', '%s != %s' % (f.name, f.default))
                 # A list changed while its function is off, or while locked.
                 why = '(%s == 0) || (%s == 1)' % (gate, lock) if gate else '%s == 1' % lock
                 judge(f.short + '_Blocked', '(%s != %s) && (%s)' % (f.name, f.default, why))
@@ -952,8 +960,6 @@ def model_rules(o):
         for f in feats:
             if f.kind == 'PickOne':
                 action(f.short + '_Reset', '{ %s Default }' % f.name)
-            elif f.kind == 'Boolean':
-                action(f.short + '_Clear', '{ %s 0 }' % f.name)
     for page, _ in ANSWER_PAGES:
         action('Show_' + page[len('ZPD_IDD_'):], '{ %s 0 }' % page)
     o()
