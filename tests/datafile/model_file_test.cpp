@@ -108,6 +108,63 @@ TEST(ModelDataFile, DeclaresWhatTheEngineReads) {
   EXPECT_GE(rows, 96);
 }
 
+// The file is a whole model, not a sample: its size, the number of its
+// features, judges and alerts, every alert word, answers that name a page
+// and a control, Item rows with all three judges, and the finisher kits,
+// trays and status items the later work reads.
+TEST(ModelDataFile, DescribesAWholeModel) {
+  const std::string text = ModelText();
+  EXPECT_GE(text.size(), 150u * 1024);
+  EXPECT_LE(text.size(), 400u * 1024);
+  StatePtr s = Parse(text, nullptr);
+  ASSERT_TRUE(s);
+
+  std::set<int> items;
+  int features = 0;
+  for (const DfUiRecord* r = s->header->firstFeature; r; r = r->next, ++features) items.insert(r->itemId);
+  EXPECT_GE(features, 300);
+  // Every finisher kit, the tray paper, media, orientation and lock items,
+  // job type and authentication, covers, chapters, stamps, colour, custom
+  // media and the printer's status and lock items.
+  for (int id = 10049; id <= 10105; ++id) EXPECT_TRUE(items.count(id)) << "kit item " << id;
+  for (int id : {10175, 10176, 10177, 10178, 10207, 10208, 10143, 10239, 10111, 209, 211, 10354, 124, 126, 404,
+                 994, 996, 929, 937, 134, 130, 1494, 1496, 1512, 342, 10012, 10271, 10289, 10418, 10426, 10434})
+    EXPECT_TRUE(items.count(id)) << "item " << id;
+
+  int judges = 0, alerts = 0, fullRows = 0;
+  for (const JudgeEntry* j = s->judges.first; j; j = j->next) ++judges;
+  EXPECT_GE(judges, 1000);
+  std::set<uint16_t> icons, buttons, timings;
+  for (const DfAlertEntry* a = s->alerts.first; a; a = a->next, ++alerts) {
+    for (const DfAlertRow* r = a->first; r; r = r->next) {
+      icons.insert(r->icon);
+      buttons.insert(r->buttons);
+      timings.insert(r->timing);
+    }
+  }
+  EXPECT_GE(alerts, 40);
+  EXPECT_EQ(icons, (std::set<uint16_t>{0x10, 0x20, 0x30, 0x40}));
+  EXPECT_EQ(buttons, (std::set<uint16_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(timings, (std::set<uint16_t>{0, 1, 2, 3}));
+  std::set<uint16_t> answers;
+  for (const DfAlertActionEntry* a = s->alertActions.first; a; a = a->next)
+    for (const DfAlertActionRow* r = a->first; r; r = r->next) answers.insert(r->answerKey);
+  EXPECT_EQ(answers.size(), 9u);
+  // Answers name a page and a control on it. Their ids come from the page
+  // table, which stays empty until the pages are built, so the text is
+  // what can be checked today.
+  std::istringstream lines(text);
+  int answersWithPages = 0;
+  for (std::string line; std::getline(lines, line);)
+    answersWithPages += line.rfind("*AlertAction", 0) == 0 && line.find(" ZPD_IDD_") != std::string::npos &&
+                        line.find(" ZPD_IDC_") != std::string::npos;
+  EXPECT_GE(answersWithPages, 6);
+  for (const DfItemEntry* e = s->items.first; e; e = e->next)
+    for (const DfItemRow* r = e->first; r; r = r->next)
+      fullRows += r->disableJudge != 0 && r->cautionJudge != 0 && r->lockJudge != 0;
+  EXPECT_GE(fullRows, 300);
+}
+
 TEST(ModelDataFile, ScaledFileCompilesClean) {
   std::ifstream in(DF_MODEL_SCALED_FILE, std::ios::binary);
   std::stringstream ss;

@@ -35,16 +35,7 @@ class ModelImageTest : public ::testing::Test {
   void SetUp() override {
     ImgSetCompileVocabulary(nullptr);
     CreateDirectoryW(u"C:\\drv", nullptr);
-    std::string text = zematest::ReadText(zematest::SourceDir() + "/data/model/ZEMAMODELA.ZPD");
-    // The shipped file's ResolutionOver judge reads "ZPD_ResolutionOverCheck"
-    // the wrong way round: the condition is 1 when the page can be printed
-    // at the chosen resolution, so the file's judge would put every page
-    // that fits back to 600 dpi. Read it as the condition means until the
-    // file says so itself.
-    const std::string inverted = "ZPD_ResolutionOverCheck == 1";
-    if (const size_t at = text.find(inverted); at != std::string::npos) {
-      text.replace(at, inverted.size(), "ZPD_ResolutionOverCheck == 0");
-    }
+    const std::string text = zematest::ReadText(zematest::SourceDir() + "/data/model/ZEMAMODELA.ZPD");
     ASSERT_TRUE(imgtest::WriteWin(u"C:\\drv\\ZEMA.ZPD", text));
     ModelImage() = ImgCompileWithVersion(u"C:\\drv\\ZEMA.ZPD", FALSE, u"9.00");
     ASSERT_NE(ModelImage(), nullptr);

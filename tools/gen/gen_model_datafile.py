@@ -317,6 +317,7 @@ def features(o):
       ' { "Symbol" 5 } { "Letter Gothic" 6 } }')
     o('*FontCartridge: IDList { { "Barcode 3 of 9" 40 } { "OCR-B" 41 } }')
     o()
+    model_features(o)
 
 
 def commands(o):
@@ -442,7 +443,7 @@ def rules(o):
         (28, 'StapleTypeUnsupported', 'ZPD_FinKBExStapleTypeSupport == 0'),
         (29, 'PunchSizeUnsupported', '(ZPD_FinKBExPunchSupportSize == 0) || (ZPD_FinKBExNAEUPunchSupportSize == 0)'),
         (30, 'ForceFeed', 'ZPD_ForceFeedPort || (ZPD_ForceFeedLand)'),
-        (31, 'ResolutionOver', 'ZPD_ResolutionOverCheck == 1'),
+        (31, 'ResolutionOver', 'ZPD_ResolutionOverCheck == 0'),
         (32, 'CoverSameTray', 'ZPD_SamePaperCoverSrcTray || (ZPD_SamePaperBackCoverSrcTray)'
          ' || (ZPD_SamePaperReverseCoverSrcTray)'),
         (33, 'ChapterSameTray', 'ZPD_SamePaperChapterSrcTray || (ZPD_SamePaperMarkSrcTray)'),
@@ -631,6 +632,415 @@ def rules(o):
         o('  ' + ' '.join(row))
     o('}')
     o()
+    model_rules(o)
+
+
+# ---------------------------------------------------------------------------
+# The whole model: every setting the pages, the job header, the capability
+# and status answers and the rules read, section by section. The kind of a
+# feature follows its item in the catalogue (data/vocabulary/items.tsv): a
+# bit is a Boolean, text a String, a number with value names a PickOne, any
+# other number a Numeric (a bit with value names is a list too). Defaults keep what the catalogue starts from: the
+# value stored as 0, False, 0, no text.
+
+VOCABULARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'vocabulary')
+
+
+def _rows(name):
+    with open(os.path.join(VOCABULARY, name), encoding='ascii') as f:
+        return [line.rstrip('\n').split('\t') for line in f if line.strip() and not line.startswith('#')]
+
+
+class Vocabulary:
+    """The catalogue's item types and the names of items and their values."""
+
+    def __init__(self):
+        self.type = {int(r[0]): (r[2], int(r[3])) for r in _rows('items.tsv')}
+        self.name = {int(r[1]): r[2] for r in _rows('features.tsv') if int(r[1])}
+        self.values = {}
+        for r in _rows('values.tsv'):
+            if r[4] == '1' and int(r[1]):
+                self.values.setdefault(int(r[1]), []).append((r[5], r[6]))
+
+
+# Longest option list taken from the catalogue; a real page shows no more.
+MAX_OPTIONS = 10
+
+# Option lists for items the catalogue gives no value names: the papers,
+# media and trays of this model (per item where a dict).
+MEDIA_NAMES = [m[0] for m in MEDIA if not m[0].startswith('IDS_MEDIATYPE_CUSTOM')]
+TRAY_NAMES = [t[0] for t in TRAYS[1:]]
+# The papers each tray's paper setting offers: those the tray holds.
+TRAY_PAPERS = dict(zip([10175, 10176, 10177, 10178, 10203], [t[2] for t in TRAYS[1:]]))
+
+# Sections: title, item ids, the Boolean that switches the section's
+# function on (its options are disabled while it is off, and a changed list
+# goes back to its default), the lock bit that locks it, and the option list
+# for items without value names. Device settings, job settings and
+# free-size settings have no switch: they stand on their own.
+R = lambda a, b: list(range(a, b + 1))  # noqa: E731
+SECTIONS = [
+    ('Property pages: function switches', R(55, 55) + [57] + R(59, 61) + R(64, 68) + R(70, 85), None,
+     'ZPD_zdmLock000InfoBitDefault', None),
+    ('Header and footer', R(100, 110) + [112, 113, 116, 114], None,
+     'ZPD_zdmLock000InfoBitDefault', None),
+    ('Watermark, sort, marks and N-up lines', [117, 118, 119, 122, 93], None,
+     'ZPD_zdmLock000InfoBitNupKind', None),
+    ('Stamps', R(929, 952), 'ZPD_zdmFuncSelectWaterMark', 'ZPD_zdmLock000InfoBitDefault', None),
+    ('Colour and quality', R(130, 143) + R(153, 165) + [168, 175, 182, 200] + R(964, 987), None,
+     'ZPD_zdmLock001InfoBitColor', None),
+    ('Output extensions', R(183, 198) + R(381, 383) + R(385, 389) + R(391, 394), None, 'ZPD_zdmLock000InfoBitDefault', None),
+    ('Job type and authentication', [202, 204, 206, 207, 208, 209] + R(211, 220) + [227, 229, 232]
+     + R(10354, 10356), None, 'ZPD_zdmLock000InfoBitPrintType', None),
+    ('Covers', [124, 126, 410], 'ZPD_zdmFuncSelectCover', 'ZPD_zdmLock000InfoBitTray', None),
+    ('Cover and chapter media', [404, 405, 406, 407, 409], 'ZPD_zdmFuncSelectCover', 'ZPD_zdmLock000InfoBitMedia',
+     MEDIA_NAMES),
+    ('Chapters', [994, 995, 996, 1000, 411] + R(10285, 10287), 'ZPD_zdmFuncSelectChapter',
+     'ZPD_zdmLock000InfoBitTray', None),
+    ('Chapter and cover default trays', [997, 998, 999] + R(10276, 10280) + [10288], None,
+     'ZPD_zdmLock000InfoBitTray', TRAY_NAMES),
+    ('Custom paper', R(342, 347) + R(915, 924), None, 'ZPD_zdmLockInfoLockSmallPaperTray',
+     None),
+    ('Custom media', R(1494, 1527), 'ZPD_zdmOutOptionSupportHDD', 'ZPD_zdmLock000InfoBitMedia', None),
+    ('Installed input options', R(10014, 10026) + R(10030, 10036) + [10012, 10013, 10110], None, 'ZPD_zdmLock000InfoBitTray', None),
+    ('Installed output options', R(10046, 10048) + R(10066, 10069) + R(10106, 10109) + R(10290, 10298), None,
+     'ZPD_zdmLock000InfoBitDefault', None),
+    ('Tray papers', R(10175, 10178) + [10203], None, 'ZPD_zdmLock000InfoBitTray', TRAY_PAPERS),
+    ('Tray media', R(10207, 10210) + [10235], None, 'ZPD_zdmLock000InfoBitMedia',
+     MEDIA_NAMES),
+    ('Tray fields, orientations and locks of the first eight trays', R(10111, 10118) + R(10143, 10150)
+     + R(10239, 10246), None, 'ZPD_zdmLock000InfoBitTray', None),
+    ('Machine type and supported options (status and capability answers)', R(234, 235) + R(244, 266) + R(276, 295) + R(300, 339),
+     None, 'ZPD_zdmLock000InfoBitDefault', None),
+    # The job-end notices (530, 531) stay out: declaring them makes every
+    # job carry a notification record.
+    ('Copy protection, layout and folding (job and security status)',
+     R(511, 520) + R(522, 529) + [537, 539, 543, 544, 545, 598, 602, 679, 680, 690] + R(693, 696), None,
+     'ZPD_zdmLock000InfoBitPrintType', None),
+    ('Chapter pages, stamp patterns and sign-in', [1001, 1002, 1004, 1009] + R(1022, 1025) + R(1029, 1032)
+     + [1081, 1098, 1112, 1113, 1114, 927, 953], None, 'ZPD_zdmLock000InfoBitDefault', None),
+    ('Page setup and macros', [88, 115, 128, 129, 171, 173, 176, 177, 178, 179, 201, 205, 231, 403, 961, 962, 963,
+                               10358], None, 'ZPD_zdmLock000InfoBitDefault', None),
+    ('Printer status and lock information', R(10271, 10275) + [10289, 10386, 10417] + R(10418, 10434), None,
+     'ZPD_zdmLock000InfoBitDefault', None),
+]
+# The section's function switch and the lock bits are features of the
+# sections themselves: the rules test them as ordinary settings.
+
+# What the other options of a list need in a section without a switch: the
+# feature that must be on (its "_Off" judge disables them) or a judge of the
+# model. Nothing is reset when it is missing; the options are only greyed.
+NEEDS = {
+    'Header and footer': 'ZPD_zdmHFFuncSelectPage',
+    'Watermark, sort, marks and N-up lines': 'ZPD_zdmFuncSelectSort',
+    'Colour and quality': 'HookColorLocked',
+    'Job type and authentication': 'NoHDD',
+    'Chapter and cover default trays': 'ZPD_zdmSourceOptionType1',
+    'Custom paper': 'ZPD_zdmInOptionSupportMulti',
+    'Installed input options': 'NoHDD',
+    'Installed output options': 'NoFinisher',
+    'Tray papers': 'ZPD_zdmSourceOptionType1',
+    'Tray media': 'ZPD_zdmSourceOptionType1',
+    'Machine type and supported options (status and capability answers)': 'OptionsUnknown',
+    'Printer status and lock information': 'NoPermission',
+}
+
+
+def needs_judge(title, gate):
+    """The judge that disables a section's other options, or NULL."""
+    need = gate or NEEDS.get(title)
+    if need is None:
+        return 'NULL'
+    return need[len('ZPD_'):] + '_Off' if need.startswith('ZPD_') else need
+
+
+class Feature:
+    def __init__(self, name, item, kind, options=(), default=None):
+        self.name, self.item, self.kind, self.options, self.default = name, item, kind, list(options), default
+
+    @property
+    def short(self):
+        return self.name[len('ZPD_'):]
+
+
+def model_feature_list(voc):
+    """(section title, gate, lock, [Feature]) for every section."""
+    out = []
+    for title, ids, gate, lock, names in SECTIONS:
+        feats = []
+        for item in ids:
+            name = voc.name[item]
+            t, size = voc.type[item]
+            if t == 'bit' and item not in voc.values:
+                feats.append(Feature(name, item, 'Boolean', default='False'))
+            elif t in ('ansi', 'wide'):
+                chars = size if t == 'ansi' else size // 2
+                feats.append(Feature(name, item, 'String', ['*StringValue: %d MultiByte' % max(chars - 1, 1)]))
+            elif names or item in voc.values:
+                if names:
+                    opts = names[item] if isinstance(names, dict) else names
+                    default = opts[0]
+                else:
+                    # A bit holds only 0 and 1, whatever else the names list.
+                    values = [v for v in voc.values[item] if t != 'bit' or v[1] in ('0', '1')][:MAX_OPTIONS]
+                    opts = [v for v, _ in values]
+                    default = next((v for v, stored in values if stored == '0'), opts[0])
+                feats.append(Feature(name, item, 'PickOne', opts, default))
+            else:
+                top = {'u8': 255, 's8': 100, 'u16': 9999, 's16': 9999}.get(t, 999999)
+                low = -top if t.startswith('s') else 0
+                feats.append(Feature(name, item, 'Numeric', ['*NumericValue: "0 0 %d %d 0 0"' % (low, top)]))
+        out.append((title, gate, lock, feats))
+    return out
+
+
+def model_features(o):
+    o('*% ---------------------------------------------------------------------------')
+    o('*% The rest of the model, by section')
+    o()
+    for title, _, _, feats in model_feature_list(Vocabulary()):
+        o('*% ' + title)
+        o()
+        for f in feats:
+            if f.kind == 'PickOne':
+                block(o, f.name, 'PickOne', ['*%s %s: ""' % (f.name, v) for v in f.options], f.default)
+            elif f.kind == 'Boolean':
+                block(o, f.name, 'Boolean', ['*%s True: "ON"' % f.name, '*%s False: "OFF"' % f.name], f.default)
+            else:
+                block(o, f.name, f.kind, f.options)
+
+
+# Finisher families: the kit items that install each one, and the named
+# computed conditions that answer for it.
+FAMILIES = [
+    ('F1', ['ZPD_zdmOutputOptionTypeFinKD'], []),
+    ('F2', ['ZPD_zdmOutputOptionTypeFinKE', 'ZPD_zdmOutputOptionTypeFinKENA', 'ZPD_zdmOutputOptionTypeFinKEEU',
+            'ZPD_zdmOutputOptionTypeFinKENE', 'ZPD_zdmOutputOptionTypeFinKENoPunch', 'ZPD_zdmOutputOptionTypeFinKF',
+            'ZPD_zdmOutputOption2TypeFinKFNA2', 'ZPD_zdmOutputOption2TypeFinKFEU2', 'ZPD_zdmOutputOption2TypeFinKFNA3',
+            'ZPD_zdmOutputOption2TypeFinKFNoPunch'], []),
+    ('F3', ['ZPD_zdmOutputOptionTypeFinKG'], []),
+    ('F4', ['ZPD_zdmOutputOptionType14'], []),
+    ('F5', ['ZPD_zdmOutputOptionType15'], []),
+    ('F6', ['ZPD_zdmOutputOption2TypeFinKC', 'ZPD_zdmOutputOption2TypeFIN1NA', 'ZPD_zdmOutputOption2TypeFIN1EU',
+            'ZPD_zdmOutputOption2TypeFIN1NE', 'ZPD_zdmOutputOption2TypeFIN1NoPunch'],
+     ['ZPD_FinKCNAEUPunchSupportSize']),
+    ('F7', ['ZPD_zdmOutputOption2TypeFIN2NA', 'ZPD_zdmOutputOption2TypeFIN2EU', 'ZPD_zdmOutputOption2TypeFIN2NE',
+            'ZPD_zdmOutputOption2TypeFIN2NoPunch'],
+     ['ZPD_FinKBExPortSet', 'ZPD_FinKBExLandSet', 'ZPD_FinKBExStapleSupportSize', 'ZPD_FinKBExPunchTypeSupport',
+      'ZPD_FinKBExStapleTypeSupport', 'ZPD_FinKBExPunchSupportSize', 'ZPD_FinKBExNAEUPunchSupportSize']),
+    ('F8', ['ZPD_zdmOutputOption2TypeFinKA', 'ZPD_zdmOutputOption2TypeFIN2NA', 'ZPD_zdmOutputOption2TypeFIN2EU',
+            'ZPD_zdmOutputOption2TypeFIN2NE', 'ZPD_zdmOutputOption2TypeFIN2NoPunch'],
+     ['ZPD_FinKAPortSet', 'ZPD_FinKALandSet', 'ZPD_FinKAStapleSupportSize', 'ZPD_FinKAPunchTypeSupport',
+      'ZPD_FinKAStapleTypeSupport', 'ZPD_FinKAPunchSupportSize', 'ZPD_FinKANAEUPunchSupportSize']),
+    ('F9', ['ZPD_zdmOutputOption2TypeFinKB', 'ZPD_zdmOutputOption2TypeFIN3NA', 'ZPD_zdmOutputOption2TypeFIN3EU',
+            'ZPD_zdmOutputOption2TypeFIN3NE', 'ZPD_zdmOutputOption2TypeFIN3NoPunch'],
+     ['ZPD_FinKBPortSet', 'ZPD_FinKBLandSet', 'ZPD_FinKBStapleSupportSize', 'ZPD_FinKBPunchTypeSupport',
+      'ZPD_FinKBStapleTypeSupport', 'ZPD_FinKBPunchSupportSize', 'ZPD_FinKBNAEUPunchSupportSize']),
+    ('F10', ['ZPD_zdmOutputOption2TypeFin1Dom', 'ZPD_zdmOutputOption2TypeFIN4NA2', 'ZPD_zdmOutputOption2TypeFIN4EU',
+             'ZPD_zdmOutputOption2TypeFIN4NE', 'ZPD_zdmOutputOption2TypeFIN4NoPunch',
+             'ZPD_zdmOutputOption2TypeFin2Dom'], []),
+    ('F11', ['ZPD_zdmOutputOption2TypeFin1Dom', 'ZPD_zdmOutputOption2TypeFIN4NA2', 'ZPD_zdmOutputOption2TypeFIN4EU',
+             'ZPD_zdmOutputOption2TypeFIN4NE', 'ZPD_zdmOutputOption2TypeFIN4NoPunch'],
+     ['ZPD_FinKCPortSet', 'ZPD_FinKCLandSet', 'ZPD_FinKCStapleSupportSize', 'ZPD_FinKCPunchTypeSupport',
+      'ZPD_FinKCStapleTypeSupport', 'ZPD_FinKCPunchSupportSize']),
+    ('F12', ['ZPD_zdmOutputOption2TypeFin3Dom'], []),
+    ('F13', ['ZPD_zdmOutputOption2TypeFin4Dom', 'ZPD_zdmOutputOption2TypeFIN4NA2', 'ZPD_zdmOutputOption2TypeFIN4EU',
+             'ZPD_zdmOutputOption2TypeFIN4NE', 'ZPD_zdmOutputOption2TypeFIN4NoPunch'], []),
+]
+
+ICONS = ['MB_ICONEXCLAMATION', 'MB_ICONSTOP', 'MB_ICONQUESTION', 'MB_ICONINFORMATION']
+BUTTONS = ['MB_OK', 'MB_OKCANCEL', 'MB_YESNO', 'MB_YESNOCANCEL', 'MB_RETRYCANCEL', 'MB_ABORTRETRYIGNORE']
+TIMINGS = ['AlertAtOnce', 'AlertProperty', 'AlertOkApply', 'AlertDialog']
+# The buttons each button set shows, in the order the answers are listed.
+ANSWERS = {
+    'MB_OK': ['IDOKBUTTON'], 'MB_OKCANCEL': ['IDOKBUTTON', 'IDCANCELBUTTON'],
+    'MB_YESNO': ['IDYESBUTTON', 'IDNOBUTTON'], 'MB_YESNOCANCEL': ['IDYESBUTTON', 'IDNOBUTTON', 'IDCANCELBUTTON'],
+    'MB_RETRYCANCEL': ['IDRETRYBUTTON', 'IDCANCELBUTTON'],
+    'MB_ABORTRETRYIGNORE': ['IDABORTBUTTON', 'IDRETRYBUTTON', 'IDIGNOREBUTTON'],
+}
+# Pages an answer may show, with a control on each.
+ANSWER_PAGES = [('ZPD_IDD_BASIC', 'ZPD_IDC_OPTION_LIST'), ('ZPD_IDD_FINISH', 'ZPD_IDC_OPTION_TRAY_LIST'),
+                ('ZPD_IDD_PRINTQUALITY', 'ZPD_IDC_OPTION_DEFAULT'), ('ZPD_IDD_EDIT', 'ZPD_IDC_OPTION_TRAY_PAPER'),
+                ('ZPD_IDD_OTHERS', 'ZPD_IDC_OPTION_TRAY_MEDIA'), ('ZPD_IDD_DIALOG_STATUS', 'ZPD_IDC_STATUS_AUTHENTICATION')]
+
+
+# The judge that raises a message where the model has one for it; the other
+# messages take the sections' blocked lists and the families in turn.
+MESSAGE_REASONS = {
+    'ZPD_ScaleIllegalMessage': 'ScaleOutOfRange', 'ZPD_DuplexPaperMessage': 'DuplexWithBadPaper',
+    'ZPD_DuplexMediaMessage': 'CustomMediaNoDuplex', 'ZPD_StaplePaperMessage': 'StapleWithBadPaper',
+    'ZPD_StapleMediaMessage': 'F2StapleAsked', 'ZPD_PunchPaperMessage': 'PunchWithBadPaper',
+    'ZPD_PunchMediaMessage': 'F9PunchAsked', 'ZPD_NupScaleMessage': 'NupWithScale',
+    'ZPD_CoverSameTrayMessage': 'CoverSameTray', 'ZPD_BackCoverSameTrayMessage': 'CoverSameTray',
+    'ZPD_ReverseCoverSameTrayMessage': 'CoverSameTray', 'ZPD_MarkSameTrayMessage': 'ChapterSameTray',
+    'ZPD_ChapterSameTrayMessage': 'ChapterSameTray', 'ZPD_ResolutionOverMessage': 'ResolutionOver',
+    'ZPD_FoldPaperMessage': 'FoldUnsupported', 'ZPD_CustomMediaTrayMessage': 'CustomMediaNoTray',
+    'ZPD_CustomMediaDuplexMessage': 'CustomMediaNoDuplex', 'ZPD_ManualFeedMediaMessage': 'IsBypass',
+    'ZPD_EnvelopeDuplexMessage': 'IsEnvelope', 'ZPD_LockedSettingMessage': 'HookLocked',
+    'ZPD_ColorModeLockedMessage': 'HookColorLocked', 'ZPD_PaperSizeMismatchMessage': 'PaperOrientMismatch',
+    'ZPD_OutputTrayPaperMessage': 'AutoTrayMismatch', 'ZPD_TonerSaveColorMessage': 'ProtectDefault',
+}
+
+
+class Rules:
+    """Numbered rule statements of one kind, written in declaration order."""
+
+    def __init__(self, o, keyword, first):
+        self.o, self.keyword, self.n = o, keyword, first
+
+    def __call__(self, name, body):
+        self.o('*%s %d=%s: %s' % (self.keyword, self.n, name, body))
+        self.n += 1
+        return name
+
+
+def model_rules(o):
+    voc = Vocabulary()
+    sections = model_feature_list(voc)
+    messages = [r[2] for r in _rows('messages.tsv')]
+    computed = [voc.name[i] for i in sorted(voc.name) if 723 <= i <= 914]
+
+    o('*% ---------------------------------------------------------------------------')
+    o('*% Rules of the whole model: each computed condition, the finisher')
+    o('*% families, and for every section its switch, its lists and their locks.')
+    o()
+    judge = Rules(o, 'Judge', 100)
+    o('*% The computed conditions, one judge each.')
+    for name in computed:
+        judge('Cond_' + name[len('ZPD_'):], '%s == 1' % name)
+    o()
+    o('*% Finisher families: installed, and staple or punch asked of a family')
+    o('*% whose conditions refuse the paper or the position.')
+    for fam, kits, conds in FAMILIES:
+        judge(fam + 'Installed', ' || '.join('(%s == 1)' % k for k in kits))
+        judge(fam + 'Missing', '!(%s)' % ' || '.join('%s' % k for k in kits))
+        judge(fam + 'StapleAsked', '%sInstalled && (StapleOn)' % fam)
+        judge(fam + 'PunchAsked', '%sInstalled && (PunchOn)' % fam)
+        for c in conds:
+            use = 'PunchOn' if 'Punch' in c else 'StapleOn'
+            judge('%s_%s' % (fam, c[len('ZPD_FinK'):]), '%sInstalled && (%s) && (!%s)' % (fam, use, c))
+        judge(fam + 'Landscape', '%sInstalled && (IsLandscape) && (ZPD_PrintPaperOrient == 0)' % fam)
+    o()
+    o('*% Module hooks, preview and the environment flags')
+    for name in HOOKS:
+        judge('Hook_' + name[len('ZPD_wdmJudgeHook'):], '%s == 1' % name)
+    for name in ENVIRONMENT:
+        judge('Env_' + name[len('ZPD_zdm'):], '%s == 1' % name)
+    o()
+
+    # Per section: the switch, every Boolean on, every option of a list.
+    for title, gate, lock, feats in sections:
+        o('*% ' + title)
+        for f in feats:
+            if f.kind == 'Boolean':
+                judge(f.short + '_On', '%s == 1' % f.name)
+            elif f.kind == 'PickOne':
+                for i, v in enumerate(f.options):
+                    judge('%s_Is%d' % (f.short, i), '%s == %s' % (f.name, v))
+                # A list changed while its function is off, or while locked.
+                why = '(%s == 0) || (%s == 1)' % (gate, lock) if gate else '%s == 1' % lock
+                judge(f.short + '_Blocked', '(%s != %s) && (%s)' % (f.name, f.default, why))
+            elif f.kind == 'Numeric':
+                judge(f.short + '_Set', '%s > 0' % f.name)
+            else:
+                judge(f.short + '_Given', f.name)
+        o()
+
+    o('*% A section\'s function switched off')
+    for gate in sorted({s[1] or NEEDS.get(s[0]) for s in sections} - {None}):
+        if not gate.startswith('ZPD_'):
+            continue
+        judge(gate[len('ZPD_'):] + '_Off', '%s == 0' % gate)
+    o()
+
+    action = Rules(o, 'Action', 100)
+    for fam, kits, _ in FAMILIES:
+        action(fam + 'Remove', '{ %s }' % ' '.join('%s 0' % k for k in kits))
+    for _, gate, _, feats in sections:
+        for f in feats:
+            if f.kind == 'PickOne':
+                action(f.short + '_Reset', '{ %s Default }' % f.name)
+    for page, _ in ANSWER_PAGES:
+        action('Show_' + page[len('ZPD_IDD_'):], '{ %s 0 }' % page)
+    o()
+
+    transact = Rules(o, 'Transact', 100)
+    for fam, _, _ in FAMILIES:
+        transact(fam + 'Fix', '{ %sStapleAsked SetStapleOff %sPunchAsked SetPunchOff %sStapleAsked SetStapleOff }'
+                 % (fam, fam, fam))
+    for title, gate, lock, feats in sections:
+        for f in feats:
+            if f.kind == 'PickOne':
+                transact(f.short + '_Fix', '{ %s_Blocked %s_Reset %s_Blocked %s_Reset }' % ((f.short,) * 4))
+    for page, _ in ANSWER_PAGES:
+        transact('Go_' + page[len('ZPD_IDD_'):], '{ NULL Show_%s }' % page[len('ZPD_IDD_'):])
+    o()
+
+    # Alert answers: every button set, each answer fixing, undoing or showing
+    # a page with a control on it.
+    alert_action = Rules(o, 'AlertAction', 100)
+    fixes = [f.short + '_Fix' for _, _, _, feats in sections for f in feats if f.kind == 'PickOne']
+    answers = []
+    for k, buttons in enumerate(BUTTONS):
+        rows = []
+        for j, b in enumerate(ANSWERS[buttons]):
+            page, control = ANSWER_PAGES[(k + j) % len(ANSWER_PAGES)]
+            if j == 0:
+                rows.append('%s %s %s %s' % (b, fixes[k % len(fixes)], page, control))
+            elif j == 1:
+                rows.append('%s UndoPaper NULL NULL' % b)
+            else:
+                rows.append('%s Go_%s %s NULL' % (b, page[len('ZPD_IDD_'):], page))
+        rows.append('IDHELPBUTTON Go_%s NULL NULL' % ANSWER_PAGES[k % len(ANSWER_PAGES)][0][len('ZPD_IDD_'):])
+        answers.append(alert_action('Answer_' + buttons[len('MB_'):], '{ %s }' % ' '.join(rows)))
+    o()
+
+    # One alert per message, its judge from the sections' blocked lists and
+    # the finisher families in turn; every icon, button set and timing.
+    alert = Rules(o, 'Alert', 100)
+    reasons = [f.short + '_Blocked' for _, _, _, feats in sections for f in feats if f.kind == 'PickOne']
+    reasons = [fam + 'StapleAsked' for fam, _, _ in FAMILIES] + reasons
+    for k, message in enumerate(messages):
+        buttons = BUTTONS[k % len(BUTTONS)]
+        reason = MESSAGE_REASONS.get(message, reasons[k % len(reasons)])
+        row = '%s %s %s %s %s %s' % (reason, message, ICONS[k % len(ICONS)], buttons,
+                                     TIMINGS[(k // len(ICONS)) % len(TIMINGS)], 'Answer_' + buttons[len('MB_'):])
+        alert('Alert_' + message[len('ZPD_'):], '{ %s }' % row)
+    o()
+
+    item = Rules(o, 'Item', 100)
+    exclusive = []
+    for title, gate, lock, feats in sections:
+        lock_judge = lock[len('ZPD_'):] + '_On'
+        for f in feats:
+            if f.kind != 'PickOne' or len(f.options) < 2:
+                continue
+            rows = []
+            for i, v in enumerate(f.options):
+                if v == f.default:
+                    continue
+                disable = needs_judge(title, gate)
+                caution = '%s_Is%d' % (f.short, (i + 1) % len(f.options))
+                rows.append('  %s %s %s %s' % (v, disable, caution, lock_judge))
+            o('*Item %d=%s_Rows: {' % (item.n, f.short))
+            for r in rows:
+                o(r)
+            o('}')
+            item.n += 1
+            exclusive.append((f.name, 'NULL', f.short + '_Blocked', f.short + '_Rows', 'NULL', f.short + '_Fix',
+                              'NULL', lock_judge))
+    o()
+    # A finisher kit cautions while staple or punch is asked of its family.
+    taken = set()
+    for fam, kits, _ in FAMILIES:
+        kit = next(k for k in kits if k not in taken)
+        taken.add(kit)
+        exclusive.append((kit, 'NULL', fam + 'StapleAsked', 'NULL', 'NULL', fam + 'Fix', 'NULL', 'NULL'))
+    o('*Exclusive: {')
+    for row in exclusive:
+        o('  ' + ' '.join(row))
+    o('}')
+    o()
 
 
 def expansion(o, k):
@@ -640,7 +1050,8 @@ def expansion(o, k):
     body = paper_rows('ZPD_dmPaperSize', extra, 'ZPD_zdmDstResolutionBoth ZDMRESBOTH_600_FINE')
     block(o, 'ZPD_dmPaperSize', 'PickPage', body, PAPERS[k % len(PAPERS)][0],
           ('@PJL SET PAPER%d=' % k, '<0D0A>'), variant=k)
-    base = 1000 + k * 40
+    # Numbered above every rule of the model itself.
+    base = 20000 + k * 40
     for i in range(30):
         a, b = PAPERS[(k + i) % len(PAPERS)][0], MEDIA[(k * 3 + i) % len(MEDIA)][0]
         o('*Judge %d=Family%dJudge%d: ((ZPD_dmPaperSize == %s) && (ZPD_zdmMediaType == %s))'
