@@ -410,6 +410,22 @@ case $name in
     [ "$(grep -c '^Busy ' "$out")" -eq 40 ] || fail "not every printer was added"
     [ "$lists" -gt 0 ] || fail "no list ran while printers were added"
     ;;
+  demo)
+    # The demo names its root once and removes it unless asked to keep it.
+    demo=$(dirname "$0")/../../../scripts/demo.sh
+    mkdir "$root/tmp"
+    TMPDIR=$root/tmp ZEMA_DEMO_BIN=$(dirname "$zema") bash "$demo" >"$out" 2>"$err" || fail "the demo failed"
+    [ "$(grep -c "$root/tmp/zema-demo-" "$out")" -eq 1 ] || fail "the demo did not name its root once"
+    has "$out" "root: $root/tmp/zema-demo-"
+    has "$out" "1 page display list(s), 0 problem(s)"
+    has "$out" "(the root folder is removed; ZEMA_DEMO_KEEP=1 keeps it)"
+    [ -z "$(ls -A "$root/tmp")" ] || fail "the demo left $(ls -A "$root/tmp")"
+    TMPDIR=$root/tmp ZEMA_DEMO_KEEP=1 ZEMA_DEMO_BIN=$(dirname "$zema") bash "$demo" >"$out" 2>"$err" ||
+      fail "the kept demo failed"
+    has "$out" "(the root folder is kept)"
+    kept=$(ls -d "$root"/tmp/zema-demo-*)
+    [ -f "$kept/test-page.prn" ] || fail "the kept root lacks the test page"
+    ;;
   *)
     echo "unknown case $name"
     exit 2
