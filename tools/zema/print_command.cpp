@@ -189,7 +189,7 @@ bool Commit(const std::string& temp, const OutputTarget& t, std::string* problem
 // file, and what to do. The driver's calls report only success or failure;
 // the output library's error tells a full disk from another write fault.
 std::string FailureText(const gdiplay::PlayReport& report, DWORD lastError, const std::string& printer,
-                        const OutputTarget& target) {
+                        const OutputTarget& target, const std::string& rootArg) {
   const std::string& e = report.error;
   const std::string quoted = "\"" + printer + "\"";
   if (e.rfind("DrvEnableDriver", 0) == 0)
@@ -197,8 +197,9 @@ std::string FailureText(const gdiplay::PlayReport& report, DWORD lastError, cons
   if (e.rfind("DrvEnablePDEV", 0) == 0 || e.rfind("DrvCompletePDEV", 0) == 0 || e.rfind("DrvEnableSurface", 0) == 0 ||
       e.rfind("DrvResetPDEV", 0) == 0)
     return "the driver could not set up the printer " + quoted + " (" + e +
-           "): its settings or its data file could not be read; `zema printer show " + printer +
-           "` shows what the spooler holds, and `zema setup` reinstalls the built-in driver";
+           "): its settings or its data file could not be read; `zema" + rootArg + " printer show " +
+           zemacli::ShellQuote(printer) + "` shows what the spooler holds, and `zema" + rootArg +
+           " setup` reinstalls the built-in driver";
   const bool output = e.rfind("DrvStartDoc", 0) == 0 || e.rfind("DrvSendPage", 0) == 0 ||
                       e.rfind("DrvEndDoc", 0) == 0 || e.rfind("DrvNextBand", 0) == 0;
   if (output && lastError == ERROR_DISK_FULL)
@@ -340,7 +341,7 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
   if (!report.ok) {
     const DWORD lastError = GetLastError();
     DropTemp(temp);
-    fprintf(stderr, "zema print: %s\n", FailureText(report, lastError, printerArg, target).c_str());
+    fprintf(stderr, "zema print: %s\n", FailureText(report, lastError, printerArg, target, rootArg).c_str());
     return 1;
   }
   struct stat st;
@@ -349,7 +350,6 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
     fprintf(stderr, "zema print: %s\n", error.c_str());
     return 1;
   }
-  (void)rootArg;
   printf("printed %u page(s): %lld bytes in %s\n", report.pages, bytes, request.output.c_str());
   return 0;
 }

@@ -391,6 +391,16 @@ case $name in
     lacks "$err" "DrvEnablePDEV"
     run 1 "${z[@]}" printer show Damaged
     has "$err" "the spooler's record of the printer is damaged"
+    # A damaged data file: the driver cannot set the printer up; the message
+    # says so and how to reinstall, and the reinstalled driver prints.
+    datafile=$(find "$root/drives" -name ZEMAMODELA.ZPD)
+    head -c 100 /dev/zero >"$datafile"
+    run 1 "${z[@]}" print -o "$root/page.prn"
+    has "$err" "the driver could not set up the printer \"$printer\""
+    has "$err" "its settings or its data file could not be read"
+    has "$err" "\`zema --root $root setup\` reinstalls the built-in driver"
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" print -o "$root/page.prn"
     ;;
   concurrent_add_and_list)
     # Listing while another process adds printers: the list grows between
