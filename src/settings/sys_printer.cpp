@@ -17,21 +17,33 @@ namespace {
 // printer.
 constexpr BYTE kTsClientPrinter = 17;
 
-// The two-call protocol: ask for the size, then fill a buffer of it.
+// The two-call protocol: ask for the size, then fill a buffer of it. What
+// the spooler holds can grow between the calls (another process adding a
+// printer or printer data): the fill then fails with
+// ERROR_INSUFFICIENT_BUFFER and the new size, and is asked again with that
+// size, a bounded number of times.
+constexpr int kFetchAttempts = 8;
+
 template <typename Call>
 BYTE* FetchInto(Call call) {
   DWORD needed = 0;
   if (call(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) {
     return nullptr;
   }
-  auto* buffer = static_cast<BYTE*>(SysAllocZeroed(needed));
-  if (buffer == nullptr) return nullptr;
-  DWORD again = 0;
-  if (!call(buffer, needed, &again)) {
+  for (int attempt = 0; attempt < kFetchAttempts; ++attempt) {
+    auto* buffer = static_cast<BYTE*>(SysAllocZeroed(needed));
+    if (buffer == nullptr) return nullptr;
+    DWORD again = 0;
+    if (call(buffer, needed, &again)) return buffer;
+    const DWORD error = GetLastError();
     SysFree(buffer);
-    return nullptr;
+    if (error != ERROR_INSUFFICIENT_BUFFER || again <= needed) {
+      SetLastError(error);
+      return nullptr;
+    }
+    needed = again;
   }
-  return buffer;
+  return nullptr;
 }
 
 WCHAR* DupWide(const WCHAR* s) {

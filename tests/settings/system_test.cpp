@@ -1,6 +1,9 @@
 // System helpers: printer facts and tests on the stand-in spooler, the
 // version tests against the machine configuration, the administrator test.
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "support/context_fixture.h"
@@ -87,6 +90,45 @@ TEST(SysPrinter, TwoCallFetchesAndAttributes) {
   EXPECT_EQ(SysIsBidiEnabled(ctx), 1);
   EXPECT_EQ(SysHasPrinterAttribute(0x1000000, ctx), 0);
   CtxReleaseEx(ctx, kReleaseDestroy);
+  ClosePrinter(h);
+}
+
+// The record can grow between the two calls of a fetch (another program
+// changes the printer meanwhile): the fetch asks again with the new size
+// rather than fail, a bounded number of times. A writer keeps lengthening
+// the printer's comment while the record is fetched over and over; every
+// fetch must succeed.
+TEST(SysPrinter, FetchesSucceedWhileTheRecordGrows) {
+  HANDLE h = AddAndOpenPrinter(u"Busy Printer", PRINTER_ATTRIBUTE_LOCAL);
+  BYTE* first = SysGetPrinter(h, 2);
+  ASSERT_NE(first, nullptr);
+  PRINTER_INFO_2W base;
+  memcpy(&base, first, sizeof base);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    HANDLE w = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<LPWSTR>(u"Busy Printer"), &w, &all)) return;
+    std::u16string comment;
+    for (int i = 0; i < 400 && !done; ++i) {
+      comment.append(37, u'c');
+      PRINTER_INFO_2W pi = base;
+      pi.pComment = const_cast<LPWSTR>(comment.c_str());
+      SetPrinterW(w, 2, reinterpret_cast<LPBYTE>(&pi), 0);
+      // A busy machine, not a flood: a change now and then, often enough to
+      // fall between the two calls of many fetches.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ClosePrinter(w);
+  });
+  for (int i = 0; i < 800; ++i) {
+    BYTE* raw = SysGetPrinter(h, 2);
+    if (!raw) ADD_FAILURE() << "printer fetch " << i << ": error " << GetLastError();
+    SysFree(raw);
+  }
+  done = true;
+  writer.join();
+  SysFree(first);
   ClosePrinter(h);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "plat/plat.h"
+#include "win/kernel.h"
 
 namespace standin {
 
@@ -84,6 +85,9 @@ BOOL SpoolSink::Write(const void* bytes, DWORD count, DWORD* written) {
     ssize_t n = write(fd_, p + done, take - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      // The caller learns why, as from a real output library: a file that
+      // cannot grow is a full disk.
+      SetLastError(errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
       result = FALSE;
       break;
     }

@@ -1,6 +1,8 @@
 // zema: plays the print system for people and tests. Subcommands act on a
 // machine kept under a root folder (--root DIR; by default a per-user
-// folder, created and set up with the built-in printer on first use).
+// folder, created and set up with the built-in printer on first use). Help,
+// usage errors and `dump` touch no machine: the root folder is made only
+// when a command needs it.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,30 +12,180 @@
 #include <string>
 #include <vector>
 
+#include "cli_text.h"
 #include "fixture/model_fixture.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
 #include "print_command.h"
 #include "win/kernel.h"
-#include "win/nls.h"
 #include "win/winspool.h"
 #include "zemadump/stream_dump.h"
 
 namespace {
-int Usage() {
-  fprintf(stderr,
-          "usage: zema [--root DIR] COMMAND ...\n"
-          "commands:\n"
-          "  setup                     install the built-in model's driver and printer\n"
-          "  printer add NAME [--driver D]\n"
-          "                            add a printer (default driver: the built-in model's)\n"
-          "  printer list              list the printers of the machine\n"
-          "  printer show NAME         show a printer's settings and printer data\n"
-          "  print [--printer NAME] [--devmode FILE] [-o FILE] [PAGE-SCRIPT]\n"
-          "                            print a page script (default: a test page) and\n"
-          "                            keep the job's stream in FILE (zema-print.prn)\n"
-          "  dump FILE                 list and check a job stream\n");
+
+const char kMainHelp[] =
+    "usage: zema [--root DIR] COMMAND [ARGS...]\n"
+    "\n"
+    "Plays the print system for people and tests: a machine kept under a root\n"
+    "folder, its printers, and jobs printed through the graphics library.\n"
+    "\n"
+    "options:\n"
+    "  --root DIR                the machine's root folder (default: ~/.zema/root,\n"
+    "                            made and set up with the built-in printer when a\n"
+    "                            command first needs it)\n"
+    "  -h, --help                show this help\n"
+    "\n"
+    "commands:\n"
+    "  setup                     install the built-in model's driver and printer\n"
+    "  printer add NAME [--driver D]\n"
+    "                            add a printer (default driver: the built-in model's)\n"
+    "  printer list              list the printers of the machine\n"
+    "  printer show NAME         show a printer's settings and printer data\n"
+    "  print [--printer NAME] [--devmode FILE] [-o FILE] [PAGE-SCRIPT]\n"
+    "                            print a page script (default: a test page) and\n"
+    "                            keep the job's stream in FILE (zema-print.prn)\n"
+    "  dump FILE                 list and check a job stream\n"
+    "  help [COMMAND]            show the help of a command\n"
+    "\n"
+    "`zema COMMAND --help` shows a command's help; `--` ends the options, so a\n"
+    "name that starts with '-' can follow it.\n";
+
+struct CommandHelp {
+  const char* name;
+  const char* text;
+};
+
+const CommandHelp kCommandHelp[] = {
+    {"setup",
+     "usage: zema [--root DIR] setup\n"
+     "\n"
+     "Installs the built-in model's driver and adds its printer, \"NORVA MODELA ZEMA\",\n"
+     "to the machine under DIR. Running it again changes nothing.\n"},
+    {"printer",
+     "usage: zema [--root DIR] printer add NAME [--driver D]\n"
+     "       zema [--root DIR] printer list\n"
+     "       zema [--root DIR] printer show NAME\n"
+     "\n"
+     "Adds, lists and shows the printers of the machine under DIR.\n"
+     "`zema printer SUBCOMMAND --help` shows one subcommand's help.\n"},
+    {"printer add",
+     "usage: zema [--root DIR] printer add [--driver D] [--] NAME\n"
+     "\n"
+     "Adds the printer NAME with the driver D (default: the built-in model's\n"
+     "driver, installed when missing). A printer name has at most 220 characters\n"
+     "and no line break, '/' or '\\'. Put `--` before a name that starts with '-'.\n"},
+    {"printer list",
+     "usage: zema [--root DIR] printer list\n"
+     "\n"
+     "Lists the printers of the machine, one a line: name, driver and port,\n"
+     "separated by tabs.\n"},
+    {"printer show",
+     "usage: zema [--root DIR] printer show [--] NAME\n"
+     "\n"
+     "Shows the printer NAME: its settings, its driver's files and its printer\n"
+     "data.\n"},
+    {"print",
+     "usage: zema [--root DIR] print [--printer NAME] [--devmode FILE] [-o FILE] [--] [PAGE-SCRIPT]\n"
+     "\n"
+     "Prints a page script (default: a built-in test page) on the printer NAME\n"
+     "(default: the built-in printer, set up when missing) through the graphics\n"
+     "library, and keeps the job's stream in FILE (default: zema-print.prn).\n"
+     "\n"
+     "  --printer NAME   the printer to print on\n"
+     "  --devmode FILE   the job's settings, a devmode as the driver takes it\n"
+     "  -o FILE          where the stream goes: a regular file, replaced only when\n"
+     "                   the job printed; its folder must exist\n"},
+    {"dump",
+     "usage: zema dump FILE\n"
+     "\n"
+     "Lists the job stream in FILE record by record and checks it. Exits 0 for a\n"
+     "well-formed stream, 1 for a malformed one. Needs no machine.\n"},
+    {"help",
+     "usage: zema help [COMMAND]\n"
+     "\n"
+     "Shows zema's help, or the help of COMMAND (for example `zema help print`\n"
+     "or `zema help printer add`).\n"},
+};
+
+const char* FindHelp(const std::string& name) {
+  for (const CommandHelp& h : kCommandHelp)
+    if (name == h.name) return h.text;
+  return nullptr;
+}
+
+// The usage line(s) of a help text: everything before its first blank line.
+std::string UsageLines(const char* text) {
+  std::string t(text);
+  return t.substr(0, t.find("\n\n") + 1);
+}
+
+int ShowHelp(const char* text) {
+  fputs(text, stdout);
+  return 0;
+}
+
+// A usage error: what was wrong, the usage lines on stderr, exit code 2.
+int UsageError(const std::string& problem, const char* help) {
+  if (!problem.empty()) fprintf(stderr, "zema: %s\n", problem.c_str());
+  fputs(UsageLines(help).c_str(), stderr);
+  fputs("(`zema --help` shows every command)\n", stderr);
   return 2;
+}
+
+bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
+
+// True when the words ask for help: --help or -h before any `--`.
+bool WantsHelp(const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    if (w == "--") return false;
+    if (IsHelp(w)) return true;
+  }
+  return false;
+}
+
+// The words of a command split into options and operands. Options are the
+// given value-taking ones; anything else starting with '-' is an error; after
+// `--` every word is an operand.
+struct Parsed {
+  std::vector<std::pair<std::string, std::string>> options;
+  std::vector<std::string> operands;
+  std::string error;
+};
+
+Parsed ParseWords(const std::vector<std::string>& words, const std::vector<std::string>& valueOptions) {
+  Parsed p;
+  bool operandsOnly = false;
+  for (size_t j = 0; j < words.size(); ++j) {
+    const std::string& w = words[j];
+    if (operandsOnly || w.size() < 2 || w[0] != '-') {
+      p.operands.push_back(w);
+      continue;
+    }
+    if (w == "--") {
+      operandsOnly = true;
+      continue;
+    }
+    bool known = false;
+    for (const std::string& o : valueOptions) {
+      if (w == o) {
+        if (j + 1 >= words.size()) {
+          p.error = o + " needs a value";
+          return p;
+        }
+        p.options.emplace_back(o, words[++j]);
+        known = true;
+      } else if (w.rfind(o + "=", 0) == 0) {
+        p.options.emplace_back(o, w.substr(o.size() + 1));
+        known = true;
+      }
+      if (known) break;
+    }
+    if (!known) {
+      p.error = "unknown option " + w;
+      return p;
+    }
+  }
+  return p;
 }
 
 std::string DefaultRoot() {
@@ -52,25 +204,6 @@ std::string LibDir() {
   return dir + "/../lib";
 }
 
-std::string Utf8(const WCHAR* s) {
-  if (!s) return "";
-  int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return "";
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s, -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<size_t>(n) - 1);
-  return out;
-}
-
-std::u16string Wide(const std::string& s) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-  if (n <= 0) return u"";
-  std::u16string out(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, out.data(), n);
-  out.resize(static_cast<size_t>(n) - 1);
-  return out;
-}
-
 const char* TypeName(DWORD type) {
   switch (type) {
     case REG_SZ: return "REG_SZ";
@@ -84,7 +217,7 @@ const char* TypeName(DWORD type) {
 
 // One printer-data value on a line: name, type, size, then the value.
 void PrintValue(const PRINTER_ENUM_VALUESW& v) {
-  printf("  %-28s %-13s %5u  ", Utf8(v.pValueName).c_str(), TypeName(v.dwType), v.cbData);
+  printf("  %-28s %-13s %5u  ", zemacli::Utf8(v.pValueName).c_str(), TypeName(v.dwType), v.cbData);
   if (v.dwType == REG_DWORD && v.cbData == 4) {
     DWORD d;
     memcpy(&d, v.pData, 4);
@@ -92,7 +225,7 @@ void PrintValue(const PRINTER_ENUM_VALUESW& v) {
   } else if ((v.dwType == REG_SZ || v.dwType == REG_EXPAND_SZ) && v.cbData >= 2) {
     std::u16string text(v.cbData / 2, u'\0');
     memcpy(text.data(), v.pData, text.size() * 2);
-    printf("\"%s\"\n", Utf8(text.c_str()).c_str());
+    printf("\"%s\"\n", zemacli::Utf8(text.c_str()).c_str());
   } else {
     constexpr DWORD kShown = 16;  // enough to recognise a value; the rest is summarised
     for (DWORD i = 0; i < v.cbData && i < kShown; ++i) printf("%02x ", v.pData[i]);
@@ -100,38 +233,48 @@ void PrintValue(const PRINTER_ENUM_VALUESW& v) {
   }
 }
 
-int PrinterList() {
-  DWORD needed = 0, count = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buf(needed ? needed : 1);
-  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), needed, &needed, &count)) {
-    fprintf(stderr, "zema: cannot list printers (error %u)\n", GetLastError());
+int PrinterList(const std::string& rootArg) {
+  std::vector<BYTE> buf;
+  DWORD count = 0;
+  const bool ok = zemacli::FetchTwoCall(buf, [&](BYTE* b, DWORD size, DWORD* needed) {
+    return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, needed, &count);
+  });
+  if (!ok) {
+    fprintf(stderr, "zema: cannot list the printers: %s\n", zemacli::ErrorText(GetLastError()).c_str());
     return 1;
   }
-  if (count == 0) printf("(no printers)\n");
+  if (count == 0)
+    printf("(no printers) `zema%s setup` adds the built-in printer, \"%s\"\n", rootArg.c_str(),
+           zemacli::Utf8(kFixModelPrinter).c_str());
   for (DWORD i = 0; i < count; ++i) {
     PRINTER_INFO_2W pi;
     memcpy(&pi, buf.data() + i * sizeof pi, sizeof pi);
-    printf("%s\t%s\t%s\n", Utf8(pi.pPrinterName).c_str(), Utf8(pi.pDriverName).c_str(), Utf8(pi.pPortName).c_str());
+    printf("%s\t%s\t%s\n", zemacli::Utf8(pi.pPrinterName).c_str(), zemacli::Utf8(pi.pDriverName).c_str(),
+           zemacli::Utf8(pi.pPortName).c_str());
   }
   return 0;
 }
 
 int PrinterShow(const std::string& name) {
-  std::u16string wname = Wide(name);
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(wname.data(), &h, nullptr)) {
-    fprintf(stderr, "zema: no printer \"%s\" (error %u)\n", name.c_str(), GetLastError());
+  std::u16string wname;
+  if (!zemacli::Wide(name, &wname)) {
+    fprintf(stderr, "zema: the printer name is not UTF-8 text\n");
     return 1;
   }
-  DWORD needed = 0;
-  GetPrinterW(h, 2, nullptr, 0, &needed);
-  std::vector<BYTE> buf(needed ? needed : 1);
-  if (!GetPrinterW(h, 2, buf.data(), needed, &needed)) {
-    fprintf(stderr, "zema: cannot read the printer (error %u)\n", GetLastError());
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(wname.data(), &h, nullptr)) {
+    fprintf(stderr, "zema: printer \"%s\": %s\n", zemacli::Shown(name).c_str(),
+            zemacli::PrinterErrorText(GetLastError(), wname).c_str());
+    return 1;
+  }
+  std::vector<BYTE> buf;
+  if (!zemacli::FetchTwoCall(buf, [&](BYTE* b, DWORD size, DWORD* needed) { return GetPrinterW(h, 2, b, size, needed); })) {
+    fprintf(stderr, "zema: cannot read the printer \"%s\": %s\n", name.c_str(),
+            zemacli::ErrorText(GetLastError()).c_str());
     ClosePrinter(h);
     return 1;
   }
+  using zemacli::Utf8;
   PRINTER_INFO_2W pi;
   memcpy(&pi, buf.data(), sizeof pi);
   printf("Printer:         %s\n", Utf8(pi.pPrinterName).c_str());
@@ -152,9 +295,10 @@ int PrinterShow(const std::string& name) {
            pi.pDevMode->dmFields);
   else
     printf("Device mode:     (none)\n");
-  GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
-  std::vector<BYTE> drv(needed ? needed : 1);
-  if (GetPrinterDriverW(h, nullptr, 3, drv.data(), needed, &needed)) {
+  std::vector<BYTE> drv;
+  if (zemacli::FetchTwoCall(drv, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return GetPrinterDriverW(h, nullptr, 3, b, size, needed);
+      })) {
     DRIVER_INFO_3W di;
     memcpy(&di, drv.data(), sizeof di);
     printf("Driver file:     %s\n", Utf8(di.pDriverPath).c_str());
@@ -162,11 +306,16 @@ int PrinterShow(const std::string& name) {
     printf("Data file:       %s\n", Utf8(di.pDataFile).c_str());
   }
   for (const WCHAR* key : {u"PrinterDriverData", u"DsSpooler"}) {
+    std::vector<BYTE> values;
     DWORD count = 0;
-    needed = 0;
-    DWORD rc = EnumPrinterDataExW(h, key, nullptr, 0, &needed, &count);
-    std::vector<BYTE> values(needed ? needed : 1);
-    if (rc == ERROR_MORE_DATA) rc = EnumPrinterDataExW(h, key, values.data(), needed, &needed, &count);
+    // The same two-call contract with a DWORD result: ERROR_MORE_DATA asks
+    // for the size given, which may grow again before the second call.
+    DWORD rc = ERROR_MORE_DATA;
+    DWORD needed = 0;
+    for (int attempt = 0; attempt < zemacli::kTwoCallAttempts && rc == ERROR_MORE_DATA; ++attempt) {
+      values.resize(needed ? needed : 1);
+      rc = EnumPrinterDataExW(h, key, needed ? values.data() : nullptr, needed, &needed, &count);
+    }
     if (rc != ERROR_SUCCESS) count = 0;
     printf("Printer data (%s): %u value%s\n", Utf8(key).c_str(), count, count == 1 ? "" : "s");
     for (DWORD i = 0; i < count; ++i) {
@@ -179,67 +328,138 @@ int PrinterShow(const std::string& name) {
   return 0;
 }
 
+int PrinterAdd(const std::string& name, const std::string* driverArg) {
+  std::u16string wname, driver;
+  if (!zemacli::Wide(name, &wname) || (driverArg && !zemacli::Wide(*driverArg, &driver))) {
+    fprintf(stderr, "zema: the %s name is not UTF-8 text\n", driverArg && !wname.empty() ? "driver" : "printer");
+    return 1;
+  }
+  if (driverArg && driver.empty()) {
+    fprintf(stderr, "zema: --driver needs a driver name\n");
+    return 2;
+  }
+  std::string error;
+  if (!FixAddPrinter(wname.c_str(), driverArg ? driver.c_str() : nullptr, &error)) {
+    const DWORD e = GetLastError();
+    // The fixture's text for an unknown driver names it; every other failure
+    // is told from the spooler's error.
+    if (wname.empty() || e == ERROR_UNKNOWN_PRINTER_DRIVER)
+      fprintf(stderr, "zema: cannot add the printer \"%s\": %s\n", zemacli::Shown(name).c_str(), error.c_str());
+    else
+      fprintf(stderr, "zema: cannot add the printer \"%s\": %s\n", zemacli::Shown(name).c_str(),
+              zemacli::PrinterErrorText(e, wname).c_str());
+    return 1;
+  }
+  printf("added: %s\n", name.c_str());
+  return 0;
+}
+
 int Setup(const std::string& root) {
   std::string error;
   if (!FixSetupRoot(LibDir(), "", &error)) {
     fprintf(stderr, "zema: setup failed: %s\n", error.c_str());
     return 1;
   }
-  printf("root: %s\nprinter: %s\n", root.c_str(), Utf8(kFixModelPrinter).c_str());
+  printf("root: %s\nprinter: %s\n", root.c_str(), zemacli::Utf8(kFixModelPrinter).c_str());
   return 0;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string root;
-  size_t i = 0;
-  while (i < args.size() && args[i].rfind("--", 0) == 0) {
-    if (args[i] == "--root" && i + 1 < args.size()) {
-      root = args[i + 1];
-      i += 2;
-    } else {
-      return Usage();
-    }
-  }
-  // dump reads a file and touches no machine state: it needs no root.
-  if (i < args.size() && args[i] == "dump")
-    return ZemaDumpMain(std::vector<std::string>(args.begin() + i + 1, args.end()));
-  if (i >= args.size()) return Usage();
-  bool per_user = root.empty();
-  if (per_user) root = DefaultRoot();
+// Makes the machine under root usable: the folder (made when missing), the
+// build's libraries, and on a per-user root's first use the built-in
+// printer. False with a message when it cannot be had.
+bool OpenMachine(const std::string& root, bool perUser, bool setUpOnFirstUse) {
   struct stat st;
-  bool first_use = stat(root.c_str(), &st) != 0;
+  const bool firstUse = stat(root.c_str(), &st) != 0;
+  if (!firstUse && !S_ISDIR(st.st_mode)) {
+    fprintf(stderr, "zema: the root %s is not a folder\n", root.c_str());
+    return false;
+  }
   if (!PlatInit(root.c_str())) {
-    fprintf(stderr, "zema: cannot use root folder %s\n", root.c_str());
-    return 1;
+    fprintf(stderr, "zema: cannot use the root folder %s (it cannot be made or written)\n", root.c_str());
+    return false;
   }
   // The built libraries answer the driver's library names wherever the
   // machine's driver folder lacks them.
   std::string libs = LibDir();
   if (!libs.empty()) PlatSetLibraryPath(libs.c_str());
-  const std::string& cmd = args[i];
-  if (cmd == "setup") return Setup(root);
-  if (per_user && first_use && Setup(root) != 0) return 1;
-  if (cmd == "print")
-    return ZemaPrintMain(std::vector<std::string>(args.begin() + i + 1, args.end()), libs);
-  if (cmd == "printer" && i + 1 < args.size()) {
-    const std::string& sub = args[i + 1];
-    if (sub == "list" && i + 2 == args.size()) return PrinterList();
-    if (sub == "show" && i + 3 == args.size()) return PrinterShow(args[i + 2]);
-    if (sub == "add" && i + 3 <= args.size()) {
-      std::u16string name = Wide(args[i + 2]);
-      std::u16string driver;
-      if (i + 5 == args.size() && args[i + 3] == "--driver") driver = Wide(args[i + 4]);
-      else if (i + 3 != args.size()) return Usage();
-      std::string error;
-      if (!FixAddPrinter(name.c_str(), driver.empty() ? nullptr : driver.c_str(), &error)) {
-        fprintf(stderr, "zema: %s\n", error.c_str());
-        return 1;
-      }
-      printf("added: %s\n", args[i + 2].c_str());
-      return 0;
+  if (perUser && firstUse && setUpOnFirstUse && Setup(root) != 0) return false;
+  return true;
+}
+
+int PrinterCommand(const std::vector<std::string>& words, const std::string& root, bool perUser,
+                   const std::string& rootArg) {
+  const char* printerHelp = FindHelp("printer");
+  if (words.empty()) return UsageError("printer needs a subcommand: add, list or show", printerHelp);
+  if (IsHelp(words[0])) return ShowHelp(printerHelp);
+  const std::string& sub = words[0];
+  const char* help = FindHelp("printer " + sub);
+  if (!help) return UsageError("unknown printer subcommand \"" + sub + "\"", printerHelp);
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  if (WantsHelp(rest)) return ShowHelp(help);
+  Parsed p = ParseWords(rest, sub == "add" ? std::vector<std::string>{"--driver"} : std::vector<std::string>{});
+  if (!p.error.empty()) return UsageError("printer " + sub + ": " + p.error, help);
+  const size_t want = sub == "list" ? 0 : 1;
+  if (p.operands.size() != want)
+    return UsageError("printer " + sub + (want ? " takes one printer name" : " takes no arguments"), help);
+  if (!OpenMachine(root, perUser, true)) return 1;
+  if (sub == "list") return PrinterList(rootArg);
+  if (sub == "show") return PrinterShow(p.operands[0]);
+  const std::string* driver = p.options.empty() ? nullptr : &p.options.back().second;
+  return PrinterAdd(p.operands[0], driver);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string root;
+  bool rootGiven = false;
+  size_t i = 0;
+  for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
+    const std::string& a = args[i];
+    if (IsHelp(a)) return ShowHelp(kMainHelp);
+    if (a == "--root" || a.rfind("--root=", 0) == 0) {
+      if (a == "--root" && i + 1 >= args.size()) return UsageError("--root needs a folder", kMainHelp);
+      root = a == "--root" ? args[++i] : a.substr(7);
+      rootGiven = true;
+      if (root.empty()) return UsageError("--root needs a folder, not an empty name", kMainHelp);
+    } else {
+      return UsageError("unknown option " + a, kMainHelp);
     }
   }
-  return Usage();
+  if (i >= args.size()) return UsageError("no command given", kMainHelp);
+  const std::string& cmd = args[i];
+  const std::vector<std::string> words(args.begin() + i + 1, args.end());
+
+  if (cmd == "help") {
+    if (words.empty()) return ShowHelp(kMainHelp);
+    std::string topic = words[0];
+    for (size_t j = 1; j < words.size(); ++j) topic += " " + words[j];
+    if (const char* text = FindHelp(topic)) return ShowHelp(text);
+    return UsageError("no help on \"" + topic + "\"", FindHelp("help"));
+  }
+  const char* help = FindHelp(cmd);
+  if (!help || cmd == "printer add" || cmd == "printer list" || cmd == "printer show")
+    return UsageError("unknown command \"" + cmd + "\"", kMainHelp);
+  if (cmd != "printer" && WantsHelp(words)) return ShowHelp(help);
+
+  // dump reads a file and touches no machine state: it needs no root.
+  if (cmd == "dump") return ZemaDumpMain(words);
+
+  const bool perUser = !rootGiven;
+  if (perUser) root = DefaultRoot();
+  // How later advice names the machine: as the user gave it.
+  const std::string rootArg = rootGiven ? " --root " + zemacli::ShellQuote(root) : "";
+  if (cmd == "setup") {
+    if (!words.empty()) return UsageError("setup takes no arguments", help);
+    if (!OpenMachine(root, perUser, false)) return 1;
+    return Setup(root);
+  }
+  if (cmd == "printer") return PrinterCommand(words, root, perUser, rootArg);
+  // print: its words are checked before the machine is touched.
+  PrintRequest request;
+  std::string problem;
+  if (!ParsePrintWords(words, &request, &problem)) return UsageError("print: " + problem, help);
+  if (!OpenMachine(root, perUser, true)) return 1;
+  return ZemaPrintMain(request, LibDir(), rootArg);
 }

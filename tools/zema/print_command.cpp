@@ -3,19 +3,26 @@
 // libzemagr) and leaves the spool stream the output library wrote in FILE.
 #include "print_command.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "cli_text.h"
+
 #include "gdiplay/gdiplay.h"
 #include "win/ddi.h"
+#include "win/kernel.h"
 
 namespace {
-
-constexpr char kDefaultOutput[] = "zema-print.prn";
 
 // The test page printed without a script: lines, dashes, curves, filled
 // and stroked figures, both fill rules and a clip. Rectangles are drawn as
@@ -47,16 +54,7 @@ page
 endpage
 )";
 
-int Usage() {
-  fprintf(stderr, "usage: zema print [--printer NAME] [--devmode FILE] [-o FILE] [PAGE-SCRIPT]\n");
-  return 2;
-}
-
-std::u16string Widen(const std::string& s) {
-  std::u16string w;
-  for (unsigned char c : s) w += static_cast<char16_t>(c);
-  return w;
-}
+std::string SysError(int err) { return strerror(err); }
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>* out) {
   std::ifstream in(path, std::ios::binary);
@@ -65,33 +63,225 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>* out) {
   return true;
 }
 
+// Where the job's stream goes: the file the user named (a link followed to
+// its target), its folder and the mode a new file gets.
+struct OutputTarget {
+  std::string path;
+  std::string dir;
+  mode_t mode = 0644;
+};
+
+// Checks the -o path before anything is printed: a regular file or a new
+// name in an existing folder. Nothing is made or removed here.
+bool ResolveOutput(const std::string& output, OutputTarget* t, std::string* problem) {
+  if (output.empty()) {
+    *problem = "-o needs a file name";
+    return false;
+  }
+  t->path = output;
+  struct stat st;
+  if (lstat(output.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (!realpath(output.c_str(), resolved)) {
+      *problem = output + " is a link to " + SysError(errno) + "; give -o a file name";
+      return false;
+    }
+    t->path = resolved;
+  }
+  if (stat(t->path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      *problem = output + " is a folder; give -o a file name (for example " + output + "/job.prn)";
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      *problem = output + " is not a regular file (a device, pipe or socket); zema print writes only regular files";
+      return false;
+    }
+    t->mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    *problem = "cannot reach " + output + ": " + SysError(errno);
+    return false;
+  } else if (!output.empty() && output.back() == '/') {
+    *problem = output + " names a folder that does not exist; give -o a file name";
+    return false;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    t->mode = 0666 & ~mask;
+  }
+  const size_t slash = t->path.rfind('/');
+  t->dir = slash == std::string::npos ? "." : slash == 0 ? "/" : t->path.substr(0, slash);
+  if (stat(t->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *problem = "the folder " + t->dir + " of " + output + " does not exist; make it first";
+    return false;
+  }
+  if (access(t->dir.c_str(), W_OK) != 0) {
+    *problem = "cannot write in the folder " + t->dir + ": " + SysError(errno);
+    return false;
+  }
+  return true;
+}
+
+// The temporary file the job is written to, beside its target; removed if
+// the program is stopped by a signal before it is renamed over the target.
+char g_temp[PATH_MAX];
+
+void RemoveTempAndDie(int sig) {
+  if (g_temp[0]) unlink(g_temp);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+bool MakeTemp(const OutputTarget& t, std::string* temp, std::string* problem) {
+  const size_t slash = t.path.rfind('/');
+  const std::string base = slash == std::string::npos ? t.path : t.path.substr(slash + 1);
+  std::string name = t.dir + "/." + base + ".zema-XXXXXX";
+  if (name.size() >= sizeof g_temp) {
+    *problem = "the output path " + t.path + " is too long";
+    return false;
+  }
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    *problem = "cannot make a file in " + t.dir + ": " + SysError(errno);
+    return false;
+  }
+  fchmod(fd, t.mode);
+  close(fd);
+  memcpy(g_temp, name.c_str(), name.size() + 1);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, RemoveTempAndDie);
+  *temp = name;
+  return true;
+}
+
+void DropTemp(const std::string& temp) {
+  unlink(temp.c_str());
+  g_temp[0] = 0;
+}
+
+// Puts the finished stream in place: synced, renamed over the target in one
+// step (a crash leaves the old file or the new one, whole), the folder
+// synced so the rename lasts.
+bool Commit(const std::string& temp, const OutputTarget& t, std::string* problem) {
+  const int fd = open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && fsync(fd) == 0;
+  const int err = errno;
+  if (fd >= 0) close(fd);
+  if (!synced) {
+    *problem = "cannot write the job to " + t.path + ": " + SysError(err);
+    DropTemp(temp);
+    return false;
+  }
+  if (rename(temp.c_str(), t.path.c_str()) != 0) {
+    *problem = "cannot put the job in " + t.path + ": " + SysError(errno);
+    DropTemp(temp);
+    return false;
+  }
+  g_temp[0] = 0;
+  const int dfd = open(t.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return true;
+}
+
+// Why a job stopped, in words: which step failed, on which printer or
+// file, and what to do. The driver's calls report only success or failure;
+// the output library's error tells a full disk from another write fault.
+std::string FailureText(const gdiplay::PlayReport& report, DWORD lastError, const std::string& printer,
+                        const OutputTarget& target, const std::string& rootArg) {
+  const std::string& e = report.error;
+  const std::string quoted = "\"" + printer + "\"";
+  if (e.rfind("DrvEnableDriver", 0) == 0)
+    return "the graphics library could not be started (" + e + "); check that the build's libzemagr.so is there";
+  if (e.rfind("DrvEnablePDEV", 0) == 0 || e.rfind("DrvCompletePDEV", 0) == 0 || e.rfind("DrvEnableSurface", 0) == 0 ||
+      e.rfind("DrvResetPDEV", 0) == 0)
+    return "the driver could not set up the printer " + quoted + " (" + e +
+           "): its settings or its data file could not be read; `zema" + rootArg + " printer show " +
+           zemacli::ShellQuote(printer) + "` shows what the spooler holds, and `zema" + rootArg +
+           " setup` reinstalls the built-in driver";
+  const bool output = e.rfind("DrvStartDoc", 0) == 0 || e.rfind("DrvSendPage", 0) == 0 ||
+                      e.rfind("DrvEndDoc", 0) == 0 || e.rfind("DrvNextBand", 0) == 0;
+  if (output && lastError == ERROR_DISK_FULL)
+    return "the job could not be written to " + target.path + ": the disk holding " + target.dir +
+           " is full; free some space and print again (" + e + ")";
+  if (output && lastError == ERROR_WRITE_FAULT)
+    return "the job could not be written to " + target.path + " (" + e + "); check the folder " + target.dir +
+           " and its disk";
+  // Anything else: the failed step and the last driver calls that led to it.
+  std::string text = "the job on " + quoted + " stopped: " + e + "\nthe last driver calls:";
+  const size_t from = report.trace.size() > 5 ? report.trace.size() - 5 : 0;
+  for (size_t i = from; i < report.trace.size(); ++i) text += "\n  " + report.trace[i];
+  return text;
+}
+
 }  // namespace
 
-int ZemaPrintMain(const std::vector<std::string>& args, const std::string& libDir) {
-  std::u16string printerName = PrintDefaultPrinter();
-  std::string printerArg(printerName.begin(), printerName.end());  // the built-in name is ASCII
-  std::string devmodeFile;
-  std::string output = kDefaultOutput;
-  std::string scriptFile;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if ((a == "--printer" || a == "--devmode" || a == "-o") && i + 1 < args.size()) {
-      const std::string& v = args[++i];
-      if (a == "--printer") printerName = Widen(printerArg = v);
-      else if (a == "--devmode") devmodeFile = v;
-      else output = v;
-    } else if (!a.empty() && a[0] != '-' && scriptFile.empty()) {
-      scriptFile = a;
+bool ParsePrintWords(const std::vector<std::string>& words, PrintRequest* request, std::string* problem) {
+  bool operandsOnly = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& a = words[i];
+    if (!operandsOnly && a == "--") {
+      operandsOnly = true;
+      continue;
+    }
+    if (operandsOnly || a.size() < 2 || a[0] != '-') {
+      if (!request->scriptFile.empty()) {
+        *problem = "one page script at most (" + request->scriptFile + " and " + a + ")";
+        return false;
+      }
+      request->scriptFile = a;
+      continue;
+    }
+    std::string* slot = nullptr;
+    std::string name = a, value;
+    const size_t eq = a.find('=');
+    if (a.rfind("--", 0) == 0 && eq != std::string::npos) name = a.substr(0, eq);
+    if (name == "--printer") slot = &request->printer;
+    else if (name == "--devmode") slot = &request->devmodeFile;
+    else if (name == "-o" || name == "--output") slot = &request->output;
+    if (!slot) {
+      *problem = "unknown option " + a;
+      return false;
+    }
+    if (name != a) {
+      value = a.substr(eq + 1);
+    } else if (i + 1 < words.size()) {
+      value = words[++i];
     } else {
-      return Usage();
+      *problem = name + " needs a value";
+      return false;
+    }
+    if (value.empty()) {
+      *problem = name + " needs a value, not an empty one";
+      return false;
+    }
+    *slot = value;
+  }
+  return true;
+}
+
+int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const std::string& rootArg) {
+  std::u16string printerName = PrintDefaultPrinter();
+  std::string printerArg = zemacli::Utf8(printerName);
+  if (!request.printer.empty()) {
+    printerArg = request.printer;
+    if (!zemacli::Wide(request.printer, &printerName)) {
+      fprintf(stderr, "zema print: the printer name is not UTF-8 text\n");
+      return 1;
     }
   }
 
   gdiplay::PlayScript script;
   std::string error;
-  const bool parsed = scriptFile.empty() ? gdiplay::PlayParseScript(kTestPage, &script, &error)
-                                         : gdiplay::PlayLoadScript(scriptFile, &script, &error);
+  const bool parsed = request.scriptFile.empty() ? gdiplay::PlayParseScript(kTestPage, &script, &error)
+                                                 : gdiplay::PlayLoadScript(request.scriptFile, &script, &error);
   if (!parsed) {
+    fprintf(stderr, "zema print: %s\n", error.c_str());
+    return 1;
+  }
+  OutputTarget target;
+  if (!ResolveOutput(request.output, &target, &error)) {
     fprintf(stderr, "zema print: %s\n", error.c_str());
     return 1;
   }
@@ -100,11 +290,12 @@ int ZemaPrintMain(const std::vector<std::string>& args, const std::string& libDi
   if (!getenv("ZEMA_LIB_PATH") && !libDir.empty()) setenv("ZEMA_LIB_PATH", libDir.c_str(), 1);
   void* printer = PrintOpenPrinter(printerName, libDir, &error);
   if (!printer) {
-    fprintf(stderr, "zema print: printer \"%s\": %s\n", printerArg.c_str(), error.c_str());
+    fprintf(stderr, "zema print: printer \"%s\": %s\n", zemacli::Shown(printerArg).c_str(), error.c_str());
     return 1;
   }
 
   std::vector<unsigned char> devmode;
+  const std::string& devmodeFile = request.devmodeFile;
   if (!devmodeFile.empty()) {
     if (!ReadFile(devmodeFile, &devmode)) {
       fprintf(stderr, "zema print: cannot read %s\n", devmodeFile.c_str());
@@ -130,9 +321,16 @@ int ZemaPrintMain(const std::vector<std::string>& args, const std::string& libDi
     devmode = PrintDefaultDevmode(printer);
   }
 
-  // The output library writes the job where ZEMA_SPOOL_FILE says.
-  unlink(output.c_str());
-  setenv("ZEMA_SPOOL_FILE", output.c_str(), 1);
+  // The output library writes the job where ZEMA_SPOOL_FILE says: a new
+  // file beside the target, put in its place only when the job printed, so
+  // a failed job leaves the target as it was.
+  std::string temp;
+  if (!MakeTemp(target, &temp, &error)) {
+    fprintf(stderr, "zema print: %s\n", error.c_str());
+    PrintClosePrinter(printer);
+    return 1;
+  }
+  setenv("ZEMA_SPOOL_FILE", temp.c_str(), 1);
   gdiplay::PlayOptions options;
   options.driver = "zemagr";
   options.printer = printer;
@@ -141,12 +339,17 @@ int ZemaPrintMain(const std::vector<std::string>& args, const std::string& libDi
   gdiplay::PlayRun(script, options, &report);
   PrintClosePrinter(printer);
   if (!report.ok) {
-    fprintf(stderr, "zema print: %s\n", report.error.c_str());
-    for (const std::string& t : report.trace) fprintf(stderr, "  %s\n", t.c_str());
+    const DWORD lastError = GetLastError();
+    DropTemp(temp);
+    fprintf(stderr, "zema print: %s\n", FailureText(report, lastError, printerArg, target, rootArg).c_str());
     return 1;
   }
-  std::ifstream written(output, std::ios::binary | std::ios::ate);
-  const long long bytes = written ? static_cast<long long>(written.tellg()) : 0;
-  printf("printed %u page(s): %lld bytes in %s\n", report.pages, bytes, output.c_str());
+  struct stat st;
+  const long long bytes = stat(temp.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+  if (!Commit(temp, target, &error)) {
+    fprintf(stderr, "zema print: %s\n", error.c_str());
+    return 1;
+  }
+  printf("printed %u page(s): %lld bytes in %s\n", report.pages, bytes, request.output.c_str());
   return 0;
 }

@@ -6,10 +6,23 @@
 #include <string>
 #include <vector>
 
-// args are the words after "print". Returns 0 when the job printed, 1 when
-// it failed, 2 for a usage error.
-// libDir is the build's library folder.
-int ZemaPrintMain(const std::vector<std::string>& args, const std::string& libDir);
+// What `zema print` was asked for, as given on the command line (UTF-8).
+struct PrintRequest {
+  std::string printer;  // empty: the built-in printer
+  std::string devmodeFile;
+  std::string output = "zema-print.prn";
+  std::string scriptFile;  // empty: the built-in test page
+};
+
+// Reads the words after "print" into *request; false with the problem in
+// *problem for an unknown option, a missing value or a second script.
+bool ParsePrintWords(const std::vector<std::string>& words, PrintRequest* request, std::string* problem);
+
+// Prints the request on the machine already opened. Returns 0 when the job
+// printed, 1 when it failed. libDir is the build's library folder; rootArg
+// is " --root DIR" as the user gave it (or empty), for advice that names a
+// command to run.
+int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const std::string& rootArg);
 
 // ---- Parts kept apart from the graphics headers (print_printer.cpp) ----
 

@@ -1,7 +1,9 @@
 // The printer side of `zema print` (see print_command.h): opening or
 // setting up the built-in printer, and its default devmode.
 #include <string>
+#include <vector>
 
+#include "cli_text.h"
 #include "fixture/model_fixture.h"
 #include "print_command.h"
 #include "rules/datafile_steps.h"
@@ -21,16 +23,37 @@ HANDLE Open(const std::u16string& name) {
   return h;
 }
 
+namespace {
+// The spooler's record of the printer and its driver must be readable
+// before a job starts: the driver reports a bad one only as a failed start.
+bool CheckPrinter(HANDLE h, std::string* error) {
+  std::vector<BYTE> buf;
+  if (!zemacli::FetchTwoCall(buf, [&](BYTE* b, DWORD size, DWORD* needed) { return GetPrinterW(h, 2, b, size, needed); }) ||
+      !zemacli::FetchTwoCall(buf, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return GetPrinterDriverW(h, nullptr, 2, b, size, needed);
+      })) {
+    *error = zemacli::ErrorText(GetLastError());
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 void* PrintOpenPrinter(const std::u16string& name, const std::string& libDir, std::string* error) {
-  if (HANDLE h = Open(name)) return h;
+  HANDLE h = Open(name);
   // The built-in printer is set up on first use; any other must exist.
-  if (name != kFixModelPrinter) {
-    *error = "no such printer";
+  if (!h && name == kFixModelPrinter) {
+    if (!FixSetupRoot(libDir, "", error)) return nullptr;
+    h = Open(name);
+  }
+  if (!h) {
+    *error = zemacli::PrinterErrorText(GetLastError(), name);
     return nullptr;
   }
-  if (!FixSetupRoot(libDir, "", error)) return nullptr;
-  HANDLE h = Open(name);
-  if (!h) *error = "cannot open the printer (error " + std::to_string(GetLastError()) + ")";
+  if (!CheckPrinter(h, error)) {
+    ClosePrinter(h);
+    return nullptr;
+  }
   return h;
 }
 

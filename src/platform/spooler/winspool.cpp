@@ -6,6 +6,8 @@
 // Drivers are <root>/spooler/drivers/<EncodeName(name)>.ini. Every file is
 // replaced atomically, so other processes see whole old or whole new state.
 #include <dirent.h>
+#include <errno.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,28 @@ std::string PrintersDir() { return Root() + "/spooler/printers"; }
 std::string PrinterDir(std::u16string_view name) { return PrintersDir() + "/" + EncodeName(name); }
 std::string DriverFile(std::u16string_view name) { return Root() + "/spooler/drivers/" + EncodeName(name) + ".ini"; }
 
+// A name the spooler can keep: not empty, at most kPlatMaxPrinterNameChars
+// units, no control character (a line break would split the records that
+// carry it), no '/' or '\' (they separate a server from a printer and
+// folders from files), and a stored folder name that fits a file name.
+bool ValidPrinterName(const WCHAR* name) {
+  const size_t n = WLen(name);
+  if (n == 0 || n > kPlatMaxPrinterNameChars) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (name[i] < 0x20 || name[i] == 0x7F || name[i] == u'/' || name[i] == u'\\') return false;
+  return EncodeName(std::u16string_view(name, n)).size() <= NAME_MAX;
+}
+
+// The error of a failed write to the printer store, from errno: a full disk
+// and a folder that may not be written are named; anything else is a write
+// fault.
+DWORD StoreError(int err) {
+  // A file that may not grow (a quota, a size limit) is out of room too.
+  if (err == EFBIG || err == EDQUOT) return ERROR_DISK_FULL;
+  const DWORD e = ErrnoToWin(err);
+  return e == ERROR_DISK_FULL || e == ERROR_ACCESS_DENIED ? e : static_cast<DWORD>(ERROR_WRITE_FAULT);
+}
+
 std::optional<std::u16string> Field(const Record& r, const char* key) {
   const std::string* v = r.Find(key);
   if (!v) return std::nullopt;
@@ -80,11 +104,23 @@ void SetField(Record& r, const char* key, const WCHAR* v) {
 }
 void SetNumber(Record& r, const char* key, DWORD v) { r.Set(key, std::to_string(v)); }
 
+// A printer record names its printer and its driver.
+bool RecordIsWhole(const Record& rec) {
+  const std::optional<std::u16string> name = Field(rec, "PrinterName"), driver = Field(rec, "DriverName");
+  return name && !name->empty() && driver && !driver->empty();
+}
+
 // A handle's printer record; false (ERROR_INVALID_HANDLE) when the printer
 // was removed or renamed elsewhere since the handle was opened.
 bool LoadPrinter(const PrinterHandle& h, Record& rec) {
   if (!RecordRead(h.dir + "/printer.ini", rec)) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  // A record without its name or driver is damaged (ERROR_INVALID_DATA):
+  // handed out, it would send empty names on to the driver.
+  if (!RecordIsWhole(rec)) {
+    SetLastError(ERROR_INVALID_DATA);
     return false;
   }
   return true;
@@ -344,7 +380,7 @@ WINBASEAPI BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW 
     return FALSE;
   }
   *printer = nullptr;
-  if (!name || !name[0] || plat::Root().empty()) {
+  if (!name || !plat::ValidPrinterName(name) || plat::Root().empty()) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
   }
@@ -416,7 +452,9 @@ WINBASEAPI BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buff
   for (const auto& k : plat::KeyList(plat::PrintersDir(), "")) {
     Entry e;
     e.dir = k.path;
-    if (!plat::RecordRead(e.dir + "/printer.ini", e.rec)) continue;
+    // A printer being made or removed, or one whose record is damaged, is
+    // left out; opening it by name tells which.
+    if (!plat::RecordRead(e.dir + "/printer.ini", e.rec) || !plat::RecordIsWhole(e.rec)) continue;
     e.dm = plat::PrinterDevmode(e.dir, e.rec);
     list.push_back(std::move(e));
   }
@@ -485,6 +523,10 @@ WINBASEAPI BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD comm
       // A new name renames the printer's folder; a change of case only
       // rewrites the name.
       if (pi.pPrinterName && pi.pPrinterName[0]) {
+        if (!plat::ValidPrinterName(pi.pPrinterName)) {
+          SetLastError(ERROR_INVALID_PRINTER_NAME);
+          return FALSE;
+        }
         std::string new_dir = plat::PrinterDir(pi.pPrinterName);
         if (new_dir != h->dir) {
           if (plat::IsDir(new_dir)) {
@@ -796,6 +838,10 @@ WINBASEAPI HANDLE AddPrinterW(LPWSTR server, DWORD level, LPBYTE info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (!plat::ValidPrinterName(pi.pPrinterName)) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return nullptr;
+  }
   if (!plat::CurrentIdentity()->admin) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
@@ -811,12 +857,26 @@ WINBASEAPI HANDLE AddPrinterW(LPWSTR server, DWORD level, LPBYTE info) {
   }
   std::string dir = plat::PrinterDir(pi.pPrinterName);
   if (!plat::MakeDirs(plat::PrintersDir())) {
-    SetLastError(ERROR_WRITE_FAULT);
+    SetLastError(plat::StoreError(errno));
     return nullptr;
   }
+  // Only a folder that is there means the printer exists; a folder that
+  // cannot be made is a store failure and says which.
+  const bool existed = plat::IsDir(dir);
   bool created = false;
-  if (!plat::KeyCreate(dir, pi.pPrinterName, &created) || !created) {
-    SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+  if (existed || !plat::KeyCreate(dir, pi.pPrinterName, &created) || !created) {
+    int err = errno;
+    if (!existed && !created && !plat::IsDir(dir)) {
+      // The folder could not be made; the store's own checks after the
+      // failed mkdir have overwritten errno, so the folder is asked again.
+      err = mkdir(dir.c_str(), 0777) == 0 ? (rmdir(dir.c_str()), EIO) : errno;
+    }
+    if (existed || (!created && plat::IsDir(dir))) {
+      SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+    } else {
+      SetLastError(plat::StoreError(err));
+    }
+    if (created) plat::RemoveTree(dir);
     return nullptr;
   }
   Record rec;
@@ -841,8 +901,9 @@ WINBASEAPI HANDLE AddPrinterW(LPWSTR server, DWORD level, LPBYTE info) {
   if (!dm.empty()) rec.Set("DevModeFile", "devmode.bin");
   if ((!dm.empty() && !plat::WriteFileAtomic(dir + "/devmode.bin", dm)) ||
       !plat::RecordWrite(dir + "/printer.ini", rec)) {
+    const DWORD err = plat::StoreError(errno);
     plat::RemoveTree(dir);
-    SetLastError(ERROR_WRITE_FAULT);
+    SetLastError(err);
     return nullptr;
   }
   return plat::NewHandle(dir, PRINTER_ALL_ACCESS);

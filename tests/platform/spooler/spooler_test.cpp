@@ -2,6 +2,8 @@
 // and the two-call protocol, access rights, the packed PRINTER_INFO_2 and
 // DRIVER_INFO_3 records, forms, jobs, and writers in two processes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -441,4 +443,116 @@ TEST(PrinterData, EnumeratesAKeyInCreationOrder) {
   EXPECT_EQ(EnumPrinterDataExW(h, u"NoSuchKey", nullptr, 0, &needed, &count),
             static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   ClosePrinter(h);
+}
+
+// What a name must be for the spooler to keep it: every call that takes a
+// name refuses the same ones with ERROR_INVALID_PRINTER_NAME, before any
+// file is touched, and a name outside ASCII is as good as any.
+TEST(Printer, NamesWithBreaksSeparatorsOrTooLongAreRefusedEverywhere) {
+  AddTestPrinter();
+  const std::u16string longest(kPlatMaxPrinterNameChars, u'x');
+  struct Case {
+    std::u16string name;
+    bool valid;
+  };
+  const Case cases[] = {
+      {u"Dr\u00fccker", true},
+      {longest, true},
+      {longest + u"x", false},
+      {std::u16string(5000, u'x'), false},
+      // Each character outside ASCII is stored as nine bytes: 40 of them
+      // do not fit a file name though the name is short.
+      {std::u16string(40, u'\u4e2d'), false},
+      {u"two\nlines", false},
+      {u"tab\there", false},
+      {u"a/b", false},
+      {u"a\\b", false},
+      {u"\\\\server\\printer", false},
+  };
+  HANDLE kept = Open(kPrinter, PRINTER_ALL_ACCESS);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name.begin(), c.name.begin() + std::min<size_t>(c.name.size(), 20)));
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = const_cast<LPWSTR>(c.name.c_str());
+    pi.pDriverName = const_cast<LPWSTR>(kDriver);
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    HANDLE opened = nullptr;
+    const BOOL open = OpenPrinterW(const_cast<LPWSTR>(c.name.c_str()), &opened, nullptr);
+    if (c.valid) {
+      EXPECT_NE(added, nullptr) << GetLastError();
+      EXPECT_TRUE(open);
+    } else {
+      EXPECT_EQ(added, nullptr);
+      EXPECT_FALSE(open);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+      // Renaming to it is refused too, and the printer keeps its name.
+      PRINTER_INFO_2W rename{};
+      rename.pPrinterName = const_cast<LPWSTR>(c.name.c_str());
+      EXPECT_FALSE(SetPrinterW(kept, 2, reinterpret_cast<LPBYTE>(&rename), 0));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+    }
+    if (added) ClosePrinter(added);
+    if (opened) ClosePrinter(opened);
+  }
+  ClosePrinter(kept);
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), needed, &needed, &count));
+  EXPECT_EQ(count, 3u);  // the test printer, "Drücker" and the longest name
+}
+
+// A printer that cannot be stored is not reported as one that exists: the
+// store's failure is named, and nothing half made is left to block a retry.
+TEST(Printer, AddPrinterNamesAStoreFailure) {
+  AddTestPrinter();
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = const_cast<LPWSTR>(u"Second");
+  pi.pDriverName = const_cast<LPWSTR>(kDriver);
+  // No file may grow (a full disk, as far as the store can tell); the signal
+  // that limit sends is ignored so that the write fails instead.
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  struct rlimit none = before;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  const DWORD error = GetLastError();
+  setrlimit(RLIMIT_FSIZE, &before);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_DISK_FULL));
+  // With room again the same name is added: nothing was left behind.
+  h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  ASSERT_NE(h, nullptr) << GetLastError();
+  ClosePrinter(h);
+  // The printers' folder taken by a file: a write fault, not a duplicate.
+  zematest::RemoveTree(zematest::Root() + "/spooler/printers");
+  ASSERT_TRUE(zematest::WriteText(zematest::Root() + "/spooler/printers", "not a folder"));
+  EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+}
+
+// A printer record that lost its name or driver is reported as damaged
+// data, and left out of the list, rather than handed on with empty names.
+TEST(Printer, ADamagedRecordIsInvalidData) {
+  AddTestPrinter();
+  AddTestPrinter(u"Other");
+  HANDLE h = Open(u"Other", PRINTER_ACCESS_USE);
+  ASSERT_TRUE(zematest::WriteText(zematest::Root() + "/spooler/printers/other/printer.ini", "garbage\n"));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  ClosePrinter(h);
+  DWORD count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), needed, &needed, &count));
+  ASSERT_EQ(count, 1u);
+  PRINTER_INFO_2W pi;
+  memcpy(&pi, buf.data(), sizeof pi);
+  EXPECT_EQ(std::u16string(pi.pPrinterName), kPrinter);
 }

@@ -30,7 +30,30 @@ run() {
   local want=$1
   shift
   "$zema" "$@" >"$out" 2>"$err"
-  local rc=$?
+  checked "$want" $? "$@"
+}
+
+# run_small_files RC BLOCKS ARGS...: run, with no file allowed to grow past
+# BLOCKS KB (as on a full disk; writes fail instead of stopping the
+# program). Standard error goes through a pipe, which the limit spares.
+run_small_files() {
+  local want=$1 blocks=$2
+  shift 2
+  local text rc
+  text=$( (
+    trap '' XFSZ
+    ulimit -f "$blocks"
+    exec "$zema" "$@"
+  ) 2>&1 >/dev/null)
+  rc=$?
+  printf '%s\n' "$text" >"$err"
+  checked "$want" "$rc" "$@"
+}
+
+# checked RC GOT ARGS...: the report of a run.
+checked() {
+  local want=$1 rc=$2
+  shift 2
   if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$err"; then
     fail "zema $* reported a sanitizer finding"
     cat "$err"
@@ -47,6 +70,31 @@ has() {
     fail "$(basename "$1") lacks: $2"
     cat "$1"
   }
+}
+
+# lacks FILE TEXT: the file does not hold TEXT.
+lacks() {
+  ! grep -qF -- "$2" "$1" || {
+    fail "$(basename "$1") holds: $2"
+    cat "$1"
+  }
+}
+
+# empty FILE: nothing was written there.
+empty() {
+  [ ! -s "$1" ] || {
+    fail "$(basename "$1") is not empty"
+    cat "$1"
+  }
+}
+
+# A dump as it compares with the goldens: the job header's lines that name
+# the moment and the driver blanked, and the offsets left out, as the
+# header's length (and so every later offset) follows the driver's name.
+normalised_dump() {
+  sed -E -e 's/^[0-9a-f]{8}  /  /' \
+    -e '1s/job header, [0-9]+ bytes/job header, N bytes/' \
+    -e 's/^(    \| @PJL SET (DATE|TIME|ZEMADRIVERNAME) ?= ?).*/\1.../' "$1"
 }
 
 # A printed stream that the dump reads whole: the page count, the job
@@ -101,10 +149,30 @@ case $name in
     ;;
   print_script)
     pages=$(grep -cE '^[[:space:]]*page[[:space:]]*$' "$fixtures/$arg")
+    stem=${arg%.txt}
+    # The goldens were printed on a printer named "Office".
     run 0 "${z[@]}" setup
-    run 0 "${z[@]}" print -o "$root/job.prn" "$fixtures/$arg"
+    run 0 "${z[@]}" printer add Office
+    run 0 "${z[@]}" print --printer Office -o "$root/job.prn" "$fixtures/$arg"
     has "$out" "printed $pages page(s)"
     dump_clean "$root/job.prn" "$pages"
+    case $stem in
+      banded | preview)
+        # Their goldens print with settings a command line cannot give (a
+        # devmode of raster items; a preview setting stored with the
+        # printer): the pages and a clean listing are what is compared.
+        ;;
+      *)
+        # Every record, field and line of the listing but the moment and
+        # the driver's name in the job header.
+        normalised_dump "$out" >"$root/got.dump"
+        normalised_dump "$fixtures/$stem.dump" >"$root/want.dump"
+        diff -u "$root/want.dump" "$root/got.dump" >"$root/dump.diff" || {
+          fail "the listing of $arg differs from $stem.dump"
+          cat "$root/dump.diff"
+        }
+        ;;
+    esac
     ;;
   dump_missing_file)
     run 2 dump "$root/missing.prn"
@@ -134,15 +202,18 @@ case $name in
     run 1 "${z[@]}" print --printer Nobody -o "$root/page.prn"
     has "$err" 'zema print: printer "Nobody": no such printer'
     run 1 "${z[@]}" printer show Nobody
-    has "$err" 'zema: no printer "Nobody"'
+    has "$err" 'zema: printer "Nobody": no such printer (`zema printer list` lists the printers'
     ;;
   unknown_subcommand)
     run 2 "${z[@]}" frobnicate
     has "$err" "usage: zema [--root DIR] COMMAND"
+    has "$err" 'zema: unknown command "frobnicate"'
     run 2 "${z[@]}" printer frobnicate
-    has "$err" "usage: zema [--root DIR] COMMAND"
+    has "$err" 'zema: unknown printer subcommand "frobnicate"'
+    has "$err" "usage: zema [--root DIR] printer add NAME"
     run 2 "${z[@]}" print --frobnicate
-    has "$err" "usage: zema print"
+    has "$err" "zema: print: unknown option --frobnicate"
+    has "$err" "usage: zema [--root DIR] print"
     ;;
   bad_page_script)
     printf 'page\n  pen color=red\nendpage\n' >"$root/bad.txt"
@@ -150,6 +221,220 @@ case $name in
     has "$err" "line 2:"
     run 1 "${z[@]}" print -o "$root/page.prn" "$root/missing.txt"
     has "$err" "cannot read $root/missing.txt"
+    ;;
+  help)
+    # Every way of asking for help prints usage on stdout and exits 0.
+    for words in "--help" "-h" "help" "help setup" "help printer" "help printer add" "help print" \
+      "help dump" "help help" "setup --help" "printer --help" "printer add --help" "printer list --help" \
+      "printer show -h" "print --help" "dump --help" "print -o x.prn --help"; do
+      read -ra w <<<"$words"
+      run 0 "${z[@]}" "${w[@]}"
+      has "$out" "usage: zema"
+      empty "$err"
+    done
+    run 0 "${z[@]}" printer add --help
+    has "$out" "usage: zema [--root DIR] printer add"
+    run 0 "${z[@]}" dump --help
+    has "$out" "usage: zema dump FILE"
+    # Help ran nothing: no setup, no printer called "--help", no root.
+    [ ! -e "$root/spooler" ] || fail "asking for help made a machine"
+    run 2 "${z[@]}"
+    has "$err" "no command given"
+    run 2 "${z[@]}" help frobnicate
+    has "$err" 'no help on "frobnicate"'
+    ;;
+  no_machine_until_needed)
+    # Without --root, help, usage errors and dump make nothing under $HOME.
+    home=$root/home
+    mkdir "$home"
+    HOME=$home run 0 -h
+    HOME=$home run 0 help print
+    HOME=$home run 0 setup --help
+    HOME=$home run 0 printer add --help
+    HOME=$home run 2 frobnicate
+    HOME=$home run 2 printer add --frobnicate
+    HOME=$home run 2 dump "$root/missing.prn"
+    [ -z "$(ls -A "$home")" ] || fail "a command that needs no machine made $(ls -A "$home")"
+    run 2 --root "" printer list
+    has "$err" "zema: --root needs a folder, not an empty name"
+    run 2 --root
+    has "$err" "zema: --root needs a folder"
+    ;;
+  options_are_not_names)
+    run 0 "${z[@]}" setup
+    run 2 "${z[@]}" printer add --frobnicate
+    has "$err" "zema: printer add: unknown option --frobnicate"
+    run 2 "${z[@]}" printer show -x
+    has "$err" "zema: printer show: unknown option -x"
+    run 2 "${z[@]}" printer add
+    has "$err" "printer add takes one printer name"
+    run 2 "${z[@]}" printer add --driver
+    has "$err" "--driver needs a value"
+    # After `--` a name may start with '-'.
+    run 0 "${z[@]}" printer add -- -dash
+    has "$out" "added: -dash"
+    run 0 "${z[@]}" printer list
+    has "$out" "-dash"$'\t'"$printer"
+    lacks "$out" "--help"
+    lacks "$out" "--frobnicate"
+    run 2 "${z[@]}" print a.txt b.txt
+    has "$err" "one page script at most"
+    run 2 "${z[@]}" setup extra
+    has "$err" "setup takes no arguments"
+    ;;
+  list_without_printers)
+    # A root without printers says how to add the built-in one.
+    run 0 "${z[@]}" printer list
+    has "$out" "(no printers) \`zema --root $root setup\` adds the built-in printer, \"$printer\""
+    ;;
+  output_kept_on_failure)
+    run 0 "${z[@]}" setup
+    # An existing file survives a job that fails while it is written.
+    echo "old stream" >"$root/kept.prn"
+    ZEMA_PORT_FAIL_AFTER=100 run 1 "${z[@]}" print -o "$root/kept.prn"
+    [ "$(cat "$root/kept.prn")" = "old stream" ] || fail "a failed print changed the existing file"
+    # ... and a page script that fails to load, and a refused devmode.
+    printf 'page\n  pen color=red\nendpage\n' >"$root/bad.txt"
+    run 1 "${z[@]}" print -o "$root/kept.prn" "$root/bad.txt"
+    head -c 40 /dev/zero >"$root/short.dm"
+    run 1 "${z[@]}" print --devmode "$root/short.dm" -o "$root/kept.prn"
+    [ "$(cat "$root/kept.prn")" = "old stream" ] || fail "a refused print changed the existing file"
+    # A special file is refused and left as it is: a pipe, and as root a
+    # device node.
+    mkfifo "$root/pipe"
+    run 1 "${z[@]}" print -o "$root/pipe"
+    has "$err" "pipe is not a regular file"
+    [ -p "$root/pipe" ] || fail "the pipe was replaced"
+    if [ "$(id -u)" -eq 0 ]; then
+      mknod "$root/null" c 1 3
+      run 1 "${z[@]}" print -o "$root/null"
+      has "$err" "null is not a regular file"
+      [ -c "$root/null" ] || fail "the device node was replaced"
+    fi
+    # A folder is no output; a missing folder is not made.
+    run 1 "${z[@]}" print -o "$root/spooler"
+    has "$err" "spooler is a folder; give -o a file name"
+    run 1 "${z[@]}" print -o "$root/new/page.prn"
+    has "$err" "the folder $root/new of $root/new/page.prn does not exist; make it first"
+    [ ! -e "$root/new" ] || fail "a missing folder was made"
+    # No temporary file is left beside the target.
+    leftovers=$(find "$root" -maxdepth 1 -name '.*.zema-*')
+    [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
+    # A job that prints replaces the file whole, through a link to it too.
+    run 0 "${z[@]}" print -o "$root/kept.prn"
+    dump_clean "$root/kept.prn" 1
+    ln -s kept.prn "$root/link.prn"
+    run 0 "${z[@]}" print -o "$root/link.prn"
+    [ -L "$root/link.prn" ] || fail "the link was replaced by a file"
+    dump_clean "$root/kept.prn" 1
+    ;;
+  printer_names)
+    run 0 "${z[@]}" setup
+    # A name outside ASCII is read as UTF-8: added, listed, shown, printed on.
+    run 0 "${z[@]}" printer add "Drücker"
+    has "$out" "added: Drücker"
+    run 0 "${z[@]}" printer list
+    has "$out" "Drücker"$'\t'"$printer"
+    run 0 "${z[@]}" printer show "Drücker"
+    has "$out" "Printer:         Drücker"
+    run 0 "${z[@]}" print --printer "Drücker" -o "$root/page.prn"
+    dump_clean "$root/page.prn" 1
+    has "$out" '@PJL SET PRINTERNAME="Dr'
+    # Names the spooler refuses, each with its reason.
+    run 1 "${z[@]}" printer add $'two\nlines'
+    has "$err" "a printer name cannot hold a line break"
+    run 1 "${z[@]}" printer add "a/b"
+    has "$err" "a printer name cannot hold '/' or '\\'"
+    run 1 "${z[@]}" printer add 'a\b'
+    has "$err" "a printer name cannot hold '/' or '\\'"
+    run 1 "${z[@]}" print --printer $'two\nlines' -o "$root/page.prn"
+    has "$err" "a printer name cannot hold a line break"
+    run 1 "${z[@]}" printer add "$(printf '%05000d' 0)"
+    has "$err" "the name is too long: a printer name has at most 220 characters"
+    lacks "$err" "already exists"
+    run 1 "${z[@]}" printer add $'\xff\xfe'
+    has "$err" "the printer name is not UTF-8 text"
+    run 1 "${z[@]}" printer add "Drücker"
+    has "$err" "a printer of that name already exists"
+    ;;
+  store_errors)
+    run 0 "${z[@]}" setup
+    # A store that cannot grow is reported as a full disk, not as a printer
+    # that exists; nothing is left half made.
+    run_small_files 1 0 "${z[@]}" printer add Full
+    has "$err" 'cannot add the printer "Full": the disk holding'
+    has "$err" "is full"
+    run 0 "${z[@]}" printer list
+    lacks "$out" "Full"
+    run 0 "${z[@]}" printer add Full
+    # A read-only root (root may write anywhere, so only for other users).
+    if [ "$(id -u)" -ne 0 ]; then
+      chmod a-w "$root/spooler/printers"
+      run 1 "${z[@]}" printer add ReadOnly
+      chmod u+w "$root/spooler/printers"
+      has "$err" "permission denied"
+    fi
+    ;;
+  print_errors)
+    run 0 "${z[@]}" setup
+    # A full disk while the job is written names the disk and the file.
+    run_small_files 1 1 "${z[@]}" print -o "$root/page.prn"
+    has "$err" "the job could not be written to $root/page.prn: the disk holding $root is full"
+    [ ! -e "$root/page.prn" ] || fail "a failed job left a stream"
+    # A damaged printer record names the printer and what to do.
+    run 0 "${z[@]}" printer add Damaged
+    record=$(grep -rl "PrinterName=Damaged" "$root/spooler/printers")
+    echo "garbage" >"$record"
+    run 1 "${z[@]}" print --printer Damaged -o "$root/page.prn"
+    has "$err" "printer \"Damaged\": the spooler's record of the printer is damaged"
+    has "$err" "add the printer again"
+    lacks "$err" "DrvEnablePDEV"
+    run 1 "${z[@]}" printer show Damaged
+    has "$err" "the spooler's record of the printer is damaged"
+    # A damaged data file: the driver cannot set the printer up; the message
+    # says so and how to reinstall, and the reinstalled driver prints.
+    datafile=$(find "$root/drives" -name ZEMAMODELA.ZPD)
+    head -c 100 /dev/zero >"$datafile"
+    run 1 "${z[@]}" print -o "$root/page.prn"
+    has "$err" "the driver could not set up the printer \"$printer\""
+    has "$err" "its settings or its data file could not be read"
+    has "$err" "\`zema --root $root setup\` reinstalls the built-in driver"
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" print -o "$root/page.prn"
+    ;;
+  concurrent_add_and_list)
+    # Listing while another process adds printers: the list grows between
+    # the two calls of the enumeration, which must be asked again.
+    run 0 "${z[@]}" setup
+    (
+      for n in $(seq 1 40); do "$zema" "${z[@]}" printer add "Busy $n" >/dev/null 2>&1 || exit 1; done
+    ) &
+    adder=$!
+    lists=0
+    while kill -0 "$adder" 2>/dev/null; do
+      run 0 "${z[@]}" printer list
+      lists=$((lists + 1))
+    done
+    wait "$adder" || fail "adding printers failed"
+    run 0 "${z[@]}" printer list
+    [ "$(grep -c '^Busy ' "$out")" -eq 40 ] || fail "not every printer was added"
+    [ "$lists" -gt 0 ] || fail "no list ran while printers were added"
+    ;;
+  demo)
+    # The demo names its root once and removes it unless asked to keep it.
+    demo=$(dirname "$0")/../../../scripts/demo.sh
+    mkdir "$root/tmp"
+    TMPDIR=$root/tmp ZEMA_DEMO_BIN=$(dirname "$zema") bash "$demo" >"$out" 2>"$err" || fail "the demo failed"
+    [ "$(grep -c "$root/tmp/zema-demo-" "$out")" -eq 1 ] || fail "the demo did not name its root once"
+    has "$out" "root: $root/tmp/zema-demo-"
+    has "$out" "1 page display list(s), 0 problem(s)"
+    has "$out" "(the root folder is removed; ZEMA_DEMO_KEEP=1 keeps it)"
+    [ -z "$(ls -A "$root/tmp")" ] || fail "the demo left $(ls -A "$root/tmp")"
+    TMPDIR=$root/tmp ZEMA_DEMO_KEEP=1 ZEMA_DEMO_BIN=$(dirname "$zema") bash "$demo" >"$out" 2>"$err" ||
+      fail "the kept demo failed"
+    has "$out" "(the root folder is kept)"
+    kept=$(ls -d "$root"/tmp/zema-demo-*)
+    [ -f "$kept/test-page.prn" ] || fail "the kept root lacks the test page"
     ;;
   *)
     echo "unknown case $name"

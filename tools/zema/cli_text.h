@@ -1,0 +1,52 @@
+// The zema program's shared pieces: command-line text to UTF-16 and back,
+// the spooler's two-call contract with its retry, and the spooler errors in
+// words that say what to do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "win/kernel.h"
+
+namespace zemacli {
+
+// Command-line text is UTF-8: false when s is not (out is left empty).
+bool Wide(const std::string& s, std::u16string* out);
+std::string Utf8(const WCHAR* s);
+std::string Utf8(const std::u16string& s);
+
+// A name as a message shows it: whole when short, else its start and its
+// length, so a very long name does not bury the message.
+std::string Shown(const std::string& name);
+
+// A word as the shell reads it back: bare when it is plain, else quoted.
+std::string ShellQuote(const std::string& s);
+
+// How often a two-call fetch asks again when what it measured grew before
+// the second call (another process adding printers, say). Each attempt
+// takes the size just reported, so only a steady stream of changes exhausts
+// it.
+constexpr int kTwoCallAttempts = 8;
+
+// Runs call(buffer, size, &needed) by the two-call contract: measure, then
+// fill; when the fill reports ERROR_INSUFFICIENT_BUFFER (the data grew
+// between the calls), measures again, up to kTwoCallAttempts times. True
+// with the filled bytes in buf; false with the last error left set.
+template <typename Call>
+bool FetchTwoCall(std::vector<BYTE>& buf, Call call) {
+  DWORD needed = 0;
+  for (int attempt = 0; attempt < kTwoCallAttempts; ++attempt) {
+    buf.assign(needed ? needed : 1, 0);
+    if (call(buf.data(), needed, &needed)) return true;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+  }
+  return false;
+}
+
+// A spooler or file error in words: what it means and what to do.
+std::string ErrorText(DWORD error);
+// The same for a call on the printer name: an invalid name says what in the
+// name is wrong, an unknown one how to list and add printers.
+std::string PrinterErrorText(DWORD error, const std::u16string& name);
+
+}  // namespace zemacli
