@@ -105,6 +105,19 @@ TEST_F(StoreTest, EveryPrinterDataKindRoundTripsThroughANewContext) {
   CtxReleaseEx(c2, kReleaseDestroy);
 }
 
+// Custom media is built in (feature switch 5, feature bit 12): whether a
+// model has it is the model's flag alone.
+TEST_F(StoreTest, CustomMediaFollowsTheModelFlag) {
+  ItemRecord* count = ItemFindById(ctx_, ItemId::wdmCustomMediaDataNum);
+  ctx_->work->modelFlags = 0;
+  EXPECT_EQ(StoreModelHasCustomMedia(ctx_), 0);
+  EXPECT_EQ(StoreIsCustomMediaItem(ctx_, count), 0);
+  ctx_->work->modelFlags = 1;
+  EXPECT_EQ(StoreModelHasCustomMedia(ctx_), 1);
+  EXPECT_EQ(StoreIsCustomMediaItem(ctx_, count), 1);
+  EXPECT_EQ(StoreIsCustomMediaItem(ctx_, ItemFindById(ctx_, ItemId::wdmCustomMediaMaxNum)), 0);
+}
+
 TEST_F(StoreTest, WideTextRoundTripsInPrinterData) {
   // No wide item is stored by the catalogue; give one a key for the test.
   ItemRecord* rec = ItemFindById(ctx_, ItemId::dmFormName);  // dmFormName, 64 bytes
