@@ -776,4 +776,34 @@ TEST_F(DmMergeOnPrinter, NoUiControlPluginTakesFunctionsOver) {
   EXPECT_EQ(Get(ItemId::zdmFuncSelectWaterMark), 1);
 }
 
+// The items the data file does not describe are repaired by their fixed
+// rules after a merge: values out of the rule's range take the rule's value,
+// values in it stay.
+TEST_F(DmMergeOnPrinter, MergeRepairsTheFixedRuleItems) {
+  const struct {
+    WORD item;
+    LONG in, want;
+  } cases[] = {
+      {ItemId::zdmGammaC, 0, 5},
+      {ItemId::zdmGammaM, 7, 7},
+      {ItemId::zdmGammaY, 10, 5},
+      {ItemId::zdmGammaK, 9, 9},
+      {ItemId::zdmSaturation, 51, 0},
+      {ItemId::zdmColorBalanceR, -50, -50},
+      {ItemId::zdmSeparationSheetCycle, 0, 1},
+      {ItemId::zdmZEMAVer, 3, 16},
+      {ItemId::zdmPaperFitType, 0, 1027},
+      {ItemId::zdmSpoolType, 9, 1},
+      {ItemId::zdmSkipCount, 0, 2},
+      {ItemId::zdmPlaneUseCMYKBlack, 0, 1},
+      {ItemId::zdmFuncSelectPoster, 1, 0},
+      {ItemId::zdmTelLine, 200, 1},
+  };
+  for (const auto& c : cases) Set(c.item, c.in);
+  const Devmode in = Own();
+  ASSERT_TRUE(Merge(in, kMergeInBuffer));
+  for (const auto& c : cases) EXPECT_EQ(Get(c.item), c.want) << "item " << c.item << " in " << c.in;
+  EXPECT_EQ(Get(ItemId::zdmMachineID), 90);
+}
+
 }  // namespace

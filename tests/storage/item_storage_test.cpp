@@ -287,7 +287,9 @@ TEST_F(StoreTest, IniItemsRoundTripThroughANewContext) {
   EXPECT_EQ(Ini(u"PrnMethod"), u"3");
   EXPECT_EQ(Ini(u"FrontFunc"), u"2309737967");
   EXPECT_EQ(Ini(u"wdmChapterUseTray1"), u"-2");
-  EXPECT_EQ(Ini(u"zdmAction"), u"258");  // bits 1 and 8 as one number
+  // Bits 1 and 8 as one number, with bit 3 (zdmActionStoredPrn) that the
+  // defaults' fixed rule sets.
+  EXPECT_EQ(Ini(u"zdmAction"), u"266");
   EXPECT_EQ(Ini(u"ACT_PROOFPRINT"), u"<missing>");
 
   DriverContext* c = Fresh();
