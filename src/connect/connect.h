@@ -61,6 +61,7 @@ void JcRegisterPrinter(DriverContext* ctx);
 
 // Plug-ins and user code.
 struct PluginRecord {
+  const char* id;           // plug-in id, may be null
   const char* installPath;  // ANSI path of the plug-in library, may be null
   DWORD forceRaw;           // non-zero forces RAW spooling
 };
@@ -70,6 +71,16 @@ struct PluginCatalogue {
 };
 PluginCatalogue* PluginLoadCatalogue(const char* category, const char* driverDir);
 void PluginFreeCatalogue(PluginCatalogue* catalogue);
+// The toolbar plug-in: listed for the printer in its printer data, and
+// installed (the catalogue names its library; the path goes into the
+// optional buffer of kPluginPathBytes).
+inline constexpr DWORD kPluginPathBytes = 260;
+BOOL PluginTbuiListed(DriverContext* ctx);
+BOOL PluginFindTbuiPath(DriverContext* ctx, char* path);
+// Asks the UI-control plug-ins whether they take over the copy guard or the
+// watermark, and records the answers in items 541 and 542 (switching the
+// functions they take over off).
+void PluginQueryUiControls(DriverContext* ctx);
 void UserCodeSaveToIni(DriverContext* ctx);
 void UserCodeInitAtInstall(DriverContext* ctx);
 void UserCodeQueryProvider(DriverContext* ctx);

@@ -290,10 +290,6 @@ void DmSetItemDefaults(DriverContext* ctx) {
       ApplyDefault(ctx, rec, value);
     }
   }
-  // The walk wrote 0 over the header's model code when the data file names
-  // the item without a feature; a devmode without it would fail its own
-  // validators.
-  if (ImgGetUiRecord(ItemId::zdmMachineID, ctx) == 0) DmStoreU8(ctx->settings, kDmOffModelCode, kDmModelCode);
   SetLanguageItems(ctx, ResLangIndexOfDriverHelp(ctx));
   WCHAR font[kDmFormNameChars] = {};
   CtxGetDefaultFontName(ctx, font, static_cast<int>(std::size(font)));

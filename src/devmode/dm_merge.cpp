@@ -306,6 +306,42 @@ void ConvertOlderPrivate(DriverContext* ctx, BYTE* work, BYTE* saved) {
   std::memcpy(target, saved, kDmTotalSize);
 }
 
+// Build feature switches and feature bits the merge consults.
+constexpr uint16_t kFeatureSettingsLock = 2;
+constexpr uint16_t kFeatureToolbar = 3;
+constexpr uint16_t kFeatureUiControl = 4;
+constexpr unsigned kFeatureBitToolbar = 8;
+constexpr unsigned kFeatureBitUiControl = 10;
+// N-up post kinds the toolbar plug-in prints itself.
+constexpr LONG kNupKindBookletA = 10;
+constexpr LONG kNupKindBookletB = 11;
+
+// The toolbar plug-in's answers are kept in the WorkArea; when it is both
+// listed and installed it takes over the tint block and the functions it
+// replaces, else the tint block is off.
+void ApplyToolbarPlugin(DriverContext* ctx, const BYTE* target) {
+  const LONG listed = PluginTbuiListed(ctx) ? 1 : 0;
+  const LONG found = PluginFindTbuiPath(ctx, nullptr) ? 1 : 0;
+  if (WorkArea* wa = CtxWork(ctx)) {
+    wa->tbuiListed = listed;
+    wa->tbuiFound = found;
+  }
+  if (!listed || !found) {
+    Set(ctx, ItemId::zdmFunc2SelectTintBlockUI, 0);
+    return;
+  }
+  Set(ctx, ItemId::zdmFunc2SelectTintBlockUI, 1);
+  Set(ctx, ItemId::zdmFuncSelectCopyProtect, 1);
+  Set(ctx, ItemId::zdmFuncSelectWaterMark, 0);
+  Set(ctx, ItemId::zdmFuncSelectTonerSave, 0);
+  const LONG kind = Get(ctx, ItemId::zdmNUPPOSTKind);
+  if (kind == kNupKindBookletA || kind == kNupKindBookletB) {
+    Set(ctx, ItemId::zdmFuncSelectNup, 0);
+    Set(ctx, ItemId::zdmNUPPOSTKind, 1);
+    Set(ctx, ItemId::zdmNUPType, DmLoadI16(target, kDmOffOrientation) == DMORIENT_PORTRAIT ? 1 : 3);
+  }
+}
+
 // Values of the target the input may not change.
 struct Protected {
   uint8_t env[std::size(kProtectedEnv)];
@@ -325,8 +361,8 @@ Protected SaveProtected(const BYTE* target) {
 
 void RestoreProtected(BYTE* target, const Protected& p, DriverContext* ctx, DWORD flags) {
   for (size_t i = 0; i < std::size(kProtectedEnv); ++i) DmSetEnvFlag(target, kProtectedEnv[i], p.env[i]);
-  if (SysIsSwitchOn(2) && ItemIsPrintTypeLocked(ctx) && Get(ctx, ItemId::zdmFunc2SelectPreviewFlag) == 0 &&
-      !(flags & kMergeKeepLockMethod)) {
+  if (SysIsFeatureOn(ctx, kFeatureSettingsLock) && ItemIsPrintTypeLocked(ctx) &&
+      Get(ctx, ItemId::zdmFunc2SelectPreviewFlag) == 0 && !(flags & kMergeKeepLockMethod)) {
     DmSetLockPrnMethod(target, p.lockPrnMethod);
   }
   DmSetFrontFunc(target, p.frontFunc);
@@ -677,10 +713,14 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
     Set(ctx, ItemId::zdmOutPaperSize, kOutPaperSameAsSource);
     Set(ctx, ItemId::zdmExtOutput2A4Fit, 0);
   }
-  // The toolbar plug-in and the administrator locks hang on build switches
-  // 3 and 2, which this build leaves off.
+  // The toolbar plug-in takes over the tint block, copy guard, watermark,
+  // toner save and the booklet N-up kinds when it is listed for the printer
+  // and installed; otherwise the tint block is off.
+  if (SysIsFeatureBuilt(kFeatureBitToolbar) && SysIsFeatureOn(ctx, kFeatureToolbar) && (flags & kMergeToolbarMask))
+    ApplyToolbarPlugin(ctx, target);
+  // The administrator's locks.
   const bool interactive = (flags & kMergeInteractiveMask) != 0;
-  if (SysIsSwitchOn(2) && interactive) {
+  if (SysIsFeatureOn(ctx, kFeatureSettingsLock) && interactive) {
     StoreLoadAdminLocks(ctx->printer, ctx);
     if (SysIsConnection(ctx)) {
       ModBroadcast(ctx, kModEvLockQualitySets, nullptr);
@@ -698,7 +738,10 @@ BOOL DmMergeInput(DriverContext* ctx, const BYTE* input, DWORD flags) {
   // An interactive merge reloads the stored items of the devmode region.
   if (interactive && !(flags & kMergeSettingsFile))
     StoreLoadItems(ctx->printer, ctx, ItemRegion::kDevmode, kStoreModeNormal);
-  // (The UI-control plug-ins hang on build switch 4, off in this build.)
+  // The UI-control plug-ins say which functions they take over.
+  if (SysIsFeatureBuilt(kFeatureBitUiControl) && SysIsFeatureOn(ctx, kFeatureUiControl) &&
+      (flags & kMergeUiControlMask))
+    PluginQueryUiControls(ctx);
   // The merged public fields into the items and the page geometry.
   DmApplyPublicFields(target, work.get(), ctx);
   ModBroadcast(ctx, kModEvDevmodeApplied, &flags);

@@ -24,6 +24,10 @@ inline constexpr DWORD kMergeSettingsFile = 0x10000000;  // settings-file load
 inline constexpr DWORD kMergeFromCommon = 0x40000000;  // the common block asked for a resync
 // Any of these makes an interactive entry.
 inline constexpr DWORD kMergeInteractiveMask = 0xC220004;
+// Entries that ask whether the toolbar plug-in or a UI-control plug-in
+// takes functions over.
+inline constexpr DWORD kMergeToolbarMask = 0x1023000C;
+inline constexpr DWORD kMergeUiControlMask = 0x10220004;
 // Any of these runs the data file's Transacts after the merge.
 inline constexpr DWORD kMergeTransactMask = 0x1D220004;
 

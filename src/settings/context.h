@@ -148,6 +148,8 @@ struct WorkArea {
   LONG conflictGuardExtra;                 // cleared at creation
   BYTE* lockDefault;                       // locked-default settings copy
   void* pluginBlock;                       // UI plug-in state
+  LONG tbuiListed;                         // last merge: toolbar plug-in listed for the printer
+  LONG tbuiFound;                          // last merge: toolbar plug-in installed
   DWORD modelFlags;                        // flags of the model entry of the driver name
   LONG connection;                         // 0 unknown, 1 connection, 2 local
   LONG attributesKnown;                    // the Attributes word below is valid

@@ -128,7 +128,7 @@ int DmCopyInDevmode(const void* source, void* target) {
 }
 
 int DmCopyOutDevmode(const void* ctxDevmode, const void* callerTemplate, void* output,
-                     DriverContext* ctx) {
+                     DriverContext* ctx, DWORD outputBytes) {
   if (!ctxDevmode || !output) return -1;
   const WORD ctxSize = DmLoadU16(ctxDevmode, kDmOffSize);
   const WORD ctxExtra = DmLoadU16(ctxDevmode, kDmOffDriverExtra);
@@ -138,6 +138,7 @@ int DmCopyOutDevmode(const void* ctxDevmode, const void* callerTemplate, void* o
   }
   const WORD tplSize = DmLoadU16(callerTemplate, kDmOffSize);
   const WORD tplExtra = DmLoadU16(callerTemplate, kDmOffDriverExtra);
+  const WORD outSize = tplSize < ctxSize ? tplSize : ctxSize;
   if (tplSize < ctxSize) {
     DmStoreU16(output, kDmOffSpecVersion, DmLoadU16(callerTemplate, kDmOffSpecVersion));
     DmStoreU16(output, kDmOffSize, tplSize);
@@ -149,11 +150,12 @@ int DmCopyOutDevmode(const void* ctxDevmode, const void* callerTemplate, void* o
     DmStoreU16(output, kDmOffDriverVersion, DmLoadU16(ctxDevmode, kDmOffDriverVersion));
     DmStoreU16(output, kDmOffDriverExtra, ctxExtra);
   } else if (tplExtra == 0 && ItemGetById(ctx, ItemId::zdmHidden3Func0) != 0) {
-    // The caller asked for the driver's identity but its devmode holds no
-    // private part, and the output buffer is only known to be as large as
-    // that devmode: the private part is not written (dmDriverExtra 0).
+    // The caller asked for the driver's identity though its devmode holds
+    // no private part: the private part goes out whole when the caller's
+    // buffer holds it, and otherwise not at all, never beyond the buffer.
+    const bool holdsPrivate = outputBytes >= static_cast<DWORD>(outSize) + ctxExtra;
     DmStoreU16(output, kDmOffDriverVersion, DmLoadU16(ctxDevmode, kDmOffDriverVersion));
-    DmStoreU16(output, kDmOffDriverExtra, 0);
+    DmStoreU16(output, kDmOffDriverExtra, holdsPrivate ? ctxExtra : 0);
   } else {
     DmStoreU16(output, kDmOffDriverVersion, DmLoadU16(callerTemplate, kDmOffDriverVersion));
     DmStoreU16(output, kDmOffDriverExtra, tplExtra);

@@ -48,10 +48,14 @@ int DmCrossVersionCopy(const void* source, void* target);
 int DmCopyInDevmode(const void* source, void* target);
 
 // Hands the context's devmode back: whole without a template, else in the
-// form the template (the caller's devmode) says the caller can take.
-// 1, 0 when nothing could be copied, -1 for missing arguments.
+// form the template (the caller's devmode) says the caller can take. A
+// caller whose devmode has no private part still gets the whole private part
+// when item 615 asks for the driver's identity and its output buffer
+// (outputBytes; 0 when the caller did not say) holds it; otherwise only the
+// public part is written. 1, 0 when nothing could be copied, -1 for missing
+// arguments.
 int DmCopyOutDevmode(const void* ctxDevmode, const void* callerTemplate, void* output,
-                     DriverContext* ctx);
+                     DriverContext* ctx, DWORD outputBytes = 0);
 
 // Core of the conversion request (modes CDM_CONVERT, CDM_CONVERT351,
 // CDM_DRIVER_DEFAULT). size holds the target's capacity in bytes on entry

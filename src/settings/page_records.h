@@ -62,6 +62,7 @@ struct SheetState {
   DWORD fMode;                      // fMode of the sheet entry (DM_UPDATE 1, DM_COPY 2)
   PFNCOMPROPSHEET pfnComPropSheet;  // common sheet callback
   HANDLE hComPropSheet;             // and its handle
+  DWORD devmodeOutBytes;            // size of the caller's output devmode buffer, 0 when not given
 };
 
 // One record of the document-strings escape (private escape 122): a 16-bit

@@ -308,8 +308,9 @@ const WCHAR* StorePrinterSection(DriverContext* ctx, WCHAR* buffer) {
 }
 
 int StoreModelHasCustomMedia(DriverContext* ctx) {
-  constexpr bool kBuilt = SysIsSwitchOn(5) != FALSE && SysIsFeatureBuilt(12) != FALSE;
-  return kBuilt && CtxHasModelFlag(ctx, 1) ? 1 : 0;
+  // Custom media: feature switch 5, feature bit 12, and the model's flag.
+  const bool built = SysIsFeatureOn(ctx, 5) != FALSE && SysIsFeatureBuilt(12) != FALSE;
+  return built && CtxHasModelFlag(ctx, 1) ? 1 : 0;
 }
 
 int StoreIsCustomMediaItem(DriverContext* ctx, const ItemRecord* rec) {

@@ -163,11 +163,11 @@ void StoreWriteOutputDevmode(DriverContext* ctx) {
   BYTE* out = wa->sheetDevmodeOut;
   if ((fMode & DM_COPY) || (wa->kind & kCtxKindDocProps)) {
     if (out == nullptr) return;
-    DmCopyOutDevmode(ctx->settings, wa->sheetDevmodeIn, out, ctx);
+    DmCopyOutDevmode(ctx->settings, wa->sheetDevmodeIn, out, ctx, wa->sheet.devmodeOutBytes);
     SyncCollation(ctx, out);
     return;
   }
   // DM_UPDATE alone: the context's own devmode is what the caller keeps.
-  if (out != nullptr) DmCopyOutDevmode(ctx->settings, wa->sheetDevmodeIn, out, ctx);
+  if (out != nullptr) DmCopyOutDevmode(ctx->settings, wa->sheetDevmodeIn, out, ctx, wa->sheet.devmodeOutBytes);
   SyncCollation(ctx, ctx->settings);
 }

@@ -128,7 +128,7 @@ TEST(ModelDataFile, DescribesAWholeModel) {
   // media and the printer's status and lock items.
   for (int id = 10049; id <= 10105; ++id) EXPECT_TRUE(items.count(id)) << "kit item " << id;
   for (int id : {10175, 10176, 10177, 10178, 10207, 10208, 10143, 10239, 10111, 209, 211, 10354, 124, 126, 404,
-                 994, 996, 929, 937, 134, 130, 1494, 1496, 1512, 342, 10012, 10271, 10289, 10418, 10426, 10434})
+                 994, 996, 929, 937, 137, 138, 1494, 1496, 1512, 342, 10012, 10271, 10289, 10418, 10426, 10434})
     EXPECT_TRUE(items.count(id)) << "item " << id;
 
   int judges = 0, alerts = 0, fullRows = 0;

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "datafile/image_cache.h"
 #include "datafile/image_compile.h"
+#include "rules/datafile_steps.h"
 #include "rules/rule_eval.h"
 #include "support/parse_builder.h"
 #include "support/context_fixture.h"
@@ -68,6 +70,88 @@ TEST_F(DmModelDefaults, DevmodeMatchesTheGolden) {
     GTEST_SKIP() << "golden rewritten";
   }
   EXPECT_EQ(got, zematest::ReadText(GoldenPath()));
+}
+
+// The items the model's data file does not describe take the values of
+// their fixed rules in a new context the libraries make on a printer of the
+// model: the value each rule writes when defaults are built. A bit item
+// reads 1 for any non-zero value written.
+struct FixedDefault {
+  WORD item;
+  LONG want;
+};
+constexpr LONG kSameAs169 = -100000;  // zdmDspLanguageID follows zdmLanguageID
+constexpr FixedDefault kFixedDefaults[] = {
+    {ItemId::zdmMachineID, 90},
+    {ItemId::zdmFuncSelectPoster, 0},
+    {ItemId::zdmFuncSelectBooklet, 0},
+    {ItemId::zdmHFFuncSelect4, 0},
+    {ItemId::zdmHFFuncSelect5, 0},
+    {ItemId::zdmHFFuncSelect6, 0},
+    {ItemId::zdmHFFuncSelect7, 0},
+    {ItemId::zdmColorMatching, 0},
+    {ItemId::zdmICMType, 0},
+    {ItemId::zdmICMIntent, 1},
+    {ItemId::zdmColorMatchingMode, 1},
+    {ItemId::zdmColorMode, 0},
+    {ItemId::zdmAutoCorrectPhoto, 0},
+    {ItemId::zdmSaturation, 0},
+    {ItemId::zdmColorBalanceR, 0},
+    {ItemId::zdmColorBalanceG, 0},
+    {ItemId::zdmColorBalanceB, 0},
+    {ItemId::zdmPlaneUseCMYKCyan, 1},     // 1 written
+    {ItemId::zdmPlaneUseCMYKMagenta, 1},  // 2 written
+    {ItemId::zdmPlaneUseCMYKYellow, 1},   // 4 written
+    {ItemId::zdmPlaneUseCMYKBlack, 1},    // 8 written
+    {ItemId::zdmDspLanguageID, kSameAs169},
+    {ItemId::zdmLocaleID, 0},  // no rule acts: the walk's 0 stays
+    {ItemId::zdmCosmeticLine, 0},
+    {ItemId::zdmActionStoredPrn, 1},  // 8 written
+    {ItemId::zdmRemotePrint, 0},
+    {ItemId::zdmTelLine, 1},
+    {ItemId::zdmZEMAVer, 16},
+    {ItemId::zdmPassMode, 0},
+    {ItemId::zdmGammaC, 5},
+    {ItemId::zdmGammaM, 5},
+    {ItemId::zdmGammaY, 5},
+    {ItemId::zdmGammaK, 5},
+    {ItemId::zdmSeparationSheetCycle, 1},
+    {ItemId::zdmSkipCount, 2},
+    {ItemId::zdmPrintSpeed, 3},
+    {ItemId::zdmDitherEDType, 0},
+    {ItemId::zdmTonerSaveDensityType, 1},
+    {ItemId::zdmPaperFitType, 1027},
+    {ItemId::zdmSpoolType, 1},
+};
+
+TEST(DmFixedRuleDefaults, ALibraryContextHoldsTheFixedValues) {
+  zematest::ResetEngine();
+  // The libraries load the printer's data file through the image cache.
+  CtxStepTable().loadImage = ImgStepLoadImage;
+  CtxStepTable().freeImageUse = ImgStepFreeImageUse;
+  HANDLE printer = AddTestPrinter(u"Fixed rules");
+  ASSERT_NE(printer, nullptr);
+  DriverContext* ctx = zematest::NewContext(0, printer, printer);
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_NE(ctx->image, nullptr) << "the context loads the model's data file";
+  for (const FixedDefault& c : kFixedDefaults) {
+    const LONG want = c.want == kSameAs169 ? static_cast<LONG>(ItemGetById(ctx, ItemId::zdmLanguageID)) : c.want;
+    EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx, c.item)), want) << "item " << c.item;
+  }
+  // The four plane bits share one byte: all four planes.
+  const BYTE* planes = ItemValueAddress(ctx, ItemFindById(ctx, ItemId::zdmPlaneUseCMYKCyan));
+  ASSERT_NE(planes, nullptr);
+  EXPECT_EQ(planes[0] & 0x0F, 0x0F);
+  // Telephone number: no rule writes it; it stays empty.
+  WCHAR tel[8] = {u'x'};
+  ItemGetString(ctx, ItemFindById(ctx, ItemId::zdmTelNo), tel, 8);
+  EXPECT_EQ(tel[0], 0);
+  EXPECT_EQ(ctx->settings[kDmOffModelCode], kDmModelCode);
+  EXPECT_TRUE(DmPrivateIsCurrent(ctx->settings));
+  zematest::DestroyContext(ctx);
+  ImgFreeProcessCache();
+  CloseTestPrinter(printer);
+  zematest::ResetEngine();
 }
 
 TEST_F(DmModelDefaults, PublicFieldsAndGeometryOfTheModel) {

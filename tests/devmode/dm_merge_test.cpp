@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/image_cache.h"
 #include "datafile/image_compile.h"
 #include "support/parse_builder.h"
 #include "support/context_fixture.h"
@@ -23,6 +24,9 @@
 #include "settings/item_values.h"
 #include "settings/modules.h"
 #include "storage/data_dirs.h"
+#include "rules/datafile_steps.h"
+#include "storage/stored_tables.h"
+#include "support/test_printer.h"
 #include "win/files.h"
 #include "win/profile.h"
 #include "win/winspool.h"
@@ -643,6 +647,166 @@ TEST_F(DmMergeNoImageTest, CustomSizeGoesIntoTheFreeSizeItemsInDots) {
   ASSERT_TRUE(DmMergeInput(ctx_, in.data(), kMergeInBuffer));
   EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPaperFreeSizeLength), 7086);  // 150 mm at 1200 dpi
   EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPaperFreeSizeWidth), 4724);  // 100 mm
+}
+
+// ---------------------------------------------------------------------------
+// On a printer of the built-in model, through a context made the way the
+// libraries make it (the model's data file loaded from the driver folder).
+
+class DmMergeOnPrinter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zematest::ResetEngine();
+    // The libraries load the printer's data file through the image cache.
+    CtxStepTable().loadImage = ImgStepLoadImage;
+    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
+    printer_ = AddTestPrinter(u"Merge");
+    ASSERT_NE(printer_, nullptr);
+    ctx_ = zematest::NewContext(0, printer_, printer_);
+    ASSERT_NE(ctx_, nullptr);
+    ASSERT_NE(ctx_->image, nullptr);
+  }
+  void TearDown() override {
+    zematest::DestroyContext(ctx_);
+    ImgFreeProcessCache();
+    CloseTestPrinter(printer_);
+    zematest::ResetEngine();
+  }
+  Devmode Own() { return Devmode(ctx_->settings, ctx_->settings + kDmTotalSize); }
+  BOOL Merge(const Devmode& in, DWORD flags) { return DmMergeInput(ctx_, in.data(), flags); }
+  LONG Get(WORD id) { return static_cast<LONG>(ItemGetById(ctx_, id)); }
+  void Set(WORD id, LONG v) { ItemSetById(ctx_, id, v); }
+  void PutPrinterData(const char16_t* name, DWORD type, const void* data, DWORD size) {
+    std::u16string n(name);
+    ASSERT_EQ(SetPrinterDataW(printer_, n.data(), type, static_cast<LPBYTE>(const_cast<void*>(data)), size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
+  HANDLE printer_ = nullptr;
+  DriverContext* ctx_ = nullptr;
+};
+
+// Under a print-type lock the context's locked print method survives an
+// input that carries another, unless the caller keeps its own or the
+// preview asks for the input's.
+TEST_F(DmMergeOnPrinter, LockedPrintMethodSurvivesAMerge) {
+  const struct {
+    const char* what;
+    LONG locked, preview;
+    DWORD flags;
+    int want;
+  } cases[] = {
+      {"print type locked", 1, 0, kMergeInBuffer, 3},
+      {"locked, caller keeps its own", 1, 0, kMergeInBuffer | kMergeKeepLockMethod, 7},
+      {"locked, preview", 1, 1, kMergeInBuffer, 7},
+      {"not locked", 0, 0, kMergeInBuffer, 7},
+  };
+  for (const auto& c : cases) {
+    Set(ItemId::zdmLock000InfoBitPrintType, c.locked);
+    Set(ItemId::zdmFunc2SelectPreviewFlag, c.preview);
+    Set(ItemId::zdmLockPrnMethod, 3);
+    Devmode in = Own();
+    DmSetLockPrnMethod(in.data(), 7);
+    ASSERT_TRUE(Merge(in, c.flags)) << c.what;
+    EXPECT_EQ(DmGetLockPrnMethod(ctx_->settings), c.want) << c.what;
+  }
+}
+
+// An interactive entry loads the administrator's stored locks over what the
+// input carries; other entries leave the input's values.
+TEST_F(DmMergeOnPrinter, AdministratorLocksLoadOnInteractiveEntries) {
+  // Print methods other than the normal one need the printer's hard disk:
+  // without it the merge repairs them to the default.
+  Set(ItemId::zdmOutputOptionTypeHDD, 1);
+  Set(ItemId::zdmLock000InfoBitPrintType, 1);
+  Set(ItemId::zdmLockPrnMethod, 3);
+  ASSERT_EQ(StoreSaveAdminLocks(printer_, ctx_), 1);
+  const struct {
+    const char* what;
+    DWORD flags;
+    LONG want;
+  } cases[] = {
+      {"interactive", kMergeInBuffer | kMergeInteractive | kMergeSettingsFile, 3},
+      {"document properties", kMergeDocProps, 1},
+      {"plain input", kMergeInBuffer, 1},
+  };
+  for (const auto& c : cases) {
+    Set(ItemId::zdmPrnMethod, 1);
+    Set(ItemId::zdmLockPrnMethod, 1);
+    ASSERT_TRUE(Merge(Own(), c.flags)) << c.what;
+    EXPECT_EQ(Get(ItemId::zdmPrnMethod), c.want) << c.what;
+    EXPECT_EQ(Get(ItemId::zdmLockPrnMethod), c.want) << c.what;
+  }
+}
+
+// The tint block stays on only while the toolbar plug-in is listed for the
+// printer and installed; the entries the plug-in test does not concern
+// leave it alone.
+TEST_F(DmMergeOnPrinter, TintBlockNeedsTheToolbarPlugin) {
+  Set(ItemId::zdmFunc2SelectTintBlockUI, 1);
+  ASSERT_TRUE(Merge(Own(), kMergeDocProps));
+  EXPECT_EQ(Get(ItemId::zdmFunc2SelectTintBlockUI), 1);
+
+  ASSERT_TRUE(Merge(Own(), kMergeInBuffer));
+  EXPECT_EQ(Get(ItemId::zdmFunc2SelectTintBlockUI), 0) << "not listed";
+  EXPECT_EQ(ctx_->work->tbuiListed, 0);
+
+  // Listed in printer data, but no catalogue names its library.
+  const DWORD count = 2;
+  PutPrinterData(u"PluginIDCount", REG_DWORD, &count, sizeof count);
+  const char16_t other[] = u"com.norva.other";
+  const char16_t id[] = u"com.norva.tolvaUI";
+  PutPrinterData(u"PluginID0", REG_SZ, other, sizeof other);
+  PutPrinterData(u"PluginID1", REG_SZ, id, sizeof id);
+  Set(ItemId::zdmFunc2SelectTintBlockUI, 1);
+  ASSERT_TRUE(Merge(Own(), kMergeInBuffer | kMergePrompt));
+  EXPECT_EQ(ctx_->work->tbuiListed, 1);
+  EXPECT_EQ(ctx_->work->tbuiFound, 0);
+  EXPECT_EQ(Get(ItemId::zdmFunc2SelectTintBlockUI), 0) << "listed, not installed";
+}
+
+// The UI-control plug-ins are asked on the interactive entries; none is
+// installed, so neither function is taken over and both stay as they were.
+TEST_F(DmMergeOnPrinter, NoUiControlPluginTakesFunctionsOver) {
+  Set(ItemId::zdmFunc2SelectUICtrlCopyGuard, 1);
+  Set(ItemId::zdmFunc2SelectUICtrlWaterMark, 1);
+  Set(ItemId::zdmFuncSelectWaterMark, 1);
+  ASSERT_TRUE(Merge(Own(), kMergeInBuffer));
+  EXPECT_EQ(Get(ItemId::zdmFunc2SelectUICtrlCopyGuard), 1) << "not an entry the plug-ins concern";
+  ASSERT_TRUE(Merge(Own(), kMergeInBuffer | kMergeInteractive | kMergeSettingsFile));
+  EXPECT_EQ(Get(ItemId::zdmFunc2SelectUICtrlCopyGuard), 0);
+  EXPECT_EQ(Get(ItemId::zdmFunc2SelectUICtrlWaterMark), 0);
+  EXPECT_EQ(Get(ItemId::zdmFuncSelectWaterMark), 1);
+}
+
+// The items the data file does not describe are repaired by their fixed
+// rules after a merge: values out of the rule's range take the rule's value,
+// values in it stay.
+TEST_F(DmMergeOnPrinter, MergeRepairsTheFixedRuleItems) {
+  const struct {
+    WORD item;
+    LONG in, want;
+  } cases[] = {
+      {ItemId::zdmGammaC, 0, 5},
+      {ItemId::zdmGammaM, 7, 7},
+      {ItemId::zdmGammaY, 10, 5},
+      {ItemId::zdmGammaK, 9, 9},
+      {ItemId::zdmSaturation, 51, 0},
+      {ItemId::zdmColorBalanceR, -50, -50},
+      {ItemId::zdmSeparationSheetCycle, 0, 1},
+      {ItemId::zdmZEMAVer, 3, 16},
+      {ItemId::zdmPaperFitType, 0, 1027},
+      {ItemId::zdmSpoolType, 9, 1},
+      {ItemId::zdmSkipCount, 0, 2},
+      {ItemId::zdmPlaneUseCMYKBlack, 0, 1},
+      {ItemId::zdmFuncSelectPoster, 1, 0},
+      {ItemId::zdmTelLine, 200, 1},
+  };
+  for (const auto& c : cases) Set(c.item, c.in);
+  const Devmode in = Own();
+  ASSERT_TRUE(Merge(in, kMergeInBuffer));
+  for (const auto& c : cases) EXPECT_EQ(Get(c.item), c.want) << "item " << c.item << " in " << c.in;
+  EXPECT_EQ(Get(ItemId::zdmMachineID), 90);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ namespace {
 // values straight into the bytes, as an application would.
 constexpr uint32_t kOffPresetNo = 370;   // item 37, s8
 constexpr uint32_t kOffScaleH = 442;     // item 89, u16
-constexpr uint32_t kOffGammaC = 865;     // item 399, s8
+constexpr uint32_t kOffCoverMedia = 870;  // item 404, s16
 
 // A well-formed current devmode of this driver.
 std::vector<uint8_t> GoodDevmode() {
@@ -44,7 +44,7 @@ std::vector<uint8_t> GoodDevmode() {
   DmWriteRegionOffsets(dm.data());
   DmStoreU8(dm.data(), kOffPresetNo, 1);
   DmStoreU16(dm.data(), kOffScaleH, 100);
-  DmStoreU8(dm.data(), kOffGammaC, 2);
+  DmStoreU16(dm.data(), kOffCoverMedia, 2);
   return dm;
 }
 
@@ -100,8 +100,8 @@ const Corruption kCorruptions[] = {
     {"values_out_of_range", [](auto& d) {
        DmStoreU8(d.data(), kOffPresetNo, 0x9C);  // -100
        SetU16(d, kOffScaleH, 60000);
-       DmStoreU8(d.data(), kOffGammaC, 100); }},
-    {"values_disabled", [](auto& d) { DmStoreU8(d.data(), kOffGammaC, 3); SetU16(d, kOffScaleH, 24); }},
+       SetU16(d, kOffCoverMedia, 100); }},
+    {"values_disabled", [](auto& d) { SetU16(d, kOffCoverMedia, 3); SetU16(d, kOffScaleH, 24); }},
     {"private_all_ff", [](auto& d) { std::memset(d.data() + 220, 0xFF, 1016); }},
     {"private_all_zero", [](auto& d) { std::memset(d.data() + 220, 0, 1016); }},
     {"everything_ff", [](auto& d) { std::memset(d.data(), 0xFF, d.size()); }},
@@ -137,7 +137,7 @@ TEST_P(CorruptorTest, ConversionAndRepairStayInBounds) {
   ctx_->work->mergeFlags = 0;
   DmRunRepairPass(CtxGetDevmode(ctx_), ctx_, kDmPassMerge);
   ExpectWellFormedContextDevmode();
-  for (WORD id : {WORD{89}, WORD{399}}) {
+  for (WORD id : {WORD{89}, WORD{404}}) {
     EXPECT_EQ(DmCheckItem(id, static_cast<LONG>(ItemGetById(ctx_, id)), ctx_), 1) << id;
   }
   const LONG preset = static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmPresetNo));
@@ -203,11 +203,11 @@ TEST_P(CorruptorTest, MergeGivesAValidDevmode) {
     EXPECT_EQ(DmLoadI16(dm, kDmOffYResolution), DmLoadI16(dm, kDmOffPrintQuality));
     EXPECT_TRUE(ItemIsValidValue(14, DmLoadI16(dm, kDmOffPrintQuality))) << DmLoadI16(dm, kDmOffPrintQuality);
     EXPECT_LT(DmFieldTextLength(reinterpret_cast<const WCHAR*>(dm + kDmOffFormName), 64), kDmFormNameChars);
-    // With 0x80000 a value that only the rules disable stays (399: 3).
+    // With 0x80000 a value that only the rules disable stays (404: 3).
     EXPECT_EQ(DmCheckItem(89, static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmScaleH)), ctx_), 1);
-    const LONG gamma = static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmGammaC));
-    if (!((flags & kMergeKeepDisabled) && gamma == 3)) {
-      EXPECT_EQ(DmCheckItem(399, gamma, ctx_), 1) << gamma;
+    const LONG media = static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmCoverMediaType));
+    if (!((flags & kMergeKeepDisabled) && media == 3)) {
+      EXPECT_EQ(DmCheckItem(404, media, ctx_), 1) << media;
     }
   }
 }

@@ -1,7 +1,8 @@
 // The value checks and the repair pass: values tested against a small data
 // image built by hand (a Numeric scale, a preset list, a pick item whose
 // values the rules disable or caution), the fixed rules of the items the
-// data file does not describe, and the N-up post kinds.
+// data file does not describe (on the real catalogue), and the N-up post
+// kinds.
 #include <gtest/gtest.h>
 
 #include "repair_fixture.h"
@@ -30,12 +31,12 @@ struct CheckCase {
 
 TEST_F(RepairTest, CheckAnswers) {
   const CheckCase cases[] = {
-      {.item = 399, .value = 2, .byUiRecord = 1, .check = 1, .selectable = 1},
-      {.item = 399, .value = 3, .byUiRecord = 4, .check = 0, .selectable = 0},
-      {.item = 399, .value = 4, .byUiRecord = 5, .check = 1, .selectable = 1},
-      {.item = 399, .value = 10, .byUiRecord = 0, .check = 0, .selectable = 0},
-      {.item = 399, .value = -1, .byUiRecord = 0, .check = 0, .selectable = 0},
-      {.item = 399, .value = 0x10005, .byUiRecord = 0, .check = 0, .selectable = 0},
+      {.item = 404, .value = 2, .byUiRecord = 1, .check = 1, .selectable = 1},
+      {.item = 404, .value = 3, .byUiRecord = 4, .check = 0, .selectable = 0},
+      {.item = 404, .value = 4, .byUiRecord = 5, .check = 1, .selectable = 1},
+      {.item = 404, .value = 10, .byUiRecord = 0, .check = 0, .selectable = 0},
+      {.item = 404, .value = -1, .byUiRecord = 0, .check = 0, .selectable = 0},
+      {.item = 404, .value = 0x10005, .byUiRecord = 0, .check = 0, .selectable = 0},
       {.item = 89, .value = 25, .byUiRecord = 1, .check = 1, .selectable = 1},
       {.item = 89, .value = 400, .byUiRecord = 1, .check = 1, .selectable = 1},
       {.item = 89, .value = 24, .byUiRecord = 0, .check = 0, .selectable = 0},
@@ -56,10 +57,12 @@ TEST_F(RepairTest, CheckAnswers) {
 }
 
 TEST_F(RepairTest, ItemsWithoutKeyOrFeature) {
-  // Item 400 has a key but the image has no feature for it.
-  EXPECT_EQ(DmValidateItem(400, 77, ctx_), kDmItemNoFeature);
-  EXPECT_EQ(DmCheckItem(400, 77, ctx_), kDmItemNoFeature);
-  ItemFindById(ctx_, ItemId::zdmGammaC)->key = 0;
+  // Item 405 has a key but the image has no feature for it.
+  EXPECT_EQ(DmValidateItem(405, 77, ctx_), kDmItemNoFeature);
+  EXPECT_EQ(DmCheckItem(405, 77, ctx_), kDmItemNoFeature);
+  // Item 399 is one the data file does not describe: the catalogue gives it
+  // no key.
+  ASSERT_EQ(ItemFindById(ctx_, ItemId::zdmGammaC)->key, 0);
   ItemSetById(ctx_, ItemId::zdmGammaC, 3);
   EXPECT_EQ(DmValidateItem(399, 3, ctx_), kDmItemNoKey);
   EXPECT_EQ(Get(399), 3) << "nothing written without a key";
@@ -77,16 +80,16 @@ struct RepairCase {
 
 TEST_F(RepairTest, ValidateRepairs) {
   const RepairCase cases[] = {
-      {"valid stays", 399, 2, 0, 2},
-      {"cautioned stays", 399, 4, 0, 4},
-      {"disabled goes to the default", 399, 3, 0, 6},
-      {"disabled stays under 0x80000", 399, 3, kMergeKeepDisabled, 3},
-      {"unlisted goes to the default even under 0x80000", 399, 10, kMergeKeepDisabled, 6},
+      {"valid stays", 404, 2, 0, 2},
+      {"cautioned stays", 404, 4, 0, 4},
+      {"disabled goes to the default", 404, 3, 0, 6},
+      {"disabled stays under 0x80000", 404, 3, kMergeKeepDisabled, 3},
+      {"unlisted goes to the default even under 0x80000", 404, 10, kMergeKeepDisabled, 6},
       {"scale below range reset", 89, 5, 0, 100},
       {"scale below range clamped", 89, 5, kMergeClampScale, 25},
       {"scale above range clamped", 89, 1000, kMergeClampScale, 400},
       {"in-range scale stays", 89, 250, kMergeClampScale, 250},
-      {"other item under the clamp flag is reset", 399, 10, kMergeClampScale, 6},
+      {"other item under the clamp flag is reset", 404, 10, kMergeClampScale, 6},
       {"preset -1 survives", 37, -1, 0, -1},
       {"preset 100 survives", 37, 100, 0, 100},
       {"preset -2 becomes shown 0", 37, -2, 0, 0},
@@ -101,10 +104,10 @@ TEST_F(RepairTest, ValidateRepairs) {
 }
 
 TEST_F(RepairTest, ListedAnswers) {
-  ItemSetById(ctx_, ItemId::zdmGammaC, 3);
-  EXPECT_EQ(DmCheckItemValue(399, 3, ctx_), 0);
-  EXPECT_EQ(DmValidateItemListed(399, 3, ctx_), 1);
-  EXPECT_EQ(Get(399), 6) << "no value map: reset";
+  ItemSetById(ctx_, ItemId::zdmCoverMediaType, 3);
+  EXPECT_EQ(DmCheckItemValue(404, 3, ctx_), 0);
+  EXPECT_EQ(DmValidateItemListed(404, 3, ctx_), 1);
+  EXPECT_EQ(Get(404), 6) << "no value map: reset";
   // Item 37 has a value map: the answer is whether the map lists the value.
   ItemSetById(ctx_, ItemId::zdmPresetNo, 5);
   EXPECT_EQ(DmValidateItemListed(37, 5, ctx_), 1);
@@ -113,8 +116,8 @@ TEST_F(RepairTest, ListedAnswers) {
 }
 
 // ---------------------------------------------------------------------------
-// The pass and its fixed rules (the item's key cleared, as for an item the
-// data file does not describe).
+// The pass and its fixed rules, on the items of the catalogue that carry no
+// data-file key.
 
 struct PassCase {
   WORD item;
@@ -141,22 +144,30 @@ TEST_F(RepairTest, PassFixedRules) {
   };
   ItemSetById(ctx_, ItemId::zdmLanguageID, 2);
   for (const PassCase& c : cases) {
-    ItemRecord* rec = ItemFindById(ctx_, c.item);
-    ASSERT_NE(rec, nullptr);
-    const WORD key = rec->key;
-    rec->key = 0;
     ItemSetById(ctx_, c.item, c.input);
     DmRunRepairPass(CtxGetDevmode(ctx_), ctx_, c.mode);
     const LONG want = c.want == kShown169 ? ItemGetShownById(ctx_, ItemId::zdmLanguageID) : c.want;
     EXPECT_EQ(Get(c.item), want) << "item " << c.item << " mode " << c.mode << " in " << c.input;
-    rec->key = key;
   }
+}
+
+// Every item with a fixed rule carries no data-file key in the catalogue,
+// so its rule runs; the items without one keep theirs.
+TEST_F(RepairTest, FixedRuleItemsCarryNoKey) {
+  const DmFixupRow* t = DmGetFixupTable();
+  for (int n = 0; n < kDmFixupRows; ++n) {
+    const ItemRecord* rec = ItemFindById(ctx_, static_cast<WORD>(t[n].itemId));
+    ASSERT_NE(rec, nullptr) << t[n].itemId;
+    if (t[n].handler) {
+      EXPECT_EQ(rec->key, 0) << "item " << t[n].itemId;
+    }
+  }
+  EXPECT_NE(ItemFindById(ctx_, ItemId::zdmScaleH)->key, 0);
+  EXPECT_NE(ItemFindById(ctx_, ItemId::zdmCoverMediaType)->key, 0);
 }
 
 TEST_F(RepairTest, PassLanguageRowKept) {
   ASSERT_TRUE(ResIsLangIndex(1));
-  ItemRecord* rec = ItemFindById(ctx_, ItemId::zdmDspLanguageID);
-  rec->key = 0;
   ItemSetById(ctx_, ItemId::zdmDspLanguageID, 1);
   DmRunRepairPass(CtxGetDevmode(ctx_), ctx_, kDmPassMerge);
   EXPECT_EQ(Get(170), 1);
@@ -172,10 +183,6 @@ TEST_F(RepairTest, PassValidValueList) {
                {136, 0}, {199, 0}, {228, 0}, {232, 1}, {398, 0}};
   int withRow = 0;
   for (const auto& c : cases) {
-    ItemRecord* rec = ItemFindById(ctx_, c.item);
-    ASSERT_NE(rec, nullptr);
-    const WORD key = rec->key;
-    rec->key = 0;
     const ValidValueEntry* row = ItemFindValidValues(c.item);
     if (row && row->count > 0) {
       ++withRow;
@@ -191,18 +198,17 @@ TEST_F(RepairTest, PassValidValueList) {
     ItemSetById(ctx_, c.item, invalid);
     DmRunRepairPass(CtxGetDevmode(ctx_), ctx_, kDmPassMerge);
     EXPECT_EQ(Get(c.item), c.param) << c.item;
-    rec->key = key;
   }
   EXPECT_GT(withRow, 0) << "no item of the table has a valid-value row";
 }
 
 // The pass repairs items the data file describes through their features.
 TEST_F(RepairTest, PassValidatesDescribedItems) {
-  ItemSetById(ctx_, ItemId::zdmGammaC, 3);
+  ItemSetById(ctx_, ItemId::zdmCoverMediaType, 3);
   ItemSetById(ctx_, ItemId::zdmScaleH, 5);
   SetMergeFlags(kMergeClampScale);
   DmRunRepairPass(CtxGetDevmode(ctx_), ctx_, kDmPassMerge);
-  EXPECT_EQ(Get(399), 6);
+  EXPECT_EQ(Get(404), 6);
   EXPECT_EQ(Get(89), 25);
   DmRunRepairPass(nullptr, ctx_, kDmPassMerge);  // nothing to do
 }

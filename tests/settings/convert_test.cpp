@@ -298,19 +298,26 @@ struct CopyOutCase {
   bool hidden615;
   int ret;
   uint16_t wantSize, wantExtra, wantVer, wantSpec;
+  uint32_t callerBytes;  // the caller's output buffer as it reports it; 0 not reported
 };
 
 const CopyOutCase kCopyOutCases[] = {
-    {"no_template", false, 0, 0, 0, false, 1, 220, 1016, 0x400, 0x401},
-    {"template_current", true, 220, 1016, 0x400, false, 1, 220, 1016, 0x400, 0x401},
-    {"template_larger_private", true, 220, 2000, 0x300, false, 1, 220, 1016, 0x400, 0x401},
-    {"template_public_only", true, 220, 0, 0x300, false, 1, 220, 0, 0x300, 0x401},
-    {"template_351_public_only", true, 188, 0, 0x300, false, 1, 188, 0, 0x300, 0x320},
-    {"template_351_with_private", true, 188, 1016, 0x350, false, 1, 188, 1016, 0x400, 0x320},
-    {"template_short_private", true, 220, 100, 0x300, false, 1, 220, 100, 0x300, 0x401},
-    // Item 615 asks for the driver's identity, but the caller's devmode holds
-    // no private part: none is written into the caller's buffer.
-    {"template_public_only_615", true, 220, 0, 0x300, true, 1, 220, 0, 0x400, 0x401},
+    {"no_template", false, 0, 0, 0, false, 1, 220, 1016, 0x400, 0x401, 0},
+    {"template_current", true, 220, 1016, 0x400, false, 1, 220, 1016, 0x400, 0x401, 0},
+    {"template_larger_private", true, 220, 2000, 0x300, false, 1, 220, 1016, 0x400, 0x401, 0},
+    {"template_public_only", true, 220, 0, 0x300, false, 1, 220, 0, 0x300, 0x401, 0},
+    {"template_public_only_large_buffer", true, 220, 0, 0x300, false, 1, 220, 0, 0x300, 0x401, 1236},
+    {"template_351_public_only", true, 188, 0, 0x300, false, 1, 188, 0, 0x300, 0x320, 0},
+    {"template_351_with_private", true, 188, 1016, 0x350, false, 1, 188, 1016, 0x400, 0x320, 0},
+    {"template_short_private", true, 220, 100, 0x300, false, 1, 220, 100, 0x300, 0x401, 0},
+    // Item 615 asks for the driver's identity while the caller's devmode
+    // holds no private part: the whole private part goes out when the
+    // caller's buffer holds it, else none (never past the buffer).
+    {"template_public_only_615", true, 220, 0, 0x300, true, 1, 220, 0, 0x400, 0x401, 0},
+    {"template_public_only_615_buffer_holds_it", true, 220, 0, 0x300, true, 1, 220, 1016, 0x400, 0x401, 1236},
+    {"template_public_only_615_buffer_short", true, 220, 0, 0x300, true, 1, 220, 0, 0x400, 0x401, 1235},
+    {"template_351_public_only_615_buffer_holds_it", true, 188, 0, 0x300, true, 1, 188, 1016, 0x400, 0x320,
+     1204},
 };
 
 class CopyOutTableTest : public CopyOutTest,
@@ -322,13 +329,16 @@ TEST_P(CopyOutTableTest, WritesOnlyTheCallersForm) {
   const auto ctxDm = MakeDevmode(220, 1016, 0x400);
   const auto tpl = MakeTarget(220, c.tplSize, c.tplExtra, c.tplVer,
                               c.tplSize == 188 ? 0x320 : 0x401);
-  // The output buffer is exactly the caller's form (the whole devmode
-  // without a template).
-  const size_t outBytes =
-      c.hasTemplate ? size_t{c.wantSize} + c.wantExtra : size_t{kDmTotalSize};
+  // The output buffer is the size the caller reports, else exactly the
+  // caller's form (the whole devmode without a template); nothing is
+  // written past the form.
+  const size_t formBytes = c.hasTemplate ? size_t{c.wantSize} + c.wantExtra : size_t{kDmTotalSize};
+  const size_t outBytes = c.callerBytes ? size_t{c.callerBytes} : formBytes;
   std::vector<uint8_t> out(outBytes, kCanary);
-  EXPECT_EQ(DmCopyOutDevmode(ctxDm.data(), c.hasTemplate ? tpl.data() : nullptr, out.data(), ctx_),
+  EXPECT_EQ(DmCopyOutDevmode(ctxDm.data(), c.hasTemplate ? tpl.data() : nullptr, out.data(), ctx_,
+                             c.callerBytes),
             c.ret);
+  for (size_t i = formBytes; i < outBytes; ++i) ASSERT_EQ(out[i], kCanary) << "byte " << i << " past the form";
   EXPECT_EQ(DmLoadU16(out.data(), kDmOffSize), c.wantSize);
   EXPECT_EQ(DmLoadU16(out.data(), kDmOffDriverExtra), c.wantExtra);
   EXPECT_EQ(DmLoadU16(out.data(), kDmOffDriverVersion), c.wantVer);

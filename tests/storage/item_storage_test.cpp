@@ -105,6 +105,19 @@ TEST_F(StoreTest, EveryPrinterDataKindRoundTripsThroughANewContext) {
   CtxReleaseEx(c2, kReleaseDestroy);
 }
 
+// Custom media is built in (feature switch 5, feature bit 12): whether a
+// model has it is the model's flag alone.
+TEST_F(StoreTest, CustomMediaFollowsTheModelFlag) {
+  ItemRecord* count = ItemFindById(ctx_, ItemId::wdmCustomMediaDataNum);
+  ctx_->work->modelFlags = 0;
+  EXPECT_EQ(StoreModelHasCustomMedia(ctx_), 0);
+  EXPECT_EQ(StoreIsCustomMediaItem(ctx_, count), 0);
+  ctx_->work->modelFlags = 1;
+  EXPECT_EQ(StoreModelHasCustomMedia(ctx_), 1);
+  EXPECT_EQ(StoreIsCustomMediaItem(ctx_, count), 1);
+  EXPECT_EQ(StoreIsCustomMediaItem(ctx_, ItemFindById(ctx_, ItemId::wdmCustomMediaMaxNum)), 0);
+}
+
 TEST_F(StoreTest, WideTextRoundTripsInPrinterData) {
   // No wide item is stored by the catalogue; give one a key for the test.
   ItemRecord* rec = ItemFindById(ctx_, ItemId::dmFormName);  // dmFormName, 64 bytes
@@ -274,7 +287,9 @@ TEST_F(StoreTest, IniItemsRoundTripThroughANewContext) {
   EXPECT_EQ(Ini(u"PrnMethod"), u"3");
   EXPECT_EQ(Ini(u"FrontFunc"), u"2309737967");
   EXPECT_EQ(Ini(u"wdmChapterUseTray1"), u"-2");
-  EXPECT_EQ(Ini(u"zdmAction"), u"258");  // bits 1 and 8 as one number
+  // Bits 1 and 8 as one number, with bit 3 (zdmActionStoredPrn) that the
+  // defaults' fixed rule sets.
+  EXPECT_EQ(Ini(u"zdmAction"), u"266");
   EXPECT_EQ(Ini(u"ACT_PROOFPRINT"), u"<missing>");
 
   DriverContext* c = Fresh();

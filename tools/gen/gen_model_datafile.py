@@ -769,6 +769,10 @@ def model_feature_list(voc):
     for title, ids, gate, lock, names in SECTIONS:
         feats = []
         for item in ids:
+            # Items with a fixed repair rule carry no data-file name: the
+            # rule, not the file, gives their value.
+            if item not in voc.name:
+                continue
             name = voc.name[item]
             t, size = voc.type[item]
             if t == 'bit' and item not in voc.values:
@@ -937,9 +941,10 @@ def model_rules(o):
             elif f.kind == 'PickOne':
                 for i, v in enumerate(f.options):
                     judge('%s_Is%d' % (f.short, i), '%s == %s' % (f.name, v))
-                # A list changed while its function is off, or while locked.
-                why = '(%s == 0) || (%s == 1)' % (gate, lock) if gate else '%s == 1' % lock
-                judge(f.short + '_Blocked', '(%s != %s) && (%s)' % (f.name, f.default, why))
+                # A list changed while its function is off. (A locked list
+                # keeps the administrator's value: the lock only greys it.)
+                if gate:
+                    judge(f.short + '_Blocked', '(%s != %s) && (%s == 0)' % (f.name, f.default, gate))
             elif f.kind == 'Numeric':
                 judge(f.short + '_Set', '%s > 0' % f.name)
             else:
@@ -958,7 +963,7 @@ def model_rules(o):
         action(fam + 'Remove', '{ %s }' % ' '.join('%s 0' % k for k in kits))
     for _, gate, _, feats in sections:
         for f in feats:
-            if f.kind == 'PickOne':
+            if f.kind == 'PickOne' and gate:
                 action(f.short + '_Reset', '{ %s Default }' % f.name)
     for page, _ in ANSWER_PAGES:
         action('Show_' + page[len('ZPD_IDD_'):], '{ %s 0 }' % page)
@@ -970,7 +975,7 @@ def model_rules(o):
                  % (fam, fam, fam))
     for title, gate, lock, feats in sections:
         for f in feats:
-            if f.kind == 'PickOne':
+            if f.kind == 'PickOne' and gate:
                 transact(f.short + '_Fix', '{ %s_Blocked %s_Reset %s_Blocked %s_Reset }' % ((f.short,) * 4))
     for page, _ in ANSWER_PAGES:
         transact('Go_' + page[len('ZPD_IDD_'):], '{ NULL Show_%s }' % page[len('ZPD_IDD_'):])
@@ -979,7 +984,7 @@ def model_rules(o):
     # Alert answers: every button set, each answer fixing, undoing or showing
     # a page with a control on it.
     alert_action = Rules(o, 'AlertAction', 100)
-    fixes = [f.short + '_Fix' for _, _, _, feats in sections for f in feats if f.kind == 'PickOne']
+    fixes = [f.short + '_Fix' for _, gate, _, feats in sections for f in feats if f.kind == 'PickOne' and gate]
     answers = []
     for k, buttons in enumerate(BUTTONS):
         rows = []
@@ -998,7 +1003,7 @@ def model_rules(o):
     # One alert per message, its judge from the sections' blocked lists and
     # the finisher families in turn; every icon, button set and timing.
     alert = Rules(o, 'Alert', 100)
-    reasons = [f.short + '_Blocked' for _, _, _, feats in sections for f in feats if f.kind == 'PickOne']
+    reasons = [f.short + '_Blocked' for _, gate, _, feats in sections for f in feats if f.kind == 'PickOne' and gate]
     reasons = [fam + 'StapleAsked' for fam, _, _ in FAMILIES] + reasons
     for k, message in enumerate(messages):
         buttons = BUTTONS[k % len(BUTTONS)]
@@ -1027,8 +1032,8 @@ def model_rules(o):
                 o(r)
             o('}')
             item.n += 1
-            exclusive.append((f.name, 'NULL', f.short + '_Blocked', f.short + '_Rows', 'NULL', f.short + '_Fix',
-                              'NULL', lock_judge))
+            blocked, fix = (f.short + '_Blocked', f.short + '_Fix') if gate else ('NULL', 'NULL')
+            exclusive.append((f.name, 'NULL', blocked, f.short + '_Rows', 'NULL', fix, 'NULL', lock_judge))
     o()
     # A finisher kit cautions while staple or punch is asked of its family.
     taken = set()
