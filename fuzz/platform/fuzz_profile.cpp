@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plat/plat.h"
+#include "scratch_root.h"
 #include "win/profile.h"
 
 namespace {
@@ -19,8 +20,7 @@ constexpr const char16_t* kFile = u"C:\\fuzz.ini";
 
 const std::string& HostFile() {
   static std::string host = [] {
-    char tmpl[] = "/tmp/zema-fuzz-XXXXXX";
-    const char* root = mkdtemp(tmpl);
+    const char* root = MakeScratchRoot("zema-fuzz");
     if (!root || !PlatInit(root)) abort();
     char buf[4096];
     if (!PlatMapPath(kFile, buf, sizeof buf)) abort();
