@@ -5,6 +5,7 @@
 // a compiled cache pays.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -72,8 +73,41 @@ void PeekVersion(benchmark::State& state, const char* path) {
   }
 }
 
+// A data file whose one option statement carries a command text of `bytes`
+// characters: the cost of one long statement.
+std::string LongStatementFile(size_t bytes) {
+  return "*FileVersion: 9.00\n*OpenUI *ZPD_dmPaperSize: PickPage\n*ZPD_dmPaperSize IDS_PAPERSIZE_A4: \"" +
+         std::string(bytes, 'x') + "\"\n*CloseUI\n";
+}
+
+double CompileSeconds(const std::string& text) {
+  const auto start = std::chrono::steady_clock::now();
+  ParseState* s = DfParseBuffer(text.data(), text.size(), nullptr);
+  const auto stop = std::chrono::steady_clock::now();
+  DfParseStateFree(s);
+  return std::chrono::duration<double>(stop - start).count();
+}
+
+// One statement of 2 MB and one of 4 MB. The time of each, and the ratio of
+// the two ("ratio", about 2 when reading a statement is linear in its
+// length; a fixed growth step of the token buffer once made it about 4).
+void LongStatement(benchmark::State& state) {
+  static const std::string two = LongStatementFile(size_t{2} << 20), four = LongStatementFile(size_t{4} << 20);
+  double t2 = 0, t4 = 0;
+  for (auto _ : state) {
+    const double a = CompileSeconds(two), b = CompileSeconds(four);
+    t2 += a;
+    t4 += b;
+    state.SetIterationTime(a + b);
+  }
+  state.counters["2MB_ms"] = 1000 * t2 / static_cast<double>(state.iterations());
+  state.counters["4MB_ms"] = 1000 * t4 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = t2 > 0 ? t4 / t2 : 0;
+}
+
 }  // namespace
 
+BENCHMARK(LongStatement)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Parse, ModelFile, DF_MODEL_FILE)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Parse, Scaled600K, DF_MODEL_SCALED_FILE)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Tokenize, ModelFile, DF_MODEL_FILE)->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@
 #include "datafile/parser.h"
 #include "rules/rule_eval.h"
 #include "plat/plat.h"
+#include "scratch_root.h"
 #include "devmode/common_block.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
@@ -29,8 +30,7 @@ namespace {
 
 DriverContext* Setup() {
   static DriverContext* ctx = [] {
-    char tmpl[] = "/tmp/zema-fuzz-common-XXXXXX";
-    const char* root = mkdtemp(tmpl);
+    const char* root = MakeScratchRoot("zema-fuzz-common");
     if (!root || !PlatInit(root)) abort();
     CtxStepTable() = CtxStepDefaults();
     std::ifstream in(CAPS_MODEL_FILE, std::ios::binary);

@@ -138,6 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The loader reads the file into a block of its own size, as here, so
   // AddressSanitizer sees every read past the end.
   std::vector<BYTE> block(data, data + size);
+  // A mutated file almost never carries a matching checksum; seal it, so that
+  // the links, counts and codes the checker walks are what is fuzzed (the
+  // checksum itself is one comparison and has tests of its own).
+  ImgSeal(block.data(), block.size());
   if (ImgCheck(block.data(), block.size()) != IMG_OK) return 0;
   g_base = block.data();
   volatile size_t sink = Walk();

@@ -93,10 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParseState* s = DfParseBuffer(data, size, vocab);
     if (s) {
       Check(s);
-      // The writer frees the parse in every case.
+      // The writer frees the parse in every case; it refuses a file with a
+      // value out of range, and only such a file.
+      const bool outOfRange = s->stats.overflows != 0;
+      Require(!outOfRange || s->stats.firstOverflowLine != 0);
       DataImage* image = ImgSerialize(s);
-      Require(image != nullptr);
-      Require(ImgCheck(ImgBytes(image), ImgTotalSize(image)) == IMG_OK);
+      Require((image != nullptr) == !outOfRange);
+      if (image) Require(ImgCheck(ImgBytes(image), ImgTotalSize(image)) == IMG_OK);
       ImgFree(image);
     }
   }

@@ -20,6 +20,7 @@
 #include "rules/rule_eval.h"
 #include "support/parse_builder.h"
 #include "plat/plat.h"
+#include "scratch_root.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
@@ -37,8 +38,7 @@ namespace {
 
 DriverContext* Setup() {
   static DriverContext* ctx = [] {
-    char tmpl[] = "/tmp/zema-fuzz-dm-XXXXXX";
-    const char* root = mkdtemp(tmpl);
+    const char* root = MakeScratchRoot("zema-fuzz-dm");
     if (!root || !PlatInit(root)) abort();
     CtxStepTable() = CtxStepDefaults();
     DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 0, kCtxKindUi, nullptr, nullptr);

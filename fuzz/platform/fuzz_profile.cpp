@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plat/plat.h"
+#include "scratch_root.h"
 #include "win/profile.h"
 
 namespace {
@@ -19,8 +20,7 @@ constexpr const char16_t* kFile = u"C:\\fuzz.ini";
 
 const std::string& HostFile() {
   static std::string host = [] {
-    char tmpl[] = "/tmp/zema-fuzz-XXXXXX";
-    const char* root = mkdtemp(tmpl);
+    const char* root = MakeScratchRoot("zema-fuzz");
     if (!root || !PlatInit(root)) abort();
     char buf[4096];
     if (!PlatMapPath(kFile, buf, sizeof buf)) abort();
@@ -47,6 +47,12 @@ std::vector<std::u16string> Names(const std::vector<WCHAR>& buf, DWORD n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The stand-in keeps the parsed files of the last calls; each run ends
+  // with none, so that its allocations balance and the fuzzer does not stop
+  // to search for leaks after every input.
+  struct DropCaches {
+    ~DropCaches() { PlatDropCaches(); }
+  } drop;
   {
     std::ofstream f(HostFile(), std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -58,10 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n >= cap && cap > 0) abort();
     if (buf[cap] != u'#') abort();
   }
-  std::vector<WCHAR> sections(65536);
+  // The two large buffers are made once: a fresh 128 KB block per run cost
+  // the sanitizer's allocator more than the whole parse.
+  static std::vector<WCHAR> sections(65536), body(65536);
   DWORD n = GetPrivateProfileSectionNamesW(sections.data(), 65536, kFile);
   std::vector<std::u16string> names = Names(sections, n);
-  std::vector<WCHAR> body(65536);
   for (const std::u16string& s : names) GetPrivateProfileSectionW(s.c_str(), body.data(), 65536, kFile);
   if (names.empty() || names[0].empty()) return 0;
 

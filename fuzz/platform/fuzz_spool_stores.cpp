@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plat/plat.h"
+#include "scratch_root.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/winspool.h"
@@ -30,8 +31,7 @@ struct Machine {
 const Machine& Setup() {
   static Machine m = [] {
     Machine out;
-    char tmpl[] = "/tmp/zema-fuzz-XXXXXX";
-    const char* root = mkdtemp(tmpl);
+    const char* root = MakeScratchRoot("zema-fuzz");
     if (!root || !PlatInit(root)) abort();
     out.root = root;
     DRIVER_INFO_3W di{};

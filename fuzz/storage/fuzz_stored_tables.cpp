@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plat/plat.h"
+#include "scratch_root.h"
 #include "settings/item_ids.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
@@ -36,8 +37,7 @@ constexpr int kMaxEntries = 8;  // substitution entries a case writes at most
 
 DriverContext* Setup() {
   static DriverContext* ctx = [] {
-    char tmpl[] = "/tmp/zema-fuzz-tables-XXXXXX";
-    const char* root = mkdtemp(tmpl);
+    const char* root = MakeScratchRoot("zema-fuzz-tables");
     if (!root || !PlatInit(root)) abort();
     DRIVER_INFO_3W di{};
     di.cVersion = 3;

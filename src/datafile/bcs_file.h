@@ -1,7 +1,8 @@
 // The BcsFile: the compiled image kept on disk beside the data file, so that
 // a process reads and checks it instead of compiling the data file. Any of
 // the three libraries may write it and all reuse it; it is trusted only
-// after ImgCheck has walked every offset in it.
+// after ImgCheck has walked every offset in it and matched the checksum of
+// its whole content, so a damaged copy is rebuilt, never used.
 #pragma once
 
 #include "datafile/image_format.h"
@@ -21,7 +22,7 @@ enum BcsReadResult : int {
   BCS_READ_OK = 0,
   BCS_READ_MISSING,  // no BcsFile, or the data file cannot be opened
   BCS_READ_STALE,    // written before the data file (equal times pass)
-  BCS_READ_INVALID,  // wrong size, trailer or format, or a failed check
+  BCS_READ_INVALID,  // wrong size, trailer, format or checksum, or a failed check
 };
 
 // A new copy of the data file's BcsFile (free with ImgFree), or null with the

@@ -102,15 +102,16 @@ DfOptionNode* NamedOption(ParseState* state, DfLineTokens* tokens, uint16_t kind
 
 // Reads up to `count` decimal numbers from inside the quoted part of the
 // value (the cursor just past its opening quote), stopping at the closing
-// quote or the end. The number of values read.
-int ReadQuotedInts(DfTokenBuffer* b, int32_t* out, int count) {
+// quote or the end. The number of values read. *outOfRange is set when one
+// of them does not fit 32 signed bits.
+int ReadQuotedInts(DfTokenBuffer* b, int32_t* out, int count, bool* outOfRange) {
   int n = 0;
   while (n < count) {
     SkipBlanks(b);
     char c = Peek(b);
     if (!c || c == '"') break;
     uint32_t before = b->length;
-    out[n++] = DfNextInt(b, nullptr);
+    out[n++] = DfNextInt(b, nullptr, outOfRange);
     if (b->length == before) ++b->length;  // not a number: step over it
   }
   return n;
@@ -343,7 +344,11 @@ int DfHandleNumericValue(ParseState* state, DfLineTokens* tokens) {
   if (value->text[0] != '"') block->lead = static_cast<uint16_t>(DfNextInt(value, nullptr));
   if (!DfSkipPast(value, '"')) return 1;
   int32_t n[8] = {};
-  ReadQuotedInts(value, n, 8);
+  bool outOfRange = false;
+  ReadQuotedInts(value, n, 8, &outOfRange);
+  // The default and the limits are compared and stepped between by every
+  // reader; the scale multiplies values by its numerator.
+  if (outOfRange) return DfRefuseOverflow(state);
   block->param1 = static_cast<uint16_t>(n[0]);
   block->defaultValue = n[1];
   block->minimum = n[2];
@@ -415,7 +420,13 @@ int DfHandlePageValue(ParseState* state, DfLineTokens* tokens) {
   }
   if (!inQuotes && !DfSkipPast(value, '"')) return 1;
   int32_t n[6] = {};
-  ReadQuotedInts(value, n, 6);
+  bool outOfRange = false;
+  ReadQuotedInts(value, n, 6, &outOfRange);
+  // Readers compute the printable rectangle's right and bottom edges as
+  // left + width and top + length: both sums must fit too.
+  int32_t edge;
+  if (outOfRange || __builtin_add_overflow(n[0], n[2], &edge) || __builtin_add_overflow(n[1], n[3], &edge))
+    return DfRefuseOverflow(state);
   row.left = n[0];
   row.top = n[1];
   row.printableWidth = n[2];
@@ -440,7 +451,9 @@ int DfHandlePageMMValue(ParseState* state, DfLineTokens* tokens) {
   value->length = 0;
   if (!DfSkipPast(value, '"')) return 1;
   int32_t n[2] = {};
-  int read = ReadQuotedInts(value, n, 2);
+  bool outOfRange = false;
+  int read = ReadQuotedInts(value, n, 2, &outOfRange);
+  if (outOfRange) return DfRefuseOverflow(state);
   if (read >= 1) option->paperWidth = n[0];
   if (read >= 2) option->paperLength = n[1];
   return 1;

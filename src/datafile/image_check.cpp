@@ -349,9 +349,13 @@ int ImgCheck(const BYTE* bytes, size_t size) {
   if (Load<DWORD>(bytes + kHdrTotalSize) != size) return IMG_BAD_SIZE;
   const BYTE* trailer = bytes + size - kImgTrailerSize;
   if (std::memcmp(trailer, kImgMagic, sizeof kImgMagic) != 0) return IMG_BAD_MAGIC;
-  if (Load<DWORD>(trailer + 4) != kImgFormatVersion) return IMG_BAD_FORMAT;
+  if (Load<DWORD>(trailer + kImgTrailerVersionAt) != kImgFormatVersion) return IMG_BAD_FORMAT;
   Checker checker(bytes, static_cast<DWORD>(size));
-  return checker.Run();
+  if (const int result = checker.Run(); result != IMG_OK) return result;
+  // Last, so that a structural fault is named by its own reason; a damaged
+  // text or value breaks no link and is caught only here.
+  if (Load<DWORD>(trailer + kImgTrailerChecksumAt) != ImgChecksumOf(bytes, size)) return IMG_BAD_CHECKSUM;
+  return IMG_OK;
 }
 
 const char* ImgCheckText(int result) {
@@ -369,6 +373,7 @@ const char* ImgCheckText(int result) {
     case IMG_BAD_CODE: return "JudgeCode fails the check";
     case IMG_BAD_SLOT: return "index slot does not name a record of its item";
     case IMG_BAD_DEPTH: return "command lists nested too deep";
+    case IMG_BAD_CHECKSUM: return "checksum does not match the content (damaged copy)";
     default: return "unknown check result";
   }
 }

@@ -23,6 +23,7 @@ enum ImgCheckResult : int {
   IMG_BAD_CODE,        // a JudgeCode that fails the code checker
   IMG_BAD_SLOT,        // an index slot not naming a feature record of its item
   IMG_BAD_DEPTH,       // command lists nested beyond kImgMaxCommandDepth
+  IMG_BAD_CHECKSUM,    // the trailer's checksum does not match the bytes
 };
 
 // Command lists nest one level per Command or ElseIf; the graphics library

@@ -377,20 +377,27 @@ uint64_t ImageWriter::Write(const ParseState* st) {
 
   BYTE trailer[kImgTrailerSize];
   std::memcpy(trailer, kImgMagic, 4);
-  std::memcpy(trailer + 4, &kImgFormatVersion, 4);
+  std::memcpy(trailer + kImgTrailerVersionAt, &kImgFormatVersion, 4);
+  // The checksum is written once the header is in place (below).
+  std::memset(trailer + kImgTrailerChecksumAt, 0, 4);
   Put(trailer, sizeof trailer);
 
   std::memcpy(hdr_.fileVersion, ph->fileVersion, sizeof hdr_.fileVersion);
   hdr_.fileVersion[kHdrVersionChars - 1] = 0;
   hdr_.totalSize = static_cast<DWORD>(pos_);
-  if (buf_) std::memcpy(buf_, &hdr_, sizeof hdr_);
+  if (buf_) {
+    std::memcpy(buf_, &hdr_, sizeof hdr_);
+    ImgSeal(buf_, pos_);
+  }
   return pos_;
 }
 
 }  // namespace
 
 DataImage* ImgSerialize(ParseState* state) {
-  if (!state || !state->header) {
+  // A file with a value out of range is refused whole (its line is in the
+  // state's stats for whoever parsed it).
+  if (!state || !state->header || state->stats.overflows) {
     DfParseStateFree(state);
     return nullptr;
   }

@@ -11,8 +11,9 @@ struct ParseState;
 
 // Serialises a parse into a new image block (GlobalAlloc, zero-filled, ended
 // by the format trailer) and frees the parse state with everything it holds,
-// in every case. Null when the parse is null, memory runs out or the image
-// would not fit the 2^28 bytes a rule link can address.
+// in every case. Null when the parse is null, holds a value out of range
+// (DfParseStats::overflows), memory runs out or the image would not fit the
+// 2^28 bytes a rule link can address.
 DataImage* ImgSerialize(ParseState* state);
 
 // Frees an image block; null is allowed. Images in the process cache are

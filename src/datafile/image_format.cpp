@@ -3,6 +3,35 @@
 // depends on their kind).
 #include "datafile/image_format.h"
 
+#include <array>
+
+namespace {
+
+constexpr std::array<DWORD, 256> MakeCrcTable() {
+  std::array<DWORD, 256> table{};
+  for (DWORD i = 0; i < 256; ++i) {
+    DWORD c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}
+constexpr std::array<DWORD, 256> kCrcTable = MakeCrcTable();
+
+}  // namespace
+
+DWORD ImgCrc32(const BYTE* bytes, size_t size) {
+  DWORD c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void ImgSeal(BYTE* bytes, size_t size) {
+  if (!bytes || size < kImgTrailerSize) return;
+  const DWORD sum = ImgChecksumOf(bytes, size);
+  std::memcpy(bytes + size - 4, &sum, sizeof sum);
+}
+
 size_t ImgCopyWide(const DataImage* image, DWORD off, WCHAR* out, size_t cap) {
   if (!out || !cap) return 0;
   out[0] = 0;

@@ -33,16 +33,32 @@ struct DataImage;
 // and links and the Exclusive link (48).
 constexpr DWORD kImgHeaderSize = 7996;
 
-// Every image ends with this 8-byte trailer, counted in the total size:
-// the four bytes "ZBCS" and the 32-bit format version below. The header keeps
-// its layout to the byte; the trailer is how a reader tells an image of this
-// build's format from any other file or from an older layout. Nothing links
-// into it.
-constexpr DWORD kImgTrailerSize = 8;
+// Every image ends with this 12-byte trailer, counted in the total size:
+// the four bytes "ZBCS", the 32-bit format version below and a CRC-32 of
+// every byte before the checksum itself (header, records, magic and
+// version). The header keeps its layout to the byte; the magic and version
+// are how a reader tells an image of this build's format from any other file
+// or from an older layout, and the checksum is how it tells a damaged copy
+// from a sound one: a flipped bit in a text or a value leaves every link
+// sound, and only the checksum sees it. Nothing links into the trailer.
+constexpr DWORD kImgTrailerSize = 12;
+constexpr DWORD kImgTrailerVersionAt = 4;   // from the trailer's start
+constexpr DWORD kImgTrailerChecksumAt = 8;  // from the trailer's start
 constexpr BYTE kImgMagic[4] = {'Z', 'B', 'C', 'S'};
 // Raise whenever any record layout or the meaning of a field changes: a
-// BcsFile of another format version is stale and is rebuilt.
-constexpr DWORD kImgFormatVersion = 1;
+// BcsFile of another format version is stale and is rebuilt. Version 2
+// added the checksum to the trailer.
+constexpr DWORD kImgFormatVersion = 2;
+
+// CRC-32 (the common reflected polynomial 0xEDB88320) of size bytes.
+DWORD ImgCrc32(const BYTE* bytes, size_t size);
+
+// The checksum an image of size bytes must carry: the CRC-32 of all its
+// bytes but the last four. size must be at least kImgTrailerSize.
+inline DWORD ImgChecksumOf(const BYTE* bytes, size_t size) { return ImgCrc32(bytes, size - 4); }
+
+// Writes the checksum into the last four bytes of a finished image.
+void ImgSeal(BYTE* bytes, size_t size);
 
 // A rule link is (offset << 4) | 1 in 32 bits, so offsets must stay below
 // 2^28. Images are a few hundred KB; anything near this is not ours.

@@ -342,6 +342,13 @@ struct DfParseStats {
   // was dropped or refused, and the first unknown name (cut to 63 bytes).
   uint32_t firstDropped;
   char firstUnknown[64];
+  // Values that do not fit, or whose sums do not fit, the 32-bit signed
+  // numbers the image and its readers compute with (a printable area whose
+  // left edge plus width passes 2^31). One is enough to refuse the whole
+  // file: an image is never built from it. firstOverflowLine is the line
+  // (from 1) of the first such statement.
+  uint32_t overflows;
+  uint32_t firstOverflowLine;
 };
 
 // One compilation. Created zeroed with its header by DfParseStateCreate.
@@ -365,7 +372,12 @@ struct ParseState {
   const DfVocabulary* vocab;  // not owned; never null after create
   DfParseIndex* index;        // owned: rule name tables and lookup caches
   DfParseStats stats;
+  uint32_t line;              // line (from 1) of the statement being handled
 };
+
+// Notes that the statement being handled holds a value out of range (see
+// DfParseStats::overflows). Answers 0, the handlers' refusal.
+int DfRefuseOverflow(ParseState* state);
 
 // A zeroed ParseState with its zeroed header, using `vocab` for names (null
 // = the engine's own name tables). Null when memory runs out.

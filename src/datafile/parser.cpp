@@ -109,6 +109,11 @@ int DfDispatch(ParseState* state, DfLineTokens* tokens) {
   return handler(state, tokens) == 1 ? DF_OK : DF_SYNTAX;
 }
 
+int DfRefuseOverflow(ParseState* state) {
+  if (!state->stats.overflows++) state->stats.firstOverflowLine = state->line;
+  return 0;
+}
+
 namespace {
 
 ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
@@ -119,10 +124,19 @@ ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
     return nullptr;
   }
   RuleNamesClear(state);
+  // Lines are counted up to each statement's start as the reading goes, so
+  // the count costs one pass over the file in all.
+  size_t counted = 0;
+  uint32_t line = 1;
   int r;
   do {
     r = DfReadStatement(tokens, stream);
     if (r == DF_OK) {
+      for (; counted < stream->statementStart && counted < stream->size; ++counted) {
+        const unsigned char c = stream->view[counted];
+        if (c == '\n' || (c == '\r' && (counted + 1 >= stream->size || stream->view[counted + 1] != '\n'))) ++line;
+      }
+      state->line = line;
       ++state->stats.statements;
       r = DfDispatch(state, tokens);
       if (r != DF_OK && !state->stats.refused++ && !state->stats.syntaxErrors)

@@ -87,6 +87,7 @@ DfResult ReadKeyword(DfLineTokens* tokens, DfStream* s, int* c) {
       if (!SkipLine(s)) return DF_EOF;
       continue;
     }
+    s->statementStart = s->position - 1;
     if (!NextByte(s, c)) return DF_EOF;
     if (*c == '%') {
       if (!SkipLine(s)) return DF_EOF;
@@ -171,9 +172,11 @@ DfResult ReadValue(DfTokenBuffer* b, DfStream* s, int* c) {
 
 int DfTokenAppend(DfTokenBuffer* b, char c) {
   if (b->length >= b->capacity) {
-    // Grow by one chunk; the block always keeps one byte for the zero.
-    if (b->capacity > UINT32_MAX - 2 * DF_TOKEN_CHUNK) return 0;
-    uint32_t capacity = b->capacity + DF_TOKEN_CHUNK;
+    // Double the capacity, so that a statement of n bytes costs O(n) copies
+    // in all (a fixed step made one long statement quadratic). The block
+    // always keeps one byte for the zero.
+    if (b->capacity >= UINT32_MAX / 2) return 0;
+    const uint32_t capacity = b->capacity < DF_TOKEN_CHUNK ? DF_TOKEN_CHUNK : 2 * b->capacity;
     char* text = static_cast<char*>(DfAlloc(size_t{capacity} + 1));
     if (!text) return 0;
     memcpy(text, b->text, b->length);

@@ -42,9 +42,9 @@ struct DfTokenBuffer {
   char* text;         // owned
 };
 
-// First capacity of a token buffer, and the step it grows by: a statement
-// is rarely longer, and growing by a fixed step keeps long braced blocks
-// to a few copies.
+// First capacity of a token buffer: a statement is rarely longer. A longer
+// one doubles the capacity each time it is full, so that reading it stays
+// linear in its length.
 constexpr uint32_t DF_TOKEN_CHUNK = 1024;
 
 // The four buffers of one statement, in reading order.
@@ -61,6 +61,9 @@ struct DfStream {
   size_t size;
   size_t position;  // next byte to read; size - position bytes remain
   bool mapped;      // the view is a file mapping to unmap on close
+  // Where the last statement read begins (its asterisk), for messages that
+  // name the statement's line.
+  size_t statementStart;
 };
 
 // The four buffers, each empty with capacity DF_TOKEN_CHUNK; null unless all
@@ -68,7 +71,7 @@ struct DfStream {
 DfLineTokens* DfTokensCreate();
 void DfTokensFree(DfLineTokens* tokens);
 
-// Appends one byte, growing the buffer by DF_TOKEN_CHUNK when full. 0 when
+// Appends one byte, doubling the buffer's capacity when full. 0 when
 // memory runs out (the buffer is unchanged then).
 int DfTokenAppend(DfTokenBuffer* buffer, char c);
 

@@ -39,7 +39,7 @@ char* DfNextWord(DfTokenBuffer* b, char* terminator) {
   return word;
 }
 
-int32_t DfNextInt(DfTokenBuffer* b, char* next) {
+int32_t DfNextInt(DfTokenBuffer* b, char* next, bool* outOfRange) {
   SkipSpace(b);
   const char* p = Cursor(b);
   if (!*p) {
@@ -54,7 +54,15 @@ int32_t DfNextInt(DfTokenBuffer* b, char* next) {
   // Unsigned arithmetic: a number too long for 32 bits wraps around rather
   // than overflowing a signed integer.
   uint32_t value = 0;
-  while (*p >= '0' && *p <= '9') value = value * 10u + static_cast<uint32_t>(*p++ - '0');
+  // The magnitude as far as it fits 2^31 (the most negative value's), to
+  // tell whether the number fits.
+  uint64_t magnitude = 0;
+  while (*p >= '0' && *p <= '9') {
+    const uint32_t digit = static_cast<uint32_t>(*p++ - '0');
+    value = value * 10u + digit;
+    if (magnitude <= (uint64_t{1} << 31)) magnitude = magnitude * 10 + digit;
+  }
+  if (outOfRange && magnitude > (negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1)) *outOfRange = true;
   if (negative) value = 0u - value;
   b->length = static_cast<uint32_t>(p - b->text);
   if (next) *next = *p;

@@ -20,8 +20,10 @@ char* DfNextWord(DfTokenBuffer* buffer, char* terminator);
 // The next decimal integer (optional '-'), blanks and line breaks skipped
 // first; the cursor stops after the digits and `next` gets the character
 // there (not consumed). 0 with next 0 at the end. Digits past the range of
-// 32 bits wrap around (unsigned arithmetic) instead of overflowing.
-int32_t DfNextInt(DfTokenBuffer* buffer, char* next);
+// 32 bits wrap around (unsigned arithmetic) instead of overflowing; with
+// `outOfRange`, it is set to true when the number written does not fit a
+// 32-bit signed integer (and left alone otherwise).
+int32_t DfNextInt(DfTokenBuffer* buffer, char* next, bool* outOfRange = nullptr);
 
 // The next quoted string decoded into a new ANSI copy, cursor moved past its
 // closing quote and `next` = the character after it. Null for an empty

@@ -61,6 +61,14 @@ SIZE FilledSlotSize(DriverContext* ctx, LONG paper, int slot) {
   return SIZE{DotsToMm10(std::max<LONG>(width, 0)), DotsToMm10(std::max<LONG>(length, 0))};
 }
 
+// The compiler refuses a row whose right or bottom edge does not fit 32
+// bits, but an image from disk is only as good as its checks: such a row is
+// passed over, never summed.
+bool EdgesFit(const PrintAreaRow& r) {
+  LONG edge;
+  return !__builtin_add_overflow(r.left, r.printWidth, &edge) && !__builtin_add_overflow(r.top, r.printLength, &edge);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -79,7 +87,7 @@ BOOL ImgGetPaperArea(DriverContext* ctx, RECT* area, SIZE* size, WORD paperValue
   DWORD off = first;
   for (DWORD n = steps; off && n; --n) {
     const PrintAreaRow r = ImgRec<PrintAreaRow>(image, off);
-    if (r.resolution == res && r.orientation == orient && holds(r)) {
+    if (r.resolution == res && r.orientation == orient && holds(r) && EdgesFit(r)) {
       *area = RECT{r.left, r.top, r.left + r.printWidth, r.top + r.printLength};
       *size = SIZE{r.paperWidth, r.paperLength};
       return TRUE;
@@ -90,7 +98,7 @@ BOOL ImgGetPaperArea(DriverContext* ctx, RECT* area, SIZE* size, WORD paperValue
   off = first;
   for (DWORD n = steps; off && n; --n) {
     const PrintAreaRow r = ImgRec<PrintAreaRow>(image, off);
-    if (r.resolution == res && holds(r)) {
+    if (r.resolution == res && holds(r) && EdgesFit(r)) {
       *area = RECT{r.top, r.left, r.top + r.printLength, r.left + r.printWidth};
       *size = SIZE{r.paperLength, r.paperWidth};
       return TRUE;
@@ -121,7 +129,9 @@ LONG ImgFindPaperBySize(DriverContext* ctx, LONG width, LONG length, BOOL tolera
   const LONG tol = tolerance ? 17 : 0;
   // The asked size travels as two signed 16-bit numbers.
   const LONG w = static_cast<SHORT>(width), l = static_cast<SHORT>(length);
-  auto fits = [&](LONG ow, LONG ol) { return ow <= w && w <= ow + tol && ol <= l && l <= ol + tol; };
+  // In 64 bits: the option's size comes from the image and may be anywhere
+  // in the 32-bit range.
+  auto fits = [&](int64_t ow, int64_t ol) { return ow <= w && w <= ow + tol && ol <= l && l <= ol + tol; };
   ItemRecord* item = ItemFindById(ctx, rec.itemId);
   DWORD off = rec.options;
   for (int n = ImgGetOptionCount(image, rec.itemId); off && n > 0; --n) {

@@ -319,8 +319,10 @@ int LoadFontList(HANDLE printer, DriverContext* ctx, const FontListNames& names,
 }
 
 // Reads entries 1..n of a substitution table; false when any half fails.
+// The first missing half ends the reading: the table is refused whole then,
+// and a damaged count (up to 32,767) would otherwise cost two store lookups
+// for every entry it names.
 bool ReadSubstValues(HANDLE printer, FontSubstEntry* table, LONG n, bool defaults) {
-  bool ok = true;
   for (LONG k = 1; k <= n; ++k) {
     WCHAR tt[kValueNameChars], dev[kValueNameChars];
     WFormat(tt, kValueNameChars, defaults ? u"TTFontDefTable%d" : u"TTFontTable%d", k);
@@ -329,12 +331,12 @@ bool ReadSubstValues(HANDLE printer, FontSubstEntry* table, LONG n, bool default
     if (!ReadBlock(printer, tt, e.face, kFontHalfBytes, nullptr) ||
         !ReadBlock(printer, dev, e.device, kFontHalfBytes, nullptr)) {
       std::memset(&e, 0, sizeof e);
-      ok = false;
+      return false;
     }
     e.face[31] = 0;
     e.device[31] = 0;
   }
-  return ok;
+  return true;
 }
 
 // Loads a substitution table from countName and its entries into the items.

@@ -325,3 +325,63 @@ TEST_F(ImageLoadTest, ShippedModelCompilesToASoundImageThatReloadsTheSame) {
   ImgFree(compiled);
   ImgFree(loaded);
 }
+
+// A damaged BcsFile whose links all stay sound (a flipped bit in a PJL text,
+// an option's value or the header's padding) was once accepted and its bytes
+// sent to the printer on every job. The checksum in the trailer refuses it:
+// every single-bit damage, at any position of the shipped model's image, is
+// refused on reading, and a load rebuilds the image byte for byte.
+TEST_F(ImageLoadTest, BitFlippedDiskCopyIsNeverUsedAndIsRebuiltIdentical) {
+  ImgSetCompileVocabulary(nullptr);  // the engine's own name tables
+  const std::string text = zematest::ReadText(zematest::SourceDir() + "/data/model/ZEMAMODELA.ZPD");
+  ASSERT_FALSE(text.empty());
+  ASSERT_TRUE(WriteWin(kData, text));
+  ASSERT_TRUE(SetWriteTime(kData, kT0));
+  WCHAR dataVersion[kHdrVersionChars] = {};
+  DfPeekFileVersion(kData, dataVersion);
+  const DataImage* clean = ImgLoadPath(kData, dataVersion);
+  ASSERT_TRUE(clean);
+  const std::string sound = Bytes(clean);
+  ASSERT_EQ(ReadWin(kBcs), sound);
+
+  // One position of each kind the old check could not see.
+  const size_t pjl = sound.find("@PJL");
+  ASSERT_NE(pjl, std::string::npos);
+  SHORT pos = 0;
+  const DWORD firstPaper = ImgGetOptionList(clean, 8, &pos);
+  ASSERT_NE(firstPaper, 0u);
+  struct Case {
+    const char* name;
+    size_t at;
+    BYTE bit;
+  } cases[] = {
+      {"header: FileVersion padding", kHdrFileVersion + 2 * (kHdrVersionChars - 2), 0x01},
+      {"text: PJL command", pjl + 5, 0x04},
+      {"value: paper width", firstPaper + offsetof(PageOptionNode, width), 0x10},
+      {"trailer: checksum", sound.size() - 1, 0x80},
+  };
+  for (const Case& c : cases) {
+    ImgFreeProcessCache();
+    std::string damaged = sound;
+    damaged[c.at] = static_cast<char>(damaged[c.at] ^ c.bit);
+    ASSERT_TRUE(WriteWin(kBcs, damaged));
+    ASSERT_TRUE(SetWriteTime(kBcs, kT0 + 10));
+    EXPECT_EQ(ReadBcs(), BCS_READ_INVALID) << c.name;
+    ASSERT_TRUE(WriteWin(kBcs, damaged));
+    ASSERT_TRUE(SetWriteTime(kBcs, kT0 + 10));
+    const DataImage* image = ImgLoadPath(kData, dataVersion);
+    ASSERT_TRUE(image) << c.name;
+    EXPECT_EQ(Bytes(image), sound) << c.name << ": the damaged copy was used";
+    EXPECT_EQ(ReadWin(kBcs), sound) << c.name << ": not rewritten";
+  }
+
+  // Positions all over the image, one bit each: none passes the check that
+  // reading applies.
+  int accepted = 0;
+  for (size_t at = 0; at < sound.size(); at += 3) {
+    std::vector<BYTE> damaged(sound.begin(), sound.end());
+    damaged[at] ^= static_cast<BYTE>(1u << (at % 8));
+    if (ImgCheck(damaged.data(), damaged.size()) == IMG_OK) ++accepted;
+  }
+  EXPECT_EQ(accepted, 0);
+}

@@ -54,12 +54,21 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
       {"one byte long", [](Bytes& b) { b.push_back(0); }, IMG_BAD_SIZE},
       {"header only", [](Bytes& b) { b.resize(kImgHeaderSize); Set(b, kHdrTotalSize, kImgHeaderSize); }, IMG_BAD_SIZE},
       {"total size lies", [](Bytes& b) { Set(b, kHdrTotalSize, static_cast<DWORD>(b.size()) - 4); }, IMG_BAD_SIZE},
-      {"no magic", [](Bytes& b) { b[b.size() - 8] = 'X'; }, IMG_BAD_MAGIC},
-      {"other format", [](Bytes& b) { Set(b, static_cast<DWORD>(b.size()) - 4, kImgFormatVersion + 1); }, IMG_BAD_FORMAT},
+      {"no magic", [](Bytes& b) { b[b.size() - kImgTrailerSize] = 'X'; }, IMG_BAD_MAGIC},
+      {"other format",
+       [](Bytes& b) { Set(b, static_cast<DWORD>(b.size()) - kImgTrailerSize + kImgTrailerVersionAt, kImgFormatVersion + 1); },
+       IMG_BAD_FORMAT},
+      // Each link stays sound: only the checksum tells these from the original.
+      {"text byte flipped", [jobStart](Bytes& b) {
+         const DWORD text = Get(b, Get(b, jobStart + 4) + 12);
+         b[text] ^= 0x01;
+       }, IMG_BAD_CHECKSUM},
+      {"version padding flipped", [](Bytes& b) { b[kHdrFileVersion + 28] ^= 0x40; }, IMG_BAD_CHECKSUM},
+      {"checksum flipped", [](Bytes& b) { b[b.size() - 1] ^= 0x80; }, IMG_BAD_CHECKSUM},
       {"version unterminated", [](Bytes& b) { for (int i = 0; i < 16; ++i) Set16(b, 2 * i, u'9'); }, IMG_BAD_VERSION},
       {"feature head past end", [](Bytes& b) { Set(b, kHdrFeatureHead, static_cast<DWORD>(b.size()) + 64); }, IMG_BAD_LINK},
       {"feature head in header", [](Bytes& b) { Set(b, kHdrFeatureHead, 100); }, IMG_BAD_LINK},
-      {"feature head on trailer", [](Bytes& b) { Set(b, kHdrFeatureHead, static_cast<DWORD>(b.size()) - 8); }, IMG_BAD_LINK},
+      {"feature head on trailer", [](Bytes& b) { Set(b, kHdrFeatureHead, static_cast<DWORD>(b.size()) - kImgTrailerSize); }, IMG_BAD_LINK},
       {"feature list loops", [head](Bytes& b) { Set(b, head, head); }, IMG_BAD_CYCLE},
       {"exclusive entry loops", [excl](Bytes& b) { Set(b, excl, excl); }, IMG_BAD_CYCLE},
       {"exclusive head misaligned", [excl](Bytes& b) { Set(b, kHdrExclusiveHead, excl + 2); }, IMG_BAD_LINK},
@@ -86,7 +95,7 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
          Set(b, firstNode + 8, jobStart);
        }, IMG_BAD_DEPTH},
       {"wide name runs off", [](Bytes& b) {
-         const DWORD end = static_cast<DWORD>(b.size()) - 8;
+         const DWORD end = static_cast<DWORD>(b.size()) - kImgTrailerSize;
          b[end - 1] = 0x41; b[end - 2] = 0x41;
          Set(b, kHdrUiResDllName, end - 2);
        }, IMG_BAD_STRING},

@@ -75,8 +75,9 @@ TEST(ImageLayout, NoRulesPutsFeaturesAt7996AndTrailerAtEnd) {
   EXPECT_EQ(total, kImgHeaderSize + sizeof(UiRecord) + kImgTrailerSize);
   EXPECT_EQ(GlobalSize(reinterpret_cast<HGLOBAL>(image.p)), total);
   const std::string bytes = image.Bytes();
-  EXPECT_EQ(bytes.substr(total - 8, 4), "ZBCS");
-  EXPECT_EQ(ImgU32(image, total - 4), kImgFormatVersion);
+  EXPECT_EQ(bytes.substr(total - kImgTrailerSize, 4), "ZBCS");
+  EXPECT_EQ(ImgU32(image, total - kImgTrailerSize + kImgTrailerVersionAt), kImgFormatVersion);
+  EXPECT_EQ(ImgU32(image, total - 4), ImgCrc32(reinterpret_cast<const BYTE*>(image.p), total - 4));
   EXPECT_EQ(bytes[0], '9');
   EXPECT_EQ(bytes[2], '.');
 }

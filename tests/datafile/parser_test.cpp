@@ -10,6 +10,7 @@
 #include "datafile/df_alloc.h"
 #include "datafile/parse_model.h"
 #include "datafile/feature_parser.h"
+#include "datafile/image_compile.h"
 #include "datafile/parser.h"
 #include "parse_helpers.h"
 #include "datafile/value_readers.h"
@@ -498,7 +499,7 @@ TEST(DfParseFeatures, NumericValueForms) {
       {"\"1 100 25 400 2 4 254 10\"", {0, 1, 2, 4, 254, 10, 100, 25, 400}},
       {"\"1 100\" 25 400", {0, 1, 0, 0, 0, 0, 100, 0, 0}},
       {"9", {9, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"\"1 99999999999 0 0\"", {0, 1, 0, 0, 0, 0, static_cast<int32_t>(1215752191u), 0, 0}},
+      // Numbers past 32 bits: see ValuesOutOfRangeRefuseTheFileWithTheirLine.
   };
   for (const Case& c : cases) {
     StatePtr s = Parse(std::string("*OpenUI *ZPD_zdmScale: Numeric\n*NumericValue: \"9 9 9 9 9 9 9 9\"\n"
@@ -566,6 +567,40 @@ TEST(DfParseFeatures, PageValueRowsAndWhatDropsThem) {
     const DfOptionNode* a4 = DfFindOption(DfFindFeature(s.get(), kPaperKey)->options, kA4);
     ASSERT_NE(a4, nullptr);
     EXPECT_EQ(a4->firstRow != nullptr, c.row) << c.name;
+  }
+}
+
+// A number that does not fit 32 signed bits, or a printable area whose
+// right or bottom edge (left + width, top + length) does not, once wrapped
+// silently and overflowed the readers' sums. Such a file is refused whole,
+// its first such statement named by its line, and no image is built from it.
+TEST(DfParseFeatures, ValuesOutOfRangeRefuseTheFileWithTheirLine) {
+  struct Case {
+    const char* name;
+    const char* statement;  // on line 4
+    bool refused;
+  } cases[] = {
+      {"numeric value past 32 bits", "*NumericValue: \"1 99999999999 0 0\"", true},
+      {"numeric maximum one past", "*NumericValue: \"1 0 0 2147483648\"", true},
+      {"numeric extremes that fit", "*NumericValue: \"1 -2147483648 -2147483648 2147483647\"", false},
+      {"printable right edge overflows", "*PageValue x A4: Dpi600 Portrait \"2147483000 0 1000 10\"", true},
+      {"printable bottom edge overflows", "*PageValue x A4: Dpi600 Portrait \"0 -2147483000 10 -1000\"", true},
+      {"printable edges that just fit", "*PageValue x A4: Dpi600 Portrait \"2147483000 0 647 10\"", false},
+      {"paper size past 32 bits", "*PageMMValue x A4: \"2100 -4294967296\"", true},
+  };
+  for (const Case& c : cases) {
+    const bool numeric = std::string(c.statement).rfind("*Numeric", 0) == 0;
+    const std::string text = std::string("*FileVersion: 9.00\n") +
+                             (numeric ? "*OpenUI *ZPD_zdmScale: Numeric\n*% scale\n"
+                                      : "*OpenUI *ZPD_dmPaperSize: PickPage\n*ZPD_dmPaperSize A4: \"\"\n") +
+                             c.statement + "\n*CloseUI\n";
+    StatePtr s = Parse(text);
+    ASSERT_TRUE(s) << c.name;
+    EXPECT_EQ(s->stats.overflows, c.refused ? 1u : 0u) << c.name;
+    EXPECT_EQ(s->stats.firstOverflowLine, c.refused ? 4u : 0u) << c.name;
+    DataImage* image = ImgSerialize(s.release());
+    EXPECT_EQ(image == nullptr, c.refused) << c.name;
+    ImgFree(image);
   }
 }
 

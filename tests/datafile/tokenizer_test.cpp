@@ -146,7 +146,7 @@ TEST(DfReadStatement, ValueLongerThanOneBufferIsReadWhole) {
   EXPECT_EQ(got[1].value, "w");
 }
 
-TEST(DfTokenAppend, GrowsByOneChunkAndKeepsTheTerminator) {
+TEST(DfTokenAppend, GrowsByDoublingAndKeepsTheTerminator) {
   DfLineTokens* tokens = DfTokensCreate();
   ASSERT_NE(tokens, nullptr);
   DfTokenBuffer* b = &tokens->value;
@@ -158,6 +158,12 @@ TEST(DfTokenAppend, GrowsByOneChunkAndKeepsTheTerminator) {
   EXPECT_EQ(b->length, DF_TOKEN_CHUNK + 1);
   EXPECT_EQ(b->text[DF_TOKEN_CHUNK], 'b');
   EXPECT_EQ(b->text[DF_TOKEN_CHUNK + 1], 0);
+  // Each further growth doubles, so a long statement is copied O(n) times.
+  while (b->length < 2 * DF_TOKEN_CHUNK) ASSERT_TRUE(DfTokenAppend(b, 'c'));
+  ASSERT_TRUE(DfTokenAppend(b, 'd'));
+  EXPECT_EQ(b->capacity, 4 * DF_TOKEN_CHUNK);
+  EXPECT_EQ(b->text[2 * DF_TOKEN_CHUNK], 'd');
+  EXPECT_EQ(b->text[2 * DF_TOKEN_CHUNK + 1], 0);
   DfTokensFree(tokens);
 }
 

@@ -238,3 +238,35 @@ TEST_F(QueryTest, PaperBySizeAllowsOnlyALargerAskedSize) {
   for (const Case& c : cases)
     EXPECT_EQ(ImgFindPaperBySize(ctx_, c.w, c.l, c.tolerance), c.want) << c.w << "x" << c.l;
 }
+
+// The compiler refuses a data file whose printable edges or sizes overflow,
+// but an image read from disk is only as sound as its checks; the builder
+// here skips the compiler to make one. The paper queries pass over such a
+// row and never overflow their sums.
+TEST_F(QueryTest, PaperQueriesNeverOverflowOnExtremeValues) {
+  ParseBuilder b;
+  auto* paper = b.Feature(kPaperKey, kPaper, kUiPickPage);
+  auto* a4 = b.Option(paper, kA4, "A4");
+  a4->paperWidth = 0x7FFFFFF0;
+  a4->paperLength = 0x7FFFFFF0;
+  b.Row(a4, 600, kPortrait, 0x7FFFFF00, 110, 4760, 6815);   // left + width overflows
+  b.Row(a4, 600, kPortrait, 100, -0x7FFFFF00, 4760, -6815);  // top + length overflows
+  b.Row(a4, 600, kLandscape, 120, 130, 6815, 4760);
+  auto* letter = b.Option(paper, kLetter, "LETTER");
+  letter->paperWidth = 2159;
+  letter->paperLength = 2794;
+  Use(ImgSerialize(b.st));
+  ItemSetById(ctx_, kRes, 600);
+  ItemSetById(ctx_, kOrient, 1);
+  RECT r{};
+  SIZE s{};
+  // Both portrait rows are passed over; the landscape row answers with its
+  // axes exchanged.
+  ASSERT_TRUE(ImgGetPaperArea(ctx_, &r, &s, kA4));
+  EXPECT_EQ(r.left, 130);
+  EXPECT_EQ(r.top, 120);
+  EXPECT_EQ(r.right, 130 + 4760);
+  EXPECT_EQ(r.bottom, 120 + 6815);
+  // A size near the top of the range is compared without overflow.
+  EXPECT_EQ(ImgFindPaperBySize(ctx_, 2100, 2970, TRUE), 0);
+}

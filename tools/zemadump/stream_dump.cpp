@@ -6,7 +6,10 @@
 // offset and the walk stops where it can no longer find the next record.
 #include "zemadump/stream_dump.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -64,9 +67,93 @@ const char* OpcodeName(uint8_t op) {
   }
 }
 
+// Coordinates are listed in one unit, device pixels ("px"). Path and
+// outline points travel as 28.4 fixed point (1/16 px): they are converted
+// exactly, with up to four decimals.
+std::string Px16(int32_t v) {
+  const uint32_t magnitude = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  char buf[32];
+  int n = snprintf(buf, sizeof(buf), "%s%u", v < 0 ? "-" : "", magnitude >> 4);
+  if (const uint32_t frac = magnitude & 15) {
+    char digits[8];
+    snprintf(digits, sizeof(digits), "%04u", frac * 625);  // sixteenths as 1/10000
+    std::string d(digits);
+    while (!d.empty() && d.back() == '0') d.pop_back();
+    snprintf(buf + n, sizeof(buf) - static_cast<size_t>(n), ".%s", d.c_str());
+  }
+  return buf;
+}
+
+std::string Point16(const uint8_t* p) { return "(" + Px16(LeGetS32(p)) + ", " + Px16(LeGetS32(p + 4)) + ")"; }
+
+// A code with its name: "2 (winding fill)", or "9 (unknown)".
+struct CodeName {
+  uint32_t code;
+  const char* name;
+};
+
+std::string Named(uint32_t code, const CodeName* table, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (table[i].code == code) return std::to_string(code) + " (" + table[i].name + ")";
+  return std::to_string(code) + " (unknown)";
+}
+template <size_t N>
+std::string Named(uint32_t code, const CodeName (&table)[N]) {
+  return Named(code, table, N);
+}
+
+// Flag bits with their names: "0x09 (always, background)"; bits without a
+// name are listed as a hex remainder.
+template <size_t N>
+std::string Flags(uint32_t value, const CodeName (&bits)[N], int width = 2) {
+  char hex[16];
+  snprintf(hex, sizeof(hex), "0x%0*X", width, value);
+  std::string names;
+  uint32_t rest = value;
+  for (const CodeName& b : bits) {
+    if ((value & b.code) != b.code || b.code == 0) continue;
+    if (!names.empty()) names += ", ";
+    names += b.name;
+    rest &= ~b.code;
+  }
+  if (rest) {
+    char more[24];
+    snprintf(more, sizeof(more), "%s0x%X", names.empty() ? "" : ", ", rest);
+    names += more;
+  }
+  return std::string(hex) + " (" + (names.empty() ? "none" : names) + ")";
+}
+
+constexpr CodeName kFillModes[] = {{1, "fill"}, {5, "clip"}, {6, "fill, one rectangle"}};
+constexpr CodeName kPathModes[] = {{0, "stroke"}, {1, "alternate fill"}, {2, "winding fill"}, {5, "clip"}};
+constexpr CodeName kPathFlags[] = {{kDlPathClosed, "closed"}, {kDlPathSubpaths, "sub-paths"}};
+constexpr CodeName kColourFlags[] = {{0x01, "always"}, {0x08, "background"}, {0x10, "third colour"},
+                                     {0x40, "text"}, {0x80, "host ICM"}};
+constexpr CodeName kBackModes[] = {{1, "transparent"}, {2, "opaque"}};
+constexpr CodeName kLineCaps[] = {{0, "round"}, {1, "butt"}, {2, "square"}};
+constexpr CodeName kLineJoins[] = {{0, "round"}, {1, "bevel"}, {2, "miter"}};
+constexpr CodeName kBrushFlags[] = {{0x01, "24-bit pattern"}, {0x40, "host ICM"}, {0x80, "pattern follows"}};
+constexpr CodeName kFontFlags[] = {{0x0001, "italic"}, {0x0002, "bold"}, {0x0004, "kind 1"}, {0x0008, "kind 2"},
+                                   {0x0010, "kind 3 or glyph indices"}, {0x0020, "bold (set with 0x0002)"},
+                                   {0x0040, "reserved"}, {0x0080, "vertical"}, {0x0200, "kind 4"},
+                                   {0x2000, "not kind 2"}};
+constexpr CodeName kCharForms[] = {{0, "cell"}, {1, "outline"}};
+constexpr CodeName kGlyphFlags[] = {{0x04, "glyph indices"}, {0x08, "character codes"}, {0x40, "held by the printer"}};
+constexpr CodeName kGlyphEncodings[] = {{0, "uncompressed"}, {2, "run-length"}};
+constexpr CodeName kImageFlags1[] = {{0x02, "reduced resolution"}};
+constexpr CodeName kImageFlags2[] = {{kImgGrey, "grey"}, {kImgNoPalette, "no palette"}, {0x80, "from BitBlt"}};
+constexpr CodeName kImageFlags3[] = {{0x04, "raster mode"}, {0x08, "host ICM"}};
+constexpr CodeName kImageFormats[] = {{0, "1 bit"}, {1, "4 bits"}, {2, "8 bits"}};
+constexpr CodeName kRop3Names[] = {{0x00, "BLACKNESS"}, {0x11, "NOTSRCERASE"}, {0x33, "NOTSRCCOPY"},
+                                   {0x44, "SRCERASE"}, {0x55, "DSTINVERT"}, {0x5A, "PATINVERT"},
+                                   {0x66, "SRCINVERT"}, {0x88, "SRCAND"}, {0xAA, "destination"},
+                                   {0xBB, "MERGEPAINT"}, {0xC0, "MERGECOPY"}, {0xCC, "SRCCOPY"},
+                                   {0xEE, "SRCPAINT"}, {0xF0, "PATCOPY"}, {0xFB, "PATPAINT"},
+                                   {0xFF, "WHITENESS"}};
+
 class Dumper {
  public:
-  explicit Dumper(std::string* out) : out_(out) {}
+  Dumper(std::string* out, DumpMode mode) : out_(out), mode_(mode) {}
 
   int Run(const uint8_t* data, size_t size);
 
@@ -97,8 +184,20 @@ class Dumper {
   bool DecodeSubpaths(const uint8_t* p, uint32_t length, bool beziersAllowed, const char* what,
                       uint32_t* lines, uint32_t* beziers, uint32_t* subpaths);
 
+  // Checks that a record with this tag may come where it stands in a job,
+  // and notes it as the last one.
+  void CheckOrder(uint8_t tag, uint64_t at);
+  // At the end of the stream: a job ends right after a page end record.
+  void CheckEnd(uint64_t size);
+
   std::string* out_;
+  DumpMode mode_;
   int problems_ = 0;
+  // The last record's tag and offset; 0 before the first record.
+  uint8_t lastTag_ = 0;
+  uint64_t lastAt_ = 0;
+  // The first and last opcodes decoded from the current page's list.
+  int firstOp_ = -1, lastOp_ = -1;
   std::vector<uint8_t> list_;
   std::vector<Piece> pieces_;
   uint64_t decoded_ = 0;
@@ -293,6 +392,8 @@ void Dumper::DecodeList(bool final) {
              static_cast<unsigned long long>(pieces_[first].fileOffset),
              static_cast<unsigned long long>(pieces_[last].fileOffset));
     Printf("\n");
+    if (firstOp_ < 0) firstOp_ = p[0];
+    lastOp_ = p[0];
     if (!CheckRecord(p, static_cast<uint32_t>(length), at)) {
       // The length was checked against the record's own fields; a record
       // whose fields disagree with it still has a known end, so go on.
@@ -314,6 +415,17 @@ void Dumper::EndList() {
   DecodeList(true);
   Printf("  (display list of %zu bytes in %zu record(s) of tag 245)\n", list_.size(),
          pieces_.size());
+  // A page's list is framed by its begin page and end page records; one
+  // without its end is a page that was cut off.
+  if (mode_ == kDumpJob && !broken_) {
+    if (firstOp_ != kDlBeginPage)
+      Error("offset %llu: the page's display list does not begin with a begin page record (96)",
+            static_cast<unsigned long long>(pieces_.front().fileOffset));
+    else if (lastOp_ != kDlEndPage || decoded_ != list_.size())
+      Error("offset %llu: the page's display list does not end with an end page record (97)",
+            static_cast<unsigned long long>(pieces_.back().fileOffset));
+  }
+  firstOp_ = lastOp_ = -1;
   list_.clear();
   pieces_.clear();
   decoded_ = 0;
@@ -332,8 +444,7 @@ bool Dumper::DecodeSubpaths(const uint8_t* p, uint32_t length, bool beziersAllow
       return false;
     }
     const uint32_t count = LeGet32(p + at);
-    Printf("    sub-path %u: %u segment(s) from (%d, %d)\n", *subpaths, count, LeGetS32(p + at + 4),
-           LeGetS32(p + at + 8));
+    Printf("    sub-path %u: %u segment(s) from %s px\n", *subpaths, count, Point16(p + at + 4).c_str());
     at += kDlSubpathHeadSize;
     ++*subpaths;
     for (uint32_t i = 0; i < count; ++i) {
@@ -359,11 +470,10 @@ bool Dumper::DecodeSubpaths(const uint8_t* p, uint32_t length, bool beziersAllow
       // would otherwise bury the rest of the listing.
       if (i < 8) {
         if (type == kDlSegmentLine) {
-          Printf("      line to (%d, %d)\n", LeGetS32(p + at + 4), LeGetS32(p + at + 8));
+          Printf("      line to %s px\n", Point16(p + at + 4).c_str());
         } else {
-          Printf("      Bezier (%d, %d) (%d, %d) (%d, %d)\n", LeGetS32(p + at + 4),
-                 LeGetS32(p + at + 8), LeGetS32(p + at + 12), LeGetS32(p + at + 16),
-                 LeGetS32(p + at + 20), LeGetS32(p + at + 24));
+          Printf("      Bezier %s %s %s px\n", Point16(p + at + 4).c_str(), Point16(p + at + 12).c_str(),
+                 Point16(p + at + 20).c_str());
         }
       } else if (i == 8) {
         Printf("      ... %u more segment(s)\n", count - 8);
@@ -391,7 +501,7 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
   };
   auto rect = [&](uint32_t off) {
     char buf[96];
-    snprintf(buf, sizeof(buf), "(%d, %d, %d, %d)", LeGetS32(p + off), LeGetS32(p + off + 4),
+    snprintf(buf, sizeof(buf), "(%d, %d, %d, %d) px", LeGetS32(p + off), LeGetS32(p + off + 4),
              LeGetS32(p + off + 8), LeGetS32(p + off + 12));
     return std::string(buf);
   };
@@ -399,7 +509,7 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
     case kDlRect: {
       const uint32_t want = (p[2] == 5 || p[2] == 6) ? kDlRectShortSize : kDlRectLongSize;
       if (length != want) return bad("length does not match its mode");
-      Printf("    mode %u rect %s", p[2], rect(8).c_str());
+      Printf("    mode %s rect %s", Named(p[2], kFillModes).c_str(), rect(8).c_str());
       if (length == kDlRectLongSize) Printf(" second %s", rect(24).c_str());
       Printf("\n");
       return true;
@@ -407,9 +517,8 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
     case kDlPathBezier:
     case kDlPathLines: {
       if (length < kDlPathHeaderSize) return bad("shorter than its 28-byte header");
-      Printf("    mode %u%s%s bounds %s estimate %u\n", p[2] & 0x07,
-             (p[2] & kDlPathClosed) ? " closed" : "", (p[2] & kDlPathSubpaths) ? " sub-paths" : "",
-             rect(8).c_str(), LeGet32(p + 24));
+      Printf("    mode %s flags %s bounds %s estimate %u\n", Named(p[2] & 0x07, kPathModes).c_str(),
+             Flags(p[2] & ~0x07u, kPathFlags).c_str(), rect(8).c_str(), LeGet32(p + 24));
       uint32_t lines, beziers, subpaths;
       if (!DecodeSubpaths(p + kDlPathHeaderSize, length - kDlPathHeaderSize,
                           p[0] == kDlPathBezier, "path", &lines, &beziers, &subpaths))
@@ -418,7 +527,7 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
     }
     case kDlRectList:
       if (length < kDlRectListHeaderSize) return bad("shorter than its 24-byte header");
-      Printf("    mode %u bounds %s, %u data bytes\n", p[2], rect(8).c_str(),
+      Printf("    mode %s bounds %s, %u data bytes\n", Named(p[2], kFillModes).c_str(), rect(8).c_str(),
              length - kDlRectListHeaderSize);
       return true;
     case kDlImage: {
@@ -428,10 +537,13 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
       const uint32_t bits = grey ? 8 : format == 0 ? 1 : format == 1 ? 4 : format == 2 ? 8 : 24;
       const uint32_t palette = (grey || format > 2) ? 0 : 3u << bits;
       const uint32_t width = LeGet32(p + 32), rows = LeGet32(p + 36);
-      Printf("    flags %02X %02X %02X dest %s source (%d, %d) %u x %u pixels, %u bits%s\n", p[1],
-             p[2], p[3], rect(8).c_str(), LeGetS32(p + 24), LeGetS32(p + 28), width, rows, bits,
-             grey ? " grey" : "");
-      Printf("    placed at (%d, %d) size %d x %d\n", LeGetS32(p + 40), LeGetS32(p + 44),
+      Printf("    pixel format %s; flags: byte 1 %s, byte 2 %s, byte 3 %s\n",
+             format > 2 ? (std::to_string(format) + " (24 bits)").c_str() : Named(format, kImageFormats).c_str(),
+             Flags(p[1], kImageFlags1).c_str(), Flags(p[2] & ~kImgFormatMask, kImageFlags2).c_str(),
+             Flags(p[3], kImageFlags3).c_str());
+      Printf("    dest %s source (%d, %d) px, %u x %u pixels of %u bits%s\n", rect(8).c_str(),
+             LeGetS32(p + 24), LeGetS32(p + 28), width, rows, bits, grey ? " grey" : "");
+      Printf("    placed at (%d, %d) px size %d x %d px\n", LeGetS32(p + 40), LeGetS32(p + 44),
              LeGetS32(p + 48), LeGetS32(p + 52));
       const uint64_t row = (uint64_t{width} * bits + 31) / 32 * 4;
       auto total = [&](uint32_t pal) -> uint64_t {
@@ -453,7 +565,7 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
     case kDlColors: {
       const uint8_t flags = p[2];
       const uint32_t colours = 1 + ((flags & 0x08) ? 1 : 0) + ((flags & 0x10) ? 1 : 0);
-      Printf("    flags 0x%02X", flags);
+      Printf("    flags %s", Flags(flags, kColourFlags).c_str());
       for (uint32_t i = 0; i < colours && 4 + 3 * i + 3 <= length; ++i)
         Printf(" %s #%02X%02X%02X", i == 0 ? "fg" : (i == 1 && (flags & 0x08)) ? "bg" : "third",
                p[4 + 3 * i], p[5 + 3 * i], p[6 + 3 * i]);
@@ -462,22 +574,28 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
       if (!(flags & 0x01)) return bad("flag 0x01 is not set");
       return true;
     }
-    case kDlRop3: Printf("    rop3 0x%02X\n", p[1]); return true;
-    case kDlBackMode: Printf("    mode %u\n", p[1]); return true;
+    case kDlRop3: {
+      char hex[8];
+      snprintf(hex, sizeof(hex), "0x%02X", p[1]);
+      const std::string named = Named(p[1], kRop3Names);
+      Printf("    rop3 %s%s\n", hex, named.substr(named.find(' ')).c_str());
+      return true;
+    }
+    case kDlBackMode: Printf("    mode %s\n", Named(p[1], kBackModes).c_str()); return true;
     case kDlLineWidth:
-      Printf("    dash unit %u width %u dash mask 0x%08X\n", p[1], LeGet16(p + 2), LeGet32(p + 4));
+      Printf("    dash unit %u width %u px dash mask 0x%08X\n", p[1], LeGet16(p + 2), LeGet32(p + 4));
       return true;
     case kDlDashOffset: Printf("    offset %u\n", p[1]); return true;
-    case kDlLineCap: Printf("    cap %u\n", p[1]); return true;
+    case kDlLineCap: Printf("    cap %s\n", Named(p[1], kLineCaps).c_str()); return true;
     case kDlLineJoin:
-      Printf("    join %u miter limit %u/256\n", p[1], LeGet32(p + 4));
+      Printf("    join %s miter limit %u/256\n", Named(p[1], kLineJoins).c_str(), LeGet32(p + 4));
       return true;
     case kDlClipReset:
     case kDlEndPage:
       return true;
     case kDlBrush: {
       const uint32_t patternLength = LeGet16(p + 4);
-      Printf("    flags 0x%02X side %u pattern %u bytes\n", p[1], p[2], patternLength);
+      Printf("    flags %s side %u px pattern %u bytes\n", Flags(p[1], kBrushFlags).c_str(), p[2], patternLength);
       if (p[3] != 1) return bad("byte 3 is not 1");
       if (((p[1] & 0x80) != 0) != (patternLength != 0))
         return bad("pattern flag 0x80 and pattern length disagree");
@@ -491,9 +609,10 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
       std::string face;
       for (uint32_t i = faceAt; i < length && p[i]; ++i)
         face.push_back(p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '?');
-      Printf("    charset %u pitch/family 0x%02X flags 0x%04X weight %u escapement %u em %u x %u "
-             "leading %u default 0x%04X face \"%s\"\n",
-             download ? p[1] : p[2], download ? p[2] : p[3], LeGet16(p + 4), LeGet16(p + 6),
+      Printf("    charset %u pitch/family 0x%02X flags %s weight %u escapement %u em %u x %u px "
+             "leading %u px default 0x%04X face \"%s\"\n",
+             download ? p[1] : p[2], download ? p[2] : p[3], Flags(LeGet16(p + 4), kFontFlags, 4).c_str(),
+             LeGet16(p + 6),
              LeGet16(p + 8), LeGet16(p + 10), LeGet16(p + 12), LeGet16(p + 20), LeGet16(p + 22),
              face.c_str());
       if (p[length - 1] != 0 || p[length - 2] != 0) return bad("face name is not terminated");
@@ -502,7 +621,7 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
     case kDlChar:
       if (p[2] == 0 && length != kDlCharSize) return bad("form 0 is not 36 bytes");
       if (length < kDlCharSize) return bad("shorter than 36 bytes");
-      Printf("    form %u cell %s at (%d, %d) code 0x%04X\n", p[2], rect(8).c_str(),
+      Printf("    form %s cell %s at (%d, %d) px code 0x%04X\n", Named(p[2], kCharForms).c_str(), rect(8).c_str(),
              LeGetS32(p + 24), LeGetS32(p + 28), LeGet16(p + 32));
       if (p[2] == 1 && length > kDlCharSize) {
         uint32_t lines, beziers, subpaths;
@@ -515,7 +634,7 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
       if (length < kDlStringHeaderSize) return bad("shorter than its 36-byte header");
       const uint32_t count = LeGet16(p + 32);
       const uint32_t advances = (p[2] & 0x80) ? count : 1;
-      Printf("    background %s start (%d, %d) %u character(s), %s\n", rect(8).c_str(),
+      Printf("    background %s start (%d, %d) px %u character(s), %s\n", rect(8).c_str(),
              LeGetS32(p + 24), LeGetS32(p + 28), count,
              (p[2] & 0x80) ? "one advance each" : "one advance for all");
       if (length != kDlStringHeaderSize + RoundUp4(2ull * advances + 2ull * count))
@@ -525,18 +644,18 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
         const uint32_t c = LeGet16(p + kDlStringHeaderSize + 2 * advances + 2 * i);
         text.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
       }
-      Printf("    text \"%s\" first advance %d\n", text.c_str(), LeGetS16(p + kDlStringHeaderSize));
+      Printf("    text \"%s\" first advance %d px\n", text.c_str(), LeGetS16(p + kDlStringHeaderSize));
       return true;
     }
     case kDlGlyph:
     case kDlGlyphOnce: {
       if (length < kDlGlyphHeaderSize) return bad("shorter than its 64-byte header");
       const uint32_t bitmapLength = LeGet32(p + 52), offset = LeGet32(p + 32);
-      Printf("    flags 0x%02X rect %s ref (%d, %d) bitmap at %u: (%d, %d) %u x %u, %u bytes, "
-             "encoding %u, code 0x%04X\n",
-             p[2], rect(8).c_str(), LeGetS32(p + 24), LeGetS32(p + 28), offset, LeGetS32(p + 36),
-             LeGetS32(p + 40), LeGet32(p + 44), LeGet32(p + 48), bitmapLength, p[62],
-             LeGet16(p + 60));
+      Printf("    flags %s rect %s ref (%d, %d) px bitmap at byte %u: (%d, %d) px %u x %u px, %u bytes, "
+             "encoding %s, code 0x%04X\n",
+             Flags(p[2], kGlyphFlags).c_str(), rect(8).c_str(), LeGetS32(p + 24), LeGetS32(p + 28), offset,
+             LeGetS32(p + 36), LeGetS32(p + 40), LeGet32(p + 44), LeGet32(p + 48), bitmapLength,
+             Named(p[62], kGlyphEncodings).c_str(), LeGet16(p + 60));
       if (length != kDlGlyphHeaderSize + RoundUp4(bitmapLength))
         return bad("length does not match its bitmap length");
       if ((bitmapLength != 0) != (offset == kDlGlyphHeaderSize))
@@ -546,8 +665,9 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
     case kDlGlyphBitmap: {
       if (length < kDlGlyphBitmapHeaderSize) return bad("shorter than its 28-byte header");
       const uint32_t bitmapLength = LeGet32(p + 8);
-      Printf("    flags 0x%02X %u x %u, %u bytes, encoding %u, code 0x%04X\n", p[2],
-             LeGet32(p + 12), LeGet32(p + 16), bitmapLength, p[26], LeGet16(p + 24));
+      Printf("    flags %s %u x %u px, %u bytes, encoding %s, code 0x%04X\n", Flags(p[2], kGlyphFlags).c_str(),
+             LeGet32(p + 12), LeGet32(p + 16), bitmapLength, Named(p[26], kGlyphEncodings).c_str(),
+             LeGet16(p + 24));
       if (length != kDlGlyphBitmapHeaderSize + RoundUp4(bitmapLength))
         return bad("length does not match its bitmap length");
       return true;
@@ -555,25 +675,83 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
     case kDlGlyphRun: {
       if (length < kDlGlyphRunHeaderSize) return bad("shorter than its 36-byte header");
       const uint32_t count = LeGet16(p + 32);
-      Printf("    flags 0x%02X background %s first at (%d, %d), %u glyph(s)\n", p[2],
-             rect(8).c_str(), LeGetS32(p + 24), LeGetS32(p + 28), count);
+      Printf("    flags %s background %s first at (%d, %d) px, %u glyph(s)\n",
+             Flags(p[2], kGlyphFlags).c_str(), rect(8).c_str(), LeGetS32(p + 24), LeGetS32(p + 28), count);
       if (length != kDlGlyphRunHeaderSize + RoundUp4(uint64_t{kDlGlyphRunEntrySize} * count))
         return bad("length does not match its glyph count");
       for (uint32_t i = 0; i < count && i < 16; ++i) {
         const uint8_t* e = p + kDlGlyphRunHeaderSize + kDlGlyphRunEntrySize * i;
-        Printf("    glyph %u: (%+d, %+d) code 0x%04X\n", i, LeGetS16(e), LeGetS16(e + 2),
+        Printf("    glyph %u: (%+d, %+d) px code 0x%04X\n", i, LeGetS16(e), LeGetS16(e + 2),
                LeGet16(e + 4));
       }
       if (count > 16) Printf("    ... %u more\n", count - 16);
       return true;
     }
     case kDlBeginPage:
-      Printf("    printable %u x %u dots at %u x %u dpi\n", LeGet32(p + 4), LeGet32(p + 8),
+      Printf("    printable %u x %u px at %u x %u dpi\n", LeGet32(p + 4), LeGet32(p + 8),
              LeGet16(p + 12), LeGet16(p + 14));
       return true;
     default:
       return true;
   }
+}
+
+// The order of a job's records: one or more job header records (243) and
+// devmode records (247) open the job; each page is a page header (244), an
+// empty page data start (240), one or more display list records (245) and a
+// page end (241). After a page end comes the next page's header, or job
+// header records again (the first page after a device reset), or the end.
+void Dumper::CheckOrder(uint8_t tag, uint64_t at) {
+  const uint8_t last = lastTag_;
+  lastTag_ = tag;
+  const uint64_t lastAt = lastAt_;
+  lastAt_ = at;
+  if (mode_ != kDumpJob) return;
+  bool fits = false;
+  const char* want = "";
+  switch (last) {
+    case 0:
+      fits = tag == kSpoolJobHeader;
+      want = "a job begins with a job header record (243)";
+      break;
+    case kSpoolJobHeader:
+    case kSpoolDevmode:
+      fits = tag == kSpoolJobHeader || tag == kSpoolDevmode || tag == kSpoolPageHeader;
+      want = "job header or devmode records are followed by more of them or a page header (244)";
+      break;
+    case kSpoolPageHeader:
+      fits = tag == kSpoolPageDataStart;
+      want = "a page header is followed by a page data start record (240)";
+      break;
+    case kSpoolPageDataStart:
+      fits = tag == kSpoolDisplayList;
+      want = "a page data start record is followed by the page's display list (245)";
+      break;
+    case kSpoolDisplayList:
+      fits = tag == kSpoolDisplayList || tag == kSpoolPageEnd;
+      want = "a display list record is followed by more of the list or a page end (241)";
+      break;
+    case kSpoolPageEnd:
+      fits = tag == kSpoolPageHeader || tag == kSpoolJobHeader;
+      want = "a page end is followed by a page header (244), a job header (243) or the end";
+      break;
+    default:
+      fits = true;
+      break;
+  }
+  if (fits) return;
+  if (last == 0)
+    Error("offset %llu: record %u out of order: %s", static_cast<unsigned long long>(at), tag, want);
+  else
+    Error("offset %llu: record %u after record %u at offset %llu is out of order: %s",
+          static_cast<unsigned long long>(at), tag, last, static_cast<unsigned long long>(lastAt), want);
+}
+
+void Dumper::CheckEnd(uint64_t size) {
+  if (mode_ != kDumpJob || lastTag_ == 0 || lastTag_ == kSpoolPageEnd) return;
+  Error("offset %llu: the stream stops after record %u at offset %llu; a job ends with a page end "
+        "record (241): the job was cut off or aborted",
+        static_cast<unsigned long long>(size), lastTag_, static_cast<unsigned long long>(lastAt_));
 }
 
 int Dumper::Run(const uint8_t* data, size_t size) {
@@ -600,6 +778,7 @@ int Dumper::Run(const uint8_t* data, size_t size) {
     }
     if (tag != kSpoolDisplayList) EndList();
     Printf("%08llu  %3u %s, %u bytes\n", static_cast<unsigned long long>(at), tag, name, length);
+    CheckOrder(tag, at);
     if (h[1] || h[2] || h[3])
       Error("offset %llu: reserved header bytes are not zero", static_cast<unsigned long long>(at));
     if (length > left - kSpoolRecordHeaderSize) {
@@ -633,15 +812,52 @@ int Dumper::Run(const uint8_t* data, size_t size) {
     ++records;
   }
   EndList();
+  // A walk stopped by damage has said where already.
+  if (at == size) CheckEnd(size);
   Printf("%d record(s), %d page display list(s), %d problem(s)\n", records, pageLists_, problems_);
   return problems_;
 }
 
 }  // namespace
 
-int DumpStream(const uint8_t* data, size_t size, std::string* out) {
-  Dumper dumper(out);
+int DumpStream(const uint8_t* data, size_t size, std::string* out, DumpMode mode) {
+  Dumper dumper(out, mode);
   return dumper.Run(data, size);
+}
+
+bool ReadStreamFile(const std::string& path, std::vector<uint8_t>* data, std::string* why) {
+  data->clear();
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) {
+    *why = "cannot open " + path + ": " + strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  const size_t limit = regular ? kDumpMaxFileBytes : kDumpMaxStreamBytes;
+  auto tooLong = [&] {
+    fclose(f);
+    data->clear();
+    data->shrink_to_fit();
+    *why = path + " is longer than the " + std::to_string(limit >> 20) + " MiB `zema dump` reads" +
+           (regular ? "" : " from a pipe or device");
+    return false;
+  };
+  if (regular && static_cast<uint64_t>(st.st_size) > limit) return tooLong();
+  if (regular) data->reserve(static_cast<size_t>(st.st_size));
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
+    if (n > limit - data->size()) return tooLong();
+    data->insert(data->end(), buf, buf + n);
+  }
+  const bool failed = ferror(f) != 0;
+  fclose(f);
+  if (failed) {
+    *why = "cannot read " + path;
+    return false;
+  }
+  return true;
 }
 
 int ZemaDumpMain(const std::vector<std::string>& args) {
@@ -649,19 +865,10 @@ int ZemaDumpMain(const std::vector<std::string>& args) {
     fprintf(stderr, "usage: zema dump FILE\n");
     return 2;
   }
-  FILE* f = fopen(args[0].c_str(), "rb");
-  if (!f) {
-    fprintf(stderr, "zema dump: cannot open %s\n", args[0].c_str());
-    return 2;
-  }
   std::vector<uint8_t> data;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) data.insert(data.end(), buf, buf + n);
-  const bool failed = ferror(f) != 0;
-  fclose(f);
-  if (failed) {
-    fprintf(stderr, "zema dump: cannot read %s\n", args[0].c_str());
+  std::string why;
+  if (!ReadStreamFile(args[0], &data, &why)) {
+    fprintf(stderr, "zema dump: %s\n", why.c_str());
     return 2;
   }
   std::string out;

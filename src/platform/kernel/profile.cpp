@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "internal/plat_internal.h"
+#include "plat/plat.h"
 #include "win/kernel.h"
 #include "win/nls.h"
 #include "win/profile.h"
@@ -385,6 +386,11 @@ BOOL WriteProfile(LPCWSTR file, Apply apply) {
 
 using plat::IniDoc;
 using plat::LineKind;
+
+WINBASEAPI void PlatDropCaches() {
+  std::lock_guard<std::mutex> lock(plat::g_cache_mu);
+  plat::g_cache.clear();
+}
 
 WINBASEAPI DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
                                           LPWSTR out, DWORD size, LPCWSTR file) {

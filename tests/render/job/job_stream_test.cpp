@@ -21,6 +21,10 @@
 #include <fstream>
 #include <string>
 
+#include "datafile/bcs_file.h"
+#include "datafile/image_cache.h"
+#include "datafile/image_compile.h"
+#include "datafile/image_query.h"
 #include "expected_list.h"
 #include "job_printer.h"
 #include "plat/plat.h"
@@ -407,4 +411,72 @@ TEST_F(JobGolden, TerminalServerKeepsTheIniInTheUserFolder) {
   CheckGolden("terminal_server", r.stream);
 }
 
+// The host path of the printer's data file's BcsFile.
+std::string BcsHostPath(std::u16string* dataPath) {
+  DWORD needed = 0;
+  GetPrinterDriverW(jobtest::Printer(), nullptr, 2, nullptr, 0, &needed);
+  std::string info(needed, '\0');
+  if (!needed || !GetPrinterDriverW(jobtest::Printer(), nullptr, 2, reinterpret_cast<LPBYTE>(info.data()), needed,
+                                    &needed))
+    return "";
+  *dataPath = reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pDataFile;
+  WCHAR bcs[kBcsPathChars];
+  char host[4096];
+  if (!ImgBcsPath(dataPath->c_str(), bcs) || !PlatMapPath(bcs, host, sizeof(host))) return "";
+  return host;
+}
+
 }  // namespace
+
+// A damaged compiled cache once passed its check when only a text or a
+// value was hit, and the damaged bytes went into every later job. Each
+// damage here is refused: the image is rebuilt from the data file, the cache
+// rewritten, and the job is byte for byte the one of a sound cache.
+TEST_F(JobGolden, DamagedCompiledCacheIsRebuiltAndTheJobIsUnchanged) {
+  const std::string script = ReadFile(Fixture("fills.txt"));
+  ASSERT_FALSE(script.empty());
+  const jobtest::JobRun clean = Play(script);
+  ASSERT_TRUE(clean.ok) << clean.error;
+  std::u16string dataPath;
+  const std::string bcsPath = BcsHostPath(&dataPath);
+  ASSERT_FALSE(bcsPath.empty());
+  const std::string sound = ReadFile(bcsPath);
+  ASSERT_GT(sound.size(), size_t{kImgHeaderSize}) << "the job wrote no compiled cache";
+
+  // Each kind of position: the header, a PJL text of the job header, and
+  // the printable widths of the page (they go into the begin page record).
+  DataImage* image = ImgReadBcs(dataPath.c_str(), nullptr);
+  ASSERT_TRUE(image);
+  const DWORD a4 = ImgFindOption(image, ImgLookupUiRecord(image, 8), 9);
+  ASSERT_NE(a4, 0u);
+  std::vector<size_t> widths;  // of every A4 row, so that the row the job uses is hit
+  for (DWORD row = ImgRec<PageOptionNode>(image, a4).rows; row && widths.size() < 64;
+       row = ImgRec<PrintAreaRow>(image, row).next)
+    widths.push_back(row + offsetof(PrintAreaRow, printWidth));
+  ASSERT_FALSE(widths.empty());
+  ImgFree(image);
+  const size_t pjl = sound.find("@PJL SET PAPER=");
+  ASSERT_NE(pjl, std::string::npos);
+  struct Case {
+    const char* name;
+    std::vector<size_t> at;
+    uint8_t bit;
+  } cases[] = {
+      {"header", {kHdrFileVersion + 28}, 0x02},
+      {"text", {pjl + 10}, 0x01},
+      {"value", widths, 0x04},
+  };
+  for (const Case& c : cases) {
+    std::string damaged = sound;
+    for (size_t at : c.at) damaged[at] = static_cast<char>(damaged[at] ^ c.bit);
+    WriteFile(bcsPath, damaged);
+    // Drop what the process holds, so that the next job reads the cache.
+    jobtest::ExpireParkedContexts();
+    ImgFreeProcessCache();
+    const jobtest::JobRun again = Play(script);
+    ASSERT_TRUE(again.ok) << c.name << ": " << again.error;
+    EXPECT_TRUE(again.stream == clean.stream)
+        << c.name << ": the job differs from byte " << FirstDifference(again.stream, clean.stream);
+    EXPECT_TRUE(ReadFile(bcsPath) == sound) << c.name << ": the cache was not rebuilt";
+  }
+}

@@ -423,8 +423,9 @@ TEST(StreamProperty, RandomRecordSequencesDecodeCleanly) {
     }
     for (DWORD c : cap.calls) ASSERT_LE(c, kStreamWriteMax) << "seed " << seed;
     std::string out;
-    EXPECT_EQ(DumpStream(cap.bytes.data(), cap.bytes.size(), &out), 0) << "seed " << seed << "\n"
-                                                                        << out.substr(0, 4000);
+    // Display lists and page ends without the job's headers: records only.
+    EXPECT_EQ(DumpStream(cap.bytes.data(), cap.bytes.size(), &out, kDumpRecords), 0)
+        << "seed " << seed << "\n" << out.substr(0, 4000);
     size_t decoded = 0;
     for (size_t at = out.find("\n  +0x"); at != std::string::npos; at = out.find("\n  +0x", at + 1))
       ++decoded;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "render/stream/spool_format.h"
 #include "support/test_root.h"
@@ -59,9 +60,9 @@ TEST(StreamDump, ListsAWellFormedJob) {
                            "dmDeviceName \"Zema Office 90\"", "dmSize 220 dmDriverExtra 1016",
                            "dmOrientation 2 dmPaperSize 9", "dmCopies 3",
                            "private tag \"ZEMA\" signature \"priv\" size 1016 version 3.22 model 90",
-                           "+0x000000  96 begin page", "printable 4800 x 6800 dots at 600 x 600",
+                           "+0x000000  96 begin page", "printable 4800 x 6800 px at 600 x 600 dpi",
                            "+0x000010  16 rectangle, 40 bytes (spans the 245 records",
-                           "mode 1 rect (1, 2, 3, 4)", "+0x000038  97 end page",
+                           "mode 1 (fill) rect (1, 2, 3, 4) px", "+0x000038  97 end page",
                            "display list of 60 bytes in 3 record(s)", "0 problem(s)"}) {
     EXPECT_NE(out.find(want), std::string::npos) << "missing: " << want << "\n" << out;
   }
@@ -164,7 +165,8 @@ TEST(StreamDump, EmptyStreamIsWellFormed) {
 TEST(StreamDump, CommandReadsAFileAndReportsByExitCode) {
   const std::string dir = zematest::Root();
   const std::string good = dir + "/good.prn", bad = dir + "/bad.prn";
-  const Bytes ok = Record(245, Cat({kBeginPage, kEndPage}));
+  const Bytes ok = Cat({Record(243, Text("@PJL\r\n")), Record(244, {}), Record(240, {}),
+                        Record(245, Cat({kBeginPage, kEndPage})), Record(241, {})});
   const Bytes broken = Record(245, {99, 0, 0, 0});
   ASSERT_TRUE(zematest::WriteText(good, std::string(ok.begin(), ok.end())));
   ASSERT_TRUE(zematest::WriteText(bad, std::string(broken.begin(), broken.end())));
@@ -176,7 +178,99 @@ TEST(StreamDump, CommandReadsAFileAndReportsByExitCode) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(ZemaDumpMain({dir + "/missing.prn"}), 2);
   EXPECT_EQ(ZemaDumpMain({}), 2);
-  testing::internal::GetCapturedStderr();
+  // A source that never ends is read only so far, then refused.
+  EXPECT_EQ(ZemaDumpMain({"/dev/zero"}), 2);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("/dev/zero is longer than the 64 MiB"), std::string::npos) << err;
+}
+
+// One page of a job, as the graphics library writes it.
+Bytes Page(const char* text) {
+  return Cat({Record(244, Text(text)), Record(240, {}), Record(245, Cat({kBeginPage, kRect})),
+              Record(245, kEndPage), Record(241, Text("@PJL SET PAGEEND\r\n"))});
+}
+
+// The offsets of the records of a stream, and its end.
+std::vector<size_t> Boundaries(const Bytes& stream) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i + 8 <= stream.size(); i += 8 + (stream[i + 4] | stream[i + 5] << 8 | stream[i + 6] << 16))
+    at.push_back(i);
+  return at;
+}
+
+TEST(StreamDump, RecordOrderOfWholeJobs) {
+  const Bytes header = Record(243, Text("@PJL JOB\r\n"));
+  const Bytes job = Cat({header, Record(243, Text("@PJL SET JOBNAME = \"x\"\r\n")), Page("@PJL P1\r\n"),
+                         Page("@PJL P2\r\n"), header, Page("@PJL P3\r\n")});  // a reset before page 3
+  std::string out;
+  ASSERT_EQ(DumpStream(job.data(), job.size(), &out), 0) << out;
+
+  // Cut at every record boundary but the last page end's: the listing says
+  // where the stream stops and what it stops after.
+  const std::vector<size_t> cuts = Boundaries(job);
+  for (size_t i = 1; i < cuts.size(); ++i) {
+    const size_t cut = cuts[i];
+    const bool afterPageEnd = job[cuts[i - 1]] == 241;
+    std::string listing;
+    const int problems = DumpStream(job.data(), cut, &listing);
+    if (afterPageEnd) {
+      EXPECT_EQ(problems, 0) << "cut at " << cut << "\n" << listing;
+      continue;
+    }
+    EXPECT_GT(problems, 0) << "cut at " << cut << "\n" << listing;
+    const std::string want = "error: offset " + std::to_string(cut) + ": the stream stops after record " +
+                             std::to_string(job[cuts[i - 1]]) + " at offset " + std::to_string(cuts[i - 1]);
+    EXPECT_NE(listing.find(want), std::string::npos) << want << "\n" << listing;
+  }
+
+  struct Case {
+    const char* name;
+    Bytes stream;
+    const char* reason;
+  } cases[] = {
+      {"no job header", Page("@PJL P\r\n"), "offset 0: record 244 out of order: a job begins with a job header"},
+      {"no page data start", Cat({header, Record(244, {}), Record(245, Cat({kBeginPage, kEndPage})), Record(241, {})}),
+       "offset 26: record 245 after record 244 at offset 18 is out of order"},
+      {"page without a display list", Cat({header, Record(244, {}), Record(240, {}), Record(241, {})}),
+       "offset 34: record 241 after record 240 at offset 26 is out of order"},
+      {"display list outside a page", Cat({header, Page("@PJL P\r\n"), Record(245, kEndPage)}),
+       "record 245 after record 241"},
+      {"list without its end page",
+       Cat({header, Record(244, {}), Record(240, {}), Record(245, Cat({kBeginPage, kRect})), Record(241, {})}),
+       "offset 34: the page's display list does not end with an end page record"},
+      {"list without its begin page",
+       Cat({header, Record(244, {}), Record(240, {}), Record(245, Cat({kRect, kEndPage})), Record(241, {})}),
+       "offset 34: the page's display list does not begin with a begin page record"},
+  };
+  for (const Case& c : cases) {
+    std::string listing;
+    EXPECT_GT(DumpStream(c.stream.data(), c.stream.size(), &listing), 0) << c.name << "\n" << listing;
+    EXPECT_NE(listing.find(c.reason), std::string::npos) << c.name << ": want " << c.reason << "\n" << listing;
+  }
+
+  // A run of display-list records alone is checked record by record only.
+  const Bytes flush = Record(245, Cat({kBeginPage, kRect}));
+  EXPECT_EQ(DumpStream(flush.data(), flush.size(), &out, kDumpRecords), 0) << out;
+}
+
+TEST(StreamDump, CoordinatesInPixelsAndCodesByName) {
+  // A closed, winding-filled path with two sub-paths; its points are 28.4
+  // fixed point: 1608 = 100.5 px, 49 = 3.0625 px, -8 = -0.5 px.
+  const Bytes path = Cat({{18, 0, 2 | 0x08 | 0x10, 0}, U32(64), Rect4(-1, 3, 101, 4), U32(13), U32(1),
+                          U32(1608), U32(49), U32(0), U32(static_cast<uint32_t>(-8)), U32(16), U32(0), U32(0),
+                          U32(0)});
+  const Bytes list = Cat({kBeginPage, {49, 0xCC, 0, 0}, {50, 1, 0, 0}, {48, 12, 0x09, 0, 1, 2, 3, 4, 5, 6, 0, 0},
+                          {53, 2, 0, 0}, {54, 1, 0, 0}, U32(2560), path, kEndPage});
+  std::string out;
+  EXPECT_EQ(DumpStream(Record(245, list).data(), list.size() + 8, &out, kDumpRecords), 0) << out;
+  for (const char* want : {"printable 4800 x 6800 px at 600 x 600 dpi", "rop3 0xCC (SRCCOPY)",
+                           "mode 1 (transparent)", "flags 0x09 (always, background) fg #010203 bg #040506",
+                           "cap 2 (square)", "join 1 (bevel) miter limit 2560/256",
+                           "mode 2 (winding fill) flags 0x18 (closed, sub-paths) bounds (-1, 3, 101, 4) px",
+                           "sub-path 0: 1 segment(s) from (100.5, 3.0625) px", "line to (-0.5, 1) px",
+                           "sub-path 1: 0 segment(s) from (0, 0) px"}) {
+    EXPECT_NE(out.find(want), std::string::npos) << "missing: " << want << "\n" << out;
+  }
 }
 
 }  // namespace

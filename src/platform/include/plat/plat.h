@@ -16,6 +16,10 @@ WINBASEAPI const char* PlatRoot();
 
 // Forgets cached configuration so the next call rereads platform.ini.
 WINBASEAPI void PlatReloadConfig();
+// Forgets what the stand-in keeps from one call to the next for speed (the
+// parsed INI files). A fuzz target calls it after each input, so that every
+// run frees what it allocated and the fuzzer's leak check stays quiet.
+WINBASEAPI void PlatDropCaches();
 
 // Fixes GetTickCount at the given value (tests); PlatClearTickCount returns
 // to the real clock.
