@@ -1,5 +1,6 @@
-// Programming interfaces of zemaexc that are not built yet: each fails
-// cleanly (-1 with ERROR_CALL_NOT_IMPLEMENTED) until its subsystem lands.
+// Programming interfaces of zemaexc that are not built yet (the status and
+// capability interface): each fails cleanly (-1 with
+// ERROR_CALL_NOT_IMPLEMENTED) until its subsystem lands.
 #include "variants/export.h"
 #include "win/kernel.h"
 
@@ -10,18 +11,6 @@
   }
 
 ZEMA_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) { return TRUE; }
-ZEMA_STUB(ExcGetExclusive)
-ZEMA_STUB(ExcFreeExclusive)
-ZEMA_STUB(ExcSetCommandBase)
-ZEMA_STUB(ExcGetCommandBase)
-ZEMA_STUB(ExcUpdateCommand)
-ZEMA_STUB(ExcGetCommandChange)
-ZEMA_STUB(ExcGetCommandValue)
-ZEMA_STUB(ExcGetPrinterOption)
-ZEMA_STUB(ExcGetPrinterValue)
-ZEMA_STUB(ExcGetWaterMarkList)
-ZEMA_STUB(ExcGetIniFileName)
-ZEMA_STUB(ExcGetDriverDevmode)
 ZEMA_STUB(ZEMADrvCheckAPIVer)
 ZEMA_STUB(ZEMADrvEnable)
 ZEMA_STUB(ZEMADrvInit)
