@@ -21,6 +21,8 @@
 #include "settings/item_values.h"
 #include "support/model_image.h"
 #include "settings/item_ids.h"
+#include "settings/lookup_tables.h"
+#include "settings/context.h"
 #include "support/test_root.h"
 
 namespace {
@@ -29,38 +31,14 @@ namespace {
 const std::map<std::string, const char*>& ConstantJudges() {
   static const std::map<std::string, const char*> list = [] {
     std::map<std::string, const char*> m;
-    // --- computed conditions answer 0 until built ---
-    const char* computed = "computed conditions answer 0 until built";
-    for (const char* name : {
-             "Cond_FinKCPortSet", "Cond_FinKCLandSet", "Cond_FinKCStapleSupportSize", "Cond_FinKCPunchTypeSupport",
-             "Cond_FinKCStapleTypeSupport", "Cond_FinKCPunchSupportSize", "Cond_FinKAPortSet", "Cond_FinKALandSet",
-             "Cond_FinKAStapleSupportSize", "Cond_FinKAPunchTypeSupport", "Cond_FinKAStapleTypeSupport",
-             "Cond_FinKAPunchSupportSize", "Cond_FinKANAEUPunchSupportSize", "Cond_FinKBPortSet", "Cond_FinKBLandSet",
-             "Cond_FinKBStapleSupportSize", "Cond_FinKBPunchTypeSupport", "Cond_FinKBStapleTypeSupport",
-             "Cond_FinKBPunchSupportSize", "Cond_FinKBNAEUPunchSupportSize", "Cond_FinKCNAEUPunchSupportSize",
-             "Cond_FinKBExPortSet", "Cond_FinKBExLandSet", "Cond_FinKBExStapleSupportSize",
-             "Cond_FinKBExPunchTypeSupport", "Cond_FinKBExStapleTypeSupport", "Cond_FinKBExPunchSupportSize",
-             "Cond_FinKBExNAEUPunchSupportSize", "Cond_SameSizeAuto", "Cond_SameSizeTray1",
-             "Cond_SameSizeTray2", "Cond_SameSizeTray3", "Cond_SameSizeTray4", "Cond_SameSizeLCT",
-             "Cond_SameSizeMulti", "Cond_ResolutionOverCheck",
-             "Cond_FoldPaperTypeOneselfandNotDouble", "Cond_FoldPaperTypeOneselfandDouble",
-             "Cond_FoldPaperTypeNotOneselfandDouble", "Cond_FoldRightLeft", "Cond_FoldBottom",
-             "Cond_IllegalProtectDefMode", "Cond_TonerSaveDefMode", "Cond_CustomMediaNotDuplex",
-             "Cond_CustomMediaNotTray", "Cond_CustomMediaNotCover"})
-      m[name] = computed;
-    for (int n = 1; n <= 16; ++n) m["Cond_CustomMedia" + std::to_string(n) + "QuotCheck"] = computed;
-    // Older rules over the computed conditions alone.
-    for (const char* name : {"Tray3Missing", "Tray4Missing", "StapleTypeUnsupported", "PunchSizeUnsupported",
-                             "ResolutionOver", "FoldUnsupported",
-                             "ProtectDefault", "AutoTrayMismatch", "CustomMediaNoDuplex", "CustomMediaNoTray"})
-      m[name] = computed;
-    // Family support judges whose installed test reads other kits than the
-    // family's own: never true together with the condition.
-    for (const char* name : {"F7_BExStapleSupportSize", "F7_BExPunchSupportSize", "F8_AStapleSupportSize",
-                             "F8_APunchSupportSize", "F9_BStapleSupportSize", "F9_BPunchSupportSize",
-                             "F11_CStapleSupportSize", "F11_CPunchSupportSize"})
-      m[name] = "installed test of another kit than the family's";
-    // --- module judge hooks ---
+    // The fold conditions take the fold-class table and the fold tray list
+    // of the devmode's machine code; only codes 144, 158, 186 and 162 have
+    // them, and a devmode is accepted only with this build's code 90.
+    const char* fold = "fold conditions: no fold-class table or fold tray list for model code 90";
+    for (const char* name : {"Cond_FoldPaperTypeOneselfandNotDouble", "Cond_FoldPaperTypeOneselfandDouble",
+                             "Cond_FoldPaperTypeNotOneselfandDouble", "Cond_FoldRightLeft", "Cond_FoldBottom",
+                             "FoldUnsupported"})
+      m[name] = fold;
     // The colour and job modules of this build answer every judge hook 0.
     for (const char* name : {"Hook_Ucf20", "Hook_Ucf21", "Hook_Ucf22", "Hook_Ucf90", "HookLocked", "HookColorLocked"})
       m[name] = "the colour and job modules answer their judge hooks 0";
@@ -69,31 +47,138 @@ const std::map<std::string, const char*>& ConstantJudges() {
   return list;
 }
 
-// Operands a computed item reads that its judges do not name: the preview
-// hook asks the front-panel functions, the interface use, the option
-// manager and the preview switch.
-const std::map<WORD, std::vector<std::pair<WORD, std::vector<LONG>>>>& IndirectOperands() {
-  static const std::map<WORD, std::vector<std::pair<WORD, std::vector<LONG>>>> map = {
-      {ItemId::wdmJudgeHookCore00,
-       {{ItemId::zdmFrontFunc, {0, 0x100}}, {ItemId::zdmAPIUseFlag, {0, 1}}, {ItemId::zdmKavelo, {0, 1}},
-        {ItemId::zdmPreviewPrint, {0, 1}}, {ItemId::zdmOMInstalled, {0, 1}}}},
-  };
-  return map;
+// Where the values tried for an operand come from.
+enum class From {
+  kImage,        // its options, Boolean answers or numeric range in the image
+  kPapers,       // the paper sizes the model offers (for a tray it lists none for)
+  kCatalogue,    // the values the item catalogue accepts for it
+  kGiven,        // the values listed with it
+  kLockDefault,  // 0 and 1 as the printer's locked default of the item
+};
+
+struct Operand {
+  WORD item;
+  From from = From::kImage;
+  std::vector<LONG> values = {};
+};
+using Reads = std::vector<Operand>;
+
+Reads Join(std::initializer_list<Reads> parts) {
+  Reads all;
+  for (const Reads& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
 }
 
-// What the computed conditions read besides their own ids: the sheet's
+// What a computed item reads that its judges do not name. The preview hook
+// asks the front-panel functions, the interface use, the option manager
+// and the preview switch. The computed conditions read the sheet's
 // orientation (document orientation, inverted by some N-up and duplex
-// layouts), the paper, the source tray and the finishing choices. Judges
-// over a computed condition try these with the values the image offers.
-bool IsComputedItem(WORD item) { return item > ItemId::zdmBidiFunc && item < ItemId::wdmFreeSizeName; }
-const std::vector<WORD>& ComputedReads() {
-  static const std::vector<WORD> reads = {
-      ItemId::dmOrientation,       ItemId::dmPaperSize,   ItemId::dmDefaultSource,
-      ItemId::zdmFuncSelectNup,    ItemId::zdmNUPType,    ItemId::zdmFuncSelectDuplex,
-      ItemId::zdmDuplexType,       ItemId::zdmFuncSelectStaple, ItemId::zdmStapleType,
-      ItemId::zdmFuncSelectPunch,  ItemId::zdmPunchType,
-  };
-  return reads;
+// layouts), the output paper, the trays (source, the paper, feed
+// orientation and lock of each, the bypass and large-capacity options),
+// the finishing choices and the finisher kits of their family; the
+// resolution check the resolution, the load share, scaling and the
+// resolution lock; the inserted-sheet checks the tray of the sheet; the
+// custom media checks the medium and the type of paper each custom medium
+// is based on; the locked-default checks the default lock and the locked
+// defaults. The fold conditions read the machine code first, which is the
+// build's own in every accepted devmode: nothing else to try.
+const std::map<WORD, Reads>& IndirectOperands() {
+  static const std::map<WORD, Reads> map = [] {
+    using namespace ItemId;
+    const Reads sheet = {{dmOrientation}, {zdmFuncSelectNup}, {zdmNUPType}, {zdmFuncSelectDuplex}, {zdmDuplexType}};
+    const Reads paper = {{dmPaperSize}, {zdmOutPaperSize, From::kPapers}};
+    const Reads trays = {{dmDefaultSource},
+                         {zdmTray1Paper},
+                         {zdmTray2Paper},
+                         {zdmTray3Paper},
+                         {zdmTray4Paper},
+                         {zdmTray26PaperLCT1, From::kPapers},
+                         {zdmTray28PaperManual, From::kPapers},
+                         {zdmTray29PaperMulti},
+                         {zdmTrayOrient0}, {zdmTrayOrient1}, {zdmTrayOrient2}, {zdmTrayOrient3},
+                         {zdmTrayOrient25}, {zdmTrayOrient27}, {zdmTrayOrient28},
+                         {zdmTrayLock0}, {zdmTrayLock1}, {zdmTrayLock2}, {zdmTrayLock3},
+                         {zdmTrayLock25}, {zdmTrayLock27}, {zdmTrayLock28},
+                         {zdmSourceOptionTypeManual}, {zdmSourceOptionTypeMulti}, {zdmSourceOptionTypeLCT1}};
+    const Reads finishing = {{zdmFuncSelectStaple}, {zdmStapleType}, {zdmFuncSelectPunch}, {zdmPunchType}};
+    // The kits that install each family; staple code 68 of F7 and F9 also
+    // asks for the saddle kit, and F9's punch rule for the punch unit.
+    const Reads f1 = {{zdmOutputOptionTypeFinKD}};
+    const Reads f2 = {{zdmOutputOptionTypeFinKE}, {zdmOutputOptionTypeFinKENA}, {zdmOutputOptionTypeFinKEEU},
+                      {zdmOutputOptionTypeFinKENE}, {zdmOutputOptionTypeFinKENoPunch}, {zdmOutputOptionTypeFinKF},
+                      {zdmOutputOption2TypeFinKFNA2}, {zdmOutputOption2TypeFinKFEU2}, {zdmOutputOption2TypeFinKFNA3},
+                      {zdmOutputOption2TypeFinKFNoPunch}};
+    const Reads f3 = {{zdmOutputOptionTypeFinKG}};
+    const Reads f4 = {{zdmOutputOptionType14}};
+    const Reads f5 = {{zdmOutputOptionType15}};
+    const Reads f6 = {{zdmOutputOption2TypeFinKC}, {zdmOutputOption2TypeFIN1NA}, {zdmOutputOption2TypeFIN1EU},
+                      {zdmOutputOption2TypeFIN1NE}, {zdmOutputOption2TypeFIN1NoPunch}};
+    const Reads fin2 = {{zdmOutputOption2TypeFIN2NA}, {zdmOutputOption2TypeFIN2EU}, {zdmOutputOption2TypeFIN2NE},
+                        {zdmOutputOption2TypeFIN2NoPunch}};
+    const Reads f7 = Join({fin2, f3});
+    const Reads f8 = Join({{{zdmOutputOption2TypeFinKA}}, fin2});
+    const Reads f9 = Join({{{zdmOutputOption2TypeFinKB}, {zdmOutputOption2TypeFIN3NA}, {zdmOutputOption2TypeFIN3EU},
+                            {zdmOutputOption2TypeFIN3NE}, {zdmOutputOption2TypeFIN3NoPunch}, {zdmOutputOptionTypePunch}},
+                           f3});
+    const Reads fin4 = {{zdmOutputOption2TypeFIN4NA2}, {zdmOutputOption2TypeFIN4EU}, {zdmOutputOption2TypeFIN4NE},
+                        {zdmOutputOption2TypeFIN4NoPunch}};
+    const Reads f10 = Join({{{zdmOutputOption2TypeFin1Dom}, {zdmOutputOption2TypeFin2Dom}}, fin4});
+    const Reads f11 = Join({{{zdmOutputOption2TypeFin1Dom}}, fin4});
+    const Reads finisher = Join({sheet, paper, trays, finishing});
+
+    std::map<WORD, Reads> m;
+    m[wdmJudgeHookCore00] = {{zdmFrontFunc, From::kGiven, {0, 0x100}}, {zdmAPIUseFlag, From::kGiven, {0, 1}},
+                             {zdmKavelo, From::kGiven, {0, 1}}, {zdmPreviewPrint, From::kGiven, {0, 1}},
+                             {zdmOMInstalled, From::kGiven, {0, 1}}};
+    const std::pair<std::vector<WORD>, Reads> families[] = {
+        {{FinKCPortSet, FinKCLandSet, FinKCStapleSupportSize, FinKCPunchTypeSupport, FinKCStapleTypeSupport,
+          FinKCPunchSupportSize},
+         f11},
+        {{FinKAPortSet, FinKALandSet, FinKAStapleSupportSize, FinKAPunchTypeSupport, FinKAStapleTypeSupport,
+          FinKAPunchSupportSize, FinKANAEUPunchSupportSize},
+         f8},
+        {{FinKBPortSet, FinKBLandSet, FinKBStapleSupportSize, FinKBPunchTypeSupport, FinKBStapleTypeSupport,
+          FinKBPunchSupportSize, FinKBNAEUPunchSupportSize},
+         f9},
+        {{FinKCNAEUPunchSupportSize}, f6},
+        {{FinKBExPortSet, FinKBExLandSet, FinKBExStapleSupportSize, FinKBExPunchTypeSupport,
+          FinKBExStapleTypeSupport, FinKBExPunchSupportSize, FinKBExNAEUPunchSupportSize},
+         f7},
+    };
+    for (const auto& [conditions, kits] : families)
+      for (WORD c : conditions) m[c] = Join({finisher, kits});
+    m[PrintPaperOrient] = sheet;
+    // The feed class: the first installed family in order decides.
+    for (WORD c : {ForceFeedPort, ForceFeedLand})
+      m[c] = Join({sheet, paper, finishing, f2, f1, f3, f4, f5, f6, fin2, f8, f9, f10});
+    for (WORD c : {SameSizeAuto, SameSizeTray1, SameSizeTray2, SameSizeTray3, SameSizeTray4, SameSizeLCT,
+                   SameSizeMulti})
+      m[c] = Join({paper, trays});
+    m[ResolutionOverCheck] = Join({paper,
+                                   {{zdmDstResolutionW}, {dmPrintQuality}, {zdmLoadShare}, {zdmFuncSelectScale},
+                                    {zdmScaleType}, {zdmScaleH}, {zdmScaleV}, {zdmFuncSelectNup},
+                                    {zdmNUPPOSTKind}, {zdmNUPType}, {zdmLock000InfoBitResolution},
+                                    {zdmLockDstResolutionBoth, From::kCatalogue}}});
+    const std::pair<WORD, WORD> inserted[] = {{SamePaperCoverSrcTray, zdmCoverInputTray},
+                                              {SamePaperMarkSrcTray, zdmMPInputTray},
+                                              {SamePaperBackCoverSrcTray, zdmBackCoverInputTray},
+                                              {SamePaperChapterSrcTray, wdmChapterTray},
+                                              {SamePaperReverseCoverSrcTray, zdmReverseCoverInputTray}};
+    for (const auto& [c, tray] : inserted) m[c] = Join({{{tray}}, trays});
+    Reads quots;
+    for (int n = 0; n < 16; ++n) {
+      const Operand quot{static_cast<WORD>(wdmCustomMedia1Quot + n), From::kCatalogue};
+      m[static_cast<WORD>(CustomMedia1QuotCheck + n)] = {quot};
+      quots.push_back(quot);
+    }
+    m[CustomMediaNotDuplex] = Join({{{zdmMediaType, From::kCatalogue}}, quots});
+    m[CustomMediaNotTray] = m[CustomMediaNotDuplex];
+    m[CustomMediaNotCover] = Join({{{zdmCoverMediaType, From::kCatalogue}}, quots});
+    m[IllegalProtectDefMode] = {{zdmLock000InfoBitDefault}, {zdmFuncSelectCopyProtect, From::kLockDefault}};
+    m[TonerSaveDefMode] = {{zdmLock000InfoBitDefault}, {zdmFuncSelectTonerSave, From::kLockDefault}};
+    return m;
+  }();
+  return map;
 }
 
 struct FileJudge {
@@ -116,23 +201,46 @@ std::vector<std::string> JudgeNames(const std::string& text) {
   return names;
 }
 
-// The values worth trying for an item: its options (list kinds), both
-// Boolean answers, the numbers the judge compares it with and their
-// neighbours.
+// The values worth trying for an item: the options of a list kind (the
+// only values it shows); otherwise both Boolean answers, the numeric range,
+// the numbers the judge compares it with and their neighbours.
 std::vector<LONG> Candidates(const DataImage* image, WORD item, const std::vector<LONG>& literals) {
-  std::set<LONG> values = {0, 1, 2};
+  SHORT pos = 0;
+  const DWORD off = ImgLookupUiRecord(image, item);
+  const UiRecord ui = off != 0 ? ImgRec<UiRecord>(image, off) : UiRecord{};
+  std::set<LONG> values;
+  if (ui.type & kUiPickOne) {
+    for (DWORD opt = ImgGetOptionList(image, item, &pos); opt; opt = ImgRec<OptionNode>(image, opt).next)
+      values.insert(ImgRec<OptionNode>(image, opt).valueId);
+    if (!values.empty()) return {values.begin(), values.end()};
+  }
+  values = {0, 1, 2};
   for (LONG v : literals) {
     values.insert(v);
     values.insert(v + 1);
     if (v > 0) values.insert(v - 1);
   }
-  SHORT pos = 0;
-  const DWORD off = ImgLookupUiRecord(image, item);
-  if (off != 0 && (ImgRec<UiRecord>(image, off).type & kUiPickOne)) {
-    for (DWORD opt = ImgGetOptionList(image, item, &pos); opt; opt = ImgRec<OptionNode>(image, opt).next)
-      values.insert(ImgRec<OptionNode>(image, opt).valueId);
+  if (ui.type == kUiNumeric) {
+    const NumericBlock range = ImgRec<NumericBlock>(image, ui.options);
+    values.insert({range.minimum, range.defaultValue, range.maximum});
   }
   return {values.begin(), values.end()};
+}
+
+// The values tried for an operand the judge does not name.
+std::vector<LONG> Values(const DataImage* image, const Operand& op) {
+  switch (op.from) {
+    case From::kImage: return Candidates(image, op.item, {});
+    case From::kPapers: return Candidates(image, ItemId::dmPaperSize, {});
+    case From::kCatalogue: {
+      const ValidValueEntry* row = ItemFindValidValues(op.item);
+      if (row == nullptr || row->count == 0) return {0};
+      return {row->values, row->values + row->count};
+    }
+    case From::kGiven: return op.values;
+    case From::kLockDefault: return {0, 1};
+  }
+  return {0};
 }
 
 class ModelJudgesTest : public dmtest::ModelImageTest {};
@@ -170,42 +278,44 @@ TEST_F(ModelJudgesTest, EveryJudgeAnswersDifferentlyForSomeSettings) {
   std::mt19937 random(20261212);
   std::vector<std::string> constant, varying;
   for (const FileJudge& j : judges) {
-    FileJudge operands = j;
+    std::vector<Operand> operands;
     std::vector<std::vector<LONG>> candidates;
-    for (WORD item : j.items) candidates.push_back(Candidates(image, item, j.literals));
-    if (std::any_of(j.items.begin(), j.items.end(), IsComputedItem)) {
-      for (WORD read : ComputedReads()) {
-        if (std::find(operands.items.begin(), operands.items.end(), read) != operands.items.end()) continue;
-        operands.items.push_back(read);
-        candidates.push_back(Candidates(image, read, {}));
-      }
-    }
+    auto add = [&](const Operand& op, std::vector<LONG> values) {
+      for (const Operand& o : operands)
+        if (o.item == op.item && (o.from == From::kLockDefault) == (op.from == From::kLockDefault)) return;
+      operands.push_back(op);
+      candidates.push_back(std::move(values));
+    };
+    for (WORD item : j.items) add({item}, Candidates(image, item, j.literals));
+    bool indirect = false;
     for (WORD item : j.items) {
       const auto found = IndirectOperands().find(item);
       if (found == IndirectOperands().end()) continue;
-      for (const auto& [read, values] : found->second) {
-        operands.items.push_back(read);
-        candidates.push_back(values);
-      }
+      indirect = true;
+      for (const Operand& op : found->second) add(op, Values(image, op));
     }
     const LONG first = RuleEvaluate(j.link, ctx);
     bool varies = false;
-    // Computed conditions need a combination of several settings at once
-    // (a kit, a paper, a finishing code, a sheet orientation): more tries.
-    const bool computed = std::any_of(j.items.begin(), j.items.end(), IsComputedItem);
-    const int trials = computed ? 4000 : 400;
+    // What a computed item reads needs several settings at once (a kit, a
+    // paper, a tray holding it, a finishing code, a sheet orientation):
+    // more tries.
+    const int trials = indirect ? 4000 : 400;
     for (int trial = 0; trial < trials && !varies; ++trial) {
-      // Every other vector leaves most operands at 0, so that a judge
-      // needing all of many settings off is reached too.
+      // Every other vector leaves most operands at their lowest value (0
+      // where they take it), so that a judge needing all of many settings
+      // off is reached too.
       const bool sparse = trial % 2 == 1;
-      for (size_t k = 0; k < operands.items.size(); ++k) {
-        ItemRecord* rec = ItemFindById(ctx, operands.items[k]);
+      for (size_t k = 0; k < operands.size(); ++k) {
+        ItemRecord* rec = ItemFindById(ctx, operands[k].item);
         if (rec == nullptr) continue;
-        if (ItemStringCapacity(rec) > 0) {
+        const auto& c = candidates[k];
+        const LONG value = sparse && random() % 4 != 0 ? c.front() : c[random() % c.size()];
+        if (operands[k].from == From::kLockDefault) {
+          ItemWriteIn(ctx->work->lockDefault, rec, value);
+        } else if (ItemStringCapacity(rec) > 0) {
           ItemSetString(ctx, rec, random() % 2 ? u"text" : u"");
         } else {
-          const auto& c = candidates[k];
-          ItemSetShown(ctx, rec, sparse && random() % 4 != 0 ? 0 : c[random() % c.size()]);
+          ItemSetShown(ctx, rec, value);
         }
       }
       varies = RuleEvaluate(j.link, ctx) != first;

@@ -449,10 +449,15 @@ def rules(o):
         (33, 'ChapterSameTray', 'ZPD_SamePaperChapterSrcTray || (ZPD_SamePaperMarkSrcTray)'),
         (34, 'FoldUnsupported', '(ZPD_FoldPaperTypeOneselfandNotDouble || ZPD_FoldPaperTypeOneselfandDouble'
          ' || ZPD_FoldPaperTypeNotOneselfandDouble) && (ZPD_FoldRightLeft || ZPD_FoldBottom)'),
-        (35, 'CustomMediaNoDuplex', 'IsCustomMedia && (ZPD_CustomMediaNotDuplex)'),
-        (36, 'CustomMediaNoTray', 'IsCustomMedia && (ZPD_CustomMediaNotTray || ZPD_CustomMediaNotCover)'),
+        # The custom media conditions hold only when the medium they read
+        # (the main or the cover medium) is a custom medium by its stored
+        # value, so they need no test of the shown media value beside them.
+        (35, 'CustomMediaNoDuplex', 'ZPD_CustomMediaNotDuplex'),
+        (36, 'CustomMediaNoTray', 'ZPD_CustomMediaNotTray || (ZPD_CustomMediaNotCover)'),
         (37, 'ProtectDefault', 'ZPD_IllegalProtectDefMode || (ZPD_TonerSaveDefMode)'),
-        (38, 'PaperOrientMismatch', 'ZPD_PrintPaperOrient != ZPD_dmOrientation'),
+        # The sheet's orientation (1 landscape) against the document's,
+        # which shows as a value id.
+        (38, 'PaperOrientMismatch', '(ZPD_PrintPaperOrient == 1) != (IsLandscape)'),
         (39, 'AutoTrayMismatch', '!(ZPD_SameSizeAuto || ZPD_SameSizeTray1 || ZPD_SameSizeTray2'
          ' || ZPD_SameSizeLCT || ZPD_SameSizeMulti)'),
         (40, 'HookLocked', 'ZPD_wdmJudgeHookUcf20 || ZPD_wdmJudgeHookUcf21 || ZPD_wdmJudgeHookUcf22'),
