@@ -118,7 +118,10 @@ class Compiler {
       if (!Tokenize(text, toks) || !Statement(toks)) return false;
       pos = end + 1;
     }
-    if (cur_) return Fail("the dialog " + std::to_string(cur_->id) + " has no closing \"}\"");
+    if (cur_) {
+      line_ = dialogLine_;  // point at the dialog left open
+      return Fail("the dialog " + std::to_string(cur_->id) + " has no closing \"}\"");
+    }
     out->insert(out->end(), std::make_move_iterator(done_.begin()), std::make_move_iterator(done_.end()));
     return true;
   }
@@ -277,6 +280,7 @@ class Compiler {
       for (auto& d : done_)
         if (d.id == id) return Fail("the dialog " + std::to_string(id) + " is defined twice");
       cur_ = std::make_unique<DialogTemplate>();
+      dialogLine_ = line_;
       cur_->id = static_cast<WORD>(id);
       cur_->style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
       return Rect(t, 2, &cur_->x, &cur_->y, &cur_->cx, &cur_->cy);
@@ -325,6 +329,7 @@ class Compiler {
 
   std::string* error_;
   int line_ = 0;
+  int dialogLine_ = 0;
   std::unique_ptr<DialogTemplate> cur_;
   bool inBody_ = false;
   std::vector<DialogTemplate> done_;
