@@ -23,7 +23,12 @@ void* g_idleCtx = nullptr;
 int ToPxX(int du) { return du * kBaseX / 4; }
 int ToPxY(int du) { return du * kBaseY / 8; }
 
-bool Usable(HWND hwnd) { return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
+// A control can take the focus by keyboard when it is shown and enabled by
+// its own flags: the dialog itself may still be hidden (WM_INITDIALOG).
+bool Usable(HWND hwnd) {
+  DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
 
 // Messages whose dialog-procedure result is the message's own result.
 bool ReturnsDirectly(UINT msg) {
