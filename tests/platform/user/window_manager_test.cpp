@@ -168,3 +168,21 @@ TEST_F(WindowManager, WindowWordsAndTheirBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control procedure put on a window of another class must not read that
+// window's state as its own: the messages fall to the default.
+TEST_F(WindowManager, AControlProcedureOnAnotherClassLeavesItAlone) {
+  HWND p = Popup(u"P");
+  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 9, 9, p, nullptr, nullptr, nullptr);
+  HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 9, 9, p, nullptr, nullptr, nullptr);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"item"));
+  SetWindowLongPtrW(list, GWLP_WNDPROC, GetWindowLongPtrW(edit, GWLP_WNDPROC));
+  SendMessageW(list, WM_CHAR, 'x', 0);
+  SendMessageW(list, EM_SETSEL, 0, -1);
+  EXPECT_EQ(GetWindowTextLengthW(list), 0);
+  EXPECT_EQ(SendMessageW(list, EM_GETLIMITTEXT, 0, 0), 0);
+}
+
+}  // namespace

@@ -12,11 +12,8 @@ struct ButtonState : ControlState {
   bool pushed = false;
 };
 
-ButtonState& St(HWND hwnd) {
-  Window* w = Get(hwnd);
-  if (!w->state) w->state = std::make_unique<ButtonState>();
-  return static_cast<ButtonState&>(*w->state);
-}
+// Only called once ButtonProc has made sure the window holds a button's state.
+ButtonState& St(HWND hwnd) { return *StateOf<ButtonState>(Get(hwnd)); }
 
 DWORD Kind(HWND hwnd) { return Get(hwnd)->style & BS_TYPEMASK; }
 
@@ -62,6 +59,7 @@ void Click(HWND hwnd) {
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Window* w = Get(hwnd);
   if (!w) return 0;
+  if (!StateOf<ButtonState>(w)) return DefWindowProcW(hwnd, msg, wp, lp);
   DWORD kind = Kind(hwnd);
   switch (msg) {
     case WM_GETDLGCODE:

@@ -44,8 +44,9 @@ void KeySelect(HWND hwnd, Window* w, ItemList& list, int index) {
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Window* w = Get(hwnd);
   if (!w) return 0;
-  if (!w->state) w->state = std::make_unique<ComboState>();
-  auto& st = static_cast<ComboState&>(*w->state);
+  auto* state = StateOf<ComboState>(w);
+  if (!state) return DefWindowProcW(hwnd, msg, wp, lp);
+  ComboState& st = *state;
   ItemList& list = st.list;
   int index = static_cast<int>(static_cast<LONG_PTR>(wp));
   auto text = reinterpret_cast<const char16_t*>(lp);

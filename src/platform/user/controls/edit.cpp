@@ -18,10 +18,8 @@ struct EditState : ControlState {
   size_t limit = kDefaultLimit;
 };
 
-EditState& St(Window* w) {
-  if (!w->state) w->state = std::make_unique<EditState>();
-  return static_cast<EditState&>(*w->state);
-}
+// Only called once EditProc has made sure the window holds an edit's state.
+EditState& St(Window* w) { return *StateOf<EditState>(w); }
 
 void Changed(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, TRUE);
@@ -62,6 +60,7 @@ void SetSel(Window* w, LONG_PTR a, LONG_PTR b) {
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Window* w = Get(hwnd);
   if (!w) return 0;
+  if (!StateOf<EditState>(w)) return DefWindowProcW(hwnd, msg, wp, lp);
   EditState& st = St(w);
   bool readOnly = (w->style & ES_READONLY) != 0;
   switch (msg) {

@@ -28,8 +28,9 @@ void UserSelect(HWND hwnd, ItemList& list, int index) {
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Window* w = Get(hwnd);
   if (!w) return 0;
-  if (!w->state) w->state = std::make_unique<ListState>();
-  ItemList& list = static_cast<ListState&>(*w->state).list;
+  auto* state = StateOf<ListState>(w);
+  if (!state) return DefWindowProcW(hwnd, msg, wp, lp);
+  ItemList& list = state->list;
   int index = static_cast<int>(static_cast<LONG_PTR>(wp));
   auto text = reinterpret_cast<const char16_t*>(lp);
   switch (msg) {

@@ -13,8 +13,9 @@ struct StaticState : ControlState {
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Window* w = Get(hwnd);
   if (!w) return 0;
-  if (!w->state) w->state = std::make_unique<StaticState>();
-  auto& st = static_cast<StaticState&>(*w->state);
+  auto* state = StateOf<StaticState>(w);
+  if (!state) return DefWindowProcW(hwnd, msg, wp, lp);
+  StaticState& st = *state;
   switch (msg) {
     case WM_GETDLGCODE: return DLGC_STATIC;
     case STM_SETIMAGE: {

@@ -85,6 +85,16 @@ Window* Get(HWND hwnd, bool allowDestroyed = false);
 // As Get, setting ERROR_INVALID_WINDOW_HANDLE when there is none.
 Window* Need(HWND hwnd);
 
+// The control state of kind T of a window, made on first use; null when
+// the window already holds another class's state (a control procedure
+// called on a window of another class), which the procedure then leaves
+// to DefWindowProcW rather than misread.
+template <class T>
+T* StateOf(Window* w) {
+  if (!w->state) w->state = std::make_unique<T>();
+  return dynamic_cast<T*>(w->state.get());
+}
+
 // Registers a built-in class (called once by each control class).
 void RegisterSystemClass(const char16_t* name, WNDPROC proc, int wndExtra);
 void EnsureSystemClasses();
