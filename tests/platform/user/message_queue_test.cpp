@@ -120,9 +120,9 @@ TEST_F(MessageQueue, TimersFireOnTheVirtualClockInTimeOrder) {
   };
   SetTimer(a, 1, 30, nullptr);
   SetTimer(a, 2, 50, nullptr);
-  ui.Advance(29);
+  ASSERT_TRUE(ui.Advance(29));
   EXPECT_TRUE(fired.empty());
-  ui.Advance(121);
+  ASSERT_TRUE(ui.Advance(121));
   using F = std::vector<std::pair<UINT_PTR, DWORD>>;
   // At 150 both are due: the older timer goes first.
   EXPECT_EQ(fired, (F{{1, 30}, {2, 50}, {1, 60}, {1, 90}, {2, 100}, {1, 120}, {1, 150}, {2, 150}}));
@@ -168,6 +168,19 @@ TEST_F(MessageQueue, GetMessageWaitsForTheNextTimerAndNeverHangs) {
   SetLastError(0);
   EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), -1);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+}
+
+TEST_F(MessageQueue, AMessageStormEndsThePumpInsteadOfHangingIt) {
+  HWND a = Popup(u"A", WS_POPUP);
+  ValidateRect(a, nullptr);
+  Hook() = [](HWND hwnd, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg == WM_USER) PostMessageW(hwnd, WM_USER, 0, 0);  // always one more
+    return -2;
+  };
+  PostMessageW(a, WM_USER, 0, 0);
+  EXPECT_FALSE(ui.Pump());
+  EXPECT_FALSE(ui.Advance(10));
+  Hook() = nullptr;
 }
 
 TEST_F(MessageQueue, TranslateTurnsKeysIntoCharacters) {

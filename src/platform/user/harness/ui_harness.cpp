@@ -83,7 +83,10 @@ Harness::Harness() {
   PlatUserSetIdleHook(&Harness::Idle, this);
 }
 
-Harness::~Harness() { PlatUserReset(); }
+Harness::~Harness() {
+  PlatUserReset();
+  PlatClearTickCount();
+}
 
 BOOL Harness::Idle(HWND modal, void* self) {
   auto* h = static_cast<Harness*>(self);
@@ -166,16 +169,16 @@ bool Harness::Key(int vk, bool shift) {
   return ok;
 }
 
-void Harness::Advance(DWORD ms) {
+bool Harness::Advance(DWORD ms) {
   DWORD end = GetTickCount() + ms;
-  Pump();
+  if (!Pump()) return false;
   DWORD due;
   while (PlatUserNextTimer(&due) && static_cast<int32_t>(end - due) >= 0) {
     if (static_cast<int32_t>(due - GetTickCount()) > 0) PlatSetTickCount(due);
-    Pump();
+    if (!Pump()) return false;
   }
   PlatSetTickCount(end);
-  Pump();
+  return Pump();
 }
 
 bool Harness::Pump() {

@@ -48,7 +48,8 @@ class Harness {
   // Starts from a clean window system (PlatUserReset): no windows, the
   // virtual clock at kPlatUserClockStart. Installs the modal idle hook.
   Harness();
-  // Destroys what is left (PlatUserReset).
+  // Destroys what is left (PlatUserReset) and gives GetTickCount back to
+  // the real clock.
   ~Harness();
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
@@ -71,8 +72,9 @@ class Harness {
   bool Key(int vk, bool shift = false);
 
   // Lets ms pass on the virtual clock: each due timer fires at its time,
-  // with everything it causes pumped before the clock moves on.
-  void Advance(DWORD ms);
+  // with everything it causes pumped before the clock moves on. False when
+  // a pump met a message storm (see Pump).
+  bool Advance(DWORD ms);
   // Dispatches until nothing is left (messages to a dialog go through
   // IsDialogMessageW, as a dialog's message loop does). False when the
   // limit of dispatched messages is reached (a message storm).
