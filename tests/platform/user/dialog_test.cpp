@@ -246,6 +246,18 @@ TEST_F(Dialogs, DialogResultsFollowDefDlgProcRules) {
   EXPECT_EQ(SendMessageW(dlg, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm)), 0);
   EXPECT_EQ(SendMessageW(dlg, WM_CTLCOLORSTATIC, 0, 0), 77);
   EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+  // The dialog procedure is a word of the dialog: replacing it takes effect
+  // with the next message.
+  static DLGPROC previous;
+  previous = reinterpret_cast<DLGPROC>(
+      SetWindowLongPtrW(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(+[](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
+        if (m == WM_CTLCOLORSTATIC) return 88;
+        return previous(d, m, w, l);
+      })));
+  EXPECT_EQ(previous, &FixtureProc);
+  EXPECT_EQ(SendMessageW(dlg, WM_CTLCOLORSTATIC, 0, 0), 88);
+  nm.code = 1;
+  EXPECT_EQ(SendMessageW(dlg, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm)), 42);
   // WM_CLOSE becomes Cancel.
   s.notes.clear();
   SendMessageW(dlg, WM_CLOSE, 0, 0);
