@@ -1,0 +1,38 @@
+// Dialog templates in their compiled form, and the compiler of their text
+// form (see dialog_template.cpp).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win/types.h"
+
+namespace winsys {
+
+struct ControlTemplate {
+  int id = 0;
+  std::u16string cls;
+  std::u16string text;
+  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  DWORD style = 0;
+  DWORD exStyle = 0;
+};
+
+struct DialogTemplate {
+  WORD id = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  std::u16string caption;
+  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  std::vector<ControlTemplate> controls;
+};
+
+// Compiles every dialog of `source`. On the first fault returns false with
+// `error` set to "line N: what is wrong" and `out` untouched.
+bool CompileDialogTemplates(std::string_view source, std::vector<DialogTemplate>* out, std::string* error);
+
+// The template filed under (module, id); null when none.
+const DialogTemplate* FindDialogTemplate(HINSTANCE inst, WORD id);
+
+}  // namespace winsys

@@ -1,0 +1,241 @@
+// The harness over the stand-in window system: user actions become the
+// input messages a user's mouse and keyboard would cause, posted and pumped.
+#include "plat/ui_harness.h"
+
+#include "win/kernel.h"
+
+namespace uiharness {
+
+namespace {
+constexpr int kPumpLimit = 100000;
+
+std::u16string ClassOf(HWND hwnd) {
+  WCHAR buf[64];
+  int n = GetClassNameW(hwnd, buf, 64);
+  return std::u16string(buf, static_cast<size_t>(n));
+}
+
+std::u16string TextOf(HWND hwnd) {
+  int n = GetWindowTextLengthW(hwnd);
+  std::u16string s(static_cast<size_t>(n) + 1, u'\0');
+  int got = GetWindowTextW(hwnd, s.data(), n + 1);
+  s.resize(static_cast<size_t>(got));
+  return s;
+}
+
+bool IsList(const std::u16string& cls) { return cls == u"LISTBOX"; }
+bool IsCombo(const std::u16string& cls) { return cls == u"COMBOBOX"; }
+
+HWND DialogOf(HWND hwnd) {
+  for (HWND w = hwnd; w; w = GetAncestor(w, GA_PARENT)) {
+    if (ClassOf(w) == u"#32770" && !(GetWindowLongW(w, GWL_STYLE) & WS_CHILD)) return w;
+    if (!(GetWindowLongW(w, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return nullptr;
+}
+
+void Collect(HWND parent, std::vector<HWND>* out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    out->push_back(c);
+    Collect(c, out);
+  }
+}
+}  // namespace
+
+std::string Utf8(const std::u16string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const ControlRow& r) {
+  return os << "{" << r.id << ", \"" << r.cls << "\", " << (r.visible ? "visible" : "hidden") << ", "
+            << (r.enabled ? "enabled" : "disabled") << ", \"" << r.text << "\", check " << r.check << ", sel "
+            << r.selection << "}";
+}
+
+std::ostream& operator<<(std::ostream& os, const BoxRow& r) {
+  return os << "{\"" << r.text << "\", \"" << r.caption << "\", type " << r.type << ", answer " << r.answer << ", "
+            << (r.expected ? "expected" : "UNEXPECTED") << "}";
+}
+
+Harness::Harness() {
+  PlatUserReset();
+  PlatUserSetIdleHook(&Harness::Idle, this);
+}
+
+Harness::~Harness() {
+  PlatUserReset();
+  PlatClearTickCount();
+}
+
+BOOL Harness::Idle(HWND modal, void* self) {
+  auto* h = static_cast<Harness*>(self);
+  if (!modal || h->modal_.empty()) return FALSE;
+  auto script = std::move(h->modal_.front());
+  h->modal_.erase(h->modal_.begin());
+  script(modal);
+  return TRUE;
+}
+
+HWND Harness::Find(HWND root, int id) const {
+  std::vector<HWND> all;
+  Collect(root, &all);
+  for (HWND c : all)
+    if (GetDlgCtrlID(c) == id) return c;
+  return nullptr;
+}
+
+bool Harness::Usable(HWND hwnd) const {
+  if (!hwnd || !IsWindowVisible(hwnd)) return false;
+  for (HWND w = hwnd; w; w = GetAncestor(w, GA_PARENT))
+    if (!IsWindowEnabled(w)) return false;
+  return true;
+}
+
+bool Harness::Click(HWND root, int id) {
+  HWND c = Find(root, id);
+  if (!Usable(c)) return false;
+  PostMessageW(c, WM_LBUTTONDOWN, 0, 0);
+  PostMessageW(c, WM_LBUTTONUP, 0, 0);
+  return Pump();
+}
+
+bool Harness::Type(HWND root, int id, const std::u16string& text, bool replace) {
+  HWND c = Find(root, id);
+  if (!Usable(c)) return false;
+  PostMessageW(c, WM_LBUTTONDOWN, 0, 0);
+  PostMessageW(c, WM_LBUTTONUP, 0, 0);
+  if (!Pump() || GetFocus() != c) return false;
+  if (replace) SendMessageW(c, EM_SETSEL, 0, -1);
+  for (char16_t ch : text) PostMessageW(c, WM_CHAR, ch, 1);
+  return Pump();
+}
+
+bool Harness::Select(HWND root, int id, const std::u16string& itemText) {
+  HWND c = Find(root, id);
+  if (!Usable(c)) return false;
+  std::u16string cls = ClassOf(c);
+  UINT find = IsCombo(cls) ? CB_FINDSTRINGEXACT : IsList(cls) ? LB_FINDSTRINGEXACT : 0;
+  if (!find) return false;
+  LRESULT index = SendMessageW(c, find, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(itemText.c_str()));
+  if (index < 0) return false;
+  PostMessageW(c, PLAT_WM_PICKITEM, static_cast<WPARAM>(index), 0);
+  return Pump();
+}
+
+bool Harness::SelectData(HWND root, int id, LPARAM data) {
+  HWND c = Find(root, id);
+  if (!Usable(c)) return false;
+  std::u16string cls = ClassOf(c);
+  bool combo = IsCombo(cls);
+  if (!combo && !IsList(cls)) return false;
+  LRESULT n = SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i)
+    if (SendMessageW(c, combo ? CB_GETITEMDATA : LB_GETITEMDATA, static_cast<WPARAM>(i), 0) == data) {
+      PostMessageW(c, PLAT_WM_PICKITEM, static_cast<WPARAM>(i), 0);
+      return Pump();
+    }
+  return false;
+}
+
+bool Harness::Key(int vk, bool shift) {
+  HWND target = GetFocus();
+  if (!target) return false;
+  if (shift) PlatUserSetKeyDown(VK_SHIFT, TRUE);
+  PostMessageW(target, WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+  PostMessageW(target, WM_KEYUP, static_cast<WPARAM>(vk), 1);
+  bool ok = Pump();
+  if (shift) PlatUserSetKeyDown(VK_SHIFT, FALSE);
+  return ok;
+}
+
+bool Harness::Advance(DWORD ms) {
+  DWORD end = GetTickCount() + ms;
+  if (!Pump()) return false;
+  DWORD due;
+  while (PlatUserNextTimer(&due) && static_cast<int32_t>(end - due) >= 0) {
+    if (static_cast<int32_t>(due - GetTickCount()) > 0) PlatSetTickCount(due);
+    if (!Pump()) return false;
+  }
+  PlatSetTickCount(end);
+  return Pump();
+}
+
+bool Harness::Pump() {
+  MSG m;
+  for (int n = 0; n < kPumpLimit; ++n) {
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return true;
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      return true;
+    }
+    HWND dlg = m.hwnd ? DialogOf(m.hwnd) : nullptr;
+    if (!dlg || !IsDialogMessageW(dlg, &m)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+  return false;
+}
+
+void Harness::ExpectMessageBox(const std::u16string& textPart, int answer) {
+  PlatUserExpectMessageBox(textPart.c_str(), answer);
+}
+
+std::vector<BoxRow> Harness::Boxes() const {
+  std::vector<BoxRow> rows;
+  PlatMessageBoxRecord r;
+  for (UINT i = 0; PlatUserMessageBoxAt(i, &r); ++i)
+    rows.push_back(BoxRow{Utf8(r.text), Utf8(r.caption), r.type, r.answer, r.expected != FALSE});
+  return rows;
+}
+
+unsigned Harness::PendingBoxes() const { return PlatUserPendingMessageBoxes(); }
+
+void Harness::OnModal(std::function<void(HWND)> script) { modal_.push_back(std::move(script)); }
+
+std::vector<ControlRow> Harness::Snapshot(HWND root) const {
+  std::vector<HWND> all;
+  Collect(root, &all);
+  std::vector<ControlRow> rows;
+  for (HWND c : all) {
+    std::u16string cls = ClassOf(c);
+    DWORD style = static_cast<DWORD>(GetWindowLongW(c, GWL_STYLE));
+    int check = -1, sel = -1;
+    if (cls == u"BUTTON") {
+      DWORD kind = style & BS_TYPEMASK;
+      if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
+          kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)
+        check = static_cast<int>(SendMessageW(c, BM_GETCHECK, 0, 0));
+    } else if (IsCombo(cls)) {
+      sel = static_cast<int>(SendMessageW(c, CB_GETCURSEL, 0, 0));
+    } else if (IsList(cls)) {
+      sel = static_cast<int>(SendMessageW(c, LB_GETCURSEL, 0, 0));
+    }
+    rows.push_back(ControlRow{GetDlgCtrlID(c) == 0xFFFF ? -1 : GetDlgCtrlID(c), Utf8(cls), (style & WS_VISIBLE) != 0,
+                              IsWindowEnabled(c) != FALSE, Utf8(TextOf(c)), check, sel});
+  }
+  return rows;
+}
+
+}  // namespace uiharness

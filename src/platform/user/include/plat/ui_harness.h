@@ -1,0 +1,103 @@
+// The harness: drives the stand-in window system as a user would (click,
+// type, select, press keys, let time pass, answer message boxes and modal
+// dialogs) and reads the window tree back as plain data for table-driven
+// assertions. For tests and tools; the deliverables never use it.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "plat/winsys.h"
+#include "win/controls.h"
+#include "win/dialogs.h"
+
+namespace uiharness {
+
+// One control as a user sees it. `visible` is the control's own flag (a
+// control of a hidden dialog keeps it); `check` is BM_GETCHECK for check
+// boxes and radio buttons, else -1; `selection` is the selected item of a
+// list or combo box, else -1. Texts are UTF-8.
+struct ControlRow {
+  int id;
+  std::string cls;
+  bool visible;
+  bool enabled;
+  std::string text;
+  int check;
+  int selection;
+  bool operator==(const ControlRow&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const ControlRow& r);
+
+struct BoxRow {
+  std::string text;
+  std::string caption;
+  UINT type;
+  int answer;
+  bool expected;
+  bool operator==(const BoxRow&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const BoxRow& r);
+
+std::string Utf8(const std::u16string& s);
+
+class Harness {
+ public:
+  // Starts from a clean window system (PlatUserReset): no windows, the
+  // virtual clock at kPlatUserClockStart. Installs the modal idle hook.
+  Harness();
+  // Destroys what is left (PlatUserReset) and gives GetTickCount back to
+  // the real clock.
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  // The control with `id` among the descendants of root (depth first), or
+  // null.
+  HWND Find(HWND root, int id) const;
+
+  // Each action fails (false, nothing done) when the control is missing,
+  // hidden or disabled, as a user could not reach it; each pumps until idle.
+  // Click: mouse down and up on the control.
+  bool Click(HWND root, int id);
+  // Type: focus the edit, select its text when `replace`, then type each
+  // character (WM_CHAR, as the keyboard would deliver them).
+  bool Type(HWND root, int id, const std::u16string& text, bool replace = true);
+  // Select an item of a list or combo box by its exact text or item data.
+  bool Select(HWND root, int id, const std::u16string& itemText);
+  bool SelectData(HWND root, int id, LPARAM data);
+  // A key pressed and released on the focus window (Shift held when asked).
+  bool Key(int vk, bool shift = false);
+
+  // Lets ms pass on the virtual clock: each due timer fires at its time,
+  // with everything it causes pumped before the clock moves on. False when
+  // a pump met a message storm (see Pump).
+  bool Advance(DWORD ms);
+  // Dispatches until nothing is left (messages to a dialog go through
+  // IsDialogMessageW, as a dialog's message loop does). False when the
+  // limit of dispatched messages is reached (a message storm).
+  bool Pump();
+
+  // The next message box whose text contains textPart gets answer.
+  void ExpectMessageBox(const std::u16string& textPart, int answer);
+  std::vector<BoxRow> Boxes() const;
+  // Expectations not consumed.
+  unsigned PendingBoxes() const;
+
+  // The next modal loop that runs out of work runs `script` with its
+  // dialog; the script drives it like a user (and usually ends it).
+  void OnModal(std::function<void(HWND)> script);
+  size_t PendingModalScripts() const { return modal_.size(); }
+
+  // The descendants of root, depth first in z-order.
+  std::vector<ControlRow> Snapshot(HWND root) const;
+
+ private:
+  static BOOL Idle(HWND modal, void* self);
+  bool Usable(HWND hwnd) const;
+  std::vector<std::function<void(HWND)>> modal_;
+};
+
+}  // namespace uiharness

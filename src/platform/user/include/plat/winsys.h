@@ -1,0 +1,68 @@
+// Control surface of the window system for tests and tools: reset, the
+// virtual clock, dialog templates, the message-box script and the idle hook
+// of modal loops. Nothing in the deliverables calls these.
+#pragma once
+
+#include "plat/plat.h"
+#include "win/user.h"
+
+// The tick the virtual clock starts at after PlatUserReset.
+constexpr DWORD kPlatUserClockStart = 100000;
+
+// Destroys every window, empties the queue, kills every timer, forgets the
+// classes and templates registered since, the message-box script and the
+// idle hook, and fixes the clock (GetTickCount) at kPlatUserClockStart.
+WINUSERAPI void PlatUserReset();
+
+// Moves the virtual clock on by ms. The window system's timers and
+// GetTickCount read the same clock (the one PlatSetTickCount fixes).
+WINUSERAPI void PlatUserAdvanceClock(DWORD ms);
+
+// The tick at which the earliest timer falls due; FALSE when there is none.
+WINUSERAPI BOOL PlatUserNextTimer(DWORD* due);
+
+// Compiles dialog templates from their text form (UTF-8; see
+// dialog/dialog_template.cpp for the format) and files them under the module
+// `inst`, where CreateDialogParamW and DialogBoxParamW find them. A template
+// with an id already filed replaces the old one. On a malformed source
+// nothing is filed, the result is FALSE with ERROR_INVALID_DATA, and
+// PlatUserTemplateError describes the first fault ("line N: ...").
+WINUSERAPI BOOL PlatUserAddDialogTemplates(HINSTANCE inst, const char* source);
+WINUSERAPI const char* PlatUserTemplateError();
+
+// Message boxes are answered by a script: each MessageBoxW takes the next
+// expectation. When the box's text contains `textPart` (UTF-16; null
+// matches any) and `answer` is one of the box's buttons, the box returns
+// `answer`; otherwise the box counts as unexpected and returns what Esc
+// would (IDCANCEL, IDNO for yes/no boxes, IDOK for an OK box). Every box is
+// recorded.
+WINUSERAPI void PlatUserExpectMessageBox(LPCWSTR textPart, int answer);
+struct PlatMessageBoxRecord {
+  HWND owner;
+  LPCWSTR text;     // valid until the next reset
+  LPCWSTR caption;  // valid until the next reset
+  UINT type;
+  int answer;
+  BOOL expected;
+};
+// The number of boxes shown since the reset; fills *out with box `index`.
+WINUSERAPI UINT PlatUserMessageBoxCount();
+WINUSERAPI BOOL PlatUserMessageBoxAt(UINT index, PlatMessageBoxRecord* out);
+// Expectations not yet consumed.
+WINUSERAPI UINT PlatUserPendingMessageBoxes();
+
+// Called by a modal loop (DialogBoxParamW) when its queue is empty and no
+// paint or due timer is left: the hook stands in for the user. It returns
+// TRUE when it did something (posted input, ended the dialog). When it
+// returns FALSE, the loop waits: it moves the clock to the next timer, or,
+// with no timer left, ends the dialog with -1 and ERROR_TIMEOUT, since
+// nothing could ever arrive.
+typedef BOOL (*PlatUserIdleHook)(HWND modal, void* ctx);
+WINUSERAPI void PlatUserSetIdleHook(PlatUserIdleHook hook, void* ctx);
+
+// The state of a virtual key as GetKeyState reports it (tests press Shift).
+WINUSERAPI void PlatUserSetKeyDown(int vk, BOOL down);
+
+// A private message of the window system: the user picks item wParam of a
+// list box or of a combo box's list with the mouse.
+#define PLAT_WM_PICKITEM 0x03E0

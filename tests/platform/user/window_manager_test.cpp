@@ -1,0 +1,188 @@
+// Windows and classes: creation and destruction order, refused creations,
+// the tree, text, rectangles, visibility, enabling, focus and window words
+// with real subclassing.
+#include <gtest/gtest.h>
+
+#include "user_test_util.h"
+#include "win/kernel.h"
+
+using namespace usertest;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+class WindowManager : public testing::Test {
+ protected:
+  void SetUp() override { RegisterLogClass(); }
+  uiharness::Harness ui;
+};
+
+TEST_F(WindowManager, DestroyTellsParentsFirstThenFreesChildrenFirst) {
+  HWND p = Popup(u"P");
+  HWND a = Child(p, u"A", 1);
+  Child(a, u"A1", 11);
+  HWND b = Child(p, u"B", 2);
+  Log().clear();
+  ASSERT_TRUE(DestroyWindow(p));
+  EXPECT_EQ(Log(), (Strings{"P:destroy", "A:destroy", "A1:destroy", "A1:ncdestroy", "A:ncdestroy", "B:destroy",
+                            "B:ncdestroy", "P:ncdestroy"}));
+  for (HWND h : {p, a, b}) EXPECT_FALSE(IsWindow(h));
+  // A stale handle is refused, and a new window never gets an old handle.
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(a, WM_USER, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  HWND n = Popup(u"N");
+  for (HWND h : {p, a, b}) EXPECT_NE(n, h);
+}
+
+TEST_F(WindowManager, OwnedPopupsGoBeforeTheirOwner) {
+  HWND owner = Popup(u"O");
+  Popup(u"Q", WS_POPUP, owner);
+  Log().clear();
+  DestroyWindow(owner);
+  EXPECT_EQ(Log(), (Strings{"Q:destroy", "Q:ncdestroy", "O:destroy", "O:ncdestroy"}));
+}
+
+TEST_F(WindowManager, RefusedCreationsSayWhy) {
+  HWND p = Popup(u"P");
+  HWND gone = Popup(u"G");
+  DestroyWindow(gone);
+  int refuse = 1;
+  struct Case {
+    const char* what;
+    const char16_t* cls;
+    DWORD style;
+    HWND parent;
+    void* param;
+    DWORD error;
+  } cases[] = {
+      {"unknown class", u"NoSuchClass", WS_POPUP, nullptr, nullptr, ERROR_CANNOT_FIND_WND_CLASS},
+      {"child without parent", u"LogWnd", WS_CHILD, nullptr, nullptr, ERROR_TLW_WITH_WSCHILD},
+      {"destroyed parent", u"LogWnd", WS_CHILD, gone, nullptr, ERROR_INVALID_WINDOW_HANDLE},
+      {"WM_CREATE refuses", u"LogWnd", WS_CHILD, p, &refuse, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(0);
+    EXPECT_EQ(CreateWindowExW(0, c.cls, u"X", c.style, 0, 0, 1, 1, c.parent, nullptr, nullptr, c.param), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  // The window WM_CREATE refused was destroyed, not left behind.
+  EXPECT_EQ(GetWindow(p, GW_CHILD), nullptr);
+
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = LogProc;
+  wc.lpszClassName = u"logwnd";  // class names ignore case
+  EXPECT_EQ(RegisterClassW(&wc), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
+  EXPECT_FALSE(UnregisterClassW(u"LogWnd", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_HAS_WINDOWS));
+}
+
+TEST_F(WindowManager, TreeTextAndRectangles) {
+  HWND p = CreateWindowExW(0, u"LogWnd", u"P", WS_POPUP, 100, 50, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND a = Child(p, u"A", 7, 10, 20);
+  HWND a1 = Child(a, u"A1", 8, 5, 5);
+  EXPECT_EQ(GetParent(a1), a);
+  EXPECT_EQ(GetAncestor(a1, GA_ROOT), p);
+  EXPECT_TRUE(IsChild(p, a1));
+  EXPECT_EQ(GetDlgItem(p, 7), a);
+  EXPECT_EQ(GetDlgItem(p, 8), nullptr);  // only direct children
+  EXPECT_EQ(GetDlgCtrlID(a1), 8);
+
+  ASSERT_TRUE(SetWindowTextW(a, u"Hello"));
+  WCHAR buf[4];
+  EXPECT_EQ(GetWindowTextW(a, buf, 4), 3);  // cut to the buffer, terminated
+  EXPECT_EQ(std::u16string(buf), u"Hel");
+  EXPECT_EQ(GetWindowTextLengthW(a), 5);
+
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(a1, &r));
+  EXPECT_EQ(r.left, 115);
+  EXPECT_EQ(r.top, 75);
+  EXPECT_EQ(r.right, 165);
+  ASSERT_TRUE(GetClientRect(p, &r));
+  EXPECT_EQ(r.right, 300);
+  EXPECT_EQ(r.bottom, 200);
+}
+
+TEST_F(WindowManager, VisibilityEnablingAndFocus) {
+  HWND p = Popup(u"P", WS_POPUP);
+  HWND a = Child(p, u"A", 1);
+  HWND b = Child(p, u"B", 2);
+  EXPECT_FALSE(IsWindowVisible(a));  // its parent is hidden
+  ShowWindow(p, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(a));
+
+  Log().clear();
+  EXPECT_EQ(SetFocus(a), nullptr);
+  EXPECT_EQ(SetFocus(b), a);
+  EXPECT_EQ(GetFocus(), b);
+  EXPECT_EQ(Log(), (Strings{"A:setfocus", "A:killfocus", "B:setfocus"}));
+
+  Log().clear();
+  EXPECT_FALSE(EnableWindow(b, FALSE));  // was enabled
+  EXPECT_TRUE(EnableWindow(b, FALSE));   // was disabled already: nothing sent
+  EXPECT_EQ(GetFocus(), nullptr);        // a disabled window loses the focus
+  EXPECT_EQ(Log(), (Strings{"B:killfocus", "B:enable"}));
+  EXPECT_EQ(SetFocus(b), nullptr);  // and cannot take it
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+// A subclass procedure sees the messages first and passes the rest on.
+WNDPROC g_editProc = nullptr;
+LRESULT CALLBACK NoDigits(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CHAR && wp >= '0' && wp <= '9') return 0;
+  return CallWindowProcW(g_editProc, hwnd, msg, wp, lp);
+}
+
+TEST_F(WindowManager, SubclassingFiltersWhatTheUserTypes) {
+  HWND p = Popup(u"P");
+  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, p,
+                              reinterpret_cast<HMENU>(uintptr_t{5}), nullptr, nullptr);
+  g_editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NoDigits)));
+  ASSERT_NE(g_editProc, nullptr);
+  EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(NoDigits));
+  ASSERT_TRUE(ui.Type(p, 5, u"a1b2c3"));
+  EXPECT_EQ(ui.Snapshot(p)[0].text, "abc");
+
+  // Taking the subclass off restores the class's behaviour.
+  SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_editProc));
+  ASSERT_TRUE(ui.Type(p, 5, u"4", false));
+  EXPECT_EQ(ui.Snapshot(p)[0].text, "abc4");
+}
+
+TEST_F(WindowManager, WindowWordsAndTheirBounds) {
+  HWND p = Popup(u"P");
+  EXPECT_EQ(SetWindowLongPtrW(p, GWLP_USERDATA, 1234), 0);
+  EXPECT_EQ(GetWindowLongPtrW(p, GWLP_USERDATA), 1234);
+  EXPECT_EQ(SetWindowLongPtrW(p, sizeof(LONG_PTR), -5), 0);  // the class has two extra words
+  EXPECT_EQ(GetWindowLongPtrW(p, sizeof(LONG_PTR)), -5);
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongPtrW(p, 2 * sizeof(LONG_PTR)), 0);  // past the extra bytes
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+  EXPECT_EQ(SetWindowLongPtrW(p, sizeof(LONG_PTR) + 1, 9), 0);  // straddles the end
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+  SetWindowLongPtrW(p, GWL_STYLE, WS_POPUP);
+  EXPECT_FALSE(IsWindowVisible(p));
+}
+
+}  // namespace
+
+namespace {
+
+// A control procedure put on a window of another class must not read that
+// window's state as its own: the messages fall to the default.
+TEST_F(WindowManager, AControlProcedureOnAnotherClassLeavesItAlone) {
+  HWND p = Popup(u"P");
+  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 9, 9, p, nullptr, nullptr, nullptr);
+  HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 9, 9, p, nullptr, nullptr, nullptr);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"item"));
+  SetWindowLongPtrW(list, GWLP_WNDPROC, GetWindowLongPtrW(edit, GWLP_WNDPROC));
+  SendMessageW(list, WM_CHAR, 'x', 0);
+  SendMessageW(list, EM_SETSEL, 0, -1);
+  EXPECT_EQ(GetWindowTextLengthW(list), 0);
+  EXPECT_EQ(SendMessageW(list, EM_GETLIMITTEXT, 0, 0), 0);
+}
+
+}  // namespace
