@@ -52,7 +52,8 @@ std::string BaseScript(const std::string& extra) {
          "options = 1\n"
          "memory = 268435456\n"
          "version = SYS 1.20\n"
-         "emulation = EMU 2.0\n" +
+         "emulation = EMU 2.0\n"
+         "memorytype = 1\n" +
          extra;
 }
 
