@@ -256,7 +256,8 @@ BOOL BidiGetModelName(DriverContext* ctx, WCHAR* name) {
 }
 
 BOOL BidiWantsCustomMedia(DriverContext* ctx) {
-  return SysIsFeatureOn(ctx, 5) && SysIsFeatureBuilt(11) && SysIsFeatureBuilt(12) && CtxHasModelFlag(ctx, 1);
+  const bool built = SysIsFeatureOn(ctx, 5) != FALSE && SysIsFeatureBuilt(11) != FALSE && SysIsFeatureBuilt(12) != FALSE;
+  return built && CtxHasModelFlag(ctx, 1) ? TRUE : FALSE;
 }
 
 int BidiHasBatchInstallFile(DriverContext* ctx) {
@@ -295,7 +296,8 @@ int BidiRunQuery(DWORD mode, DriverContext* ctx) {
 
 BOOL BidiQueryDevice(DriverContext* ctx, HWND, DWORD mode) {
   if (ctx == nullptr) return FALSE;
-  if ((SysIsFeatureBuilt(0) || SysIsFeatureBuilt(7)) && TsImportState(ctx) == 1) return TRUE;
+  const bool tsBuilt = SysIsFeatureBuilt(0) != FALSE || SysIsFeatureBuilt(7) != FALSE;
+  if (tsBuilt && TsImportState(ctx) == 1) return TRUE;
   if (!BidiReadSupportFlag(ctx)) {
     CtxSetEnvBidiValidOff(ctx);
     return TRUE;
