@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "settings/modules.h"
 #include "storage/data_dirs.h"
 #include "support/model_image.h"
 #include "support/test_printer.h"
@@ -286,6 +288,74 @@ TEST_F(BidiQueryTest, WithoutTheBidiAttribute) {
   EXPECT_EQ(CtxGetEnvBidiValid(ctx_), 0);
   EXPECT_EQ(Text(ItemId::zdmSystemVersion), "");
   EXPECT_EQ(device_.Count("OpenRequest"), 0);
+}
+
+// A module that records the device-query events and says a query is
+// pending (event 65) when asked to.
+std::vector<LONG> g_heard;
+LONG g_pending = 0;
+LONG Recorder(DriverContext*, LONG event, void* args, void*) {
+  g_heard.push_back(event);
+  if (event == kModEvDeviceQueryPending) static_cast<ModEvResultArgs*>(args)->result = g_pending;
+  if (event == kModEvDeviceQuery) static_cast<ModEvDeviceQueryArgs*>(args)->result = 5;
+  return 0;
+}
+const FeatureModule kRecorder[1] = {{0, nullptr, nullptr, nullptr, Recorder}};
+
+TEST_F(BidiQueryTest, RestoreStateAndTheOnceOnlyTrays) {
+  Switches(u"1", u"1");
+  device_.Script(bidtest::BaseScript());
+  // The context hears the modules it was made with.
+  ModSetTable(kRecorder, 1);
+  zematest::DestroyContext(ctx_);
+  ctx_ = zematest::NewContext(0, printer_);
+  ASSERT_NE(ctx_, nullptr);
+  // No stored results: the modules are asked to query.
+  g_heard.clear();
+  EXPECT_EQ(BidiRestoreState(ctx_, nullptr), 5);
+  EXPECT_NE(std::find(g_heard.begin(), g_heard.end(), kModEvDeviceQuery), g_heard.end());
+  ASSERT_TRUE(BidiQueryQuiet(ctx_));
+  EXPECT_NE(std::find(g_heard.begin(), g_heard.end(), kModEvDeviceConfigDone), g_heard.end());
+  // Stored results and nothing pending: taken as valid, BidiFunc from
+  // printer data.
+  ASSERT_TRUE(BidiPrnSetFunc(ctx_, 0x41));
+  CtxSetEnvBidiValidOff(ctx_);
+  g_heard.clear();
+  EXPECT_EQ(BidiRestoreState(ctx_, nullptr), 1);
+  EXPECT_EQ(CtxGetEnvBidiValid(ctx_), 1);
+  EXPECT_EQ(CtxGetEnvBidiFunc(ctx_), 0x41);
+  EXPECT_EQ(std::find(g_heard.begin(), g_heard.end(), kModEvDeviceQuery), g_heard.end());
+  g_pending = 1;
+  EXPECT_EQ(BidiRestoreState(ctx_, nullptr), 5) << "a pending query is run by the modules";
+  g_pending = 0;
+
+  // The suggested trays go into the document settings once.
+  Set(ItemId::zdmCoverDefTray, 263);
+  Set(ItemId::zdmMPDefTray, 3);
+  Set(ItemId::zdmReverseCoverDefTray, 2);
+  Set(ItemId::zdmChapterDefTray1, 5);
+  EXPECT_FALSE(BidiTraysApplied(ctx_));
+  BidiApplyTrays(ctx_);
+  EXPECT_EQ(Get(ItemId::zdmCoverInputTray), 263);
+  EXPECT_EQ(Get(ItemId::zdmBackCoverInputTray), 263);
+  EXPECT_EQ(Get(ItemId::zdmMPInputTray), 3);
+  EXPECT_EQ(Get(ItemId::zdmReverseCoverInputTray), 2);
+  EXPECT_EQ(Get(ItemId::wdmChapterTray), 5);
+  WCHAR section[kNameChars] = {};
+  CtxStepTable().printerName(ctx_, section);
+  EXPECT_EQ(GetPrivateProfileIntW(section, u"wdmChapterTray", 0, printerIni_), 5u);
+  BidiMarkTraysApplied(ctx_);
+  EXPECT_EQ(BidiPrnGetExFlag(ctx_), 1u);
+  EXPECT_TRUE(BidiTraysApplied(ctx_));
+  Set(ItemId::zdmCoverInputTray, 1);
+  BidiApplyTrays(ctx_);
+  EXPECT_EQ(Get(ItemId::zdmCoverInputTray), 1);
+  // A later successful query keeps the applied flag.
+  ASSERT_TRUE(BidiQueryQuiet(ctx_));
+  EXPECT_EQ(BidiPrnGetExFlag(ctx_), 1u);
+  zematest::DestroyContext(ctx_);
+  ctx_ = nullptr;
+  ModSetTable(nullptr, 0);
 }
 
 }  // namespace
