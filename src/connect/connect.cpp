@@ -48,15 +48,6 @@ bool ReadPrinterDword(HANDLE printer, const WCHAR* name, DWORD* value) {
 
 }  // namespace
 
-int BidiIniFlagIsSet(DriverContext*) { return 0; }
-int BidiIniHasFlag(DriverContext*) { return 0; }
-int BidiPrnFlagIsSet(HANDLE, DriverContext*) { return 0; }
-int BidiIniLoadResults(DriverContext*) { return 0; }
-int BidiIniClear(DriverContext*) { return 0; }
-int BidiIniSecure(DriverContext*) { return 0; }
-int BidiPrnDataWritable(DriverContext*) { return 0; }
-void BidiRestoreState(DriverContext*) {}
-BOOL BidiQueryQuiet(DriverContext*) { return FALSE; }
 
 int TsImportState(DriverContext*) { return 0; }
 LONG TsImportByConnectEx(DriverContext*) { return 0; }

@@ -1,10 +1,11 @@
 // Clients of the device query, the terminal-server connection service, the
 // job-control service and the plug-ins, as far as the engine calls them.
-// Their real code comes with the connections; until then every call gives
-// the answer of an absent service (no library, no server, nothing stored)
-// and changes nothing.
+// The device query is in bidi_query.h; the other clients' real code comes
+// with their connections, and until then every call gives the answer of an
+// absent service (no library, no server, nothing stored) and changes nothing.
 #pragma once
 
+#include "connect/bidi_query.h"
 #include "settings/context.h"
 
 // JcKind mask bits named by the engine.
@@ -27,7 +28,6 @@ int BidiIniLoadResults(DriverContext* ctx);
 int BidiIniClear(DriverContext* ctx);
 int BidiIniSecure(DriverContext* ctx);
 int BidiPrnDataWritable(DriverContext* ctx);
-void BidiRestoreState(DriverContext* ctx);
 // A full device query without the wait dialog; FALSE when it fails.
 BOOL BidiQueryQuiet(DriverContext* ctx);
 

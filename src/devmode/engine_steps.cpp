@@ -14,7 +14,12 @@
 #include "rules/item_getters.h"
 #include "settings/item_store.h"
 #include "rules/control_rules.h"
+#include "storage/data_dirs.h"
+#include "storage/item_storage.h"
+#include "storage/prn_names.h"
 #include "storage/storage_steps.h"
+#include "storage/stored_tables.h"
+#include "settings/res_text.h"
 #include "win/winspool.h"
 
 namespace {
@@ -92,6 +97,31 @@ int CapsValues(DriverContext* ctx, WORD id, LONG* values, int capacity) {
 }
 int NoSettingsFile(DriverContext*, const WCHAR*, DWORD) { return 0; }
 
+void PrinterIniPath(DriverContext* ctx, WCHAR* path) {
+  path[0] = 0;
+  if (const WCHAR* p = PathGetPrinterIni(ctx)) ResWideCopy(path, kPathChars, p);
+}
+void MachineDataPath(DriverContext* ctx, const WCHAR* name, WCHAR* path) {
+  path[0] = 0;
+  if (!PathInMachineDataDir(path, kPathChars, name, ctx)) path[0] = 0;
+}
+const WCHAR* LanguageSection(DriverContext* ctx) {
+  const WCHAR* s = IniGetLanguageSection(ctx);
+  return s ? s : u"";
+}
+void PrinterName(DriverContext* ctx, WCHAR* name) {
+  WCHAR buffer[kNameChars] = {};
+  const WCHAR* s = StorePrinterSection(ctx, buffer);
+  name[0] = 0;
+  if (s) ResWideCopy(name, kNameChars, s);
+}
+int SaveDeviceItems(DriverContext* ctx, DWORD flags) {
+  return StoreSaveItems(ctx->printer, ctx, ItemRegion::kDevice, flags);
+}
+int IsDeviceResultItem(DriverContext* ctx, const ItemRecord* rec) {
+  return StoreIsDeviceConfigItem(rec) || StoreIsCustomMediaItem(ctx, rec);
+}
+
 constexpr CtxSteps kDefaults = {
     .isInstallInProgress = NoInstall,
     .fillDriverName = StoreStepFillDriverName,
@@ -123,6 +153,13 @@ constexpr CtxSteps kDefaults = {
     .writeCommonHeader = CommonWriteHeader,
     .applyCommonBlock = CommonApply,
     .loadSettingsFile = NoSettingsFile,
+    .printerIniPath = PrinterIniPath,
+    .machineDataPath = MachineDataPath,
+    .languageSection = LanguageSection,
+    .printerName = PrinterName,
+    .saveDeviceItems = SaveDeviceItems,
+    .resetCustomMedia = StoreResetCustomMedia,
+    .isDeviceResultItem = IsDeviceResultItem,
 };
 
 CtxSteps g_steps = kDefaults;

@@ -117,6 +117,29 @@ struct CtxSteps {
   // Loads a settings file (a user's quality set) into the items with the
   // given section flags; 1 when it was read. Default: 0, nothing read.
   int (*loadSettingsFile)(DriverContext* ctx, const WCHAR* path, DWORD sectionFlags);
+
+  // What the device query (connect) needs of the storage layer.
+  // Full path of the printer's per-printer INI (kPathChars buffer); empty
+  // when unknown. Default: PathGetPrinterIni.
+  void (*printerIniPath)(DriverContext* ctx, WCHAR* path);
+  // Full path of a file of the machine data folder (kPathChars buffer);
+  // empty when unknown. Default: PathInMachineDataDir.
+  void (*machineDataPath)(DriverContext* ctx, const WCHAR* name, WCHAR* path);
+  // The language section of the per-printer INI; never null. Default:
+  // IniGetLanguageSection.
+  const WCHAR* (*languageSection)(DriverContext* ctx);
+  // The printer's name as an INI section into name (kNameChars), without
+  // filling the context's name slot. Default: StorePrinterSection.
+  void (*printerName)(DriverContext* ctx, WCHAR* name);
+  // Saves the device region's items to printer data with the store flags
+  // (1: the device configuration only); 1 on success. Default: StoreSaveItems.
+  int (*saveDeviceItems)(DriverContext* ctx, DWORD flags);
+  // Resets the custom media items. Default: StoreResetCustomMedia.
+  void (*resetCustomMedia)(DriverContext* ctx);
+  // 1 when the item belongs to the device query's stored results (device
+  // configuration, and custom media when the model has them). Default: the
+  // store's own tests.
+  int (*isDeviceResultItem)(DriverContext* ctx, const ItemRecord* rec);
 };
 
 // The steps in use (one table per library). These two are defined where the

@@ -823,12 +823,16 @@ int StoreLoadAll(DriverContext* ctx) {
   if (ctx == nullptr) return 1;
   HANDLE printer = ctx->printer;
   StoreLoadSettings(printer, -1, ctx);
+  // Device-query results kept in the BidiIni (for a user who could not
+  // write printer data) move into printer data once it can be written.
+  // Only then: a forced save at every load would overwrite what another
+  // process saved in between, and so would the writability probe.
   if (ctx->settings && CtxGetEnvConnection(ctx) != 1 && BidiIniFlagIsSet(ctx)) {
     BidiIniLoadResults(ctx);
-  }
-  if (BidiPrnDataWritable(ctx)) {
-    StoreSaveItems(printer, ctx, ItemRegion::kDevice, kStoreSaveForce | kStoreSaveDeviceConfig);
-    BidiIniClear(ctx);
+    if (BidiPrnDataWritable(ctx)) {
+      StoreSaveItems(printer, ctx, ItemRegion::kDevice, kStoreSaveForce | kStoreSaveDeviceConfig);
+      BidiIniClear(ctx);
+    }
   }
   return 1;
 }

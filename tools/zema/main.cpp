@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli_text.h"
+#include "device_command.h"
 #include "fixture/model_fixture.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
@@ -44,6 +45,9 @@ const char kMainHelp[] =
     "  print [--printer NAME] [--devmode FILE] [-o FILE] [PAGE-SCRIPT]\n"
     "                            print a page script (default: a test page) and\n"
     "                            keep the job's stream in FILE (zema-print.prn)\n"
+    "  device [--printer NAME] show|set KEY=VALUE...|query\n"
+    "                            show or edit the simulated printer behind the\n"
+    "                            device query, or run the driver's query\n"
     "  dump FILE                 list and check a job stream\n"
     "  help [COMMAND]            show the help of a command\n"
     "\n"
@@ -56,6 +60,18 @@ struct CommandHelp {
 };
 
 const CommandHelp kCommandHelp[] = {
+    {"device",
+     "usage: zema [--root DIR] device [--printer NAME] show\n"
+     "       zema [--root DIR] device [--printer NAME] set KEY=VALUE...\n"
+     "       zema [--root DIR] device [--printer NAME] query\n"
+     "\n"
+     "The printer NAME (default: the built-in printer) as the device query sees\n"
+     "it: a simulated device described by keys (model, trays, paper, traymedia,\n"
+     "attributes, options, memory, version, emulation, other, memorytype, media,\n"
+     "open, request, channel). `set` edits the description and switches the\n"
+     "printer's bidirectional support on; `query` runs the driver's device query\n"
+     "and shows the installed options and whether sorting is offered.\n"
+     "Example: `zema device set options=1,3` installs a duplex unit and a hard disk.\n"},
     {"setup",
      "usage: zema [--root DIR] setup\n"
      "\n"
@@ -380,7 +396,11 @@ bool OpenMachine(const std::string& root, bool perUser, bool setUpOnFirstUse) {
   }
   // The built libraries answer the driver's library names wherever the
   // machine's driver folder lacks them.
+  // The machine's own copy of the device-query library (zema device) comes
+  // first, so each machine has its own simulated printer.
   std::string libs = LibDir();
+  const std::string own = DeviceLibraryFolder();
+  if (!own.empty()) libs = libs.empty() ? own : own + ":" + libs;
   if (!libs.empty()) PlatSetLibraryPath(libs.c_str());
   if (perUser && firstUse && setUpOnFirstUse && Setup(root) != 0) return false;
   return true;
@@ -456,6 +476,10 @@ int main(int argc, char** argv) {
     return Setup(root);
   }
   if (cmd == "printer") return PrinterCommand(words, root, perUser, rootArg);
+  if (cmd == "device") {
+    if (!OpenMachine(root, perUser, true)) return 1;
+    return ZemaDeviceMain(words, LibDir());
+  }
   // print: its words are checked before the machine is touched.
   PrintRequest request;
   std::string problem;

@@ -436,6 +436,39 @@ case $name in
     kept=$(ls -d "$root"/tmp/zema-demo-*)
     [ -f "$kept/test-page.prn" ] || fail "the kept root lacks the test page"
     ;;
+  device_hard_disk)
+    # The simulated printer behind the device query: before it is described
+    # the query fails; a printer without the hard disk does not offer
+    # sorting, and once `device set` installs the disk the driver's query
+    # finds it and the capability answers offer sorting.
+    run 0 "${z[@]}" setup
+    run 1 "${z[@]}" device query
+    has "$out" "query: failed"
+    run 0 "${z[@]}" device set "model=$printer" trays=3,5 paper=23,58 options=1 version=V1
+    has "$out" "$printer: options = 1"
+    run 0 "${z[@]}" device show
+    has "$out" "  trays = 3,5"
+    run 0 "${z[@]}" device query
+    has "$out" "query: answered"
+    has "$out" "  hard disk    0"
+    has "$out" "  sorting      not offered"
+    run 0 "${z[@]}" device set options=1,3
+    run 0 "${z[@]}" device query
+    has "$out" "  hard disk    1"
+    has "$out" "  sorting      offered"
+    # A description for another model: the driver refuses the device.
+    run 0 "${z[@]}" device set "model=OTHER MODEL"
+    run 1 "${z[@]}" device query
+    has "$out" "query: failed"
+    # Bad settings change nothing.
+    run 2 "${z[@]}" device set bogus=1
+    has "$err" "unknown setting"
+    run 2 "${z[@]}" device set trays=x
+    has "$err" "trays takes numbers"
+    run 0 "${z[@]}" device show
+    has "$out" "  model = OTHER MODEL"
+    has "$out" "  options = 1,3"
+    ;;
   *)
     echo "unknown case $name"
     exit 2
