@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "connect/bidi_query.h"
 #include "connect/connect.h"
 #include "datafile/image_format.h"
 #include "rules/rule_eval.h"
@@ -127,10 +128,10 @@ int ExcRebuildContext(ExcHandle* h, bool query) {
   ExcReleaseContext(h);
   h->ctx = CtxCreateBasic(h->printer, h->printer, 0, kCtxKindPjlApi);
   if (!h->ctx) return -1;
-  // Without the maker's device-query service there are no stored results
-  // and no query to run: the pending state is cleared either way.
+  // The device-query state: stored results when there are any, otherwise
+  // the query the printer's state asks for, without a window to show.
   (void)query;
-  BidiRestoreState(h->ctx);
+  BidiRestoreState(h->ctx, nullptr);
   return 0;
 }
 
