@@ -64,6 +64,7 @@ int JcConnect(DriverContext*) { return 0; }
 void JcDisconnect(DriverContext*) {}
 void JcPullSettings(DriverContext*, DWORD) {}
 void JcPushSettings(DriverContext*, DWORD) {}
+BOOL JcPullJobValues(DriverContext*, HANDLE, DWORD, DWORD) { return FALSE; }
 void JcPullSettingsOnce(DriverContext*, DWORD) {}
 void JcPushSettingsOnce(DriverContext*, DWORD) {}
 void JcClearSettings(DriverContext*, DWORD) {}

@@ -58,6 +58,11 @@ int JcLoadItemsFromPrinterData(DriverContext* ctx, DWORD mask);
 void JcSaveItemsToPrinterData(DriverContext* ctx, DWORD mask);
 void JcInitPrinter(DriverContext* ctx);
 void JcRegisterPrinter(DriverContext* ctx);
+// The graphics library's pull of a job's values at the start of a document
+// (user code, names, passwords, authentication) for the kinds of mask, read
+// for the job's user and stored into their items. FALSE, nothing changed,
+// when the service cannot be reached.
+BOOL JcPullJobValues(DriverContext* ctx, HANDLE printer, DWORD jobId, DWORD mask);
 
 // Plug-ins and user code.
 struct PluginRecord {

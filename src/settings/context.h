@@ -67,6 +67,16 @@ struct FreeSizeRecord {
 };
 
 // Job-control block: library, session, interfaces, negotiated version.
+// One saved set of the paper fit a print job applies (output paper, fit
+// scale and scale type), kept so the devmode the printer receives can carry
+// the values the application chose.
+struct FitSaveSet {
+  LONG saved;
+  LONG outPaperSize;
+  LONG scale;
+  LONG scaleType;
+};
+
 struct JcBlock {
   HMODULE module;
   HANDLE session;
@@ -159,6 +169,7 @@ struct WorkArea {
   WCHAR rawPrinterName[kNameChars];        // printer name as given
   WCHAR serverPrinterName[kNameChars];     // server-side printer name
   GetterCache getters;                     // rule conditions' item slots (context's item table)
+  FitSaveSet fitSaves[2];                  // job paper fits: 0 output paper, 1 standard size
 };
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/job/job_engine.h"
+#include "render/device/gr_services.h"
 #include "devmode/pjl_header.h"
 #include "render/stream/spool_format.h"
 
@@ -13,6 +14,20 @@ LONG JobPreviewReady(DriverContext*) { return 0; }
 BOOL JobStoredPrintMethod(DriverContext*, LONG*) { return FALSE; }
 // Map-backed contexts have no item catalogue: no devmode is taken over.
 BOOL JobMergePageDevmode(const DEVMODEW*, DEVMODEW*) { return FALSE; }
+// The refresh on a map-backed context is the plain merge; such contexts
+// have no stores, no paper fits and no job-control service.
+BOOL JobRefreshSettings(DriverContext* ctx, const DEVMODEW* dm, DWORD dmBytes, DWORD flags, HANDLE, DWORD) {
+  GrMergeDevmode(ctx, dm, dmBytes, flags);
+  return TRUE;
+}
+void JobUnfitOutputPaper(DriverContext*) {}
+void JobUnfitStandardSize(DriverContext*) {}
+void JobFitOutputPaper(DriverContext*) {}
+void JobFitStandardSize(DriverContext*) {}
+BOOL JobFitSavedA(DriverContext*) { return FALSE; }
+BOOL JobFitSavedB(DriverContext*) { return FALSE; }
+void JobSetFitSavedA(DriverContext*, BOOL) {}
+void JobSetFitSavedB(DriverContext*, BOOL) {}
 const BYTE* JobSettingsBuffer(DriverContext*, DWORD* bytes) {
   static BYTE zero[kDevmodeFullSize];
   if (bytes) *bytes = sizeof(zero);

@@ -47,3 +47,36 @@ BOOL JobMergePageDevmode(const DEVMODEW* oldDm, DEVMODEW* newDm);
 BOOL JobDevmodesCompatible(const BYTE* a, const BYTE* b);
 // Copies the page-level values from source to target (bytes bytes each).
 void JobCopyPageFields(BYTE* target, const BYTE* source, uint32_t bytes);
+
+// The refresh of a job's settings at the start of a document. The job
+// strings the application handed over by escape (user code, owner and
+// document names, passwords, telephone number and line) are kept across
+// it: each one within its length limit is saved, the stored settings are
+// loaded again, the device's devmode (dmBytes readable) is merged with the
+// flags, collation and the paper fits are applied, and the saved strings
+// are written back before the job-control service is asked for the job's
+// values. A failed merge is ignored. Always TRUE.
+BOOL JobRefreshSettings(DriverContext* ctx, const DEVMODEW* dm, DWORD dmBytes, DWORD flags, HANDLE printer,
+                        DWORD jobId);
+// Collation from the context's devmode, then the two paper fits the
+// front-function word asks for; the modules are told the job settings are
+// ready.
+void JobApplyCollateAndFit(DriverContext* ctx);
+// The paper fits of a job (set A: output paper fitted to the standard
+// paper; set B: the document paper printed on the standard size) and their
+// undoing from the saved values.
+void JobFitOutputPaper(DriverContext* ctx);
+void JobFitStandardSize(DriverContext* ctx);
+void JobUnfitOutputPaper(DriverContext* ctx);
+void JobUnfitStandardSize(DriverContext* ctx);
+BOOL JobFitSavedA(DriverContext* ctx);
+BOOL JobFitSavedB(DriverContext* ctx);
+void JobSetFitSavedA(DriverContext* ctx, BOOL flag);
+void JobSetFitSavedB(DriverContext* ctx, BOOL flag);
+// With save: keep the output paper, fit scale and scale type and mark the
+// set saved; without: clear the mark.
+void JobSaveFitA(DriverContext* ctx, BOOL save);
+void JobSaveFitB(DriverContext* ctx, BOOL save);
+// The job's values from the job-control service at the start of a
+// document. Always TRUE.
+BOOL JcJobAtStartDoc(DriverContext* ctx, HANDLE printer, DWORD jobId);

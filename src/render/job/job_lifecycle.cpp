@@ -183,9 +183,32 @@ BOOL WriteNotification(Pdev* pdev) {
   return SpoolWriteRecord(&pdev->stream, kSpoolJobHeader, payload, static_cast<DWORD>(n));
 }
 
+BOOL WriteDevmodeBytes(Pdev* pdev);
+
 // The job's devmode as the printer's preview needs it: at least the whole
 // 1,236 bytes, never more than the settings buffer holds.
 BOOL WriteDevmodeRecord(Pdev* pdev) {
+  DriverContext* ctx = pdev->context;
+  // The printer receives the paper values the application chose: the job's
+  // paper fits are undone for the record and applied again after it.
+  const LONG front = GrItemGet(ctx, ItemId::zdmFrontFunc);
+  const bool fitOutput = (front & 0x8) != 0;
+  const bool fitStandard = (front & 0x20) != 0;
+  if (fitOutput) JobUnfitOutputPaper(ctx);
+  if (fitStandard) JobUnfitStandardSize(ctx);
+  const BOOL written = WriteDevmodeBytes(pdev);
+  if (fitOutput && JobFitSavedA(ctx)) {
+    JobFitOutputPaper(ctx);
+    JobSetFitSavedA(ctx, FALSE);
+  }
+  if (fitStandard && JobFitSavedB(ctx)) {
+    JobFitStandardSize(ctx);
+    JobSetFitSavedB(ctx, FALSE);
+  }
+  return written;
+}
+
+BOOL WriteDevmodeBytes(Pdev* pdev) {
   DWORD have = 0;
   const BYTE* settings = JobSettingsBuffer(pdev->context, &have);
   if (!settings || have < kDevmodeFullSize) return FALSE;
@@ -211,8 +234,8 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   DriverContext* ctx = pdev->context;
   if (dwJobId) pdev->jobId = dwJobId;
 
-  // The job's own settings: the devmode the device was made with, merged
-  // again as a job.
+  // The job's own settings: the stored settings and the devmode the device
+  // was made with, keeping the job strings the escapes set.
   DWORD dmBytes = 0;
   if (pdev->devmodeCopy) {
     const auto* raw = reinterpret_cast<const BYTE*>(pdev->devmodeCopy);
@@ -222,7 +245,7 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     memcpy(&dmDriverExtra, raw + kDmOffDriverExtra, sizeof(dmDriverExtra));
     dmBytes = DWORD{dmSize} + dmDriverExtra;
   }
-  GrMergeDevmode(ctx, pdev->devmodeCopy, dmBytes, kMergeStartDoc);
+  JobRefreshSettings(ctx, pdev->devmodeCopy, dmBytes, kMergeStartDoc, pdev->printer, pdev->jobId);
 
   pdev->apiUse = static_cast<DWORD>(GrItemGet(ctx, ItemId::zdmAPIUseFlag));
   pdev->previewReady = JobPreviewReady(ctx) != 0 ? 1 : 0;

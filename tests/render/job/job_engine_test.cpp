@@ -101,6 +101,38 @@ TEST_F(PageMerge, IncompatibleImagesAreLeftAlone) {
   EXPECT_EQ(Short(old, kColor), 1);
 }
 
+// A devmode of another driver, or one with its public part only, is held
+// in a block of just dmSize + dmDriverExtra bytes: the merge neither reads
+// nor writes past it (the vectors are exactly that size, so the address
+// checker sees any overrun), and the job-wide values it cannot compare make
+// the images incompatible.
+TEST_F(PageMerge, ShortOrForeignImagesAreNeverOverrun) {
+  const std::vector<uint8_t> full = Make({{ItemId::dmCopies, 3}});
+  auto Cut = [&](WORD driverExtra) {
+    std::vector<uint8_t> dm(full.begin(), full.begin() + 220 + driverExtra);
+    memcpy(dm.data() + 70, &driverExtra, sizeof driverExtra);
+    return dm;
+  };
+  struct Case {
+    const char* name;
+    WORD oldExtra, newExtra;
+  } cases[] = {
+      {"public part only, new", 1016, 0},
+      {"public part only, old", 0, 1016},
+      {"foreign private part, new", 1016, 24},
+      {"foreign private part, old", 24, 1016},
+      {"both foreign", 24, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> old = Cut(c.oldExtra);
+    std::vector<uint8_t> next = Cut(c.newExtra);
+    const std::vector<uint8_t> before = next;
+    EXPECT_FALSE(Merge(old, next));
+    EXPECT_EQ(next, before);
+  }
+}
+
 }  // namespace
 
 namespace {

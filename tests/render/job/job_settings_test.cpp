@@ -1,0 +1,165 @@
+// The job's settings refresh at the start of a document, on the built-in
+// model: the job strings the escapes set survive the stored settings and the
+// device's devmode (within their limits), and collation follows the devmode.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "job_printer.h"
+#include "render/device/gr_services.h"
+#include "render/job/job_engine.h"
+#include "settings/context.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/item_table.h"
+#include "win/winspool.h"
+
+namespace {
+
+// The devmode offset of an item of the devmode region.
+uint32_t DevmodeOffset(WORD id) {
+  for (const ItemStaticRecord& r : ItemStaticRecords())
+    if (r.id == id) return r.offset;
+  return 0;
+}
+
+std::string Hex(const std::string& text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) out += {digits[c >> 4], digits[c & 15]};
+  return out + "00";
+}
+
+class JobRefresh : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    jobtest::UseInProcessDriver();
+    ASSERT_TRUE(jobtest::SetUpPrinter(u"Office"));
+  }
+  void TearDown() override {
+    if (ctx_) GrContextRelease(ctx_);
+    jobtest::ReleaseInProcessDriver();
+  }
+  // A device context with the devmode of the given items, refreshed as
+  // DrvStartDoc does after the test has set its job strings.
+  DriverContext* Context() {
+    ctx_ = GrContextCreate(jobtest::Printer());
+    EXPECT_NE(ctx_, nullptr);
+    return ctx_;
+  }
+  void Refresh(const std::vector<uint8_t>& dm) {
+    JobRefreshSettings(ctx_, reinterpret_cast<const DEVMODEW*>(dm.data()), static_cast<DWORD>(dm.size()), 0x20008,
+                       jobtest::Printer(), 1);
+  }
+  std::string Text(WORD id) {
+    ItemRecord* rec = ItemFindById(ctx_, id);
+    const BYTE* field = rec ? ItemValueAddress(ctx_, rec) : nullptr;
+    if (!field) return "<none>";
+    const auto* text = reinterpret_cast<const char*>(field);
+    return std::string(text, strnlen(text, ItemDescSize(rec->desc)));
+  }
+  DriverContext* ctx_ = nullptr;
+};
+
+// Each job string is kept up to its limit; a longer one (which the escape
+// can no longer store, as it cuts the text to its field: a field filled to
+// its end without a terminator stands for it) gives way to the devmode's.
+TEST_F(JobRefresh, JobStringsWithinTheirLimitsSurvive) {
+  const std::vector<uint8_t> dm = jobtest::MakeDevmode();
+  ASSERT_FALSE(dm.empty());
+  ASSERT_NE(Context(), nullptr);
+  struct Case {
+    WORD id;
+    std::string text;
+  } kept[] = {{ItemId::zdmUserCode, "12345678"},  {ItemId::zdmUserID, "U7"},
+              {ItemId::zdmOwnerName, std::string(16, 'o')}, {ItemId::zdmDocumentName, "Quarterly report"},
+              {ItemId::zdmJOBPassword, "pw"},     {ItemId::zdmStoredPassword, "87654321"},
+              {ItemId::zdmTelNo, std::string(64, '5')}};
+  for (const Case& c : kept)
+    ASSERT_TRUE(GrItemSetText(ctx_, c.id, c.text.c_str(), static_cast<DWORD>(c.text.size() + 1)));
+  ASSERT_TRUE(GrItemSet(ctx_, ItemId::zdmTelLine, 3));
+  Refresh(dm);
+  for (const Case& c : kept) EXPECT_EQ(Text(c.id), c.text) << "item " << c.id;
+  EXPECT_EQ(GrItemGet(ctx_, ItemId::zdmTelLine), 3);
+  EXPECT_EQ(GrItemGet(ctx_, ItemId::zdmFunc2SelectPreviewFlag), 1);
+
+  // Nine characters of a user code: not kept.
+  ItemRecord* rec = ItemFindById(ctx_, ItemId::zdmUserCode);
+  ASSERT_EQ(ItemDescSize(rec->desc), 9u);
+  memcpy(ItemValueAddress(ctx_, rec), "123456789", 9);
+  Refresh(dm);
+  EXPECT_EQ(Text(ItemId::zdmUserCode), "");
+  EXPECT_EQ(Text(ItemId::zdmOwnerName), std::string(16, 'o')) << "the others stay";
+}
+
+// Collation as the context's devmode gives it, applied to the sorting
+// setting the job has.
+TEST_F(JobRefresh, CollationFollowsTheDevmode) {
+  struct Case {
+    const char* name;
+    bool collateField;
+    SHORT collate;
+    LONG sortBefore;
+    LONG sortAfter;
+  } cases[] = {
+      {"no collation choice", false, 1, 1, 0},
+      {"collate", true, 1, 0, 1},
+      {"do not collate leaves sorting", true, 0, 1, 1},
+      {"do not collate leaves it off", true, 0, 0, 0},
+  };
+  ASSERT_NE(Context(), nullptr);
+  BYTE* dm = const_cast<BYTE*>(CtxGetDevmode(ctx_));
+  ASSERT_NE(dm, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(GrItemSet(ctx_, ItemId::zdmFuncSelectSort, c.sortBefore));
+    ASSERT_EQ(GrItemGet(ctx_, ItemId::zdmFuncSelectSort), c.sortBefore);
+    DWORD fields;
+    memcpy(&fields, dm + 72, sizeof fields);
+    fields = c.collateField ? (fields | DM_COLLATE) : (fields & ~DWORD{DM_COLLATE});
+    memcpy(dm + 72, &fields, sizeof fields);
+    memcpy(dm + 100, &c.collate, sizeof c.collate);
+    JobApplyCollateAndFit(ctx_);
+    EXPECT_EQ(GrItemGet(ctx_, ItemId::zdmFuncSelectSort), c.sortAfter);
+  }
+}
+
+class JobRefreshStream : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    jobtest::UseInProcessDriver();
+    ASSERT_TRUE(jobtest::SetUpPrinter(u"Office"));
+  }
+  void TearDown() override { jobtest::ReleaseInProcessDriver(); }
+  // The devmode record of a preview-ready job of the items and script.
+  std::vector<uint8_t> DevmodeRecord(const std::string& script, std::map<unsigned, long> items) {
+    items.insert({{ItemId::zdmFrontFunc, 0x100}, {601, 1}, {705, 1}});
+    devmode_ = jobtest::MakeDevmode(items);
+    jobtest::JobOptions o;
+    o.driver = jobtest::kInProcessDriver;
+    o.devmode = devmode_.data();
+    const jobtest::JobRun r = jobtest::PlayJob(script, o);
+    EXPECT_TRUE(r.ok) << r.error;
+    bool wellFormed = false;
+    for (const jobtest::SpoolRec& rec : jobtest::SplitStream(r.stream, &wellFormed))
+      if (rec.tag == 247) return rec.payload;
+    ADD_FAILURE() << "no devmode record";
+    return {};
+  }
+  std::vector<uint8_t> devmode_;
+};
+
+// The user code an application hands over by escape before the document
+// reaches the printer in the job's devmode.
+TEST_F(JobRefreshStream, UserCodeSetByEscapeReachesTheDevmodeRecord) {
+  const uint32_t at = DevmodeOffset(ItemId::zdmUserCode);
+  ASSERT_NE(at, 0u);
+  const std::vector<uint8_t> rec =
+      DevmodeRecord("escape 111 in=" + Hex("UC123456") + "\ndoc name=\"Coded\" job=4\npage\nendpage\n", {});
+  ASSERT_GE(rec.size(), at + 9);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data()) + at), "UC123456");
+}
+
+}  // namespace
