@@ -10,6 +10,7 @@
 #include "render/device/gr_services.h"
 #include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
+#include "connect/bidi_query.h"
 #include "connect/connect.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
@@ -346,7 +347,7 @@ BOOL JobRefreshSettings(DriverContext* ctx, const DEVMODEW* dm, DWORD dmBytes, D
   // settings (DrvStartDoc has its own merge that can fail).
   GrMergeDevmode(ctx, dm, dmBytes, flags);
   JobApplyCollateAndFit(ctx);
-  BidiRestoreState(ctx);
+  BidiRestoreState(ctx, nullptr);
   // 4. The job strings back, then the service's values of the job.
   for (size_t i = 0; i < kJobStringCount; ++i) {
     if (saved[i].empty()) continue;
