@@ -14,7 +14,9 @@
 #include "rules/item_getters.h"
 #include "settings/item_store.h"
 #include "rules/control_rules.h"
+#include "storage/settings_files.h"
 #include "storage/storage_steps.h"
+#include "devmode/dm_merge.h"
 #include "win/winspool.h"
 
 namespace {
@@ -90,7 +92,17 @@ int CapsValues(DriverContext* ctx, WORD id, LONG* values, int capacity) {
   if (values != nullptr && r != kCapsValuesDone) return 0;
   return static_cast<int>(n);
 }
-int NoSettingsFile(DriverContext*, const WCHAR*, DWORD) { return 0; }
+// A user's quality set: its settings file read into the items.
+int LoadSettingsFile(DriverContext* ctx, const WCHAR* path, DWORD sectionFlags) {
+  return StoreLoadSettingsFile(ctx->printer, path, sectionFlags, ctx);
+}
+void SyncPublicFields(DriverContext* ctx) { DmSyncPublicFromItems(ctx->settings, ctx, 0); }
+// A loaded settings file goes through the merge as the context's own
+// devmode would, then the modules revalidate.
+void MergeAfterFileLoad(DriverContext* ctx) {
+  DmMergeInput(ctx, nullptr, kMergeSettingsFile | kMergeInBuffer);
+  DmNotifyModulesRevalidate(ctx);
+}
 
 constexpr CtxSteps kDefaults = {
     .isInstallInProgress = NoInstall,
@@ -122,7 +134,9 @@ constexpr CtxSteps kDefaults = {
     .driverIdFromIni = StoreStepDriverIdFromIni,
     .writeCommonHeader = CommonWriteHeader,
     .applyCommonBlock = CommonApply,
-    .loadSettingsFile = NoSettingsFile,
+    .loadSettingsFile = LoadSettingsFile,
+    .syncPublicFields = SyncPublicFields,
+    .mergeAfterFileLoad = MergeAfterFileLoad,
 };
 
 CtxSteps g_steps = kDefaults;

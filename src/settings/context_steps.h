@@ -117,6 +117,12 @@ struct CtxSteps {
   // Loads a settings file (a user's quality set) into the items with the
   // given section flags; 1 when it was read. Default: 0, nothing read.
   int (*loadSettingsFile)(DriverContext* ctx, const WCHAR* path, DWORD sectionFlags);
+  // Brings the public devmode fields up to date from the items before a
+  // settings file is written. Default: DmSyncPublicFromItems mode 0.
+  void (*syncPublicFields)(DriverContext* ctx);
+  // After a plain settings-file load: the merge of a settings-file load
+  // (no input devmode) and the modules' revalidation. Default: the merge.
+  void (*mergeAfterFileLoad)(DriverContext* ctx);
 };
 
 // The steps in use (one table per library). These two are defined where the
