@@ -21,6 +21,7 @@
 #include "settings/sys_mutex.h"
 #include "settings/ui_services.h"
 #include "storage/data_dirs.h"
+#include "storage/default_files.h"
 #include "storage/item_storage.h"
 #include "storage/prn_names.h"
 #include "storage/store_access.h"
@@ -725,6 +726,89 @@ void AfterPlainLoad(DriverContext* ctx, LONG osLevel) {
   ItemSetById(ctx, ItemId::dmFields, fields);
 }
 
+
+// ---------------------------------------------------------------------------
+// Device items under their item names.
+
+struct DeviceRange {
+  WORD first, last;
+};
+const DeviceRange kDeviceRanges[] = {{ItemId::zdmServerLogCode, ItemId::zdmLockDstResolutionBoth},
+                                     {ItemId::wdmPrintPostTray1Name, ItemId::wdmMedia16NameCharSet}};
+
+// Keeps the six font items for a device-item transfer; a write carries
+// them as 0, and both put them back (their tables are stored on their own).
+class FontItemsKept {
+ public:
+  FontItemsKept(DriverContext* ctx, bool write) : ctx_(ctx) {
+    for (WORD i = 0; i < 6; ++i) {
+      recs_[i] = ItemFindById(ctx, static_cast<WORD>(ItemId::zdmFontTableNum + i));
+      if (recs_[i] == nullptr) continue;
+      values_[i] = ItemRead(ctx, recs_[i]);
+      if (write) ItemWriteIn(ctx->settings, recs_[i], 0);
+    }
+  }
+  ~FontItemsKept() {
+    for (WORD i = 0; i < 6; ++i)
+      if (recs_[i]) ItemWriteIn(ctx_->settings, recs_[i], values_[i]);
+  }
+  FontItemsKept(const FontItemsKept&) = delete;
+  FontItemsKept& operator=(const FontItemsKept&) = delete;
+
+ private:
+  DriverContext* ctx_;
+  ItemRecord* recs_[6] = {};
+  ItemValue values_[6] = {};
+};
+
+// The device items of the ranges, read from index or appended to block
+// (with flag 8 without the user-code items 10001-10003). 1 when every
+// write fitted; reads of missing keys leave the item alone.
+int DeviceItems(DriverContext* ctx, DWORD flags, const WCHAR* section, const DeviceRange* ranges,
+                int count, const SectionIndex* index, SectionBlock* block) {
+  const bool write = block != nullptr;
+  FontItemsKept fonts(ctx, write);
+  std::unique_ptr<LockWordForWrite> lockWord;
+  if (write && SysIsFeatureOn(ctx, 2)) lockWord = std::make_unique<LockWordForWrite>(ctx);
+  for (int r = 0; r < count; ++r) {
+    for (DWORD id = ranges[r].first; id <= ranges[r].last; ++id) {
+      const WORD w = static_cast<WORD>(id);
+      if ((flags & kLanguage) && InRange(w, ItemId::zdmServerLogCode, ItemId::zdmLogCode)) continue;
+      ItemRecord* rec = ItemFindById(ctx, w);
+      const WCHAR* name = ItemGetName(ctx, w);
+      if (rec == nullptr || name == nullptr) continue;
+      if (write) {
+        if (!AppendItem(ctx->printer, ctx, rec, section, name, block)) return 0;
+      } else if (index != nullptr) {
+        ReadItem(ctx, rec, section, name, *index);
+      }
+    }
+  }
+  return 1;
+}
+
+// A device-item transfer of a whole section: a read from the file, or a
+// write that replaces the section at once.
+int TransferDeviceRanges(const WCHAR* file, DWORD flags, DriverContext* ctx, const WCHAR* section,
+                         const DeviceRange* ranges, int count) {
+  if (flags & kWrite) {
+    SectionBlock block;
+    return DeviceItems(ctx, flags, section, ranges, count, nullptr, &block) &&
+                   block.WriteTo(file, section)
+               ? 1
+               : 0;
+  }
+  IniImage* image = IniImageLoad(file, 0);
+  if (image == nullptr) return 0;
+  int result = 0;
+  {
+    SectionIndex index(image, section);
+    result = DeviceItems(ctx, flags, section, ranges, count, &index, nullptr);
+  }
+  IniImageFree(image);
+  return result;
+}
+
 }  // namespace
 
 void SettingsFileSetFirstBlockSize(DWORD bytes) { g_blockStart = bytes >= 64 ? bytes : 64; }
@@ -757,8 +841,17 @@ int StoreLoadSettingsFile(HANDLE printer, const WCHAR* file, DWORD flags, Driver
 
   TransferExtras extras;
   extras.deviceLocks = true;
-  const int result = Transfer(printer, file, flags | kRead, ctx, slot, extras);
+  int result = Transfer(printer, file, flags | kRead, ctx, slot, extras);
   const LONG status = CtxGetFileStatus(ctx);
+
+  // A quality set whose file no longer fits is rebuilt from its base file
+  // in the machine data folder.
+  if (status == kFileStatusRejected && (flags & kQuality)) {
+    WCHAR base[kPathChars] = {};
+    if (PathInDataDirWithExtension(base, file, kPathChars, kQuality, ctx) && FileExists(base))
+      SettingsFileCopyFromBase(file, base, kQuality, ctx);
+    result = 1;
+  }
 
   // Only a file that was read and accepted has side effects: a rejected,
   // unreadable or refused file leaves the context and printer data alone.
@@ -856,52 +949,19 @@ int StoreTransferDeviceSection(const WCHAR* file, DWORD flags, DriverContext* ct
   const WCHAR* code = IniGetLanguageCode(ctx);
   WStrCopy(section, kNameChars, (!write && (flags & kLanguage) && code) ? code : kPrnSectionName);
   IniEscapeSection(section);
+  return TransferDeviceRanges(file, flags, ctx, section, kDeviceRanges, 2);
+}
 
-  // Keep the six font items; a write carries them as 0.
-  ItemValue fonts[6] = {};
-  for (WORD i = 0; i < 6; ++i) {
-    fonts[i] = ItemGetById(ctx, static_cast<WORD>(ItemId::zdmFontTableNum + i));
-    if (write) {
-      ItemRecord* rec = ItemFindById(ctx, static_cast<WORD>(ItemId::zdmFontTableNum + i));
-      if (rec) ItemWriteIn(ctx->settings, rec, 0);
-    }
-  }
-  struct Range {
-    WORD first, last;
-  };
-  const Range ranges[] = {{ItemId::zdmServerLogCode, ItemId::zdmLockDstResolutionBoth},
-                          {ItemId::wdmPrintPostTray1Name, ItemId::wdmMedia16NameCharSet}};
-  int result = 1;
-  IniImage* image = write ? nullptr : IniImageLoad(file, 0);
-  if (!write && image == nullptr) result = 0;
-  {
-    SectionBlock block;
-    SectionIndex index(image, section);
-    std::unique_ptr<LockWordForWrite> lockWord;
-    if (write && SysIsFeatureOn(ctx, 2)) lockWord = std::make_unique<LockWordForWrite>(ctx);
-    for (const Range& r : ranges) {
-      for (DWORD id = r.first; result && id <= r.last; ++id) {
-        const WORD w = static_cast<WORD>(id);
-        if ((flags & kLanguage) && InRange(w, ItemId::zdmServerLogCode, ItemId::zdmLogCode)) continue;
-        ItemRecord* rec = ItemFindById(ctx, w);
-        const WCHAR* name = ItemGetName(ctx, w);
-        if (rec == nullptr || name == nullptr) continue;
-        if (write) {
-          if (!AppendItem(ctx->printer, ctx, rec, section, name, &block)) result = 0;
-        } else if (image != nullptr) {
-          ReadItem(ctx, rec, section, name, index);
-        }
-      }
-    }
-    lockWord.reset();
-    if (write && result) result = block.WriteTo(file, section) ? 1 : 0;
-  }
-  IniImageFree(image);
-  for (WORD i = 0; i < 6; ++i) {
-    ItemRecord* rec = ItemFindById(ctx, static_cast<WORD>(ItemId::zdmFontTableNum + i));
-    if (rec) ItemWriteIn(ctx->settings, rec, fonts[i]);
-  }
-  return result;
+int StoreTransferDeviceItems(const WCHAR* file, DWORD flags, DriverContext* ctx,
+                             const WCHAR* section, WORD first, WORD last) {
+  if (ctx == nullptr || ctx->settings == nullptr || !IsDriveLetterFile(file) || section == nullptr)
+    return 0;
+  WCHAR escaped[kNameChars];
+  if (WStrLen(section) >= static_cast<size_t>(kNameChars)) return 0;
+  WStrCopy(escaped, kNameChars, section);
+  IniEscapeSection(escaped);
+  const DeviceRange range{first, last};
+  return TransferDeviceRanges(file, flags, ctx, escaped, &range, 1);
 }
 
 int StoreLoadDeviceSection(const WCHAR* file, DriverContext* ctx) {
@@ -944,4 +1004,64 @@ int StoreCheckFileLocks(DriverContext* ctx, const WCHAR* file, const WCHAR* sect
   }
   IniImageFree(image);
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// The locked defaults' section of the PrinterIni.
+
+namespace {
+
+// "<printer>.DefaultSection", escaped; false when it does not fit.
+bool DefaultSectionName(DriverContext* ctx, WCHAR* out) {
+  WCHAR slot[kNameChars];
+  NameSlot(ctx, slot);
+  static const WCHAR kSuffix[] = u".DefaultSection";
+  const size_t n = WStrLen(slot);
+  if (n + WStrLen(kSuffix) >= static_cast<size_t>(kNameChars)) return false;
+  WStrCopy(out, kNameChars, slot);
+  WStrCopy(out + n, kNameChars - n, kSuffix);
+  IniEscapeSection(out);
+  return true;
+}
+
+}  // namespace
+
+int StoreLoadDefaultSection(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr || ctx->items == nullptr) return 0;
+  const WCHAR* ini = PathGetPrinterIni(ctx);
+  WCHAR section[kNameChars];
+  if (!IsDriveLetterFile(ini) || !DefaultSectionName(ctx, section)) return 0;
+  const WCHAR* machineKey = ItemGetName(ctx, ItemId::zdmMachineID);
+  IniImage* image = IniImageLoad(ini, 0);
+  if (image == nullptr || machineKey == nullptr) {
+    IniImageFree(image);
+    return 0;
+  }
+  int result = 0;
+  {
+    SectionIndex index(image, section);
+    // The section exists when it holds the machine id.
+    if (IniImageFindSection(section, image) >= 0 && index.Find(machineKey) >= 0) {
+      Transfer(ctx->printer, ini, kRead, ctx, section, TransferExtras{});
+      DeviceItems(ctx, kRead | kLanguage, section, kDeviceRanges, 2, &index, nullptr);
+      result = 1;
+    }
+  }
+  IniImageFree(image);
+  return result;
+}
+
+int StoreSaveDefaultSection(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr || ctx->items == nullptr) return 0;
+  const WCHAR* ini = PathGetPrinterIni(ctx);
+  WCHAR section[kNameChars];
+  if (!IsDriveLetterFile(ini) || !DefaultSectionName(ctx, section)) return 0;
+  // The settings as a plain write, then the device items without the
+  // user-code items, in one section replaced at once.
+  SectionBlock block;
+  const bool ok = block.ok() && WriteHeader(ctx, &block, false) &&
+                  WalkItems(ctx->printer, ctx, kWrite, section, nullptr, &block) &&
+                  DeviceItems(ctx, kWrite | kLanguage, section, kDeviceRanges, 2, nullptr, &block) &&
+                  block.WriteTo(ini, section);
+  return ok ? 1 : 0;
 }

@@ -78,6 +78,10 @@ int StoreTransferDeviceLocks(const WCHAR* file, DWORD flags, DriverContext* ctx,
 // whole section at once.
 int StoreTransferDeviceSection(const WCHAR* file, DWORD flags, DriverContext* ctx);
 int StoreLoadDeviceSection(const WCHAR* file, DriverContext* ctx);
+// Items first-last under their item names in the given section (with flag
+// 8 without 10001-10003); a write replaces the whole section.
+int StoreTransferDeviceItems(const WCHAR* file, DWORD flags, DriverContext* ctx,
+                             const WCHAR* section, WORD first, WORD last);
 // Writes the device section into file, or with flag 8 into the snapshot
 // file of the machine data folder.
 int StoreSaveDeviceSnapshot(const WCHAR* file, DWORD flags, DriverContext* ctx);
@@ -90,3 +94,11 @@ LONG StoreReadFileOsKind(const WCHAR* file, DriverContext* ctx);
 // in the file's section with the locked value. 1 accepted; 0 refused, with
 // message 12041 naming the file.
 int StoreCheckFileLocks(DriverContext* ctx, const WCHAR* file, const WCHAR* section, DWORD flags);
+
+// The locked default settings in the PrinterIni's section "<printer>.DefaultSection":
+// the settings as a plain settings file and the device items 10001-10434
+// (without 10001-10003) and 1453-1543. The load reads them when the
+// section holds the machine id (item 35's name) and gives 1; else 0 and
+// nothing changes. The save replaces the section at once.
+int StoreLoadDefaultSection(DriverContext* ctx);
+int StoreSaveDefaultSection(DriverContext* ctx);
