@@ -300,6 +300,40 @@ TEST_F(SettingsFileTest, PasswordsNeverTravel) {
   EXPECT_EQ(Narrow(text), "secret1");
 }
 
+// A preset save writes every item that passes the filters; a preset load
+// takes only the preset-relevant ones (item state bits 2-3).
+TEST_F(SettingsFileTest, PresetSaveAgainstPresetLoad) {
+  ItemRecord* preset = nullptr;
+  ItemRecord* other = nullptr;
+  for (int pos = 35; pos < 600 && (!preset || !other); ++pos) {
+    ItemRecord* rec = &ctx_->items->records[pos];
+    const unsigned type = ItemDescType(rec->desc);
+    if (ItemGetName(ctx_, rec->id) == nullptr || ItemIsBitType(type) || type != ItemValueType::kUnsigned8)
+      continue;
+    if ((rec->state >> 2) & 3) {
+      if (!preset) preset = rec;
+    } else if (!other) {
+      other = rec;
+    }
+  }
+  ASSERT_NE(preset, nullptr);
+  ASSERT_NE(other, nullptr);
+  const std::string presetName = Narrow(ItemGetName(ctx_, preset->id));
+  const std::string otherName = Narrow(ItemGetName(ctx_, other->id));
+  ASSERT_EQ(SettingsFileTransfer(printer_, kFile, kWrite | kPreset, ctx_), 1);
+  const std::string text = Read(kFile);
+  EXPECT_NE(text.find("\n" + presetName + "="), std::string::npos);
+  EXPECT_NE(text.find("\n" + otherName + "="), std::string::npos);  // written all the same
+
+  const LONG presetValue = Get(preset->id), otherValue = Get(other->id);
+  Write(kFile, "[" + Section() + "]\r\n" + Header() + presetName + "=" + std::to_string(presetValue ^ 1) +
+                   "\r\n" + otherName + "=" + std::to_string(otherValue ^ 1) + "\r\n");
+  SettingsFileTransfer(printer_, kFile, kRead | kPreset, ctx_);
+  EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusDone);
+  EXPECT_EQ(Get(preset->id), presetValue ^ 1) << presetName;
+  EXPECT_EQ(Get(other->id), otherValue) << otherName;  // not preset-relevant: not taken
+}
+
 TEST_F(SettingsFileTest, CustomMediaIsMaskedInTheFileAndKeptInTheContext) {
   ASSERT_TRUE(StoreModelHasCustomMedia(ctx_));
   ItemRecord* media = ItemFindById(ctx_, ItemId::zdmMediaType);
