@@ -194,6 +194,70 @@ class SectionBlock {
     return false;
   }
 
+  // The block's lines as wide "key=value" texts.
+  std::vector<std::u16string> Lines() const {
+    std::vector<std::u16string> lines;
+    if (image_ == nullptr || image_->length == 0) return lines;
+    std::vector<WCHAR> wide(static_cast<size_t>(image_->length) + 1, 0);
+    const int n = MultiByteToWideChar(CP_ACP, 0, image_->text, static_cast<int>(image_->length),
+                                      wide.data(), static_cast<int>(image_->length));
+    std::u16string line;
+    for (int i = 0; i < n; ++i) {
+      const WCHAR c = wide[static_cast<size_t>(i)];
+      if (c == u'\r' || c == u'\n') {
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+      } else {
+        line.push_back(c);
+      }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+  }
+
+  // Puts the block's keys into the section of file, keeping its other keys:
+  // the section is read, merged in memory and replaced at once.
+  bool MergeInto(const WCHAR* file, const WCHAR* section) {
+    if (!ok() || !IsDriveLetterFile(file)) return false;
+    std::vector<WCHAR> current(32768, 0);
+    DWORD got = 0;
+    for (;;) {
+      got = GetPrivateProfileSectionW(section, current.data(), static_cast<DWORD>(current.size()), file);
+      if (got + 2 < current.size()) break;
+      if (current.size() >= (1u << 24)) return false;
+      current.assign(current.size() * 2, 0);
+    }
+    std::vector<std::u16string> lines;
+    for (const WCHAR* p = current.data(); p < current.data() + got && *p; p += WStrLen(p) + 1)
+      lines.emplace_back(p);
+    auto keyOf = [](const std::u16string& line) {
+      std::u16string k = line.substr(0, line.find(u'='));
+      for (char16_t& c : k)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      return k;
+    };
+    for (const std::u16string& add : Lines()) {
+      const std::u16string k = keyOf(add);
+      bool replaced = false;
+      for (std::u16string& line : lines) {
+        if (keyOf(line) == k) {
+          line = add;
+          replaced = true;
+          break;
+        }
+      }
+      if (!replaced) lines.push_back(add);
+    }
+    std::vector<WCHAR> list;
+    for (const std::u16string& line : lines) {
+      list.insert(list.end(), line.begin(), line.end());
+      list.push_back(0);
+    }
+    list.push_back(0);
+    if (list.size() == 1) list.push_back(0);
+    return WritePrivateProfileSectionW(section, list.data(), file) != FALSE;
+  }
+
   // Replaces the section of file by the block's lines (one NUL per line
   // end, two at the end): a single atomic write of the profile layer.
   bool WriteTo(const WCHAR* file, const WCHAR* sectionName) {
@@ -1063,5 +1127,41 @@ int StoreSaveDefaultSection(DriverContext* ctx) {
                   WalkItems(ctx->printer, ctx, kWrite, section, nullptr, &block) &&
                   DeviceItems(ctx, kWrite | kLanguage, section, kDeviceRanges, 2, nullptr, &block) &&
                   block.WriteTo(ini, section);
+  return ok ? 1 : 0;
+}
+
+int StoreSaveZsdSnapshot(const WCHAR* file, DWORD flags, DriverContext* ctx) {
+  if (ctx == nullptr) return 0;
+  WCHAR path[kPathChars] = {};
+  const WCHAR* target = file;
+  if (PathInMachineDataDir(path, kPathChars, kSnapshotFileName, ctx) != nullptr && path[0] != 0)
+    target = path;
+  WCHAR slot[kNameChars];
+  NameSlot(ctx, slot);
+  if ((flags & ~(kNoWarning | kWrite)) == 0) {
+    const WCHAR* driver = PrnGetDriverName(ctx);
+    WStrCopy(slot, kNameChars, driver ? driver : u"");
+  }
+  return Transfer(ctx->printer, target, flags | kZsdSection | kWrite, ctx, slot, TransferExtras{});
+}
+
+int StoreSaveDeviceToDefaultZst(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr) return 0;
+  const WCHAR* driverIni = PathGetDriverIni(ctx);
+  const WCHAR* code = IniGetLanguageCode(ctx);
+  if (!IsDriveLetterFile(driverIni) || code == nullptr || code[0] == 0) return 0;
+  WCHAR file[kPathChars] = {};
+  IniGetString(code, u"DefaultZst", u"", file, kPathChars, driverIni);
+  if (file[0] == 0 || !PathMakeDriverRelative(file, kPathChars, ctx) || !IsDriveLetterFile(file))
+    return 0;
+  WCHAR section[kNameChars];
+  WStrCopy(section, kNameChars, code);
+  IniEscapeSection(section);
+  // The header and the device items join the section's other keys in one
+  // replace of the section.
+  SectionBlock block;
+  const bool ok = block.ok() && WriteHeader(ctx, &block, false) &&
+                  DeviceItems(ctx, kWrite | kLanguage, section, kDeviceRanges, 2, nullptr, &block) &&
+                  block.MergeInto(file, section);
   return ok ? 1 : 0;
 }

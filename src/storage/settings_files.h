@@ -86,6 +86,16 @@ int StoreTransferDeviceItems(const WCHAR* file, DWORD flags, DriverContext* ctx,
 // file of the machine data folder.
 int StoreSaveDeviceSnapshot(const WCHAR* file, DWORD flags, DriverContext* ctx);
 
+// The preset-relevant items in "ZEMAZsdSection" of the snapshot file (or of
+// file when the snapshot path cannot be built); for plain flags under the
+// driver name. 1 when written.
+int StoreSaveZsdSnapshot(const WCHAR* file, DWORD flags, DriverContext* ctx);
+// The custom setup's save on OK: the header and the device items (without
+// 10001-10003) into the language section of the settings file that the
+// driver INI's "DefaultZst" names (relative names in the driver folder),
+// keeping the section's other keys. 0 when no file is named.
+int StoreSaveDeviceToDefaultZst(DriverContext* ctx);
+
 // The file's "ZstOSKind" in the printer's section; item 707 when missing.
 LONG StoreReadFileOsKind(const WCHAR* file, DriverContext* ctx);
 

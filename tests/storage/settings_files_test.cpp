@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -424,6 +428,70 @@ TEST_F(SettingsFileTest, OlderFileIsConvertedAfterItsItemsAreRead) {
   Write(kFile, "[" + Section() + "]\r\n" + Header(322) + "wdmConvertVersion=2\r\n");
   SettingsFileTransfer(printer_, kFile, kRead, ctx_);
   EXPECT_EQ(Get(ItemId::wdmConvertVersion), 2);
+}
+
+// A saver killed at any point leaves the old file or the new one, never a
+// mixture: the section is replaced at once, and the profile layer replaces
+// the file.
+TEST_F(SettingsFileTest, KilledSaverLeavesTheOldOrTheNewFile) {
+  Set(ItemId::dmCopies, 2);
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  const std::string older = Read(kFile);
+  Set(ItemId::dmCopies, 3);
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  const std::string newer = Read(kFile);
+  ASSERT_NE(older, newer);
+  for (int point = 0; point < 10; ++point) {
+    ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+    pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      for (int i = 0;; ++i) {
+        ItemSetById(ctx_, ItemId::dmCopies, (i & 1) ? 3 : 2);
+        StoreSaveSettingsFile(printer_, kFile, 0, ctx_);
+      }
+    }
+    // Points spread over several saves of the child (a save takes some
+    // tens of milliseconds here).
+    usleep(static_cast<useconds_t>(5000 + point * 37000));
+    kill(saver, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    const std::string text = Read(kFile);
+    EXPECT_TRUE(text == older || text == newer) << "killed at point " << point << ": "
+                                                << text.size() << " bytes";
+  }
+}
+
+TEST_F(SettingsFileTest, ZsdSnapshotHoldsThePresetItems) {
+  WCHAR snap[kPathChars] = {};
+  ASSERT_NE(PathInMachineDataDir(snap, kPathChars, kSnapshotFileName, ctx_), nullptr);
+  DeleteFileW(snap);
+  ASSERT_EQ(StoreSaveZsdSnapshot(kFile, 0, ctx_), 1);
+  const std::string text = Read(snap);
+  EXPECT_NE(text.find("[ZEMAZsdSection]"), std::string::npos) << text.substr(0, 200);
+  EXPECT_NE(text.find("ZstVersion=322"), std::string::npos);
+}
+
+// The custom setup's save writes the device items into the default file's
+// language section and keeps the section's other keys.
+TEST_F(SettingsFileTest, DeviceItemsIntoTheDefaultSettingsFile) {
+  const WCHAR* driverIni = PathGetDriverIni(ctx_);
+  ASSERT_NE(driverIni, nullptr);
+  const std::string language = Narrow(IniGetLanguageCode(ctx_));
+  const std::u16string code(IniGetLanguageCode(ctx_));
+  EXPECT_EQ(StoreSaveDeviceToDefaultZst(ctx_), 0);  // no file named: nothing
+  ASSERT_TRUE(WritePrivateProfileStringW(code.c_str(), u"DefaultZst", u"default.zst", driverIni));
+  std::u16string target(PathGetDriverDir(ctx_));
+  target += u"default.zst";
+  Write(target.c_str(), "[" + language + "]\r\ndmCopies=4\r\nzdmServerLogCode=77\r\n");
+  Set(ItemId::zdmOutputOptionTypeHDD, 1);
+  ASSERT_EQ(StoreSaveDeviceToDefaultZst(ctx_), 1);
+  const std::string text = Read(target.c_str());
+  EXPECT_NE(text.find("dmCopies=4"), std::string::npos) << text.substr(0, 300);
+  EXPECT_NE(text.find("zdmServerLogCode=77"), std::string::npos);  // user-code items left alone
+  EXPECT_NE(text.find("zdmOutputOptionTypeHDD=1"), std::string::npos);
+  EXPECT_NE(text.find("ZstMachine=90"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, PlainSaveWritesTheDeviceSnapshot) {
