@@ -176,13 +176,15 @@ TEST_F(SettingsFileTest, HeaderAcceptanceTable) {
       {"free size without version", "", kRead | kFreeSize, 1, kFileStatusDone},
       {"source free size", "", kRead | kSourceFreeSize, 1, kFileStatusDone},
       {"language copy", "", kRead | kLanguageCopy, 1, kFileStatusDone},
+      {"language file", "", kRead | kLanguage, 1, kFileStatusDone},
+      {"language file of another major", "ZstVersion=222\r\n", kRead | kLanguage, 1, kFileStatusDone},
   };
   for (const auto& c : cases) {
     // The item keys of each selection stand in the file, so a missing key
     // does not make the result 0.
     std::string body = c.header;
     std::string sectionName = Section();
-    if (c.flags & kLanguageCopy) sectionName = Narrow(IniGetLanguageCode(ctx_));
+    if (c.flags & (kLanguageCopy | kLanguage)) sectionName = Narrow(IniGetLanguageCode(ctx_));
     Write(kFile, "[" + sectionName + "]\r\n" + body);
     const Bytes before = Settings();
     const int r = SettingsFileTransfer(printer_, kFile, c.flags, ctx_);
