@@ -9,17 +9,19 @@
 #include "devmode/common_block.h"
 #include "devmode/dm_build.h"
 #include "devmode/dm_defaults.h"
-#include "settings/font_tables.h"
+#include "devmode/dm_merge.h"
 #include "devmode/geometry.h"
-#include "rules/item_getters.h"
-#include "settings/item_store.h"
 #include "rules/control_rules.h"
+#include "rules/item_getters.h"
+#include "settings/font_tables.h"
+#include "settings/item_store.h"
+#include "settings/res_text.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
 #include "storage/prn_names.h"
+#include "storage/settings_files.h"
 #include "storage/storage_steps.h"
 #include "storage/stored_tables.h"
-#include "settings/res_text.h"
 #include "win/winspool.h"
 
 namespace {
@@ -95,7 +97,17 @@ int CapsValues(DriverContext* ctx, WORD id, LONG* values, int capacity) {
   if (values != nullptr && r != kCapsValuesDone) return 0;
   return static_cast<int>(n);
 }
-int NoSettingsFile(DriverContext*, const WCHAR*, DWORD) { return 0; }
+// A user's quality set: its settings file read into the items.
+int LoadSettingsFile(DriverContext* ctx, const WCHAR* path, DWORD sectionFlags) {
+  return StoreLoadSettingsFile(ctx->printer, path, sectionFlags, ctx);
+}
+void SyncPublicFields(DriverContext* ctx) { DmSyncPublicFromItems(ctx->settings, ctx, 0); }
+// A loaded settings file goes through the merge as the context's own
+// devmode would, then the modules revalidate.
+void MergeAfterFileLoad(DriverContext* ctx) {
+  DmMergeInput(ctx, nullptr, kMergeSettingsFile | kMergeInBuffer);
+  DmNotifyModulesRevalidate(ctx);
+}
 
 void PrinterIniPath(DriverContext* ctx, WCHAR* path) {
   path[0] = 0;
@@ -152,7 +164,7 @@ constexpr CtxSteps kDefaults = {
     .driverIdFromIni = StoreStepDriverIdFromIni,
     .writeCommonHeader = CommonWriteHeader,
     .applyCommonBlock = CommonApply,
-    .loadSettingsFile = NoSettingsFile,
+    .loadSettingsFile = LoadSettingsFile,
     .printerIniPath = PrinterIniPath,
     .machineDataPath = MachineDataPath,
     .languageSection = LanguageSection,
@@ -160,6 +172,8 @@ constexpr CtxSteps kDefaults = {
     .saveDeviceItems = SaveDeviceItems,
     .resetCustomMedia = StoreResetCustomMedia,
     .isDeviceResultItem = IsDeviceResultItem,
+    .syncPublicFields = SyncPublicFields,
+    .mergeAfterFileLoad = MergeAfterFileLoad,
 };
 
 CtxSteps g_steps = kDefaults;

@@ -140,6 +140,12 @@ struct CtxSteps {
   // configuration, and custom media when the model has them). Default: the
   // store's own tests.
   int (*isDeviceResultItem)(DriverContext* ctx, const ItemRecord* rec);
+  // Brings the public devmode fields up to date from the items before a
+  // settings file is written. Default: DmSyncPublicFromItems mode 0.
+  void (*syncPublicFields)(DriverContext* ctx);
+  // After a plain settings-file load: the merge of a settings-file load
+  // (no input devmode) and the modules' revalidation. Default: the merge.
+  void (*mergeAfterFileLoad)(DriverContext* ctx);
 };
 
 // The steps in use (one table per library). These two are defined where the

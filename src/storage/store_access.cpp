@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "settings/build_constants.h"
 #include "settings/res_text.h"
@@ -487,12 +489,16 @@ DWORD IniImageGetString(const WCHAR* key, const WCHAR* def, WCHAR* out, DWORD si
     if (value >= 0 && out && size > 0) {
       DWORD end = static_cast<DWORD>(value);
       while (end < image->length && !IsLineEnd(image->text[end])) ++end;
-      DWORD n = end - static_cast<DWORD>(value);
-      if (n > size - 1) n = size - 1;
-      std::string v(image->text + value, n);
+      // The whole value is converted and then cut at size - 1 characters:
+      // cutting the bytes instead would halve a double-byte text.
+      const DWORD n = end - static_cast<DWORD>(value);
+      std::vector<WCHAR> wide(static_cast<size_t>(n) + 1, 0);
+      const int got = n ? MultiByteToWideChar(CP_ACP, 0, image->text + value, static_cast<int>(n),
+                                              wide.data(), static_cast<int>(n))
+                        : 0;
       memset(out, 0, size * sizeof(WCHAR));
-      MultiByteToWideChar(CP_ACP, 0, v.c_str(), static_cast<int>(n), out,
-                          static_cast<int>(size - 1));
+      const DWORD keep = got > 0 ? (static_cast<DWORD>(got) < size - 1 ? static_cast<DWORD>(got) : size - 1) : 0;
+      memcpy(out, wide.data(), keep * sizeof(WCHAR));
       *cursor = NextLine(image, static_cast<DWORD>(value));
       return static_cast<DWORD>(WStrLen(out)) & 0xFFFF;
     }

@@ -14,6 +14,7 @@ namespace {
 
 // The private version sits this far behind the end of the public part.
 constexpr uint32_t kPrivVersionFromPublicEnd = kDmOffPrivVersion - kDmPublicSize;  // 137
+constexpr uint32_t kPrivSignatureFromPublicEnd = kDmOffPrivSignature - kDmPublicSize;  // 129
 
 }  // namespace
 
@@ -29,6 +30,11 @@ int UpgradeCheckDevmodeVersion(const BYTE* devmode) {
   if (devmode == nullptr) return -1;
   const WORD size = DmLoadU16(devmode, kDmOffSize);
   if (size != kDmSize351 && size != kDmSize400 && size != kDmSize401) return 2;
+  // The private version lies inside the private part only when the devmode
+  // says it carries that much, and means this driver's version only behind
+  // this driver's signature: a short or foreign private part is not read.
+  if (DmLoadU16(devmode, kDmOffDriverExtra) < kPrivVersionFromPublicEnd + 4) return 2;
+  if (DmLoadU32(devmode, size + kPrivSignatureFromPublicEnd) != kDmPrivSignature) return 2;
   return UpgradeCompareVersions(DmLoadU32(devmode, size + kPrivVersionFromPublicEnd),
                                 TabGetModelRecord()->privVersion);
 }

@@ -13,8 +13,9 @@
 int UpgradeCompareVersions(DWORD a, DWORD b);
 // UpgradeCompareVersions of a devmode's private version (at dmSize + 137)
 // against the build's; -1 for no devmode. The private version is read only
-// at the public sizes this driver knows (188, 212, 220); any other size
-// answers 2.
+// at the public sizes this driver knows (188, 212, 220), behind a
+// dmDriverExtra that reaches past it (141 bytes or more) and the "priv"
+// signature; anything else answers 2.
 int UpgradeCheckDevmodeVersion(const BYTE* devmode);
 // Runs the conversion steps from the devmode's version up to the build's on
 // the context and writes the build's version into the context's devmode;

@@ -38,8 +38,38 @@ TEST(UpgradeSteps, DevmodeVersionOnlyAtKnownSizes) {
   for (const Case& c : {Case{220, 1}, Case{212, 1}, Case{188, 1}, Case{1000, 2}, Case{0, 2}}) {
     std::fill(dm.begin(), dm.end(), 0);
     DmStoreU16(dm.data(), kDmOffSize, c.size);
-    if (c.size == 220 || c.size == 212 || c.size == 188) DmStoreU32(dm.data(), c.size + 137u, 320);
+    DmStoreU16(dm.data(), kDmOffDriverExtra, 1016);
+    if (c.size == 220 || c.size == 212 || c.size == 188) {
+      DmStoreU32(dm.data(), c.size + 129u, kDmPrivSignature);
+      DmStoreU32(dm.data(), c.size + 137u, 320);
+    }
     EXPECT_EQ(UpgradeCheckDevmodeVersion(dm.data()), c.expected) << c.size;
+  }
+}
+
+// The version is read only where the devmode's private part holds it and
+// only behind this driver's signature: a short or foreign private part
+// answers "not convertible" without a read past its end.
+TEST(UpgradeSteps, DevmodeVersionNeedsTheExtraAndTheSignature) {
+  const struct {
+    const char* what;
+    WORD extra;
+    DWORD signature;
+    int expected;
+  } cases[] = {
+      {"whole private part", 1016, kDmPrivSignature, 1},
+      {"just reaches the version", 141, kDmPrivSignature, 1},
+      {"ends inside the version", 140, kDmPrivSignature, 2},
+      {"no private part", 0, kDmPrivSignature, 2},
+      {"another driver's signature", 1016, 0x12345678, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<BYTE> dm(220u + c.extra, 0);
+    DmStoreU16(dm.data(), kDmOffSize, 220);
+    DmStoreU16(dm.data(), kDmOffDriverExtra, c.extra);
+    if (c.extra >= 133) DmStoreU32(dm.data(), 220u + 129u, c.signature);
+    if (c.extra >= 141) DmStoreU32(dm.data(), 220u + 137u, 320);
+    EXPECT_EQ(UpgradeCheckDevmodeVersion(dm.data()), c.expected) << c.what;
   }
 }
 

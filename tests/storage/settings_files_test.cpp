@@ -1,0 +1,508 @@
+// Settings files on printers of the built-in model: plain saves found on
+// another printer of the driver, the header acceptance table, files that
+// change nothing (rejected, unreadable, refused by a lock), the items that
+// never travel, custom media masked in the file, sections beyond the first
+// block size, keys in any order, and the version steps of an older file.
+#include "storage/settings_files.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "datafile/image_cache.h"
+#include "rules/datafile_steps.h"
+#include "plat/plat.h"
+#include "settings/context_steps.h"
+#include "settings/devmode_layout.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/item_values.h"
+#include "storage/data_dirs.h"
+#include "storage/prn_names.h"
+#include "storage/store_access.h"
+#include "storage/item_storage.h"
+#include "storage/stored_tables.h"
+#include "support/context_fixture.h"
+#include "support/test_printer.h"
+#include "support/win_files.h"
+#include "win/files.h"
+#include "win/profile.h"
+#include "win/winspool.h"
+
+namespace {
+
+using namespace SettingsFileFlag;
+using Bytes = std::vector<BYTE>;
+
+std::string Narrow(const WCHAR* w) {
+  std::string s;
+  for (; w && *w; ++w) s.push_back(static_cast<char>(*w));
+  return s;
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zematest::ResetEngine();
+    CtxStepTable().loadImage = ImgStepLoadImage;
+    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
+    printer_ = AddTestPrinter(u"FilesA");
+    ASSERT_NE(printer_, nullptr);
+    ctx_ = zematest::NewContext(0, printer_, printer_);
+    ASSERT_NE(ctx_, nullptr);
+    ASSERT_NE(ctx_->image, nullptr);
+    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+    CreateDirectoryW(u"C:\\files", nullptr);
+  }
+  void TearDown() override {
+    if (other_) zematest::DestroyContext(other_);
+    if (otherPrinter_) CloseTestPrinter(otherPrinter_);
+    zematest::DestroyContext(ctx_);
+    ImgFreeProcessCache();
+    CloseTestPrinter(printer_);
+    zematest::ResetEngine();
+  }
+
+  // A context on a second printer of the same driver.
+  DriverContext* Other() {
+    otherPrinter_ = AddTestPrinter(u"FilesB");
+    EXPECT_NE(otherPrinter_, nullptr);
+    other_ = zematest::NewContext(0, otherPrinter_, otherPrinter_);
+    EXPECT_NE(other_, nullptr);
+    return other_;
+  }
+
+  LONG Get(WORD id, DriverContext* c = nullptr) {
+    return static_cast<LONG>(ItemGetById(c ? c : ctx_, id));
+  }
+  void Set(WORD id, LONG v) { ItemSetById(ctx_, id, v); }
+  Bytes Settings(DriverContext* c = nullptr) {
+    DriverContext* x = c ? c : ctx_;
+    return Bytes(x->settings, x->settings + kDmSettingsBufferSize);
+  }
+  std::string Section() { return Narrow(PrnGetName(ctx_)); }
+
+  // The header of this model and context, then the given lines.
+  std::string Header(int version = 322, int machine = 90, LONG language = -1) {
+    if (language < 0) language = Get(ItemId::zdmLanguageID);
+    return "ZstVersion=" + std::to_string(version) + "\r\nZstMachine=" + std::to_string(machine) +
+           "\r\nZstLanguage=" + std::to_string(language) + "\r\nZstOSKind=2\r\n";
+  }
+  void Write(const WCHAR* path, const std::string& text) {
+    ASSERT_TRUE(imgtest::WriteWin(path, text));
+  }
+  std::string Read(const WCHAR* path) { return imgtest::ReadWin(path); }
+
+  HANDLE printer_ = nullptr;
+  HANDLE otherPrinter_ = nullptr;
+  DriverContext* ctx_ = nullptr;
+  DriverContext* other_ = nullptr;
+};
+
+const WCHAR kFile[] = u"C:\\files\\user.zst";
+
+// ---------------------------------------------------------------------------
+
+TEST_F(SettingsFileTest, PlainSaveLoadsOnASecondPrinterOfTheDriver) {
+  Set(ItemId::dmCopies, 7);
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmUserSetName), u"Monthly report");
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusDone);
+  // The items stand in the section named after the driver.
+  const std::string text = Read(kFile);
+  EXPECT_NE(text.find("[" + Narrow(PrnGetDriverName(ctx_)) + "]"), std::string::npos) << text.substr(0, 200);
+  EXPECT_EQ(text.find("[" + Section() + "]"), std::string::npos);
+
+  DriverContext* b = Other();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(StoreLoadSettingsFile(otherPrinter_, kFile, 0, b), 1);
+  EXPECT_EQ(CtxGetFileStatus(b), kFileStatusDone);
+  EXPECT_EQ(Get(ItemId::dmCopies, b), 7);
+  WCHAR name[64] = {};
+  ItemGetString(b, ItemFindById(b, ItemId::wdmUserSetName), name, 64);
+  EXPECT_EQ(Narrow(name), "Monthly report");
+  EXPECT_EQ(Get(ItemId::zdmPresetNo, b) & 0xFF, 255);  // a signed byte
+  // Every item a plain load takes arrives as the first printer had it; the
+  // ones the load's own adjustments set are left out.
+  const WORD adjusted[] = {ItemId::dmFields, ItemId::dmICMMethod, ItemId::dmICMIntent,
+                           ItemId::zdmPresetNo, ItemId::zdmColorMatching, ItemId::zdmICMType,
+                           ItemId::zdmICMIntent};
+  int compared = 0;
+  for (int pos = 0; pos <= 1248 && pos < ctx_->items->count; ++pos) {
+    ItemRecord* rec = &ctx_->items->records[pos];
+    const WORD id = rec->id;
+    if (id <= 5 || (id >= 697 && id <= 914) || (id >= 1113 && id <= 1116) ||
+        (id >= 1201 && id <= 1216) || id == 207 || id == 208 || (id >= 608 && id <= 610) ||
+        (id >= 681 && id <= 683) || id == 562 || id == 563 || (id >= 1022 && id <= 1032))
+      continue;
+    if (std::find(std::begin(adjusted), std::end(adjusted), id) != std::end(adjusted)) continue;
+    const unsigned type = ItemDescType(rec->desc);
+    if (ItemGetName(ctx_, id) == nullptr || (!ItemIsBitType(type) && type >= ItemValueType::kAnsi))
+      continue;
+    ++compared;
+    EXPECT_EQ(Get(id), Get(id, b)) << Narrow(ItemGetName(ctx_, id));
+  }
+  EXPECT_GT(compared, 300);
+}
+
+TEST_F(SettingsFileTest, HeaderAcceptanceTable) {
+  const LONG lang = Get(ItemId::zdmLanguageID);
+  const struct {
+    const char* what;
+    std::string header;
+    DWORD flags;
+    int result;
+    LONG status;
+  } cases[] = {
+      {"this version", Header(), kRead, 1, kFileStatusDone},
+      {"older minor", Header(315), kRead, 1, kFileStatusDone},
+      {"newer minor", Header(399), kRead, 1, kFileStatusDone},
+      {"other major", Header(222), kRead, 1, kFileStatusRejected},
+      {"next major", Header(422), kRead, 1, kFileStatusRejected},
+      {"other model", Header(322, 91), kRead, 1, kFileStatusRejected},
+      {"other language", Header(322, 90, lang + 1), kRead, 1, kFileStatusRejected},
+      {"no machine", "ZstVersion=322\r\nZstLanguage=" + std::to_string(lang) + "\r\n", kRead, 1,
+       kFileStatusRejected},
+      {"no header", "", kRead, 1, kFileStatusRejected},
+      {"quiet rejection", Header(222), kRead | kNoWarning, 1, kFileStatusRejected},
+      {"stamp without version", "", kRead | kStamp, 1, kFileStatusDone},
+      {"stamp of another major", "ZstVersion=222\r\n", kRead | kStamp, 1, kFileStatusDone},
+      {"free size without version", "", kRead | kFreeSize, 1, kFileStatusDone},
+      {"source free size", "", kRead | kSourceFreeSize, 1, kFileStatusDone},
+      {"language copy", "", kRead | kLanguageCopy, 1, kFileStatusDone},
+      {"language file", "", kRead | kLanguage, 1, kFileStatusDone},
+      {"language file of another major", "ZstVersion=222\r\n", kRead | kLanguage, 1, kFileStatusDone},
+  };
+  for (const auto& c : cases) {
+    // The item keys of each selection stand in the file, so a missing key
+    // does not make the result 0.
+    std::string body = c.header;
+    std::string sectionName = Section();
+    if (c.flags & (kLanguageCopy | kLanguage)) sectionName = Narrow(IniGetLanguageCode(ctx_));
+    Write(kFile, "[" + sectionName + "]\r\n" + body);
+    const Bytes before = Settings();
+    const int r = SettingsFileTransfer(printer_, kFile, c.flags, ctx_);
+    if (c.status == kFileStatusDone) {
+      EXPECT_LE(r, 1) << c.what;
+    } else {
+      EXPECT_EQ(r, c.result) << c.what;
+    }
+    EXPECT_EQ(CtxGetFileStatus(ctx_), c.status) << c.what;
+    if (c.status != kFileStatusDone) {
+      EXPECT_EQ(Settings(), before) << c.what;
+    }
+  }
+  // No drive-letter path, or a file that cannot be read.
+  EXPECT_EQ(SettingsFileTransfer(printer_, u"files\\user.zst", kRead, ctx_), 0);
+  EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusDone);
+  EXPECT_EQ(SettingsFileTransfer(printer_, u"C:\\no\\such\\folder\\user.zst", kRead, ctx_), 0);
+  EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusUnreadable);
+}
+
+TEST_F(SettingsFileTest, WrittenHeaderFollowsTheFlags) {
+  const struct {
+    DWORD flags;
+    bool version, machine;
+  } cases[] = {
+      {kWrite, true, true},
+      {kWrite | kStamp, true, false},
+      {kWrite | kFreeSize, true, false},
+      {kWrite | kSourceFreeSize, false, false},
+      {kWrite | kLanguage, false, false},
+  };
+  for (const auto& c : cases) {
+    DeleteFileW(kFile);
+    ASSERT_EQ(SettingsFileTransfer(printer_, kFile, c.flags, ctx_), 1) << c.flags;
+    const std::string text = Read(kFile);
+    EXPECT_EQ(text.find("ZstVersion=322") != std::string::npos, c.version) << c.flags;
+    EXPECT_EQ(text.find("ZstMachine=90") != std::string::npos, c.machine) << c.flags;
+    EXPECT_EQ(text.find("ZstOSKind=") != std::string::npos, c.machine) << c.flags;
+  }
+}
+
+// A file whose header does not fit is not applied in any part: not its
+// items, not its authentication and lock items (which a plain load would
+// write to printer data), and the load's own adjustments do not run.
+TEST_F(SettingsFileTest, RejectedOrUnreadableFileChangesNothing) {
+  const std::string items =
+      "dmCopies=9\r\nzdmPrnFuncAuthenticationMode=1\r\nzdmPrnFuncAuthenticationSecureMode=1\r\n"
+      "zdmLockInfoLockInfo=1\r\n";
+  const std::string driver = Narrow(PrnGetDriverName(ctx_));
+  Set(ItemId::zdmUIModeChange, 1);
+  for (const std::string& header : {Header(222), Header(322, 91), std::string()}) {
+    Write(kFile, "[" + driver + "]\r\n" + header + items);
+    const Bytes before = Settings();
+    DWORD mode = 0xABCD, size = 0, type = 0;
+    GetPrinterDataW(printer_, const_cast<LPWSTR>(u"zdmPrnFuncAuthenticationMode"), &type,
+                    reinterpret_cast<LPBYTE>(&mode), sizeof mode, &size);
+    StoreLoadSettingsFile(printer_, kFile, 0, ctx_);
+    EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusRejected);
+    EXPECT_EQ(Settings(), before);
+    DWORD after = 0xABCD;
+    GetPrinterDataW(printer_, const_cast<LPWSTR>(u"zdmPrnFuncAuthenticationMode"), &type,
+                    reinterpret_cast<LPBYTE>(&after), sizeof after, &size);
+    EXPECT_EQ(after, mode);
+  }
+  const Bytes before = Settings();
+  EXPECT_EQ(StoreLoadSettingsFile(printer_, u"C:\\no\\such\\folder\\x.zst", 0, ctx_), 0);
+  EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusUnreadable);
+  EXPECT_EQ(Settings(), before);
+}
+
+TEST_F(SettingsFileTest, LockRefusalLeavesTheSettingsUnchanged) {
+  Set(ItemId::zdmLock000InfoBitTray, 1);
+  const LONG tray = Get(ItemId::dmDefaultSource);
+  const std::string driver = Narrow(PrnGetDriverName(ctx_));
+  const struct {
+    const char* what;
+    std::string tray;
+    LONG status;
+  } cases[] = {
+      {"another tray", "dmDefaultSource=" + std::to_string(tray + 1) + "\r\n", kFileStatusLocked},
+      {"no tray key", "", kFileStatusLocked},
+      {"the locked tray", "dmDefaultSource=" + std::to_string(tray) + "\r\n", kFileStatusDone},
+  };
+  for (const auto& c : cases) {
+    Write(kFile, "[" + driver + "]\r\n" + Header() + c.tray + "dmCopies=5\r\n");
+    Set(ItemId::dmCopies, 1);
+    const Bytes before = Settings();
+    const int r = StoreLoadSettingsFile(printer_, kFile, 0, ctx_);
+    EXPECT_EQ(CtxGetFileStatus(ctx_), c.status) << c.what;
+    if (c.status == kFileStatusLocked) {
+      EXPECT_EQ(r, 0) << c.what;
+      EXPECT_EQ(Settings(), before) << c.what;
+    } else {
+      EXPECT_EQ(Get(ItemId::dmCopies), 5) << c.what;
+    }
+  }
+}
+
+TEST_F(SettingsFileTest, PasswordsNeverTravel) {
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmAuthenticationPassword), u"secret1");
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::zdmJOBPassword), u"4321");
+  for (DWORD flags : {DWORD{0}, kPreset, kUserRegion, kDeviceConfig}) {
+    DeleteFileW(kFile);
+    StoreSaveSettingsFile(printer_, kFile, flags, ctx_);
+    const std::string text = Read(kFile);
+    EXPECT_EQ(text.find("wdmAuthenticationPassword"), std::string::npos) << flags;
+    EXPECT_EQ(text.find("wdmChkAuthenticationNetworkKey"), std::string::npos) << flags;
+    EXPECT_EQ(text.find("secret1"), std::string::npos) << flags;
+    if (flags == 0) {
+      EXPECT_EQ(text.find("zdmJOBPassword"), std::string::npos);
+      EXPECT_EQ(text.find("zdmSavePrintPassword"), std::string::npos);
+    }
+  }
+  // Nor are they taken from a file.
+  Write(kFile, "[" + Section() + "]\r\n" + Header() + "wdmAuthenticationPassword=stolen\r\n");
+  SettingsFileTransfer(printer_, kFile, kRead | kUserRegion, ctx_);
+  WCHAR text[64] = {};
+  ItemGetString(ctx_, ItemFindById(ctx_, ItemId::wdmAuthenticationPassword), text, 64);
+  EXPECT_EQ(Narrow(text), "secret1");
+}
+
+// A preset save writes every item that passes the filters; a preset load
+// takes only the preset-relevant ones (item state bits 2-3).
+TEST_F(SettingsFileTest, PresetSaveAgainstPresetLoad) {
+  ItemRecord* preset = nullptr;
+  ItemRecord* other = nullptr;
+  for (int pos = 35; pos < 600 && (!preset || !other); ++pos) {
+    ItemRecord* rec = &ctx_->items->records[pos];
+    const unsigned type = ItemDescType(rec->desc);
+    if (ItemGetName(ctx_, rec->id) == nullptr || ItemIsBitType(type) || type != ItemValueType::kUnsigned8)
+      continue;
+    if ((rec->state >> 2) & 3) {
+      if (!preset) preset = rec;
+    } else if (!other) {
+      other = rec;
+    }
+  }
+  ASSERT_NE(preset, nullptr);
+  ASSERT_NE(other, nullptr);
+  const std::string presetName = Narrow(ItemGetName(ctx_, preset->id));
+  const std::string otherName = Narrow(ItemGetName(ctx_, other->id));
+  ASSERT_EQ(SettingsFileTransfer(printer_, kFile, kWrite | kPreset, ctx_), 1);
+  const std::string text = Read(kFile);
+  EXPECT_NE(text.find("\n" + presetName + "="), std::string::npos);
+  EXPECT_NE(text.find("\n" + otherName + "="), std::string::npos);  // written all the same
+
+  const LONG presetValue = Get(preset->id), otherValue = Get(other->id);
+  Write(kFile, "[" + Section() + "]\r\n" + Header() + presetName + "=" + std::to_string(presetValue ^ 1) +
+                   "\r\n" + otherName + "=" + std::to_string(otherValue ^ 1) + "\r\n");
+  SettingsFileTransfer(printer_, kFile, kRead | kPreset, ctx_);
+  EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusDone);
+  EXPECT_EQ(Get(preset->id), presetValue ^ 1) << presetName;
+  EXPECT_EQ(Get(other->id), otherValue) << otherName;  // not preset-relevant: not taken
+}
+
+TEST_F(SettingsFileTest, CustomMediaIsMaskedInTheFileAndKeptInTheContext) {
+  ASSERT_TRUE(StoreModelHasCustomMedia(ctx_));
+  ItemRecord* media = ItemFindById(ctx_, ItemId::zdmMediaType);
+  ItemSetShown(ctx_, media, 1026);
+  ASSERT_EQ(ItemGetShown(ctx_, media), 1026);
+  const LONG stored = Get(ItemId::zdmMediaType);
+  ItemRecord* plain = nullptr;
+  ItemSetShown(ctx_, media, 1);
+  const LONG plainStored = Get(ItemId::zdmMediaType);
+  ItemSetShown(ctx_, media, 1026);
+  (void)plain;
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  const std::string text = Read(kFile);
+  EXPECT_NE(text.find("\nzdmMediaType=" + std::to_string(plainStored) + "\r"), std::string::npos);
+  EXPECT_EQ(Get(ItemId::zdmMediaType), stored);
+  EXPECT_EQ(ItemGetShown(ctx_, media), 1026);
+}
+
+// A section larger than the section block's first size is written whole
+// and reads back, double-byte texts included. This model's fullest plain
+// section (every text item filled to its size) stays below 32,768 bytes,
+// so the first size is set small for the test to show the block growing.
+TEST_F(SettingsFileTest, LargeSectionIsWrittenWhole) {
+  struct Restore {
+    ~Restore() {
+      PlatSetConfigValue("locale", "acp", nullptr);
+      SettingsFileSetFirstBlockSize(32768);
+    }
+  } restore;
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", "932"));
+  SettingsFileSetFirstBlockSize(4096);
+  std::vector<WORD> texts;
+  for (int pos = 0; pos <= 1248 && pos < ctx_->items->count; ++pos) {
+    ItemRecord* rec = &ctx_->items->records[pos];
+    const WORD id = rec->id;
+    const unsigned type = ItemDescType(rec->desc);
+    if (ItemIsBitType(type) || type < ItemValueType::kAnsi) continue;
+    if (ItemGetName(ctx_, id) == nullptr) continue;
+    const int chars = ItemStringCapacity(rec);
+    if (chars < 8) continue;
+    std::u16string fill(static_cast<size_t>(chars - 1), u'\u3042');
+    fill[0] = u'A';
+    ItemSetString(ctx_, rec, fill.c_str());
+    // What a plain write and a plain read both carry.
+    if (id <= 5 || (id >= 697 && id <= 914) || (id >= 1113 && id <= 1116) || id == 207 ||
+        id == 208 || (id >= 608 && id <= 610) || (id >= 681 && id <= 683) || (id >= 1022 && id <= 1032))
+      continue;
+    texts.push_back(id);
+  }
+  ASSERT_GT(texts.size(), 20u);
+  ASSERT_EQ(SettingsFileTransfer(printer_, kFile, kWrite, ctx_), 1);
+  EXPECT_GT(Read(kFile).size(), 20000u);
+  DriverContext* b = zematest::NewContext(0, printer_, printer_);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(SettingsFileTransfer(printer_, kFile, kRead, b), 1);
+  for (WORD id : texts) {
+    WCHAR x[600] = {}, y[600] = {};
+    ItemGetString(ctx_, ItemFindById(ctx_, id), x, 600);
+    ItemGetString(b, ItemFindById(b, id), y, 600);
+    EXPECT_TRUE(std::u16string(x) == std::u16string(y)) << Narrow(ItemGetName(ctx_, id));
+  }
+  zematest::DestroyContext(b);
+}
+
+// Keys are found in any order, and missing ones make the result 0 while
+// the rest are read.
+TEST_F(SettingsFileTest, KeysInAnyOrderAndMissingKeys) {
+  Write(kFile, "[Other]\r\ndmCopies=3\r\n[" + Section() + "]\r\nzdmFuncSelectDuplex=1\r\ndmCopies=4\r\n" +
+                   Header() + "dmOrientation=2\r\n");
+  EXPECT_EQ(SettingsFileTransfer(printer_, kFile, kRead, ctx_), 0);  // most keys are missing
+  EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusDone);
+  EXPECT_EQ(Get(ItemId::dmCopies), 4);
+  EXPECT_EQ(Get(ItemId::dmOrientation), 2);
+  EXPECT_EQ(Get(ItemId::zdmFuncSelectDuplex), 1);
+  EXPECT_EQ(Get(ItemId::zdmPresetNo) & 0xFF, 255);  // set after its read on a plain read
+}
+
+// The conversion of an older file runs over the file's items: the value
+// the file carries for the conversion item is stepped on to the model's
+// closing mark, not left as the file had it.
+TEST_F(SettingsFileTest, OlderFileIsConvertedAfterItsItemsAreRead) {
+  Write(kFile, "[" + Section() + "]\r\n" + Header(315) + "wdmConvertVersion=2\r\ndmCopies=6\r\n");
+  SettingsFileTransfer(printer_, kFile, kRead, ctx_);
+  EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusDone);
+  EXPECT_EQ(Get(ItemId::dmCopies), 6);
+  EXPECT_EQ(Get(ItemId::wdmConvertVersion), 9);
+  // A current file is not converted.
+  Write(kFile, "[" + Section() + "]\r\n" + Header(322) + "wdmConvertVersion=2\r\n");
+  SettingsFileTransfer(printer_, kFile, kRead, ctx_);
+  EXPECT_EQ(Get(ItemId::wdmConvertVersion), 2);
+}
+
+// A saver killed at any point leaves the old file or the new one, never a
+// mixture: the section is replaced at once, and the profile layer replaces
+// the file.
+TEST_F(SettingsFileTest, KilledSaverLeavesTheOldOrTheNewFile) {
+  Set(ItemId::dmCopies, 2);
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  const std::string older = Read(kFile);
+  Set(ItemId::dmCopies, 3);
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  const std::string newer = Read(kFile);
+  ASSERT_NE(older, newer);
+  for (int point = 0; point < 10; ++point) {
+    ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+    pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      for (int i = 0;; ++i) {
+        ItemSetById(ctx_, ItemId::dmCopies, (i & 1) ? 3 : 2);
+        StoreSaveSettingsFile(printer_, kFile, 0, ctx_);
+      }
+    }
+    // Points spread over several saves of the child (a save takes some
+    // tens of milliseconds here).
+    usleep(static_cast<useconds_t>(5000 + point * 37000));
+    kill(saver, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    const std::string text = Read(kFile);
+    EXPECT_TRUE(text == older || text == newer) << "killed at point " << point << ": "
+                                                << text.size() << " bytes";
+  }
+}
+
+TEST_F(SettingsFileTest, ZsdSnapshotHoldsThePresetItems) {
+  WCHAR snap[kPathChars] = {};
+  ASSERT_NE(PathInMachineDataDir(snap, kPathChars, kSnapshotFileName, ctx_), nullptr);
+  DeleteFileW(snap);
+  ASSERT_EQ(StoreSaveZsdSnapshot(kFile, 0, ctx_), 1);
+  const std::string text = Read(snap);
+  EXPECT_NE(text.find("[ZEMAZsdSection]"), std::string::npos) << text.substr(0, 200);
+  EXPECT_NE(text.find("ZstVersion=322"), std::string::npos);
+}
+
+// The custom setup's save writes the device items into the default file's
+// language section and keeps the section's other keys.
+TEST_F(SettingsFileTest, DeviceItemsIntoTheDefaultSettingsFile) {
+  const WCHAR* driverIni = PathGetDriverIni(ctx_);
+  ASSERT_NE(driverIni, nullptr);
+  const std::string language = Narrow(IniGetLanguageCode(ctx_));
+  const std::u16string code(IniGetLanguageCode(ctx_));
+  EXPECT_EQ(StoreSaveDeviceToDefaultZst(ctx_), 0);  // no file named: nothing
+  ASSERT_TRUE(WritePrivateProfileStringW(code.c_str(), u"DefaultZst", u"default.zst", driverIni));
+  std::u16string target(PathGetDriverDir(ctx_));
+  target += u"default.zst";
+  Write(target.c_str(), "[" + language + "]\r\ndmCopies=4\r\nzdmServerLogCode=77\r\n");
+  Set(ItemId::zdmOutputOptionTypeHDD, 1);
+  ASSERT_EQ(StoreSaveDeviceToDefaultZst(ctx_), 1);
+  const std::string text = Read(target.c_str());
+  EXPECT_NE(text.find("dmCopies=4"), std::string::npos) << text.substr(0, 300);
+  EXPECT_NE(text.find("zdmServerLogCode=77"), std::string::npos);  // user-code items left alone
+  EXPECT_NE(text.find("zdmOutputOptionTypeHDD=1"), std::string::npos);
+  EXPECT_NE(text.find("ZstMachine=90"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, PlainSaveWritesTheDeviceSnapshot) {
+  WCHAR snap[kPathChars] = {};
+  ASSERT_NE(PathInMachineDataDir(snap, kPathChars, kSnapshotFileName, ctx_), nullptr);
+  DeleteFileW(snap);
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  const std::string text = Read(snap);
+  EXPECT_NE(text.find("[ZEMAPrnSection]"), std::string::npos);
+}
+
+}  // namespace
