@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs (once; skipped when present).
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-      googletest libbenchmark-dev python3 binutils)
+      googletest libbenchmark-dev python3 binutils
+      libfreetype-dev fonts-dejavu-core libpng-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   # Installed means "install ok installed": a removed package whose

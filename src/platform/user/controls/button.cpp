@@ -2,6 +2,7 @@
 // with automatic groups, group boxes and owner-drawn buttons. A click (mouse
 // up over a pressed button, Space released, or BM_CLICK) changes the check
 // state of the automatic kinds and then tells the parent BN_CLICKED.
+#include "controls/control_paint.h"
 #include "internal/user_internal.h"
 
 namespace winsys {
@@ -110,6 +111,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         Click(hwnd);
       }
       return 0;
+    case WM_PAINT:
+      return Paint(hwnd, [hwnd](HDC dc) { PaintButton(hwnd, dc, St(hwnd).check, St(hwnd).pushed); });
     case WM_CHAR: return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

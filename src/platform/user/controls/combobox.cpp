@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "controls/item_list.h"
+#include "controls/control_paint.h"
 #include "internal/user_internal.h"
 #include "plat/winsys.h"
 
@@ -51,6 +52,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   int index = static_cast<int>(static_cast<LONG_PTR>(wp));
   auto text = reinterpret_cast<const char16_t*>(lp);
   switch (msg) {
+    case WM_PAINT: return Paint(hwnd, [&](HDC dc) { PaintCombo(hwnd, dc, st.list); });
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case CB_ADDSTRING: return list.Add(text, (w->style & CBS_SORT) != 0);
     case CB_INSERTSTRING: return list.Insert(index, text);

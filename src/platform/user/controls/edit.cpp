@@ -5,6 +5,7 @@
 // EN_CHANGE; a character refused by the limit tells it EN_MAXTEXT.
 #include <algorithm>
 
+#include "controls/control_paint.h"
 #include "internal/user_internal.h"
 
 namespace winsys {
@@ -64,6 +65,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   EditState& st = St(w);
   bool readOnly = (w->style & ES_READONLY) != 0;
   switch (msg) {
+    case WM_PAINT: return Paint(hwnd, [&](HDC dc) { PaintEdit(hwnd, dc, st.selStart, st.selEnd); });
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       return (w->style & ES_MULTILINE) ? code | DLGC_WANTALLKEYS : code;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/item_list.h"
+#include "controls/control_paint.h"
 #include "internal/user_internal.h"
 #include "plat/winsys.h"
 
@@ -34,6 +35,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   int index = static_cast<int>(static_cast<LONG_PTR>(wp));
   auto text = reinterpret_cast<const char16_t*>(lp);
   switch (msg) {
+    case WM_PAINT: return Paint(hwnd, [&](HDC dc) { PaintList(hwnd, dc, list); });
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case LB_ADDSTRING: InvalidateRect(hwnd, nullptr, TRUE); return list.Add(text, (w->style & LBS_SORT) != 0);
     case LB_INSERTSTRING: InvalidateRect(hwnd, nullptr, TRUE); return list.Insert(index, text);

@@ -1,5 +1,6 @@
 // "STATIC": text and pictures. Statics take no focus; with SS_NOTIFY a click
 // tells the parent STN_CLICKED.
+#include "controls/control_paint.h"
 #include "internal/user_internal.h"
 
 namespace winsys {
@@ -24,6 +25,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return old;
     }
+    case WM_PAINT: return Paint(hwnd, [hwnd](HDC dc) { PaintStatic(hwnd, dc); });
     case STM_GETIMAGE: return st.image;
     case WM_LBUTTONUP:
       if (w->style & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);

@@ -15,6 +15,8 @@ namespace winsys {
 
 // A control class's own state, kept by the window it belongs to and freed
 // with it.
+struct Surface;
+
 struct ControlState {
   virtual ~ControlState() = default;
 };
@@ -23,6 +25,7 @@ struct WindowClass {
   std::u16string name;
   WNDPROC proc = nullptr;
   int wndExtra = 0;
+  HBRUSH background = nullptr;  // erases the windows of the class (WM_ERASEBKGND)
   HINSTANCE inst = nullptr;
   bool system = false;  // built-in classes survive a reset
 };
@@ -53,6 +56,8 @@ struct Window {
   bool dialogEnded = false;
   INT_PTR dialogResult = 0;
   std::unique_ptr<ControlState> state;
+  // A top-level window's pixels, which it and its children paint into.
+  std::shared_ptr<Surface> backing;
 };
 
 struct Timer {
@@ -96,7 +101,7 @@ T* StateOf(Window* w) {
 }
 
 // Registers a built-in class (called once by each control class).
-void RegisterSystemClass(const char16_t* name, WNDPROC proc, int wndExtra);
+void RegisterSystemClass(const char16_t* name, WNDPROC proc, int wndExtra, HBRUSH background = nullptr);
 void EnsureSystemClasses();
 
 // Sends a notification to a control's parent as WM_COMMAND.

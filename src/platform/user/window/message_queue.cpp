@@ -6,6 +6,7 @@
 // Timers run on the virtual clock behind GetTickCount.
 #include <algorithm>
 
+#include "internal/gdi_internal.h"
 #include "internal/user_internal.h"
 #include "plat/winsys.h"
 #include "win/kernel.h"
@@ -207,19 +208,24 @@ WINUSERAPI BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
-// Drawing comes later: the paint DC is null; the rectangle and the
-// validation are real.
+// The paint DC draws only on the area to repaint, which the window's erase
+// clears first; fErase tells the procedure the erase did not happen.
 WINUSERAPI HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Window* w = Need(hwnd);
   if (!w || !ps) return nullptr;
   *ps = PAINTSTRUCT{};
   ps->rcPaint = w->hasInvalid ? w->invalid : RECT{};
-  ps->fErase = TRUE;
   w->hasInvalid = false;
-  return nullptr;
+  ps->hdc = WindowDc(hwnd, &ps->rcPaint);
+  ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
+  return ps->hdc;
 }
 
-WINUSERAPI BOOL EndPaint(HWND hwnd, const PAINTSTRUCT*) { return Need(hwnd) ? TRUE : FALSE; }
+WINUSERAPI BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (!Need(hwnd)) return FALSE;
+  if (ps && ps->hdc) ReleaseDC(hwnd, ps->hdc);
+  return TRUE;
+}
 
 WINUSERAPI UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   if (hwnd && !Need(hwnd)) return 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "internal/gdi_internal.h"
 #include "internal/user_internal.h"
 #include "plat/winsys.h"
 #include "win/kernel.h"
@@ -56,6 +57,7 @@ void DestroyTree(HWND hwnd) {
   w->destroyed = true;
   w->children.clear();
   w->state.reset();
+  w->backing.reset();
 }
 
 bool IsShownTree(const Window* w) {
@@ -98,11 +100,12 @@ Window* Need(HWND hwnd) {
   return w;
 }
 
-void RegisterSystemClass(const char16_t* name, WNDPROC proc, int wndExtra) {
+void RegisterSystemClass(const char16_t* name, WNDPROC proc, int wndExtra, HBRUSH background) {
   auto c = std::make_unique<WindowClass>();
   c->name = name;
   c->proc = proc;
   c->wndExtra = wndExtra;
+  c->background = background;
   c->system = true;
   S().classes.push_back(std::move(c));
 }
@@ -116,7 +119,8 @@ void EnsureSystemClasses() {
   RegisterSystemClass(u"EDIT", EditProc, 0);
   RegisterSystemClass(u"LISTBOX", ListBoxProc, 0);
   RegisterSystemClass(u"COMBOBOX", ComboBoxProc, 0);
-  RegisterSystemClass(u"#32770", DialogClassProc, DLGWINDOWEXTRA);
+  RegisterSystemClass(u"#32770", DialogClassProc, DLGWINDOWEXTRA,
+                      reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)));
 }
 
 void NotifyParent(HWND control, UINT code) {
@@ -146,6 +150,7 @@ WINUSERAPI void PlatUserReset() {
                   s.classes.end());
   ResetMessageBoxes();
   ResetTemplates();
+  ResetGdi();
   PlatUserSetIdleHook(nullptr, nullptr);
   PlatSetTickCount(kPlatUserClockStart);
 }
@@ -166,6 +171,7 @@ WINUSERAPI ATOM RegisterClassW(const WNDCLASSW* wc) {
   c->proc = wc->lpfnWndProc;
   c->wndExtra = wc->cbWndExtra;
   c->inst = wc->hInstance;
+  c->background = wc->hbrBackground;
   S().classes.push_back(std::move(c));
   return static_cast<ATOM>(0xC000 + S().classes.size());
 }
@@ -197,6 +203,7 @@ WINUSERAPI BOOL GetClassInfoW(HINSTANCE, LPCWSTR name, WNDCLASSW* out) {
   out->lpfnWndProc = c->proc;
   out->cbWndExtra = c->wndExtra;
   out->hInstance = c->inst;
+  out->hbrBackground = c->background;
   out->lpszClassName = c->name.c_str();
   return TRUE;
 }
@@ -528,6 +535,12 @@ WINUSERAPI LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       BeginPaint(hwnd, &ps);
       EndPaint(hwnd, &ps);
       return 0;
+    }
+    case WM_ERASEBKGND: {
+      // The class brush erases; without one the window stays as it was.
+      RECT rc;
+      if (!w->cls || !w->cls->background || !GetClientRect(hwnd, &rc)) return 0;
+      return FillRect(reinterpret_cast<HDC>(wp), &rc, w->cls->background) ? 1 : 0;
     }
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
   }

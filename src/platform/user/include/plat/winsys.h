@@ -66,3 +66,20 @@ WINUSERAPI void PlatUserSetKeyDown(int vk, BOOL down);
 // A private message of the window system: the user picks item wParam of a
 // list box or of a combo box's list with the mouse.
 #define PLAT_WM_PICKITEM 0x03E0
+
+// Drawing. The UI font is read from its Debian path (fonts-dejavu-core);
+// a test may point at another file (null: the default again). When the
+// font cannot be read, text calls fail with ERROR_FILE_NOT_FOUND and
+// PlatUserGdiError says why ("" when the font is fine).
+WINUSERAPI void PlatUserSetUiFontFile(const char* path);
+WINUSERAPI const char* PlatUserGdiError();
+
+// Paints a top-level window and its visible descendants now (the whole of
+// each, parent before children), whether the window is shown or not, and
+// gives its pixels: rows top-down, 0x00RRGGBB, valid until the window next
+// paints or is destroyed. FALSE for a child window or a bad handle.
+WINUSERAPI BOOL PlatUserPaintPicture(HWND hwnd, const DWORD** pixels, int* width, int* height);
+// Paints as PlatUserPaintPicture and writes the picture as an 8-bit RGB PNG
+// (replacing `path` only once the whole file is written). FALSE with the
+// last error set when the window or the file fails.
+WINUSERAPI BOOL PlatUserWritePicture(HWND hwnd, const char* path);

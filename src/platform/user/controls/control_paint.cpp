@@ -1,0 +1,201 @@
+// The looks of the standard controls (see control_paint.h).
+#include "controls/control_paint.h"
+
+#include <algorithm>
+
+#include "internal/user_internal.h"
+
+namespace winsys {
+
+namespace {
+
+constexpr int kMark = 13;  // check box and radio button mark, in pixels
+
+RECT Client(HWND hwnd) {
+  RECT rc{};
+  GetClientRect(hwnd, &rc);
+  return rc;
+}
+
+void Fill(HDC hdc, RECT rc, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(hdc, &rc, b);
+  DeleteObject(b);
+}
+
+// A tick: three short strokes, two pixels thick.
+void Tick(HDC hdc, int x, int y, COLORREF c) {
+  HPEN pen = CreatePen(PS_SOLID, 1, c);
+  HGDIOBJ old = SelectObject(hdc, pen);
+  for (int d = 0; d < 3; ++d) {
+    MoveToEx(hdc, x + 2, y + 5 + d, nullptr);
+    LineTo(hdc, x + 4, y + 7 + d);
+    LineTo(hdc, x + 9, y + 2 + d);
+  }
+  SelectObject(hdc, old);
+  DeleteObject(pen);
+}
+
+// A disc of diameter `size` at (x, y), by the pixel centres inside it.
+void Disc(HDC hdc, int x, int y, int size, COLORREF c) {
+  int r2 = size * size;  // (2r)^2, in half-pixel units
+  for (int j = 0; j < size; ++j)
+    for (int i = 0; i < size; ++i) {
+      int dx = 2 * i + 1 - size, dy = 2 * j + 1 - size;
+      if (dx * dx + dy * dy <= r2) PutPixel(hdc, x + i, y + j, c);
+    }
+}
+
+}  // namespace
+
+void PaintButton(HWND hwnd, HDC hdc, UINT check, bool pushed) {
+  Window* w = Get(hwnd);
+  RECT rc = Client(hwnd);
+  DWORD kind = w->style & BS_TYPEMASK;
+  bool enabled = IsWindowEnabled(hwnd) != FALSE;
+  if (kind == BS_OWNERDRAW) return;  // its parent draws it
+  if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON) {
+    FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+    RECT face = rc;
+    if (kind == BS_DEFPUSHBUTTON) {
+      FrameSys(hdc, rc, COLOR_WINDOWTEXT);
+      face = RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+    }
+    Frame3D(hdc, face, pushed);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    if (pushed) face = RECT{face.left + 1, face.top + 1, face.right + 1, face.bottom + 1};
+    DrawText16(hdc, w->text, face, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    return;
+  }
+  HBRUSH back = ControlColours(hwnd, hdc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
+  FillRect(hdc, &rc, back);
+  if (kind == BS_GROUPBOX) {
+    int lh = LineHeight();
+    RECT frame{rc.left, rc.top + lh / 2, rc.right, rc.bottom};
+    FrameSys(hdc, frame, COLOR_BTNSHADOW);
+    SIZE ext{};
+    GetTextExtentPoint32W(hdc, w->text.c_str(), static_cast<int>(w->text.size()), &ext);
+    RECT label{rc.left + 8, rc.top, rc.left + 12 + ext.cx, rc.top + lh};
+    FillRect(hdc, &label, back);
+    label.left += 2;
+    DrawText16(hdc, w->text, label, DT_LEFT | DT_SINGLELINE);
+    return;
+  }
+  int top = rc.top + (rc.bottom - rc.top - kMark) / 2;
+  bool radio = kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+  COLORREF mark = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+  if (radio) {
+    Disc(hdc, rc.left, top, kMark - 1, GetSysColor(COLOR_BTNSHADOW));
+    Disc(hdc, rc.left + 1, top + 1, kMark - 3, GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+    if (check == BST_CHECKED) Disc(hdc, rc.left + 4, top + 4, kMark - 9, mark);
+  } else {
+    RECT box{rc.left, top, rc.left + kMark, top + kMark};
+    FrameSys(hdc, box, COLOR_BTNSHADOW);
+    RECT inner{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+    FillRect(hdc, &inner, GetSysColorBrush(enabled && check != BST_INDETERMINATE ? COLOR_WINDOW : COLOR_BTNFACE));
+    if (check == BST_CHECKED) Tick(hdc, box.left, box.top, mark);
+    if (check == BST_INDETERMINATE) Tick(hdc, box.left, box.top, GetSysColor(COLOR_GRAYTEXT));
+  }
+  RECT label{rc.left + kMark + 4, rc.top, rc.right, rc.bottom};
+  DrawText16(hdc, w->text, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+}
+
+void PaintStatic(HWND hwnd, HDC hdc) {
+  Window* w = Get(hwnd);
+  RECT rc = Client(hwnd);
+  FillRect(hdc, &rc, ControlColours(hwnd, hdc, WM_CTLCOLORSTATIC, COLOR_BTNFACE));
+  DWORD kind = w->style & 0x1F;
+  if (kind == SS_BITMAP) return;  // pictures are not drawn yet
+  UINT align = kind == SS_CENTER ? DT_CENTER : kind == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+  DrawText16(hdc, w->text, rc, align | DT_WORDBREAK);
+}
+
+void PaintEdit(HWND hwnd, HDC hdc, size_t selStart, size_t selEnd) {
+  Window* w = Get(hwnd);
+  RECT rc = Client(hwnd);
+  bool plain = IsWindowEnabled(hwnd) && !(w->style & ES_READONLY);
+  HBRUSH back = ControlColours(hwnd, hdc, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                               plain ? COLOR_WINDOW : COLOR_BTNFACE);
+  FillRect(hdc, &rc, back);
+  if (w->style & WS_BORDER || w->exStyle & WS_EX_CLIENTEDGE) {
+    FrameSys(hdc, rc, COLOR_BTNSHADOW);
+    rc = RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+  }
+  RECT text{rc.left + 2, rc.top, rc.right - 2, rc.bottom};
+  UINT fmt = DT_NOPREFIX | ((w->style & ES_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER));
+  bool focused = GetFocus() == hwnd;
+  if (!focused || selStart >= selEnd || (w->style & ES_MULTILINE) || selEnd > w->text.size()) {
+    DrawText16(hdc, w->text, text, fmt);
+    return;
+  }
+  // The selection shows highlighted while the edit has the focus.
+  const std::u16string parts[3] = {w->text.substr(0, selStart), w->text.substr(selStart, selEnd - selStart),
+                                   w->text.substr(selEnd)};
+  RECT at = text;
+  for (int i = 0; i < 3; ++i) {
+    SIZE ext{};
+    GetTextExtentPoint32W(hdc, parts[i].c_str(), static_cast<int>(parts[i].size()), &ext);
+    if (i == 1) {
+      SetBkMode(hdc, OPAQUE);
+      SetBkColor(hdc, GetSysColor(COLOR_HIGHLIGHT));
+      COLORREF old = SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      DrawText16(hdc, parts[i], at, fmt);
+      SetTextColor(hdc, old);
+      SetBkMode(hdc, TRANSPARENT);
+    } else {
+      DrawText16(hdc, parts[i], at, fmt);
+    }
+    at.left += ext.cx;
+  }
+}
+
+void PaintList(HWND hwnd, HDC hdc, const ItemList& list) {
+  Window* w = Get(hwnd);
+  RECT rc = Client(hwnd);
+  FillRect(hdc, &rc, ControlColours(hwnd, hdc, WM_CTLCOLORLISTBOX, COLOR_WINDOW));
+  if (w->style & WS_BORDER || w->exStyle & WS_EX_CLIENTEDGE) {
+    FrameSys(hdc, rc, COLOR_BTNSHADOW);
+    rc = RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+  }
+  int lh = LineHeight();
+  if (lh <= 0) return;
+  COLORREF text = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+  for (int i = std::max(0, list.top), y = rc.top; i < list.Count() && y < rc.bottom; ++i, y += lh) {
+    RECT row{rc.left, y, rc.right, std::min<LONG>(y + lh, rc.bottom)};
+    if (i == list.sel) {
+      Fill(hdc, row, GetSysColor(COLOR_HIGHLIGHT));
+      SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    } else {
+      SetTextColor(hdc, text);
+    }
+    RECT label{row.left + 2, row.top, row.right - 2, row.bottom};
+    DrawText16(hdc, list.At(i)->text, label, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+}
+
+void PaintCombo(HWND hwnd, HDC hdc, const ItemList& list) {
+  RECT rc = Client(hwnd);
+  // Only the closed face shows: a field with the selected item and the
+  // drop-down button; the template's height is the dropped list's.
+  int lh = LineHeight();
+  rc.bottom = std::min<LONG>(rc.bottom, rc.top + lh + 8);
+  HBRUSH back = ControlColours(hwnd, hdc, WM_CTLCOLOREDIT, COLOR_WINDOW);
+  FillRect(hdc, &rc, back);
+  FrameSys(hdc, rc, COLOR_BTNSHADOW);
+  int arrowW = GetSystemMetrics(SM_CXVSCROLL);
+  RECT button{rc.right - 1 - arrowW, rc.top + 1, rc.right - 1, rc.bottom - 1};
+  FillRect(hdc, &button, GetSysColorBrush(COLOR_BTNFACE));
+  Frame3D(hdc, button, false);
+  // The arrow: a small triangle pointing down.
+  int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2 - 1;
+  COLORREF arrow = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  for (int row = 0; row < 3; ++row)
+    for (int x = cx - 3 + row; x <= cx + 3 - row; ++x) PutPixel(hdc, x, cy + row, arrow);
+  if (const Item* it = list.At(list.sel)) {
+    RECT label{rc.left + 3, rc.top + 1, button.left - 1, rc.bottom - 1};
+    DrawText16(hdc, it->text, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+}
+
+}  // namespace winsys

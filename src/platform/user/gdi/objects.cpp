@@ -1,0 +1,670 @@
+// Drawing objects and raster operations: device contexts, bitmaps, brushes,
+// pens and the font handle, in one handle table; fills, rectangles, lines
+// and blits on 32-bit surfaces; fixed system colours and metrics.
+//
+// A window's DC draws into the backing store of its top-level window, at
+// the window's offset and clipped to it and its ancestors, so a picture of
+// a dialog is its own surface once everything has painted. A memory DC
+// draws into the bitmap selected in it (at first a 1x1 stock bitmap).
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "internal/gdi_internal.h"
+#include "internal/user_internal.h"
+#include "win/kernel.h"
+
+namespace winsys {
+
+namespace {
+
+enum class Kind { Dc, Bitmap, Brush, Pen, Font };
+
+struct Object {
+  virtual ~Object() = default;
+  Kind kind;
+  bool stock = false;
+  int selected = 0;  // DCs it is selected in; such an object cannot be deleted
+  COLORREF colour = 0;
+  bool null = false;  // null brush, null pen
+  int width = 1;      // pen
+  std::shared_ptr<Surface> surface;  // bitmap
+};
+
+struct Dc : Object {
+  std::shared_ptr<Surface> target;
+  HWND hwnd = nullptr;  // a window's DC
+  POINT origin{};       // surface position of logical (0, 0)
+  RECT clip{};          // in surface coordinates
+  HGDIOBJ bitmap = nullptr, brush = nullptr, pen = nullptr, font = nullptr;
+  COLORREF text = RGB(0, 0, 0);
+  COLORREF back = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+  POINT pos{};
+};
+
+// Handles start well above small integers, so that a number passed where a
+// handle belongs (a WM_CTLCOLOR answer of 1) is never taken for an object.
+constexpr uintptr_t kHandleBase = 0x10000;
+constexpr int kStockCount = DEFAULT_GUI_FONT + 1;
+
+struct Table {
+  std::vector<std::unique_ptr<Object>> objects;
+  std::vector<size_t> free;
+  HGDIOBJ stock[kStockCount] = {};
+  HGDIOBJ stockBitmap = nullptr;
+  HBRUSH sysBrush[32] = {};
+  std::shared_ptr<Surface> screen;
+};
+
+Table& T() {
+  static Table t;
+  return t;
+}
+
+HGDIOBJ Add(std::unique_ptr<Object> o) {
+  Table& t = T();
+  size_t i;
+  if (!t.free.empty()) {
+    i = t.free.back();
+    t.free.pop_back();
+    t.objects[i] = std::move(o);
+  } else {
+    i = t.objects.size();
+    t.objects.push_back(std::move(o));
+  }
+  return reinterpret_cast<HGDIOBJ>(kHandleBase + i);
+}
+
+Object* Find(const void* h) {
+  auto v = reinterpret_cast<uintptr_t>(h);
+  if (v < kHandleBase || v - kHandleBase >= T().objects.size()) return nullptr;
+  return T().objects[v - kHandleBase].get();
+}
+
+Object* FindKind(const void* h, Kind k) {
+  Object* o = Find(h);
+  return o && o->kind == k ? o : nullptr;
+}
+
+Dc* FindDc(HDC h) { return static_cast<Dc*>(FindKind(h, Kind::Dc)); }
+Dc* NeedDc(HDC h) {
+  Dc* d = FindDc(h);
+  if (!d) SetLastError(ERROR_INVALID_HANDLE);
+  return d;
+}
+
+HGDIOBJ MakeStock(Kind k, COLORREF c, bool null) {
+  auto o = std::make_unique<Object>();
+  o->kind = k;
+  o->stock = true;
+  o->colour = c;
+  o->null = null;
+  return Add(std::move(o));
+}
+
+void EnsureStock() {
+  Table& t = T();
+  if (t.stockBitmap) return;
+  t.stock[WHITE_BRUSH] = MakeStock(Kind::Brush, RGB(255, 255, 255), false);
+  t.stock[LTGRAY_BRUSH] = MakeStock(Kind::Brush, RGB(192, 192, 192), false);
+  t.stock[GRAY_BRUSH] = MakeStock(Kind::Brush, RGB(128, 128, 128), false);
+  t.stock[DKGRAY_BRUSH] = MakeStock(Kind::Brush, RGB(64, 64, 64), false);
+  t.stock[BLACK_BRUSH] = MakeStock(Kind::Brush, RGB(0, 0, 0), false);
+  t.stock[NULL_BRUSH] = MakeStock(Kind::Brush, 0, true);
+  t.stock[WHITE_PEN] = MakeStock(Kind::Pen, RGB(255, 255, 255), false);
+  t.stock[BLACK_PEN] = MakeStock(Kind::Pen, RGB(0, 0, 0), false);
+  t.stock[NULL_PEN] = MakeStock(Kind::Pen, 0, true);
+  // One font: the default UI font is the only face the window system has.
+  t.stock[SYSTEM_FONT] = MakeStock(Kind::Font, 0, false);
+  t.stock[DEFAULT_GUI_FONT] = t.stock[SYSTEM_FONT];
+  auto bmp = std::make_unique<Object>();
+  bmp->kind = Kind::Bitmap;
+  bmp->stock = true;
+  bmp->surface = std::make_shared<Surface>();
+  bmp->surface->Resize(1, 1);
+  t.stockBitmap = Add(std::move(bmp));
+}
+
+// The fixed system colours: a light grey face with white, grey and dark
+// shadow edges, black text, blue selection.
+COLORREF SysColour(int index, bool* known) {
+  *known = true;
+  switch (index) {
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
+    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    case COLOR_BTNFACE: return RGB(240, 240, 240);
+    case COLOR_BTNSHADOW: return RGB(160, 160, 160);
+    case COLOR_GRAYTEXT: return RGB(109, 109, 109);
+    case COLOR_BTNTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
+    case COLOR_3DDKSHADOW: return RGB(105, 105, 105);
+  }
+  *known = false;
+  return 0;
+}
+
+void Select(Dc* d, HGDIOBJ* slot, HGDIOBJ obj) {
+  if (Object* old = Find(*slot)) --old->selected;
+  *slot = obj;
+  if (Object* now = Find(obj)) ++now->selected;
+}
+
+HDC NewDc(std::shared_ptr<Surface> target, HWND hwnd, POINT origin, RECT clip) {
+  EnsureStock();
+  auto d = std::make_unique<Dc>();
+  d->kind = Kind::Dc;
+  d->target = std::move(target);
+  d->hwnd = hwnd;
+  d->origin = origin;
+  d->clip = clip;
+  Dc* raw = d.get();
+  HDC h = reinterpret_cast<HDC>(Add(std::move(d)));
+  Table& t = T();
+  Select(raw, &raw->brush, t.stock[WHITE_BRUSH]);
+  Select(raw, &raw->pen, t.stock[BLACK_PEN]);
+  Select(raw, &raw->font, t.stock[SYSTEM_FONT]);
+  return h;
+}
+
+void Free(const void* h) {
+  auto i = reinterpret_cast<uintptr_t>(h) - kHandleBase;
+  Object* o = T().objects[i].get();
+  if (o->kind == Kind::Dc) {
+    auto* d = static_cast<Dc*>(o);
+    for (HGDIOBJ* slot : {&d->bitmap, &d->brush, &d->pen, &d->font}) Select(d, slot, nullptr);
+  }
+  T().objects[i].reset();
+  T().free.push_back(i);
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+// The top-level window a window draws into, the window's offset in it and
+// the part of it the window may draw on: its own area within each
+// ancestor's client area.
+Window* RootOf(Window* w, POINT* offset, RECT* clip) {
+  std::vector<Window*> chain;
+  while ((w->style & WS_CHILD) && Get(w->parent)) {
+    chain.push_back(w);
+    w = Get(w->parent);
+  }
+  *offset = POINT{0, 0};
+  *clip = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    Window* c = *it;
+    offset->x += c->rect.left;
+    offset->y += c->rect.top;
+    RECT own{offset->x, offset->y, offset->x + (c->rect.right - c->rect.left),
+             offset->y + (c->rect.bottom - c->rect.top)};
+    *clip = Intersect(*clip, own);
+  }
+  return w;
+}
+
+// A surface rectangle from logical coordinates, clipped.
+RECT DeviceRect(const Dc* d, RECT r) {
+  if (r.right < r.left) std::swap(r.left, r.right);
+  if (r.bottom < r.top) std::swap(r.top, r.bottom);
+  RECT s{r.left + d->origin.x, r.top + d->origin.y, r.right + d->origin.x, r.bottom + d->origin.y};
+  RECT bounds{0, 0, d->target->width, d->target->height};
+  return Intersect(Intersect(s, d->clip), bounds);
+}
+
+uint32_t& At(Surface& s, LONG x, LONG y) {
+  return s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
+}
+
+void FillDevice(Dc* d, const RECT& r, uint32_t px) {
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x) At(*d->target, x, y) = px;
+}
+
+// Any ROP3: bit i of the code is the result for pattern, source and
+// destination bits (P << 2 | S << 1 | D) = i, applied to all 24 colour bits
+// at once.
+uint32_t Rop3(unsigned code, uint32_t p, uint32_t s, uint32_t dst) {
+  uint32_t out = 0;
+  for (unsigned i = 0; i < 8; ++i)
+    if (code >> i & 1) out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? dst : ~dst);
+  return out & 0xFFFFFF;
+}
+
+bool RopUsesSource(unsigned code) { return ((code >> 2) & 0x33) != (code & 0x33); }
+bool RopUsesPattern(unsigned code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
+
+// The pattern a blit uses: the selected brush's colour (black for a null
+// brush, which paints as no pattern).
+uint32_t PatternOf(const Dc* d) {
+  COLORREF c = 0;
+  BrushColour(reinterpret_cast<HBRUSH>(d->brush), &c);
+  return Pixel(c);
+}
+
+void PenLine(Dc* d, int x0, int y0, int x1, int y1) {
+  auto* pen = FindKind(d->pen, Kind::Pen);
+  if (!pen || pen->null) return;
+  uint32_t px = Pixel(pen->colour);
+  int w = std::max(1, pen->width);
+  // Bresenham, the last point left out as GDI draws lines.
+  int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, err = dx + dy;
+  while (x0 != x1 || y0 != y1) {
+    RECT dot = DeviceRect(d, RECT{x0 - (w - 1) / 2, y0 - (w - 1) / 2, x0 + w / 2 + 1, y0 + w / 2 + 1});
+    FillDevice(d, dot, px);
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+
+}  // namespace
+
+bool ViewOf(HDC hdc, DcView* out) {
+  Dc* d = FindDc(hdc);
+  if (!d) return false;
+  *out = DcView{d->target.get(), d->origin, Intersect(d->clip, RECT{0, 0, d->target->width, d->target->height}),
+                d->text, d->back, d->bkMode};
+  return true;
+}
+
+void ResetGdi() {
+  Table& t = T();
+  for (size_t i = 0; i < t.objects.size(); ++i)
+    if (t.objects[i] && !t.objects[i]->stock) Free(reinterpret_cast<HGDIOBJ>(kHandleBase + i));
+  t.screen.reset();
+}
+
+void PutPixel(HDC hdc, int x, int y, COLORREF c) {
+  Dc* d = FindDc(hdc);
+  if (!d) return;
+  RECT r = DeviceRect(d, RECT{x, y, x + 1, y + 1});
+  FillDevice(d, r, Pixel(c));
+}
+
+bool BrushColour(HBRUSH brush, COLORREF* out) {
+  auto v = reinterpret_cast<uintptr_t>(brush);
+  if (v >= 1 && v <= 32) {
+    bool known;
+    *out = SysColour(static_cast<int>(v) - 1, &known);
+    return known;
+  }
+  Object* o = FindKind(brush, Kind::Brush);
+  if (!o || o->null) return false;
+  *out = o->colour;
+  return true;
+}
+
+void Frame3D(HDC hdc, const RECT& rc, bool sunken) {
+  COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_3DDKSHADOW),
+           shadow = GetSysColor(COLOR_BTNSHADOW), face = GetSysColor(COLOR_BTNFACE);
+  COLORREF outerTL = sunken ? shadow : light, outerBR = sunken ? light : dark;
+  COLORREF innerTL = sunken ? dark : face, innerBR = sunken ? face : shadow;
+  for (int inset = 0; inset < 2; ++inset) {
+    COLORREF tl = inset ? innerTL : outerTL, br = inset ? innerBR : outerBR;
+    LONG l = rc.left + inset, t = rc.top + inset, r = rc.right - 1 - inset, b = rc.bottom - 1 - inset;
+    for (LONG x = l; x <= r; ++x) {
+      PutPixel(hdc, x, t, tl);
+      PutPixel(hdc, x, b, br);
+    }
+    for (LONG y = t; y <= b; ++y) {
+      PutPixel(hdc, l, y, tl);
+      PutPixel(hdc, r, y, br);
+    }
+  }
+}
+
+void FrameSys(HDC hdc, const RECT& rc, int colour) {
+  COLORREF c = GetSysColor(colour);
+  for (LONG x = rc.left; x < rc.right; ++x) {
+    PutPixel(hdc, x, rc.top, c);
+    PutPixel(hdc, x, rc.bottom - 1, c);
+  }
+  for (LONG y = rc.top; y < rc.bottom; ++y) {
+    PutPixel(hdc, rc.left, y, c);
+    PutPixel(hdc, rc.right - 1, y, c);
+  }
+}
+
+HBRUSH ControlColours(HWND control, HDC hdc, UINT msg, int defaultColour) {
+  SetTextColor(hdc, GetSysColor(IsWindowEnabled(control) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  SetBkColor(hdc, GetSysColor(defaultColour));
+  SetBkMode(hdc, TRANSPARENT);
+  HWND parent = GetParent(control);
+  if (parent) {
+    auto b = reinterpret_cast<HBRUSH>(
+        SendMessageW(parent, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(control)));
+    COLORREF ignored;
+    if (BrushColour(b, &ignored) || FindKind(b, Kind::Brush)) return b;
+  }
+  return GetSysColorBrush(defaultColour);
+}
+
+// The paint DC of a window (used by BeginPaint): the window's DC clipped to
+// the area to repaint.
+HDC WindowDc(HWND hwnd, const RECT* limit) {
+  Window* w = Get(hwnd);
+  if (!w) return nullptr;
+  POINT offset;
+  RECT clip;
+  Window* root = RootOf(w, &offset, &clip);
+  int cx = std::max<LONG>(0, root->rect.right - root->rect.left);
+  int cy = std::max<LONG>(0, root->rect.bottom - root->rect.top);
+  if (!root->backing) root->backing = std::make_shared<Surface>();
+  // A top-level window that changed size starts a new, blank store.
+  if (root->backing->width != cx || root->backing->height != cy) root->backing->Resize(cx, cy);
+  if (limit) {
+    RECT l{limit->left + offset.x, limit->top + offset.y, limit->right + offset.x, limit->bottom + offset.y};
+    clip = Intersect(clip, l);
+  }
+  return NewDc(root->backing, hwnd, offset, clip);
+}
+
+const Surface* WindowSurface(HWND hwnd) {
+  Window* w = Get(hwnd);
+  return w ? w->backing.get() : nullptr;
+}
+
+}  // namespace winsys
+
+using namespace winsys;
+
+WINUSERAPI HDC GetDC(HWND hwnd) {
+  if (!hwnd) {
+    EnsureStock();
+    Table& t = T();
+    if (!t.screen) {
+      t.screen = std::make_shared<Surface>();
+      t.screen->Resize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    }
+    return NewDc(t.screen, nullptr, POINT{0, 0}, RECT{0, 0, t.screen->width, t.screen->height});
+  }
+  if (!Need(hwnd)) return nullptr;
+  return WindowDc(hwnd, nullptr);
+}
+
+WINUSERAPI int ReleaseDC(HWND, HDC hdc) {
+  Dc* d = FindDc(hdc);
+  if (!d || d->bitmap) return 0;  // a memory DC is deleted, not released
+  Free(hdc);
+  return 1;
+}
+
+WINUSERAPI HDC CreateCompatibleDC(HDC hdc) {
+  if (hdc && !NeedDc(hdc)) return nullptr;
+  EnsureStock();
+  HGDIOBJ bmp = T().stockBitmap;
+  HDC h = NewDc(FindKind(bmp, Kind::Bitmap)->surface, nullptr, POINT{0, 0}, RECT{0, 0, 1, 1});
+  Dc* d = FindDc(h);
+  Select(d, &d->bitmap, bmp);
+  return h;
+}
+
+WINUSERAPI BOOL DeleteDC(HDC hdc) {
+  if (!NeedDc(hdc)) return FALSE;
+  Free(hdc);
+  return TRUE;
+}
+
+WINUSERAPI HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
+  if (!NeedDc(hdc)) return nullptr;
+  // Every surface is 32-bit; the size is bounded so that a bad size fails
+  // instead of exhausting memory.
+  if (cx <= 0 || cy <= 0 || cx > 16384 || cy > 16384) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto o = std::make_unique<Object>();
+  o->kind = Kind::Bitmap;
+  o->surface = std::make_shared<Surface>();
+  o->surface->Resize(cx, cy);
+  return reinterpret_cast<HBITMAP>(Add(std::move(o)));
+}
+
+WINUSERAPI HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
+  Dc* d = NeedDc(hdc);
+  Object* o = Find(obj);
+  if (!d || !o || o->kind == Kind::Dc) {
+    if (d) SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  HGDIOBJ old;
+  switch (o->kind) {
+    case Kind::Bitmap:
+      // Only a memory DC holds a bitmap, and a bitmap is in one DC at a time.
+      if (!d->bitmap || (o->selected && d->bitmap != obj)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+      old = d->bitmap;
+      Select(d, &d->bitmap, obj);
+      d->target = o->surface;
+      d->clip = RECT{0, 0, o->surface->width, o->surface->height};
+      return old;
+    case Kind::Brush: old = d->brush; Select(d, &d->brush, obj); return old;
+    case Kind::Pen: old = d->pen; Select(d, &d->pen, obj); return old;
+    case Kind::Font: old = d->font; Select(d, &d->font, obj); return old;
+    case Kind::Dc: break;
+  }
+  return nullptr;
+}
+
+WINUSERAPI HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
+  Dc* d = NeedDc(hdc);
+  if (!d) return nullptr;
+  switch (type) {
+    case OBJ_PEN: return d->pen;
+    case OBJ_BRUSH: return d->brush;
+    case OBJ_FONT: return d->font;
+    case OBJ_BITMAP: return d->bitmap;
+  }
+  return nullptr;
+}
+
+WINUSERAPI BOOL DeleteObject(HGDIOBJ obj) {
+  Object* o = Find(obj);
+  if (!o || o->kind == Kind::Dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (o->stock) return TRUE;  // stock objects stay, as deleting them is harmless
+  // An object still selected in a DC stays; the DC would otherwise draw with
+  // a freed object.
+  if (o->selected) return FALSE;
+  Free(obj);
+  return TRUE;
+}
+
+WINUSERAPI HGDIOBJ GetStockObject(int which) {
+  EnsureStock();
+  if (which < 0 || which >= kStockCount) return nullptr;
+  return T().stock[which];
+}
+
+WINUSERAPI HBRUSH CreateSolidBrush(COLORREF color) {
+  auto o = std::make_unique<Object>();
+  o->kind = Kind::Brush;
+  o->colour = color & 0xFFFFFF;
+  return reinterpret_cast<HBRUSH>(Add(std::move(o)));
+}
+
+WINUSERAPI HPEN CreatePen(int style, int width, COLORREF color) {
+  if (style != PS_SOLID && style != PS_NULL) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto o = std::make_unique<Object>();
+  o->kind = Kind::Pen;
+  o->colour = color & 0xFFFFFF;
+  o->width = std::max(1, width);
+  o->null = style == PS_NULL;
+  return reinterpret_cast<HPEN>(Add(std::move(o)));
+}
+
+WINUSERAPI COLORREF GetSysColor(int index) {
+  bool known;
+  return SysColour(index, &known);
+}
+
+WINUSERAPI HBRUSH GetSysColorBrush(int index) {
+  bool known;
+  COLORREF c = SysColour(index, &known);
+  if (!known) return nullptr;
+  EnsureStock();
+  HBRUSH& b = T().sysBrush[index];
+  if (!b) b = reinterpret_cast<HBRUSH>(MakeStock(Kind::Brush, c, false));
+  return b;
+}
+
+WINUSERAPI int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN: return 1024;
+    case SM_CYSCREEN: return 768;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL: return 16;
+    case SM_CYCAPTION: return 22;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
+  }
+  return 0;
+}
+
+WINUSERAPI COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  Dc* d = NeedDc(hdc);
+  if (!d) return CLR_INVALID;
+  return std::exchange(d->text, color & 0xFFFFFF);
+}
+
+WINUSERAPI COLORREF SetBkColor(HDC hdc, COLORREF color) {
+  Dc* d = NeedDc(hdc);
+  if (!d) return CLR_INVALID;
+  return std::exchange(d->back, color & 0xFFFFFF);
+}
+
+WINUSERAPI int SetBkMode(HDC hdc, int mode) {
+  Dc* d = NeedDc(hdc);
+  if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  return std::exchange(d->bkMode, mode);
+}
+
+WINUSERAPI COLORREF GetPixel(HDC hdc, int x, int y) {
+  Dc* d = NeedDc(hdc);
+  if (!d) return CLR_INVALID;
+  RECT r = DeviceRect(d, RECT{x, y, x + 1, y + 1});
+  if (r.left == r.right || r.top == r.bottom) return CLR_INVALID;
+  return Colour(At(*d->target, r.left, r.top));
+}
+
+WINUSERAPI int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
+  Dc* d = NeedDc(hdc);
+  COLORREF c;
+  if (!d || !rc) return 0;
+  if (!BrushColour(brush, &c)) return FindKind(brush, Kind::Brush) ? 1 : 0;  // a null brush paints nothing
+  // FillRect does not order the corners: an inverted rectangle is empty.
+  if (rc->right <= rc->left || rc->bottom <= rc->top) return 1;
+  FillDevice(d, DeviceRect(d, *rc), Pixel(c));
+  return 1;
+}
+
+WINUSERAPI BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  Dc* d = NeedDc(hdc);
+  if (!d) return FALSE;
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  COLORREF c;
+  if (BrushColour(reinterpret_cast<HBRUSH>(d->brush), &c))
+    FillDevice(d, DeviceRect(d, RECT{left + 1, top + 1, right - 1, bottom - 1}), Pixel(c));
+  // The outline: the pen's line along the inside of the rectangle's edges.
+  PenLine(d, left, top, right - 1, top);
+  PenLine(d, right - 1, top, right - 1, bottom - 1);
+  PenLine(d, right - 1, bottom - 1, left, bottom - 1);
+  PenLine(d, left, bottom - 1, left, top);
+  return TRUE;
+}
+
+WINUSERAPI BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
+  Dc* d = NeedDc(hdc);
+  if (!d) return FALSE;
+  if (old) *old = d->pos;
+  d->pos = POINT{x, y};
+  return TRUE;
+}
+
+WINUSERAPI BOOL LineTo(HDC hdc, int x, int y) {
+  Dc* d = NeedDc(hdc);
+  if (!d) return FALSE;
+  PenLine(d, d->pos.x, d->pos.y, x, y);
+  d->pos = POINT{x, y};
+  return TRUE;
+}
+
+WINUSERAPI BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop) {
+  Dc* d = NeedDc(hdc);
+  if (!d) return FALSE;
+  unsigned code = rop >> 16 & 0xFF;
+  if (RopUsesSource(code)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  RECT r = DeviceRect(d, RECT{x, y, x + cx, y + cy});
+  uint32_t p = PatternOf(d);
+  for (LONG yy = r.top; yy < r.bottom; ++yy)
+    for (LONG xx = r.left; xx < r.right; ++xx) {
+      uint32_t& px = At(*d->target, xx, yy);
+      px = Rop3(code, p, 0, px);
+    }
+  return TRUE;
+}
+
+WINUSERAPI BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, DWORD rop) {
+  Dc* d = NeedDc(dst);
+  if (!d) return FALSE;
+  unsigned code = rop >> 16 & 0xFF;
+  if (!RopUsesSource(code)) return PatBlt(dst, x, y, cx, cy, rop);
+  Dc* s = NeedDc(src);
+  if (!s) return FALSE;
+  if (cx < 0 || cy < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The source is read whole first, so that a blit within one surface reads
+  // what was there before it.
+  std::vector<uint32_t> from(static_cast<size_t>(cx) * static_cast<size_t>(cy));
+  std::vector<bool> have(from.size(), false);
+  RECT srcArea = DeviceRect(s, RECT{sx, sy, sx + cx, sy + cy});
+  for (LONG yy = srcArea.top; yy < srcArea.bottom; ++yy)
+    for (LONG xx = srcArea.left; xx < srcArea.right; ++xx) {
+      size_t i = static_cast<size_t>(yy - (sy + s->origin.y)) * static_cast<size_t>(cx) +
+                 static_cast<size_t>(xx - (sx + s->origin.x));
+      from[i] = At(*s->target, xx, yy);
+      have[i] = true;
+    }
+  uint32_t p = RopUsesPattern(code) ? PatternOf(d) : 0;
+  RECT r = DeviceRect(d, RECT{x, y, x + cx, y + cy});
+  for (LONG yy = r.top; yy < r.bottom; ++yy)
+    for (LONG xx = r.left; xx < r.right; ++xx) {
+      size_t i = static_cast<size_t>(yy - (y + d->origin.y)) * static_cast<size_t>(cx) +
+                 static_cast<size_t>(xx - (x + d->origin.x));
+      if (!have[i]) continue;  // source pixels outside the source are left alone
+      uint32_t& px = At(*d->target, xx, yy);
+      px = Rop3(code, p, from[i], px);
+    }
+  return TRUE;
+}

@@ -1,0 +1,348 @@
+// Text in windows: the one UI font (DejaVu Sans at a fixed pixel size, read
+// from its Debian path and rasterised by FreeType with hinting, so advances
+// are whole pixels and layout is the same on every run), drawn with its
+// anti-aliased coverage blended over the surface; measurement and DrawTextW
+// layout (alignment, lines, word breaks, end ellipsis, DT_CALCRECT).
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "internal/gdi_internal.h"
+#include "internal/user_internal.h"
+#include "plat/winsys.h"
+#include "win/kernel.h"
+
+namespace winsys {
+
+namespace {
+
+constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kPixelSize = 11;  // em size; a line is 13 pixels, as the dialog base units assume
+
+struct Glyph {
+  int left = 0, top = 0, width = 0, rows = 0, advance = 0;
+  std::vector<unsigned char> coverage;
+};
+
+struct Font {
+  std::string file = kDefaultFontFile;
+  bool tried = false;
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  int ascent = 0, descent = 0;
+  std::map<char32_t, Glyph> glyphs;
+  std::string error;
+
+  void Close() {
+    glyphs.clear();
+    if (face) FT_Done_Face(face);
+    if (lib) FT_Done_FreeType(lib);
+    face = nullptr;
+    lib = nullptr;
+    tried = false;
+  }
+  ~Font() { Close(); }
+};
+
+Font& F() {
+  static Font f;
+  return f;
+}
+
+// Opens the font on first use. A missing or unreadable font fails every
+// text call with ERROR_FILE_NOT_FOUND and a message naming the file and
+// the package that installs it; no other font is tried.
+bool Open() {
+  Font& f = F();
+  if (f.face) return true;
+  if (!f.tried) {
+    f.tried = true;
+    f.error.clear();
+    if (FT_Init_FreeType(&f.lib) != 0) {
+      f.lib = nullptr;
+      f.error = "the font engine could not start";
+    } else if (FT_New_Face(f.lib, f.file.c_str(), 0, &f.face) != 0 ||
+               FT_Set_Pixel_Sizes(f.face, 0, kPixelSize) != 0) {
+      if (f.face) FT_Done_Face(f.face);
+      f.face = nullptr;
+      f.error = "the UI font \"" + f.file + "\" cannot be read (install fonts-dejavu-core: scripts/setup.sh)";
+    } else {
+      f.ascent = static_cast<int>(f.face->size->metrics.ascender >> 6);
+      f.descent = static_cast<int>(-(f.face->size->metrics.descender >> 6));
+    }
+  }
+  if (!f.face) SetLastError(ERROR_FILE_NOT_FOUND);
+  return f.face != nullptr;
+}
+
+const Glyph& GlyphOf(char32_t c) {
+  Font& f = F();
+  auto it = f.glyphs.find(c);
+  if (it != f.glyphs.end()) return it->second;
+  Glyph g;
+  FT_UInt index = FT_Get_Char_Index(f.face, c);
+  if (FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT) == 0 &&
+      FT_Render_Glyph(f.face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+    FT_GlyphSlot s = f.face->glyph;
+    g.advance = static_cast<int>((s->advance.x + 32) >> 6);
+    g.left = s->bitmap_left;
+    g.top = s->bitmap_top;
+    g.width = static_cast<int>(s->bitmap.width);
+    g.rows = static_cast<int>(s->bitmap.rows);
+    g.coverage.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.rows));
+    for (int y = 0; y < g.rows; ++y)
+      for (int x = 0; x < g.width; ++x)
+        g.coverage[static_cast<size_t>(y * g.width + x)] = s->bitmap.buffer[y * s->bitmap.pitch + x];
+  }
+  return f.glyphs.emplace(c, std::move(g)).first->second;
+}
+
+// The code points of UTF-16 text; a lone surrogate stands for itself.
+std::u32string Points(const char16_t* s, size_t n) {
+  std::u32string out;
+  for (size_t i = 0; i < n; ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    out.push_back(c);
+  }
+  return out;
+}
+
+int Width(const std::u16string& s) {
+  int w = 0;
+  for (char32_t c : Points(s.data(), s.size())) w += GlyphOf(c).advance;
+  return w;
+}
+
+uint8_t Blend(uint32_t fg, uint32_t bg, int shift, unsigned a) {
+  unsigned f = fg >> shift & 0xFF, b = bg >> shift & 0xFF;
+  return static_cast<uint8_t>((f * a + b * (255 - a) + 127) / 255);
+}
+
+// Draws text with its top-left at (x, y) (logical), within `limit` when
+// given (logical), using the DC's colours and background mode. The font is
+// open.
+void Draw(HDC hdc, int x, int y, const std::u16string& text, const RECT* limit, const INT* dx) {
+  DcView v;
+  if (!ViewOf(hdc, &v)) return;
+  RECT clip = v.clip;
+  if (limit) {
+    clip.left = std::max(clip.left, limit->left + v.origin.x);
+    clip.top = std::max(clip.top, limit->top + v.origin.y);
+    clip.right = std::min(clip.right, limit->right + v.origin.x);
+    clip.bottom = std::min(clip.bottom, limit->bottom + v.origin.y);
+  }
+  Font& f = F();
+  std::u32string pts = Points(text.data(), text.size());
+  int total = 0;
+  for (size_t i = 0; i < pts.size(); ++i) total += dx ? dx[i] : GlyphOf(pts[i]).advance;
+  uint32_t fg = Pixel(v.text), bk = Pixel(v.back);
+  int ox = x + v.origin.x, oy = y + v.origin.y;
+  auto inside = [&](int px, int py) { return px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom; };
+  auto at = [&](int px, int py) -> uint32_t& {
+    return v.target->pixels[static_cast<size_t>(py) * static_cast<size_t>(v.target->width) + static_cast<size_t>(px)];
+  };
+  if (v.bkMode == OPAQUE)
+    for (int py = oy; py < oy + f.ascent + f.descent; ++py)
+      for (int px = ox; px < ox + total; ++px)
+        if (inside(px, py)) at(px, py) = bk;
+  int pen = ox, baseline = oy + f.ascent;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const Glyph& g = GlyphOf(pts[i]);
+    for (int gy = 0; gy < g.rows; ++gy)
+      for (int gx = 0; gx < g.width; ++gx) {
+        unsigned a = g.coverage[static_cast<size_t>(gy * g.width + gx)];
+        int px = pen + g.left + gx, py = baseline - g.top + gy;
+        if (!a || !inside(px, py)) continue;
+        uint32_t& p = at(px, py);
+        p = static_cast<uint32_t>(Blend(fg, p, 16, a)) << 16 | static_cast<uint32_t>(Blend(fg, p, 8, a)) << 8 |
+            Blend(fg, p, 0, a);
+      }
+    pen += dx ? dx[i] : g.advance;
+  }
+}
+
+// The text without its '&' prefixes ("&&" is a plain '&').
+std::u16string StripPrefixes(const std::u16string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'&' && i + 1 < s.size()) ++i;
+    else if (s[i] == u'&') continue;
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+// Breaks a paragraph into lines no wider than `width` at spaces; a word
+// wider than the line stands alone on its line.
+void WrapInto(const std::u16string& para, int width, std::vector<std::u16string>& lines) {
+  size_t start = 0;
+  while (true) {
+    size_t end = start, lastFit = std::u16string::npos;
+    while (end <= para.size()) {
+      size_t next = para.find(u' ', end);
+      if (next == std::u16string::npos) next = para.size();
+      if (Width(para.substr(start, next - start)) > width && lastFit != std::u16string::npos) break;
+      lastFit = next;
+      if (next == para.size()) break;
+      end = next + 1;
+    }
+    lines.push_back(para.substr(start, lastFit - start));
+    if (lastFit >= para.size()) return;
+    start = lastFit;
+    while (start < para.size() && para[start] == u' ') ++start;
+    if (start >= para.size()) return;
+  }
+}
+
+// The longest start of `line` that fits `width` with "..." after it.
+std::u16string Ellipsis(const std::u16string& line, int width) {
+  if (Width(line) <= width) return line;
+  std::u16string cut = line;
+  while (!cut.empty() && Width(cut + u"...") > width) cut.pop_back();
+  if (!cut.empty() && cut.back() >= 0xD800 && cut.back() < 0xDC00) cut.pop_back();  // not half a pair
+  return cut + u"...";
+}
+
+}  // namespace
+
+int LineHeight() { return Open() ? F().ascent + F().descent : 0; }
+
+int DrawText16(HDC hdc, const std::u16string& text, RECT rc, UINT format) {
+  return DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &rc, format);
+}
+
+}  // namespace winsys
+
+using namespace winsys;
+
+WINUSERAPI void PlatUserSetUiFontFile(const char* path) {
+  F().Close();
+  F().file = path ? path : kDefaultFontFile;
+}
+
+WINUSERAPI const char* PlatUserGdiError() {
+  Open();
+  return F().error.c_str();
+}
+
+WINUSERAPI BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count,
+                            const INT* dx) {
+  DcView v;
+  if (!ViewOf(hdc, &v)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if ((!text && count) || !Open()) {
+    if (!text && count) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (rc && (options & ETO_OPAQUE)) {
+    HBRUSH b = CreateSolidBrush(v.back);
+    RECT fill = *rc;
+    FillRect(hdc, &fill, b);
+    DeleteObject(b);
+  }
+  Draw(hdc, x, y, std::u16string(text ? text : u"", count), rc && (options & ETO_CLIPPED) ? rc : nullptr, dx);
+  return TRUE;
+}
+
+WINUSERAPI BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
+  if (count < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return ExtTextOutW(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}
+
+WINUSERAPI BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* out) {
+  DcView v;
+  if (!ViewOf(hdc, &v)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!out || count < 0 || (!text && count)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!Open()) return FALSE;
+  *out = SIZE{Width(std::u16string(text ? text : u"", static_cast<size_t>(count))), F().ascent + F().descent};
+  return TRUE;
+}
+
+// Returns the height of the drawn text measured from the rectangle's top
+// (so with DT_VCENTER or DT_BOTTOM it includes the offset), 0 on failure.
+WINUSERAPI int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format) {
+  DcView v;
+  if (!ViewOf(hdc, &v)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (!text || !rc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!Open()) return 0;
+  std::u16string all(text, count < 0 ? std::char_traits<char16_t>::length(text) : static_cast<size_t>(count));
+  std::u16string shown = (format & DT_NOPREFIX) ? all : StripPrefixes(all);
+  int width = rc->right - rc->left, lineH = F().ascent + F().descent;
+
+  std::vector<std::u16string> lines;
+  if (format & DT_SINGLELINE) {
+    std::u16string one;
+    for (char16_t c : shown)
+      if (c != u'\r' && c != u'\n') one.push_back(c);
+    lines.push_back(one);
+  } else {
+    size_t start = 0;
+    while (true) {
+      size_t nl = shown.find(u'\n', start);
+      std::u16string para = shown.substr(start, nl == std::u16string::npos ? std::u16string::npos : nl - start);
+      if (!para.empty() && para.back() == u'\r') para.pop_back();
+      if (format & DT_WORDBREAK) WrapInto(para, width, lines);
+      else lines.push_back(para);
+      if (nl == std::u16string::npos) break;
+      start = nl + 1;
+    }
+  }
+
+  if (format & DT_CALCRECT) {
+    int widest = 0;
+    for (auto& l : lines) widest = std::max(widest, Width(l));
+    // A single line keeps its rectangle when it fits; otherwise the
+    // rectangle grows to the text, as callers size controls by it.
+    rc->right = rc->left + widest;
+    rc->bottom = rc->top + lineH * static_cast<int>(lines.size());
+    return lineH * static_cast<int>(lines.size());
+  }
+
+  if (format & DT_END_ELLIPSIS)
+    for (auto& l : lines) l = Ellipsis(l, width);
+  if ((format & DT_MODIFYSTRING) && (format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE) && count < 0 &&
+      lines[0] != shown) {
+    // The caller's buffer holds the text plus four characters.
+    auto* out = const_cast<char16_t*>(text);
+    std::copy(lines[0].begin(), lines[0].end(), out);
+    out[lines[0].size()] = 0;
+  }
+
+  int height = lineH * static_cast<int>(lines.size());
+  int y = rc->top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) y = rc->top + (rc->bottom - rc->top - lineH) / 2;
+    else if (format & DT_BOTTOM) y = rc->bottom - lineH;
+  }
+  for (auto& l : lines) {
+    int w = Width(l), x = rc->left;
+    if (format & DT_CENTER) x = rc->left + (width - w) / 2;
+    else if (format & DT_RIGHT) x = rc->right - w;
+    Draw(hdc, x, y, l, (format & DT_NOCLIP) ? nullptr : rc, nullptr);
+    y += lineH;
+  }
+  return (y - lineH * static_cast<int>(lines.size()) - rc->top) + height;
+}

@@ -1,0 +1,160 @@
+// Drawing in windows for the stand-in window system: device contexts over
+// 32-bit pixel surfaces (a window's DC draws into its top-level window's
+// backing store, a memory DC into a bitmap), solid brushes and pens, fills,
+// lines, blits with any ROP3, and text in the one fixed UI font rasterised
+// by FreeType. System colours and metrics are fixed, so a picture of a
+// window is the same on every run. Exported from libzemauser.
+#pragma once
+
+#include "win/user.h"
+
+typedef DWORD COLORREF;
+#define RGB(r, g, b) \
+  (static_cast<COLORREF>((static_cast<BYTE>(r)) | (static_cast<DWORD>(static_cast<BYTE>(g)) << 8) | \
+                         (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
+#define GetRValue(c) (static_cast<BYTE>((c) & 0xFF))
+#define GetGValue(c) (static_cast<BYTE>(((c) >> 8) & 0xFF))
+#define GetBValue(c) (static_cast<BYTE>(((c) >> 16) & 0xFF))
+#define CLR_INVALID 0xFFFFFFFF
+
+// Raster operations (the same values as the driver interface's).
+#ifndef SRCCOPY
+#define SRCCOPY 0x00CC0020
+#define SRCPAINT 0x00EE0086
+#define SRCAND 0x008800C6
+#define SRCINVERT 0x00660046
+#define NOTSRCCOPY 0x00330008
+#define PATCOPY 0x00F00021
+#define PATINVERT 0x005A0049
+#define DSTINVERT 0x00550009
+#define BLACKNESS 0x00000042
+#define WHITENESS 0x00FF0062
+#endif
+#define MERGEPAINT 0x00BB0226
+#define MERGECOPY 0x00C000CA
+#define PATPAINT 0x00FB0A09
+
+// Stock objects.
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+#define SYSTEM_FONT 13
+#define DEFAULT_GUI_FONT 17
+
+// Pens.
+#define PS_SOLID 0
+#define PS_NULL 5
+
+// Background modes.
+#define TRANSPARENT 1
+#define OPAQUE 2
+
+// ExtTextOutW options.
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+
+// DrawTextW formats.
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_NOCLIP 0x00000100
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+#define DT_END_ELLIPSIS 0x00008000
+// With DT_END_ELLIPSIS on one line: the text is changed to what is shown
+// (the buffer must hold 4 more characters).
+#define DT_MODIFYSTRING 0x00010000
+
+// System colours (GetSysColor, GetSysColorBrush, a class brush COLOR_x + 1).
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_BTNSHADOW 16
+#define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
+#define COLOR_3DDKSHADOW 21
+#define COLOR_BTNHIGHLIGHT 20
+#define COLOR_3DFACE COLOR_BTNFACE
+#define COLOR_3DSHADOW COLOR_BTNSHADOW
+#define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
+
+// System metrics.
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYCAPTION 4
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CYVSCROLL 20
+#define SM_CXHSCROLL 21
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
+
+// Device contexts and objects.
+WINUSERAPI HDC GetDC(HWND hwnd);
+WINUSERAPI int ReleaseDC(HWND hwnd, HDC hdc);
+WINUSERAPI HDC CreateCompatibleDC(HDC hdc);
+WINUSERAPI BOOL DeleteDC(HDC hdc);
+WINUSERAPI HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+WINUSERAPI HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
+WINUSERAPI HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
+WINUSERAPI BOOL DeleteObject(HGDIOBJ obj);
+WINUSERAPI HGDIOBJ GetStockObject(int which);
+WINUSERAPI HBRUSH CreateSolidBrush(COLORREF color);
+WINUSERAPI HPEN CreatePen(int style, int width, COLORREF color);
+WINUSERAPI COLORREF GetSysColor(int index);
+WINUSERAPI HBRUSH GetSysColorBrush(int index);
+WINUSERAPI int GetSystemMetrics(int index);
+
+// Colours and modes of a DC; each returns the previous value.
+WINUSERAPI COLORREF SetTextColor(HDC hdc, COLORREF color);
+WINUSERAPI COLORREF SetBkColor(HDC hdc, COLORREF color);
+WINUSERAPI int SetBkMode(HDC hdc, int mode);
+WINUSERAPI COLORREF GetPixel(HDC hdc, int x, int y);
+
+// Fills, lines and blits.
+WINUSERAPI int FillRect(HDC hdc, const RECT* rc, HBRUSH brush);
+WINUSERAPI BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+WINUSERAPI BOOL MoveToEx(HDC hdc, int x, int y, POINT* old);
+WINUSERAPI BOOL LineTo(HDC hdc, int x, int y);
+WINUSERAPI BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop);
+WINUSERAPI BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, DWORD rop);
+
+// Text in the default UI font.
+WINUSERAPI BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count,
+                            const INT* dx);
+WINUSERAPI BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
+WINUSERAPI BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* out);
+WINUSERAPI int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format);
+
+// GetCurrentObject types.
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_FONT 6
+#define OBJ_BITMAP 7
+
+// The object handles are distinct types here; these take each kind where a
+// HGDIOBJ is asked for, as a program's calls expect.
+#define ZEMA_GDI_OBJECT_OVERLOADS(H)                                                              \
+  inline HGDIOBJ SelectObject(HDC hdc, H obj) { return SelectObject(hdc, reinterpret_cast<HGDIOBJ>(obj)); } \
+  inline BOOL DeleteObject(H obj) { return DeleteObject(reinterpret_cast<HGDIOBJ>(obj)); }
+ZEMA_GDI_OBJECT_OVERLOADS(HBRUSH)
+ZEMA_GDI_OBJECT_OVERLOADS(HPEN)
+ZEMA_GDI_OBJECT_OVERLOADS(HBITMAP)
+ZEMA_GDI_OBJECT_OVERLOADS(HFONT)
+#undef ZEMA_GDI_OBJECT_OVERLOADS

@@ -1,0 +1,316 @@
+// Drawing: raster operations on memory DCs, text measurement and DrawTextW
+// layout in the UI font, and pictures of a dialog whose controls paint
+// themselves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "plat/ui_harness.h"
+#include "win/gdi.h"
+#include "win/kernel.h"
+
+namespace {
+
+HINSTANCE Module() { return reinterpret_cast<HINSTANCE>(uintptr_t{0x6100}); }
+
+class Drawing : public testing::Test {
+ protected:
+  void SetUp() override {
+    mem_ = CreateCompatibleDC(nullptr);
+    bmp_ = CreateCompatibleBitmap(mem_, 64, 32);
+    ASSERT_TRUE(bmp_);
+    old_ = SelectObject(mem_, bmp_);
+  }
+  void TearDown() override {
+    SelectObject(mem_, old_);
+    EXPECT_TRUE(DeleteObject(bmp_));
+    EXPECT_TRUE(DeleteDC(mem_));
+    PlatUserSetUiFontFile(nullptr);
+  }
+  SIZE Extent(const std::u16string& s) {
+    SIZE sz{};
+    EXPECT_TRUE(GetTextExtentPoint32W(mem_, s.c_str(), static_cast<int>(s.size()), &sz)) << PlatUserGdiError();
+    return sz;
+  }
+  uiharness::Harness ui;
+  HDC mem_ = nullptr;
+  HBITMAP bmp_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+TEST_F(Drawing, RasterOperationsCombinePatternSourceAndDestination) {
+  // Destination 0x0F0F0F (as a colour), source 0x333333, pattern 0x555555:
+  // each code is checked against its boolean formula on the same bits.
+  HDC src = CreateCompatibleDC(mem_);
+  HBITMAP sb = CreateCompatibleBitmap(mem_, 4, 4);
+  HGDIOBJ sOld = SelectObject(src, sb);
+  HBRUSH s = CreateSolidBrush(0x333333), d = CreateSolidBrush(0x0F0F0F), p = CreateSolidBrush(0x555555);
+  RECT all{0, 0, 4, 4};
+  FillRect(src, &all, s);
+  const struct {
+    DWORD rop;
+    COLORREF want;
+  } cases[] = {
+      {SRCCOPY, 0x333333},
+      {SRCAND, 0x333333 & 0x0F0F0F},
+      {SRCPAINT, 0x333333 | 0x0F0F0F},
+      {SRCINVERT, 0x333333 ^ 0x0F0F0F},
+      {NOTSRCCOPY, ~0x333333u & 0xFFFFFF},
+      {DSTINVERT, ~0x0F0F0Fu & 0xFFFFFF},
+      {MERGEPAINT, (~0x333333u | 0x0F0F0F) & 0xFFFFFF},
+      {PATCOPY, 0x555555},
+      {PATINVERT, 0x555555 ^ 0x0F0F0F},
+      {0x00FA0089, 0x555555 | 0x0F0F0F},  // destination OR pattern
+      {0x00A000C9, 0x555555 & 0x0F0F0F},  // destination AND pattern
+      {BLACKNESS, 0},
+      {WHITENESS, 0xFFFFFF},
+  };
+  HGDIOBJ bOld = SelectObject(mem_, p);
+  for (auto& c : cases) {
+    FillRect(mem_, &all, d);
+    ASSERT_TRUE(BitBlt(mem_, 0, 0, 4, 4, src, 0, 0, c.rop));
+    EXPECT_EQ(GetPixel(mem_, 2, 2), c.want) << std::hex << c.rop;
+  }
+  // A blit that needs a source fails without one.
+  EXPECT_FALSE(PatBlt(mem_, 0, 0, 4, 4, SRCCOPY));
+  SelectObject(mem_, bOld);
+  for (HBRUSH b : {s, d, p}) EXPECT_TRUE(DeleteObject(b));
+  SelectObject(src, sOld);
+  DeleteObject(sb);
+  DeleteDC(src);
+}
+
+TEST_F(Drawing, ShapesAndObjectsFollowTheDcRules) {
+  RECT all{0, 0, 64, 32};
+  FillRect(mem_, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HBRUSH fill = CreateSolidBrush(RGB(0, 0, 255));
+  HGDIOBJ oldPen = SelectObject(mem_, pen), oldBrush = SelectObject(mem_, fill);
+  ASSERT_TRUE(Rectangle(mem_, 2, 2, 12, 12));
+  EXPECT_EQ(GetPixel(mem_, 2, 2), RGB(255, 0, 0));    // outline
+  EXPECT_EQ(GetPixel(mem_, 11, 11), RGB(255, 0, 0));  // outline, inside right/bottom
+  EXPECT_EQ(GetPixel(mem_, 6, 6), RGB(0, 0, 255));    // interior
+  EXPECT_EQ(GetPixel(mem_, 12, 12), RGB(255, 255, 255));
+  MoveToEx(mem_, 20, 5, nullptr);
+  LineTo(mem_, 30, 5);
+  EXPECT_EQ(GetPixel(mem_, 20, 5), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem_, 29, 5), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem_, 30, 5), RGB(255, 255, 255));  // the end point is not drawn
+  // An object selected in a DC is not deleted; once deselected it is.
+  EXPECT_FALSE(DeleteObject(pen));
+  SelectObject(mem_, oldPen);
+  SelectObject(mem_, oldBrush);
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_TRUE(DeleteObject(fill));
+  // Outside the bitmap there are no pixels; a number is no brush.
+  EXPECT_EQ(GetPixel(mem_, 64, 0), CLR_INVALID);
+  EXPECT_EQ(FillRect(mem_, &all, reinterpret_cast<HBRUSH>(uintptr_t{77})), 0);
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(240, 240, 240));
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+}
+
+TEST_F(Drawing, DrawTextMeasuresAndCutsWithAnEllipsis) {
+  const std::u16string text = u"Duplex printing";
+  int full = Extent(text).cx, lineH = Extent(u"x").cy;
+  ASSERT_GT(full, 0);
+  EXPECT_EQ(Extent(u"Duplex").cx + Extent(u" printing").cx, full);  // advances add up, no kerning
+  const int dots = Extent(u"...").cx;
+  const struct {
+    int width;
+    UINT format;
+    const char16_t* shown;
+  } cases[] = {
+      {full, DT_SINGLELINE | DT_END_ELLIPSIS, u"Duplex printing"},  // fits exactly
+      {full - 1, DT_SINGLELINE | DT_END_ELLIPSIS, nullptr},          // one pixel short: cut
+      {Extent(u"Duplex").cx + dots, DT_SINGLELINE | DT_END_ELLIPSIS, u"Duplex..."},
+      {Extent(u"Duplex").cx + dots - 1, DT_SINGLELINE | DT_END_ELLIPSIS, u"Duple..."},
+      {dots, DT_SINGLELINE | DT_END_ELLIPSIS, u"..."},
+  };
+  for (auto& c : cases) {
+    WCHAR buf[64] = {};
+    std::copy(text.begin(), text.end(), buf);
+    RECT rc{0, 0, c.width, 20};
+    EXPECT_GT(DrawTextW(mem_, buf, -1, &rc, c.format | DT_MODIFYSTRING), 0);
+    std::u16string shown = buf;
+    if (c.shown) {
+      EXPECT_EQ(shown, c.shown) << c.width;
+    } else {
+      EXPECT_EQ(shown.substr(shown.size() - 3), u"...");
+    }
+    EXPECT_LE(Extent(shown).cx, c.width) << c.width;
+  }
+  // DT_CALCRECT: one line is as wide as the text; word breaks make lines
+  // no wider than the rectangle; prefixes are not shown.
+  const struct {
+    const char16_t* text;
+    int width;
+    UINT format;
+    int wantWidth;
+    int wantLines;
+  } calc[] = {
+      {u"Duplex printing", 10, DT_SINGLELINE, full, 1},
+      {u"Duplex printing", Extent(u"Duplex").cx, DT_WORDBREAK, Extent(u"printing").cx, 2},
+      {u"Duplex printing", full, DT_WORDBREAK, full, 1},
+      {u"A\nB\r\nC", 100, 0, Extent(u"A").cx, 3},
+      {u"&Duplex", 100, DT_SINGLELINE, Extent(u"Duplex").cx, 1},
+      {u"&&", 100, DT_SINGLELINE, Extent(u"&").cx, 1},
+  };
+  for (auto& c : calc) {
+    RECT rc{5, 5, 5 + c.width, 6};
+    int h = DrawTextW(mem_, c.text, -1, &rc, c.format | DT_CALCRECT);
+    EXPECT_EQ(rc.right - rc.left, c.wantWidth) << uiharness::Utf8(c.text);
+    EXPECT_EQ(h, c.wantLines * lineH) << uiharness::Utf8(c.text);
+    EXPECT_EQ(rc.bottom - rc.top, h);
+  }
+}
+
+TEST_F(Drawing, TextIsDrawnInTheTextColourAndClipped) {
+  RECT all{0, 0, 64, 32};
+  FillRect(mem_, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(mem_, RGB(0, 0, 0));
+  SetBkMode(mem_, TRANSPARENT);
+  RECT box{0, 0, 20, 16};
+  DrawTextW(mem_, u"WWWWWWW", -1, &box, DT_SINGLELINE);
+  int dark = 0, outside = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) {
+      bool ink = GetPixel(mem_, x, y) != RGB(255, 255, 255);
+      if (ink && (x >= 20 || y >= 16)) ++outside;
+      if (ink) ++dark;
+    }
+  EXPECT_GT(dark, 10);  // glyphs are anti-aliased: ink is any pixel not white
+  EXPECT_EQ(outside, 0);  // DrawTextW clips to its rectangle
+}
+
+TEST_F(Drawing, AMissingFontFailsTextWithAClearError) {
+  PlatUserSetUiFontFile("/nonexistent/ui-font.ttf");
+  SIZE sz{};
+  SetLastError(0);
+  EXPECT_FALSE(GetTextExtentPoint32W(mem_, u"x", 1, &sz));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  RECT rc{0, 0, 10, 10};
+  EXPECT_EQ(DrawTextW(mem_, u"x", -1, &rc, 0), 0);
+  EXPECT_NE(std::string(PlatUserGdiError()).find("\"/nonexistent/ui-font.ttf\" cannot be read"), std::string::npos);
+  PlatUserSetUiFontFile(nullptr);
+  EXPECT_TRUE(GetTextExtentPoint32W(mem_, u"x", 1, &sz));
+  EXPECT_STREQ(PlatUserGdiError(), "");
+}
+
+const char kPictureDialog[] = R"(
+DIALOG 200 0 0 160 90
+STYLE WS_POPUP | WS_CAPTION
+CAPTION "Picture"
+{
+  CONTROL 1003 "BUTTON" "Duplex" 10 10 80 10 WS_TABSTOP | BS_AUTOCHECKBOX
+  CONTROL 1004 "BUTTON" "Staple" 10 24 80 10 WS_TABSTOP | BS_AUTOCHECKBOX
+  CONTROL 1010 "BUTTON" "Portrait" 10 38 60 10 WS_GROUP | BS_AUTORADIOBUTTON
+  CONTROL 1011 "BUTTON" "Landscape" 80 38 60 10 BS_AUTORADIOBUTTON
+  CONTROL 1030 "STATIC" "Copies:" 10 54 40 8
+  CONTROL 1021 "EDIT" "12" 55 52 30 12 WS_TABSTOP | WS_BORDER
+  CONTROL 1002 "COMBOBOX" "" 95 52 60 40 WS_TABSTOP | CBS_DROPDOWNLIST
+  CONTROL IDOK "BUTTON" "OK" 50 70 50 14 WS_TABSTOP | BS_DEFPUSHBUTTON
+}
+)";
+
+INT_PTR CALLBACK PictureProc(HWND dlg, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    SendDlgItemMessageW(dlg, 1002, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"A4"));
+    SendDlgItemMessageW(dlg, 1002, CB_SETCURSEL, 0, 0);
+    CheckRadioButton(dlg, 1010, 1011, 1010);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+class Pictures : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(PlatUserAddDialogTemplates(Module(), kPictureDialog)) << PlatUserTemplateError();
+    dlg_ = CreateDialogParamW(Module(), MAKEINTRESOURCEW(200), nullptr, PictureProc, 0);
+    ASSERT_TRUE(dlg_);
+    ShowWindow(dlg_, SW_SHOW);
+  }
+  // The picture's pixels and the control's rectangle in them.
+  std::vector<DWORD> Picture(int* w) {
+    const DWORD* px = nullptr;
+    int cx = 0, cy = 0;
+    EXPECT_TRUE(PlatUserPaintPicture(dlg_, &px, &cx, &cy)) << PlatUserGdiError();
+    *w = cx;
+    return std::vector<DWORD>(px, px + static_cast<size_t>(cx) * static_cast<size_t>(cy));
+  }
+  RECT RectOf(int id) {
+    // The picture is the dialog's client area, which starts at its
+    // window origin (no frame is drawn).
+    RECT rc{}, d{};
+    GetWindowRect(GetDlgItem(dlg_, id), &rc);
+    GetWindowRect(dlg_, &d);
+    return RECT{rc.left - d.left, rc.top - d.top, rc.right - d.left, rc.bottom - d.top};
+  }
+  static int Differing(const std::vector<DWORD>& a, const std::vector<DWORD>& b, int w, RECT r) {
+    int n = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) {
+        size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+        n += a[i] != b[i];
+      }
+    return n;
+  }
+  uiharness::Harness ui;
+  HWND dlg_ = nullptr;
+};
+
+TEST_F(Pictures, ACheckedBoxIsDrawnCheckedAndTextLiesInItsControl) {
+  int w = 0;
+  auto before = Picture(&w);
+  ASSERT_GT(w, 0);
+  ASSERT_TRUE(ui.Click(dlg_, 1003));
+  ASSERT_EQ(IsDlgButtonChecked(dlg_, 1003), static_cast<UINT>(BST_CHECKED));
+  auto after = Picture(&w);
+  RECT box = RectOf(1003);
+  RECT mark{box.left, box.top, box.left + 13, box.bottom};
+  EXPECT_GT(Differing(before, after, w, mark), 5);  // the tick
+  RECT label{box.left + 13, box.top, box.right, box.bottom};
+  EXPECT_EQ(Differing(before, after, w, label), 0);  // the label is unchanged
+  // Nothing else moved: the unchecked box 1004 is the same, and it differs
+  // from the checked one inside the mark.
+  EXPECT_EQ(Differing(before, after, w, RectOf(1004)), 0);
+  // Each text is inside its control: pixels unlike the dialog's face there.
+  const DWORD face = 0xF0F0F0;
+  for (int id : {1003, 1004, 1010, 1011, 1030, 1021, 1002, IDOK}) {
+    RECT r = RectOf(id);
+    r.bottom = std::min<LONG>(r.bottom, static_cast<LONG>(after.size()) / w);  // the combo's list hangs below
+    int ink = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left + 16; x < r.right; ++x) {
+        DWORD p = after[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        ink += p != face && p != 0xFFFFFF;
+      }
+    EXPECT_GT(ink, 10) << "control " << id;
+  }
+}
+
+TEST_F(Pictures, ThePngIsTheSameFromRunToRun) {
+  std::string dir = testing::TempDir();
+  std::string a = dir + "/picture_a.png", b = dir + "/picture_b.png";
+  ASSERT_TRUE(PlatUserWritePicture(dlg_, a.c_str())) << PlatUserGdiError();
+  // A fresh window system and dialog give the same bytes.
+  PlatUserReset();
+  SetUp();
+  ASSERT_TRUE(PlatUserWritePicture(dlg_, b.c_str()));
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::string da{std::istreambuf_iterator<char>(fa), {}}, db{std::istreambuf_iterator<char>(fb), {}};
+  ASSERT_GT(da.size(), 100u);
+  EXPECT_EQ(da.substr(1, 3), "PNG");
+  EXPECT_TRUE(da == db);
+  EXPECT_FALSE(PlatUserWritePicture(dlg_, "/nonexistent-dir/x.png"));
+  EXPECT_FALSE(PlatUserWritePicture(GetDlgItem(dlg_, 1003), b.c_str()));  // a child has no picture of its own
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+}
+
+}  // namespace
