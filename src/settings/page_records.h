@@ -52,8 +52,12 @@ const PageTable* TabGetPageTable();
 // to add and the function code travel as integers).
 typedef LONG_PTR(CALLBACK* PFNCOMPROPSHEET)(HANDLE sheet, WORD function, LPARAM param1,
                                             LPARAM param2);
-// Function code of the common sheet service that reports the sheet's result.
+// Function code of the common sheet service that reports the sheet's result
+// (also spelled by the service's own header; whichever comes first defines it).
+#ifndef ZEMA_CPSFUNC_SET_RESULT_DEFINED
+#define ZEMA_CPSFUNC_SET_RESULT_DEFINED
 constexpr WORD CPSFUNC_SET_RESULT = 9;
+#endif
 
 // Sheet state kept in the WorkArea: what the sheet commit and the output
 // devmode need of the sheet entry.

@@ -53,7 +53,8 @@ std::vector<HWND> Children(HWND dlg) {
   return w ? w->children : std::vector<HWND>{};
 }
 
-HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
+HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param,
+                        bool asChild = false) {
   WORD id = 0;
   if (IS_INTRESOURCE(name)) {
     id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
@@ -68,6 +69,9 @@ HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc,
     return nullptr;
   }
   DWORD style = t->style & ~WS_VISIBLE;
+  // A page of a property sheet is a child of the sheet, whatever its
+  // template says, and has no frame of its own.
+  if (asChild) style = (style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME)) | WS_CHILD;
   if ((style & WS_CHILD) && !parent) {
     SetLastError(ERROR_TLW_WITH_WSCHILD);
     return nullptr;
@@ -92,10 +96,44 @@ HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc,
   LRESULT r = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   if (!IsWindow(dlg)) return nullptr;
   if (r && first && IsWindow(first)) FocusControl(first);
-  if ((t->style & WS_VISIBLE) && !w->dialogEnded) ShowWindow(dlg, SW_SHOW);
+  if ((t->style & WS_VISIBLE) && !w->dialogEnded && !asChild) ShowWindow(dlg, SW_SHOW);
   return dlg;
 }
 }  // namespace
+
+void DialogUnitsToPixels(RECT* r) { *r = RECT{ToPxX(r->left), ToPxY(r->top), ToPxX(r->right), ToPxY(r->bottom)}; }
+
+HWND CreatePageDialog(HINSTANCE inst, LPCWSTR name, HWND sheet, DLGPROC proc, LPARAM param) {
+  return CreateFromTemplate(inst, name, sheet, proc, param, true);
+}
+
+DWORD RunModalLoop(HWND dlg) {
+  Window* w = Get(dlg);
+  if (w && !w->dialogEnded) ShowWindow(dlg, SW_SHOW);
+  while ((w = Get(dlg)) != nullptr && !w->dialogEnded) {
+    MSG m;
+    if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        // The loop ends and leaves the quit for the outer loop.
+        PostQuitMessage(static_cast<int>(m.wParam));
+        return 0;
+      }
+      if (!IsDialogMessageW(dlg, &m)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+      continue;
+    }
+    if (RunIdleHook(dlg)) continue;
+    DWORD due;
+    if (PlatUserNextTimer(&due)) {
+      if (static_cast<int32_t>(due - GetTickCount()) > 0) PlatSetTickCount(due);
+      continue;
+    }
+    return ERROR_TIMEOUT;  // nothing could ever end this dialog
+  }
+  return 0;
+}
 
 bool RunIdleHook(HWND modal) { return g_idleHook && g_idleHook(modal, g_idleCtx); }
 
@@ -125,32 +163,8 @@ WINUSERAPI INT_PTR DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DL
   INT_PTR result = -1;
   DWORD error = 0;
   if (dlg) {
+    error = RunModalLoop(dlg);
     Window* w = Get(dlg);
-    if (!w->dialogEnded) ShowWindow(dlg, SW_SHOW);
-    while ((w = Get(dlg)) != nullptr && !w->dialogEnded) {
-      MSG m;
-      if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) {
-          // The loop ends and leaves the quit for the outer loop.
-          PostQuitMessage(static_cast<int>(m.wParam));
-          break;
-        }
-        if (!IsDialogMessageW(dlg, &m)) {
-          TranslateMessage(&m);
-          DispatchMessageW(&m);
-        }
-        continue;
-      }
-      if (RunIdleHook(dlg)) continue;
-      DWORD due;
-      if (PlatUserNextTimer(&due)) {
-        if (static_cast<int32_t>(due - GetTickCount()) > 0) PlatSetTickCount(due);
-        continue;
-      }
-      error = ERROR_TIMEOUT;  // nothing could ever end this dialog
-      break;
-    }
-    w = Get(dlg);
     if (w && w->dialogEnded) result = w->dialogResult;
     else if (!error) result = 0;
   } else {

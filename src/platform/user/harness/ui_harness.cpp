@@ -120,6 +120,19 @@ bool Harness::Click(HWND root, int id) {
   return Pump();
 }
 
+bool Harness::SelectTab(HWND sheet, int index) {
+  if (!Usable(sheet) || index < 0) return false;
+  // As a click on the tab: the switch runs from the queue.
+  PostMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  if (!Pump()) return false;
+  HWND page = CurrentPage(sheet);
+  return page && page == reinterpret_cast<HWND>(SendMessageW(sheet, PSM_INDEXTOHWND, static_cast<WPARAM>(index), 0));
+}
+
+HWND Harness::CurrentPage(HWND sheet) const {
+  return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
 bool Harness::Type(HWND root, int id, const std::u16string& text, bool replace) {
   HWND c = Find(root, id);
   if (!Usable(c)) return false;

@@ -130,4 +130,14 @@ void ResetTemplates();
 // The idle hook of modal loops (see plat/winsys.h).
 bool RunIdleHook(HWND modal);
 
+// Runs the modal loop of a shown or hidden dialog until EndDialog; 0, or
+// ERROR_TIMEOUT when nothing could ever end it. The caller disables and
+// enables the owner and destroys the dialog.
+DWORD RunModalLoop(HWND dlg);
+// A dialog from a filed template made a child of `sheet` (a property
+// page), hidden, whatever its template's style says.
+// Dialog units to pixels with the dialog manager's fixed base units.
+void DialogUnitsToPixels(RECT* r);
+HWND CreatePageDialog(HINSTANCE inst, LPCWSTR name, HWND sheet, DLGPROC proc, LPARAM param);
+
 }  // namespace winsys

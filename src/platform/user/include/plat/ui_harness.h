@@ -12,6 +12,7 @@
 #include "plat/winsys.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
+#include "win/prsht.h"
 
 namespace uiharness {
 
@@ -70,6 +71,14 @@ class Harness {
   bool SelectData(HWND root, int id, LPARAM data);
   // A key pressed and released on the focus window (Shift held when asked).
   bool Key(int vk, bool shift = false);
+
+  // Property sheets: the user picks tab `index` of a sheet; false when the
+  // sheet kept its page (the page refused to let go or the new page could
+  // not be made). OK, Cancel and Apply are clicked with Click (the sheet's
+  // own buttons come before its pages' controls).
+  bool SelectTab(HWND sheet, int index);
+  // The sheet's current page (PSM_GETCURRENTPAGEHWND).
+  HWND CurrentPage(HWND sheet) const;
 
   // Lets ms pass on the virtual clock: each due timer fires at its time,
   // with everything it causes pumped before the clock moves on. False when
