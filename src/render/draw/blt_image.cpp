@@ -445,3 +445,226 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
   const POINTL from = pptlSrc ? *pptlSrc : POINTL{0, 0};
   return BltCopyImage(pdev, pxlo, psoSrc, from, *prclDest);
 }
+
+// ---- Stretching -----------------------------------------------------------------
+
+namespace {
+
+// One axis of the source rectangle limited to the bitmap, keeping its direction.
+void ClampAxis(LONG* a, LONG* b, LONG extent) {
+  if (extent == 0) return;
+  if (*a <= *b) {
+    *a = std::max<LONG>(*a, 0);
+    *b = std::min<LONG>(*b, extent);
+  } else {
+    *a = std::min<LONG>(*a, extent);
+    *b = std::max<LONG>(*b, 0);
+  }
+}
+
+// Rows of a 32-bit source converted one at a time (halved on request).
+struct LowMemRows {
+  SURFOBJ* src;
+  SURFOBJ* row24;  // one-row 24-bit bitmap of the source rectangle's width
+  RECTL rect;      // normalised source rectangle
+  LONG step;       // 1, or 2 when halving
+  bool failed;
+};
+
+void FillLowMemRow(void* context, DWORD row, BYTE* out) {
+  auto* c = static_cast<LowMemRows*>(context);
+  const LONG y = c->rect.top + static_cast<LONG>(row) * c->step;
+  RECTL dst{0, 0, c->row24->sizlBitmap.cx, 1};
+  RECTL src{c->rect.left, y, c->rect.right, y + 1};
+  if (!EngStretchBlt(c->row24, c->src, nullptr, nullptr, nullptr, nullptr, nullptr, &dst, &src, nullptr,
+                     COLORONCOLOR))
+    c->failed = true;
+  const BYTE* in = static_cast<const BYTE*>(c->row24->pvScan0);
+  const LONG w = (c->rect.right - c->rect.left) / c->step;
+  for (LONG x = 0; x < w; ++x) memcpy(out + 3 * x, in + 3 * x * c->step, 3);
+}
+
+}  // namespace
+
+BOOL BltWriteStretchLowMem(Pdev* pdev, XLATEOBJ* pxlo, SURFOBJ* src, const RECTL& dst, const RECTL& srcRect) {
+  const RECTL d = RECTL{std::min(dst.left, dst.right), std::min(dst.top, dst.bottom),
+                        std::max(dst.left, dst.right), std::max(dst.top, dst.bottom)};
+  const RECTL s = RECTL{std::min(srcRect.left, srcRect.right), std::min(srcRect.top, srcRect.bottom),
+                        std::max(srcRect.left, srcRect.right), std::max(srcRect.top, srcRect.bottom)};
+  const LONG sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
+  if (sw <= 0 || sh <= 0 || s.left < 0 || s.top < 0 || s.right > src->sizlBitmap.cx ||
+      s.bottom > src->sizlBitmap.cy)
+    return FALSE;
+  DlImage img{};
+  img.dstX = d.left;
+  img.dstY = d.top;
+  img.dstWidth = dw;
+  img.dstHeight = dh;
+  BYTE pal[768];
+  switch (src->iBitmapFormat) {
+    case BMF_24BPP:
+    case BMF_8BPP: {
+      const bool eight = src->iBitmapFormat == BMF_8BPP;
+      DWORD flags = eight ? 2 : kImgFormat24 | kImgNoPalette;
+      img.palette = eight ? BuildPalette(pxlo, 2, pal, &flags) : nullptr;
+      img.flags = flags;
+      img.width = static_cast<DWORD>(sw);
+      img.rows = static_cast<DWORD>(sh);
+      img.bits = static_cast<const BYTE*>(src->pvScan0) + int64_t{s.top} * src->lDelta +
+                 int64_t{s.left} * (eight ? 1 : 3);
+      img.rowStep = src->lDelta;
+      return DlPutImageRows(&pdev->stream, img);
+    }
+    case BMF_32BPP: {
+      const bool halve = (dw < sw && dh < sh) || uint64_t{static_cast<ULONG>(sw)} * static_cast<ULONG>(sh) * 3 > 0xA00000;
+      const LONG step = halve ? 2 : 1;
+      if (sw / step == 0 || sh / step == 0) return FALSE;
+      TempBitmap row(pdev, sw, 1, BMF_24BPP);
+      if (!row.get()) return FALSE;
+      LowMemRows rows{src, row.get(), s, step, false};
+      img.flags = kImgFormat24 | kImgNoPalette | (halve ? kImgReduced : 0);
+      img.width = static_cast<DWORD>(sw / step);
+      img.rows = static_cast<DWORD>(sh / step);
+      img.fillRow = FillLowMemRow;
+      img.fillContext = &rows;
+      return DlPutImageRows(&pdev->stream, img) && !rows.failed;
+    }
+    default: return FALSE;
+  }
+}
+
+BOOL BltStretchImage(Pdev* pdev, XLATEOBJ* pxlo, SURFOBJ* src, COLORADJUSTMENT* pca, POINTL* htOrg,
+                     const RECTL& dst, const RECTL& srcRect, SURFOBJ* mask, POINTL* maskAt, ROP4 rop4) {
+  RECTL s = srcRect;
+  ClampAxis(&s.left, &s.right, src->sizlBitmap.cx);
+  ClampAxis(&s.top, &s.bottom, src->sizlBitmap.cy);
+  const LONG x = std::min(dst.left, dst.right), y = std::min(dst.top, dst.bottom);
+  const LONG dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+  const LONG sw = s.right - s.left, sh = s.bottom - s.top;
+  const LONG adw = std::abs(dw), adh = std::abs(dh), asw = std::abs(sw), ash = std::abs(sh);
+  const ULONG f = src->iBitmapFormat;
+  const bool masked = mask && (rop4 == 0xAACC || rop4 == 0xCCAA);
+  bool convert = BltFormatCode(f) < 0 || sw != src->sizlBitmap.cx || sh != src->sizlBitmap.cy || dw < 0 ||
+                 dh < 0 || masked;
+  // The reduction switch: shrink a photo to its destination size here.
+  const bool reduce = pdev->plainFit && pdev->gs.rop.valid && pdev->gs.rop.rop3 == 0xCC &&
+                      (f == BMF_24BPP || f == BMF_32BPP) && dw && dh && sw && sh && (adw < asw || adh < ash);
+  if (reduce) convert = true;
+
+  const ULONG tempFormat = TempFormatOf(f);
+  const DWORD outCode = static_cast<DWORD>(BltFormatCode(tempFormat));
+  DWORD flags = outCode | (pxlo && (pxlo->flXlate & XO_HOST_ICM) ? kImgHostIcm : 0);
+  BYTE pal[768];
+  const BYTE* palette = BuildPalette(pxlo, outCode, pal, &flags);
+  if (!convert)
+    return PutSurfaceImage(pdev, src, x, y, adw, adh, s.left, s.top, static_cast<DWORD>(asw),
+                           static_cast<DWORD>(ash), flags, palette);
+
+  LONG tw = reduce ? adw : asw, th = reduce ? adh : ash;
+  if (tw <= 0 || th <= 0) return FALSE;
+  XLATEOBJ* engineXlate = tempFormat != f ? pxlo : nullptr;
+  // Mirroring: the temporary rectangle's edges swap where the destination's do.
+  auto tempRect = [&](LONG w, LONG h) {
+    return RECTL{dw < 0 ? w : 0, dh < 0 ? h : 0, dw < 0 ? 0 : w, dh < 0 ? 0 : h};
+  };
+  POINTL mfrom = maskAt ? *maskAt : POINTL{0, 0};
+  if (masked) {
+    TempBitmap maskBits(pdev, asw, ash, BMF_1BPP);
+    RECTL all{0, 0, asw, ash};
+    if (!maskBits.get() || !EngEraseSurface(maskBits.get(), &all, 0xFFFFFFFF) ||
+        !EngBitBlt(maskBits.get(), mask, nullptr, nullptr, nullptr, &all, &mfrom, nullptr, nullptr, nullptr,
+                   rop4 == 0xAACC ? 0xCCCC : 0x6666))
+      return FALSE;
+    if (!GsSetRop3(pdev, 0xEE)) return FALSE;
+    if (!PutSurfaceImage(pdev, maskBits.get(), x, y, adw, adh, 0, 0, asw, ash, 0, nullptr)) return FALSE;
+    if (!GsSetRop3(pdev, 0x88)) return FALSE;
+  }
+  auto fill = [&](SURFOBJ* temp, LONG w, LONG h) {
+    RECTL r = tempRect(w, h);
+    RECTL from = s;
+    if (masked) {
+      RECTL all{0, 0, w, h};
+      return EngEraseSurface(temp, &all, 0xFFFFFFFF) &&
+             EngStretchBltROP(temp, src, mask, nullptr, engineXlate, pca, htOrg, &r, &from, &mfrom,
+                              COLORONCOLOR, nullptr, rop4);
+    }
+    return EngStretchBlt(temp, src, nullptr, nullptr, engineXlate, nullptr, nullptr, &r, &from, nullptr,
+                         COLORONCOLOR) != FALSE;
+  };
+
+  {
+    TempBitmap temp(pdev, tw, th, tempFormat);
+    if (temp.get()) {
+      if (!fill(temp.get(), tw, th)) return FALSE;
+      return PutSurfaceImage(pdev, temp.get(), x, y, adw, adh, 0, 0, tw, th, flags, palette);
+    }
+  }
+  // No memory for the whole copy: send the source row by row, or a smaller copy.
+  if ((f == BMF_24BPP || f == BMF_32BPP || f == BMF_8BPP) && asw > 0 && ash > 0)
+    return BltWriteStretchLowMem(pdev, pxlo, src, dst, s);
+  for (LONG d = 2; d <= 5; ++d) {
+    const LONG w = asw / d, h = ash / d;
+    if (w == 0 || h == 0) return FALSE;
+    TempBitmap temp(pdev, w, h, tempFormat);
+    if (!temp.get()) continue;
+    if (!fill(temp.get(), w, h)) return FALSE;
+    return PutSurfaceImage(pdev, temp.get(), x, y, adw, adh, 0, 0, w, h, flags | kImgReduced, palette);
+  }
+  return FALSE;
+}
+
+BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                   XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                   RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
+  BOOL result;
+  Pdev* pdev = BltBegin(psoDest, &result);
+  if (!pdev) return result;
+  const bool monoHalftone = pdev->colorProcess == 1 && pdev->color == 1;
+  if (pdev->rasterMode || psoDest->iType != STYPE_DEVICE)
+    return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                         pptlMask, monoHalftone ? HALFTONE : iMode);
+  if (!psoSrc || psoSrc->iType != STYPE_BITMAP || !prclDest || !prclSrc) return FALSE;
+  if (pdev->monoDeviceSurface && monoHalftone) {
+    // GDI halftones for the monochrome device, with neutral colour settings.
+    COLORADJUSTMENT neutral{sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
+    return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca ? pca : &neutral, pptlHTOrg, prclDest,
+                         prclSrc, pptlMask, HALFTONE);
+  }
+  if (ClipSelect(pdev, pco) == -1) return FALSE;
+  if (!GsSetRop3(pdev, 0xCC)) return FALSE;
+  return BltStretchImage(pdev, pxlo, psoSrc, pca, pptlHTOrg, *prclDest, *prclSrc, psoMask, pptlMask,
+                         psoMask ? 0xCCAA : 0xCCCC);
+}
+
+BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                      RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, ROP4 rop4) {
+  BOOL result;
+  Pdev* pdev = BltBegin(psoDest, &result);
+  if (!pdev) return result;
+  if (pdev->rasterMode || psoDest->iType != STYPE_DEVICE)
+    return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                            pptlMask, iMode, pbo, rop4);
+  if (!psoSrc || psoSrc->iType != STYPE_BITMAP || !prclDest || !prclSrc) return FALSE;
+  const BYTE backMode = ((rop4 >> 8) & 0xFF) == 0xAA ? kBackTransparent : kBackOpaque;
+  if (!GsSetBackMode(pdev, backMode)) return FALSE;
+  DWORD fg = 0xFFFFFF, bg = 0xFFFFFF;
+  if (pbo) {
+    if (BrushRecord* brush = GsGetBrushRecord(pdev, psoDest, pbo, pptlHTOrg)) {
+      if (!GsSetBrush(pdev, brush)) return FALSE;
+      fg = brush->foreground;
+      bg = brush->background;
+    }
+  }
+  DrawAttrs attrs{};
+  attrs.backMode = backMode;
+  attrs.foreground = fg;
+  attrs.background = bg;
+  attrs.paintKind = kPaintImage;
+  attrs.hostIcm = HostIcmOf(pbo);
+  GsSwapAttrColors(&attrs);
+  if (!GsSetColors(pdev, &attrs)) return FALSE;
+  if (!GsSetRop3(pdev, rop4 == 0xCCAA && !psoMask ? 0xCC : static_cast<BYTE>(rop4))) return FALSE;
+  if (ClipSelect(pdev, pco) == -1) return FALSE;
+  return BltStretchImage(pdev, pxlo, psoSrc, pca, pptlHTOrg, *prclDest, *prclSrc, psoMask, pptlMask, rop4);
+}

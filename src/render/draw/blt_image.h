@@ -46,3 +46,14 @@ BOOL BltCopyImage(Pdev* pdev, XLATEOBJ* pxlo, SURFOBJ* src, const POINTL& srcAt,
 // DrvBitBlt's image, with the mask operations 0xAACC and 0xCCAA.
 BOOL BltBitBltImage(Pdev* pdev, XLATEOBJ* pxlo, SURFOBJ* src, const RECTL& dst, POINTL* srcAt,
                     SURFOBJ* mask, POINTL* maskAt, ROP4 rop4);
+
+// DrvStretchBlt's image: clamps the source rectangle into the bitmap,
+// mirrors and converts through a temporary bitmap where needed, shrinks to
+// the destination under the reduction switch, and falls back to smaller
+// copies (marked reduced) or BltWriteStretchLowMem when memory runs short.
+BOOL BltStretchImage(Pdev* pdev, XLATEOBJ* pxlo, SURFOBJ* src, COLORADJUSTMENT* pca, POINTL* htOrg,
+                     const RECTL& dst, const RECTL& srcRect, SURFOBJ* mask, POINTL* maskAt, ROP4 rop4);
+
+// A 24-, 8- or 32-bit source rectangle sent row by row without a whole copy;
+// 32-bit rows are converted one at a time and halved when the image is large.
+BOOL BltWriteStretchLowMem(Pdev* pdev, XLATEOBJ* pxlo, SURFOBJ* src, const RECTL& dst, const RECTL& srcRect);

@@ -336,10 +336,11 @@ BOOL PutImage(OutputStream* s, DlImage img, ImageMode mode) {
   if (!img.palette) paletteLength = 0;
   // Row sizes in 64 bits: a width near 2^32 must not wrap to a small row.
   const uint64_t srcRow = (uint64_t{img.width} * bits + 31) / 32 * 4;
-  if (srcRow == 0 || !img.bits) return FALSE;
+  if (srcRow == 0 || (!img.bits && !img.fillRow)) return FALSE;
   const uint64_t srcUsed = (uint64_t{img.width} * bits + 7) / 8;  // bytes holding pixels
   const bool whole = mode == ImageMode::kWhole;
-  const bool grey = mode == ImageMode::kGroups && img.flags == kImgFormat24 && (s->flags & kStreamGreyImages);
+  const bool grey = mode == ImageMode::kGroups && img.flags == kImgFormat24 && (s->flags & kStreamGreyImages) &&
+                    !img.fillRow;
   const uint64_t outRow = grey ? (uint64_t{img.width} * 8 + 31) / 32 * 4 : srcRow;
   const uint32_t head = kDlImageHeaderSize + paletteLength;
   const uint32_t pad = RoundUp4(head) - head;  // rows are whole 4-byte units
@@ -368,6 +369,11 @@ BOOL PutImage(OutputStream* s, DlImage img, ImageMode mode) {
   if (paletteLength) memcpy(header + kDlImageHeaderSize, img.palette, paletteLength);
 
   auto copyRow = [&](BYTE* out, DWORD row) {
+    if (img.fillRow && !grey) {
+      img.fillRow(img.fillContext, row, out);
+      memset(out + srcUsed, 0, static_cast<size_t>(srcRow - srcUsed));
+      return;
+    }
     const int64_t step = img.rowStep ? int64_t{img.rowStep}
                          : img.bottomUp ? -static_cast<int64_t>(srcRow) : static_cast<int64_t>(srcRow);
     const BYTE* src = img.bits + step * static_cast<int64_t>(row);

@@ -140,6 +140,10 @@ struct DlImage {
   BOOL bottomUp;        // rows go back in memory from bits
   LONG rowStep;         // bytes from one source row to the next; 0: the packed row
                         // size (going back for bottomUp)
+  // When set, each row's pixel bytes come from this call instead of bits
+  // (rows made on the way, such as converted ones); the encoder pads them.
+  void (*fillRow)(void* context, DWORD row, BYTE* out);
+  void* fillContext;
 };
 
 // 32: an image. 24-bit images with the flag word exactly 4 become 8-bit grey

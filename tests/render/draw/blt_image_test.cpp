@@ -272,4 +272,74 @@ TEST_F(BltTest, ImageThatCannotBeWrittenAtAllFails) {
   EXPECT_TRUE(Of(32).empty());
 }
 
+BOOL Stretch(SURFOBJ* dst, SURFOBJ* src, RECTL d, RECTL sr, SURFOBJ* mask = nullptr) {
+  POINTL mat{0, 0};
+  return DrvStretchBlt(dst, src, mask, nullptr, nullptr, nullptr, nullptr, &d, &sr, mask ? &mat : nullptr,
+                       COLORONCOLOR);
+}
+
+TEST_F(BltTest, StretchMirrorsIntoATemporaryBitmap) {
+  Start();
+  ddi::Bitmap bm(2, 1, BMF_24BPP);
+  ddi::SetPixel(bm.so(), 0, 0, 0x0000AA);
+  ddi::SetPixel(bm.so(), 1, 0, 0x0000BB);
+  const ULONG live = EngPlatLiveSurfaces();
+  ASSERT_TRUE(Stretch(so_, bm.so(), RECTL{10, 0, 0, 1}, RECTL{0, 0, 2, 1}));
+  const std::vector<BYTE> b = Of(32).at(0).bytes;
+  EXPECT_EQ(LeGet32(&b[8]), 0u);
+  EXPECT_EQ(LeGet32(&b[16]), 10u) << "sent with a positive width";
+  EXPECT_EQ(LeGet32(&b[32]), 2u);
+  EXPECT_EQ(b[56], 0xBB) << "right pixel first";
+  EXPECT_EQ(b[59], 0xAA);
+  EXPECT_EQ(EngPlatLiveSurfaces(), live);
+
+  // Unmirrored and whole: the source goes as it is, with the destination size.
+  NewPage();
+  ASSERT_TRUE(Stretch(so_, bm.so(), RECTL{0, 0, 10, 5}, RECTL{0, 0, 2, 1}));
+  const std::vector<BYTE> c = Of(32).at(0).bytes;
+  EXPECT_EQ(c[56], 0xAA);
+  EXPECT_EQ(LeGet32(&c[52]), 5u);
+}
+
+TEST_F(BltTest, ReductionSwitchShrinksToTheDestination) {
+  Start();
+  ASSERT_EQ(pdev_->plainFit, 1u);
+  ddi::Bitmap bm(1000, 1000, BMF_24BPP);
+  ASSERT_TRUE(Stretch(so_, bm.so(), RECTL{0, 0, 100, 100}, RECTL{0, 0, 1000, 1000}));
+  const std::vector<BYTE> b = Of(32).at(0).bytes;
+  EXPECT_EQ(LeGet32(&b[32]), 100u);
+  EXPECT_EQ(LeGet32(&b[36]), 100u);
+  EXPECT_EQ(b.size(), 56u + 100 * 300);
+}
+
+TEST_F(BltTest, StretchWithoutMemoryForTheCopy) {
+  Start();
+  // A 16-bit source tries copies of half size and smaller: the first that
+  // can be made carries the reduced mark.
+  ddi::Bitmap b16(10, 8, BMF_16BPP);
+  EngPlatFailBitmapAt(1);
+  ASSERT_TRUE(Stretch(so_, b16.so(), RECTL{0, 0, 20, 16}, RECTL{0, 0, 10, 8}));
+  std::vector<BYTE> b = Of(32).at(0).bytes;
+  EXPECT_EQ(b[1], 0x02) << "reduced resolution";
+  EXPECT_EQ(LeGet32(&b[32]), 5u);
+  EXPECT_EQ(LeGet32(&b[36]), 4u);
+
+  // A 32-bit source goes row by row, halved when the destination is smaller
+  // on both axes: every second row and pixel.
+  NewPage();
+  ddi::Bitmap b32(8, 6, BMF_32BPP);
+  for (LONG y = 0; y < 6; ++y)
+    for (LONG x = 0; x < 8; ++x) ddi::SetPixel(b32.so(), x, y, static_cast<ULONG>(0x010000 * x + y));
+  EngPlatFailBitmapAt(1);
+  ASSERT_TRUE(Stretch(so_, b32.so(), RECTL{0, 0, 4, 3}, RECTL{0, 0, 8, 6}));
+  b = Of(32).at(0).bytes;
+  EXPECT_EQ(b[1], 0x02);
+  EXPECT_EQ(b[2], 0x24) << "24 bits, no palette";
+  EXPECT_EQ(LeGet32(&b[32]), 4u);
+  EXPECT_EQ(LeGet32(&b[36]), 3u);
+  ASSERT_EQ(b.size(), 56u + 3 * 12);
+  EXPECT_EQ(b[56 + 12 + 3 * 1], 2) << "row 1 is source row 2";
+  EXPECT_EQ(b[56 + 12 + 3 * 1 + 2], 2) << "pixel 1 is source pixel 2";
+}
+
 }  // namespace
