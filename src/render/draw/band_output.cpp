@@ -9,8 +9,6 @@
 
 namespace {
 
-// Image flag bits 8-15 carry 0x04 for an image made in raster mode.
-constexpr DWORD kImgRasterMode = 0x0400;
 // Palette of a 1-bit band: index 0 black, index 1 white (3 bytes an entry).
 constexpr BYTE kMonoPalette[6] = {0, 0, 0, 0xFF, 0xFF, 0xFF};
 

@@ -101,6 +101,7 @@ constexpr WORD kPaintFill = 0;
 constexpr WORD kPaintStroke = 1;
 constexpr WORD kPaintText = 2;
 constexpr WORD kPaintStrokeAndFill = 3;
+constexpr WORD kPaintImage = 4;
 
 // Background modes of records 48 and 50.
 constexpr WORD kBackTransparent = 1;

@@ -319,7 +319,12 @@ BYTE* DlPutGlyphRun(OutputStream* s, BYTE flags, const RECT& background, LONG x,
   return p;
 }
 
-BOOL DlPutImage(OutputStream* s, const DlImage& img) {
+namespace {
+
+enum class ImageMode { kGroups, kWhole, kRows };
+
+BOOL PutImage(OutputStream* s, DlImage img, ImageMode mode) {
+  if (mode == ImageMode::kRows) img.flags &= ~kImgRasterMode;
   const DWORD format = img.flags & kImgFormatMask;
   DWORD bits = 24, paletteLength = 0;
   switch (format) {
@@ -331,10 +336,11 @@ BOOL DlPutImage(OutputStream* s, const DlImage& img) {
   if (!img.palette) paletteLength = 0;
   // Row sizes in 64 bits: a width near 2^32 must not wrap to a small row.
   const uint64_t srcRow = (uint64_t{img.width} * bits + 31) / 32 * 4;
-  if (srcRow == 0 || !img.bits) return FALSE;
+  if (srcRow == 0 || (!img.bits && !img.fillRow)) return FALSE;
   const uint64_t srcUsed = (uint64_t{img.width} * bits + 7) / 8;  // bytes holding pixels
-  const bool whole = (s->flags & kStreamWholeImages) != 0;
-  const bool grey = !whole && img.flags == kImgFormat24 && (s->flags & kStreamGreyImages);
+  const bool whole = mode == ImageMode::kWhole;
+  const bool grey = mode == ImageMode::kGroups && img.flags == kImgFormat24 && (s->flags & kStreamGreyImages) &&
+                    !img.fillRow;
   const uint64_t outRow = grey ? (uint64_t{img.width} * 8 + 31) / 32 * 4 : srcRow;
   const uint32_t head = kDlImageHeaderSize + paletteLength;
   const uint32_t pad = RoundUp4(head) - head;  // rows are whole 4-byte units
@@ -363,7 +369,13 @@ BOOL DlPutImage(OutputStream* s, const DlImage& img) {
   if (paletteLength) memcpy(header + kDlImageHeaderSize, img.palette, paletteLength);
 
   auto copyRow = [&](BYTE* out, DWORD row) {
-    const int64_t step = img.bottomUp ? -static_cast<int64_t>(srcRow) : static_cast<int64_t>(srcRow);
+    if (img.fillRow && !grey) {
+      img.fillRow(img.fillContext, row, out);
+      memset(out + srcUsed, 0, static_cast<size_t>(srcRow - srcUsed));
+      return;
+    }
+    const int64_t step = img.rowStep ? int64_t{img.rowStep}
+                         : img.bottomUp ? -static_cast<int64_t>(srcRow) : static_cast<int64_t>(srcRow);
     const BYTE* src = img.bits + step * static_cast<int64_t>(row);
     if (!grey) {
       // Only the pixel bytes are copied: the source row's padding is the
@@ -395,8 +407,9 @@ BOOL DlPutImage(OutputStream* s, const DlImage& img) {
   memcpy(p, header, head);
   // Groups of rows of at most about 1 MB, so no single reservation (and no
   // chunk) grows without bound; the record's zero padding rides on the last
-  // group (or goes alone for an image of no rows).
-  const uint64_t perGroup = std::max<uint64_t>(1, kStreamFlushThreshold / outRow);
+  // group (or goes alone for an image of no rows). Row by row on request.
+  const uint64_t perGroup =
+      mode == ImageMode::kRows ? 1 : std::max<uint64_t>(1, kStreamFlushThreshold / outRow);
   DWORD row = 0;
   do {
     const DWORD n = static_cast<DWORD>(std::min<uint64_t>(perGroup, img.rows - row));
@@ -410,6 +423,16 @@ BOOL DlPutImage(OutputStream* s, const DlImage& img) {
   } while (row < img.rows);
   return TRUE;
 }
+
+}  // namespace
+
+BOOL DlPutImage(OutputStream* s, const DlImage& img) {
+  return PutImage(s, img, (s->flags & kStreamWholeImages) ? ImageMode::kWhole : ImageMode::kGroups);
+}
+
+BOOL DlPutImageRows(OutputStream* s, const DlImage& img) { return PutImage(s, img, ImageMode::kRows); }
+
+BOOL DlPutImageWhole(OutputStream* s, const DlImage& img) { return PutImage(s, img, ImageMode::kWhole); }
 
 BYTE* DlPutBeginPage(OutputStream* s, DWORD width, DWORD length, WORD xres, WORD yres) {
   BYTE* p = ReserveZeroed(s, kDlBeginPageSize);

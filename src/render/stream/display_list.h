@@ -138,6 +138,12 @@ struct DlImage {
   const BYTE* bits;     // the first row to send
   const BYTE* palette;  // 3-byte entries, 2/16/256 of them for 1/4/8 bits; null: none
   BOOL bottomUp;        // rows go back in memory from bits
+  LONG rowStep;         // bytes from one source row to the next; 0: the packed row
+                        // size (going back for bottomUp)
+  // When set, each row's pixel bytes come from this call instead of bits
+  // (rows made on the way, such as converted ones); the encoder pads them.
+  void (*fillRow)(void* context, DWORD row, BYTE* out);
+  void* fillContext;
 };
 
 // 32: an image. 24-bit images with the flag word exactly 4 become 8-bit grey
@@ -145,6 +151,21 @@ struct DlImage {
 // rows are reserved in groups of at most about 1 MB, so a flush may fall
 // inside the record: hence a BOOL and not a pointer to the record.
 BOOL DlPutImage(OutputStream* s, const DlImage& image);
+
+// 32 again, for when DlPutImage could not reserve its pieces: the header and
+// palette in one reservation, then each row in its own, never grey and
+// without the raster-mode mark (0x400).
+BOOL DlPutImageRows(OutputStream* s, const DlImage& image);
+
+// 32 in one reservation, rows as they are (no grey conversion): a piece of a
+// larger bitmap sent without a temporary copy.
+BOOL DlPutImageWhole(OutputStream* s, const DlImage& image);
+
+// Image flag word marks (the low 4 bits are the pixel format).
+constexpr DWORD kImgFromBitBlt = 0x80;
+constexpr DWORD kImgHostIcm = 0x800;
+constexpr DWORD kImgRasterMode = 0x400;
+constexpr DWORD kImgReduced = 0x20000;
 
 // 96: begin page (printable size in dots, resolutions).
 BYTE* DlPutBeginPage(OutputStream* s, DWORD width, DWORD length, WORD xres, WORD yres);

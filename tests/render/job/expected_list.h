@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -149,6 +150,70 @@ inline Bytes BandImage(int32_t x, int32_t y, uint32_t width, uint32_t rows, cons
                  U32(rows), {0, 0, 0, 0xFF, 0xFF, 0xFF}, bits});
   r.resize(length, 0);
   return r;
+}
+
+// 16 with mode 1: fill this rectangle (length 40, the rectangle twice).
+inline Bytes FillRect(int32_t l, int32_t t, int32_t r, int32_t b) {
+  return Cat({{16, 0, 1, 0}, U32(40), Rect4(l, t, r, b), Rect4(l, t, r, b)});
+}
+
+// 64 with a 32 x 32 pattern: flags 0x80 (pattern follows) plus 0x01 for 24
+// bits, side 32, byte 3 1, the 16-bit pattern length, the pattern, zeros to
+// a multiple of 4.
+inline Bytes PatternBrush(bool colour, const Bytes& pattern) {
+  Bytes r = Cat({{64, uint8_t(colour ? 0x81 : 0x80), 32, 1}, U16(uint16_t(pattern.size())), pattern});
+  r.resize((r.size() + 3) / 4 * 4, 0);
+  return r;
+}
+
+// A 32 x 32 one-bit pattern (rows of 4 bytes, most significant bit leftmost)
+// with the pixels for which on(x, y) holds set.
+template <typename Fn>
+Bytes Pattern1(Fn on) {
+  Bytes bits(128, 0);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      if (on(x, y)) bits[size_t(y) * 4 + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+  return bits;
+}
+
+// A 32 x 32 24-bit pattern of blue, green, red bytes; colour(x, y) gives 0xRRGGBB.
+template <typename Fn>
+Bytes Pattern24(Fn colour) {
+  Bytes bits;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint32_t c = colour(x, y);
+      bits.insert(bits.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+    }
+  return bits;
+}
+
+// 32 image: flag bytes 1-3, the destination rectangle, source origin,
+// width and rows, the placement, the palette (3 bytes an entry, may be
+// empty), the rows as given (each already padded to its 4-byte size), and
+// zeros to a multiple of 4.
+inline Bytes Image(uint8_t flags1, uint8_t flags2, uint8_t flags3, int32_t x, int32_t y, int32_t w, int32_t h,
+                   uint32_t width, uint32_t rows, const Bytes& palette, const Bytes& bits) {
+  Bytes r = Cat({{32, flags1, flags2, flags3}, U32(0), Rect4(x, y, x + w, y + h), U32(0), U32(0), U32(width),
+                 U32(rows), U32(uint32_t(x)), U32(uint32_t(y)), U32(uint32_t(w)), U32(uint32_t(h)), palette,
+                 bits});
+  r.resize((r.size() + 3) / 4 * 4, 0);
+  const Bytes length = U32(uint32_t(r.size()));
+  std::copy(length.begin(), length.end(), r.begin() + 4);
+  return r;
+}
+
+// 19 rectangle list of spans: the mark (2 first, 4 next, 10 only, 12 last;
+// 0x10 for 32-bit entries), length 24 + entries, the bounds, then entries
+// (y, left, right - 1) of 16 bits each.
+inline Bytes Spans(uint8_t mark, int32_t l, int32_t t, int32_t r, int32_t b,
+                   const std::vector<std::array<uint16_t, 3>>& entries) {
+  Bytes data;
+  for (const auto& e : entries) data = Cat({data, U16(e[0]), U16(e[1]), U16(e[2])});
+  Bytes rec = Cat({{19, 0, mark, 0}, U32(uint32_t((24 + data.size() + 3) / 4 * 4)), Rect4(l, t, r, b), data});
+  rec.resize((rec.size() + 3) / 4 * 4, 0);
+  return rec;
 }
 
 }  // namespace expect

@@ -135,6 +135,22 @@ Bytes BandBits(uint32_t width, int32_t top, uint32_t rows, int32_t l, int32_t t,
   return bits;
 }
 
+// The span records of spans.txt: rectangle i covers rows 3i..3i+2 from
+// x = i mod 7 to 49, one entry a row, 2,000 entries a record.
+Bytes SpanRecords(int32_t l, int32_t t, int32_t r, int32_t b) {
+  std::vector<std::array<uint16_t, 3>> all;
+  for (uint16_t i = 0; i < 1700; ++i)
+    for (uint16_t k = 0; k < 3; ++k) all.push_back({uint16_t(3 * i + k), uint16_t(i % 7), 49});
+  Bytes out;
+  for (size_t at = 0; at < all.size(); at += 2000) {
+    const size_t n = std::min<size_t>(2000, all.size() - at);
+    const bool first = at == 0, last = at + n == all.size();
+    const uint8_t mark = first && last ? 10 : first ? 2 : last ? 12 : 4;
+    out = Cat({out, expect::Spans(mark, l, t, r, b, {all.begin() + long(at), all.begin() + long(at + n)})});
+  }
+  return out;
+}
+
 TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
   using namespace expect;
   const Bytes kStrokeState = Cat({CosmeticPen(), SolidBrush(), BackMode(2), Rop3(0xCC)});
@@ -239,6 +255,52 @@ TEST_F(JobGolden, ScriptsGiveTheirReviewedStreams) {
              BandImage(0, 0, kBandWidth, 544, BandBits(kBandWidth, 0, 544, 100, 500, 300, 550)),
              BandImage(0, 544, kBandWidth, 16, BandBits(kBandWidth, 544, 16, 100, 500, 300, 550)), EndPage()})},
        true},
+      // Images: DrvBitBlt keeps 24 bits on this grey-printing device (mark
+      // 0x80); DrvCopyBits of a 1-bit image with a colour palette; an 8-bit
+      // image without a colour table; a mirrored stretch, grey; a masked copy.
+      {"images",
+       {}, kOnePage, "Images",
+       {Cat({BeginPage(kWidth, kLength, kDpi), SolidBrush(), BackMode(2), Rop3(0xCC), Colors(0x000000, 0xFFFFFF),
+             Image(0, 0x84, 0, 10, 20, 3, 2, 3, 2, {},
+                   {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0x80, 0x80, 0, 0, 0}),
+             Image(0, 0x00, 0, 100, 20, 17, 1, 17, 1, {0, 0, 0xFF, 0, 0xFF, 0}, {0xA5, 0xA5, 0x80, 0}),
+             Image(0, 0x22, 0, 200, 20, 4, 1, 4, 1, {}, {0x00, 0x40, 0x60, 0x80}),
+             // Blue then red after mirroring: grey 29 and 76.
+             Image(0, 0x32, 0, 296, 20, 4, 2, 2, 1, {}, {29, 76, 0, 0}),
+             // The mask (F0 inverted by 0x6666) under SRCPAINT, then the
+             // image copied where the mask is 0, white elsewhere, under SRCAND.
+             Rop3(0xAA), Rop3(0xEE), Image(0, 0x00, 0, 400, 20, 8, 1, 8, 1, {}, {0x0F, 0, 0, 0}), Rop3(0x88),
+             Image(0, 0x82, 0, 400, 20, 8, 1, 8, 1, Cat({{0, 0, 0, 0xFF, 0xFF, 0xFF}, Bytes(762, 0)}),
+                   {0xFF, 0xFF, 0xFF, 0xFF, 5, 6, 7, 8}),
+             EndPage()})}},
+      // Brushes: a hatch sent with every fill; an 8 x 8 two-colour pattern
+      // as one bit (2 x 2 per pixel); a 2 x 2 pattern of four colours scaled
+      // to a 4-pixel cell, 24 bits; a one-bit pattern inverted; BLACKNESS.
+      {"brushes",
+       {}, kOnePage, "Brushes",
+       {Cat({BeginPage(kWidth, kLength, kDpi),
+             PatternBrush(false, Pattern1([](int x, int y) { return x / 4 == 4 || y / 4 == 4; })),
+             Colors(0xFF0000, 0xFFFFFF), BackMode(2), Rop3(0xCC), FillRect(100, 100, 200, 200),
+             PatternBrush(false, Pattern1([](int x, int y) { return x / 4 == 4 || y / 4 == 4; })),
+             FillRect(300, 100, 400, 200),
+             PatternBrush(false, Pattern1([](int x, int y) { return (x / 2 + y / 2) % 2 == 0; })),
+             Colors(0xFFFFFF, 0xFF0000), FillRect(100, 300, 200, 400),
+             PatternBrush(true, Pattern24([](int x, int y) {
+               const uint32_t cell[2][2] = {{0xFF0000, 0xFFFFFF}, {0x0000FF, 0x00FF00}};
+               return cell[(y % 4) / 2][(x % 4) / 2];
+             })),
+             Colors(0x000000, 0xFFFFFF), FillRect(100, 500, 200, 600),
+             PatternBrush(false, Pattern1([](int x, int y) { return ((x / 2) % 2) == ((y / 2) % 2 == 0 ? 1 : 0); })),
+             Colors(0xFFFFFF, 0x000000), FillRect(300, 300, 400, 400),
+             SolidBrush(), Colors(0x000000, 0xFFFFFF), Rop3(0xFF), FillRect(500, 100, 600, 200), EndPage()})}},
+      // A fill through a clip too large for a path record, with the
+      // large-path switch (item 458): span lists in records of 2,000 rows.
+      {"spans",
+       // Each span record needs a chunk of its own: three 245 records.
+       {{458, 1}}, {243, 243, 244, 240, 245, 245, 245, 241}, "Spans",
+       {Cat({BeginPage(kWidth, kLength, kDpi),
+             PatternBrush(false, Pattern1([](int, int y) { return y / 4 == 4; })), Colors(0x0000FF, 0xFFFFFF),
+             BackMode(2), Rop3(0xCC), SpanRecords(0, 0, 60, 5100), EndPage()})}},
       // A preview-ready job carries its devmode after the job name.
       {"preview",
        {{348, 0x100}, {601, 1}, {705, 1}}, {243, 243, 247, 244, 240, 245, 241}, "Preview",

@@ -233,6 +233,30 @@ const Case kCases[] = {
      },
      Cat({{32, 0, 4, 0}, U32(68), Rect4(0, 0, 3, 1), U32(0), U32(0), U32(3), U32(1), U32(0), U32(0),
           U32(3), U32(1), Seq(1, 9), Zeros(3)})},
+    {"row-by-row image: no grey, raster-mode mark dropped", kStreamGreyImages,
+     [](OutputStream* s) {
+       const Bytes bits = Seq(1, 24);  // two rows of 12
+       DlImage img{0, 0, 3, 2, 0, 0, 3, 2, kImgFormat24 | kImgRasterMode, bits.data(), nullptr, FALSE};
+       return DlPutImageRows(s, img) != FALSE;
+     },
+     Cat({{32, 0, 4, 0}, U32(56 + 24), Rect4(0, 0, 3, 2), U32(0), U32(0), U32(3), U32(2), U32(0),
+          U32(0), U32(3), U32(2), Seq(1, 9), Zeros(3), Seq(13, 9), Zeros(3)})},
+    {"whole image of a sub-rectangle: rows by the bitmap's step, never grey", kStreamGreyImages,
+     [](OutputStream* s) {
+       static const Bytes bitmap = Seq(1, 32);  // rows of 16 bytes; take 1 pixel at byte 3
+       DlImage img{5, 6, 1, 2, 0, 0, 1, 2, kImgFormat24, bitmap.data() + 3, nullptr, FALSE, 16};
+       return DlPutImageWhole(s, img) != FALSE;
+     },
+     Cat({{32, 0, 4, 0}, U32(56 + 8), Rect4(5, 6, 6, 8), U32(0), U32(0), U32(1), U32(2), U32(5),
+          U32(6), U32(1), U32(2), {4, 5, 6, 0, 20, 21, 22, 0}})},
+    {"rows from a callback are padded by the encoder", 0,
+     [](OutputStream* s) {
+       DlImage img{0, 0, 1, 2, 0, 0, 1, 2, kImgFormat24 | 0x20, nullptr, nullptr, FALSE, 0,
+                   [](void*, DWORD row, BYTE* out) { memset(out, static_cast<int>(row + 7), 3); }, nullptr};
+       return DlPutImageRows(s, img) != FALSE;
+     },
+     Cat({{32, 0, 0x24, 0}, U32(56 + 8), Rect4(0, 0, 1, 2), U32(0), U32(0), U32(1), U32(2), U32(0),
+          U32(0), U32(1), U32(2), {7, 7, 7, 0, 8, 8, 8, 0}})},
     {"bottom-up 8-bit image walks back through memory", 0,
      [](OutputStream* s) {
        static const Bytes rows = {1, 2, 3, 4, 5, 6, 7, 8};  // two rows of 4 in memory

@@ -157,10 +157,11 @@ case $name in
     has "$out" "printed $pages page(s)"
     dump_clean "$root/job.prn" "$pages"
     case $stem in
-      banded | preview)
+      banded | preview | spans)
         # Their goldens print with settings a command line cannot give (a
         # devmode of raster items; a preview setting stored with the
-        # printer): the pages and a clean listing are what is compared.
+        # printer; the large-path switch): the pages and a clean listing
+        # are what is compared.
         ;;
       *)
         # Every record, field and line of the listing but the moment and
