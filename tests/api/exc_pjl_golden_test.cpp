@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "api/exc_handle.h"
 #include "api/zemaexc_pjl.h"
 #include "datafile/image_cache.h"
 #include "rules/datafile_steps.h"
 #include "settings/context_steps.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
 #include "support/test_root.h"
@@ -341,7 +344,8 @@ TEST_P(ExcPjlGolden, ForcedLinesFollowTheReportingRules) {
       EXPECT_EQ(applied->value, u[1]) << line;
     }
   }
-  // Switching duplex off with a booklet binding forces lines on every table.
+  // Some of these force lines on every table (A3 paper moves the tray off
+  // the first tray's A4), so the rules above were checked on real reports.
   EXPECT_GT(reported, 0);
 }
 
@@ -374,6 +378,23 @@ TEST_P(ExcPjlGolden, ValueListsOfTheTables) {
   EXPECT_EQ(Value("TRAYPAPERORIENT4") != "(none)", c);
   // USERCODE is reported only while the user code is on (off by default).
   EXPECT_EQ(Value("USERCODE"), "(none)");
+}
+
+// Sorting is offered with a hard disk installed: the COLLATE value SORT
+// is listed among the values and the installed options only while the
+// hard-disk option (its device item and the item it stands for among the
+// installed options) is on.
+TEST_P(ExcPjlGolden, SortNeedsTheHardDisk) {
+  ASSERT_GE(ExcSetCommandBase(h_, kBase, nullptr), 0);
+  using V = std::vector<std::string>;
+  for (int disk : {1, 0}) {
+    SCOPED_TRACE("hard disk " + std::to_string(disk));
+    ItemSetById(h_->ctx, ItemId::zdmOutputOptionTypeHDD, disk);
+    ItemSetById(h_->ctx, ItemId::zdmOutOptionSupportHDD, disk);
+    const V want = disk ? V{"SORT", "OFF"} : V{"OFF"};
+    EXPECT_EQ(Option("COLLATE"), want);
+    EXPECT_EQ(Values("COLLATE", 0), want);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ExcPjlGolden, ::testing::ValuesIn(kModels),
