@@ -26,7 +26,16 @@ struct ImageCacheEntry {
 // The DriverMutex already serialises loads; this lock only keeps the list
 // itself sound should a caller ever reach it without that mutex.
 std::mutex g_cacheLock;
-std::vector<ImageCacheEntry> g_cache;
+
+// The cached images, freed with the list when the library is unloaded or
+// the process ends (a host that loads a library without calling its entry
+// point never asks for ImgFreeProcessCache; no context lives on by then).
+struct ImageCacheList : std::vector<ImageCacheEntry> {
+  ~ImageCacheList() {
+    for (ImageCacheEntry& e : *this) ImgFree(e.image);
+  }
+};
+ImageCacheList g_cache;
 const DfVocabulary* g_vocab = nullptr;  // null: the engine's own name tables
 
 bool VersionsEqual(const WCHAR* a, const WCHAR* b) { return a && b && WStrICmp(a, b) == 0; }

@@ -17,6 +17,7 @@
 #include "fixture/model_fixture.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
+#include "pjl_command.h"
 #include "print_command.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
@@ -48,6 +49,8 @@ const char kMainHelp[] =
     "  device [--printer NAME] show|set KEY=VALUE...|query\n"
     "                            show or edit the simulated printer behind the\n"
     "                            device query, or run the driver's query\n"
+    "  pjl [--printer NAME] COMMAND...\n"
+    "                            run PJL-line calls of libzemaexc on one handle\n"
     "  dump FILE                 list and check a job stream\n"
     "  help [COMMAND]            show the help of a command\n"
     "\n"
@@ -111,6 +114,29 @@ const CommandHelp kCommandHelp[] = {
      "  --devmode FILE   the job's settings, a devmode as the driver takes it\n"
      "  -o FILE          where the stream goes: a regular file, replaced only when\n"
      "                   the job printed; its folder must exist\n"},
+    {"pjl",
+     "usage: zema [--root DIR] pjl [--printer NAME] [--] COMMAND...\n"
+     "\n"
+     "Opens one handle of libzemaexc's PJL-line interface on the printer NAME\n"
+     "(default: the built-in printer, set up when missing) and runs the commands\n"
+     "on it in order, printing each answer:\n"
+     "\n"
+     "  base FILE              hand over the \"@PJL SET\" lines in FILE as the base\n"
+     "                         (a bare LF ends a line as CR LF does); prints the\n"
+     "                         result and the base as kept\n"
+     "  update 'LINE'          change one line (\"@PJL SET NAME = VALUE\")\n"
+     "  change                 the lines the last base or update forced (once)\n"
+     "  values NAME [--available]\n"
+     "                         the values of a variable (--available: only those\n"
+     "                         that force no other line)\n"
+     "  option NAME            the installed values of a printer option\n"
+     "  value NAME             a device value\n"
+     "  watermarks             the PJL lines of the stored text and image stamps\n"
+     "  ini-name               the printer's settings file\n"
+     "  devmode                the driver's default settings as an ANSI devmode\n"
+     "\n"
+     "Exits 0 when every call answered without an error, 1 otherwise. Put `--`\n"
+     "before a name or line that starts with '-'.\n"},
     {"dump",
      "usage: zema dump FILE\n"
      "\n"
@@ -479,6 +505,13 @@ int main(int argc, char** argv) {
   if (cmd == "device") {
     if (!OpenMachine(root, perUser, true)) return 1;
     return ZemaDeviceMain(words, LibDir());
+  }
+  if (cmd == "pjl") {
+    PjlRequest pjl;
+    std::string pjlProblem;
+    if (!ParsePjlWords(words, &pjl, &pjlProblem)) return UsageError("pjl: " + pjlProblem, help);
+    if (!OpenMachine(root, perUser, true)) return 1;
+    return ZemaPjlMain(pjl, LibDir());
   }
   // print: its words are checked before the machine is touched.
   PrintRequest request;

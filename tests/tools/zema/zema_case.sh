@@ -226,7 +226,7 @@ case $name in
   help)
     # Every way of asking for help prints usage on stdout and exits 0.
     for words in "--help" "-h" "help" "help setup" "help printer" "help printer add" "help print" \
-      "help dump" "help help" "setup --help" "printer --help" "printer add --help" "printer list --help" \
+      "help dump" "help pjl" "help help" "setup --help" "pjl --help" "pjl change --help" "printer --help" "printer add --help" "printer list --help" \
       "printer show -h" "print --help" "dump --help" "print -o x.prn --help"; do
       read -ra w <<<"$words"
       run 0 "${z[@]}" "${w[@]}"
@@ -402,6 +402,77 @@ case $name in
     has "$err" "\`zema --root $root setup\` reinstalls the built-in driver"
     run 0 "${z[@]}" setup
     run 0 "${z[@]}" print -o "$root/page.prn"
+    ;;
+  pjl)
+    # The PJL-line calls in order on one handle of the built-in printer
+    # (set up on first use), from a base file written with bare LFs.
+    printf '@PJL SET APLPAGESIZE = A4\n@PJL SET APLPAGELAYOUT = PORTRAIT\n@PJL SET PAPER = A4\n@PJL SET TRAY = TRAY1\n@PJL SET DUPLEX = ON\n@PJL SET BINDING = LEFT\n@PJL SET CALLERVAR = 7\n' >"$root/base.pjl"
+    run 0 "${z[@]}" pjl base "$root/base.pjl" change change update '@PJL SET DUPLEX = OFF' change \
+      values DUPLEX values TRAY --available option DUPLEX value TRAYPAPERORIENT1 value USERCODE \
+      watermarks ini-name devmode
+    has "$out" "base $root/base.pjl: "
+    has "$out" "  @PJL SET APLPAGESIZE = A4 "
+    has "$out" "  @PJL SET CALLERVAR = 7 "
+    # The change is handed out once.
+    [ "$(grep -c '^change: (none)$' "$out")" -ge 1 ] || fail "a second fetch of the change was not empty"
+    has "$out" "update @PJL SET DUPLEX = OFF: "
+    has "$out" "values DUPLEX: ON OFF"
+    has "$out" "values TRAY --available:"
+    has "$out" "option DUPLEX: ON OFF"
+    grep -qE '^value TRAYPAPERORIENT1: (PORTRAIT|LANDSCAPE)$' "$out" || fail "no tray orientation"
+    has "$out" "value USERCODE: (none)"
+    has "$out" "watermarks text: "
+    has "$out" "watermarks image: "
+    grep -qE '^ini-name: .+' "$out" || fail "no INI name"
+    has "$out" "devmode: 1172 bytes"
+    has "$out" "  device name: NORVA MODELA ZEMA"
+    has "$out" "  dmSize 156, dmDriverExtra 1016"
+    empty "$err"
+    # A3 paper does not stay with the first tray's A4: the tray line is
+    # forced, and reported once.
+    run 0 "${z[@]}" pjl base "$root/base.pjl" change update '@PJL SET PAPER = A3' change change
+    has "$out" "update @PJL SET PAPER = A3: 1 (a change is ready)"
+    grep -qE '^  @PJL SET TRAY = [A-Z0-9]+ $' "$out" || fail "no forced tray line"
+    [ "$(tail -1 "$out")" = "change: (none)" ] || fail "the change was handed out twice"
+    ;;
+  pjl_errors)
+    run 0 "${z[@]}" setup
+    # Usage errors touch nothing; options are never taken as names.
+    run 2 "${z[@]}" pjl
+    has "$err" "pjl needs at least one command"
+    run 2 "${z[@]}" pjl frobnicate
+    has "$err" 'unknown pjl command "frobnicate"'
+    run 2 "${z[@]}" pjl --frobnicate change
+    has "$err" "zema: pjl: unknown option --frobnicate"
+    has "$err" "usage: zema [--root DIR] pjl"
+    run 2 "${z[@]}" pjl values --available
+    has "$err" "values needs a variable name, not the option --available"
+    run 2 "${z[@]}" pjl base
+    has "$err" "base needs a file"
+    run 2 "${z[@]}" pjl --printer
+    has "$err" "--printer needs a value"
+    # After `--` a word that starts with '-' is a name.
+    run 0 "${z[@]}" pjl -- values -DASH
+    has "$out" "values -DASH: (none)"
+    # A printer that is not there, a base file that is not there.
+    run 1 "${z[@]}" pjl --printer Nobody change
+    has "$err" 'zema pjl: printer "Nobody": no such printer'
+    run 1 "${z[@]}" pjl base "$root/missing.pjl"
+    has "$err" "zema pjl: cannot read $root/missing.pjl"
+    # The library's refusals are printed and end in exit code 1, after
+    # every call ran.
+    printf '@PJL SET APLPAGESIZE = A4\n' >"$root/short.pjl"
+    run 1 "${z[@]}" pjl base "$root/short.pjl" values DUPLEX
+    has "$out" "base $root/short.pjl: -2 (refused: no text, or not every required line)"
+    has "$out" "values DUPLEX: ON OFF"
+    printf '@PJL SET COPIES=2\n' >"$root/bad.pjl"
+    run 1 "${z[@]}" pjl base "$root/bad.pjl"
+    has "$out" "base $root/bad.pjl: -1 (error)"
+    run 1 "${z[@]}" pjl update '@PJL SET TRAY=MULTI'
+    has "$out" "update @PJL SET TRAY=MULTI: -1 (error)"
+    # A line far over a token's field is refused, not read past.
+    run 1 "${z[@]}" pjl update "@PJL SET TRAY = $(printf '%0300d' 0)"
+    has "$out" ": -1 (error)"
     ;;
   concurrent_add_and_list)
     # Listing while another process adds printers: the list grows between

@@ -1,0 +1,322 @@
+/* A client of the PJL-line interface as another program sees it: plain C,
+ * libzemaexc.so loaded by name with dlopen, every call through the
+ * exported entry points. Runs the two-call patterns on the printer named
+ * on the command line (the machine is the one ZEMA_ROOT names) and exits 0
+ * only when every check held.
+ *
+ *   exc_pjl_client PRINTER
+ */
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "zemaexc_pjl.h"
+
+typedef ExcHandle* (*GetExclusiveFn)(const char*);
+typedef void (*FreeExclusiveFn)(ExcHandle*);
+typedef int32_t (*SetBaseFn)(ExcHandle*, const char*, uint32_t*);
+typedef int32_t (*GetTextFn)(ExcHandle*, uint32_t, char*, uint32_t*);
+typedef int32_t (*UpdateFn)(ExcHandle*, const char*, uint32_t*);
+typedef int32_t (*GetValueFn)(ExcHandle*, const char*, int32_t, uint32_t, char*, uint32_t*);
+typedef int32_t (*GetNamedFn)(ExcHandle*, const char*, uint32_t, char*, uint32_t*);
+typedef int32_t (*GetWatermarksFn)(ExcHandle*, int32_t, uint32_t, char*, uint32_t*);
+typedef int32_t (*GetIniFn)(const char*, uint32_t, char*, uint32_t*);
+typedef int32_t (*GetDevmodeFn)(const char*, int32_t, uint32_t, ZemaDevmodeA*, uint32_t*);
+
+static struct {
+  GetExclusiveFn getExclusive;
+  FreeExclusiveFn freeExclusive;
+  SetBaseFn setBase;
+  GetTextFn getBase;
+  UpdateFn update;
+  GetTextFn getChange;
+  GetValueFn getValue;
+  GetNamedFn getOption;
+  GetNamedFn getPrinterValue;
+  GetWatermarksFn getWatermarks;
+  GetIniFn getIni;
+  GetDevmodeFn getDevmode;
+} api;
+
+static int failures;
+
+#define CHECK(cond)                                                      \
+  do {                                                                   \
+    if (!(cond)) {                                                       \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                        \
+    }                                                                    \
+  } while (0)
+
+/* One two-call getter's arguments: which call and its leading inputs. */
+enum Getter { kBase, kChange, kValues, kOption, kPrinterValue, kWatermarks, kIni };
+struct Call {
+  enum Getter getter;
+  ExcHandle* handle;
+  const char* name;
+  int32_t flag;
+};
+
+static int32_t Invoke(const struct Call* c, uint32_t size, char* buf, uint32_t* len) {
+  switch (c->getter) {
+    case kBase: return api.getBase(c->handle, size, buf, len);
+    case kChange: return api.getChange(c->handle, size, buf, len);
+    case kValues: return api.getValue(c->handle, c->name, c->flag, size, buf, len);
+    case kOption: return api.getOption(c->handle, c->name, size, buf, len);
+    case kPrinterValue: return api.getPrinterValue(c->handle, c->name, size, buf, len);
+    case kWatermarks: return api.getWatermarks(c->handle, c->flag, size, buf, len);
+    case kIni: return api.getIni(c->name, size, buf, len);
+  }
+  return -9;
+}
+
+enum { kGuard = 16 };
+static const char kFill = (char)0xEE;
+
+/* Runs a getter by the two-call contract, as a caller would: ask for the
+ * size, offer one byte too few, then the size asked for. Checks that the
+ * short call writes nothing and the full one writes no byte past the size.
+ * Returns the answer (malloc'd, *size its length; null when empty). The
+ * change text is handed out once, so it is fetched only by the final call
+ * and the short one is skipped for it. */
+static char* TwoCall(const struct Call* c, uint32_t* size) {
+  uint32_t len = 12345;
+  const int32_t first = Invoke(c, 0, NULL, &len);
+  *size = 0;
+  if (len == 0) {
+    CHECK(first == 0);
+    return NULL;
+  }
+  CHECK(first == 1);
+  char* buf = malloc(len + kGuard);
+  if (!buf) abort();
+  memset(buf, kFill, len + kGuard);
+  uint32_t again = 0;
+  CHECK(Invoke(c, len - 1, buf, &again) == 1);
+  CHECK(again == len);
+  for (uint32_t i = 0; i < len + kGuard; ++i) {
+    if (buf[i] != kFill) {
+      fprintf(stderr, "a call with a short buffer wrote byte %u\n", i);
+      ++failures;
+      break;
+    }
+  }
+  CHECK(Invoke(c, len, buf, &again) == 0);
+  CHECK(again == len);
+  for (uint32_t i = len; i < len + kGuard; ++i) CHECK(buf[i] == kFill);
+  CHECK(buf[len - 1] == '\0');
+  *size = len;
+  return buf;
+}
+
+/* The change text: its size from the call that produced it, then one
+ * fetch, then nothing. */
+static char* TakeChange(ExcHandle* h, uint32_t expected, uint32_t* size) {
+  uint32_t len = 0;
+  CHECK(api.getChange(h, 0, NULL, &len) == (expected ? 1 : 0));
+  CHECK(len == expected);
+  *size = 0;
+  if (!expected) return NULL;
+  char* buf = malloc(len + kGuard);
+  if (!buf) abort();
+  memset(buf, kFill, len + kGuard);
+  CHECK(api.getChange(h, len, buf, &len) == 0);
+  for (uint32_t i = len; i < len + kGuard; ++i) CHECK(buf[i] == kFill);
+  CHECK(buf[len - 1] == '\0');
+  /* Handed out once: the second fetch is empty. */
+  uint32_t after = 99;
+  CHECK(api.getChange(h, 0, NULL, &after) == 0);
+  CHECK(after == 0);
+  *size = len;
+  return buf;
+}
+
+/* True when a list of NUL-ended texts (ended by one more NUL) holds item. */
+static int ListHas(const char* list, uint32_t size, const char* item) {
+  uint32_t at = 0;
+  while (list && at < size && list[at]) {
+    if (strcmp(list + at, item) == 0) return 1;
+    at += (uint32_t)strlen(list + at) + 1;
+  }
+  return 0;
+}
+
+/* A list is well formed: texts ended by NUL, then a final NUL at its end. */
+static int ListWellFormed(const char* list, uint32_t size) {
+  if (size == 0) return 1;
+  if (size < 2 || list[size - 1] != '\0') return 0;
+  uint32_t at = 0;
+  while (at < size && list[at]) at += (uint32_t)strlen(list + at) + 1;
+  return at == size - 1;
+}
+
+static const char kBaseText[] =
+    "@PJL SET APLPAGESIZE = A4 \r\n"
+    "@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"
+    "@PJL SET PAPER = A4 \r\n"
+    "@PJL SET TRAY = TRAY1 \r\n"
+    "@PJL SET DUPLEX = ON \r\n"
+    "@PJL SET BINDING = LEFT \r\n"
+    "@PJL SET CALLERVAR = 7 \r\n";
+
+static void *Sym(void* lib, const char* name) {
+  void* p = dlsym(lib, name);
+  if (!p) {
+    fprintf(stderr, "libzemaexc.so lacks %s\n", name);
+    exit(2);
+  }
+  return p;
+}
+
+static void HandleCalls(const char* printer) {
+  ExcHandle* h = api.getExclusive(printer);
+  CHECK(h != NULL);
+  if (!h) return;
+
+  /* The base: applied, kept with the caller's own line, and its change
+   * (the lines the settings changed) handed out once. */
+  uint32_t change = 777;
+  const int32_t r = api.setBase(h, kBaseText, &change);
+  CHECK(r == 0 || r == 1);
+  CHECK((r == 1) == (change > 0));
+  uint32_t size = 0;
+  free(TakeChange(h, r == 1 ? change : 0, &size));
+  struct Call base = {kBase, h, NULL, 0};
+  char* text = TwoCall(&base, &size);
+  CHECK(text && strstr(text, "@PJL SET APLPAGESIZE = A4 \r\n"));
+  CHECK(text && strstr(text, "@PJL SET TRAY = TRAY1 \r\n"));
+  CHECK(text && strstr(text, "@PJL SET CALLERVAR = 7 \r\n"));
+  free(text);
+
+  /* A line that sticks is merged into the base and never reported itself. */
+  change = 777;
+  const int32_t u = api.update(h, "@PJL SET DUPLEX = OFF \r\n", &change);
+  CHECK(u == 0 || u == 1);
+  text = TakeChange(h, u == 1 ? change : 0, &size);
+  CHECK(!text || !strstr(text, "DUPLEX = OFF"));
+  free(text);
+  text = TwoCall(&base, &size);
+  CHECK(text && strstr(text, "@PJL SET DUPLEX = OFF \r\n"));
+  free(text);
+  /* Lines for variables not in use do nothing; malformed lines fail. */
+  CHECK(api.update(h, "@PJL SET NOSUCH = 1 \r\n", &change) == 0);
+  CHECK(api.update(h, "@PJL SET TRAY=MULTI\r\n", &change) == -1);
+  CHECK(api.update(h, NULL, &change) == 0);
+
+  /* Value lists: all values, then only those that force nothing else. */
+  struct Call values = {kValues, h, "DUPLEX", 0};
+  text = TwoCall(&values, &size);
+  CHECK(size == 8 && text && memcmp(text, "ON\0OFF\0\0", 8) == 0);
+  free(text);
+  values.name = "TRAY";
+  text = TwoCall(&values, &size);
+  CHECK(ListWellFormed(text, size) && ListHas(text, size, "ALL") && ListHas(text, size, "TRAY1"));
+  free(text);
+  values.flag = 1;
+  text = TwoCall(&values, &size);
+  CHECK(ListWellFormed(text, size));
+  free(text);
+  values.name = "NOSUCH";
+  text = TwoCall(&values, &size);
+  CHECK(text == NULL);
+
+  /* Installed options, device values and the stamp lists. */
+  struct Call option = {kOption, h, "COLLATE", 0};
+  text = TwoCall(&option, &size);
+  CHECK(ListWellFormed(text, size));
+  free(text);
+  struct Call value = {kPrinterValue, h, "TRAYPAPERORIENT1", 0};
+  text = TwoCall(&value, &size);
+  CHECK(text && (strcmp(text, "PORTRAIT") == 0 || strcmp(text, "LANDSCAPE") == 0));
+  free(text);
+  value.name = "USERCODE"; /* reported only while the user code is on */
+  text = TwoCall(&value, &size);
+  CHECK(text == NULL);
+  for (int32_t kind = 0; kind <= 1; ++kind) {
+    struct Call marks = {kWatermarks, h, NULL, kind};
+    text = TwoCall(&marks, &size);
+    CHECK(size == 0 || (text && text[size - 1] == '\0'));
+    free(text);
+  }
+  api.freeExclusive(h);
+}
+
+static void NullHandleCalls(void) {
+  uint32_t len = 5;
+  CHECK(api.setBase(NULL, kBaseText, &len) == -1);
+  CHECK(api.getBase(NULL, 0, NULL, &len) == -1);
+  CHECK(api.update(NULL, "@PJL SET TRAY = ALL \r\n", &len) == -1);
+  CHECK(api.getChange(NULL, 0, NULL, &len) == -1);
+  CHECK(api.getValue(NULL, "TRAY", 0, 0, NULL, &len) == -1);
+  CHECK(api.getOption(NULL, "TRAY", 0, NULL, &len) == -1);
+  CHECK(api.getPrinterValue(NULL, "TRAY", 0, NULL, &len) == -1);
+  CHECK(api.getWatermarks(NULL, 0, 0, NULL, &len) == -1);
+  api.freeExclusive(NULL);
+  CHECK(api.getExclusive(NULL) == NULL);
+  CHECK(api.getExclusive("") == NULL);
+  CHECK(api.getExclusive("no such printer") == NULL);
+}
+
+static void CallsWithoutHandle(const char* printer) {
+  struct Call ini = {kIni, NULL, printer, 0};
+  uint32_t size = 0;
+  char* text = TwoCall(&ini, &size);
+  CHECK(text && size == strlen(text) + 1);
+  free(text);
+  uint32_t len = 0;
+  CHECK(api.getIni("no such printer", 0, NULL, &len) == -1);
+
+  /* The ANSI devmode: its size first, then the filled record. */
+  unsigned char* dm = malloc(ZEMA_DEVMODEA_TOTAL + kGuard);
+  if (!dm) abort();
+  memset(dm, 0xEE, ZEMA_DEVMODEA_TOTAL + kGuard);
+  ZemaDevmodeA* out = (ZemaDevmodeA*)dm;
+  CHECK(api.getDevmode(printer, 1, 0, NULL, &len) == 1);
+  CHECK(len == ZEMA_DEVMODEA_TOTAL);
+  CHECK(api.getDevmode(printer, 1, ZEMA_DEVMODEA_TOTAL - 1, out, &len) == 1);
+  CHECK(dm[0] == 0xEE);
+  CHECK(api.getDevmode(printer, 2, ZEMA_DEVMODEA_TOTAL, out, &len) == -1);
+  CHECK(api.getDevmode(printer, 1, ZEMA_DEVMODEA_TOTAL, out, &len) == 0);
+  CHECK(out->dmSize == sizeof(ZemaDevmodeA));
+  CHECK(out->dmSize + out->dmDriverExtra == ZEMA_DEVMODEA_TOTAL);
+  CHECK(strncmp((const char*)out->dmDeviceName, printer, 31) == 0);
+  for (unsigned i = ZEMA_DEVMODEA_TOTAL; i < ZEMA_DEVMODEA_TOTAL + kGuard; ++i) CHECK(dm[i] == 0xEE);
+  free(dm);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: exc_pjl_client PRINTER\n");
+    return 2;
+  }
+  void* lib = dlopen("libzemaexc.so", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    fprintf(stderr, "cannot load libzemaexc.so: %s\n", dlerror());
+    return 2;
+  }
+  /* Object pointers to function pointers: the dlsym idiom POSIX blesses. */
+  *(void**)&api.getExclusive = Sym(lib, "ExcGetExclusive");
+  *(void**)&api.freeExclusive = Sym(lib, "ExcFreeExclusive");
+  *(void**)&api.setBase = Sym(lib, "ExcSetCommandBase");
+  *(void**)&api.getBase = Sym(lib, "ExcGetCommandBase");
+  *(void**)&api.update = Sym(lib, "ExcUpdateCommand");
+  *(void**)&api.getChange = Sym(lib, "ExcGetCommandChange");
+  *(void**)&api.getValue = Sym(lib, "ExcGetCommandValue");
+  *(void**)&api.getOption = Sym(lib, "ExcGetPrinterOption");
+  *(void**)&api.getPrinterValue = Sym(lib, "ExcGetPrinterValue");
+  *(void**)&api.getWatermarks = Sym(lib, "ExcGetWaterMarkList");
+  *(void**)&api.getIni = Sym(lib, "ExcGetIniFileName");
+  *(void**)&api.getDevmode = Sym(lib, "ExcGetDriverDevmode");
+
+  HandleCalls(argv[1]);
+  NullHandleCalls();
+  CallsWithoutHandle(argv[1]);
+  /* The library stays loaded: a sanitizer's leak report needs its symbols. */
+  if (failures) {
+    fprintf(stderr, "%d check(s) failed\n", failures);
+    return 1;
+  }
+  printf("all checks passed\n");
+  return 0;
+}
