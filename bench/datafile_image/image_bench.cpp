@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/bench_files.h"
 #include "support/bench_root.h"
 #include "datafile/bcs_file.h"
 #include "rules/datafile_steps.h"
@@ -47,26 +48,6 @@ Model g_models[] = {
 constexpr int kShipped = 0;
 constexpr int kScaled = 1;
 
-std::string ReadHost(const char* path) {
-  std::string text;
-  if (FILE* f = fopen(path, "rb")) {
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    fclose(f);
-  }
-  return text;
-}
-
-bool WriteMachineFile(const std::u16string& path, const std::string& text) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD done = 0;
-  const bool ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) && done == text.size();
-  CloseHandle(f);
-  return ok;
-}
-
 std::u16string DataFileOf(HANDLE printer) {
   DWORD needed = 0;
   GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
@@ -77,7 +58,7 @@ std::u16string DataFileOf(HANDLE printer) {
 }
 
 bool SetUp(Model& m) {
-  const std::string text = ReadHost(m.source);
+  const std::string text = BenchReadHost(m.source);
   DRIVER_INFO_3W di{};
   di.cVersion = 3;
   di.pName = const_cast<LPWSTR>(m.driver);
@@ -94,7 +75,7 @@ bool SetUp(Model& m) {
   if (!OpenPrinterW(const_cast<LPWSTR>(m.printer), &m.handle, &defaults)) return false;
   m.path = DataFileOf(m.handle);
   m.bytes = text.size();
-  if (m.path.empty() || !WriteMachineFile(m.path, text)) return false;
+  if (m.path.empty() || !BenchWriteMachineFile(m.path.c_str(), text)) return false;
   // The first context compiles the file, writes its BcsFile and caches the
   // image; its settings start from the data file's defaults.
   m.ctx = CtxCreateWithFlags(m.handle, m.handle, 0, 0, kCtxKindUi, nullptr, nullptr);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bench_files.h"
 #include "support/bench_root.h"
 #include "datafile/image_cache.h"
 #include "datafile/image_compile.h"
@@ -50,26 +51,6 @@ BOOL GiveImage(DriverContext* ctx) {
 }
 void FreeImageUse(DriverContext* ctx) { RuleStackFree(ctx); }
 
-std::string ReadHost(const char* path) {
-  std::string text;
-  if (FILE* f = fopen(path, "rb")) {
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    fclose(f);
-  }
-  return text;
-}
-
-bool WriteMachineFile(const char16_t* path, const std::string& text) {
-  HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD done = 0;
-  const bool ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) && done == text.size();
-  CloseHandle(f);
-  return ok;
-}
-
 // A busy but ordinary job: the FIN2 finisher (families F7 and F8), A4 in
 // two trays fed both ways under automatic selection, staple and punch on.
 void Settings(DriverContext* ctx) {
@@ -94,7 +75,7 @@ Model& TheModel(int n) {
     CtxStepTable().loadImage = GiveImage;
     CtxStepTable().freeImageUse = FreeImageUse;
     for (Model& m : g_models) {
-      if (!WriteMachineFile(m.machine, ReadHost(m.source))) return false;
+      if (!BenchWriteMachineFile(m.machine, BenchReadHost(m.source))) return false;
       m.image = ImgCompileWithVersion(m.machine, FALSE, u"9.00");
       if (!m.image) return false;
       g_image = m.image;

@@ -4,16 +4,13 @@
 // files as real files, so the open count shows how often a load goes to
 // disk; it is counted by wrapping the C library's open calls.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <stdarg.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <fstream>
 
 #include "fixture/model_fixture.h"
 #include "support/bench_root.h"
+#include "support/open_count.h"
 #include "datafile/data_file_path.h"
 #include "datafile/image_cache.h"
 #include "rules/rule_eval.h"
@@ -25,25 +22,6 @@
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
 #include "win/winspool.h"
-
-namespace {
-std::atomic<long> g_opens{0};
-}  // namespace
-
-// Every open of the process passes here and on to the C library.
-extern "C" int open(const char* path, int flags, ...) {
-  using OpenFn = int (*)(const char*, int, ...);
-  static OpenFn real = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open"));
-  g_opens.fetch_add(1, std::memory_order_relaxed);
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
-  return real(path, flags, mode);
-}
 
 namespace {
 
@@ -97,9 +75,9 @@ void BM_StoreLoadAll(benchmark::State& state) {
   DriverContext* c = CtxCreateBasic(printer, nullptr, 0, kCtxKindUi);
   long opens = 0;
   for (auto _ : state) {
-    long before = g_opens.load();
+    long before = BenchOpenCount();
     StoreLoadAll(c);
-    opens += g_opens.load() - before;
+    opens += BenchOpenCount() - before;
   }
   state.counters["opens_per_load"] =
       benchmark::Counter(static_cast<double>(opens) / static_cast<double>(state.iterations()));

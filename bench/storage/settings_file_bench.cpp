@@ -3,12 +3,8 @@
 // OS opens per load), and a transfer over a section whose keys are all
 // missing among N other lines, which must grow linearly with N.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <stdarg.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <string>
 
 #include "fixture/model_fixture.h"
@@ -22,27 +18,9 @@
 #include "storage/prn_names.h"
 #include "storage/settings_files.h"
 #include "support/bench_root.h"
+#include "support/open_count.h"
 #include "win/files.h"
 #include "win/winspool.h"
-
-namespace {
-std::atomic<long> g_opens{0};
-}  // namespace
-
-// Every open of the process passes here and on to the C library.
-extern "C" int open(const char* path, int flags, ...) {
-  using OpenFn = int (*)(const char*, int, ...);
-  static OpenFn real = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open"));
-  g_opens.fetch_add(1, std::memory_order_relaxed);
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
-  return real(path, flags, mode);
-}
 
 namespace {
 
@@ -79,9 +57,9 @@ void BM_LoadFullSettingsFile(benchmark::State& state) {
   DriverContext* ctx = Context();
   long opens = 0;
   for (auto _ : state) {
-    const long before = g_opens.load();
+    const long before = BenchOpenCount();
     benchmark::DoNotOptimize(StoreLoadSettingsFile(ctx->printer, kFile, 0, ctx));
-    opens += g_opens.load() - before;
+    opens += BenchOpenCount() - before;
   }
   state.counters["opens_per_load"] =
       benchmark::Counter(static_cast<double>(opens) / static_cast<double>(state.iterations()));

@@ -11,14 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "datafile/image_compile.h"
-#include "datafile/parser.h"
 #include "rules/rule_eval.h"
+#include "model_context.h"
 #include "plat/plat.h"
 #include "scratch_root.h"
 #include "devmode/common_block.h"
@@ -33,16 +30,7 @@ DriverContext* Setup() {
     const char* root = MakeScratchRoot("zema-fuzz-common");
     if (!root || !PlatInit(root)) abort();
     CtxStepTable() = CtxStepDefaults();
-    std::ifstream in(CAPS_MODEL_FILE, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    DataImage* image = ImgSerialize(DfParseBuffer(text.data(), text.size(), nullptr));
-    DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 0, kCtxKindUi, nullptr, nullptr);
-    if (!image || !c) abort();
-    c->image = image;
-    if (RuleStackAlloc(c) != 0) abort();
-    return c;
+    return FuzzModelContext(CAPS_MODEL_FILE);
   }();
   return ctx;
 }

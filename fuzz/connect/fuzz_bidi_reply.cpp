@@ -13,15 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "connect/bidi_reply.h"
-#include "datafile/image_compile.h"
-#include "datafile/parser.h"
+#include "model_context.h"
 #include "plat/plat.h"
 #include "rules/rule_eval.h"
 #include "settings/context.h"
@@ -98,16 +95,7 @@ DriverContext* Setup() {
     if (!root || !PlatInit(root)) abort();
     CtxStepTable() = CtxStepDefaults();
     ModSetTable(kModules, 1);
-    std::ifstream in(BIDI_MODEL_FILE, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    DataImage* image = ImgSerialize(DfParseBuffer(text.data(), text.size(), nullptr));
-    DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 0, kCtxKindUi, nullptr, nullptr);
-    if (!image || !c) abort();
-    c->image = image;
-    if (RuleStackAlloc(c) != 0) abort();
-    return c;
+    return FuzzModelContext(BIDI_MODEL_FILE);
   }();
   return ctx;
 }

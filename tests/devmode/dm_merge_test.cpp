@@ -653,25 +653,9 @@ TEST_F(DmMergeNoImageTest, CustomSizeGoesIntoTheFreeSizeItemsInDots) {
 // On a printer of the built-in model, through a context made the way the
 // libraries make it (the model's data file loaded from the driver folder).
 
-class DmMergeOnPrinter : public ::testing::Test {
+class DmMergeOnPrinter : public ModelPrinterTest {
  protected:
-  void SetUp() override {
-    zematest::ResetEngine();
-    // The libraries load the printer's data file through the image cache.
-    CtxStepTable().loadImage = ImgStepLoadImage;
-    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
-    printer_ = AddTestPrinter(u"Merge");
-    ASSERT_NE(printer_, nullptr);
-    ctx_ = zematest::NewContext(0, printer_, printer_);
-    ASSERT_NE(ctx_, nullptr);
-    ASSERT_NE(ctx_->image, nullptr);
-  }
-  void TearDown() override {
-    zematest::DestroyContext(ctx_);
-    ImgFreeProcessCache();
-    CloseTestPrinter(printer_);
-    zematest::ResetEngine();
-  }
+  DmMergeOnPrinter() : ModelPrinterTest(u"Merge") {}
   Devmode Own() { return Devmode(ctx_->settings, ctx_->settings + kDmTotalSize); }
   BOOL Merge(const Devmode& in, DWORD flags) { return DmMergeInput(ctx_, in.data(), flags); }
   LONG Get(WORD id) { return static_cast<LONG>(ItemGetById(ctx_, id)); }
@@ -681,9 +665,6 @@ class DmMergeOnPrinter : public ::testing::Test {
     ASSERT_EQ(SetPrinterDataW(printer_, n.data(), type, static_cast<LPBYTE>(const_cast<void*>(data)), size),
               static_cast<DWORD>(ERROR_SUCCESS));
   }
-
-  HANDLE printer_ = nullptr;
-  DriverContext* ctx_ = nullptr;
 };
 
 // Under a print-type lock the context's locked print method survives an

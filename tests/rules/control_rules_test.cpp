@@ -27,25 +27,9 @@
 
 namespace {
 
-class LibraryContextTest : public ::testing::Test {
+class LibraryContextTest : public ModelPrinterTest {
  protected:
-  void SetUp() override {
-    zematest::ResetEngine();
-    // The libraries' image step: the printer's data file, compiled.
-    CtxStepTable().loadImage = ImgStepLoadImage;
-    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
-    printer_ = AddTestPrinter(u"Rules Office");
-    ASSERT_NE(printer_, nullptr);
-    ctx_ = zematest::NewContext(0, printer_, printer_);
-    ASSERT_NE(ctx_, nullptr);
-    ASSERT_NE(ctx_->image, nullptr);
-  }
-  void TearDown() override {
-    zematest::DestroyContext(ctx_);
-    CloseTestPrinter(printer_);
-    ImgFreeProcessCache();  // the image belongs to the process cache
-    zematest::ResetEngine();
-  }
+  LibraryContextTest() : ModelPrinterTest(u"Rules Office") {}
 
   // The data-file key and item of a feature of the model.
   static WORD Key(const char* feature) {
@@ -81,9 +65,6 @@ class LibraryContextTest : public ::testing::Test {
     ItemFormatValue(ctx_, key, out, chars);
     return std::u16string(out);
   }
-
-  HANDLE printer_ = nullptr;
-  DriverContext* ctx_ = nullptr;
 };
 
 }  // namespace

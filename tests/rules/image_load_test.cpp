@@ -18,6 +18,7 @@
 #include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "support/context_fixture.h"
+#include "support/test_printer.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
 
@@ -26,33 +27,13 @@ namespace {
 const WCHAR kDriver[] = u"NORVA MODELA ZEMA";
 const WCHAR kPrinter[] = u"Office Zema";
 
-HANDLE AddPrinter() {
-  DRIVER_INFO_3W di{};
-  di.cVersion = 3;
-  di.pName = const_cast<LPWSTR>(kDriver);
-  di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
-  di.pDataFile = const_cast<LPWSTR>(u"ZEMA.ZPD");
-  di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
-  if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) return nullptr;
-  PRINTER_INFO_2W pi{};
-  pi.pPrinterName = const_cast<LPWSTR>(kPrinter);
-  pi.pDriverName = const_cast<LPWSTR>(kDriver);
-  pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
-  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-  if (!added) return nullptr;
-  ClosePrinter(added);
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-  HANDLE h = nullptr;
-  return OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &defaults) ? h : nullptr;
-}
-
 class ImageLoadContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CtxStepTable() = CtxStepDefaults();
     ImgSetCompileVocabulary(imgtest::BuildVocabulary());
     ImgFreeProcessCache();
-    printer_ = AddPrinter();
+    printer_ = AddPrinterWithDataFile(kPrinter, kDriver, u"ZEMA.ZPD");
     ASSERT_NE(printer_, nullptr) << GetLastError();
     WCHAR* path = DfGetDataFilePath(printer_);
     ASSERT_NE(path, nullptr);

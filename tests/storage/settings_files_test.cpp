@@ -46,27 +46,19 @@ std::string Narrow(const WCHAR* w) {
   return s;
 }
 
-class SettingsFileTest : public ::testing::Test {
+class SettingsFileTest : public ModelPrinterTest {
  protected:
+  SettingsFileTest() : ModelPrinterTest(u"FilesA") {}
   void SetUp() override {
-    zematest::ResetEngine();
-    CtxStepTable().loadImage = ImgStepLoadImage;
-    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
-    printer_ = AddTestPrinter(u"FilesA");
-    ASSERT_NE(printer_, nullptr);
-    ctx_ = zematest::NewContext(0, printer_, printer_);
-    ASSERT_NE(ctx_, nullptr);
-    ASSERT_NE(ctx_->image, nullptr);
+    ModelPrinterTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
     CreateDirectoryW(u"C:\\files", nullptr);
   }
   void TearDown() override {
     if (other_) zematest::DestroyContext(other_);
     if (otherPrinter_) CloseTestPrinter(otherPrinter_);
-    zematest::DestroyContext(ctx_);
-    ImgFreeProcessCache();
-    CloseTestPrinter(printer_);
-    zematest::ResetEngine();
+    ModelPrinterTest::TearDown();
   }
 
   // A context on a second printer of the same driver.
@@ -99,9 +91,7 @@ class SettingsFileTest : public ::testing::Test {
   }
   std::string Read(const WCHAR* path) { return imgtest::ReadWin(path); }
 
-  HANDLE printer_ = nullptr;
   HANDLE otherPrinter_ = nullptr;
-  DriverContext* ctx_ = nullptr;
   DriverContext* other_ = nullptr;
 };
 

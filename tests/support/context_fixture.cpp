@@ -1,6 +1,8 @@
 // The context fixtures of context_fixture.h.
 #include "support/context_fixture.h"
 
+#include "datafile/image_cache.h"
+#include "rules/datafile_steps.h"
 #include "settings/context_cache.h"
 #include "storage/data_dirs.h"
 #include "support/test_printer.h"
@@ -94,4 +96,26 @@ DriverContext* PrinterContextTest::Fresh() {
   DriverContext* c = CtxCreateBasic(printer_, nullptr, 0, kCtxKindUi);
   EXPECT_NE(c, nullptr);
   return c;
+}
+
+void ModelPrinterTest::SetUp() {
+  zematest::ResetEngine();
+  // The libraries' image step: the printer's data file, compiled and kept in
+  // the process image cache.
+  CtxStepTable().loadImage = ImgStepLoadImage;
+  CtxStepTable().freeImageUse = ImgStepFreeImageUse;
+  printer_ = AddTestPrinter(name_);
+  ASSERT_NE(printer_, nullptr);
+  ctx_ = zematest::NewContext(0, printer_, printer_);
+  ASSERT_NE(ctx_, nullptr);
+  ASSERT_NE(ctx_->image, nullptr);
+}
+
+void ModelPrinterTest::TearDown() {
+  zematest::DestroyContext(ctx_);
+  ctx_ = nullptr;
+  ImgFreeProcessCache();  // the image belongs to the process cache
+  CloseTestPrinter(printer_);
+  printer_ = nullptr;
+  zematest::ResetEngine();
 }

@@ -12,6 +12,11 @@
 //                       its machine data folder made as installation
 //                       leaves it; fresh contexts on it load every stored
 //                       item
+//   ModelPrinterTest    a context on a printer whose data file is the
+//                       built-in model's, made with the libraries' image
+//                       step (the data file loaded through the process
+//                       image cache), torn down with the cache and the
+//                       printer
 #pragma once
 
 #include <gtest/gtest.h>
@@ -83,4 +88,15 @@ class PrinterContextTest : public EngineTest {
 
   const WCHAR* name_;
   HANDLE printer_ = nullptr;
+};
+
+class ModelPrinterTest : public ::testing::Test {
+ protected:
+  explicit ModelPrinterTest(const WCHAR* name) : name_(name) {}
+  void SetUp() override;
+  void TearDown() override;
+
+  const WCHAR* name_;
+  HANDLE printer_ = nullptr;
+  DriverContext* ctx_ = nullptr;
 };

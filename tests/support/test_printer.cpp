@@ -54,3 +54,23 @@ HANDLE AddTestPrinter(const WCHAR* name) {
 void CloseTestPrinter(HANDLE printer) {
   if (printer) ClosePrinter(printer);
 }
+
+HANDLE AddPrinterWithDataFile(const WCHAR* name, const WCHAR* driver, const WCHAR* dataFile) {
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = const_cast<LPWSTR>(driver);
+  di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
+  di.pDataFile = const_cast<LPWSTR>(dataFile);
+  di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
+  if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) return nullptr;
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = const_cast<LPWSTR>(name);
+  pi.pDriverName = const_cast<LPWSTR>(driver);
+  pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  if (!added) return nullptr;
+  ClosePrinter(added);
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE h = nullptr;
+  return OpenPrinterW(const_cast<LPWSTR>(name), &h, &defaults) ? h : nullptr;
+}

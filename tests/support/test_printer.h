@@ -22,3 +22,10 @@ HANDLE AddAndOpenPrinter(const WCHAR* name, DWORD attributes, const void* devmod
 // libraries make on it load the model; null on failure.
 HANDLE AddTestPrinter(const WCHAR* name);
 void CloseTestPrinter(HANDLE printer);
+
+// Installs DRIVER (version 3, the graphics and interface libraries, its data
+// file named DATAFILE in the driver folder) and adds the local printer NAME
+// on it; returns an open handle, closed by the caller with ClosePrinter, or
+// null when the spooler refuses a step (GetLastError says why). The data
+// file itself is the caller's to write.
+HANDLE AddPrinterWithDataFile(const WCHAR* name, const WCHAR* driver, const WCHAR* dataFile);
