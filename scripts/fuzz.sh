@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs every target for SECONDS
 # (default 60) from its seed corpus under fuzz/<area>/corpus/<target>, JOBS
-# targets at a time (default: the machine's cores), so the ten targets take
-# about SECONDS after the build when there are ten cores or more, and
-# ceil(10 / JOBS) x SECONDS otherwise. ZEMA_FUZZ_TARGETS="fuzz_a fuzz_b"
+# targets at a time (default: the machine's cores), so the targets take
+# about SECONDS after the build when there is a core for each, and
+# ceil(TARGETS / JOBS) x SECONDS otherwise. ZEMA_FUZZ_TARGETS="fuzz_a fuzz_b"
 # builds and runs only those.
 #
 # Each target works in build/fuzz/runs/<target>/: its log, the inputs it
