@@ -19,6 +19,7 @@
 #include "plat/plat.h"
 #include "pjl_command.h"
 #include "print_command.h"
+#include "ui_command.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
 #include "zemadump/stream_dump.h"
@@ -52,6 +53,8 @@ const char kMainHelp[] =
     "  pjl [--printer NAME] COMMAND...\n"
     "                            run PJL-line calls of libzemaexc on one handle\n"
     "  dump FILE                 list and check a job stream\n"
+    "  ui picture TEMPLATE-FILE DIALOG-ID OUT.png\n"
+    "                            draw a dialog of a template file as a PNG picture\n"
     "  help [COMMAND]            show the help of a command\n"
     "\n"
     "`zema COMMAND --help` shows a command's help; `--` ends the options, so a\n"
@@ -142,6 +145,20 @@ const CommandHelp kCommandHelp[] = {
      "\n"
      "Lists the job stream in FILE record by record and checks it. Exits 0 for a\n"
      "well-formed stream, 1 for a malformed one. Needs no machine.\n"},
+    {"ui",
+     "usage: zema ui picture [--] TEMPLATE-FILE DIALOG-ID OUT.png\n"
+     "\n"
+     "Shows what the window system draws. `zema ui SUBCOMMAND --help` shows one\n"
+     "subcommand's help.\n"},
+    {"ui picture",
+     "usage: zema ui picture [--] TEMPLATE-FILE DIALOG-ID OUT.png\n"
+     "\n"
+     "Opens the dialog DIALOG-ID (1-65535) of the dialog templates in\n"
+     "TEMPLATE-FILE, as the window system shows it with no program behind it, and\n"
+     "writes it as a PNG picture to OUT.png (replaced only once the whole picture\n"
+     "is written; its folder must exist). The same template gives the same bytes.\n"
+     "A faulty template is refused with its line and fault. Needs no machine.\n"
+     "Put `--` before a name that starts with '-'.\n"},
     {"help",
      "usage: zema help [COMMAND]\n"
      "\n"
@@ -454,6 +471,31 @@ int PrinterCommand(const std::vector<std::string>& words, const std::string& roo
   return PrinterAdd(p.operands[0], driver);
 }
 
+// `zema ui SUBCOMMAND`: its words are checked here; it needs no machine.
+int UiCommand(const std::vector<std::string>& words) {
+  const char* uiHelp = FindHelp("ui");
+  if (words.empty()) return UsageError("ui needs a subcommand: picture", uiHelp);
+  if (IsHelp(words[0])) return ShowHelp(uiHelp);
+  const std::string& sub = words[0];
+  const char* help = FindHelp("ui " + sub);
+  if (!help) return UsageError("unknown ui subcommand \"" + sub + "\"", uiHelp);
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  if (WantsHelp(rest)) return ShowHelp(help);
+  Parsed p = ParseWords(rest, {});
+  if (!p.error.empty()) return UsageError("ui " + sub + ": " + p.error, help);
+  if (p.operands.size() != 3)
+    return UsageError("ui picture takes a template file, a dialog id and a picture file", help);
+  const std::string& idText = p.operands[1];
+  unsigned long id = 0;
+  bool idOk = !idText.empty() && idText.size() <= 5;
+  for (char c : idText) idOk = idOk && c >= '0' && c <= '9';
+  if (idOk) id = std::strtoul(idText.c_str(), nullptr, 10);
+  if (!idOk || id < 1 || id > 65535)
+    return UsageError("ui picture: the dialog id \"" + zemacli::Shown(idText) + "\" is not a number 1-65535", help);
+  if (p.operands[2].empty()) return UsageError("ui picture: the picture file needs a name", help);
+  return ZemaUiPicture(p.operands[0], static_cast<unsigned>(id), p.operands[2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -485,12 +527,14 @@ int main(int argc, char** argv) {
     return UsageError("no help on \"" + topic + "\"", FindHelp("help"));
   }
   const char* help = FindHelp(cmd);
-  if (!help || cmd == "printer add" || cmd == "printer list" || cmd == "printer show")
+  if (!help || cmd == "printer add" || cmd == "printer list" || cmd == "printer show" || cmd == "ui picture")
     return UsageError("unknown command \"" + cmd + "\"", kMainHelp);
-  if (cmd != "printer" && WantsHelp(words)) return ShowHelp(help);
+  if (cmd != "printer" && cmd != "ui" && WantsHelp(words)) return ShowHelp(help);
 
-  // dump reads a file and touches no machine state: it needs no root.
+  // dump reads a file and ui draws in memory: neither touches machine
+  // state, so neither needs a root.
   if (cmd == "dump") return ZemaDumpMain(words);
+  if (cmd == "ui") return UiCommand(words);
 
   const bool perUser = !rootGiven;
   if (perUser) root = DefaultRoot();

@@ -13,6 +13,8 @@ zema=$1
 fixtures=$2
 name=$3
 arg=${4:-}
+# The window system's fixture dialogs (zema ui), beside the page scripts.
+ui_fixtures=$fixtures/../platform
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/zema-cli-XXXXXX") || exit 1
 trap 'rm -rf "$root"' EXIT
@@ -540,6 +542,61 @@ case $name in
     run 0 "${z[@]}" device show
     has "$out" "  model = OTHER MODEL"
     has "$out" "  options = 1,3"
+    ;;
+  ui_picture)
+    # A dialog of a template file as a picture, with no machine: a PNG, the
+    # same bytes from run to run, replaced only by a whole new picture.
+    dlg=$ui_fixtures/fixture_dialog.dlg
+    run 0 ui picture "$dlg" 100 "$root/a.png"
+    has "$out" "picture: $root/a.png"
+    [ "$(head -c 8 "$root/a.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+      fail "a.png does not start with the PNG signature"
+    run 0 ui picture "$dlg" 100 "$root/b.png"
+    cmp -s "$root/a.png" "$root/b.png" || fail "two pictures of the same dialog differ"
+    run 0 ui picture "$dlg" 101 "$root/small.png"
+    cmp -s "$root/a.png" "$root/small.png" && fail "the dialog id picked no other dialog"
+    [ ! -e "$root/spooler" ] || fail "a picture made a machine"
+    ls "$root" | grep -q '\.tmp$' && fail "a picture left a temporary file"
+    # A faulty template names its line; nothing is written.
+    printf 'DIALOG 7 0 0 50 50\n{\n  CONTROL 1 "BUTTON" "x" 0 0 10\n}\n' >"$root/bad.dlg"
+    run 1 ui picture "$root/bad.dlg" 7 "$root/bad.png"
+    has "$err" "zema: $root/bad.dlg: line 3:"
+    [ ! -e "$root/bad.png" ] || fail "a faulty template left a picture"
+    # The other failures leave the old picture whole.
+    cp "$root/a.png" "$root/keep.png"
+    run 1 ui picture "$dlg" 999 "$root/keep.png"
+    has "$err" "cannot open the dialog 999 of $dlg: the file defines no such dialog"
+    run 1 ui picture "$root/missing.dlg" 100 "$root/keep.png"
+    has "$err" "cannot read the template file $root/missing.dlg"
+    printf 'DIALOG 7 0 0 50 50\n{\n}\n\0DIALOG 8 0 0 5 5\n' >"$root/nul.dlg"
+    run 1 ui picture "$root/nul.dlg" 7 "$root/keep.png"
+    has "$err" "holds a NUL byte"
+    printf 'DIALOG 7 0 0 50 50\n{\n  CONTROL 1 "NoSuchClass" "" 0 0 5 5\n}\n' >"$root/class.dlg"
+    run 1 ui picture "$root/class.dlg" 7 "$root/keep.png"
+    has "$err" "names a window class the window system does not have"
+    run 1 ui picture "$dlg" 100 "$root/no-folder/x.png"
+    has "$err" "cannot write the picture $root/no-folder/x.png"
+    cmp -s "$root/a.png" "$root/keep.png" || fail "a failed picture changed the old one"
+    # Usage: options are never names, ids are numbers, help is help.
+    for words in "ui" "ui frobnicate" "ui picture" "ui picture $dlg 100" "ui picture --x $dlg 100 o.png" \
+      "ui picture $dlg 0 o.png" "ui picture $dlg 65536 o.png" "ui picture $dlg 1x o.png" "ui picture $dlg -1 o.png"; do
+      read -ra w <<<"$words"
+      run 2 "${w[@]}"
+      has "$err" "usage: zema ui picture"
+    done
+    has "$err" "unknown option -1"
+    run 2 ui picture "$dlg" 1x o.png
+    has "$err" 'the dialog id "1x" is not a number 1-65535'
+    run 0 ui picture "$dlg" 100 -- "$root/--help"
+    lacks "$out" "usage:"
+    run 0 ui picture -- "$dlg" 100 "$root/-x.png"
+    [ -s "$root/-x.png" ] || fail "a picture named after -- was not written"
+    for words in "ui --help" "ui -h" "ui picture --help" "ui picture $dlg -h" "help ui picture"; do
+      read -ra w <<<"$words"
+      run 0 "${w[@]}"
+      has "$out" "usage: zema ui picture"
+    done
+    [ ! -e "$root/o.png" ] && [ ! -e "o.png" ] || fail "a usage error wrote a picture"
     ;;
   *)
     echo "unknown case $name"
