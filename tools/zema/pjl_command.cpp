@@ -316,7 +316,7 @@ int ZemaPjlMain(const PjlRequest& request, const std::string& libDir) {
     }
   }
   api.freeExclusive(h);
-  // The library stays loaded to the end: what it keeps for the process is
-  // released with it, and a sanitizer's report can still name its code.
+  // Unloading the library gives back what it kept for the process.
+  FreeLibrary(lib);
   return failed ? 1 : 0;
 }

@@ -1,0 +1,57 @@
+// libzemaexc.so as a program meets it: loaded by name through the platform
+// loader (so DllMain runs), one PJL handle opened and freed on a printer of
+// the built-in model, and the library unloaded again. What the handle left
+// for the process (parked contexts, data images, the context template, the
+// handle table) must go with the library: once it is unloaded nothing can
+// reach those blocks any more, and LeakSanitizer reports them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "api/zemaexc_pjl.h"
+#include "support/test_printer.h"
+#include "support/test_root.h"
+#include "win/loader.h"
+#include "win/winspool.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EXC_HAVE_LSAN 1
+#endif
+#endif
+#if !defined(EXC_HAVE_LSAN) && defined(__SANITIZE_ADDRESS__)
+#define EXC_HAVE_LSAN 1
+#endif
+#ifdef EXC_HAVE_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+TEST(ExcLibrary, UnloadFreesWhatAHandleLeftBehind) {
+  setenv("ZEMA_LIB_PATH", zematest::LibDir().c_str(), 1);
+  HANDLE printer = AddTestPrinter(u"Office");
+  ASSERT_NE(printer, nullptr);
+  ClosePrinter(printer);
+
+  // Twice: a library attached again after a detach must build its process
+  // state anew and give it back again.
+  for (int round = 0; round < 2; ++round) {
+    HMODULE lib = LoadLibraryW(u"zemaexc");
+    ASSERT_NE(lib, nullptr) << "round " << round;
+    auto getExclusive = reinterpret_cast<decltype(&ExcGetExclusive)>(GetProcAddress(lib, "ExcGetExclusive"));
+    auto freeExclusive = reinterpret_cast<decltype(&ExcFreeExclusive)>(GetProcAddress(lib, "ExcFreeExclusive"));
+    ASSERT_NE(getExclusive, nullptr);
+    ASSERT_NE(freeExclusive, nullptr);
+    ExcHandle* h = getExclusive("Office");
+    ASSERT_NE(h, nullptr) << "round " << round;
+    freeExclusive(h);
+    EXPECT_TRUE(FreeLibrary(lib));
+  }
+#ifdef EXC_HAVE_LSAN
+  // Checked here rather than only at exit, so the failure names this case.
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "unloading libzemaexc left blocks behind";
+#endif
+}
+
+}  // namespace
