@@ -6,6 +6,7 @@
 // between, which SpoolWriteTemplate detects.
 #include "devmode/pjl_header.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -158,25 +159,32 @@ INT ValueBoolean(PjlOut* out, const Feature& f) {
   return 0;
 }
 
-// value x multiplier / divisor in unsigned 32-bit arithmetic, truncated.
+// value x multiplier / divisor, truncated toward zero, within [low, high].
 // A block with a zero divisor carries no scale at all (the data file writes
 // 0/0 when a Numeric feature gives none, as the model's scaling features
 // do): it is treated like a missing block, so the feature writes nothing and
 // the walk goes on, instead of dividing by zero.
-bool ScaleValue(DWORD value, const NumericBlock& n, DWORD extraMul, DWORD extraDiv, DWORD* out) {
+bool ScaleValue(int64_t value, const NumericBlock& n, DWORD extraMul, DWORD extraDiv, int64_t low,
+                int64_t high, int64_t* out) {
   const uint64_t divisor = uint64_t{n.scaleDen} * extraDiv;
   if (divisor == 0) return false;
-  *out = value * n.scaleNum * extraMul / static_cast<DWORD>(divisor);
+  // A setting times the data file's scale (and the resolution) can pass 32
+  // bits; worked out in 128 bits, a result the printer's 32-bit number cannot
+  // hold is not sent rather than sent wrapped.
+  const __int128 product = static_cast<__int128>(value) * n.scaleNum * extraMul;
+  const __int128 quotient = product / static_cast<__int128>(divisor);
+  if (quotient < low || quotient > high) return false;
+  *out = static_cast<int64_t>(quotient);
   return true;
 }
 
 INT ValueNumeric(PjlOut* out, const Feature& f) {
   if (!f.ui.options) return 0;
   const NumericBlock n = ImgRec<NumericBlock>(f.image, f.ui.options);
-  DWORD v = 0;
-  if (!ScaleValue(static_cast<DWORD>(f.value), n, 1, 1, &v)) return 0;
+  int64_t v = 0;
+  if (!ScaleValue(static_cast<DWORD>(f.value), n, 1, 1, 0, UINT32_MAX, &v)) return 0;
   char text[16];
-  snprintf(text, sizeof(text), "%u", v);
+  snprintf(text, sizeof(text), "%u", static_cast<DWORD>(v));
   PutValue(out, f, text);
   return 0;
 }
@@ -289,8 +297,10 @@ INT PutOffset(PjlOut* out, const Feature& f, int attribute) {
   if (!f.ui.options) return 0;
   const NumericBlock n = ImgRec<NumericBlock>(f.image, f.ui.options);
   const DWORD resolution = static_cast<DWORD>(ItemNumber(f.ctx, ItemId::zdmDstResolutionW));
-  DWORD v = 0;
-  if (!ScaleValue(static_cast<DWORD>(f.value), n, resolution, 1200, &v)) return 0;
+  // Offsets are signed: a negative margin stays negative before the
+  // direction decides its sign.
+  int64_t v = 0;
+  if (!ScaleValue(f.value, n, resolution, 1200, -INT32_MAX, INT32_MAX, &v)) return 0;
   LONG signedValue = static_cast<LONG>(v);
   const LONG dir = ItemNumber(f.ctx, ItemId::zdmShiftDir);
   if ((attribute == 9 && (dir == 2 || dir == 4)) || (attribute == 10 && (dir == 3 || dir == 4)))

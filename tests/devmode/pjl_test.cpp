@@ -188,11 +188,44 @@ TEST_F(PjlTest, ShiftMarginsFollowTheShiftDirection) {
     ItemSetById(ctx_, ItemId::zdmShiftDir, dir);
     EXPECT_EQ(Generate(build), expected) << "direction " << dir;
   }
+  // A negative margin keeps its sign before the direction applies.
+  ItemSetById(ctx_, ItemId::zdmShiftMarginX, -100);
+  ItemSetById(ctx_, ItemId::zdmShiftDir, 1);
+  EXPECT_EQ(Generate(build), "X=-50 Y=50");
+  ItemSetById(ctx_, ItemId::zdmShiftDir, 2);
+  EXPECT_EQ(Generate(build), "X=50 Y=50");
+  ItemSetById(ctx_, ItemId::zdmShiftMarginX, 100);
   // A zero divisor from the data file gives no offset: that feature writes
   // nothing and the walk goes on.
   xDivisor = 0;
   ItemSetById(ctx_, ItemId::zdmShiftDir, 1);
   EXPECT_EQ(Generate(build), " Y=50");
+}
+
+// A setting times the data file's scale that passes the printer's 32-bit
+// number is not sent at all (it used to wrap into a wrong value); the walk
+// goes on.
+TEST_F(PjlTest, ScaledValuesThatPass32BitsAreNotSent) {
+  const uint16_t key = Key(96);
+  ASSERT_TRUE(key);
+  ItemSetById(ctx_, ItemId::zdmDstResolutionW, 30000);
+  ItemSetById(ctx_, ItemId::zdmShiftDir, 1);
+  ItemSetById(ctx_, ItemId::zdmShiftMarginX, 32767);
+  auto build = [&](uint16_t num) {
+    return [&, num](ParseBuilder& b) {
+      DfUiRecord* r = b.Feature(key, 96, kUiNumeric);
+      b.Numeric(r, 0, -32768, 32767);
+      b.Data(r)->numeric->scaleNumerator = num;
+      b.Data(r)->numeric->scaleDenominator = 1;
+      b.Commands(r, "X=", "");
+      b.CommandString(1, " next");
+      JobStart(b, ParseBuilder::List(0, {ParseBuilder::Node(kCmdFeature, key),
+                                         ParseBuilder::Node(kCmdString, 0, 1)}));
+    };
+  };
+  // 32767 x 1 x 30000 / 1200 fits; with a scale of 65535 it does not.
+  EXPECT_EQ(Generate(build(1)), "X=819175 next");
+  EXPECT_EQ(Generate(build(65535)), " next");
 }
 
 TEST_F(PjlTest, DateLineWithAFixedClock) {
