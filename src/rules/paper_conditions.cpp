@@ -313,7 +313,10 @@ int JudgeCustomMediaRestricted(DriverContext* ctx, int use) {
   const WORD item = use == 5   ? ItemId::zdmCoverMediaType
                     : use == 6 ? ItemId::zdmMPInputMediaType
                                : ItemId::zdmMediaType;
-  const LONG k = Get(ctx, item) - kCustomMediaFirst;
-  if (k < 0 || k >= kCustomMediaCount) return 0;
+  // The media item may hold anything a devmode brought: compared before
+  // subtracting, so no value overflows.
+  const LONG media = Get(ctx, item);
+  if (media < kCustomMediaFirst || media >= kCustomMediaFirst + kCustomMediaCount) return 0;
+  const LONG k = media - kCustomMediaFirst;
   return JudgeCustomMediaQuot(ctx, static_cast<WORD>(ItemId::wdmCustomMedia1Quot + k), use);
 }

@@ -361,8 +361,9 @@ TEST_F(TraysTest, CustomMediaRestrictedByTheirTypeOfPaper) {
   EXPECT_EQ(JudgeComputedItem(ctx_, ItemId::CustomMediaNotTray), 1);
   Set(ItemId::wdmCustomMedia16Quot, kPlain);
   EXPECT_EQ(JudgeComputedItem(ctx_, ItemId::CustomMediaNotTray), 0);
-  // Values outside the custom range, and uses without a list.
-  for (LONG media : {LONG{1024}, LONG{1041}, kColor}) {
+  // Values outside the custom range (a devmode may bring any 32-bit value:
+  // the lowest one once overflowed the range test), and uses without a list.
+  for (LONG media : {LONG{1024}, LONG{1041}, kColor, LONG{INT32_MIN}, LONG{INT32_MAX}}) {
     Set(ItemId::zdmMediaType, media);
     EXPECT_EQ(JudgeComputedItem(ctx_, ItemId::CustomMediaNotDuplex), 0) << media;
   }
