@@ -1,11 +1,7 @@
 // zemaui's DllMain, and the entry points of zemaui that are not built yet:
 // each fails cleanly with ERROR_CALL_NOT_IMPLEMENTED until its subsystem
 // lands.
-#include "datafile/image_cache.h"
-#include "settings/context.h"
-#include "settings/context_cache.h"
-#include "settings/handle_table.h"
-#include "settings/sys_locks.h"
+#include "devmode/engine_process.h"
 #include "variants/export.h"
 #include "win/kernel.h"
 #include "win/loader.h"
@@ -16,20 +12,13 @@
     return 0;                                    \
   }
 
-// Attach sets up the engine's process state (an empty context cache, its
-// locks). Detach gives back what the library's contexts left behind: the
-// parked contexts go first, since destroying one may still read its image;
-// the data images, the context template and the handle table follow once no
-// context is left; the locks and the mutex handle go last.
+// Attach sets up the engine's process state; detach gives it back
+// (devmode/engine_process.h).
 ZEMA_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
-    SysInitLocks();
+    EngineProcessAttach();
   } else if (reason == DLL_PROCESS_DETACH) {
-    CtxCacheExpire(1);
-    ImgFreeProcessCache();
-    CtxFreeTemplate();
-    HandleTableFree();
-    SysFreeLocks();
+    EngineProcessDetach();
   }
   return TRUE;
 }

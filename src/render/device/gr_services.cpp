@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "devmode/engine_process.h"
 #include "devmode/job_spooler.h"
 #include "settings/build_constants.h"
 #include "settings/devmode_layout.h"
@@ -170,17 +171,8 @@ BOOL GrMergeDevmode(DriverContext* ctx, const DEVMODEW* dm, DWORD maxBytes, DWOR
 }
 
 // Safe to run again: the locks already made stay as they are.
-void GrProcessStart() { SysInitLocks(); }
-
-// The parked contexts go first: destroying one may still read its image.
-// The template and the handle table follow once no context is left.
-void GrProcessEnd() {
-  CtxCacheExpire(1);
-  ImgFreeProcessCache();
-  CtxFreeTemplate();
-  HandleTableFree();
-  SysFreeLocks();
-}
+void GrProcessStart() { EngineProcessAttach(); }
+void GrProcessEnd() { EngineProcessDetach(); }
 
 #else  // the settings engine is not part of this build yet: no device can be made
 
