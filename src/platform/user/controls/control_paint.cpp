@@ -198,4 +198,58 @@ void PaintCombo(HWND hwnd, HDC hdc, const ItemList& list) {
   }
 }
 
+namespace {
+// A rectangle given along and across a bar.
+RECT Span(bool vertical, int from, int to, const RECT& rc) {
+  return vertical ? RECT{rc.left, from, rc.right, to} : RECT{from, rc.top, to, rc.bottom};
+}
+
+// A small triangle centred in r pointing to the start (up or left) when
+// `back`, else to the end.
+void Arrowhead(HDC hdc, const RECT& r, bool vertical, bool back, COLORREF c) {
+  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  for (int row = 0; row < 3; ++row) {
+    int d = back ? row - 1 : 1 - row;
+    for (int k = -row; k <= row; ++k) {
+      if (vertical) PutPixel(hdc, cx + k, cy + d, c);
+      else PutPixel(hdc, cx + d, cy + k, c);
+    }
+  }
+}
+}  // namespace
+
+void PaintScrollBar(HWND hwnd, HDC hdc, const ScrollGeometry& g) {
+  RECT rc = Client(hwnd);
+  HBRUSH back = ControlColours(hwnd, hdc, WM_CTLCOLORSCROLLBAR, COLOR_BTNHIGHLIGHT);
+  FillRect(hdc, &rc, back);
+  COLORREF mark = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  RECT first = Span(g.vertical, 0, g.arrow, rc), last = Span(g.vertical, g.length - g.arrow, g.length, rc);
+  for (const RECT* a : {&first, &last}) {
+    FillRect(hdc, a, GetSysColorBrush(COLOR_BTNFACE));
+    Frame3D(hdc, *a, false);
+    Arrowhead(hdc, *a, g.vertical, a == &first, mark);
+  }
+  if (!g.showThumb) return;
+  RECT thumb = Span(g.vertical, g.thumbStart, g.thumbStart + g.thumbSize, rc);
+  FillRect(hdc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+  Frame3D(hdc, thumb, false);
+}
+
+void PaintTrackbar(HWND hwnd, HDC hdc, const TrackGeometry& g) {
+  RECT rc = Client(hwnd);
+  HBRUSH back = ControlColours(hwnd, hdc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
+  FillRect(hdc, &rc, back);
+  // The channel: a sunken groove four pixels thick across the middle.
+  int mid = g.vertical ? (rc.left + rc.right) / 2 : (rc.top + rc.bottom) / 2;
+  RECT groove = g.vertical ? RECT{mid - 2, g.first, mid + 2, g.last + 1} : RECT{g.first, mid - 2, g.last + 1, mid + 2};
+  FillRect(hdc, &groove, GetSysColorBrush(COLOR_WINDOW));
+  Frame3D(hdc, groove, true);
+  int half = kTrackThumb / 2;
+  RECT thumb = g.vertical ? RECT{mid - 5, g.thumbCentre - half, mid + 6, g.thumbCentre + half + 1}
+                          : RECT{g.thumbCentre - half, mid - 5, g.thumbCentre + half + 1, mid + 6};
+  FillRect(hdc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+  Frame3D(hdc, thumb, false);
+  if (GetFocus() == hwnd) FrameSys(hdc, rc, COLOR_BTNSHADOW);
+}
+
 }  // namespace winsys

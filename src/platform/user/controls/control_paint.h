@@ -16,6 +16,30 @@ void PaintEdit(HWND hwnd, HDC hdc, size_t selStart, size_t selEnd);
 void PaintList(HWND hwnd, HDC hdc, const ItemList& list);
 void PaintCombo(HWND hwnd, HDC hdc, const ItemList& list);
 
+// Where the parts of a scroll bar are, in pixels along it: an arrow of
+// `arrow` pixels at each end, the thumb between.
+struct ScrollGeometry {
+  bool vertical = false;
+  int length = 0;
+  int arrow = 0;
+  int thumbStart = 0;
+  int thumbSize = 0;
+  bool showThumb = false;
+};
+void PaintScrollBar(HWND hwnd, HDC hdc, const ScrollGeometry& g);
+
+// A trackbar's channel runs from `first` to `last` pixels along it; the
+// thumb, kTrackThumb pixels wide, is centred on the position.
+constexpr int kTrackMargin = 8;
+constexpr int kTrackThumb = 11;
+struct TrackGeometry {
+  bool vertical = false;
+  int first = 0;
+  int last = 0;
+  int thumbCentre = 0;
+};
+void PaintTrackbar(HWND hwnd, HDC hdc, const TrackGeometry& g);
+
 // Runs paint(hdc) between BeginPaint and EndPaint.
 template <class F>
 LRESULT Paint(HWND hwnd, F paint) {

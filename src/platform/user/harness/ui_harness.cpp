@@ -171,6 +171,17 @@ bool Harness::SelectData(HWND root, int id, LPARAM data) {
   return false;
 }
 
+bool Harness::ClickAt(HWND root, int id, int x, int y) { return Drag(root, id, x, y, x, y); }
+
+bool Harness::Drag(HWND root, int id, int x0, int y0, int x1, int y1) {
+  HWND c = Find(root, id);
+  if (!Usable(c)) return false;
+  PostMessageW(c, WM_LBUTTONDOWN, 0, MAKELPARAM(x0, y0));
+  if (x1 != x0 || y1 != y0) PostMessageW(c, WM_MOUSEMOVE, 0, MAKELPARAM(x1, y1));
+  PostMessageW(c, WM_LBUTTONUP, 0, MAKELPARAM(x1, y1));
+  return Pump();
+}
+
 bool Harness::Key(int vk, bool shift) {
   HWND target = GetFocus();
   if (!target) return false;
@@ -244,6 +255,10 @@ std::vector<ControlRow> Harness::Snapshot(HWND root) const {
       sel = static_cast<int>(SendMessageW(c, CB_GETCURSEL, 0, 0));
     } else if (IsList(cls)) {
       sel = static_cast<int>(SendMessageW(c, LB_GETCURSEL, 0, 0));
+    } else if (cls == u"SCROLLBAR") {
+      sel = static_cast<int>(SendMessageW(c, SBM_GETPOS, 0, 0));
+    } else if (cls == TRACKBAR_CLASSW) {
+      sel = static_cast<int>(SendMessageW(c, TBM_GETPOS, 0, 0));
     }
     rows.push_back(ControlRow{GetDlgCtrlID(c) == 0xFFFF ? -1 : GetDlgCtrlID(c), Utf8(cls), (style & WS_VISIBLE) != 0,
                               IsWindowEnabled(c) != FALSE, Utf8(TextOf(c)), check, sel});

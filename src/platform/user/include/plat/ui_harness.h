@@ -19,7 +19,8 @@ namespace uiharness {
 // One control as a user sees it. `visible` is the control's own flag (a
 // control of a hidden dialog keeps it); `check` is BM_GETCHECK for check
 // boxes and radio buttons, else -1; `selection` is the selected item of a
-// list or combo box, else -1. Texts are UTF-8.
+// list or combo box, or the position of a scroll bar or trackbar, else -1.
+// Texts are UTF-8.
 struct ControlRow {
   int id;
   std::string cls;
@@ -63,6 +64,11 @@ class Harness {
   // hidden or disabled, as a user could not reach it; each pumps until idle.
   // Click: mouse down and up on the control.
   bool Click(HWND root, int id);
+  // ClickAt: mouse down and up at (x, y) in the control's client area (an
+  // arrow or the track of a scroll bar, a trackbar's channel). Drag: down
+  // at (x0, y0), moved to and released at (x1, y1) (a thumb).
+  bool ClickAt(HWND root, int id, int x, int y);
+  bool Drag(HWND root, int id, int x0, int y0, int x1, int y1);
   // Type: focus the edit, select its text when `replace`, then type each
   // character (WM_CHAR, as the keyboard would deliver them).
   bool Type(HWND root, int id, const std::u16string& text, bool replace = true);

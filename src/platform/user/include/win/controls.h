@@ -1,6 +1,6 @@
 // Standard control classes of the stand-in window system ("BUTTON",
-// "STATIC", "EDIT", "LISTBOX", "COMBOBOX"): styles, messages and
-// notifications.
+// "STATIC", "EDIT", "LISTBOX", "COMBOBOX", "SCROLLBAR", the trackbar):
+// styles, messages and notifications.
 #pragma once
 
 #include "win/user.h"
@@ -115,3 +115,84 @@
 #define CBN_DROPDOWN 7
 #define CBN_CLOSEUP 8
 #define CBN_SELENDOK 9
+
+// Scroll bars ("SCROLLBAR"). The bar does not move itself: it tells its
+// parent WM_HSCROLL or WM_VSCROLL (LOWORD of wParam the SB_* code, HIWORD
+// the thumb position for SB_THUMB*, lParam the bar) and the parent sets the
+// position.
+#define SBS_HORZ 0x0L
+#define SBS_VERT 0x1L
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+#define SBM_SETRANGE 0x00E2
+#define SBM_GETRANGE 0x00E3
+#define SBM_SETRANGEREDRAW 0x00E6
+#define SBM_SETSCROLLINFO 0x00E9
+#define SBM_GETSCROLLINFO 0x00EA
+#define SIF_RANGE 0x1
+#define SIF_PAGE 0x2
+#define SIF_POS 0x4
+#define SIF_DISABLENOSCROLL 0x8
+#define SIF_TRACKPOS 0x10
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+struct SCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+};
+typedef SCROLLINFO* LPSCROLLINFO;
+typedef const SCROLLINFO* LPCSCROLLINFO;
+// Only SB_CTL (a scroll bar control) is kept; the scroll bars of a window's
+// frame are not drawn by this window system, so SB_HORZ and SB_VERT fail
+// with ERROR_INVALID_PARAMETER.
+WINUSERAPI int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+WINUSERAPI BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
+
+// Trackbars ("msctls_trackbar32"). A trackbar moves itself and then tells
+// its parent WM_HSCROLL or WM_VSCROLL with a TB_* code (HIWORD of wParam
+// the position for TB_THUMB*); TBM_SETPOS tells nobody.
+#define TRACKBAR_CLASSW u"msctls_trackbar32"
+#define TBS_HORZ 0x0L
+#define TBS_VERT 0x2L
+#define TB_LINEUP 0
+#define TB_LINEDOWN 1
+#define TB_PAGEUP 2
+#define TB_PAGEDOWN 3
+#define TB_THUMBPOSITION 4
+#define TB_THUMBTRACK 5
+#define TB_TOP 6
+#define TB_BOTTOM 7
+#define TB_ENDTRACK 8
+#define TBM_GETPOS (WM_USER)
+#define TBM_GETRANGEMIN (WM_USER + 1)
+#define TBM_GETRANGEMAX (WM_USER + 2)
+#define TBM_SETPOS (WM_USER + 5)
+#define TBM_SETRANGE (WM_USER + 6)
+#define TBM_SETRANGEMIN (WM_USER + 7)
+#define TBM_SETRANGEMAX (WM_USER + 8)
+#define TBM_SETPAGESIZE (WM_USER + 21)
+#define TBM_GETPAGESIZE (WM_USER + 22)
+#define TBM_SETLINESIZE (WM_USER + 23)
+#define TBM_GETLINESIZE (WM_USER + 24)
