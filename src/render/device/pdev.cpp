@@ -11,6 +11,7 @@
 #include "settings/item_ids.h"
 #include "render/device/gr_services.h"
 #include "render/job/job_engine.h"
+#include "win/icm.h"
 #include "win/kernel.h"
 #include "win/sysinfo.h"
 #include "win/wcrt.h"
@@ -283,6 +284,17 @@ void PdevFree(Pdev* pdev) {
   ArenaFreeAll(arena);
 }
 
+void PdevColorTransformRelease(Pdev* pdev) {
+  if (pdev->colorTransform) {
+    DeleteColorTransform(pdev->colorTransform);
+    pdev->colorTransform = nullptr;
+  }
+  if (pdev->colorProfile) {
+    CloseColorProfile(pdev->colorProfile);
+    pdev->colorProfile = nullptr;
+  }
+}
+
 // ---- DDI ----------------------------------------------------------------------
 
 DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
@@ -424,9 +436,16 @@ BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     }
   }
 
-  // Both devices keep the colour transform; neither deletes it at disable.
-  pdev->colorTransform = old->colorTransform;
-  pdev->colorProfile = old->colorProfile;
+  // The colour transform goes on with the document: the new device takes
+  // it over and the old one forgets it, so that it is deleted once, by
+  // whichever device holds it last.
+  if (old->colorTransform || old->colorProfile) {
+    PdevColorTransformRelease(pdev);
+    pdev->colorTransform = old->colorTransform;
+    pdev->colorProfile = old->colorProfile;
+    old->colorTransform = nullptr;
+    old->colorProfile = nullptr;
+  }
 
   if (pdev->rasterMode) {
     static constexpr WORD kJobStrings[] = {ItemId::zdmUserCode,     ItemId::zdmOwnerName,
@@ -471,5 +490,6 @@ void DrvDisablePDEV(DHPDEV dhpdev) {
     GrFilterCatalogueFree(pdev->filterCatalogue);
     pdev->filterCatalogue = nullptr;
   }
+  PdevColorTransformRelease(pdev);
   PdevFree(pdev);
 }

@@ -98,7 +98,7 @@ struct Pdev {
   LONG bandWidth;                  // printable width in dots
   LONG pageHeight;                 // printable length in dots
   const WCHAR* outputLibraryName;  // the build's output library file name
-  HANDLE colorTransform;           // ICM state
+  HANDLE colorTransform;           // ICM state, owned (PdevColorTransformRelease)
   HANDLE colorProfile;
   BYTE colorMatching;              // zdmColorMatching
   BYTE icmType;                    // zdmICMType
@@ -156,6 +156,10 @@ BOOL SysGetWindowsFilePath(WCHAR* dst, DWORD size, const WCHAR* name);
 
 // Frees what the device holds and the whole arena, the Pdev with it.
 void PdevFree(Pdev* pdev);
+// Deletes the device's colour transform and closes its profile, when
+// present, and forgets both. The device owns them: a new transform, a
+// disabled device and a reset that hands them on all go through here.
+void PdevColorTransformRelease(Pdev* pdev);
 
 // The module handle of this library (kept by DllMain).
 HMODULE GrGetModule();

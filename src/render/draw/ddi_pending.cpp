@@ -1,5 +1,5 @@
-// Slots of the DDI table whose code is not built yet: images, brushes and
-// colour management, text, and device fonts. Each tests the device first like
+// Slots of the DDI table whose code is not built yet: images, brushes, text
+// and device fonts. Each tests the device first like
 // every graphics call. Blits and text on an engine bitmap (the band of raster
 // mode) are drawn by the engine; on the device surface they fail with
 // ERROR_CALL_NOT_IMPLEMENTED. The font queries answer that there are no
@@ -37,21 +37,6 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
 ULONG DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul) {
   if (!DeviceValid(dhpdev)) return DCR_SOLID;
   return DCR_HALFTONE;
-}
-
-PVOID DrvIcmCreateColorTransform(DHPDEV dhpdev, void* pLogColorSpace, PVOID pvSourceProfile,
-                                 ULONG cjSourceProfile, PVOID pvDestProfile,
-                                 ULONG cjDestProfile, PVOID pvTargetProfile,
-                                 ULONG cjTargetProfile, DWORD dwReserved) {
-  if (!DeviceValid(dhpdev)) return nullptr;
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return nullptr;
-}
-
-BOOL DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE hcmXform) {
-  if (!DeviceValid(dhpdev)) return FALSE;
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
 }
 
 ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) {

@@ -67,3 +67,21 @@ WINBASEAPI BOOL PlatMapPath(LPCWSTR winPath, char* out, DWORD size);
 WINBASEAPI void PlatTraceStart();
 WINBASEAPI void PlatTraceStop();
 WINBASEAPI DWORD PlatTraceRead(char* out, DWORD size);
+
+// Colour-management counts since the process started: profiles opened and
+// closed, transforms created and deleted. A test reads them before and
+// after an operation to show that it leaves no profile or transform open.
+struct PlatIcmCounts {
+  LONG profilesOpened;
+  LONG profilesClosed;
+  LONG transformsCreated;
+  LONG transformsDeleted;
+};
+WINBASEAPI void PlatGetIcmCounts(PlatIcmCounts* counts);
+
+// Runs count 8-bit RGB pixels (3 bytes each) through a live transform into
+// out, which takes the destination profile's channels per pixel (3 for an
+// RGB profile, 4 for CMYK, 1 for grey). FALSE with ERROR_INVALID_HANDLE for
+// a handle that is not a live transform. For tests that look at what a
+// transform does to colours.
+WINBASEAPI BOOL PlatTranslateRgb(HANDLE transform, const BYTE* rgb, BYTE* out, DWORD count);
