@@ -79,6 +79,9 @@ struct PlayImage {
   bool stretch = false;        // size given: DrvStretchBlt to dst_cx x dst_cy
   LONG dst_cx = 0, dst_cy = 0; // negative mirrors
   bool copy = false;           // DrvCopyBits instead of DrvBitBlt
+  // A PNG file as the script names it (relative paths from the script's
+  // folder); PlayLoadImages reads it into cx, cy, bpp, bits and palette.
+  std::string png;
 };
 
 // One drawing call with the state in force when the script gave it.
@@ -127,8 +130,20 @@ struct PlayScript {
 // Parses a page script. On failure returns false and sets error to
 // "line N: what is wrong".
 bool PlayParseScript(std::string_view text, PlayScript* out, std::string* error);
-// Reads and parses a script file.
+// Reads and parses a script file, then reads the PNG files its images name
+// (PlayLoadImages, from the script's folder). Errors are
+// "PATH: line N: what is wrong".
 bool PlayLoadScript(const std::string& path, PlayScript* out, std::string* error);
+// Reads the PNG file of every `image ... png=FILE` command into its bitmap,
+// relative paths from folder ("" : the working folder). The pixels keep
+// their depth where the raw image path has it: palette and grey images of 1,
+// 4 and 8 bits stay indexed (2 bits widen to 4; grey gets a grey-ramp
+// colour table), 16-bit samples are scaled to 8, colour becomes 24 bits;
+// transparency is laid over white paper. On failure returns false with
+// error "line N: FILE: what is wrong".
+bool PlayLoadImages(PlayScript* script, const std::string& folder, std::string* error);
+// Reads one PNG file into image (cx, cy, bpp, bits, palette) as above.
+bool PlayReadPng(const std::string& path, PlayImage* image, std::string* error);
 // The built-in test page: one page of lines, curves, fills with each brush
 // kind and a clipped drawing.
 const char* PlayTestPageScript();

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "gdiplay/gdiplay.h"
@@ -396,6 +395,7 @@ struct Parser {
 
   // image X Y W H bpp=N bits=HEX [bottomup] [palette=#..,#..] [mask=HEX]
   //       [size=DW,DH] [rop=0xCCCC] [copy]
+  // image X Y png=FILE [size=DW,DH] [rop=0xCCCC] [copy]
   bool Image(const std::vector<Token>& t) {
     PlayCommand c = Command(PlayOp::kImage);
     c.rop4 = 0xCCCC;
@@ -403,9 +403,16 @@ struct Parser {
     LONG v[4];
     size_t k = 0;
     bool rop_given = false;
+    bool raw_given = false;  // bpp, bits, palette, mask or bottomup: a raw image
     for (size_t i = 1; i < t.size(); ++i) {
       const Token& x = t[i];
-      if (x.key.empty() && x.value == "bottomup") {
+      if (x.key == "bpp" || x.key == "bits" || x.key == "palette" || x.key == "mask" ||
+          (x.key.empty() && x.value == "bottomup"))
+        raw_given = true;
+      if (x.key == "png") {
+        if (x.value.empty() || x.value.find('\0') != std::string::npos) return Fail("png needs a file name");
+        im.png = x.value;
+      } else if (x.key.empty() && x.value == "bottomup") {
         im.bottom_up = true;
       } else if (x.key.empty() && x.value == "copy") {
         im.copy = true;
@@ -443,6 +450,16 @@ struct Parser {
       } else {
         return Fail("unknown image setting '" + x.value + "'");
       }
+    }
+    if (!im.png.empty()) {
+      // The file's size and pixels come when the script's images are loaded.
+      if (raw_given) return Fail("a png image takes no bpp, bits, palette, mask or bottomup");
+      if (k != 2) return Fail("image takes X Y png=FILE");
+      c.rect = RECTL{v[0], v[1], v[0], v[1]};
+      im.cx = im.cy = 0;
+      im.bits.clear();
+      if (im.copy && im.stretch) return Fail("copy takes no size and no mask");
+      return Add(std::move(c));
     }
     if (k != 4) return Fail("image takes X Y W H");
     c.rect = RECTL{v[0], v[1], v[0] + v[2], v[1] + v[3]};
@@ -711,21 +728,6 @@ bool PlayParseScript(std::string_view text, PlayScript* out, std::string* error)
   }
   if (p.in_page) return p.Fail("page not ended (endpage missing)");
   if (p.reset_pending) return p.Fail("reset must be followed by a page");
-  return true;
-}
-
-bool PlayLoadScript(const std::string& path, PlayScript* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read " + path;
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (!PlayParseScript(ss.str(), out, error)) {
-    if (error) *error = path + ": " + *error;
-    return false;
-  }
   return true;
 }
 

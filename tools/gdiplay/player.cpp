@@ -608,6 +608,12 @@ bool Player::Page(const PlayPage& page) {
 }
 
 bool Player::Run() {
+  // A png image whose file was never read (PlayLoadImages) has no pixels:
+  // say so before the job starts rather than print a page without it.
+  for (const PlayPage& page : script_.pages)
+    for (const PlayCommand& c : page.commands)
+      if (c.op == PlayOp::kImage && !c.image.png.empty() && c.image.bits.empty())
+        return Fail("line " + std::to_string(c.line) + ": " + c.image.png + ": PNG image not loaded");
   bool ok = Enable();
   if (ok && script_.has_doc_strings) {
     PlayCommand c;

@@ -3,7 +3,9 @@
 // brushes, escapes), the banding loop, and how a failing call ends the job.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +86,8 @@ TEST(PageScript, ErrorsNameTheLine) {
       {"page\n", "line 2: page not ended (endpage missing)"},
       {"page\nendpage\npage\nendpage\ndoc job=3", "line 5: doc must come before the first page"},
       {"page\nwobble\nendpage", "line 2: unknown command 'wobble'"},
+      {"page\nimage 0 0 png=a.png bits=00\nendpage", "line 2: a png image takes no bpp, bits, palette, mask or bottomup"},
+      {"page\nimage 0 0 4 4 png=a.png\nendpage", "line 2: image takes X Y png=FILE"},
   };
   for (const Case& c : cases) {
     PlayScript s;
@@ -434,4 +438,215 @@ endpage
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_TRUE(Has(fd.Log(), "FillPath curves=4 [B(0,0)(1,0)(2,0) ZE(3,0)(4,4)] clip=complex uniq=0 "
                             "rects=(0,0,5,5)(10,10,20,20) brush=000000 mix=0D0D fl=1"));
+}
+
+// ---- PNG images ---------------------------------------------------------------
+
+namespace {
+
+// A PNG file written with libpng: rows of raw sample bytes as the format
+// packs them, an optional palette and tRNS chunk, optionally interlaced.
+struct PngSpec {
+  png_uint_32 cx, cy;
+  int color, depth;
+  std::vector<std::vector<png_byte>> rows;
+  std::vector<png_color> palette = {};
+  std::vector<png_byte> trns_alpha = {};  // palette images
+  bool interlace = false;
+};
+
+bool WritePng(const std::string& path, const PngSpec& s) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, s.cx, s.cy, s.depth, s.color, s.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!s.palette.empty())
+    png_set_PLTE(png, info, const_cast<png_colorp>(s.palette.data()), static_cast<int>(s.palette.size()));
+  if (!s.trns_alpha.empty())
+    png_set_tRNS(png, info, const_cast<png_bytep>(s.trns_alpha.data()), static_cast<int>(s.trns_alpha.size()), nullptr);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows;
+  for (auto& r : s.rows) rows.push_back(const_cast<png_bytep>(r.data()));
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return fclose(f) == 0;
+}
+
+// The driver call of a single-image page and the pixels logged after it.
+struct Blt {
+  std::string call, pixels;
+};
+Blt PlayPngPage(FakeDriver& fd, const std::string& script_path, std::string* error) {
+  PlayScript s;
+  Blt out;
+  if (!PlayLoadScript(script_path, &s, error)) return out;
+  PlayOptions o;
+  o.driver = fd.path();
+  PlayReport r;
+  if (!PlayRun(s, o, &r)) {
+    *error = r.error;
+    return out;
+  }
+  std::vector<std::string> log = fd.Log();
+  for (size_t i = 0; i + 1 < log.size(); ++i)
+    if (log[i + 1].rfind("pixels ", 0) == 0) return Blt{log[i], log[i + 1].substr(7)};
+  return out;
+}
+
+std::string Greys(int levels, int total) {
+  std::string s;
+  char buf[32];
+  for (int i = 0; i < total; ++i) {
+    const unsigned g = i < levels ? static_cast<unsigned>(i * 255 / (levels - 1)) & 0xFF : 0;
+    snprintf(buf, sizeof buf, "%s%02X%02X%02X", i ? "," : "", g, g, g);
+    s += buf;
+  }
+  return s;
+}
+
+}  // namespace
+
+// Each colour type and depth reaches the driver as the raw image path would
+// give it: indexed depths keep their indices with a colour table (2 bits
+// widened to 4), 16-bit samples scaled to 8, colour as 24-bit blue, green,
+// red, transparency laid over white.
+TEST(PngImage, EveryColourTypeAndDepthReachesTheDriverAsItsPixels) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  fd.Setup(false, 100, 100, 0);
+  const png_color red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+  struct Case {
+    const char* name;
+    PngSpec png;
+    std::string call;    // the BitBlt line after "rect=(...) clip=trivial brush=000000"
+    std::string pixels;  // rows in hex, '/' between rows
+  } cases[] = {
+      {"grey1", {3, 2, PNG_COLOR_TYPE_GRAY, 1, {{0xA0}, {0x40}}}, " src=1:3x2 xlate=" + Greys(2, 2), "A0/40"},
+      {"grey2", {3, 1, PNG_COLOR_TYPE_GRAY, 2, {{0x1C}}}, " src=4:3x1 xlate=" + Greys(4, 16), "0130"},
+      {"grey4", {3, 1, PNG_COLOR_TYPE_GRAY, 4, {{0x0F, 0x80}}}, " src=4:3x1 xlate=" + Greys(16, 16), "0F80"},
+      {"grey8", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {{0x00, 0x7F}}}, " src=8:2x1 xlate=" + Greys(256, 256), "007F"},
+      {"grey16", {2, 1, PNG_COLOR_TYPE_GRAY, 16, {{0xFF, 0xFF, 0x80, 0x80}}}, " src=8:2x1 xlate=" + Greys(256, 256), "FF80"},
+      {"greyalpha", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{0x00, 0xFF, 0x00, 0x00}}},
+       " src=8:2x1 xlate=" + Greys(256, 256), "00FF"},
+      {"pal1", {9, 1, PNG_COLOR_TYPE_PALETTE, 1, {{0x80, 0x80}}, {red, blue}}, " src=1:9x1 xlate=FF0000,0000FF", "8080"},
+      {"pal2", {2, 2, PNG_COLOR_TYPE_PALETTE, 2, {{0x60}, {0x80}}, {red, green, blue}},
+       " src=4:2x2 xlate=FF0000,00FF00,0000FF,000000,000000,000000,000000,000000,000000,000000,000000,000000,000000,"
+       "000000,000000,000000",
+       "12/20"},
+      // Entry 0 fully transparent: white paper; entry 1 half: pink.
+      {"pal4trns", {3, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x01, 0x20}}, {green, red, blue}, {0, 128}},
+       " src=4:3x1 xlate=FFFFFF,FF7F7F,0000FF,000000,000000,000000,000000,000000,000000,000000,000000,000000,000000,"
+       "000000,000000,000000",
+       "0120"},
+      {"rgb8", {2, 1, PNG_COLOR_TYPE_RGB, 8, {{255, 0, 0, 0, 0, 255}}}, " src=24:2x1", "0000FFFF0000"},
+      {"rgb16", {1, 1, PNG_COLOR_TYPE_RGB, 16, {{0x12, 0x34, 0x80, 0x80, 0xFF, 0xFF}}}, " src=24:1x1", "FF8012"},
+      // Alpha 0x8080 scales to 128: black over white gives 127.
+      {"rgba16", {1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {{0, 0, 0, 0, 0, 0, 0x80, 0x80}}}, " src=24:1x1", "7F7F7F"},
+      {"rgba8", {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{10, 20, 30, 255, 10, 20, 30, 0}}}, " src=24:2x1", "1E140AFFFFFF"},
+      // Interlaced: the seven passes come back as plain rows.
+      {"interlaced",
+       {3, 3, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18},
+                                      {19, 20, 21, 22, 23, 24, 25, 26, 27}}, {}, {}, true},
+       " src=24:3x3", "030201060504090807/0C0B0A0F0E0D121110/1514131817161B1A19"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = zematest::Root() + "/" + c.name;
+    ASSERT_TRUE(zematest::WriteText(dir + "/page.txt", "page\n  image 10 20 png=\"pic.png\"\nendpage\n"));
+    ASSERT_TRUE(WritePng(dir + "/pic.png", c.png)) << c.name;
+    std::string err;
+    fd.Setup(false, 100, 100, 0);  // a fresh log
+    Blt b = PlayPngPage(fd, dir + "/page.txt", &err);
+    EXPECT_EQ(err, "") << c.name;
+    char rect[64];
+    snprintf(rect, sizeof rect, "BitBlt rop=CCCC rect=(10,20,%u,%u) clip=trivial brush=000000", 10 + c.png.cx,
+             20 + c.png.cy);
+    EXPECT_EQ(b.call, rect + c.call) << c.name;
+    EXPECT_EQ(b.pixels, c.pixels) << c.name;
+  }
+}
+
+// A PNG image takes the raw image's options: a size stretches it through
+// DrvStretchBlt, copy sends it with DrvCopyBits; a path from the script's
+// folder whatever the working folder.
+TEST(PngImage, StretchAndCopyUseTheDriversOtherCalls) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  fd.Setup(false, 100, 100, 0);
+  const std::string dir = zematest::Root() + "/scripts";
+  ASSERT_TRUE(zematest::WriteText(dir + "/img/keep", ""));
+  ASSERT_TRUE(WritePng(dir + "/img/p.png", {2, 1, PNG_COLOR_TYPE_RGB, 8, {{255, 255, 255, 0, 0, 0}}}));
+  ASSERT_TRUE(zematest::WriteText(dir + "/page.txt",
+                                  "page\n  image 5 5 png=img/p.png size=-20,10\n  image 0 0 png=img/p.png copy\nendpage\n"));
+  PlayScript s;
+  std::string err;
+  ASSERT_TRUE(PlayLoadScript(dir + "/page.txt", &s, &err)) << err;
+  PlayOptions o;
+  o.driver = fd.path();
+  PlayReport r;
+  ASSERT_TRUE(PlayRun(s, o, &r)) << r.error;
+  std::vector<std::string> log = fd.Log();
+  EXPECT_TRUE(Has(log, "StretchBlt dst=(5,5,-15,15) srcrect=(0,0,2,1) mode=3 clip=trivial src=24:2x1"));
+  EXPECT_TRUE(Has(log, "CopyBits rect=(0,0,2,1) clip=trivial src=24:2x1"));
+  EXPECT_TRUE(Has(log, "pixels FFFFFF000000"));
+}
+
+// A missing, foreign, cut-short or corrupt PNG file stops the script with
+// an error naming the script, its line and the file; no job starts.
+TEST(PngImage, BadFilesAreClearErrorsNotCrashes) {
+  const std::string dir = zematest::Root();
+  ASSERT_TRUE(WritePng(dir + "/good.png", {4, 4, PNG_COLOR_TYPE_RGB, 8, std::vector<std::vector<png_byte>>(4, std::vector<png_byte>(12, 0x55))}));
+  const std::string good = zematest::ReadText(dir + "/good.png");
+  ASSERT_GT(good.size(), 60u);
+  std::string corrupt = good;
+  corrupt[20] ^= 0x5A;  // inside IHDR: its CRC no longer matches
+  const std::string header_only = good.substr(0, 33);  // signature and IHDR, no image data
+  const std::string cut = good.substr(0, good.size() - 20);  // the data chunk cut short
+  ASSERT_TRUE(zematest::WriteText(dir + "/text.png", "not a picture at all\n"));
+  ASSERT_TRUE(zematest::WriteText(dir + "/corrupt.png", corrupt));
+  ASSERT_TRUE(zematest::WriteText(dir + "/header.png", header_only));
+  ASSERT_TRUE(zematest::WriteText(dir + "/cut.png", cut));
+  ASSERT_TRUE(zematest::WriteText(dir + "/empty.png", ""));
+  struct Case {
+    const char* file;
+    const char* error;  // after "SCRIPT: line 3: DIR/FILE: "
+  } cases[] = {
+      {"missing.png", "cannot read: No such file or directory"},
+      {"text.png", "not a PNG file"},
+      {"empty.png", "not a PNG file"},
+      {"corrupt.png", "bad PNG file: IHDR: CRC error"},
+      {"header.png", "bad PNG file: "},
+      {"cut.png", "bad PNG file: "},
+  };
+  for (const Case& c : cases) {
+    const std::string script = dir + "/page.txt";
+    ASSERT_TRUE(zematest::WriteText(script, std::string("page\n  rect 0 0 1 1\n  image 0 0 png=") + c.file + "\nendpage\n"));
+    PlayScript s;
+    std::string err;
+    EXPECT_FALSE(PlayLoadScript(script, &s, &err)) << c.file;
+    const std::string want = script + ": line 3: " + dir + "/" + c.file + ": " + c.error;
+    EXPECT_EQ(err.substr(0, want.size()), want) << c.file;
+  }
+  // Parsed without loading its files, the script is refused before the
+  // driver is touched.
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  fd.Setup(false, 100, 100, 0);
+  PlayScript s;
+  std::string err;
+  ASSERT_TRUE(PlayParseScript("page\nimage 0 0 png=good.png\nendpage\n", &s, &err)) << err;
+  PlayOptions o;
+  o.driver = fd.path();
+  PlayReport r;
+  EXPECT_FALSE(PlayRun(s, o, &r));
+  EXPECT_EQ(r.error, "line 2: good.png: PNG image not loaded");
+  EXPECT_TRUE(r.trace.empty());
 }

@@ -108,6 +108,27 @@ std::string Source(SURFOBJ* src, XLATEOBJ* xlo) {
   return s;
 }
 
+// The source's pixels as the driver reads them, a line of their own after
+// the call: "pixels " and each row (top first, its (cx * bpp + 7) / 8 bytes)
+// in hex, rows separated by '/'. Only small sources, to keep the log short.
+void LogPixels(SURFOBJ* src) {
+  static const int bits[] = {0, 1, 4, 8, 16, 24, 32};
+  if (!src || src->iBitmapFormat >= 7) return;
+  const size_t row = (static_cast<size_t>(src->sizlBitmap.cx) * bits[src->iBitmapFormat] + 7) / 8;
+  if (row * static_cast<size_t>(src->sizlBitmap.cy) > 256) return;
+  std::string s = "pixels ";
+  char buf[4];
+  for (LONG y = 0; y < src->sizlBitmap.cy; ++y) {
+    const BYTE* p = static_cast<const BYTE*>(src->pvScan0) + y * src->lDelta;
+    if (y) s += '/';
+    for (size_t i = 0; i < row; ++i) {
+      snprintf(buf, sizeof buf, "%02X", p[i]);
+      s += buf;
+    }
+  }
+  Log(s);
+}
+
 // The fake keeps the band white and counts the pixels drawn on it.
 ULONG Ink(SURFOBJ* so) {
   ULONG n = 0;
@@ -267,6 +288,7 @@ BOOL BitBlt(SURFOBJ* pso, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* x
   char buf[96];
   snprintf(buf, sizeof buf, "BitBlt rop=%04X rect=(%d,%d,%d,%d) ", rop4, r->left, r->top, r->right, r->bottom);
   Log(buf + Clip(pco) + " " + Brush(pbo) + Source(src, xlo) + (mask ? " mask" : ""));
+  LogPixels(src);
   if (Fails("BitBlt")) return FALSE;
   // On a band the engine draws; on the device surface the fake only records.
   if (pso->iType == STYPE_BITMAP) return EngBitBlt(pso, src, mask, pco, xlo, r, ps, pm, pbo, pb, rop4);
@@ -277,6 +299,7 @@ BOOL CopyBits(SURFOBJ* pso, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* xlo, RECTL* r,
   char buf[96];
   snprintf(buf, sizeof buf, "CopyBits rect=(%d,%d,%d,%d) ", r->left, r->top, r->right, r->bottom);
   Log(buf + Clip(pco) + Source(src, xlo));
+  LogPixels(src);
   if (pso->iType == STYPE_BITMAP) return EngCopyBits(pso, src, pco, xlo, r, ps);
   return TRUE;
 }
@@ -287,6 +310,7 @@ BOOL StretchBlt(SURFOBJ* pso, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOB
   snprintf(buf, sizeof buf, "StretchBlt dst=(%d,%d,%d,%d) srcrect=(%d,%d,%d,%d) mode=%u ", d->left, d->top, d->right,
            d->bottom, sr->left, sr->top, sr->right, sr->bottom, mode);
   Log(buf + Clip(pco) + Source(src, xlo));
+  LogPixels(src);
   if (pso->iType == STYPE_BITMAP) return EngStretchBlt(pso, src, mask, pco, xlo, pca, ht, d, sr, pm, mode);
   return TRUE;
 }
