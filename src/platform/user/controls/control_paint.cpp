@@ -252,4 +252,20 @@ void PaintTrackbar(HWND hwnd, HDC hdc, const TrackGeometry& g) {
   if (GetFocus() == hwnd) FrameSys(hdc, rc, COLOR_BTNSHADOW);
 }
 
+void PaintUpDown(HWND hwnd, HDC hdc, bool horizontal, int pressed) {
+  RECT rc = Client(hwnd);
+  COLORREF mark = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  int mid = horizontal ? (rc.left + rc.right) / 2 : (rc.top + rc.bottom) / 2;
+  // The half towards the start of the control (top, or left) comes first.
+  RECT first = Span(!horizontal, horizontal ? rc.left : rc.top, mid, rc);
+  RECT second = Span(!horizontal, mid, horizontal ? rc.right : rc.bottom, rc);
+  int firstStep = horizontal ? -1 : 1;  // the top half steps up; the left half steps down
+  for (const RECT* half : {&first, &second}) {
+    int step = half == &first ? firstStep : -firstStep;
+    FillRect(hdc, half, GetSysColorBrush(COLOR_BTNFACE));
+    Frame3D(hdc, *half, pressed == step);
+    Arrowhead(hdc, *half, !horizontal, half == &first, mark);
+  }
+}
+
 }  // namespace winsys

@@ -40,6 +40,10 @@ struct TrackGeometry {
 };
 void PaintTrackbar(HWND hwnd, HDC hdc, const TrackGeometry& g);
 
+// An up-down control: two raised halves with an arrowhead each, the one
+// held down (`pressed`: +1 the upper or right half, -1 the other) sunken.
+void PaintUpDown(HWND hwnd, HDC hdc, bool horizontal, int pressed);
+
 // Runs paint(hdc) between BeginPaint and EndPaint.
 template <class F>
 LRESULT Paint(HWND hwnd, F paint) {

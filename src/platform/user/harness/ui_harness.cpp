@@ -259,6 +259,10 @@ std::vector<ControlRow> Harness::Snapshot(HWND root) const {
       sel = static_cast<int>(SendMessageW(c, SBM_GETPOS, 0, 0));
     } else if (cls == TRACKBAR_CLASSW) {
       sel = static_cast<int>(SendMessageW(c, TBM_GETPOS, 0, 0));
+    } else if (cls == UPDOWN_CLASSW) {
+      sel = static_cast<int>(SendMessageW(c, UDM_GETPOS32, 0, 0));
+    } else if (cls == WC_TABCONTROLW) {
+      sel = static_cast<int>(SendMessageW(c, TCM_GETCURSEL, 0, 0));
     }
     rows.push_back(ControlRow{GetDlgCtrlID(c) == 0xFFFF ? -1 : GetDlgCtrlID(c), Utf8(cls), (style & WS_VISIBLE) != 0,
                               IsWindowEnabled(c) != FALSE, Utf8(TextOf(c)), check, sel});

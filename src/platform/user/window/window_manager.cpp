@@ -121,6 +121,8 @@ void EnsureSystemClasses() {
   RegisterSystemClass(u"COMBOBOX", ComboBoxProc, 0);
   RegisterSystemClass(u"SCROLLBAR", ScrollBarProc, 0);
   RegisterSystemClass(TRACKBAR_CLASSW, TrackbarProc, 0);
+  RegisterSystemClass(UPDOWN_CLASSW, UpDownProc, 0);
+  RegisterSystemClass(WC_TABCONTROLW, TabProc, 0);
   RegisterSystemClass(u"#32770", DialogClassProc, DLGWINDOWEXTRA,
                       reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)));
 }

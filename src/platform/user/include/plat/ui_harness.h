@@ -19,7 +19,8 @@ namespace uiharness {
 // One control as a user sees it. `visible` is the control's own flag (a
 // control of a hidden dialog keeps it); `check` is BM_GETCHECK for check
 // boxes and radio buttons, else -1; `selection` is the selected item of a
-// list or combo box, or the position of a scroll bar or trackbar, else -1.
+// list or combo box, the position of a scroll bar, trackbar or up-down
+// control, or the current tab of a tab control, else -1.
 // Texts are UTF-8.
 struct ControlRow {
   int id;

@@ -1,5 +1,6 @@
 // Standard control classes of the stand-in window system ("BUTTON",
-// "STATIC", "EDIT", "LISTBOX", "COMBOBOX", "SCROLLBAR", the trackbar):
+// "STATIC", "EDIT", "LISTBOX", "COMBOBOX", "SCROLLBAR", the trackbar, the
+// up-down control and the tab control):
 // styles, messages and notifications.
 #pragma once
 
@@ -196,3 +197,72 @@ WINUSERAPI BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
 #define TBM_GETPAGESIZE (WM_USER + 22)
 #define TBM_SETLINESIZE (WM_USER + 23)
 #define TBM_GETLINESIZE (WM_USER + 24)
+
+// Up-down controls ("msctls_updown32"): a pair of arrows that steps a
+// position through a range. Before each step the parent is asked with
+// UDN_DELTAPOS (WM_NOTIFY, an NMUPDOWN; a non-zero answer refuses the
+// step, and the parent may change iDelta); after it, the parent is told
+// WM_VSCROLL (WM_HSCROLL with UDS_HORZ) SB_THUMBPOSITION with the new
+// position, and SB_ENDSCROLL when the button is let go. With
+// UDS_SETBUDDYINT the buddy window shows the position as a decimal number,
+// and the position is read back from it.
+#define UPDOWN_CLASSW u"msctls_updown32"
+#define UDS_WRAP 0x0001L
+#define UDS_SETBUDDYINT 0x0002L
+#define UDS_ALIGNRIGHT 0x0004L
+#define UDS_ALIGNLEFT 0x0008L
+#define UDS_AUTOBUDDY 0x0010L
+#define UDS_ARROWKEYS 0x0020L
+#define UDS_HORZ 0x0040L
+#define UDS_NOTHOUSANDS 0x0080L
+#define UDM_SETRANGE (WM_USER + 101)
+#define UDM_GETRANGE (WM_USER + 102)
+#define UDM_SETPOS (WM_USER + 103)
+#define UDM_GETPOS (WM_USER + 104)
+#define UDM_SETBUDDY (WM_USER + 105)
+#define UDM_GETBUDDY (WM_USER + 106)
+#define UDM_SETRANGE32 (WM_USER + 111)
+#define UDM_GETRANGE32 (WM_USER + 112)
+#define UDM_SETPOS32 (WM_USER + 113)
+#define UDM_GETPOS32 (WM_USER + 114)
+#define UDN_FIRST (0U - 721U)
+#define UDN_DELTAPOS (UDN_FIRST - 1)
+struct NMUPDOWN {
+  NMHDR hdr;
+  int iPos;
+  int iDelta;
+};
+typedef NMUPDOWN* LPNMUPDOWN;
+
+// Tab controls ("SysTabControl32"): a row of tabs, one of them current. A
+// click on another tab asks the parent with TCN_SELCHANGING (WM_NOTIFY, an
+// NMHDR; a non-zero answer keeps the current tab), then makes it current
+// and tells TCN_SELCHANGE. TCM_SETCURSEL changes it silently. The first tab
+// inserted becomes current.
+#define WC_TABCONTROLW u"SysTabControl32"
+#define TCIF_TEXT 0x0001
+#define TCIF_IMAGE 0x0002
+#define TCIF_PARAM 0x0008
+struct TCITEMW {
+  UINT mask;
+  DWORD dwState;
+  DWORD dwStateMask;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+};
+typedef TCITEMW* LPTCITEMW;
+#define TCM_FIRST 0x1300
+#define TCM_GETITEMCOUNT (TCM_FIRST + 4)
+#define TCM_DELETEITEM (TCM_FIRST + 8)
+#define TCM_DELETEALLITEMS (TCM_FIRST + 9)
+#define TCM_GETITEMRECT (TCM_FIRST + 10)
+#define TCM_GETCURSEL (TCM_FIRST + 11)
+#define TCM_SETCURSEL (TCM_FIRST + 12)
+#define TCM_ADJUSTRECT (TCM_FIRST + 40)
+#define TCM_GETITEMW (TCM_FIRST + 60)
+#define TCM_INSERTITEMW (TCM_FIRST + 62)
+#define TCN_FIRST (0U - 550U)
+#define TCN_SELCHANGE (TCN_FIRST - 1)
+#define TCN_SELCHANGING (TCN_FIRST - 2)
