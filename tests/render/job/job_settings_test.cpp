@@ -1,6 +1,7 @@
 // The job's settings refresh at the start of a document, on the built-in
 // model: the job strings the escapes set survive the stored settings and the
-// device's devmode (within their limits), and collation follows the devmode.
+// device's devmode (within their limits), collation follows the devmode, and
+// the paper fits do what the built-in model lets them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,10 +11,13 @@
 #include "job_printer.h"
 #include "render/device/gr_services.h"
 #include "render/job/job_engine.h"
+#include "rules/dm_repair.h"
 #include "settings/context.h"
+#include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_table.h"
+#include "settings/lookup_tables.h"
 #include "win/winspool.h"
 
 namespace {
@@ -126,6 +130,67 @@ TEST_F(JobRefresh, CollationFollowsTheDevmode) {
   }
 }
 
+// The paper fits on the built-in model. Its standard-size lists are empty,
+// so no document paper counts as fittable to the standard size: the
+// output-paper fit (front-function bit 0x8) keeps the paper and the scaling
+// as they are and leaves nothing to undo, whichever of the same-size output
+// papers 1024 to 1028 the job holds. The standard-size fit (bit 0x20) keeps
+// the output paper too, turns on scaling to the page and puts the scaling
+// back when undone. Other output papers are not fitted at all.
+TEST_F(JobRefresh, PaperFitsOnTheBuiltInModel) {
+  ASSERT_NE(Context(), nullptr);
+  // The cause of the first: no paper is in either standard-size list.
+  for (int32_t paper = 1; paper < 1100; ++paper) {
+    ASSERT_FALSE(TabIsInStandardSizeListFor(9, paper)) << paper;
+    ASSERT_FALSE(TabIsInStandardSizeListFor(8, paper)) << paper;
+  }
+  struct Case {
+    const char* name;
+    LONG front;
+    LONG outPaper;
+    bool savedA;
+    bool savedB;
+    LONG scale;  // items 55 and 87 after the fit
+    LONG scaleType;
+  } cases[] = {
+      {"output-paper fit, 1024", 0x8, 1024, false, false, 0, 0},
+      {"output-paper fit, 1026", 0x8, 1026, false, false, 0, 0},
+      {"output-paper fit, 1028", 0x8, 1028, false, false, 0, 0},
+      {"standard-size fit, 1026", 0x20, 1026, false, true, 1, 1},
+      {"both fits, 1025", 0x28, 1025, false, true, 1, 1},
+      {"output-paper fit, A4", 0x8, 9, false, false, 0, 0},
+      {"standard-size fit, A4", 0x20, 9, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A3 for the document, so the standard paper (A4) differs from it; the
+    // automatic fit asked for, no N-up, no duplex, no scaling yet.
+    ASSERT_TRUE(GrItemSet(ctx_, ItemId::dmPaperSize, 8));
+    ASSERT_TRUE(GrItemSet(ctx_, ItemId::zdmFrontFunc, c.front));
+    ASSERT_TRUE(GrItemSet(ctx_, ItemId::zdmExtOutput2A4Fit, 1));
+    ASSERT_TRUE(GrItemSet(ctx_, ItemId::zdmFuncSelectNup, 0));
+    ASSERT_TRUE(GrItemSet(ctx_, ItemId::zdmFuncSelectDuplex, 0));
+    ASSERT_TRUE(GrItemSet(ctx_, ItemId::zdmFuncSelectScale, 0));
+    ASSERT_TRUE(GrItemSet(ctx_, ItemId::zdmScaleType, 0));
+    ASSERT_TRUE(GrItemSet(ctx_, ItemId::zdmOutPaperSize, c.outPaper));
+    JobSetFitSavedA(ctx_, FALSE);
+    JobSetFitSavedB(ctx_, FALSE);
+    EXPECT_EQ(ItemIsAutoFitToStandard(ctx_), 0);
+    JobApplyCollateAndFit(ctx_);
+    EXPECT_EQ(GrItemGet(ctx_, ItemId::zdmOutPaperSize), c.outPaper);
+    EXPECT_EQ(GrItemGet(ctx_, ItemId::zdmFuncSelectScale), c.scale);
+    EXPECT_EQ(GrItemGet(ctx_, ItemId::zdmScaleType), c.scaleType);
+    EXPECT_EQ(JobFitSavedA(ctx_) != FALSE, c.savedA);
+    EXPECT_EQ(JobFitSavedB(ctx_) != FALSE, c.savedB);
+    // Undone as for the printer's devmode record: the job's own values.
+    JobUnfitOutputPaper(ctx_);
+    JobUnfitStandardSize(ctx_);
+    EXPECT_EQ(GrItemGet(ctx_, ItemId::zdmOutPaperSize), c.outPaper);
+    EXPECT_EQ(GrItemGet(ctx_, ItemId::zdmFuncSelectScale), 0);
+    EXPECT_EQ(GrItemGet(ctx_, ItemId::zdmScaleType), 0);
+  }
+}
+
 class JobRefreshStream : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -160,6 +225,31 @@ TEST_F(JobRefreshStream, UserCodeSetByEscapeReachesTheDevmodeRecord) {
       DevmodeRecord("escape 111 in=" + Hex("UC123456") + "\ndoc name=\"Coded\" job=4\npage\nendpage\n", {});
   ASSERT_GE(rec.size(), at + 9);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data()) + at), "UC123456");
+}
+
+// A job whose devmode asks for output paper 1026 with the output-paper fit.
+// The built-in model's output papers are its document papers, none of them
+// 1024 to 1028, so the settings refresh at the start of the document repairs
+// the value to the model's default paper (A4) while it merges the devmode,
+// before the fits look at it: the printer's devmode record carries A4.
+TEST_F(JobRefreshStream, OutputPaperTheModelDoesNotOfferReachesTheRecordAsItsDefault) {
+  const uint32_t at = DevmodeOffset(ItemId::zdmOutPaperSize);
+  ASSERT_NE(at, 0u);
+  {
+    // The cause: the model's data file rejects every same-size output paper.
+    DriverContext* ctx = GrContextCreate(jobtest::Printer());
+    ASSERT_NE(ctx, nullptr);
+    for (LONG paper = 1024; paper <= 1028; ++paper) EXPECT_EQ(DmCheckItem(ItemId::zdmOutPaperSize, paper, ctx), 0);
+    EXPECT_EQ(DmCheckItem(ItemId::zdmOutPaperSize, 9, ctx), 1);
+    GrContextRelease(ctx);
+  }
+  const std::vector<uint8_t> rec = DevmodeRecord(
+      "doc name=\"Fit\" job=5\npage\nendpage\n",
+      {{ItemId::zdmFrontFunc, 0x108}, {ItemId::zdmExtOutput2A4Fit, 1}, {ItemId::dmPaperSize, 8},
+       {ItemId::zdmOutPaperSize, 1026}});
+  ASSERT_GE(rec.size(), at + 2);
+  ASSERT_EQ(devmode_[at] | devmode_[at + 1] << 8, 1026) << "the job asked for 1026";
+  EXPECT_EQ(rec[at] | rec[at + 1] << 8, 9);
 }
 
 }  // namespace
