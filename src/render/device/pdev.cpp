@@ -493,3 +493,15 @@ void DrvDisablePDEV(DHPDEV dhpdev) {
   PdevColorTransformRelease(pdev);
   PdevFree(pdev);
 }
+
+Pdev* PdevBeginDrawing(SURFOBJ* pso, BOOL* result) {
+  *result = FALSE;
+  Pdev* pdev = PdevFromSurface(pso);
+  if (!pdev) return nullptr;
+  if (pdev->drawingSuppressed) {
+    *result = TRUE;
+    return nullptr;
+  }
+  if (PdevOutputFailed(pdev)) return nullptr;
+  return pdev;
+}

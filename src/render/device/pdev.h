@@ -137,6 +137,10 @@ Pdev* PdevFromHandle(DHPDEV dhpdev);
 
 // True once a write failed; takes the stream's latch into the flags.
 bool PdevOutputFailed(Pdev* pdev);
+// The common start of every drawing call: the device, or null when the call
+// ends here with *result what it returns (FALSE for an invalid device or
+// failed output, TRUE when drawing is suppressed).
+Pdev* PdevBeginDrawing(SURFOBJ* pso, BOOL* result);
 
 // Reads the job's settings from the device's context into the Pdev (the
 // order matters where one value depends on another).

@@ -28,18 +28,6 @@ BYTE Rop3ToRop2(BYTE rop3) {
   return 0;
 }
 
-// The common start of the blit calls; null when the call ends here with *result.
-Pdev* BltBegin(SURFOBJ* pso, BOOL* result) {
-  *result = FALSE;
-  Pdev* pdev = PdevFromSurface(pso);
-  if (!pdev) return nullptr;
-  if (pdev->drawingSuppressed) {
-    *result = TRUE;
-    return nullptr;
-  }
-  if (PdevOutputFailed(pdev)) return nullptr;
-  return pdev;
-}
 
 DWORD HostIcmOf(const BRUSHOBJ* pbo) { return pbo && (pbo->flColorType & BR_HOST_ICM) ? 1 : 0; }
 
@@ -394,7 +382,7 @@ BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
                POINTL* pptlBrush, ROP4 rop4) {
   BOOL result;
-  Pdev* pdev = BltBegin(psoTrg, &result);
+  Pdev* pdev = PdevBeginDrawing(psoTrg, &result);
   if (!pdev) return result;
   if (pdev->rasterMode || psoTrg->iType != STYPE_DEVICE)
     return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
@@ -438,7 +426,7 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
   if (!psoSrc || psoSrc->iType != STYPE_BITMAP) return EngEraseSurface(psoDest, prclDest, 0xFFFFFFFF);
   if (psoDest->iType != STYPE_DEVICE) return FALSE;
   BOOL result;
-  Pdev* pdev = BltBegin(psoDest, &result);
+  Pdev* pdev = PdevBeginDrawing(psoDest, &result);
   if (!pdev) return result;
   if (!GsSetRop3(pdev, BltRop3Of(SRCCOPY))) return FALSE;
   if (ClipSelect(pdev, pco) == -1) return FALSE;
@@ -617,7 +605,7 @@ BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                    XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                    RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
   BOOL result;
-  Pdev* pdev = BltBegin(psoDest, &result);
+  Pdev* pdev = PdevBeginDrawing(psoDest, &result);
   if (!pdev) return result;
   const bool monoHalftone = pdev->colorProcess == 1 && pdev->color == 1;
   if (pdev->rasterMode || psoDest->iType != STYPE_DEVICE)
@@ -640,7 +628,7 @@ BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
                       XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                       RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, ROP4 rop4) {
   BOOL result;
-  Pdev* pdev = BltBegin(psoDest, &result);
+  Pdev* pdev = PdevBeginDrawing(psoDest, &result);
   if (!pdev) return result;
   if (pdev->rasterMode || psoDest->iType != STYPE_DEVICE)
     return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,

@@ -86,20 +86,6 @@ RECT PathBounds(PATHOBJ* ppo) {
   return RECT{b.xLeft, b.yTop, b.xRight, b.yBottom};
 }
 
-// The common start of every drawing call. Null when the call ends here, with
-// *result what it returns: FALSE for an invalid device or failed output,
-// TRUE when drawing is suppressed.
-Pdev* DrawBegin(SURFOBJ* pso, BOOL* result) {
-  *result = FALSE;
-  Pdev* pdev = PdevFromSurface(pso);
-  if (!pdev) return nullptr;
-  if (pdev->drawingSuppressed) {
-    *result = TRUE;
-    return nullptr;
-  }
-  if (PdevOutputFailed(pdev)) return nullptr;
-  return pdev;
-}
 
 // Brush state of a call; FALSE with ERROR_NOT_ENOUGH_MEMORY when the brush
 // has no record or the record cannot be written.
@@ -274,7 +260,7 @@ DWORD DrawCopyPathPoints(Pdev* pdev, PATHOBJ* ppo, BOOL* closed, BYTE* buffer, D
 BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                    POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
   BOOL result;
-  Pdev* pdev = DrawBegin(pso, &result);
+  Pdev* pdev = PdevBeginDrawing(pso, &result);
   if (!pdev) return result;
   return DrawStrokePath(pdev, pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
 }
@@ -282,7 +268,7 @@ BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
 BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                  MIX mix, FLONG flOptions) {
   BOOL result;
-  Pdev* pdev = DrawBegin(pso, &result);
+  Pdev* pdev = PdevBeginDrawing(pso, &result);
   if (!pdev) return result;
   return DrawFillPath(pdev, pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
 }
@@ -291,7 +277,7 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
                           BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
                           POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
   BOOL result;
-  Pdev* pdev = DrawBegin(pso, &result);
+  Pdev* pdev = PdevBeginDrawing(pso, &result);
   if (!pdev) return result;
   if (!ppo || !pboStroke || !pboFill || !plineattrs) return FALSE;
 
