@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (once; skipped when present).
+# libcups2-dev and openprinting-ppds serve only the peer benchmark
+# (bench/peer); nothing of them is linked into the product.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
       googletest libbenchmark-dev python3 binutils
-      libfreetype-dev fonts-dejavu-core libpng-dev liblcms2-dev pkg-config)
+      libfreetype-dev fonts-dejavu-core libpng-dev liblcms2-dev pkg-config
+      libcups2-dev openprinting-ppds)
 missing=()
 for p in "${pkgs[@]}"; do
   # Installed means "install ok installed": a removed package whose

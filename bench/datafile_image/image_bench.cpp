@@ -2,8 +2,9 @@
 // scaled to about 600 KB by its generator: a cold compile (bytes of data
 // file per second), checking an image, loading the BcsFile, a later load
 // that the process cache answers (DriverMutex and spooler call included),
-// a full availability refresh (the disabling and cautioning judges of every
-// option of every feature) and one Transact, on a context of the model.
+// a capability context from the context cache, a full availability
+// refresh (the disabling and cautioning judges of every option of every
+// feature) and one Transact, on a context of the model.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "rules/rule_eval.h"
 #include "plat/plat.h"
 #include "settings/context.h"
+#include "settings/context_cache.h"
 #include "settings/context_steps.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -157,6 +159,28 @@ void ProcessCacheHit(benchmark::State& state, int n) {
   }
 }
 
+// A capability context taken back from the context cache, as every entry
+// point after the first one of a burst does: the clock stands still, so
+// each lookup is inside the cache's window.
+void HotContext(benchmark::State& state, int n) {
+  const Model& m = TheModel(n);
+  PlatSetTickCount(1000);
+  DriverContext* ctx = CtxCreateWithFlags(m.handle, m.handle, 0, 0, kCtxKindCaps, nullptr, nullptr);
+  if (!ctx) {
+    state.SkipWithError("no context");
+    PlatClearTickCount();
+    return;
+  }
+  CtxReleaseEx(ctx, kReleaseParkCaps);
+  for (auto _ : state) {
+    ctx = CtxCreateWithFlags(m.handle, m.handle, 0, 0, kCtxKindCaps, nullptr, nullptr);
+    benchmark::DoNotOptimize(ctx);
+    CtxReleaseEx(ctx, kReleaseParkCaps);
+  }
+  CtxCacheExpire(1);
+  PlatClearTickCount();
+}
+
 // What a refresh of every list asks of the rules: the disabling and the
 // cautioning judge of every option of every feature of the image.
 void AvailabilityRefresh(benchmark::State& state, int n) {
@@ -218,6 +242,8 @@ BENCHMARK_CAPTURE(BcsFileLoad, ModelFile, kShipped)->Unit(benchmark::kMicrosecon
 BENCHMARK_CAPTURE(BcsFileLoad, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ProcessCacheHit, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ProcessCacheHit, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(HotContext, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(HotContext, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AvailabilityRefresh, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AvailabilityRefresh, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneTransact, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);

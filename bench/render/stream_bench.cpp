@@ -1,9 +1,18 @@
 // Output stream benchmarks: how fast the drawing code can append records,
-// how fast image rows go through (copy or grey conversion), and how many
-// write calls the output library sees per megabyte.
+// how fast image rows go through (copy or grey conversion), how many
+// write calls the output library sees per megabyte, and a page of image
+// rows streamed into a real file beside a plain copy of the same bytes into
+// the same kind of file.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "render/stream/display_list.h"
@@ -109,6 +118,105 @@ void BM_WriteCallsPerMB(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(b.sink.bytes));
 }
 BENCHMARK(BM_WriteCallsPerMB);
+
+// A real file in the temporary folder, emptied before every round, so both
+// sides below pay the same file system.
+struct ScratchFile {
+  std::string path;
+  int fd = -1;
+  ScratchFile() {
+    char tmpl[] = "/tmp/zema-bench-stream-XXXXXX";
+    fd = mkstemp(tmpl);
+    if (fd >= 0) path = tmpl;
+  }
+  ~ScratchFile() {
+    if (fd >= 0) {
+      close(fd);
+      unlink(path.c_str());
+    }
+  }
+  bool Rewind() const { return lseek(fd, 0, SEEK_SET) == 0 && ftruncate(fd, 0) == 0; }
+};
+
+BOOL FileWrite(HANDLE spool, const void* bytes, DWORD count, DWORD* written) {
+  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(spool));
+  const ssize_t n = write(fd, bytes, count);
+  *written = n > 0 ? DWORD(n) : 0;
+  return n == ssize_t(count);
+}
+
+// The 24-bit image rows of an A4 page at 600 dpi in bands of 500 rows,
+// streamed into a real file: records, chunks, flushes and the write calls
+// of the output path. The bytes that reach the file are the measure.
+constexpr DWORD kPageWidth = 4960, kBandRows = 500, kBands = 14;
+
+void BM_StreamIntoFile(benchmark::State& state) {
+  ScratchFile file;
+  if (file.fd < 0) {
+    state.SkipWithError("no scratch file");
+    return;
+  }
+  std::unique_ptr<OutputStream> s(new OutputStream);
+  StreamInit(s.get(), nullptr);
+  s->module = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(1));
+  s->spool = reinterpret_cast<HANDLE>(static_cast<intptr_t>(file.fd));
+  s->write = FileWrite;
+  std::vector<BYTE> bits(size_t{kPageWidth} * 3 * kBandRows);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 31);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    if (!file.Rewind()) {
+      state.SkipWithError("rewind failed");
+      break;
+    }
+    for (DWORD band = 0; band < kBands; ++band) {
+      DlImage img{0, LONG(band * kBandRows), LONG(kPageWidth), LONG(kBandRows), 0, 0, kPageWidth, kBandRows,
+                  kImgFormat24, bits.data(), nullptr, FALSE};
+      if (!DlPutImage(s.get(), img)) state.SkipWithError("image not sent");
+    }
+    if (!StreamFlush(s.get())) state.SkipWithError("flush failed");
+    bytes += lseek(file.fd, 0, SEEK_CUR);
+  }
+  StreamFree(s.get());
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_StreamIntoFile)->Unit(benchmark::kMillisecond);
+
+// The physical limit of the same work: the same number of bytes copied
+// from memory into a 1 MB buffer and written to the same kind of file a
+// megabyte at a time.
+void BM_MemcpyIntoFile(benchmark::State& state) {
+  ScratchFile file;
+  if (file.fd < 0) {
+    state.SkipWithError("no scratch file");
+    return;
+  }
+  const size_t total = size_t{kPageWidth} * 3 * kBandRows * kBands;
+  std::vector<BYTE> bits(size_t{kPageWidth} * 3 * kBandRows);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 31);
+  std::vector<BYTE> buffer(1 << 20);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    if (!file.Rewind()) {
+      state.SkipWithError("rewind failed");
+      break;
+    }
+    size_t done = 0, fill = 0;
+    while (done < total) {
+      const size_t n = std::min({buffer.size() - fill, total - done, bits.size() - done % bits.size()});
+      memcpy(buffer.data() + fill, bits.data() + done % bits.size(), n);
+      fill += n;
+      done += n;
+      if (fill == buffer.size() || done == total) {
+        if (write(file.fd, buffer.data(), fill) != ssize_t(fill)) state.SkipWithError("write failed");
+        fill = 0;
+      }
+    }
+    bytes += int64_t(total);
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_MemcpyIntoFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

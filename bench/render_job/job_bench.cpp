@@ -128,7 +128,7 @@ void BM_JobOfManyPaths(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
   state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_JobOfManyPaths)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobOfManyPaths)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // DrvEnablePDEV and DrvStartDoc (binding and loading the output library,
 // opening the spool job) per device; everything else outside the timing.

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Prints the engine's measures beside the peer's, with ratios and goals.
+
+Reads the JSON files run_peer.sh writes into one folder (the medians of
+repeated rounds) and prints one line per measure: what it is, the value,
+the ratio where the goal is one, the goal and whether it holds. Times of
+the data-file engine and of the peer are compared per byte of their input,
+since the scaled data file and the largest printer descriptions differ in
+size by a few per cent.
+"""
+import json
+import os
+import statistics
+import sys
+
+
+def medians(path):
+    """name -> benchmark entry of the median aggregate."""
+    with open(path) as f:
+        data = json.load(f)
+    out = {}
+    for b in data.get("benchmarks", []):
+        if b.get("aggregate_name") == "median":
+            out[b["run_name"]] = b
+    return out
+
+
+def seconds(entry):
+    unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
+    return entry["real_time"] * unit
+
+
+def main(folder):
+    image = medians(os.path.join(folder, "image.json"))
+    stream = medians(os.path.join(folder, "stream.json"))
+    job = medians(os.path.join(folder, "job.json"))
+    peer = medians(os.path.join(folder, "peer.json"))
+    with open(os.path.join(folder, "print.json")) as f:
+        print_ms = json.load(f)["print_ms"]
+
+    opens = [e for n, e in peer.items() if n.startswith("PpdOpenMarkDefaults/")]
+    conflicts = [e for n, e in peer.items() if n.startswith("PpdConflicts/")]
+    if not opens or not conflicts:
+        sys.exit("peer_table: the peer's results are missing")
+    ppd_s_per_byte = statistics.median(seconds(e) / e["bytes"] for e in opens)
+    ppd_bytes = statistics.median(e["bytes"] for e in opens)
+    ppd_s_per_constraint = statistics.median(seconds(e) / e["constraints"] for e in conflicts if e["constraints"])
+
+    compile_ = image["ColdCompile/Scaled600K"]
+    zpd_bytes = compile_["data_file_bytes"]
+    compile_ratio = (seconds(compile_) / zpd_bytes) / ppd_s_per_byte
+    bcs = image["BcsFileLoad/Scaled600K"]
+    bcs_ratio = (seconds(bcs) / zpd_bytes) / ppd_s_per_byte
+    refresh = image["AvailabilityRefresh/Scaled600K"]
+    s_per_judge = 1.0 / refresh["judges"]
+    refresh_ratio = s_per_judge / ppd_s_per_constraint
+    hit_us = seconds(image["ProcessCacheHit/Scaled600K"]) * 1e6
+    hot_us = seconds(image["HotContext/Scaled600K"]) * 1e6
+    into_file = stream["BM_StreamIntoFile"]["bytes_per_second"]
+    memcpy_file = stream["BM_MemcpyIntoFile"]["bytes_per_second"]
+    stream_ratio = into_file / memcpy_file
+    pages = job["BM_JobOfManyPaths/10000"]["pages/s"]
+
+    rows = [
+        ("process-cache hit", f"{hit_us:.2f} us", "", "<= 1 us", hit_us <= 1.0),
+        ("hot context from the cache", f"{hot_us:.2f} us", "", "<= 5 us", hot_us <= 5.0),
+        ("BcsFile load, scaled data file", f"{seconds(bcs) * 1e6:.0f} us", f"{bcs_ratio:.4f} x ppdOpen",
+         "<= 0.02 x", bcs_ratio <= 0.02),
+        ("full availability refresh", f"{s_per_judge * 1e9:.1f} ns/judge", f"{refresh_ratio:.2f} x ppdConflicts",
+         "<= 0.5 x", refresh_ratio <= 0.5),
+        ("cold compile, scaled data file", f"{seconds(compile_) * 1e3:.2f} ms",
+         f"{compile_ratio:.2f} x ppdOpen+MarkDefaults", "<= 0.5 x", compile_ratio <= 0.5),
+        ("stream into a file", f"{into_file / 1e9:.2f} GB/s", f"{stream_ratio:.2f} x memcpy to file",
+         ">= 0.5 x", stream_ratio >= 0.5),
+        ("page of 10,000 paths, in-process job", f"{pages:.0f} pages/s", "", ">= 1,000 pages/s", pages >= 1000),
+        ("zema print of the demo page", f"{print_ms:.1f} ms", "", "<= 8 ms", print_ms <= 8.0),
+    ]
+    print(f"peer: {len(opens)} printer descriptions, median {ppd_bytes / 1024:.0f} KB, "
+          f"{ppd_s_per_byte * 1e6 * 1024:.1f} us per KB to open; "
+          f"{ppd_s_per_constraint * 1e9:.1f} ns per constraint; data file {zpd_bytes / 1024:.0f} KB")
+    w = [max(len(r[i]) for r in rows) for i in range(4)]
+    for name, value, ratio, goal, ok in rows:
+        print(f"{name:<{w[0]}}  {value:>{w[1]}}  {ratio:<{w[2]}}  goal {goal:<{w[3]}}  {'holds' if ok else 'MISSED'}")
+    return 0 if all(r[4] for r in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The engine beside its peer, in one run: builds the optimised programs,
+# runs the data-file, context, stream and job benchmarks and the peer's PPD
+# benchmark pinned to one core with repeated rounds, times `zema print` of
+# the demo page, and prints each measure with its ratio and its goal
+# (peer_table.py). Usage: bash bench/peer/run_peer.sh [REPETITIONS]
+# ZEMA_PEER_CPU picks the core (default 0); ZEMA_PEER_BIN=DIR uses programs
+# already built in DIR (skips set-up and build).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+reps=${1:-5}
+cpu=${ZEMA_PEER_CPU:-0}
+bin=${ZEMA_PEER_BIN:-}
+if [ -z "$bin" ]; then
+  bash scripts/setup.sh
+  cmake --preset release >/dev/null
+  cmake --build build/release -j"$(nproc)" --target bench_datafile_image bench_render_stream \
+    bench_render_job bench_peer_ppd zema
+  bin=build/release/bin
+fi
+bin=$(cd "$bin" && pwd)
+out=$(mktemp -d "${TMPDIR:-/tmp}/zema-peer-XXXXXX")
+trap 'rm -rf -- "$out"' EXIT
+pin=(taskset -c "$cpu")
+run() {  # NAME PROGRAM FILTER
+  echo "running $2 ($3)" >&2
+  "${pin[@]}" "$bin/$2" --benchmark_filter="$3" --benchmark_repetitions="$reps" \
+    --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$out/$1.json" \
+    --benchmark_out_format=json >/dev/null
+}
+run image bench_datafile_image 'Scaled600K'
+run stream bench_render_stream 'IntoFile'
+run job bench_render_job 'JobOfManyPaths/10000'
+run peer bench_peer_ppd '.'
+# `zema print` of the demo page, whole process, in a root set up once.
+root="$out/root"
+mkdir -p "$root"
+"$bin/zema" --root "$root" setup >/dev/null
+python3 - "$bin/zema" "$root" "$reps" "${pin[@]}" >"$out/print.json" <<'PY'
+import json, statistics, subprocess, sys, time
+zema, root, reps, pin = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+cmd = pin + [zema, "--root", root, "print", "-o", root + "/page.prn"]
+subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)  # warm the page cache
+times = []
+for _ in range(max(reps, 5) * 2):
+    t = time.perf_counter()
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    times.append((time.perf_counter() - t) * 1000)
+print(json.dumps({"print_ms": statistics.median(times)}))
+PY
+python3 bench/peer/peer_table.py "$out"
