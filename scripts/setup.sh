@@ -6,7 +6,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
       googletest libbenchmark-dev python3 binutils
       libfreetype-dev fonts-dejavu-core libpng-dev liblcms2-dev pkg-config
-      libcups2-dev openprinting-ppds)
+      libxxhash-dev libcups2-dev openprinting-ppds)
 missing=()
 for p in "${pkgs[@]}"; do
   # Installed means "install ok installed": a removed package whose

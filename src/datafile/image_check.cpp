@@ -6,6 +6,7 @@
 #include "datafile/image_check.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -59,6 +60,7 @@ class Checker {
   // Identity records share their base's chain, which is walked once. The kind
   // takes all 16 bits, or a chain of one kind would pass for another's.
   std::vector<uint64_t> optionChains_;
+  std::vector<DWORD> walked_;  // rows of the chains being walked, innermost last
   DWORD commandNodes_ = 0;  // node visits, bounded so shared nodes cannot blow up
 };
 
@@ -114,12 +116,13 @@ int Checker::Options(const UiRecord& rec) {
     auto head = Load<OptionNode>(b_ + off);
     if (int r = Str(head.text)) return r;
     if (kind == kUiPickPage) {
-      auto opt = Load<PageOptionNode>(b_ + off);
-      DWORD row = opt.rows;
+      // Only the links are read: the rows' values need no check.
+      DWORD row = Load<DWORD>(b_ + off + offsetof(PageOptionNode, rows));
+      const DWORD maxRows = limit_ / sizeof(PrintAreaRow);
       for (DWORD n = 0; row; ++n) {
-        if (n > limit_ / sizeof(PrintAreaRow)) return IMG_BAD_CYCLE;
+        if (n > maxRows) return IMG_BAD_CYCLE;
         if (!InRange(row, sizeof(PrintAreaRow))) return IMG_BAD_LINK;
-        row = Load<PrintAreaRow>(b_ + row).next;
+        row = Load<DWORD>(b_ + row + offsetof(PrintAreaRow, next));
       }
     } else if (kind == kUiPickSlot) {
       auto opt = Load<SlotOptionNode>(b_ + off);
@@ -241,7 +244,9 @@ int Checker::Row(DWORD off, RuleKind kind) {
 int Checker::Chain(DWORD link, RuleKind kind) {
   static constexpr DWORD kSize[] = {0, 4, sizeof(ItemRow), sizeof(ActionRow), sizeof(TransactRow),
                                     sizeof(AlertActionRow), sizeof(AlertRow), sizeof(ExclusiveEntry)};
-  std::vector<DWORD> walked;
+  // The rows of this walk, on the shared stack: a row's own lists start
+  // further walks, which push above this one's and pop back to it.
+  const size_t base = walked_.size();
   int result = IMG_OK;
   while (link) {
     DWORD off;
@@ -251,14 +256,16 @@ int Checker::Chain(DWORD link, RuleKind kind) {
     if (seen == kind) break;
     if (seen != RK_NONE) { result = IMG_BAD_LINK; break; }
     busy_[off / 4] = 1;
-    walked.push_back(off);
+    walked_.push_back(off);
     if ((result = Row(off, kind))) break;
     link = Load<DWORD>(b_ + off);
   }
-  for (DWORD off : walked) {
+  for (size_t i = base; i < walked_.size(); ++i) {
+    const DWORD off = walked_[i];
     busy_[off / 4] = 0;
     if (!result) rule_[off / 4] = static_cast<BYTE>(kind);
   }
+  walked_.resize(base);
   return result;
 }
 
@@ -313,16 +320,17 @@ int Checker::Run() {
   for (size_t i = 1; i < records.size(); ++i)
     if (records[i].first == records[i - 1].first) return IMG_BAD_CYCLE;
 
-  // Index slots: each names a feature record of its own item id. The high
-  // range holds the largest slotted ids.
-  static_assert(kSlotHighLast > kSlotMidLast && kSlotMidLast > kSlotLowLast);
-  for (DWORD id = kSlotLowFirst; id <= kSlotHighLast; ++id) {
-    const DWORD slot = ImgSlotOffset(id);
-    if (!slot) continue;
-    const DWORD target = Load<DWORD>(b_ + slot);
-    if (!target) continue;
-    auto it = std::lower_bound(records.begin(), records.end(), std::make_pair(target, WORD{0}));
-    if (it == records.end() || it->first != target || it->second != id) return IMG_BAD_SLOT;
+  // Index slots: each names a feature record of its own item id. Only the
+  // three slotted ranges are walked; a record is found by its offset.
+  static constexpr std::pair<WORD, WORD> kSlotRanges[] = {
+      {kSlotLowFirst, kSlotLowLast}, {kSlotMidFirst, kSlotMidLast}, {kSlotHighFirst, kSlotHighLast}};
+  for (const auto& [first, last] : kSlotRanges) {
+    for (DWORD id = first; id <= last; ++id) {
+      const DWORD target = Load<DWORD>(b_ + ImgSlotOffset(id));
+      if (!target) continue;
+      auto it = std::lower_bound(records.begin(), records.end(), std::make_pair(target, WORD{0}));
+      if (it == records.end() || it->first != target || it->second != id) return IMG_BAD_SLOT;
+    }
   }
 
   if (int r = WideStr(Load<DWORD>(b_ + kHdrUiResDllName))) return r;

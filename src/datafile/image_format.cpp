@@ -3,27 +3,12 @@
 // depends on their kind).
 #include "datafile/image_format.h"
 
-#include <array>
+#include <xxhash.h>
 
-namespace {
+#include <cstring>
 
-constexpr std::array<DWORD, 256> MakeCrcTable() {
-  std::array<DWORD, 256> table{};
-  for (DWORD i = 0; i < 256; ++i) {
-    DWORD c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  return table;
-}
-constexpr std::array<DWORD, 256> kCrcTable = MakeCrcTable();
-
-}  // namespace
-
-DWORD ImgCrc32(const BYTE* bytes, size_t size) {
-  DWORD c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+DWORD ImgHash32(const BYTE* bytes, size_t size) {
+  return static_cast<DWORD>(XXH3_64bits(bytes, size));
 }
 
 void ImgSeal(BYTE* bytes, size_t size) {

@@ -47,15 +47,16 @@ constexpr DWORD kImgTrailerChecksumAt = 8;  // from the trailer's start
 constexpr BYTE kImgMagic[4] = {'Z', 'B', 'C', 'S'};
 // Raise whenever any record layout or the meaning of a field changes: a
 // BcsFile of another format version is stale and is rebuilt. Version 2
-// added the checksum to the trailer.
-constexpr DWORD kImgFormatVersion = 2;
+// added the checksum to the trailer; version 3 made it the XXH3 hash.
+constexpr DWORD kImgFormatVersion = 3;
 
-// CRC-32 (the common reflected polynomial 0xEDB88320) of size bytes.
-DWORD ImgCrc32(const BYTE* bytes, size_t size);
+// The low 32 bits of the 64-bit XXH3 hash (seed 0) of size bytes: a
+// checksum that runs at memory speed, since every BcsFile load pays it.
+DWORD ImgHash32(const BYTE* bytes, size_t size);
 
-// The checksum an image of size bytes must carry: the CRC-32 of all its
+// The checksum an image of size bytes must carry: the hash of all its
 // bytes but the last four. size must be at least kImgTrailerSize.
-inline DWORD ImgChecksumOf(const BYTE* bytes, size_t size) { return ImgCrc32(bytes, size - 4); }
+inline DWORD ImgChecksumOf(const BYTE* bytes, size_t size) { return ImgHash32(bytes, size - 4); }
 
 // Writes the checksum into the last four bytes of a finished image.
 void ImgSeal(BYTE* bytes, size_t size);

@@ -77,7 +77,7 @@ TEST(ImageLayout, NoRulesPutsFeaturesAt7996AndTrailerAtEnd) {
   const std::string bytes = image.Bytes();
   EXPECT_EQ(bytes.substr(total - kImgTrailerSize, 4), "ZBCS");
   EXPECT_EQ(ImgU32(image, total - kImgTrailerSize + kImgTrailerVersionAt), kImgFormatVersion);
-  EXPECT_EQ(ImgU32(image, total - 4), ImgCrc32(reinterpret_cast<const BYTE*>(image.p), total - 4));
+  EXPECT_EQ(ImgU32(image, total - 4), ImgHash32(reinterpret_cast<const BYTE*>(image.p), total - 4));
   EXPECT_EQ(bytes[0], '9');
   EXPECT_EQ(bytes[2], '.');
 }

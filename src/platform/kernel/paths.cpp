@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "internal/plat_internal.h"
@@ -56,6 +59,47 @@ bool FindEntry(const std::string& dir, const std::u16string& name, std::string& 
   return ok;
 }
 
+// Paths already mapped whose every component existed, by the caller's
+// spelling: a later call checks the one host path with a single lstat
+// instead of looking up each component. A path that is gone (deleted,
+// renamed, or its case changed by another process) fails that check and is
+// mapped again. The cache belongs to one root and is bounded.
+class MappedPaths {
+ public:
+  bool Find(const std::string& root, const std::u16string& win, std::string& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (root != root_) return false;
+    auto it = map_.find(win);
+    if (it == map_.end()) return false;
+    struct stat st;
+    if (lstat(it->second.c_str(), &st) != 0) {
+      map_.erase(it);
+      return false;
+    }
+    out = it->second;
+    return true;
+  }
+  void Add(const std::string& root, const std::u16string& win, const std::string& host) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (root != root_ || map_.size() >= kMaxEntries) {
+      map_.clear();
+      root_ = root;
+    }
+    map_.emplace(win, host);
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 4096;
+  std::mutex mutex_;
+  std::string root_;
+  std::unordered_map<std::u16string, std::string> map_;
+};
+
+MappedPaths& Mapped() {
+  static MappedPaths* cache = new MappedPaths;  // outlives every static destructor
+  return *cache;
+}
+
 }  // namespace
 
 bool MapPath(const WCHAR* win_path, std::string& out) {
@@ -70,6 +114,8 @@ bool MapPath(const WCHAR* win_path, std::string& out) {
   // The long-path prefixes name the same places.
   if (p.rfind(u"\\\\?\\UNC\\", 0) == 0) p = u"\\\\" + p.substr(8);
   else if (p.rfind(u"\\\\?\\", 0) == 0 || p.rfind(u"\\\\.\\", 0) == 0) p = p.substr(4);
+
+  if (Mapped().Find(root, p, out)) return true;
 
   std::string base;
   size_t pos;
@@ -118,6 +164,7 @@ bool MapPath(const WCHAR* win_path, std::string& out) {
       exists = false;
     }
   }
+  if (exists && cur.size() > base.size()) Mapped().Add(root, p, cur);
   out = cur;
   return true;
 }
