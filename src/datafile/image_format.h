@@ -34,7 +34,7 @@ struct DataImage;
 constexpr DWORD kImgHeaderSize = 7996;
 
 // Every image ends with this 12-byte trailer, counted in the total size:
-// the four bytes "ZBCS", the 32-bit format version below and a CRC-32 of
+// the four bytes "ZBCS", the 32-bit format version below and a hash of
 // every byte before the checksum itself (header, records, magic and
 // version). The header keeps its layout to the byte; the magic and version
 // are how a reader tells an image of this build's format from any other file
