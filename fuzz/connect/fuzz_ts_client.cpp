@@ -9,6 +9,7 @@
 // the printer's download folder (the played library aborts otherwise).
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "settings/context_steps.h"
 #include "win/files.h"
 #include "win/kernel.h"
+#include "win/registry.h"
 
 namespace {
 
