@@ -44,3 +44,28 @@ seeds = {
 for name, data in seeds.items():
     with open(os.path.join(out, name), 'wb') as f:
         f.write(data)
+
+# fuzz_ts_client: server type, reported size, growth, expected size - 1,
+# name length, name, then the client's PrinterIni.
+ts_out = os.path.join(here, 'corpus', 'fuzz_ts_client')
+os.makedirs(ts_out, exist_ok=True)
+
+
+def client(name, ini, type_=18, reported=4, grow=0, expected=4):
+    return struct.pack('<BHBBH', type_, reported, grow, expected - 1, len(name)) + name + ini
+
+
+lists = (b'[Client]\r\nCount=2\r\nPresetList0=C:\\u\\p0.zst\r\nPresetList1=C:\\u\\p1.zst\r\n'
+         b'QualityCount=1\r\nQualityList0=C:\\u\\q0.zst\r\n')
+ts_seeds = {
+    'lists': client(b'Client', lists),
+    'size_mismatch': client(b'Client', lists, reported=8),
+    'value_grows': client(b'Client', lists, grow=12),
+    'long_name': client(b'N' * 300, lists),
+    'dot_dot_entries': client(b'Client', b'[Client]\nCount=3\nPresetList0=C:\\u\\..\nPresetList1=C:\\u\\../x\n'
+                              b'PresetList2=C:\\u\\a/..\\..\n'),
+    'huge_count': client(b'Client', b'[Client]\nCount=4000000000\nQualityCount=99999999\n'),
+}
+for name, data in ts_seeds.items():
+    with open(os.path.join(ts_out, name), 'wb') as f:
+        f.write(data)

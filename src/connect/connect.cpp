@@ -1,6 +1,7 @@
-// Answers of absent device, connection, job-control and plug-in services
-// (connect.h): what the engine sees on a machine where none of the maker's
-// service libraries is installed. The clients proper replace these bodies.
+// Answers of absent job-control and plug-in services (connect.h): what the
+// engine sees on a machine where none of the maker's service libraries is
+// installed. The clients proper replace these bodies. The device query is
+// in bidi_query.cpp, the terminal-server import in ts_import.cpp.
 #include "connect/connect.h"
 
 #include <cstdio>
@@ -48,17 +49,6 @@ bool ReadPrinterDword(HANDLE printer, const WCHAR* name, DWORD* value) {
 
 }  // namespace
 
-
-int TsImportState(DriverContext*) { return 0; }
-LONG TsImportByConnectEx(DriverContext*) { return 0; }
-BOOL TsGetServerType(HANDLE, const WCHAR*, BYTE* serverType) {
-  if (serverType) *serverType = 0;
-  return FALSE;
-}
-void TsClearServerSavedInfo(DriverContext*) {}
-BOOL TsFetchPrinterDataValue(HANDLE, const WCHAR*, DWORD*, BYTE*, DWORD, DWORD*, DWORD, HANDLE) {
-  return FALSE;
-}
 
 int JcConnect(DriverContext*) { return 0; }
 void JcDisconnect(DriverContext*) {}

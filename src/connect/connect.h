@@ -1,8 +1,9 @@
 // Clients of the device query, the terminal-server connection service, the
 // job-control service and the plug-ins, as far as the engine calls them.
-// The device query is in bidi_query.h; the other clients' real code comes
-// with their connections, and until then every call gives the answer of an
-// absent service (no library, no server, nothing stored) and changes nothing.
+// The device query is in bidi_query.h, the terminal-server import in
+// ts_import.h; the other clients' real code comes with their connections,
+// and until then every call gives the answer of an absent service (no
+// library, nothing stored) and changes nothing.
 #pragma once
 
 #include "connect/bidi_query.h"
@@ -36,7 +37,7 @@ BOOL BidiQueryQuiet(DriverContext* ctx);
 int TsImportState(DriverContext* ctx);
 LONG TsImportByConnectEx(DriverContext* ctx);
 BOOL TsGetServerType(HANDLE printer, const WCHAR* printerName, BYTE* serverType);
-void TsClearServerSavedInfo(DriverContext* ctx);
+BOOL TsClearServerSavedInfo(DriverContext* ctx);
 // One printer-data value of the client's printer through the connection:
 // when its size is the expected size it is stored locally under regType,
 // copied into buffer and 1 is returned; otherwise 0 and nothing changes.

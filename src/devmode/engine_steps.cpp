@@ -130,6 +130,10 @@ void PrinterName(DriverContext* ctx, WCHAR* name) {
 int SaveDeviceItems(DriverContext* ctx, DWORD flags) {
   return StoreSaveItems(ctx->printer, ctx, ItemRegion::kDevice, flags);
 }
+int LoadClientDeviceItems(DriverContext* ctx, HANDLE connection) {
+  return StoreLoadItemsEx(ctx->printer, ctx, ItemRegion::kDevice, kStoreModeTerminal, connection);
+}
+int NoUserListSave(DriverContext*, int, int) { return 0; }
 int IsDeviceResultItem(DriverContext* ctx, const ItemRecord* rec) {
   return StoreIsDeviceConfigItem(rec) || StoreIsCustomMediaItem(ctx, rec);
 }
@@ -174,6 +178,8 @@ constexpr CtxSteps kDefaults = {
     .isDeviceResultItem = IsDeviceResultItem,
     .syncPublicFields = SyncPublicFields,
     .mergeAfterFileLoad = MergeAfterFileLoad,
+    .loadClientDeviceItems = LoadClientDeviceItems,
+    .saveUserListValues = NoUserListSave,
 };
 
 CtxSteps g_steps = kDefaults;

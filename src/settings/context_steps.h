@@ -146,6 +146,16 @@ struct CtxSteps {
   // After a plain settings-file load: the merge of a settings-file load
   // (no input devmode) and the modules' revalidation. Default: the merge.
   void (*mergeAfterFileLoad)(DriverContext* ctx);
+
+  // What the terminal-server import (connect) needs of the storage layer.
+  // Loads the device region's items from the client's printer data through
+  // the connection block (the load walk in terminal-server mode); 1 on
+  // success. Default: StoreLoadItemsEx.
+  int (*loadClientDeviceItems)(DriverContext* ctx, HANDLE connection);
+  // Writes the context's settings into the file of entry index of a user
+  // list (0 presets, 1 quality sets); 1 on success. Default: 0, nothing
+  // written (the user lists are not built yet).
+  int (*saveUserListValues)(DriverContext* ctx, int list, int index);
 };
 
 // The steps in use (one table per library). These two are defined where the

@@ -106,10 +106,12 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
   return found;
 }
 
-// "<base>.so" then "lib<base>.so" in a host folder.
-std::string FindShared(const std::string& dir, const std::string& base) {
+// "<base>.so" then "lib<base>.so" in a host folder, then a shared object
+// kept under the library's Windows file name itself ("name.dll").
+std::string FindShared(const std::string& dir, const std::string& base, const std::string& file) {
   std::string p = FindNoCase(dir, base + ".so");
   if (p.empty()) p = FindNoCase(dir, "lib" + base + ".so");
+  if (p.empty() && file.size() > base.size() && EndsWithNoCase(file, ".dll")) p = FindNoCase(dir, file);
   return p;
 }
 
@@ -226,10 +228,10 @@ HMODULE Load(LPCWSTR name, DWORD flags) {
   // does: a file missing there is a missing library, never one found on the
   // search path. Only bare names walk the search path.
   if (!win_dir.empty()) {
-    if (MapPath(win_dir.c_str(), host_dir)) found = FindShared(host_dir, base);
+    if (MapPath(win_dir.c_str(), host_dir)) found = FindShared(host_dir, base, file);
   } else {
     for (const auto& d : SearchDirs())
-      if (!(found = FindShared(d, base)).empty()) break;
+      if (!(found = FindShared(d, base, file)).empty()) break;
   }
   if (!found.empty()) {
     m->host_path = found;

@@ -1,6 +1,7 @@
 // Loader of the stand-in OS: Windows library names map to shared objects.
 // A name (bare, or a full Windows path, any case; ".dll" or no extension)
-// is looked for as "<base>.so" or "lib<base>.so" in the folder its Windows
+// is looked for as "<base>.so" or "lib<base>.so" (or a shared object kept
+// under its Windows file name "<base>.dll") in the folder its Windows
 // path maps to under the root, then in the library search path (see
 // plat/loader.h), then among the test doubles registered in-process. A
 // library's exported DllMain is called on first load and last free.
