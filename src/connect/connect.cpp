@@ -1,6 +1,6 @@
-// Answers of absent device, connection, job-control and plug-in services
-// (connect.h): what the engine sees on a machine where none of the maker's
-// service libraries is installed. The clients proper replace these bodies.
+// Answers of the absent terminal-server connection and plug-in services
+// (connect.h): what the engine sees on a machine where the maker's
+// connection service and plug-ins are not installed.
 #include "connect/connect.h"
 
 #include <cstdio>
@@ -59,22 +59,6 @@ void TsClearServerSavedInfo(DriverContext*) {}
 BOOL TsFetchPrinterDataValue(HANDLE, const WCHAR*, DWORD*, BYTE*, DWORD, DWORD*, DWORD, HANDLE) {
   return FALSE;
 }
-
-int JcConnect(DriverContext*) { return 0; }
-void JcDisconnect(DriverContext*) {}
-void JcPullSettings(DriverContext*, DWORD) {}
-void JcPushSettings(DriverContext*, DWORD) {}
-BOOL JcPullJobValues(DriverContext*, HANDLE, DWORD, DWORD) { return FALSE; }
-void JcPullSettingsOnce(DriverContext*, DWORD) {}
-void JcPushSettingsOnce(DriverContext*, DWORD) {}
-void JcClearSettings(DriverContext*, DWORD) {}
-void JcClearValue(DriverContext*, DWORD) {}
-void JcResetItems(DriverContext*, DWORD) {}
-DWORD JcResetItem(DriverContext*, DWORD) { return kJcNotAccepted; }
-int JcLoadItemsFromPrinterData(DriverContext*, DWORD) { return 0; }
-void JcSaveItemsToPrinterData(DriverContext*, DWORD) {}
-void JcInitPrinter(DriverContext*) {}
-void JcRegisterPrinter(DriverContext*) {}
 
 PluginCatalogue* PluginLoadCatalogue(const char*, const char*) { return nullptr; }
 void PluginFreeCatalogue(PluginCatalogue*) {}
@@ -135,6 +119,3 @@ void PluginQueryUiControls(DriverContext* ctx) {
   ItemSetById(ctx, ItemId::zdmFunc2SelectUICtrlCopyGuard, 0);
   ItemSetById(ctx, ItemId::zdmFunc2SelectUICtrlWaterMark, 0);
 }
-void UserCodeSaveToIni(DriverContext*) {}
-void UserCodeInitAtInstall(DriverContext*) {}
-void UserCodeQueryProvider(DriverContext*) {}

@@ -146,6 +146,26 @@ struct CtxSteps {
   // After a plain settings-file load: the merge of a settings-file load
   // (no input devmode) and the modules' revalidation. Default: the merge.
   void (*mergeAfterFileLoad)(DriverContext* ctx);
+
+  // What the job-control and user-code clients (connect) need of the layers
+  // above. The printer's server-side name into name (kNameChars); empty
+  // when unknown. Default: PrnGetServerSideName.
+  void (*serverSideName)(DriverContext* ctx, WCHAR* name);
+  // The same for a printer handle and its level-2 information, without a
+  // context. Default: PrnGetServerSideNameFromInfo.
+  void (*serverSideNameFromInfo)(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* name);
+  // The data file's default value of an item. Default: ImgGetDefaultValue.
+  LONG (*itemDefault)(DriverContext* ctx, WORD id);
+  // Reads or writes an item as printer data under the item's own name; 1
+  // when done. Default: StoreReadItemAltKey, StoreWriteItemAltKey.
+  int (*readItemByName)(DriverContext* ctx, ItemRecord* rec);
+  int (*writeItemByName)(DriverContext* ctx, ItemRecord* rec);
+  // The INI helpers (section names escaped). Default: IniGetString,
+  // IniGetInt, IniWriteString.
+  DWORD (*iniGetString)(const WCHAR* section, const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD size,
+                        const WCHAR* file);
+  UINT (*iniGetInt)(const WCHAR* section, const WCHAR* key, INT def, const WCHAR* file);
+  BOOL (*iniWriteString)(const WCHAR* section, const WCHAR* key, const WCHAR* text, const WCHAR* file);
 };
 
 // The steps in use (one table per library). These two are defined where the
