@@ -147,7 +147,7 @@ DWORD ReadValue(const Exchange& x, DWORD kind, const WCHAR* user, WCHAR* out, DW
   return 0;
 }
 
-// The ANSI text into a text item within its field.
+// The transformed password (ANSI bytes) into its item.
 void StoreAnsi(DriverContext* ctx, WORD id, const char* text) {
   ItemRecord* rec = ItemFindById(ctx, id);
   if (!rec) return;
@@ -319,13 +319,10 @@ BOOL JcPullJobValues(DriverContext* ctx, HANDLE printer, DWORD jobId, DWORD mask
     }
     if (value[0] == 0) continue;
     ItemRecord* rec = ItemFindById(ctx, row.item);
-    if (kind == 7) {
-      ItemWrite(ctx, rec, static_cast<ItemValue>(WToI(value.data())));
-    } else {
-      std::vector<char> ansi(ReadBytes(kind), 0);
-      ResWideToAnsi(ansi.data(), value.data(), static_cast<int>(ansi.size() - 1));
-      StoreAnsi(ctx, row.item, ansi.data());
-    }
+    // The text goes into the item as ANSI within its field, a double-byte
+    // character never split.
+    if (kind == 7) ItemWrite(ctx, rec, static_cast<ItemValue>(WToI(value.data())));
+    else ItemSetString(ctx, rec, value.data());
     if (kind == 9) userNameStored = true;
   }
   if (secure) x.api->switchMode(x.session, 0, 2);
