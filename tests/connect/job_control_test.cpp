@@ -222,6 +222,11 @@ TEST_F(JobControlTest, SessionsAndBrackets) {
   ASSERT_EQ(JcConnect(ctx_), 0);
   ASSERT_EQ(JcConnect(ctx_), 0);
   EXPECT_EQ(lib_.Count("OpenSession"), 1) << "a second connect reuses the session";
+  // The identity kinds are only sent; kinds outside the table are refused.
+  EXPECT_EQ(JcPullKind(ctx_, 256), kJcNotAccepted);
+  EXPECT_EQ(JcPushKind(ctx_, 99, 512), kJcNotAccepted);
+  EXPECT_EQ(JcPullKind(ctx_, 1), 0u);
+  EXPECT_EQ(Text(ItemId::zdmUserCode), "111");
   EXPECT_EQ(lib_.Count("JCGetInterface"), 1) << "and the table";
   EXPECT_EQ(JcClearValue(ctx_, 9), 0u);
   EXPECT_EQ(lib_.Count("ClearValue kind=9 result=0"), 1);
@@ -292,7 +297,7 @@ TEST_F(JobControlTest, AbsentOrRefusingLibraryChangesNothing) {
     lib.Script(c.script);
     SetText(ItemId::zdmUserCode, u"mine");
     ItemSetById(ctx_, ItemId::zdmUserCodeGet, 1);
-    JcConnect(ctx_);
+    EXPECT_NE(JcConnect(ctx_), 0) << "the load's or the session's failure";
     JcPullSettings(ctx_, 1);
     JcPushSettings(ctx_, kAllKinds);
     JcDisconnect(ctx_);
