@@ -1,7 +1,8 @@
-// Answers of absent job-control and plug-in services (connect.h): what the
-// engine sees on a machine where none of the maker's service libraries is
-// installed. The clients proper replace these bodies. The device query is
-// in bidi_query.cpp, the terminal-server import in ts_import.cpp.
+// Answers of absent plug-in services (connect.h): what the engine sees on a
+// machine where none of the maker's plug-ins is installed. The device query
+// is in bidi_query.cpp, the terminal-server import in ts_import.cpp, the
+// job-control client in job_control.cpp and job_values.cpp, the user code
+// in user_code.cpp.
 #include "connect/connect.h"
 
 #include <cstdio>
@@ -48,23 +49,6 @@ bool ReadPrinterDword(HANDLE printer, const WCHAR* name, DWORD* value) {
 }
 
 }  // namespace
-
-
-int JcConnect(DriverContext*) { return 0; }
-void JcDisconnect(DriverContext*) {}
-void JcPullSettings(DriverContext*, DWORD) {}
-void JcPushSettings(DriverContext*, DWORD) {}
-BOOL JcPullJobValues(DriverContext*, HANDLE, DWORD, DWORD) { return FALSE; }
-void JcPullSettingsOnce(DriverContext*, DWORD) {}
-void JcPushSettingsOnce(DriverContext*, DWORD) {}
-void JcClearSettings(DriverContext*, DWORD) {}
-void JcClearValue(DriverContext*, DWORD) {}
-void JcResetItems(DriverContext*, DWORD) {}
-DWORD JcResetItem(DriverContext*, DWORD) { return kJcNotAccepted; }
-int JcLoadItemsFromPrinterData(DriverContext*, DWORD) { return 0; }
-void JcSaveItemsToPrinterData(DriverContext*, DWORD) {}
-void JcInitPrinter(DriverContext*) {}
-void JcRegisterPrinter(DriverContext*) {}
 
 PluginCatalogue* PluginLoadCatalogue(const char*, const char*) { return nullptr; }
 void PluginFreeCatalogue(PluginCatalogue*) {}
@@ -125,6 +109,3 @@ void PluginQueryUiControls(DriverContext* ctx) {
   ItemSetById(ctx, ItemId::zdmFunc2SelectUICtrlCopyGuard, 0);
   ItemSetById(ctx, ItemId::zdmFunc2SelectUICtrlWaterMark, 0);
 }
-void UserCodeSaveToIni(DriverContext*) {}
-void UserCodeInitAtInstall(DriverContext*) {}
-void UserCodeQueryProvider(DriverContext*) {}

@@ -1,9 +1,10 @@
 // Clients of the device query, the terminal-server connection service, the
-// job-control service and the plug-ins, as far as the engine calls them.
-// The device query is in bidi_query.h, the terminal-server import in
-// ts_import.h; the other clients' real code comes with their connections,
-// and until then every call gives the answer of an absent service (no
-// library, nothing stored) and changes nothing.
+// job-control service, the plug-ins and the user code, as far as the engine
+// calls them. The device query is in bidi_query.h, the terminal-server
+// import in ts_import.h, the job-control client in job_control.cpp and
+// job_values.cpp, the user code in user_code.cpp. The plug-in clients give
+// the answer of an absent service (no library, nothing stored) and change
+// nothing.
 #pragma once
 
 #include "connect/bidi_query.h"
@@ -44,7 +45,40 @@ BOOL TsClearServerSavedInfo(DriverContext* ctx);
 BOOL TsFetchPrinterDataValue(HANDLE printer, const WCHAR* name, DWORD* type, BYTE* buffer,
                              DWORD size, DWORD* got, DWORD regType, HANDLE connection);
 
-// Job-control client.
+// Job-control client (the job-control library "norvajc.dll", jc_api.h).
+// Every sender does nothing unless job control is built; a missing library
+// or export, a refused negotiation or a failed session leave every item as
+// it was.
+struct JcInterface;
+constexpr DWORD kJcMaskIdentity = 0x700;  // driver type, version and language
+constexpr int kJcUserCodeChars = 9;
+
+// One kind of value exchanged with the library: its mask bit, its setting
+// item (0 for the driver type) and the item's characters with the
+// terminator (0 for the number kinds); a text kind travels in a wide buffer
+// of that many characters. Every mask is walked in this table's order.
+struct JcKindRow {
+  DWORD kind;
+  DWORD mask;
+  WORD item;
+  WORD itemChars;
+};
+constexpr int kJcKindCount = 14;
+extern const JcKindRow kJcKinds[kJcKindCount];
+const JcKindRow* JcFindKind(DWORD kind);
+
+// Loads the library (when the state holds none: zeroing the whole state
+// first), binds its two exports and negotiates the newest interface
+// version it accepts; 0, or the system error or the last refusal (the
+// library released). Release disposes of the table and frees the library;
+// the session field is left, but counts no more once the table is gone.
+DWORD JcLoadInterface(JcBlock* state);
+DWORD JcReleaseInterface(JcBlock* state);
+// The event interface: 0x30001 register, 0x10004 connect, 0x20008
+// disconnect, 256 pull, 512 push, 1024 clear (reset and push), 0x30040 pull
+// once, 0x30080 push once. Returns the load or open result (the notify
+// result for 0x30001), else 0.
+DWORD JcDispatchEvent(DriverContext* ctx, DWORD code, DWORD mask);
 int JcConnect(DriverContext* ctx);
 void JcDisconnect(DriverContext* ctx);
 void JcPullSettings(DriverContext* ctx, DWORD mask);
@@ -52,18 +86,44 @@ void JcPushSettings(DriverContext* ctx, DWORD mask);
 void JcPullSettingsOnce(DriverContext* ctx, DWORD mask);
 void JcPushSettingsOnce(DriverContext* ctx, DWORD mask);
 void JcClearSettings(DriverContext* ctx, DWORD mask);
-void JcClearValue(DriverContext* ctx, DWORD kind);
+// One kind on the open session (0 without one): the library's value into
+// its item (cut to the item, an empty value changing nothing), or the
+// item's value to the library (code 1024 resets the item first).
+DWORD JcPullKind(DriverContext* ctx, DWORD kind);
+DWORD JcPushKind(DriverContext* ctx, DWORD kind, DWORD code);
+DWORD JcClearValue(DriverContext* ctx, DWORD kind);
+DWORD JcSendLanguage(DriverContext* ctx);
 void JcResetItems(DriverContext* ctx, DWORD mask);
 DWORD JcResetItem(DriverContext* ctx, DWORD kind);
 int JcLoadItemsFromPrinterData(DriverContext* ctx, DWORD mask);
 void JcSaveItemsToPrinterData(DriverContext* ctx, DWORD mask);
+// Kind 9's flags (0 when the query fails); 0x100: the library takes over
+// authentication.
+DWORD JcGetAuthCaps(const JcInterface* api, HANDLE session);
+int JcHasAuthSupport(DriverContext* ctx);
+// 1 when a session for the printer can be opened (the library released).
+int JcProbeSession(DriverContext* ctx);
+int JcSeedUserCode(DriverContext* ctx);
 void JcInitPrinter(DriverContext* ctx);
 void JcRegisterPrinter(DriverContext* ctx);
+// The StartDoc exchange of the document events, without a context.
+void JcAuthAtStartDoc(HANDLE printer);
+// The printer information of a level in a zero-filled block the caller
+// frees with SysFree; null on any failure.
+BYTE* JcGetPrinterInfo(HANDLE printer, DWORD level);
 // The graphics library's pull of a job's values at the start of a document
 // (user code, names, passwords, authentication) for the kinds of mask, read
 // for the job's user and stored into their items. FALSE, nothing changed,
 // when the service cannot be reached.
 BOOL JcPullJobValues(DriverContext* ctx, HANDLE printer, DWORD jobId, DWORD mask);
+struct JcTransformInterface;
+// The job's password through the library's transform (printer data
+// "AuthenticationSecureMode" bit 0 selects mode 2, else 4): 0 with the
+// password and its terminator in output (kJcPasswordBytes); a failure
+// leaves output untouched. A result that does not fit is refused whole.
+constexpr DWORD kJcPasswordBytes = 257;
+DWORD JcConvertPassword(HANDLE printer, char* output, const JcTransformInterface* transform,
+                        const JcInterface* api, HANDLE session);
 
 // Plug-ins and user code.
 struct PluginRecord {
@@ -87,6 +147,15 @@ BOOL PluginFindTbuiPath(DriverContext* ctx, char* path);
 // watermark, and records the answers in items 541 and 542 (switching the
 // functions they take over off).
 void PluginQueryUiControls(DriverContext* ctx);
+// User code: the server's code for the printer (printer data "ServerUse",
+// "UserCodeUse", "UserCode") or the machine's (the InitIni
+// "norvauser.ini"), into items 10002, 10003 (and 10273) and the fixed flag.
+// 0 for a printer connection, changing nothing.
+int UserCodeServerSettings(DriverContext* ctx);
+int UserCodeLoadFromIni(DriverContext* ctx);
+// The user-code provider's steps: the provider is not built, so each
+// returns at once (the install and merge steps with 1).
 void UserCodeSaveToIni(DriverContext* ctx);
-void UserCodeInitAtInstall(DriverContext* ctx);
+int UserCodeInitAtInstall(DriverContext* ctx);
+int UserCodeLoadForDevmode(DriverContext* ctx);
 void UserCodeQueryProvider(DriverContext* ctx);

@@ -12,6 +12,7 @@
 #include "devmode/dm_merge.h"
 #include "devmode/geometry.h"
 #include "rules/control_rules.h"
+#include "rules/image_query_ctx.h"
 #include "rules/item_getters.h"
 #include "settings/font_tables.h"
 #include "settings/item_store.h"
@@ -20,6 +21,7 @@
 #include "storage/item_storage.h"
 #include "storage/prn_names.h"
 #include "storage/settings_files.h"
+#include "storage/store_access.h"
 #include "storage/storage_steps.h"
 #include "storage/stored_tables.h"
 #include "win/winspool.h"
@@ -138,6 +140,19 @@ int IsDeviceResultItem(DriverContext* ctx, const ItemRecord* rec) {
   return StoreIsDeviceConfigItem(rec) || StoreIsCustomMediaItem(ctx, rec);
 }
 
+void ServerSideName(DriverContext* ctx, WCHAR* name) {
+  name[0] = 0;
+  if (const WCHAR* s = PrnGetServerSideName(ctx)) ResWideCopy(name, kNameChars, s);
+}
+void ServerSideNameFromInfo(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* name) {
+  name[0] = 0;
+  PrnGetServerSideNameFromInfo(printer, name, kNameChars, info);
+  name[kNameChars - 1] = 0;
+}
+LONG ItemDefault(DriverContext* ctx, WORD id) { return ImgGetDefaultValue(id, ctx); }
+int ReadItemByName(DriverContext* ctx, ItemRecord* rec) { return StoreReadItemAltKey(ctx->printer, ctx, rec); }
+int WriteItemByName(DriverContext* ctx, ItemRecord* rec) { return StoreWriteItemAltKey(ctx->printer, ctx, rec); }
+
 constexpr CtxSteps kDefaults = {
     .isInstallInProgress = NoInstall,
     .fillDriverName = StoreStepFillDriverName,
@@ -180,6 +195,14 @@ constexpr CtxSteps kDefaults = {
     .mergeAfterFileLoad = MergeAfterFileLoad,
     .loadClientDeviceItems = LoadClientDeviceItems,
     .saveUserListValues = NoUserListSave,
+    .serverSideName = ServerSideName,
+    .serverSideNameFromInfo = ServerSideNameFromInfo,
+    .itemDefault = ItemDefault,
+    .readItemByName = ReadItemByName,
+    .writeItemByName = WriteItemByName,
+    .iniGetString = IniGetString,
+    .iniGetInt = IniGetInt,
+    .iniWriteString = IniWriteString,
 };
 
 CtxSteps g_steps = kDefaults;

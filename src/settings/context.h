@@ -66,7 +66,6 @@ struct FreeSizeRecord {
   WORD orient;
 };
 
-// Job-control block: library, session, interfaces, negotiated version.
 // One saved set of the paper fit a print job applies (output paper, fit
 // scale and scale type), kept so the devmode the printer receives can carry
 // the values the application chose.
@@ -77,12 +76,14 @@ struct FitSaveSet {
   LONG scaleType;
 };
 
+// Job-control block: library, session, interface, negotiated version.
 struct JcBlock {
-  HMODULE module;
-  HANDLE session;
-  void* interface1;
-  void* interface2;
-  DWORD version;
+  HMODULE module;            // the loaded job-control library, or null
+  HANDLE session;            // the open session, or null
+  FARPROC getInterface;      // its JCGetInterface
+  FARPROC disposeInterface;  // its JCDisposeInterface
+  void* interface;           // the function table it handed out
+  WORD version;              // negotiated interface version
 };
 
 // Text slot sizes in characters (terminator included).

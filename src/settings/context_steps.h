@@ -156,6 +156,25 @@ struct CtxSteps {
   // list (0 presets, 1 quality sets); 1 on success. Default: 0, nothing
   // written (the user lists are not built yet).
   int (*saveUserListValues)(DriverContext* ctx, int list, int index);
+  // What the job-control and user-code clients (connect) need of the layers
+  // above. The printer's server-side name into name (kNameChars); empty
+  // when unknown. Default: PrnGetServerSideName.
+  void (*serverSideName)(DriverContext* ctx, WCHAR* name);
+  // The same for a printer handle and its level-2 information, without a
+  // context. Default: PrnGetServerSideNameFromInfo.
+  void (*serverSideNameFromInfo)(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* name);
+  // The data file's default value of an item. Default: ImgGetDefaultValue.
+  LONG (*itemDefault)(DriverContext* ctx, WORD id);
+  // Reads or writes an item as printer data under the item's own name; 1
+  // when done. Default: StoreReadItemAltKey, StoreWriteItemAltKey.
+  int (*readItemByName)(DriverContext* ctx, ItemRecord* rec);
+  int (*writeItemByName)(DriverContext* ctx, ItemRecord* rec);
+  // The INI helpers (section names escaped). Default: IniGetString,
+  // IniGetInt, IniWriteString.
+  DWORD (*iniGetString)(const WCHAR* section, const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD size,
+                        const WCHAR* file);
+  UINT (*iniGetInt)(const WCHAR* section, const WCHAR* key, INT def, const WCHAR* file);
+  BOOL (*iniWriteString)(const WCHAR* section, const WCHAR* key, const WCHAR* text, const WCHAR* file);
 };
 
 // The steps in use (one table per library). These two are defined where the

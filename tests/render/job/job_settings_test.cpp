@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "connect/jc_library.h"
 #include "job_printer.h"
 #include "render/device/gr_services.h"
 #include "render/job/job_engine.h"
@@ -225,6 +226,23 @@ TEST_F(JobRefreshStream, UserCodeSetByEscapeReachesTheDevmodeRecord) {
       DevmodeRecord("escape 111 in=" + Hex("UC123456") + "\ndoc name=\"Coded\" job=4\npage\nendpage\n", {});
   ASSERT_GE(rec.size(), at + 9);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data()) + at), "UC123456");
+}
+
+// The job-control service has the last word at the start of a document:
+// its user code for the job replaces the one the escape set, and the
+// library is loaded from the system folder and freed within the call.
+TEST_F(JobRefreshStream, JobControlUserCodeReachesTheDevmodeRecord) {
+  const uint32_t at = DevmodeOffset(ItemId::zdmUserCode);
+  ASSERT_NE(at, 0u);
+  jctest::JobControlLibrary service;
+  service.Script("value.1 = JC000001\nvalue.2 = Service owner\n");
+  const std::vector<uint8_t> rec =
+      DevmodeRecord("escape 111 in=" + Hex("UC123456") + "\ndoc name=\"Coded\" job=4\npage\nendpage\n", {});
+  ASSERT_GE(rec.size(), at + 9);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data()) + at), "JC000001");
+  EXPECT_EQ(service.Count("OpenSession"), 1);
+  EXPECT_EQ(service.Count("CloseSession session="), 1);
+  EXPECT_EQ(service.Lines("free"), std::vector<std::string>{"free tables=0 sessions=0 transforms=0"});
 }
 
 // A job whose devmode asks for output paper 1026 with the output-paper fit.
