@@ -13,8 +13,8 @@ namespace {
 
 std::mutex g_mu;
 std::unordered_map<void*, size_t>& Blocks() {
-  static auto* blocks = new std::unordered_map<void*, size_t>();
-  return *blocks;
+  static std::unordered_map<void*, size_t> blocks;
+  return blocks;
 }
 
 }  // namespace

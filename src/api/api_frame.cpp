@@ -19,9 +19,11 @@ ApiSupportBlock g_support = {{}, {}, kApiInitialVersion, kApiNewestVersion};
 // it, so the interface keeps its own map; a context absent from it (a
 // PJL-line context) has no state.
 std::mutex g_statesMu;
+// A plain static: the library may be unloaded and loaded again, and its
+// objects go with it.
 std::unordered_map<const DriverContext*, ApiState*>& States() {
-  static auto* states = new std::unordered_map<const DriverContext*, ApiState*>();
-  return *states;
+  static std::unordered_map<const DriverContext*, ApiState*> states;
+  return states;
 }
 
 struct IdRange {
