@@ -140,8 +140,9 @@ int32_t ZEMADrvSetStatus(ZemaApiHandle handle, uint32_t statusId, void* record, 
  * (last error 1 for an unknown mode, 100 when the printer cannot be
  * opened). */
 int32_t ZEMADrvGetDevmode(ZemaApiHandle handle, uint32_t mode, ZemaDevmodeW* out);
-/* As ZEMADrvGetDevmode; mode 8 merges in (a null in: last error 5). The
- * last argument is not read. */
+/* As ZEMADrvGetDevmode; mode 8 merges in (a null in: last error 5), which
+ * must hold in->dmSize + in->dmDriverExtra readable bytes. The last
+ * argument is not read. */
 int32_t ZEMADrvGetDevmodeEx(ZemaApiHandle handle, uint32_t mode, ZemaDevmodeW* out, const ZemaDevmodeW* in,
                             uint32_t unused);
 /* Copy the handle's settings into its quality snapshot, and put the
