@@ -2,6 +2,7 @@
 // and the driver's default settings as an ANSI devmode.
 #include <cstring>
 
+#include "api/api_frame.h"
 #include "api/zemaexc_pjl.h"
 #include "devmode/dm_build.h"
 #include "settings/context.h"
@@ -37,15 +38,6 @@ HANDLE OpenByAnsiName(const char* printer, WCHAR wide[kNameMax + 1]) {
   wide[w] = 0;
   HANDLE h = nullptr;
   return OpenPrinterW(wide, &h, nullptr) ? h : nullptr;
-}
-
-// Mode 1 of the status interface's devmode request, reduced to what the
-// ANSI export needs: the printer's full defaults with its stored items.
-bool DefaultSettings(DriverContext* ctx) {
-  if (!CtxGetDevmode(ctx)) return false;
-  DmSetFullDefaults(ctx);
-  StoreLoadAll(ctx);
-  return true;
 }
 
 void ToAnsiDevmode(const BYTE* wide, const char* printer, BYTE* out) {
@@ -107,8 +99,11 @@ ZEMA_EXPORT int32_t ExcGetDriverDevmode(const char* printer, int32_t mode, uint3
       memset(work->printerName, 0, sizeof(work->printerName));
       memcpy(work->printerName, wide, sizeof(WCHAR) * (kNameMax + 1));
     }
-    if (DefaultSettings(ctx)) {
-      ToAnsiDevmode(CtxGetDevmode(ctx), printer, reinterpret_cast<BYTE*>(out));
+    // Mode 1 of the status interface's devmode request on this context:
+    // it has no interface state, so the request keeps no last error.
+    BYTE wideDevmode[kDmTotalSize];
+    if (ApiGetDevmodeFor(ctx, 1, wideDevmode) == static_cast<int32_t>(kDmTotalSize)) {
+      ToAnsiDevmode(wideDevmode, printer, reinterpret_cast<BYTE*>(out));
       result = 0;
     }
     CtxRelease(ctx);

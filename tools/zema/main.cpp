@@ -17,6 +17,7 @@
 #include "fixture/model_fixture.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
+#include "api_command.h"
 #include "pjl_command.h"
 #include "print_command.h"
 #include "ui_command.h"
@@ -52,6 +53,9 @@ const char kMainHelp[] =
     "                            device query, or run the driver's query\n"
     "  pjl [--printer NAME] COMMAND...\n"
     "                            run PJL-line calls of libzemaexc on one handle\n"
+    "  api [--printer NAME] [--version N] COMMAND...\n"
+    "                            run status-interface calls of libzemaexc on one\n"
+    "                            handle\n"
     "  dump FILE                 list and check a job stream\n"
     "  ui picture TEMPLATE-FILE DIALOG-ID OUT.png\n"
     "                            draw a dialog of a template file as a PNG picture\n"
@@ -140,6 +144,23 @@ const CommandHelp kCommandHelp[] = {
      "\n"
      "Exits 0 when every call answered without an error, 1 otherwise. Put `--`\n"
      "before a name or line that starts with '-'.\n"},
+    {"api",
+     "usage: zema [--root DIR] api [--printer NAME] [--version N] COMMAND...\n"
+     "\n"
+     "Opens one handle of libzemaexc's status and capability interface on the\n"
+     "printer NAME (default: the built-in printer, set up when missing), asks\n"
+     "for API version N when given, and runs the commands on it in order:\n"
+     "\n"
+     "  apiver                 the printer's highest API version\n"
+     "  caps0                  the supported status ids\n"
+     "  caps ID                the answer of a capability id without a buffer\n"
+     "  devmode MODE           the devmode of mode 1 (defaults), 2 (stored) or 4\n"
+     "                         (current), with its key fields\n"
+     "  qsave, qrestore        save and restore the quality snapshot\n"
+     "  lasterr                the handle's last error\n"
+     "\n"
+     "Numbers may be decimal or 0x-hex. Exits 0 when every call answered without\n"
+     "an error, 1 otherwise.\n"},
     {"dump",
      "usage: zema dump FILE\n"
      "\n"
@@ -549,6 +570,13 @@ int main(int argc, char** argv) {
   if (cmd == "device") {
     if (!OpenMachine(root, perUser, true)) return 1;
     return ZemaDeviceMain(words, LibDir());
+  }
+  if (cmd == "api") {
+    ApiRequest api;
+    std::string apiProblem;
+    if (!ParseApiWords(words, &api, &apiProblem)) return UsageError("api: " + apiProblem, help);
+    if (!OpenMachine(root, perUser, true)) return 1;
+    return ZemaApiMain(api, LibDir());
   }
   if (cmd == "pjl") {
     PjlRequest pjl;

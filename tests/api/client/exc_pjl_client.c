@@ -1,4 +1,5 @@
-/* A client of the PJL-line interface as another program sees it: plain C,
+/* A client of zemaexc's two interfaces (PJL lines and status) as another
+ * program sees it: plain C,
  * libzemaexc.so loaded by name with dlopen, every call through the
  * exported entry points. Runs the two-call patterns on the printer named
  * on the command line (the machine is the one ZEMA_ROOT names) and exits 0
@@ -11,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "zemaexc_api.h"
 #include "zemaexc_pjl.h"
 
 typedef ExcHandle* (*GetExclusiveFn)(const char*);
@@ -38,6 +40,20 @@ static struct {
   GetIniFn getIni;
   GetDevmodeFn getDevmode;
 } api;
+
+static struct {
+  int32_t (*checkVersion)(const char*);
+  ZemaApiHandle (*enable)(const char*);
+  int32_t (*init)(ZemaApiHandle, const ZemaApiInitRecord*);
+  int32_t (*getCaps)(ZemaApiHandle, uint32_t, void*);
+  int32_t (*getStatus)(ZemaApiHandle, uint32_t, void*, uint32_t);
+  int32_t (*getDevmode)(ZemaApiHandle, uint32_t, ZemaDevmodeW*);
+  int32_t (*getDevmodeEx)(ZemaApiHandle, uint32_t, ZemaDevmodeW*, const ZemaDevmodeW*, uint32_t);
+  int32_t (*saveQuality)(ZemaApiHandle);
+  int32_t (*restoreQuality)(ZemaApiHandle);
+  int32_t (*lastError)(ZemaApiHandle);
+  int32_t (*disable)(ZemaApiHandle);
+} drv;
 
 static int failures;
 
@@ -285,6 +301,55 @@ static void CallsWithoutHandle(const char* printer) {
   free(dm);
 }
 
+/* The status interface in the order a client uses it: version, handle,
+ * Init, the supported ids (two calls), the devmode (two calls), the quality
+ * snapshot and the last error. */
+static void StatusCalls(const char* printer) {
+  const int32_t max = drv.checkVersion(printer);
+  CHECK(max >= 3 && max <= 16);
+  CHECK(drv.checkVersion(NULL) == 0);
+  ZemaApiHandle h = drv.enable(printer);
+  CHECK(h != NULL);
+  if (!h) return;
+  const ZemaApiInitRecord init = {0, 16};
+  CHECK(drv.init(h, &init) == 1);
+  CHECK(drv.init(h, NULL) == 0);
+
+  const int32_t length = drv.getCaps(h, ZEMA_CAPS_STATUS_BITMAP, NULL);
+  CHECK(length == (max < 6 ? 32 : 64));
+  unsigned char bits[64 + kGuard];
+  memset(bits, 0xEE, sizeof bits);
+  if (length > 0 && length <= 64) {
+    CHECK(drv.getCaps(h, ZEMA_CAPS_STATUS_BITMAP, bits) == length);
+    CHECK((bits[0] & 0x80) != 0); /* status id 1 */
+    for (int i = length; i < 64 + kGuard; ++i) CHECK(bits[i] == 0xEE);
+  }
+  CHECK(drv.getCaps(h, 58, NULL) == 0);
+  CHECK(drv.getStatus(h, 37, NULL, 0) == -1);
+  CHECK(drv.lastError(h) == (max > 8 ? ZEMA_API_ERR_UNSUPPORTED : -1));
+
+  const int32_t size = drv.getDevmode(h, ZEMA_DEVMODE_CURRENT, NULL);
+  CHECK(size == (int32_t)ZEMA_DEVMODEW_TOTAL);
+  unsigned char* dm = malloc(ZEMA_DEVMODEW_TOTAL + kGuard);
+  if (!dm) abort();
+  memset(dm, 0xEE, ZEMA_DEVMODEW_TOTAL + kGuard);
+  ZemaDevmodeW* out = (ZemaDevmodeW*)dm;
+  CHECK(drv.getDevmode(h, ZEMA_DEVMODE_DEFAULTS, out) == size);
+  CHECK(out->dmSize == sizeof(ZemaDevmodeW) && out->dmSize + out->dmDriverExtra == ZEMA_DEVMODEW_TOTAL);
+  for (unsigned i = ZEMA_DEVMODEW_TOTAL; i < ZEMA_DEVMODEW_TOTAL + kGuard; ++i) CHECK(dm[i] == 0xEE);
+  CHECK(drv.getDevmodeEx(h, ZEMA_DEVMODE_MERGE, out, out, 0) == size);
+  CHECK(drv.getDevmodeEx(h, ZEMA_DEVMODE_MERGE, out, NULL, 0) == -1);
+  CHECK(drv.lastError(h) == (max > 8 ? ZEMA_API_ERR_NO_INPUT : -1));
+  CHECK(drv.getDevmode(h, 0, out) == -1);
+  free(dm);
+
+  CHECK(drv.saveQuality(h) == 1);
+  CHECK(drv.restoreQuality(h) == 1);
+  CHECK(drv.disable(h) == 1);
+  CHECK(drv.disable(NULL) == 1);
+  CHECK(drv.enable("no such printer") == NULL);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: exc_pjl_client PRINTER\n");
@@ -309,7 +374,20 @@ int main(int argc, char** argv) {
   *(void**)&api.getIni = Sym(lib, "ExcGetIniFileName");
   *(void**)&api.getDevmode = Sym(lib, "ExcGetDriverDevmode");
 
+  *(void**)&drv.checkVersion = Sym(lib, "ZEMADrvCheckAPIVer");
+  *(void**)&drv.enable = Sym(lib, "ZEMADrvEnable");
+  *(void**)&drv.init = Sym(lib, "ZEMADrvInit");
+  *(void**)&drv.getCaps = Sym(lib, "ZEMADrvGetCaps");
+  *(void**)&drv.getStatus = Sym(lib, "ZEMADrvGetStatus");
+  *(void**)&drv.getDevmode = Sym(lib, "ZEMADrvGetDevmode");
+  *(void**)&drv.getDevmodeEx = Sym(lib, "ZEMADrvGetDevmodeEx");
+  *(void**)&drv.saveQuality = Sym(lib, "ZEMADrvSaveQualityData");
+  *(void**)&drv.restoreQuality = Sym(lib, "ZEMADrvRestoreQualityData");
+  *(void**)&drv.lastError = Sym(lib, "ZEMADrvGetLastError");
+  *(void**)&drv.disable = Sym(lib, "ZEMADrvDisable");
+
   HandleCalls(argv[1]);
+  StatusCalls(argv[1]);
   NullHandleCalls();
   CallsWithoutHandle(argv[1]);
   /* The library stays loaded: a sanitizer's leak report needs its symbols. */

@@ -1,0 +1,168 @@
+// Speed of zemaexc's calls that other programs make again and again, on a
+// printer of the built-in model whose stored settings exist: one PJL-line
+// update (rebuild, diff and merge of the base), one list of the values a
+// variable may take without forcing other lines (a trial per value), and
+// the status interface's devmode export in each mode (modes 1 and 2 build
+// defaults and reload every stored item). Each reports the files the
+// stand-in OS opened per call (its INI files and printer data are real
+// files), counted by wrapping the C library's open.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "api/zemaexc_api.h"
+#include "api/zemaexc_pjl.h"
+#include "datafile/data_file_path.h"
+#include "datafile/image_cache.h"
+#include "fixture/model_fixture.h"
+#include "plat/plat.h"
+#include "rules/rule_eval.h"
+#include "settings/build_constants.h"
+#include "settings/context.h"
+#include "settings/context_steps.h"
+#include "storage/data_dirs.h"
+#include "storage/item_storage.h"
+#include "support/bench_root.h"
+#include "support/open_count.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr WCHAR kPrinterW[] = u"Bench Printer";
+constexpr char kPrinter[] = "Bench Printer";
+constexpr WCHAR kDataFile[] = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\ZEMA.ZPD";
+constexpr char kBase[] =
+    "@PJL SET APLPAGESIZE = A4 \r\n"
+    "@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"
+    "@PJL SET PAPER = A4 \r\n"
+    "@PJL SET TRAY = TRAY1 \r\n"
+    "@PJL SET DUPLEX = ON \r\n"
+    "@PJL SET BINDING = LEFT \r\n";
+
+BOOL LoadImageStep(DriverContext* ctx) {
+  WCHAR* path = DfGetDataFilePath(ctx->printer);
+  ctx->image = path ? ImgLoadPath(path, ctx->model ? ctx->model->driverVersionText : nullptr) : nullptr;
+  GlobalFree(reinterpret_cast<HGLOBAL>(path));
+  return ctx->image && RuleStackAlloc(ctx) == 0;
+}
+
+bool InstallDataFile() {
+  char host[4096];
+  if (!PlatMapPath(kDataFile, host, sizeof host)) return false;
+  std::string dir(host);
+  dir.resize(dir.rfind('/'));
+  if (system(("mkdir -p '" + dir + "'").c_str()) != 0) return false;
+  std::ifstream in(API_BENCH_MODEL_FILE, std::ios::binary);
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+  return in && out;
+}
+
+// The printer, its stored settings written once as a printer in use has
+// them.
+void SetUpPrinter() {
+  static const bool done = [] {
+    BenchMakeRoot("api");
+    if (!InstallDataFile()) abort();
+    CtxStepTable().loadImage = LoadImageStep;
+    CtxStepTable().freeImageUse = [](DriverContext* ctx) { RuleStackFree(ctx); };
+    HANDLE h = FixAddTestPrinter(kPrinterW, PRINTER_ATTRIBUTE_LOCAL);
+    if (!h) abort();
+    DirCreateMachineDataFor(h);
+    DriverContext* c = CtxCreateBasic(h, nullptr, 0, kCtxKindUi);
+    if (c == nullptr || c->image == nullptr) abort();
+    StoreSaveItems(h, c, 2, kStoreSaveForce);
+    StoreSaveDocumentItems(h, c);
+    CtxReleaseEx(c, kReleaseDestroy);
+    return true;
+  }();
+  (void)done;
+}
+
+void ReportOpens(benchmark::State& state, long opens) {
+  state.counters["opens_per_call"] =
+      benchmark::Counter(static_cast<double>(opens) / static_cast<double>(state.iterations()));
+}
+
+void BM_ExcUpdateCommand(benchmark::State& state) {
+  SetUpPrinter();
+  ExcHandle* h = ExcGetExclusive(kPrinter);
+  uint32_t change = 0;
+  if (!h || ExcSetCommandBase(h, kBase, &change) < 0) {
+    state.SkipWithError("no PJL handle");
+    return;
+  }
+  const char* lines[] = {"@PJL SET DUPLEX = OFF \r\n", "@PJL SET DUPLEX = ON \r\n"};
+  std::vector<char> text(1 << 16);
+  long opens = 0;
+  size_t i = 0;
+  for (auto _ : state) {
+    const long before = BenchOpenCount();
+    if (ExcUpdateCommand(h, lines[i++ & 1], &change) < 0) state.SkipWithError("update failed");
+    opens += BenchOpenCount() - before;
+    // The change is fetched as a caller does, so the next update starts clean.
+    uint32_t len = 0;
+    ExcGetCommandChange(h, static_cast<uint32_t>(text.size()), text.data(), &len);
+  }
+  ReportOpens(state, opens);
+  ExcFreeExclusive(h);
+}
+BENCHMARK(BM_ExcUpdateCommand)->Unit(benchmark::kMicrosecond);
+
+void BM_ExcAvailableValues(benchmark::State& state) {
+  SetUpPrinter();
+  ExcHandle* h = ExcGetExclusive(kPrinter);
+  uint32_t change = 0;
+  if (!h || ExcSetCommandBase(h, kBase, &change) < 0) {
+    state.SkipWithError("no PJL handle");
+    return;
+  }
+  std::vector<char> list(1 << 16);
+  long opens = 0;
+  for (auto _ : state) {
+    const long before = BenchOpenCount();
+    uint32_t len = 0;
+    if (ExcGetCommandValue(h, "TRAY", 1, static_cast<uint32_t>(list.size()), list.data(), &len) != 0)
+      state.SkipWithError("no value list");
+    opens += BenchOpenCount() - before;
+  }
+  ReportOpens(state, opens);
+  ExcFreeExclusive(h);
+}
+BENCHMARK(BM_ExcAvailableValues)->Unit(benchmark::kMicrosecond);
+
+// ZEMADrvGetDevmode (or, for 8, ZEMADrvGetDevmodeEx with the current
+// settings as input) in the mode of the argument.
+void BM_ZemaDrvGetDevmode(benchmark::State& state) {
+  SetUpPrinter();
+  ZemaApiHandle h = ZEMADrvEnable(kPrinter);
+  if (!h) {
+    state.SkipWithError("no status handle");
+    return;
+  }
+  const ZemaApiInitRecord init{0, 16};
+  ZEMADrvInit(h, &init);
+  const auto mode = static_cast<uint32_t>(state.range(0));
+  std::vector<BYTE> out(ZEMA_DEVMODEW_TOTAL), in(ZEMA_DEVMODEW_TOTAL);
+  auto* dm = reinterpret_cast<ZemaDevmodeW*>(out.data());
+  ZEMADrvGetDevmode(h, ZEMA_DEVMODE_CURRENT, reinterpret_cast<ZemaDevmodeW*>(in.data()));
+  long opens = 0;
+  for (auto _ : state) {
+    const long before = BenchOpenCount();
+    const int32_t r = mode == ZEMA_DEVMODE_MERGE
+                          ? ZEMADrvGetDevmodeEx(h, mode, dm, reinterpret_cast<ZemaDevmodeW*>(in.data()), 0)
+                          : ZEMADrvGetDevmode(h, mode, dm);
+    opens += BenchOpenCount() - before;
+    if (r != static_cast<int32_t>(ZEMA_DEVMODEW_TOTAL)) state.SkipWithError("devmode failed");
+  }
+  ReportOpens(state, opens);
+  ZEMADrvDisable(h);
+}
+BENCHMARK(BM_ZemaDrvGetDevmode)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,445 @@
+// The exported entry points of the status and capability interface: version
+// negotiation, the handle, the capability and status dispatch, the devmode
+// export, the quality snapshot and the last error.
+#include <cstring>
+
+#include "api/api_arena.h"
+#include "api/api_frame.h"
+#include "api/api_helpers.h"
+#include "api/zemaexc_api.h"
+#include "connect/bidi_query.h"
+#include "connect/connect.h"
+#include "datafile/image_format.h"
+#include "devmode/dm_build.h"
+#include "rules/image_query_ctx.h"
+#include "settings/build_constants.h"
+#include "settings/context.h"
+#include "settings/context_cache.h"
+#include "settings/context_services.h"
+#include "settings/devmode_layout.h"
+#include "settings/env_flags.h"
+#include "settings/item_ids.h"
+#include "settings/item_predicates.h"
+#include "settings/item_store.h"
+#include "settings/modules.h"
+#include "settings/res_strings.h"
+#include "settings/sys_memory.h"
+#include "settings/sys_mutex.h"
+#include "settings/sys_version.h"
+#include "storage/data_dirs.h"
+#include "storage/default_files.h"
+#include "storage/item_storage.h"
+#include "storage/store_access.h"
+#include "storage/stored_tables.h"
+#include "variants/export.h"
+#include "win/nls.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr int kNameMax = 261;
+constexpr uint32_t kSmallBitmapBytes = 32;
+constexpr int32_t kFirstLargeBitmapVersion = 6;
+constexpr DWORD kJobValuesMask = 0x389F;
+constexpr BYTE kChapterEntryBytes = 38;
+constexpr UINT kQualitySlotNameString = 922;
+constexpr uint16_t kFeatureSettingsLock = 2;
+constexpr int32_t kErrMode = 1;
+constexpr int32_t kErrUnsupported = 2;
+constexpr int32_t kErrNoInput = 5;
+constexpr int32_t kErrGeneral = 100;
+
+// The handle as a context when it is a live handle of this interface; a
+// null, disabled or foreign handle is none.
+DriverContext* Live(void* handle) {
+  auto* ctx = static_cast<DriverContext*>(handle);
+  return ctx && ApiGetState(ctx) ? ctx : nullptr;
+}
+
+// The ANSI name as UTF-16 (at most 261 characters); false for null, empty
+// or over-long names and names that do not convert.
+bool WideName(const char* printer, WCHAR out[kNameMax + 1]) {
+  if (!printer || !*printer) return false;
+  const size_t n = strnlen(printer, kNameMax + 1);
+  if (n > kNameMax) return false;
+  const int w = MultiByteToWideChar(CP_ACP, 0, printer, static_cast<int>(n), out, kNameMax);
+  if (w <= 0) return false;
+  out[w] = 0;
+  return true;
+}
+
+// The maximum version of a printer: its "ZEMAAPIVer", 3 without one (any
+// negative value counts as none), at most 16.
+int32_t VersionOf(const WCHAR* printer) {
+  const int32_t v = ApiReadIniVersion(printer);
+  if (v < 0) return SysIsFeatureOn(nullptr, 0) ? kApiInitialVersion : 0;
+  return v > kApiNewestVersion ? kApiNewestVersion : v;
+}
+
+int32_t CheckVersion(const WCHAR* printer) {
+  const int32_t v = VersionOf(printer);
+  ApiSetMaxVersion(v);
+  if (v <= kApiInitialVersion) ApiSetVersion(v);
+  return v;
+}
+
+LONG Get(DriverContext* ctx, WORD id) { return static_cast<LONG>(ItemGetById(ctx, id)); }
+
+// Quality slot 128: the path of slot 0 with the character before its last
+// '.' made 'y', named by the language resource's string. Nothing when the
+// path has no '.' or begins with it (there is no character before it).
+void RegisterQualitySlot128(DriverContext* ctx) {
+  const WCHAR* ini = PathGetPrinterIni(ctx);
+  if (!ini || !ini[0]) return;
+  WCHAR section[kNameChars] = {};
+  const WCHAR* sec = StorePrinterSection(ctx, section);
+  WCHAR path[kPathChars] = {};
+  IniGetString(sec, u"QualityList0", u"", path, kPathChars, ini);
+  int dot = -1;
+  for (int i = 0; i < kPathChars && path[i]; ++i)
+    if (path[i] == u'.') dot = i;
+  if (dot <= 0) return;
+  path[dot - 1] = u'y';
+  IniWriteString(sec, u"QualityList128", path, ini);
+  WCHAR name[kPathChars] = {};
+  ResLoadString(ctx, kQualitySlotNameString, name, kPathChars, 0);
+  IniWriteString(sec, u"QualityList128Name", name, ini);
+}
+
+// The chapter module's list: one entry per possible chapter, read again
+// from the printer's INI when the modules load their data.
+void PrepareChapterList(DriverContext* ctx) {
+  WorkArea* work = CtxWork(ctx);
+  if (!work) return;
+  if (!work->chapterList) {
+    const LONG max = Get(ctx, ItemId::wdmChapterMax);
+    const SIZE_T count = max >= 0 ? static_cast<SIZE_T>(max) + 1 : 1;
+    work->chapterList = SysAllocZeroed(count * kChapterEntryBytes);
+  }
+  work->chapterListLoaded = 0;
+  ModLoadData(ctx);
+}
+
+void ReleaseHandle(DriverContext* ctx) {
+  ApiDetachState(ctx);
+  CtxRelease(ctx);
+  CtxCacheExpire(1);
+}
+
+// The extras of modes 1 and 2: the device's answers, print notification and
+// presets as the mode asks.
+void DevmodeExtras(DriverContext* ctx, uint32_t mode) {
+  if (mode & ZEMA_DEVMODE_DEVICE) {
+    if (BidiIniFlagIsSet(ctx)) BidiIniLoadResults(ctx);
+    if (BidiQueryQuiet(ctx)) BidiApplyTrays(ctx);
+  }
+  if (ApiGetVersion() > 9 && (mode & ZEMA_DEVMODE_NOTIFY)) SysQueryPrintNotification(ctx, 1);
+  // Presets (mode bit 0x40 above version 10) are kept by the user-list code,
+  // which this build does not have: nothing to refresh.
+}
+
+// Item 38 declared as a Numeric feature (a range, no option list) and
+// holding a value.
+bool NumericResolution(DriverContext* ctx) {
+  const DWORD ui = ImgGetUiRecord(ItemId::zdmDstResolutionW, ctx);
+  if (!ui) return false;
+  const UiRecord rec = ImgRec<UiRecord>(ctx->image, ui);
+  return (rec.type & ~kUiIdentity) == kUiNumeric && Get(ctx, ItemId::zdmDstResolutionW) != 0;
+}
+
+// Replaces the settings by a fresh default buffer; false when memory fails
+// (the old settings stay).
+bool ReplaceByDefaults(DriverContext* ctx) {
+  const int kind = CtxWork(ctx) ? (CtxWork(ctx)->contextType & 0xFF) : 0;
+  BYTE* fresh = DmBuildDefault(ctx, kind);
+  if (!fresh) return false;
+  SysFree(ctx->settings);
+  ctx->settings = fresh;
+  return true;
+}
+
+}  // namespace
+
+// The devmode request on any context whose WorkArea names its printer: the
+// status handles, and the PJL-line interface's ANSI export. The last error
+// goes to the context's state when it has one.
+int32_t ApiGetDevmodeFor(DriverContext* ctx, uint32_t mode, BYTE* out) {
+  HANDLE printer = nullptr;
+  if (!ApiOpenPrinterForContext(ctx, &printer)) {
+    ApiSetLastError(ctx, kErrGeneral);
+    return -1;
+  }
+  const ItemValue uiMode = ItemGetById(ctx, ItemId::zdmUIModeChange);
+  CtxWork(ctx)->chapterListLoaded = 0;
+  bool ok = true;
+  if (mode & ZEMA_DEVMODE_DEFAULTS) {
+    ApiSetLastError(ctx, 0);
+    const bool locked = SysIsFeatureOn(ctx, kFeatureSettingsLock) && ItemIsDefaultLocked(ctx);
+    if (locked) {
+      StoreSyncLockedDefaults(ctx);
+    } else {
+      DmSetFullDefaults(ctx);
+      ApiSetOsFlags(ctx);
+      ApiPrepareForExport(ctx, mode);
+      StoreFreeFontBuffers(ctx);
+      StoreLoadAll(ctx);
+    }
+    DevmodeExtras(ctx, mode);
+    if (!locked) {
+      StoreLoadSettings(printer, 1, ctx);
+      ApiPullJobValues(ctx, kJobValuesMask);
+      ApiRemergeDevmode(ctx, nullptr);
+    }
+  } else if (mode & ZEMA_DEVMODE_STORED) {
+    ApiSetLastError(ctx, 0);
+    StoreFreeFontBuffers(ctx);
+    ok = ReplaceByDefaults(ctx);
+    if (ok) {
+      StoreLoadAll(ctx);
+      ApiPrepareForExport(ctx, mode);
+      DevmodeExtras(ctx, mode);
+      ApiResetShiftItems(ctx);
+      ApiEnsureMarginsOff(ctx);
+      ApiPullJobValues(ctx, kJobValuesMask);
+      if (BYTE* dm = CtxGetDevmode(ctx)) {
+        DmSetEnvTerminalServer(dm, SysTestTerminalServer(printer) ? 1 : 0);
+        DmSetEnvAdmin(dm, SysCheckAdminToken() ? 1 : 0);
+      }
+      ApiRemergeDevmode(ctx, nullptr);
+    }
+  } else if (mode & ZEMA_DEVMODE_CURRENT) {
+    ApiPrepareForExport(ctx, mode);
+    if (ApiGetVersion() > 9 && (mode & ZEMA_DEVMODE_NOTIFY)) SysQueryPrintNotification(ctx, 1);
+    if (NumericResolution(ctx)) ApiApplyResolutionTransact(ctx);
+    ApiRemergeDevmode(ctx, nullptr);
+  } else {
+    ApiSetLastError(ctx, kErrMode);
+    ApiClosePrinter(ctx, printer);
+    return -1;
+  }
+  int32_t result = -1;
+  if (ok && CtxGetDevmode(ctx)) {
+    ItemSetById(ctx, ItemId::zdmUIModeChange, uiMode);
+    result = static_cast<int32_t>(DmTotalSize());
+    if (out) memcpy(out, CtxGetDevmode(ctx), DmTotalSize());
+  } else {
+    ApiSetLastError(ctx, kErrGeneral);
+  }
+  ApiClosePrinter(ctx, printer);
+  return result;
+}
+
+ZEMA_EXPORT int32_t ZEMADrvCheckAPIVer(const char* printer) {
+  WCHAR wide[kNameMax + 1] = {};
+  if (!printer || !*printer) return 0;
+  // A name that cannot be a printer's has no INI: the version of none.
+  if (!WideName(printer, wide)) wide[0] = 0;
+  return CheckVersion(wide);
+}
+
+ZEMA_EXPORT ZemaApiHandle ZEMADrvEnable(const char* printer) {
+  WCHAR wide[kNameMax + 1] = {};
+  if (!WideName(printer, wide)) return nullptr;
+  CheckVersion(wide);
+  const int32_t current = ApiGetVersion();
+  ApiSetVersion(ApiGetMaxVersion());
+  ApiBuildSupportBitmaps(nullptr);
+  ApiSetVersion(current);
+
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(wide, &h, nullptr) || !h) return nullptr;
+  DriverContext* ctx = CtxCreateBasic(h, h, 0, kCtxKindStatusApi);
+  if (!ctx) {
+    ClosePrinter(h);
+    return nullptr;
+  }
+  ApiResetShiftItems(ctx);
+  WorkArea* work = CtxWork(ctx);
+  if (work) {
+    memset(work->printerName, 0, sizeof(work->printerName));
+    memcpy(work->printerName, wide, sizeof(WCHAR) * (kNameMax + 1));
+  }
+  if (!work || !ApiAttachState(ctx)) {
+    CtxRelease(ctx);
+    CtxCacheExpire(1);
+    ClosePrinter(h);
+    return nullptr;
+  }
+  PrepareChapterList(ctx);
+  DmSetEnvironmentFlags(ctx);
+  ApiSetOsFlags(ctx);
+  RegisterQualitySlot128(ctx);
+  ClosePrinter(h);
+  ctx->printer = nullptr;
+  ctx->second = nullptr;
+  return ctx;
+}
+
+ZEMA_EXPORT int32_t ZEMADrvInit(ZemaApiHandle handle, const ZemaApiInitRecord* init) {
+  if (!Live(handle) || !init) return 0;
+  const int32_t max = ApiGetMaxVersion();
+  ApiSetVersion(init->version < max ? init->version : max);
+  return 1;
+}
+
+// Runs the handler of a supported capability id around the printer open,
+// the item gate and the error bookkeeping.
+static int32_t ApiRunCapsHandler(DriverContext* ctx, uint32_t id, void* buffer) {
+  const CapsRecord* rec = ApiFindCapsRecord(id);
+  if (!rec || !rec->enabled || !rec->handler) return 0;
+  HANDLE printer = nullptr;
+  if (!ApiOpenPrinterForContext(ctx, &printer)) {
+    ApiSetLastError(ctx, kErrGeneral);
+    return -1;
+  }
+  const bool gated = (id == 8 || id == 55 || id == 61 || id == 64 || id == 65 || id == 70 || id == 72 ||
+                      id == 75 || id == 126 || (id >= 262 && id <= 269));
+  const bool terminal = (id >= 49 && id <= 53) || (id >= 121 && id <= 123);
+  int32_t result = 0;
+  if (gated && !ApiIsItemAvailable(ctx, static_cast<WORD>(rec->gateItem))) {
+    result = 0;
+  } else if (terminal && CtxGetDevmode(ctx) && DmGetEnvTerminalServer(CtxGetDevmode(ctx))) {
+    result = 0;
+  } else {
+    ApiState* state = ApiGetState(ctx);
+    const int32_t before = state ? state->lastError : 0;
+    ApiSetLastError(ctx, kErrGeneral);
+    result = rec->handler(ctx, id, buffer);
+    if (result != -1 && state) state->lastError = before;
+  }
+  ApiClosePrinter(ctx, printer);
+  return result;
+}
+
+ZEMA_EXPORT int32_t ZEMADrvGetCaps(ZemaApiHandle handle, uint32_t capsId, void* buffer) {
+  DriverContext* ctx = Live(handle);
+  if (!ctx) return -1;
+  SysWaitMutex(ctx);
+  int32_t result = 0;
+  if (capsId == ZEMA_CAPS_STATUS_BITMAP) {
+    const uint32_t length = ApiGetVersion() < kFirstLargeBitmapVersion ? kSmallBitmapBytes : kApiBitmapBytes;
+    if (buffer) {
+      BYTE bits[kApiBitmapBytes] = {};
+      for (uint32_t id = 1; id <= ApiGetStatusIdLimit(0); ++id)
+        if (ApiIsIdSupported(1, id)) ApiBitSet(bits, id);
+      for (uint32_t id = kApiFirstHighId; id <= ApiGetStatusIdLimit(1) && id <= length * 8; ++id)
+        if (ApiIsIdSupported(1, id)) ApiBitSet(bits, id);
+      memcpy(buffer, bits, length);
+    }
+    result = static_cast<int32_t>(length);
+  } else if (capsId == ZEMA_CAPS_COLLECT_ALL) {
+    // The all-capabilities record is collected from the capability
+    // handlers; without them there is nothing to hand out.
+    result = 0;
+  } else if (capsId == ZEMA_CAPS_FREE_ALL) {
+    Api32Free(buffer);
+    result = 1;
+  } else if (ApiIsIdSupported(0, capsId)) {
+    result = ApiRunCapsHandler(ctx, capsId, buffer);
+  }
+  SysReleaseMutex(ctx);
+  return result;
+}
+
+// The status dispatch: a supported id whose record or handler is missing at
+// the current version is refused as unknown.
+static int32_t StatusDispatch(DriverContext* ctx, uint32_t id, bool set) {
+  const StatusCommandRecord* rec = ApiFindStatusRecord(id);
+  if (!rec || !rec->enabled || !(set ? rec->set : rec->get)) {
+    ApiSetLastError(ctx, kErrGeneral);
+    return -1;
+  }
+  ApiSetLastError(ctx, kErrGeneral);
+  return -1;
+}
+
+ZEMA_EXPORT int32_t ZEMADrvGetStatus(ZemaApiHandle handle, uint32_t statusId, void*, uint32_t) {
+  DriverContext* ctx = Live(handle);
+  if (!ctx) return -1;
+  if (!ApiIsIdSupported(1, statusId)) {
+    ApiSetLastError(ctx, kErrUnsupported);
+    return -1;
+  }
+  return StatusDispatch(ctx, statusId, false);
+}
+
+ZEMA_EXPORT int32_t ZEMADrvSetStatus(ZemaApiHandle handle, uint32_t statusId, void*, uint8_t*, uint32_t) {
+  DriverContext* ctx = Live(handle);
+  if (!ctx) return -1;
+  if (!ApiIsIdSupported(1, statusId)) {
+    ApiSetLastError(ctx, kErrUnsupported);
+    return -1;
+  }
+  return StatusDispatch(ctx, statusId, true);
+}
+
+ZEMA_EXPORT int32_t ZEMADrvGetDevmode(ZemaApiHandle handle, uint32_t mode, ZemaDevmodeW* out) {
+  DriverContext* ctx = Live(handle);
+  if (!ctx) return -1;
+  return ApiGetDevmodeFor(ctx, mode, reinterpret_cast<BYTE*>(out));
+}
+
+ZEMA_EXPORT int32_t ZEMADrvGetDevmodeEx(ZemaApiHandle handle, uint32_t mode, ZemaDevmodeW* out,
+                                        const ZemaDevmodeW* in, uint32_t) {
+  if (mode & (ZEMA_DEVMODE_DEFAULTS | ZEMA_DEVMODE_STORED | ZEMA_DEVMODE_CURRENT))
+    return ZEMADrvGetDevmode(handle, mode, out);
+  DriverContext* ctx = Live(handle);
+  if (!ctx) return -1;
+  HANDLE printer = nullptr;
+  if (!ApiOpenPrinterForContext(ctx, &printer)) {
+    ApiSetLastError(ctx, kErrGeneral);
+    return -1;
+  }
+  CtxWork(ctx)->chapterListLoaded = 0;
+  int32_t result = -1;
+  if (mode != ZEMA_DEVMODE_MERGE) {
+    ApiSetLastError(ctx, kErrMode);
+  } else if (!in) {
+    ApiSetLastError(ctx, kErrNoInput);
+  } else {
+    ApiRemergeDevmode(ctx, reinterpret_cast<const BYTE*>(in));
+    const ItemValue uiMode = ItemGetById(ctx, ItemId::zdmUIModeChange);
+    ApiPrepareForExport(ctx, mode);
+    ApiResetShiftItems(ctx);
+    ApiEnsureMarginsOff(ctx);
+    ApiPullJobValues(ctx, kJobValuesMask);
+    ApiRemergeDevmode(ctx, nullptr);
+    ItemSetById(ctx, ItemId::zdmUIModeChange, uiMode);
+    result = static_cast<int32_t>(DmTotalSize());
+    if (out) memcpy(out, CtxGetDevmode(ctx), DmTotalSize());
+  }
+  ApiClosePrinter(ctx, printer);
+  return result;
+}
+
+ZEMA_EXPORT int32_t ZEMADrvSaveQualityData(ZemaApiHandle handle) {
+  DriverContext* ctx = Live(handle);
+  ApiState* state = ApiGetState(ctx);
+  if (!ctx || !state || !state->quality || !CtxGetDevmode(ctx)) return 0;
+  memcpy(state->quality, CtxGetDevmode(ctx), DmSettingsBufferSize());
+  return 1;
+}
+
+ZEMA_EXPORT int32_t ZEMADrvRestoreQualityData(ZemaApiHandle handle) {
+  DriverContext* ctx = Live(handle);
+  ApiState* state = ApiGetState(ctx);
+  if (!ctx || !state || !state->quality || !ctx->items) return 0;
+  constexpr uint16_t kQualityStateBits = 0x30;
+  for (int16_t i = 0; i < ctx->items->count; ++i) {
+    ItemRecord* rec = &ctx->items->records[i];
+    if (rec->state & kQualityStateBits) ItemWrite(ctx, rec, ApiReadItemFromBuffer(ctx, rec, state->quality));
+  }
+  for (WORD id : {ItemId::zdmPrintMacro, ItemId::zdmBalanceMacro, ItemId::zdmUseUserMacro})
+    if (ItemRecord* rec = ItemFindById(ctx, id)) ItemWrite(ctx, rec, ApiReadItemFromBuffer(ctx, rec, state->quality));
+  return 1;
+}
+
+ZEMA_EXPORT int32_t ZEMADrvGetLastError(ZemaApiHandle handle) {
+  DriverContext* ctx = Live(handle);
+  return ctx ? ApiGetLastErrorOf(ctx) : -1;
+}
+
+ZEMA_EXPORT int32_t ZEMADrvDisable(ZemaApiHandle handle) {
+  if (DriverContext* ctx = Live(handle)) ReleaseHandle(ctx);
+  return 1;
+}

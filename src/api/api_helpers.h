@@ -1,0 +1,106 @@
+// Helpers of the status interface that its frame and handlers share: the
+// "ZEMAAPI" switches of the per-printer INI, opening the printer per
+// request, preparing the settings for export, the re-merge that keeps
+// cautioned finishing and a custom paper, the job-control pull, the
+// system-error mapping and the checks of request texts.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/item_store.h"
+#include "win/types.h"
+
+struct DriverContext;
+struct ItemRecord;
+
+// ---------------------------------------------------------------------------
+// INI switches and paths.
+
+// "ZEMAAPIVer" in section "ZEMAAPI" of the printer's per-printer INI; -1
+// when the printer, its INI path or the key is missing.
+int32_t ApiReadIniVersion(const WCHAR* printer);
+// Any integer of the printer's per-printer INI (default -1).
+int32_t ApiReadIniIntForPrinter(const WCHAR* printer, const WCHAR* section, const WCHAR* key);
+// The per-printer INI path without a context: the model's INI name as it is
+// when it carries a drive, else the file the settings engine keeps for the
+// printer (its data folder + the name). 0 when the path cannot be made.
+int PathGetApiIni(HANDLE printer, WCHAR* buffer, DWORD chars);
+// The folder of the printer driver's file (up to its last backslash); the
+// buffer is left as it is (and 0 returned) without driver information.
+int ApiGetDriverDirFor(HANDLE printer, WCHAR* buffer, DWORD chars);
+// "ZEMAAPIFunc1" of the handle's printer (default 0) and its bits.
+int32_t ApiReadFuncSwitch(DriverContext* ctx);
+int ApiIsFuncSwitch0(DriverContext* ctx);
+int ApiIsFuncSwitch1(DriverContext* ctx);
+int ApiIsFuncSwitch2(DriverContext* ctx);
+int ApiTestFuncSwitch(DriverContext* ctx, int32_t mask);
+
+// ---------------------------------------------------------------------------
+// The printer per request.
+
+// Opens the printer named in the handle's WorkArea and puts the handle into
+// the context; 1 when opened. Close it with ApiClosePrinter.
+int ApiOpenPrinterForContext(DriverContext* ctx, HANDLE* out);
+void ApiClosePrinter(DriverContext* ctx, HANDLE printer);
+
+// ---------------------------------------------------------------------------
+// Devmode export.
+
+void ApiPrepareForExport(DriverContext* ctx, uint32_t mode);
+void ApiApplyUserQualityMacro(DriverContext* ctx);
+void ApiSyncPaperSettings(DriverContext* ctx, int code);
+// Merges devmode (or, when null, the context's own) back into the settings,
+// keeping cautioned duplex, staple, punch and fold choices and item 128.
+void ApiRemergeDevmode(DriverContext* ctx, const BYTE* devmode);
+// The merge alone, keeping a custom paper given by length and width.
+void ApiMergeDevmode(DriverContext* ctx, const BYTE* devmode);
+void ApiResetShiftItems(DriverContext* ctx);
+void ApiResetMarginItems(DriverContext* ctx);
+void ApiEnsureMarginsOff(DriverContext* ctx);
+void ApiApplyResolutionTransact(DriverContext* ctx);
+// Job-control values into the settings (mask bits as the client's).
+void ApiPullJobValues(DriverContext* ctx, DWORD mask);
+// The OS level of the environment flags (2 on every system this runs on).
+void ApiSetOsFlags(DriverContext* ctx);
+
+// ---------------------------------------------------------------------------
+// Items.
+
+// The data-file record of an item (0 when none).
+DWORD ApiGetUiRecordForItem(DriverContext* ctx, WORD item);
+// 1 when the item has a data-file record, a control with its key exists
+// and value 0 is not disabled.
+int ApiIsItemAvailable(DriverContext* ctx, WORD item);
+// The item's value as it stands in another SettingsBuffer.
+ItemValue ApiReadItemFromBuffer(DriverContext* ctx, const ItemRecord* rec, BYTE* buffer);
+
+// ---------------------------------------------------------------------------
+// Colour profiles (the entry-list editor's commands 0 and 1).
+
+inline constexpr DWORD kApiProfileNameChars = 64;
+int32_t ApiGetProfileCount(DriverContext* ctx);
+// Copies the name of profile index into out, at most chars characters with
+// the NUL (never more than kApiProfileNameChars); 1 when a name was copied.
+int ApiGetProfileName(DriverContext* ctx, int32_t index, WCHAR* out, DWORD chars);
+// The bounded copy itself: at most chars - 1 characters and a NUL.
+void ApiCopyProfileName(const WCHAR* name, WCHAR* out, DWORD chars);
+
+// ---------------------------------------------------------------------------
+// System errors.
+
+// The interface's code for a system error code (default 200).
+int32_t ApiMapSystemError(DWORD systemCode);
+// Maps GetLastError and stores it in the handle's state whatever the API
+// version; nothing without a state.
+void ApiSetErrorFromSystem(DriverContext* ctx);
+
+// ---------------------------------------------------------------------------
+// Text and file checks (ANSI text, DBCS-aware in the system code page).
+
+int ApiIsValidFileName(const char* text);
+int ApiIsValidPathName(const char* text);
+int ApiHasCharacter(const char* text, char c);
+int ApiIsOverlayPath(const char* text);
+int ApiIsFileKind(int32_t kind);
+// A drive letter, a colon and a backslash, or two backslashes.
+int ApiPathIsAbsolute(const WCHAR* path);

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# `zema api` on the built-in printer of a fresh machine: the calls run in
+# order on one handle and print stable lines; bad words are usage errors.
+#
+#   run_api_cli.sh ZEMA LIBDIR
+set -u
+zema=$1
+libdir=$2
+root=$(mktemp -d "${TMPDIR:-/tmp}/zema-api-XXXXXX") || exit 1
+trap 'rm -rf "$root"' EXIT
+export LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+fail=0
+
+"$zema" --root "$root" setup >"$root/setup.out" 2>&1 || { cat "$root/setup.out"; exit 1; }
+
+# The machine's INI has no API section: the highest version is 3, the
+# bitmap 32 bytes with the ids of version 3.
+"$zema" --root "$root" api --version 16 apiver caps0 caps 58 devmode 4 devmode 0 lasterr qsave qrestore \
+  >"$root/out" 2>"$root/err"
+rc=$?
+cat >"$root/want" <<'WANT'
+init 16 rc=1
+apiver=3
+caps0 rc=32
+  status ids: 1-35
+caps 58 rc=0 err=-1
+devmode 4 rc=1236 err=-1
+devmode 0 rc=-1 err=-1
+lasterr=-1
+qsave rc=1
+qrestore rc=1
+WANT
+# Only the lines that name no field of the devmode are compared whole.
+grep -v '^  [a-z]*=' "$root/out" | grep -v '^  device=\|^  orientation=' >"$root/got"
+if ! diff -u "$root/want" "$root/got"; then fail=1; fi
+grep -q '^  device=".*" spec=0x0401 driver=0x0400 size=220 extra=1016 ' "$root/out" || { echo "no devmode fields"; fail=1; }
+[ "$rc" = 1 ] || { echo "a failed call must make the exit status 1 (got $rc)"; fail=1; }
+if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$root/err"; then cat "$root/err"; fail=1; fi
+
+# Every call answers: exit 0.
+"$zema" --root "$root" api devmode 1 caps0 >"$root/out2" 2>&1 || { cat "$root/out2"; echo "exit status not 0"; fail=1; }
+
+# Usage errors: exit 2 with the problem named.
+for words in "" "frobnicate" "caps" "caps x" "devmode -1" "--version" "--version abc apiver" "--frob apiver"; do
+  # shellcheck disable=SC2086
+  "$zema" --root "$root" api $words >/dev/null 2>"$root/uerr"
+  st=$?
+  [ "$st" = 2 ] || { echo "api $words: exit $st, want 2"; fail=1; }
+  grep -q "zema: api: " "$root/uerr" || { echo "api $words: no problem named"; cat "$root/uerr"; fail=1; }
+done
+exit $fail
