@@ -11,6 +11,7 @@
 #include "plat/winsys.h"
 #include "win/dialogs.h"
 #include "win/gdi.h"
+#include "win/kernel.h"
 #include "win/loader.h"
 #include "win/menus.h"
 #include "win/resources.h"

@@ -273,6 +273,11 @@ TEST_F(ResourceModuleTest, MalformedImagesAreRefusedWhole) {
   Put32(manyEntries, 8, 0x10000000u);
   std::vector<unsigned char> smallPalette = Dib(4);
   Put32(smallPalette, 32, 16);  // sixteen colours, eight bytes of table and bits
+  // A whole 4096 x 4096 picture from an RLE stream of one end mark: one is
+  // taken, the second passes the bound on all pictures together.
+  std::vector<unsigned char> huge = Dib(8, 1, {0, 1});
+  Put32(huge, 4, 4096);
+  Put32(huge, 8, 4096);
   std::vector<unsigned char> badIndex = Dib(8, 0, {5, 0, 0, 0, 0, 0, 0, 0});
   const Case cases[] = {
       {"no header", Bytes("ZRE"), "no \"ZRES\" header"},
@@ -285,6 +290,7 @@ TEST_F(ResourceModuleTest, MalformedImagesAreRefusedWhole) {
       {"colour index past the table", Image({{2, 1, badIndex}}), "names a colour the table does not have"},
       {"RLE run past the edge", Image({{2, 1, Dib(4, 2, {3, 0x11, 0, 1})}}), "goes past the edge"},
       {"RLE without end", Image({{2, 1, Dib(8, 1, {2, 1})}}), "without its end mark"},
+      {"pictures too large together", Image({{2, 1, huge}, {2, 2, huge}}), "entry 1 (bitmap 2): the pictures hold more"},
       {"RLE on 24 bits", Image({{2, 1, Dib(24, 2)}}), "unsupported compression"},
       {"cursor hot spot", Image({{1, 1, [] { auto d = Dib(4); d.insert(d.begin(), {9, 0, 0, 0}); return d; }()}}),
        "hot spot lies outside"},

@@ -215,6 +215,7 @@ bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* ou
     return false;
   }
   ResourceImage image;
+  uint64_t pixels = 0;
   for (uint32_t k = 0; k < count; ++k) {
     const unsigned char* e = data + 12 + size_t{k} * 12;
     ResourceEntry entry;
@@ -271,6 +272,11 @@ bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* ou
         if (ok) entry.dialog = std::move(dialogs[0]);
         break;
       }
+    }
+    pixels += entry.picture.pixels.size();
+    if (ok && pixels > kMaxImagePixels) {
+      ok = false;
+      why = "the pictures hold more than 16M pixels together";
     }
     if (!ok) {
       *error = where + why;

@@ -42,6 +42,9 @@ constexpr uint16_t kResDialog = 5;
 // Limits that keep a bad image from asking for unbounded memory.
 constexpr uint32_t kMaxResourceEntries = 4096;
 constexpr int32_t kMaxDibSide = 4096;
+// All pictures of one image together: an RLE stream of a few bytes can
+// stand for a whole 4096 x 4096 picture, so the sum is bounded as well.
+constexpr uint64_t kMaxImagePixels = uint64_t{1} << 24;
 
 // A picture decoded from a DIB: rows top-down, 0x00RRGGBB.
 struct DecodedDib {
