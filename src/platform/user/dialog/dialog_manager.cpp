@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dialog/dialog_template.h"
+#include "resources/resource_module.h"
 #include "internal/user_internal.h"
 #include "plat/winsys.h"
 #include "win/kernel.h"
@@ -63,9 +64,13 @@ HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc,
     for (const char16_t* p = name + 1; *p && v <= 65535; ++p) v = (*p >= u'0' && *p <= u'9') ? v * 10 + (*p - u'0') : 70000;
     id = v <= 65535 ? static_cast<WORD>(v) : 0;
   }
+  // A template filed with the window system comes first, then the dialog
+  // resources of the module itself.
   const DialogTemplate* t = id ? FindDialogTemplate(inst, id) : nullptr;
+  bool refused = false;
+  if (!t && id) t = FindModuleDialog(inst, id, &refused);
   if (!t) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    SetLastError(refused ? ERROR_INVALID_DATA : ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
   DWORD style = t->style & ~WS_VISIBLE;

@@ -71,8 +71,8 @@ struct Token {
   std::u16string value;  // strings, decoded
 };
 
-// Appends the UTF-16 form of one UTF-8 sequence starting at s[i]; false on
-// a malformed or overlong sequence.
+}  // namespace
+
 bool DecodeUtf8(std::string_view s, size_t& i, std::u16string& out) {
   auto b = static_cast<unsigned char>(s[i]);
   uint32_t cp;
@@ -104,6 +104,8 @@ bool DecodeUtf8(std::string_view s, size_t& i, std::u16string& out) {
   i += n + 1;
   return true;
 }
+
+namespace {
 
 class Compiler {
  public:

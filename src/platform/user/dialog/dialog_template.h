@@ -28,6 +28,10 @@ struct DialogTemplate {
   std::vector<ControlTemplate> controls;
 };
 
+// Appends the UTF-16 form of one UTF-8 sequence starting at s[i] and moves
+// i past it; false on a malformed or overlong sequence.
+bool DecodeUtf8(std::string_view s, size_t& i, std::u16string& out);
+
 // Compiles every dialog of `source`. On the first fault returns false with
 // `error` set to "line N: what is wrong" and `out` untouched.
 bool CompileDialogTemplates(std::string_view source, std::vector<DialogTemplate>* out, std::string* error);

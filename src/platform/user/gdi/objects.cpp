@@ -419,6 +419,22 @@ WINUSERAPI BOOL DeleteDC(HDC hdc) {
   return TRUE;
 }
 
+namespace winsys {
+HBITMAP BitmapFromPixels(int w, int h, const std::vector<uint32_t>& pixels) {
+  if (w <= 0 || h <= 0 || pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto o = std::make_unique<Object>();
+  o->kind = Kind::Bitmap;
+  o->surface = std::make_shared<Surface>();
+  o->surface->width = w;
+  o->surface->height = h;
+  o->surface->pixels = pixels;
+  return reinterpret_cast<HBITMAP>(Add(std::move(o)));
+}
+}  // namespace winsys
+
 WINUSERAPI HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   if (!NeedDc(hdc)) return nullptr;
   // Every surface is 32-bit; the size is bounded so that a bad size fails

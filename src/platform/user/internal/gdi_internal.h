@@ -43,6 +43,9 @@ bool ViewOf(HDC hdc, DcView* out);
 // given; the window's top-level window keeps the surface.
 HDC WindowDc(HWND hwnd, const RECT* limit);
 
+// A new bitmap holding w x h pixels (rows top-down, 0x00RRGGBB).
+HBITMAP BitmapFromPixels(int w, int h, const std::vector<uint32_t>& pixels);
+
 // Frees every drawing object but the stock ones (PlatUserReset).
 void ResetGdi();
 

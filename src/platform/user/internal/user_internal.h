@@ -79,6 +79,7 @@ struct State {
   bool quitPosted = false;
   int quitCode = 0;
   HWND focus = nullptr;
+  HWND capture = nullptr;
   unsigned char keys[256] = {};
 };
 
@@ -130,6 +131,11 @@ LRESULT DialogClassProc(HWND, UINT, WPARAM, LPARAM);
 // Message boxes and templates are reset with the rest.
 void ResetMessageBoxes();
 void ResetTemplates();
+// And so are resources, menus, help records and the file dialogs' state.
+void ResetResources();
+void ResetMenus();
+void ResetHelp();
+void ResetFileDialogs();
 
 // The idle hook of modal loops (see plat/winsys.h).
 bool RunIdleHook(HWND modal);

@@ -44,6 +44,8 @@ void DestroyTree(HWND hwnd) {
     if (!o->destroyed && o->owner == hwnd) DestroyTree(o->hwnd);
   }
   if (s.focus == hwnd || IsChild(hwnd, s.focus)) s.focus = nullptr;
+  // A window going away lets go of the mouse as it goes.
+  if (s.capture == hwnd) ReleaseCapture();
   SendNc(hwnd, WM_DESTROY);
   std::vector<HWND> kids = w->children;
   for (HWND k : kids) DestroyTree(k);
@@ -149,11 +151,16 @@ WINUSERAPI void PlatUserReset() {
   s.timers.clear();
   s.quitPosted = false;
   s.focus = nullptr;
+  s.capture = nullptr;
   std::memset(s.keys, 0, sizeof s.keys);
   s.classes.erase(std::remove_if(s.classes.begin(), s.classes.end(), [](auto& c) { return !c->system; }),
                   s.classes.end());
   ResetMessageBoxes();
   ResetTemplates();
+  ResetResources();
+  ResetMenus();
+  ResetHelp();
+  ResetFileDialogs();
   ResetGdi();
   PlatUserSetIdleHook(nullptr, nullptr);
   PlatSetTickCount(kPlatUserClockStart);
@@ -549,4 +556,27 @@ WINUSERAPI LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
   }
   return 0;
+}
+
+WINUSERAPI HWND SetCapture(HWND hwnd) {
+  State& s = S();
+  if (!Need(hwnd)) return nullptr;
+  HWND old = s.capture;
+  s.capture = hwnd;
+  if (old && old != hwnd && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  return old;
+}
+
+WINUSERAPI BOOL ReleaseCapture() {
+  State& s = S();
+  HWND old = s.capture;
+  s.capture = nullptr;
+  if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+WINUSERAPI HWND GetCapture() {
+  State& s = S();
+  if (s.capture && !IsWindow(s.capture)) s.capture = nullptr;
+  return s.capture;
 }

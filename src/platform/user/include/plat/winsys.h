@@ -83,3 +83,41 @@ WINUSERAPI BOOL PlatUserPaintPicture(HWND hwnd, const DWORD** pixels, int* width
 // (replacing `path` only once the whole file is written). FALSE with the
 // last error set when the window or the file fails.
 WINUSERAPI BOOL PlatUserWritePicture(HWND hwnd, const char* path);
+
+// Resource modules (win/resources.h): why the last module was refused
+// ("<library>: entry N (type id): what"), "" when none was.
+WINUSERAPI const char* PlatUserResourceError();
+// The picture and hot spot of a cursor or icon handle (pixels rows
+// top-down, 0x00RRGGBB, valid until the reset); FALSE for another handle.
+WINUSERAPI BOOL PlatUserPointerInfo(const void* handle, int* width, int* height, int* hotX, int* hotY,
+                                    const DWORD** pixels);
+
+// Menus (win/menus.h): the next TrackPopupMenu picks command `id` (0: the
+// user dismisses it). A menu shown with no pick left is dismissed. Every
+// menu shown is recorded.
+WINUSERAPI void PlatUserExpectMenuPick(UINT id);
+struct PlatMenuRecord {
+  HMENU menu;
+  HWND owner;
+  int x, y;
+  UINT chosen;  // 0 when dismissed
+};
+WINUSERAPI UINT PlatUserMenuCount();
+WINUSERAPI BOOL PlatUserMenuAt(UINT index, PlatMenuRecord* out);
+
+// Help: every WinHelpW call is recorded, none shows anything.
+struct PlatHelpRecord {
+  HWND owner;
+  LPCWSTR file;  // valid until the next reset
+  UINT command;
+  ULONG_PTR data;
+};
+WINUSERAPI UINT PlatUserHelpCount();
+WINUSERAPI BOOL PlatUserHelpAt(UINT index, PlatHelpRecord* out);
+
+// Common file dialogs (win/commdlg.h): the folder the dialogs start in (a
+// Windows path, "C:\" after a reset), and the error the next
+// GetOpenFileNameW/GetSaveFileNameW fails with before showing anything (0:
+// none), as a broken common-dialog library would.
+WINUSERAPI void PlatUserSetFileDialogFolder(LPCWSTR folder);
+WINUSERAPI void PlatUserFailNextFileDialog(DWORD commDlgError);

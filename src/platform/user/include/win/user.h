@@ -200,6 +200,7 @@ struct NMHDR {
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_LBUTTONDBLCLK 0x0203
+#define WM_CAPTURECHANGED 0x0215
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
@@ -301,3 +302,18 @@ WINUSERAPI BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 WINUSERAPI UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 WINUSERAPI BOOL KillTimer(HWND hwnd, UINT_PTR id);
 WINUSERAPI SHORT GetKeyState(int vk);
+
+// Mouse capture: the window that gets the mouse's messages. A window that
+// loses it (to another, by ReleaseCapture or by its destruction) gets
+// WM_CAPTURECHANGED with the new capture window in lParam.
+WINUSERAPI HWND SetCapture(HWND hwnd);
+WINUSERAPI BOOL ReleaseCapture();
+WINUSERAPI HWND GetCapture();
+
+// Help: recorded only (see PlatUserHelpAt); TRUE for a live owner or none.
+#define HELP_CONTEXT 0x0001L
+#define HELP_QUIT 0x0002L
+#define HELP_CONTENTS 0x0003L
+#define HELP_CONTEXTPOPUP 0x0008L
+#define HELP_FINDER 0x000BL
+WINUSERAPI BOOL WinHelpW(HWND owner, LPCWSTR file, UINT command, ULONG_PTR data);

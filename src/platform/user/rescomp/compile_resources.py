@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Compiles a resource source (.zrc) into the C++ source of a resource
+module: one resource image (see resources/resource_image.h) and the export
+ZemaResourceImage that hands it out.
+
+A .zrc file holds, one after the other:
+  DIALOG <id> ...      a dialog template in the window system's text form,
+                       taken as written up to the "}" that closes it
+  MENU <id> ...        a menu in its text form, likewise
+  BITMAP <id> BPP <1|4|8|24> [RLE]
+  ICON <id> BPP <n>
+  CURSOR <id> BPP <n> HOTSPOT <x> <y>
+      PALETTE <RRGGBB> ...   the colours the pixel characters 0-9, a-z name
+      ROWS
+      <one line of pixel characters per row, top row first>
+      END
+Lines starting with '#' outside a dialog or menu are comments. RLE (4 or 8
+bits per pixel) stores the bits run-length encoded. Any fault stops the
+build with file:line: reason.
+
+usage: compile_resources.py SOURCE.zrc OUTPUT.cpp
+"""
+import struct
+import sys
+
+TYPES = {"CURSOR": 1, "BITMAP": 2, "ICON": 3, "MENU": 4, "DIALOG": 5}
+DIGITS = "0123456789abcdefghijklmnopqrstuvwxyz"
+
+
+class Fault(Exception):
+    pass
+
+
+def rle(rows, width, four):
+    """Encoded runs only: each row as (count, value) pairs, then end of line;
+    the rows bottom-up as a DIB stores them, then end of picture."""
+    out = bytearray()
+    for row in reversed(rows):
+        x = 0
+        while x < width:
+            v = row[x]
+            n = 1
+            while x + n < width and row[x + n] == v and n < 255:
+                n += 1
+            out += bytes([n, (v << 4 | v) if four else v])
+            x += n
+        out += b"\x00\x00"
+    out += b"\x00\x01"
+    return bytes(out)
+
+
+def dib(palette, rows, bpp, compress, where):
+    height = len(rows)
+    width = len(rows[0]) if rows else 0
+    if not width or any(len(r) != width for r in rows):
+        raise Fault(f"{where}: rows must be non-empty and of one width")
+    for r in rows:
+        for v in r:
+            if v >= len(palette):
+                raise Fault(f"{where}: a pixel names colour {v}, the palette has {len(palette)}")
+    if compress and bpp not in (4, 8):
+        raise Fault(f"{where}: RLE needs 4 or 8 bits per pixel")
+    colours = len(palette) if bpp <= 8 else 0
+    if bpp <= 8 and colours > (1 << bpp):
+        raise Fault(f"{where}: {colours} colours do not fit {bpp} bits")
+    if compress:
+        bits = rle(rows, width, bpp == 4)
+    else:
+        stride = (width * bpp + 31) // 32 * 4
+        bits = bytearray()
+        for r in reversed(rows):
+            line = bytearray(stride)
+            for x, v in enumerate(r):
+                if bpp == 1:
+                    line[x // 8] |= v << (7 - x % 8)
+                elif bpp == 4:
+                    line[x // 2] |= v << (0 if x & 1 else 4)
+                elif bpp == 8:
+                    line[x] = v
+                else:
+                    c = palette[v]
+                    line[x * 3:x * 3 + 3] = bytes([c & 0xFF, c >> 8 & 0xFF, c >> 16])
+            bits += line
+        bits = bytes(bits)
+    compression = (2 if bpp == 4 else 1) if compress else 0
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, compression,
+                         len(bits) if compress else 0, 2835, 2835, colours, 0)
+    table = b"".join(struct.pack("<BBBB", c & 0xFF, c >> 8 & 0xFF, c >> 16, 0) for c in palette[:colours])
+    return header + table + bits
+
+
+def parse(path):
+    lines = open(path, encoding="utf-8").read().split("\n")
+    entries = []
+    i = 0
+    while i < len(lines):
+        line = lines[i].strip()
+        where = f"{path}:{i + 1}"
+        i += 1
+        if not line or line.startswith("#"):
+            continue
+        words = line.split()
+        kind = words[0]
+        if kind not in TYPES:
+            raise Fault(f"{where}: unknown statement {kind}")
+        try:
+            rid = int(words[1])
+        except (IndexError, ValueError):
+            raise Fault(f"{where}: {kind} needs an id")
+        if not 1 <= rid <= 65535:
+            raise Fault(f"{where}: id {rid} is out of range")
+        if kind in ("DIALOG", "MENU"):
+            block = [lines[i - 1]]
+            depth = 0
+            opened = False
+            while i < len(lines):
+                text = lines[i]
+                block.append(text)
+                i += 1
+                s = text.strip()
+                if s == "{":
+                    depth += 1
+                    opened = True
+                elif s == "}":
+                    depth -= 1
+                    if opened and depth == 0:
+                        break
+            else:
+                raise Fault(f"{where}: {kind} {rid} is not closed")
+            data = ("\n".join(block) + "\n").encode("utf-8")
+        else:
+            opts = words[2:]
+            try:
+                bpp = int(opts[opts.index("BPP") + 1])
+            except (ValueError, IndexError):
+                raise Fault(f"{where}: BPP <bits> expected")
+            if bpp not in (1, 4, 8, 24):
+                raise Fault(f"{where}: {bpp} bits per pixel are not supported")
+            hot = None
+            if kind == "CURSOR":
+                try:
+                    k = opts.index("HOTSPOT")
+                    hot = (int(opts[k + 1]), int(opts[k + 2]))
+                except (ValueError, IndexError):
+                    raise Fault(f"{where}: HOTSPOT <x> <y> expected")
+            palette, rows, state = [], [], "palette"
+            while True:
+                if i >= len(lines):
+                    raise Fault(f"{where}: {kind} {rid} has no END")
+                s = lines[i].strip()
+                i += 1
+                if not s or s.startswith("#"):
+                    continue
+                if state == "palette":
+                    w = s.split()
+                    if w[0] != "PALETTE":
+                        raise Fault(f"{path}:{i}: PALETTE expected")
+                    try:
+                        palette = [int(c, 16) for c in w[1:]]
+                    except ValueError:
+                        raise Fault(f"{path}:{i}: colours are RRGGBB")
+                    state = "rows"
+                elif state == "rows":
+                    if s != "ROWS":
+                        raise Fault(f"{path}:{i}: ROWS expected")
+                    state = "pixels"
+                elif s == "END":
+                    break
+                else:
+                    if any(c not in DIGITS for c in s):
+                        raise Fault(f"{path}:{i}: pixels are 0-9 and a-z")
+                    rows.append([DIGITS.index(c) for c in s])
+            data = dib(palette, rows, bpp, "RLE" in opts, where)
+            if hot:
+                if not (0 <= hot[0] < len(rows[0]) and 0 <= hot[1] < len(rows)):
+                    raise Fault(f"{where}: the hot spot lies outside the picture")
+                data = struct.pack("<HH", *hot) + data
+        if any(e[0] == TYPES[kind] and e[1] == rid for e in entries):
+            raise Fault(f"{where}: {kind} {rid} is there twice")
+        entries.append((TYPES[kind], rid, data))
+    return entries
+
+
+def image(entries):
+    head = b"ZRES" + struct.pack("<II", 1, len(entries))
+    offset = len(head) + 12 * len(entries)
+    table, body = bytearray(), bytearray()
+    for kind, rid, data in entries:
+        pad = (-(offset + len(body))) % 4
+        body += b"\x00" * pad
+        table += struct.pack("<HHII", kind, rid, offset + len(body), len(data))
+        body += data
+    return head + bytes(table) + bytes(body)
+
+
+def main():
+    src, out = sys.argv[1], sys.argv[2]
+    try:
+        img = image(parse(src))
+    except Fault as e:
+        sys.stderr.write(f"{e}\n")
+        return 1
+    rows = ",\n".join(",".join(str(b) for b in img[k:k + 24]) for k in range(0, len(img), 24))
+    text = f"""// Generated from {src.split('/')[-1]} by compile_resources.py; do not edit.
+#include <cstddef>
+
+namespace {{
+alignas(4) const unsigned char kImage[] = {{
+{rows}
+}};
+}}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const unsigned char* ZemaResourceImage(size_t* size) {{
+  *size = sizeof kImage;
+  return kImage;
+}}
+"""
+    tmp = out + ".tmp"
+    with open(tmp, "w") as f:
+        f.write(text)
+    import os
+    os.replace(tmp, out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

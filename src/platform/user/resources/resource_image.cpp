@@ -1,0 +1,296 @@
+// The reader of resource images and of the DIBs in them (see
+// resource_image.h). Every read goes through a bounds check against the
+// image; sizes are computed in 64 bits so that no product can wrap.
+#include "resources/resource_image.h"
+
+#include <cstring>
+
+namespace winsys {
+
+namespace {
+
+uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2;
+constexpr size_t kInfoHeader = 40;
+
+const char* TypeName(uint16_t type) {
+  switch (type) {
+    case kResCursor: return "cursor";
+    case kResBitmap: return "bitmap";
+    case kResIcon: return "icon";
+    case kResMenu: return "menu";
+    case kResDialog: return "dialog";
+  }
+  return "type";
+}
+
+// Decodes an RLE4 or RLE8 stream into palette indices, bottom-up rows as
+// the stream has them; every pixel must land inside the picture.
+bool DecodeRle(const unsigned char* p, size_t n, bool four, int w, int h, std::vector<uint8_t>& idx,
+               std::string* error) {
+  long x = 0, y = 0;  // y counts rows from the bottom
+  size_t i = 0;
+  auto put = [&](uint8_t v) {
+    if (x >= w || y >= h) return false;
+    idx[static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = v;
+    ++x;
+    return true;
+  };
+  while (true) {
+    if (n - i < 2) {
+      *error = "the RLE stream ends without its end mark";
+      return false;
+    }
+    uint8_t count = p[i], value = p[i + 1];
+    i += 2;
+    if (count > 0) {
+      for (int k = 0; k < count; ++k) {
+        uint8_t v = four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value;
+        if (!put(v)) {
+          *error = "an RLE run goes past the edge of the picture";
+          return false;
+        }
+      }
+    } else if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of picture
+      return true;
+    } else if (value == 2) {  // move right and up
+      if (n - i < 2) {
+        *error = "an RLE move is cut short";
+        return false;
+      }
+      x += p[i];
+      y += p[i + 1];
+      i += 2;
+      if (x > w || y > h) {
+        *error = "an RLE move goes past the edge of the picture";
+        return false;
+      }
+    } else {  // a literal run of `value` pixels, padded to 16 bits
+      size_t bytes = four ? (value + 1u) / 2u : value;
+      size_t padded = (bytes + 1u) & ~size_t{1};
+      if (n - i < padded) {
+        *error = "an RLE literal run is cut short";
+        return false;
+      }
+      for (int k = 0; k < value; ++k) {
+        uint8_t b = p[i + (four ? static_cast<size_t>(k / 2) : static_cast<size_t>(k))];
+        uint8_t v = four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b;
+        if (!put(v)) {
+          *error = "an RLE run goes past the edge of the picture";
+          return false;
+        }
+      }
+      i += padded;
+    }
+  }
+}
+
+}  // namespace
+
+bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, std::string* error) {
+  if (size < kInfoHeader) {
+    *error = "shorter than a bitmap header";
+    return false;
+  }
+  uint32_t headerSize = U32(data);
+  auto width = static_cast<int32_t>(U32(data + 4));
+  auto height = static_cast<int32_t>(U32(data + 8));
+  uint16_t planes = U16(data + 12), bpp = U16(data + 14);
+  uint32_t compression = U32(data + 16), imageSize = U32(data + 20), used = U32(data + 32);
+  if (headerSize != kInfoHeader) {
+    *error = "the bitmap header is not 40 bytes";
+    return false;
+  }
+  bool topDown = height < 0;
+  if (width <= 0 || width > kMaxDibSide || height == 0 || height < -kMaxDibSide || height > kMaxDibSide) {
+    *error = "the picture's size is out of range";
+    return false;
+  }
+  int h = topDown ? -height : height;
+  if (planes != 1 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)) {
+    *error = "unsupported planes or bits per pixel";
+    return false;
+  }
+  bool rle = compression == kBiRle4 || compression == kBiRle8;
+  if (!(compression == kBiRgb || (compression == kBiRle4 && bpp == 4) || (compression == kBiRle8 && bpp == 8)) ||
+      (rle && topDown)) {
+    *error = "unsupported compression";
+    return false;
+  }
+  uint32_t colours = 0;
+  if (bpp <= 8) {
+    uint32_t most = 1u << bpp;
+    colours = used ? used : most;
+    if (colours > most) {
+      *error = "more colours than the bits can index";
+      return false;
+    }
+  } else if (used != 0) {
+    *error = "a colour table on a true-colour picture";
+    return false;
+  }
+  uint64_t tableEnd = kInfoHeader + uint64_t{colours} * 4;
+  if (tableEnd > size) {
+    *error = "the colour table runs past the end";
+    return false;
+  }
+  const unsigned char* table = data + kInfoHeader;
+  const unsigned char* bits = data + tableEnd;
+  size_t left = size - static_cast<size_t>(tableEnd);
+  auto w = static_cast<size_t>(width);
+  DecodedDib dib;
+  dib.width = width;
+  dib.height = h;
+  dib.pixels.assign(w * static_cast<size_t>(h), 0);
+  std::vector<uint8_t> idx;
+  if (bpp <= 8) idx.assign(w * static_cast<size_t>(h), 0);
+  if (rle) {
+    if (imageSize == 0 || imageSize > left) {
+      *error = "the RLE stream's size is missing or runs past the end";
+      return false;
+    }
+    if (!DecodeRle(bits, imageSize, compression == kBiRle4, width, h, idx, error)) return false;
+  } else {
+    uint64_t stride = (uint64_t{w} * bpp + 31) / 32 * 4;
+    if (stride * static_cast<uint64_t>(h) > left) {
+      *error = "the pixel rows run past the end";
+      return false;
+    }
+    for (int row = 0; row < h; ++row) {
+      const unsigned char* src = bits + static_cast<size_t>(stride) * static_cast<size_t>(row);
+      size_t outRow = static_cast<size_t>(topDown ? row : h - 1 - row) * w;
+      for (size_t x = 0; x < w; ++x) {
+        switch (bpp) {
+          case 1: idx[outRow + x] = (src[x / 8] >> (7 - x % 8)) & 1; break;
+          case 4: idx[outRow + x] = (x & 1) ? (src[x / 2] & 0x0F) : (src[x / 2] >> 4); break;
+          case 8: idx[outRow + x] = src[x]; break;
+          case 24: {
+            const unsigned char* q = src + x * 3;
+            dib.pixels[outRow + x] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+            break;
+          }
+          default: {
+            const unsigned char* q = src + x * 4;
+            dib.pixels[outRow + x] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (bpp <= 8) {
+    for (size_t k = 0; k < idx.size(); ++k) {
+      if (idx[k] >= colours) {
+        *error = "a pixel names a colour the table does not have";
+        return false;
+      }
+      const unsigned char* q = table + size_t{idx[k]} * 4;
+      dib.pixels[k] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+    }
+  }
+  *out = std::move(dib);
+  return true;
+}
+
+bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* out, std::string* error) {
+  if (!data || size < 12 || std::memcmp(data, "ZRES", 4) != 0) {
+    *error = "not a resource image (no \"ZRES\" header)";
+    return false;
+  }
+  if (U32(data + 4) != 1) {
+    *error = "resource image version " + std::to_string(U32(data + 4)) + " is not 1";
+    return false;
+  }
+  uint32_t count = U32(data + 8);
+  if (count > kMaxResourceEntries || 12 + uint64_t{count} * 12 > size) {
+    *error = "the entry table runs past the end of the image";
+    return false;
+  }
+  ResourceImage image;
+  uint64_t pixels = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    const unsigned char* e = data + 12 + size_t{k} * 12;
+    ResourceEntry entry;
+    entry.type = U16(e);
+    entry.id = U16(e + 2);
+    uint32_t offset = U32(e + 4);
+    entry.size = U32(e + 8);
+    std::string where = "entry " + std::to_string(k) + " (" + TypeName(entry.type) + " " + std::to_string(entry.id) + "): ";
+    if (entry.type < kResCursor || entry.type > kResDialog) {
+      *error = where + "unknown type " + std::to_string(entry.type);
+      return false;
+    }
+    if (uint64_t{offset} + entry.size > size) {
+      *error = where + "its bytes run past the end of the image";
+      return false;
+    }
+    entry.data = data + offset;
+    std::string why;
+    bool ok = true;
+    switch (entry.type) {
+      case kResCursor:
+        if (entry.size < 4) {
+          ok = false;
+          why = "no hot spot";
+          break;
+        }
+        entry.hotX = U16(entry.data);
+        entry.hotY = U16(entry.data + 2);
+        ok = DecodeDib(entry.data + 4, entry.size - 4, &entry.picture, &why);
+        if (ok && (entry.hotX >= entry.picture.width || entry.hotY >= entry.picture.height)) {
+          ok = false;
+          why = "the hot spot lies outside the picture";
+        }
+        break;
+      case kResBitmap:
+      case kResIcon: ok = DecodeDib(entry.data, entry.size, &entry.picture, &why); break;
+      case kResMenu: {
+        std::string_view text(reinterpret_cast<const char*>(entry.data), entry.size);
+        ok = CompileMenuTemplate(text, &entry.menu, &why);
+        if (ok && entry.menu.id != entry.id) {
+          ok = false;
+          why = "the text is menu " + std::to_string(entry.menu.id);
+        }
+        break;
+      }
+      case kResDialog: {
+        std::string_view text(reinterpret_cast<const char*>(entry.data), entry.size);
+        std::vector<DialogTemplate> dialogs;
+        ok = CompileDialogTemplates(text, &dialogs, &why);
+        if (ok && (dialogs.size() != 1 || dialogs[0].id != entry.id)) {
+          ok = false;
+          why = "the text must hold exactly dialog " + std::to_string(entry.id);
+        }
+        if (ok) entry.dialog = std::move(dialogs[0]);
+        break;
+      }
+    }
+    pixels += entry.picture.pixels.size();
+    if (ok && pixels > kMaxImagePixels) {
+      ok = false;
+      why = "the pictures hold more than 16M pixels together";
+    }
+    if (!ok) {
+      *error = where + why;
+      return false;
+    }
+    auto key = std::make_pair(entry.type, entry.id);
+    if (image.entries.count(key)) {
+      *error = where + "the id is there twice";
+      return false;
+    }
+    image.entries.emplace(key, std::move(entry));
+  }
+  *out = std::move(image);
+  return true;
+}
+
+}  // namespace winsys

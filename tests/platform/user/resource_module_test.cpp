@@ -1,0 +1,331 @@
+// Resource modules: the language, bitmap and help-text libraries built from
+// data/resources, loaded by their Windows names as the driver loads them,
+// and malformed images refused whole with a message naming the entry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "plat/loader.h"
+#include "support/test_root.h"
+#include "user_test_util.h"
+#include "win/gdi.h"
+#include "win/kernel.h"
+#include "win/loader.h"
+#include "win/menus.h"
+#include "win/resources.h"
+
+namespace {
+
+class ResourceModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PlatSetLibraryPath(zematest::LibDir().c_str()); }
+  void TearDown() override {
+    for (HMODULE m : loaded_) FreeLibrary(m);
+    PlatSetLibraryPath(nullptr);
+  }
+  HMODULE Load(const char16_t* name) {
+    HMODULE m = LoadLibraryW(name);
+    EXPECT_NE(m, nullptr) << uiharness::Utf8(name);
+    if (m) loaded_.push_back(m);
+    return m;
+  }
+  std::u16string String(HMODULE m, UINT id, int cap = 512) {
+    std::vector<WCHAR> buf(static_cast<size_t>(cap) + 1, u'?');
+    int n = LoadStringW(m, id, buf.data(), cap);
+    EXPECT_EQ(buf[static_cast<size_t>(n)], 0);
+    return std::u16string(buf.data(), static_cast<size_t>(n));
+  }
+  uiharness::Harness ui_;
+  std::vector<HMODULE> loaded_;
+};
+
+TEST_F(ResourceModuleTest, LanguageLibrariesCarryTheirTexts) {
+  struct Case {
+    const char16_t* lib;
+    UINT id;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {u"ZEMAUIUS.DLL", 153, u"[153] mm"},
+      {u"ZEMAUIUS.DLL", 10024, u"[10024] The settings conflict. Change them?"},
+      {u"zemauigm.dll", 154, u"[154] Zoll"},
+      {u"ZEMAUIGM.DLL", 4001, u"[4001] Vorgabe öffnen"},
+      {u"ZEMAUIJP.DLL", 153, u"[153] ミリ"},
+      {u"ZEMAUIJP.DLL", 29, u"[29] トレイ１"},
+      {u"ZEMAHELP.DLL", 15000, u"[15000] Printer help"},
+  };
+  for (const Case& c : cases) {
+    HMODULE m = Load(c.lib);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(String(m, c.id), c.text) << uiharness::Utf8(c.lib) << " " << c.id;
+  }
+  // A string the library does not hold loads empty.
+  EXPECT_EQ(String(Load(u"ZEMAUIUS.DLL"), 9999), u"");
+}
+
+TEST_F(ResourceModuleTest, LongHelpTextIsCutToTheCaller) {
+  HMODULE help = Load(u"ZEMAHELP.DLL");
+  EXPECT_EQ(String(help, 15002).size(), 400u);
+  // A record of 261 characters takes 260 and the terminator.
+  std::u16string cut = String(help, 15002, 261);
+  EXPECT_EQ(cut.size(), 260u);
+  EXPECT_EQ(cut.substr(0, 8), u"[15002] ");
+}
+
+// Pixels of each kind of bitmap the readers take, through LoadBitmapW.
+TEST_F(ResourceModuleTest, BitmapsOfEveryDepthDecode) {
+  HMODULE lib = Load(u"ZEMACIXX.DLL");
+  struct Case {
+    WORD id;
+    int w, h;
+    int x, y;
+    COLORREF colour;
+  };
+  const COLORREF key = RGB(0x33, 0x00, 0xCC);
+  const Case cases[] = {
+      {6229, 5, 3, 0, 0, key},                     // 4-bit, top-left is the key colour
+      {6229, 5, 3, 3, 2, RGB(255, 0, 0)},          // bottom row comes last in the source
+      {6401, 4, 2, 1, 0, RGB(0, 0, 0)},            // 8-bit
+      {6401, 4, 2, 0, 1, RGB(0, 0, 255)},
+      {8213, 8, 3, 5, 0, RGB(0, 0, 0)},            // RLE-4
+      {8213, 8, 3, 0, 1, RGB(255, 255, 255)},
+      {8213, 8, 3, 7, 2, RGB(0, 0, 0)},
+      {6230, 3, 2, 2, 0, RGB(0x10, 0x20, 0x30)},  // 24-bit
+      {6230, 3, 2, 2, 1, key},
+      {8214, 10, 2, 9, 0, RGB(0, 0, 0)},           // RLE-8
+  };
+  HDC mem = CreateCompatibleDC(nullptr);
+  for (const Case& c : cases) {
+    HBITMAP bmp = LoadBitmapW(lib, MAKEINTRESOURCEW(c.id));
+    ASSERT_NE(bmp, nullptr) << c.id << ": " << PlatUserResourceError();
+    HGDIOBJ old = SelectObject(mem, bmp);
+    EXPECT_EQ(GetPixel(mem, c.x, c.y), c.colour) << c.id << " at " << c.x << "," << c.y;
+    EXPECT_EQ(GetPixel(mem, c.w - 1, c.h - 1) != CLR_INVALID, true) << c.id;
+    EXPECT_EQ(GetPixel(mem, c.w, c.h - 1), CLR_INVALID) << c.id << " is " << c.w << " wide";
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+  }
+  DeleteDC(mem);
+}
+
+TEST_F(ResourceModuleTest, RawResourcesAreTheDib) {
+  HMODULE lib = Load(u"ZEMACIXX.DLL");
+  HRSRC res = FindResourceW(lib, MAKEINTRESOURCEW(8213), RT_BITMAP);
+  ASSERT_NE(res, nullptr);
+  const auto* p = static_cast<const unsigned char*>(LockResource(LoadResource(lib, res)));
+  ASSERT_NE(p, nullptr);
+  DWORD size = SizeofResource(lib, res);
+  ASSERT_GE(size, 40u);
+  uint32_t headerSize, compression;
+  uint16_t bpp;
+  std::memcpy(&headerSize, p, 4);
+  std::memcpy(&bpp, p + 14, 2);
+  std::memcpy(&compression, p + 16, 4);
+  EXPECT_EQ(headerSize, 40u);
+  EXPECT_EQ(bpp, 4);
+  EXPECT_EQ(compression, 2u) << "RLE-4";
+  // "#<id>" names the same resource.
+  EXPECT_EQ(FindResourceW(lib, u"#8213", RT_BITMAP), res);
+
+  struct Miss {
+    LPCWSTR name;
+    LPCWSTR type;
+    DWORD error;
+  };
+  const Miss misses[] = {
+      {MAKEINTRESOURCEW(1), RT_BITMAP, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {MAKEINTRESOURCEW(8213), RT_MENU, ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {u"PICTURE", RT_BITMAP, ERROR_RESOURCE_NAME_NOT_FOUND},
+  };
+  for (const Miss& m : misses) {
+    SetLastError(0);
+    EXPECT_EQ(FindResourceW(lib, m.name, m.type), nullptr);
+    EXPECT_EQ(GetLastError(), m.error);
+  }
+  // A resource handle of another module is no resource of this one.
+  HMODULE us = Load(u"ZEMAUIUS.DLL");
+  EXPECT_EQ(LoadResource(us, res), nullptr);
+  EXPECT_EQ(SizeofResource(us, res), 0u);
+  // A library with no resources at all.
+  HMODULE plain = Load(u"compstui.dll");
+  SetLastError(0);
+  EXPECT_EQ(FindResourceW(plain, MAKEINTRESOURCEW(1), RT_BITMAP), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_DATA_NOT_FOUND));
+}
+
+TEST_F(ResourceModuleTest, CursorsIconsAndMenus) {
+  HMODULE us = Load(u"ZEMAUIUS.DLL");
+  struct Case {
+    HCURSOR cursor;
+    int w, h, hotX, hotY;
+  };
+  HCURSOR drag = LoadCursorW(us, MAKEINTRESOURCEW(8000));
+  const Case cases[] = {
+      {drag, 4, 4, 0, 0},
+      {LoadCursorW(us, MAKEINTRESOURCEW(8001)), 5, 5, 2, 2},
+      {reinterpret_cast<HCURSOR>(LoadIconW(us, MAKEINTRESOURCEW(7006))), 4, 4, 2, 2},
+      {LoadCursorW(nullptr, IDC_ARROW), 32, 32, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int w, h, x, y;
+    ASSERT_TRUE(PlatUserPointerInfo(c.cursor, &w, &h, &x, &y, nullptr));
+    EXPECT_EQ((std::vector<int>{w, h, x, y}), (std::vector<int>{c.w, c.h, c.hotX, c.hotY}));
+  }
+  EXPECT_EQ(LoadCursorW(us, MAKEINTRESOURCEW(8000)), drag) << "shared handles";
+  EXPECT_EQ(LoadCursorW(us, MAKEINTRESOURCEW(8002)), nullptr);
+  EXPECT_EQ(SetCursor(drag), nullptr);
+  EXPECT_EQ(GetCursor(), drag);
+
+  HMENU menu = LoadMenuW(us, MAKEINTRESOURCEW(20001));
+  ASSERT_NE(menu, nullptr);
+  HMENU popup = GetSubMenu(menu, 0);
+  ASSERT_EQ(GetMenuItemCount(popup), 4);
+  WCHAR text[32];
+  EXPECT_EQ(GetMenuStringW(menu, 101, text, 32, MF_BYCOMMAND), 5);
+  EXPECT_EQ(std::u16string(text), u"Store");
+  EXPECT_EQ(GetMenuState(menu, 102, MF_BYCOMMAND), static_cast<UINT>(MF_GRAYED));
+  EXPECT_EQ(GetMenuState(popup, 2, MF_BYPOSITION), static_cast<UINT>(MF_SEPARATOR));
+  EXPECT_EQ(GetMenuState(menu, 103, MF_BYCOMMAND), static_cast<UINT>(MF_CHECKED));
+  EXPECT_EQ(GetMenuItemID(popup, 3), 103u);
+  DestroyMenu(menu);
+  EXPECT_FALSE(IsMenu(popup)) << "a menu's popups go with it";
+}
+
+TEST_F(ResourceModuleTest, DialogsComeFromTheModule) {
+  HMODULE us = Load(u"ZEMAUIUS.DLL");
+  HWND dlg = CreateDialogParamW(us, MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
+  ASSERT_NE(dlg, nullptr);
+  for (int id : {1152, 1121, 1136, IDOK, IDCANCEL}) EXPECT_NE(GetDlgItem(dlg, id), nullptr) << id;
+  DestroyWindow(dlg);
+  SetLastError(0);
+  EXPECT_EQ(CreateDialogParamW(us, MAKEINTRESOURCEW(4999), nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+}
+
+// ---- malformed images, served by an in-process library ----
+
+// The image served; each case keeps its own alive, so that no two images
+// share an address (a library's image never changes while it is loaded).
+const std::vector<unsigned char>* g_image = nullptr;
+const unsigned char* ServeImage(size_t* size) {
+  *size = g_image->size();
+  return g_image->data();
+}
+const PlatExport kBadModule[] = {{"ZemaResourceImage", reinterpret_cast<FARPROC>(&ServeImage)}, {nullptr, nullptr}};
+
+void Put16(std::vector<unsigned char>& v, size_t at, uint32_t x) {
+  v[at] = static_cast<unsigned char>(x);
+  v[at + 1] = static_cast<unsigned char>(x >> 8);
+}
+void Put32(std::vector<unsigned char>& v, size_t at, uint32_t x) {
+  Put16(v, at, x & 0xFFFF);
+  Put16(v, at + 2, x >> 16);
+}
+
+// An image of entries (type, id, bytes), laid out as the compiler does.
+std::vector<unsigned char> Image(const std::vector<std::tuple<uint16_t, uint16_t, std::vector<unsigned char>>>& es) {
+  std::vector<unsigned char> v(12 + 12 * es.size());
+  std::memcpy(v.data(), "ZRES", 4);
+  Put32(v, 4, 1);
+  Put32(v, 8, static_cast<uint32_t>(es.size()));
+  for (size_t k = 0; k < es.size(); ++k) {
+    const auto& [type, id, bytes] = es[k];
+    Put16(v, 12 + k * 12, type);
+    Put16(v, 14 + k * 12, id);
+    Put32(v, 16 + k * 12, static_cast<uint32_t>(v.size()));
+    Put32(v, 20 + k * 12, static_cast<uint32_t>(bytes.size()));
+    v.insert(v.end(), bytes.begin(), bytes.end());
+  }
+  return v;
+}
+
+// A 2 x 2 DIB of `bpp` bits with two colours.
+std::vector<unsigned char> Dib(uint16_t bpp, uint32_t compression = 0, std::vector<unsigned char> bits = {}) {
+  std::vector<unsigned char> v(40 + 8);
+  Put32(v, 0, 40);
+  Put32(v, 4, 2);
+  Put32(v, 8, 2);
+  Put16(v, 12, 1);
+  Put16(v, 14, bpp);
+  Put32(v, 16, compression);
+  Put32(v, 32, 2);
+  Put32(v, 44, 0x00FFFFFF);
+  if (bits.empty()) bits.assign(8, 0);
+  if (compression) Put32(v, 20, static_cast<uint32_t>(bits.size()));
+  v.insert(v.end(), bits.begin(), bits.end());
+  return v;
+}
+
+std::vector<unsigned char> Bytes(const char* s) { return std::vector<unsigned char>(s, s + std::strlen(s)); }
+
+TEST_F(ResourceModuleTest, MalformedImagesAreRefusedWhole) {
+  const char kDialog[] = "DIALOG 5 0 0 50 20\n{\n}\n";
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> image;
+    const char* error;  // a part of PlatUserResourceError
+  };
+  std::vector<unsigned char> cut = Image({{2, 1, Dib(4)}});
+  cut.resize(cut.size() - 3);
+  std::vector<unsigned char> wrongOffset = Image({{2, 1, Dib(4)}});
+  Put32(wrongOffset, 16, 0xFFFFFFF0u);
+  std::vector<unsigned char> manyEntries = Image({});
+  Put32(manyEntries, 8, 0x10000000u);
+  std::vector<unsigned char> smallPalette = Dib(4);
+  Put32(smallPalette, 32, 16);  // sixteen colours, eight bytes of table and bits
+  // A whole 4096 x 4096 picture from an RLE stream of one end mark: one is
+  // taken, the second passes the bound on all pictures together.
+  std::vector<unsigned char> huge = Dib(8, 1, {0, 1});
+  Put32(huge, 4, 4096);
+  Put32(huge, 8, 4096);
+  std::vector<unsigned char> badIndex = Dib(8, 0, {5, 0, 0, 0, 0, 0, 0, 0});
+  const Case cases[] = {
+      {"no header", Bytes("ZRE"), "no \"ZRES\" header"},
+      {"version", [] { auto v = Image({}); Put32(v, 4, 2); return v; }(), "version 2"},
+      {"entry table past the end", manyEntries, "entry table runs past the end"},
+      {"entry past the end", wrongOffset, "entry 0 (bitmap 1): its bytes run past the end"},
+      {"cut bits", cut, "entry 0 (bitmap 1): its bytes run past the end"},
+      {"unknown type", Image({{9, 1, {}}}), "unknown type 9"},
+      {"palette past the end", Image({{2, 1, smallPalette}}), "colour table runs past the end"},
+      {"colour index past the table", Image({{2, 1, badIndex}}), "names a colour the table does not have"},
+      {"RLE run past the edge", Image({{2, 1, Dib(4, 2, {3, 0x11, 0, 1})}}), "goes past the edge"},
+      {"RLE without end", Image({{2, 1, Dib(8, 1, {2, 1})}}), "without its end mark"},
+      {"pictures too large together", Image({{2, 1, huge}, {2, 2, huge}}), "entry 1 (bitmap 2): the pictures hold more"},
+      {"RLE on 24 bits", Image({{2, 1, Dib(24, 2)}}), "unsupported compression"},
+      {"cursor hot spot", Image({{1, 1, [] { auto d = Dib(4); d.insert(d.begin(), {9, 0, 0, 0}); return d; }()}}),
+       "hot spot lies outside"},
+      {"dialog text", Image({{5, 5, Bytes("DIALOG 5 0 0 50 20\n{\n  CONTROL\n}\n")}}), "entry 0 (dialog 5): line 3"},
+      {"dialog of another id", Image({{5, 6, Bytes(kDialog)}}), "exactly dialog 6"},
+      {"menu text", Image({{4, 7, Bytes("MENU 7\n{\n  MENUITEM \"x\n}\n")}}), "(menu 7): line 3: a text has no closing quote"},
+      {"twice", Image({{5, 5, Bytes(kDialog)}, {5, 5, Bytes(kDialog)}}), "entry 1 (dialog 5): the id is there twice"},
+  };
+  ASSERT_TRUE(PlatRegisterModule(u"BADRES.DLL", kBadModule));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_image = &c.image;
+    HMODULE bad = LoadLibraryW(u"BADRES.DLL");
+    ASSERT_NE(bad, nullptr);
+    SetLastError(0);
+    EXPECT_EQ(FindResourceW(bad, MAKEINTRESOURCEW(1), RT_BITMAP), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_NE(std::string(PlatUserResourceError()).find(c.error), std::string::npos) << PlatUserResourceError();
+    EXPECT_EQ(std::string(PlatUserResourceError()).rfind("BADRES.DLL: ", 0), 0u) << PlatUserResourceError();
+    // Nothing of a refused image is used, its good entries included.
+    EXPECT_EQ(CreateDialogParamW(bad, MAKEINTRESOURCEW(5), nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_EQ(LoadMenuW(bad, MAKEINTRESOURCEW(7)), nullptr);
+    FreeLibrary(bad);
+  }
+  // Mended, the same library serves its resources.
+  std::vector<unsigned char> mended = Image({{5, 5, Bytes(kDialog)}, {2, 1, Dib(1)}});
+  g_image = &mended;
+  HMODULE good = LoadLibraryW(u"BADRES.DLL");
+  HWND dlg = CreateDialogParamW(good, MAKEINTRESOURCEW(5), nullptr, nullptr, 0);
+  EXPECT_NE(dlg, nullptr);
+  DestroyWindow(dlg);
+  EXPECT_NE(FindResourceW(good, MAKEINTRESOURCEW(1), RT_BITMAP), nullptr);
+  FreeLibrary(good);
+  PlatRegisterModule(u"BADRES.DLL", nullptr);
+}
+
+}  // namespace
