@@ -17,6 +17,8 @@
 #include <iterator>
 
 #include "cli_text.h"
+#include "print_gdi.h"
+#include "ui_library.h"
 
 #include "gdiplay/gdiplay.h"
 #include "win/ddi.h"
@@ -331,13 +333,28 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
     return 1;
   }
   setenv("ZEMA_SPOOL_FILE", temp.c_str(), 1);
+  // GDI tells the printer's interface library of every step of the job;
+  // its document strings reach the graphics library through escape 122.
+  zemaui_host::UiLibrary ui;
+  if (!zemaui_host::UiLoad(printerName, &ui, &error)) {
+    fprintf(stderr, "zema print: printer \"%s\": %s\n", zemacli::Shown(printerArg).c_str(), error.c_str());
+    DropTemp(temp);
+    PrintClosePrinter(printer);
+    return 1;
+  }
+  zemagdi::GdiJob job;
+  job.docEvent = ui.docEvent;
   gdiplay::PlayOptions options;
-  options.driver = "zemagr";
+  options.driver = zemagdi::GdiBegin(&job);
   options.printer = printer;
   options.devmode = devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data());
   gdiplay::PlayReport report;
   gdiplay::PlayRun(script, options, &report);
+  const DWORD playError = GetLastError();
+  zemagdi::GdiEnd();
+  zemaui_host::UiUnload(&ui);
   PrintClosePrinter(printer);
+  SetLastError(playError);
   if (!report.ok) {
     const DWORD lastError = GetLastError();
     DropTemp(temp);
