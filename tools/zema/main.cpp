@@ -48,7 +48,7 @@ const char kMainHelp[] =
     "  printer delete NAME       delete a printer or a connection\n"
     "  printer list              list the printers of the machine\n"
     "  printer show NAME         show a printer's settings and printer data\n"
-    "  print [--printer NAME] [--devmode FILE] [-o FILE] [PAGE-SCRIPT]\n"
+    "  print [--printer NAME] [--devmode FILE] [-o FILE] [--show-events] [PAGE-SCRIPT]\n"
     "                            print a page script (default: a test page) and\n"
     "                            keep the job's stream in FILE (zema-print.prn)\n"
     "  device [--printer NAME] show|set KEY=VALUE...|query\n"
@@ -128,7 +128,8 @@ const CommandHelp kCommandHelp[] = {
      "Shows the printer NAME: its settings, its driver's files and its printer\n"
      "data.\n"},
     {"print",
-     "usage: zema [--root DIR] print [--printer NAME] [--devmode FILE] [-o FILE] [--] [PAGE-SCRIPT]\n"
+     "usage: zema [--root DIR] print [--printer NAME] [--devmode FILE] [-o FILE] [--show-events] [--]\n"
+     "                                [PAGE-SCRIPT]\n"
      "\n"
      "Prints a page script (default: a built-in test page) on the printer NAME\n"
      "(default: the built-in printer, set up when missing) through the graphics\n"
@@ -136,6 +137,8 @@ const CommandHelp kCommandHelp[] = {
      "\n"
      "  --printer NAME   the printer to print on\n"
      "  --devmode FILE   the job's settings, a devmode as the driver takes it\n"
+     "  --show-events    list the document events the printer interface library\n"
+     "                   answered and the escapes that reached the graphics library\n"
      "  -o FILE          where the stream goes: a regular file, replaced only when\n"
      "                   the job printed; its folder must exist\n"},
     {"pjl",
