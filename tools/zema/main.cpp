@@ -21,6 +21,7 @@
 #include "pjl_command.h"
 #include "print_command.h"
 #include "ui_command.h"
+#include "ui_library.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
 #include "zemadump/stream_dump.h"
@@ -43,9 +44,12 @@ const char kMainHelp[] =
     "  setup                     install the built-in model's driver and printer\n"
     "  printer add NAME [--driver D]\n"
     "                            add a printer (default driver: the built-in model's)\n"
+    "  printer connect NAME [--server S]\n"
+    "                            add a connection to a printer of a print server\n"
+    "  printer delete NAME       delete a printer or a connection\n"
     "  printer list              list the printers of the machine\n"
     "  printer show NAME         show a printer's settings and printer data\n"
-    "  print [--printer NAME] [--devmode FILE] [-o FILE] [PAGE-SCRIPT]\n"
+    "  print [--printer NAME] [--devmode FILE] [-o FILE] [--show-events] [PAGE-SCRIPT]\n"
     "                            print a page script (default: a test page) and\n"
     "                            keep the job's stream in FILE (zema-print.prn)\n"
     "  device [--printer NAME] show|set KEY=VALUE...|query\n"
@@ -86,20 +90,37 @@ const CommandHelp kCommandHelp[] = {
      "usage: zema [--root DIR] setup\n"
      "\n"
      "Installs the built-in model's driver and adds its printer, \"NORVA MODELA ZEMA\",\n"
-     "to the machine under DIR. Running it again changes nothing.\n"},
+     "to the machine under DIR; the printer interface library sets the printer up\n"
+     "(the spooler's initialise event). Running it again changes nothing.\n"},
     {"printer",
      "usage: zema [--root DIR] printer add NAME [--driver D]\n"
+     "       zema [--root DIR] printer connect NAME [--server S]\n"
+     "       zema [--root DIR] printer delete NAME\n"
      "       zema [--root DIR] printer list\n"
      "       zema [--root DIR] printer show NAME\n"
      "\n"
-     "Adds, lists and shows the printers of the machine under DIR.\n"
+     "Adds, connects, deletes, lists and shows the printers of the machine under DIR.\n"
      "`zema printer SUBCOMMAND --help` shows one subcommand's help.\n"},
     {"printer add",
      "usage: zema [--root DIR] printer add [--driver D] [--] NAME\n"
      "\n"
      "Adds the printer NAME with the driver D (default: the built-in model's\n"
      "driver, installed when missing). A printer name has at most 220 characters\n"
-     "and no line break, '/' or '\\'. Put `--` before a name that starts with '-'.\n"},
+     "and no line break, '/' or '\\'. The printer's interface library sets the new\n"
+     "printer up (the spooler's initialise event); when it refuses, the printer is\n"
+     "removed again. Put `--` before a name that starts with '-'.\n"},
+    {"printer connect",
+     "usage: zema [--root DIR] printer connect [--server S] [--] NAME\n"
+     "\n"
+     "Adds NAME as a connection to the print server S (default \\\\PRINTSERVER) on\n"
+     "the built-in model's driver; the printer interface library sets the\n"
+     "connection up (the spooler's add-connection event). When it refuses, the\n"
+     "connection is removed again.\n"},
+    {"printer delete",
+     "usage: zema [--root DIR] printer delete [--] NAME\n"
+     "\n"
+     "Deletes the printer or connection NAME. The printer interface library is\n"
+     "told first (the spooler's delete or delete-connection event).\n"},
     {"printer list",
      "usage: zema [--root DIR] printer list\n"
      "\n"
@@ -111,7 +132,8 @@ const CommandHelp kCommandHelp[] = {
      "Shows the printer NAME: its settings, its driver's files and its printer\n"
      "data.\n"},
     {"print",
-     "usage: zema [--root DIR] print [--printer NAME] [--devmode FILE] [-o FILE] [--] [PAGE-SCRIPT]\n"
+     "usage: zema [--root DIR] print [--printer NAME] [--devmode FILE] [-o FILE] [--show-events] [--]\n"
+     "                                [PAGE-SCRIPT]\n"
      "\n"
      "Prints a page script (default: a built-in test page) on the printer NAME\n"
      "(default: the built-in printer, set up when missing) through the graphics\n"
@@ -119,6 +141,8 @@ const CommandHelp kCommandHelp[] = {
      "\n"
      "  --printer NAME   the printer to print on\n"
      "  --devmode FILE   the job's settings, a devmode as the driver takes it\n"
+     "  --show-events    list the document events the printer interface library\n"
+     "                   answered and the escapes that reached the graphics library\n"
      "  -o FILE          where the stream goes: a regular file, replaced only when\n"
      "                   the job printed; its folder must exist\n"},
     {"pjl",
@@ -408,6 +432,21 @@ int PrinterShow(const std::string& name) {
   return 0;
 }
 
+// The spooler's initialise event of a new printer, through its interface
+// library.
+bool InitializePrinter(const std::u16string& name, std::string* error) {
+  return zemaui_host::UiSendPrinterEvent(name, zemaui_host::kEventInitialize, error);
+}
+
+// Takes a printer that could not be set up off the machine again.
+void RemovePrinter(const std::u16string& name) {
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &all)) return;
+  DeletePrinter(h);
+  ClosePrinter(h);
+}
+
 int PrinterAdd(const std::string& name, const std::string* driverArg) {
   std::u16string wname, driver;
   if (!zemacli::Wide(name, &wname) || (driverArg && !zemacli::Wide(*driverArg, &driver))) {
@@ -430,13 +469,99 @@ int PrinterAdd(const std::string& name, const std::string* driverArg) {
               zemacli::PrinterErrorText(e, wname).c_str());
     return 1;
   }
+  if (!InitializePrinter(wname, &error)) {
+    fprintf(stderr, "zema: cannot add the printer \"%s\": %s\n", zemacli::Shown(name).c_str(), error.c_str());
+    RemovePrinter(wname);
+    return 1;
+  }
   printf("added: %s\n", name.c_str());
+  return 0;
+}
+
+// Adds a connection: the spooler's record of a server's printer on the
+// model's driver, then the add-connection event. A refused event removes
+// the record again.
+int PrinterConnect(const std::string& name, const std::string& server) {
+  std::u16string wname, wserver;
+  if (!zemacli::Wide(name, &wname) || !zemacli::Wide(server, &wserver)) {
+    fprintf(stderr, "zema: the printer or server name is not UTF-8 text\n");
+    return 1;
+  }
+  if (wname.empty() || wserver.empty()) {
+    fprintf(stderr, "zema: a connection needs a printer name and a server name\n");
+    return 2;
+  }
+  std::string error;
+  HANDLE probe = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(kFixModelPrinter), &probe, nullptr) && !FixSetupRoot(LibDir(), "", &error)) {
+    fprintf(stderr, "zema: cannot connect to \"%s\": %s\n", zemacli::Shown(name).c_str(), error.c_str());
+    return 1;
+  }
+  if (probe) ClosePrinter(probe);
+  PRINTER_INFO_2W pi{};
+  pi.pServerName = wserver.data();
+  pi.pPrinterName = wname.data();
+  pi.pDriverName = const_cast<LPWSTR>(kFixModelDriver);
+  pi.pPortName = const_cast<LPWSTR>(u"FILE:");
+  pi.Attributes = PRINTER_ATTRIBUTE_NETWORK;
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  if (!h) {
+    fprintf(stderr, "zema: cannot connect to \"%s\": %s\n", zemacli::Shown(name).c_str(),
+            zemacli::PrinterErrorText(GetLastError(), wname).c_str());
+    return 1;
+  }
+  ClosePrinter(h);
+  if (!zemaui_host::UiSendPrinterEvent(wname, zemaui_host::kEventAddConnection, &error)) {
+    fprintf(stderr, "zema: cannot connect to \"%s\": %s\n", zemacli::Shown(name).c_str(), error.c_str());
+    RemovePrinter(wname);
+    return 1;
+  }
+  printf("connected: %s on %s\n", name.c_str(), server.c_str());
+  return 0;
+}
+
+// Deletes a printer or a connection: the interface library is told first,
+// then the spooler removes it.
+int PrinterDelete(const std::string& name) {
+  std::u16string wname;
+  if (!zemacli::Wide(name, &wname)) {
+    fprintf(stderr, "zema: the printer name is not UTF-8 text\n");
+    return 1;
+  }
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(wname.data(), &h, &all)) {
+    fprintf(stderr, "zema: cannot delete the printer \"%s\": %s\n", zemacli::Shown(name).c_str(),
+            zemacli::PrinterErrorText(GetLastError(), wname).c_str());
+    return 1;
+  }
+  std::vector<BYTE> buf;
+  bool connection = false;
+  if (zemacli::FetchTwoCall(buf, [&](BYTE* b, DWORD size, DWORD* needed) { return GetPrinterW(h, 2, b, size, needed); })) {
+    PRINTER_INFO_2W pi;
+    memcpy(&pi, buf.data(), sizeof pi);
+    connection = pi.pServerName && pi.pServerName[0];
+  }
+  std::string error;
+  // The event's answer does not stop a deletion, as the spooler's does not.
+  if (!zemaui_host::UiSendPrinterEvent(
+          wname, connection ? zemaui_host::kEventDeleteConnection : zemaui_host::kEventDelete, &error))
+    fprintf(stderr, "zema: printer \"%s\": %s\n", zemacli::Shown(name).c_str(), error.c_str());
+  const bool deleted = DeletePrinter(h);
+  const DWORD e = GetLastError();
+  ClosePrinter(h);
+  if (!deleted) {
+    fprintf(stderr, "zema: cannot delete the printer \"%s\": %s\n", zemacli::Shown(name).c_str(),
+            zemacli::PrinterErrorText(e, wname).c_str());
+    return 1;
+  }
+  printf("deleted: %s\n", name.c_str());
   return 0;
 }
 
 int Setup(const std::string& root) {
   std::string error;
-  if (!FixSetupRoot(LibDir(), "", &error)) {
+  if (!FixSetupRoot(LibDir(), "", &error) || !InitializePrinter(kFixModelPrinter, &error)) {
     fprintf(stderr, "zema: setup failed: %s\n", error.c_str());
     return 1;
   }
@@ -473,14 +598,17 @@ bool OpenMachine(const std::string& root, bool perUser, bool setUpOnFirstUse) {
 int PrinterCommand(const std::vector<std::string>& words, const std::string& root, bool perUser,
                    const std::string& rootArg) {
   const char* printerHelp = FindHelp("printer");
-  if (words.empty()) return UsageError("printer needs a subcommand: add, list or show", printerHelp);
+  if (words.empty())
+    return UsageError("printer needs a subcommand: add, connect, delete, list or show", printerHelp);
   if (IsHelp(words[0])) return ShowHelp(printerHelp);
   const std::string& sub = words[0];
   const char* help = FindHelp("printer " + sub);
   if (!help) return UsageError("unknown printer subcommand \"" + sub + "\"", printerHelp);
   const std::vector<std::string> rest(words.begin() + 1, words.end());
   if (WantsHelp(rest)) return ShowHelp(help);
-  Parsed p = ParseWords(rest, sub == "add" ? std::vector<std::string>{"--driver"} : std::vector<std::string>{});
+  Parsed p = ParseWords(rest, sub == "add"       ? std::vector<std::string>{"--driver"}
+                             : sub == "connect" ? std::vector<std::string>{"--server"}
+                                                : std::vector<std::string>{});
   if (!p.error.empty()) return UsageError("printer " + sub + ": " + p.error, help);
   const size_t want = sub == "list" ? 0 : 1;
   if (p.operands.size() != want)
@@ -488,6 +616,9 @@ int PrinterCommand(const std::vector<std::string>& words, const std::string& roo
   if (!OpenMachine(root, perUser, true)) return 1;
   if (sub == "list") return PrinterList(rootArg);
   if (sub == "show") return PrinterShow(p.operands[0]);
+  if (sub == "delete") return PrinterDelete(p.operands[0]);
+  if (sub == "connect")
+    return PrinterConnect(p.operands[0], p.options.empty() ? std::string("\\\\PRINTSERVER") : p.options.back().second);
   const std::string* driver = p.options.empty() ? nullptr : &p.options.back().second;
   return PrinterAdd(p.operands[0], driver);
 }
@@ -548,7 +679,8 @@ int main(int argc, char** argv) {
     return UsageError("no help on \"" + topic + "\"", FindHelp("help"));
   }
   const char* help = FindHelp(cmd);
-  if (!help || cmd == "printer add" || cmd == "printer list" || cmd == "printer show" || cmd == "ui picture")
+  if (!help || cmd == "printer add" || cmd == "printer list" || cmd == "printer show" ||
+      cmd == "printer connect" || cmd == "printer delete" || cmd == "ui picture")
     return UsageError("unknown command \"" + cmd + "\"", kMainHelp);
   if (cmd != "printer" && cmd != "ui" && WantsHelp(words)) return ShowHelp(help);
 

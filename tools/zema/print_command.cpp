@@ -17,6 +17,8 @@
 #include <iterator>
 
 #include "cli_text.h"
+#include "print_gdi.h"
+#include "ui_library.h"
 
 #include "gdiplay/gdiplay.h"
 #include "win/ddi.h"
@@ -215,6 +217,45 @@ std::string FailureText(const gdiplay::PlayReport& report, DWORD lastError, cons
   return text;
 }
 
+const char* DocEventName(int code) {
+  switch (code) {
+    case 1: return "CREATEDCPRE";
+    case 2: return "CREATEDCPOST";
+    case 5: return "STARTDOC";
+    case 6: return "STARTPAGE";
+    case 7: return "ENDPAGE";
+    case 8: return "ENDDOC";
+    case 10: return "DELETEDC";
+    case 13: return "STARTDOCPOST";
+    default: return "?";
+  }
+}
+
+// The document events the interface library answered, and the escapes
+// that reached the graphics library (escape 122 with its three texts).
+void ShowEvents(const zemagdi::GdiJob& job) {
+  printf("document events:");
+  for (const auto& [code, answer] : job.events) printf(" %s=%d", DocEventName(code), answer);
+  printf("\n");
+  constexpr size_t kRecord = 526, kTextChars = 261;
+  for (const zemagdi::EscapeSeen& e : job.escapes) {
+    printf("escape %u to the graphics library: %u bytes, answer %u\n", e.escape, e.bytes, e.answer);
+    if (e.escape != 122) continue;
+    for (size_t i = 0; (i + 1) * kRecord <= e.input.size(); ++i) {
+      const BYTE* r = e.input.data() + i * kRecord;
+      const unsigned key = r[0] | (r[1] << 8), id = r[2] | (r[3] << 8);
+      if (key == 0) break;
+      std::u16string text;
+      for (size_t c = 0; c < kTextChars; ++c) {
+        const char16_t ch = static_cast<char16_t>(r[4 + 2 * c] | (r[5 + 2 * c] << 8));
+        if (ch == 0) break;
+        text += ch;
+      }
+      printf("  key %u string %u: \"%s\"\n", key, id, zemacli::Shown(zemacli::Utf8(text)).c_str());
+    }
+  }
+}
+
 }  // namespace
 
 bool ParsePrintWords(const std::vector<std::string>& words, PrintRequest* request, std::string* problem) {
@@ -231,6 +272,10 @@ bool ParsePrintWords(const std::vector<std::string>& words, PrintRequest* reques
         return false;
       }
       request->scriptFile = a;
+      continue;
+    }
+    if (a == "--show-events") {
+      request->showEvents = true;
       continue;
     }
     std::string* slot = nullptr;
@@ -331,13 +376,28 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
     return 1;
   }
   setenv("ZEMA_SPOOL_FILE", temp.c_str(), 1);
+  // GDI tells the printer's interface library of every step of the job;
+  // its document strings reach the graphics library through escape 122.
+  zemaui_host::UiLibrary ui;
+  if (!zemaui_host::UiLoad(printerName, &ui, &error)) {
+    fprintf(stderr, "zema print: printer \"%s\": %s\n", zemacli::Shown(printerArg).c_str(), error.c_str());
+    DropTemp(temp);
+    PrintClosePrinter(printer);
+    return 1;
+  }
+  zemagdi::GdiJob job;
+  job.docEvent = ui.docEvent;
   gdiplay::PlayOptions options;
-  options.driver = "zemagr";
+  options.driver = zemagdi::GdiBegin(&job);
   options.printer = printer;
   options.devmode = devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data());
   gdiplay::PlayReport report;
   gdiplay::PlayRun(script, options, &report);
+  const DWORD playError = GetLastError();
+  zemagdi::GdiEnd();
+  zemaui_host::UiUnload(&ui);
   PrintClosePrinter(printer);
+  SetLastError(playError);
   if (!report.ok) {
     const DWORD lastError = GetLastError();
     DropTemp(temp);
@@ -351,5 +411,6 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
     return 1;
   }
   printf("printed %u page(s): %lld bytes in %s\n", report.pages, bytes, request.output.c_str());
+  if (request.showEvents) ShowEvents(job);
   return 0;
 }

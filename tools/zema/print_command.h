@@ -12,6 +12,7 @@ struct PrintRequest {
   std::string devmodeFile;
   std::string output = "zema-print.prn";
   std::string scriptFile;  // empty: the built-in test page
+  bool showEvents = false;  // list the document events and the escapes
 };
 
 // Reads the words after "print" into *request; false with the problem in

@@ -93,10 +93,14 @@ empty() {
 # A dump as it compares with the goldens: the job header's lines that name
 # the moment and the driver blanked, and the offsets left out, as the
 # header's length (and so every later offset) follows the driver's name.
+# The help-file lines are left out too: a printer zema adds is set up by the
+# interface library's initialise event, which stores its help file, while
+# the goldens' printers are made without installation.
 normalised_dump() {
   sed -E -e 's/^[0-9a-f]{8}  /  /' \
     -e '1s/job header, [0-9]+ bytes/job header, N bytes/' \
-    -e 's/^(    \| @PJL SET (DATE|TIME|ZEMADRIVERNAME) ?= ?).*/\1.../' "$1"
+    -e 's/^(    \| @PJL SET (DATE|TIME|ZEMADRIVERNAME) ?= ?).*/\1.../' \
+    -e '/^    \| @PJL SET HELP(FILE|LIBRARY)=/d' "$1"
 }
 
 # A printed stream that the dump reads whole: the page count, the job

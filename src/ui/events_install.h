@@ -1,0 +1,58 @@
+// The installation, per-user set-up and clean-up steps the printer and
+// document events call. Printer installation is not built yet: the steps
+// below do what the stored-settings layer already offers and answer the
+// rest as a machine where there is nothing more to do would (each says
+// which). When installation lands, its own steps replace these.
+#pragma once
+
+#include "settings/context.h"
+#include "win/winspool.h"
+
+namespace uievents {
+
+// 1 when the printer data "BatchInstallDone" reads and is non-zero.
+int InstIsBatchInstallDone(HANDLE printer);
+// [section] "BatchInstallDone" := value in the INI file.
+BOOL InstWriteBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, const WCHAR* value);
+// 1 when an administrator prepared settings for the printer. No reader of
+// the administrator's install file is built: 0.
+int InstPrinterHasAdminSettings(HANDLE printer);
+// Sets a printer up for an install type (1: printer event, 2: connection):
+// a context of the interface kind, the machine data folder, and for a
+// printer of its own (not type 2) the help-file name, the stored printer
+// name, the driver name and the default font table in printer data. FALSE
+// only when no context can be made.
+BOOL InstInitializePrinter(HANDLE printer, DWORD installType, const PRINTER_INFO_2W* info,
+                           const DRIVER_INFO_3W* driverInfo);
+// Copies the programming-interface library from the driver folder into the
+// system folder when it is missing there. FALSE when the driver folder or
+// the system folder cannot be had.
+BOOL InstCopySystemFiles(HANDLE printer);
+
+// The install record is written on terminal servers only, and no terminal
+// server is built: 1.
+BOOL UpgradeWriteInstallRecord(HANDLE printer, DWORD installType, int mode);
+// Per-user set-up of a new connection: user lists and batch settings are
+// not built, so there is nothing to copy: 1, 1 and 0 (0 is success).
+BOOL UpgradeCopyUserListFiles(HANDLE printer);
+BOOL UpgradeRunUserSetup(HANDLE printer, int state);
+int UpgradeCopyBatchSettings(HANDLE printer);
+// The per-user first-use check of the entry points: no per-user set-up is
+// built, so every caller may go on: 1.
+BOOL UpgradeCheckUserSetup(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* info,
+                           const DRIVER_INFO_3W* driverInfo);
+// The client-side-rendering clean-up of a connection: not built, nothing
+// to clean.
+void CleanCsrData(HANDLE printer, const PRINTER_INFO_2W* info, int mode, int connection);
+
+// Printer installation in progress in this process: a count, so that two
+// spooler threads installing at once do not lower it under each other.
+void InstallFlagRaise();
+void InstallFlagLower();
+BOOL InstallInProgress();
+
+// Job-control authentication at the start of a document. The job-control
+// client answers as an absent service in this build: nothing is sent.
+void JcAuthAtStartDoc(HANDLE printer);
+
+}  // namespace uievents
