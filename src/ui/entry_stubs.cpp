@@ -22,14 +22,7 @@ ZEMA_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   }
   return TRUE;
 }
-ZEMA_STUB(DrvDocumentPropertySheets)
 ZEMA_STUB(DrvDevicePropertySheets)
-ZEMA_STUB(DrvDocumentProperties)
-ZEMA_STUB(DrvAdvancedDocumentProperties)
 ZEMA_STUB(PrinterProperties)
-ZEMA_STUB(DrvDeviceCapabilities)
-ZEMA_STUB(DrvConvertDevMode)
 ZEMA_STUB(DrvDocumentEvent)
 ZEMA_STUB(DrvPrinterEvent)
-ZEMA_STUB(DrvUpgradePrinter)
-ZEMA_STUB(DevQueryPrintEx)
