@@ -74,7 +74,8 @@ BOOL DriverDefault(const WCHAR* name, DEVMODEW* out) {
     BYTE* info = SysGetPrinter(printer, 2);
     DriverContext* ctx = CtxCreateWithFlags(printer, printer, 0, kDefaultDevmodeFlags, kCtxKindUi,
                                             reinterpret_cast<PRINTER_INFO_2W*>(info), nullptr);
-    if (ctx != nullptr && ctx->settings != nullptr) {
+    if (!UiAcceptContext(ctx)) ctx = nullptr;  // destroyed
+    if (ctx != nullptr) {
       DmSetFullDefaults(ctx);
       std::memcpy(out, ctx->settings, kDmTotalSize);
       ok = TRUE;
@@ -107,7 +108,8 @@ BOOL ConvertUpgrade(const WCHAR* name, const DEVMODEW* in, DEVMODEW* out) {
     BYTE* info = SysGetPrinter(printer, 2);
     DriverContext* ctx = CtxCreateWithFlags(printer, printer, 0, kConvertFlags, kCtxKindUi,
                                             reinterpret_cast<PRINTER_INFO_2W*>(info), nullptr);
-    if (ctx != nullptr && ctx->settings != nullptr) {
+    if (!UiAcceptContext(ctx)) ctx = nullptr;  // destroyed
+    if (ctx != nullptr) {
       JcInitPrinter(ctx);
       PrnWriteSavedName(ctx);
       if (verdict == 1) {
@@ -142,10 +144,14 @@ BOOL ConvertUpgrade(const WCHAR* name, const DEVMODEW* in, DEVMODEW* out) {
 
 }  // namespace
 
+void UiInstallFlagAttach() { CtxStepTable().isInstallInProgress = InstallInProgress; }
+
 void UiRaiseInstallFlag() {
-  // Contexts made while the flag is up carry the install kind.
-  if (CtxStepTable().isInstallInProgress != InstallInProgress)
-    CtxStepTable().isInstallInProgress = InstallInProgress;
+  // Contexts made while the flag is up carry the install kind. The library
+  // hands the flag over at attach; a program with the code compiled in
+  // (and an engine table put back since) gets it here, before any thread
+  // of its own raises it.
+  if (CtxStepTable().isInstallInProgress != InstallInProgress) UiInstallFlagAttach();
   ++t_installDepth;
 }
 
@@ -208,6 +214,7 @@ ZEMA_EXPORT BOOL DrvUpgradePrinter(DWORD dwLevel, LPBYTE pDriverUpgradeInfo) {
   auto* driver = reinterpret_cast<DRIVER_INFO_3W*>(SysGetPrinterDriver(printer, 3));
   if (info != nullptr && UiCheckUserSetup(printer, 1, info, driver) == 1) {
     DriverContext* ctx = CtxCreateWithInfo(printer, printer, 0, kCtxKindUi, info, driver);
+    if (!UiAcceptContext(ctx)) ctx = nullptr;  // destroyed
     if (ctx != nullptr) ok = UiWriteDriverFileNames(printer, ctx) ? TRUE : FALSE;
     CtxRelease(ctx);
   }

@@ -106,12 +106,15 @@ DWORD UiCapsWithContext(HANDLE printer, WORD cap, void* out, const DEVMODEW* dev
   UiFrameBegin(printer, &frame);
   DWORD answer = kCapsError;
   DriverContext* ctx = nullptr;
+  bool usable = false;
   if (frame.printerInfo != nullptr &&
       (SysIsPrinterRenamed(printer, frame.printerInfo) ||
        UiCheckUserSetup(printer, 0, frame.printerInfo, frame.driverInfo) == 1)) {
     ctx = CtxCreateWithInfo(printer, printer, 0, kCtxKindCaps, frame.printerInfo, frame.driverInfo);
+    usable = UiAcceptContext(ctx);
+    if (!usable) ctx = nullptr;  // destroyed
   }
-  if (ctx != nullptr && ctx->settings != nullptr) {
+  if (usable) {
     const bool merge = cap != DC_TRUETYPE && cap != DC_DATATYPE_PRODUCED;
     if (!merge || DmMergeInput(ctx, reinterpret_cast<const BYTE*>(devmode), kCapsMergeFlags)) {
       answer = AnswerWithContext(ctx, cap, out);
@@ -354,8 +357,8 @@ ZEMA_EXPORT BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
   BOOL answer = TRUE;
   if (UiCheckUserSetup(printer, 1, frame.printerInfo, frame.driverInfo) == 1) {
     DriverContext* ctx = CtxCreateWithInfo(printer, printer, 0, kCtxKindUi, frame.printerInfo, frame.driverInfo);
-    if (ctx == nullptr || ctx->settings == nullptr ||
-        !DmMergeInput(ctx, reinterpret_cast<const BYTE*>(info->pDevMode), kQueryMergeFlags)) {
+    if (!UiAcceptContext(ctx)) ctx = nullptr;  // destroyed
+    if (ctx == nullptr || !DmMergeInput(ctx, reinterpret_cast<const BYTE*>(info->pDevMode), kQueryMergeFlags)) {
       answer = FALSE;
     } else {
       // The form is matched for what it tells the devmode; the job is never

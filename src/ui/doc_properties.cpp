@@ -8,10 +8,12 @@
 #include <cstring>
 
 #include "connect/connect.h"
+#include "datafile/image_query.h"
 #include "devmode/dm_build.h"
 #include "devmode/dm_defaults.h"
 #include "devmode/dm_merge.h"
 #include "settings/env_flags.h"
+#include "settings/item_ids.h"
 #include "settings/item_predicates.h"
 #include "settings/sys_memory.h"
 #include "settings/sys_printer.h"
@@ -89,6 +91,17 @@ bool UiDevmodeIsReadable(const void* devmode) {
   return size == kDmPublicSize351 || size == kDmPublicSize400 || size >= kDmPublicSize;
 }
 
+bool UiAcceptContext(DriverContext* ctx) {
+  if (ctx == nullptr) return false;
+  if (ctx->settings != nullptr && ctx->image != nullptr &&
+      ImgLookupUiRecord(ctx->image, ItemId::dmPaperSize) != 0) {
+    return true;
+  }
+  CtxDestroy(ctx, kReleaseDestroy);
+  SetLastError(ERROR_INVALID_HANDLE);
+  return false;
+}
+
 void UiCheckWorkingDevmode(DriverContext* ctx) {
   BYTE* dm = CtxGetDevmode(ctx);
   if (dm == nullptr) return;
@@ -153,11 +166,7 @@ LONG UiDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO
   }
   DriverContext* ctx = CtxCreateWithMode(header->hPrinter, header->hPrinter, 0, kCtxKindDocProps, fMode,
                                          printerInfo, driverInfo);
-  if (ctx == nullptr) return -1;
-  if (ctx->image == nullptr) {
-    CtxDestroy(ctx, kReleaseDestroy);
-    return -1;
-  }
+  if (!UiAcceptContext(ctx)) return -1;
   UiCheckWorkingDevmode(ctx);
   WorkArea* wa = CtxWork(ctx);
   wa->sheetDevmodeIn = reinterpret_cast<BYTE*>(header->pdmIn);

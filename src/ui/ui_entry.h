@@ -81,6 +81,13 @@ int UiCheckUserSetup(HANDLE printer, int mode, const PRINTER_INFO_2W* printerInf
 // later form, of which only the known part is read.
 bool UiDevmodeIsReadable(const void* devmode);
 
+// A context that can answer for its printer: settings, and a data image
+// of a model of this driver (one with a paper feature). A printer of
+// another driver, whose data file is no such image, gets
+// ERROR_INVALID_HANDLE; the context is destroyed, never parked. True when
+// the context may be used.
+bool UiAcceptContext(DriverContext* ctx);
+
 // The working-devmode check after a context is made: the context devmode is
 // kept when current, converted when an older version of this model, else
 // reset to full defaults and the stored settings.
@@ -156,6 +163,9 @@ int UiIsConnectionByName(const WCHAR* printerName);
 int UiWriteDriverFileNames(HANDLE printer, DriverContext* ctx);
 // Install work in progress in this process (a count, so that two calls at
 // once never lower it under each other).
+// At library attach: contexts made from then on ask this flag whether
+// install work is in progress.
+void UiInstallFlagAttach();
 void UiRaiseInstallFlag();
 void UiLowerInstallFlag();
 int UiInstallFlag();

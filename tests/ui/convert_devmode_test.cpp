@@ -177,9 +177,14 @@ TEST_F(ConvertDevmodeTest, UpgradePrinter) {
 }
 
 // The install flag counts per thread: a call on another thread neither
-// sees it nor lowers it.
+// sees it nor lowers it; contexts made while it is up carry the install
+// kind.
 TEST_F(ConvertDevmodeTest, InstallFlagPerThread) {
   UiRaiseInstallFlag();
+  DriverContext* during = CtxCreateBasic(printer_, printer_, 0, kCtxKindUi);
+  ASSERT_NE(during, nullptr);
+  EXPECT_TRUE(CtxWork(during)->kind & kCtxKindInstall);
+  CtxDestroy(during, kReleaseDestroy);
   UiRaiseInstallFlag();
   int other = -1;
   std::thread t([&] {
@@ -194,6 +199,10 @@ TEST_F(ConvertDevmodeTest, InstallFlagPerThread) {
   EXPECT_EQ(UiInstallFlag(), 0);
   UiLowerInstallFlag();
   EXPECT_EQ(UiInstallFlag(), 0) << "never below zero";
+  DriverContext* after = CtxCreateBasic(printer_, printer_, 0, kCtxKindUi);
+  ASSERT_NE(after, nullptr);
+  EXPECT_FALSE(CtxWork(after)->kind & kCtxKindInstall);
+  CtxDestroy(after, kReleaseDestroy);
 }
 
 }  // namespace

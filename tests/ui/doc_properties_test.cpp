@@ -13,6 +13,7 @@
 #include "settings/env_flags.h"
 #include "support/test_root.h"
 #include "entry_fixture.h"
+#include "win/files.h"
 #include "settings/dm_convert.h"
 
 namespace {
@@ -206,6 +207,42 @@ TEST_F(DocPropertiesTest, BadInputDevmodes) {
   EXPECT_EQ(Dm(out)->dmOrientation, kLandscape);
 }
 
+// A printer of another driver: its data file is no model of this driver
+// (another maker's description, or none at all). No entry answers for it.
+TEST_F(DocPropertiesTest, PrinterOfAnotherDriver) {
+  std::vector<BYTE> dm = Defaults();
+  CtxCacheExpire(1);
+  HANDLE other = AddPrinterWithDataFile(u"Other Maker", u"Other Maker Driver", u"OTHER.PPD");
+  ASSERT_NE(other, nullptr);
+  std::vector<BYTE> out(kDmTotalSize, kUntouched);
+  LPWSTR name = const_cast<LPWSTR>(u"Other Maker");
+  // No data file: the loader's error.
+  SetLastError(0);
+  EXPECT_EQ(DrvDocumentProperties(nullptr, other, name, Dm(out), nullptr, DM_OUT_BUFFER), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // Another maker's description: not a handle this driver serves.
+  HANDLE f = CreateFileW(u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\OTHER.PPD", GENERIC_WRITE, 0,
+                         nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  static const char kText[] = "*PPD-Adobe: \"4.3\"\n*ModelName: \"Other\"\n";
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(f, kText, sizeof kText - 1, &written, nullptr));
+  CloseHandle(f);
+  SetLastError(0);
+  EXPECT_EQ(DrvDocumentProperties(nullptr, other, name, Dm(out), nullptr, DM_OUT_BUFFER), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(out[0], kUntouched);
+  SetLastError(0);
+  EXPECT_EQ(DrvDeviceCapabilities(other, name, DC_PAPERS, nullptr, nullptr), static_cast<DWORD>(-1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  DEVQUERYPRINT_INFO info{};
+  info.hPrinter = other;
+  info.pDevMode = Dm(dm);
+  EXPECT_FALSE(DevQueryPrintEx(&info));
+  EXPECT_EQ(CtxCacheCount(), 0) << "nothing of the other driver is parked";
+  ClosePrinter(other);
+}
+
 // A closed handle and a deleted printer get the spooler's error.
 TEST_F(DocPropertiesTest, ClosedHandleAndDeletedPrinter) {
   HANDLE other = AddTestPrinter(u"Gone Printer");
@@ -227,3 +264,4 @@ TEST_F(DocPropertiesTest, ClosedHandleAndDeletedPrinter) {
 }
 
 }  // namespace
+
