@@ -86,7 +86,7 @@ DWORD AnswerWithContext(DriverContext* ctx, WORD cap, void* out) {
     case DC_BINNAMES: return static_cast<DWORD>(CapsGetBinNames(ctx, out, kCapsBinNameChars));
     case DC_ENUMRESOLUTIONS: return static_cast<DWORD>(CapsEnumResolutions(ctx, out));
     case DC_TRUETYPE:
-      return (DmGetFrontFunc(ctx->settings) & 1u) ? kTrueTypeBitmapSubdev : kTrueTypeBitmap;
+      return (ItemGetById(ctx, ItemId::zdmFrontFunc) & 1) ? kTrueTypeBitmapSubdev : kTrueTypeBitmap;
     case DC_PAPERNAMES: return static_cast<DWORD>(CapsGetPaperNames(ctx, out, kCapsPaperNameChars));
     case DC_COLLATE: return CapsHasCollate(ctx) ? 1 : 0;
     case DC_MEDIAREADY: return static_cast<DWORD>(UiCapsMediaReady(ctx, out));

@@ -87,7 +87,9 @@ T At(const std::vector<BYTE>& b, size_t index) {
   return v;
 }
 
-// A name of a slot of chars UTF-16 units (not terminated when full).
+// A name of a slot of chars UTF-16 units (not terminated when full);
+// "(no name)" for an empty slot (the names come from the language
+// resource library, which a machine may lack).
 std::string SlotName(const std::vector<BYTE>& b, size_t index, size_t chars) {
   std::u16string s;
   for (size_t i = 0; i < chars; ++i) {
@@ -95,7 +97,7 @@ std::string SlotName(const std::vector<BYTE>& b, size_t index, size_t chars) {
     if (c == 0) break;
     s.push_back(c);
   }
-  return zemacli::Utf8(s);
+  return s.empty() ? "(no name)" : zemacli::Utf8(s);
 }
 
 std::string Mm(LONG tenths) {
