@@ -41,7 +41,9 @@ BYTE* FetchInto(Call call) {
       SetLastError(error);
       return nullptr;
     }
-    needed = again;
+    // A record that grew is being changed right now: ask with room to spare,
+    // so that the next small change does not outrun the fetch again.
+    needed = again > 0xFFFFFFFFu / 2 - 4096 ? again : again + again / 2 + 4096;
   }
   return nullptr;
 }

@@ -2,6 +2,7 @@
 // each fails cleanly with ERROR_CALL_NOT_IMPLEMENTED until its subsystem
 // lands.
 #include "devmode/engine_process.h"
+#include "ui/ui_entry.h"
 #include "variants/export.h"
 #include "win/kernel.h"
 #include "win/loader.h"
@@ -12,22 +13,17 @@
     return 0;                                    \
   }
 
-// Attach sets up the engine's process state; detach gives it back
+// Attach sets up the engine's process state and hands the engine this
+// library's install flag; detach gives the state back
 // (devmode/engine_process.h).
 ZEMA_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     EngineProcessAttach();
+    UiInstallFlagAttach();
   } else if (reason == DLL_PROCESS_DETACH) {
     EngineProcessDetach();
   }
   return TRUE;
 }
-ZEMA_STUB(DrvDocumentPropertySheets)
 ZEMA_STUB(DrvDevicePropertySheets)
-ZEMA_STUB(DrvDocumentProperties)
-ZEMA_STUB(DrvAdvancedDocumentProperties)
 ZEMA_STUB(PrinterProperties)
-ZEMA_STUB(DrvDeviceCapabilities)
-ZEMA_STUB(DrvConvertDevMode)
-ZEMA_STUB(DrvUpgradePrinter)
-ZEMA_STUB(DevQueryPrintEx)

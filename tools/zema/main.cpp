@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "caps_command.h"
 #include "cli_text.h"
 #include "device_command.h"
+#include "devmode_command.h"
 #include "fixture/model_fixture.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
@@ -60,6 +62,12 @@ const char kMainHelp[] =
     "  api [--printer NAME] [--version N] COMMAND...\n"
     "                            run status-interface calls of libzemaexc on one\n"
     "                            handle\n"
+    "  caps [--printer NAME] [--raw] [CAPABILITY...]\n"
+    "                            the printer's device capabilities as libzemaui\n"
+    "                            answers applications\n"
+    "  devmode [--printer NAME] [--in FILE] [--set FIELD=VALUE...] [--convert] [-o FILE]\n"
+    "                            document properties (or a conversion) of a devmode\n"
+    "                            through libzemaui\n"
     "  dump FILE                 list and check a job stream\n"
     "  ui picture TEMPLATE-FILE DIALOG-ID OUT.png\n"
     "                            draw a dialog of a template file as a PNG picture\n"
@@ -185,6 +193,40 @@ const CommandHelp kCommandHelp[] = {
      "\n"
      "Numbers may be decimal or 0x-hex. Exits 0 when every call answered without\n"
      "an error, 1 otherwise.\n"},
+    {"caps",
+     "usage: zema [--root DIR] caps [--printer NAME] [--raw] [--] [CAPABILITY...]\n"
+     "\n"
+     "Asks the printer NAME (default: the built-in printer, set up when missing)\n"
+     "through its interface library what applications ask, and shows the answers:\n"
+     "papers with their names and sizes, bins, resolutions, extents, duplex,\n"
+     "colour, nup, mediaready (the papers in the trays), collate, staple,\n"
+     "copies, orientation, truetype, printrate, personality, version, driver,\n"
+     "size, extra and fields (all of them when none is named).\n"
+     "\n"
+     "  --raw   each answer as the library gives it, with its output bytes in hex;\n"
+     "          the capabilities are then named one list each: papers, papersizes,\n"
+     "          papernames, bins, binnames, minextent, maxextent, ... (all when\n"
+     "          none is named)\n"
+     "\n"
+     "Exits 0 when every question was answered, 1 otherwise.\n"},
+    {"devmode",
+     "usage: zema [--root DIR] devmode [--printer NAME] [--in FILE] [--set FIELD=VALUE...]\n"
+     "                                  [--convert] [-o FILE]\n"
+     "\n"
+     "Hands a devmode to the printer's interface library as an application does\n"
+     "(document properties without a sheet) and shows the merged result: its\n"
+     "public fields and its main settings.\n"
+     "\n"
+     "  --printer NAME     the printer (default: the built-in printer)\n"
+     "  --in FILE          the input devmode (default: the printer's settings)\n"
+     "  --set FIELD=VALUE  set a public field first, as an application does:\n"
+     "                     orientation (portrait, landscape), papersize,\n"
+     "                     paperlength, paperwidth, scale, copies, defaultsource,\n"
+     "                     printquality, color (mono, colour), duplex (simplex,\n"
+     "                     long, short), yresolution, collate (no, yes), formname\n"
+     "  --convert          convert the input to the current form instead (without\n"
+     "                     --in and --set: the driver's default devmode)\n"
+     "  -o FILE            keep the result in FILE (replaced only when it succeeded)\n"},
     {"dump",
      "usage: zema dump FILE\n"
      "\n"
@@ -709,6 +751,20 @@ int main(int argc, char** argv) {
     if (!ParseApiWords(words, &api, &apiProblem)) return UsageError("api: " + apiProblem, help);
     if (!OpenMachine(root, perUser, true)) return 1;
     return ZemaApiMain(api, LibDir());
+  }
+  if (cmd == "caps") {
+    CapsRequest caps;
+    std::string capsProblem;
+    if (!ParseCapsWords(words, &caps, &capsProblem)) return UsageError("caps: " + capsProblem, help);
+    if (!OpenMachine(root, perUser, true)) return 1;
+    return ZemaCapsMain(caps, LibDir());
+  }
+  if (cmd == "devmode") {
+    DevmodeRequest dm;
+    std::string dmProblem;
+    if (!ParseDevmodeWords(words, &dm, &dmProblem)) return UsageError("devmode: " + dmProblem, help);
+    if (!OpenMachine(root, perUser, true)) return 1;
+    return ZemaDevmodeMain(dm, LibDir());
   }
   if (cmd == "pjl") {
     PjlRequest pjl;

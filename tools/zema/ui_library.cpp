@@ -1,7 +1,15 @@
 // Loading a printer's interface library (see ui_library.h).
 #include "ui_library.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include "cli_text.h"
+#include "print_command.h"
 
 #include "win/kernel.h"
 #include "win/loader.h"
@@ -77,3 +85,66 @@ bool UiSendPrinterEvent(const std::u16string& printer, int event, std::string* e
 }
 
 }  // namespace zemaui_host
+
+namespace {
+
+template <typename F>
+bool Bind(const std::string& command, HMODULE lib, const char* name, F* out) {
+  *out = reinterpret_cast<F>(GetProcAddress(lib, name));
+  if (!*out) fprintf(stderr, "%s: libzemaui lacks %s\n", command.c_str(), name);
+  return *out != nullptr;
+}
+
+}  // namespace
+
+bool UiSessionOpen(const std::string& command, const std::string& printer, const std::string& libDir,
+                   UiSession* s) {
+  const std::string name = printer.empty() ? zemacli::Utf8(PrintDefaultPrinter()) : printer;
+  if (!zemacli::Wide(name, &s->printerName)) {
+    fprintf(stderr, "%s: the printer name is not UTF-8 text\n", command.c_str());
+    return false;
+  }
+  std::string error;
+  s->printer = static_cast<HANDLE>(PrintOpenPrinter(s->printerName, libDir, &error));
+  if (!s->printer) {
+    fprintf(stderr, "%s: printer \"%s\": %s\n", command.c_str(), zemacli::Shown(name).c_str(), error.c_str());
+    return false;
+  }
+  if (!zemaui_host::UiLoad(s->printerName, &s->lib, &error)) {
+    fprintf(stderr, "%s: printer \"%s\": %s\n", command.c_str(), zemacli::Shown(name).c_str(), error.c_str());
+    UiSessionClose(s);
+    return false;
+  }
+  if (!Bind(command, s->lib.module, "DrvDeviceCapabilities", &s->deviceCapabilities) ||
+      !Bind(command, s->lib.module, "DrvDocumentProperties", &s->documentProperties) ||
+      !Bind(command, s->lib.module, "DrvConvertDevMode", &s->convertDevMode)) {
+    UiSessionClose(s);
+    return false;
+  }
+  return true;
+}
+
+void UiSessionClose(UiSession* s) {
+  zemaui_host::UiUnload(&s->lib);
+  PrintClosePrinter(s->printer);
+  s->printer = nullptr;
+}
+
+bool UiWriteFileReplacing(const std::string& command, const std::string& path, const void* data, size_t size) {
+  const std::string temp = path + ".zema-tmp";
+  FILE* f = fopen(temp.c_str(), "wb");
+  if (!f) {
+    fprintf(stderr, "%s: cannot write %s: %s\n", command.c_str(), path.c_str(), strerror(errno));
+    return false;
+  }
+  const bool wrote = fwrite(data, 1, size, f) == size;
+  const bool flushed = fflush(f) == 0 && fsync(fileno(f)) == 0;
+  const int err = errno;
+  const bool closed = fclose(f) == 0;
+  if (!wrote || !flushed || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+    fprintf(stderr, "%s: cannot write %s: %s\n", command.c_str(), path.c_str(), strerror(wrote ? errno : err));
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}

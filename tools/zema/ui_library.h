@@ -1,11 +1,18 @@
 // The printer interface library of a printer, as the print system loads
 // it: by the Windows name its driver gives (DRIVER_INFO_3 pConfigFile),
-// through the stand-in loader, with the printer and document events bound.
+// through the stand-in loader, with the printer and document events bound;
+// and the sessions of `zema caps` and `zema devmode`, which open the
+// printer and call the library's application entry points.
 #pragma once
 
 #include <string>
 
 #include "print_gdi.h"
+#include "win/types.h"
+
+// Declared by both the spooler's and the graphics engine's headers; this
+// header needs only the name.
+struct DEVMODEW;
 #include "win/types.h"
 
 namespace zemaui_host {
@@ -39,3 +46,29 @@ void UiUnload(UiLibrary* lib);
 bool UiSendPrinterEvent(const std::u16string& printer, int event, std::string* error);
 
 }  // namespace zemaui_host
+
+// A printer opened and its interface library loaded, with the entry points
+// `zema caps` and `zema devmode` call.
+struct UiSession {
+  zemaui_host::UiLibrary lib;
+  HANDLE printer = nullptr;
+  std::u16string printerName;
+  // The entry points as libzemaui exports them (ui/ui_entry.h), typed here
+  // so that users of this header need not see the library's own headers.
+  DWORD (*deviceCapabilities)(HANDLE printer, LPWSTR device, DWORD cap, void* out, DEVMODEW* devmode) = nullptr;
+  LONG (*documentProperties)(HWND window, HANDLE printer, LPWSTR device, DEVMODEW* out, DEVMODEW* in,
+                             DWORD mode) = nullptr;
+  BOOL (*convertDevMode)(LPWSTR printer, DEVMODEW* in, DEVMODEW* out, LONG* needed, DWORD mode) = nullptr;
+};
+
+// Opens the printer (the built-in one, set up when missing, for an empty
+// name) and loads its interface library. False with the reason on
+// standard error, prefixed by command ("zema caps").
+bool UiSessionOpen(const std::string& command, const std::string& printer, const std::string& libDir,
+                   UiSession* session);
+void UiSessionClose(UiSession* session);
+
+// Writes bytes to path through a temporary file renamed over it, so a
+// failure leaves an existing file as it was. False with the reason on
+// standard error.
+bool UiWriteFileReplacing(const std::string& command, const std::string& path, const void* data, size_t size);

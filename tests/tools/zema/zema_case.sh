@@ -441,6 +441,68 @@ case $name in
     grep -qE '^  @PJL SET TRAY = [A-Z0-9]+ $' "$out" || fail "no forced tray line"
     [ "$(tail -1 "$out")" = "change: (none)" ] || fail "the change was handed out twice"
     ;;
+  caps)
+    # The device capabilities through the printer's interface library, as
+    # applications ask for them: readable, then raw bytes.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" caps
+    has "$out" "printer: $printer"
+    grep -qE '^papers: [1-9][0-9]*$' "$out" || fail "no paper list"
+    grep -qE '^      9 .* 210\.0 x 297\.0 mm$' "$out" || fail "A4 is not listed with its size"
+    grep -qE '^bins: [1-9][0-9]*$' "$out" || fail "no bin list"
+    grep -qE '^resolutions: ([0-9]+x[0-9]+ )+dpi$' "$out" || fail "no resolutions"
+    has "$out" "nup (pages per sheet): 1 2 4 9 16"
+    has "$out" "size: 220"
+    has "$out" "extra: 1016"
+    has "$out" "copies: 999"
+    has "$out" "personality: ZEMA"
+    grep -qE '^smallest extent: [0-9.]+ x [0-9.]+ mm$' "$out" || fail "no smallest extent"
+    empty "$err"
+    run 0 "${z[@]}" caps --raw nup size papers
+    has "$out" "nup (33): 5"
+    has "$out" "  01 00 00 00 02 00 00 00 04 00 00 00 09 00 00 00 10 00 00 00"
+    has "$out" "size (8): 220"
+    # Questions the driver does not answer fail the run, named as such.
+    run 1 "${z[@]}" caps manufacturer
+    has "$out" "manufacturer: not answered"
+    run 2 "${z[@]}" caps frobnicate
+    has "$err" 'unknown capability "frobnicate"'
+    run 1 "${z[@]}" caps --printer "No Such Printer"
+    has "$err" 'printer "No Such Printer"'
+    ;;
+  devmode)
+    # Document properties on the printer's settings with fields set as an
+    # application sets them; the result kept, read back and converted.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" devmode --set orientation=landscape --set copies=3 -o "$root/land.dm"
+    has "$out" "document properties: 1"
+    has "$out" "size: 220 + 1016 bytes, spec 0x0401, driver 0x0400"
+    grep -qE '^  orientation +2$' "$out" || fail "landscape was not taken"
+    grep -qE '^  copies +3$' "$out" || fail "three copies were not taken"
+    grep -qE '^settings: version [0-9]+, model code [0-9]+' "$out" || fail "no main settings"
+    [ "$(stat -c %s "$root/land.dm")" = 1236 ] || fail "the kept devmode is not 1236 bytes"
+    run 0 "${z[@]}" devmode --in "$root/land.dm"
+    grep -qE '^  orientation +2$' "$out" || fail "the kept devmode lost its orientation"
+    run 0 "${z[@]}" devmode --convert --in "$root/land.dm"
+    has "$out" "conversion: 220-byte devmode to the current form"
+    run 0 "${z[@]}" devmode --convert
+    has "$out" "conversion: the driver's default devmode"
+    has "$out" "size: 220 + 1016 bytes"
+    # Bad input: a cut file, a size no form has, an unknown field; a failed
+    # run leaves an existing output file as it was.
+    head -c 100 "$root/land.dm" >"$root/short.dm"
+    run 1 "${z[@]}" devmode --in "$root/short.dm" -o "$root/land.dm"
+    has "$err" "is cut short"
+    [ "$(stat -c %s "$root/land.dm")" = 1236 ] || fail "a failed run changed the output file"
+    printf '%*s' 1116 '' | tr ' ' '\0' >"$root/odd.dm"
+    printf '\x64\x00\xf8\x03' | dd of="$root/odd.dm" bs=1 seek=68 conv=notrunc 2>/dev/null
+    run 1 "${z[@]}" devmode --in "$root/odd.dm"
+    has "$err" "the printer refused the devmode (answer -1, error 87)"
+    run 2 "${z[@]}" devmode --set bogus=1
+    has "$err" 'unknown field "bogus"'
+    run 2 "${z[@]}" devmode --set copies
+    has "$err" "--set takes FIELD=VALUE"
+    ;;
   pjl_errors)
     run 0 "${z[@]}" setup
     # Usage errors touch nothing; options are never taken as names.

@@ -1,0 +1,311 @@
+// Document properties without a sheet, and the frame every printer-handle
+// entry of zemaui runs around its work (ui_entry.h).
+//
+// The per-user first use, the rename handling, the terminal-server import
+// and the client-side-rendering clean-up belong to installation and upgrade,
+// which this build does not have yet: the frame gives their answers for a
+// printer that needs none of them (first use done, nothing to clean up).
+#include <cstring>
+
+#include "connect/connect.h"
+#include "datafile/image_query.h"
+#include "devmode/dm_build.h"
+#include "devmode/dm_defaults.h"
+#include "devmode/dm_merge.h"
+#include "settings/env_flags.h"
+#include "settings/item_ids.h"
+#include "settings/item_predicates.h"
+#include "settings/sys_memory.h"
+#include "settings/sys_printer.h"
+#include "settings/sys_version.h"
+#include "storage/item_storage.h"
+#include "storage/store_access.h"
+#include "storage/stored_tables.h"
+#include "storage/upgrade_steps.h"
+#include "ui/sheet_commit.h"
+#include "ui/ui_entry.h"
+#include "win/kernel.h"
+#include "win/loader.h"
+
+namespace {
+
+// The common property-sheet service's entry, as the service exports it.
+typedef LONG (*CommonSheetFn)(HWND owner, LONG(CALLBACK* sheetFn)(void* info, LPARAM lParam), LPARAM lParam,
+                              DWORD* result);
+// Answers of document properties with a prompt.
+constexpr LONG kIdOk = 1;
+constexpr LONG kIdCancel = 2;
+
+// The merge flags of the sheet-less path on top of the caller's fMode.
+constexpr DWORD kNoUiMergeFlags = 0x22000008;
+
+// On Vista and later: 1 when the printer's published name cannot be read,
+// which the clean-up after the call acts on.
+int DsNameMissing(HANDLE printer) {
+  if (!SysIsVistaOrLater()) return 0;
+  DWORD type = 0, needed = 0;
+  WCHAR name[kNameChars];
+  const DWORD err = GetPrinterDataExW(printer, u"DsSpooler", u"printerName", &type,
+                                      reinterpret_cast<BYTE*>(name), sizeof name, &needed);
+  return err == ERROR_SUCCESS || err == ERROR_MORE_DATA ? 0 : 1;
+}
+
+}  // namespace
+
+void UiFrameBegin(HANDLE printer, UiFrame* frame) {
+  *frame = UiFrame{};
+  frame->printer = printer;
+  const DWORD before = GetLastError();
+  frame->dsNameMissing = DsNameMissing(printer);
+  SetLastError(before);
+  frame->printerInfo = reinterpret_cast<PRINTER_INFO_2W*>(SysGetPrinter(printer, 2));
+  if (frame->printerInfo == nullptr) return;  // the spooler's error stays for the caller
+  frame->driverInfo = reinterpret_cast<DRIVER_INFO_3W*>(SysGetPrinterDriver(printer, 3));
+  // Client-side rendering is not offered by this spooler: no connection
+  // renders on the client, so there are no job codes to clean up after.
+  frame->csrPrinter = 0;
+}
+
+void UiFrameEnd(UiFrame* frame) {
+  // The published-name and client-side clean-ups have nothing to remove
+  // until installation writes what they remove.
+  SysFree(frame->printerInfo);
+  SysFree(frame->driverInfo);
+  frame->printerInfo = nullptr;
+  frame->driverInfo = nullptr;
+}
+
+int UiCheckUserSetup(HANDLE printer, int mode, const PRINTER_INFO_2W* printerInfo,
+                     const DRIVER_INFO_3W* driverInfo) {
+  (void)printer;
+  (void)mode;
+  (void)printerInfo;
+  (void)driverInfo;
+  // No per-user first-use work exists in this build: the user is set up.
+  return 1;
+}
+
+bool UiDevmodeIsReadable(const void* devmode) {
+  if (devmode == nullptr) return false;
+  const WORD size = DmLoadU16(devmode, kDmOffSize);
+  return size == kDmPublicSize351 || size == kDmPublicSize400 || size >= kDmPublicSize;
+}
+
+bool UiAcceptContext(DriverContext* ctx) {
+  if (ctx == nullptr) return false;
+  if (ctx->settings != nullptr && ctx->image != nullptr &&
+      ImgLookupUiRecord(ctx->image, ItemId::dmPaperSize) != 0) {
+    return true;
+  }
+  CtxDestroy(ctx, kReleaseDestroy);
+  SetLastError(ERROR_INVALID_HANDLE);
+  return false;
+}
+
+void UiCheckWorkingDevmode(DriverContext* ctx) {
+  BYTE* dm = CtxGetDevmode(ctx);
+  if (dm == nullptr) return;
+  const DWORD whole = static_cast<DWORD>(DmLoadU16(dm, kDmOffSize)) + DmLoadU16(dm, kDmOffDriverExtra);
+  if (whole == kDmTotalSize) {
+    if (DmPrivateIsCurrent(dm)) return;
+    if (DmPrivateIsSameModel(dm) && UpgradeCheckDevmodeVersion(dm) == 1) {
+      UpgradeConvertDevmode(dm, ctx);
+      return;
+    }
+  }
+  DmSetFullDefaults(ctx);
+  StoreFreeFontBuffers(ctx);
+  StoreLoadAll(ctx);
+}
+
+void UiSetDocumentEnvFlags(DriverContext* ctx, DWORD fMode, bool withConnection, UiKeptEnvFlags* kept) {
+  if (SysIsWin2000BeforeSp4()) {
+    CtxSetEnvUserDefaultOn(ctx);
+    CtxSetEnvOsLevel2(ctx);
+  } else {
+    // The user-default mode holds on Windows 2000 SP4 only for the shell.
+    const bool userDefault = (fMode & kUiDmUserDefault) && !(SysIsWin2000Sp4() && !SysIsExplorerHost());
+    CtxSetEnvUserDefault(ctx, userDefault ? 1 : 0);
+    if (SysIsWin2000OrLater()) {
+      CtxSetEnvOsLevel2(ctx);
+    } else {
+      CtxSetEnvOsLevel1(ctx);
+    }
+  }
+  CtxSetEnvReadOnly(ctx, (fMode & kUiDmNoPermission) ? 1 : 0);
+  if (withConnection) CtxSetEnvConnection(ctx, SysIsConnection(ctx) ? 1 : 0);
+  kept->kavelo = RegIsCompanionInstalled(2) ? 1 : 0;
+  kept->preview = RegIsCompanionInstalled(8) ? 1 : 0;
+  CtxSetEnvKaveloInstalled(ctx, kept->kavelo);
+  CtxSetEnvPreviewInstalled(ctx, kept->preview);
+  UserCodeQueryProvider(ctx);
+  kept->provider = CtxGetEnvProviderUserCode(ctx);
+}
+
+void UiRestoreDocumentEnvFlags(DriverContext* ctx, const UiKeptEnvFlags& kept) {
+  CtxSetEnvKaveloInstalled(ctx, kept.kavelo);
+  CtxSetEnvPreviewInstalled(ctx, kept.preview);
+  CtxSetEnvProviderUserCode(ctx, kept.provider);
+  CtxSetEnvProviderUserCode2(ctx, kept.provider);
+}
+
+LONG UiDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* printerInfo,
+                              const DRIVER_INFO_3W* driverInfo, int checkUser) {
+  if (header == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  header->cbOut = kUiDevmodeBytes;
+  if (header->fMode == 0 || header->pdmOut == nullptr) return kUiDevmodeBytes;
+  const DWORD fMode = header->fMode;
+  const bool mergeIn = (fMode & DM_IN_BUFFER) && header->pdmIn != nullptr;
+  // The caller's devmode is read only at a public size this driver knows.
+  if (mergeIn && !UiDevmodeIsReadable(header->pdmIn)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  DriverContext* ctx = CtxCreateWithMode(header->hPrinter, header->hPrinter, 0, kCtxKindDocProps, fMode,
+                                         printerInfo, driverInfo);
+  if (!UiAcceptContext(ctx)) return -1;
+  UiCheckWorkingDevmode(ctx);
+  WorkArea* wa = CtxWork(ctx);
+  wa->sheetDevmodeIn = reinterpret_cast<BYTE*>(header->pdmIn);
+  wa->sheetDevmodeOut = reinterpret_cast<BYTE*>(header->pdmOut);
+  wa->sheet.fMode = fMode;
+  wa->sheet.devmodeOutBytes = 0;
+  // The rename of a printer is taken over by the upgrade work (not in this
+  // build); the terminal-server import has no service to import from.
+  if (checkUser && printerInfo != nullptr &&
+      UiCheckUserSetup(header->hPrinter, 1, printerInfo, driverInfo) != 1) {
+    CtxRelease(ctx);
+    return -1;
+  }
+  UiKeptEnvFlags kept;
+  UiSetDocumentEnvFlags(ctx, fMode, true, &kept);
+  if (mergeIn) {
+    if (!DmMergeInput(ctx, reinterpret_cast<const BYTE*>(header->pdmIn), fMode | kNoUiMergeFlags)) {
+      wa->sheetDevmodeIn = wa->sheetDevmodeOut = nullptr;
+      CtxRelease(ctx);
+      return -1;
+    }
+    UiRestoreDocumentEnvFlags(ctx, kept);
+  }
+  if (fMode & (DM_OUT_BUFFER | DM_OUT_DEFAULT)) StoreWriteOutputDevmode(ctx);
+  // The caller's buffers are not the context's to keep.
+  wa->sheetDevmodeIn = wa->sheetDevmodeOut = nullptr;
+  CtxRelease(ctx);
+  return 1;
+}
+
+LONG SheetRunCommonUi(HWND hWnd, LONG(CALLBACK* sheetFn)(void* info, LPARAM lParam), LPARAM lParam,
+                      LONG* result) {
+  // Whatever happens below, the caller reads a failure unless the service
+  // reports a result.
+  *result = -1;
+  HMODULE lib = LoadLibraryA("compstui.dll");
+  if (lib == nullptr) return -1;
+  auto run = reinterpret_cast<CommonSheetFn>(GetProcAddress(lib, "CommonPropertySheetUIW"));
+  if (run == nullptr) {
+    FreeLibrary(lib);
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return -1;
+  }
+  DWORD reported = static_cast<DWORD>(-1);
+  const LONG answer = run(hWnd, sheetFn, lParam, &reported);
+  *result = answer < 0 ? -1 : static_cast<LONG>(reported);
+  const DWORD err = GetLastError();
+  FreeLibrary(lib);
+  SetLastError(err);
+  return answer;
+}
+
+namespace {
+
+LONG CALLBACK DocumentSheetFn(void* info, LPARAM lParam) {
+  return DrvDocumentPropertySheets(info, lParam);
+}
+
+}  // namespace
+
+LONG UiRunDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput,
+                             DEVMODEW* pdmInput, DWORD fMode, const PRINTER_INFO_2W* printerInfo,
+                             const DRIVER_INFO_3W* driverInfo) {
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = hPrinter;
+  header.pszPrinterName = pDeviceName;
+  header.pdmIn = pdmInput;
+  header.pdmOut = pdmOutput;
+  header.fMode = fMode;
+  if (fMode & DM_IN_PROMPT) {
+    LONG result = -1;
+    SheetRunCommonUi(hWnd, DocumentSheetFn, reinterpret_cast<LPARAM>(&header), &result);
+    return result;
+  }
+  return UiDocumentPropertiesNoUi(&header, printerInfo, driverInfo, 1);
+}
+
+namespace {
+
+// The frame around UiRunDocumentProperties; the sheet's or path's result.
+LONG RunInFrame(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput, DEVMODEW* pdmInput,
+                DWORD fMode) {
+  UiFrame frame;
+  UiFrameBegin(hPrinter, &frame);
+  if (frame.printerInfo == nullptr) {
+    UiFrameEnd(&frame);
+    return -1;
+  }
+  const LONG result = UiRunDocumentProperties(hWnd, hPrinter, pDeviceName, pdmOutput, pdmInput, fMode,
+                                              frame.printerInfo, frame.driverInfo);
+  const DWORD err = GetLastError();
+  UiFrameEnd(&frame);
+  SetLastError(err);
+  return result;
+}
+
+}  // namespace
+
+ZEMA_EXPORT LONG DrvDocumentPropertySheets(void* info, LPARAM lParam) {
+  if (info != nullptr) {
+    // The document sheet's pages are not built: the common service is told
+    // that the sheet cannot start.
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return -1;
+  }
+  auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lParam);
+  if (header == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  header->cbOut = kUiDevmodeBytes;
+  if (header->fMode == 0 || header->pdmOut == nullptr) return kUiDevmodeBytes;
+  UiFrame frame;
+  UiFrameBegin(header->hPrinter, &frame);
+  LONG result = -1;
+  if (frame.printerInfo != nullptr) {
+    const int renamed = SysIsPrinterRenamed(header->hPrinter, frame.printerInfo);
+    if (renamed || UiCheckUserSetup(header->hPrinter, 1, frame.printerInfo, frame.driverInfo) == 1)
+      result = UiDocumentPropertiesNoUi(header, frame.printerInfo, frame.driverInfo, renamed);
+  }
+  const DWORD err = GetLastError();
+  UiFrameEnd(&frame);
+  SetLastError(err);
+  return result;
+}
+
+ZEMA_EXPORT LONG DrvDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput,
+                                       DEVMODEW* pdmInput, DWORD fMode) {
+  if (fMode == 0 || pdmOutput == nullptr) return kUiDevmodeBytes;
+  const LONG result = RunInFrame(hWnd, hPrinter, pDeviceName, pdmOutput, pdmInput, fMode);
+  if (result > 0) return kIdOk;
+  if (result == 0) return kIdCancel;
+  return result;
+}
+
+ZEMA_EXPORT LONG DrvAdvancedDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
+                                               DEVMODEW* pdmOutput, DEVMODEW* pdmInput) {
+  if (pdmOutput == nullptr) return kUiDevmodeBytes;
+  const LONG result = RunInFrame(hWnd, hPrinter, pDeviceName, pdmOutput, pdmInput, kUiAdvancedMode);
+  return result > 0 ? 1 : 0;
+}

@@ -1,0 +1,267 @@
+// Document properties as applications call them without a sheet: the size
+// answer, the merge of the caller's devmode into the printer's settings and
+// the copy out, the three kinds of devmode a caller hands in, the
+// environment flags per operating system, the prompt without the sheet
+// service or its pages, and the caller's bad devmodes and handles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "devmode/dm_defaults.h"
+#include "plat/loader.h"
+#include "settings/env_flags.h"
+#include "support/test_root.h"
+#include "entry_fixture.h"
+#include "win/files.h"
+#include "settings/dm_convert.h"
+
+namespace {
+
+constexpr BYTE kUntouched = 0xAB;
+constexpr SHORT kLandscape = 2;
+
+class DocPropertiesTest : public EntryTest {};
+
+// (fMode, input, output) -> answer, and what reaches the output buffer.
+TEST_F(DocPropertiesTest, ModeInputOutputTable) {
+  std::vector<BYTE> landscape = Defaults();
+  Dm(landscape)->dmOrientation = kLandscape;
+  Dm(landscape)->dmFields |= DM_ORIENTATION;
+  struct Case {
+    const char* what;
+    DWORD fMode;
+    bool input;
+    bool output;
+    LONG answer;
+    bool written;   // the output buffer was written
+    SHORT orient;   // the orientation it carries when written
+  };
+  const Case cases[] = {
+      {"fMode 0 asks for the size", 0, true, true, kDmTotalSize, false, 0},
+      {"no output asks for the size", DM_IN_BUFFER | DM_OUT_BUFFER, true, false, kDmTotalSize, false, 0},
+      {"output only: the printer's settings", DM_OUT_BUFFER, false, true, 1, true, 1},
+      {"merge and copy out", DM_IN_BUFFER | DM_OUT_BUFFER, true, true, 1, true, kLandscape},
+      {"merge, update the default copy", DM_IN_BUFFER | DM_OUT_DEFAULT, true, true, 1, true, kLandscape},
+      {"merge without an output bit", DM_IN_BUFFER, true, true, 1, false, 0},
+      {"input bit without input", DM_IN_BUFFER | DM_OUT_BUFFER, false, true, 1, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A parked context comes back as the last call left it; each case
+    // starts from the printer's settings.
+    CtxCacheExpire(1);
+    std::vector<BYTE> out(kDmTotalSize + 16, kUntouched);
+    const LONG answer = DrvDocumentProperties(nullptr, printer_, Name(), c.output ? Dm(out) : nullptr,
+                                              c.input ? Dm(landscape) : nullptr, c.fMode);
+    EXPECT_EQ(answer, c.answer);
+    if (c.written) {
+      EXPECT_EQ(Dm(out)->dmSize, kDmPublicSize);
+      EXPECT_EQ(Dm(out)->dmDriverExtra, kDmPrivateSize);
+      EXPECT_EQ(Dm(out)->dmOrientation, c.orient);
+      EXPECT_TRUE(DmPrivateIsCurrent(out.data()));
+    } else {
+      EXPECT_EQ(out[0], kUntouched);
+      EXPECT_EQ(out[kDmTotalSize - 1], kUntouched);
+    }
+    // Never a byte past the whole devmode.
+    EXPECT_EQ(out[kDmTotalSize], kUntouched);
+  }
+  // The advanced entry needs only an output to answer its size.
+  EXPECT_EQ(DrvAdvancedDocumentProperties(nullptr, printer_, Name(), nullptr, nullptr), kDmTotalSize);
+}
+
+// A caller's devmode of this printer's driver is taken whole; an older
+// private version of the same model is stepped up; another model's private
+// part is not read (its public fields still count).
+TEST_F(DocPropertiesTest, DevmodeKinds) {
+  const std::vector<BYTE> base = Defaults();
+  const DWORD version = DmGetPrivVersion(base.data());
+  struct Kind {
+    const char* what;
+    int change;  // 0 current, 1 older minor version, 2 other model
+  };
+  for (const Kind k : {Kind{"current", 0}, Kind{"older, same model", 1}, Kind{"other model", 2}}) {
+    SCOPED_TRACE(k.what);
+    std::vector<BYTE> in = base;
+    Dm(in)->dmOrientation = kLandscape;
+    Dm(in)->dmFields |= DM_ORIENTATION;
+    if (k.change == 1) DmStoreU32(in.data(), kDmOffPrivVersion, version - 1);
+    if (k.change == 2) DmStoreU8(in.data(), kDmOffModelCode, static_cast<BYTE>(DmGetMachineId(in.data()) + 1));
+    std::vector<BYTE> out(kDmTotalSize, 0);
+    ASSERT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), DM_IN_BUFFER | DM_OUT_BUFFER), 1);
+    EXPECT_EQ(Dm(out)->dmOrientation, kLandscape);
+    EXPECT_TRUE(DmPrivateIsCurrent(out.data())) << "the output is always the current version of this model";
+    EXPECT_EQ(DmGetPrivVersion(out.data()), version);
+    EXPECT_EQ(DmGetMachineId(out.data()), DmGetMachineId(base.data()));
+  }
+}
+
+// The printer's own default devmode: an older version of this model is
+// converted when a call opens it, another model's is replaced by defaults.
+TEST_F(DocPropertiesTest, PrinterDevmodeOfOtherKinds) {
+  const std::vector<BYTE> base = Defaults();
+  for (int change : {1, 2}) {
+    SCOPED_TRACE(change);
+    std::vector<BYTE> stored = base;
+    if (change == 1) DmStoreU32(stored.data(), kDmOffPrivVersion, DmGetPrivVersion(base.data()) - 1);
+    if (change == 2) DmStoreU8(stored.data(), kDmOffModelCode, static_cast<BYTE>(DmGetMachineId(base.data()) + 1));
+    SetPrinterDevmode(stored);
+    CtxCacheExpire(1);
+    std::vector<BYTE> out = Defaults();
+    EXPECT_TRUE(DmPrivateIsCurrent(out.data()));
+  }
+}
+
+// EnvironmentFlags per operating system: Windows 2000 before SP4 always
+// edits the user's default, SP4 only in the shell, later systems as fMode
+// says; the OS level is 2 from Windows 2000 on, 1 before.
+TEST_F(DocPropertiesTest, EnvironmentFlagsPerOs) {
+  struct Case {
+    const char* what;
+    const char* major;
+    const char* minor;
+    const char* csd;
+    DWORD fMode;
+    BYTE userDefault;
+    BYTE osLevel;
+    BYTE readOnly;
+  };
+  const Case cases[] = {
+      {"2000 SP3 without the bit", "5", "0", "Service Pack 3", DM_OUT_BUFFER, 1, 2, 0},
+      {"2000 SP4 outside the shell", "5", "0", "Service Pack 4", DM_OUT_BUFFER | kUiDmUserDefault, 0, 2, 0},
+      {"XP with the bit", "5", "1", "Service Pack 2", DM_OUT_BUFFER | kUiDmUserDefault, 1, 2, 0},
+      {"XP without the bit", "5", "1", "Service Pack 2", DM_OUT_BUFFER, 0, 2, 0},
+      {"XP read-only", "5", "1", "", DM_OUT_BUFFER | kUiDmNoPermission, 0, 2, 1},
+      {"NT 4", "4", "0", "Service Pack 6", DM_OUT_BUFFER | kUiDmUserDefault, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseOs(c.major, c.minor, c.csd);
+    std::vector<BYTE> out(kDmTotalSize, 0);
+    ASSERT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), nullptr, c.fMode), 1);
+    EXPECT_EQ(DmGetEnvUserDefault(out.data()), c.userDefault);
+    EXPECT_EQ(DmGetEnvOsLevel(out.data()), c.osLevel);
+    EXPECT_EQ(DmGetEnvReadOnly(out.data()), c.readOnly);
+    EXPECT_EQ(DmGetEnvConnection(out.data()), 0) << "a local printer";
+  }
+}
+
+// With a prompt the sheet goes through the common property-sheet service.
+// Without the service, or without the sheet's pages (not in this build),
+// the answer is a failure, never whatever the result variable held.
+TEST_F(DocPropertiesTest, PromptWithoutServiceOrPagesFails) {
+  for (bool service : {false, true}) {
+    SCOPED_TRACE(service ? "service present, no pages" : "service missing");
+    PlatSetLibraryPath(service ? zematest::LibDir().c_str() : (zematest::LibDir() + "/no-such-folder").c_str());
+    std::vector<BYTE> out(kDmTotalSize, kUntouched);
+    EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER), -1);
+    EXPECT_EQ(out[0], kUntouched);
+    EXPECT_EQ(DrvAdvancedDocumentProperties(nullptr, printer_, Name(), Dm(out), nullptr), 0);
+  }
+  PlatSetLibraryPath(nullptr);
+}
+
+// The sheet-less path of the document-sheet entry answers as document
+// properties do.
+TEST_F(DocPropertiesTest, SheetEntryWithoutSheetInfo) {
+  std::vector<BYTE> out(kDmTotalSize, 0);
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer_;
+  header.pszPrinterName = Name();
+  header.pdmOut = Dm(out);
+  header.fMode = 0;
+  EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), kDmTotalSize);
+  EXPECT_EQ(header.cbOut, static_cast<DWORD>(kDmTotalSize));
+  header.fMode = DM_OUT_BUFFER;
+  EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), 1);
+  EXPECT_TRUE(DmPrivateIsCurrent(out.data()));
+  EXPECT_EQ(DrvDocumentPropertySheets(nullptr, 0), -1);
+}
+
+// Every byte of a caller's devmode is untrusted: a public size no form has
+// is refused before anything reads past the header.
+TEST_F(DocPropertiesTest, BadInputDevmodes) {
+  for (WORD size : {WORD{0}, WORD{72}, WORD{150}, WORD{200}}) {
+    SCOPED_TRACE(size);
+    // Exactly the bytes the devmode claims, so a read past them is caught.
+    std::vector<BYTE> in(size < kDmHeaderBytes ? kDmHeaderBytes : size, 0);
+    DmStoreU16(in.data(), kDmOffSize, size);
+    DmStoreU16(in.data(), kDmOffDriverExtra, 0);
+    std::vector<BYTE> out(kDmTotalSize, kUntouched);
+    SetLastError(0);
+    EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), reinterpret_cast<DEVMODEW*>(in.data()),
+                                    DM_IN_BUFFER | DM_OUT_BUFFER),
+              -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(out[0], kUntouched);
+  }
+  // A devmode of another driver: public part only, its private bytes unread.
+  std::vector<BYTE> foreign = Defaults();
+  Dm(foreign)->dmDriverExtra = 8;
+  foreign.resize(kDmPublicSize + 8);
+  Dm(foreign)->dmOrientation = kLandscape;
+  std::vector<BYTE> out(kDmTotalSize, 0);
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(foreign), DM_IN_BUFFER | DM_OUT_BUFFER), 1);
+  EXPECT_EQ(Dm(out)->dmOrientation, kLandscape);
+}
+
+// A printer of another driver: its data file is no model of this driver
+// (another maker's description, or none at all). No entry answers for it.
+TEST_F(DocPropertiesTest, PrinterOfAnotherDriver) {
+  std::vector<BYTE> dm = Defaults();
+  CtxCacheExpire(1);
+  HANDLE other = AddPrinterWithDataFile(u"Other Maker", u"Other Maker Driver", u"OTHER.PPD");
+  ASSERT_NE(other, nullptr);
+  std::vector<BYTE> out(kDmTotalSize, kUntouched);
+  LPWSTR name = const_cast<LPWSTR>(u"Other Maker");
+  // No data file: the loader's error.
+  SetLastError(0);
+  EXPECT_EQ(DrvDocumentProperties(nullptr, other, name, Dm(out), nullptr, DM_OUT_BUFFER), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // Another maker's description: not a handle this driver serves.
+  HANDLE f = CreateFileW(u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\OTHER.PPD", GENERIC_WRITE, 0,
+                         nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  static const char kText[] = "*PPD-Adobe: \"4.3\"\n*ModelName: \"Other\"\n";
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(f, kText, sizeof kText - 1, &written, nullptr));
+  CloseHandle(f);
+  SetLastError(0);
+  EXPECT_EQ(DrvDocumentProperties(nullptr, other, name, Dm(out), nullptr, DM_OUT_BUFFER), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(out[0], kUntouched);
+  SetLastError(0);
+  EXPECT_EQ(DrvDeviceCapabilities(other, name, DC_PAPERS, nullptr, nullptr), static_cast<DWORD>(-1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  DEVQUERYPRINT_INFO info{};
+  info.hPrinter = other;
+  info.pDevMode = Dm(dm);
+  EXPECT_FALSE(DevQueryPrintEx(&info));
+  EXPECT_EQ(CtxCacheCount(), 0) << "nothing of the other driver is parked";
+  ClosePrinter(other);
+}
+
+// A closed handle and a deleted printer get the spooler's error.
+TEST_F(DocPropertiesTest, ClosedHandleAndDeletedPrinter) {
+  HANDLE other = AddTestPrinter(u"Gone Printer");
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(DeletePrinter(other));
+  std::vector<BYTE> out(kDmTotalSize, kUntouched);
+  SetLastError(0);
+  EXPECT_EQ(DrvDocumentProperties(nullptr, other, const_cast<LPWSTR>(u"Gone Printer"), Dm(out), nullptr,
+                                  DM_OUT_BUFFER),
+            -1);
+  EXPECT_NE(GetLastError(), 0u);
+  ClosePrinter(other);
+  SetLastError(0);
+  EXPECT_EQ(DrvDocumentProperties(nullptr, other, const_cast<LPWSTR>(u"Gone Printer"), Dm(out), nullptr,
+                                  DM_OUT_BUFFER),
+            -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(out[0], kUntouched);
+}
+
+}  // namespace
+
