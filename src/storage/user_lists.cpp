@@ -82,7 +82,7 @@ int BoundedCount(UINT raw, int limit) {
 // the guard and the printer name back afterwards, on every path.
 class BorrowedSlot {
  public:
-  BorrowedSlot(DriverContext* ctx, const WCHAR* section) : ctx_(ctx) {
+  BorrowedSlot(DriverContext* ctx, const WCHAR* section) {
     WCHAR* slot = PrnGetName(ctx);  // filled before it is borrowed
     if (slot == nullptr || section == nullptr ||
         WStrLen(section) >= static_cast<size_t>(kNameChars))
@@ -99,8 +99,7 @@ class BorrowedSlot {
   BorrowedSlot& operator=(const BorrowedSlot&) = delete;
 
  private:
-  DriverContext* ctx_;
-  WCHAR* slot_ = nullptr;
+   WCHAR* slot_ = nullptr;
   WCHAR kept_[kNameChars] = {};
 };
 
@@ -753,7 +752,9 @@ int ListDeleteStamp(DriverContext* ctx, int n) {
 void ListReloadCurrentStamp(DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr) return;
   if (Get(ctx, ItemId::zdmFuncSelectWaterMark) == 0) return;
-  if (!ItemIsValidValue(ItemId::zdmWmKind, ItemGetShownById(ctx, ItemId::zdmWmKind))) return;
+  // The list of valid kinds holds stored values (0-3, 128); a shown value
+  // is a value id and would never be found in it.
+  if (!ItemIsValidValue(ItemId::zdmWmKind, Get(ctx, ItemId::zdmWmKind))) return;
   ListLoadStamp(ctx, Get(ctx, ItemId::zdmWmID));
 }
 

@@ -18,7 +18,12 @@
 #include <vector>
 
 #include "modules/preset_module.h"
+#include "devmode/dm_merge.h"
+#include "rules/dm_repair.h"
+#include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
+#include "settings/lookup_tables.h"
+#include "storage/default_files.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -452,6 +457,85 @@ TEST_F(UserListTest, FreeSizesSaveLoadAndSyncTheirRowItems) {
   // Slots outside 0-9 do nothing.
   EXPECT_EQ(ListLoadFreeSize(ctx_, 10), 0);
   EXPECT_EQ(ListSaveFreeSize(ctx_, -1), 0);
+}
+
+TEST_F(UserListTest, FreeSizeStepReadsTheSizesOnceAndLoadsTheAskedOne) {
+  SetText(ItemId::wdmFreeSizeName, "Card");
+  Set(ItemId::wdmFreeSizeWidth, 4800);
+  Set(ItemId::wdmFreeSizeLength, 7200);
+  Set(ItemId::wdmFreeSizeTray, 3);
+  Set(ItemId::wdmFreeSizeOrient, 2);
+  ASSERT_EQ(ListSaveFreeSize(ctx_, 2), 1);
+  DriverContext* c = zematest::NewContext(0, printer_, printer_);
+  ASSERT_NE(c, nullptr);
+  CtxStepTable().loadFreeSize(c, 2);
+  EXPECT_EQ(std::string(c->work->freeSizes[2].name), "Card");
+  EXPECT_EQ(c->work->freeSizes[2].width, ItemGetShownById(c, ItemId::wdmFreeSizeWidth));
+  EXPECT_EQ(c->work->freeSizes[2].tray, 3);
+  EXPECT_EQ(static_cast<LONG>(ItemGetById(c, ItemId::wdmFreeSizeLength)), 7200);
+  EXPECT_EQ(static_cast<LONG>(ItemGetById(c, static_cast<WORD>(ItemId::wdmFreeSize1Length + 8))), 7200);
+  // The sizes are read once per context: a record changed in memory stays.
+  c->work->freeSizes[2].tray = 9;
+  CtxStepTable().loadFreeSize(c, 0);
+  EXPECT_EQ(c->work->freeSizes[2].tray, 9);
+  zematest::DestroyContext(c);
+}
+
+TEST_F(UserListTest, MergeReloadsTheCurrentStamp) {
+  const WORD item = GroupItem(6);
+  Set(item, 30);
+  ASSERT_EQ(ListSaveStamp(ctx_, 0), 1);
+  Set(item, 31);
+  ASSERT_EQ(ListSaveStamp(ctx_, 1), 1);
+  Set(ItemId::zdmFuncSelectWaterMark, 1);
+  Set(ItemId::zdmWmKind, 1);
+  ItemSetShownById(ctx_, ItemId::zdmWmID, 1);
+  Set(item, 99);
+  // Kind 1 is valid as the stored value it is (its shown value is a value id).
+  ASSERT_TRUE(ItemIsValidValue(ItemId::zdmWmKind, Get(ItemId::zdmWmKind)));
+  DmMergeInput(ctx_, nullptr, kMergeSettingsFile | kMergeInBuffer);
+  ASSERT_NE(Get(ItemId::zdmFuncSelectWaterMark), 0);
+  EXPECT_EQ(Get(item), 31);
+  // With the stamp off nothing is reloaded.
+  Set(ItemId::zdmFuncSelectWaterMark, 0);
+  Set(item, 99);
+  ListReloadCurrentStamp(ctx_);
+  EXPECT_EQ(Get(item), 99);
+}
+
+TEST_F(UserListTest, PlainLoadStoresTheOutputFreeSizeAndTheQualitySet) {
+  // A quality set to take the loaded settings.
+  WCHAR qfile[kPathChars] = {};
+  ASSERT_EQ(PresetMakeUserFileName(ctx_, qfile), 1);
+  ASSERT_EQ(QualityAppendEntry(ctx_, qfile, u"Fine"), 1);
+  Set(ItemId::zdmUseUserMacro, 1);
+  ItemSetShownById(ctx_, ItemId::zdmUserPrintMacro, 135);
+  ASSERT_EQ(QualitySaveValues(ctx_, 0), 1);
+  // The file: output paper free size 4 with its size, user macro 0.
+  Set(ItemId::zdmOutPaperSize, 388);
+  SetText(ItemId::wdmFreeSizeName, "Tag");
+  Set(ItemId::wdmFreeSizeWidth, 2400);
+  Set(ItemId::wdmFreeSizeLength, 3600);
+  Set(ItemId::zdmUseUserMacro, 1);
+  ItemSetShownById(ctx_, ItemId::zdmUserPrintMacro, 135);
+  ASSERT_EQ(DmGetUserMacroIndex(ctx_), 0);
+  Set(ItemId::dmCopies, 6);
+  const WCHAR* file = u"C:\\files\\lists.zst";
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, file, 0, ctx_), 1);
+  const std::u16string driver = Wide(Narrow(PrnGetDriverName(ctx_)));
+  // The saved file carries the stored free size 4 (none yet: empty).
+  WritePrivateProfileStringW(driver.c_str(), u"wdmFreeSizeName", u"Tag", file);
+  WritePrivateProfileStringW(driver.c_str(), u"wdmFreeSizeWidth", u"2400", file);
+  Set(ItemId::dmCopies, 1);
+  ASSERT_TRUE(imgtest::WriteWin(qfile, ""));
+  // The lists take the loaded values before the merge settles the settings.
+  ASSERT_EQ(StoreLoadSettingsFile(printer_, file, 0, ctx_), 1);
+  ASSERT_EQ(CtxGetFileStatus(ctx_), kFileStatusDone);
+  EXPECT_EQ(ReadKey("FreeSize4" + Lang(), "wdmFreeSizeName"), "Tag");
+  EXPECT_EQ(ReadKey("FreeSize4" + Lang(), "wdmFreeSizeWidth"), "2400");
+  EXPECT_EQ(std::string(ctx_->work->freeSizes[4].name), "Tag");
+  // The quality set now holds the loaded settings' quality items.
+  EXPECT_NE(imgtest::ReadWin(qfile).find("ZstVersion"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
