@@ -1,5 +1,5 @@
 // User lists on a printer of the built-in model: presets with their value
-// cache and their fallback to the first preset, stamps (a preset's stamp
+// cache and their fallback to the first preset, quality sets, stamps (a preset's stamp
 // that is gone, deleting one, adding from two processes), the user file
 // names, the free sizes of the driver INI and of the printer INI, the plain
 // settings-file load and save that take in the lists, the refresh that
@@ -344,6 +344,36 @@ TEST_F(UserListTest, BadCountsMakeEmptyLists) {
   Set(item, 9);
   EXPECT_EQ(PresetLoad(ctx_, u"PresetList1"), 0);
   EXPECT_EQ(Get(item), 4);
+}
+
+// ---------------------------------------------------------------------------
+// Quality sets.
+
+TEST_F(UserListTest, QualitySetsSaveApplyAndReadTheirBaseName) {
+  const ItemRecord* rec = ItemFindById(ctx_, ItemId::dmPrintQuality);
+  ASSERT_TRUE(rec && ((rec->state >> 4) & 3) != 0) << "the print quality is no quality item";
+  WCHAR file[kPathChars] = {};
+  ASSERT_EQ(PresetMakeUserFileName(ctx_, file), 1);
+  ASSERT_EQ(QualityAppendEntry(ctx_, file, u"Draft"), 1);
+  ASSERT_EQ(QualityGetCount(ctx_), 1);
+  Set(ItemId::dmPrintQuality, 300);
+  SetText(ItemId::wdmUserSetName, "Draft");
+  ASSERT_EQ(QualitySave(ctx_, 0), 1);
+  Set(ItemId::dmPrintQuality, 600);
+  SetText(ItemId::wdmUserSetName, "");
+  ASSERT_EQ(QualityApply(ctx_, 0), 1);
+  EXPECT_EQ(Get(ItemId::dmPrintQuality), 300);
+  EXPECT_EQ(Text(ItemId::wdmUserSetName), "Draft");
+  // The base file: the data folder, the file's name, extension "zsq".
+  WCHAR client[kPathChars] = {}, base[kPathChars] = {};
+  ASSERT_TRUE(PathClientSettingsFile(client, file, kPathChars, ctx_));
+  ASSERT_TRUE(PathWithZsqExtension(base, client));
+  WritePrivateProfileStringW(Wide(Lang()).c_str(), u"qualityname", u"Shipped draft", base);
+  QualityLoadBaseName(ctx_, 0);
+  EXPECT_EQ(Text(ItemId::wdmUserSetName), "Shipped draft");
+  // A set whose key names no file applies nothing.
+  EXPECT_EQ(QualityApply(ctx_, 5), 0);
+  EXPECT_EQ(Get(ItemId::dmPrintQuality), 300);
 }
 
 // ---------------------------------------------------------------------------
