@@ -149,6 +149,7 @@ class MutexHeld {
 
 // Loads or saves section of file through the borrowed slot.
 int LoadSection(DriverContext* ctx, const WCHAR* file, const WCHAR* section, DWORD flags) {
+  CtxSetFileStatus(ctx, kFileStatusUnreadable);
   if (file == nullptr) return 0;
   BorrowedSlot slot(ctx, section);
   if (!slot.ok()) return 0;
@@ -295,6 +296,10 @@ void FinishPresetLoad(DriverContext* ctx, const WCHAR* key) {
   }
   PresetCacheValues(ctx, key, 2);
 }
+
+// The last load read its file and took its header (keys may have been
+// missing).
+bool LoadApplied(DriverContext* ctx) { return CtxGetFileStatus(ctx) == kFileStatusDone; }
 
 void Revalidate(DriverContext* ctx) { ModBroadcast(ctx, kModEvCheckChapterTrays, nullptr); }
 
@@ -580,6 +585,7 @@ int QualityLoad(DriverContext* ctx, const WCHAR* key) {
   if (ctx == nullptr || key == nullptr) return 0;
   WCHAR file[kPathChars];
   ReadKey(ctx, key, file, kPathChars);
+  if (!IsDriveLetter(file)) CtxSetFileStatus(ctx, kFileStatusUnreadable);
   const int ok = IsDriveLetter(file) && StoreLoadSettingsFile(ctx->printer, file, kQuality, ctx);
   QualityLoadName(ctx, key);
   return ok ? 1 : 0;
@@ -657,8 +663,10 @@ void QualityRefreshAll(DriverContext* ctx) {
     const int count = QualityGetCount(ctx);
     for (int n = 0; n < count; ++n) {
       QualityLoadBase(ctx, n);
-      // A set whose file cannot be read is not written over with other values.
-      if (QualityApply(ctx, n)) QualitySave(ctx, n);
+      // A set whose file cannot be read or does not fit is not written over
+      // with other values; one that lacks keys (an older format) is.
+      QualityApply(ctx, n);
+      if (LoadApplied(ctx)) QualitySave(ctx, n);
     }
   }
 }
@@ -764,7 +772,8 @@ void ListRefreshStamps(DriverContext* ctx) {
     SettingsKept kept(ctx);
     const int count = ListGetStampCount(ctx);
     for (int n = 0; n < count; ++n) {
-      if (ListLoadStamp(ctx, n)) ListSaveStamp(ctx, n);
+      ListLoadStamp(ctx, n);
+      if (LoadApplied(ctx)) ListSaveStamp(ctx, n);
     }
   }
 }

@@ -611,7 +611,15 @@ TEST_F(UserListTest, RefreshAllLeavesTheSettingsByteIdentical) {
   WCHAR file[kPathChars] = {};
   IniGetString(Wide(Printer()).c_str(), u"PresetList1", u"", file, kPathChars, Ini().c_str());
   WritePrivateProfileStringW(Wide(Printer()).c_str(), u"Readonly", u"1", file);
+  for (int n = 2; n < 18; ++n) {
+    Set(item, 100 + n);
+    AddPreset("P" + std::to_string(n));
+  }
   for (int n = 0; n < 2; ++n) ASSERT_EQ(ListSaveStamp(ctx_, n), 1);
+  // A stamp section of an older format, short of most keys, is rewritten
+  // whole and keeps its value.
+  const std::u16string stamp1 = Wide("Stamp1" + Lang());
+  WritePrivateProfileSectionW(stamp1.c_str(), u"ZstVersion=315\0wdmWmAngle=12\0", Ini().c_str());
   ListLoadFreeSizes(ctx_);
   ListSaveFreeSizes(ctx_);
   Set(item, 42);
@@ -624,6 +632,13 @@ TEST_F(UserListTest, RefreshAllLeavesTheSettingsByteIdentical) {
   PresetCacheValues(ctx_, nullptr, 3);
   EXPECT_EQ(PresetApply(ctx_, 1), 1);
   EXPECT_EQ(Get(item), 6);
+  // Presets past the sixteenth are rewritten with their own values and names.
+  EXPECT_EQ(ReadKey(Printer(), "PresetList17Name"), "P17");
+  EXPECT_EQ(PresetLoad(ctx_, u"PresetList17"), 1);
+  EXPECT_EQ(Get(item), 117);
+  EXPECT_EQ(ReadKey("Stamp1" + Lang(), "wdmWmAngle"), "12");
+  EXPECT_EQ(ReadKey("Stamp1" + Lang(), "ZstVersion"), "322");
+  EXPECT_NE(ReadKey("Stamp1" + Lang(), "wdmWmChar"), "<none>");
 }
 
 // ---------------------------------------------------------------------------
