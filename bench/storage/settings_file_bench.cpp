@@ -1,7 +1,9 @@
 // Benchmarks of settings files on a printer of the built-in model: a plain
 // save and a plain load of a full settings file (with the files the stand-in
 // OS opens per load), and a transfer over a section whose keys are all
-// missing among N other lines, which must grow linearly with N.
+// missing among N other lines, which must grow linearly with N; and
+// switching between two presets, from their cached values and from their
+// files.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -17,6 +19,7 @@
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
 #include "storage/settings_files.h"
+#include "storage/user_lists.h"
 #include "support/bench_root.h"
 #include "support/open_count.h"
 #include "win/files.h"
@@ -91,6 +94,43 @@ BENCHMARK(BM_TransferWithMissingKeys)
     ->Range(500, 8000)
     ->Complexity()
     ->Unit(benchmark::kMicrosecond);
+
+// Two presets of the printer, saved once.
+void TwoPresets(DriverContext* ctx) {
+  static const bool made = [ctx] {
+    for (int n = 0; n < 2; ++n) {
+      WCHAR file[kPathChars] = {};
+      if (!PresetMakeUserFileName(ctx, file) || !PresetAppendToList(ctx, file, u"bench", u"")) abort();
+      ItemSetById(ctx, ItemId::dmCopies, 2 + n);
+      if (!PresetSave(ctx, n)) abort();
+    }
+    return true;
+  }();
+  (void)made;
+}
+
+// Switching presets once both are cached: the values are copied back.
+void BM_SwitchPresetFromCache(benchmark::State& state) {
+  DriverContext* ctx = Context();
+  TwoPresets(ctx);
+  PresetApply(ctx, 0);
+  PresetApply(ctx, 1);
+  int n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(PresetApply(ctx, n ^= 1));
+}
+BENCHMARK(BM_SwitchPresetFromCache)->Unit(benchmark::kMicrosecond);
+
+// Switching presets with the cache dropped each time: the file is read.
+void BM_SwitchPresetFromFile(benchmark::State& state) {
+  DriverContext* ctx = Context();
+  TwoPresets(ctx);
+  int n = 0;
+  for (auto _ : state) {
+    PresetCacheValues(ctx, nullptr, 3);
+    benchmark::DoNotOptimize(PresetApply(ctx, n ^= 1));
+  }
+}
+BENCHMARK(BM_SwitchPresetFromFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "settings/res_text.h"
 #include "settings/res_strings.h"
 #include "settings/item_names.h"
+#include "storage/user_lists.h"
 
 namespace {
 
@@ -102,9 +103,7 @@ void LoadValueName(DriverContext* ctx, WORD valueId, WCHAR* text, int chars) {
 }
 
 // The registered free sizes, loaded before a list shows them.
-void LoadFreeSizes(DriverContext* ctx) {
-  for (int n = 0; n < kFreeSizeSlots; ++n) CtxStepTable().loadFreeSize(ctx, n);
-}
+void LoadFreeSizes(DriverContext* ctx) { ListLoadFreeSizes(ctx); }
 
 const FreeSizeRecord* FreeSizeOf(DriverContext* ctx, LONG stored) {
   WorkArea* wa = CtxWork(ctx);

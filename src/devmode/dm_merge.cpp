@@ -37,6 +37,7 @@
 #include "storage/store_access.h"
 #include "storage/stored_tables.h"
 #include "storage/upgrade_steps.h"
+#include "storage/user_lists.h"
 #include "win/winspool.h"
 
 namespace {
@@ -611,6 +612,7 @@ void DmApplyPublicFields(BYTE* target, const BYTE* input, DriverContext* ctx) {
   if (s & DM_DUPLEX) ApplyDuplex(target, ctx);
   if (s & DM_MEDIATYPE) Set(ctx, ItemId::zdmMediaType, static_cast<LONG>(DmLoadU16(target, kDmOffMediaType)));
   // The user lists and the modules follow the new values.
+  ListReloadCurrentStamp(ctx);
   DmApplyUserQualitySet(ctx);
   ModBroadcast(ctx, kModEvSettingsChanged, nullptr);
   DmNotifyModulesApplied(ctx);

@@ -24,6 +24,7 @@
 #include "storage/store_access.h"
 #include "storage/storage_steps.h"
 #include "storage/stored_tables.h"
+#include "storage/user_lists.h"
 #include "win/winspool.h"
 
 namespace {
@@ -51,14 +52,7 @@ void NoDefaultFontTable(DriverContext* ctx) {
   ItemWriteIn(ctx->settings, ItemFindById(ctx, ItemId::zdmFontTableNum), 0);
 }
 
-void FreePresetBuffers(DriverContext* ctx, int operation) {
-  WorkArea* wa = CtxWork(ctx);
-  if (wa == nullptr) return;
-  for (BYTE*& b : wa->presetValues) {
-    if (operation == 3) SysFree(b);
-    b = nullptr;
-  }
-}
+void PresetCacheStep(DriverContext* ctx, int operation) { PresetCacheValues(ctx, nullptr, operation); }
 
 // The resolution fallback's recompute: resolution items first, then the
 // document page (the custom size when the fields name both its sides and
@@ -88,7 +82,12 @@ void ApplyPaperGeometry(DriverContext* ctx, int which, LONG paper) {
   if (which == 0) GeoSetPaperDots(paper, ItemId::dmPaperSize, ctx, ctx->settings);
   if (which == 1) GeoSetOutputPaperDots(paper, ItemId::zdmOutPaperSize, ctx, ctx->settings);
 }
-void NoFreeSize(DriverContext*, int) {}
+// The registered free sizes are read once per context; free size n then
+// goes into the current free-size items.
+void LoadFreeSizeStep(DriverContext* ctx, int n) {
+  ListLoadFreeSizes(ctx);
+  ListLoadFreeSize(ctx, n);
+}
 // The capability back end answers: the count, 0 when the values did not fit
 // the buffer given (nothing is written then), -1 when memory runs out.
 int CapsValues(DriverContext* ctx, WORD id, LONG* values, int capacity) {
@@ -165,7 +164,7 @@ constexpr CtxSteps kDefaults = {
     .adminPush = NoAdminPush,
     .freeFontBuffers = FreeLiveFontTables,
     .loadDefaultFontTable = NoDefaultFontTable,
-    .presetCacheValues = FreePresetBuffers,
+    .presetCacheValues = PresetCacheStep,
     .isSheetLandscape = JudgeSheetLandscape,
     .resolutionGeometry = ResolutionGeometry,
     .resolutionOverride = DmResolutionOverride,
@@ -175,7 +174,7 @@ constexpr CtxSteps kDefaults = {
     .resourceDllPath = StoreStepResourceDllPath,
     .driverDirFor = StoreStepDriverDirFor,
     .applyPaper = ApplyPaperGeometry,
-    .loadFreeSize = NoFreeSize,
+    .loadFreeSize = LoadFreeSizeStep,
     .availableValues = CapsValues,
     .judgesUseChangedItem = RuleStepJudgesUseChangedItem,
     .optionDisabled = RuleStepOptionDisabled,

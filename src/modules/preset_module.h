@@ -1,6 +1,5 @@
-// The presets module: the preset list of the per-printer INI. Its page and
-// the list itself are still to come; the engine sees a module that handles
-// no event.
+// The presets module: the preset list of the per-printer INI. Its page is
+// still to come; the engine sees a module that handles no event.
 #pragma once
 
 #include "settings/context.h"

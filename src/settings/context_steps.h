@@ -87,7 +87,8 @@ struct CtxSteps {
   // Applies a paper value again through the page geometry: which 0 the
   // document paper, 1 the output paper. Default: nothing.
   void (*applyPaper)(DriverContext* ctx, int which, LONG paper);
-  // Loads free size n (0-9) into the current free-size items. Default: nothing.
+  // Loads free size n (0-9) into the current free-size items, the ten
+  // registered sizes read first once per context. Default: the user lists.
   void (*loadFreeSize)(DriverContext* ctx, int n);
   // Values of an item that survive the rules: the count, writing the values
   // when values is non-null and capacity holds them all (else 0); -1 when

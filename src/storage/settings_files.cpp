@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "connect/connect.h"
+#include "rules/dm_repair.h"
 #include "rules/image_query_ctx.h"
 #include "settings/build_constants.h"
+#include "settings/context_services.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_ids.h"
@@ -27,6 +29,7 @@
 #include "storage/store_access.h"
 #include "storage/stored_tables.h"
 #include "storage/upgrade_steps.h"
+#include "storage/user_lists.h"
 #include "win/nls.h"
 #include "win/profile.h"
 #include "win/wcrt.h"
@@ -54,6 +57,8 @@ constexpr int kSkipPositionFirst = 696;
 constexpr int kSkipPositionLast = 913;
 // Unnamed items at these positions travel under their decimal id.
 constexpr int kLastNumberKeyPosition = 33;
+
+constexpr LONG kFreeSizePaperFirst = 384;  // papers 384-393: free sizes 0-9
 
 constexpr DWORD kDmIcmMethodField = 0x00800000;
 constexpr DWORD kDmIcmIntentField = 0x01000000;
@@ -791,6 +796,49 @@ void AfterPlainLoad(DriverContext* ctx, LONG osLevel) {
 }
 
 
+// The slot 0-9 of a paper item that holds a registered free size, else -1.
+int FreeSizeSlotOf(DriverContext* ctx, WORD paperItem) {
+  const LONG code = static_cast<LONG>(ItemGetById(ctx, paperItem));
+  return GeoIsFreeSizePaper(code) ? static_cast<int>(code - kFreeSizePaperFirst) : -1;
+}
+
+// A plain load's settings take their place in the user lists: the free
+// sizes the papers select and the stamp in use are stored as those list
+// entries.
+void TakeListsFromLoad(DriverContext* ctx) {
+  const int output = FreeSizeSlotOf(ctx, ItemId::zdmOutPaperSize);
+  if (output >= 0) {
+    ListSaveFreeSize(ctx, output);
+    ListCaptureFreeSize(ctx, output);
+  }
+  const int paper = FreeSizeSlotOf(ctx, ItemId::dmPaperSize);
+  if (paper >= 0) {
+    ListCaptureSourceFreeSize(ctx, paper);
+    ListSelectFreeSize(ctx, paper);
+    ListSaveFreeSize(ctx, paper);
+  }
+  LONG stamp = DmGetWatermarkId(ctx);
+  if (stamp >= 0) {
+    const LONG count = ListGetStampCount(ctx);
+    if (stamp >= count) stamp = count;
+    ItemSetById(ctx, ItemId::zdmWmID, stamp);
+    ListSaveStamp(ctx, static_cast<int>(stamp));
+  }
+}
+
+// A plain or preset save carries the list entries the settings select: the
+// free sizes of the papers, the stamp and the quality set.
+void FillListsForSave(DriverContext* ctx) {
+  const int paper = FreeSizeSlotOf(ctx, ItemId::dmPaperSize);
+  if (paper >= 0) ListLoadSourceFreeSize(ctx, paper);
+  const int output = FreeSizeSlotOf(ctx, ItemId::zdmOutPaperSize);
+  if (output >= 0) ListLoadFreeSize(ctx, output);
+  const LONG stamp = DmGetWatermarkId(ctx);
+  if (stamp >= 0) ListLoadStamp(ctx, static_cast<int>(stamp));
+  const LONG macro = DmGetUserMacroIndex(ctx);
+  if (macro >= 0) QualityApply(ctx, static_cast<int>(macro));
+}
+
 // ---------------------------------------------------------------------------
 // Device items under their item names.
 
@@ -922,9 +970,13 @@ int StoreLoadSettingsFile(HANDLE printer, const WCHAR* file, DWORD flags, Driver
   if (plain && status == kFileStatusDone) {
     for (int i = 0; i < kUserFuncCount; ++i)
       ItemSetById(ctx, static_cast<WORD>(ItemId::wdmSpecial1 + i), funcFlags[i]);
+    TakeListsFromLoad(ctx);
     // The adjustments fit the settings to the system that runs them.
     AfterPlainLoad(ctx, osKind);
     ItemSetById(ctx, ItemId::zdmOSKind, osKind);
+    // The loaded settings become the selected quality set's.
+    const LONG macro = DmGetUserMacroIndex(ctx);
+    if (macro >= 0) QualitySave(ctx, macro);
     ItemSetById(ctx, ItemId::zdmPresetNo, 255);
     const LONG uiModeChange = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmUIModeChange));
     if (uiModeChange == 1) ItemSetById(ctx, ItemId::zdmUIModeChange, 0);
@@ -963,6 +1015,7 @@ int StoreSaveSettingsFile(HANDLE printer, const WCHAR* file, DWORD flags, Driver
     // A plain or preset save writes the current items with the module data
     // and the public fields brought up to date, then puts the buffer back.
     std::vector<BYTE> kept(ctx->settings, ctx->settings + kDmSettingsBufferSize);
+    FillListsForSave(ctx);
     ModLoadData(ctx);
     CtxStepTable().syncPublicFields(ctx);
     result = Transfer(printer, file, flags | kWrite, ctx, slot, extras);

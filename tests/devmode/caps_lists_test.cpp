@@ -15,6 +15,8 @@
 #include "settings/build_constants.h"
 #include "settings/devmode_layout.h"
 #include "settings/geo.h"
+#include "settings/item_store.h"
+#include "storage/user_lists.h"
 
 namespace {
 
@@ -154,6 +156,8 @@ TEST_F(CapsListsTest, FeatureOfAnotherKindIsNoList) {
 TEST_F(CapsListsTest, UserPapersListWithTheirStoredSizesAndNames) {
   UseFixture("papers_user.zpd");
   UseStrings("9\tA4\n256\tCustom\n");
+  // The registered free sizes count as read for this context.
+  CtxSetRefreshFlags(ctx_, kRefreshFreeSizesLoaded);
   FreeSizeRecord& fs = ctx_->work->freeSizes[0];
   std::strcpy(fs.defaultName, "Postcard 10 x 5");
   fs.width = 6000;    // 5 inches

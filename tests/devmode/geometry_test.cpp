@@ -12,6 +12,7 @@
 #include "settings/item_ids.h"
 #include "settings/build_constants.h"
 #include "settings/item_store.h"
+#include "storage/user_lists.h"
 
 using imgtest::ParseBuilder;
 
@@ -62,7 +63,11 @@ class GeometryTest : public ContextTest {
     ItemSetById(ctx_, kResH, res);
     ItemSetById(ctx_, kQuality, res);
   }
+  // The registered free sizes count as read for this context, so the
+  // records set here are the ones the geometry takes.
+  void FreeSizesLoaded() { CtxSetRefreshFlags(ctx_, kRefreshFreeSizesLoaded); }
   void FreeSize0(LONG length, LONG width) {
+    FreeSizesLoaded();
     ctx_->work->freeSizes[0].length = length;
     ctx_->work->freeSizes[0].width = width;
   }
@@ -324,6 +329,7 @@ TEST_F(GeometryTest, UserPaperCodesAndTrays) {
   EXPECT_EQ(GeoPaperFreeSizeSlot(ctx_), 7);
   EXPECT_EQ(GeoOutputFreeSizeSlot(ctx_), -1);
 
+  FreeSizesLoaded();
   ctx_->work->freeSizes[3].tray = 4;
   EXPECT_EQ(GeoTrayOfUserPaper(ctx_, 387, 0), 4);
   EXPECT_EQ(GeoTrayOfUserPaper(ctx_, 387, 1), 1);
