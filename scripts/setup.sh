@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
       googletest libbenchmark-dev python3 binutils
-      libfreetype-dev fonts-dejavu-core libpng-dev liblcms2-dev pkg-config)
+      libfreetype-dev fonts-dejavu-core fonts-ipafont-gothic libpng-dev liblcms2-dev pkg-config)
 missing=()
 for p in "${pkgs[@]}"; do
   # Installed means "install ok installed": a removed package whose
