@@ -1,11 +1,14 @@
 // Output stream benchmarks: how fast the drawing code can append records,
-// how fast image rows go through (copy or grey conversion), and how many
-// write calls the output library sees per megabyte.
+// how fast image rows go through (copy or grey conversion), how many
+// write calls the output library sees per megabyte, and how fast glyph
+// bitmaps are run-length coded.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "render/draw/text_rle.h"
 #include "render/stream/display_list.h"
 #include "render/stream/output_stream.h"
 
@@ -109,6 +112,25 @@ void BM_WriteCallsPerMB(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(b.sink.bytes));
 }
 BENCHMARK(BM_WriteCallsPerMB);
+
+// Run-length coding of glyph-like bitmaps: 64 x 64 pixels of strokes
+// (runs of 0xFF, edges and blank space), MB of raw rows per second.
+void BM_GlyphRunLength(benchmark::State& state) {
+  constexpr int kSide = 64, kRow = kSide / 8;
+  std::vector<BYTE> glyph(kRow * kSide, 0);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const bool ink = (x > 8 && x < 20) || (y > 28 && y < 36) || (std::abs(x - y) < 5);
+      if (ink) glyph[y * kRow + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+    }
+  std::vector<BYTE> out(glyph.size());
+  for (auto _ : state) {
+    const WORD n = GlyphEncodeRuns(glyph.data(), glyph.size(), out.data(), out.size());
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * glyph.size()));
+}
+BENCHMARK(BM_GlyphRunLength);
 
 }  // namespace
 
