@@ -405,7 +405,15 @@ void TextRun::Set(Font& font, const std::u16string& text, POINTL origin, FLONG a
   r.so.cGlyphs = static_cast<ULONG>(text.size());
   r.so.flAccel = (angle ? accel & ~(SO_VERTICAL | SO_HORIZONTAL) : accel | (vertical ? 0 : SO_HORIZONTAL)) |
                  ((accel & SO_GLYPHINDEX_TEXTOUT) ? 0 : SO_FLAG_DEFAULT_PLACEMENT);
-  r.so.ulCharInc = !angle && !text.empty() && font.FixedPitch() ? static_cast<ULONG>(font.Advance(text[0])) : 0;
+  // A fixed advance only when every glyph has it (a fixed-pitch file may
+  // still have half- and full-width glyphs).
+  r.so.ulCharInc = 0;
+  if (!angle && !text.empty() && font.FixedPitch()) {
+    const LONG first = font.Advance(text[0]);
+    bool same = true;
+    for (char16_t c : text) same = same && font.Advance(c) == first;
+    if (same) r.so.ulCharInc = static_cast<ULONG>(first);
+  }
   if (angle) {
     // The box of the turned run: the corners of its unturned box, turned.
     LONG l = origin.x, t = origin.y, rr = origin.x, b = origin.y;
