@@ -222,10 +222,14 @@ TEST_F(TextTest, WideAdvanceAndRotationFallBackToCharacterRecords) {
   const auto recs = Text();
   ASSERT_EQ(Ops(), (std::vector<int>{80, 81, 81}));
   EXPECT_EQ(LeGet16(&recs[0].bytes[8]), 90u);  // escapement
-  // The cell's corner: the position moved left by the ascent (sin 90 = 1).
-  const LONG ascent = LeGet16(&recs[0].bytes[12]) ? 0 : 0;
-  (void)ascent;
-  EXPECT_LT(LeGetS32(&recs[1].bytes[24]), 100);
+  // The cell's corner: the baseline point moved left by the ascent (sin 90
+  // = 1, cos 90 = 0), the cell one em each way.
+  const IFIMETRICS& m = turned.Metrics();
+  const LONG ascent = (40 * m.fwdWinAscender * 10 / m.fwdUnitsPerEm + 5) / 10;
+  const Bytes& c = recs[1].bytes;
+  EXPECT_NEAR(LeGetS32(&c[24]), 100 - ascent, 1);
+  EXPECT_EQ(LeGetS32(&c[28]), 200);
+  EXPECT_EQ(LeGetS32(&c[16]) - LeGetS32(&c[8]), LeGet16(&recs[0].bytes[10]));  // em width
   EXPECT_EQ(LeGet16(&recs[2].bytes[32]), u'Y');
   EXPECT_EQ(recs[1].bytes[2], 0);  // form 0: no outline
 }
@@ -319,7 +323,7 @@ TEST_F(TextTest, OutlineTextCarriesEachGlyphsPath) {
     EXPECT_GE(LeGetS32(&r[36 + 8]), 0);
   }
   EXPECT_EQ(LeGet16(&recs[1].bytes[32]), u'o');
-  EXPECT_EQ(recs[2].bytes[2 + 0], 1);
+  EXPECT_EQ(LeGet16(&recs[2].bytes[32]), u'I');
 }
 
 TEST_F(TextTest, GlyphBitmapsAreDownloadedOncePerPage) {
