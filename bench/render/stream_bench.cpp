@@ -1,8 +1,8 @@
 // Output stream benchmarks: how fast the drawing code can append records,
 // how fast image rows go through (copy or grey conversion), how many
-// write calls the output library sees per megabyte, and a page of image
-// rows streamed into a real file beside a plain copy of the same bytes into
-// the same kind of file.
+// write calls the output library sees per megabyte, a page of image rows
+// streamed into a real file beside a plain copy of the same bytes into the
+// same kind of file, and how fast glyph bitmaps are run-length coded.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "render/draw/text_rle.h"
 #include "render/stream/display_list.h"
 #include "render/stream/output_stream.h"
 
@@ -217,6 +218,25 @@ void BM_MemcpyIntoFile(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_MemcpyIntoFile)->Unit(benchmark::kMillisecond);
+
+// Run-length coding of glyph-like bitmaps: 64 x 64 pixels of strokes
+// (runs of 0xFF, edges and blank space), MB of raw rows per second.
+void BM_GlyphRunLength(benchmark::State& state) {
+  constexpr int kSide = 64, kRow = kSide / 8;
+  std::vector<BYTE> glyph(kRow * kSide, 0);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const bool ink = (x > 8 && x < 20) || (y > 28 && y < 36) || (std::abs(x - y) < 5);
+      if (ink) glyph[y * kRow + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+    }
+  std::vector<BYTE> out(glyph.size());
+  for (auto _ : state) {
+    const WORD n = GlyphEncodeRuns(glyph.data(), glyph.size(), out.data(), out.size());
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * glyph.size()));
+}
+BENCHMARK(BM_GlyphRunLength);
 
 }  // namespace
 

@@ -1,10 +1,14 @@
 // Benchmarks of the graphics driver's core: DrvEnablePDEV + DrvDisablePDEV
-// per device, and path records per second through DrvFillPath and
-// DrvStrokePath on a device surface (the display list is dropped whenever it
-// passes 1 MB, as a page flush would).
+// per device, path records per second through DrvFillPath and
+// DrvStrokePath, and glyphs per second through DrvTextOut (device text,
+// cached and uncached glyph bitmaps of a real font) on a device surface
+// (the display list is dropped whenever it passes 1 MB, as a page flush
+// would).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include "support/bench_root.h"
 #include "fake_services.h"
@@ -13,6 +17,8 @@
 #include "render/device/ddi_functions.h"
 #include "render/device/driver_entry.h"
 #include "render/device/pdev.h"
+#include "render/draw/text_glyph_cache.h"
+#include "settings/item_ids.h"
 
 namespace {
 
@@ -25,8 +31,9 @@ struct Device {
   HSURF hsurf = nullptr;
   SURFOBJ* so = nullptr;
 
-  Device() {
+  explicit Device(const std::map<WORD, LONG>& items = {}) {
     FakeReset();
+    for (const auto& [id, v] : items) Fake().values[id] = v;
     GrSetModule(reinterpret_cast<HMODULE>(&g_module));
     DRVENABLEDATA ded{};
     DrvEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof(ded), &ded);
@@ -152,6 +159,56 @@ void BM_StrokePerFigure(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 8);
 }
 BENCHMARK(BM_StrokePerFigure);
+
+constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::u16string kLine = u"The quick brown fox jumps over the lazy dog 0123456789";
+
+// Device text: one proportional string run per call.
+void BM_TextDevice(benchmark::State& state) {
+  MakeRoot();
+  Device d;
+  ddi::Font font;
+  if (!font.SetFile(kSans, 50)) std::abort();
+  ddi::TextRun run;
+  run.Set(font, kLine, POINTL{100, 200}, 0, true);
+  ddi::Brush fore;
+  fore.SetSolid(0);
+  for (auto _ : state) {
+    if (!DrvTextOut(d.so, run.Get(), font.Get(), nullptr, nullptr, nullptr, fore.Get(), nullptr, nullptr, 0x0D0D))
+      std::abort();
+    d.Drain();
+  }
+  state.counters["glyphs/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kLine.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TextDevice);
+
+// Glyph bitmaps at 50 pixels per em: with range 1 the printer holds every
+// glyph (one run record a call), with 0 each call starts a new page, so
+// every glyph is rendered, coded and downloaded again.
+void BM_TextGlyphs(benchmark::State& state) {
+  MakeRoot();
+  Device d({{ItemId::zdmQualityFuncTextBitmapSupport, 1}, {ItemId::zdmQualityFuncTextBitmap, 1}});
+  ddi::Font font;
+  if (!font.SetFile(kSans, 50)) std::abort();
+  ddi::TextRun run;
+  run.Set(font, kLine, POINTL{100, 200}, 0, true);
+  ddi::Brush fore;
+  fore.SetSolid(0);
+  const bool cached = state.range(0) != 0;
+  for (auto _ : state) {
+    if (!cached) {
+      GlyphCacheClear(d.pdev);
+      d.pdev->fontSelect.valid = 0;
+    }
+    if (!DrvTextOut(d.so, run.Get(), font.Get(), nullptr, nullptr, nullptr, fore.Get(), nullptr, nullptr, 0x0D0D))
+      std::abort();
+    d.Drain();
+  }
+  state.counters["glyphs/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kLine.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TextGlyphs)->ArgName("cached")->Arg(1)->Arg(0);
 
 }  // namespace
 

@@ -56,15 +56,25 @@ struct PlayFigure {
 enum class PlayOp { kStroke, kFill, kStrokeFill, kRect, kImage, kText, kEscape };
 
 // The font of text commands: the engine's synthetic font (see
-// plat/ddi_objects.h) with this face and em height, or a device font.
+// plat/ddi_objects.h) with this face and em height, a real font file
+// (rasterised by FreeType, turned by angle), or a device font.
 struct PlayFont {
   std::u16string face = u"TestSans";
+  bool face_given = false;
+  std::string file;        // a font file: a path, or a file name under the system's font folders
+  LONG angle = 0;          // degrees counter-clockwise (font files)
+  std::u16string family;   // replaces the file's family name when not empty
+  LONG embed = -1;         // replaces the file's fsType when 0 or more
   LONG em = 50;
   bool fixed = false;
   ULONG device = 0;  // 1-based device face number; 0: an engine font
   FLONG flags = 0;   // FO_SIM_BOLD, FO_SIM_ITALIC, FO_VERT_FACE
   FLONG accel = 0;   // SO_VERTICAL, SO_REVERSED, SO_GLYPHINDEX_TEXTOUT
 };
+
+// Where a font file of a script is: the path itself when it has a '/', else
+// the first file of that name under the system's font folders; "" when none.
+std::string PlayFontFilePath(const std::string& file);
 
 // A source bitmap of an image command: rows top first, each
 // (cx * bpp + 7) / 8 bytes in the script; a colour table for 1, 4 and 8

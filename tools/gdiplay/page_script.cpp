@@ -476,8 +476,8 @@ struct Parser {
     return Add(std::move(c));
   }
 
-  // font [face="Name"] [em=N] [fixed] [device=N] [bold] [italic] [vertical]
-  //      [reversed] [glyphindex]
+  // font [face="Name"] [em=N] [file=FILE] [angle=N] [family="Name"] [embed=N]
+  //      [fixed] [device=N] [bold] [italic] [vertical] [reversed] [glyphindex]
   bool Font(const std::vector<Token>& t) {
     PlayFont f;
     for (size_t i = 1; i < t.size(); ++i) {
@@ -485,7 +485,20 @@ struct Parser {
       LONG n = 0;
       if (k.key == "face") {
         f.face = Wide(k.value);
+        f.face_given = true;
         if (f.face.empty() || f.face.size() > 31) return Fail("a face name has 1 to 31 characters");
+      } else if (k.key == "family") {
+        f.family = Wide(k.value);
+        if (f.family.empty() || f.family.size() > 127) return Fail("a family name has 1 to 127 characters");
+      } else if (k.key == "file") {
+        if (k.value.empty() || k.value.find('\0') != std::string::npos) return Fail("file needs a font file name");
+        f.file = k.value;
+      } else if (k.key == "angle") {
+        if (!Integer(k.value, n, 0, 359)) return false;
+        f.angle = n;
+      } else if (k.key == "embed") {
+        if (!Integer(k.value, n, 0, 0xFFFF)) return false;
+        f.embed = n;
       } else if (k.key == "em") {
         if (!Integer(k.value, n, 1, 10000)) return false;
         f.em = n;
@@ -509,6 +522,8 @@ struct Parser {
         return Fail("unknown font setting '" + k.value + "'");
       }
     }
+    if (f.file.empty() && (f.angle || !f.family.empty() || f.embed >= 0))
+      return Fail("angle, family and embed need a font file");
     font = f;
     return true;
   }

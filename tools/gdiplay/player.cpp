@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -106,6 +107,8 @@ RECTL Bounds(const PlayCommand& c) {
     // Generous: every glyph at most one em wide, one em around the baseline.
     const LONG len = static_cast<LONG>(std::min<size_t>(c.text.size(), 4096)) * c.font.em;
     const LONG em = c.font.em;
+    if (c.font.angle)
+      return RECTL{c.rect.left - len - em, c.rect.top - len - em, c.rect.left + len + em, c.rect.top + len + em};
     if (c.font.accel & SO_VERTICAL)
       return RECTL{c.rect.left - em, c.rect.top - len - em, c.rect.left + em, c.rect.top + len + em};
     return RECTL{c.rect.left - len - em, c.rect.top - em, c.rect.left + len + em, c.rect.top + em};
@@ -168,7 +171,21 @@ class Player {
     ddi::Xlate xlate;
   };
   std::unique_ptr<BrushSlot> brush_;
+  // The font in use: one FONTOBJ (one font id) while the script's font
+  // stays the same, as GDI keeps a realized font.
+  struct FontSlot {
+    PlayFont wanted;
+    ddi::Font font;
+  };
+  std::unique_ptr<FontSlot> font_;
+  ddi::Font* FontFor(const PlayFont& f, std::string* error);
 };
+
+bool SameFont(const PlayFont& a, const PlayFont& b) {
+  return a.face == b.face && a.face_given == b.face_given && a.file == b.file && a.angle == b.angle &&
+         a.family == b.family && a.embed == b.embed && a.em == b.em && a.fixed == b.fixed &&
+         a.device == b.device && a.flags == b.flags;
+}
 
 bool SameBrush(const PlayBrush& a, const PlayBrush& b) {
   return a.kind == b.kind && a.color == b.color && a.hatch == b.hatch && a.fg == b.fg && a.bg == b.bg &&
@@ -469,13 +486,37 @@ bool Player::Image(const PlayCommand& c, POINTL band, CLIPOBJ* pco, BRUSHOBJ* pb
   return ok ? true : Fail("image failed at" + where);
 }
 
+// The font object of a script font: the one in use when the font is the
+// same, else a new one; null with error when its file cannot be read.
+ddi::Font* Player::FontFor(const PlayFont& f, std::string* error) {
+  if (font_ && SameFont(font_->wanted, f)) return &font_->font;
+  auto slot = std::make_unique<FontSlot>();
+  slot->wanted = f;
+  ddi::Font& font = slot->font;
+  if (!f.file.empty()) {
+    const std::string path = PlayFontFilePath(f.file);
+    if (path.empty() || !font.SetFile(path, f.em, f.angle)) {
+      *error = "font file '" + f.file + "' cannot be read";
+      return nullptr;
+    }
+    font.SetNames(f.family, f.face_given ? f.face : std::u16string());
+    if (f.embed >= 0) font.Metrics().fsType = static_cast<USHORT>(f.embed);
+  } else {
+    font.Set(f.face, f.em, f.fixed);
+  }
+  if (f.device) font.SetDevice(f.device);
+  font.SetFlags(f.flags);
+  font_ = std::move(slot);
+  return &font_->font;
+}
+
 // A text command: the engine's font and a laid-out run, to DrvTextOut when
 // hooked, else the engine paints the glyphs.
 bool Player::Text(const PlayCommand& c, POINTL band, CLIPOBJ* pco) {
-  ddi::Font font;
-  font.Set(c.font.face, c.font.em, c.font.fixed);
-  if (c.font.device) font.SetDevice(c.font.device);
-  font.SetFlags(c.font.flags);
+  std::string error;
+  ddi::Font* pfont = FontFor(c.font, &error);
+  if (!pfont) return Fail("line " + std::to_string(c.line) + ": " + error);
+  ddi::Font& font = *pfont;
   ddi::TextRun run;
   run.Set(font, c.text, POINTL{c.rect.left - band.x, c.rect.top - band.y}, c.font.accel, c.give_pgp);
   ddi::Brush fore, back;
@@ -677,6 +718,17 @@ bool PlayRun(const PlayScript& script, const PlayOptions& options, PlayReport* r
   *report = PlayReport{};
   Player p(script, options, report);
   return p.Run();
+}
+
+std::string PlayFontFilePath(const std::string& file) {
+  if (file.find('/') != std::string::npos) return file;
+  for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file(ec) && it->path().filename() == file) return it->path().string();
+  }
+  return "";
 }
 
 }  // namespace gdiplay

@@ -13,7 +13,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "render/draw/text_rle.h"
 #include "render/stream/le_bytes.h"
 #include "render/stream/spool_format.h"
 #include "settings/devmode_layout.h"
@@ -150,6 +153,46 @@ constexpr CodeName kRop3Names[] = {{0x00, "BLACKNESS"}, {0x11, "NOTSRCERASE"}, {
                                    {0xBB, "MERGEPAINT"}, {0xC0, "MERGECOPY"}, {0xCC, "SRCCOPY"},
                                    {0xEE, "SRCPAINT"}, {0xF0, "PATCOPY"}, {0xFB, "PATPAINT"},
                                    {0xFF, "WHITENESS"}};
+
+// UTF-16 unit c as UTF-8 (a lone surrogate as U+FFFD).
+void AppendUtf8(std::string* out, uint32_t c) {
+  if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+  if (c < 0x20) {
+    out->push_back('?');
+  } else if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Reads a glyph bitmap back (raw rows of (width + 7) / 8 bytes, or the
+// run-length code) and counts its inked pixels; why it cannot be read, or null.
+const char* GlyphInk(const uint8_t* data, uint32_t length, uint32_t width, uint32_t height, uint8_t encoding,
+                     uint64_t* ink) {
+  *ink = 0;
+  const uint64_t raw = uint64_t{(width + 7) / 8} * height;
+  if (raw > (64u << 20)) return "glyph bitmap larger than 64 MB";
+  std::vector<uint8_t> rows(static_cast<size_t>(raw));
+  if (encoding == 0) {
+    if (length != raw) return "raw glyph bitmap length is not rows x bytes per row";
+    if (raw) memcpy(rows.data(), data, static_cast<size_t>(raw));
+  } else if (encoding == 2) {
+    if (!GlyphDecodeRuns(data, length, rows.data(), rows.size())) return "run-length glyph bitmap does not decode";
+  } else {
+    return "unknown glyph bitmap encoding";
+  }
+  const uint32_t bpr = (width + 7) / 8;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      if (rows[size_t{y} * bpr + x / 8] & (0x80 >> (x % 8))) ++*ink;
+  return nullptr;
+}
 
 class Dumper {
  public:
@@ -624,10 +667,17 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
       Printf("    form %s cell %s at (%d, %d) px code 0x%04X\n", Named(p[2], kCharForms).c_str(), rect(8).c_str(),
              LeGetS32(p + 24), LeGetS32(p + 28), LeGet16(p + 32));
       if (p[2] == 1 && length > kDlCharSize) {
+        // The outline as a path record's tail: the 32-bit size estimate,
+        // then the sub-paths.
         uint32_t lines, beziers, subpaths;
-        if (!DecodeSubpaths(p + kDlCharSize, length - kDlCharSize, true, "outline", &lines,
-                            &beziers, &subpaths))
-          Printf("    (the outline's padding or data is not in sub-path form)\n");
+        if (length < kDlCharSize + 4) {
+          Printf("    (the outline has no size estimate)\n");
+        } else {
+          Printf("    outline size estimate %u\n", LeGet32(p + kDlCharSize));
+          if (!DecodeSubpaths(p + kDlCharSize + 4, length - kDlCharSize - 4, true, "outline", &lines, &beziers,
+                              &subpaths))
+            Printf("    (the outline's padding or data is not in sub-path form)\n");
+        }
       }
       return true;
     case kDlString: {
@@ -640,10 +690,8 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
       if (length != kDlStringHeaderSize + RoundUp4(2ull * advances + 2ull * count))
         return bad("length does not match its character count");
       std::string text;
-      for (uint32_t i = 0; i < count && text.size() < 200; ++i) {
-        const uint32_t c = LeGet16(p + kDlStringHeaderSize + 2 * advances + 2 * i);
-        text.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
-      }
+      for (uint32_t i = 0; i < count && text.size() < 200; ++i)
+        AppendUtf8(&text, LeGet16(p + kDlStringHeaderSize + 2 * advances + 2 * i));
       Printf("    text \"%s\" first advance %d px\n", text.c_str(), LeGetS16(p + kDlStringHeaderSize));
       return true;
     }
@@ -660,6 +708,13 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
         return bad("length does not match its bitmap length");
       if ((bitmapLength != 0) != (offset == kDlGlyphHeaderSize))
         return bad("bitmap offset and bitmap length disagree");
+      if (bitmapLength) {
+        uint64_t ink = 0;
+        const char* why = GlyphInk(p + kDlGlyphHeaderSize, bitmapLength, LeGet32(p + 44), LeGet32(p + 48), p[62], &ink);
+        if (why) Printf("    (the bitmap does not read back: %s)\n", why);
+        else Printf("    bitmap reads back: %llu of %llu pixels inked\n", static_cast<unsigned long long>(ink),
+               static_cast<unsigned long long>(uint64_t{LeGet32(p + 44)} * LeGet32(p + 48)));
+      }
       return true;
     }
     case kDlGlyphBitmap: {
@@ -670,6 +725,13 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
              LeGet16(p + 24));
       if (length != kDlGlyphBitmapHeaderSize + RoundUp4(bitmapLength))
         return bad("length does not match its bitmap length");
+      uint64_t ink = 0;
+      if (const char* why = GlyphInk(p + kDlGlyphBitmapHeaderSize, bitmapLength, LeGet32(p + 12),
+                                     LeGet32(p + 16), p[26], &ink))
+        Printf("    (the bitmap does not read back: %s)\n", why);
+      else
+        Printf("    bitmap reads back: %llu of %llu pixels inked\n", static_cast<unsigned long long>(ink),
+             static_cast<unsigned long long>(uint64_t{LeGet32(p + 12)} * LeGet32(p + 16)));
       return true;
     }
     case kDlGlyphRun: {

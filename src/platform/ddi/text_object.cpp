@@ -1,11 +1,18 @@
-// Text of the stand-in graphics engine: a synthetic font behind a FONTOBJ
-// (metrics, deterministic glyph bitmaps and outlines), a laid-out run of
+// Text of the stand-in graphics engine: a font behind a FONTOBJ (a
+// synthetic one with deterministic glyph bitmaps and outlines, or a real
+// font file rasterised by FreeType), a laid-out run of
 // glyphs behind a STROBJ, their services (FONTOBJ_*, STROBJ_*), and
 // EngTextOut, which paints the glyph bitmaps into an engine bitmap.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <atomic>
 #include <map>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include "ddi/ddi_internal.h"
 #include "win/kernel.h"
@@ -28,6 +35,13 @@ Registry& RunRegistry() {
   return r;
 }
 
+// Font ids are unique in the process, as the engine's are: a driver keys
+// its caches by them.
+ULONG NextUniq() {
+  static std::atomic<ULONG> next{1};
+  return next++;
+}
+
 LONG Scale(LONG units, LONG em) { return static_cast<LONG>((static_cast<int64_t>(units) * em + kUnitsPerEm / 2) / kUnitsPerEm); }
 LONG Units(HGLYPH hg, bool fixed) { return fixed ? kFixedAdvance : 400 + static_cast<LONG>(hg % 7) * 100; }
 }  // namespace
@@ -45,10 +59,26 @@ struct Font::Impl {
     std::unique_ptr<PathBuilder> path;
   };
   std::map<HGLYPH, Glyph> glyphs;
+  // A real font file (FreeType), when set.
+  FT_Library lib = nullptr;
+  FT_Face ft = nullptr;
+  LONG angle = 0;
+  std::u16string family;  // empty: the face name
 
+  ~Impl() { DropFile(); }
+  void DropFile() {
+    if (ft) FT_Done_Face(ft);
+    if (lib) FT_Done_FreeType(lib);
+    ft = nullptr;
+    lib = nullptr;
+  }
   IFIMETRICS* Ifi() { return reinterpret_cast<IFIMETRICS*>(ifi.data()); }
   void Rebuild();
   Glyph* GlyphOf(HGLYPH hg, ULONG mode);
+  Glyph* FileGlyphOf(HGLYPH hg, ULONG mode);
+  LONG FileAdvance(HGLYPH hg) const;
+  void FileMetrics(IFIMETRICS* m) const;
+  void SetTransform() const;
 };
 
 // Lays out the metrics record and its names: family, style, face, unique
@@ -56,7 +86,8 @@ struct Font::Impl {
 void Font::Impl::Rebuild() {
   IFIMETRICS m{};
   if (ifi.size() >= sizeof(IFIMETRICS)) memcpy(&m, ifi.data(), sizeof m);  // keep settings made by tests
-  const std::u16string names[4] = {face, u"Regular", face, face + u" Regular"};
+  const std::u16string fam = family.empty() ? face : family;
+  const std::u16string names[4] = {fam, u"Regular", face, face + u" Regular"};
   size_t at = (sizeof(IFIMETRICS) + 3) / 4 * 4;
   std::vector<BYTE> block(at);
   PTRDIFF* slots[4] = {&m.dpwszFamilyName, &m.dpwszStyleName, &m.dpwszFaceName, &m.dpwszUniqueName};
@@ -96,6 +127,7 @@ void Font::Impl::Rebuild() {
 }
 
 Font::Impl::Glyph* Font::Impl::GlyphOf(HGLYPH hg, ULONG mode) {
+  if (ft) return FileGlyphOf(hg, mode);
   Glyph& g = glyphs[hg];
   const LONG w = std::max<LONG>(1, Scale(Units(hg, fixed), em));
   const LONG h = std::max<LONG>(1, em);
@@ -122,9 +154,126 @@ Font::Impl::Glyph* Font::Impl::GlyphOf(HGLYPH hg, ULONG mode) {
   return &g;
 }
 
+// The FreeType transform of the font's size and angle (y up, 16.16).
+void Font::Impl::SetTransform() const {
+  const double a = angle * M_PI / 180.0;
+  FT_Matrix mx{static_cast<FT_Fixed>(std::lround(std::cos(a) * 65536)),
+               static_cast<FT_Fixed>(std::lround(-std::sin(a) * 65536)),
+               static_cast<FT_Fixed>(std::lround(std::sin(a) * 65536)),
+               static_cast<FT_Fixed>(std::lround(std::cos(a) * 65536))};
+  FT_Set_Transform(ft, &mx, nullptr);
+}
+
+// The metrics record from the file's tables, in its design units.
+void Font::Impl::FileMetrics(IFIMETRICS* m) const {
+  *m = IFIMETRICS{};
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  m->fwdUnitsPerEm = static_cast<FWORD>(ft->units_per_EM);
+  m->fwdWinAscender = static_cast<FWORD>(os2 ? os2->usWinAscent : ft->ascender);
+  m->fwdWinDescender = static_cast<FWORD>(os2 ? os2->usWinDescent : -ft->descender);
+  m->fwdMacAscender = static_cast<FWORD>(ft->ascender);
+  m->fwdMacDescender = static_cast<FWORD>(ft->descender);
+  m->fwdAveCharWidth = static_cast<FWORD>(os2 ? os2->xAvgCharWidth : ft->max_advance_width / 2);
+  m->fwdMaxCharInc = static_cast<FWORD>(ft->max_advance_width);
+  m->fwdUnderscoreSize = static_cast<FWORD>(ft->underline_thickness);
+  m->fwdUnderscorePosition = static_cast<FWORD>(ft->underline_position);
+  m->fwdStrikeoutSize = static_cast<FWORD>(os2 ? os2->yStrikeoutSize : ft->underline_thickness);
+  m->fwdStrikeoutPosition = static_cast<FWORD>(os2 ? os2->yStrikeoutPosition : ft->ascender / 3);
+  m->usWinWeight = static_cast<USHORT>(os2 ? os2->usWeightClass : 400);
+  m->fsType = FT_Get_FSType_Flags(ft);
+  m->wcFirstChar = 0x20;
+  m->wcLastChar = 0xFFFD;
+  m->wcDefaultChar = '?';
+  m->wcBreakChar = ' ';
+  m->chFirstChar = 0x20;
+  m->chLastChar = 0xFF;
+  m->chDefaultChar = '?';
+  m->chBreakChar = ' ';
+  m->rclFontBox = RECTL{static_cast<LONG>(ft->bbox.xMin), static_cast<LONG>(ft->bbox.yMax),
+                        static_cast<LONG>(ft->bbox.xMax), static_cast<LONG>(ft->bbox.yMin)};
+}
+
+LONG Font::Impl::FileAdvance(HGLYPH hg) const {
+  FT_Set_Transform(ft, nullptr, nullptr);
+  const FT_UInt index = FT_Get_Char_Index(ft, static_cast<FT_ULong>(hg));
+  if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT) != 0) return 0;
+  return static_cast<LONG>((ft->glyph->advance.x + 32) >> 6);
+}
+
+namespace {
+// FreeType outline points (26.6, y up) as engine points (28.4, y down).
+POINTFIX FromFt(const FT_Vector* v) {
+  return POINTFIX{static_cast<FIX>(v->x / 4), static_cast<FIX>(-v->y / 4)};
+}
+struct OutlineSink {
+  PathBuilder* path;
+  POINTFIX last{};
+  bool open = false;
+};
+int FtMoveTo(const FT_Vector* to, void* user) {
+  auto* s = static_cast<OutlineSink*>(user);
+  if (s->open) s->path->Close();
+  s->last = FromFt(to);
+  s->path->MoveTo(s->last);
+  s->open = true;
+  return 0;
+}
+int FtLineTo(const FT_Vector* to, void* user) {
+  auto* s = static_cast<OutlineSink*>(user);
+  s->last = FromFt(to);
+  s->path->LineTo(s->last);
+  return 0;
+}
+int FtConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+  // A quadratic segment as the cubic of the same curve.
+  auto* s = static_cast<OutlineSink*>(user);
+  const POINTFIX c = FromFt(control), e = FromFt(to);
+  const POINTFIX c1{s->last.x + 2 * (c.x - s->last.x) / 3, s->last.y + 2 * (c.y - s->last.y) / 3};
+  const POINTFIX c2{e.x + 2 * (c.x - e.x) / 3, e.y + 2 * (c.y - e.y) / 3};
+  s->path->BezierTo(c1, c2, e);
+  s->last = e;
+  return 0;
+}
+int FtCubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  auto* s = static_cast<OutlineSink*>(user);
+  s->last = FromFt(to);
+  s->path->BezierTo(FromFt(c1), FromFt(c2), s->last);
+  return 0;
+}
+}  // namespace
+
+Font::Impl::Glyph* Font::Impl::FileGlyphOf(HGLYPH hg, ULONG mode) {
+  Glyph& g = glyphs[hg];
+  SetTransform();
+  const FT_UInt index = FT_Get_Char_Index(ft, static_cast<FT_ULong>(hg));
+  if (mode == FO_GLYPHBITS && g.bits.empty()) {
+    if (FT_Load_Glyph(ft, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return nullptr;
+    const FT_Bitmap& bm = ft->glyph->bitmap;
+    const LONG w = static_cast<LONG>(bm.width), h = static_cast<LONG>(bm.rows);
+    const LONG row = (w + 7) / 8;
+    g.bits.assign(offsetof(GLYPHBITS, aj) + static_cast<size_t>(std::max<LONG>(row * h, 1)), 0);
+    auto* gb = reinterpret_cast<GLYPHBITS*>(g.bits.data());
+    gb->ptlOrigin = POINTL{ft->glyph->bitmap_left, -ft->glyph->bitmap_top};
+    gb->sizlBitmap = SIZEL{w, h};
+    BYTE* aj = g.bits.data() + offsetof(GLYPHBITS, aj);
+    for (LONG y = 0; y < h; ++y) memcpy(aj + y * row, bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, static_cast<size_t>(row));
+  }
+  if (mode == FO_PATHOBJ && !g.path) {
+    if (FT_Load_Glyph(ft, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return nullptr;
+    g.path = std::make_unique<PathBuilder>();
+    OutlineSink sink{g.path.get()};
+    const FT_Outline_Funcs funcs{FtMoveTo, FtLineTo, FtConicTo, FtCubicTo, 0, 0};
+    FT_Outline_Decompose(&ft->glyph->outline, &funcs, &sink);
+    if (sink.open) g.path->Close();
+  }
+  if (mode == FO_GLYPHBITS) g.def.pgb = reinterpret_cast<GLYPHBITS*>(g.bits.data());
+  else g.def.ppo = g.path->Get();
+  return &g;
+}
+
 Font::Font() : impl_(new Impl) {
   impl_->fo.flFontType = FO_TYPE_TRUETYPE;
-  impl_->fo.iUniq = 1;
+  impl_->fo.iUniq = NextUniq();
   impl_->fo.sizLogResPpi = SIZE{600, 600};
   impl_->Rebuild();
   impl_->xform.Set(XFORML{impl_->em / 1000.0f, 0, 0, impl_->em / 1000.0f, 0, 0});
@@ -137,14 +286,60 @@ Font::~Font() {
 }
 
 void Font::Set(const std::u16string& face, LONG em_pixels, bool fixed_pitch) {
+  if (impl_->ft) {  // back to the synthetic font: the file's metrics go
+    impl_->DropFile();
+    impl_->ifi.clear();
+    impl_->family.clear();
+  }
+  impl_->angle = 0;
   impl_->face = face;
   impl_->em = std::max<LONG>(1, em_pixels);
   impl_->fixed = fixed_pitch;
   impl_->fo.ulStyleSize = static_cast<ULONG>(impl_->em);
-  ++impl_->fo.iUniq;
+  impl_->fo.iUniq = NextUniq();
   impl_->Rebuild();
   impl_->xform.Set(XFORML{impl_->em / 1000.0f, 0, 0, impl_->em / 1000.0f, 0, 0});
 }
+
+BOOL Font::SetFile(const std::string& path, LONG em_pixels, LONG angle) {
+  FT_Library lib = nullptr;
+  FT_Face ft = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) return FALSE;
+  if (FT_New_Face(lib, path.c_str(), 0, &ft) != 0 || FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(std::max<LONG>(1, em_pixels))) != 0) {
+    if (ft) FT_Done_Face(ft);
+    FT_Done_FreeType(lib);
+    return FALSE;
+  }
+  Impl& f = *impl_;
+  f.DropFile();
+  f.lib = lib;
+  f.ft = ft;
+  f.em = std::max<LONG>(1, em_pixels);
+  f.angle = angle;
+  f.fixed = FT_IS_FIXED_WIDTH(ft);
+  f.face.assign(ft->family_name, ft->family_name + strlen(ft->family_name));
+  f.family.clear();
+  IFIMETRICS m;
+  f.FileMetrics(&m);
+  f.ifi.assign(sizeof m, 0);
+  memcpy(f.ifi.data(), &m, sizeof m);
+  f.fo.ulStyleSize = static_cast<ULONG>(f.em);
+  f.fo.iUniq = NextUniq();
+  f.Rebuild();
+  const double a = angle * M_PI / 180.0, s = static_cast<double>(f.em) / ft->units_per_EM;
+  f.xform.Set(XFORML{static_cast<FLOATL>(s * std::cos(a)), static_cast<FLOATL>(-s * std::sin(a)),
+                     static_cast<FLOATL>(s * std::sin(a)), static_cast<FLOATL>(s * std::cos(a)), 0, 0});
+  return TRUE;
+}
+
+void Font::SetNames(const std::u16string& family, const std::u16string& face) {
+  if (!family.empty()) impl_->family = family;
+  if (!face.empty()) impl_->face = face;
+  impl_->Rebuild();
+}
+
+LONG Font::Angle() const { return impl_->angle; }
+bool Font::FixedPitch() const { return impl_->fixed; }
 
 void Font::SetDevice(ULONG iFace) {
   impl_->fo.iFace = iFace;
@@ -156,7 +351,10 @@ void Font::SetXform(const XFORML& m) { impl_->xform.Set(m); }
 
 IFIMETRICS& Font::Metrics() { return *impl_->Ifi(); }
 FONTOBJ* Font::Get() { return &impl_->fo; }
-LONG Font::Advance(HGLYPH hg) const { return Scale(Units(hg, impl_->fixed), impl_->em); }
+LONG Font::Advance(HGLYPH hg) const {
+  if (impl_->ft) return impl_->FileAdvance(hg);
+  return Scale(Units(hg, impl_->fixed), impl_->em);
+}
 LONG Font::Em() const { return impl_->em; }
 
 struct TextRun::Impl {
@@ -180,8 +378,10 @@ void TextRun::Set(Font& font, const std::u16string& text, POINTL origin, FLONG a
   r.pos.assign(text.size(), GLYPHPOS{});
   r.batch = batch ? batch : 1;
   r.next = 0;
-  const bool vertical = (accel & SO_VERTICAL) != 0;
+  const LONG angle = font.Angle();
+  const bool vertical = (accel & SO_VERTICAL) != 0 && angle == 0;
   const bool reversed = (accel & SO_REVERSED) != 0;
+  const double ca = std::cos(angle * M_PI / 180.0), sa = std::sin(angle * M_PI / 180.0);
   LONG along = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const HGLYPH hg = text[i];
@@ -189,17 +389,46 @@ void TextRun::Set(Font& font, const std::u16string& text, POINTL origin, FLONG a
     if (reversed) along -= adv;
     r.pos[i].hg = hg;
     r.pos[i].pgdf = nullptr;
-    r.pos[i].ptl = vertical ? POINTL{origin.x, origin.y + along} : POINTL{origin.x + along, origin.y};
+    if (angle) {  // along the turned baseline (y grows downwards)
+      r.pos[i].ptl = POINTL{origin.x + static_cast<LONG>(std::lround(along * ca)),
+                            origin.y - static_cast<LONG>(std::lround(along * sa))};
+    } else {
+      r.pos[i].ptl = vertical ? POINTL{origin.x, origin.y + along} : POINTL{origin.x + along, origin.y};
+    }
     if (!reversed) along += adv;
   }
-  const LONG ascent = Scale(kAscent, font.Em()), descent = Scale(kDescent, font.Em());
+  const IFIMETRICS& m = font.Metrics();
+  const LONG upem = m.fwdUnitsPerEm ? m.fwdUnitsPerEm : kUnitsPerEm;
+  const LONG ascent = static_cast<LONG>(int64_t{m.fwdWinAscender} * font.Em() / upem);
+  const LONG descent = static_cast<LONG>(int64_t{m.fwdWinDescender} * font.Em() / upem);
   const LONG lo = std::min<LONG>(0, along), hi = std::max<LONG>(0, along);
   r.so.cGlyphs = static_cast<ULONG>(text.size());
-  r.so.flAccel = accel | (vertical ? 0 : SO_HORIZONTAL) |
+  r.so.flAccel = (angle ? accel & ~(SO_VERTICAL | SO_HORIZONTAL) : accel | (vertical ? 0 : SO_HORIZONTAL)) |
                  ((accel & SO_GLYPHINDEX_TEXTOUT) ? 0 : SO_FLAG_DEFAULT_PLACEMENT);
-  r.so.ulCharInc = impl_->pos.size() && font.Advance(0) == font.Advance(1) ? static_cast<ULONG>(font.Advance(0)) : 0;
-  r.so.rclBkGround = vertical ? RECTL{origin.x - font.Em() / 2, origin.y + lo, origin.x + font.Em() / 2, origin.y + hi}
-                              : RECTL{origin.x + lo, origin.y - ascent, origin.x + hi, origin.y + descent};
+  // A fixed advance only when every glyph has it (a fixed-pitch file may
+  // still have half- and full-width glyphs).
+  r.so.ulCharInc = 0;
+  if (!angle && !text.empty() && font.FixedPitch()) {
+    const LONG first = font.Advance(text[0]);
+    bool same = true;
+    for (char16_t c : text) same = same && font.Advance(c) == first;
+    if (same) r.so.ulCharInc = static_cast<ULONG>(first);
+  }
+  if (angle) {
+    // The box of the turned run: the corners of its unturned box, turned.
+    LONG l = origin.x, t = origin.y, rr = origin.x, b = origin.y;
+    const LONG xs[2] = {lo, hi}, ys[2] = {-ascent, descent};
+    for (LONG u : xs)
+      for (LONG v : ys) {
+        const LONG x = origin.x + static_cast<LONG>(std::lround(u * ca + v * sa));
+        const LONG y = origin.y + static_cast<LONG>(std::lround(-u * sa + v * ca));
+        l = std::min(l, x), rr = std::max(rr, x), t = std::min(t, y), b = std::max(b, y);
+      }
+    r.so.rclBkGround = RECTL{l, t, rr, b};
+  } else {
+    r.so.rclBkGround = vertical ? RECTL{origin.x - font.Em() / 2, origin.y + lo, origin.x + font.Em() / 2, origin.y + hi}
+                                : RECTL{origin.x + lo, origin.y - ascent, origin.x + hi, origin.y + descent};
+  }
   r.so.pgp = give_pgp && !r.pos.empty() ? r.pos.data() : nullptr;
   r.so.pwszOrg = r.text.data();
 }

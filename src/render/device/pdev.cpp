@@ -8,6 +8,7 @@
 
 #include "render/device/ddi_functions.h"
 #include "render/device/device_caps.h"
+#include "render/draw/text_glyph_cache.h"
 #include "settings/item_ids.h"
 #include "render/device/gr_services.h"
 #include "render/job/job_engine.h"
@@ -460,8 +461,8 @@ BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     }
   }
 
-  // The old device's glyphs are dropped by the text code with its cache.
-  memset(old->glyphCache, 0, sizeof(old->glyphCache));
+  // The printer's glyphs of the old device are not the new one's.
+  GlyphCacheClear(old);
   pdev->downloadCounter = old->downloadCounter;
   pdev->takeOver = old->takeOver;
 

@@ -1,24 +1,11 @@
-// Slots of the DDI table whose code is not built yet: images, brushes, text
-// and device fonts. Each tests the device first like
-// every graphics call. Blits and text on an engine bitmap (the band of raster
-// mode) are drawn by the engine; on the device surface they fail with
-// ERROR_CALL_NOT_IMPLEMENTED. The font queries answer that there are no
-// device fonts. Each function is replaced by its own code when it lands.
+// Slots of the DDI table whose code is not built yet: dithering and the
+// device-font queries. Each tests the device first like every graphics
+// call. The font queries answer that there are no device fonts. Each function is replaced by its own code when it lands.
 #include "render/device/ddi_functions.h"
 #include "render/device/pdev.h"
 #include "win/kernel.h"
 
 namespace {
-
-// The device of the target surface when the engine can draw on it itself.
-bool EngineDraws(SURFOBJ* pso) {
-  if (!PdevFromSurface(pso)) return false;
-  if (pso->iType != STYPE_BITMAP) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return false;
-  }
-  return true;
-}
 
 bool DeviceValid(DHPDEV dhpdev) { return PdevFromHandle(dhpdev) != nullptr; }
 
@@ -26,13 +13,6 @@ bool DeviceValid(DHPDEV dhpdev) { return PdevFromHandle(dhpdev) != nullptr; }
 constexpr LONG kFontDataError = -1;
 
 }  // namespace
-
-BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-                RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
-                MIX mix) {
-  if (!EngineDraws(pso)) return FALSE;
-  return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
-}
 
 ULONG DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul) {
   if (!DeviceValid(dhpdev)) return DCR_SOLID;

@@ -11,6 +11,7 @@
 #include "render/device/ddi_functions.h"
 #include "render/stream/display_list.h"
 #include "render/draw/draw_state.h"
+#include "render/draw/text_glyph_cache.h"
 #include "render/job/filter_ops.h"
 #include "settings/item_ids.h"
 #include "render/device/gr_services.h"
@@ -341,8 +342,7 @@ BOOL DrvSendPage(SURFOBJ* pso) {
   OutputStream* stream = &pdev->stream;
   // The glyph cache is emptied with each page; a new download generation
   // starts with the next page.
-  memset(pdev->glyphCache, 0, sizeof(pdev->glyphCache));
-  ++pdev->downloadCounter;
+  GlyphCacheClear(pdev);
 
   if (UsingFilter(pdev)) {
     if (pdev->filterOps->FilterEndPage && !pdev->filterOps->FilterEndPage(stream->spool))

@@ -1,5 +1,6 @@
 // Text objects of the stand-in graphics engine: the synthetic font's
-// metrics, glyph bitmaps and outlines, and the glyph runs a driver walks.
+// metrics, glyph bitmaps and outlines, real font files through FreeType,
+// and the glyph runs a driver walks.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -138,4 +139,90 @@ TEST(EngTextOut, PaintsGlyphBitsInTheForegroundUnderTheClip) {
   for (LONG y = 0; y < 10; ++y)
     for (LONG x = 0; x < 12; ++x) ink += ddi::GetPixel(bm.so(), x, y) == 0;
   EXPECT_EQ(ink, 29u);  // one glyph: the second is clipped away
+}
+
+// Real font files: FreeType's metrics, bitmaps and outlines behind the
+// engine's objects.
+constexpr const char* kSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kMonoFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kGothicFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+TEST(FontFile, MetricsNamesAndOverrides) {
+  ddi::Font f;
+  EXPECT_FALSE(f.SetFile("/no/such/font.ttf", 20));
+  ASSERT_TRUE(f.SetFile(kSansFile, 40));
+  IFIMETRICS* ifi = FONTOBJ_pifi(f.Get());
+  ASSERT_NE(ifi, nullptr);
+  EXPECT_EQ(ifi->fwdUnitsPerEm, 2048);
+  EXPECT_GT(ifi->fwdWinAscender, 1500);
+  EXPECT_EQ(Name(ifi, ifi->dpwszFamilyName), u"DejaVu Sans");
+  EXPECT_EQ(ifi->jWinPitchAndFamily & 3, 2);
+  const ULONG uniq = f.Get()->iUniq;
+  f.Metrics().fsType = FM_READONLY_EMBED;
+  f.SetNames(u"EUDC", u"");
+  ifi = FONTOBJ_pifi(f.Get());
+  EXPECT_EQ(Name(ifi, ifi->dpwszFamilyName), u"EUDC");
+  EXPECT_EQ(Name(ifi, ifi->dpwszFaceName), u"DejaVu Sans");
+  EXPECT_EQ(ifi->fsType, FM_READONLY_EMBED);  // kept across the rename
+  ddi::Font other;
+  ASSERT_TRUE(other.SetFile(kSansFile, 40));
+  EXPECT_NE(other.Get()->iUniq, uniq);  // ids are unique in the process
+  ddi::Font mono;
+  ASSERT_TRUE(mono.SetFile(kMonoFile, 30));
+  EXPECT_TRUE(mono.FixedPitch());
+  EXPECT_EQ(mono.Advance('i'), mono.Advance('W'));
+  XFORML m;
+  XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(mono.Get()), &m);
+  EXPECT_FLOAT_EQ(m.eM11, 30.0f / 2048);
+}
+
+TEST(FontFile, GlyphBitmapsAndOutlinesComeFromTheFile) {
+  ddi::Font f;
+  ASSERT_TRUE(f.SetFile(kSansFile, 48));
+  HGLYPH hg = 'I';
+  void* pv = nullptr;
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(f.Get(), FO_GLYPHBITS, 1, &hg, &pv), 1u);
+  const GLYPHBITS* gb = static_cast<GLYPHDEF*>(pv)->pgb;
+  // A capital I: a solid bar standing on the baseline.
+  EXPECT_LT(gb->sizlBitmap.cx, 12);
+  EXPECT_GT(gb->sizlBitmap.cy, 30);
+  EXPECT_EQ(gb->ptlOrigin.y, -gb->sizlBitmap.cy);
+  EXPECT_EQ(gb->aj[0] & 0x80, 0x80);
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(f.Get(), FO_PATHOBJ, 1, &hg, &pv), 1u);
+  PATHOBJ* ppo = static_cast<GLYPHDEF*>(pv)->ppo;
+  EXPECT_EQ(ppo->cCurves, 4u);  // a rectangle
+  RECTFX b;
+  PATHOBJ_vGetBounds(ppo, &b);
+  EXPECT_NEAR(b.yBottom, 0, 16);
+  EXPECT_NEAR(-b.yTop / 16, gb->sizlBitmap.cy, 2);
+  hg = 'o';
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(f.Get(), FO_PATHOBJ, 1, &hg, &pv), 1u);
+  EXPECT_GT(static_cast<GLYPHDEF*>(pv)->ppo->cCurves, 8u);  // curves of two figures
+
+  ddi::Font jp;
+  ASSERT_TRUE(jp.SetFile(kGothicFile, 48));
+  hg = 0x65E5;  // 日
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(jp.Get(), FO_GLYPHBITS, 1, &hg, &pv), 1u);
+  EXPECT_GT(static_cast<GLYPHDEF*>(pv)->pgb->sizlBitmap.cy, 30);
+}
+
+TEST(FontFile, TurnedRunFollowsItsBaseline) {
+  ddi::Font f;
+  ASSERT_TRUE(f.SetFile(kSansFile, 40, 90));
+  EXPECT_EQ(f.Angle(), 90);
+  ddi::TextRun run;
+  run.Set(f, u"AB", POINTL{500, 500}, 0, true);
+  STROBJ* so = run.Get();
+  EXPECT_EQ(so->flAccel & (SO_HORIZONTAL | SO_VERTICAL), 0u);
+  EXPECT_EQ(so->pgp[1].ptl.x, 500);
+  EXPECT_EQ(so->pgp[1].ptl.y, 500 - f.Advance('A'));  // up the page
+  XFORML m;
+  XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(f.Get()), &m);
+  EXPECT_NEAR(m.eM12, -40.0f / 2048, 1e-6);
+  EXPECT_NEAR(m.eM11, 0, 1e-6);
+  HGLYPH hg = 'I';
+  void* pv = nullptr;
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(f.Get(), FO_GLYPHBITS, 1, &hg, &pv), 1u);
+  const GLYPHBITS* gb = static_cast<GLYPHDEF*>(pv)->pgb;
+  EXPECT_GT(gb->sizlBitmap.cx, gb->sizlBitmap.cy);  // the bar lies down
 }

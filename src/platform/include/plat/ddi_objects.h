@@ -186,7 +186,7 @@ class PLATCLASS Brush {
   Impl* impl_;
 };
 
-// A synthetic font behind a FONTOBJ: 1,000 design units per em, ascent 800,
+// A font behind a FONTOBJ. By default a synthetic one: 1,000 design units per em, ascent 800,
 // descent 200; glyph handles are the UTF-16 codes; glyph i advances
 // 400 + (i mod 7) x 100 units (600 for all with a fixed pitch). Glyph
 // bitmaps are a one-pixel frame with the glyph handle's low bits across the
@@ -200,6 +200,18 @@ class PLATCLASS Font {
 
   // Face name, em height in device pixels, pitch (fixed or variable).
   void Set(const std::u16string& face, LONG em_pixels, bool fixed_pitch);
+  // A real font file instead, rasterised by FreeType at em pixels and
+  // turned angle degrees counter-clockwise: metrics, embedding rights
+  // (fsType) and names from the file, glyph handles the UTF-16 codes,
+  // glyph bitmaps (FO_GLYPHBITS) and outlines (FO_PATHOBJ) from its
+  // outlines. FALSE (the font unchanged) when the file cannot be read.
+  BOOL SetFile(const std::string& path, LONG em_pixels, LONG angle = 0);
+  // Replaces the family and face names the metrics carry (an empty string
+  // keeps the name).
+  void SetNames(const std::u16string& family, const std::u16string& face);
+  // The font's rotation in degrees (SetFile) and whether it has a fixed pitch.
+  LONG Angle() const;
+  bool FixedPitch() const;
   // A device font: iFace (1-based) and FO_TYPE_DEVICE instead of TrueType.
   void SetDevice(ULONG iFace);
   // Extra FONTOBJ flags (FO_SIM_BOLD, FO_SIM_ITALIC, FO_VERT_FACE ...).
@@ -229,6 +241,8 @@ class PLATCLASS TextRun {
   TextRun(const TextRun&) = delete;
   TextRun& operator=(const TextRun&) = delete;
 
+  // A rotated font (Font::Angle) lays the glyphs out along its baseline
+  // and the run is neither horizontal nor vertical.
   // accel adds to the layout flags (SO_GLYPHINDEX_TEXTOUT ...); with
   // give_pgp the STROBJ carries all positions in pgp, else pgp is null and
   // STROBJ_bEnum hands them out batch glyphs at a time.

@@ -670,6 +670,16 @@ struct IFIMETRICS {
   PANOSE panose;
 };
 
+// IFIMETRICS.fsType: the embedding rights of the font file (the OpenType
+// OS/2 table's bits).
+#define FM_TYPE_LICENSED 0x0002   // no embedding
+#define FM_READONLY_EMBED 0x0004  // preview and print
+#define FM_EDITABLE_EMBED 0x0008
+
+// IFIMETRICS.flInfo bits the drivers read.
+#define FM_INFO_CONSTANT_WIDTH 0x00000008
+#define FM_INFO_DBCS_FIXED_PITCH 0x00000010
+
 // ---- Engine services ------------------------------------------------------
 
 // Local time as the engine reports it (follows PlatSetLocalTime).

@@ -1,0 +1,204 @@
+// Golden job streams of text: page scripts with text played through the GDI
+// player on the graphics library (compiled in), as the other golden
+// streams (job_stream_test.cpp), with real font files rasterised by
+// FreeType. text_bitmap's script is not a .txt: it needs settings (text as
+// bitmaps) that the zema program's command line, which prints every .txt
+// script of the folder, cannot give. Regenerate with the other goldens:
+//   ZEMA_UPDATE_GOLDENS=1 build/asan/bin/render_job_tests --gtest_filter='JobGolden*'
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "job_printer.h"
+#include "plat/ddi_objects.h"
+#include "render/stream/le_bytes.h"
+#include "settings/item_ids.h"
+#include "zemadump/stream_dump.h"
+
+namespace {
+
+using jobtest::SpoolRec;
+using Bytes = std::vector<uint8_t>;
+
+class JobGoldenText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    jobtest::UseInProcessDriver();
+    ASSERT_TRUE(jobtest::SetUpPrinter(u"Office"));
+    EngPlatSetCodePage(932, 932);
+  }
+  void TearDown() override {
+    EngPlatSetCodePage(0, 0);
+    jobtest::ReleaseInProcessDriver();
+  }
+  jobtest::JobRun Play(const std::string& script, const std::map<unsigned, long>& items = {}) {
+    devmode_ = jobtest::MakeDevmode(items);
+    EXPECT_FALSE(devmode_.empty());
+    jobtest::JobOptions o;
+    o.driver = jobtest::kInProcessDriver;
+    o.devmode = devmode_.data();
+    return jobtest::PlayJob(script, o);
+  }
+  std::vector<uint8_t> devmode_;
+};
+
+std::string Fixture(const std::string& name) { return std::string(RENDER_JOB_FIXTURES) + "/" + name; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Compares the stream and its listing with the goldens (or rewrites them).
+void CheckGolden(const std::string& name, const std::vector<uint8_t>& stream) {
+  std::string dump;
+  EXPECT_EQ(DumpStream(stream.data(), stream.size(), &dump), 0) << dump;
+  const std::string bytes(stream.begin(), stream.end());
+  const char* update = getenv("ZEMA_UPDATE_GOLDENS");
+  if (update && *update == '1') {
+    WriteFile(Fixture(name + ".prn"), bytes);
+    WriteFile(Fixture(name + ".dump"), dump);
+    return;
+  }
+  EXPECT_EQ(dump, ReadFile(Fixture(name + ".dump"))) << name << ": listing differs from the golden";
+  EXPECT_TRUE(bytes == ReadFile(Fixture(name + ".prn"))) << name << ": stream differs from the golden";
+}
+
+// The display list of page p (0-based): its 245 payloads joined.
+std::vector<uint8_t> PageList(const std::vector<SpoolRec>& recs, int page) {
+  std::vector<uint8_t> list;
+  int seen = -1;
+  for (const SpoolRec& r : recs) {
+    if (r.tag == 244) ++seen;
+    if (seen == page && r.tag == 245) list.insert(list.end(), r.payload.begin(), r.payload.end());
+  }
+  return list;
+}
+
+// The records of a display list, each its bytes, split by their layouts.
+std::vector<Bytes> ListRecords(const std::vector<uint8_t>& list) {
+  std::vector<Bytes> out;
+  size_t at = 0;
+  while (at + 4 <= list.size()) {
+    const uint8_t* p = &list[at];
+    size_t n;
+    switch (p[0]) {
+      case 48: n = p[1]; break;
+      case 49: case 50: case 52: case 53: case 55: case 97: n = 4; break;
+      case 51: case 54: n = 8; break;
+      case 64: n = (6 + LeGet16(p + 4) + 3) & ~size_t{3}; break;
+      case 96: n = 16; break;
+      case 80: case 86: n = LeGet16(p + 14); break;
+      default: n = LeGet32(p + 4);
+    }
+    if (n < 4 || at + n > list.size()) {
+      ADD_FAILURE() << "malformed display list at " << at;
+      break;
+    }
+    out.emplace_back(list.begin() + long(at), list.begin() + long(at + n));
+    at += n;
+  }
+  return out;
+}
+
+std::vector<Bytes> TextRecords(const std::vector<uint8_t>& list) {
+  std::vector<Bytes> out;
+  for (Bytes& r : ListRecords(list))
+    if (r[0] >= 80 && r[0] <= 87) out.push_back(std::move(r));
+  return out;
+}
+
+std::vector<int> Ops(const std::vector<Bytes>& recs) {
+  std::vector<int> ops;
+  for (const Bytes& r : recs) ops.push_back(r[0]);
+  return ops;
+}
+
+std::string Face(const Bytes& r) { return std::string(reinterpret_cast<const char*>(&r[r[0] == 86 ? 32 : 24])); }
+
+// Text pages: device text in fixed and proportional pitch, Japanese text
+// through code page 932, a turned string and outline text; then text as
+// glyph bitmaps (A, A, B downloaded once a page, a turned string glyph by
+// glyph). Each text record is checked against its layout and the font's
+// own advances, the stream against its reviewed golden.
+TEST_F(JobGoldenText, ScriptsGiveTheirReviewedStreams) {
+  ddi::Font sans, mono;
+  ASSERT_TRUE(sans.SetFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 60));
+  ASSERT_TRUE(mono.SetFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 50));
+  {
+    SCOPED_TRACE("text_device");
+    jobtest::JobRun r = Play(ReadFile(Fixture("text_device.txt")));
+    ASSERT_TRUE(r.ok) << r.error;
+    bool wellFormed = false;
+    std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, &wellFormed);
+    ASSERT_TRUE(wellFormed);
+    const std::vector<Bytes> text = TextRecords(PageList(recs, 0));
+    ASSERT_EQ(Ops(text), (std::vector<int>{80, 82, 80, 82, 82, 80, 82, 80, 81, 81, 80, 81, 81}));
+    // Fixed pitch: one advance for the string, the box's corner as start.
+    EXPECT_EQ(Face(text[0]), "DejaVu Sans Mono");
+    EXPECT_EQ(text[1][2], 0);
+    EXPECT_EQ(LeGet16(&text[1][32]), 11u);
+    EXPECT_EQ(LeGetS16(&text[1][36]), mono.Advance('F'));
+    // Proportional: an advance per character, the last 0; the font is
+    // selected once for both strings.
+    EXPECT_EQ(Face(text[2]), "DejaVu Sans");
+    EXPECT_EQ(text[3][2], 0x80);
+    const std::u16string prop = u"Proportional AAB";
+    ASSERT_EQ(LeGet16(&text[3][32]), prop.size());
+    for (size_t i = 0; i + 1 < prop.size(); ++i)
+      EXPECT_EQ(LeGetS16(&text[3][36 + 2 * i]), sans.Advance(prop[i])) << i;
+    EXPECT_EQ(LeGetS16(&text[3][36 + 2 * (prop.size() - 1)]), 0);
+    EXPECT_EQ(LeGet16(&text[3][36 + 2 * prop.size()]), u'P');
+    // Japanese: the characters in UTF-16 (the face name's conversion to
+    // code page 932 is a case of the drawing tests: the zema program
+    // prints this script too, on a machine of code page 1252).
+    EXPECT_EQ(Face(text[5]), "IPAGothic");
+    EXPECT_EQ(LeGet16(&text[6][32]), 8u);
+    EXPECT_EQ(LeGet16(&text[6][36 + 2 * 8]), 0x65E5u);
+    // Turned 90 degrees: escapement 90 and a character record each.
+    EXPECT_EQ(LeGet16(&text[7][8]), 90u);
+    EXPECT_EQ(text[8][2], 0);
+    EXPECT_EQ(LeGet16(&text[9][32]), u'p');
+    // Read-only embedding: outlines (kind 4), each character with its path.
+    EXPECT_EQ(LeGet16(&text[10][4]), 0x2200u);
+    EXPECT_EQ(text[11][2], 1);
+    EXPECT_EQ(LeGet16(&text[11][32]), u'I');
+    EXPECT_GT(text[12].size(), text[11].size());  // an o has curves
+    CheckGolden("text_device", r.stream);
+  }
+  {
+    SCOPED_TRACE("text_bitmap");
+    jobtest::JobRun r = Play(ReadFile(Fixture("text_bitmap.script")),
+                             {{ItemId::zdmQualityFuncTextBitmapSupport, 1}, {ItemId::zdmQualityFuncTextBitmap, 1}});
+    ASSERT_TRUE(r.ok) << r.error;
+    bool wellFormed = false;
+    std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, &wellFormed);
+    ASSERT_TRUE(wellFormed);
+    const std::vector<Bytes> page1 = TextRecords(PageList(recs, 0));
+    ASSERT_EQ(Ops(page1), (std::vector<int>{86, 84, 84, 85, 85, 86, 83, 83, 83}));
+    EXPECT_EQ(Face(page1[0]), "DejaVu Sans");
+    EXPECT_EQ(LeGet16(&page1[1][24]), u'A');
+    EXPECT_EQ(LeGet16(&page1[2][24]), u'B');
+    for (size_t i : {3, 4}) {
+      EXPECT_EQ(LeGet16(&page1[i][32]), 3u);
+      EXPECT_EQ(LeGetS16(&page1[i][42]), sans.Advance('A'));
+    }
+    EXPECT_EQ(LeGet16(&page1[5][8]), 90u);
+    EXPECT_EQ(page1[6][2], 0x08);  // A with its bitmap
+    EXPECT_EQ(page1[7][2], 0x08);  // B
+    EXPECT_EQ(page1[8][2], 0x48);  // A again: held by the printer
+    // The next page downloads its glyphs again.
+    EXPECT_EQ(Ops(TextRecords(PageList(recs, 1))), (std::vector<int>{86, 84, 84, 85}));
+    CheckGolden("text_bitmap", r.stream);
+  }
+}
+
+
+}  // namespace
