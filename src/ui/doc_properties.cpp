@@ -185,7 +185,7 @@ LONG UiDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO
   if (mergeIn) {
     if (!DmMergeInput(ctx, reinterpret_cast<const BYTE*>(header->pdmIn), fMode | kNoUiMergeFlags)) {
       wa->sheetDevmodeIn = wa->sheetDevmodeOut = nullptr;
-      CtxRelease(ctx);
+      CtxReleaseEx(ctx, kReleaseDestroy);  // it may hold part of the caller's settings
       return -1;
     }
     UiRestoreDocumentEnvFlags(ctx, kept);
@@ -193,7 +193,12 @@ LONG UiDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO
   if (fMode & (DM_OUT_BUFFER | DM_OUT_DEFAULT)) StoreWriteOutputDevmode(ctx);
   // The caller's buffers are not the context's to keep.
   wa->sheetDevmodeIn = wa->sheetDevmodeOut = nullptr;
-  CtxRelease(ctx);
+  // A context that took in a caller's devmode carries that caller's
+  // settings: parked, it would hand them to the next caller of the printer
+  // (another application asking for the printer's settings would get
+  // these). Only a context that still holds the printer's own settings is
+  // parked for reuse.
+  CtxReleaseEx(ctx, mergeIn ? kReleaseDestroy : kReleasePark);
   return 1;
 }
 

@@ -48,8 +48,7 @@ TEST_F(DocPropertiesTest, ModeInputOutputTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // A parked context comes back as the last call left it; each case
-    // starts from the printer's settings.
+    // Each case starts from a context built for it.
     CtxCacheExpire(1);
     std::vector<BYTE> out(kDmTotalSize + 16, kUntouched);
     const LONG answer = DrvDocumentProperties(nullptr, printer_, Name(), c.output ? Dm(out) : nullptr,
@@ -74,6 +73,28 @@ TEST_F(DocPropertiesTest, ModeInputOutputTable) {
 // A caller's devmode of this printer's driver is taken whole; an older
 // private version of the same model is stepped up; another model's private
 // part is not read (its public fields still count).
+// One application's devmode never reaches another: a call that merged a
+// landscape devmode, followed at once (inside the context cache's window)
+// by a call that asks for the printer's settings, gets the printer's
+// portrait settings; a context that took in nothing is still reused.
+TEST_F(DocPropertiesTest, MergedSettingsAreNotHandedToTheNextCaller) {
+  CtxCacheExpire(1);
+  PlatSetTickCount(1000);  // the clock stands still: every lookup is inside the window
+  std::vector<BYTE> landscape = Defaults();
+  Dm(landscape)->dmOrientation = kLandscape;
+  Dm(landscape)->dmFields |= DM_ORIENTATION;
+  std::vector<BYTE> out(kDmTotalSize);
+  ASSERT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(landscape), DM_IN_BUFFER | DM_OUT_BUFFER), 1);
+  EXPECT_EQ(Dm(out)->dmOrientation, kLandscape);
+  // The same mode, so that the cache would match, with nothing to merge.
+  for (int call = 0; call < 2; ++call) {
+    ASSERT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), nullptr, DM_IN_BUFFER | DM_OUT_BUFFER), 1);
+    EXPECT_EQ(Dm(out)->dmOrientation, 1) << call;
+  }
+  PlatClearTickCount();
+  CtxCacheExpire(1);
+}
+
 TEST_F(DocPropertiesTest, DevmodeKinds) {
   const std::vector<BYTE> base = Defaults();
   const DWORD version = DmGetPrivVersion(base.data());
