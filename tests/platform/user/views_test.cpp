@@ -87,8 +87,7 @@ void DrawTrayRow(const DRAWITEMSTRUCT* d) {
   DrawTextW(d->hDC, buf, -1, &cell, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
 }
 
-HTREEITEM InsertTree(HWND tree, HTREEITEM parent, const char16_t* text, LPARAM data,
-                     HTREEITEM after = TVI_LAST) {
+HTREEITEM InsertTree(HWND tree, HTREEITEM parent, const char16_t* text, LPARAM data, HTREEITEM after = TVI_LAST) {
   TVINSERTSTRUCTW ins{};
   ins.hParent = parent;
   ins.hInsertAfter = after;
@@ -188,8 +187,9 @@ INT_PTR CALLBACK ViewsProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       if (nm->code == TVN_SELCHANGINGW || nm->code == TVN_SELCHANGEDW) {
         auto* tv = reinterpret_cast<NMTREEVIEWW*>(lp);
         bool changing = nm->code == TVN_SELCHANGINGW;
-        g_log.push_back(std::string(changing ? "tv changing " : "tv changed ") + TreeText(nm->hwndFrom, tv->itemOld.hItem) +
-                        ">" + TreeText(nm->hwndFrom, tv->itemNew.hItem) + " by " + Action(tv->action));
+        g_log.push_back(std::string(changing ? "tv changing " : "tv changed ") +
+                        TreeText(nm->hwndFrom, tv->itemOld.hItem) + ">" + TreeText(nm->hwndFrom, tv->itemNew.hItem) +
+                        " by " + Action(tv->action));
         if (changing && g_refuse) return Answer(dlg, TRUE);
         if (!changing && g_onChanged) std::exchange(g_onChanged, nullptr)(nm->hwndFrom);
         return Answer(dlg, 0);
@@ -224,8 +224,10 @@ class Views : public testing::Test {
       stack.pop_back();
       if (!h) continue;
       if (TreeText(tree, h) == text) return h;
-      stack.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h))));
-      stack.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(h))));
+      stack.push_back(
+          reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h))));
+      stack.push_back(
+          reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(h))));
     }
     return nullptr;
   }
@@ -242,7 +244,8 @@ class Views : public testing::Test {
     std::vector<UINT> out;
     int n = static_cast<int>(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < n; ++i)
-      out.push_back(static_cast<UINT>(SendMessageW(lv, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_SELECTED | LVIS_FOCUSED)));
+      out.push_back(
+          static_cast<UINT>(SendMessageW(lv, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_SELECTED | LVIS_FOCUSED)));
     return out;
   }
   uiharness::Harness ui;
@@ -251,8 +254,8 @@ class Views : public testing::Test {
 };
 
 const std::vector<ItemRow> kTreeItems = {
-    {0, "Page 1001", 1001}, {1, "Paper size\xEF\xBC\x9A" "9", 2007}, {1, "Copies\xEF\xBC\x9A" "1", 2010},
-    {0, "Page 1011", 1011}, {1, "Tray\xEF\xBC\x9A" "3", 2166},       {1, "none", 2170},
+    {0, "Page 1001", 1001}, {1, "Paper size\357\274\2329", 2007}, {1, "Copies\357\274\2321", 2010},
+    {0, "Page 1011", 1011}, {1, "Tray\357\274\2323", 2166},       {1, "none", 2170},
 };
 const std::vector<ItemRow> kTrayItems = {{0, "Tray 1", 2}, {0, "Tray 2", 3}, {0, "Tray 3", 4}};
 
@@ -274,7 +277,8 @@ TEST_F(Views, TheFixtureOpensFilledAndItsSnapshotHoldsTheItems) {
   // Columns are as the page made them; sub-items read back per column.
   RECT rc{};
   GetClientRect(trays, &rc);
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(SendMessageW(trays, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0), (rc.right - rc.left) / 4);
+  for (int c = 0; c < 4; ++c)
+    EXPECT_EQ(SendMessageW(trays, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0), (rc.right - rc.left) / 4);
   EXPECT_EQ(SendMessageW(trays, LVM_GETCOLUMNWIDTH, 4, 0), 0);
   WCHAR buf[16] = {};
   LVCOLUMNW col{};
@@ -297,7 +301,7 @@ TEST_F(Views, TheFixtureOpensFilledAndItsSnapshotHoldsTheItems) {
 }
 
 TEST_F(Views, TreeItemsReadBackAndBadHandlesAreRefused) {
-  HTREEITEM paper = TreeItem("Paper size\xEF\xBC\x9A" "9");
+  HTREEITEM paper = TreeItem("Paper size\357\274\2329");
   ASSERT_TRUE(paper);
   // A short buffer gets the start of the text, always ended.
   WCHAR small[6];
@@ -312,24 +316,28 @@ TEST_F(Views, TreeItemsReadBackAndBadHandlesAreRefused) {
   EXPECT_EQ(item.lParam, 2007);
   EXPECT_EQ(item.cChildren, 0);
   // Navigation between relatives.
-  HTREEITEM page = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(paper)));
+  HTREEITEM page =
+      reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(paper)));
   EXPECT_EQ(TreeText(tree, page), "Page 1001");
-  EXPECT_EQ(TreeText(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(page)))),
+  EXPECT_EQ(TreeText(tree, reinterpret_cast<HTREEITEM>(
+                               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(page)))),
             "Page 1011");
   EXPECT_EQ(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_PREVIOUS, reinterpret_cast<LPARAM>(page)), 0);
   // Inserting first, and after a sibling.
   InsertTree(tree, page, u"First", 1, TVI_FIRST);
   InsertTree(tree, page, u"After paper", 2, paper);
-  EXPECT_EQ(TreeText(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(page)))),
+  EXPECT_EQ(TreeText(tree, reinterpret_cast<HTREEITEM>(
+                               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(page)))),
             "First");
-  EXPECT_EQ(TreeText(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(paper)))),
+  EXPECT_EQ(TreeText(tree, reinterpret_cast<HTREEITEM>(
+                               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(paper)))),
             "After paper");
   // Refused: a parent the tree does not hold, an insert-after that is not
   // a child of the parent, a deleted item, an item of another tree.
   HWND other = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD, 0, 0, 50, 50, dlg, nullptr, nullptr, nullptr);
   HTREEITEM foreign = InsertTree(other, TVI_ROOT, u"Elsewhere", 0);
   ASSERT_TRUE(foreign);
-  HTREEITEM tray = TreeItem("Tray\xEF\xBC\x9A" "3");
+  HTREEITEM tray = TreeItem("Tray\357\274\2323");
   struct Case {
     const char* what;
     HTREEITEM parent, after;
@@ -347,7 +355,8 @@ TEST_F(Views, TreeItemsReadBackAndBadHandlesAreRefused) {
   EXPECT_FALSE(SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   EXPECT_FALSE(SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(foreign)));
   EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 3);
-  EXPECT_EQ(Row(kTree).items, (std::vector<ItemRow>{{0, "Page 1011", 1011}, {1, "Tray\xEF\xBC\x9A" "3", 2166}, {1, "none", 2170}}));
+  EXPECT_EQ(Row(kTree).items,
+            (std::vector<ItemRow>{{0, "Page 1011", 1011}, {1, "Tray\357\274\2323", 2166}, {1, "none", 2170}}));
 }
 
 TEST_F(Views, TreeSelectionAsksAndTellsTheParentByProgramMouseAndKeys) {
@@ -371,14 +380,28 @@ TEST_F(Views, TreeSelectionAsksAndTellsTheParentByProgramMouseAndKeys) {
     Strings log;
     std::string caret;
   } steps[] = {
-      {"click Page 1011", 1, 0, {"tv changing none>Page 1011 by mouse", "tv changed none>Page 1011 by mouse"}, "Page 1011"},
-      {"up", -1, VK_UP, {"tv changing Page 1011>Page 1001 by keys", "tv changed Page 1011>Page 1001 by keys"}, "Page 1001"},
+      {"click Page 1011",
+       1,
+       0,
+       {"tv changing none>Page 1011 by mouse", "tv changed none>Page 1011 by mouse"},
+       "Page 1011"},
+      {"up",
+       -1,
+       VK_UP,
+       {"tv changing Page 1011>Page 1001 by keys", "tv changed Page 1011>Page 1001 by keys"},
+       "Page 1001"},
       {"right opens", -1, VK_RIGHT, {}, "Page 1001"},
-      {"right again goes in", -1, VK_RIGHT,
-       {"tv changing Page 1001>Paper size\xEF\xBC\x9A" "9 by keys", "tv changed Page 1001>Paper size\xEF\xBC\x9A" "9 by keys"},
-       "Paper size\xEF\xBC\x9A" "9"},
-      {"left goes out", -1, VK_LEFT,
-       {"tv changing Paper size\xEF\xBC\x9A" "9>Page 1001 by keys", "tv changed Paper size\xEF\xBC\x9A" "9>Page 1001 by keys"},
+      {"right again goes in",
+       -1,
+       VK_RIGHT,
+       {"tv changing Page 1001>Paper size\357\274\2329 by keys",
+        "tv changed Page 1001>Paper size\357\274\2329 by keys"},
+       "Paper size\357\274\2329"},
+      {"left goes out",
+       -1,
+       VK_LEFT,
+       {"tv changing Paper size\357\274\2329>Page 1001 by keys",
+        "tv changed Paper size\357\274\2329>Page 1001 by keys"},
        "Page 1001"},
       {"end", -1, VK_END, {"tv changing Page 1001>none by keys", "tv changed Page 1001>none by keys"}, "none"},
       {"down at the end", -1, VK_DOWN, {}, "none"},
@@ -408,9 +431,9 @@ TEST_F(Views, TreeSelectionAsksAndTellsTheParentByProgramMouseAndKeys) {
   // The harness selects by text and by item data, opening what it must.
   g_log.clear();
   ASSERT_TRUE(ui.Select(dlg, kTree, u"Tray\uFF1A3"));
-  EXPECT_EQ(Caret(), "Tray\xEF\xBC\x9A" "3");
+  EXPECT_EQ(Caret(), "Tray\357\274\2323");
   ASSERT_TRUE(ui.SelectData(dlg, kTree, 2010));
-  EXPECT_EQ(Caret(), "Copies\xEF\xBC\x9A" "1");
+  EXPECT_EQ(Caret(), "Copies\357\274\2321");
   EXPECT_EQ(Row(kTree).selection, 2);
   EXPECT_FALSE(ui.Select(dlg, kTree, u"Tray"));  // texts match whole
   EXPECT_FALSE(ui.SelectData(dlg, kTree, 9999));
@@ -428,7 +451,8 @@ TEST_F(Views, DeletingTheSelectedTreeItemLeavesNoSelectionAndTellsTheParent) {
   g_onChanged = [](HWND t) { SendMessageW(t, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)); };
   g_log.clear();
   ASSERT_TRUE(ui.Select(dlg, kTree, u"none"));
-  EXPECT_EQ(g_log, (Strings{"tv changing ->none by mouse", "tv changed ->none by mouse", "tv changed (gone)>- by program"}));
+  EXPECT_EQ(g_log,
+            (Strings{"tv changing ->none by mouse", "tv changed ->none by mouse", "tv changed (gone)>- by program"}));
   EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 0);
   EXPECT_FALSE(ui.ClickRow(dlg, kTree, 0));
   // And one that destroys the tree.
@@ -449,12 +473,26 @@ TEST_F(Views, ListViewStatesAskAndTellTheParentInOrder) {
     std::vector<UINT> states;
   } steps[] = {
       // Single selection: the selection leaves tray 3 before it reaches tray 1.
-      {"select tray 1", 0, LVIS_SELECTED, LVIS_SELECTED, TRUE,
+      {"select tray 1",
+       0,
+       LVIS_SELECTED,
+       LVIS_SELECTED,
+       TRUE,
        {"lv changing 1 2>0 data 3", "lv changed 1 2>0 data 3", "lv changing 0 0>2 data 2", "lv changed 0 0>2 data 2"},
        {2, 0, 0}},
       {"the same again", 0, LVIS_SELECTED, LVIS_SELECTED, TRUE, {}, {2, 0, 0}},
-      {"focus tray 3", 2, LVIS_FOCUSED, LVIS_FOCUSED, TRUE, {"lv changing 2 0>1 data 4", "lv changed 2 0>1 data 4"}, {2, 0, 1}},
-      {"focus moves to tray 2", 1, LVIS_FOCUSED, LVIS_FOCUSED, TRUE,
+      {"focus tray 3",
+       2,
+       LVIS_FOCUSED,
+       LVIS_FOCUSED,
+       TRUE,
+       {"lv changing 2 0>1 data 4", "lv changed 2 0>1 data 4"},
+       {2, 0, 1}},
+      {"focus moves to tray 2",
+       1,
+       LVIS_FOCUSED,
+       LVIS_FOCUSED,
+       TRUE,
        {"lv changing 2 1>0 data 4", "lv changed 2 1>0 data 4", "lv changing 1 0>1 data 3", "lv changed 1 0>1 data 3"},
        {2, 1, 0}},
       {"deselect all", -1, 0, LVIS_SELECTED, TRUE, {"lv changing 0 2>0 data 2", "lv changed 0 2>0 data 2"}, {0, 1, 0}},
@@ -466,7 +504,8 @@ TEST_F(Views, ListViewStatesAskAndTellTheParentInOrder) {
     LVITEMW item{};
     item.state = s.state;
     item.stateMask = s.mask;
-    EXPECT_EQ(SendMessageW(trays, LVM_SETITEMSTATE, static_cast<WPARAM>(s.item), reinterpret_cast<LPARAM>(&item)), s.result);
+    EXPECT_EQ(SendMessageW(trays, LVM_SETITEMSTATE, static_cast<WPARAM>(s.item), reinterpret_cast<LPARAM>(&item)),
+              s.result);
     EXPECT_EQ(g_log, s.log);
     EXPECT_EQ(States(trays), s.states);
   }
@@ -493,9 +532,14 @@ TEST_F(Views, ListViewStatesAskAndTellTheParentInOrder) {
     int start;
     LRESULT want;
   } finds[] = {
-      {LVFI_PARAM, nullptr, 3, -1, 1},     {LVFI_PARAM, nullptr, 9, -1, -1},   {LVFI_STRING, u"tray 3", 0, -1, 2},
-      {LVFI_STRING, u"Tray", 0, -1, -1},   {LVFI_PARTIAL, u"Tray", 0, 0, 1},   {LVFI_PARTIAL, u"Tray", 0, 2, -1},
-      {LVFI_PARTIAL | LVFI_WRAP, u"Tray", 0, 2, 0}, {LVFI_STRING, nullptr, 0, -1, -1},
+      {LVFI_PARAM, nullptr, 3, -1, 1},
+      {LVFI_PARAM, nullptr, 9, -1, -1},
+      {LVFI_STRING, u"tray 3", 0, -1, 2},
+      {LVFI_STRING, u"Tray", 0, -1, -1},
+      {LVFI_PARTIAL, u"Tray", 0, 0, 1},
+      {LVFI_PARTIAL, u"Tray", 0, 2, -1},
+      {LVFI_PARTIAL | LVFI_WRAP, u"Tray", 0, 2, 0},
+      {LVFI_STRING, nullptr, 0, -1, -1},
   };
   for (const Find& f : finds) {
     LVFINDINFOW info{};
@@ -530,17 +574,32 @@ TEST_F(Views, AUserSelectsRowsByClickKeysTextAndData) {
     int selection;
     Strings log;
   } steps[] = {
-      {"click tray 1", Step::kClick, 0, 0,
+      {"click tray 1",
+       Step::kClick,
+       0,
+       0,
        {"lv changing 1 2>0 data 3", "lv changed 1 2>0 data 3", "lv changing 0 0>3 data 2", "lv changed 0 0>3 data 2"}},
-      {"down", Step::kKey, VK_DOWN, 1,
+      {"down",
+       Step::kKey,
+       VK_DOWN,
+       1,
        {"lv changing 0 3>0 data 2", "lv changed 0 3>0 data 2", "lv changing 1 0>3 data 3", "lv changed 1 0>3 data 3"}},
-      {"down again", Step::kKey, VK_END, 2,
+      {"down again",
+       Step::kKey,
+       VK_END,
+       2,
        {"lv changing 1 3>0 data 3", "lv changed 1 3>0 data 3", "lv changing 2 0>3 data 4", "lv changed 2 0>3 data 4"}},
       {"down at the end", Step::kKey, VK_DOWN, 2, {}},
       {"click below the rows", Step::kEmpty, 0, -1, {"lv changing 2 3>1 data 4", "lv changed 2 3>1 data 4"}},
-      {"by text", Step::kText, 0, 1,
+      {"by text",
+       Step::kText,
+       0,
+       1,
        {"lv changing 2 1>0 data 4", "lv changed 2 1>0 data 4", "lv changing 1 0>3 data 3", "lv changed 1 0>3 data 3"}},
-      {"by data", Step::kData, 2, 0,
+      {"by data",
+       Step::kData,
+       2,
+       0,
        {"lv changing 1 3>0 data 3", "lv changed 1 3>0 data 3", "lv changing 0 0>3 data 2", "lv changed 0 0>3 data 2"}},
   };
   for (const Step& s : steps) {
@@ -577,7 +636,8 @@ TEST_F(Views, AUserSelectsRowsByClickKeysTextAndData) {
 
 TEST_F(Views, LongListsScrollToTheRowAUserReaches) {
   SendMessageW(plain, LVM_DELETEALLITEMS, 0, 0);
-  for (int i = 0; i < 30; ++i) InsertRow(plain, i, (u"Row " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26))).c_str(), i);
+  for (int i = 0; i < 30; ++i)
+    InsertRow(plain, i, (u"Row " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26))).c_str(), i);
   int page = static_cast<int>(SendMessageW(plain, LVM_GETCOUNTPERPAGE, 0, 0));
   ASSERT_GT(page, 0);
   ASSERT_LT(page, 30);
@@ -591,12 +651,45 @@ TEST_F(Views, LongListsScrollToTheRowAUserReaches) {
   EXPECT_EQ(Row(kPlain).selection, 28);
   ASSERT_TRUE(SendMessageW(plain, LVM_ENSUREVISIBLE, 3, FALSE));
   EXPECT_EQ(SendMessageW(plain, LVM_GETTOPINDEX, 0, 0), 3);
-  // Inserting above the view keeps the same rows in view.
+  // The top index is a row number: inserting above it keeps it, and
+  // deleting down to it leaves the last row in view.
   InsertRow(plain, 0, u"New", 99);
-  EXPECT_EQ(SendMessageW(plain, LVM_GETTOPINDEX, 0, 0), 4);
+  EXPECT_EQ(SendMessageW(plain, LVM_GETTOPINDEX, 0, 0), 3);
+  for (int i = 30; i >= 2; --i) SendMessageW(plain, LVM_DELETEITEM, static_cast<WPARAM>(i), 0);
+  EXPECT_EQ(SendMessageW(plain, LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(plain, LVM_GETTOPINDEX, 0, 0), 1);
+  EXPECT_FALSE(SendMessageW(plain, LVM_DELETEITEM, 2, 0));
   ASSERT_TRUE(ui.Key(VK_HOME));
   EXPECT_EQ(SendMessageW(plain, LVM_GETTOPINDEX, 0, 0), 0);
   EXPECT_EQ(Row(kPlain).selection, 0);
+  EXPECT_EQ(Row(kPlain).items, (std::vector<ItemRow>{{0, "New", 99}, {0, "Row A", 0}}));
+}
+
+TEST_F(Views, ALongTreeScrollsToTheSelectionAndToAFirstVisibleItem) {
+  SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  std::vector<HTREEITEM> items;
+  for (int i = 0; i < 20; ++i)
+    items.push_back(
+        InsertTree(tree, TVI_ROOT, (u"Item " + std::u16string(1, static_cast<char16_t>(u'A' + i))).c_str(), i));
+  int page = static_cast<int>(SendMessageW(tree, TVM_GETVISIBLECOUNT, 0, 0));
+  ASSERT_GT(page, 0);
+  ASSERT_LT(page, 20);
+  auto first = [&] { return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)); };
+  EXPECT_EQ(first(), items[0]);
+  EXPECT_FALSE(ui.ClickRow(dlg, kTree, page));  // below the view
+  ASSERT_TRUE(ui.ClickRow(dlg, kTree, 1));
+  ASSERT_TRUE(ui.Key(VK_END));
+  EXPECT_EQ(Caret(), "Item T");
+  EXPECT_EQ(first(), items[static_cast<size_t>(20 - page)]);
+  RECT r{};
+  std::memcpy(&r, &items[0], sizeof(HTREEITEM));
+  EXPECT_FALSE(SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));  // scrolled away
+  ASSERT_TRUE(SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(items[2])));
+  EXPECT_EQ(first(), items[2]);
+  EXPECT_EQ(Caret(), "Item T");  // scrolling selects nothing
+  ASSERT_TRUE(ui.Key(VK_HOME));
+  EXPECT_EQ(first(), items[0]);
+  EXPECT_EQ(Row(kTree).selection, 0);
 }
 
 // The picture's pixels (the dialog's client area from its window origin)

@@ -4,7 +4,8 @@
 // change asks the parent (LVN_ITEMCHANGING) and tells it (LVN_ITEMCHANGED);
 // the parent may change the list or destroy it meanwhile, so every step
 // looks the list up again. At most one item has the focus; with
-// LVS_SINGLESEL at most one is selected. With LVS_OWNERDRAWFIXED the parent
+// LVS_SINGLESEL at most one is selected. The top index is a row number, as
+// a list box's is: inserting or deleting rows above it moves what is shown. With LVS_OWNERDRAWFIXED the parent
 // paints the rows (WM_DRAWITEM) through a DC clipped to the rows' area.
 #include <algorithm>
 #include <string>
@@ -72,7 +73,8 @@ RECT Inner(HWND hwnd) {
   RECT rc{};
   GetClientRect(hwnd, &rc);
   Window* w = Get(hwnd);
-  if (w && (w->style & WS_BORDER || w->exStyle & WS_EX_CLIENTEDGE)) rc = RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+  if (w && (w->style & WS_BORDER || w->exStyle & WS_EX_CLIENTEDGE))
+    rc = RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
   return rc;
 }
 
@@ -191,7 +193,8 @@ int NextItem(const ListViewState& st, int start, UINT flags) {
 }
 
 int FindItem(const ListViewState& st, int start, const LVFINDINFOW* f) {
-  if (!f || !(f->flags & (LVFI_PARAM | LVFI_STRING | LVFI_PARTIAL)) || ((f->flags & (LVFI_STRING | LVFI_PARTIAL)) && !f->psz))
+  if (!f || !(f->flags & (LVFI_PARAM | LVFI_STRING | LVFI_PARTIAL)) ||
+      ((f->flags & (LVFI_STRING | LVFI_PARTIAL)) && !f->psz))
     return -1;
   int n = Count(st);
   int first = std::max(-1, start) + 1;
@@ -199,7 +202,8 @@ int FindItem(const ListViewState& st, int start, const LVFINDINFOW* f) {
   for (int k = 0; k < span; ++k) {
     int i = (first + k) % std::max(1, n);
     const Row& r = st.rows[static_cast<size_t>(i)];
-    bool hit = (f->flags & LVFI_PARAM) ? r.data == f->lParam : SameText(Cell(r, 0), f->psz, (f->flags & LVFI_PARTIAL) != 0);
+    bool hit =
+        (f->flags & LVFI_PARAM) ? r.data == f->lParam : SameText(Cell(r, 0), f->psz, (f->flags & LVFI_PARTIAL) != 0);
     if (hit) return i;
   }
   return -1;
@@ -214,7 +218,6 @@ int InsertItem(HWND hwnd, const LVITEMW* item) {
   if ((item->mask & LVIF_TEXT) && item->pszText) r.cells[0] = item->pszText;
   if (item->mask & LVIF_PARAM) r.data = item->lParam;
   st->rows.insert(st->rows.begin() + at, std::move(r));
-  if (at < st->top) ++st->top;  // the rows shown stay where they are
   InvalidateRect(hwnd, nullptr, TRUE);
   if ((item->mask & LVIF_STATE) && (item->state & item->stateMask & kStates))
     SetState(hwnd, at, item->state, item->stateMask);
@@ -224,7 +227,6 @@ int InsertItem(HWND hwnd, const LVITEMW* item) {
 BOOL DeleteItem(HWND hwnd, ListViewState& st, int i) {
   if (!Valid(st, i)) return FALSE;
   st.rows.erase(st.rows.begin() + i);
-  if (i < st.top) --st.top;
   ScrollTo(hwnd, st, st.top);
   InvalidateRect(hwnd, nullptr, TRUE);
   return TRUE;
@@ -323,8 +325,9 @@ void PaintHeader(HWND hwnd, HDC hdc, const ListViewState& st) {
     if (cell.right > cell.left) {
       FillRect(hdc, &cell, GetSysColorBrush(COLOR_BTNFACE));
       Frame3D(hdc, cell, false);
-      if (!filler) DrawText16(hdc, st.columns[c].title, RECT{cell.left + kPad, cell.top, cell.right - 2, cell.bottom},
-                              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+      if (!filler)
+        DrawText16(hdc, st.columns[c].title, RECT{cell.left + kPad, cell.top, cell.right - 2, cell.bottom},
+                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
     x = right;
   }
@@ -346,7 +349,9 @@ void PaintRow(HWND hwnd, HDC hdc, const ListViewState& st, int i, RECT row) {
       if (focused) ink = GetSysColor(COLOR_HIGHLIGHTTEXT);
     }
     SetTextColor(hdc, ink);
-    UINT align = st.columns[c].fmt == LVCFMT_RIGHT ? DT_RIGHT : st.columns[c].fmt == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
+    UINT align = st.columns[c].fmt == LVCFMT_RIGHT    ? DT_RIGHT
+                 : st.columns[c].fmt == LVCFMT_CENTER ? DT_CENTER
+                                                      : DT_LEFT;
     DrawText16(hdc, Cell(r, static_cast<int>(c)), RECT{cell.left + kPad, cell.top, cell.right - kPad / 2, cell.bottom},
                align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   }
@@ -417,17 +422,23 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_SETITEMW: return SetItem(hwnd, item);
     case LVM_GETITEMTEXTW: {
       if (!item) return 0;
-      if (!Valid(st, index) || item->iSubItem < 0) return static_cast<LRESULT>(CopyOut(u"", item->pszText, item->cchTextMax));
-      return static_cast<LRESULT>(CopyOut(Cell(st.rows[static_cast<size_t>(index)], item->iSubItem), item->pszText, item->cchTextMax));
+      if (!Valid(st, index) || item->iSubItem < 0)
+        return static_cast<LRESULT>(CopyOut(u"", item->pszText, item->cchTextMax));
+      return static_cast<LRESULT>(
+          CopyOut(Cell(st.rows[static_cast<size_t>(index)], item->iSubItem), item->pszText, item->cchTextMax));
     }
     case LVM_SETITEMTEXTW: return item ? SetText(hwnd, st, index, item->iSubItem, item->pszText) : FALSE;
-    case LVM_GETITEMSTATE: return Valid(st, index) ? static_cast<LRESULT>(st.rows[static_cast<size_t>(index)].state & static_cast<UINT>(lp)) : 0;
+    case LVM_GETITEMSTATE:
+      return Valid(st, index) ? static_cast<LRESULT>(st.rows[static_cast<size_t>(index)].state & static_cast<UINT>(lp))
+                              : 0;
     case LVM_SETITEMSTATE: {
       if (!item) return FALSE;
       if (index != -1) return Valid(st, index) && SetState(hwnd, index, item->state, item->stateMask);
-      // Every item: one by one, each asked and told.
+      // Every item: one by one, each asked and told (the focus, and with
+      // LVS_SINGLESEL the selection, end on the last item).
       BOOL all = TRUE;
-      for (int i = 0; St(hwnd) && i < Count(*St(hwnd)); ++i) all &= Change(hwnd, i, item->state, item->stateMask) ? TRUE : FALSE;
+      for (int i = 0; St(hwnd) && i < Count(*St(hwnd)); ++i)
+        all &= SetState(hwnd, i, item->state, item->stateMask) ? TRUE : FALSE;
       return all;
     }
     case LVM_GETNEXTITEM: return NextItem(st, index, static_cast<UINT>(lp));
@@ -473,7 +484,8 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case LVM_GETCOLUMNWIDTH:
-      return index >= 0 && index < static_cast<int>(st.columns.size()) ? st.columns[static_cast<size_t>(index)].width : 0;
+      return index >= 0 && index < static_cast<int>(st.columns.size()) ? st.columns[static_cast<size_t>(index)].width
+                                                                       : 0;
     case LVM_SETCOLUMNWIDTH: {
       int cx = static_cast<int>(static_cast<short>(LOWORD(lp)));
       if (index < 0 || index >= static_cast<int>(st.columns.size()) || cx < 0) return FALSE;

@@ -57,9 +57,7 @@ Node* Find(TreeState& st, Id id) {
   return it == st.nodes.end() ? nullptr : &it->second;
 }
 
-std::vector<Id>& Siblings(TreeState& st, Id parent) {
-  return parent ? st.nodes[parent].kids : st.roots;
-}
+std::vector<Id>& Siblings(TreeState& st, Id parent) { return parent ? st.nodes[parent].kids : st.roots; }
 
 struct Row {
   Id id;
@@ -94,7 +92,8 @@ RECT Inner(HWND hwnd) {
   RECT rc{};
   GetClientRect(hwnd, &rc);
   Window* w = Get(hwnd);
-  if (w && (w->style & WS_BORDER || w->exStyle & WS_EX_CLIENTEDGE)) rc = RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+  if (w && (w->style & WS_BORDER || w->exStyle & WS_EX_CLIENTEDGE))
+    rc = RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
   return rc;
 }
 
@@ -202,7 +201,10 @@ bool Expand(HWND hwnd, Id id, UINT code, UINT action) {
   Node* n = st ? Find(*st, id) : nullptr;
   if (!n) return false;
   UINT what = code & 0x3;
-  bool open = what == TVE_EXPAND ? true : what == TVE_COLLAPSE ? false : what == TVE_TOGGLE ? !n->expanded : n->expanded;
+  bool open = what == TVE_EXPAND     ? true
+              : what == TVE_COLLAPSE ? false
+              : what == TVE_TOGGLE   ? !n->expanded
+                                     : n->expanded;
   if (open == n->expanded || (open && n->kids.empty())) return false;
   n->expanded = open;
   InvalidateRect(hwnd, nullptr, TRUE);
@@ -283,8 +285,8 @@ BOOL GetItem(TreeState& st, TVITEMW* item) {
   }
   if (item->mask & TVIF_PARAM) item->lParam = n->data;
   if (item->mask & TVIF_STATE)
-    item->state = ((IdOf(item->hItem) == st.caret ? TVIS_SELECTED : 0) | (n->expanded ? TVIS_EXPANDED : 0)) &
-                  item->stateMask;
+    item->state =
+        ((IdOf(item->hItem) == st.caret ? TVIS_SELECTED : 0) | (n->expanded ? TVIS_EXPANDED : 0)) & item->stateMask;
   if (item->mask & TVIF_CHILDREN) item->cChildren = n->kids.empty() ? 0 : 1;
   return TRUE;
 }
@@ -458,12 +460,14 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!state) return DefWindowProcW(hwnd, msg, wp, lp);
   TreeState& st = *state;
   switch (msg) {
-    case TVM_INSERTITEMW: return reinterpret_cast<LRESULT>(Insert(hwnd, st, reinterpret_cast<const TVINSERTSTRUCTW*>(lp)));
+    case TVM_INSERTITEMW:
+      return reinterpret_cast<LRESULT>(Insert(hwnd, st, reinterpret_cast<const TVINSERTSTRUCTW*>(lp)));
     case TVM_DELETEITEM: return Delete(hwnd, st, reinterpret_cast<HTREEITEM>(lp));
     case TVM_GETCOUNT: return static_cast<LRESULT>(st.nodes.size());
     case TVM_GETITEMW: return GetItem(st, reinterpret_cast<TVITEMW*>(lp));
     case TVM_SETITEMW: return SetItem(hwnd, st, reinterpret_cast<const TVITEMW*>(lp));
-    case TVM_GETNEXTITEM: return reinterpret_cast<LRESULT>(Next(st, static_cast<UINT>(wp), IdOf(reinterpret_cast<HTREEITEM>(lp))));
+    case TVM_GETNEXTITEM:
+      return reinterpret_cast<LRESULT>(Next(st, static_cast<UINT>(wp), IdOf(reinterpret_cast<HTREEITEM>(lp))));
     case TVM_SELECTITEM: {
       Id id = IdOf(reinterpret_cast<HTREEITEM>(lp));
       if (id && !Find(st, id)) return FALSE;

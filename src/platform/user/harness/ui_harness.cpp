@@ -39,8 +39,9 @@ void WalkTree(HWND tree, HTREEITEM first, int depth, std::vector<TreeEntry>* out
   for (HTREEITEM h = first; h;
        h = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h)))) {
     out->push_back(TreeEntry{h, depth});
-    WalkTree(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(h))),
-             depth + 1, out);
+    auto child =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(h)));
+    WalkTree(tree, child, depth + 1, out);
   }
 }
 std::vector<TreeEntry> TreeItems(HWND tree) {
