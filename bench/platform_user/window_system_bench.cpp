@@ -1,8 +1,9 @@
 // Benchmarks of the window system: a message sent to a window procedure, a
 // batch of posted messages pumped through GetMessage-style peeking and
 // DispatchMessage, creating and destroying the largest fixture dialog (ten
-// controls, each painted later), and painting that dialog's whole picture
-// (text by FreeType included).
+// controls, each painted later), painting that dialog's whole picture
+// (text by FreeType included), and creating and filling a list view of
+// 1,000 rows (four columns, item data, one row selected) then painting it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "plat/winsys.h"
 #include "support/bench_files.h"
+#include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/user.h"
 
@@ -119,6 +121,56 @@ void BM_PaintFixtureDialog(benchmark::State& state) {
   PlatUserReset();
 }
 BENCHMARK(BM_PaintFixtureDialog);
+
+constexpr int kListRows = 1000;
+
+LRESULT CALLBACK ListParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// Makes a report list view under a popup, gives it four columns and
+// kListRows rows (text and item data; row 500 selected, which tells the
+// parent), paints it once, and destroys it; items are rows filled.
+void BM_FillListView(benchmark::State& state) {
+  if (!Prepare(state)) return;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ListParentProc;
+  wc.lpszClassName = u"BenchListParent";
+  RegisterClassW(&wc);
+  HWND parent = CreateWindowExW(0, u"BenchListParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                nullptr, nullptr);
+  const char16_t* titles[] = {u"Tray", u"Size", u"Orient", u"Media"};
+  for (auto _ : state) {
+    HWND lv = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, 0, 0, 400, 300,
+                              parent, nullptr, nullptr, nullptr);
+    for (int c = 0; c < 4; ++c) {
+      LVCOLUMNW col{};
+      col.mask = LVCF_TEXT | LVCF_WIDTH;
+      col.pszText = const_cast<LPWSTR>(titles[c]);
+      col.cx = 100;
+      SendMessageW(lv, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+    }
+    for (int i = 0; i < kListRows; ++i) {
+      LVITEMW item{};
+      item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
+      item.iItem = i;
+      item.pszText = const_cast<LPWSTR>(u"Tray");
+      item.lParam = i;
+      item.state = i == kListRows / 2 ? LVIS_SELECTED : 0;
+      item.stateMask = LVIS_SELECTED;
+      SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    if (SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0) != kListRows) {
+      state.SkipWithError("the list view lost rows");
+      break;
+    }
+    UpdateWindow(lv);
+    DestroyWindow(lv);
+  }
+  state.SetItemsProcessed(state.iterations() * kListRows);  // rows
+  PlatUserReset();
+}
+BENCHMARK(BM_FillListView);
 
 }  // namespace
 

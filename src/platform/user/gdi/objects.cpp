@@ -132,6 +132,7 @@ COLORREF SysColour(int index, bool* known) {
   *known = true;
   switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_MENUTEXT:
     case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
     case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
     case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);

@@ -2,6 +2,8 @@
 // input messages a user's mouse and keyboard would cause, posted and pumped.
 #include "plat/ui_harness.h"
 
+#include <cstring>
+
 #include "win/kernel.h"
 
 namespace uiharness {
@@ -25,6 +27,63 @@ std::u16string TextOf(HWND hwnd) {
 
 bool IsList(const std::u16string& cls) { return cls == u"LISTBOX"; }
 bool IsCombo(const std::u16string& cls) { return cls == u"COMBOBOX"; }
+bool IsTree(const std::u16string& cls) { return cls == WC_TREEVIEWW; }
+bool IsListView(const std::u16string& cls) { return cls == WC_LISTVIEWW; }
+
+// A tree view's items depth first, with their levels.
+struct TreeEntry {
+  HTREEITEM item;
+  int depth;
+};
+void WalkTree(HWND tree, HTREEITEM first, int depth, std::vector<TreeEntry>* out) {
+  for (HTREEITEM h = first; h;
+       h = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h)))) {
+    out->push_back(TreeEntry{h, depth});
+    auto child =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(h)));
+    WalkTree(tree, child, depth + 1, out);
+  }
+}
+std::vector<TreeEntry> TreeItems(HWND tree) {
+  std::vector<TreeEntry> out;
+  WalkTree(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0, &out);
+  return out;
+}
+
+// The text and data of a tree item or a list-view item.
+constexpr int kItemText = 1024;
+std::u16string TreeText(HWND tree, HTREEITEM h, LPARAM* data) {
+  WCHAR buf[kItemText] = {};
+  TVITEMW item{};
+  item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_PARAM;
+  item.hItem = h;
+  item.pszText = buf;
+  item.cchTextMax = kItemText;
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  *data = item.lParam;
+  return buf;
+}
+std::u16string ListViewText(HWND lv, int i, LPARAM* data) {
+  WCHAR buf[kItemText] = {};
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_PARAM;
+  item.iItem = i;
+  item.pszText = buf;
+  item.cchTextMax = kItemText;
+  SendMessageW(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  *data = item.lParam;
+  return buf;
+}
+
+// The tree item with this text (or, when text is null, this data).
+HTREEITEM FindTreeItem(HWND tree, const std::u16string* text, LPARAM data) {
+  for (const TreeEntry& e : TreeItems(tree)) {
+    LPARAM d = 0;
+    std::u16string t = TreeText(tree, e.item, &d);
+    if (text ? t == *text : d == data) return e.item;
+  }
+  return nullptr;
+}
 
 HWND DialogOf(HWND hwnd) {
   for (HWND w = hwnd; w; w = GetAncestor(w, GA_PARENT)) {
@@ -67,10 +126,19 @@ std::string Utf8(const std::u16string& s) {
   return out;
 }
 
+std::ostream& operator<<(std::ostream& os, const ItemRow& r) {
+  return os << "{" << r.depth << ", \"" << r.text << "\", " << r.data << "}";
+}
+
 std::ostream& operator<<(std::ostream& os, const ControlRow& r) {
-  return os << "{" << r.id << ", \"" << r.cls << "\", " << (r.visible ? "visible" : "hidden") << ", "
-            << (r.enabled ? "enabled" : "disabled") << ", \"" << r.text << "\", check " << r.check << ", sel "
-            << r.selection << "}";
+  os << "{" << r.id << ", \"" << r.cls << "\", " << (r.visible ? "visible" : "hidden") << ", "
+     << (r.enabled ? "enabled" : "disabled") << ", \"" << r.text << "\", check " << r.check << ", sel "
+     << r.selection;
+  if (!r.items.empty()) {
+    os << ", items";
+    for (const ItemRow& i : r.items) os << " " << i;
+  }
+  return os << "}";
 }
 
 std::ostream& operator<<(std::ostream& os, const BoxRow& r) {
@@ -148,6 +216,21 @@ bool Harness::Select(HWND root, int id, const std::u16string& itemText) {
   HWND c = Find(root, id);
   if (!Usable(c)) return false;
   std::u16string cls = ClassOf(c);
+  if (IsTree(cls)) {
+    HTREEITEM h = FindTreeItem(c, &itemText, 0);
+    if (!h) return false;
+    PostMessageW(c, PLAT_WM_PICKITEM, reinterpret_cast<WPARAM>(h), 0);
+    return Pump();
+  }
+  if (IsListView(cls)) {
+    LVFINDINFOW f{};
+    f.flags = LVFI_STRING;
+    f.psz = itemText.c_str();
+    LRESULT index = SendMessageW(c, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&f));
+    if (index < 0) return false;
+    PostMessageW(c, PLAT_WM_PICKITEM, static_cast<WPARAM>(index), 0);
+    return Pump();
+  }
   UINT find = IsCombo(cls) ? CB_FINDSTRINGEXACT : IsList(cls) ? LB_FINDSTRINGEXACT : 0;
   if (!find) return false;
   LRESULT index = SendMessageW(c, find, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(itemText.c_str()));
@@ -160,6 +243,21 @@ bool Harness::SelectData(HWND root, int id, LPARAM data) {
   HWND c = Find(root, id);
   if (!Usable(c)) return false;
   std::u16string cls = ClassOf(c);
+  if (IsTree(cls)) {
+    HTREEITEM h = FindTreeItem(c, nullptr, data);
+    if (!h) return false;
+    PostMessageW(c, PLAT_WM_PICKITEM, reinterpret_cast<WPARAM>(h), 0);
+    return Pump();
+  }
+  if (IsListView(cls)) {
+    LVFINDINFOW f{};
+    f.flags = LVFI_PARAM;
+    f.lParam = data;
+    LRESULT index = SendMessageW(c, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&f));
+    if (index < 0) return false;
+    PostMessageW(c, PLAT_WM_PICKITEM, static_cast<WPARAM>(index), 0);
+    return Pump();
+  }
   bool combo = IsCombo(cls);
   if (!combo && !IsList(cls)) return false;
   LRESULT n = SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
@@ -172,6 +270,30 @@ bool Harness::SelectData(HWND root, int id, LPARAM data) {
 }
 
 bool Harness::ClickAt(HWND root, int id, int x, int y) { return Drag(root, id, x, y, x, y); }
+
+bool Harness::ClickRow(HWND root, int id, int row) {
+  HWND c = Find(root, id);
+  if (!Usable(c) || row < 0) return false;
+  std::u16string cls = ClassOf(c);
+  RECT r{};
+  if (IsListView(cls)) {
+    r.left = LVIR_LABEL;
+    if (!SendMessageW(c, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r))) return false;
+    // Only a row in view can be clicked: below the header, inside the client area.
+    RECT client{};
+    GetClientRect(c, &client);
+    if (row < SendMessageW(c, LVM_GETTOPINDEX, 0, 0) || r.bottom > client.bottom) return false;
+    return ClickAt(root, id, static_cast<int>(r.left) + 3, static_cast<int>((r.top + r.bottom) / 2));
+  }
+  if (!IsTree(cls)) return false;
+  HTREEITEM h = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  for (int i = 0; h && i < row; ++i)
+    h = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(h)));
+  if (!h) return false;
+  std::memcpy(&r, &h, sizeof h);
+  if (!SendMessageW(c, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r))) return false;
+  return ClickAt(root, id, static_cast<int>(r.left) + 3, static_cast<int>((r.top + r.bottom) / 2));
+}
 
 bool Harness::Drag(HWND root, int id, int x0, int y0, int x1, int y1) {
   HWND c = Find(root, id);
@@ -264,8 +386,26 @@ std::vector<ControlRow> Harness::Snapshot(HWND root) const {
     } else if (cls == WC_TABCONTROLW) {
       sel = static_cast<int>(SendMessageW(c, TCM_GETCURSEL, 0, 0));
     }
+    std::vector<ItemRow> items;
+    if (IsTree(cls)) {
+      auto caret = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, TVGN_CARET, 0));
+      for (const TreeEntry& e : TreeItems(c)) {
+        if (e.item == caret) sel = static_cast<int>(items.size());
+        LPARAM data = 0;
+        std::u16string t = TreeText(c, e.item, &data);
+        items.push_back(ItemRow{e.depth, Utf8(t), data});
+      }
+    } else if (IsListView(cls)) {
+      sel = static_cast<int>(SendMessageW(c, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+      int n = static_cast<int>(SendMessageW(c, LVM_GETITEMCOUNT, 0, 0));
+      for (int i = 0; i < n; ++i) {
+        LPARAM data = 0;
+        std::u16string t = ListViewText(c, i, &data);
+        items.push_back(ItemRow{0, Utf8(t), data});
+      }
+    }
     rows.push_back(ControlRow{GetDlgCtrlID(c) == 0xFFFF ? -1 : GetDlgCtrlID(c), Utf8(cls), (style & WS_VISIBLE) != 0,
-                              IsWindowEnabled(c) != FALSE, Utf8(TextOf(c)), check, sel});
+                              IsWindowEnabled(c) != FALSE, Utf8(TextOf(c)), check, sel, std::move(items)});
   }
   return rows;
 }

@@ -125,6 +125,8 @@ void EnsureSystemClasses() {
   RegisterSystemClass(TRACKBAR_CLASSW, TrackbarProc, 0);
   RegisterSystemClass(UPDOWN_CLASSW, UpDownProc, 0);
   RegisterSystemClass(WC_TABCONTROLW, TabProc, 0);
+  RegisterSystemClass(WC_TREEVIEWW, TreeViewProc, 0);
+  RegisterSystemClass(WC_LISTVIEWW, ListViewProc, 0);
   RegisterSystemClass(u"#32770", DialogClassProc, DLGWINDOWEXTRA,
                       reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)));
 }

@@ -16,11 +16,24 @@
 
 namespace uiharness {
 
+// An item of a tree view or list view: its level in the tree (0 for a
+// root and for every list-view item), its text (a list view's column 0)
+// and its item data.
+struct ItemRow {
+  int depth;
+  std::string text;
+  LPARAM data;
+  bool operator==(const ItemRow&) const = default;
+};
+
 // One control as a user sees it. `visible` is the control's own flag (a
 // control of a hidden dialog keeps it); `check` is BM_GETCHECK for check
 // boxes and radio buttons, else -1; `selection` is the selected item of a
 // list or combo box, the position of a scroll bar, trackbar or up-down
-// control, or the current tab of a tab control, else -1.
+// control, the current tab of a tab control, the first selected item of a
+// list view, or the index in `items` of a tree view's selected item, else
+// -1. `items` holds the items of a tree view (every item, depth first,
+// shown or not) or a list view; it is empty for other controls.
 // Texts are UTF-8.
 struct ControlRow {
   int id;
@@ -30,8 +43,10 @@ struct ControlRow {
   std::string text;
   int check;
   int selection;
+  std::vector<ItemRow> items{};
   bool operator==(const ControlRow&) const = default;
 };
+std::ostream& operator<<(std::ostream& os, const ItemRow& r);
 std::ostream& operator<<(std::ostream& os, const ControlRow& r);
 
 struct BoxRow {
@@ -73,9 +88,16 @@ class Harness {
   // Type: focus the edit, select its text when `replace`, then type each
   // character (WM_CHAR, as the keyboard would deliver them).
   bool Type(HWND root, int id, const std::u16string& text, bool replace = true);
-  // Select an item of a list or combo box by its exact text or item data.
+  // Select an item of a list box, combo box, list view (its column-0
+  // text) or tree view by its exact text or item data, as a user's click
+  // on it (a tree view first opens the item's parents; the first item in
+  // depth-first order that matches is taken).
   bool Select(HWND root, int id, const std::u16string& itemText);
   bool SelectData(HWND root, int id, LPARAM data);
+  // Clicks row `row` of a list view (item `row`) or tree view (the row-th
+  // item shown from the top of the tree, its parents all open), on the
+  // row's text; false when the row is not in view.
+  bool ClickRow(HWND root, int id, int row);
   // A key pressed and released on the focus window (Shift held when asked).
   bool Key(int vk, bool shift = false);
 

@@ -64,7 +64,8 @@ WINUSERAPI void PlatUserSetIdleHook(PlatUserIdleHook hook, void* ctx);
 WINUSERAPI void PlatUserSetKeyDown(int vk, BOOL down);
 
 // A private message of the window system: the user picks item wParam of a
-// list box or of a combo box's list with the mouse.
+// list box, of a combo box's list or of a list view with the mouse; for a
+// tree view wParam is the item's handle (its parents are opened first).
 #define PLAT_WM_PICKITEM 0x03E0
 
 // Drawing. The UI font is read from its Debian path (fonts-dejavu-core);

@@ -79,6 +79,7 @@ typedef DWORD COLORREF;
 
 // System colours (GetSysColor, GetSysColorBrush, a class brush COLOR_x + 1).
 #define COLOR_WINDOW 5
+#define COLOR_MENUTEXT 7
 #define COLOR_WINDOWTEXT 8
 #define COLOR_HIGHLIGHT 13
 #define COLOR_HIGHLIGHTTEXT 14
