@@ -5,6 +5,7 @@
 // same kind of file, and how fast glyph bitmaps are run-length coded.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -102,8 +103,9 @@ void BM_ImageMBPerSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageMBPerSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Write calls per megabyte of stream: the floor is 256 (4 KB pieces); the
-// 245 record headers add one small call per chunk.
+// Write calls per megabyte of stream: the floor is 256 (4 KB pieces); each
+// 245 record's header goes out with its chunk's first bytes, so only a
+// chunk's last piece may be short.
 void BM_WriteCallsPerMB(benchmark::State& state) {
   BenchStream b;
   std::vector<BYTE> rowBits(4000 * 3, 0x7F);
@@ -182,6 +184,58 @@ void BM_StreamIntoFile(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_StreamIntoFile)->Unit(benchmark::kMillisecond);
+
+// The same page through the output library stand-in the product loads
+// (libzemaport.so): one job per round, which empties the file as the
+// scratch file's rewind does; the library takes the 4 KB pieces and
+// gathers them into large file writes.
+void BM_StreamIntoFileThroughPort(benchmark::State& state) {
+  ScratchFile file;
+  void* lib = dlopen(ZEMA_BENCH_LIB_DIR "/libzemaport.so", RTLD_NOW | RTLD_LOCAL);
+  if (file.fd < 0 || !lib) {
+    state.SkipWithError("no scratch file or no output library");
+    if (lib) dlclose(lib);
+    return;
+  }
+  using StartFn = HANDLE (*)(HANDLE, DWORD);
+  using CloseFn = BOOL (*)(HANDLE);
+  auto start = reinterpret_cast<StartFn>(dlsym(lib, "DrvSplStartDoc"));
+  auto close = reinterpret_cast<CloseFn>(dlsym(lib, "DrvSplClose"));
+  auto write = reinterpret_cast<StreamWriteFn>(dlsym(lib, "DrvSplWritePrinter"));
+  if (!start || !close || !write) {
+    state.SkipWithError("output library lacks an export");
+    dlclose(lib);
+    return;
+  }
+  setenv("ZEMA_SPOOL_FILE", file.path.c_str(), 1);
+  std::unique_ptr<OutputStream> s(new OutputStream);
+  StreamInit(s.get(), nullptr);
+  s->module = reinterpret_cast<HMODULE>(lib);
+  s->write = write;
+  std::vector<BYTE> bits(size_t{kPageWidth} * 3 * kBandRows);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 31);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    s->spool = start(nullptr, 1);
+    if (!s->spool) {
+      state.SkipWithError("job not started");
+      break;
+    }
+    for (DWORD band = 0; band < kBands; ++band) {
+      DlImage img{0, LONG(band * kBandRows), LONG(kPageWidth), LONG(kBandRows), 0, 0, kPageWidth, kBandRows,
+                  kImgFormat24, bits.data(), nullptr, FALSE};
+      if (!DlPutImage(s.get(), img)) state.SkipWithError("image not sent");
+    }
+    if (!StreamFlush(s.get())) state.SkipWithError("flush failed");
+    close(s->spool);
+    bytes += lseek(file.fd, 0, SEEK_END);
+  }
+  StreamFree(s.get());
+  unsetenv("ZEMA_SPOOL_FILE");
+  dlclose(lib);
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_StreamIntoFileThroughPort)->Unit(benchmark::kMillisecond);
 
 // The physical limit of the same work: the same number of bytes copied
 // from memory into a 1 MB buffer and written to the same kind of file a

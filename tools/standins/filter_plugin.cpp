@@ -72,7 +72,10 @@ BOOL StartDoc(HANDLE h, HANDLE printer, DWORD job) {
 
 BOOL EndDoc(HANDLE h) {
   std::lock_guard<std::mutex> lock(standin::StandinLock());
-  if (SpoolSink* s = Sink(h)) s->Log("FilterEndDoc");
+  if (SpoolSink* s = Sink(h)) {
+    s->Flush();
+    s->Log("FilterEndDoc");
+  }
   return TRUE;
 }
 
@@ -87,7 +90,10 @@ BOOL EndPage(HANDLE h) {
   std::lock_guard<std::mutex> lock(standin::StandinLock());
   SpoolSink* s = Sink(h);
   if (!s) return FALSE;
-  const BOOL ok = s->Env("FAIL_ENDPAGE", 0) != ++g_end_pages;
+  // The page's bytes go to the file first; a file that cannot take them
+  // fails the page.
+  const bool flushed = s->Flush();
+  const BOOL ok = s->Env("FAIL_ENDPAGE", 0) != ++g_end_pages && flushed;
   s->Log("FilterEndPage", "result=" + std::to_string(ok));
   return ok;
 }

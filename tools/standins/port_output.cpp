@@ -3,6 +3,7 @@
 // to the job's spool file, every call can be logged with the byte offset it
 // came at, and writes fail on demand (see README.md). Variants built with
 // PORT_NO_* leave out a group of exports.
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -19,10 +20,32 @@ std::map<uintptr_t, std::unique_ptr<SpoolSink>>& Jobs() {
 }
 uintptr_t g_next = 0;
 
+// The write path finds a job without the lock: each live job also sits in
+// the slot its handle names, set and cleared under the lock. A caller uses
+// a handle from one thread at a time and never while closing it.
+struct Slot {
+  std::atomic<uintptr_t> handle{0};
+  std::atomic<SpoolSink*> sink{nullptr};
+};
+constexpr uintptr_t kSlots = 64;
+Slot g_slots[kSlots];
+Slot& SlotOf(uintptr_t h) { return g_slots[(h >> 2) % kSlots]; }
+
 // A job's sink by handle; null for a handle this library did not give out.
+// Call with the lock held.
 SpoolSink* Find(HANDLE h) {
   auto it = Jobs().find(reinterpret_cast<uintptr_t>(h));
   return it == Jobs().end() ? nullptr : it->second.get();
+}
+
+// The same for the write path: the slot first, the locked map otherwise
+// (a job whose slot another live job holds, or a handle not ours).
+[[maybe_unused]] SpoolSink* FindForWrite(HANDLE h) {
+  const auto key = reinterpret_cast<uintptr_t>(h);
+  Slot& slot = SlotOf(key);
+  if (key && slot.handle.load(std::memory_order_acquire) == key) return slot.sink.load(std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(standin::StandinLock());
+  return Find(h);
 }
 
 [[maybe_unused]] HANDLE Start(const char* call, HANDLE printer, DWORD job) {
@@ -36,13 +59,22 @@ SpoolSink* Find(HANDLE h) {
   // and are never mistaken for small integers or addresses.
   const uintptr_t h = 0x100 + 4 * (++g_next);
   sink->Log(call, "handle=" + std::to_string(h));
+  Slot& slot = SlotOf(h);
+  if (slot.handle.load(std::memory_order_relaxed) == 0) {
+    slot.sink.store(sink.get(), std::memory_order_relaxed);
+    slot.handle.store(h, std::memory_order_release);
+  }
   Jobs()[h] = std::move(sink);
   return reinterpret_cast<HANDLE>(h);
 }
 
-void Notify(const char* call, HANDLE h) {
+// A page or document end: the buffered bytes go to the file, then the log.
+void Notify(const char* call, HANDLE h, bool flush) {
   std::lock_guard<std::mutex> lock(standin::StandinLock());
-  if (SpoolSink* s = Find(h)) s->Log(call);
+  if (SpoolSink* s = Find(h)) {
+    if (flush) s->Flush();
+    s->Log(call);
+  }
 }
 }  // namespace
 
@@ -57,8 +89,7 @@ PORT_EXPORT HANDLE DrvSplStartDoc(HANDLE printer, DWORD jobId) { return Start("D
 #ifndef PORT_NO_WRITE
 // Appends count bytes; TRUE only when all were taken (*written says how many).
 PORT_EXPORT BOOL DrvSplWritePrinter(HANDLE h, LPVOID bytes, DWORD count, DWORD* written) {
-  std::lock_guard<std::mutex> lock(standin::StandinLock());
-  SpoolSink* s = Find(h);
+  SpoolSink* s = FindForWrite(h);
   if (!s) {
     if (written) *written = 0;
     return FALSE;
@@ -68,7 +99,8 @@ PORT_EXPORT BOOL DrvSplWritePrinter(HANDLE h, LPVOID bytes, DWORD count, DWORD* 
   BOOL ok = s->Write(bytes, count, &took);
   if (written) *written = took;
   // Logged with the offset the piece started at.
-  s->Log("DrvSplWritePrinter", "at=" + std::to_string(at) + " count=" + std::to_string(count) +
+  if (s->Logging())
+    s->Log("DrvSplWritePrinter", "at=" + std::to_string(at) + " count=" + std::to_string(count) +
                                    " written=" + std::to_string(took) + " result=" + std::to_string(ok));
   return ok;
 }
@@ -76,17 +108,17 @@ PORT_EXPORT BOOL DrvSplWritePrinter(HANDLE h, LPVOID bytes, DWORD count, DWORD* 
 
 #ifndef PORT_NO_PAGES
 PORT_EXPORT BOOL DrvSplStartPage(HANDLE h) {
-  Notify("DrvSplStartPage", h);
+  Notify("DrvSplStartPage", h, false);
   return TRUE;
 }
 PORT_EXPORT BOOL DrvSplEndPage(HANDLE h) {
-  Notify("DrvSplEndPage", h);
+  Notify("DrvSplEndPage", h, true);
   return TRUE;
 }
 #endif
 
 PORT_EXPORT BOOL DrvSplEndDoc(HANDLE h) {
-  Notify("DrvSplEndDoc", h);
+  Notify("DrvSplEndDoc", h, true);
   return TRUE;
 }
 
@@ -96,6 +128,11 @@ PORT_EXPORT BOOL DrvSplClose(HANDLE h) {
   auto it = Jobs().find(reinterpret_cast<uintptr_t>(h));
   if (it == Jobs().end()) return FALSE;
   it->second->Log("DrvSplClose");
+  Slot& slot = SlotOf(it->first);
+  if (slot.handle.load(std::memory_order_relaxed) == it->first) {
+    slot.handle.store(0, std::memory_order_release);
+    slot.sink.store(nullptr, std::memory_order_relaxed);
+  }
   Jobs().erase(it);
   return TRUE;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "plat/plat.h"
 #include "win/kernel.h"
@@ -17,6 +18,14 @@
 namespace standin {
 
 namespace {
+// The write buffer: the file sees pieces of this size, not the caller's.
+constexpr size_t kBufferSize = size_t{1} << 16;
+// The most the graphics library hands over in one call. It sends each of
+// its writes as full pieces of this size and a shorter last one, so a
+// shorter call ends a write of the caller: the buffer goes to the file then,
+// and a file that cannot take it fails that very call.
+constexpr DWORD kFullPiece = 4096;
+
 bool MakeDirs(const std::string& path) {
   for (size_t pos = 1; pos != std::string::npos; ++pos) {
     pos = path.find('/', pos);
@@ -33,7 +42,12 @@ std::mutex& StandinLock() {
   return mu;
 }
 
-SpoolSink::SpoolSink(const char* prefix) : prefix_(prefix) {}
+SpoolSink::SpoolSink(const char* prefix) : prefix_(prefix) {
+  const char* log = getenv((prefix_ + "_LOG").c_str());
+  if (log) log_path_ = log;
+  fail_after_ = Env("FAIL_AFTER", -1);
+  short_write_ = Env("SHORT_WRITE", 0);
+}
 
 SpoolSink::~SpoolSink() { Close(); }
 
@@ -50,6 +64,9 @@ bool SpoolSink::Open(DWORD job_id) {
   job_ = job_id;
   offset_ = 0;
   writes_ = 0;
+  failed_ = false;
+  reported_ = false;
+  buffered_ = 0;
   const char* explicit_path = getenv("ZEMA_SPOOL_FILE");
   if (explicit_path && *explicit_path) {
     path_ = explicit_path;
@@ -72,41 +89,77 @@ BOOL SpoolSink::Write(const void* bytes, DWORD count, DWORD* written) {
   BOOL result = TRUE;
   // Fail after N bytes: the write that would pass N takes what fits and
   // fails; every later write takes nothing and fails.
-  const long long limit = Env("FAIL_AFTER", -1);
-  if (limit >= 0 && offset_ + count > static_cast<uint64_t>(limit)) {
-    take = offset_ >= static_cast<uint64_t>(limit) ? 0 : static_cast<DWORD>(limit - offset_);
+  if (fail_after_ >= 0 && offset_ + count > static_cast<uint64_t>(fail_after_)) {
+    take = offset_ >= static_cast<uint64_t>(fail_after_) ? 0 : static_cast<DWORD>(fail_after_ - offset_);
     result = FALSE;
   }
   // A short write: the K-th write takes one byte less and still succeeds.
-  if (result && Env("SHORT_WRITE", 0) == static_cast<long long>(writes_) && count > 0) take = count - 1;
-  const char* p = static_cast<const char*>(bytes);
-  DWORD done = 0;
-  while (done < take) {
-    ssize_t n = write(fd_, p + done, take - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // The caller learns why, as from a real output library: a file that
-      // cannot grow is a full disk.
-      SetLastError(errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
-      result = FALSE;
-      break;
-    }
-    done += static_cast<DWORD>(n);
+  if (result && short_write_ == static_cast<long long>(writes_) && count > 0) take = count - 1;
+  if ((take > 0 && !Put(bytes, take)) || (count < kFullPiece && !Flush()) || failed_) {
+    // The file stopped taking bytes (now or earlier): nothing more is
+    // accepted, and the caller has now heard of it.
+    SetLastError(error_);
+    reported_ = true;
+    take = 0;
+    result = FALSE;
   }
-  offset_ += done;
-  if (written) *written = done;
+  offset_ += take;
+  if (written) *written = take;
   return result;
 }
 
+bool SpoolSink::Put(const void* bytes, size_t n) {
+  if (failed_) return false;
+  if (!buffer_) buffer_.reset(new char[kBufferSize]);
+  if (buffered_ + n > kBufferSize && !Flush()) return false;
+  if (n >= kBufferSize) return WriteFile(bytes, n);
+  memcpy(buffer_.get() + buffered_, bytes, n);
+  buffered_ += n;
+  return true;
+}
+
+bool SpoolSink::WriteFile(const void* bytes, size_t n) {
+  const char* p = static_cast<const char*>(bytes);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t k = write(fd_, p + done, n - done);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      // The caller learns why, as from a real output library: a file that
+      // cannot grow is a full disk.
+      error_ = errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+      SetLastError(error_);
+      failed_ = true;
+      return false;
+    }
+    done += static_cast<size_t>(k);
+  }
+  return true;
+}
+
+bool SpoolSink::Flush() {
+  if (fd_ < 0) return true;  // no file: nothing is held
+  if (failed_) return false;
+  const size_t n = buffered_;
+  buffered_ = 0;
+  return n == 0 || WriteFile(buffer_.get(), n);
+}
+
 void SpoolSink::Close() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // Bytes that failed to reach the file after the last write call had been
+  // told they were taken: no caller heard of the loss, so the file is
+  // removed rather than left as a job that looks whole.
+  Flush();
+  const bool lost = failed_ && !reported_;
+  close(fd_);
   fd_ = -1;
+  if (lost) unlink(path_.c_str());
 }
 
 void SpoolSink::Log(const std::string& call, const std::string& extra) {
-  const char* path = getenv((prefix_ + "_LOG").c_str());
-  if (!path || !*path) return;
-  FILE* f = fopen(path, "a");
+  if (log_path_.empty()) return;
+  FILE* f = fopen(log_path_.c_str(), "a");
   if (!f) return;
   fprintf(f, "%s job=%u offset=%llu%s%s\n", call.c_str(), job_, static_cast<unsigned long long>(offset_),
           extra.empty() ? "" : " ", extra.c_str());

@@ -72,8 +72,17 @@ struct PathBuilder::Impl {
   std::vector<PathBatch> raw;  // raw mode when not empty
   ULONG batch_limit = 64;
   bool engine_owned = false;   // made by CLIPOBJ_ppoGetPath; EngDeletePath frees it
-  // Enumeration.
-  std::vector<PathBatch> batches;
+  // Enumeration: the batches handed out, each a view of its points (in
+  // batch_pts, or in raw's batches in raw mode). Both vectors keep their
+  // room between enumerations, so enumerating again allocates nothing.
+  struct BatchView {
+    FLONG flags;
+    size_t first;           // index into batch_pts (figure mode)
+    ULONG count;
+    POINTFIX* pts;          // set once the batches are built
+  };
+  std::vector<BatchView> batches;
+  std::vector<POINTFIX> batch_pts;
   size_t next = 0;
   ULONG enum_calls = 0;
 

@@ -59,8 +59,10 @@ void PathBuilder::Impl::Refresh() {
 // driver never sees a broken curve unless a test asks for it (raw mode).
 void PathBuilder::Impl::BuildBatches() {
   batches.clear();
+  batch_pts.clear();
   if (!raw.empty()) {
-    batches = raw;
+    for (PathBatch& b : raw)
+      batches.push_back(BatchView{b.flags, 0, static_cast<ULONG>(b.pts.size()), b.pts.empty() ? nullptr : b.pts.data()});
     return;
   }
   const size_t limit = batch_limit ? batch_limit : 1;
@@ -68,38 +70,40 @@ void PathBuilder::Impl::BuildBatches() {
     bool first = true;
     size_t i = 0;
     const size_t n = f.segs.size();
-    PathBatch cur;
+    BatchView cur{0, batch_pts.size(), 0, nullptr};
+    auto count = [&] { return batch_pts.size() - cur.first; };
     auto flush = [&](bool last) {
       if (last) {
         cur.flags |= PD_ENDSUBPATH;
         if (f.closed) cur.flags |= PD_CLOSEFIGURE;
       }
-      batches.push_back(std::move(cur));
-      cur = PathBatch{};
+      cur.count = static_cast<ULONG>(count());
+      batches.push_back(cur);
+      cur = BatchView{0, batch_pts.size(), 0, nullptr};
     };
     if (n == 0) {
       cur.flags = PD_BEGINSUBPATH;
-      cur.pts.push_back(f.start);
+      batch_pts.push_back(f.start);
       flush(true);
       continue;
     }
     while (i < n) {
       const bool bez = f.segs[i].bezier;
       cur.flags = (first ? PD_BEGINSUBPATH : 0) | (bez ? PD_BEZIERS : 0);
-      if (first) cur.pts.push_back(f.start);
+      if (first) batch_pts.push_back(f.start);
       first = false;
-      size_t room = limit > cur.pts.size() ? limit - cur.pts.size() : 0;
+      size_t room = limit > count() ? limit - count() : 0;
       if (bez) {
         size_t triples = std::max<size_t>(room / 3, 1);
         while (i < n && f.segs[i].bezier && triples > 0) {
-          for (int k = 0; k < 3; ++k) cur.pts.push_back(f.segs[i].p[k]);
+          for (int k = 0; k < 3; ++k) batch_pts.push_back(f.segs[i].p[k]);
           ++i;
           --triples;
         }
       } else {
         room = std::max<size_t>(room, 1);
         while (i < n && !f.segs[i].bezier && room > 0) {
-          cur.pts.push_back(f.segs[i].p[0]);
+          batch_pts.push_back(f.segs[i].p[0]);
           ++i;
           --room;
         }
@@ -107,6 +111,8 @@ void PathBuilder::Impl::BuildBatches() {
       flush(i == n);
     }
   }
+  // The points are all in place: the views can point at them now.
+  for (BatchView& b : batches) b.pts = b.count ? batch_pts.data() + b.first : nullptr;
 }
 
 RECTFX PathBuilder::Impl::Bounds() const {
@@ -202,6 +208,7 @@ void PathBuilder::Clear() {
   impl_->raw.clear();
   impl_->open = false;
   impl_->batches.clear();
+  impl_->batch_pts.clear();
   impl_->next = 0;
 }
 
@@ -250,10 +257,10 @@ WINBASEAPI BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
   // engine starts every path object ready to enumerate.
   if (p->batches.empty() && p->next == 0) p->BuildBatches();
   if (p->next >= p->batches.size()) return FALSE;
-  ddi::PathBatch& b = p->batches[p->next++];
+  const PathBuilder::Impl::BatchView& b = p->batches[p->next++];
   ppd->flags = b.flags;
-  ppd->count = static_cast<ULONG>(b.pts.size());
-  ppd->pptfx = b.pts.empty() ? nullptr : b.pts.data();
+  ppd->count = b.count;
+  ppd->pptfx = b.pts;
   return p->next < p->batches.size() ? TRUE : FALSE;
 }
 

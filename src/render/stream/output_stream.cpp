@@ -11,15 +11,44 @@ namespace {
 
 BYTE* ChunkData(StreamChunk* chunk) { return reinterpret_cast<BYTE*>(chunk + 1); }
 
-// Frees every chunk after the first; they all live in the stream's arena.
-void FreeFurtherChunks(OutputStream* stream) {
+// Puts an emptied further chunk on the spare list, or frees it when the
+// spares would then hold more than kStreamSpareMax data bytes.
+void ReleaseChunk(OutputStream* stream, StreamChunk* chunk) {
+  if (chunk->capacity <= kStreamSpareMax - stream->spareBytes) {
+    chunk->next = stream->spare;
+    stream->spare = chunk;
+    stream->spareBytes += chunk->capacity;
+  } else {
+    ArenaFree(stream->arena, chunk);
+  }
+}
+
+// Gives back every chunk after the first (kept as spares or freed).
+void ReleaseFurtherChunks(OutputStream* stream) {
   StreamChunk* chunk = stream->first.chunk.next;
   while (chunk) {
     StreamChunk* next = chunk->next;
-    ArenaFree(stream->arena, chunk);
+    ReleaseChunk(stream, chunk);
     chunk = next;
   }
   stream->first.chunk.next = nullptr;
+}
+
+// A chunk with at least data bytes: a spare one when one is large enough
+// (its bytes are not cleared: every reservation is filled by its caller),
+// else a new one from the arena. Null when out of memory.
+StreamChunk* TakeChunk(OutputStream* stream, size_t data) {
+  for (StreamChunk** link = &stream->spare; *link; link = &(*link)->next) {
+    StreamChunk* chunk = *link;
+    if (chunk->capacity >= data) {
+      *link = chunk->next;
+      stream->spareBytes -= chunk->capacity;
+      return chunk;
+    }
+  }
+  auto* chunk = static_cast<StreamChunk*>(ArenaAlloc(stream->arena, sizeof(StreamChunk) + data));
+  if (chunk) chunk->capacity = data;
+  return chunk;
 }
 
 }  // namespace
@@ -35,19 +64,23 @@ BOOL StreamInit(OutputStream* stream, HANDLE printer) {
 
 void StreamFree(OutputStream* stream) {
   if (!stream->arena) return;
-  FreeFurtherChunks(stream);
+  // Every further chunk, spare or in use, is a block of the arena.
   ArenaFreeAll(stream->arena);
   stream->arena = nullptr;
+  stream->first.chunk.next = nullptr;
   stream->head = stream->tail = nullptr;
+  stream->spare = nullptr;
+  stream->spareBytes = 0;
   stream->pending = 0;
 }
 
 void StreamReset(OutputStream* stream) {
-  FreeFurtherChunks(stream);
+  ReleaseFurtherChunks(stream);
   StreamChunk* first = &stream->first.chunk;
   first->next = nullptr;
   first->pos = stream->first.data;
   first->end = stream->first.data + kStreamChunkUnit;
+  first->capacity = kStreamChunkUnit;
   stream->head = stream->tail = first;
   stream->pending = 0;
 }
@@ -62,7 +95,7 @@ BYTE* StreamReserve(OutputStream* stream, DWORD n) {
     // Whole units, computed in 64 bits so a reservation near 4 GB cannot wrap.
     const uint64_t units = (uint64_t{n} - 1) / kStreamChunkUnit + 1;
     const size_t data = static_cast<size_t>(units * kStreamChunkUnit);
-    auto* chunk = static_cast<StreamChunk*>(ArenaAlloc(stream->arena, sizeof(StreamChunk) + data));
+    StreamChunk* chunk = TakeChunk(stream, data);
     if (!chunk) return nullptr;
     chunk->next = nullptr;
     chunk->pos = ChunkData(chunk);
@@ -114,8 +147,17 @@ BOOL StreamFlush(OutputStream* stream) {
   if (!(stream->flags & kStreamDiscardList)) {
     for (StreamChunk* chunk = stream->head; chunk; chunk = chunk->next) {
       const size_t used = static_cast<size_t>(chunk->pos - ChunkData(chunk));
-      if (!SpoolWriteHeader(stream, kSpoolDisplayList, static_cast<DWORD>(used)) ||
-          !StreamWrite(stream, ChunkData(chunk), static_cast<DWORD>(used))) {
+      // The header sits in the slot right in front of the data, so it goes
+      // out in the same pieces as the bytes it announces.
+      BYTE* header = chunk->record;
+      header[0] = kSpoolDisplayList;
+      header[1] = header[2] = header[3] = 0;
+      LePut32(header + 4, static_cast<DWORD>(used));
+      const bool sent = used <= UINT32_MAX - kSpoolRecordHeaderSize
+                            ? StreamWrite(stream, header, static_cast<DWORD>(kSpoolRecordHeaderSize + used))
+                            : StreamWrite(stream, header, kSpoolRecordHeaderSize) &&
+                                  StreamWrite(stream, ChunkData(chunk), static_cast<DWORD>(used));
+      if (!sent) {
         ok = FALSE;
         break;
       }

@@ -18,6 +18,10 @@ struct DriverContext;
 
 // Chunks grow in whole units of this many data bytes; the first chunk has one.
 constexpr uint32_t kStreamChunkUnit = 10240;
+// Further chunks emptied by a flush are kept for the next reservations (no
+// allocation, no zeroing) up to this many data bytes in all; a chunk larger
+// than this is freed at the flush.
+constexpr size_t kStreamSpareMax = 0x300000;
 // More than this many pending bytes flush the display list in mid-page when a
 // reservation needs a new chunk, which bounds a page's buffer near 1 MB.
 constexpr uint32_t kStreamFlushThreshold = 0x100000;
@@ -46,7 +50,14 @@ struct StreamChunk {
   StreamChunk* next;  // the chunk after this one, or null
   BYTE* pos;          // write position
   BYTE* end;          // one past the last usable byte
+  size_t capacity;    // data bytes allocated (a kept chunk may have more than end allows)
+  // Room for the 245 record header right in front of the data, so a flush
+  // hands the header and the chunk's first bytes over in one write.
+  BYTE record[kSpoolRecordHeaderSize];
 };
+static_assert(sizeof(StreamChunk) % alignof(StreamChunk) == 0 &&
+                  offsetof(StreamChunk, record) + kSpoolRecordHeaderSize == sizeof(StreamChunk),
+              "the record header slot must end where the chunk data starts");
 
 // The first chunk lives inside the stream, so a small page needs no heap.
 struct StreamFirstChunk {
@@ -64,6 +75,8 @@ struct OutputStream {
   StreamFirstChunk first;  // always the head of the chunk list after a reset
   StreamChunk* head;       // first chunk
   StreamChunk* tail;       // current chunk
+  StreamChunk* spare;      // emptied further chunks kept for reuse, or null
+  size_t spareBytes;       // data bytes held by the spare chunks
   DWORD pending;           // bytes reserved since the last flush
   HMODULE module;          // output library or filter plug-in; null when none
   HANDLE spool;            // handle returned at the start of the document
@@ -79,7 +92,8 @@ BOOL StreamInit(OutputStream* stream, HANDLE printer);
 void StreamFree(OutputStream* stream);
 
 // Empties the stream: the first chunk is the only one, its write position at
-// its start, nothing pending. Further chunks are freed.
+// its start, nothing pending. Further chunks are kept as spares for the next
+// reservations (within kStreamSpareMax), the rest freed.
 void StreamReset(OutputStream* stream);
 
 // n writable bytes at the end of the display list, or null when no chunk can
@@ -98,6 +112,7 @@ BOOL StreamWrite(OutputStream* stream, const void* bytes, DWORD n);
 
 // Sends the buffered display list as 245 records (one per chunk, an empty one
 // for an empty chunk) and empties the stream. Nothing pending: TRUE at once.
+// Each record's header goes out with the chunk's bytes in the same pieces.
 BOOL StreamFlush(OutputStream* stream);
 
 // True once a write has failed.

@@ -11,6 +11,7 @@
 #include "render/stream/le_bytes.h"
 #include "render/stream/output_stream.h"
 #include "support/stream_capture.h"
+#include "plat/plat.h"
 #include "zemadump/stream_dump.h"
 
 namespace {
@@ -229,6 +230,68 @@ TEST(StreamFlush, FlushInsideAReservationIsFollowedByAnEmpty245) {
   EXPECT_EQ(rest[0].first, 245);
   EXPECT_TRUE(rest[0].second.empty());
   EXPECT_EQ(rest[1].second, Bytes(10000, 0xB0));
+}
+
+TEST(StreamFlush, EachHeaderGoesOutWithItsChunkInPiecesOfAtMost4096) {
+  // Chunk sizes around the 4,096-byte piece: the header and the data share
+  // the pieces, so a chunk costs ceil((8 + used) / 4096) calls.
+  struct Case { DWORD used; std::vector<DWORD> calls; } cases[] = {
+      {100, {108}}, {4088, {4096}}, {4089, {4096, 1}}, {10000, {4096, 4096, 1816}}};
+  for (const Case& c : cases) {
+    StreamHolder s;
+    StreamCapture cap;
+    BindCapture(s.get(), &cap);
+    BYTE* p = StreamReserve(s.get(), c.used);
+    ASSERT_NE(p, nullptr);
+    memset(p, 0x3C, c.used);
+    ASSERT_TRUE(StreamFlush(s.get()));
+    EXPECT_EQ(cap.calls, c.calls) << c.used;
+    auto recs = Records(cap.bytes);
+    ASSERT_FALSE(recs.empty()) << c.used;
+    EXPECT_EQ(recs.back().second, Bytes(c.used, 0x3C)) << c.used;
+  }
+}
+
+TEST(StreamFlush, FurtherChunksAreKeptForTheNextPageWithinTheSpareLimit) {
+  StreamHolder s;
+  StreamCapture cap;
+  BindCapture(s.get(), &cap);
+  // Page 1: two further chunks of one unit each.
+  ASSERT_NE(StreamReserve(s.get(), kStreamChunkUnit - 1), nullptr);
+  BYTE* a = StreamReserve(s.get(), 5000);
+  BYTE* b = StreamReserve(s.get(), 6000);
+  ASSERT_TRUE(a && b);
+  memset(a, 1, 5000);
+  memset(b, 2, 6000);
+  ASSERT_TRUE(StreamFlush(s.get()));
+  EXPECT_EQ(s->head->next, nullptr);
+  EXPECT_EQ(s->spareBytes, 2u * kStreamChunkUnit);
+  // Page 2 takes them again instead of allocating; their old bytes never
+  // reach the stream, and each chunk's usable size is what the reservation
+  // asked for.
+  cap.bytes.clear();
+  const LONG blocks = PlatGlobalBlocks();
+  ASSERT_NE(StreamReserve(s.get(), kStreamChunkUnit - 1), nullptr);
+  BYTE* c = StreamReserve(s.get(), 4);
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c == a || c == b);
+  memcpy(c, "\x61\0\0\0", 4);
+  EXPECT_EQ(ChunkSize(s->tail), kStreamChunkUnit);
+  EXPECT_EQ(PlatGlobalBlocks(), blocks);
+  ASSERT_TRUE(StreamFlush(s.get()));
+  auto recs = Records(cap.bytes);
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[1].second, Cat({{0x61, 0, 0, 0}}));
+  // A reservation larger than every spare gets a chunk of its own size.
+  ASSERT_NE(StreamReserve(s.get(), kStreamChunkUnit + 1), nullptr);
+  EXPECT_EQ(ChunkSize(s->tail), 2u * kStreamChunkUnit);
+  StreamReset(s.get());
+  // A chunk larger than the spare limit is freed at the reset.
+  ASSERT_NE(StreamReserve(s.get(), DWORD(kStreamSpareMax) + 1), nullptr);
+  const LONG withBig = PlatGlobalBlocks();
+  StreamReset(s.get());
+  EXPECT_EQ(PlatGlobalBlocks(), withBig - 1);
+  EXPECT_LE(s->spareBytes, kStreamSpareMax);
 }
 
 TEST(StreamFlush, FailedMidPageFlushFailsTheReservation) {

@@ -2,7 +2,10 @@
 // file, the call log with offsets, and each fault switch.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -124,6 +127,62 @@ TEST(PortStandin, FaultSwitches) {
   env.Set("ZEMA_PORT_FAIL_START", "1");
   Port p;
   EXPECT_EQ(p.start(nullptr, 1), nullptr);
+}
+
+TEST(PortStandin, BufferedBytesReachTheFileAtEachPageEnd) {
+  Env env;
+  const std::string file = zematest::Root() + "/out/paged.prn";
+  env.Set("ZEMA_SPOOL_FILE", file);
+  Port p;
+  HANDLE h = p.start(nullptr, 4);
+  ASSERT_NE(h, nullptr);
+  DWORD w = 0;
+  EXPECT_TRUE(Put(p, h, "page one", &w));
+  p.end_page(h);
+  EXPECT_EQ(zematest::ReadText(file), "page one");
+  EXPECT_TRUE(Put(p, h, std::string(70000, 'x'), &w));  // more than the buffer holds
+  EXPECT_TRUE(Put(p, h, "end", &w));
+  p.end_doc(h);
+  EXPECT_EQ(zematest::ReadText(file), "page one" + std::string(70000, 'x') + "end");
+  EXPECT_TRUE(p.close(h));
+}
+
+// A file that stops growing: the write call that meets the failure fails,
+// and so does every later one; bytes lost after the last write call (no
+// caller heard of it) leave no file behind. The file may hold 4 bytes.
+TEST(PortStandin, AFileThatCannotGrowFailsTheJob) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct Case { const char* name; size_t first; bool firstOk; bool fileLeft; } cases[] = {
+      {"more than the buffer holds", 70000, false, true},
+      {"a short piece ends a write and goes out at once", 6, false, true},
+      {"a full piece waits; the failure meets only the close", 4096, true, false},
+  };
+  for (const Case& c : cases) {
+    Env env;
+    const std::string file = zematest::Root() + "/out/full.prn";
+    env.Set("ZEMA_SPOOL_FILE", file);
+    Port p;
+    HANDLE h = p.start(nullptr, 5);
+    ASSERT_NE(h, nullptr) << c.name;
+    rlimit small = before;
+    small.rlim_cur = 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    DWORD w = 99;
+    EXPECT_EQ(Put(p, h, std::string(c.first, 'y'), &w), c.firstOk ? TRUE : FALSE) << c.name;
+    EXPECT_EQ(w, c.firstOk ? c.first : 0u) << c.name;
+    if (!c.firstOk) {
+      EXPECT_FALSE(Put(p, h, "z", &w)) << c.name;
+    }
+    p.close(h);
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_EQ(access(file.c_str(), F_OK) == 0, c.fileLeft) << c.name;
+    unlink(file.c_str());
+  }
+  sigaction(SIGXFSZ, &old, nullptr);
 }
 
 TEST(PortStandin, VariantsLackTheirExports) {
