@@ -7,6 +7,8 @@
 // copy scaled to about 600 KB.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -128,23 +130,35 @@ void ResolutionCheck(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(JudgeComputedItem(ctx, ItemId::ResolutionOverCheck));
 }
 
+// The first option of a feature record whose kind has a list of options;
+// 0 for Boolean, Numeric and String, whose option link names a value block
+// that a walk of options would misread as option nodes. Fields are read on
+// their own, as the rule engine's readers do.
+DWORD ListOptionsOf(const DataImage* image, DWORD rec) {
+  const WORD type = ImgRec<WORD>(image, rec + offsetof(UiRecord, type));
+  return type & (kUiPickOne | kUiPickMany) ? ImgU32(image, rec + offsetof(UiRecord, options)) : 0;
+}
+
 // What a refresh of every list asks of the rules: the disabling and the
 // cautioning judge of every option of every feature of the image.
 void AvailabilityRefresh(benchmark::State& state, int n) {
   DriverContext* ctx = TheModel(n).ctx;
   const DataImage* image = ctx->image;
   int64_t judges = 0;
-  for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next) {
-    for (DWORD opt = ImgRec<UiRecord>(image, rec).options; opt; opt = ImgRec<OptionNode>(image, opt).next) {
+  for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgU32(image, rec + offsetof(UiRecord, next))) {
+    for (DWORD opt = ListOptionsOf(image, rec); opt; opt = ImgU32(image, opt + offsetof(OptionNode, next))) {
       judges += 2;
     }
   }
   for (auto _ : state) {
     int answers = 0;
-    for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next) {
-      for (DWORD opt = ImgRec<UiRecord>(image, rec).options; opt; opt = ImgRec<OptionNode>(image, opt).next) {
-        const WORD value = ImgRec<OptionNode>(image, opt).valueId;
-        answers += RuleIsValueDisabled(rec, value, ctx) + RuleIsValueCautioned(rec, value, ctx);
+    for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgU32(image, rec + offsetof(UiRecord, next))) {
+      for (DWORD opt = ListOptionsOf(image, rec); opt; opt = ImgU32(image, opt + offsetof(OptionNode, next))) {
+        const WORD value = ImgRec<WORD>(image, opt + offsetof(OptionNode, valueId));
+        // Both judges of the option from one look-up of its row, as a
+        // page refreshing its lists asks them.
+        const int judged = RuleGetValueState(rec, value, ctx);
+        answers += (judged & kRuleValueDisabled ? 1 : 0) + (judged & kRuleValueCautioned ? 1 : 0);
       }
     }
     benchmark::DoNotOptimize(answers);

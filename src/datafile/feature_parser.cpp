@@ -6,6 +6,7 @@
 
 #include "datafile/df_alloc.h"
 #include "datafile/feature_parser.h"
+#include "datafile/parse_index.h"
 #include "datafile/value_readers.h"
 
 namespace {
@@ -79,15 +80,11 @@ void AddOption(DfUiRecord* r, uint16_t valueId, char* text) {
 
 // The record that statements inside the open block address: the first
 // record with the open key (for a variant block, its base record).
-DfUiRecord* OpenRecord(ParseState* state) {
-  return state->openName ? DfFindFeature(state, state->openKey) : nullptr;
-}
+DfUiRecord* OpenRecord(ParseState* state) { return state->openName ? state->openRecord : nullptr; }
 
 // The record with the open key and variant (default lines, CloseUI and
 // OptionCommand, so that a variant has its own).
-DfUiRecord* OpenVariantRecord(ParseState* state) {
-  return state->openName ? DfFindFeatureVariant(state, state->openKey, state->openVariant) : nullptr;
-}
+DfUiRecord* OpenVariantRecord(ParseState* state) { return state->openName ? state->openVariantRecord : nullptr; }
 
 // The option that the second option of a paper/tray/font statement names,
 // when the open feature is of `kind`. Options of another kind have no room
@@ -167,7 +164,7 @@ int DfHandleOpenUI(ParseState* state, DfLineTokens* tokens) {
     return 0;
   }
   DfParseHeader* header = state->header;
-  DfUiRecord* base = tokens->option2.text[0] ? DfFindFeature(state, key) : nullptr;
+  DfUiRecord* base = tokens->option2.text[0] ? DfIndexFindFeature(state->index, key) : nullptr;
   if (base) {
     // A variant: the base's description with its own number. Option data
     // and the command pair are shared with the base, not copied.
@@ -183,7 +180,7 @@ int DfHandleOpenUI(ParseState* state, DfLineTokens* tokens) {
     record->type = ParseUiType(state, &tokens->value, &sourceKey);
     if (sourceKey) {
       record->variant = sourceKey;
-      if (DfUiRecord* source = DfFindFeature(state, sourceKey)) {
+      if (DfUiRecord* source = DfIndexFindFeature(state->index, sourceKey)) {
         // An Identity takes over its source's options by reference.
         record->type |= source->type;
         record->defaultIndex = source->defaultIndex;
@@ -191,10 +188,19 @@ int DfHandleOpenUI(ParseState* state, DfLineTokens* tokens) {
         record->ownsOptions = false;
       }
     }
+  }
+  if (!DfIndexAddFeature(state->index, record)) {
+    DfFree(record);
+    DfFree(openName);
+    return 0;
+  }
+  if (!base) {
     int slot = DfSlotIndex(itemId);
     if (slot >= 0) header->slots[slot] = record;
   }
   state->openName = openName;
+  state->openRecord = DfIndexFindFeature(state->index, record->key);
+  state->openVariantRecord = DfIndexFindFeatureVariant(state->index, record->key, record->variant);
   state->openHasDefault = false;
   state->openKey = record->key;
   state->openVariant = record->variant;
@@ -235,6 +241,8 @@ int DfHandleCloseUI(ParseState* state, DfLineTokens* tokens) {
   state->openName = nullptr;
   state->openKey = 0;
   state->openVariant = 0;
+  state->openRecord = nullptr;
+  state->openVariantRecord = nullptr;
   state->keywordHint = 0;
   return 1;
 }

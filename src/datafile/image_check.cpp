@@ -34,6 +34,9 @@ class Checker {
       : b_(bytes), limit_(total - kImgTrailerSize), rule_(limit_ / 4 + 1, 0), busy_(limit_ / 4 + 1, 0) {}
 
   int Run();
+  // The value-rule index named by the trailer (after Run: it names rows and
+  // entries by what Run marked).
+  int ValueRuleIndex(DWORD index);
 
  private:
   // A plain link to a record of size bytes: 0 is allowed, anything else must
@@ -341,6 +344,29 @@ int Checker::Run() {
   return FontList(kHdrCartridgeCount, kHdrCartridgeFonts);
 }
 
+// Every slot must name an Exclusive entry and an Item row that the walk
+// above checked, with the row's own value id, so that no read through the
+// index can leave the image or land on another kind of record; a free slot
+// is all zeros. The slot count is a power of two that fits the image.
+int Checker::ValueRuleIndex(DWORD index) {
+  if (!index) return IMG_OK;
+  if (index % 4 || !InRange(index, 4)) return IMG_BAD_LINK;
+  const DWORD count = Load<DWORD>(b_ + index);
+  if (!count || (count & (count - 1)) || count > (limit_ - index - 4) / sizeof(ValueRuleSlot)) return IMG_BAD_COUNT;
+  const BYTE* slots = b_ + index + 4;
+  for (DWORD i = 0; i < count; ++i) {
+    const auto slot = Load<ValueRuleSlot>(slots + i * sizeof(ValueRuleSlot));
+    if (!slot.entry) {
+      if (slot.valueId || slot.zero || slot.row) return IMG_BAD_LINK;
+      continue;
+    }
+    if (slot.zero || slot.entry % 4 || slot.entry >= limit_ || rule_[slot.entry / 4] != RK_EXCLUSIVE) return IMG_BAD_LINK;
+    if (slot.row % 4 || slot.row >= limit_ || rule_[slot.row / 4] != RK_ITEM) return IMG_BAD_LINK;
+    if (Load<ItemRow>(b_ + slot.row).valueId != slot.valueId) return IMG_BAD_LINK;
+  }
+  return IMG_OK;
+}
+
 }  // namespace
 
 DWORD ImgCheckCode(const BYTE* code, size_t limit) {
@@ -360,6 +386,8 @@ int ImgCheck(const BYTE* bytes, size_t size) {
   if (Load<DWORD>(trailer + kImgTrailerVersionAt) != kImgFormatVersion) return IMG_BAD_FORMAT;
   Checker checker(bytes, static_cast<DWORD>(size));
   if (const int result = checker.Run(); result != IMG_OK) return result;
+  if (const int result = checker.ValueRuleIndex(Load<DWORD>(trailer + kImgTrailerIndexAt)); result != IMG_OK)
+    return result;
   // Last, so that a structural fault is named by its own reason; a damaged
   // text or value breaks no link and is caught only here.
   if (Load<DWORD>(trailer + kImgTrailerChecksumAt) != ImgChecksumOf(bytes, size)) return IMG_BAD_CHECKSUM;

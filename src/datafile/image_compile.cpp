@@ -7,10 +7,11 @@
 // Order inside the image is fixed, so the same parse always gives the same
 // bytes: the rule region from offset 7,996 (JudgeCodes, then the rows of
 // Item, Action, Transact, AlertAction and Alert statements, then the
-// Exclusive entries), the feature region, the string and command region,
-// and the 8-byte trailer.
+// Exclusive entries and the value-rule index), the feature region, the
+// string and command region, and the trailer.
 #include "datafile/image_compile.h"
 
+#include <bit>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -67,6 +68,7 @@ class ImageWriter {
   }
 
   void WriteRules(const ParseState* st);
+  void WriteValueRuleIndex(const ParseState* st, const std::vector<DWORD>& entries);
   void WriteFeatures(const ParseState* st);
   DWORD WriteOptions(const DfUiRecord* rec);
   DWORD WriteCommandPair(const DfUiRecord* rec);
@@ -80,6 +82,7 @@ class ImageWriter {
 
   std::unordered_map<WORD, DWORD> judges_, items_, actions_, transacts_, alertActions_, alerts_;
   std::unordered_map<WORD, DWORD> exclusiveByKey_;
+  DWORD valueRuleIndex_ = 0;  // offset of the value-rule index, 0 = none
   std::unordered_map<const DfCommandPair*, DWORD> pairs_;
   std::unordered_map<int32_t, std::pair<DWORD, DWORD>> strings_;  // id -> (offset, length)
 };
@@ -134,8 +137,10 @@ void ImageWriter::WriteRules(const ParseState* st) {
     put(at, &row, sizeof row);
   });
   // Exclusive entries: contiguous, chained by plain links.
+  std::vector<DWORD> entries;
   for (const DfExclusiveEntry* e = st->exclusives.first; e; e = e->next) {
     const DWORD at = static_cast<DWORD>(pos_);
+    entries.push_back(at);
     ExclusiveEntry entry{e->next ? at + static_cast<DWORD>(sizeof(ExclusiveEntry)) : 0,
                          e->featureKey,
                          0,
@@ -150,6 +155,49 @@ void ImageWriter::WriteRules(const ParseState* st) {
     if (!hdr_.exclusiveHead) hdr_.exclusiveHead = at;
     exclusiveByKey_.emplace(e->featureKey, at);
   }
+  WriteValueRuleIndex(st, entries);
+}
+
+void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DWORD>& entries) {
+  // The Item statement each number names: the first with rows, as the rows
+  // were linked above; its rows lie contiguous from the offset items_ holds.
+  std::unordered_map<WORD, const DfItemEntry*> itemEntries;
+  for (const DfItemEntry* e = st->items.first; e; e = e->next)
+    if (e->first && e->id) itemEntries.emplace(static_cast<WORD>(e->id & 0xFFFF), e);
+  struct Pair {
+    DWORD entry;
+    WORD valueId;
+    DWORD row;
+  };
+  std::vector<Pair> pairs;
+  size_t i = 0;
+  for (const DfExclusiveEntry* e = st->exclusives.first; e; e = e->next, ++i) {
+    const DWORD start = Lookup(items_, e->item);
+    if (!start) continue;
+    const auto it = itemEntries.find(DfRefId(e->item));
+    if (it == itemEntries.end()) continue;
+    DWORD row = start;
+    for (const DfItemRow* r = it->second->first; r; r = r->next, row += sizeof(ItemRow))
+      pairs.push_back(Pair{entries[i], r->valueId, row});
+  }
+  if (pairs.empty()) return;
+  // At least twice as many slots as rows, so at least half stay free.
+  const DWORD count = std::bit_ceil(static_cast<DWORD>(2 * pairs.size()));
+  std::vector<ValueRuleSlot> slots(count);
+  for (const Pair& p : pairs) {
+    // In list order, and a pair already present keeps its slot: the first
+    // row with a value id answers for it, as a walk of the list finds.
+    for (DWORD at = ImgValueRuleHash(p.entry, p.valueId) & (count - 1);; at = (at + 1) & (count - 1)) {
+      ValueRuleSlot& slot = slots[at];
+      if (slot.entry == p.entry && slot.valueId == p.valueId) break;
+      if (!slot.entry) {
+        slot = ValueRuleSlot{p.entry, p.valueId, 0, p.row};
+        break;
+      }
+    }
+  }
+  valueRuleIndex_ = PutRec(count);
+  Put(slots.data(), slots.size() * sizeof(ValueRuleSlot));
 }
 
 DWORD ImageWriter::WriteOptions(const DfUiRecord* rec) {
@@ -378,6 +426,7 @@ uint64_t ImageWriter::Write(const ParseState* st) {
   BYTE trailer[kImgTrailerSize];
   std::memcpy(trailer, kImgMagic, 4);
   std::memcpy(trailer + kImgTrailerVersionAt, &kImgFormatVersion, 4);
+  std::memcpy(trailer + kImgTrailerIndexAt, &valueRuleIndex_, 4);
   // The checksum is written once the header is in place (below).
   std::memset(trailer + kImgTrailerChecksumAt, 0, 4);
   Put(trailer, sizeof trailer);

@@ -33,22 +33,26 @@ struct DataImage;
 // and links and the Exclusive link (48).
 constexpr DWORD kImgHeaderSize = 7996;
 
-// Every image ends with this 12-byte trailer, counted in the total size:
-// the four bytes "ZBCS", the 32-bit format version below and a hash of
-// every byte before the checksum itself (header, records, magic and
-// version). The header keeps its layout to the byte; the magic and version
-// are how a reader tells an image of this build's format from any other file
-// or from an older layout, and the checksum is how it tells a damaged copy
-// from a sound one: a flipped bit in a text or a value leaves every link
-// sound, and only the checksum sees it. Nothing links into the trailer.
-constexpr DWORD kImgTrailerSize = 12;
-constexpr DWORD kImgTrailerVersionAt = 4;   // from the trailer's start
-constexpr DWORD kImgTrailerChecksumAt = 8;  // from the trailer's start
+// Every image ends with this 16-byte trailer, counted in the total size:
+// the four bytes "ZBCS", the 32-bit format version below, the offset of
+// the value-rule index (0 when the image has none; see below) and a hash of
+// every byte before the checksum itself (header, records, magic, version
+// and index offset). The header keeps its layout to the byte; the magic and
+// version are how a reader tells an image of this build's format from any
+// other file or from an older layout, and the checksum is how it tells a
+// damaged copy from a sound one: a flipped bit in a text or a value leaves
+// every link sound, and only the checksum sees it. Nothing links into the
+// trailer.
+constexpr DWORD kImgTrailerSize = 16;
+constexpr DWORD kImgTrailerVersionAt = 4;    // from the trailer's start
+constexpr DWORD kImgTrailerIndexAt = 8;      // from the trailer's start
+constexpr DWORD kImgTrailerChecksumAt = 12;  // from the trailer's start
 constexpr BYTE kImgMagic[4] = {'Z', 'B', 'C', 'S'};
 // Raise whenever any record layout or the meaning of a field changes: a
 // BcsFile of another format version is stale and is rebuilt. Version 2
-// added the checksum to the trailer; version 3 made it the XXH3 hash.
-constexpr DWORD kImgFormatVersion = 3;
+// added the checksum to the trailer; version 3 made it the XXH3 hash;
+// version 4 added the value-rule index and its offset in the trailer.
+constexpr DWORD kImgFormatVersion = 4;
 
 // The low 32 bits of the 64-bit XXH3 hash (seed 0) of size bytes: a
 // checksum that runs at memory speed, since every BcsFile load pays it.
@@ -365,6 +369,33 @@ struct ExclusiveEntry {
 };
 static_assert(sizeof(ExclusiveEntry) == 36 && offsetof(ExclusiveEntry, lock) == 32);
 
+// The value-rule index: the ItemRow that answers for each (Exclusive entry,
+// value id), so that the disabling, cautioning and locking questions about
+// one option find its row in one probe instead of walking the entry's Item
+// list. Written by the compiler at the end of the rule region (4-byte
+// aligned) and named by the trailer: a DWORD slot count (a power of two,
+// at least twice the number of pairs, so probes stay short and a free slot
+// always ends them) and then that many slots. A slot holds the first row of
+// the entry's list with that value id, as the walk would find it; entry 0
+// marks a free slot. Probing is linear from the pair's hash.
+struct ValueRuleSlot {
+  DWORD entry;  // ExclusiveEntry offset, 0 = free slot
+  WORD valueId;
+  WORD zero;
+  DWORD row;  // ItemRow offset
+};
+static_assert(sizeof(ValueRuleSlot) == 12);
+
+// Home slot of a pair, before masking with the slot count - 1.
+constexpr DWORD ImgValueRuleHash(DWORD entry, WORD valueId) {
+  DWORD h = entry * 0x9E3779B1u + valueId;
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  return h ^ (h >> 16);
+}
+
 // JudgeCode pair kinds (postfix program of {WORD kind; WORD value}; the
 // pair and its operators are judge_code.h's).
 constexpr WORD kJudgeItem = JUDGE_KIND_ITEM;
@@ -426,6 +457,25 @@ size_t ImgCopyWide(const DataImage* image, DWORD off, WCHAR* out, size_t cap);
 
 // The CommandNode at offset, only the bytes of its kind read.
 CommandNode ImgCommandNode(const DataImage* image, DWORD off);
+
+// The ItemRow (offset) of an Exclusive entry's Item list with a value id,
+// from the value-rule index: 0 when the list has none (or the image no
+// index, which an image has only when no entry has an Item list).
+inline DWORD ImgIndexValueRule(const DataImage* image, DWORD entry, WORD valueId) {
+  const DWORD total = ImgTotalSize(image);
+  if (!entry || total < kImgTrailerSize) return 0;
+  const DWORD index = ImgU32(image, total - kImgTrailerSize + kImgTrailerIndexAt);
+  const DWORD count = ImgU32(image, index);
+  if (!count) return 0;
+  const DWORD mask = count - 1;
+  DWORD at = ImgValueRuleHash(entry, valueId) & mask;
+  for (DWORD n = count; n; --n, at = (at + 1) & mask) {
+    const ValueRuleSlot slot = ImgRec<ValueRuleSlot>(image, index + 4 + at * sizeof(ValueRuleSlot));
+    if (!slot.entry) return 0;
+    if (slot.entry == entry && slot.valueId == valueId) return slot.row;
+  }
+  return 0;
+}
 
 // Pair i of the JudgeCode at a rule link's target offset.
 inline void ImgJudgePair(const DataImage* image, DWORD codeOff, DWORD i, WORD* kind, WORD* value) {

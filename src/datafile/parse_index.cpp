@@ -9,7 +9,74 @@ namespace {
 
 uint32_t HashId(uint32_t id) { return id * 2654435761u; }
 
+// Feature ids carry the key in their high half, which a plain multiply
+// never brings down into the low bits the mask keeps: mix every bit in.
+uint32_t HashFeatureId(uint32_t id) {
+  id ^= id >> 16;
+  id *= 0x85EBCA6Bu;
+  id ^= id >> 13;
+  id *= 0xC2B2AE35u;
+  return id ^ (id >> 16);
+}
+
+DfUiRecord* FindFeatureId(const DfFeatureIndex& table, uint32_t id) {
+  if (!table.slots) return nullptr;
+  const uint32_t mask = table.capacity - 1;
+  for (uint32_t j = HashFeatureId(id) & mask; table.slots[j].record; j = (j + 1) & mask)
+    if (table.slots[j].id == id) return table.slots[j].record;
+  return nullptr;
+}
+
+// Room for one more id, so that the insert after it cannot fail.
+int ReserveFeatureId(DfFeatureIndex& table) {
+  if ((table.count + 1) * 2 <= table.capacity) return 1;
+  const uint32_t capacity = table.capacity ? table.capacity * 2 : 256;
+  auto* slots = static_cast<DfFeatureIdSlot*>(DfAlloc(sizeof(DfFeatureIdSlot) * capacity));
+  if (!slots) return 0;
+  for (uint32_t i = 0; i < table.capacity; ++i) {
+    const DfFeatureIdSlot& old = table.slots[i];
+    if (!old.record) continue;
+    uint32_t j = HashFeatureId(old.id) & (capacity - 1);
+    while (slots[j].record) j = (j + 1) & (capacity - 1);
+    slots[j] = old;
+  }
+  DfFree(table.slots);
+  table.slots = slots;
+  table.capacity = capacity;
+  return 1;
+}
+
+void InsertFeatureId(DfFeatureIndex& table, uint32_t id, DfUiRecord* record) {
+  if (FindFeatureId(table, id)) return;  // the first stays
+  const uint32_t mask = table.capacity - 1;
+  uint32_t j = HashFeatureId(id) & mask;
+  while (table.slots[j].record) j = (j + 1) & mask;
+  table.slots[j] = {id, record};
+  ++table.count;
+}
+
+void ClearFeatureIds(DfFeatureIndex& table) {
+  DfFree(table.slots);
+  table = {};
+}
+
 }  // namespace
+
+int DfIndexAddFeature(DfParseIndex* index, DfUiRecord* record) {
+  // Both tables make room first: a record is registered in both or in none.
+  if (!ReserveFeatureId(index->featureByKey) || !ReserveFeatureId(index->featureByVariant)) return 0;
+  InsertFeatureId(index->featureByKey, record->key, record);
+  InsertFeatureId(index->featureByVariant, uint32_t{record->key} << 16 | record->variant, record);
+  return 1;
+}
+
+DfUiRecord* DfIndexFindFeature(const DfParseIndex* index, uint16_t key) {
+  return FindFeatureId(index->featureByKey, key);
+}
+
+DfUiRecord* DfIndexFindFeatureVariant(const DfParseIndex* index, uint16_t key, uint16_t variant) {
+  return FindFeatureId(index->featureByVariant, uint32_t{key} << 16 | variant);
+}
 
 int DfIndexAddJudge(DfParseIndex* index, JudgeEntry* judge) {
   if (DfIndexFindJudge(index, judge->id)) return 1;  // the first stays
@@ -52,4 +119,6 @@ void DfIndexClear(DfParseIndex* index) {
   index->judgeIds = nullptr;
   index->judgeIdCapacity = 0;
   index->judgeIdCount = 0;
+  ClearFeatureIds(index->featureByKey);
+  ClearFeatureIds(index->featureByVariant);
 }

@@ -9,6 +9,7 @@
 #include "datafile/name_map.h"
 
 struct JudgeEntry;
+struct DfUiRecord;
 
 // Rule name table kinds.
 enum DfRuleKind : int {
@@ -27,6 +28,20 @@ struct DfJudgeIdSlot {
   JudgeEntry* judge;  // null for an empty slot
 };
 
+// uint32 id -> first feature record registered with it.
+struct DfFeatureIdSlot {
+  uint32_t id;
+  DfUiRecord* record;  // null for an empty slot
+};
+
+// The first feature record of each key, and of each key and variant, so
+// that opening a block finds its base without walking the feature list.
+struct DfFeatureIndex {
+  DfFeatureIdSlot* slots;  // owned open-addressing table
+  uint32_t capacity;
+  uint32_t count;
+};
+
 struct DfParseIndex {
   DfNameMap ruleNames[RULE_KIND_COUNT];  // name -> statement number
   DfNameMap featureCache;  // name -> (found, itemId | key << 16)
@@ -34,6 +49,8 @@ struct DfParseIndex {
   DfJudgeIdSlot* judgeIds; // owned open-addressing table
   uint32_t judgeIdCapacity;
   uint32_t judgeIdCount;
+  DfFeatureIndex featureByKey;      // key -> first record
+  DfFeatureIndex featureByVariant;  // key << 16 | variant -> first record
 };
 
 // Registers `judge` under its id unless a judge with that id is already
@@ -42,6 +59,16 @@ int DfIndexAddJudge(DfParseIndex* index, JudgeEntry* judge);
 
 // The first judge registered with `id`, or null.
 JudgeEntry* DfIndexFindJudge(const DfParseIndex* index, uint32_t id);
+
+// Registers a feature record just appended to the feature list under its
+// key and under its key and variant, where none is registered yet (the
+// first stays). 0 when memory runs out.
+int DfIndexAddFeature(DfParseIndex* index, DfUiRecord* record);
+
+// The first record of the feature list with `key` / with `key` and
+// `variant`, as registered by DfIndexAddFeature; null when none.
+DfUiRecord* DfIndexFindFeature(const DfParseIndex* index, uint16_t key);
+DfUiRecord* DfIndexFindFeatureVariant(const DfParseIndex* index, uint16_t key, uint16_t variant);
 
 // Empties every table (start and end of a parse).
 void DfIndexClear(DfParseIndex* index);

@@ -357,6 +357,12 @@ struct ParseState {
   char* openName;         // owned copy of the open feature's name, or null
   uint16_t openKey;
   uint16_t openVariant;
+  // The records the open block's statements address, found once when the
+  // block opens (records are only ever appended, so the first record with a
+  // key, or with a key and variant, stays the first): the first record with
+  // the open key, and the first with the open key and variant.
+  DfUiRecord* openRecord;
+  DfUiRecord* openVariantRecord;
   int32_t keywordHint;    // remembered keyword-table entry + 1, 0 none
   bool openHasDefault;    // the open block had a default line
 

@@ -58,6 +58,13 @@ constexpr uint16_t kGroupEndKind = 4;
 // beyond any expression that can pass the 127-operand check usefully.
 constexpr int kMaxGroupDepth = 128;
 
+// Room for any token of the value from its cursor on, with its zero: the
+// scanner never reads past the text's first zero, so no token is longer
+// than what is left of the text. Sized from the text rather than from the
+// buffer's capacity, which one long statement earlier in the file can have
+// made many times larger (and which every later statement paid to zero).
+size_t TokenRoom(const DfTokenBuffer* value) { return strlen(value->text + value->length) + 2; }
+
 // Reads the tag and number of a reference word.
 void ParseRef(const char* word, uint32_t* tag, uint32_t* number) {
   for (const RefPrefix& p : kRefPrefixes) {
@@ -210,7 +217,7 @@ template <class Row, class Fill>
 RuleEntry<Row>* ReadTuples(DfLineTokens* tokens, uint32_t id, int size, Fill fill) {
   DfTokenBuffer* value = &tokens->value;
   value->length = 0;
-  char* token = static_cast<char*>(DfAlloc(size_t{value->capacity} + 2));
+  char* token = static_cast<char*>(DfAlloc(TokenRoom(value)));
   RuleEntry<Row>* entry = static_cast<RuleEntry<Row>*>(DfAlloc(sizeof(RuleEntry<Row>)));
   if (!token || !entry) {
     DfFree(token);
@@ -353,13 +360,13 @@ RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
 
 JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pairs) {
   if (pairs) *pairs = 0;
-  char* token = static_cast<char*>(DfAlloc(size_t{value->capacity} + 2));
+  char* token = static_cast<char*>(DfAlloc(TokenRoom(value)));
   if (!token) return nullptr;
   CodeBuffer out = {};
   // The first block is sized from the value (four bytes a pair, as the text
   // of an operand is rarely shorter) and grows by the same step.
-  out.step = value->capacity / 4 < 16 ? 16 : value->capacity / 4;
-  if (out.step > JUDGE_MAX_PAIRS) out.step = JUDGE_MAX_PAIRS;
+  const size_t textLength = TokenRoom(value) - 2;
+  out.step = static_cast<uint32_t>(textLength / 4 < 16 ? 16 : textLength / 4 > JUDGE_MAX_PAIRS ? JUDGE_MAX_PAIRS : textLength / 4);
   GroupEnd end = CompileGroup(state, value, token, &out, 0);
   DfFree(token);
   // A ')' with no '(' closes the outermost "group": the code would end in
@@ -529,7 +536,7 @@ int DfHandleAlert(ParseState* state, DfLineTokens* tokens) {
 int DfHandleExclusive(ParseState* state, DfLineTokens* tokens) {
   DfTokenBuffer* value = &tokens->value;
   value->length = 0;
-  char* token = static_cast<char*>(DfAlloc(size_t{value->capacity} + 2));
+  char* token = static_cast<char*>(DfAlloc(TokenRoom(value)));
   if (!token) {
     DfExclusiveListFree(state);
     return 0;

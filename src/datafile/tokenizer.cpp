@@ -76,6 +76,30 @@ int InitBuffer(DfTokenBuffer* b) {
   return 1;
 }
 
+// Reads a word whose first character *c (already read) is of class `cls`:
+// the whole run of that class is copied in one append. On DF_OK *c is the
+// character that ended the word.
+DfResult ReadWord(DfTokenBuffer* b, DfStream* s, int* c, uint8_t cls) {
+  const size_t start = s->position - 1;
+  size_t end = s->position;
+  while (end < s->size && DfIsClass(s->view[end], cls)) ++end;
+  if (!DfTokenAppendSpan(b, reinterpret_cast<const char*>(s->view + start), end - start)) return DF_NO_MEMORY;
+  s->position = end;
+  return NextByte(s, c) ? DF_OK : DF_EOF;
+}
+
+// The bytes that mean something inside a value: quotes, the escape, the
+// brackets and braces, and the line breaks. Every other byte is copied as
+// it stands, so a run of them goes into the buffer in one append.
+struct ValueSpecials {
+  bool is[256] = {};
+  constexpr ValueSpecials() {
+    const char specials[] = "\"%(){}\r\n";
+    for (const char* p = specials; *p; ++p) is[static_cast<unsigned char>(*p)] = true;
+  }
+};
+constexpr ValueSpecials kValueSpecial;
+
 // Finds the next statement and reads its keyword (into tokens->keyword).
 // On DF_OK *c is the character that ended the keyword.
 DfResult ReadKeyword(DfLineTokens* tokens, DfStream* s, int* c) {
@@ -98,11 +122,7 @@ DfResult ReadKeyword(DfLineTokens* tokens, DfStream* s, int* c) {
   // The offending character of an empty keyword is consumed: the next search
   // starts after it.
   if (!DfIsClass(static_cast<unsigned char>(*c), CC_KEYWORD)) return DF_SYNTAX;
-  do {
-    if (!DfTokenAppend(&tokens->keyword, static_cast<char>(*c))) return DF_NO_MEMORY;
-    if (!NextByte(s, c)) return DF_EOF;
-  } while (DfIsClass(static_cast<unsigned char>(*c), CC_KEYWORD));
-  return DF_OK;
+  return ReadWord(&tokens->keyword, s, c, CC_KEYWORD);
 }
 
 // Skips blanks from *c on; false at the end of the stream.
@@ -115,11 +135,7 @@ bool SkipBlanks(DfStream* s, int* c) {
 // Reads an option word starting at *c (a non-blank, non-colon character).
 DfResult ReadOption(DfTokenBuffer* b, DfStream* s, int* c) {
   if (!DfIsClass(static_cast<unsigned char>(*c), CC_OPTION)) return DF_SYNTAX;
-  do {
-    if (!DfTokenAppend(b, static_cast<char>(*c))) return DF_NO_MEMORY;
-    if (!NextByte(s, c)) return DF_EOF;
-  } while (DfIsClass(static_cast<unsigned char>(*c), CC_OPTION));
-  return DF_OK;
+  return ReadWord(b, s, c, CC_OPTION);
 }
 
 // Reads the value after the colon (*c is the colon).
@@ -130,6 +146,17 @@ DfResult ReadValue(DfTokenBuffer* b, DfStream* s, int* c) {
   uint32_t brackets = 0;
   uint32_t braces = 0;
   for (;;) {
+    if (!kValueSpecial.is[static_cast<unsigned char>(*c)]) {
+      // A run of plain bytes: copied whole, up to the next byte that means
+      // something (or the end of the stream).
+      const size_t start = s->position - 1;
+      size_t end = s->position;
+      while (end < s->size && !kValueSpecial.is[s->view[end]]) ++end;
+      if (!DfTokenAppendSpan(b, reinterpret_cast<const char*>(s->view + start), end - start)) return DF_NO_MEMORY;
+      s->position = end;
+      if (!NextByte(s, c)) return DF_EOF;
+      continue;
+    }
     if (IsEol(*c) && !inQuotes && brackets == 0 && braces == 0) return DF_OK;
     if (!DfTokenAppend(b, static_cast<char>(*c))) return DF_NO_MEMORY;
     // Bytes above 0x7F are single characters here: there is no double-byte
@@ -170,13 +197,18 @@ DfResult ReadValue(DfTokenBuffer* b, DfStream* s, int* c) {
 
 }  // namespace
 
-int DfTokenAppend(DfTokenBuffer* b, char c) {
-  if (b->length >= b->capacity) {
+int DfTokenAppend(DfTokenBuffer* b, char c) { return DfTokenAppendSpan(b, &c, 1); }
+
+int DfTokenAppendSpan(DfTokenBuffer* b, const char* bytes, size_t n) {
+  if (n > b->capacity - b->length) {
     // Double the capacity, so that a statement of n bytes costs O(n) copies
     // in all (a fixed step made one long statement quadratic). The block
     // always keeps one byte for the zero.
-    if (b->capacity >= UINT32_MAX / 2) return 0;
-    const uint32_t capacity = b->capacity < DF_TOKEN_CHUNK ? DF_TOKEN_CHUNK : 2 * b->capacity;
+    uint32_t capacity = b->capacity;
+    do {
+      if (capacity >= UINT32_MAX / 2) return 0;
+      capacity = capacity < DF_TOKEN_CHUNK ? DF_TOKEN_CHUNK : 2 * capacity;
+    } while (n > capacity - b->length);
     char* text = static_cast<char*>(DfAlloc(size_t{capacity} + 1));
     if (!text) return 0;
     memcpy(text, b->text, b->length);
@@ -184,7 +216,8 @@ int DfTokenAppend(DfTokenBuffer* b, char c) {
     b->text = text;
     b->capacity = capacity;
   }
-  b->text[b->length++] = c;
+  memcpy(b->text + b->length, bytes, n);
+  b->length += static_cast<uint32_t>(n);
   b->text[b->length] = 0;
   return 1;
 }

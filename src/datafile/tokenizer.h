@@ -74,6 +74,9 @@ void DfTokensFree(DfLineTokens* tokens);
 // Appends one byte, doubling the buffer's capacity when full. 0 when
 // memory runs out (the buffer is unchanged then).
 int DfTokenAppend(DfTokenBuffer* buffer, char c);
+// Appends `length` bytes at once, growing the capacity by doubling until
+// they fit. 0 when memory runs out (the buffer is unchanged then).
+int DfTokenAppendSpan(DfTokenBuffer* buffer, const char* bytes, size_t length);
 
 // A stream over the mapped file at `path`, null when it cannot be mapped.
 DfStream* DfOpenStream(LPCWSTR path);

@@ -9,6 +9,9 @@
 // nested evaluations can still fill the stack.
 #include "rules/rule_eval.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "datafile/image_query.h"
 #include "datafile/judge_code.h"
 #include "rules/judge_computed.h"
@@ -66,7 +69,8 @@ LONG ReadOperand(DriverContext* ctx, WORD id, bool* exists) {
     GlobalFree(reinterpret_cast<HGLOBAL>(text));
     return len;
   }
-  return ItemGetShownById(ctx, rid);
+  // The record found above is the one ItemGetShownById would find again.
+  return ItemGetShown(ctx, rec);
 }
 
 LONG Apply(WORD op, LONG l, LONG r) {
@@ -88,8 +92,15 @@ bool Holds(DWORD code, DriverContext* ctx) { return RuleEvaluate(code, ctx) != 0
 
 const DataImage* ImageOf(DriverContext* ctx) { return ctx ? ctx->image : nullptr; }
 
+// Single fields are read on their own: a copy of the whole record followed
+// by a read of one field stalls on every call (the field straddles the
+// copy's pieces), and the availability questions ask these per option.
 DWORD EntryOf(DWORD uiRecord, DriverContext* ctx) {
-  return uiRecord ? ImgRec<UiRecord>(ImageOf(ctx), uiRecord).exclusive : 0;
+  return uiRecord ? ImgU32(ImageOf(ctx), uiRecord + offsetof(UiRecord, exclusive)) : 0;
+}
+
+DWORD RowJudge(const DataImage* image, DWORD row, size_t field) {
+  return ImgU32(image, row + static_cast<DWORD>(field));
 }
 
 // Slot n (1-16) of a custom media value id, 0 for any other value.
@@ -172,9 +183,13 @@ LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
   WORD cachedId = 0;
   LONG cachedValue = 0;
   LONG result = 0;
+  const BYTE* bytes = ImgBytes(image);
   for (DWORD at = ImgRuleTarget(code); at >= kImgHeaderSize && at + kJudgePairSize <= total; at += kJudgePairSize) {
-    WORD kind, value;
-    ImgJudgePair(image, at, 0, &kind, &value);
+    // The loop's bounds keep the pair inside the image.
+    DWORD pair;
+    std::memcpy(&pair, bytes + at, sizeof pair);
+    const WORD kind = static_cast<WORD>(pair & 0xFFFF);
+    const WORD value = static_cast<WORD>(pair >> 16);
     if (kind == kJudgeItem) {
       LONG v = cachedValue;
       if (!cached || value != cachedId) {
@@ -226,40 +241,44 @@ DWORD ImgFindExclusive(WORD key, DriverContext* ctx) {
 }
 
 DWORD ImgFindValueRule(const DataImage* image, DWORD entry, WORD valueId) {
-  if (!entry) return 0;
-  DWORD link = ImgRec<ExclusiveEntry>(image, entry).items;
-  for (DWORD n = ImgMaxListSteps(image); link && n; --n) {
-    const ItemRow row = ImgRec<ItemRow>(image, ImgRuleTarget(link));
-    if (row.valueId == valueId) return ImgRuleTarget(link);
-    link = row.next;
-  }
-  return 0;
+  // The compiler linked every row to its (entry, value id) in the image's
+  // index: one probe, where a walk of the entry's list cost a read per row.
+  return ImgIndexValueRule(image, entry, valueId);
 }
 
-int RuleEvalDisableJudge(DWORD entry, WORD valueId, DriverContext* ctx) {
-  if (!entry) return 0;
+namespace {
+
+// The disabling answer for a value other than 0, with its row (0 = none)
+// already found.
+int DisableWithRow(DWORD entry, DWORD row, WORD valueId, DriverContext* ctx) {
   const DataImage* image = ImageOf(ctx);
-  const ExclusiveEntry e = ImgRec<ExclusiveEntry>(image, entry);
-  if (valueId == 0) return Holds(e.disable, ctx);
-  const DWORD row = ImgFindValueRule(image, entry, valueId);
   const int slot = CustomMediaSlot(valueId);
   const bool extension = slot && CustomMediaApplies(ctx);
   if (!row) {
     if (!extension) return 0;
     if (ItemGetById(ctx, ItemId::wdmCustomMediaDataNum) < slot) return 1;
-    const DWORD base = BaseMediaJudge(ctx, e.key, slot);
+    const DWORD base = BaseMediaJudge(ctx, ImgRec<ExclusiveEntry>(image, entry).key, slot);
     return base ? Holds(base, ctx) : 0;
   }
-  DWORD judge = ImgRec<ItemRow>(image, row).disable;
+  DWORD judge = RowJudge(image, row, offsetof(ItemRow, disable));
   if (extension && !Holds(judge, ctx)) {
     // Under the settings lock a locked media type keeps its own answer.
     const bool considered = !SysIsFeatureOn(ctx, 2, 0) || ItemGetById(ctx, ItemId::zdmLock000InfoBitMedia) == 0;
     if (considered) {
       if (ItemGetById(ctx, ItemId::wdmCustomMediaDataNum) < slot) return 1;
-      if (const DWORD base = BaseMediaJudge(ctx, e.key, slot)) judge = base;
+      if (const DWORD base = BaseMediaJudge(ctx, ImgRec<ExclusiveEntry>(image, entry).key, slot)) judge = base;
     }
   }
   return Holds(judge, ctx);
+}
+
+}  // namespace
+
+int RuleEvalDisableJudge(DWORD entry, WORD valueId, DriverContext* ctx) {
+  if (!entry) return 0;
+  const DataImage* image = ImageOf(ctx);
+  if (valueId == 0) return Holds(ImgRec<ExclusiveEntry>(image, entry).disable, ctx);
+  return DisableWithRow(entry, ImgFindValueRule(image, entry, valueId), valueId, ctx);
 }
 
 int RuleEvalCautionJudge(DWORD entry, WORD valueId, DriverContext* ctx) {
@@ -267,7 +286,7 @@ int RuleEvalCautionJudge(DWORD entry, WORD valueId, DriverContext* ctx) {
   const DataImage* image = ImageOf(ctx);
   if (valueId == 0) return Holds(ImgRec<ExclusiveEntry>(image, entry).caution, ctx);
   const DWORD row = ImgFindValueRule(image, entry, valueId);
-  return row ? Holds(ImgRec<ItemRow>(image, row).caution, ctx) : 0;
+  return row ? Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx) : 0;
 }
 
 int RuleIsValueDisabled(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
@@ -276,6 +295,24 @@ int RuleIsValueDisabled(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
 
 int RuleIsValueCautioned(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
   return RuleEvalCautionJudge(EntryOf(uiRecord, ctx), valueId, ctx);
+}
+
+int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
+  const DWORD entry = EntryOf(uiRecord, ctx);
+  if (!entry) return 0;
+  const DataImage* image = ImageOf(ctx);
+  int disabled, cautioned;
+  if (valueId == 0) {
+    const ExclusiveEntry e = ImgRec<ExclusiveEntry>(image, entry);
+    disabled = Holds(e.disable, ctx);
+    cautioned = Holds(e.caution, ctx);
+  } else {
+    // One look-up of the value's row serves both judges.
+    const DWORD row = ImgFindValueRule(image, entry, valueId);
+    disabled = DisableWithRow(entry, row, valueId, ctx);
+    cautioned = row ? Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx) : 0;
+  }
+  return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
 }
 
 int RuleIsValueLocked(DWORD uiRecord, WORD valueId, DriverContext* ctx) {

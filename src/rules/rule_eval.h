@@ -48,6 +48,15 @@ int RuleIsValueDisabled(DWORD uiRecord, WORD valueId, DriverContext* ctx);
 int RuleIsValueCautioned(DWORD uiRecord, WORD valueId, DriverContext* ctx);
 int RuleIsValueLocked(DWORD uiRecord, WORD valueId, DriverContext* ctx);
 
+// The disabled and cautioned answers for one value at once, for a caller
+// that asks both (a refresh of a list's options): kRuleValueDisabled when
+// RuleIsValueDisabled would answer non-zero, kRuleValueCautioned when
+// RuleIsValueCautioned would, the disabling judge evaluated first. One
+// look-up of the value's row serves both.
+constexpr int kRuleValueDisabled = 1;
+constexpr int kRuleValueCautioned = 2;
+int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx);
+
 // The disabling and cautioning answers for an ExclusiveEntry directly.
 int RuleEvalDisableJudge(DWORD entry, WORD valueId, DriverContext* ctx);
 int RuleEvalCautionJudge(DWORD entry, WORD valueId, DriverContext* ctx);

@@ -48,8 +48,30 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
   ASSERT_NE(transact, 0u);
   const DWORD jobStart = Get(sound, kHdrJobStart);
   const DWORD firstNode = Get(sound, jobStart + 4);
+  // The value-rule index: its slot count, and its first used slot.
+  const DWORD indexAt = static_cast<DWORD>(sound.size()) - kImgTrailerSize + kImgTrailerIndexAt;
+  const DWORD index = Get(sound, indexAt);
+  ASSERT_NE(index, 0u);
+  DWORD usedSlot = 0;
+  for (DWORD i = 0; i < Get(sound, index) && !usedSlot; ++i)
+    if (Get(sound, index + 4 + i * sizeof(ValueRuleSlot))) usedSlot = index + 4 + i * sizeof(ValueRuleSlot);
+  ASSERT_NE(usedSlot, 0u);
 
   const Case cases[] = {
+      {"index outside the image", [indexAt](Bytes& b) { Set(b, indexAt, static_cast<DWORD>(b.size())); }, IMG_BAD_LINK},
+      {"index misaligned", [indexAt, index](Bytes& b) { Set(b, indexAt, index + 2); }, IMG_BAD_LINK},
+      {"index slot count not a power of two", [index](Bytes& b) { Set(b, index, Get(b, index) - 1); }, IMG_BAD_COUNT},
+      {"index runs past the image", [index](Bytes& b) { Set(b, index, 1u << 24); }, IMG_BAD_COUNT},
+      {"index slot row outside the image",
+       [usedSlot](Bytes& b) { Set(b, usedSlot + offsetof(ValueRuleSlot, row), static_cast<DWORD>(b.size()) + 64); },
+       IMG_BAD_LINK},
+      {"index slot row on a judge code",
+       [usedSlot](Bytes& b) { Set(b, usedSlot + offsetof(ValueRuleSlot, row), kImgHeaderSize); }, IMG_BAD_LINK},
+      {"index slot entry on an item row", [usedSlot](Bytes& b) {
+         Set(b, usedSlot + offsetof(ValueRuleSlot, entry), Get(b, usedSlot + offsetof(ValueRuleSlot, row)));
+       }, IMG_BAD_LINK},
+      {"index slot value is not its row's",
+       [usedSlot](Bytes& b) { Set16(b, usedSlot + offsetof(ValueRuleSlot, valueId), 0xFFFF); }, IMG_BAD_LINK},
       {"one byte short", [](Bytes& b) { b.pop_back(); }, IMG_BAD_SIZE},
       {"one byte long", [](Bytes& b) { b.push_back(0); }, IMG_BAD_SIZE},
       {"header only", [](Bytes& b) { b.resize(kImgHeaderSize); Set(b, kHdrTotalSize, kImgHeaderSize); }, IMG_BAD_SIZE},

@@ -338,4 +338,59 @@ TEST_F(ModelJudgesTest, EveryJudgeAnswersDifferentlyForSomeSettings) {
   for (const auto& [name, reason] : ConstantJudges()) EXPECT_TRUE(inFile.count(name)) << name << " (" << reason << ")";
 }
 
+// The compiled value-rule index answers what a walk of each Exclusive
+// entry's Item list answers: the first row with the value id, for every
+// value of every list, for the entry's own id 0 and for ids no row has; and
+// the answer that serves both judges at once agrees with the two questions
+// asked one by one, over every option of every feature, under settings
+// that move the judges.
+TEST_F(ModelJudgesTest, ValueRuleIndexAndJointAnswerAgreeWithTheWalk) {
+  const DataImage* image = dmtest::ModelImage();
+  auto walk = [image](DWORD entry, WORD valueId) -> DWORD {
+    for (DWORD link = ImgRec<ExclusiveEntry>(image, entry).items; link;) {
+      const ItemRow row = ImgRec<ItemRow>(image, ImgRuleTarget(link));
+      if (row.valueId == valueId) return ImgRuleTarget(link);
+      link = row.next;
+    }
+    return 0;
+  };
+  int rows = 0;
+  for (DWORD e = ImgU32(image, kHdrExclusiveHead); e; e = ImgRec<ExclusiveEntry>(image, e).next) {
+    for (DWORD link = ImgRec<ExclusiveEntry>(image, e).items; link;) {
+      const ItemRow row = ImgRec<ItemRow>(image, ImgRuleTarget(link));
+      EXPECT_EQ(ImgFindValueRule(image, e, row.valueId), walk(e, row.valueId)) << e << " " << row.valueId;
+      ++rows;
+      link = row.next;
+    }
+    for (WORD absent : {WORD{0}, WORD{1}, WORD{0xFFFF}})
+      EXPECT_EQ(ImgFindValueRule(image, e, absent), walk(e, absent)) << e << " " << absent;
+  }
+  EXPECT_GT(rows, 50);
+
+  DriverContext* ctx = Create();
+  ASSERT_NE(ctx, nullptr);
+  std::mt19937 random(20260421);
+  int answered = 0;
+  for (int round = 0; round < 4; ++round) {
+    for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next) {
+      const UiRecord ui = ImgRec<UiRecord>(image, rec);
+      std::vector<WORD> values = {0};
+      if (ui.type & (kUiPickOne | kUiPickMany))
+        for (DWORD opt = ui.options; opt; opt = ImgRec<OptionNode>(image, opt).next)
+          values.push_back(ImgRec<OptionNode>(image, opt).valueId);
+      for (WORD v : values) {
+        const int joint = RuleGetValueState(rec, v, ctx);
+        EXPECT_EQ((joint & kRuleValueDisabled) != 0, RuleIsValueDisabled(rec, v, ctx) != 0) << rec << " " << v;
+        EXPECT_EQ((joint & kRuleValueCautioned) != 0, RuleIsValueCautioned(rec, v, ctx) != 0) << rec << " " << v;
+        answered += joint != 0;
+      }
+      // Move this feature to one of its values, so that later rounds judge
+      // other settings.
+      if (values.size() > 1) ItemSetShownById(ctx, ui.itemId, values[1 + random() % (values.size() - 1)]);
+    }
+  }
+  EXPECT_GT(answered, 0);
+  zematest::DestroyContext(ctx);
+}
+
 }  // namespace
