@@ -56,7 +56,7 @@ def main(folder):
     refresh_ratio = s_per_judge / ppd_s_per_constraint
     hit_us = seconds(image["ProcessCacheHit/Scaled600K"]) * 1e6
     hot_us = seconds(image["HotContext/Scaled600K"]) * 1e6
-    into_file = stream["BM_StreamIntoFile"]["bytes_per_second"]
+    into_file = stream["BM_StreamIntoFileThroughPort"]["bytes_per_second"]
     memcpy_file = stream["BM_MemcpyIntoFile"]["bytes_per_second"]
     stream_ratio = into_file / memcpy_file
     pages = job["BM_JobOfManyPaths/10000"]["pages/s"]
@@ -70,7 +70,7 @@ def main(folder):
          "<= 0.5 x", refresh_ratio <= 0.5),
         ("cold compile, scaled data file", f"{seconds(compile_) * 1e3:.2f} ms",
          f"{compile_ratio:.2f} x ppdOpen+MarkDefaults", "<= 0.5 x", compile_ratio <= 0.5),
-        ("stream into a file", f"{into_file / 1e9:.2f} GB/s", f"{stream_ratio:.2f} x memcpy to file",
+        ("stream into a file, output library", f"{into_file / 1e9:.2f} GB/s", f"{stream_ratio:.2f} x memcpy to file",
          ">= 0.5 x", stream_ratio >= 0.5),
         ("page of 10,000 paths, in-process job", f"{pages:.0f} pages/s", "", ">= 1,000 pages/s", pages >= 1000),
         ("zema print of the demo page", f"{print_ms:.1f} ms", "", "<= 8 ms", print_ms <= 8.0),
