@@ -153,6 +153,11 @@ TEST_F(MessagesTest, EngineWarningsAreBoxes) {
   PlatUserExpectMessageBox(nullptr, IDOK);
   MsgWarnWithArg(ctx_, nullptr, 10023, u"b.zst");
   EXPECT_EQ(std::u16string(Box(3).text), u"[10023] Die Datei b.zst passt nicht zu diesem Drucker.");
+  // "jp": the double-byte library.
+  UseLanguage(0);
+  PlatUserExpectMessageBox(u"b.zst", IDOK);
+  MsgWarnWithArg(ctx_, nullptr, 10023, u"b.zst");
+  EXPECT_EQ(std::u16string(Box(4).text), u"[10023] ファイル b.zst はこのプリンターに合いません。");
   EXPECT_EQ(PlatUserPendingMessageBoxes(), 0u);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "plat/plat.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/res_lang.h"
@@ -135,6 +136,39 @@ TEST_F(ResTextTest, TrayNamesAreAppendedWithinTheBuffer) {
   EXPECT_EQ(Expanded(29, 64), u"[29] Tray 1:" + longName.substr(0, held));
   // A string without a dynamic part stays as loaded.
   EXPECT_EQ(Expanded(10024), u"[10024] The settings conflict. Change them?");
+}
+
+TEST_F(ResTextTest, DoubleByteLanguage) {
+  // "jp": its own texts, completed like any other; ANSI text in code page
+  // 932 is cut before a double-byte character that would not fit with the
+  // terminator, and always terminated.
+  UseLanguage(0);
+  SetText(ItemId::wdmPrintPostTray1Name, u"Finisher");
+  EXPECT_EQ(Expanded(29), u"[29] トレイ１:Finisher");
+  EXPECT_EQ(Expanded(815), u"[815] 排紙トレイ3:");
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", "932"));
+  struct Case {
+    const char16_t* text;
+    int n;
+    const char* bytes;     // n bytes
+    const char16_t* back;  // the bytes read back
+  } cases[] = {
+      {u"トレイ", 7, "\x83\x67\x83\x8C\x83\x43\0", u"トレイ"},
+      {u"トレイ", 6, "\x83\x67\x83\x8C\0\0", u"トレ"},
+      {u"aトレイ", 4, "a\x83\x67\0", u"aト"},
+      {u"aトレイ", 3, "a\0\0", u"a"},
+  };
+  for (const Case& c : cases) {
+    char buf[12];
+    std::memset(buf, 'Z', sizeof buf);
+    ResWideToAnsi(buf, c.text, c.n);
+    EXPECT_EQ(std::memcmp(buf, c.bytes, static_cast<size_t>(c.n)), 0) << c.n;
+    EXPECT_EQ(buf[c.n], 'Z') << c.n;
+    WCHAR back[12];
+    ResAnsiToWide(back, buf, 12);
+    EXPECT_EQ(std::u16string(back), c.back) << c.n;
+  }
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", "1252"));
 }
 
 TEST_F(ResTextTest, FreeSizeTexts) {
