@@ -1,5 +1,5 @@
 // Fuzz target: the bounded formatter of formats that come from a language
-// library. Input: one byte of buffer size, one byte of argument count and
+// library. Input: one byte of buffer size, one byte of argument count (0-8) and
 // kinds, eight 32-bit numbers, then UTF-16 text: the format, a NUL, and the
 // text argument. The result must stay inside its buffer, be terminated,
 // and never be longer than the buffer allows; the same input gives the
@@ -16,7 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 + 32) return 0;
   const int capacity = data[0];
-  const int count = data[1] & 0x0F;
+  const int count = (data[1] & 0x0F) % 9;  // 0-8 arguments, all in args
   const unsigned textMask = data[1] >> 4;  // arguments 0-3 that are texts
   LONG numbers[8];
   std::memcpy(numbers, data + 2, sizeof numbers);
