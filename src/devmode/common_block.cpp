@@ -264,7 +264,7 @@ void WriteBlockItem(DriverContext* ctx, WORD id, const BYTE* bytes) {
 
 void CopyString(BYTE* devmode, uint32_t offset, const WCHAR* text) {
   char field[16];
-  ResWideToAnsi(field, text != nullptr ? text : u"", static_cast<int>(sizeof field));
+  ResWideToAnsiField(field, text != nullptr ? text : u"", static_cast<int>(sizeof field));
   std::memcpy(devmode + offset, field, sizeof field);
 }
 

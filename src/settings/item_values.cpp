@@ -186,7 +186,7 @@ BYTE* ItemSetString(DriverContext* ctx, ItemRecord* rec, const WCHAR* text) {
   unsigned size = ItemDescSize(rec->desc);
   if (size == 0) return p;
   if (IsAnsiType(t)) {
-    ResWideToAnsi(reinterpret_cast<char*>(p), text, static_cast<int>(size));
+    ResWideToAnsiField(reinterpret_cast<char*>(p), text, static_cast<int>(size));
   } else if (IsWideType(t)) {
     size_t n = ResWideLength(text);
     size_t room = size / sizeof(WCHAR);

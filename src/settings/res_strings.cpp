@@ -6,6 +6,7 @@
 #include "settings/context_steps.h"
 #include "settings/res_strings.h"
 #include "settings/res_text.h"
+#include "settings/ui_services.h"
 #include "win/loader.h"
 
 HMODULE ResGetLangDll(DriverContext* ctx) {
@@ -29,10 +30,11 @@ int ResLoadString(DriverContext* ctx, UINT id, WCHAR* buffer, int chars, int exp
     buffer[0] = 0;
     return 0;
   }
-  // With the expand flag the string's dynamic part follows (the size text
-  // of a free size for strings 109-118, which the user lists supply); the
-  // result is then 0 by contract.
-  return expand ? 0 : n;
+  // With the expand flag the string's dynamic parts are completed within
+  // the caller's capacity; the caller then reads the buffer only.
+  if (!expand) return n;
+  ResExpandString(ctx, id, buffer, chars);
+  return 0;
 }
 
 void ResFreeDlls(DriverContext* ctx) {

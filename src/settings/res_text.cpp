@@ -27,9 +27,20 @@ char* ResWideToAnsi(char* dst, const WCHAR* src, int n) {
   if (src == nullptr) src = u"";
   if (n < 1) n = static_cast<int>(ResWideLength(src)) + 1;
   std::memset(dst, 0, static_cast<size_t>(n));
-  // Converting without the terminator and into at most n bytes leaves the
-  // zero fill as the only terminator; a double-byte character that would
-  // straddle the end is dropped whole.
+  // Converting without the terminator and into at most n - 1 bytes leaves
+  // the zero fill as the terminator, at n - 1 at the latest, so a reader
+  // that stops at the terminator never runs past the buffer; a double-byte
+  // character that would straddle the end is dropped whole.
+  int len = static_cast<int>(ResWideLength(src));
+  if (len > 0 && n > 1) WideCharToMultiByte(CP_ACP, 0, src, len, dst, n - 1, nullptr, nullptr);
+  dst[n - 1] = 0;
+  return dst;
+}
+
+char* ResWideToAnsiField(char* dst, const WCHAR* src, int n) {
+  if (dst == nullptr || n < 1) return dst;
+  if (src == nullptr) src = u"";
+  std::memset(dst, 0, static_cast<size_t>(n));
   int len = static_cast<int>(ResWideLength(src));
   if (len > 0) WideCharToMultiByte(CP_ACP, 0, src, len, dst, n, nullptr, nullptr);
   return dst;

@@ -11,10 +11,15 @@
 // text that does not fit is cut. Never fails; returns dst.
 WCHAR* ResAnsiToWide(WCHAR* dst, const char* src, int n);
 // Zero-fills n bytes (n below 1: the text's length plus 1) and converts the
-// wide text with its terminator into them, cut to fit; a text that fills
-// all n bytes carries no terminator (readers bound themselves by the
-// field). A double-byte character is never split. Returns dst.
+// wide text into them, cut to n - 1 bytes so that the text is always
+// terminated. A double-byte character is never split. Returns dst.
 char* ResWideToAnsi(char* dst, const WCHAR* src, int n);
+// The form for a fixed-width ANSI field of a record (devmode, item value)
+// whose readers bound themselves by the field: zero-fills n bytes and
+// converts the wide text into all n of them, cut to fit, so a text of n
+// bytes fills the field with no terminator. Never for a buffer that is
+// read up to its terminator. Returns dst.
+char* ResWideToAnsiField(char* dst, const WCHAR* src, int n);
 // Converts an ANSI field of fieldBytes that need not be terminated into dst
 // of dstChars (terminated, cut to fit); reads nothing past the field.
 // Returns the characters written, terminator excluded.

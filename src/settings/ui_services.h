@@ -29,6 +29,12 @@ int MsgWarnOkCancel(DriverContext* ctx, HWND owner, UINT messageId);
 // for an OK box, IDCANCEL for any box with a Cancel button.
 int MsgShowStyled(DriverContext* ctx, HWND owner, UINT messageId, UINT iconStyle, UINT buttonStyle);
 
+// Completes the dynamic parts of a loaded resource string in buffer
+// (capacity characters, terminator included): tray names, free-size
+// texts, the display unit, module texts, size limits, custom media names.
+// Never writes past capacity. Non-window form: the text stays as loaded.
+void ResExpandString(DriverContext* ctx, UINT stringId, WCHAR* buffer, int capacity);
+
 // Restores class window procedures replaced by some hosts (window code).
 // Non-window form: nothing.
 void SysRestoreClassWndProcs(DriverContext* ctx, HWND window);

@@ -6,4 +6,5 @@ namespace {
 }
 
 #include "variants/nonwindow_forms.h"
+#include "variants/nonwindow_messages.h"
 #include "variants/image_steps.h"

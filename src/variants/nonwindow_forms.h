@@ -10,13 +10,6 @@
 
 LONG PageBuiltinHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 
-int MsgWarnWithArg(DriverContext*, HWND, UINT, const WCHAR*) { return kIdOk; }
-int MsgWarnOkCancel(DriverContext*, HWND, UINT) { return kIdCancel; }
-int MsgShowStyled(DriverContext*, HWND, UINT, UINT, UINT buttonStyle) {
-  // MB_OK is 0; every other button style has a Cancel or a No button.
-  return (buttonStyle & 0xF) == 0 ? kIdOk : kIdCancel;
-}
-
 void SysRestoreClassWndProcs(DriverContext*, HWND) {}
 
 void PageSetControlText(DriverContext*, ControlRecord*, const WCHAR*) {}

@@ -5,8 +5,8 @@ namespace {
 [[maybe_unused]] constexpr int kVariant = 0;
 }
 
-// Until the sheets' window code exists, the interface library answers like
-// the other two; the window forms in settings/win and pages/win replace
-// this include.
+// The message boxes and the completion of resource strings are zemaui's
+// own (src/ui/messages.cpp, src/ui/res_text.cpp); until the sheets' window
+// code exists, the page hooks answer like the other two libraries.
 #include "variants/nonwindow_forms.h"
 #include "variants/image_steps.h"

@@ -30,11 +30,22 @@ TEST(ResText, WideToAnsiFillsTheFieldWithoutOverrun) {
   std::memset(buf, 'Z', sizeof buf);
   ResWideToAnsi(buf, u"abc", 6);
   EXPECT_EQ(std::memcmp(buf, "abc\0\0\0ZZ", 8), 0);
-  // A text that fills n bytes carries no terminator and nothing past n changes.
+  // A text longer than the buffer is cut to n - 1 bytes and terminated at
+  // n - 1; nothing past n changes.
   std::memset(buf, 'Z', sizeof buf);
   ResWideToAnsi(buf, u"abcdefgh", 5);
+  EXPECT_EQ(std::memcmp(buf, "abcd\0ZZZ", 8), 0);
+  // So is a text of exactly n characters, which filled the buffer whole.
+  std::memset(buf, 'Z', sizeof buf);
+  ResWideToAnsi(buf, u"abcde", 5);
+  EXPECT_EQ(std::memcmp(buf, "abcd\0ZZZ", 8), 0);
+  EXPECT_EQ(std::strlen(buf), 4u);
+  // The fixed-field form fills all n bytes (readers bound themselves by the
+  // field) and nothing past them.
+  std::memset(buf, 'Z', sizeof buf);
+  ResWideToAnsiField(buf, u"abcdefgh", 5);
   EXPECT_EQ(std::memcmp(buf, "abcdeZZZ", 8), 0);
-  // A field without a terminator is read no further than its size.
+  // Such a field is read no further than its size.
   WCHAR out[16];
   ResAnsiFieldToWide(out, 16, buf, 5);
   EXPECT_EQ(std::u16string(out), u"abcde");

@@ -51,3 +51,24 @@ WINBASEAPI void GetLocalTime(LPSYSTEMTIME st);
 WINBASEAPI void GetSystemTime(LPSYSTEMTIME st);
 WINBASEAPI void Sleep(DWORD ms);
 WINBASEAPI int MulDiv(int number, int numerator, int denominator);
+
+// Message texts. Only FORMAT_MESSAGE_FROM_SYSTEM is served: the stand-in's
+// own table of system error texts (each ends in "\r\n"); inserts are never
+// filled (FORMAT_MESSAGE_IGNORE_INSERTS is implied). With
+// FORMAT_MESSAGE_ALLOCATE_BUFFER, *(LPWSTR*)buffer receives a LocalAlloc
+// block of the text (at least size characters), freed with LocalFree;
+// otherwise the text goes into buffer of size characters and a text that
+// does not fit fails with ERROR_INSUFFICIENT_BUFFER. Returns the characters
+// written without the terminator; 0 with ERROR_MR_MID_NOT_FOUND for a code
+// without a text, ERROR_INVALID_PARAMETER for other sources or a null
+// buffer.
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define LANG_USER_DEFAULT 0x0400
+#define ERROR_MR_MID_NOT_FOUND 317L
+WINBASEAPI DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
+                                DWORD size, void* arguments);
