@@ -110,9 +110,9 @@ bool RecordIsWhole(const Record& rec) {
   return name && !name->empty() && driver && !driver->empty();
 }
 
-// Files of the store (printer records, driver records, device modes) as
-// last read in this process, each with the identity of the file it came
-// from. Every write of the store replaces its file whole (a new inode and
+// Files of the store (printer records, driver records, device modes,
+// printer-data values) as last read in this process, each with the
+// identity of the file it came from. Every write of the store replaces its file whole (a new inode and
 // new times), so a file whose identity is unchanged still holds what was
 // kept: a warm read costs one stat, and a change made by any process is seen
 // by the next read, as with a fresh one. The file is read after its stat, so
@@ -128,7 +128,7 @@ struct FileId {
   }
 };
 // What was read from each file, by path, with the identity it had.
-template <typename T>
+template <typename T, size_t kEntries>
 class KeptFiles {
  public:
   // The content of file as read(file, T&) gives it, or null when the file
@@ -153,17 +153,22 @@ class KeptFiles {
   }
 
  private:
-  static constexpr size_t kEntries = 64;  // printers and drivers in use at once
   std::mutex mu_;
   std::map<std::string, std::pair<FileId, std::shared_ptr<const T>>> kept_;
 };
 
-KeptFiles<Record>& KeptRecords() {
-  static auto* kept = new KeptFiles<Record>;  // outlives every static destructor
+// Printer and driver records, device modes (of printers in use at once),
+// and printer-data values (of the few printers a process uses).
+KeptFiles<Record, 64>& KeptRecords() {
+  static auto* kept = new KeptFiles<Record, 64>;  // outlives every static destructor
   return *kept;
 }
-KeptFiles<std::string>& KeptBytes() {
-  static auto* kept = new KeptFiles<std::string>;
+KeptFiles<std::string, 64>& KeptBytes() {
+  static auto* kept = new KeptFiles<std::string, 64>;
+  return *kept;
+}
+KeptFiles<StoredValue, 1024>& KeptValues() {
+  static auto* kept = new KeptFiles<StoredValue, 1024>;
   return *kept;
 }
 
@@ -360,12 +365,14 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
     return IsDir(h->dir) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE;
   // A value found in the printer's folder shows the printer is still
   // there; only a value not found asks whether its printer is.
-  StoredValue v;
-  if (!ValueRead(ValuePath(DataKeyDir(*h, key), value, ""), v)) {
+  std::shared_ptr<const StoredValue> kept = KeptValues().Get(
+      ValuePath(DataKeyDir(*h, key), value, ""), [](const std::string& f, StoredValue& v) { return ValueRead(f, v); });
+  if (!kept) {
     if (!IsDir(h->dir)) return ERROR_INVALID_HANDLE;
     *needed = 0;
     return ERROR_FILE_NOT_FOUND;
   }
+  const StoredValue& v = *kept;
   *needed = static_cast<DWORD>(v.data.size());
   if (type) *type = v.type;
   if (size < v.data.size()) return ERROR_MORE_DATA;
