@@ -1,10 +1,10 @@
 // Speed of the compiled data file, on the shipped model file and on a copy
 // scaled to about 600 KB by its generator: a cold compile (bytes of data
 // file per second), checking an image, loading the BcsFile, a later load
-// that the process cache answers (DriverMutex and spooler call included),
-// a capability context from the context cache, a full availability
-// refresh (the disabling and cautioning judges of every option of every
-// feature) and one Transact, on a context of the model.
+// that the process cache answers (the DriverMutex and the spooler asked
+// once per cache window), a capability context from the context cache, a
+// full availability refresh (the disabling and cautioning judges of every
+// option of every feature) and one Transact, on a context of the model.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -146,9 +146,10 @@ void BcsFileLoad(benchmark::State& state, int n) {
   }
 }
 
-// A later load in the same process, as every new context does it: the
-// DriverMutex, the printer's data-file path from the spooler, the file's
-// write time and the cache search.
+// A later load in the same process, as every new context does it: within
+// the cache window the printer handle's last load answers it; once per
+// window the DriverMutex, the printer's data-file path from the spooler, the
+// file's write time and the cache search check it again.
 void ProcessCacheHit(benchmark::State& state, int n) {
   DriverContext* ctx = TheModel(n).ctx;
   for (auto _ : state) {

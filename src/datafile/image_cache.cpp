@@ -36,6 +36,36 @@ struct ImageCacheList : std::vector<ImageCacheEntry> {
   }
 };
 ImageCacheList g_cache;
+
+// The last full load through each of a few printer handles (see
+// ImgRecallForHandle): a handful of slots, the oldest replaced. Guarded by
+// its own lock so that a recall never waits for a load in progress.
+struct HandleLoad {
+  HANDLE printer = nullptr;
+  std::u16string name, version;
+  const DataImage* image = nullptr;
+  DWORD checkedAt = 0;
+};
+constexpr size_t kHandleLoads = 8;
+std::mutex g_handleLock;
+HandleLoad g_handleLoads[kHandleLoads];
+size_t g_nextHandleLoad = 0;
+
+bool SameText(const std::u16string& kept, const WCHAR* given) {
+  const WCHAR* k = kept.c_str();
+  if (!given) return kept.empty();
+  while (*k && *k == *given) {
+    ++k;
+    ++given;
+  }
+  return *k == *given;
+}
+
+void ForgetHandleLoads() {
+  std::lock_guard<std::mutex> lock(g_handleLock);
+  for (HandleLoad& h : g_handleLoads) h = HandleLoad{};
+  g_nextHandleLoad = 0;
+}
 const DfVocabulary* g_vocab = nullptr;  // null: the engine's own name tables
 
 bool VersionsEqual(const WCHAR* a, const WCHAR* b) { return a && b && WStrICmp(a, b) == 0; }
@@ -69,9 +99,41 @@ void ImgCacheAdd(DataImage* image, const WCHAR* path, ULONGLONG writeTime) {
 }
 
 void ImgFreeProcessCache() {
+  ForgetHandleLoads();
   std::lock_guard<std::mutex> lock(g_cacheLock);
   for (ImageCacheEntry& e : g_cache) ImgFree(e.image);
   g_cache.clear();
+}
+
+const DataImage* ImgRecallForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR* driverVersion,
+                                    DWORD now, DWORD windowMs) {
+  if (!printer) return nullptr;
+  std::lock_guard<std::mutex> lock(g_handleLock);
+  for (const HandleLoad& h : g_handleLoads) {
+    // Ages in unsigned arithmetic, so the tick counter's wrap is harmless.
+    if (h.printer == printer && h.image && now - h.checkedAt <= windowMs && SameText(h.name, printerName) &&
+        SameText(h.version, driverVersion))
+      return h.image;
+  }
+  return nullptr;
+}
+
+void ImgRememberForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR* driverVersion,
+                          const DataImage* image, DWORD now) {
+  if (!printer || !image) return;
+  std::lock_guard<std::mutex> lock(g_handleLock);
+  HandleLoad* slot = nullptr;
+  for (HandleLoad& h : g_handleLoads)
+    if (h.printer == printer && SameText(h.name, printerName) && SameText(h.version, driverVersion)) slot = &h;
+  if (!slot) {
+    slot = &g_handleLoads[g_nextHandleLoad];
+    g_nextHandleLoad = (g_nextHandleLoad + 1) % kHandleLoads;
+    slot->printer = printer;
+    slot->name = printerName ? printerName : u"";
+    slot->version = driverVersion ? driverVersion : u"";
+  }
+  slot->image = image;
+  slot->checkedAt = now;
 }
 
 void ImgSetCompileVocabulary(const DfVocabulary* vocab) { g_vocab = vocab; }

@@ -29,6 +29,19 @@ void ImgFreeProcessCache();
 // Number of cached images (tests and diagnostics).
 size_t ImgCacheCount();
 
+// What a printer handle last loaded: the image found through it for a
+// printer name and driver version, and the tick count of that full load
+// (data-file path from the spooler, write time, cache search). A later load
+// through the same handle, name and version within windowMs of it may take
+// the image from here without touching the spooler, the file or the
+// DriverMutex; the first load after the window checks everything again.
+// The name guards against a handle value reused for another printer.
+// Emptied by ImgFreeProcessCache, whose images the entries name.
+const DataImage* ImgRecallForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR* driverVersion,
+                                    DWORD now, DWORD windowMs);
+void ImgRememberForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR* driverVersion,
+                          const DataImage* image, DWORD now);
+
 // The load without the context: cache lookup, BcsFile check, compile and
 // cache update for one data file, with the build's driver version string
 // (the BcsFile is used and written only while the data file's FileVersion

@@ -12,12 +12,21 @@
 
 const DataImage* ImgLoad(DriverContext* ctx) {
   if (!ctx) return nullptr;
+  const WCHAR* driverVersion = ctx->model ? ctx->model->driverVersionText : nullptr;
+  const WCHAR* name = ctx->work ? ctx->work->printerName : nullptr;
+  // A burst of contexts on one printer handle loads through the spooler and
+  // the file system once per cache window, as the context cache reuses its
+  // contexts: within it, a change of the data file or of the printer's
+  // driver is seen by the first load after the window.
+  const DWORD now = GetTickCount();
+  if (const DataImage* recent = ImgRecallForHandle(ctx->second, name, driverVersion, now, kCtxCacheLifetimeMs))
+    return recent;
   SysWaitMutex(ctx);
   WCHAR* path = DfGetDataFilePath(ctx->second);
-  const WCHAR* driverVersion = ctx->model ? ctx->model->driverVersionText : nullptr;
   const DataImage* image = path ? ImgLoadPath(path, driverVersion) : nullptr;
   GlobalFree(reinterpret_cast<HGLOBAL>(path));
   SysReleaseMutex(ctx);
+  ImgRememberForHandle(ctx->second, name, driverVersion, image, now);
   return image;
 }
 

@@ -22,6 +22,7 @@
 #include "settings/snapshots.h"
 #include "settings/sys_printer.h"
 #include "win/kernel.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -232,6 +233,22 @@ DriverContext* CtxCreate(HANDLE printer, HANDLE second, DWORD reserved, WORD fla
   // 1. Installation marks every kind (before the graphics kind is mapped,
   // so that 0x10000 becomes 0x50000 during installation).
   if (steps.isInstallInProgress()) kind |= kCtxKindInstall;
+  // 3.
+  if (kind == kCtxKindGraphicsCaller) kind = kCtxKindGraphics;
+  // A parked context is found by the printer's name alone: without the
+  // caller's information, the spooler's quick answer of names keys the
+  // search, and the full information is fetched only when nothing is found.
+  if (printerInfo == nullptr) {
+    if (PRINTER_INFO_4W* names = SysGetPrinterNames(printer)) {
+      PRINTER_INFO_2W key{};
+      key.pServerName = names->pServerName;
+      key.pPrinterName = names->pPrinterName;
+      key.Attributes = names->Attributes;
+      DriverContext* parked = CtxCacheLookup(printer, second, reserved, flags, kind, docMode, &key);
+      SysFree(names);
+      if (parked != nullptr) return parked;
+    }
+  }
   // 2. The printer information: the caller's, or fetched and freed at the end.
   BYTE* fetched = nullptr;
   const PRINTER_INFO_2W* info = printerInfo;
@@ -239,8 +256,6 @@ DriverContext* CtxCreate(HANDLE printer, HANDLE second, DWORD reserved, WORD fla
     fetched = SysGetPrinter(printer, 2);
     info = reinterpret_cast<const PRINTER_INFO_2W*>(fetched);
   }
-  // 3.
-  if (kind == kCtxKindGraphicsCaller) kind = kCtxKindGraphics;
   // 4. A parked context comes back as it was.
   DriverContext* ctx = CtxCacheLookup(printer, second, reserved, flags, kind, docMode, info);
   if (ctx != nullptr) {

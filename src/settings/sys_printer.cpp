@@ -91,6 +91,20 @@ BYTE* SysGetPrinterDriver(HANDLE printer, DWORD level) {
   });
 }
 
+PRINTER_INFO_4W* SysGetPrinterNames(HANDLE printer) {
+  // One call into a buffer of the usual size; the two-call protocol only
+  // when the names do not fit it.
+  constexpr DWORD kUsual = sizeof(PRINTER_INFO_4W) + 2 * kNameChars * sizeof(WCHAR);
+  auto* buffer = static_cast<BYTE*>(SysAllocZeroed(kUsual));
+  if (buffer == nullptr) return nullptr;
+  DWORD needed = 0;
+  if (GetPrinterW(printer, 4, buffer, kUsual, &needed)) return reinterpret_cast<PRINTER_INFO_4W*>(buffer);
+  const DWORD error = GetLastError();
+  SysFree(buffer);
+  if (error != ERROR_INSUFFICIENT_BUFFER) return nullptr;
+  return reinterpret_cast<PRINTER_INFO_4W*>(SysGetPrinter(printer, 4));
+}
+
 const WCHAR* SysPrinterInfoName(const PRINTER_INFO_2W* info) {
   return info ? info->pPrinterName : nullptr;
 }

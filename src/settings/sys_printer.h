@@ -20,6 +20,11 @@ void SysCachePrinterInfo(const PRINTER_INFO_2W* info, DriverContext* ctx);
 const WCHAR* SysPrinterInfoName(const PRINTER_INFO_2W* info);
 // A new printer-name copy of the handle's level-2 information, or null.
 WCHAR* SysGetPrinterNameCopy(HANDLE printer);
+// The printer's name and attributes (GetPrinterW level 4, which the spooler
+// answers without the device mode and jobs of level 2) in a new zero-filled
+// buffer freed with SysFree, or null.
+struct PRINTER_INFO_4W;
+PRINTER_INFO_4W* SysGetPrinterNames(HANDLE printer);
 
 // A self-contained copy of a PRINTER_INFO_2 with the server, printer, share
 // and driver names and the devmode duplicated (other members null); null

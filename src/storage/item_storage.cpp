@@ -25,6 +25,7 @@
 #include "settings/sys_printer.h"
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
+#include "storage/store_access.h"
 #include "storage/stored_tables.h"
 #include "win/nls.h"
 #include "win/wcrt.h"
@@ -785,6 +786,9 @@ int StoreSaveDeviceDefaults(HANDLE printer, DriverContext* ctx) {
 
 int StoreLoadSettings(HANDLE printer, int group, DriverContext* ctx) {
   SysWaitMutex(ctx);
+  // A per-printer INI file that is not there is looked for once per load,
+  // not once per key.
+  const IniReadScope once;
   switch (group) {
     case -1:
       StoreLoadItems(printer, ctx, kStoreAllRegions, kStoreModeNormal);

@@ -380,9 +380,44 @@ void IniEscapeSection(WCHAR* text) {
     if (*text == u'[' || *text == u']') *text = u',';
 }
 
+namespace {
+
+// The INI files found missing inside the thread's IniReadScope (see
+// store_access.h); only full paths on a drive, which name one file however
+// the reads go on. Plain thread-locals: the list lives on the heap only
+// while a scope does, so no thread-exit destructor is registered for it.
+thread_local int t_scopeDepth = 0;
+thread_local std::vector<std::u16string>* t_missing = nullptr;
+
+// True when file is known, or now found, to be missing inside a scope.
+bool IniKnownMissing(const WCHAR* file) {
+  if (t_scopeDepth == 0 || !file || WStrLen(file) < 3 || file[1] != u':' || file[2] != u'\\') return false;
+  if (!t_missing) t_missing = new std::vector<std::u16string>;
+  for (const std::u16string& p : *t_missing)
+    if (WStrICmp(p.c_str(), file) == 0) return true;
+  if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+  t_missing->emplace_back(file);
+  return true;
+}
+
+}  // namespace
+
+IniReadScope::IniReadScope() { ++t_scopeDepth; }
+
+IniReadScope::~IniReadScope() {
+  if (--t_scopeDepth == 0) {
+    delete t_missing;
+    t_missing = nullptr;
+  }
+}
+
 UINT IniGetInt(const WCHAR* section, const WCHAR* key, INT def, const WCHAR* file) {
   WCHAR sec[kNameChars];
   if (!MakeSection(section, sec)) return static_cast<UINT>(def);
+  // A missing file holds no value: the default, as the profile read gives.
+  if (key && IniKnownMissing(file)) return static_cast<UINT>(def);
   return GetPrivateProfileIntW(sec, key, def, file);
 }
 
@@ -394,10 +429,22 @@ DWORD IniGetString(const WCHAR* section, const WCHAR* key, const WCHAR* def, WCH
     if (!section && buffer) return GetPrivateProfileStringW(nullptr, key, def, buffer, size, file);
     return static_cast<DWORD>(CopyDefault(def, buffer, size));
   }
+  if (key && buffer && size > 0 && IniKnownMissing(file)) {
+    // What the profile read of a missing file gives: the default without
+    // its trailing blanks, cut to the buffer.
+    size_t n = def ? WStrLen(def) : 0;
+    while (n > 0 && def[n - 1] == u' ') --n;
+    if (n > size - 1) n = size - 1;
+    if (n) memcpy(buffer, def, n * sizeof(WCHAR));
+    buffer[n] = 0;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return static_cast<DWORD>(n);
+  }
   return GetPrivateProfileStringW(sec, key, def, buffer, size, file);
 }
 
 BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* text, const WCHAR* file) {
+  if (t_missing) t_missing->clear();
   WCHAR sec[kNameChars];
   if (!MakeSection(section, sec)) return FALSE;
   BOOL ok = WritePrivateProfileStringW(sec, key, text, file);

@@ -95,6 +95,19 @@ BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* text, c
 // Replaces every '[' and ']' of text in place by ','.
 void IniEscapeSection(WCHAR* text);
 
+// While one lives on a thread (a load of stored settings), an INI file that
+// IniGetInt or IniGetString finds missing is not looked for again by that
+// thread's reads: they give their defaults at once, as a read of a missing
+// file does. A write through IniWriteString forgets what was found. Scopes
+// nest; the outermost one's end forgets everything.
+class IniReadScope {
+ public:
+  IniReadScope();
+  ~IniReadScope();
+  IniReadScope(const IniReadScope&) = delete;
+  IniReadScope& operator=(const IniReadScope&) = delete;
+};
+
 // ---------------------------------------------------------------------------
 // IniImage: a whole INI file as 8-bit text in one zero-terminated block, and
 // a byte cursor the caller keeps. The block knows its capacity, so appends

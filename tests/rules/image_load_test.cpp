@@ -2,6 +2,8 @@
 // loaded under the DriverMutex with the build's driver version, and shared
 // by the next context of the process.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -19,6 +21,9 @@
 #include "settings/context_steps.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
+#include "support/forked_holder.h"
+#include "plat/plat.h"
+#include "settings/sys_mutex.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
 
@@ -99,4 +104,59 @@ TEST_F(ImageLoadContextTest, CompileWritesTheBcsFileOnlyForTheDriversVersion) {
   ImgFree(disk);
   CtxReleaseEx(ctx, kReleaseDestroy);
   CtxCacheExpire(1);
+}
+
+// Within the cache window a later load through the same handle touches
+// neither the spooler, the file nor the DriverMutex (here held by another
+// process all along); a data file that process changed meanwhile is
+// compiled by the first load after the window.
+TEST_F(ImageLoadContextTest, AChangeByAnotherProcessIsSeenAfterTheCacheWindow) {
+  PlatSetTickCount(5000);
+  DriverContext* a = NewContext(printer_);
+  ASSERT_NE(a, nullptr);
+  const DataImage* before = ImgLoad(a);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(ImgGetDefaultValue(before, 7), 2026);
+
+  std::string text = imgtest::Fixture("model_small.zpd");
+  const size_t at = text.find("*DefaultZPD_dmOrientation: ZDMORIENT_PORTRAIT");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 45, "*DefaultZPD_dmOrientation: ZDMORIENT_LANDSCAPE");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(imgtest::WriteWin(dataPath_.c_str(), text) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  DriverContext* b = NewContext(printer_);  // made before the mutex is taken: it loads stored settings
+  ASSERT_NE(b, nullptr);
+  {
+    zematest::ForkedMutexHolder holder;
+    ASSERT_TRUE(holder.Start(SysCreateGlobalMutex));
+    PlatSetTickCount(5000 + kCtxCacheLifetimeMs);
+    EXPECT_EQ(ImgLoad(b), before);
+  }
+  CtxReleaseEx(b, kReleaseDestroy);
+  PlatSetTickCount(5000 + kCtxCacheLifetimeMs + 1);
+  DriverContext* c = NewContext(printer_);
+  ASSERT_NE(c, nullptr);
+  const DataImage* after = ImgLoad(c);
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(ImgGetDefaultValue(after, 7), 2027);
+  // Another printer handle of the same printer has no recent load: it
+  // checks at once.
+  HANDLE other = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &other, nullptr));
+  PlatSetTickCount(5000);
+  DriverContext* d = zematest::NewContext(0, printer_, other);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(ImgLoad(d), after);
+  CtxReleaseEx(a, kReleaseDestroy);
+  CtxReleaseEx(c, kReleaseDestroy);
+  CtxReleaseEx(d, kReleaseDestroy);
+  ClosePrinter(other);
+  CtxCacheExpire(1);
+  PlatClearTickCount();
 }

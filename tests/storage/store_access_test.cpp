@@ -2,6 +2,8 @@
 // the IniImage with its cursor and second pass, stored folders and system
 // variables, the driver-folder copy rule, and the fixed printer-data values.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -56,6 +58,49 @@ TEST(IniHelpers, OverlongSectionIsRefusedNotCut) {
   EXPECT_EQ(IniGetString(section.c_str(), u"Key", u"dflt", buf, 16, file), 4u);
   EXPECT_EQ(Str(buf), u"dflt");  // never the 260-character section's value
   EXPECT_EQ(IniGetInt(section.c_str(), u"Key", 7, file), 7u);
+}
+
+// Inside a read scope a missing INI file answers every read exactly as the
+// profile read of a missing file does, without looking for it again; a
+// write through the helpers is seen by the next read of the same scope, and
+// a file another process made by then is read once the scope ends.
+TEST(IniHelpers, AReadScopeAnswersAMissingFileAsTheProfileReadDoes) {
+  const WCHAR* file = u"C:\\data\\scoped.ini";
+  CreateDirectoryW(u"C:\\data", nullptr);
+  struct Case {
+    const WCHAR* def;
+    DWORD size;
+  };
+  const Case cases[] = {{u"dflt", 16}, {u"spaces  ", 16}, {u"  lead", 16}, {u"cut here", 4}, {u"x", 1}, {nullptr, 8},
+                        {u"", 8}};
+  for (const Case& c : cases) {
+    WCHAR plain[16], scoped[16];
+    std::fill(plain, plain + 16, u'#');
+    std::fill(scoped, scoped + 16, u'#');
+    const DWORD want = IniGetString(u"Office", u"Key", c.def, plain, c.size, file);
+    const IniReadScope scope;
+    EXPECT_EQ(IniGetString(u"Office", u"Key", c.def, scoped, c.size, file), want) << N(c.def);
+    EXPECT_EQ(std::u16string(scoped, 16), std::u16string(plain, 16)) << N(c.def);
+  }
+  {
+    const IniReadScope scope;
+    EXPECT_EQ(IniGetInt(u"Office", u"Count", 7, file), 7u);
+    ASSERT_TRUE(IniWriteString(u"Office", u"Count", u"3", file));
+    EXPECT_EQ(IniGetInt(u"Office", u"Count", 7, file), 3u);
+    ASSERT_TRUE(DeleteFileW(file));
+    EXPECT_EQ(IniGetInt(u"Office", u"Count", 7, file), 7u);
+    // Another process makes the file while the scope knows it missing.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(WritePrivateProfileStringW(u"Office", u"Count", u"5", file) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(IniGetInt(u"Office", u"Count", 7, file), 5u);
+  WCHAR buf[8];
+  EXPECT_EQ(IniGetString(u"Office", u"Count", u"", buf, 8, file), 1u);
+  EXPECT_EQ(Str(buf), u"5");
 }
 
 class IniImageTest : public ::testing::Test {

@@ -207,6 +207,27 @@ std::vector<std::pair<CacheKey, std::shared_ptr<const IniDoc>>> g_cache;  // mos
 // A snapshot of the file for a read; an empty document when it is missing.
 std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found) {
   found = false;
+  // A file read before and unchanged since is answered by one stat; a
+  // missing file (or a folder) by the same stat.
+  struct stat now;
+  if (host.empty() || stat(host.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) {
+    auto empty = std::make_shared<IniDoc>();
+    Parse(*empty);
+    return empty;
+  }
+  {
+    CacheKey key{now.st_dev, now.st_ino, now.st_size, now.st_mtim, now.st_ctim, ConfigAcp()};
+    std::lock_guard<std::mutex> lock(g_cache_mu);
+    for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+      if (it->first == key) {
+        auto doc = it->second;
+        g_cache.erase(it);
+        g_cache.emplace_back(key, doc);
+        found = true;
+        return doc;
+      }
+    }
+  }
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     auto empty = std::make_shared<IniDoc>();

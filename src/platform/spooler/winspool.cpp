@@ -110,13 +110,100 @@ bool RecordIsWhole(const Record& rec) {
   return name && !name->empty() && driver && !driver->empty();
 }
 
+// Files of the store (printer records, driver records, device modes,
+// printer-data values) as last read in this process, each with the
+// identity of the file it came from. Every write of the store replaces its file whole (a new inode and
+// new times), so a file whose identity is unchanged still holds what was
+// kept: a warm read costs one stat, and a change made by any process is seen
+// by the next read, as with a fresh one. The file is read after its stat, so
+// what is kept is never older than the identity it is kept under.
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  timespec mtime, ctime;
+  bool operator==(const FileId& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+// What was read from each file, by path, with the identity it had.
+template <typename T, size_t kEntries>
+class KeptFiles {
+ public:
+  // The content of file as read(file, T&) gives it, or null when the file
+  // is missing or read fails.
+  template <typename Read>
+  std::shared_ptr<const T> Get(const std::string& file, Read read) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) return nullptr;
+    auto fresh = std::make_shared<T>();
+    if (!S_ISREG(st.st_mode)) return read(file, *fresh) ? fresh : nullptr;
+    const FileId id{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto it = kept_.find(file);
+      if (it != kept_.end() && it->second.first == id) return it->second.second;
+    }
+    if (!read(file, *fresh)) return nullptr;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (kept_.size() >= kEntries) kept_.clear();
+    kept_[file] = {id, fresh};
+    return fresh;
+  }
+
+ private:
+  std::mutex mu_;
+  std::map<std::string, std::pair<FileId, std::shared_ptr<const T>>> kept_;
+};
+
+// Printer and driver records, device modes (of printers in use at once),
+// and printer-data values (of the few printers a process uses).
+KeptFiles<Record, 64>& KeptRecords() {
+  static auto* kept = new KeptFiles<Record, 64>;  // outlives every static destructor
+  return *kept;
+}
+KeptFiles<std::string, 64>& KeptBytes() {
+  static auto* kept = new KeptFiles<std::string, 64>;
+  return *kept;
+}
+KeptFiles<StoredValue, 1024>& KeptValues() {
+  static auto* kept = new KeptFiles<StoredValue, 1024>;
+  return *kept;
+}
+
+// The record in file, or null when it cannot be read (see KeptFiles).
+std::shared_ptr<const Record> ReadKeptRecord(const std::string& file) {
+  return KeptRecords().Get(file, [](const std::string& f, Record& r) { return RecordRead(f, r); });
+}
+
+// A handle's printer record, shared and read-only; null (ERROR_INVALID_HANDLE)
+// when the printer was removed or renamed elsewhere since the handle was
+// opened, or (ERROR_INVALID_DATA) when its record is damaged.
+std::shared_ptr<const Record> KeptPrinter(const PrinterHandle& h) {
+  std::shared_ptr<const Record> rec = ReadKeptRecord(h.dir + "/printer.ini");
+  if (!rec) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  // A record without its name or driver is damaged: handed out, it would
+  // send empty names on to the driver.
+  if (!RecordIsWhole(*rec)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  return rec;
+}
+
 // A handle's printer record; false (ERROR_INVALID_HANDLE) when the printer
 // was removed or renamed elsewhere since the handle was opened.
 bool LoadPrinter(const PrinterHandle& h, Record& rec) {
-  if (!RecordRead(h.dir + "/printer.ini", rec)) {
+  std::shared_ptr<const Record> kept = ReadKeptRecord(h.dir + "/printer.ini");
+  if (!kept) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
+  rec = *kept;
   // A record without its name or driver is damaged (ERROR_INVALID_DATA):
   // handed out, it would send empty names on to the driver.
   if (!RecordIsWhole(rec)) {
@@ -129,7 +216,11 @@ bool LoadPrinter(const PrinterHandle& h, Record& rec) {
 // A stored device mode, accepted only when its own sizes account for the
 // whole file (a torn or foreign file is treated as no device mode).
 bool LoadDevmode(const std::string& file, std::string& out) {
-  if (!ReadWholeFile(file, out) || out.size() < kMinDevmode) return false;
+  std::shared_ptr<const std::string> bytes =
+      KeptBytes().Get(file, [](const std::string& f, std::string& b) { return ReadWholeFile(f, b); });
+  if (!bytes) return false;
+  out = *bytes;
+  if (out.size() < kMinDevmode) return false;
   WORD size, extra;
   memcpy(&size, out.data() + offsetof(DEVMODEW, dmSize), 2);
   memcpy(&extra, out.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
@@ -222,7 +313,7 @@ void PutRecord(BYTE* at, const T& rec) {
 
 DWORD CountJobs(const std::string& dir);
 
-PRINTER_INFO_2W FillPrinterInfo2(Packer& p, const std::string& dir, const Record& r, const std::string& dm) {
+PRINTER_INFO_2W FillPrinterInfo2(Packer& p, DWORD jobs, const Record& r, const std::string& dm) {
   PRINTER_INFO_2W info{};
   info.pServerName = p.Str(Field(r, "ServerName"));
   info.pPrinterName = p.Str(Field(r, "PrinterName"));
@@ -242,7 +333,7 @@ PRINTER_INFO_2W FillPrinterInfo2(Packer& p, const std::string& dir, const Record
   info.StartTime = Number(r, "StartTime");
   info.UntilTime = Number(r, "UntilTime");
   info.Status = Number(r, "Status");
-  info.cJobs = CountJobs(dir);
+  info.cJobs = jobs;
   info.AveragePPM = Number(r, "AveragePPM");
   return info;
 }
@@ -269,13 +360,19 @@ std::string DataKeyDir(const PrinterHandle& h, std::u16string_view key) {
 DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE data, DWORD size,
                LPDWORD needed) {
   auto h = GetHandle(printer);
-  if (!h || !IsDir(h->dir)) return ERROR_INVALID_HANDLE;
-  if (!key || !key[0] || !value || !needed || (!data && size > 0)) return ERROR_INVALID_PARAMETER;
-  StoredValue v;
-  if (!ValueRead(ValuePath(DataKeyDir(*h, key), value, ""), v)) {
+  if (!h) return ERROR_INVALID_HANDLE;
+  if (!key || !key[0] || !value || !needed || (!data && size > 0))
+    return IsDir(h->dir) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE;
+  // A value found in the printer's folder shows the printer is still
+  // there; only a value not found asks whether its printer is.
+  std::shared_ptr<const StoredValue> kept = KeptValues().Get(
+      ValuePath(DataKeyDir(*h, key), value, ""), [](const std::string& f, StoredValue& v) { return ValueRead(f, v); });
+  if (!kept) {
+    if (!IsDir(h->dir)) return ERROR_INVALID_HANDLE;
     *needed = 0;
     return ERROR_FILE_NOT_FOUND;
   }
+  const StoredValue& v = *kept;
   *needed = static_cast<DWORD>(v.data.size());
   if (type) *type = v.type;
   if (size < v.data.size()) return ERROR_MORE_DATA;
@@ -419,6 +516,20 @@ WINBASEAPI BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD si
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (level == 4) {
+    std::shared_ptr<const Record> rec = plat::KeptPrinter(*h);
+    if (!rec) return FALSE;
+    const std::optional<std::u16string> name = Field(*rec, "PrinterName"), server = Field(*rec, "ServerName");
+    const DWORD attributes = Number(*rec, "Attributes");
+    return plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
+      BYTE* at = p.Take(sizeof(PRINTER_INFO_4W), 8);
+      PRINTER_INFO_4W info{};
+      info.pPrinterName = p.Str(name);
+      info.pServerName = p.Str(server);
+      info.Attributes = attributes;
+      plat::PutRecord(at, info);
+    });
+  }
   if (level != 2) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
@@ -426,9 +537,11 @@ WINBASEAPI BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD si
   Record rec;
   if (!plat::LoadPrinter(*h, rec)) return FALSE;
   std::string dm = plat::PrinterDevmode(h->dir, rec);
+  // Counted once, so that the measuring and the writing pass agree.
+  const DWORD jobs = plat::CountJobs(h->dir);
   return plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
     BYTE* at = p.Take(sizeof(PRINTER_INFO_2W), 8);
-    plat::PutRecord(at, plat::FillPrinterInfo2(p, h->dir, rec, dm));
+    plat::PutRecord(at, plat::FillPrinterInfo2(p, jobs, rec, dm));
   });
 }
 
@@ -447,6 +560,7 @@ WINBASEAPI BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buff
     std::string dir;
     Record rec;
     std::string dm;
+    DWORD jobs = 0;
   };
   std::vector<Entry> list;
   for (const auto& k : plat::KeyList(plat::PrintersDir(), "")) {
@@ -456,6 +570,7 @@ WINBASEAPI BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buff
     // left out; opening it by name tells which.
     if (!plat::RecordRead(e.dir + "/printer.ini", e.rec) || !plat::RecordIsWhole(e.rec)) continue;
     e.dm = plat::PrinterDevmode(e.dir, e.rec);
+    e.jobs = plat::CountJobs(e.dir);
     list.push_back(std::move(e));
   }
   std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
@@ -465,7 +580,7 @@ WINBASEAPI BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buff
   BOOL ok = plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
     BYTE* at = p.Take(sizeof(PRINTER_INFO_2W) * list.size(), 8);
     for (size_t i = 0; i < list.size(); ++i) {
-      PRINTER_INFO_2W info = plat::FillPrinterInfo2(p, list[i].dir, list[i].rec, list[i].dm);
+      PRINTER_INFO_2W info = plat::FillPrinterInfo2(p, list[i].jobs, list[i].rec, list[i].dm);
       plat::PutRecord(at ? at + i * sizeof info : nullptr, info);
     }
   });
@@ -617,13 +732,15 @@ WINBASEAPI BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD leve
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  Record rec, drv;
-  if (!plat::LoadPrinter(*h, rec)) return FALSE;
-  auto driver = Field(rec, "DriverName");
-  if (!driver || !plat::RecordRead(plat::DriverFile(*driver), drv)) {
+  std::shared_ptr<const Record> rec = plat::KeptPrinter(*h);
+  if (!rec) return FALSE;
+  auto driver = Field(*rec, "DriverName");
+  std::shared_ptr<const Record> kept_drv = driver ? plat::ReadKeptRecord(plat::DriverFile(*driver)) : nullptr;
+  if (!kept_drv) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return FALSE;
   }
+  const Record& drv = *kept_drv;
   auto env = Field(drv, "Environment").value_or(plat::kDefaultEnvironment);
   if (environment && environment[0] && !plat::StoreNameEqual(environment, env)) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);

@@ -422,6 +422,84 @@ TEST(PrinterData, TwoProcessesWritingDifferentValuesLoseNothing) {
   ClosePrinter(h);
 }
 
+// Level 4: the names and attributes alone, in the two-call protocol.
+// Reads through an open handle are answered from what the process read
+// before while the stored files are unchanged; what another process changes
+// (the name's case, the attributes, the driver, the printer itself) is seen
+// by the next call.
+TEST(Printer, Level4AndDriverInfoSeeAnotherProcessesChanges) {
+  AddTestPrinter();
+  DRIVER_INFO_3W other{};
+  other.cVersion = 3;
+  other.pName = const_cast<LPWSTR>(u"OTHER DRIVER");
+  other.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
+  other.pDataFile = const_cast<LPWSTR>(u"OTHER.ZPD");
+  other.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&other))) << GetLastError();
+  HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+  auto level4 = [&](PRINTER_INFO_4W& out, std::vector<BYTE>& buf) {
+    DWORD needed = 0;
+    if (GetPrinterW(h, 4, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    buf.assign(needed, 0);
+    if (!GetPrinterW(h, 4, buf.data(), needed, &needed)) return false;
+    memcpy(&out, buf.data(), sizeof out);
+    return true;
+  };
+  auto dataFile = [&] {
+    DWORD needed = 0;
+    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    if (!needed || !GetPrinterDriverW(h, nullptr, 2, buf.data(), needed, &needed)) return std::u16string();
+    return std::u16string(reinterpret_cast<DRIVER_INFO_2W*>(buf.data())->pDataFile);
+  };
+  auto inAnotherProcess = [](auto change) {
+    const pid_t child = fork();
+    if (child == 0) _exit(change() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  std::vector<BYTE> buf;
+  PRINTER_INFO_4W pi4{};
+  for (int round = 0; round < 2; ++round) {  // the second round is answered from what the first read
+    ASSERT_TRUE(level4(pi4, buf)) << GetLastError();
+    EXPECT_EQ(std::u16string(pi4.pPrinterName), kPrinter);
+    EXPECT_EQ(pi4.pServerName, nullptr);
+    EXPECT_EQ(pi4.Attributes, static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI));
+    EXPECT_EQ(dataFile(), u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\TEST.ZPD");
+  }
+
+  ASSERT_TRUE(inAnotherProcess([] {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all)) return false;
+    DWORD needed = 0;
+    GetPrinterW(admin, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (!needed || !GetPrinterW(admin, 2, info.data(), needed, &needed)) return false;
+    PRINTER_INFO_2W pi;
+    memcpy(&pi, info.data(), sizeof pi);
+    pi.pPrinterName = const_cast<LPWSTR>(u"TEST PRINTER");
+    pi.pDriverName = const_cast<LPWSTR>(u"OTHER DRIVER");
+    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    return SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0) && ClosePrinter(admin);
+  }));
+  ASSERT_TRUE(level4(pi4, buf)) << GetLastError();
+  EXPECT_EQ(std::u16string(pi4.pPrinterName), u"TEST PRINTER");
+  EXPECT_EQ(pi4.Attributes, static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL));
+  EXPECT_EQ(dataFile(), u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\OTHER.ZPD");
+
+  ASSERT_TRUE(inAnotherProcess([] {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    return OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all) && DeletePrinter(admin) && ClosePrinter(admin);
+  }));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 4, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(dataFile(), u"");
+  ClosePrinter(h);
+}
+
 TEST(PrinterData, EnumeratesAKeyInCreationOrder) {
   AddTestPrinter();
   HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);

@@ -321,6 +321,15 @@ struct PRINTER_INFO_2W {
   DWORD AveragePPM;
 };
 typedef PRINTER_INFO_2W* PPRINTER_INFO_2W;
+
+// The printer's names and attributes alone: quick to answer, since nothing
+// but the printer record is read.
+struct PRINTER_INFO_4W {
+  LPWSTR pPrinterName;
+  LPWSTR pServerName;  // null for a local printer
+  DWORD Attributes;
+};
+typedef PRINTER_INFO_4W* PPRINTER_INFO_4W;
 typedef PRINTER_INFO_2W* LPPRINTER_INFO_2W;
 
 // Publishing in the directory (level 7): recorded only.
@@ -449,7 +458,8 @@ WINBASEAPI BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW 
 WINBASEAPI BOOL ClosePrinter(HANDLE printer);
 
 // Printer settings. GetPrinterW supports level 2: the record first, then the
-// device mode and the strings packed after it in the same buffer.
+// device mode and the strings packed after it in the same buffer; and level
+// 4, the names and attributes, packed the same way.
 // SetPrinterW takes level 2 (every field; a new pPrinterName renames the
 // printer), 7 (recorded), 8 and 9 (device mode) and level 0 commands.
 WINBASEAPI BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
