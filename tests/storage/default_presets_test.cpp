@@ -24,6 +24,7 @@
 #include "storage/settings_files.h"
 #include "storage/store_access.h"
 #include "storage/user_lists.h"
+#include "storage/altered_model.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
 #include "support/win_files.h"
@@ -280,6 +281,52 @@ TEST_F(DefaultPresetTest, AcceptableFiles) {
   const Bytes before = Settings();
   EXPECT_EQ(PresetIsFileAcceptable(u"C:\\no\\such\\folder\\x.zst", ctx_), 1);
   EXPECT_EQ(Settings(), before);
+}
+
+// Which way a load's status decides: only a file that loaded is judged by
+// the preset control's alert. The model's preset control has no alert, so
+// the case runs on a copy of the model whose preset control takes the N-up
+// scale alert (N-up on with a percent scale).
+TEST_F(DefaultPresetTest, OnlyAFileThatLoadsIsJudgedByTheAlert) {
+  HANDLE printer = storagetest::AddAlteredModelPrinter(
+      u"AlertPresets", u"TERVOX ALERT ZEMA", u"ZEMAALERT.ZPD",
+      {{"ZPD_zdmPresetNo OptionsUnknown PropertyLimited NULL NULL",
+        "ZPD_zdmPresetNo OptionsUnknown PropertyLimited NULL ScaleAlert"}});
+  ASSERT_NE(printer, nullptr);
+  ASSERT_EQ(DirCreateMachineDataFor(printer), 1);
+  DriverContext* ctx = zematest::NewContext(0, printer, printer);
+  ASSERT_NE(ctx, nullptr);
+  const std::string section = Narrow(PrnGetName(ctx));
+  const std::string header = "ZstVersion=322\r\nZstMachine=90\r\nZstLanguage=" +
+                             std::to_string(static_cast<long>(ItemGetById(ctx, ItemId::zdmLanguageID))) +
+                             "\r\n";
+  const std::string percent = "2";  // ZDMSCALE_PERCENT
+  const std::string alerting = "zdmFuncSelectNup=1\r\nzdmScaleType=" + percent + "\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool contextAlerts;  // the context itself shows the alert before the load
+    int acceptable;
+  } cases[] = {
+      {"loads and alerts", "[" + section + "]\r\n" + header + alerting, false, 0},
+      {"loads without an alert", "[" + section + "]\r\n" + header + "zdmFuncSelectNup=0\r\n", true, 1},
+      // Rejected (status 1): the context's own alert does not count.
+      {"rejected header", "[" + section + "]\r\nZstVersion=222\r\n" + alerting, true, 1},
+      // Unreadable (status 2) likewise.
+      {"unreadable", "", true, 1},
+  };
+  const std::u16string file = u"C:\\files\\alert.zst";
+  for (const auto& c : cases) {
+    ItemSetById(ctx, ItemId::zdmFuncSelectNup, c.contextAlerts ? 1 : 0);
+    ItemSetById(ctx, ItemId::zdmScaleType, c.contextAlerts ? std::stol(percent) : 0);
+    const Bytes before(ctx->settings, ctx->settings + kDmSettingsBufferSize);
+    const std::u16string path = c.text.empty() ? u"C:\\no\\such\\folder\\x.zst" : file;
+    if (!c.text.empty()) Write(file, c.text);
+    EXPECT_EQ(PresetIsFileAcceptable(path.c_str(), ctx), c.acceptable) << c.what;
+    EXPECT_EQ(Bytes(ctx->settings, ctx->settings + kDmSettingsBufferSize), before) << c.what;
+  }
+  zematest::DestroyContext(ctx);
+  CloseTestPrinter(printer);
 }
 
 // The refresh keeps the user's own presets and the defaults whose condition
