@@ -480,6 +480,17 @@ TEST_F(DefaultPresetTest, DefaultListSectionsAreCopiedIntoTheListedFiles) {
   EXPECT_EQ(Narrow(buf), "QQ");
   // Quality sets take only the language section.
   EXPECT_EQ(PresetCheckCondition(Listed(2).c_str(), ctx_), 1);
+
+  // A section beyond the 30,720 characters of the first read is copied
+  // whole, never cut.
+  std::string big = "[" + lang_ + name1 + "]\r\n";
+  for (int i = 0; i < 2000; ++i) big += "key" + std::to_string(i) + "=value" + std::to_string(i) + "\r\n";
+  Write(u"C:\\files\\sections.txt", big);
+  ASSERT_GT(big.size(), 30720u);
+  EXPECT_EQ(InstCopyDefaultListSections(ctx_), 1);
+  WCHAR last[32] = {};
+  IniGetString(section.c_str(), u"key1999", u"", last, 32, Listed(1).c_str());
+  EXPECT_EQ(Narrow(last), "value1999");
 }
 
 }  // namespace
