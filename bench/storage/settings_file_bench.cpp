@@ -90,8 +90,11 @@ void BM_TransferWithMissingKeys(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_TransferWithMissingKeys)
-    ->RangeMultiplier(2)
-    ->Range(500, 8000)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
     ->Complexity()
     ->Unit(benchmark::kMicrosecond);
 

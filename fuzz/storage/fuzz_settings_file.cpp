@@ -3,8 +3,10 @@
 // file from disk may hold them. The first byte picks the load (a whole-file
 // plain load, or a transfer with one of the selections), the rest is the
 // file. The same file then goes through the lock check and the default-file
-// checks. Every reader must stay inside what it read, and the context's
-// settings are put back before the next input.
+// checks, the header check and the preset judgement of the default-preset
+// refresh, and is read as the list file of default presets and as a batch
+// file's free sizes and stamps. Every reader must stay inside what it read,
+// and the context's settings are put back before the next input.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -23,6 +25,7 @@
 #include "settings/item_store.h"
 #include "storage/data_dirs.h"
 #include "storage/default_files.h"
+#include "storage/default_presets.h"
 #include "storage/prn_names.h"
 #include "storage/settings_files.h"
 #include "win/files.h"
@@ -93,6 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PresetIsNotDisabled(kFile, ctx);
   PresetCheckCondition(kFile, ctx);
   StoreLoadDeviceSection(kFile, ctx);
+  StoreCheckSettingsHeader(kFile, ctx);
+  PresetIsFileAcceptable(kFile, ctx);
+  const WCHAR* language = IniGetLanguageCode(ctx);
+  if (language != nullptr) {
+    // The list keeps its entries (at most sixteen), so inputs cannot grow it.
+    PresetInstallDefaults(kFile, language,
+                          DefaultInstallFlag::kAddToList | DefaultInstallFlag::kKeepList, ctx, 0,
+                          nullptr);
+    InstApplyFileFreeSizes(kFile, language, ctx);
+    InstApplyFileStamps(kFile, language, ctx);
+  }
   std::memcpy(ctx->settings, s.settings.data(), kDmSettingsBufferSize);
   return 0;
 }

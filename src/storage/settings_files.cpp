@@ -1095,6 +1095,23 @@ int StoreSaveDeviceSnapshot(const WCHAR* file, DWORD flags, DriverContext* ctx) 
   return StoreTransferDeviceSection(file, kWrite, ctx);
 }
 
+int StoreCheckSettingsHeader(const WCHAR* file, DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr || !IsDriveLetterFile(file)) return 0;
+  IniImage* image = IniImageLoad(file, 0);
+  if (image == nullptr) return 0;
+  WCHAR section[kNameChars];
+  NameSlot(ctx, section);
+  IniEscapeSection(section);
+  DWORD version = 0;
+  int result = 0;
+  {
+    SectionIndex index(image, section);
+    result = CheckHeader(ctx, file, kRead | kNoWarning, index, &version);
+  }
+  IniImageFree(image);
+  return result;
+}
+
 LONG StoreReadFileOsKind(const WCHAR* file, DriverContext* ctx) {
   const LONG running = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmOSKind));
   IniImage* image = IniImageLoad(file, 0);

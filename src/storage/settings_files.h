@@ -96,6 +96,11 @@ int StoreSaveZsdSnapshot(const WCHAR* file, DWORD flags, DriverContext* ctx);
 // keeping the section's other keys. 0 when no file is named.
 int StoreSaveDeviceToDefaultZst(DriverContext* ctx);
 
+// 1 when the header of the file's printer section would be accepted by a
+// plain read (version of the same major, this model, this language); no
+// message is shown.
+int StoreCheckSettingsHeader(const WCHAR* file, DriverContext* ctx);
+
 // The file's "ZstOSKind" in the printer's section; item 707 when missing.
 LONG StoreReadFileOsKind(const WCHAR* file, DriverContext* ctx);
 

@@ -863,6 +863,14 @@ int ListLoadFreeSize(DriverContext* ctx, int n) {
   return ok;
 }
 
+int ListLoadFreeSizeFrom(const WCHAR* file, int n, DriverContext* ctx) {
+  if (!FreeSizeSlotOk(ctx, n) || !IsDriveLetter(file)) return 0;
+  EmptyFreeSizeItems(ctx, ItemId::wdmFreeSizeName, 5);
+  WCHAR section[kListKeyChars];
+  ListFormatFreeSizeSection(section, n, Language(ctx));
+  return LoadSection(ctx, file, section, kFreeSize);
+}
+
 int ListLoadSourceFreeSize(DriverContext* ctx, int n) {
   if (!FreeSizeSlotOk(ctx, n)) return 0;
   EmptyFreeSizeItems(ctx, ItemId::wdmSrcFreeSizeName, 5);

@@ -121,6 +121,9 @@ int ListGetFreeSizeSlots();
 void ListFormatFreeSizeSection(WCHAR* buffer, int n, const WCHAR* language);
 int ListLoadFreeSize(DriverContext* ctx, int n);
 int ListLoadSourceFreeSize(DriverContext* ctx, int n);
+// Free size n of another INI file (its section "FreeSize<n><lang>") into
+// the current free-size items, emptied first; 1 when loaded.
+int ListLoadFreeSizeFrom(const WCHAR* file, int n, DriverContext* ctx);
 int ListSaveFreeSize(DriverContext* ctx, int n);
 void ListLoadFreeSizes(DriverContext* ctx);
 void ListSaveFreeSizes(DriverContext* ctx);

@@ -17,6 +17,7 @@
 #include "settings/item_values.h"
 #include "settings/sys_version.h"
 #include "settings/ui_services.h"
+#include "storage/default_presets.h"
 #include "storage/item_storage.h"
 #include "win/winspool.h"
 
@@ -110,9 +111,9 @@ int StoreCommitSheetSettings(DriverContext* ctx) {
   if (wa == nullptr || ctx->settings == nullptr) return 0;
   if (IsDeviceSheet(wa)) {
     CommitAuthentication(ctx);
-    // The device sheet's OK also refreshes the presets from the defaults
-    // once per printer; that refresh belongs to the preset lists and runs
-    // here once they are built.
+    // The device sheet's OK refreshes the presets against the defaults,
+    // once per printer, before the device items are saved.
+    PresetRefreshIfNeeded(ctx, 1);
     return StoreCommitDevice(ctx);
   }
   JcConnect(ctx);

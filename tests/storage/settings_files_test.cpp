@@ -28,6 +28,7 @@
 #include "storage/store_access.h"
 #include "storage/item_storage.h"
 #include "storage/stored_tables.h"
+#include "storage/altered_model.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
 #include "support/win_files.h"
@@ -420,6 +421,58 @@ TEST_F(SettingsFileTest, OlderFileIsConvertedAfterItsItemsAreRead) {
   Write(kFile, "[" + Section() + "]\r\n" + Header(322) + "wdmConvertVersion=2\r\n");
   SettingsFileTransfer(printer_, kFile, kRead, ctx_);
   EXPECT_EQ(Get(ItemId::wdmConvertVersion), 2);
+}
+
+// Each step of an older file's conversion sees its own version in item
+// 1020, in order, and works on the values read from the file. The model's
+// steps all close with the same mark, which cannot show that, so the case
+// runs on a copy of the model whose step v counts dmCopies on from v - 315
+// to v - 314 (a step that runs out of order, twice or not at all leaves the
+// count behind).
+TEST_F(SettingsFileTest, EachConversionStepSeesItsVersion) {
+  std::string judges = "*Judge 49=ConvertTo2: ZPD_ConvertDevmode == 2";
+  std::string actions = "*Action 16=StepDone: { ZPD_ConvertDevmode 9 }";
+  std::string steps = "*Transact 10=ConvertSteps: {";
+  for (int v = 316; v <= 322; ++v) {
+    const std::string n = std::to_string(v);
+    judges += "\n*Judge " + std::to_string(1085 + v) + "=Saw" + n + ": (ZPD_ConvertDevmode == " + n +
+              ") && (ZPD_dmCopies == " + std::to_string(v - 315) + ")";
+    actions += "\n*Action " + std::to_string(v - 116) + "=Count" + n + ": { ZPD_dmCopies " +
+               std::to_string(v - 314) + " }";
+    steps += " Saw" + n + " Count" + n;
+  }
+  steps += " }";
+  HANDLE printer = storagetest::AddAlteredModelPrinter(
+      u"StepsPrinter", u"TERVOX STEPS ZEMA", u"ZEMASTEPS.ZPD",
+      {{"*Judge 49=ConvertTo2: ZPD_ConvertDevmode == 2", judges},
+       {"*Action 16=StepDone: { ZPD_ConvertDevmode 9 }", actions},
+       {"*Transact 10=ConvertSteps: { ConvertTo2 StepTo3 ConvertTo3 StepTo4 ConvertTo4 StepDone }",
+        steps}});
+  ASSERT_NE(printer, nullptr);
+  ASSERT_EQ(DirCreateMachineDataFor(printer), 1);
+  DriverContext* ctx = zematest::NewContext(0, printer, printer);
+  ASSERT_NE(ctx, nullptr);
+  const std::string section = Narrow(PrnGetName(ctx));
+  const struct {
+    int version;
+    int copies;    // in the file
+    int expected;  // after the load
+  } cases[] = {
+      {315, 1, 8},  // steps 316-322
+      {320, 6, 8},  // steps 321 and 322
+      {321, 1, 1},  // step 322 finds no count of 7: nothing
+      {322, 1, 1},  // current: no step
+      {222, 1, 3},  // rejected: the context keeps its 3
+  };
+  for (const auto& c : cases) {
+    ItemSetById(ctx, ItemId::dmCopies, 3);
+    Write(kFile, "[" + section + "]\r\n" + Header(c.version, 90, Get(ItemId::zdmLanguageID, ctx)) +
+                     "dmCopies=" + std::to_string(c.copies) + "\r\n");
+    SettingsFileTransfer(printer, kFile, kRead, ctx);
+    EXPECT_EQ(Get(ItemId::dmCopies, ctx), c.expected) << c.version;
+  }
+  zematest::DestroyContext(ctx);
+  CloseTestPrinter(printer);
 }
 
 // A saver killed at any point leaves the old file or the new one, never a
