@@ -43,6 +43,10 @@ WINBASEAPI void EngPlatSetCodePage(USHORT ansi, USHORT oem);
 // Registers a resource that EngFindResource(module, name, type) returns.
 WINBASEAPI BOOL EngPlatAddResource(HANDLE module, int iType, int iName, const void* bytes,
                                    ULONG size);
+// Registers every entry of a resource image file (the "<library>.res" the
+// loader reads beside a library) for module; FALSE when the file is missing
+// or malformed.
+WINBASEAPI BOOL EngPlatAddResourceFile(HANDLE module, const char* path);
 WINBASEAPI void EngPlatClearResources();
 
 // Engine objects still alive (leak checks in tests).
