@@ -586,6 +586,12 @@ struct Parser {
       out->has_doc_strings = true;
       return true;
     }
+    if (w == "icm") {
+      if (in_page || !out->pages.empty()) return Fail("icm must come before the first page");
+      if (t.size() != 2 || t[1].key != "profile" || t[1].value.empty()) return Fail("icm takes profile=FILE");
+      out->icm_profile = t[1].value;
+      return true;
+    }
     if (w == "escape") return Escape(t);
     if (w == "page") {
       if (in_page) return Fail("page inside a page");
