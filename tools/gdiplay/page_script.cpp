@@ -500,7 +500,7 @@ struct Parser {
         if (!Integer(k.value, n, 0, 0xFFFF)) return false;
         f.embed = n;
       } else if (k.key == "em") {
-        if (!Integer(k.value, n, 1, 10000)) return false;
+        if (!Integer(k.value, n, 1, 65535)) return false;
         f.em = n;
       } else if (k.key == "device") {
         if (!Integer(k.value, n, 1, 255)) return false;
@@ -522,8 +522,9 @@ struct Parser {
         return Fail("unknown font setting '" + k.value + "'");
       }
     }
-    if (f.file.empty() && (f.angle || !f.family.empty() || f.embed >= 0))
-      return Fail("angle, family and embed need a font file");
+    if (f.file.empty() && (!f.family.empty() || f.embed >= 0))
+      return Fail("family and embed need a font file");
+    if (f.file.empty() && f.angle && !f.device) return Fail("angle needs a font file or a device font");
     font = f;
     return true;
   }

@@ -187,6 +187,7 @@ class Player {
   };
   std::unique_ptr<FontSlot> font_;
   ddi::Font* FontFor(const PlayFont& f, std::string* error);
+  bool DeviceFont(const PlayFont& f, ddi::Font& font);
 };
 
 bool SameFont(const PlayFont& a, const PlayFont& b) {
@@ -564,6 +565,8 @@ ddi::Font* Player::FontFor(const PlayFont& f, std::string* error) {
   auto slot = std::make_unique<FontSlot>();
   slot->wanted = f;
   ddi::Font& font = slot->font;
+  // A face among the driver's device fonts is the driver's own font.
+  const bool resident = f.file.empty() && f.device && f.device <= rep_->devinfo.cFonts;
   if (!f.file.empty()) {
     const std::string path = PlayFontFilePath(f.file);
     if (path.empty() || !font.SetFile(path, f.em, f.angle)) {
@@ -572,13 +575,60 @@ ddi::Font* Player::FontFor(const PlayFont& f, std::string* error) {
     }
     font.SetNames(f.family, f.face_given ? f.face : std::u16string());
     if (f.embed >= 0) font.Metrics().fsType = static_cast<USHORT>(f.embed);
+  } else if (resident) {
+    if (!DeviceFont(f, font)) {
+      *error = "device font " + std::to_string(f.device) + " cannot be realized";
+      return nullptr;
+    }
   } else {
     font.Set(f.face, f.em, f.fixed);
   }
-  if (f.device) font.SetDevice(f.device);
+  // A device face the driver does not offer stands in as the engine's font.
+  if (f.device && !resident) font.SetDevice(f.device);
   font.SetFlags(f.flags);
   font_ = std::move(slot);
   return &font_->font;
+}
+
+// A resident font of the driver, realized as GDI realizes it: the metrics
+// from DrvQueryFont, the characters and their glyph handles from the glyph
+// set (DrvQueryFontTree), each glyph's advance from DrvQueryFontData at the
+// font's size.
+typedef IFIMETRICS* (*QueryFontFn)(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*);
+typedef PVOID (*QueryFontTreeFn)(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*);
+typedef LONG (*QueryFontDataFn)(DHPDEV, FONTOBJ*, ULONG, HGLYPH, void*, PVOID, ULONG);
+
+bool Player::DeviceFont(const PlayFont& f, ddi::Font& font) {
+  auto query_font = Fn<QueryFontFn>(INDEX_DrvQueryFont);
+  auto query_tree = Fn<QueryFontTreeFn>(INDEX_DrvQueryFontTree);
+  auto query_data = Fn<QueryFontDataFn>(INDEX_DrvQueryFontData);
+  if (!query_font || !query_tree || !query_data) return false;
+  ULONG_PTR id = 0;
+  IFIMETRICS* ifi = query_font(pdev_, 0, f.device, &id);
+  Trace("DrvQueryFont(" + std::to_string(f.device) + ")", ifi != nullptr);
+  if (!ifi) return false;
+  font.SetDeviceFont(f.device, *ifi, f.em, f.angle);
+  auto* set = static_cast<FD_GLYPHSET*>(query_tree(pdev_, 0, f.device, QFT_GLYPHSET, &id));
+  Trace("DrvQueryFontTree(" + std::to_string(f.device) + ")", set != nullptr);
+  if (!set) return false;
+  std::vector<char16_t> chars;
+  std::vector<HGLYPH> handles;
+  for (ULONG r = 0; r < set->cRuns; ++r)
+    for (USHORT g = 0; g < set->awcrun[r].cGlyphs; ++g) {
+      chars.push_back(static_cast<char16_t>(set->awcrun[r].wcLow + g));
+      handles.push_back(set->awcrun[r].phg[g]);
+    }
+  // Each glyph's advance as the driver gives it at this size (fxD, 28.4).
+  for (size_t i = 0; i < chars.size(); ++i) {
+    GLYPHDATA gd{};
+    if (query_data(pdev_, font.Get(), QFD_GLYPHANDBITMAP, handles[i], &gd, nullptr, 0) < 0) {
+      Trace("DrvQueryFontData", 0);
+      return false;
+    }
+    font.SetDeviceGlyph(chars[i], handles[i], gd.fxD);
+  }
+  Trace("DrvQueryFontData", 1);
+  return true;
 }
 
 // A text command: the engine's font and a laid-out run, to DrvTextOut when

@@ -205,6 +205,47 @@ TEST_F(JobGoldenText, ScriptsGiveTheirReviewedStreams) {
 
 
 
+// Text in the printer's resident fonts, realized by the player from the
+// driver's answers (DrvQueryFont, the glyph set, DrvQueryFontData), as GDI
+// realizes a device font: fixed pitch gives one string run with one
+// advance, half- and full-width characters an advance each, an advance past
+// 16 bits and a turned string a character record each. The script is not a
+// .txt: the faces are resident only under code page 932, which the zema
+// program's machine does not have.
+TEST_F(JobGoldenText, ResidentFontsOfTheLibrary) {
+  jobtest::JobRun r = Play(ReadFile(Fixture("text_resident.script")));
+  ASSERT_TRUE(r.ok) << r.error;
+  bool wellFormed = false;
+  std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, &wellFormed);
+  ASSERT_TRUE(wellFormed);
+  const std::vector<Bytes> text = TextRecords(PageList(recs, 0));
+  ASSERT_EQ(Ops(text), (std::vector<int>{80, 82, 80, 82, 80, 81, 81, 80, 81, 81}));
+  const std::string mincho = "\x96\xbe\x92\xa9", gothic = "\xba\xde\xbc\xaf\xb8";
+  // Fixed pitch: half-width characters of 25 pixels at 50 per em.
+  EXPECT_EQ(Face(text[0]), mincho);
+  EXPECT_EQ(text[1][2], 0);
+  EXPECT_EQ(LeGet16(&text[1][32]), 9u);
+  EXPECT_EQ(LeGetS16(&text[1][36]), 25);
+  // Half and full width at 60 per em: 30 and 60 pixels, the last 0.
+  EXPECT_EQ(Face(text[2]), gothic);
+  EXPECT_EQ(text[3][2], 0x80);
+  ASSERT_EQ(LeGet16(&text[3][32]), 3u);
+  EXPECT_EQ(LeGetS16(&text[3][36]), 30);
+  EXPECT_EQ(LeGetS16(&text[3][38]), 60);
+  EXPECT_EQ(LeGetS16(&text[3][40]), 0);
+  std::string dump;
+  ASSERT_EQ(DumpStream(r.stream.data(), r.stream.size(), &dump), 0) << dump;
+  EXPECT_NE(dump.find("charset 128 pitch/family 0x11"), std::string::npos) << "Shift-JIS, fixed, roman";
+  // 40,000 pixels per em: the full-width advance is past 16 bits, even
+  // though every character has it.
+  EXPECT_EQ(LeGet16(&text[5][32]), 0x3042u);
+  EXPECT_EQ(LeGetS32(&text[6][24]) - LeGetS32(&text[5][24]), 40000);
+  // Turned 90 degrees.
+  EXPECT_EQ(Face(text[7]), gothic);
+  EXPECT_EQ(LeGet16(&text[7][8]), 90u);
+  CheckGolden("text_resident", r.stream);
+}
+
 // The demonstration page (demo.txt, which `zema print` prints too): text in
 // two fonts, a colour photograph from a PNG file and a hatched fill; the
 // listing names every record of it.
