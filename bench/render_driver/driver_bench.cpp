@@ -3,10 +3,13 @@
 // DrvStrokePath, and glyphs per second through DrvTextOut (device text,
 // cached and uncached glyph bitmaps of a real font) on a device surface
 // (the display list is dropped whenever it passes 1 MB, as a page flush
-// would).
+// would), and image bytes per second into the stream for a 24-bit A4 page
+// at 600 dpi with that page's peak memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -209,6 +212,58 @@ void BM_TextGlyphs(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations() * kLine.size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TextGlyphs)->ArgName("cached")->Arg(1)->Arg(0);
+
+// The process's resident-set figure (kB) of /proc/self/status line `key`.
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = strlen(key);
+  while (std::getline(in, line))
+    if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
+  return 0;
+}
+
+// Restarts the peak resident-set count from the current size.
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// One 24-bit image of a whole A4 page at 600 dpi (4960 x 7016, about
+// 104 MB) copied onto the page: bytes of image per second into the stream,
+// and the page's peak memory above what the process held with the image
+// already made (the display list the page buffers, and any temporary
+// bitmaps of the copy), as "page_peak_MB".
+void BM_ImageA4At600Dpi(benchmark::State& state) {
+  MakeRoot();
+  Device d({{ItemId::dmColor, 2}});
+  const SIZEL size{4960, 7016};
+  HSURF bm = reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+  SURFOBJ* src = bm ? EngLockSurface(bm) : nullptr;
+  if (!src) std::abort();
+  auto* bits = static_cast<BYTE*>(src->pvScan0);
+  for (LONG y = 0; y < size.cy; ++y) {
+    BYTE* row = bits + static_cast<ptrdiff_t>(y) * src->lDelta;
+    for (LONG x = 0; x < size.cx * 3; ++x) row[x] = static_cast<BYTE>(x * 7 + y * 3);
+  }
+  RECTL dst{0, 0, size.cx, size.cy};
+  POINTL at{0, 0};
+  long peakKb = 0;
+  for (auto _ : state) {
+    const long before = StatusKb("VmRSS:");
+    ResetPeak();
+    if (!DrvCopyBits(d.so, src, nullptr, nullptr, &dst, &at)) std::abort();
+    const long peak = StatusKb("VmHWM:") - before;
+    if (peak > peakKb) peakKb = peak;
+    StreamReset(&d.pdev->stream);  // the page's flush
+  }
+  const int64_t bytes = int64_t{size.cx} * 3 * size.cy;
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["page_peak_MB"] = static_cast<double>(peakKb) / 1024.0;
+  EngUnlockSurface(src);
+  EngDeleteSurface(bm);
+}
+BENCHMARK(BM_ImageA4At600Dpi)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -135,6 +135,10 @@ struct PlayScript {
   std::u16string doc_strings[3];      // keys 731, 733, 735
   std::vector<PlayCommand> escapes;   // before the document starts
   std::vector<PlayPage> pages;
+  // Host colour management (`icm profile=FILE`): the printer's ICC profile
+  // as the script names it and, once PlayLoadImages has read it, its bytes.
+  std::string icm_profile;
+  std::vector<BYTE> icm_profile_bytes;
 };
 
 // Parses a page script. On failure returns false and sets error to

@@ -500,7 +500,7 @@ struct Parser {
         if (!Integer(k.value, n, 0, 0xFFFF)) return false;
         f.embed = n;
       } else if (k.key == "em") {
-        if (!Integer(k.value, n, 1, 10000)) return false;
+        if (!Integer(k.value, n, 1, 65535)) return false;
         f.em = n;
       } else if (k.key == "device") {
         if (!Integer(k.value, n, 1, 255)) return false;
@@ -522,8 +522,9 @@ struct Parser {
         return Fail("unknown font setting '" + k.value + "'");
       }
     }
-    if (f.file.empty() && (f.angle || !f.family.empty() || f.embed >= 0))
-      return Fail("angle, family and embed need a font file");
+    if (f.file.empty() && (!f.family.empty() || f.embed >= 0))
+      return Fail("family and embed need a font file");
+    if (f.file.empty() && f.angle && !f.device) return Fail("angle needs a font file or a device font");
     font = f;
     return true;
   }
@@ -584,6 +585,12 @@ struct Parser {
         if (out->doc_strings[i].size() > 260) return Fail("a document string holds at most 260 characters");
       }
       out->has_doc_strings = true;
+      return true;
+    }
+    if (w == "icm") {
+      if (in_page || !out->pages.empty()) return Fail("icm must come before the first page");
+      if (t.size() != 2 || t[1].key != "profile" || t[1].value.empty()) return Fail("icm takes profile=FILE");
+      out->icm_profile = t[1].value;
       return true;
     }
     if (w == "escape") return Escape(t);

@@ -15,8 +15,10 @@
 
 #include "gdiplay/gdiplay.h"
 #include "plat/ddi_objects.h"
+#include "plat/plat.h"
 
 #if __has_include("win/loader.h")
+#include "win/icm.h"
 #include "win/loader.h"
 #define GDIPLAY_HAVE_LOADER 1
 #endif
@@ -151,6 +153,9 @@ class Player {
   BRUSHOBJ* SelectBrush(const PlayBrush& wanted);
   bool Image(const PlayCommand& c, POINTL band, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* brush_org);
   bool Text(const PlayCommand& c, POINTL band, CLIPOBJ* pco);
+  bool IcmStart();
+  void IcmEnd();
+  bool IcmTranslate(ddi::Bitmap& src, const PlayImage& im, std::vector<ULONG>* palette);
 
   const PlayScript& script_;
   const PlayOptions& opt_;
@@ -162,6 +167,9 @@ class Player {
   HSURF hsurf_ = nullptr;
   SURFOBJ* so_ = nullptr;
   bool driver_enabled_ = false;
+  // Host colour management: the driver's transform into the printer's
+  // profile, through which image colours pass before the driver sees them.
+  HANDLE icm_ = nullptr;
   // The brush in use: GDI realizes a brush once while it stays selected,
   // so consecutive calls with the same brush share one BRUSHOBJ.
   struct BrushSlot {
@@ -179,6 +187,7 @@ class Player {
   };
   std::unique_ptr<FontSlot> font_;
   ddi::Font* FontFor(const PlayFont& f, std::string* error);
+  bool DeviceFont(const PlayFont& f, ddi::Font& font);
 };
 
 bool SameFont(const PlayFont& a, const PlayFont& b) {
@@ -260,7 +269,67 @@ bool Player::Enable() {
   return true;
 }
 
+// The transform GDI asks of the driver for host colour management: sRGB
+// into the printer's profile (the script's profile bytes as the
+// destination), kept for the whole document.
+typedef PVOID (*IcmCreateFn)(DHPDEV, void*, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG, DWORD);
+typedef BOOL (*IcmDeleteFn)(DHPDEV, HANDLE);
+
+bool Player::IcmStart() {
+  auto create = Fn<IcmCreateFn>(INDEX_DrvIcmCreateColorTransform);
+  if (!create) return Fail("the driver has no DrvIcmCreateColorTransform");
+  LOGCOLORSPACEW lcs{};
+  lcs.lcsSignature = LCS_SIGNATURE;
+  lcs.lcsVersion = 0x400;
+  lcs.lcsSize = sizeof lcs;
+  lcs.lcsCSType = LCS_sRGB;
+  lcs.lcsIntent = LCS_GM_IMAGES;
+  std::vector<BYTE> profile = script_.icm_profile_bytes;
+  icm_ = create(pdev_, &lcs, nullptr, 0, profile.data(), static_cast<ULONG>(profile.size()), nullptr, 0, 0);
+  Trace("DrvIcmCreateColorTransform", icm_ != nullptr);
+  return icm_ ? true : Fail("the driver made no colour transform of " + script_.icm_profile);
+}
+
+void Player::IcmEnd() {
+  if (!icm_ || !pdev_) return;
+  if (auto del = Fn<IcmDeleteFn>(INDEX_DrvIcmDeleteColorTransform)) Trace("DrvIcmDeleteColorTransform", del(pdev_, icm_));
+  icm_ = nullptr;
+}
+
+// Runs an image's colours through the transform: the pixels of 24- and
+// 32-bit bitmaps (blue, green, red in memory), the colour table of indexed
+// ones. 16-bit pixels are left as they are.
+bool Player::IcmTranslate(ddi::Bitmap& src, const PlayImage& im, std::vector<ULONG>* palette) {
+  if (!palette->empty()) {
+    std::vector<BYTE> rgb, out(palette->size() * 4);
+    for (ULONG c : *palette) rgb.insert(rgb.end(), {BYTE(c >> 16), BYTE(c >> 8), BYTE(c)});
+    if (!PlatTranslateRgb(icm_, rgb.data(), out.data(), static_cast<DWORD>(palette->size()))) return false;
+    for (size_t i = 0; i < palette->size(); ++i)
+      (*palette)[i] = ULONG{out[3 * i]} << 16 | ULONG{out[3 * i + 1]} << 8 | out[3 * i + 2];
+    return true;
+  }
+  if (im.bpp != 24 && im.bpp != 32) return true;
+  const size_t step = im.bpp / 8, n = static_cast<size_t>(im.cx);
+  std::vector<BYTE> rgb(n * 3), out(n * 4);
+  for (LONG y = 0; y < im.cy; ++y) {
+    BYTE* row = static_cast<BYTE*>(src.Row(y));
+    for (size_t x = 0; x < n; ++x) {
+      rgb[3 * x] = row[x * step + 2];
+      rgb[3 * x + 1] = row[x * step + 1];
+      rgb[3 * x + 2] = row[x * step];
+    }
+    if (!PlatTranslateRgb(icm_, rgb.data(), out.data(), static_cast<DWORD>(n))) return false;
+    for (size_t x = 0; x < n; ++x) {
+      row[x * step + 2] = out[3 * x];
+      row[x * step + 1] = out[3 * x + 1];
+      row[x * step] = out[3 * x + 2];
+    }
+  }
+  return true;
+}
+
 void Player::Disable() {
+  IcmEnd();  // the transform is the device's; it goes before the device
   brush_.reset();  // a realization belongs to the device; it goes first
   if (so_) EngUnlockSurface(so_);
   so_ = nullptr;
@@ -440,11 +509,14 @@ bool Player::Image(const PlayCommand& c, POINTL band, CLIPOBJ* pco, BRUSHOBJ* pb
   // The colour table maps source indices to device colours; sources of 16
   // bits and more get a trivial one, as GDI passes for same-format copies.
   ddi::Xlate xlate;
-  if (!im.palette.empty()) {
+  std::vector<ULONG> colours = im.palette;
+  if (icm_ && !IcmTranslate(src, im, &colours)) return Fail("colour transform failed at" + where);
+  if (!colours.empty()) {
     std::vector<ULONG> table;
-    for (ULONG col : im.palette) table.push_back(DeviceColor(col, so_));
+    for (ULONG col : colours) table.push_back(DeviceColor(col, so_));
     xlate.SetTable(table);
   }
+  if (icm_ && (im.bpp != 16 || !colours.empty())) xlate.SetFlags(XO_HOST_ICM);
   POINTL origin{0, 0};
   const FLONG hooks = rep_->hooks;
   RECTL dst{c.rect.left - band.x, c.rect.top - band.y, c.rect.right - band.x, c.rect.bottom - band.y};
@@ -493,6 +565,8 @@ ddi::Font* Player::FontFor(const PlayFont& f, std::string* error) {
   auto slot = std::make_unique<FontSlot>();
   slot->wanted = f;
   ddi::Font& font = slot->font;
+  // A face among the driver's device fonts is the driver's own font.
+  const bool resident = f.file.empty() && f.device && f.device <= rep_->devinfo.cFonts;
   if (!f.file.empty()) {
     const std::string path = PlayFontFilePath(f.file);
     if (path.empty() || !font.SetFile(path, f.em, f.angle)) {
@@ -501,13 +575,60 @@ ddi::Font* Player::FontFor(const PlayFont& f, std::string* error) {
     }
     font.SetNames(f.family, f.face_given ? f.face : std::u16string());
     if (f.embed >= 0) font.Metrics().fsType = static_cast<USHORT>(f.embed);
+  } else if (resident) {
+    if (!DeviceFont(f, font)) {
+      *error = "device font " + std::to_string(f.device) + " cannot be realized";
+      return nullptr;
+    }
   } else {
     font.Set(f.face, f.em, f.fixed);
   }
-  if (f.device) font.SetDevice(f.device);
+  // A device face the driver does not offer stands in as the engine's font.
+  if (f.device && !resident) font.SetDevice(f.device);
   font.SetFlags(f.flags);
   font_ = std::move(slot);
   return &font_->font;
+}
+
+// A resident font of the driver, realized as GDI realizes it: the metrics
+// from DrvQueryFont, the characters and their glyph handles from the glyph
+// set (DrvQueryFontTree), each glyph's advance from DrvQueryFontData at the
+// font's size.
+typedef IFIMETRICS* (*QueryFontFn)(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*);
+typedef PVOID (*QueryFontTreeFn)(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*);
+typedef LONG (*QueryFontDataFn)(DHPDEV, FONTOBJ*, ULONG, HGLYPH, void*, PVOID, ULONG);
+
+bool Player::DeviceFont(const PlayFont& f, ddi::Font& font) {
+  auto query_font = Fn<QueryFontFn>(INDEX_DrvQueryFont);
+  auto query_tree = Fn<QueryFontTreeFn>(INDEX_DrvQueryFontTree);
+  auto query_data = Fn<QueryFontDataFn>(INDEX_DrvQueryFontData);
+  if (!query_font || !query_tree || !query_data) return false;
+  ULONG_PTR id = 0;
+  IFIMETRICS* ifi = query_font(pdev_, 0, f.device, &id);
+  Trace("DrvQueryFont(" + std::to_string(f.device) + ")", ifi != nullptr);
+  if (!ifi) return false;
+  font.SetDeviceFont(f.device, *ifi, f.em, f.angle);
+  auto* set = static_cast<FD_GLYPHSET*>(query_tree(pdev_, 0, f.device, QFT_GLYPHSET, &id));
+  Trace("DrvQueryFontTree(" + std::to_string(f.device) + ")", set != nullptr);
+  if (!set) return false;
+  std::vector<char16_t> chars;
+  std::vector<HGLYPH> handles;
+  for (ULONG r = 0; r < set->cRuns; ++r)
+    for (USHORT g = 0; g < set->awcrun[r].cGlyphs; ++g) {
+      chars.push_back(static_cast<char16_t>(set->awcrun[r].wcLow + g));
+      handles.push_back(set->awcrun[r].phg[g]);
+    }
+  // Each glyph's advance as the driver gives it at this size (fxD, 28.4).
+  for (size_t i = 0; i < chars.size(); ++i) {
+    GLYPHDATA gd{};
+    if (query_data(pdev_, font.Get(), QFD_GLYPHANDBITMAP, handles[i], &gd, nullptr, 0) < 0) {
+      Trace("DrvQueryFontData", 0);
+      return false;
+    }
+    font.SetDeviceGlyph(chars[i], handles[i], gd.fxD);
+  }
+  Trace("DrvQueryFontData", 1);
+  return true;
 }
 
 // A text command: the engine's font and a laid-out run, to DrvTextOut when
@@ -665,6 +786,7 @@ bool Player::Run() {
   }
   for (const PlayCommand& c : script_.escapes)
     if (ok) ok = Escape(c);
+  if (ok && !script_.icm_profile_bytes.empty()) ok = IcmStart();
   bool in_doc = false;
   if (ok) {
     auto start_doc = Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc);

@@ -196,6 +196,17 @@ bool PlayReadPng(const std::string& path, PlayImage* im, std::string* error) {
 bool PlayLoadImages(PlayScript* script, const std::string& folder, std::string* error) {
   std::string dummy;
   if (!error) error = &dummy;
+  if (!script->icm_profile.empty()) {
+    std::string path = script->icm_profile;
+    if (path[0] != '/' && !folder.empty()) path = folder + "/" + path;
+    std::ifstream in(path, std::ios::binary);
+    script->icm_profile_bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in.good() && !in.eof()) script->icm_profile_bytes.clear();
+    if (script->icm_profile_bytes.empty()) {
+      *error = script->icm_profile + ": the colour profile cannot be read";
+      return false;
+    }
+  }
   for (PlayPage& page : script->pages)
     for (PlayCommand& c : page.commands) {
       if (c.op != PlayOp::kImage || c.image.png.empty()) continue;

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "ddi/ddi_internal.h"
+#include "internal/plat_internal.h"
 #include "win/kernel.h"
 #include "win/nls.h"
 
@@ -346,6 +347,15 @@ WINBASEAPI BOOL EngPlatAddResource(HANDLE module, int iType, int iName, const vo
   return TRUE;
 }
 
+WINBASEAPI BOOL EngPlatAddResourceFile(HANDLE module, const char* path) {
+  std::string image;
+  plat::ResourceIndex index;
+  if (!path || !plat::ReadWholeFile(path, image) || !plat::ParseResourceImage(image, &index)) return FALSE;
+  for (const auto& [key, span] : index)
+    if (!EngPlatAddResource(module, key.first, key.second, image.data() + span.offset, span.size)) return FALSE;
+  return TRUE;
+}
+
 WINBASEAPI void EngPlatClearResources() {
   std::lock_guard<std::mutex> lock(ddi::g_mu);
   ddi::g_resources.clear();
@@ -418,13 +428,23 @@ WINBASEAPI void EngUnicodeToMultiByteN(CHAR* MultiByteString, ULONG MaxBytesInMu
 }
 
 WINBASEAPI PVOID EngFindResource(HANDLE h, int iName, int iType, ULONG* pulSize) {
-  std::lock_guard<std::mutex> lock(ddi::g_mu);
-  auto it = ddi::g_resources.find({h, iType, iName});
-  if (it == ddi::g_resources.end()) {
-    if (pulSize) *pulSize = 0;
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ddi::g_mu);
+    auto it = ddi::g_resources.find({h, iType, iName});
+    if (it != ddi::g_resources.end()) {
+      if (pulSize) *pulSize = static_cast<ULONG>(it->second.size());
+      return it->second.empty() ? nullptr : it->second.data();
+    }
   }
-  if (pulSize) *pulSize = static_cast<ULONG>(it->second.size());
-  return it->second.empty() ? nullptr : it->second.data();
+  // Not registered by a test: the library's own resources, from the
+  // resource image the loader keeps beside it (asked without the engine's
+  // lock, as the loader takes its own).
+  DWORD size = 0;
+  const BYTE* own = nullptr;
+  if (iType > 0 && iType <= 0xFFFF && iName > 0 && iName <= 0xFFFF)
+    own = plat::ModuleResource(reinterpret_cast<HMODULE>(h), static_cast<uint16_t>(iType),
+                               static_cast<uint16_t>(iName), &size);
+  if (pulSize) *pulSize = own ? size : 0;
+  if (!own) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return const_cast<BYTE*>(own);
 }

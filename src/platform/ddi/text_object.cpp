@@ -64,6 +64,11 @@ struct Font::Impl {
   FT_Face ft = nullptr;
   LONG angle = 0;
   std::u16string family;  // empty: the face name
+  // A resident device font (SetDeviceFont): characters -> glyph handles,
+  // and each handle's advance in 28.4.
+  bool resident = false;
+  std::map<char16_t, HGLYPH> device_glyphs;
+  std::map<HGLYPH, LONG> device_advances;
 
   ~Impl() { DropFile(); }
   void DropFile() {
@@ -286,11 +291,12 @@ Font::~Font() {
 }
 
 void Font::Set(const std::u16string& face, LONG em_pixels, bool fixed_pitch) {
-  if (impl_->ft) {  // back to the synthetic font: the file's metrics go
+  if (impl_->ft || impl_->resident) {  // back to the synthetic font: the file's or driver's metrics go
     impl_->DropFile();
     impl_->ifi.clear();
     impl_->family.clear();
   }
+  impl_->resident = false;
   impl_->angle = 0;
   impl_->face = face;
   impl_->em = std::max<LONG>(1, em_pixels);
@@ -312,6 +318,7 @@ BOOL Font::SetFile(const std::string& path, LONG em_pixels, LONG angle) {
   }
   Impl& f = *impl_;
   f.DropFile();
+  f.resident = false;
   f.lib = lib;
   f.ft = ft;
   f.em = std::max<LONG>(1, em_pixels);
@@ -346,12 +353,50 @@ void Font::SetDevice(ULONG iFace) {
   impl_->fo.flFontType = (impl_->fo.flFontType & ~(FO_TYPE_TRUETYPE | FO_TYPE_RASTER)) | FO_TYPE_DEVICE;
 }
 
+void Font::SetDeviceFont(ULONG iFace, const IFIMETRICS& metrics, LONG em_pixels, LONG angle) {
+  Impl& f = *impl_;
+  f.DropFile();
+  f.glyphs.clear();
+  f.device_glyphs.clear();
+  f.device_advances.clear();
+  f.resident = true;
+  f.em = std::max<LONG>(1, em_pixels);
+  f.angle = angle;
+  f.fixed = (metrics.jWinPitchAndFamily & 3) == 1;
+  const size_t bytes = std::max<size_t>(metrics.cjThis, sizeof(IFIMETRICS));
+  f.ifi.assign(bytes, 0);
+  memcpy(f.ifi.data(), &metrics, bytes);
+  f.fo.ulStyleSize = static_cast<ULONG>(f.em);
+  f.fo.iUniq = NextUniq();
+  f.fo.cxMax = static_cast<ULONG>(Scale(metrics.fwdMaxCharInc, f.em));
+  SetDevice(iFace);
+  const double a = angle * M_PI / 180.0;
+  const double s = static_cast<double>(f.em) / (metrics.fwdUnitsPerEm > 0 ? metrics.fwdUnitsPerEm : kUnitsPerEm);
+  f.xform.Set(XFORML{static_cast<FLOATL>(s * std::cos(a)), static_cast<FLOATL>(-s * std::sin(a)),
+                     static_cast<FLOATL>(s * std::sin(a)), static_cast<FLOATL>(s * std::cos(a)), 0, 0});
+}
+
+void Font::SetDeviceGlyph(char16_t c, HGLYPH hg, LONG advance_fix) {
+  impl_->device_glyphs[c] = hg;
+  impl_->device_advances[hg] = advance_fix;
+}
+
+HGLYPH Font::GlyphOf(char16_t c) const {
+  auto it = impl_->device_glyphs.find(c);
+  return it == impl_->device_glyphs.end() ? c : it->second;
+}
+
 void Font::SetFlags(FLONG fl) { impl_->fo.flFontType |= fl; }
 void Font::SetXform(const XFORML& m) { impl_->xform.Set(m); }
 
 IFIMETRICS& Font::Metrics() { return *impl_->Ifi(); }
 FONTOBJ* Font::Get() { return &impl_->fo; }
 LONG Font::Advance(HGLYPH hg) const {
+  if (impl_->resident) {
+    auto it = impl_->device_advances.find(hg);
+    if (it != impl_->device_advances.end()) return (it->second + 8) >> 4;
+    return Scale(reinterpret_cast<const IFIMETRICS*>(impl_->ifi.data())->fwdAveCharWidth, impl_->em);
+  }
   if (impl_->ft) return impl_->FileAdvance(hg);
   return Scale(Units(hg, impl_->fixed), impl_->em);
 }
@@ -384,7 +429,7 @@ void TextRun::Set(Font& font, const std::u16string& text, POINTL origin, FLONG a
   const double ca = std::cos(angle * M_PI / 180.0), sa = std::sin(angle * M_PI / 180.0);
   LONG along = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const HGLYPH hg = text[i];
+    const HGLYPH hg = font.GlyphOf(text[i]);
     const LONG adv = font.Advance(hg);
     if (reversed) along -= adv;
     r.pos[i].hg = hg;
@@ -409,9 +454,9 @@ void TextRun::Set(Font& font, const std::u16string& text, POINTL origin, FLONG a
   // still have half- and full-width glyphs).
   r.so.ulCharInc = 0;
   if (!angle && !text.empty() && font.FixedPitch()) {
-    const LONG first = font.Advance(text[0]);
+    const LONG first = font.Advance(font.GlyphOf(text[0]));
     bool same = true;
-    for (char16_t c : text) same = same && font.Advance(c) == first;
+    for (char16_t c : text) same = same && font.Advance(font.GlyphOf(c)) == first;
     if (same) r.so.ulCharInc = static_cast<ULONG>(first);
   }
   if (angle) {

@@ -3,8 +3,11 @@
 // outside src/platform includes this header.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "win/types.h"
 
@@ -29,6 +32,23 @@ bool WriteFileAtomic(const std::string& path, std::string_view data);
 
 // Reads a whole file; false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& out);
+
+// A resource image ("<library stem>.res" beside a library): "ZRES", u32
+// version 1, u32 count, count x {u16 type, u16 id, u32 offset, u32 size},
+// then the entries' bytes. Where each entry's bytes lie, by (type, id).
+struct ResourceSpan {
+  uint32_t offset;
+  uint32_t size;
+};
+using ResourceIndex = std::map<std::pair<uint16_t, uint16_t>, ResourceSpan>;
+// Indexes an image; false (out untouched) when the header is wrong, an entry
+// lies outside the image or a (type, id) comes twice.
+bool ParseResourceImage(std::string_view image, ResourceIndex* out);
+
+// The bytes of resource (type, id) of a loaded module, from its resource
+// image, read on first use and kept while the module is loaded; null (size
+// 0) when the module, its image or the entry is missing.
+const BYTE* ModuleResource(HMODULE module, uint16_t type, uint16_t id, DWORD* size);
 
 // An exclusive flock on a lock file under <root>/locks/<area>/, held for the
 // life of the object; excludes other processes and other threads alike.

@@ -200,3 +200,27 @@ WINBASEAPI BOOL PlatInit(const char* root) {
 }
 
 WINBASEAPI const char* PlatRoot() { return plat::Root().c_str(); }
+
+namespace plat {
+
+bool ParseResourceImage(std::string_view image, ResourceIndex* out) {
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(image[at])) | uint32_t(uint8_t(image[at + 1])) << 8 |
+           uint32_t(uint8_t(image[at + 2])) << 16 | uint32_t(uint8_t(image[at + 3])) << 24;
+  };
+  auto u16 = [&](size_t at) { return uint16_t(uint8_t(image[at]) | uint8_t(image[at + 1]) << 8); };
+  if (image.size() < 12 || image.substr(0, 4) != "ZRES" || u32(4) != 1) return false;
+  const uint64_t count = u32(8);
+  if (count > (image.size() - 12) / 12) return false;
+  ResourceIndex index;
+  for (uint64_t i = 0; i < count; ++i) {
+    const size_t at = 12 + size_t(i) * 12;
+    const ResourceSpan span{u32(at + 4), u32(at + 8)};
+    if (span.offset > image.size() || span.size > image.size() - span.offset) return false;
+    if (!index.emplace(std::make_pair(u16(at), u16(at + 2)), span).second) return false;
+  }
+  *out = std::move(index);
+  return true;
+}
+
+}  // namespace plat

@@ -30,12 +30,16 @@ struct Module {
   std::u16string win_path;  // what GetModuleFileNameW reports
   std::string host_path;    // the shared object, or "" for a double or data-only module
   std::string strings_path; // "<lib>.strings" beside it
+  std::string res_path;     // "<lib>.res" beside it: the library's resource image
   void* dl = nullptr;
   const PlatExport* exports = nullptr;
   int refs = 0;
   bool called_main = false;
   bool strings_loaded = false;
   std::map<UINT, std::u16string> strings;
+  bool res_loaded = false;
+  std::string res_image;
+  ResourceIndex res_index;
 };
 
 std::recursive_mutex g_mu;
@@ -61,6 +65,7 @@ Module& Program() {
       m->host_path = exe;
       std::string stem = m->host_path;
       m->strings_path = stem + ".strings";
+      m->res_path = stem + ".res";
     }
     m->refs = 1;
     return m;
@@ -133,10 +138,10 @@ std::vector<std::string> SearchDirs() {
   return dirs;
 }
 
-std::string StringsPathFor(const std::string& so_path) {
+std::string StringsPathFor(const std::string& so_path, const char* ext = ".strings") {
   std::string stem = so_path;
   if (EndsWithNoCase(stem, ".so")) stem.resize(stem.size() - 3);
-  return stem + ".strings";
+  return stem + ext;
 }
 
 Module* FindLoaded(const std::string& key) {
@@ -200,6 +205,19 @@ void LoadStrings(Module& m) {
   }
 }
 
+// Reads the module's resource image once. A missing file is a module
+// without resources; a malformed one is refused whole, so that nothing is
+// read outside it.
+void LoadResources(Module& m) {
+  if (m.res_loaded) return;
+  m.res_loaded = true;
+  if (m.res_path.empty() || !ReadWholeFile(m.res_path, m.res_image)) return;
+  if (!ParseResourceImage(m.res_image, &m.res_index)) {
+    m.res_image.clear();
+    m.res_index.clear();
+  }
+}
+
 HMODULE Load(LPCWSTR name, DWORD flags) {
   if (!name || !name[0]) {
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -236,6 +254,7 @@ HMODULE Load(LPCWSTR name, DWORD flags) {
   if (!found.empty()) {
     m->host_path = found;
     m->strings_path = StringsPathFor(found);
+    m->res_path = StringsPathFor(found, ".res");
   } else if (auto it = Doubles().find(key); it != Doubles().end()) {
     m->exports = it->second;
   } else if (data_only && !host_dir.empty() && !(found = FindNoCase(host_dir, base + ".strings")).empty()) {
@@ -276,6 +295,19 @@ HMODULE Load(LPCWSTR name, DWORD flags) {
   return reinterpret_cast<HMODULE>(raw);
 }
 }  // namespace
+
+const BYTE* ModuleResource(HMODULE module, uint16_t type, uint16_t id, DWORD* size) {
+  *size = 0;
+  std::lock_guard<std::recursive_mutex> lock(g_mu);
+  Module* m = Live(module);
+  if (!m) return nullptr;
+  LoadResources(*m);
+  auto it = m->res_index.find({type, id});
+  if (it == m->res_index.end() || it->second.size == 0) return nullptr;
+  *size = it->second.size;
+  return reinterpret_cast<const BYTE*>(m->res_image.data()) + it->second.offset;
+}
+
 }  // namespace plat
 
 WINBASEAPI HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags) {

@@ -8,6 +8,7 @@
 
 #include "render/device/ddi_functions.h"
 #include "render/device/device_caps.h"
+#include "render/draw/device_fonts.h"
 #include "render/draw/text_glyph_cache.h"
 #include "settings/item_ids.h"
 #include "render/device/gr_services.h"
@@ -375,6 +376,10 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* ph
   if (pdev->rasterMode || GrItemGet(pdev->context, ItemId::zdmDriverType) == 1) {
     pdev->deviceFontCount = 0;
     pdev->deviceFonts = nullptr;
+  } else {
+    LONG count = 0;
+    pdev->deviceFonts = FontTableCreate(pdev, pdev->module, &count);
+    pdev->deviceFontCount = pdev->deviceFonts ? count : 0;
   }
   devinfo.cFonts = static_cast<ULONG>(pdev->deviceFontCount);
   if (pdi) memcpy(pdi, &devinfo, cjDevInfo < sizeof(devinfo) ? cjDevInfo : sizeof(devinfo));
@@ -486,7 +491,9 @@ void DrvDisablePDEV(DHPDEV dhpdev) {
     EngDeletePalette(pdev->palette);
     pdev->palette = nullptr;
   }
+  FontTableFree(pdev, static_cast<DeviceFontTable*>(pdev->deviceFonts));
   pdev->deviceFonts = nullptr;
+  pdev->deviceFontCount = 0;
   if (pdev->filterCatalogue) {
     GrFilterCatalogueFree(pdev->filterCatalogue);
     pdev->filterCatalogue = nullptr;

@@ -50,8 +50,9 @@ BOOL TextDrawDevice(Pdev* pdev, FONTOBJ* pfo, STROBJ* pstro, const TextMetrics& 
   (void)pfo;
   const RECTL& bg = pstro->rclBkGround;
   const RECT box{bg.left, bg.top, bg.right, bg.bottom};
-  if (FixedDefault(pstro)) {
-    // One advance for the whole string.
+  // One advance for the whole string, when it fits the record's 16 bits; a
+  // larger one is placed character by character below.
+  if (FixedDefault(pstro) && pstro->ulCharInc <= 0x7FFF) {
     LONG inc = static_cast<LONG>(pstro->ulCharInc);
     if (pstro->flAccel & SO_REVERSED) inc = -inc;
     const SHORT adv = static_cast<SHORT>(inc);

@@ -2,7 +2,11 @@
 // hooks, palettes, time, code pages and text conversion, resources.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "plat/ddi_objects.h"
 #include "plat/plat.h"
@@ -147,4 +151,59 @@ TEST(EngServices, ResourcesByModuleTypeAndName) {
   EXPECT_EQ(size, 0u);
   EngPlatClearResources();
   EXPECT_EQ(EngFindResource(mod, 1, 258, &size), nullptr);
+}
+
+// A resource image file: its entries are registered whole, and a malformed
+// image (wrong header, an entry past the end, one entry twice) is refused
+// with nothing registered.
+TEST(EngServices, ResourceImageFiles) {
+  auto image = [](std::vector<std::tuple<uint16_t, uint16_t, uint32_t, uint32_t>> entries, size_t body) {
+    std::string s = "ZRES";
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i)); };
+    auto u16 = [&](uint16_t v) { s += static_cast<char>(v & 0xFF); s += static_cast<char>(v >> 8); };
+    u32(1);
+    u32(static_cast<uint32_t>(entries.size()));
+    for (auto [t, id, off, n] : entries) {
+      u16(t);
+      u16(id);
+      u32(off);
+      u32(n);
+    }
+    for (size_t i = 0; i < body; ++i) s += static_cast<char>('a' + i % 26);
+    return s;
+  };
+  const std::string dir = ::testing::TempDir();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool ok;
+  } cases[] = {
+      {"two entries", image({{260, 2, 36, 4}, {258, 1, 40, 3}}, 8), true},
+      {"wrong magic", "ZREZ" + image({{258, 1, 24, 2}}, 4).substr(4), false},
+      {"past the end", image({{258, 1, 24, 9}}, 4), false},
+      {"twice", image({{258, 1, 36, 1}, {258, 1, 37, 1}}, 4), false},
+      {"count beyond the table", image({}, 0).substr(0, 8) + std::string("\x09\0\0\0", 4), false},
+  };
+  HANDLE mod = reinterpret_cast<HANDLE>(0x5001);
+  for (const Case& c : cases) {
+    const std::string path = dir + "/resources.res";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    fclose(f);
+    EngPlatClearResources();
+    EXPECT_EQ(EngPlatAddResourceFile(mod, path.c_str()), c.ok ? TRUE : FALSE) << c.what;
+    ULONG size = 0;
+    void* p = EngFindResource(mod, 1, 258, &size);
+    if (c.ok) {
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(std::string(static_cast<char*>(p), size), "efg");
+      ASSERT_NE(EngFindResource(mod, 2, 260, &size), nullptr);
+      EXPECT_EQ(size, 4u);
+    } else {
+      EXPECT_EQ(p, nullptr) << c.what;
+    }
+  }
+  EXPECT_FALSE(EngPlatAddResourceFile(mod, (dir + "/missing.res").c_str()));
+  EngPlatClearResources();
 }

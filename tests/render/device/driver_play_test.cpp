@@ -50,6 +50,8 @@ TEST(DriverPlay, EnablesADeviceOnAPrinter) {
   EXPECT_EQ(r.gdiinfo.ulAspectXY, r.gdiinfo.ulLogPixelsX * 1414 / 1000);
   EXPECT_EQ(r.gdiinfo.flTextCaps, 0x581Fu);
   EXPECT_NE(r.devinfo.hpalDefault, nullptr);
+  // The resident fonts come from the library's own resource file beside it.
+  EXPECT_EQ(r.devinfo.cFonts, 4u);
   CloseTestPrinter(printer);
 }
 

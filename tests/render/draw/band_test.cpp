@@ -1,6 +1,7 @@
 // The drawing surface and the band loop of raster mode.
 #include "device_fixture.h"
 #include "support/stream_capture.h"
+#include "render/stream/display_list.h"
 #include "settings/item_ids.h"
 
 namespace {

@@ -140,14 +140,15 @@ inline Bytes Path(uint8_t mode, const std::vector<Figure>& figures) {
   return PathPart(mode, figures, figures, false);
 }
 
-// 32 image of one band in raster mode: 1-bit rows with the black-and-white
-// palette (6 bytes, so the rows start at 62), placed at (x, y).
+// 32 image of one band in raster mode: 1-bit rows sent through the image
+// copy path without a colour table (mark 0x20, no palette: the printer's
+// black and white), so the rows start at 56, placed at (x, y).
 inline Bytes BandImage(int32_t x, int32_t y, uint32_t width, uint32_t rows, const Bytes& bits) {
   const uint32_t rowBytes = (width + 31) / 32 * 4;
-  const uint32_t length = (56 + 6 + rowBytes * rows + 3) / 4 * 4;
-  Bytes r = Cat({{32, 0, 0x00, 0x04}, U32(length), Rect4(x, y, x + int32_t(width), y + int32_t(rows)),
+  const uint32_t length = (56 + rowBytes * rows + 3) / 4 * 4;
+  Bytes r = Cat({{32, 0, 0x20, 0x04}, U32(length), Rect4(x, y, x + int32_t(width), y + int32_t(rows)),
                  U32(0), U32(0), U32(width), U32(rows), U32(uint32_t(x)), U32(uint32_t(y)), U32(width),
-                 U32(rows), {0, 0, 0, 0xFF, 0xFF, 0xFF}, bits});
+                 U32(rows), bits});
   r.resize(length, 0);
   return r;
 }

@@ -5,6 +5,7 @@
 #include "rules/datafile_steps.h"
 #include "datafile/image_cache.h"
 #include "job_printer.h"
+#include "plat/ddi_objects.h"
 #include "plat/loader.h"
 #include "render/device/driver_entry.h"
 #include "render/device/pdev.h"
@@ -34,11 +35,15 @@ void UseInProcessDriver() {
   CtxStepTable().loadImage = ImgStepLoadImage;
   CtxStepTable().freeImageUse = ImgStepFreeImageUse;
   GrSetModule(reinterpret_cast<HMODULE>(&g_module));
+  // The library's own resources (its resident fonts), as the loader finds
+  // them beside the built library.
+  EngPlatAddResourceFile(reinterpret_cast<HANDLE>(&g_module), ZEMA_GR_RESOURCES);
   PlatRegisterModule(u"zemagrjob", kExports);
 }
 
 void ReleaseInProcessDriver() {
   PlatRegisterModule(u"zemagrjob", nullptr);
+  EngPlatClearResources();
   CtxCacheExpire(1);
   ImgFreeProcessCache();
   CtxStepTable() = CtxStepDefaults();

@@ -14,7 +14,9 @@ namespace jobtest {
 JobRun PlayJob(const std::string& script, const JobOptions& options) {
   JobRun run;
   gdiplay::PlayScript parsed;
-  if (!gdiplay::PlayParseScript(script, &parsed, &run.error)) return run;
+  if (!gdiplay::PlayParseScript(script, &parsed, &run.error) ||
+      !gdiplay::PlayLoadImages(&parsed, options.folder, &run.error))
+    return run;
   const std::string spool = SpoolPath();
   const std::string log = PortLogPath();
   unlink(spool.c_str());

@@ -42,6 +42,8 @@ struct JobOptions {
   std::string driver = "zemagr";  // libzemagr, or kInProcessDriver
   void* devmode = nullptr;
   bool emfBanding = false;
+  // Where the script's PNG files and colour profile are (relative names).
+  std::string folder;
 };
 // Plays a page script (text) on the printer and reads back what reached
 // the spool file and the output library's log. The stand-ins' environment

@@ -7,6 +7,7 @@
 //   ZEMA_UPDATE_GOLDENS=1 build/asan/bin/render_job_tests --gtest_filter='JobGolden*'
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -16,6 +17,8 @@
 #include "render/stream/le_bytes.h"
 #include "settings/item_ids.h"
 #include "zemadump/stream_dump.h"
+#include "plat/plat.h"
+#include <lcms2.h>
 
 namespace {
 
@@ -200,5 +203,127 @@ TEST_F(JobGoldenText, ScriptsGiveTheirReviewedStreams) {
   }
 }
 
+
+
+// Text in the printer's resident fonts, realized by the player from the
+// driver's answers (DrvQueryFont, the glyph set, DrvQueryFontData), as GDI
+// realizes a device font: fixed pitch gives one string run with one
+// advance, half- and full-width characters an advance each, an advance past
+// 16 bits and a turned string a character record each. The script is not a
+// .txt: the faces are resident only under code page 932, which the zema
+// program's machine does not have.
+TEST_F(JobGoldenText, ResidentFontsOfTheLibrary) {
+  jobtest::JobRun r = Play(ReadFile(Fixture("text_resident.script")));
+  ASSERT_TRUE(r.ok) << r.error;
+  bool wellFormed = false;
+  std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, &wellFormed);
+  ASSERT_TRUE(wellFormed);
+  const std::vector<Bytes> text = TextRecords(PageList(recs, 0));
+  ASSERT_EQ(Ops(text), (std::vector<int>{80, 82, 80, 82, 80, 81, 81, 80, 81, 81}));
+  const std::string mincho = "\x96\xbe\x92\xa9", gothic = "\xba\xde\xbc\xaf\xb8";
+  // Fixed pitch: half-width characters of 25 pixels at 50 per em.
+  EXPECT_EQ(Face(text[0]), mincho);
+  EXPECT_EQ(text[1][2], 0);
+  EXPECT_EQ(LeGet16(&text[1][32]), 9u);
+  EXPECT_EQ(LeGetS16(&text[1][36]), 25);
+  // Half and full width at 60 per em: 30 and 60 pixels, the last 0.
+  EXPECT_EQ(Face(text[2]), gothic);
+  EXPECT_EQ(text[3][2], 0x80);
+  ASSERT_EQ(LeGet16(&text[3][32]), 3u);
+  EXPECT_EQ(LeGetS16(&text[3][36]), 30);
+  EXPECT_EQ(LeGetS16(&text[3][38]), 60);
+  EXPECT_EQ(LeGetS16(&text[3][40]), 0);
+  std::string dump;
+  ASSERT_EQ(DumpStream(r.stream.data(), r.stream.size(), &dump), 0) << dump;
+  EXPECT_NE(dump.find("charset 128 pitch/family 0x11"), std::string::npos) << "Shift-JIS, fixed, roman";
+  // 40,000 pixels per em: the full-width advance is past 16 bits, even
+  // though every character has it.
+  EXPECT_EQ(LeGet16(&text[5][32]), 0x3042u);
+  EXPECT_EQ(LeGetS32(&text[6][24]) - LeGetS32(&text[5][24]), 40000);
+  // Turned 90 degrees.
+  EXPECT_EQ(Face(text[7]), gothic);
+  EXPECT_EQ(LeGet16(&text[7][8]), 90u);
+  CheckGolden("text_resident", r.stream);
+}
+
+// The demonstration page (demo.txt, which `zema print` prints too): text in
+// two fonts, a colour photograph from a PNG file and a hatched fill; the
+// listing names every record of it.
+TEST_F(JobGoldenText, DemoPageOfTwoFontsAPhotoAndAHatch) {
+  devmode_ = jobtest::MakeDevmode({});
+  jobtest::JobOptions o;
+  o.driver = jobtest::kInProcessDriver;
+  o.devmode = devmode_.data();
+  o.folder = RENDER_JOB_FIXTURES;
+  jobtest::JobRun r = jobtest::PlayJob(ReadFile(Fixture("demo.txt")), o);
+  ASSERT_TRUE(r.ok) << r.error;
+  bool wellFormed = false;
+  std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, &wellFormed);
+  ASSERT_TRUE(wellFormed);
+  const std::vector<Bytes> text = TextRecords(PageList(recs, 0));
+  ASSERT_EQ(Ops(text), (std::vector<int>{80, 82, 80, 82}));
+  EXPECT_EQ(Face(text[0]), "DejaVu Sans");
+  EXPECT_EQ(Face(text[2]), "DejaVu Sans Mono");
+  std::string dump;
+  ASSERT_EQ(DumpStream(r.stream.data(), r.stream.size(), &dump), 0) << dump;
+  std::vector<int> ops;
+  for (const Bytes& rec : ListRecords(PageList(recs, 0))) ops.push_back(rec[0]);
+  for (int op : {32, 64, 16, 18})
+    EXPECT_NE(std::find(ops.begin(), ops.end(), op), ops.end()) << "record " << op;
+  EXPECT_NE(dump.find("32 image"), std::string::npos);
+  CheckGolden("demo", r.stream);
+}
+
+// Host colour management: GDI asks the driver for a transform into the
+// printer's profile (generated with LittleCMS beside the library), runs the
+// image's pixels through it and marks the copy host-ICM. The pixels that
+// reach the printer are the profile's, and the job leaves no profile or
+// transform open.
+TEST_F(JobGoldenText, HostColourManagementRunsImagesThroughThePrintersProfile) {
+  PlatIcmCounts before{};
+  PlatGetIcmCounts(&before);
+  devmode_ = jobtest::MakeDevmode({});
+  jobtest::JobOptions o;
+  o.driver = jobtest::kInProcessDriver;
+  o.devmode = devmode_.data();
+  const std::string script = std::string("icm profile=") + ZEMA_PRINTER_PROFILE +
+                             "\npage\n  image 10 20 4 1 bpp=24 bits=0000FF00FF00FF0000808080\nendpage\n";
+  jobtest::JobRun r = jobtest::PlayJob(script, o);
+  ASSERT_TRUE(r.ok) << r.error;
+  PlatIcmCounts after{};
+  PlatGetIcmCounts(&after);
+  EXPECT_EQ(after.profilesOpened - before.profilesOpened, 1);
+  EXPECT_EQ(after.profilesClosed - before.profilesClosed, 1);
+  EXPECT_EQ(after.transformsCreated - before.transformsCreated, 1);
+  EXPECT_EQ(after.transformsDeleted - before.transformsDeleted, 1);
+
+  // What the profile makes of red, green, blue and grey.
+  const Bytes source = {0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0x80, 0x80, 0x80};
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE printer = cmsOpenProfileFromFile(ZEMA_PRINTER_PROFILE, "r");
+  ASSERT_NE(printer, nullptr);
+  cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_BGR_8, printer, TYPE_BGR_8, INTENT_PERCEPTUAL,
+                                       cmsFLAGS_HIGHRESPRECALC);
+  ASSERT_NE(t, nullptr);
+  Bytes want(12);
+  cmsDoTransform(t, source.data(), want.data(), 4);
+  cmsDeleteTransform(t);
+  cmsCloseProfile(printer);
+  cmsCloseProfile(srgb);
+  EXPECT_NE(want, source);
+
+  bool wellFormed = false;
+  std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, &wellFormed);
+  ASSERT_TRUE(wellFormed);
+  const Bytes list = PageList(recs, 0);
+  bool found = false;
+  for (const Bytes& rec : ListRecords(PageList(recs, 0))) {
+    if (rec[0] != 32) continue;
+    EXPECT_TRUE(rec[3] & (0x800 >> 8)) << "marked host ICM";
+    EXPECT_EQ(Bytes(rec.end() - 12, rec.end()), want);
+    found = true;
+  }
+  EXPECT_TRUE(found);
+}
 
 }  // namespace

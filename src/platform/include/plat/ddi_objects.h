@@ -43,6 +43,10 @@ WINBASEAPI void EngPlatSetCodePage(USHORT ansi, USHORT oem);
 // Registers a resource that EngFindResource(module, name, type) returns.
 WINBASEAPI BOOL EngPlatAddResource(HANDLE module, int iType, int iName, const void* bytes,
                                    ULONG size);
+// Registers every entry of a resource image file (the "<library>.res" the
+// loader reads beside a library) for module; FALSE when the file is missing
+// or malformed.
+WINBASEAPI BOOL EngPlatAddResourceFile(HANDLE module, const char* path);
 WINBASEAPI void EngPlatClearResources();
 
 // Engine objects still alive (leak checks in tests).
@@ -214,6 +218,17 @@ class PLATCLASS Font {
   bool FixedPitch() const;
   // A device font: iFace (1-based) and FO_TYPE_DEVICE instead of TrueType.
   void SetDevice(ULONG iFace);
+  // A printer's resident font as its driver describes it: the metrics record
+  // the driver answered (DrvQueryFont, copied whole with its names), scaled
+  // to em pixels per em and turned angle degrees counter-clockwise. Its
+  // characters are then those given by SetDeviceGlyph; others keep their
+  // UTF-16 code as handle and the metrics' average width.
+  void SetDeviceFont(ULONG iFace, const IFIMETRICS& metrics, LONG em_pixels, LONG angle = 0);
+  // Character c of a device font: its glyph handle and advance in 28.4
+  // device units (as DrvQueryAdvanceWidths gives it).
+  void SetDeviceGlyph(char16_t c, HGLYPH hg, LONG advance_fix);
+  // The glyph handle of character c (its code, unless a device font maps it).
+  HGLYPH GlyphOf(char16_t c) const;
   // Extra FONTOBJ flags (FO_SIM_BOLD, FO_SIM_ITALIC, FO_VERT_FACE ...).
   void SetFlags(FLONG fl);
   // The font's transform (FONTOBJ_pxoGetXform): scale em / 1000 by default.

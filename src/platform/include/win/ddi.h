@@ -680,6 +680,111 @@ struct IFIMETRICS {
 #define FM_INFO_CONSTANT_WIDTH 0x00000008
 #define FM_INFO_DBCS_FIXED_PITCH 0x00000010
 
+// The character coverage of a font: runs of consecutive UTF-16 codes, each
+// with the glyph handles of its codes (phg points into the same block).
+struct WCRUN {
+  WCHAR wcLow;
+  USHORT cGlyphs;
+  HGLYPH* phg;
+};
+
+struct FD_GLYPHSET {
+  ULONG cjThis;
+  FLONG flAccel;
+  ULONG cGlyphsSupported;
+  ULONG cRuns;
+  WCRUN awcrun[1];
+};
+
+struct FD_KERNINGPAIR {
+  WCHAR wcFirst;
+  WCHAR wcSecond;
+  FWORD fwdKern;
+};
+
+#ifndef ZEMA_LARGE_INTEGER_DEFINED
+#define ZEMA_LARGE_INTEGER_DEFINED
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+typedef LARGE_INTEGER* PLARGE_INTEGER;
+#endif
+
+// A 32.32 fixed-point value and point.
+struct POINTQF {
+  LARGE_INTEGER x;
+  LARGE_INTEGER y;
+};
+
+// What DrvQueryFontData answers for one glyph (QFD_GLYPHANDBITMAP).
+struct GLYPHDATA {
+  GLYPHDEF gdf;
+  HGLYPH hg;
+  FIX fxD;
+  FIX fxA;
+  FIX fxAB;
+  FIX fxInkTop;
+  FIX fxInkBottom;
+  RECTL rclInk;
+  POINTQF ptqD;
+};
+
+struct FD_XFORM {
+  FLOATL eXX;
+  FLOATL eXY;
+  FLOATL eYX;
+  FLOATL eYY;
+};
+
+// The realized metrics of a font (QFD_MAXEXTENTS): 124 bytes.
+struct FD_DEVICEMETRICS {
+  FLONG flRealizedType;
+  POINTE pteBase;
+  POINTE pteSide;
+  LONG lD;
+  FIX fxMaxAscender;
+  FIX fxMaxDescender;
+  POINTL ptlUnderline1;
+  POINTL ptlStrikeout;
+  POINTL ptlULThickness;
+  POINTL ptlSOThickness;
+  ULONG cxMax;
+  ULONG cyMax;
+  ULONG cjGlyphMax;
+  FD_XFORM fdxQuantized;
+  LONG lNonLinearExtLeading;
+  LONG lNonLinearIntLeading;
+  LONG lNonLinearMaxCharWidth;
+  LONG lNonLinearAvgCharWidth;
+  LONG lMinA;
+  LONG lMinC;
+  LONG lMinD;
+  LONG alReserved[1];
+};
+static_assert(sizeof(FD_DEVICEMETRICS) == 124);
+static_assert(sizeof(IFIMETRICS) == 184);
+
+// DrvQueryFontTree modes.
+#define QFT_LIGATURES 1
+#define QFT_KERNPAIRS 2
+#define QFT_GLYPHSET 3
+// DrvQueryFontData modes and its error answer.
+#define QFD_GLYPHANDBITMAP 1
+#define QFD_GLYPHANDOUTLINE 2
+#define QFD_MAXEXTENTS 3
+#define FD_ERROR 0xFFFFFFFF
+// DrvQueryAdvanceWidths modes.
+#define QAW_GETWIDTHS 0
+#define QAW_GETEASYWIDTHS 1
+
+// Resource types of the device fonts: metrics and glyph sets.
+#define RT_DEVICEFONT 258
+#define RT_GLYPHSET 260
+
 // ---- Engine services ------------------------------------------------------
 
 // Local time as the engine reports it (follows PlatSetLocalTime).
