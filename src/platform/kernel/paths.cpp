@@ -34,6 +34,77 @@ std::u16string StripTrailing(std::u16string c) {
   return c;
 }
 
+// The names of a folder by their upper-cased form, as read at one state of
+// the folder: a name looked up in a folder whose state (device, inode and
+// change time) is still the one read needs one stat of the folder instead of
+// a scan of it. Adding, removing or renaming an entry changes the folder's
+// times, so a stale listing is never used. Bounded; cleared when full.
+class FolderListings {
+ public:
+  // 1 found, 0 not there, -1 the folder cannot be read.
+  int Find(const std::string& dir, const std::u16string& name, std::string& found) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+    std::u16string key = Upper(name);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = map_.find(dir);
+    if (it == map_.end() || !Same(it->second, st)) {
+      Listing fresh;
+      if (!Read(dir, st, fresh)) return -1;
+      if (map_.size() >= kMaxFolders) map_.clear();
+      it = map_.insert_or_assign(dir, std::move(fresh)).first;
+    }
+    auto entry = it->second.names.find(key);
+    if (entry == it->second.names.end()) return 0;
+    found = entry->second;
+    return 1;
+  }
+
+ private:
+  struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{}, ctime{};
+    std::unordered_map<std::u16string, std::string> names;
+  };
+  static constexpr size_t kMaxFolders = 512;
+
+  static std::u16string Upper(std::u16string_view s) {
+    std::u16string u(s);
+    for (char16_t& c : u) c = WUpper(c);
+    return u;
+  }
+  static bool Same(const Listing& l, const struct stat& st) {
+    return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+           l.mtime.tv_nsec == st.st_mtim.tv_nsec && l.ctime.tv_sec == st.st_ctim.tv_sec &&
+           l.ctime.tv_nsec == st.st_ctim.tv_nsec;
+  }
+  static bool Read(const std::string& dir, const struct stat& st, Listing& out) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    out.dev = st.st_dev;
+    out.ino = st.st_ino;
+    out.mtime = st.st_mtim;
+    out.ctime = st.st_ctim;
+    while (dirent* e = readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n == "." || n == ".." || IsTempName(n)) continue;
+      // The first entry of a spelling wins, as a scan in folder order finds it.
+      out.names.emplace(Upper(ToUtf16(n)), std::string(n));
+    }
+    closedir(d);
+    return true;
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<std::string, Listing> map_;
+};
+
+FolderListings& Listings() {
+  static FolderListings* listings = new FolderListings;  // outlives every static destructor
+  return *listings;
+}
+
 // Finds the existing entry of dir whose name equals name ignoring case.
 // Returns false when there is none (or dir cannot be read).
 bool FindEntry(const std::string& dir, const std::u16string& name, std::string& found) {
@@ -43,20 +114,7 @@ bool FindEntry(const std::string& dir, const std::u16string& name, std::string& 
     found = exact;
     return true;
   }
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool ok = false;
-  while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == ".." || IsTempName(n)) continue;
-    if (WEqualNoCase(ToUtf16(n), name)) {
-      found = e->d_name;
-      ok = true;
-      break;
-    }
-  }
-  closedir(d);
-  return ok;
+  return Listings().Find(dir, name, found) == 1;
 }
 
 // Paths already mapped whose every component existed, by the caller's
