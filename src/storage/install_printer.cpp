@@ -654,8 +654,12 @@ BOOL InstCopyDefaultFiles(DriverContext* ctx, DWORD flags) {
 
 BOOL InstCopySystemFiles(HANDLE printer) {
   WCHAR driverDir[kPathChars] = {};
-  const std::u16string systemDir = SystemFolder();
+  std::u16string systemDir = SystemFolder();
   if (!PathGetDriverDirFor(printer, driverDir) || !driverDir[0] || systemDir.empty()) return FALSE;
+  // The copy joins folder and name as they are.
+  systemDir += u'\\';
+  if (driverDir[WStrLen(driverDir) - 1] != u'\\' && !WStrCopy(driverDir, kPathChars, (std::u16string(driverDir) + u'\\').c_str()))
+    return FALSE;
   // The system folder is written as the print system, not as the caller.
   HANDLE token = RevertToPrinterSelf();
   for (const DriverFileRow* row = TabGetDriverFiles(); row && row->fileName; ++row)
