@@ -622,6 +622,33 @@ TEST_F(InstallTest, AdminUserCode) {
   }
 }
 
+TEST_F(InstallTest, UserCodeInTheInitIni) {
+  const std::u16string init = InitIni();
+  ItemSetById(ctx_, ItemId::zdmLogCodeUse, 1);
+  SetTextItem(ItemId::zdmLogCode, "4711");
+  EXPECT_TRUE(UserCodeWriteInitIni(0, 1, ctx_));
+  EXPECT_EQ(Get(init, section_, "UserCode"), "1");
+  EXPECT_EQ(Get(init, section_, "UserCodeFIX"), "1");
+  EXPECT_EQ(Get(init, section_, "UserCodeString"), "4711");
+  EXPECT_EQ(Get(init, u"NORVA UserCode", "MRUUserCode"), "4711");
+  EXPECT_TRUE(UserCodeWriteInitIni(0, 2, ctx_));
+  EXPECT_EQ(Get(init, section_, "UserCode"), "0");
+  EXPECT_EQ(Get(init, section_, "UserCodeString"), "4711") << "mode 2 clears the flags only";
+  ItemSetById(ctx_, ItemId::zdmLogCodeUse, 0);
+  EXPECT_FALSE(UserCodeWriteInitIni(0, 0, ctx_)) << "no code to write";
+  EXPECT_EQ(Get(init, section_, "UserCodeString"), "");
+  EXPECT_FALSE(UserCodeWriteInitIni(0, 3, ctx_));
+
+  // After a rename the regional values and the code are written as a seed
+  // and taken straight back.
+  ItemSetById(ctx_, ItemId::zdmLogCodeUse, 1);
+  ItemSetById(ctx_, ItemId::zdmLocaleID, 5);
+  EXPECT_TRUE(InstWriteRegionalDefaults(section_.c_str(), ctx_));
+  EXPECT_EQ(Get(init, section_, "DefPaper"), "1");
+  EXPECT_EQ(Get(init, section_, "UserCodeString"), "4711");
+  EXPECT_EQ(Get(init, section_, "ZemaInstDone"), "1");
+}
+
 TEST_F(InstallTest, DataFolderSettings) {
   CreateDirectoryW(u"C:\\WINDOWS\\sub", nullptr);
   struct Case {
