@@ -190,6 +190,14 @@ WORD InstGetUserCountry(DriverContext*) {
   return text[0] == u'1' || text[0] == u'2' || text[0] == u'5' ? static_cast<WORD>(text[0] - u'0') : 0;
 }
 
+void InstApplyUserCountry(DriverContext* ctx, InstRegionalDefaults* r) {
+  if (!r) return;
+  r->country = InstGetUserCountry(ctx);
+  r->defPaper = r->country ? kPaperLetter : kPaperA4;
+  r->defUnit = r->country ? 1 : 0;
+  if (ctx && ctx->settings) ItemSetById(ctx, ItemId::zdmLocaleID, r->country);
+}
+
 int InstDeriveRegionalDefaults(DWORD, DriverContext* ctx, InstRegionalDefaults* r) {
   if (!r) return 1;
   WORD lang = ResUserLangIndex();

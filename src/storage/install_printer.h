@@ -65,6 +65,9 @@ struct InstRegionalDefaults {
 // Fills r from the seed of printerName when one waits ("ZemaInstDone" 0)
 // and marks it taken; FALSE when there is none.
 BOOL InstReadSeededRegionalDefaults(const WCHAR* printerName, DriverContext* ctx, InstRegionalDefaults* r);
+// The user's country into r with its regional unit and paper (1, 2 or 5:
+// inch and Letter; else millimetre and A4), and into item 172.
+void InstApplyUserCountry(DriverContext* ctx, InstRegionalDefaults* r);
 // Fills r from the user's locale and the driver's help-file language. 1.
 int InstDeriveRegionalDefaults(DWORD reserved, DriverContext* ctx, InstRegionalDefaults* r);
 

@@ -202,6 +202,11 @@ TEST_F(InstallTest, LocaleCountryGivesPaperUnitAndCountry) {
     EXPECT_EQ(r.defUnit, c.unit);
     EXPECT_EQ(r.country, c.countryCode);
     EXPECT_EQ(InstGetUserCountry(ctx_), c.countryCode);
+    InstRegionalDefaults applied{};
+    InstApplyUserCountry(ctx_, &applied);
+    EXPECT_EQ(applied.defPaper, c.paper);
+    EXPECT_EQ(applied.defUnit, c.unit);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmLocaleID), c.countryCode);
     // The model has no region: the paper stored ends as A4 every time.
     InstLoadRegionalDefaults(section_.c_str(), ctx_);
     EXPECT_EQ(Get(InitIni(), section_, "DefPaper"), "9");
