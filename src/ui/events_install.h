@@ -1,8 +1,11 @@
 // The installation, per-user set-up and clean-up steps the printer and
-// document events call. Printer installation is not built yet: the steps
-// below do what the stored-settings layer already offers and answer the
-// rest as a machine where there is nothing more to do would (each says
-// which). When installation lands, its own steps replace these.
+// document events call. Printer installation and the administrator's
+// install settings are the storage layer's (storage/install_printer.h,
+// storage/install_admin.h); the steps here hand them what only this
+// library has (the default devmode) and keep the install flag of the
+// calling thread. First use, upgrade and the client-side-rendering
+// clean-up are not built yet: those steps answer as a machine where there
+// is nothing more to do would (each says which).
 #pragma once
 
 #include "settings/context.h"
@@ -14,19 +17,18 @@ namespace uievents {
 int InstIsBatchInstallDone(HANDLE printer);
 // [section] "BatchInstallDone" := value in the INI file.
 BOOL InstWriteBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, const WCHAR* value);
-// 1 when an administrator prepared settings for the printer. No reader of
-// the administrator's install file is built: 0.
+// 1 when an administrator prepared settings for the printer in the
+// system folder's "ZEMA.ini".
 int InstPrinterHasAdminSettings(HANDLE printer);
-// Sets a printer up for an install type (1: printer event, 2: connection):
-// a context of the interface kind, the machine data folder, and for a
-// printer of its own (not type 2) the help-file name, the stored printer
-// name, the driver name and the default font table in printer data. FALSE
-// only when no context can be made.
+// Sets a printer up for an install type (1: printer event, 2: connection;
+// see storage/install_printer.h), with this library's default-devmode
+// steps. FALSE only when no context can be made.
 BOOL InstInitializePrinter(HANDLE printer, DWORD installType, const PRINTER_INFO_2W* info,
                            const DRIVER_INFO_3W* driverInfo);
-// Copies the programming-interface library from the driver folder into the
-// system folder when it is missing there. FALSE when the driver folder or
-// the system folder cannot be had.
+// Copies the driver's companion files and the programming-interface
+// library from the driver folder into the system folder when missing or
+// older there. FALSE when the driver folder or the system folder cannot be
+// had.
 BOOL InstCopySystemFiles(HANDLE printer);
 
 // The install record is written on terminal servers only, and no terminal
@@ -45,8 +47,9 @@ BOOL UpgradeCheckUserSetup(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* i
 // to clean.
 void CleanCsrData(HANDLE printer, const PRINTER_INFO_2W* info, int mode, int connection);
 
-// Printer installation in progress in this process: a count, so that two
-// spooler threads installing at once do not lower it under each other.
+// Printer installation in progress on the calling thread: a count, so that
+// nested raises never lower it under each other, and contexts other
+// threads make meanwhile are not taken for install contexts.
 void InstallFlagRaise();
 void InstallFlagLower();
 BOOL InstallInProgress();

@@ -50,10 +50,19 @@ std::string ShellQuote(const std::string& s) {
   return out + "'";
 }
 
+namespace {
+std::string g_actingUser;
+}  // namespace
+
+void SetActingUser(const std::string& user) { g_actingUser = user; }
+
 std::string ErrorText(DWORD error) {
   const std::string root = PlatRoot() ? PlatRoot() : "";
   switch (error) {
     case ERROR_ACCESS_DENIED:
+      if (!g_actingUser.empty())
+        return "permission denied: the user " + g_actingUser +
+               " is no administrator of this machine (leave out --user to act as its administrator)";
       return "permission denied: the machine's files under " + root +
              " cannot be written (a read-only folder?); use a root you can write (--root DIR)";
     case ERROR_DISK_FULL:

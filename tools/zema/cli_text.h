@@ -43,6 +43,9 @@ bool FetchTwoCall(std::vector<BYTE>& buf, Call call) {
   return false;
 }
 
+// The user --user made zema act as (empty: the machine's own user); a
+// refusal then names that user.
+void SetActingUser(const std::string& user);
 // A spooler or file error in words: what it means and what to do.
 std::string ErrorText(DWORD error);
 // The same for a call on the printer name: an invalid name says what in the

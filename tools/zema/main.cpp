@@ -24,14 +24,48 @@
 #include "print_command.h"
 #include "ui_command.h"
 #include "ui_library.h"
+#include "plat/identity.h"
 #include "win/kernel.h"
+#include "win/process.h"
+#include "win/security.h"
+#include "win/shell.h"
 #include "win/winspool.h"
 #include "zemadump/stream_dump.h"
 
 namespace {
 
+// The user --user names; empty: the machine configuration's user.
+std::string g_user;
+
+// A user name zema accepts: it names a profile folder and a registry key.
+bool ValidUserName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+          c == '_'))
+      return false;
+  return true;
+}
+
+// Acts as g_user from now on, making the user's profile folder when it is
+// the user's first use of the machine. False with a message on failure.
+bool ActAsUser() {
+  if (g_user.empty()) return true;
+  const std::u16string name(g_user.begin(), g_user.end());
+  PlatSetIdentity(name.c_str(), FALSE, TRUE);
+  zemacli::SetActingUser(g_user);
+  HANDLE token = nullptr;
+  WCHAR profile[260] = {};
+  DWORD size = 260;
+  const bool ok = OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+                  GetUserProfileDirectoryW(token, profile, &size);
+  if (token) CloseHandle(token);
+  if (!ok) fprintf(stderr, "zema: cannot make the profile folder of the user %s\n", g_user.c_str());
+  return ok;
+}
+
 const char kMainHelp[] =
-    "usage: zema [--root DIR] COMMAND [ARGS...]\n"
+    "usage: zema [--root DIR] [--user NAME] COMMAND [ARGS...]\n"
     "\n"
     "Plays the print system for people and tests: a machine kept under a root\n"
     "folder, its printers, and jobs printed through the graphics library.\n"
@@ -40,6 +74,9 @@ const char kMainHelp[] =
     "  --root DIR                the machine's root folder (default: ~/.zema/root,\n"
     "                            made and set up with the built-in printer when a\n"
     "                            command first needs it)\n"
+    "  --user NAME               act as the machine's user NAME (not an\n"
+    "                            administrator; letters, digits, '.', '-', '_'),\n"
+    "                            whose profile folder is made on first use\n"
     "  -h, --help                show this help\n"
     "\n"
     "commands:\n"
@@ -633,8 +670,9 @@ bool OpenMachine(const std::string& root, bool perUser, bool setUpOnFirstUse) {
   const std::string own = DeviceLibraryFolder();
   if (!own.empty()) libs = libs.empty() ? own : own + ":" + libs;
   if (!libs.empty()) PlatSetLibraryPath(libs.c_str());
+  // A per-user machine is set up by its own user; --user acts after that.
   if (perUser && firstUse && setUpOnFirstUse && Setup(root) != 0) return false;
-  return true;
+  return ActAsUser();
 }
 
 int PrinterCommand(const std::vector<std::string>& words, const std::string& root, bool perUser,
@@ -705,6 +743,13 @@ int main(int argc, char** argv) {
       root = a == "--root" ? args[++i] : a.substr(7);
       rootGiven = true;
       if (root.empty()) return UsageError("--root needs a folder, not an empty name", kMainHelp);
+    } else if (a == "--user" || a.rfind("--user=", 0) == 0) {
+      if (a == "--user" && i + 1 >= args.size()) return UsageError("--user needs a user name", kMainHelp);
+      g_user = a == "--user" ? args[++i] : a.substr(7);
+      if (!ValidUserName(g_user))
+        return UsageError("--user: \"" + zemacli::Shown(g_user) +
+                              "\" is no user name (1-64 letters, digits, '.', '-' or '_')",
+                          kMainHelp);
     } else {
       return UsageError("unknown option " + a, kMainHelp);
     }

@@ -158,6 +158,11 @@ WINBASEAPI BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECUR
     execv(host.c_str(), argv.data());
     _exit(127);
   }
+  // What ran, for the tests and tools that look: the program as the caller
+  // named it, its folder and its arguments.
+  std::string arguments;
+  for (size_t i = 1; i < args.size(); ++i) arguments += (i > 1 ? " " : "") + args[i];
+  plat::Trace("process.run", plat::ToUtf8(program), current_dir ? plat::ToUtf8(current_dir) : "", arguments);
   auto p = std::make_shared<plat::Process>();
   p->pid = pid;
   HANDLE process = plat::HandleAdd(plat::HandleKind::Process, p);

@@ -82,3 +82,22 @@ TEST(Process, MissingProgramsFailCleanly) {
   EXPECT_FALSE(GetExitCodeProcess(reinterpret_cast<HANDLE>(0x4444), &code));
   EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(0x4444), 0), WAIT_FAILED);
 }
+
+TEST(Process, EachProgramStartedIsRecorded) {
+  PutProgram(u"C:\\drv\\expand.exe", "#!/bin/sh\nexit 0\n");
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  WCHAR empty[1] = {0};
+  PlatTraceStart();
+  ASSERT_TRUE(CreateProcessW(u"C:\\drv\\expand.exe", empty, nullptr, nullptr, FALSE, 0, nullptr, u"C:\\drv", &si, &pi));
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
+  // A program that cannot start is not recorded.
+  EXPECT_FALSE(CreateProcessW(u"C:\\drv\\missing.exe", empty, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  char trace[4096] = {};
+  PlatTraceRead(trace, sizeof trace);
+  PlatTraceStop();
+  EXPECT_EQ(std::string(trace), "process.run\tC:\\drv\\expand.exe\tC:\\drv\t\n");
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}

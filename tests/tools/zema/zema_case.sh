@@ -119,6 +119,28 @@ case $name in
     run 0 "${z[@]}" setup
     has "$out" "root: $root"
     has "$out" "printer: $printer"
+    # The printer was installed: its regional defaults are in the machine
+    # folder's "norvauser.ini".
+    has "$root/drives/c/_zema/norvauser.ini" "[$printer]"
+    has "$root/drives/c/_zema/norvauser.ini" "DefPaper=9"
+    ;;
+  user)
+    # A second user of the machine: made on first use, with a profile of
+    # its own; no administrator, so it cannot add printers.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" --user bob printer list
+    has "$out" "$printer"
+    [ -d "$root/drives/c/Users/bob" ] || fail "no profile folder for bob"
+    [ ! -d "$root/drives/c/Users/alice" ] || fail "a profile for a user not seen yet"
+    run 0 "${z[@]}" --user=alice print -o "$root/alice.prn"
+    [ -d "$root/drives/c/Users/alice" ] || fail "no profile folder for alice"
+    run 1 "${z[@]}" --user bob printer add Third
+    has "$err" "the user bob is no administrator"
+    run 2 "${z[@]}" --user "b/ob" printer list
+    has "$err" "is no user name"
+    run 2 "${z[@]}" --user "" printer list
+    run 2 "${z[@]}" --user
+    has "$err" "--user needs a user name"
     ;;
   printer_list)
     run 0 "${z[@]}" setup
@@ -213,7 +235,7 @@ case $name in
     ;;
   unknown_subcommand)
     run 2 "${z[@]}" frobnicate
-    has "$err" "usage: zema [--root DIR] COMMAND"
+    has "$err" "usage: zema [--root DIR] [--user NAME] COMMAND"
     has "$err" 'zema: unknown command "frobnicate"'
     run 2 "${z[@]}" printer frobnicate
     has "$err" 'zema: unknown printer subcommand "frobnicate"'

@@ -61,7 +61,9 @@ WINBASEAPI BOOL PlatMapPath(LPCWSTR winPath, char* out, DWORD size);
 // one line "op<TAB>file<TAB>name<TAB>value<LF>" (UTF-8). The INI functions
 // record "ini.set" (name "[section]key"), "ini.delete.key",
 // "ini.delete.section" and "ini.set.section", each call once, whether or
-// not the file changed; a SetPrinterW that succeeded records "printer.set"
+// not the file changed; a program CreateProcessW started records
+// "process.run" (file the program, name its current folder, value its
+// arguments); a SetPrinterW that succeeded records "printer.set"
 // (name "level<N>", value the publishing action of level 7). Read copies the record into out when size allows
 // and returns the size it needs including the NUL.
 WINBASEAPI void PlatTraceStart();

@@ -53,7 +53,8 @@ typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
 // of command_line are its arguments (Windows quoting); current_dir, when
 // given, is mapped too. Programs outside the root are not run: a missing
 // or unmapped program fails with ERROR_FILE_NOT_FOUND. Window flags are
-// accepted and ignored. The process handle is waited on with
+// accepted and ignored. Each program started is recorded in the store-call
+// trace (plat/plat.h). The process handle is waited on with
 // WaitForSingleObject and closed with CloseHandle, as is the thread handle.
 WINBASEAPI BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES process_attributes,
                                LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles, DWORD flags,
