@@ -23,7 +23,9 @@
 #include "storage/install_admin.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "connect/connect.h"
@@ -77,9 +79,19 @@ constexpr DWORD kJcAuthKey = 0x2000;
 constexpr DWORD kJcAfterFile = 0x389E;
 constexpr DWORD kJcKindAuthUser = 9;
 
-// What an administrator apply of this thread recorded (one install runs on
-// one thread; other threads' installs keep their own).
-thread_local InstAdminRecord t_record{};
+// What an administrator apply of each thread recorded (one install runs on
+// one thread; other threads' installs keep their own). A table by thread id
+// rather than thread-local storage: this code lives in libraries the host
+// loads and unloads, and a thread-local block of an unloaded library is
+// left behind in every thread that touched it.
+std::mutex g_recordsLock;
+std::unordered_map<DWORD, InstAdminRecord> g_records;
+
+// The calling thread's record, made empty on first use.
+InstAdminRecord& ThreadRecord() {
+  std::lock_guard<std::mutex> lock(g_recordsLock);
+  return g_records[GetCurrentThreadId()];
+}
 
 std::u16string Section(DriverContext* ctx) {
   WCHAR buffer[kNameChars] = {};
@@ -235,7 +247,11 @@ int InstHasBatchInstZst(DriverContext* ctx) {
   return !ReadValue(ini, Section(ctx).c_str(), u"BatchInstZst").text.empty() ? 1 : 0;
 }
 
-InstAdminRecord InstGetAdminRecord() { return t_record; }
+InstAdminRecord InstGetAdminRecord() {
+  std::lock_guard<std::mutex> lock(g_recordsLock);
+  auto it = g_records.find(GetCurrentThreadId());
+  return it == g_records.end() ? InstAdminRecord{} : it->second;
+}
 
 // ---------------------------------------------------------------------------
 // User code.
@@ -262,6 +278,7 @@ BOOL UserCodeWriteInitIni(DWORD, int mode, DriverContext* ctx) {
 }
 
 void InstApplyUserCode(const WCHAR* iniPath, const WCHAR* section, int* given, DriverContext* ctx) {
+  InstAdminRecord& t_record = ThreadRecord();
   if (given) *given = 0;
   if (!ctx || !iniPath || !section) return;
   const IniValue v = ReadValue(iniPath, section, u"SetUserCode");
@@ -303,6 +320,7 @@ void InstApplyUserCode(const WCHAR* iniPath, const WCHAR* section, int* given, D
 // Identities.
 
 int InstApplyAdminIds(const WCHAR* iniPath, const WCHAR* section, DriverContext* ctx) {
+  InstAdminRecord& t_record = ThreadRecord();
   t_record.auth = 0;
   if (!ctx || !iniPath || !section) return 0;
   DWORD mask = 0;
@@ -479,6 +497,7 @@ int InstApplyDataFolderSettings(HANDLE printer, const WCHAR* sectionName, const 
 // Applying.
 
 BOOL InstApplyAdminSettings(DriverContext* ctx) {
+  InstAdminRecord& t_record = ThreadRecord();
   if (!ctx) return FALSE;
   const std::u16string ini = AdminIni(ctx);
   const std::u16string section = Section(ctx);
@@ -511,6 +530,7 @@ BOOL InstApplyAdminSettings(DriverContext* ctx) {
 }
 
 BOOL InstApplyAdminDefaultZst(DWORD flags, DriverContext* ctx, int fromType6) {
+  InstAdminRecord& t_record = ThreadRecord();
   if (!ctx) return FALSE;
   const std::u16string ini = AdminIni(ctx);
   const std::u16string section = Section(ctx);
