@@ -1,8 +1,9 @@
 // Speed of the entry points applications call again and again: document
-// properties without a sheet (DM_IN_BUFFER | DM_OUT_BUFFER on the printer's
-// settings) when the context comes from the cache, and a burst of twelve
-// device-capability questions as an application asks them before printing,
-// which should build one context and reuse it for the other eleven.
+// properties without a sheet when the context comes from the cache (and,
+// for comparison, merging a caller's devmode, which builds one), and a
+// burst of twelve device-capability questions as an application asks them
+// before printing, which should build one context and reuse it for the
+// other eleven.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -53,13 +54,36 @@ Machine& TheMachine() {
   return m;
 }
 
+// An application asking for the printer's settings (DM_OUT_BUFFER, nothing
+// to merge): the context parked by one call serves the next within the
+// cache's window, so the loop builds none ("contexts built" 0).
 void BM_DocumentPropertiesCached(benchmark::State& state) {
   Machine& m = TheMachine();
   std::vector<BYTE> out(kDmTotalSize);
-  auto* in = reinterpret_cast<DEVMODEW*>(m.devmode.data());
   // The first call builds the context; every later one finds it parked.
   DrvDocumentProperties(nullptr, m.printer, const_cast<LPWSTR>(kFixModelPrinter),
-                        reinterpret_cast<DEVMODEW*>(out.data()), in, DM_IN_BUFFER | DM_OUT_BUFFER);
+                        reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_OUT_BUFFER);
+  const int before = g_contextsBuilt;
+  for (auto _ : state) {
+    const LONG r = DrvDocumentProperties(nullptr, m.printer, const_cast<LPWSTR>(kFixModelPrinter),
+                                         reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_OUT_BUFFER);
+    if (r != 1) {
+      state.SkipWithError("document properties failed");
+      return;
+    }
+  }
+  state.counters["calls/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["contexts built"] = static_cast<double>(g_contextsBuilt - before);
+}
+BENCHMARK(BM_DocumentPropertiesCached);
+
+// The same call merging the caller's devmode (DM_IN_BUFFER | DM_OUT_BUFFER):
+// a context that took in a caller's devmode is not parked for the next
+// caller, so every call builds one ("contexts built" per iteration).
+void BM_DocumentPropertiesMerge(benchmark::State& state) {
+  Machine& m = TheMachine();
+  std::vector<BYTE> out(kDmTotalSize);
+  auto* in = reinterpret_cast<DEVMODEW*>(m.devmode.data());
   const int before = g_contextsBuilt;
   for (auto _ : state) {
     const LONG r = DrvDocumentProperties(nullptr, m.printer, const_cast<LPWSTR>(kFixModelPrinter),
@@ -70,9 +94,10 @@ void BM_DocumentPropertiesCached(benchmark::State& state) {
     }
   }
   state.counters["calls/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["contexts built"] = static_cast<double>(g_contextsBuilt - before);
+  state.counters["contexts built"] =
+      benchmark::Counter(static_cast<double>(g_contextsBuilt - before), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DocumentPropertiesCached);
+BENCHMARK(BM_DocumentPropertiesMerge);
 
 void BM_CapsBurstOf12(benchmark::State& state) {
   Machine& m = TheMachine();

@@ -300,6 +300,18 @@ void DmSetItemDefaults(DriverContext* ctx) {
   ItemSetAcpCharset(ctx, ItemId::zdmCharSet);
 }
 
+namespace {
+void SetDeviceRegionDefaults(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr || ctx->items == nullptr) return;
+  for (int i = 0; i < ctx->items->count; ++i) {
+    ItemRecord* rec = &ctx->items->records[i];
+    if (ItemDescRegion(rec->desc) != ItemRegion::kDevice) continue;
+    if (rec->id >= kFontItemsFirst && rec->id <= kFontItemsLast) continue;
+    ApplyDefault(ctx, rec, ImgGetDefaultValue(rec->id, ctx));
+  }
+}
+}  // namespace
+
 void DmSetUserRegionDefaults(DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr || ctx->items == nullptr) return;
   for (int i = kUserRegionFirstIndex; i < ctx->items->count; ++i) {
@@ -376,6 +388,11 @@ BYTE* DmBuildDefault(DriverContext* ctx, int kind) {
   const bool usable = copied && DmPrivateIsSameLayout(buffer);
   if (usable && kind != kTypeFullDefaults) {
     DmWriteRegionOffsets(buffer);
+    // The printer's devmode carries only the devmode bytes: the installed
+    // options and printer configuration start from their defaults, as they
+    // do without a devmode, and the stored items then override them.
+    // Zeros would say that no tray or option is installed.
+    SetDeviceRegionDefaults(ctx);
     // The graphics library keeps the user region as the stored items leave it.
     const WorkArea* wa = CtxWork(ctx);
     if (!wa || !(wa->kind & kCtxKindGraphics)) DmSetUserRegionDefaults(ctx);

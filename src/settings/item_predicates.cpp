@@ -10,6 +10,7 @@
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "win/loader.h"
 #include "win/nls.h"
 
 namespace {
@@ -108,8 +109,24 @@ int ItemUseDecimalComma(DriverContext* ctx) {
   return lang >= 2 && lang <= 15 ? 1 : 0;
 }
 
-// No process of this system is the desktop shell.
-int SysIsExplorerHost() { return 0; }
+// The host process is the desktop shell when its program file is named
+// "explorer.exe" (any case, any folder).
+int SysIsExplorerHost() {
+  WCHAR path[kPathChars];
+  const DWORD n = GetModuleFileNameW(nullptr, path, kPathChars);
+  if (n == 0 || n >= kPathChars) return 0;
+  const WCHAR* name = path;
+  for (const WCHAR* p = path; *p != 0; ++p)
+    if (*p == u'\\' || *p == u'/') name = p + 1;
+  static constexpr char kShell[] = "explorer.exe";
+  size_t i = 0;
+  for (; kShell[i] != 0; ++i) {
+    WCHAR c = name[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c - u'A' + u'a');
+    if (c != static_cast<WCHAR>(kShell[i])) return 0;
+  }
+  return name[i] == 0 ? 1 : 0;
+}
 
 int ItemIsDriverLocked(DriverContext* ctx) { return static_cast<int>(ItemGetById(ctx, ItemId::zdmLockInfoLockInfo)); }
 int ItemIsDefaultLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock000InfoBitDefault); }

@@ -20,7 +20,8 @@ void ItemSetAuthCharsets(DriverContext* ctx, DWORD mask);
 void ItemLoadDriverId(DriverContext* ctx);
 // 1 for the display languages 2-15, which write a decimal comma.
 int ItemUseDecimalComma(DriverContext* ctx);
-// 1 when the host process is the desktop shell; never here.
+// 1 when the host process is the desktop shell (its program file is
+// explorer.exe).
 int SysIsExplorerHost();
 // Settings-lock bits of the device region: any of 10418-10433, the driver
 // lock word 10386, and one bit each for default, tray, media, print type,

@@ -36,6 +36,8 @@
 #include "win/winspool.h"
 #include "settings/context_cache.h"
 #include "settings/item_ids.h"
+#include "settings/item_table.h"
+#include "rules/image_query_ctx.h"
 
 using imgtest::ParseBuilder;
 
@@ -231,6 +233,43 @@ TEST_F(DmPrinterDevmode, BasisByTypeAndVersion) {
     EXPECT_EQ(CopiesOfNewContext(h, 3), c.type3);
     ClosePrinter(h);
   }
+}
+
+// The printer's devmode carries the devmode bytes only: a context built on
+// it has the installed options and configuration of the device region
+// (after the devmode in the settings) at their defaults, as one built on a
+// printer without a devmode has them, not zeros, which would say that no
+// tray or option is installed.
+TEST_F(DmPrinterDevmode, DeviceRegionStartsFromItsDefaults) {
+  HANDLE bare = AddAndOpenPrinter(u"No devmode", PRINTER_ATTRIBUTE_LOCAL);
+  HANDLE taken = AddPrinter(u"Own devmode", 322, kDmPrivSignature);
+  ASSERT_NE(bare, nullptr);
+  ASSERT_NE(taken, nullptr);
+  for (WORD type : {0, 3}) {
+    SCOPED_TRACE(type);
+    DriverContext* a = zematest::NewContext(type, bare, bare);
+    DriverContext* b = zematest::NewContext(type, taken, taken);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(DmLoadI16(b->settings, kDmOffCopies), 5) << "the printer's devmode was taken";
+    // Every device item the bare context holds at a non-zero default of
+    // the data file holds it on the printer with a devmode too.
+    int compared = 0;
+    for (int i = 0; i < a->items->count; ++i) {
+      const ItemRecord& rec = a->items->records[i];
+      if (ItemDescRegion(rec.desc) != ItemRegion::kDevice) continue;
+      const LONG def = ImgGetDefaultValue(rec.id, a);
+      if (def == 0 || static_cast<LONG>(ItemGetById(a, rec.id)) != def) continue;
+      ++compared;
+      EXPECT_EQ(static_cast<LONG>(ItemGetById(b, rec.id)), def) << "item " << rec.id;
+    }
+    EXPECT_GT(compared, 0) << "the case needs device items with defaults";
+    CtxReleaseEx(a, kReleaseDestroy);
+    CtxReleaseEx(b, kReleaseDestroy);
+    CtxCacheExpire(1);
+  }
+  ClosePrinter(bare);
+  ClosePrinter(taken);
 }
 
 // Full defaults built over a printer devmode that is not taken leave none of

@@ -17,6 +17,8 @@
 #include "settings/item_ids.h"
 #include "settings/item_values.h"
 #include "entry_fixture.h"
+#include "ui/res_fixture.h"
+#include "support/test_root.h"
 #include "settings/dm_convert.h"
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
@@ -121,6 +123,68 @@ TEST_F(DeviceCapsTest, NameSlots) {
     }
     for (size_t j = count * chars; j < names.size(); ++j) ASSERT_EQ(names[j], u'#');
   }
+}
+
+// With the language library installed beside the driver, the name lists
+// carry its texts: A4's slot of DC_PAPERNAMES holds A4's name, every bin
+// has a name. A library whose names are longer than the slots fills each
+// 24- or 64-character slot exactly (no terminator, as the contract allows)
+// and writes nothing past the last one.
+TEST_F(DeviceCapsTest, NamesFromTheLanguageLibrary) {
+  ASSERT_TRUE(InstallResourceLibrary("ZEMAUIUS"));
+  ASSERT_TRUE(InstallResourceLibrary("ZEMACIXX"));
+  CtxCacheExpire(1);
+  const DWORD papers = Ask(DC_PAPERS);
+  ASSERT_NE(papers, kError);
+  std::vector<WORD> codes(papers);
+  ASSERT_EQ(Ask(DC_PAPERS, codes.data()), papers);
+  std::vector<WCHAR> names(papers * 64);
+  ASSERT_EQ(Ask(DC_PAPERNAMES, names.data()), papers);
+  bool a4 = false;
+  for (DWORD i = 0; i < papers; ++i) {
+    const std::u16string name(names.data() + i * 64);
+    EXPECT_FALSE(name.empty()) << "paper " << codes[i];
+    if (codes[i] == DMPAPER_A4) {
+      EXPECT_EQ(name, u"[9] A4");
+      a4 = true;
+    }
+  }
+  EXPECT_TRUE(a4);
+  const DWORD bins = Ask(DC_BINS);
+  ASSERT_NE(bins, kError);
+  ASSERT_GT(bins, 0u);
+  std::vector<WCHAR> binNames(bins * 24);
+  ASSERT_EQ(Ask(DC_BINNAMES, binNames.data()), bins);
+  for (DWORD i = 0; i < bins; ++i) EXPECT_EQ(binNames[i * 24], u'[') << "bin " << i;
+
+  // Every text of the library made 80 characters longer.
+  std::string longTexts;
+  const std::string built = zematest::ReadText(zematest::LibDir() + "/ZEMAUIUS.strings");
+  size_t at = 0;
+  while (at < built.size()) {
+    size_t end = built.find('\n', at);
+    if (end == std::string::npos) end = built.size();
+    std::string line = built.substr(at, end - at);
+    if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos) line += std::string(80, 'L');
+    longTexts += line + "\n";
+    at = end + 1;
+  }
+  ASSERT_TRUE(InstallStringsLibrary("ZEMAUIUS", longTexts));
+  CtxCacheExpire(1);
+  for (auto [cap, chars] : {std::pair<DWORD, size_t>{DC_BINNAMES, 24}, {DC_PAPERNAMES, 64}}) {
+    SCOPED_TRACE(cap);
+    const DWORD count = Ask(cap);
+    ASSERT_NE(count, kError);
+    std::vector<WCHAR> slots(count * chars + chars, u'#');
+    ASSERT_EQ(Ask(cap, slots.data()), count);
+    for (DWORD i = 0; i < count; ++i) {
+      const WCHAR* slot = slots.data() + i * chars;
+      EXPECT_EQ(slot[0], u'[') << "entry " << i;
+      EXPECT_EQ(slot[chars - 1], u'L') << "entry " << i << " does not fill its slot";
+    }
+    for (size_t j = count * chars; j < slots.size(); ++j) ASSERT_EQ(slots[j], u'#');
+  }
+  CtxCacheExpire(1);
 }
 
 // DC_PERSONALITY writes nothing without an output, else "ZEMA" in a

@@ -143,22 +143,31 @@ TEST_F(DocPropertiesTest, EnvironmentFlagsPerOs) {
     const char* major;
     const char* minor;
     const char* csd;
+    const WCHAR* program;  // the host program (null: this test program)
     DWORD fMode;
     BYTE userDefault;
     BYTE osLevel;
     BYTE readOnly;
   };
+  const WCHAR* const shell = u"C:\\WINDOWS\\Explorer.EXE";
   const Case cases[] = {
-      {"2000 SP3 without the bit", "5", "0", "Service Pack 3", DM_OUT_BUFFER, 1, 2, 0},
-      {"2000 SP4 outside the shell", "5", "0", "Service Pack 4", DM_OUT_BUFFER | kUiDmUserDefault, 0, 2, 0},
-      {"XP with the bit", "5", "1", "Service Pack 2", DM_OUT_BUFFER | kUiDmUserDefault, 1, 2, 0},
-      {"XP without the bit", "5", "1", "Service Pack 2", DM_OUT_BUFFER, 0, 2, 0},
-      {"XP read-only", "5", "1", "", DM_OUT_BUFFER | kUiDmNoPermission, 0, 2, 1},
-      {"NT 4", "4", "0", "Service Pack 6", DM_OUT_BUFFER | kUiDmUserDefault, 1, 1, 0},
+      {"2000 SP3 without the bit", "5", "0", "Service Pack 3", nullptr, DM_OUT_BUFFER, 1, 2, 0},
+      {"2000 SP4 outside the shell", "5", "0", "Service Pack 4", nullptr, DM_OUT_BUFFER | kUiDmUserDefault, 0, 2, 0},
+      {"2000 SP4 in the shell", "5", "0", "Service Pack 4", shell, DM_OUT_BUFFER | kUiDmUserDefault, 1, 2, 0},
+      {"2000 SP4 in the shell, no bit", "5", "0", "Service Pack 4", shell, DM_OUT_BUFFER, 0, 2, 0},
+      {"2000 SP4, a program named like the shell", "5", "0", "Service Pack 4", u"C:\\tools\\myexplorer.exe",
+       DM_OUT_BUFFER | kUiDmUserDefault, 0, 2, 0},
+      {"2000 SP3 in the shell without the bit", "5", "0", "Service Pack 3", shell, DM_OUT_BUFFER, 1, 2, 0},
+      {"XP with the bit", "5", "1", "Service Pack 2", nullptr, DM_OUT_BUFFER | kUiDmUserDefault, 1, 2, 0},
+      {"XP without the bit", "5", "1", "Service Pack 2", nullptr, DM_OUT_BUFFER, 0, 2, 0},
+      {"XP read-only", "5", "1", "", nullptr, DM_OUT_BUFFER | kUiDmNoPermission, 0, 2, 1},
+      {"Vista with the bit", "6", "0", "", nullptr, DM_OUT_BUFFER | kUiDmUserDefault, 1, 2, 0},
+      {"NT 4", "4", "0", "Service Pack 6", nullptr, DM_OUT_BUFFER | kUiDmUserDefault, 1, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UseOs(c.major, c.minor, c.csd);
+    PlatSetProgramPath(c.program);
     std::vector<BYTE> out(kDmTotalSize, 0);
     ASSERT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), nullptr, c.fMode), 1);
     EXPECT_EQ(DmGetEnvUserDefault(out.data()), c.userDefault);
@@ -166,6 +175,7 @@ TEST_F(DocPropertiesTest, EnvironmentFlagsPerOs) {
     EXPECT_EQ(DmGetEnvReadOnly(out.data()), c.readOnly);
     EXPECT_EQ(DmGetEnvConnection(out.data()), 0) << "a local printer";
   }
+  PlatSetProgramPath(nullptr);
 }
 
 // With a prompt the sheet goes through the common property-sheet service.

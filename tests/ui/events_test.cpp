@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/jc_library.h"
 #include "plat/loader.h"
 #include "rules/datafile_steps.h"
 #include "settings/context.h"
@@ -307,6 +308,35 @@ TEST_F(PrinterEventTest, DeleteConnectionResetsItsInstallMarks) {
   EXPECT_EQ(std::u16string(value), u"0");
   IniGetString(kPrinter, u"DrvInstVersion", u"?", value, 16, ini);
   EXPECT_EQ(std::u16string(value), u"");
+}
+
+// The delete events tell the job-control service what goes: a printer's
+// deletion clears its identity kinds (driver type, version, language), a
+// connection's deletion the kinds of the user's job settings; each in one
+// session that is closed again.
+TEST_F(PrinterEventTest, DeleteEventsClearTheirJobControlKinds) {
+  jctest::JobControlLibrary lib;
+  lib.Script("");
+  struct Case {
+    int event;
+    std::vector<unsigned> cleared;
+  };
+  const Case cases[] = {
+      {kPrinterEventDelete, {256, 257, 258}},
+      {kPrinterEventDeleteConnection, {2, 3, 4, 5, 8, 9, 10}},
+      {kPrinterEventInitialize, {}},
+      {kPrinterEventCacheRefresh, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    lib.ClearLog();
+    EXPECT_TRUE(Send(kPrinter, c.event));
+    std::vector<unsigned> cleared;
+    for (const auto& l : lib.Lines("ClearValue kind=")) cleared.push_back(std::stoul(l.substr(16)));
+    EXPECT_EQ(cleared, c.cleared);
+    EXPECT_EQ(lib.Count("OpenSession"), lib.Count("CloseSession"));
+    EXPECT_EQ(lib.Count("load"), lib.Count("free"));
+  }
 }
 
 // A printer whose driver data file is gone: no context can be made on it,

@@ -63,8 +63,23 @@ case $name in
     has "$out" '"libzemaui.hlp"'
     has "$out" "DriverName"
     has "$out" "DefFontTableNum"
-    # Again: nothing changes.
+    # The printer's default devmode is the one DrvConvertDevMode gave.
+    has "$out" "Device mode:     220 + 1016 bytes"
     cp "$out" "$root/first"
+    devmode=$(grep -rl "PrinterName=$printer" "$root/spooler/printers")
+    devmode=$(dirname "$devmode")/devmode.bin
+    run 0 "${z[@]}" devmode --convert -o "$root/driver.dm"
+    cmp -s "$root/driver.dm" "$devmode" || fail "the printer's default devmode is not the driver's"
+    # The language libraries lie in the driver folder with the driver.
+    for lib in ZEMAUIUS ZEMAUIGM ZEMAUIJP ZEMACIXX; do
+      [ -s "$drivers/$lib.so" ] || fail "$lib.so is not in the driver folder"
+    done
+    [ -s "$drivers/ZEMAUIUS.strings" ] || fail "ZEMAUIUS.strings is not in the driver folder"
+    # So the capability name lists carry the library's texts.
+    run 0 "${z[@]}" caps papers bins
+    grep -qE '^ +9  \[9\] A4 +210\.0 x 297\.0 mm$' "$out" || fail "A4 is not listed by name"
+    lacks "$out" "(no name)"
+    # Again: nothing changes.
     run 0 "${z[@]}" setup
     run 0 "${z[@]}" printer show "$printer"
     diff -u "$root/first" "$out" || fail "a second setup changed the printer"
@@ -75,6 +90,7 @@ case $name in
     has "$out" "added: Second"
     run 0 "${z[@]}" printer show Second
     has "$out" '"libzemaui.hlp"'
+    has "$out" "Device mode:     220 + 1016 bytes"
     run 0 "${z[@]}" printer delete Second
     has "$out" "deleted: Second"
     run 0 "${z[@]}" printer list
@@ -103,6 +119,12 @@ case $name in
     lacks "$out" "Remote"
     ;;
   print)
+    # A first print sets the printer up as setup does: its default devmode
+    # comes from the interface library.
+    run 0 "${z[@]}" print -o "$root/first.prn"
+    run 0 "${z[@]}" printer show "$printer"
+    has "$out" "Device mode:     220 + 1016 bytes"
+    has "$out" "DriverName"
     # The document events around the job, and the help-text library's texts
     # arriving at the graphics library with escape 122: 2,104 bytes.
     run 0 "${z[@]}" setup

@@ -511,10 +511,10 @@ int PrinterShow(const std::string& name) {
   return 0;
 }
 
-// The spooler's initialise event of a new printer, through its interface
-// library.
+// The spooler's installation of a new printer through its interface
+// library: the initialise event, then the driver's default devmode.
 bool InitializePrinter(const std::u16string& name, std::string* error) {
-  return zemaui_host::UiSendPrinterEvent(name, zemaui_host::kEventInitialize, error);
+  return zemaui_host::UiInstallPrinter(name, error);
 }
 
 // Takes a printer that could not be set up off the machine again.

@@ -36,6 +36,6 @@ const char16_t* PrintDefaultPrinter();
 void PrintClosePrinter(void* printer);
 
 // The printer's default settings as a devmode, built by this program's
-// settings engine from the printer's data file. Empty when no settings can
-// be made.
+// settings engine from the printer's data file and the default devmode the
+// spooler keeps for the printer. Empty when no settings can be made.
 std::vector<unsigned char> PrintDefaultDevmode(void* printer);

@@ -6,8 +6,11 @@
 #include "cli_text.h"
 #include "fixture/model_fixture.h"
 #include "print_command.h"
+#include "ui_library.h"
 #include "rules/datafile_steps.h"
 #include "datafile/image_cache.h"
+#include "datafile/image_query.h"
+#include "settings/item_ids.h"
 #include "settings/context.h"
 #include "settings/context_cache.h"
 #include "settings/context_steps.h"
@@ -41,9 +44,11 @@ bool CheckPrinter(HANDLE h, std::string* error) {
 
 void* PrintOpenPrinter(const std::u16string& name, const std::string& libDir, std::string* error) {
   HANDLE h = Open(name);
-  // The built-in printer is set up on first use; any other must exist.
+  // The built-in printer is set up on first use, as `zema setup` sets it
+  // up (the driver's files, then the install through its interface
+  // library); any other must exist.
   if (!h && name == kFixModelPrinter) {
-    if (!FixSetupRoot(libDir, "", error)) return nullptr;
+    if (!FixSetupRoot(libDir, "", error) || !zemaui_host::UiInstallPrinter(name, error)) return nullptr;
     h = Open(name);
   }
   if (!h) {
@@ -66,6 +71,10 @@ void PrintClosePrinter(void* printer) {
 std::vector<unsigned char> PrintDefaultDevmode(void* printer) {
   std::vector<unsigned char> out;
   HANDLE h = static_cast<HANDLE>(printer);
+  // The context starts from the printer's default devmode as the spooler
+  // keeps it (the one the interface library gave when the printer was
+  // installed), as GDI hands it to the driver for a job that names none;
+  // building it also proves the driver can set the printer up.
   // This program's contexts read the printer's data file as the libraries'
   // do, so that its default settings carry what the data file gives.
   CtxSteps& steps = CtxStepTable();
@@ -73,7 +82,13 @@ std::vector<unsigned char> PrintDefaultDevmode(void* printer) {
   steps.freeImageUse = ImgStepFreeImageUse;
   DriverContext* ctx = CtxCreateBasic(h, h, 0, kCtxKindGraphicsCaller);
   if (ctx) {
-    if (const BYTE* dm = CtxGetDevmode(ctx)) out.assign(dm, dm + kDmTotalSize);
+    // A context whose data file declares no paper feature (a damaged file)
+    // has settings that no data file backs, whatever the printer's stored
+    // devmode gave it: the driver could not set the printer up. The
+    // interface library refuses such a context alike.
+    const bool backed = ctx->image != nullptr && ImgLookupUiRecord(ctx->image, ItemId::dmPaperSize) != 0;
+    const BYTE* dm = backed ? CtxGetDevmode(ctx) : nullptr;
+    if (dm != nullptr) out.assign(dm, dm + kDmTotalSize);
     CtxReleaseEx(ctx, kReleaseDestroy);
   }
   // This program's engine is done: it is torn down as a library's is at

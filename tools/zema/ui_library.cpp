@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -82,6 +83,88 @@ bool UiSendPrinterEvent(const std::u16string& printer, int event, std::string* e
   UiUnload(&lib);
   if (!ok) *error = "the printer interface library refused the printer event " + std::to_string(event);
   return ok != FALSE;
+}
+
+namespace {
+
+using ConvertDevModeFn = BOOL (*)(LPWSTR printer, DEVMODEW* in, DEVMODEW* out, LONG* needed, DWORD mode);
+
+// Whether the spooler keeps a default devmode for the printer; false with
+// the reason when the printer cannot be read.
+bool HasDefaultDevmode(HANDLE h, bool* has, std::string* error) {
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  if (!needed || !GetPrinterW(h, 2, buf.data(), needed, &needed)) {
+    *error = "the printer cannot be read (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  PRINTER_INFO_2W pi;
+  std::memcpy(&pi, buf.data(), sizeof pi);
+  *has = pi.pDevMode != nullptr;
+  return true;
+}
+
+// The driver's default devmode of the printer through DrvConvertDevMode:
+// the size question, then the devmode in a buffer of that size.
+bool DriverDefaultDevmode(ConvertDevModeFn convert, const std::u16string& printer, std::vector<BYTE>* out,
+                          std::string* error) {
+  std::u16string name = printer;
+  LONG needed = 0;
+  if (convert(name.data(), nullptr, nullptr, &needed, CDM_DRIVER_DEFAULT) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= 0 || needed > 0x10000) {
+    *error = "the printer interface library did not give the size of its default devmode";
+    return false;
+  }
+  out->assign(static_cast<size_t>(needed), 0);
+  LONG size = needed;
+  if (!convert(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(out->data()), &size, CDM_DRIVER_DEFAULT)) {
+    *error = "the printer interface library refused its default devmode (error " + std::to_string(GetLastError()) +
+             ")";
+    return false;
+  }
+  // What it wrote must be a devmode of the size it gave.
+  WORD dmSize = 0, dmExtra = 0;
+  std::memcpy(&dmSize, out->data() + offsetof(DEVMODEW, dmSize), sizeof dmSize);
+  std::memcpy(&dmExtra, out->data() + offsetof(DEVMODEW, dmDriverExtra), sizeof dmExtra);
+  if (size_t{dmSize} + dmExtra > out->size() || dmSize < offsetof(DEVMODEW, dmFields)) {
+    *error = "the printer interface library's default devmode is not a devmode of the size it gave";
+    return false;
+  }
+  out->resize(size_t{dmSize} + dmExtra);
+  return true;
+}
+
+}  // namespace
+
+bool UiInstallPrinter(const std::u16string& printer, std::string* error) {
+  if (!UiSendPrinterEvent(printer, kEventInitialize, error)) return false;
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, &all)) {
+    *error = "the printer cannot be opened (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  bool has = false;
+  bool ok = HasDefaultDevmode(h, &has, error);
+  if (ok && !has) {
+    UiLibrary lib;
+    ok = UiLoad(printer, &lib, error);
+    std::vector<BYTE> devmode;
+    if (ok) {
+      const auto convert = reinterpret_cast<ConvertDevModeFn>(GetProcAddress(lib.module, "DrvConvertDevMode"));
+      if (!convert) *error = "the printer interface library lacks DrvConvertDevMode";
+      ok = convert && DriverDefaultDevmode(convert, printer, &devmode, error);
+      UiUnload(&lib);
+    }
+    if (ok) {
+      PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
+      ok = SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&info), 0);
+      if (!ok) *error = "the printer's default devmode cannot be kept (error " + std::to_string(GetLastError()) + ")";
+    }
+  }
+  ClosePrinter(h);
+  return ok;
 }
 
 }  // namespace zemaui_host

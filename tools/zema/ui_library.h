@@ -45,6 +45,14 @@ void UiUnload(UiLibrary* lib);
 // answers FALSE.
 bool UiSendPrinterEvent(const std::u16string& printer, int event, std::string* error);
 
+// What the spooler does for a printer added on the driver: the printer
+// event INITIALIZE through its interface library, then, when the printer
+// has no default devmode yet, the driver's default devmode through
+// DrvConvertDevMode (CDM_DRIVER_DEFAULT, asked for its size first), kept as
+// the printer's default devmode. A printer that has a default devmode keeps
+// it. False with the reason in *error.
+bool UiInstallPrinter(const std::u16string& printer, std::string* error);
+
 }  // namespace zemaui_host
 
 // A printer opened and its interface library loaded, with the entry points

@@ -24,6 +24,8 @@
 
 #if __has_include("settings/item_store.h")
 #include "datafile/image_cache.h"
+#include "datafile/image_query.h"
+#include "settings/item_ids.h"
 #include "settings/context.h"
 #include "settings/context_cache.h"
 #include "devmode/dm_merge.h"
@@ -74,7 +76,15 @@ bool GrJobControlEnabled(DriverContext* ctx) { return SysIsFeatureOn(ctx, 0) != 
 #if defined(GR_HAVE_ENGINE)
 
 DriverContext* GrContextCreate(HANDLE printer) {
-  return CtxCreateBasic(printer, printer, 0, kGrContextKind);
+  DriverContext* ctx = CtxCreateBasic(printer, printer, 0, kGrContextKind);
+  // A data file that declares no paper feature (a damaged one) backs no
+  // settings, even when the printer's stored devmode gave the context its
+  // bytes: the printer cannot be set up, as when it has no devmode.
+  if (ctx != nullptr && ctx->image != nullptr && ImgLookupUiRecord(ctx->image, ItemId::dmPaperSize) == 0) {
+    CtxReleaseEx(ctx, kReleaseDestroy);
+    return nullptr;
+  }
+  return ctx;
 }
 
 void GrContextRelease(DriverContext* ctx) {
