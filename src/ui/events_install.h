@@ -6,6 +6,8 @@
 #pragma once
 
 #include "settings/context.h"
+// The client-side-rendering clean-up the events run (CleanCsrData).
+#include "storage/csr_cleanup.h"
 #include "win/winspool.h"
 
 namespace uievents {
@@ -41,9 +43,6 @@ int UpgradeCopyBatchSettings(HANDLE printer);
 // built, so every caller may go on: 1.
 BOOL UpgradeCheckUserSetup(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* info,
                            const DRIVER_INFO_3W* driverInfo);
-// The client-side-rendering clean-up of a connection: not built, nothing
-// to clean.
-void CleanCsrData(HANDLE printer, const PRINTER_INFO_2W* info, int mode, int connection);
 
 // Printer installation in progress in this process: a count, so that two
 // spooler threads installing at once do not lower it under each other.
