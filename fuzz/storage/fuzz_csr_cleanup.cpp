@@ -80,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (pick == 0) {
     // Exactly sized copies: a read or write past either end is caught.
     std::vector<BYTE> in(data, data + size), out(size);
+    if (size == 0) return 0;
     bool changed = false;
-    const size_t kept = size ? CleanCsrStripSections(in.data(), size, out.data(), &changed) : 0;
+    const size_t kept = CleanCsrStripSections(in.data(), size, out.data(), &changed);
     if (kept > size || (!changed && (kept != size || std::memcmp(in.data(), out.data(), size) != 0))) abort();
     return 0;
   }
