@@ -1,10 +1,10 @@
 // Document properties without a sheet, and the frame every printer-handle
 // entry of zemaui runs around its work (ui_entry.h).
 //
-// The per-user first use, the rename handling, the terminal-server import
-// and the client-side-rendering clean-up belong to installation and upgrade,
-// which this build does not have yet: the frame gives their answers for a
-// printer that needs none of them (first use done, nothing to clean up).
+// The per-user first use, the rename handling and the terminal-server import
+// belong to installation and upgrade, which this build does not have yet:
+// the frame gives their answers for a printer that needs none of them
+// (first use done). The client-side-rendering clean-up runs after the work.
 #include <cstring>
 
 #include "connect/connect.h"
@@ -18,6 +18,7 @@
 #include "settings/sys_memory.h"
 #include "settings/sys_printer.h"
 #include "settings/sys_version.h"
+#include "storage/csr_cleanup.h"
 #include "storage/item_storage.h"
 #include "storage/store_access.h"
 #include "storage/stored_tables.h"
@@ -39,36 +40,32 @@ constexpr LONG kIdCancel = 2;
 // The merge flags of the sheet-less path on top of the caller's fMode.
 constexpr DWORD kNoUiMergeFlags = 0x22000008;
 
-// On Vista and later: 1 when the printer's published name cannot be read,
-// which the clean-up after the call acts on.
-int DsNameMissing(HANDLE printer) {
-  if (!SysIsVistaOrLater()) return 0;
-  DWORD type = 0, needed = 0;
-  WCHAR name[kNameChars];
-  const DWORD err = GetPrinterDataExW(printer, u"DsSpooler", u"printerName", &type,
-                                      reinterpret_cast<BYTE*>(name), sizeof name, &needed);
-  return err == ERROR_SUCCESS || err == ERROR_MORE_DATA ? 0 : 1;
-}
-
 }  // namespace
 
 void UiFrameBegin(HANDLE printer, UiFrame* frame) {
   *frame = UiFrame{};
   frame->printer = printer;
   const DWORD before = GetLastError();
-  frame->dsNameMissing = DsNameMissing(printer);
+  frame->dsNameMissing = CleanIsDsNameMissing(printer);
   SetLastError(before);
   frame->printerInfo = reinterpret_cast<PRINTER_INFO_2W*>(SysGetPrinter(printer, 2));
   if (frame->printerInfo == nullptr) return;  // the spooler's error stays for the caller
   frame->driverInfo = reinterpret_cast<DRIVER_INFO_3W*>(SysGetPrinterDriver(printer, 3));
-  // Client-side rendering is not offered by this spooler: no connection
-  // renders on the client, so there are no job codes to clean up after.
-  frame->csrPrinter = 0;
+  const DWORD kept = GetLastError();
+  frame->csrPrinter = CleanIsCsrPrinter(printer, frame->printerInfo);
+  SetLastError(kept);
 }
 
 void UiFrameEnd(UiFrame* frame) {
-  // The published-name and client-side clean-ups have nothing to remove
-  // until installation writes what they remove.
+  // An unpublished printer has its client-side-rendering data removed; a
+  // published client-side-rendering connection only its own job codes.
+  const DWORD before = GetLastError();
+  if (frame->dsNameMissing) {
+    CleanCsrDataLocked(frame->printer, frame->printerInfo);
+  } else if (frame->csrPrinter) {
+    CleanPrinterJobCodes(frame->printer, frame->printerInfo);
+  }
+  SetLastError(before);
   SysFree(frame->printerInfo);
   SysFree(frame->driverInfo);
   frame->printerInfo = nullptr;

@@ -40,7 +40,6 @@ BOOL UpgradeCopyUserListFiles(HANDLE) { return TRUE; }
 BOOL UpgradeRunUserSetup(HANDLE, int) { return TRUE; }
 int UpgradeCopyBatchSettings(HANDLE) { return 0; }
 BOOL UpgradeCheckUserSetup(HANDLE, DWORD, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) { return TRUE; }
-void CleanCsrData(HANDLE, const PRINTER_INFO_2W*, int, int) {}
 
 // The flag is the thread's own count that the engine reads at context
 // creation (ui_entry.h).

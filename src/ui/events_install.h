@@ -9,6 +9,8 @@
 #pragma once
 
 #include "settings/context.h"
+// The client-side-rendering clean-up the events run (CleanCsrData).
+#include "storage/csr_cleanup.h"
 #include "win/winspool.h"
 
 namespace uievents {
@@ -43,9 +45,6 @@ int UpgradeCopyBatchSettings(HANDLE printer);
 // built, so every caller may go on: 1.
 BOOL UpgradeCheckUserSetup(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* info,
                            const DRIVER_INFO_3W* driverInfo);
-// The client-side-rendering clean-up of a connection: not built, nothing
-// to clean.
-void CleanCsrData(HANDLE printer, const PRINTER_INFO_2W* info, int mode, int connection);
 
 // Printer installation in progress on the calling thread: a count, so that
 // nested raises never lower it under each other, and contexts other
