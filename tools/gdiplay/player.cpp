@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <climits>
 #include <cstring>
@@ -133,11 +134,20 @@ class Player {
   bool Run();
 
  private:
+  // The driver's functions are read from the engine's device once, when it
+  // is made: the table does not change while the device lives.
   template <typename F>
   F Fn(ULONG index) {
-    return reinterpret_cast<F>(EngPlatDriverFunction(hdev_, index));
+    return reinterpret_cast<F>(index < INDEX_LAST ? fns_[index] : EngPlatDriverFunction(hdev_, index));
   }
   void Trace(const std::string& call, long long result) { rep_->trace.push_back(call + "=" + std::to_string(result)); }
+  void Trace(const char* call, long long result) {
+    char num[24];
+    const auto end = std::to_chars(num, num + sizeof num, result).ptr;
+    std::string& line = rep_->trace.emplace_back(call);
+    line += '=';
+    line.append(num, end);
+  }
   bool Fail(const std::string& why) {
     if (rep_->error.empty()) rep_->error = why;
     return false;
@@ -162,6 +172,16 @@ class Player {
   HSURF hsurf_ = nullptr;
   SURFOBJ* so_ = nullptr;
   bool driver_enabled_ = false;
+  PFN fns_[INDEX_LAST] = {};
+  // The objects of one drawing call, kept for the next as GDI keeps a DC's
+  // clip, path, transform and pen: each call sets them afresh without
+  // making (and registering) new engine objects.
+  ddi::Region clip_;
+  ddi::PathBuilder path_;
+  ddi::Xform xform_;  // the identity
+  ddi::Brush pen_;
+  ddi::Brush text_fore_, text_back_;
+  std::vector<FLOAT_LONG> style_;
   // The brush in use: GDI realizes a brush once while it stays selected,
   // so consecutive calls with the same brush share one BRUSHOBJ.
   struct BrushSlot {
@@ -194,6 +214,14 @@ bool SameBrush(const PlayBrush& a, const PlayBrush& b) {
 
 BRUSHOBJ* Player::SelectBrush(const PlayBrush& wanted) {
   if (brush_ && SameBrush(brush_->wanted, wanted)) return brush_->brush.Get();
+  // A solid brush has no realization to keep: the one in use takes the new
+  // colour, as a new solid brush would have it.
+  if (brush_ && brush_->wanted.kind == PlayBrushKind::kSolid && wanted.kind == PlayBrushKind::kSolid) {
+    brush_->wanted.color = wanted.color;
+    brush_->brush.SetTarget(so_);
+    brush_->brush.SetSolid(DeviceColor(wanted.color, so_));
+    return brush_->brush.Get();
+  }
   brush_.reset();
   auto slot = std::make_unique<BrushSlot>();
   slot->wanted = wanted;
@@ -233,6 +261,7 @@ bool Player::Enable() {
   driver_enabled_ = true;
   hdev_ = EngPlatCreateDevice(&ded_);
   if (!hdev_) return Fail("the driver's function table is unusable");
+  for (ULONG i = 0; i < INDEX_LAST; ++i) fns_[i] = EngPlatDriverFunction(hdev_, i);
   auto enable_pdev = Fn<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
   if (!enable_pdev) return Fail("the driver has no DrvEnablePDEV");
   HSURF patterns[HS_DDI_MAX] = {};
@@ -284,6 +313,7 @@ void Player::Disable() {
   }
   if (hdev_) EngPlatDeleteDevice(hdev_);
   hdev_ = nullptr;
+  std::fill(std::begin(fns_), std::end(fns_), nullptr);
   pdev_ = nullptr;
   hsurf_ = nullptr;
 }
@@ -306,7 +336,8 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     // An escape inside a page is made once, with the first band.
     return band_rect && (band.x != 0 || band.y != 0) ? true : Escape(c);
   }
-  ddi::Region clip;
+  ddi::Region& clip = clip_;
+  clip.Reset();
   if (c.clipped) {
     clip.SetRects(c.clip);
     if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
@@ -325,7 +356,7 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     if (!c.clipped) clip.SetTrivial();  // the engine clips to the band bitmap itself
     else if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
   }
-  ddi::Brush pen_brush;
+  ddi::Brush& pen_brush = pen_;
   pen_brush.SetTarget(so_);
   pen_brush.SetSolid(DeviceColor(c.pen.color, so_));
   BRUSHOBJ* pbo = nullptr;
@@ -335,7 +366,7 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
   }
   POINTL brush_org{-band.x, -band.y};
   const FLONG hooks = rep_->hooks;
-  const std::string where = " line " + std::to_string(c.line);
+  auto where = [&c] { return " line " + std::to_string(c.line); };
 
   if (c.op == PlayOp::kRect) {
     RECTL r{c.rect.left - band.x, c.rect.top - band.y, c.rect.right - band.x, c.rect.bottom - band.y};
@@ -348,13 +379,14 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
       ok = EngBitBlt(so_, nullptr, nullptr, clip.Get(), nullptr, &r, nullptr, nullptr, pbo, &brush_org, c.rop4);
       Trace("EngBitBlt", ok);
     }
-    return ok ? true : Fail("DrvBitBlt failed at" + where);
+    return ok ? true : Fail("DrvBitBlt failed at" + where());
   }
 
   if (c.op == PlayOp::kImage) return Image(c, band, clip.Get(), pbo, &brush_org);
   if (c.op == PlayOp::kText) return Text(c, band, clip.Get());
 
-  ddi::PathBuilder path;
+  ddi::PathBuilder& path = path_;
+  path.Reset();
   for (const PlayFigure& f : c.figures) {
     path.MoveTo(f.start);
     for (const PlaySegment& s : f.segs) {
@@ -365,10 +397,11 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
   }
   path.Offset(-band.x * 16, -band.y * 16);
   if (c.path_batch) path.SetBatchLimit(c.path_batch);
-  ddi::Xform xform;
+  ddi::Xform& xform = xform_;
   // Line attributes: cosmetic pens carry LONG style entries, geometric pens
   // FLOATL ones and a FLOATL width.
-  std::vector<FLOAT_LONG> style(c.pen.style.size());
+  std::vector<FLOAT_LONG>& style = style_;
+  style.assign(c.pen.style.size(), FLOAT_LONG{});
   LINEATTRS la{};
   la.fl = (c.pen.geometric ? LA_GEOMETRIC : 0) | (c.pen.style.empty() ? 0 : LA_STYLED) |
           (c.pen.start_gap ? LA_STARTGAP : 0);
@@ -416,7 +449,7 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
       Trace(pbo ? "EngStrokeAndFillPath" : "EngStrokePath", ok);
     }
   }
-  return ok ? true : Fail("drawing failed at" + where);
+  return ok ? true : Fail("drawing failed at" + where());
 }
 
 // An image command: the source (and mask) become engine bitmaps, then
@@ -519,7 +552,8 @@ bool Player::Text(const PlayCommand& c, POINTL band, CLIPOBJ* pco) {
   ddi::Font& font = *pfont;
   ddi::TextRun run;
   run.Set(font, c.text, POINTL{c.rect.left - band.x, c.rect.top - band.y}, c.font.accel, c.give_pgp);
-  ddi::Brush fore, back;
+  ddi::Brush& fore = text_fore_;
+  ddi::Brush& back = text_back_;
   fore.SetTarget(so_);
   back.SetTarget(so_);
   fore.SetSolid(DeviceColor(c.text_color, so_));
@@ -600,6 +634,24 @@ bool Player::Reset() {
   return true;
 }
 
+// A page's commands lie in the script far apart (each command's figures and
+// segments are allocations of their own), and a long page is out of the
+// cache by the time it is played: the commands just ahead are asked for
+// early, the figure list two commands on and the first figure's segments one
+// command on, so their memory arrives while this command is drawn.
+void PrefetchAhead(const std::vector<PlayCommand>& cmds, size_t i) {
+  if (i + 2 < cmds.size()) {
+    const PlayCommand& c2 = cmds[i + 2];
+    __builtin_prefetch(&c2.pen);
+    __builtin_prefetch(&c2.clip_batch);
+    if (!c2.figures.empty()) __builtin_prefetch(c2.figures.data());
+  }
+  if (i + 1 < cmds.size()) {
+    const PlayCommand& c1 = cmds[i + 1];
+    if (!c1.figures.empty() && !c1.figures[0].segs.empty()) __builtin_prefetch(c1.figures[0].segs.data());
+  }
+}
+
 bool Player::Page(const PlayPage& page) {
   if (page.reset_before && !Reset()) return false;
   auto start_page = Fn<PFN_DrvStartPage>(INDEX_DrvStartPage);
@@ -609,8 +661,11 @@ bool Player::Page(const PlayPage& page) {
     BOOL ok = start_page(so_);
     Trace("DrvStartPage", ok);
     if (!ok) return Fail("DrvStartPage failed" + pno);
-    for (const PlayCommand& c : page.commands)
-      if (!Draw(c, POINTL{0, 0}, nullptr)) return false;
+    const std::vector<PlayCommand>& cmds = page.commands;
+    for (size_t i = 0; i < cmds.size(); ++i) {
+      PrefetchAhead(cmds, i);
+      if (!Draw(cmds[i], POINTL{0, 0}, nullptr)) return false;
+    }
     auto send = Fn<PFN_DrvSendPage>(INDEX_DrvSendPage);
     if (!send) return Fail("the driver has no DrvSendPage");
     ok = send(so_);
