@@ -142,9 +142,13 @@ class Player {
   }
   void Trace(const std::string& call, long long result) { rep_->trace.push_back(call + "=" + std::to_string(result)); }
   void Trace(const char* call, long long result) {
+    std::string& line = rep_->trace.emplace_back(call);
+    if (result == 0 || result == 1) {  // most calls answer TRUE or FALSE
+      line += result ? "=1" : "=0";
+      return;
+    }
     char num[24];
     const auto end = std::to_chars(num, num + sizeof num, result).ptr;
-    std::string& line = rep_->trace.emplace_back(call);
     line += '=';
     line.append(num, end);
   }
@@ -177,9 +181,12 @@ class Player {
   // clip, path, transform and pen: each call sets them afresh without
   // making (and registering) new engine objects.
   ddi::Region clip_;
+  bool clip_fresh_ = false;  // clip_ is as Reset left it, with no batch limit
   ddi::PathBuilder path_;
   ddi::Xform xform_;  // the identity
   ddi::Brush pen_;
+  BRUSHOBJ* pen_bo_ = pen_.Get();
+  SURFOBJ* pen_target_ = nullptr;
   ddi::Brush text_fore_, text_back_;
   std::vector<FLOAT_LONG> style_;
   // The brush in use: GDI realizes a brush once while it stays selected,
@@ -336,13 +343,19 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     // An escape inside a page is made once, with the first band.
     return band_rect && (band.x != 0 || band.y != 0) ? true : Escape(c);
   }
+  // The clip: an unclipped call on a clip that is still trivial sets
+  // nothing (a driver's enumeration of a trivial clip changes nothing).
   ddi::Region& clip = clip_;
-  clip.Reset();
-  if (c.clipped) {
-    clip.SetRects(c.clip);
-    if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
+  const bool plain = !c.clipped && !band_rect && c.clip_batch == 0;
+  if (!plain || !clip_fresh_) {
+    clip.Reset();
+    if (c.clipped) {
+      clip.SetRects(c.clip);
+      if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
+    }
+    clip.SetBatchLimit(c.clip_batch);
   }
-  clip.SetBatchLimit(c.clip_batch);
+  clip_fresh_ = plain;
   if (band_rect) {
     // A call whose drawing misses the band is not made for that band, as
     // GDI leaves it out of the band's replay.
@@ -356,9 +369,15 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     if (!c.clipped) clip.SetTrivial();  // the engine clips to the band bitmap itself
     else if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
   }
+  // The pen: a solid brush, set again only when its colour or surface
+  // changes, or the driver left a realization on it.
   ddi::Brush& pen_brush = pen_;
-  pen_brush.SetTarget(so_);
-  pen_brush.SetSolid(DeviceColor(c.pen.color, so_));
+  const ULONG pen_color = DeviceColor(c.pen.color, so_);
+  if (pen_target_ != so_ || pen_bo_->iSolidColor != pen_color || pen_bo_->pvRbrush) {
+    pen_brush.SetTarget(so_);
+    pen_brush.SetSolid(pen_color);
+    pen_target_ = so_;
+  }
   BRUSHOBJ* pbo = nullptr;
   if (c.brush.kind != PlayBrushKind::kNone) {
     pbo = SelectBrush(c.brush);
@@ -401,7 +420,7 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
   // Line attributes: cosmetic pens carry LONG style entries, geometric pens
   // FLOATL ones and a FLOATL width.
   std::vector<FLOAT_LONG>& style = style_;
-  style.assign(c.pen.style.size(), FLOAT_LONG{});
+  style.resize(c.pen.style.size());
   LINEATTRS la{};
   la.fl = (c.pen.geometric ? LA_GEOMETRIC : 0) | (c.pen.style.empty() ? 0 : LA_STYLED) |
           (c.pen.start_gap ? LA_STARTGAP : 0);
@@ -634,24 +653,6 @@ bool Player::Reset() {
   return true;
 }
 
-// A page's commands lie in the script far apart (each command's figures and
-// segments are allocations of their own), and a long page is out of the
-// cache by the time it is played: the commands just ahead are asked for
-// early, the figure list two commands on and the first figure's segments one
-// command on, so their memory arrives while this command is drawn.
-void PrefetchAhead(const std::vector<PlayCommand>& cmds, size_t i) {
-  if (i + 2 < cmds.size()) {
-    const PlayCommand& c2 = cmds[i + 2];
-    __builtin_prefetch(&c2.pen);
-    __builtin_prefetch(&c2.clip_batch);
-    if (!c2.figures.empty()) __builtin_prefetch(c2.figures.data());
-  }
-  if (i + 1 < cmds.size()) {
-    const PlayCommand& c1 = cmds[i + 1];
-    if (!c1.figures.empty() && !c1.figures[0].segs.empty()) __builtin_prefetch(c1.figures[0].segs.data());
-  }
-}
-
 bool Player::Page(const PlayPage& page) {
   if (page.reset_before && !Reset()) return false;
   auto start_page = Fn<PFN_DrvStartPage>(INDEX_DrvStartPage);
@@ -661,11 +662,8 @@ bool Player::Page(const PlayPage& page) {
     BOOL ok = start_page(so_);
     Trace("DrvStartPage", ok);
     if (!ok) return Fail("DrvStartPage failed" + pno);
-    const std::vector<PlayCommand>& cmds = page.commands;
-    for (size_t i = 0; i < cmds.size(); ++i) {
-      PrefetchAhead(cmds, i);
-      if (!Draw(cmds[i], POINTL{0, 0}, nullptr)) return false;
-    }
+    for (const PlayCommand& c : page.commands)
+      if (!Draw(c, POINTL{0, 0}, nullptr)) return false;
     auto send = Fn<PFN_DrvSendPage>(INDEX_DrvSendPage);
     if (!send) return Fail("the driver has no DrvSendPage");
     ok = send(so_);

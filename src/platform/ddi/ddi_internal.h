@@ -117,6 +117,25 @@ struct PathBuilder::Impl {
   void BuildBatches();
   void AddFigure(POINTFIX start, bool closed);
   void AddSeg(const PathSeg& seg);
+  // Bounds of the figures' points and of the raw batches' points, kept up
+  // to date as points come and move, so a driver's bounds query is not a
+  // walk of the path.
+  struct Box {
+    RECTFX r{0, 0, 0, 0};
+    bool any = false;
+    void Add(const POINTFIX& p) {
+      if (!any) {
+        r = RECTFX{p.x, p.y, p.x, p.y};
+        any = true;
+        return;
+      }
+      if (p.x < r.xLeft) r.xLeft = p.x;
+      if (p.y < r.yTop) r.yTop = p.y;
+      if (p.x > r.xRight) r.xRight = p.x;
+      if (p.y > r.yBottom) r.yBottom = p.y;
+    }
+  };
+  Box fig_box, raw_box;
   RECTFX Bounds() const;
 };
 

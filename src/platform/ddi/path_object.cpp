@@ -69,6 +69,17 @@ void PathBuilder::Impl::BuildBatches() {
     size_t i = 0;
     const size_t n = f.count;
     const PathSeg* fsegs = segs.data() + f.first;
+    // The common figure: lines only, start point and all in one batch.
+    if (n > 0 && n < limit && std::none_of(fsegs, fsegs + n, [](const PathSeg& s) { return s.bezier; })) {
+      const size_t at = batch_pts.size();
+      batch_pts.resize(at + n + 1);
+      POINTFIX* out = batch_pts.data() + at;
+      out[0] = f.start;
+      for (size_t k = 0; k < n; ++k) out[k + 1] = fsegs[k].p[0];
+      batches.push_back(BatchView{PD_BEGINSUBPATH | PD_ENDSUBPATH | (f.closed ? PD_CLOSEFIGURE : 0u), at,
+                                  static_cast<ULONG>(n + 1), nullptr});
+      continue;
+    }
     BatchView cur{0, batch_pts.size(), 0, nullptr};
     auto count = [&] { return batch_pts.size() - cur.first; };
     auto flush = [&](bool last) {
@@ -115,24 +126,8 @@ void PathBuilder::Impl::BuildBatches() {
 }
 
 RECTFX PathBuilder::Impl::Bounds() const {
-  RECTFX r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-  bool any = false;
-  auto add = [&](const POINTFIX& p) {
-    any = true;
-    r.xLeft = std::min(r.xLeft, p.x);
-    r.yTop = std::min(r.yTop, p.y);
-    r.xRight = std::max(r.xRight, p.x);
-    r.yBottom = std::max(r.yBottom, p.y);
-  };
-  if (!raw.empty()) {
-    for (const PathBatch& b : raw)
-      for (const POINTFIX& p : b.pts) add(p);
-  } else {
-    for (const PathFigureRec& f : figures) add(f.start);
-    for (const PathSeg& s : segs)
-      for (int i = 0; i < (s.bezier ? 3 : 1); ++i) add(s.p[i]);
-  }
-  return any ? r : RECTFX{0, 0, 0, 0};
+  const Box& b = raw.empty() ? fig_box : raw_box;
+  return b.any ? b.r : RECTFX{0, 0, 0, 0};
 }
 
 std::vector<PathFigure> PathFigures(PathBuilder::Impl* p) {
@@ -171,6 +166,7 @@ std::vector<PathFigure> PathFigures(PathBuilder::Impl* p) {
 
 void PathBuilder::Impl::AddFigure(POINTFIX start, bool closed) {
   figures.push_back(PathFigureRec{start, segs.size(), 0, closed});
+  fig_box.Add(start);
 }
 
 // Segments go to the last figure, which is always the one at the end of the
@@ -178,6 +174,7 @@ void PathBuilder::Impl::AddFigure(POINTFIX start, bool closed) {
 void PathBuilder::Impl::AddSeg(const PathSeg& seg) {
   segs.push_back(seg);
   ++figures.back().count;
+  for (int i = 0; i < (seg.bezier ? 3 : 1); ++i) fig_box.Add(seg.p[i]);
 }
 
 // ---- PathBuilder ----------------------------------------------------------
@@ -215,6 +212,7 @@ PathBuilder& PathBuilder::Close() {
 
 PathBuilder& PathBuilder::AddBatch(FLONG flags, std::span<const POINTFIX> pts) {
   impl_->raw.push_back(PathBatch{flags, std::vector<POINTFIX>(pts.begin(), pts.end())});
+  for (const POINTFIX& p : pts) impl_->raw_box.Add(p);
   return *this;
 }
 
@@ -228,6 +226,8 @@ void PathBuilder::Clear() {
   impl_->batches.clear();
   impl_->batch_pts.clear();
   impl_->next = 0;
+  impl_->fig_box = Impl::Box{};
+  impl_->raw_box = Impl::Box{};
 }
 
 void PathBuilder::Reset() {
@@ -247,6 +247,12 @@ void PathBuilder::Offset(FIX dx, FIX dy) {
     for (POINTFIX& p : s.p) mv(p);
   for (PathBatch& b : impl_->raw)
     for (POINTFIX& p : b.pts) mv(p);
+  for (Impl::Box* b : {&impl_->fig_box, &impl_->raw_box}) {
+    b->r.xLeft += dx;
+    b->r.xRight += dx;
+    b->r.yTop += dy;
+    b->r.yBottom += dy;
+  }
 }
 
 PATHOBJ* PathBuilder::Get() {
