@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <climits>
 #include <cstring>
@@ -135,11 +136,24 @@ class Player {
   bool Run();
 
  private:
+  // The driver's functions are read from the engine's device once, when it
+  // is made: the table does not change while the device lives.
   template <typename F>
   F Fn(ULONG index) {
-    return reinterpret_cast<F>(EngPlatDriverFunction(hdev_, index));
+    return reinterpret_cast<F>(index < INDEX_LAST ? fns_[index] : EngPlatDriverFunction(hdev_, index));
   }
   void Trace(const std::string& call, long long result) { rep_->trace.push_back(call + "=" + std::to_string(result)); }
+  void Trace(const char* call, long long result) {
+    std::string& line = rep_->trace.emplace_back(call);
+    if (result == 0 || result == 1) {  // most calls answer TRUE or FALSE
+      line += result ? "=1" : "=0";
+      return;
+    }
+    char num[24];
+    const auto end = std::to_chars(num, num + sizeof num, result).ptr;
+    line += '=';
+    line.append(num, end);
+  }
   bool Fail(const std::string& why) {
     if (rep_->error.empty()) rep_->error = why;
     return false;
@@ -170,6 +184,19 @@ class Player {
   // Host colour management: the driver's transform into the printer's
   // profile, through which image colours pass before the driver sees them.
   HANDLE icm_ = nullptr;
+  PFN fns_[INDEX_LAST] = {};
+  // The objects of one drawing call, kept for the next as GDI keeps a DC's
+  // clip, path, transform and pen: each call sets them afresh without
+  // making (and registering) new engine objects.
+  ddi::Region clip_;
+  bool clip_fresh_ = false;  // clip_ is as Reset left it, with no batch limit
+  ddi::PathBuilder path_;
+  ddi::Xform xform_;  // the identity
+  ddi::Brush pen_;
+  BRUSHOBJ* pen_bo_ = pen_.Get();
+  SURFOBJ* pen_target_ = nullptr;
+  ddi::Brush text_fore_, text_back_;
+  std::vector<FLOAT_LONG> style_;
   // The brush in use: GDI realizes a brush once while it stays selected,
   // so consecutive calls with the same brush share one BRUSHOBJ.
   struct BrushSlot {
@@ -203,6 +230,14 @@ bool SameBrush(const PlayBrush& a, const PlayBrush& b) {
 
 BRUSHOBJ* Player::SelectBrush(const PlayBrush& wanted) {
   if (brush_ && SameBrush(brush_->wanted, wanted)) return brush_->brush.Get();
+  // A solid brush has no realization to keep: the one in use takes the new
+  // colour, as a new solid brush would have it.
+  if (brush_ && brush_->wanted.kind == PlayBrushKind::kSolid && wanted.kind == PlayBrushKind::kSolid) {
+    brush_->wanted.color = wanted.color;
+    brush_->brush.SetTarget(so_);
+    brush_->brush.SetSolid(DeviceColor(wanted.color, so_));
+    return brush_->brush.Get();
+  }
   brush_.reset();
   auto slot = std::make_unique<BrushSlot>();
   slot->wanted = wanted;
@@ -242,6 +277,7 @@ bool Player::Enable() {
   driver_enabled_ = true;
   hdev_ = EngPlatCreateDevice(&ded_);
   if (!hdev_) return Fail("the driver's function table is unusable");
+  for (ULONG i = 0; i < INDEX_LAST; ++i) fns_[i] = EngPlatDriverFunction(hdev_, i);
   auto enable_pdev = Fn<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
   if (!enable_pdev) return Fail("the driver has no DrvEnablePDEV");
   HSURF patterns[HS_DDI_MAX] = {};
@@ -353,6 +389,7 @@ void Player::Disable() {
   }
   if (hdev_) EngPlatDeleteDevice(hdev_);
   hdev_ = nullptr;
+  std::fill(std::begin(fns_), std::end(fns_), nullptr);
   pdev_ = nullptr;
   hsurf_ = nullptr;
 }
@@ -375,12 +412,19 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     // An escape inside a page is made once, with the first band.
     return band_rect && (band.x != 0 || band.y != 0) ? true : Escape(c);
   }
-  ddi::Region clip;
-  if (c.clipped) {
-    clip.SetRects(c.clip);
-    if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
+  // The clip: an unclipped call on a clip that is still trivial sets
+  // nothing (a driver's enumeration of a trivial clip changes nothing).
+  ddi::Region& clip = clip_;
+  const bool plain = !c.clipped && !band_rect && c.clip_batch == 0;
+  if (!plain || !clip_fresh_) {
+    clip.Reset();
+    if (c.clipped) {
+      clip.SetRects(c.clip);
+      if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
+    }
+    clip.SetBatchLimit(c.clip_batch);
   }
-  clip.SetBatchLimit(c.clip_batch);
+  clip_fresh_ = plain;
   if (band_rect) {
     // A call whose drawing misses the band is not made for that band, as
     // GDI leaves it out of the band's replay.
@@ -394,9 +438,15 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     if (!c.clipped) clip.SetTrivial();  // the engine clips to the band bitmap itself
     else if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
   }
-  ddi::Brush pen_brush;
-  pen_brush.SetTarget(so_);
-  pen_brush.SetSolid(DeviceColor(c.pen.color, so_));
+  // The pen: a solid brush, set again only when its colour or surface
+  // changes, or the driver left a realization on it.
+  ddi::Brush& pen_brush = pen_;
+  const ULONG pen_color = DeviceColor(c.pen.color, so_);
+  if (pen_target_ != so_ || pen_bo_->iSolidColor != pen_color || pen_bo_->pvRbrush) {
+    pen_brush.SetTarget(so_);
+    pen_brush.SetSolid(pen_color);
+    pen_target_ = so_;
+  }
   BRUSHOBJ* pbo = nullptr;
   if (c.brush.kind != PlayBrushKind::kNone) {
     pbo = SelectBrush(c.brush);
@@ -404,7 +454,7 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
   }
   POINTL brush_org{-band.x, -band.y};
   const FLONG hooks = rep_->hooks;
-  const std::string where = " line " + std::to_string(c.line);
+  auto where = [&c] { return " line " + std::to_string(c.line); };
 
   if (c.op == PlayOp::kRect) {
     RECTL r{c.rect.left - band.x, c.rect.top - band.y, c.rect.right - band.x, c.rect.bottom - band.y};
@@ -417,13 +467,14 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
       ok = EngBitBlt(so_, nullptr, nullptr, clip.Get(), nullptr, &r, nullptr, nullptr, pbo, &brush_org, c.rop4);
       Trace("EngBitBlt", ok);
     }
-    return ok ? true : Fail("DrvBitBlt failed at" + where);
+    return ok ? true : Fail("DrvBitBlt failed at" + where());
   }
 
   if (c.op == PlayOp::kImage) return Image(c, band, clip.Get(), pbo, &brush_org);
   if (c.op == PlayOp::kText) return Text(c, band, clip.Get());
 
-  ddi::PathBuilder path;
+  ddi::PathBuilder& path = path_;
+  path.Reset();
   for (const PlayFigure& f : c.figures) {
     path.MoveTo(f.start);
     for (const PlaySegment& s : f.segs) {
@@ -434,10 +485,11 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
   }
   path.Offset(-band.x * 16, -band.y * 16);
   if (c.path_batch) path.SetBatchLimit(c.path_batch);
-  ddi::Xform xform;
+  ddi::Xform& xform = xform_;
   // Line attributes: cosmetic pens carry LONG style entries, geometric pens
   // FLOATL ones and a FLOATL width.
-  std::vector<FLOAT_LONG> style(c.pen.style.size());
+  std::vector<FLOAT_LONG>& style = style_;
+  style.resize(c.pen.style.size());
   LINEATTRS la{};
   la.fl = (c.pen.geometric ? LA_GEOMETRIC : 0) | (c.pen.style.empty() ? 0 : LA_STYLED) |
           (c.pen.start_gap ? LA_STARTGAP : 0);
@@ -485,7 +537,7 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
       Trace(pbo ? "EngStrokeAndFillPath" : "EngStrokePath", ok);
     }
   }
-  return ok ? true : Fail("drawing failed at" + where);
+  return ok ? true : Fail("drawing failed at" + where());
 }
 
 // An image command: the source (and mask) become engine bitmaps, then
@@ -640,7 +692,8 @@ bool Player::Text(const PlayCommand& c, POINTL band, CLIPOBJ* pco) {
   ddi::Font& font = *pfont;
   ddi::TextRun run;
   run.Set(font, c.text, POINTL{c.rect.left - band.x, c.rect.top - band.y}, c.font.accel, c.give_pgp);
-  ddi::Brush fore, back;
+  ddi::Brush& fore = text_fore_;
+  ddi::Brush& back = text_back_;
   fore.SetTarget(so_);
   back.SetTarget(so_);
   fore.SetSolid(DeviceColor(c.text_color, so_));

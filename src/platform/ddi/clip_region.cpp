@@ -67,6 +67,19 @@ Region::~Region() {
   delete impl_;
 }
 
+void Region::Reset() {
+  impl_->co = CLIPOBJ{};
+  impl_->rects.clear();
+  impl_->trivial = true;
+  impl_->empty = false;
+  impl_->forced = 0xFF;
+  impl_->uniq = 0;
+  impl_->batch_limit = 0;
+  impl_->order.clear();
+  impl_->next = 0;
+  impl_->Refresh();
+}
+
 void Region::SetTrivial() {
   impl_->rects.clear();
   impl_->trivial = true;
@@ -101,17 +114,20 @@ void Region::SetBatchLimit(ULONG rects) { impl_->batch_limit = rects; }
 
 void Region::Intersect(const RECTL& r) {
   const RECTL n = Normalize(r);
-  std::vector<RECTL> out;
+  // In place: the pieces left are written over the rectangles they came from.
+  std::vector<RECTL>& rects = impl_->rects;
   if (impl_->trivial) {
-    if (!ddi::IsEmpty(n)) out.push_back(n);
+    rects.clear();
+    if (!ddi::IsEmpty(n)) rects.push_back(n);
   } else {
-    for (const RECTL& x : impl_->rects) {
+    size_t kept = 0;
+    for (const RECTL& x : rects) {
       RECTL c = ddi::Intersect(x, n);
-      if (!ddi::IsEmpty(c)) out.push_back(c);
+      if (!ddi::IsEmpty(c)) rects[kept++] = c;
     }
+    rects.resize(kept);
   }
   bool was_trivial = impl_->trivial;
-  impl_->rects = std::move(out);
   impl_->trivial = false;
   impl_->empty = impl_->rects.empty();
   if (!was_trivial || impl_->uniq == 0) impl_->uniq = NextUniq();

@@ -5,6 +5,7 @@
 // pointer the engine did not make is refused instead of being read past.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,7 +18,12 @@
 
 namespace ddi {
 
-// A set of live object addresses, safe across threads.
+// A set of live object addresses, safe across threads. The address last
+// confirmed live is kept beside the set, so the look-ups of a driver walking
+// one object (a path enumerated batch by batch, the same clip and brush call
+// after call) take no lock; it is only ever set under the lock to an address
+// in the set, and cleared under the lock before that address leaves it, so a
+// hit answers exactly what the set would.
 class Registry {
  public:
   void Add(const void* p) {
@@ -26,11 +32,17 @@ class Registry {
   }
   void Remove(const void* p) {
     std::lock_guard<std::mutex> lock(mu_);
+    const void* expect = p;
+    last_.compare_exchange_strong(expect, nullptr);
     live_.erase(p);
   }
   bool Has(const void* p) const {
+    if (!p) return false;
+    if (last_.load(std::memory_order_acquire) == p) return true;
     std::lock_guard<std::mutex> lock(mu_);
-    return p && live_.count(p) != 0;
+    if (live_.count(p) == 0) return false;
+    last_.store(p, std::memory_order_release);
+    return true;
   }
   size_t Size() const {
     std::lock_guard<std::mutex> lock(mu_);
@@ -40,6 +52,7 @@ class Registry {
  private:
   mutable std::mutex mu_;
   std::unordered_set<const void*> live_;
+  mutable std::atomic<const void*> last_{nullptr};
 };
 
 Registry& PathRegistry();
@@ -65,12 +78,26 @@ struct PathBatch {
   std::vector<POINTFIX> pts;
 };
 
+// A figure of a path as the builder keeps it: its segments are count
+// entries of the path's one segment list from first on, so a builder that
+// is cleared and filled again reuses its room instead of allocating.
+struct PathFigureRec {
+  POINTFIX start;
+  size_t first;
+  size_t count;
+  bool closed;
+};
+
+// Points per PATHOBJ_bEnum batch of a new path.
+constexpr ULONG kDefaultPathBatch = 64;
+
 struct PathBuilder::Impl {
   PATHOBJ po{};  // first: what the driver sees
-  std::vector<PathFigure> figures;
+  std::vector<PathFigureRec> figures;
+  std::vector<PathSeg> segs;
   bool open = false;        // the last figure takes more segments
   std::vector<PathBatch> raw;  // raw mode when not empty
-  ULONG batch_limit = 64;
+  ULONG batch_limit = kDefaultPathBatch;
   bool engine_owned = false;   // made by CLIPOBJ_ppoGetPath; EngDeletePath frees it
   // Enumeration: the batches handed out, each a view of its points (in
   // batch_pts, or in raw's batches in raw mode). Both vectors keep their
@@ -88,6 +115,27 @@ struct PathBuilder::Impl {
 
   void Refresh();  // recomputes po.fl and po.cCurves
   void BuildBatches();
+  void AddFigure(POINTFIX start, bool closed);
+  void AddSeg(const PathSeg& seg);
+  // Bounds of the figures' points and of the raw batches' points, kept up
+  // to date as points come and move, so a driver's bounds query is not a
+  // walk of the path.
+  struct Box {
+    RECTFX r{0, 0, 0, 0};
+    bool any = false;
+    void Add(const POINTFIX& p) {
+      if (!any) {
+        r = RECTFX{p.x, p.y, p.x, p.y};
+        any = true;
+        return;
+      }
+      if (p.x < r.xLeft) r.xLeft = p.x;
+      if (p.y < r.yTop) r.yTop = p.y;
+      if (p.x > r.xRight) r.xRight = p.x;
+      if (p.y > r.yBottom) r.yBottom = p.y;
+    }
+  };
+  Box fig_box, raw_box;
   RECTFX Bounds() const;
 };
 

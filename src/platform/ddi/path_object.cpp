@@ -40,13 +40,11 @@ void PathBuilder::Impl::Refresh() {
       for (const POINTFIX& p : b.pts) check(p);
     }
   } else {
-    for (const PathFigure& f : figures) {
-      check(f.start);
-      for (const PathSeg& s : f.segs) {
-        ++curves;
-        if (s.bezier) bez = true;
-        for (int i = 0; i < (s.bezier ? 3 : 1); ++i) check(s.p[i]);
-      }
+    for (const PathFigureRec& f : figures) check(f.start);
+    for (const PathSeg& s : segs) {
+      ++curves;
+      if (s.bezier) bez = true;
+      for (int i = 0; i < (s.bezier ? 3 : 1); ++i) check(s.p[i]);
     }
   }
   po.cCurves = curves;
@@ -66,10 +64,22 @@ void PathBuilder::Impl::BuildBatches() {
     return;
   }
   const size_t limit = batch_limit ? batch_limit : 1;
-  for (const PathFigure& f : figures) {
+  for (const PathFigureRec& f : figures) {
     bool first = true;
     size_t i = 0;
-    const size_t n = f.segs.size();
+    const size_t n = f.count;
+    const PathSeg* fsegs = segs.data() + f.first;
+    // The common figure: lines only, start point and all in one batch.
+    if (n > 0 && n < limit && std::none_of(fsegs, fsegs + n, [](const PathSeg& s) { return s.bezier; })) {
+      const size_t at = batch_pts.size();
+      batch_pts.resize(at + n + 1);
+      POINTFIX* out = batch_pts.data() + at;
+      out[0] = f.start;
+      for (size_t k = 0; k < n; ++k) out[k + 1] = fsegs[k].p[0];
+      batches.push_back(BatchView{PD_BEGINSUBPATH | PD_ENDSUBPATH | (f.closed ? PD_CLOSEFIGURE : 0u), at,
+                                  static_cast<ULONG>(n + 1), nullptr});
+      continue;
+    }
     BatchView cur{0, batch_pts.size(), 0, nullptr};
     auto count = [&] { return batch_pts.size() - cur.first; };
     auto flush = [&](bool last) {
@@ -88,22 +98,22 @@ void PathBuilder::Impl::BuildBatches() {
       continue;
     }
     while (i < n) {
-      const bool bez = f.segs[i].bezier;
+      const bool bez = fsegs[i].bezier;
       cur.flags = (first ? PD_BEGINSUBPATH : 0) | (bez ? PD_BEZIERS : 0);
       if (first) batch_pts.push_back(f.start);
       first = false;
       size_t room = limit > count() ? limit - count() : 0;
       if (bez) {
         size_t triples = std::max<size_t>(room / 3, 1);
-        while (i < n && f.segs[i].bezier && triples > 0) {
-          for (int k = 0; k < 3; ++k) batch_pts.push_back(f.segs[i].p[k]);
+        while (i < n && fsegs[i].bezier && triples > 0) {
+          for (int k = 0; k < 3; ++k) batch_pts.push_back(fsegs[i].p[k]);
           ++i;
           --triples;
         }
       } else {
         room = std::max<size_t>(room, 1);
-        while (i < n && !f.segs[i].bezier && room > 0) {
-          batch_pts.push_back(f.segs[i].p[0]);
+        while (i < n && !fsegs[i].bezier && room > 0) {
+          batch_pts.push_back(fsegs[i].p[0]);
           ++i;
           --room;
         }
@@ -116,31 +126,22 @@ void PathBuilder::Impl::BuildBatches() {
 }
 
 RECTFX PathBuilder::Impl::Bounds() const {
-  RECTFX r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-  bool any = false;
-  auto add = [&](const POINTFIX& p) {
-    any = true;
-    r.xLeft = std::min(r.xLeft, p.x);
-    r.yTop = std::min(r.yTop, p.y);
-    r.xRight = std::max(r.xRight, p.x);
-    r.yBottom = std::max(r.yBottom, p.y);
-  };
-  if (!raw.empty()) {
-    for (const PathBatch& b : raw)
-      for (const POINTFIX& p : b.pts) add(p);
-  } else {
-    for (const PathFigure& f : figures) {
-      add(f.start);
-      for (const PathSeg& s : f.segs)
-        for (int i = 0; i < (s.bezier ? 3 : 1); ++i) add(s.p[i]);
-    }
-  }
-  return any ? r : RECTFX{0, 0, 0, 0};
+  const Box& b = raw.empty() ? fig_box : raw_box;
+  return b.any ? b.r : RECTFX{0, 0, 0, 0};
 }
 
 std::vector<PathFigure> PathFigures(PathBuilder::Impl* p) {
   if (!p) return {};
-  if (p->raw.empty()) return p->figures;
+  if (p->raw.empty()) {
+    std::vector<PathFigure> out;
+    out.reserve(p->figures.size());
+    for (const PathFigureRec& f : p->figures)
+      out.push_back(PathFigure{f.start,
+                               std::vector<PathSeg>(p->segs.begin() + static_cast<ptrdiff_t>(f.first),
+                                                    p->segs.begin() + static_cast<ptrdiff_t>(f.first + f.count)),
+                               f.closed});
+    return out;
+  }
   // Decode raw batches the way a careful driver would: malformed Bezier
   // tails are dropped.
   std::vector<PathFigure> out;
@@ -163,6 +164,19 @@ std::vector<PathFigure> PathFigures(PathBuilder::Impl* p) {
   return out;
 }
 
+void PathBuilder::Impl::AddFigure(POINTFIX start, bool closed) {
+  figures.push_back(PathFigureRec{start, segs.size(), 0, closed});
+  fig_box.Add(start);
+}
+
+// Segments go to the last figure, which is always the one at the end of the
+// segment list.
+void PathBuilder::Impl::AddSeg(const PathSeg& seg) {
+  segs.push_back(seg);
+  ++figures.back().count;
+  for (int i = 0; i < (seg.bezier ? 3 : 1); ++i) fig_box.Add(seg.p[i]);
+}
+
 // ---- PathBuilder ----------------------------------------------------------
 
 PathBuilder::PathBuilder() : impl_(new Impl) { PathRegistry().Add(impl_); }
@@ -173,20 +187,20 @@ PathBuilder::~PathBuilder() {
 }
 
 PathBuilder& PathBuilder::MoveTo(POINTFIX p) {
-  impl_->figures.push_back(PathFigure{p, {}, false});
+  impl_->AddFigure(p, false);
   impl_->open = true;
   return *this;
 }
 
 PathBuilder& PathBuilder::LineTo(POINTFIX p) {
   if (!impl_->open) return MoveTo(p);
-  impl_->figures.back().segs.push_back(PathSeg{false, {p, {}, {}}});
+  impl_->AddSeg(PathSeg{false, {p, {}, {}}});
   return *this;
 }
 
 PathBuilder& PathBuilder::BezierTo(POINTFIX c1, POINTFIX c2, POINTFIX end) {
   if (!impl_->open) MoveTo(c1);
-  impl_->figures.back().segs.push_back(PathSeg{true, {c1, c2, end}});
+  impl_->AddSeg(PathSeg{true, {c1, c2, end}});
   return *this;
 }
 
@@ -198,6 +212,7 @@ PathBuilder& PathBuilder::Close() {
 
 PathBuilder& PathBuilder::AddBatch(FLONG flags, std::span<const POINTFIX> pts) {
   impl_->raw.push_back(PathBatch{flags, std::vector<POINTFIX>(pts.begin(), pts.end())});
+  for (const POINTFIX& p : pts) impl_->raw_box.Add(p);
   return *this;
 }
 
@@ -205,25 +220,39 @@ void PathBuilder::SetBatchLimit(ULONG points) { impl_->batch_limit = points ? po
 
 void PathBuilder::Clear() {
   impl_->figures.clear();
+  impl_->segs.clear();
   impl_->raw.clear();
   impl_->open = false;
   impl_->batches.clear();
   impl_->batch_pts.clear();
   impl_->next = 0;
+  impl_->fig_box = Impl::Box{};
+  impl_->raw_box = Impl::Box{};
+}
+
+void PathBuilder::Reset() {
+  Clear();
+  impl_->batch_limit = kDefaultPathBatch;
+  impl_->enum_calls = 0;
 }
 
 void PathBuilder::Offset(FIX dx, FIX dy) {
+  if (dx == 0 && dy == 0) return;
   auto mv = [&](POINTFIX& p) {
     p.x += dx;
     p.y += dy;
   };
-  for (PathFigure& f : impl_->figures) {
-    mv(f.start);
-    for (PathSeg& s : f.segs)
-      for (POINTFIX& p : s.p) mv(p);
-  }
+  for (PathFigureRec& f : impl_->figures) mv(f.start);
+  for (PathSeg& s : impl_->segs)
+    for (POINTFIX& p : s.p) mv(p);
   for (PathBatch& b : impl_->raw)
     for (POINTFIX& p : b.pts) mv(p);
+  for (Impl::Box* b : {&impl_->fig_box, &impl_->raw_box}) {
+    b->r.xLeft += dx;
+    b->r.xRight += dx;
+    b->r.yTop += dy;
+    b->r.yBottom += dy;
+  }
 }
 
 PATHOBJ* PathBuilder::Get() {
@@ -292,11 +321,10 @@ WINBASEAPI PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
   auto* p = new PathBuilder::Impl;
   p->engine_owned = true;
   for (const RECTL& r : rects) {
-    ddi::PathFigure f{ddi::Pt(r.left, r.top), {}, true};
-    f.segs.push_back(ddi::PathSeg{false, {ddi::Pt(r.right, r.top), {}, {}}});
-    f.segs.push_back(ddi::PathSeg{false, {ddi::Pt(r.right, r.bottom), {}, {}}});
-    f.segs.push_back(ddi::PathSeg{false, {ddi::Pt(r.left, r.bottom), {}, {}}});
-    p->figures.push_back(std::move(f));
+    p->AddFigure(ddi::Pt(r.left, r.top), true);
+    p->AddSeg(ddi::PathSeg{false, {ddi::Pt(r.right, r.top), {}, {}}});
+    p->AddSeg(ddi::PathSeg{false, {ddi::Pt(r.right, r.bottom), {}, {}}});
+    p->AddSeg(ddi::PathSeg{false, {ddi::Pt(r.left, r.bottom), {}, {}}});
   }
   p->Refresh();
   ddi::PathRegistry().Add(p);

@@ -9,6 +9,7 @@
 #include "win/ddi.h"
 
 using ddi::PathBuilder;
+using ddi::Fix;
 using ddi::Pt;
 
 namespace {
@@ -176,4 +177,62 @@ TEST(ClipPath, OneClosedFigurePerRectangleAndDeleteFreesIt) {
   }
   EngDeletePath(po);
   EXPECT_EQ(EngPlatLivePaths(), before);
+}
+
+// The engine remembers the path it last found live so a driver's walk takes
+// no lock; a path freed right after being walked must still be refused.
+TEST(ClipPath, PathFreedRightAfterItsWalkIsRefused) {
+  ddi::Region rg;
+  const RECTL rect[] = {{0, 0, 10, 5}};
+  rg.SetRects(rect);
+  PATHOBJ* po = CLIPOBJ_ppoGetPath(rg.Get());
+  ASSERT_NE(po, nullptr);
+  ASSERT_EQ(Walk(po).size(), 1u);
+  const ULONG live = EngPlatLivePaths();
+  EngDeletePath(po);
+  EXPECT_EQ(EngPlatLivePaths(), live - 1);
+  PATHDATA pd{7, 7, nullptr};
+  PATHOBJ_vEnumStart(po);
+  EXPECT_FALSE(PATHOBJ_bEnum(po, &pd));
+  EXPECT_EQ(pd.count, 0u);
+  RECTFX r{1, 1, 1, 1};
+  PATHOBJ_vGetBounds(po, &r);
+  EXPECT_EQ(r.xRight, 0);
+  EngDeletePath(po);  // a second delete is refused, not a double free
+  EXPECT_EQ(EngPlatLivePaths(), live - 1);
+}
+
+// A builder reused call after call: after Reset it enumerates, counts and
+// bounds exactly as a new one, whatever the last path left behind.
+TEST(PathObject, ResetBuilderBehavesAsNew) {
+  PathBuilder pb;
+  pb.SetBatchLimit(1);
+  pb.MoveTo(Pt(-50, -50)).BezierTo(Pt(90, 0), Pt(0, 90), Pt(5, 5)).LineTo(Pt(7, 7));
+  pb.Offset(Fix(3), Fix(3));
+  ASSERT_GT(Walk(pb.Get()).size(), 1u);
+  pb.Reset();
+  pb.MoveTo(Pt(10, 20)).LineTo(Pt(30, 20)).LineTo(Pt(20, 40)).Close();
+  PathBuilder fresh;
+  fresh.MoveTo(Pt(10, 20)).LineTo(Pt(30, 20)).LineTo(Pt(20, 40)).Close();
+  for (PathBuilder* p : {&pb, &fresh}) {
+    EXPECT_EQ(p->Get()->cCurves, 2u);
+    EXPECT_EQ(p->Get()->fl, static_cast<FLONG>(PO_ALL_INTEGERS));
+    auto b = Walk(p->Get());
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(Flags(b[0].flags), "BZE");
+    ASSERT_EQ(b[0].pts.size(), 3u);
+    EXPECT_EQ(b[0].pts[2].y, Fix(40));
+    RECTFX r;
+    PATHOBJ_vGetBounds(p->Get(), &r);
+    EXPECT_EQ(r.xLeft, Fix(10));
+    EXPECT_EQ(r.yTop, Fix(20));
+    EXPECT_EQ(r.xRight, Fix(30));
+    EXPECT_EQ(r.yBottom, Fix(40));
+  }
+  // Moving the reused path moves its bounds with it.
+  pb.Offset(Fix(-10), Fix(5));
+  RECTFX r;
+  PATHOBJ_vGetBounds(pb.Get(), &r);
+  EXPECT_EQ(r.xLeft, 0);
+  EXPECT_EQ(r.yBottom, Fix(45));
 }

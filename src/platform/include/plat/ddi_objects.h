@@ -92,6 +92,9 @@ class PLATCLASS PathBuilder {
   void SetBatchLimit(ULONG points);
   // Forgets every figure and batch.
   void Clear();
+  // Clear, and the batch limit and enumeration count of a new builder: a
+  // caller that draws path after path reuses one builder (and its room).
+  void Reset();
   // Moves every point by (dx, dy) in FIX units (band replay).
   void Offset(FIX dx, FIX dy);
 
@@ -117,6 +120,10 @@ class PLATCLASS Region {
   Region(const Region&) = delete;
   Region& operator=(const Region&) = delete;
 
+  // Back to the state of a new region (trivial, computed complexity, no
+  // batch limit, nothing enumerated): a caller that clips call after call
+  // reuses one region.
+  void Reset();
   void SetTrivial();
   // Empty rectangles are dropped; no rectangle left makes the region trivial.
   void SetRects(std::span<const RECTL> rects);
