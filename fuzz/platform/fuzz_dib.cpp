@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HBITMAP target = CreateCompatibleBitmap(dc, 32, 32);
   HGDIOBJ old = SelectObject(dc, target);
   RECT all{0, 0, 32, 32};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   bool drew = StretchDIBits(dc, 0, 0, 32, 32, 0, 0, h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, pixels,
                             bmi, DIB_RGB_COLORS, SRCAND) != 0;
   if (!drew && GetPixel(dc, 5, 5) != 0xFFFFFF) abort();  // a refusal draws nothing
