@@ -341,6 +341,18 @@ TEST_F(Dibs, HeadersThatDoNotMatchTheirDataAreRefusedBeforeAPixelIsRead) {
   EXPECT_EQ(CreateDIBSection(dc, good.bmi(), DIB_RGB_COLORS, nullptr, &mapping, 0), nullptr);
   EXPECT_NE(StretchDIBits(dc, 0, 0, 1, 1, 0, 0, 1, 1, px, good.bmi(), DIB_RGB_COLORS, SRCCOPY), 0);
   EXPECT_EQ(GetPixel(dc, 0, 0), RGB(3, 2, 1));
+  // Places and sizes so far out that sums with them would wrap are refused.
+  const int far = 0x7FFFFFF0;
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, 1, 1, 0, -far, 1, 1, px, good.bmi(), DIB_RGB_COLORS, SRCCOPY), 0);
+  EXPECT_EQ(StretchDIBits(dc, far, 0, 1, 1, 0, 0, 1, 1, px, good.bmi(), DIB_RGB_COLORS, SRCCOPY), 0);
+  EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 1, 1, 0, -far, 0, 1, px, good.bmi(), DIB_RGB_COLORS), 0);
+  HDC self = CreateCompatibleDC(dc);
+  EXPECT_FALSE(StretchBlt(dc, 10, 0, far, 1, self, 0, 0, 1, 1, SRCCOPY));
+  EXPECT_FALSE(StretchBlt(dc, 0, 0, 1, 1, self, far, 0, 1, 1, SRCCOPY));
+  EXPECT_FALSE(StretchBlt(dc, 0, 0, 1, 1, self, 0, 0, 100000, 100000, SRCCOPY));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  DeleteDC(self);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(3, 2, 1));
 }
 
 TEST_F(Dibs, AGlyphTheUiFontLacksComesFromTheFallbackFont) {

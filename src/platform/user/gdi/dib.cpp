@@ -171,6 +171,9 @@ std::vector<uint32_t> FixedTable(int bpp) {
   return t;
 }
 
+// A source place or size so far out that sums with it could wrap.
+bool Far(int v) { return std::abs(static_cast<int64_t>(v)) > (int64_t{1} << 28); }
+
 size_t StrideOf(int width, int bpp) {
   return (static_cast<size_t>(width) * static_cast<size_t>(bpp) + 31) / 32 * 4;
 }
@@ -262,7 +265,7 @@ WINUSERAPI int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD cx, DWORD cy, int 
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  if (!bmi || cx > static_cast<DWORD>(kMaxDibSide) || cy > static_cast<DWORD>(kMaxDibSide)) {
+  if (!bmi || cx > static_cast<DWORD>(kMaxDibSide) || cy > static_cast<DWORD>(kMaxDibSide) || Far(sx) || Far(sy)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -301,7 +304,8 @@ WINUSERAPI int StretchDIBits(HDC hdc, int x, int y, int cx, int cy, int sx, int 
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  if (std::abs(static_cast<int64_t>(cx)) > kMaxDibSide * 4 || std::abs(static_cast<int64_t>(cy)) > kMaxDibSide * 4) {
+  if (std::abs(static_cast<int64_t>(cx)) > kMaxDibSide * 4 || std::abs(static_cast<int64_t>(cy)) > kMaxDibSide * 4 ||
+      Far(sx) || Far(sy) || Far(sw) || Far(sh)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

@@ -731,6 +731,16 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
   Dc* d = NeedDc(dst);
   if (!d) return false;
   unsigned code = rop >> 16 & 0xFF;
+  // Places and sizes are bounded so that no sum wraps and a bad size fails
+  // instead of exhausting memory.
+  constexpr int64_t kFar = int64_t{1} << 28, kLong = int64_t{1} << 20;
+  auto out = [&](int64_t v, int64_t limit) { return v < -limit || v > limit; };
+  if (out(x, kFar) || out(y, kFar) || out(sx, kFar) || out(sy, kFar) || out(cx, kLong) || out(cy, kLong) ||
+      out(sw, kLong) || out(sh, kLong) ||
+      std::abs(static_cast<int64_t>(sw)) * std::abs(static_cast<int64_t>(sh)) > (int64_t{1} << 24)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   if (cx == 0 || cy == 0 || sw == 0 || sh == 0) return true;
   // Each side is scaled on its own, so that sizes that differ by sign
   // mirror the picture along that side.
@@ -816,8 +826,8 @@ WINUSERAPI BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int s
   if (!RopUsesSource(code)) return PatBlt(dst, x, y, cx, cy, rop);
   Dc* s = NeedDc(src);
   if (!s) return FALSE;
-  // Sizes bounded so that a bad size fails instead of exhausting memory.
-  if (std::abs(static_cast<int64_t>(sw)) * std::abs(static_cast<int64_t>(sh)) > (int64_t{1} << 26)) {
+  // A far source place is refused before the DC's offset is added to it.
+  if (std::abs(static_cast<int64_t>(sx)) > (int64_t{1} << 28) || std::abs(static_cast<int64_t>(sy)) > (int64_t{1} << 28)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
