@@ -242,6 +242,12 @@ TEST_F(OwnerDraw, AButtonIsDrawnPressedAndLetGoBeforeItTellsTheClick) {
   // Losing the focus lets it go first.
   SetFocus(Item(IDOK));
   EXPECT_EQ(Of(kButton), (Strings{"draw 3001 item 0 select - data 0", "draw 3001 item 0 focus - data 0"}));
+  // Made the default and back, it stays owner-drawn.
+  SendMessageW(dlg, DM_SETDEFID, kButton, 0);
+  SendMessageW(dlg, DM_SETDEFID, IDOK, 0);
+  InvalidateRect(Item(kButton), nullptr, TRUE);
+  ASSERT_TRUE(ui.Pump());
+  EXPECT_EQ(Of(kButton), (Strings{"draw 3001 item 0 entire - data 0"}));
   // A hidden button is not drawn until it shows.
   ShowWindow(Item(kButton), SW_HIDE);
   SendMessageW(Item(kButton), BM_SETSTATE, TRUE, 0);
