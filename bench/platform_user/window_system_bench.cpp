@@ -3,8 +3,13 @@
 // DispatchMessage, creating and destroying the largest fixture dialog (ten
 // controls, each painted later), painting that dialog's whole picture
 // (text by FreeType included), and creating and filling a list view of
-// 1,000 rows (four columns, item data, one row selected) then painting it.
+// 1,000 rows (four columns, item data, one row selected) then painting it;
+// and composing a picture as the pages do: an 8-bit 64 x 64 DIB stretched
+// to 128 x 128 through its mask (SRCAND) and ORed in (SRCPAINT) off screen,
+// the result copied to a window.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +18,7 @@
 #include "support/bench_files.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
+#include "win/gdi.h"
 #include "win/user.h"
 
 namespace {
@@ -171,6 +177,46 @@ void BM_FillListView(benchmark::State& state) {
   PlatUserReset();
 }
 BENCHMARK(BM_FillListView);
+
+// A picture composed off screen: the key colour's mask ANDed, the picture
+// ORed, then one copy to a window's DC.
+void BM_ComposeStretchedPicture(benchmark::State& state) {
+  PlatUserReset();
+  struct {
+    BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), 64, 64, 1, 8, BI_RGB, 0, 0, 0, 16, 0};
+    RGBQUAD colours[16];
+  } picture, mask;
+  for (int i = 0; i < 16; ++i) {
+    picture.colours[i] = RGBQUAD{static_cast<BYTE>(i * 16), static_cast<BYTE>(255 - i * 16), 128, 0};
+    // The key colour (entry 0) is white in the mask, everything else black.
+    mask.colours[i] = i ? RGBQUAD{0, 0, 0, 0} : RGBQUAD{255, 255, 255, 0};
+  }
+  mask.h = picture.h;
+  std::vector<BYTE> bits(64 * 64);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>((i / 64 + i % 64) % 16);
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 160, 160, nullptr, nullptr,
+                                nullptr, nullptr);
+  HDC screen = GetDC(window);
+  HDC off = CreateCompatibleDC(screen);
+  HBITMAP surface = CreateCompatibleBitmap(screen, 128, 128);
+  HGDIOBJ old = SelectObject(off, surface);
+  for (auto _ : state) {
+    BitBlt(off, 0, 0, 128, 128, screen, 0, 0, SRCCOPY);
+    StretchDIBits(off, 0, 0, 128, 128, 0, 0, 64, 64, bits.data(), reinterpret_cast<const BITMAPINFO*>(&mask),
+                  DIB_RGB_COLORS, SRCAND);
+    StretchDIBits(off, 0, 0, 128, 128, 0, 0, 64, 64, bits.data(), reinterpret_cast<const BITMAPINFO*>(&picture),
+                  DIB_RGB_COLORS, SRCPAINT);
+    BitBlt(screen, 0, 0, 128, 128, off, 0, 0, SRCCOPY);
+    benchmark::DoNotOptimize(GetPixel(screen, 5, 5));
+  }
+  SelectObject(off, old);
+  DeleteObject(surface);
+  DeleteDC(off);
+  ReleaseDC(window, screen);
+  DestroyWindow(window);
+  PlatUserReset();
+}
+BENCHMARK(BM_ComposeStretchedPicture);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // up over a pressed button, Space released, or BM_CLICK) changes the check
 // state of the automatic kinds and then tells the parent BN_CLICKED.
 #include "controls/control_paint.h"
+#include "controls/owner_draw.h"
 #include "internal/user_internal.h"
 
 namespace winsys {
@@ -40,6 +41,26 @@ void UncheckGroupOthers(HWND hwnd) {
     if (SendMessageW(sib[i], WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
       SendMessageW(sib[i], BM_SETCHECK, BST_UNCHECKED, 0);
   }
+}
+
+// An owner-drawn button's look, asked of its parent.
+UINT OwnerState(HWND hwnd) {
+  return (St(hwnd).pushed ? ODS_SELECTED : 0) | (GetFocus() == hwnd ? ODS_FOCUS : 0) |
+         (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+}
+
+void OwnerDrawNow(HWND hwnd, UINT action) {
+  if (Kind(hwnd) != BS_OWNERDRAW) return;
+  RECT rc{};
+  GetClientRect(hwnd, &rc);
+  DrawItemNow(hwnd, ODT_BUTTON, 0, action, OwnerState(hwnd), rc, rc, 0);
+}
+
+// Pressed or let go: an owner-drawn button is drawn again at once.
+void SetPushed(HWND hwnd, bool pushed) {
+  if (St(hwnd).pushed == pushed) return;
+  St(hwnd).pushed = pushed;
+  OwnerDrawNow(hwnd, ODA_SELECT);
 }
 
 void Click(HWND hwnd) {
@@ -82,8 +103,12 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case BM_GETSTATE: return St(hwnd).check | (St(hwnd).pushed ? BST_PUSHED : 0) | (GetFocus() == hwnd ? BST_FOCUS : 0);
-    case BM_SETSTATE: St(hwnd).pushed = wp != 0; return 0;
+    case BM_SETSTATE: SetPushed(hwnd, wp != 0); return 0;
     case BM_SETSTYLE:
+      // The dialog manager moves the default between push buttons; an
+      // owner-drawn button stays owner-drawn.
+      if (kind == BS_OWNERDRAW && ((wp & BS_TYPEMASK) == BS_PUSHBUTTON || (wp & BS_TYPEMASK) == BS_DEFPUSHBUTTON))
+        wp = (wp & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_OWNERDRAW;
       w->style = (w->style & ~static_cast<DWORD>(0xFFFF)) | (static_cast<DWORD>(wp) & 0xFFFF);
       if (lp) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
@@ -95,29 +120,39 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
       if (kind == BS_GROUPBOX) return 0;
       SetFocus(hwnd);
-      if (IsWindow(hwnd)) St(hwnd).pushed = true;
+      if (IsWindow(hwnd)) SetPushed(hwnd, true);
       return 0;
     case WM_LBUTTONUP:
       if (!St(hwnd).pushed) return 0;
-      St(hwnd).pushed = false;
-      Click(hwnd);
+      SetPushed(hwnd, false);
+      if (IsWindow(hwnd)) Click(hwnd);
       return 0;
     case WM_KEYDOWN:
-      if (wp == VK_SPACE && kind != BS_GROUPBOX) St(hwnd).pushed = true;
+      if (wp == VK_SPACE && kind != BS_GROUPBOX) SetPushed(hwnd, true);
       return 0;
     case WM_KEYUP:
       if (wp == VK_SPACE && St(hwnd).pushed) {
-        St(hwnd).pushed = false;
-        Click(hwnd);
+        SetPushed(hwnd, false);
+        if (IsWindow(hwnd)) Click(hwnd);
       }
       return 0;
     case WM_PAINT:
+      if (kind == BS_OWNERDRAW)
+        return Paint(hwnd, [hwnd](HDC dc) {
+          RECT rc{};
+          GetClientRect(hwnd, &rc);
+          DrawItem(hwnd, ODT_BUTTON, 0, ODA_DRAWENTIRE, OwnerState(hwnd), dc, rc, 0);
+        });
       return Paint(hwnd, [hwnd](HDC dc) { PaintButton(hwnd, dc, St(hwnd).check, St(hwnd).pushed); });
     case WM_CHAR: return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-      if (msg == WM_KILLFOCUS) St(hwnd).pushed = false;
-      InvalidateRect(hwnd, nullptr, TRUE);
+      if (msg == WM_KILLFOCUS) SetPushed(hwnd, false);
+      if (!IsWindow(hwnd)) return 0;
+      // An owner-drawn button shows the focus change at once; the others
+      // paint again.
+      if (kind == BS_OWNERDRAW) OwnerDrawNow(hwnd, ODA_FOCUS);
+      else InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);

@@ -3,11 +3,14 @@
 // CB_SETCURSEL does not notify. A pick by the user opens the list (parent
 // told CBN_DROPDOWN), then reports CBN_SELENDOK, CBN_CLOSEUP and, when the
 // selection changed, CBN_SELCHANGE; the arrow keys on a closed list move the
-// selection and report CBN_SELCHANGE.
+// selection and report CBN_SELCHANGE. CBS_OWNERDRAWFIXED has the parent
+// draw the selection field (see win/controls.h).
 #include <algorithm>
+#include <cstring>
 
 #include "controls/item_list.h"
 #include "controls/control_paint.h"
+#include "controls/owner_draw.h"
 #include "internal/user_internal.h"
 #include "plat/winsys.h"
 
@@ -19,7 +22,47 @@ constexpr int kListItemHeight = 16;  // pixels per item of the dropped list
 struct ComboState : ControlState {
   ItemList list;
   bool dropped = false;
+  int fieldHeight = 0;  // an owner-drawn combo's, once measured
+  int itemHeight = 0;
 };
+
+bool OwnerDrawn(const Window* w) { return (w->style & CBS_OWNERDRAWFIXED) != 0; }
+// An owner-drawn combo without CBS_HASSTRINGS keeps item data, not texts.
+bool DataOnly(const Window* w) { return OwnerDrawn(w) && !(w->style & CBS_HASSTRINGS); }
+
+int FindData(const ItemList& list, int start, LPARAM data) {
+  int n = list.Count();
+  for (int k = 1; k <= n; ++k) {
+    int i = ((start < 0 ? -1 : start) + k) % n;
+    if (list.At(i)->data == data) return i;
+  }
+  return CB_ERR;
+}
+
+int AddRow(Window* w, ItemList& list, int at, bool insert, LPARAM lp) {
+  if (!DataOnly(w)) {
+    auto text = reinterpret_cast<const char16_t*>(lp);
+    return insert ? list.Insert(at, text) : list.Add(text, (w->style & CBS_SORT) != 0);
+  }
+  int index = insert ? list.Insert(at, u"") : list.Add(u"", false);
+  if (index >= 0) list.SetData(index, lp);
+  return index;
+}
+
+// The face with its field drawn by the parent: the selected item, shown
+// selected while the combo has the focus.
+void PaintOwnerFace(HWND hwnd, HDC hdc) {
+  auto* st = StateOf<ComboState>(Get(hwnd));
+  RECT field{};
+  PaintCombo(hwnd, hdc, st->list, st->fieldHeight, &field);
+  bool focused = GetFocus() == hwnd;
+  UINT state = ODS_COMBOBOXEDIT | (focused ? ODS_SELECTED | ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+  const Item* it = st->list.At(st->list.sel);
+  HDC dc = WindowDc(hwnd, &field);
+  if (!dc) return;
+  DrawItem(hwnd, ODT_COMBOBOX, it ? st->list.sel : -1, ODA_DRAWENTIRE, state, dc, field, it ? it->data : 0);
+  ReleaseDC(hwnd, dc);
+}
 
 void SyncText(Window* w, const ItemList& list) {
   const Item* it = list.At(list.sel);
@@ -52,10 +95,33 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   int index = static_cast<int>(static_cast<LONG_PTR>(wp));
   auto text = reinterpret_cast<const char16_t*>(lp);
   switch (msg) {
-    case WM_PAINT: return Paint(hwnd, [&](HDC dc) { PaintCombo(hwnd, dc, st.list); });
+    case WM_CREATE:
+      if (OwnerDrawn(w)) {
+        // The field first, then the rows of the list.
+        int field = MeasureItem(hwnd, ODT_COMBOBOX, -1, std::max(1, LineHeight()));
+        int rows = IsWindow(hwnd) ? MeasureItem(hwnd, ODT_COMBOBOX, 0, std::max(1, LineHeight())) : field;
+        if (Window* now = Get(hwnd)) {
+          auto* s = StateOf<ComboState>(now);
+          s->fieldHeight = field;
+          s->itemHeight = rows;
+        }
+      }
+      return DefWindowProcW(hwnd, msg, wp, lp);
+    case WM_PAINT:
+      if (OwnerDrawn(w)) return Paint(hwnd, [&](HDC dc) { PaintOwnerFace(hwnd, dc); });
+      return Paint(hwnd, [&](HDC dc) { PaintCombo(hwnd, dc, st.list); });
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case CB_ADDSTRING: return list.Add(text, (w->style & CBS_SORT) != 0);
-    case CB_INSERTSTRING: return list.Insert(index, text);
+    case CB_ADDSTRING: return AddRow(w, list, -1, false, lp);
+    case CB_INSERTSTRING: return AddRow(w, list, index, true, lp);
+    case CB_GETITEMHEIGHT: {
+      int h = index == -1 ? st.fieldHeight : st.itemHeight;
+      return h > 0 ? h : std::max(1, LineHeight());
+    }
+    case CB_SETITEMHEIGHT:
+      if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return CB_ERR;
+      (index == -1 ? st.fieldHeight : st.itemHeight) = LOWORD(lp);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return CB_OKAY;
     case CB_DELETESTRING: {
       int r = list.Remove(index);
       SyncText(w, list);
@@ -69,14 +135,24 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return list.Valid(index) ? index : CB_ERR;
     case CB_GETCURSEL: return list.sel;
-    case CB_GETLBTEXT: return list.CopyText(index, reinterpret_cast<char16_t*>(lp));
-    case CB_GETLBTEXTLEN: return list.CopyText(index, nullptr);
+    case CB_GETLBTEXT:
+      if (DataOnly(w)) {
+        if (!list.Valid(index)) return CB_ERR;
+        if (lp) std::memcpy(reinterpret_cast<void*>(lp), &list.At(index)->data, sizeof(LPARAM));
+        return sizeof(LPARAM);
+      }
+      return list.CopyText(index, reinterpret_cast<char16_t*>(lp));
+    case CB_GETLBTEXTLEN:
+      if (DataOnly(w)) return list.Valid(index) ? static_cast<LRESULT>(sizeof(LPARAM)) : CB_ERR;
+      return list.CopyText(index, nullptr);
     case CB_GETITEMDATA: return list.Valid(index) ? list.At(index)->data : CB_ERR;
     case CB_SETITEMDATA: return list.SetData(index, lp) ? CB_OKAY : CB_ERR;
-    case CB_FINDSTRING: return list.Find(index, text, false);
-    case CB_FINDSTRINGEXACT: return list.Find(index, text, true);
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+      if (DataOnly(w)) return FindData(list, index, lp);
+      return list.Find(index, text, msg == CB_FINDSTRINGEXACT);
     case CB_SELECTSTRING: {
-      int found = list.Find(index, text, false);
+      int found = DataOnly(w) ? FindData(list, index, lp) : list.Find(index, text, false);
       if (found < 0) return CB_ERR;
       list.sel = found;
       SyncText(w, list);
@@ -121,8 +197,13 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
-    case WM_SETFOCUS: NotifyParent(hwnd, CBN_SETFOCUS); return 0;
+    case WM_SETFOCUS:
+      // An owner-drawn field shows the focus; it paints again.
+      if (OwnerDrawn(w)) InvalidateRect(hwnd, nullptr, TRUE);
+      NotifyParent(hwnd, CBN_SETFOCUS);
+      return 0;
     case WM_KILLFOCUS:
+      if (OwnerDrawn(w)) InvalidateRect(hwnd, nullptr, TRUE);
       if (st.dropped) ShowList(hwnd, st, false);
       if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_KILLFOCUS);
       return 0;

@@ -174,11 +174,11 @@ void PaintList(HWND hwnd, HDC hdc, const ItemList& list) {
   }
 }
 
-void PaintCombo(HWND hwnd, HDC hdc, const ItemList& list) {
+void PaintCombo(HWND hwnd, HDC hdc, const ItemList& list, int fieldHeight, RECT* ownerField) {
   RECT rc = Client(hwnd);
   // Only the closed face shows: a field with the selected item and the
   // drop-down button; the template's height is the dropped list's.
-  int lh = LineHeight();
+  int lh = fieldHeight > 0 ? fieldHeight : LineHeight();
   rc.bottom = std::min<LONG>(rc.bottom, rc.top + lh + 8);
   HBRUSH back = ControlColours(hwnd, hdc, WM_CTLCOLOREDIT, COLOR_WINDOW);
   FillRect(hdc, &rc, back);
@@ -192,6 +192,10 @@ void PaintCombo(HWND hwnd, HDC hdc, const ItemList& list) {
   COLORREF arrow = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
   for (int row = 0; row < 3; ++row)
     for (int x = cx - 3 + row; x <= cx + 3 - row; ++x) PutPixel(hdc, x, cy + row, arrow);
+  if (ownerField) {
+    *ownerField = RECT{rc.left + 3, rc.top + 3, button.left - 1, rc.bottom - 3};
+    return;
+  }
   if (const Item* it = list.At(list.sel)) {
     RECT label{rc.left + 3, rc.top + 1, button.left - 1, rc.bottom - 1};
     DrawText16(hdc, it->text, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);

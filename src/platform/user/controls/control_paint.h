@@ -14,7 +14,9 @@ void PaintButton(HWND hwnd, HDC hdc, UINT check, bool pushed);
 void PaintStatic(HWND hwnd, HDC hdc);
 void PaintEdit(HWND hwnd, HDC hdc, size_t selStart, size_t selEnd);
 void PaintList(HWND hwnd, HDC hdc, const ItemList& list);
-void PaintCombo(HWND hwnd, HDC hdc, const ItemList& list);
+// A combo box's closed face. An owner-drawn one passes its field's height
+// and gets the field's rectangle in *ownerField, left for its parent.
+void PaintCombo(HWND hwnd, HDC hdc, const ItemList& list, int fieldHeight = 0, RECT* ownerField = nullptr);
 
 // Where the parts of a scroll bar are, in pixels along it: an arrow of
 // `arrow` pixels at each end, the thumb between.

@@ -40,6 +40,7 @@ struct Dc : Object {
   COLORREF text = RGB(0, 0, 0);
   COLORREF back = RGB(255, 255, 255);
   int bkMode = OPAQUE;
+  int stretchMode = BLACKONWHITE;
   POINT pos{};
 };
 
@@ -292,6 +293,7 @@ void ResetGdi() {
 void PutPixel(HDC hdc, int x, int y, COLORREF c) {
   Dc* d = FindDc(hdc);
   if (!d) return;
+  DibTouch touch(d->target.get(), true);
   RECT r = DeviceRect(d, RECT{x, y, x + 1, y + 1});
   FillDevice(d, r, Pixel(c));
 }
@@ -586,6 +588,7 @@ WINUSERAPI COLORREF GetPixel(HDC hdc, int x, int y) {
   if (!d) return CLR_INVALID;
   RECT r = DeviceRect(d, RECT{x, y, x + 1, y + 1});
   if (r.left == r.right || r.top == r.bottom) return CLR_INVALID;
+  DibTouch touch(d->target.get(), false);
   return Colour(At(*d->target, r.left, r.top));
 }
 
@@ -596,6 +599,7 @@ WINUSERAPI int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   if (!BrushColour(brush, &c)) return FindKind(brush, Kind::Brush) ? 1 : 0;  // a null brush paints nothing
   // FillRect does not order the corners: an inverted rectangle is empty.
   if (rc->right <= rc->left || rc->bottom <= rc->top) return 1;
+  DibTouch touch(d->target.get(), true);
   FillDevice(d, DeviceRect(d, *rc), Pixel(c));
   return 1;
 }
@@ -605,6 +609,7 @@ WINUSERAPI BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   if (!d) return FALSE;
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
+  DibTouch touch(d->target.get(), true);
   COLORREF c;
   if (BrushColour(reinterpret_cast<HBRUSH>(d->brush), &c))
     FillDevice(d, DeviceRect(d, RECT{left + 1, top + 1, right - 1, bottom - 1}), Pixel(c));
@@ -627,6 +632,7 @@ WINUSERAPI BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
 WINUSERAPI BOOL LineTo(HDC hdc, int x, int y) {
   Dc* d = NeedDc(hdc);
   if (!d) return FALSE;
+  DibTouch touch(d->target.get(), true);
   PenLine(d, d->pos.x, d->pos.y, x, y);
   d->pos = POINT{x, y};
   return TRUE;
@@ -641,6 +647,7 @@ WINUSERAPI BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop) {
     return FALSE;
   }
   RECT r = DeviceRect(d, RECT{x, y, x + cx, y + cy});
+  DibTouch touch(d->target.get(), true);
   uint32_t p = PatternOf(d);
   for (LONG yy = r.top; yy < r.bottom; ++yy)
     for (LONG xx = r.left; xx < r.right; ++xx) {
@@ -661,6 +668,8 @@ WINUSERAPI BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, i
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  DibTouch readSource(s->target.get(), false);
+  DibTouch touch(d->target.get(), true);
   // The source is read whole first, so that a blit within one surface reads
   // what was there before it.
   std::vector<uint32_t> from(static_cast<size_t>(cx) * static_cast<size_t>(cy));
@@ -683,5 +692,177 @@ WINUSERAPI BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, i
       uint32_t& px = At(*d->target, xx, yy);
       px = Rop3(code, p, from[i], px);
     }
+  return TRUE;
+}
+
+namespace winsys {
+
+bool IsDc(HDC hdc) { return FindDc(hdc) != nullptr; }
+
+std::shared_ptr<Surface> SurfaceOf(HGDIOBJ bitmap) {
+  Object* o = FindKind(bitmap, Kind::Bitmap);
+  return o ? o->surface : nullptr;
+}
+
+HBITMAP BitmapOver(std::shared_ptr<Surface> surface) {
+  auto o = std::make_unique<Object>();
+  o->kind = Kind::Bitmap;
+  o->surface = std::move(surface);
+  return reinterpret_cast<HBITMAP>(Add(std::move(o)));
+}
+
+namespace {
+// The source pixels [first, last) along one side that fall on destination
+// pixel `i` of `n` when `m` source pixels are scaled to `n`: a span when
+// shrinking, the nearest pixel when enlarging (or when only one is taken).
+void Span(int64_t i, int64_t n, int64_t m, bool single, int64_t* first, int64_t* last) {
+  if (single || m <= n) {
+    *first = (2 * i + 1) * m / (2 * n);
+    *last = *first + 1;
+    return;
+  }
+  *first = i * m / n;
+  *last = std::max(*first + 1, (i + 1) * m / n);
+}
+}  // namespace
+
+bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, RECT readable, int sx, int sy, int sw,
+                    int sh, DWORD rop) {
+  Dc* d = NeedDc(dst);
+  if (!d) return false;
+  unsigned code = rop >> 16 & 0xFF;
+  // Places and sizes are bounded so that no sum wraps and a bad size fails
+  // instead of exhausting memory.
+  constexpr int64_t kFar = int64_t{1} << 28, kLong = int64_t{1} << 20;
+  auto out = [&](int64_t v, int64_t limit) { return v < -limit || v > limit; };
+  if (out(x, kFar) || out(y, kFar) || out(sx, kFar) || out(sy, kFar) || out(cx, kLong) || out(cy, kLong) ||
+      out(sw, kLong) || out(sh, kLong) ||
+      std::abs(static_cast<int64_t>(sw)) * std::abs(static_cast<int64_t>(sh)) > (int64_t{1} << 24)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (cx == 0 || cy == 0 || sw == 0 || sh == 0) return true;
+  // Each side is scaled on its own, so that sizes that differ by sign
+  // mirror the picture along that side.
+  bool mirrorX = (cx < 0) != (sw < 0), mirrorY = (cy < 0) != (sh < 0);
+  int dx0 = std::min(x, x + cx), dy0 = std::min(y, y + cy), dw = std::abs(cx), dh = std::abs(cy);
+  int sx0 = std::min(sx, sx + sw), sy0 = std::min(sy, sy + sh), w = std::abs(sw), h = std::abs(sh);
+  // The source block is read first, so that a stretch within one surface
+  // reads what was there before it.
+  readable = Intersect(readable, RECT{0, 0, src.width, src.height});
+  std::vector<uint32_t> from(static_cast<size_t>(w) * static_cast<size_t>(h));
+  std::vector<bool> have(from.size(), false);
+  RECT block = Intersect(readable, RECT{sx0, sy0, sx0 + w, sy0 + h});
+  for (LONG yy = block.top; yy < block.bottom; ++yy)
+    for (LONG xx = block.left; xx < block.right; ++xx) {
+      size_t i = static_cast<size_t>(yy - sy0) * static_cast<size_t>(w) + static_cast<size_t>(xx - sx0);
+      from[i] = src.pixels[static_cast<size_t>(yy) * static_cast<size_t>(src.width) + static_cast<size_t>(xx)];
+      have[i] = true;
+    }
+  DibTouch touch(d->target.get(), true);
+  int mode = d->stretchMode;
+  bool single = mode == COLORONCOLOR;
+  uint32_t p = RopUsesPattern(code) ? PatternOf(d) : 0;
+  RECT r = DeviceRect(d, RECT{dx0, dy0, dx0 + dw, dy0 + dh});
+  for (LONG yy = r.top; yy < r.bottom; ++yy) {
+    int64_t j = yy - (dy0 + d->origin.y);
+    if (mirrorY) j = dh - 1 - j;
+    int64_t y0, y1;
+    Span(j, dh, h, single, &y0, &y1);
+    for (LONG xx = r.left; xx < r.right; ++xx) {
+      int64_t i = xx - (dx0 + d->origin.x);
+      if (mirrorX) i = dw - 1 - i;
+      int64_t x0, x1;
+      Span(i, dw, w, single, &x0, &x1);
+      // Merge the span by the stretch mode: AND, OR or the average.
+      uint32_t merged = mode == WHITEONBLACK ? 0 : 0xFFFFFF;
+      uint64_t sum[3] = {0, 0, 0};
+      int64_t count = 0;
+      for (int64_t v = y0; v < y1; ++v)
+        for (int64_t u = x0; u < x1; ++u) {
+          size_t k = static_cast<size_t>(v * w + u);
+          if (!have[k]) continue;
+          uint32_t px = from[k];
+          if (mode == WHITEONBLACK) merged |= px;
+          else merged &= px;
+          sum[0] += px >> 16 & 0xFF;
+          sum[1] += px >> 8 & 0xFF;
+          sum[2] += px & 0xFF;
+          ++count;
+        }
+      if (!count) continue;  // source pixels outside the source are left alone
+      if (mode == HALFTONE || mode == COLORONCOLOR) {
+        auto c = static_cast<uint64_t>(count);
+        merged = static_cast<uint32_t>((sum[0] + c / 2) / c << 16 | (sum[1] + c / 2) / c << 8 | (sum[2] + c / 2) / c);
+      }
+      uint32_t& px = At(*d->target, xx, yy);
+      px = Rop3(code, p, merged, px);
+    }
+  }
+  return true;
+}
+
+}  // namespace winsys
+
+WINUSERAPI int SetStretchBltMode(HDC hdc, int mode) {
+  Dc* d = NeedDc(hdc);
+  if (!d) return 0;
+  if (mode < BLACKONWHITE || mode > HALFTONE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return std::exchange(d->stretchMode, mode);
+}
+
+WINUSERAPI int GetStretchBltMode(HDC hdc) {
+  Dc* d = NeedDc(hdc);
+  return d ? d->stretchMode : 0;
+}
+
+WINUSERAPI BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
+  Dc* d = NeedDc(dst);
+  if (!d) return FALSE;
+  unsigned code = rop >> 16 & 0xFF;
+  if (!RopUsesSource(code)) return PatBlt(dst, x, y, cx, cy, rop);
+  Dc* s = NeedDc(src);
+  if (!s) return FALSE;
+  // A far source place is refused before the DC's offset is added to it.
+  if (std::abs(static_cast<int64_t>(sx)) > (int64_t{1} << 28) || std::abs(static_cast<int64_t>(sy)) > (int64_t{1} << 28)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DibTouch readSource(s->target.get(), false);
+  RECT readable = Intersect(s->clip, RECT{0, 0, s->target->width, s->target->height});
+  return StretchSurface(dst, x, y, cx, cy, *s->target, readable, sx + s->origin.x, sy + s->origin.y, sw, sh, rop)
+             ? TRUE
+             : FALSE;
+}
+
+WINUSERAPI COLORREF GetNearestColor(HDC hdc, COLORREF color) {
+  if (!NeedDc(hdc)) return CLR_INVALID;
+  return color & 0xFFFFFF;
+}
+
+WINUSERAPI BOOL DrawFocusRect(HDC hdc, const RECT* rc) {
+  Dc* d = NeedDc(hdc);
+  if (!d || !rc) return FALSE;
+  if (rc->right <= rc->left || rc->bottom <= rc->top) return TRUE;
+  DibTouch touch(d->target.get(), true);
+  // Every other pixel of the frame is inverted, by its place on the
+  // surface, so that drawing the same frame again restores it.
+  auto flip = [&](LONG x, LONG y) {
+    RECT one = DeviceRect(d, RECT{x, y, x + 1, y + 1});
+    if (one.left == one.right || one.top == one.bottom) return;
+    if ((one.left + one.top) % 2) return;
+    At(*d->target, one.left, one.top) ^= 0xFFFFFF;
+  };
+  for (LONG x = rc->left; x < rc->right; ++x) {
+    flip(x, rc->top);
+    if (rc->bottom - 1 > rc->top) flip(x, rc->bottom - 1);
+  }
+  for (LONG y = rc->top + 1; y < rc->bottom - 1; ++y) {
+    flip(rc->left, y);
+    if (rc->right - 1 > rc->left) flip(rc->right - 1, y);
+  }
   return TRUE;
 }

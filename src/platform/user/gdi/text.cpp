@@ -21,6 +21,10 @@ namespace winsys {
 namespace {
 
 constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The second font, for the characters the UI font has no glyph for (the
+// full-width forms and ideographs of the double-byte language's texts).
+// Without it such a character shows the UI font's box.
+constexpr const char* kFallbackFontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 constexpr int kPixelSize = 11;  // em size; a line is 13 pixels, as the dialog base units assume
 
 struct Glyph {
@@ -33,12 +37,17 @@ struct Font {
   bool tried = false;
   FT_Library lib = nullptr;
   FT_Face face = nullptr;
+  FT_Face fallback = nullptr;
+  bool triedFallback = false;
   int ascent = 0, descent = 0;
   std::map<char32_t, Glyph> glyphs;
   std::string error;
 
   void Close() {
     glyphs.clear();
+    if (fallback) FT_Done_Face(fallback);
+    fallback = nullptr;
+    triedFallback = false;
     if (face) FT_Done_Face(face);
     if (lib) FT_Done_FreeType(lib);
     face = nullptr;
@@ -84,10 +93,28 @@ const Glyph& GlyphOf(char32_t c) {
   auto it = f.glyphs.find(c);
   if (it != f.glyphs.end()) return it->second;
   Glyph g;
-  FT_UInt index = FT_Get_Char_Index(f.face, c);
-  if (FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT) == 0 &&
-      FT_Render_Glyph(f.face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-    FT_GlyphSlot s = f.face->glyph;
+  FT_Face face = f.face;
+  FT_UInt index = FT_Get_Char_Index(face, c);
+  if (index == 0 && c >= 0x20) {
+    // Not in the UI font: the fallback font at the same pixel size, opened
+    // on first need; a character neither has keeps the UI font's box.
+    if (!f.triedFallback) {
+      f.triedFallback = true;
+      if (FT_New_Face(f.lib, kFallbackFontFile, 0, &f.fallback) != 0 ||
+          FT_Set_Pixel_Sizes(f.fallback, 0, kPixelSize) != 0) {
+        if (f.fallback) FT_Done_Face(f.fallback);
+        f.fallback = nullptr;
+      }
+    }
+    if (f.fallback) {
+      if (FT_UInt other = FT_Get_Char_Index(f.fallback, c)) {
+        face = f.fallback;
+        index = other;
+      }
+    }
+  }
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+    FT_GlyphSlot s = face->glyph;
     g.advance = static_cast<int>((s->advance.x + 32) >> 6);
     g.left = s->bitmap_left;
     g.top = s->bitmap_top;
@@ -130,6 +157,7 @@ uint8_t Blend(uint32_t fg, uint32_t bg, int shift, unsigned a) {
 void Draw(HDC hdc, int x, int y, const std::u16string& text, const RECT* limit, const INT* dx) {
   DcView v;
   if (!ViewOf(hdc, &v)) return;
+  DibTouch touch(v.target, true);
   RECT clip = v.clip;
   if (limit) {
     clip.left = std::max(clip.left, limit->left + v.origin.x);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,24 @@
 
 namespace winsys {
 
-// A 32-bit pixel surface, rows top-down, each pixel 0x00RRGGBB.
+// The memory of a DIB section: the program's view of its pixels in the
+// section's own format (rows as the DIB has them, padded to 32 bits).
+struct DibSection {
+  int bpp = 32;
+  bool topDown = false;
+  size_t stride = 0;
+  std::vector<uint32_t> colours;  // the colour table, 0x00RRGGBB
+  std::vector<uint8_t> bits;
+};
+
+// A 32-bit pixel surface, rows top-down, each pixel 0x00RRGGBB. A DIB
+// section's surface also has the section's memory; the two are brought
+// level around every drawing call (DibIn before, DibOut after).
 struct Surface {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;
+  std::shared_ptr<DibSection> dib;
   void Resize(int w, int h) {
     width = w;
     height = h;
@@ -42,6 +56,39 @@ bool ViewOf(HDC hdc, DcView* out);
 // The DC of a window, clipped further to `limit` (client coordinates) when
 // given; the window's top-level window keeps the surface.
 HDC WindowDc(HWND hwnd, const RECT* limit);
+
+// The section's bits into the surface's pixels, and back (dib.cpp).
+void DibIn(Surface& s);
+void DibOut(Surface& s);
+// Keeps a DIB section level while a drawing call uses its surface: reads
+// the program's bits first and, when `writes`, writes the result back.
+class DibTouch {
+ public:
+  DibTouch(Surface* s, bool writes) : s_(s && s->dib ? s : nullptr), writes_(writes) {
+    if (s_) DibIn(*s_);
+  }
+  ~DibTouch() {
+    if (s_ && writes_) DibOut(*s_);
+  }
+  DibTouch(const DibTouch&) = delete;
+  DibTouch& operator=(const DibTouch&) = delete;
+
+ private:
+  Surface* s_;
+  bool writes_;
+};
+
+// The surface of a bitmap (null when the handle is no bitmap), and a new
+// bitmap over a surface.
+std::shared_ptr<Surface> SurfaceOf(HGDIOBJ bitmap);
+HBITMAP BitmapOver(std::shared_ptr<Surface> surface);
+bool IsDc(HDC hdc);
+
+// Scales the part (sx, sy, sw, sh) of `src` (surface coordinates; pixels
+// outside `readable` are not there and leave the destination alone) onto
+// (x, y, cx, cy) of the DC with a ROP3 and the DC's stretch mode.
+bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, RECT readable, int sx, int sy, int sw,
+                    int sh, DWORD rop);
 
 // A new bitmap holding w x h pixels (rows top-down, 0x00RRGGBB).
 HBITMAP BitmapFromPixels(int w, int h, const std::vector<uint32_t>& pixels);

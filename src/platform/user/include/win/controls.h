@@ -65,6 +65,13 @@
 // List boxes.
 #define LBS_NOTIFY 0x1L
 #define LBS_SORT 0x2L
+// Owner-drawn rows of one height, asked once by WM_MEASUREITEM when the
+// list is made. Without LBS_HASSTRINGS an owner-drawn list keeps no texts:
+// LB_ADDSTRING's and LB_INSERTSTRING's lParam is the row's item data,
+// LB_GETTEXT gives that value (sizeof(LPARAM) bytes), LB_FINDSTRING and
+// LB_FINDSTRINGEXACT look for it, and LBS_SORT is not applied.
+#define LBS_OWNERDRAWFIXED 0x10L
+#define LBS_HASSTRINGS 0x40L
 #define LB_ADDSTRING 0x0180
 #define LB_INSERTSTRING 0x0181
 #define LB_DELETESTRING 0x0182
@@ -80,6 +87,9 @@
 #define LB_GETITEMDATA 0x0199
 #define LB_SETITEMDATA 0x019A
 #define LB_FINDSTRINGEXACT 0x01A2
+#define LB_GETITEMRECT 0x0198
+#define LB_SETITEMHEIGHT 0x01A0
+#define LB_GETITEMHEIGHT 0x01A1
 #define LB_OKAY 0
 #define LB_ERR (-1)
 #define LBN_SELCHANGE 1
@@ -91,6 +101,12 @@
 #define CBS_DROPDOWN 0x2L
 #define CBS_DROPDOWNLIST 0x3L
 #define CBS_SORT 0x100L
+// Owner drawing as for list boxes: WM_MEASUREITEM once for the selection
+// field (itemID -1), then once for the rows (itemID 0); the closed face's
+// field is drawn by the parent (WM_DRAWITEM with ODS_COMBOBOXEDIT). The
+// dropped list is not shown, so its rows are not drawn.
+#define CBS_OWNERDRAWFIXED 0x10L
+#define CBS_HASSTRINGS 0x200L
 #define CB_ADDSTRING 0x0143
 #define CB_DELETESTRING 0x0144
 #define CB_GETCOUNT 0x0146
@@ -108,6 +124,8 @@
 #define CB_GETDROPPEDCONTROLRECT 0x0152
 #define CB_GETDROPPEDSTATE 0x0157
 #define CB_FINDSTRINGEXACT 0x0158
+#define CB_SETITEMHEIGHT 0x0153
+#define CB_GETITEMHEIGHT 0x0154
 #define CB_OKAY 0
 #define CB_ERR (-1)
 #define CBN_SELCHANGE 1
@@ -269,7 +287,13 @@ typedef TCITEMW* LPTCITEMW;
 
 // Owner drawing: a control whose items its parent draws sends the parent
 // WM_MEASUREITEM (once, for the height of its rows) and WM_DRAWITEM (for
-// each row it paints).
+// each row it paints). A visible owner-drawn list box asks for the rows
+// whose selection changes at once (ODA_SELECT: the row losing it, then the
+// row gaining it) and for the caret row when the focus comes or goes
+// (ODA_FOCUS; an empty list's caret is item -1); an owner-drawn button
+// (BS_OWNERDRAW, item 0) is asked on WM_PAINT (ODA_DRAWENTIRE), when it is
+// pressed or let go (ODA_SELECT, ODS_SELECTED while pressed) and when the
+// focus comes or goes (ODA_FOCUS).
 #define WM_DRAWITEM 0x002B
 #define WM_MEASUREITEM 0x002C
 #define ODT_MENU 1
@@ -286,6 +310,7 @@ typedef TCITEMW* LPTCITEMW;
 #define ODS_DISABLED 0x0004
 #define ODS_CHECKED 0x0008
 #define ODS_FOCUS 0x0010
+#define ODS_COMBOBOXEDIT 0x1000
 struct DRAWITEMSTRUCT {
   UINT CtlType;
   UINT CtlID;

@@ -143,6 +143,111 @@ WINUSERAPI BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
 WINUSERAPI BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* out);
 WINUSERAPI int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format);
 
+// Stretch modes (SetStretchBltMode): how StretchBlt and StretchDIBits
+// merge the source pixels that fall on one destination pixel when they
+// shrink a picture. BLACKONWHITE (the default) keeps the darker bits (AND),
+// WHITEONBLACK the lighter (OR), COLORONCOLOR the pixel at the middle and
+// HALFTONE their average. Enlarging repeats the nearest source pixel.
+#ifndef BLACKONWHITE
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#endif
+#define STRETCH_ANDSCANS BLACKONWHITE
+#define STRETCH_ORSCANS WHITEONBLACK
+#define STRETCH_DELETESCANS COLORONCOLOR
+#define STRETCH_HALFTONE HALFTONE
+WINUSERAPI int SetStretchBltMode(HDC hdc, int mode);
+WINUSERAPI int GetStretchBltMode(HDC hdc);
+// A blit that scales the source rectangle onto the destination one; a
+// negative width or height on one side only mirrors the picture.
+WINUSERAPI BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int sw, int sh, DWORD rop);
+// Every surface is 32-bit true colour: the colour itself.
+WINUSERAPI COLORREF GetNearestColor(HDC hdc, COLORREF color);
+// An inverted dotted frame just inside rc; drawn twice it is gone again.
+WINUSERAPI BOOL DrawFocusRect(HDC hdc, const RECT* rc);
+
+// Device-independent bitmaps: a 40-byte header, a colour table of RGBQUADs
+// for 1, 4 and 8 bits per pixel, and rows padded to 32 bits, bottom-up for
+// a positive height, top-down for a negative one. BI_RLE8 and BI_RLE4
+// streams are read (their size in biSizeImage), never written. A header
+// that is not 40 bytes, has sizes out of range, more colours than its bits
+// can index, or a biSizeImage smaller than its rows is refused with
+// ERROR_INVALID_PARAMETER before any pixel is read; only DIB_RGB_COLORS
+// tables are taken.
+#define BI_RGB 0
+#define BI_RLE8 1
+#define BI_RLE4 2
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+#define CBM_INIT 0x04
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
+typedef BITMAPINFOHEADER* LPBITMAPINFOHEADER;
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+static_assert(sizeof(RGBQUAD) == 4, "RGBQUAD is 4 bytes");
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];  // as many as the header says
+};
+typedef BITMAPINFO* LPBITMAPINFO;
+// What GetObjectW tells of a bitmap: a DIB section's own format and bits,
+// 32 bits per pixel and no bits for any other bitmap.
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+};
+WINUSERAPI int GetObjectW(HGDIOBJ obj, int size, LPVOID out);
+// A bitmap whose pixels the program reads and writes in its own format at
+// *bits (1, 4, 8, 24 or 32 bits per pixel, BI_RGB); drawing into it and
+// the program's writes are seen by each other at every GDI call. `section`
+// must be null (no file mappings).
+WINUSERAPI HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE section,
+                                    DWORD offset);
+// A bitmap of the header's size, with the DIB's pixels when init has CBM_INIT.
+WINUSERAPI HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                                  const BITMAPINFO* bmi, UINT usage);
+// Copies `lines` scan lines of a DIB, from scan `start` (scans count from
+// the DIB's first row in memory), to the DC: the part (sx, sy, cx, cy) of
+// the DIB, sy counted from its bottom row for a bottom-up DIB, to (x, y).
+// The bits hold only those scan lines. Answers the lines copied, 0 on a fault.
+WINUSERAPI int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD cx, DWORD cy, int sx, int sy, UINT start, UINT lines,
+                                 const void* bits, const BITMAPINFO* bmi, UINT usage);
+// StretchBlt from a DIB (source y counted as for SetDIBitsToDevice).
+// Answers the source lines, 0 on a fault.
+WINUSERAPI int StretchDIBits(HDC hdc, int x, int y, int cx, int cy, int sx, int sy, int sw, int sh, const void* bits,
+                             const BITMAPINFO* bmi, UINT usage, DWORD rop);
+// The bitmap's pixels as a DIB in the format bmi's header asks (its width
+// and height the bitmap's; 1, 4, 8, 24 or 32 bits, BI_RGB), scan lines
+// `start` to start + lines into bits, and for 8 bits or less the colour
+// table into bmi (a DIB section's own table, else a fixed one: black and
+// white; the 16 basic colours; a 3-3-2 cube). With bits null and a bit
+// count of 0 it fills in the header only. Answers the lines copied.
+WINUSERAPI int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* bmi, UINT usage);
+
 // GetCurrentObject types.
 #define OBJ_PEN 1
 #define OBJ_BRUSH 2
@@ -153,7 +258,8 @@ WINUSERAPI int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format
 // HGDIOBJ is asked for, as a program's calls expect.
 #define ZEMA_GDI_OBJECT_OVERLOADS(H)                                                              \
   inline HGDIOBJ SelectObject(HDC hdc, H obj) { return SelectObject(hdc, reinterpret_cast<HGDIOBJ>(obj)); } \
-  inline BOOL DeleteObject(H obj) { return DeleteObject(reinterpret_cast<HGDIOBJ>(obj)); }
+  inline BOOL DeleteObject(H obj) { return DeleteObject(reinterpret_cast<HGDIOBJ>(obj)); } \
+  inline int GetObjectW(H obj, int size, LPVOID out) { return GetObjectW(reinterpret_cast<HGDIOBJ>(obj), size, out); }
 ZEMA_GDI_OBJECT_OVERLOADS(HBRUSH)
 ZEMA_GDI_OBJECT_OVERLOADS(HPEN)
 ZEMA_GDI_OBJECT_OVERLOADS(HBITMAP)
