@@ -134,7 +134,12 @@ int SaveDeviceItems(DriverContext* ctx, DWORD flags) {
 int LoadClientDeviceItems(DriverContext* ctx, HANDLE connection) {
   return StoreLoadItemsEx(ctx->printer, ctx, ItemRegion::kDevice, kStoreModeTerminal, connection);
 }
-int NoUserListSave(DriverContext*, int, int) { return 0; }
+// A downloaded preset (list 0) or quality set (1) into its entry's file.
+int SaveUserListValues(DriverContext* ctx, int list, int index) {
+  if (list == 0) return PresetSaveValues(ctx, index);
+  if (list == 1) return QualitySaveValues(ctx, index);
+  return 0;
+}
 int IsDeviceResultItem(DriverContext* ctx, const ItemRecord* rec) {
   return StoreIsDeviceConfigItem(rec) || StoreIsCustomMediaItem(ctx, rec);
 }
@@ -193,7 +198,7 @@ constexpr CtxSteps kDefaults = {
     .syncPublicFields = SyncPublicFields,
     .mergeAfterFileLoad = MergeAfterFileLoad,
     .loadClientDeviceItems = LoadClientDeviceItems,
-    .saveUserListValues = NoUserListSave,
+    .saveUserListValues = SaveUserListValues,
     .serverSideName = ServerSideName,
     .serverSideNameFromInfo = ServerSideNameFromInfo,
     .itemDefault = ItemDefault,

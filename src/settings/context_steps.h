@@ -154,8 +154,8 @@ struct CtxSteps {
   // success. Default: StoreLoadItemsEx.
   int (*loadClientDeviceItems)(DriverContext* ctx, HANDLE connection);
   // Writes the context's settings into the file of entry index of a user
-  // list (0 presets, 1 quality sets); 1 on success. Default: 0, nothing
-  // written (the user lists are not built yet).
+  // list (0 presets, 1 quality sets); 1 on success. Default:
+  // PresetSaveValues, QualitySaveValues.
   int (*saveUserListValues)(DriverContext* ctx, int list, int index);
   // What the job-control and user-code clients (connect) need of the layers
   // above. The printer's server-side name into name (kNameChars); empty
