@@ -114,7 +114,7 @@ struct ModEvControlEnableArgs {
   PageRecord* page;
   LONG handled;   // in 0, out
   LONG state;     // in: the control's stored greyed state, out
-  const UiRecord* uiRecord;
+  DWORD uiRecord;  // the control's rule node (offset in the data image), 0 = none
 };
 // 4 and 5: one item of an INI-mode save or load.
 struct ModEvVetoItemArgs {
