@@ -10,10 +10,11 @@
 int PageApplyControlValue(DriverContext* ctx, PageRecord* page, ControlRecord* control, LONG shown) {
   if (ctx == nullptr || control == nullptr || control->item == nullptr) return 0;
   ItemSetShown(ctx, control->item, shown);
-  // The data file's transact rules of the feature follow the new value.
-  if (control->uiRecord != 0) RuleApplyTransact(control->uiRecord, ctx);
-  ModEvValueChangedArgs changed{page, control};
+  // The modules hear of the change first; then the data file's transact
+  // rules of the feature follow the new value.
+  ModEvValueChangedArgs changed{page, control->uiRecord};
   ModBroadcast(ctx, kModEvValueChanged, &changed);
+  if (control->uiRecord != 0) RuleApplyTransact(control->uiRecord, ctx);
   if (control->changeAction != 0) PageRunChangeAction(ctx, control->changeAction);
   return 1;
 }

@@ -11,11 +11,13 @@
 #include "plat/plat.h"
 #include "plat/ui_harness.h"
 #include "settings/context_cache.h"
+#include "settings/env_flags.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "support/test_root.h"
 #include "ui/res_fixture.h"
 #include "ui/ui_entry.h"
+#include "win/compstui.h"
 #include "win/controls.h"
 #include "win/prsht.h"
 
@@ -128,6 +130,100 @@ TEST_F(PropertySheetTest, DeviceSheetOkStoresAnInstalledOption) {
 TEST_F(PropertySheetTest, PrinterPropertiesWithoutTheServiceFails) {
   PlatSetLibraryPath((zematest::LibDir() + "/no-such-folder").c_str());
   EXPECT_FALSE(PrinterProperties(nullptr, printer_));
+}
+
+}  // namespace
+
+namespace {
+
+// What the sheet service hears from the driver: the pages it was given and
+// the results reported.
+struct ServiceLog {
+  int pages = 0;
+  int results = 0;
+  std::vector<HPROPSHEETPAGE> handles;
+};
+ServiceLog* g_log = nullptr;
+
+LONG_PTR CALLBACK RecordingService(HANDLE, WORD function, LPARAM param1, LPARAM) {
+  if (function == CPSFUNC_ADD_HPROPSHEETPAGE) {
+    ++g_log->pages;
+    g_log->handles.push_back(reinterpret_cast<HPROPSHEETPAGE>(param1));
+    return param1;
+  }
+  if (function == CPSFUNC_SET_RESULT) ++g_log->results;
+  return 0;
+}
+
+// The reasons of both sheets as the service calls them, without running a
+// sheet: INIT adds the sheet's pages, the header is filled, SET_RESULT
+// copies the result, GET_ICON and a call without the sheet's context fail,
+// unknown reasons answer 1, DESTROY of a sheet nobody accepted reports 0.
+TEST_F(PropertySheetTest, ReasonTableOfBothSheets) {
+  std::vector<BYTE> in = Defaults();
+  std::vector<BYTE> out(kUiDevmodeBytes, kUntouched);
+  DOCUMENTPROPERTYHEADER doc{};
+  doc.cbSize = sizeof doc;
+  doc.hPrinter = printer_;
+  doc.pszPrinterName = Name();
+  doc.pdmIn = Dm(in);
+  doc.pdmOut = Dm(out);
+  doc.fMode = kPromptMode;
+  DEVICEPROPERTYHEADER dev{sizeof(DEVICEPROPERTYHEADER), DPS_NOPERMISSION, printer_, Name()};
+  struct Sheet {
+    const char* name;
+    LONG (*fn)(void*, LPARAM);
+    LPARAM header;
+    int pages;  // pages of the sheet's bit in the table
+  };
+  const Sheet sheets[] = {{"document", DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&doc), 8},
+                          {"device", DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&dev), 3}};
+  for (const Sheet& s : sheets) {
+    SCOPED_TRACE(s.name);
+    ServiceLog log;
+    g_log = &log;
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof info;
+    info.hComPropSheet = reinterpret_cast<HANDLE>(&log);
+    info.pfnComPropSheet = RecordingService;
+    // Every reason but INIT needs the sheet's context.
+    info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+    EXPECT_EQ(s.fn(&info, 0), -1);
+    info.Reason = PROPSHEETUI_REASON_INIT;
+    EXPECT_EQ(s.fn(&info, 0), -1) << "no header";
+    info.lParamInit = s.header;
+    ASSERT_EQ(s.fn(&info, s.header), 1);
+    ASSERT_NE(info.UserData, 0u);
+    EXPECT_EQ(log.pages, s.pages);
+    if (s.fn == DrvDevicePropertySheets) {
+      // Opened without the right to change the printer: read-only.
+      auto* ctx = reinterpret_cast<DriverContext*>(info.UserData);
+      EXPECT_EQ(CtxGetEnvReadOnly(ctx), 1);
+      EXPECT_EQ(CtxWork(ctx)->sheet.mayChange, 0);
+    }
+    PROPSHEETUI_INFO_HEADER header{};
+    info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+    EXPECT_EQ(s.fn(&info, reinterpret_cast<LPARAM>(&header)), 1);
+    EXPECT_EQ(header.Flags, PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE);
+    EXPECT_EQ(header.IconID, 64082u);
+    EXPECT_EQ(header.pTitle, Name());
+    SETRESULT_INFO result{sizeof(SETRESULT_INFO), 0, nullptr, 7};
+    info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+    EXPECT_EQ(s.fn(&info, reinterpret_cast<LPARAM>(&result)), 1);
+    EXPECT_EQ(info.Result, 7u);
+    info.Reason = PROPSHEETUI_REASON_GET_ICON;
+    EXPECT_EQ(s.fn(&info, 0), -1);
+    info.Reason = 9;
+    EXPECT_EQ(s.fn(&info, 0), 1);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(s.fn(&info, 0), 1);
+    EXPECT_EQ(info.Result, 0u) << "nobody accepted the sheet";
+    EXPECT_EQ(info.UserData, 0u);
+    EXPECT_EQ(log.results, 0);
+    for (HPROPSHEETPAGE h : log.handles) DestroyPropertySheetPage(h);
+    g_log = nullptr;
+  }
+  EXPECT_EQ(out, std::vector<BYTE>(kUiDevmodeBytes, kUntouched));
 }
 
 }  // namespace

@@ -49,6 +49,13 @@ run 0 sheet --set 1002:2101=8 --cancel
 grep -q '^document sheet: Cancel$' "$out" || fail "Cancel was not reported: $(cat "$out")"
 grep -q 'papersize' "$out" && fail "Cancel changed the paper: $(cat "$out")"
 
+# The device sheet: a finisher installed on the options page reaches the
+# printer's settings.
+run 0 sheet --device --set 1011:2605=1 --png "$root/png"
+grep -q '^device sheet: accepted$' "$out" || fail "the device sheet was not accepted: $(cat "$out")"
+grep -q '^printer data: .* \(changed\|added\)$' "$out" || fail "the device sheet stored nothing: $(cat "$out")"
+head -c 8 "$root/png/page-1011.png" 2>/dev/null | od -An -tx1 | grep -q '89 50 4e 47' || fail "no picture of page 1011"
+
 # A control that does not take its value cancels the sheet.
 run 1 sheet --set 1002:2101=65000
 grep -q 'did not take' "$err" || fail "a refused value was not reported: $(cat "$err")"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "cli_text.h"
@@ -182,6 +183,41 @@ void ShowChanges(const char* what, const std::vector<BYTE>& before, const std::v
   if (!changes && !privateBytes) printf("%s: unchanged\n", what);
 }
 
+// The printer's data values (name -> type and bytes), where the printer's
+// stored settings live.
+std::map<std::u16string, std::vector<BYTE>> PrinterData(HANDLE printer) {
+  std::map<std::u16string, std::vector<BYTE>> out;
+  std::vector<BYTE> values;
+  DWORD count = 0, needed = 0, rc = ERROR_MORE_DATA;
+  for (int attempt = 0; attempt < zemacli::kTwoCallAttempts && rc == ERROR_MORE_DATA; ++attempt) {
+    values.resize(needed ? needed : 1);
+    rc = EnumPrinterDataExW(printer, u"PrinterDriverData", needed ? values.data() : nullptr, needed, &needed, &count);
+  }
+  if (rc != ERROR_SUCCESS) return out;
+  for (DWORD i = 0; i < count; ++i) {
+    PRINTER_ENUM_VALUESW v;
+    std::memcpy(&v, values.data() + i * sizeof v, sizeof v);
+    std::vector<BYTE> data(v.pData, v.pData + v.cbData);
+    data.push_back(static_cast<BYTE>(v.dwType));
+    out[v.pValueName ? std::u16string(v.pValueName) : std::u16string()] = std::move(data);
+  }
+  return out;
+}
+
+void ShowDataChanges(const std::map<std::u16string, std::vector<BYTE>>& before,
+                     const std::map<std::u16string, std::vector<BYTE>>& after) {
+  for (const auto& [name, data] : after) {
+    auto it = before.find(name);
+    if (it == before.end()) {
+      printf("printer data: %s added\n", zemacli::Utf8(name).c_str());
+    } else if (it->second != data) {
+      printf("printer data: %s changed\n", zemacli::Utf8(name).c_str());
+    }
+  }
+  for (const auto& [name, data] : before)
+    if (!after.count(name)) printf("printer data: %s removed\n", zemacli::Utf8(name).c_str());
+}
+
 }  // namespace
 
 bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* request, std::string* problem) {
@@ -247,6 +283,7 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
                                   DM_OUT_BUFFER) == 1;
   };
   int rc = 0;
+  const auto dataBefore = PrinterData(lib.printer);
   if (!printerSettings(before)) {
     fprintf(stderr, "zema sheet: the printer's settings cannot be had (error %lu)\n",
             static_cast<unsigned long>(GetLastError()));
@@ -283,6 +320,7 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
     rc = 1;
   }
   if (printerSettings(after)) ShowChanges("printer settings", before, after);
+  ShowDataChanges(dataBefore, PrinterData(lib.printer));
   UiSessionClose(&lib);
   return rc;
 }
