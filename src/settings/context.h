@@ -115,6 +115,7 @@ struct WorkArea {
   WCHAR printerIniPath[kPathChars];        // per-printer INI path, rebuilt per request
   BYTE* undo[kUndoLevels];                 // SnapshotStack levels 0-2 (0 = most recent)
   SheetState sheet;                        // sheet entry state
+  PageFrameState pageFrame;                // page framework state of the sheet
   WORD ruleDepth;                          // rule evaluator depth
   BYTE* ruleStack;                         // rule evaluator stack (1,024 bytes)
   LONG sheetApplied;                       // the sheet's applied flag

@@ -114,7 +114,7 @@ struct ModEvControlEnableArgs {
   PageRecord* page;
   LONG handled;   // in 0, out
   LONG state;     // in: the control's stored greyed state, out
-  const UiRecord* uiRecord;
+  DWORD uiRecord;  // the control's rule node (offset in the data image), 0 = none
 };
 // 4 and 5: one item of an INI-mode save or load.
 struct ModEvVetoItemArgs {
@@ -230,17 +230,20 @@ struct ModEvItemsToPaperArgs {
   BYTE* devmode;
   LONG handled;   // in 0, out
 };
-// 46: numeric range.
+// 46: numeric range of a spin bar, sent by its control class; the maximum
+// comes before the minimum. A module that answers sets handled to 1 and the
+// range in display units.
 struct ModEvControlRangeArgs {
   ControlRecord* control;
-  LONG minimum;
   LONG maximum;
+  LONG minimum;
   LONG handled;
 };
-// 47: value changed.
+// 47: a control's value was stored: its page and its rule node (the
+// feature's UI record, by its offset in the data image; 0 = none).
 struct ModEvValueChangedArgs {
   PageRecord* page;
-  ControlRecord* control;
+  DWORD uiRecord;
 };
 // 49: install type.
 struct ModEvInstallTypeArgs {

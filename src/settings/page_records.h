@@ -10,32 +10,105 @@
 struct ItemRecord;
 struct UiRecord;
 
-// State bits of a control kept between evaluations: the value-disabled state
-// (bits 0-1) and the greyed state (bits 2-3).
+// ControlState: bits 0-1 availability (0 shown, any other value hidden),
+// bits 2-3 enable state (0 enabled, 1 disabled); the refresh writes both and
+// leaves bits 4-15 alone. The rules' value-disabled state and greyed state
+// are kept in the same two fields between evaluations.
 constexpr WORD kControlDisabledMask = 0x0003;
 constexpr WORD kControlGreyedMask = 0x000C;
 constexpr int kControlGreyedShift = 2;
+constexpr WORD kControlHiddenMask = kControlDisabledMask;
 
-// One control of a page.
-struct ControlRecord {
-  WORD featureKey;         // data-file key of the control's feature (first field)
-  WORD controlId;          // dialog control id
-  WORD changeAction;       // change action code (PageRunChangeAction)
-  WORD lockInfoStringId;   // string id of the locked information, 0 = none
-  WORD lockItemId;         // item holding the control's lock bit, 0 = none
-  WORD state;              // kControlDisabledMask | kControlGreyedMask bits
-  const UiRecord* uiRecord;  // bound when the page table meets the data image
-  ItemRecord* item;          // bound item of the context's table, or null
-  HWND window;               // the control's window while its page is shown
+// PageFlags.
+constexpr WORD kPageDocumentSheet = 0x0001;   // a tab of the document sheet
+constexpr WORD kPageDeviceSheet = 0x0002;     // a tab of the device sheet
+constexpr WORD kPageSubPage = 0x0004;         // a modal dialog or nested sheet page
+constexpr WORD kPageAdvancedMark = 0x0008;    // set on page 4019 only
+constexpr WORD kPageApplyOnce = 0x0010;       // pages 1002-1005: tested by the apply step
+constexpr WORD kPageNestedSheet = 0x0020;     // a page of a nested property sheet
+constexpr WORD kPageFileOpenZst = 0x0100;     // file dialogs: open a settings file
+constexpr WORD kPageFileOpenSaveZst = 0x0200; // open or save a settings file
+constexpr WORD kPageFileBitmap = 0x0400;      // choose a bitmap
+constexpr WORD kPageFileZpoSave = 0x0800;     // save an overlay file
+constexpr WORD kPageFileZpoRefer = 0x1000;    // refer to an overlay file
+constexpr WORD kPageFileSaveZst = 0x2000;     // save a settings file
+constexpr WORD kPageFileProfile = 0x4000;     // colour-profile browse
+constexpr WORD kPageFolder = 0x8000;          // folder for created files
+// A page with none of these closes with EndDialog when it runs modally.
+constexpr WORD kPageFileDialogMask = 0x3F00 | kPageFolder;
+
+// ControlFlags.
+constexpr DWORD kCtlFlagDots = 0x80000000;        // a length in 1200-dpi dots shown in the display unit
+constexpr DWORD kCtlFlagHiddenGesture = 0x20000000;  // hot spot of the hidden-function gesture, no help
+constexpr DWORD kCtlFlagNoListReinit = 0x04000000;   // list classes are not refilled by a refresh
+constexpr DWORD kCtlFlagActsAsStore = 0x02000000;    // a click acts as push button 11111
+constexpr DWORD kCtlFlagNoArrowStep = 0x00200000;    // a numeric edit does not step with the arrows
+constexpr DWORD kCtlFlagRefreshGroups = 0x011F0000;  // RefreshFlags groups that re-initialise it
+
+// Lock word bits.
+constexpr DWORD kCtlLockAdmin = 0x1;       // locked by the administrator
+constexpr DWORD kCtlLockKeepList = 0x2;    // the next refresh does not refill the list
+
+// Control classes the pages of the built-in model use (the class table
+// itself belongs to the page framework).
+constexpr WORD kCtlClassStatic = 1;
+constexpr WORD kCtlClassGroupBox = 4;
+constexpr WORD kCtlClassPushButton = 21;
+constexpr WORD kCtlClassCheck = 22;
+constexpr WORD kCtlClassSpin = 23;
+constexpr WORD kCtlClassRadio = 41;
+constexpr WORD kCtlClassList = 42;
+constexpr WORD kCtlClassCombo = 43;
+constexpr WORD kCtlClassPresetList = 50;
+constexpr WORD kCtlClassEdit = 61;
+constexpr WORD kCtlClassNumber = 63;
+
+// A class's data block: its first 16-bit word is its kind, the rest depends
+// on the kind (1 picture adjustments, 3 scroll steps, 4 caution switch,
+// 5 auto-repeat steps, 6 tab groups, 8 stamp keys, 9 two-line button).
+struct ControlSubRecord {
+  WORD kind;
 };
 
-// One page of the sheets (a dialog of the language resource library).
+// One control of a page, in the order of its fields.
+struct ControlRecord {
+  WORD featureKey;         // key of the control's feature (an item's, or a ZPD_IDC_* one)
+  WORD controlId;          // dialog control id; a radio button's is its value id
+  WORD classId;            // control class
+  WORD altId;              // alternate id; the control id once bound when 0
+  WORD helpId;             // help context id, 0 = none
+  WORD tipStringId;        // tip text, 0 = none of its own
+  WORD infoStringId;       // text of the information button while disabled, 0 = none
+  WORD linkedControl;      // control (or radio list key) a picture or slider shows
+  WORD reserved1;
+  WORD changeAction;       // change action code, run after every accepted change
+  DWORD uiRecord;          // bound rule node: the feature's UI record in the data image, 0 = none
+  ItemRecord* item;        // bound item of the context's table, or null
+  LONG_PTR prevWndProc;    // window procedure before the control was subclassed
+  const ControlSubRecord* subRecord;  // class data, or null
+  DWORD flags;             // ControlFlags
+  WORD state;              // ControlState
+  WORD reserved2;
+  HWND window;             // the control's window while its page exists
+  DWORD lockWord;          // kCtlLockAdmin | kCtlLockKeepList
+  WORD lockInfoStringId;   // information text while locked, 0 = none
+  WORD lockItemId;         // item whose non-zero value locks the control, 0 = none
+};
+
+// One page, modal dialog or file dialog (a dialog template of the language
+// resource library, by the page id).
 struct PageRecord {
-  WORD pageId;                // dialog template id
-  SHORT controlCount;         // entries of controls
-  const char* name;           // ANSI page name
+  WORD pageId;                // page id = dialog template id
+  WORD featureKey;            // key of the page's ZPD_IDD_* feature, 0 = no rule node
+  WORD flags;                 // PageFlags
+  WORD reserved1;
+  const char* name;           // ASCII resource name
+  DWORD helpId;               // help context id, 0 = none
   ControlRecord* controls;    // the page's controls
+  WORD reserved2;
+  SHORT controlCount;         // entries of controls
   HWND window;                // non-null while the page is shown
+  DWORD modal;                // 1 while the page runs as a modal dialog
 };
 
 // The table of pages; every context owns a copy with its own control arrays.
@@ -44,9 +117,19 @@ struct PageTable {
   PageRecord* pages;
 };
 
-// The static page table of the build (filled by the page framework; empty
-// until its pages exist).
+// A control's sub-record when it has one of the wanted kind, else null.
+inline const ControlSubRecord* CtlGetSubRecord(const ControlRecord* control, WORD kind) {
+  if (control == nullptr || control->subRecord == nullptr || control->subRecord->kind != kind) return nullptr;
+  return control->subRecord;
+}
+
+// The static page table of the build (page_table.cpp, generated from the
+// model's page source by tools/gen/gen_pages.py).
 const PageTable* TabGetPageTable();
+// The data-file keys of the model's features that no user sets (the
+// device's answers, the engine's own values), ended by 0: the features that
+// need no control on a page.
+const WORD* TabGetUnsetFeatureKeys();
 
 // Property-sheet callback of the common sheet service (its handle, the page
 // to add and the function code travel as integers).
@@ -67,6 +150,18 @@ struct SheetState {
   PFNCOMPROPSHEET pfnComPropSheet;  // common sheet callback
   HANDLE hComPropSheet;             // and its handle
   DWORD devmodeOutBytes;            // size of the caller's output devmode buffer, 0 when not given
+};
+
+// The page framework's state of a sheet, kept in the WorkArea (it lives
+// only in memory).
+struct PageFrameState {
+  WORD applyPageId;     // the first page of the sheet that was initialised; only it commits
+  WORD lastCommand;     // low word of the last WM_COMMAND's wParam
+  LONG initialising;    // set from a page's WM_INITDIALOG until its layout step ran
+  LONG accept;          // 1 while the sheet is being accepted, 0 when cancelled or vetoed
+  LONG applying;        // 1 while PSN_APPLY is handled
+  LONG refreshing;      // the refresh's re-entry guard
+  LONG bound;           // the controls of every page are bound to the context
 };
 
 // One record of the document-strings escape (private escape 122): a 16-bit

@@ -268,13 +268,7 @@ LONG RunInFrame(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOut
 
 }  // namespace
 
-ZEMA_EXPORT LONG DrvDocumentPropertySheets(void* info, LPARAM lParam) {
-  if (info != nullptr) {
-    // The document sheet's pages are not built: the common service is told
-    // that the sheet cannot start.
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return -1;
-  }
+LONG UiDocumentPropertiesWithoutSheet(LPARAM lParam) {
   auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lParam);
   if (header == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -25,5 +25,3 @@ ZEMA_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   }
   return TRUE;
 }
-ZEMA_STUB(DrvDevicePropertySheets)
-ZEMA_STUB(PrinterProperties)

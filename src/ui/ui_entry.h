@@ -104,6 +104,16 @@ struct UiKeptEnvFlags {
 void UiSetDocumentEnvFlags(DriverContext* ctx, DWORD fMode, bool withConnection, UiKeptEnvFlags* kept);
 void UiRestoreDocumentEnvFlags(DriverContext* ctx, const UiKeptEnvFlags& kept);
 
+// The device sheet's header: the printer and whether the user may change
+// its settings.
+struct DEVICEPROPERTYHEADER {
+  WORD cbSize;
+  WORD Flags;
+  HANDLE hPrinter;
+  LPWSTR pszPrinterName;
+};
+constexpr WORD DPS_NOPERMISSION = 0x0001;
+
 // Document properties without a sheet: the size 1,236, 1, or -1.
 LONG UiDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* printerInfo,
                               const DRIVER_INFO_3W* driverInfo, int checkUser);
@@ -118,10 +128,20 @@ LONG UiRunDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEV
 LONG SheetRunCommonUi(HWND hWnd, LONG(CALLBACK* sheetFn)(void* info, LPARAM lParam), LPARAM lParam,
                       LONG* result);
 
+// DrvDocumentPropertySheets called without a sheet (lParam the
+// DOCUMENTPROPERTYHEADER): the frame around the sheet-less path.
+LONG UiDocumentPropertiesWithoutSheet(LPARAM lParam);
+// Adds one property-sheet page per page of the context's table that has the
+// sheet bit (PageFlags 0x1 document, 0x2 device) and whose feature the
+// rules leave on; the number of pages the sheet service took.
+int SheetAddPages(DriverContext* ctx, WORD sheetBit);
+
 // ---------------------------------------------------------------------------
 // Exports.
 
 ZEMA_EXPORT LONG DrvDocumentPropertySheets(void* info, LPARAM lParam);
+ZEMA_EXPORT LONG DrvDevicePropertySheets(void* info, LPARAM lParam);
+ZEMA_EXPORT BOOL PrinterProperties(HWND hWnd, HANDLE hPrinter);
 ZEMA_EXPORT LONG DrvDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput,
                                        DEVMODEW* pdmInput, DWORD fMode);
 ZEMA_EXPORT LONG DrvAdvancedDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,

@@ -179,11 +179,12 @@ TEST_F(DocPropertiesTest, EnvironmentFlagsPerOs) {
 }
 
 // With a prompt the sheet goes through the common property-sheet service.
-// Without the service, or without the sheet's pages (not in this build),
-// the answer is a failure, never whatever the result variable held.
+// Without the service, or without the pages' templates (this printer's
+// driver folder has no language library), the answer is a failure, never
+// whatever the result variable held.
 TEST_F(DocPropertiesTest, PromptWithoutServiceOrPagesFails) {
   for (bool service : {false, true}) {
-    SCOPED_TRACE(service ? "service present, no pages" : "service missing");
+    SCOPED_TRACE(service ? "service present, no templates" : "service missing");
     PlatSetLibraryPath(service ? zematest::LibDir().c_str() : (zematest::LibDir() + "/no-such-folder").c_str());
     std::vector<BYTE> out(kDmTotalSize, kUntouched);
     EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER), -1);

@@ -22,6 +22,7 @@
 #include "api_command.h"
 #include "pjl_command.h"
 #include "print_command.h"
+#include "sheet_command.h"
 #include "ui_command.h"
 #include "ui_library.h"
 #include "plat/identity.h"
@@ -105,6 +106,10 @@ const char kMainHelp[] =
     "  devmode [--printer NAME] [--in FILE] [--set FIELD=VALUE...] [--convert] [-o FILE]\n"
     "                            document properties (or a conversion) of a devmode\n"
     "                            through libzemaui\n"
+    "  sheet [--printer NAME] [--device] [--page ID] [--set PAGE:CONTROL=VALUE...]\n"
+    "        [--ok|--cancel] [--png DIR]\n"
+    "                            open the document (or device) sheet, set controls\n"
+    "                            as a user would and press OK or Cancel\n"
     "  dump FILE                 list and check a job stream\n"
     "  ui picture TEMPLATE-FILE DIALOG-ID OUT.png\n"
     "                            draw a dialog of a template file as a PNG picture\n"
@@ -264,6 +269,27 @@ const CommandHelp kCommandHelp[] = {
      "  --convert          convert the input to the current form instead (without\n"
      "                     --in and --set: the driver's default devmode)\n"
      "  -o FILE            keep the result in FILE (replaced only when it succeeded)\n"},
+    {"sheet",
+     "usage: zema [--root DIR] sheet [--printer NAME] [--device] [--page ID]\n"
+     "                                [--set PAGE:CONTROL=VALUE...] [--ok|--cancel] [--png DIR]\n"
+     "\n"
+     "Opens the printer's document sheet (document properties with a prompt) or,\n"
+     "with --device, its device sheet through its interface library, with no\n"
+     "display; sets controls as a user would, presses OK (default) or Cancel, and\n"
+     "prints what changed in the document's settings and the printer's.\n"
+     "\n"
+     "  --printer NAME          the printer (default: the built-in printer)\n"
+     "  --page ID               show the page ID (1002 is the paper page)\n"
+     "  --set PAGE:CONTROL=VALUE\n"
+     "                          on page PAGE set control CONTROL: a list takes a\n"
+     "                          value id or an entry's text, a check box 0 or 1,\n"
+     "                          a radio or push button is clicked, an edit takes\n"
+     "                          the text\n"
+     "  --ok, --cancel          the button pressed at the end\n"
+     "  --png DIR               write a picture of each page shown (page-ID.png)\n"
+     "\n"
+     "Exits 0 when the sheet ran and every control took its value (a control that\n"
+     "did not cancels the sheet), 1 otherwise.\n"},
     {"dump",
      "usage: zema dump FILE\n"
      "\n"
@@ -810,6 +836,13 @@ int main(int argc, char** argv) {
     if (!ParseDevmodeWords(words, &dm, &dmProblem)) return UsageError("devmode: " + dmProblem, help);
     if (!OpenMachine(root, perUser, true)) return 1;
     return ZemaDevmodeMain(dm, LibDir());
+  }
+  if (cmd == "sheet") {
+    SheetRequest sheet;
+    std::string sheetProblem;
+    if (!ParseSheetWords(words, &sheet, &sheetProblem)) return UsageError("sheet: " + sheetProblem, help);
+    if (!OpenMachine(root, perUser, true)) return 1;
+    return ZemaSheetMain(sheet, LibDir());
   }
   if (cmd == "pjl") {
     PjlRequest pjl;

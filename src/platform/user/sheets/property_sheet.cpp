@@ -11,6 +11,7 @@
 
 #include "dialog/dialog_template.h"
 #include "internal/user_internal.h"
+#include "resources/resource_module.h"
 #include "win/kernel.h"
 #include "win/prsht.h"
 
@@ -351,7 +352,12 @@ WINUSERAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   for (SheetPage& sp : pages) {
     PROPSHEETPAGEW* p = PageOf(sp.handle)->page();
     WORD id = IS_INTRESOURCE(p->pszTemplate) ? static_cast<WORD>(reinterpret_cast<ULONG_PTR>(p->pszTemplate)) : 0;
-    if (const DialogTemplate* t = id ? FindDialogTemplate(p->hInstance, id) : nullptr) {
+    // A filed template first, then the module's own dialog resource, as a
+    // page is made from them.
+    const DialogTemplate* t = id ? FindDialogTemplate(p->hInstance, id) : nullptr;
+    bool refused = false;
+    if (!t && id) t = FindModuleDialog(p->hInstance, id, &refused);
+    if (t) {
       RECT r{0, 0, t->cx, t->cy};
       DialogUnitsToPixels(&r);
       pageW = std::max(pageW, static_cast<int>(r.right));

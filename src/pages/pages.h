@@ -1,0 +1,89 @@
+// The page framework of zemaui: the page table bound to a context, the page
+// dialog procedure with its page messages, the control classes that show and
+// change the bound items, and the refresh of a page after a change.
+#pragma once
+
+#include "settings/context.h"
+#include "settings/page_records.h"
+#include "win/user.h"
+
+// Private page messages.
+constexpr UINT kPageMsgConflictBox = 0x8001;
+constexpr UINT kPageMsgAutoRepeat = 0x8002;
+constexpr UINT kPageMsgPressOk = 0x8003;
+constexpr UINT kPageMsgFitLayout = 0x8006;
+constexpr UINT kPageMsgChangeRefused = 0x8007;
+
+// Push buttons of the preset store sheet.
+constexpr WORD kPageStoreButton = 11111;
+constexpr WORD kPageStoreCloseButton = 22222;
+
+// ---------------------------------------------------------------------------
+// Binding (page_bind.cpp).
+
+// Binds every control of every page of the context once per sheet: the item
+// of its feature key, its rule node (a scroll bar with a linked control
+// takes the linked control's), and an alternate id of 0 becomes the control
+// id; then clears the RefreshFlags. Returns 1 when it bound, 0 when the
+// context was bound already.
+int PageBindControls(DriverContext* ctx);
+// A row of the list-cell-size table: an image list's cell size by control id.
+struct ListCellSize {
+  WORD controlId;
+  SHORT width;
+  SHORT height;
+};
+// The row of that control id, or null (the built-in model has none).
+const ListCellSize* PageFindListCellSize(WORD controlId);
+
+// ---------------------------------------------------------------------------
+// Control classes (controls/control_classes.cpp).
+
+// One control class: the slots the framework calls by the class number.
+struct ControlClass {
+  DWORD classId;  // only the low 16 bits are compared
+  // Fill and initialise the control (its window exists).
+  void (*fnInit)(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+  // Show the bound item's current value.
+  void (*fnShow)(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+  // A WM_COMMAND notification from the control: 1 when taken.
+  int (*fnNotify)(DriverContext* ctx, PageRecord* page, ControlRecord* control, WORD code);
+};
+// The class of a class number, or null: such a control has no behaviour.
+const ControlClass* CtlFindClass(WORD classId);
+// Initialises one control: its window is the dialog item of its id.
+void CtlInit(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+void CtlShowValue(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+int CtlNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WORD code);
+
+// ---------------------------------------------------------------------------
+// Value change and refresh (page_change.cpp).
+
+// Stores a control's new shown value and lets the rules follow it (the
+// data file's transact rules of the control's feature); 1 when the value
+// was kept.
+int PageApplyControlValue(DriverContext* ctx, PageRecord* page, ControlRecord* control, LONG shown);
+// Shows, hides, enables and disables the page's controls after the rules
+// and shows their values; nothing while the page is initialising or a
+// refresh runs. force: every control is shown again.
+void PageRefresh(DriverContext* ctx, PageRecord* page, int force);
+// 1 when any item's change marks are set; clears them on every item.
+int PageAnyItemChanged(DriverContext* ctx);
+void PageClearItemChanges(DriverContext* ctx);
+
+// ---------------------------------------------------------------------------
+// The page dialog procedure (page_proc.cpp).
+
+// The dialog procedure of property-sheet pages (WM_INITDIALOG's lParam is
+// the PROPSHEETPAGEW whose lParam is the context).
+INT_PTR CALLBACK PageDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// The handler of every page; as a modal dialog procedure it receives the
+// context as WM_INITDIALOG's lParam and the context's page id names the page.
+INT_PTR CALLBACK PageMessageHandler(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// One-time set-up of a sheet's data at its first page (page null: the first
+// of the table).
+void PageInitSheetData(DriverContext* ctx, PageRecord* page);
+// The layout step after a page was created: scales children that do not
+// fit, shows the windows without a control record, enables the page and
+// refreshes it.
+void PageFitLayout(DriverContext* ctx, HWND page);

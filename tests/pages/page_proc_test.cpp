@@ -1,0 +1,104 @@
+// The page dialog procedure on the built-in model's pages: a page is bound
+// and filled at WM_INITDIALOG but shown only after its layout step; the
+// first page initialised is the sheet's apply page, and only it commits.
+#include <gtest/gtest.h>
+
+#include "pages/pages.h"
+#include "plat/ui_harness.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/res_strings.h"
+#include "ui/res_fixture.h"
+#include "win/controls.h"
+#include "win/dialogs.h"
+#include "win/prsht.h"
+
+namespace {
+
+class PageProcTest : public ResourcePrinterTest {
+ protected:
+  PageProcTest() : ResourcePrinterTest(u"Page Proc Printer") {}
+  void SetUp() override {
+    ResourcePrinterTest::SetUp();
+    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
+    ASSERT_NE(owner_, nullptr);
+    ShowWindow(owner_, SW_SHOW);
+  }
+  void TearDown() override {
+    DestroyWindow(owner_);
+    ResourcePrinterTest::TearDown();
+  }
+  // A page as the property sheet makes one: WM_INITDIALOG's lParam is its
+  // page record, whose lParam is the context. Shown, as the sheet shows it.
+  HWND Open(WORD pageId) {
+    PROPSHEETPAGEW psp{};
+    psp.dwSize = sizeof psp;
+    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
+    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
+    psp.pfnDlgProc = PageDialogProc;
+    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
+    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
+                                   reinterpret_cast<LPARAM>(&psp));
+    if (page) ShowWindow(page, SW_SHOW);
+    return page;
+  }
+  uiharness::Harness ui_;
+  HWND owner_ = nullptr;
+};
+
+TEST_F(PageProcTest, APageIsShownOnlyAfterItsLayoutStep) {
+  HWND page = Open(1002);
+  ASSERT_NE(page, nullptr);
+  PageRecord* rec = CtxFindPageById(ctx_, 1002);
+  ASSERT_EQ(rec->window, page);
+  ControlRecord* paper = CtxFindControlById(ctx_, rec, 2101);
+  ASSERT_NE(paper->window, nullptr);
+  ASSERT_NE(paper->uiRecord, 0u) << "bound at the first page";
+  // Filled at once, but nothing shows before the layout step: a refresh
+  // asked for now does nothing.
+  EXPECT_GT(SendMessageW(paper->window, CB_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(CtxWork(ctx_)->pageFrame.initialising, 1);
+  PageRefresh(ctx_, rec, 1);
+  EXPECT_FALSE(IsWindowVisible(paper->window));
+  EXPECT_LT(SendMessageW(paper->window, CB_GETCURSEL, 0, 0), 0);
+  ASSERT_TRUE(ui_.Pump());  // the posted layout step
+  EXPECT_EQ(CtxWork(ctx_)->pageFrame.initialising, 0);
+  EXPECT_TRUE(IsWindowEnabled(page));
+  EXPECT_TRUE(IsWindowVisible(paper->window));
+  const LRESULT at = SendMessageW(paper->window, CB_GETCURSEL, 0, 0);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(SendMessageW(paper->window, CB_GETITEMDATA, static_cast<WPARAM>(at), 0),
+            ItemGetShownById(ctx_, ItemId::dmPaperSize));
+  // A user's choice reaches the item and the radio buttons follow the item.
+  ASSERT_TRUE(ui_.Click(page, 2027));
+  EXPECT_EQ(ItemGetShownById(ctx_, ItemId::dmOrientation), 2027);
+  EXPECT_EQ(SendMessageW(GetDlgItem(page, 2026), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  DestroyWindow(page);
+  EXPECT_EQ(rec->window, nullptr);
+  EXPECT_EQ(paper->window, nullptr);
+}
+
+TEST_F(PageProcTest, OnlyTheFirstPageInitialisedCommits) {
+  HWND first = Open(1002);
+  HWND second = Open(1004);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(ui_.Pump());
+  EXPECT_EQ(CtxWork(ctx_)->pageFrame.applyPageId, 1002);
+  PSHNOTIFY apply{{nullptr, 0, PSN_APPLY}, TRUE};
+  SendMessageW(second, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
+  EXPECT_EQ(GetWindowLongPtrW(second, DWLP_MSGRESULT), PSNRET_NOERROR);
+  EXPECT_EQ(CtxWork(ctx_)->sheetApplied, 0) << "not the apply page";
+  EXPECT_EQ(CtxWork(ctx_)->pageFrame.accept, 0);
+  SendMessageW(first, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
+  EXPECT_EQ(CtxWork(ctx_)->sheetApplied, 1);
+  EXPECT_EQ(CtxWork(ctx_)->pageFrame.accept, 1);
+  // Cancel takes the acceptance back.
+  PSHNOTIFY reset{{nullptr, 0, PSN_RESET}, 0};
+  SendMessageW(second, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&reset));
+  EXPECT_EQ(CtxWork(ctx_)->pageFrame.accept, 0);
+  DestroyWindow(second);
+  DestroyWindow(first);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The built-in model's page table against the model itself: every control
+// is bound to the item and rule node of its feature, stands in its page's
+// dialog template as the window its class drives, and every feature of the
+// data file that a user sets has a control.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "pages/pages.h"
+#include "settings/item_store.h"
+#include "settings/res_strings.h"
+#include "support/test_root.h"
+#include "ui/res_fixture.h"
+#include "win/dialogs.h"
+#include "win/kernel.h"
+
+namespace {
+
+using zematest::ReadText;
+using zematest::SourceDir;
+
+struct Feature {
+  WORD key = 0;
+  WORD item = 0;
+};
+
+// Feature symbols of the vocabulary by name, and names by key.
+struct Vocabulary {
+  std::map<std::string, Feature> byName;
+  std::map<WORD, std::string> nameOfKey;
+};
+
+Vocabulary ReadFeatures() {
+  Vocabulary v;
+  std::istringstream in(ReadText(SourceDir() + "/data/vocabulary/features.tsv"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    unsigned key = 0, item = 0;
+    std::string name;
+    row >> key >> item >> name;
+    if (!v.byName.count(name)) v.byName[name] = {static_cast<WORD>(key), static_cast<WORD>(item)};
+    if (!v.nameOfKey.count(static_cast<WORD>(key))) v.nameOfKey[static_cast<WORD>(key)] = name;
+  }
+  return v;
+}
+
+// The features the model's data file declares ("*OpenUI *NAME ...").
+std::set<std::string> DataFileFeatures() {
+  std::set<std::string> names;
+  std::istringstream in(ReadText(SourceDir() + "/data/model/ZEMAMODELA.ZPD"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("*OpenUI *", 0) != 0) continue;
+    std::string name = line.substr(9);
+    name = name.substr(0, name.find_first_of(" :"));
+    names.insert(name);
+  }
+  return names;
+}
+
+// The window class a control class drives in the templates.
+std::u16string WindowClassOf(WORD cls) {
+  switch (cls) {
+    case kCtlClassCombo: return u"COMBOBOX";
+    case kCtlClassList:
+    case kCtlClassPresetList: return u"LISTBOX";
+    case kCtlClassEdit:
+    case kCtlClassNumber: return u"EDIT";
+    case kCtlClassStatic: return u"STATIC";
+    default: return u"BUTTON";
+  }
+}
+
+class PageTableTest : public ResourcePrinterTest {
+ protected:
+  PageTableTest() : ResourcePrinterTest(u"Page Printer") {}
+};
+
+TEST_F(PageTableTest, TheStaticTableHasEveryPageInOrder) {
+  const PageTable* t = TabGetPageTable();
+  ASSERT_EQ(t->count, 79);
+  // Page keys run from 539 (page 1001) to 617 (page 4034) in table order.
+  for (int i = 0; i < t->count; ++i) EXPECT_EQ(t->pages[i].featureKey, 539 + i) << t->pages[i].pageId;
+  EXPECT_EQ(t->pages[0].pageId, 1001);
+  EXPECT_EQ(t->pages[t->count - 1].pageId, 4034);
+  const PageRecord* basic = CtxFindPageById(ctx_, 1002);
+  ASSERT_NE(basic, nullptr);
+  EXPECT_EQ(basic->flags, kPageDocumentSheet | kPageApplyOnce);
+  EXPECT_STREQ(basic->name, "ZPD_IDD_BASIC");
+  // The context's copy is its own.
+  EXPECT_NE(ctx_->pages->pages, t->pages);
+  EXPECT_NE(basic->controls, t->pages[1].controls);
+}
+
+TEST_F(PageTableTest, EveryControlAgreesWithItsItemRuleNodeAndTemplate) {
+  const Vocabulary voc = ReadFeatures();
+  const std::set<std::string> declared = DataFileFeatures();
+  ASSERT_EQ(PageBindControls(ctx_), 1);
+  EXPECT_EQ(PageBindControls(ctx_), 0);  // once per sheet
+  HMODULE lang = ResGetLangDll(ctx_);
+  ASSERT_NE(lang, nullptr);
+  // Pages are child windows: a top-level dialog of the library holds them.
+  HWND owner = CreateDialogParamW(lang, MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
+  ASSERT_NE(owner, nullptr);
+  int controls = 0;
+  for (int p = 0; p < ctx_->pages->count; ++p) {
+    PageRecord& page = ctx_->pages->pages[p];
+    SCOPED_TRACE(page.pageId);
+    EXPECT_EQ(voc.nameOfKey.at(page.featureKey), page.name);
+    HWND dlg = CreateDialogParamW(lang, MAKEINTRESOURCEW(page.pageId), owner, nullptr, 0);
+    ASSERT_NE(dlg, nullptr) << "no template, error " << GetLastError();
+    std::set<WORD> ids;
+    for (int i = 0; i < page.controlCount; ++i) {
+      const ControlRecord& c = page.controls[i];
+      SCOPED_TRACE(c.controlId);
+      ++controls;
+      EXPECT_TRUE(ids.insert(c.controlId).second) << "control id twice on the page";
+      EXPECT_EQ(c.altId, c.controlId);
+      const std::string& name = voc.nameOfKey.at(c.featureKey);
+      const Feature& f = voc.byName.at(name);
+      if (f.item != 0) {
+        ASSERT_NE(c.item, nullptr) << name;
+        EXPECT_EQ(c.item->id, f.item);
+      } else {
+        EXPECT_EQ(c.item, nullptr) << name;
+      }
+      EXPECT_EQ(c.uiRecord != 0, declared.count(name) == 1) << name;
+      HWND w = GetDlgItem(dlg, c.controlId);
+      ASSERT_NE(w, nullptr) << "not in the template";
+      WCHAR cls[32] = {};
+      GetClassNameW(w, cls, 32);
+      EXPECT_EQ(std::u16string(cls), WindowClassOf(c.classId)) << name;
+      EXPECT_NE(CtlFindClass(c.classId), nullptr) << "class " << c.classId;
+    }
+    DestroyWindow(dlg);
+  }
+  DestroyWindow(owner);
+  EXPECT_GT(controls, 400);
+}
+
+TEST_F(PageTableTest, EveryFeatureAUserSetsHasAControl) {
+  const Vocabulary voc = ReadFeatures();
+  std::set<WORD> unset;
+  for (const WORD* k = TabGetUnsetFeatureKeys(); *k; ++k) unset.insert(*k);
+  std::set<WORD> onPage;
+  for (int p = 0; p < ctx_->pages->count; ++p) {
+    const PageRecord& page = ctx_->pages->pages[p];
+    for (int i = 0; i < page.controlCount; ++i) onPage.insert(page.controls[i].featureKey);
+  }
+  int checked = 0;
+  for (const std::string& name : DataFileFeatures()) {
+    const WORD key = voc.byName.at(name).key;
+    if (unset.count(key)) {
+      EXPECT_FALSE(onPage.count(key)) << name << " is not set by a user, yet has a control";
+      continue;
+    }
+    ++checked;
+    EXPECT_TRUE(onPage.count(key)) << name << " has no control";
+  }
+  EXPECT_GT(checked, 400);
+}
+
+TEST_F(PageTableTest, AContextWithoutADataImageBindsNoRuleNode) {
+  const DataImage* image = ctx_->image;
+  ctx_->image = nullptr;  // the model always has an image: only a context without one shows this
+  EXPECT_EQ(PageBindControls(ctx_), 1);
+  ctx_->image = image;
+  for (int p = 0; p < ctx_->pages->count; ++p) {
+    const PageRecord& page = ctx_->pages->pages[p];
+    for (int i = 0; i < page.controlCount; ++i) EXPECT_EQ(page.controls[i].uiRecord, 0u);
+  }
+  // Still bound once: a second page of the sheet does not bind again.
+  EXPECT_EQ(PageBindControls(ctx_), 0);
+  // The items are bound all the same.
+  EXPECT_NE(CtxFindControlById(ctx_, CtxFindPageById(ctx_, 1002), 2101)->item, nullptr);
+}
+
+TEST_F(PageTableTest, SubRecordOfAnotherKindIsNull) {
+  ControlRecord c{};
+  const ControlSubRecord tabs{6};
+  c.subRecord = &tabs;
+  EXPECT_EQ(CtlGetSubRecord(&c, 6), &tabs);
+  EXPECT_EQ(CtlGetSubRecord(&c, 5), nullptr);
+  c.subRecord = nullptr;
+  EXPECT_EQ(CtlGetSubRecord(&c, 6), nullptr);
+  EXPECT_EQ(PageFindListCellSize(2001), nullptr);
+}
+
+}  // namespace

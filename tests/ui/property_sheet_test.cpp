@@ -1,0 +1,229 @@
+// The document and device property sheets end to end: DrvDocumentProperties
+// with a prompt and PrinterProperties open the sheets through the common
+// property-sheet service, with the pages of the language library; a
+// scripted user changes controls and presses OK or Cancel.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pages/pages.h"
+#include "plat/loader.h"
+#include "plat/plat.h"
+#include "plat/ui_harness.h"
+#include "settings/context_cache.h"
+#include "settings/env_flags.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "support/test_root.h"
+#include "ui/res_fixture.h"
+#include "ui/ui_entry.h"
+#include "win/compstui.h"
+#include "win/controls.h"
+#include "win/prsht.h"
+
+namespace {
+
+constexpr BYTE kUntouched = 0xAB;
+constexpr DWORD kPromptMode = DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER;
+// Controls of the paper page 1002 and the installed-options page 1011.
+constexpr int kPaperPageTab = 1;
+constexpr int kPaperSizeCombo = 2101;
+constexpr int kOrientationLandscape = 2027;
+constexpr int kFinisherKdCheck = 2605;
+// Shown value id of A3 (its public paper number is DMPAPER_A3, 8).
+constexpr LPARAM kShownA3 = 8;
+constexpr SHORT kDmPaperA3 = 8;
+constexpr SHORT kDmPaperA4 = 9;
+
+class PropertySheetTest : public ResourcePrinterTest {
+ protected:
+  PropertySheetTest() : ResourcePrinterTest(u"Sheet Printer") {}
+  void SetUp() override {
+    ResourcePrinterTest::SetUp();
+    PlatSetLibraryPath(zematest::LibDir().c_str());
+  }
+  void TearDown() override {
+    PlatSetLibraryPath(nullptr);
+    ResourcePrinterTest::TearDown();
+  }
+  LPWSTR Name() { return const_cast<LPWSTR>(name_); }
+  static DEVMODEW* Dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
+  std::vector<BYTE> Defaults() {
+    std::vector<BYTE> dm(kUiDevmodeBytes, 0);
+    EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(dm), nullptr, DM_OUT_BUFFER), 1);
+    return dm;
+  }
+  uiharness::Harness ui_;
+};
+
+// OK keeps the paper chosen on the paper page; Cancel leaves the caller's
+// output devmode as it was.
+TEST_F(PropertySheetTest, DocumentSheetOkWritesThePaperCancelWritesNothing) {
+  std::vector<BYTE> in = Defaults();
+  ASSERT_EQ(Dm(in)->dmPaperSize, kDmPaperA4);
+  struct Case {
+    bool ok;
+    LONG answer;
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 2}}) {
+    SCOPED_TRACE(c.ok ? "OK" : "Cancel");
+    std::vector<BYTE> out(kUiDevmodeBytes, kUntouched);
+    bool ran = false;
+    ui_.OnModal([&](HWND sheet) {
+      ran = true;
+      ASSERT_TRUE(ui_.SelectTab(sheet, kPaperPageTab));
+      HWND page = ui_.CurrentPage(sheet);
+      ASSERT_NE(page, nullptr);
+      ASSERT_TRUE(ui_.SelectData(page, kPaperSizeCombo, kShownA3));
+      ASSERT_TRUE(ui_.Click(page, kOrientationLandscape));
+      ASSERT_TRUE(ui_.Click(sheet, c.ok ? IDOK : IDCANCEL));
+    });
+    EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), kPromptMode), c.answer);
+    EXPECT_TRUE(ran);
+    if (c.ok) {
+      EXPECT_EQ(Dm(out)->dmPaperSize, kDmPaperA3);
+      EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_LANDSCAPE);
+    } else {
+      EXPECT_EQ(out, std::vector<BYTE>(kUiDevmodeBytes, kUntouched));
+    }
+  }
+}
+
+// The paper page shows the input devmode's settings when it opens.
+TEST_F(PropertySheetTest, PaperPageShowsTheInputSettings) {
+  std::vector<BYTE> in = Defaults();
+  Dm(in)->dmPaperSize = kDmPaperA3;
+  std::vector<BYTE> out(kUiDevmodeBytes, 0);
+  ui_.OnModal([&](HWND sheet) {
+    ASSERT_TRUE(ui_.SelectTab(sheet, kPaperPageTab));
+    HWND combo = ui_.Find(ui_.CurrentPage(sheet), kPaperSizeCombo);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(IsWindowVisible(combo));
+    const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0), kShownA3);
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  });
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), kPromptMode), 2);
+}
+
+// A device-sheet OK stores the installed option for the printer: a context
+// made afresh (none parked) reads it from the store.
+TEST_F(PropertySheetTest, DeviceSheetOkStoresAnInstalledOption) {
+  CtxCacheExpire(1);
+  ui_.OnModal([&](HWND sheet) {
+    HWND page = ui_.CurrentPage(sheet);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ui_.Click(page, kFinisherKdCheck));
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  });
+  EXPECT_TRUE(PrinterProperties(nullptr, printer_));
+  CtxCacheExpire(1);
+  DriverContext* fresh = CtxCreateBasic(printer_, printer_, 0, kCtxKindUi);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(ItemGetById(fresh, ItemId::zdmOutputOptionTypeFinKD), 1u);
+  CtxReleaseEx(fresh, kReleaseDestroy);
+}
+
+// Without the sheet service the device sheet reports a failure, not an
+// accepted sheet.
+TEST_F(PropertySheetTest, PrinterPropertiesWithoutTheServiceFails) {
+  PlatSetLibraryPath((zematest::LibDir() + "/no-such-folder").c_str());
+  EXPECT_FALSE(PrinterProperties(nullptr, printer_));
+}
+
+}  // namespace
+
+namespace {
+
+// What the sheet service hears from the driver: the pages it was given and
+// the results reported.
+struct ServiceLog {
+  int pages = 0;
+  int results = 0;
+  std::vector<HPROPSHEETPAGE> handles;
+};
+ServiceLog* g_log = nullptr;
+
+LONG_PTR CALLBACK RecordingService(HANDLE, WORD function, LPARAM param1, LPARAM) {
+  if (function == CPSFUNC_ADD_HPROPSHEETPAGE) {
+    ++g_log->pages;
+    g_log->handles.push_back(reinterpret_cast<HPROPSHEETPAGE>(param1));
+    return param1;
+  }
+  if (function == CPSFUNC_SET_RESULT) ++g_log->results;
+  return 0;
+}
+
+// The reasons of both sheets as the service calls them, without running a
+// sheet: INIT adds the sheet's pages, the header is filled, SET_RESULT
+// copies the result, GET_ICON and a call without the sheet's context fail,
+// unknown reasons answer 1, DESTROY of a sheet nobody accepted reports 0.
+TEST_F(PropertySheetTest, ReasonTableOfBothSheets) {
+  std::vector<BYTE> in = Defaults();
+  std::vector<BYTE> out(kUiDevmodeBytes, kUntouched);
+  DOCUMENTPROPERTYHEADER doc{};
+  doc.cbSize = sizeof doc;
+  doc.hPrinter = printer_;
+  doc.pszPrinterName = Name();
+  doc.pdmIn = Dm(in);
+  doc.pdmOut = Dm(out);
+  doc.fMode = kPromptMode;
+  DEVICEPROPERTYHEADER dev{sizeof(DEVICEPROPERTYHEADER), DPS_NOPERMISSION, printer_, Name()};
+  struct Sheet {
+    const char* name;
+    LONG (*fn)(void*, LPARAM);
+    LPARAM header;
+    int pages;  // pages of the sheet's bit in the table
+  };
+  const Sheet sheets[] = {{"document", DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&doc), 8},
+                          {"device", DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&dev), 3}};
+  for (const Sheet& s : sheets) {
+    SCOPED_TRACE(s.name);
+    ServiceLog log;
+    g_log = &log;
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof info;
+    info.hComPropSheet = reinterpret_cast<HANDLE>(&log);
+    info.pfnComPropSheet = RecordingService;
+    // Every reason but INIT needs the sheet's context.
+    info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+    EXPECT_EQ(s.fn(&info, 0), -1);
+    info.Reason = PROPSHEETUI_REASON_INIT;
+    EXPECT_EQ(s.fn(&info, 0), -1) << "no header";
+    info.lParamInit = s.header;
+    ASSERT_EQ(s.fn(&info, s.header), 1);
+    ASSERT_NE(info.UserData, 0u);
+    EXPECT_EQ(log.pages, s.pages);
+    if (s.fn == DrvDevicePropertySheets) {
+      // Opened without the right to change the printer: read-only.
+      auto* ctx = reinterpret_cast<DriverContext*>(info.UserData);
+      EXPECT_EQ(CtxGetEnvReadOnly(ctx), 1);
+      EXPECT_EQ(CtxWork(ctx)->sheet.mayChange, 0);
+    }
+    PROPSHEETUI_INFO_HEADER header{};
+    info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+    EXPECT_EQ(s.fn(&info, reinterpret_cast<LPARAM>(&header)), 1);
+    EXPECT_EQ(header.Flags, PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE);
+    EXPECT_EQ(header.IconID, 64082u);
+    EXPECT_EQ(header.pTitle, Name());
+    SETRESULT_INFO result{sizeof(SETRESULT_INFO), 0, nullptr, 7};
+    info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+    EXPECT_EQ(s.fn(&info, reinterpret_cast<LPARAM>(&result)), 1);
+    EXPECT_EQ(info.Result, 7u);
+    info.Reason = PROPSHEETUI_REASON_GET_ICON;
+    EXPECT_EQ(s.fn(&info, 0), -1);
+    info.Reason = 9;
+    EXPECT_EQ(s.fn(&info, 0), 1);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(s.fn(&info, 0), 1);
+    EXPECT_EQ(info.Result, 0u) << "nobody accepted the sheet";
+    EXPECT_EQ(info.UserData, 0u);
+    EXPECT_EQ(log.results, 0);
+    for (HPROPSHEETPAGE h : log.handles) DestroyPropertySheetPage(h);
+    g_log = nullptr;
+  }
+  EXPECT_EQ(out, std::vector<BYTE>(kUiDevmodeBytes, kUntouched));
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+#!/usr/bin/env python3
+"""Generates the pages of the built-in model from data/pages/pages.zpg.
+
+Writes, from the one page source and the model's vocabulary and feature
+sections (gen_model_datafile.py):
+  - src/settings/page_table.cpp: the static page table, every page's
+    control records with their feature keys, control ids, classes and
+    flags;
+  - the dialog templates of the pages, between the generated-pages marks of
+    data/resources/ZEMAUI.zrc (the resource source of the language
+    libraries). A page whose template is written by hand elsewhere in that
+    file (the file dialogs and the wait box) keeps it.
+
+Usage: gen_pages.py [--check] REPO_ROOT
+With --check nothing is written: the exit status is 1 when either output
+differs from what the source gives (the page tests run this).
+"""
+import os
+import re
+import shlex
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_model_datafile as model  # noqa: E402
+
+BEGIN = '# BEGIN GENERATED PAGES (tools/gen/gen_pages.py from data/pages/pages.zpg; do not edit)'
+END = '# END GENERATED PAGES'
+
+# Control classes of the page framework.
+CLASSES = {'COMBO': 43, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'NUMBER': 63,
+           'BUTTON': 21, 'TEXT': 1, 'RADIO': 41}
+# The class a section's feature gets from its kind in the data file.
+KIND_CLASS = {'Boolean': 'CHECK', 'PickOne': 'COMBO', 'Numeric': 'NUMBER', 'String': 'EDIT'}
+# Control flag of a length kept in 1200-dpi dots.
+FLAG_DOTS = 0x80000000
+# Automatic control ids: the first, and ids never handed out (the preset
+# store buttons).
+AUTO_FIRST = 5000
+RESERVED_IDS = {11111, 22222}
+
+# Layout in dialog units: columns of rows.
+ROW = 14
+COLUMN = 170
+LABEL_W = 78
+FIELD_W = 86
+ROWS_PER_COLUMN = 18
+MARGIN = 6
+
+
+class Fault(Exception):
+    pass
+
+
+def read_tsv(root, name):
+    with open(os.path.join(root, 'data', 'vocabulary', name), encoding='ascii') as f:
+        return [line.rstrip('\n').split('\t') for line in f if line.strip() and not line.startswith('#')]
+
+
+class Vocabulary:
+    def __init__(self, root):
+        self.key = {}
+        self.item = {}
+        for key, item, name in read_tsv(root, 'features.tsv'):
+            self.key.setdefault(name, int(key))
+            self.item.setdefault(name, int(item))
+        # Shown id of a value name, per item.
+        self.shown = {}
+        for table, item, _key, shown, is_value, name, _stored in read_tsv(root, 'values.tsv'):
+            if is_value == '1':
+                self.shown.setdefault((int(item), name), int(shown))
+
+
+def humanise(name):
+    """A readable label from a feature symbol: ZPD_zdmFuncSelectSort -> Func select sort."""
+    base = re.sub(r'^ZPD_(zdm|dm|wdm|IDC_|IDD_)?', '', name)
+    words = re.findall(r'[A-Z]+(?=[A-Z][a-z]|\d|$)|[A-Z]?[a-z]+|\d+|[A-Z]+', base)
+    text = ' '.join(words) if words else base
+    return text[:1].upper() + text[1:].lower()
+
+
+class Control:
+    def __init__(self, kind, cid, feature, label, flags=0, value=None):
+        self.kind, self.id, self.feature, self.label = kind, cid, feature, label
+        self.flags, self.value = flags, value
+
+
+class Page:
+    def __init__(self, pid, name, flags, help_id, caption, line):
+        self.id, self.name, self.flags, self.help, self.caption = pid, name, flags, help_id, caption
+        self.line = line
+        self.controls = []
+        # Rows of the template: (kind, [controls]) with group labels.
+        self.rows = []
+
+
+def parse(root, voc):
+    path = os.path.join(root, 'data', 'pages', 'pages.zpg')
+    sections = {title: feats for title, _, _, feats in model.model_feature_list(model.Vocabulary())}
+    sections['Finisher kits'] = [model.Feature(n, voc.item.get(n, 0), 'Boolean') for n in model.FINISHER_KITS]
+    pages, notset, notset_sections = [], {}, {}
+    placed = set()
+    page = None
+    with open(path, encoding='utf-8') as f:
+        for n, raw in enumerate(f, 1):
+            where = '%s:%d' % (path, n)
+            line = raw.strip()
+            if not line or line.startswith('#'):
+                continue
+            try:
+                w = shlex.split(line)
+            except ValueError as e:
+                raise Fault('%s: %s' % (where, e))
+            op = w[0]
+
+            def feature(name):
+                if name not in voc.key:
+                    raise Fault('%s: %s is no feature of the vocabulary' % (where, name))
+                return name
+
+            if op == 'PAGE':
+                if len(w) != 6:
+                    raise Fault('%s: PAGE <id> <name> <flags> <help> "<caption>"' % where)
+                page = Page(int(w[1]), feature(w[2]), int(w[3], 16), int(w[4]), w[5], where)
+                pages.append(page)
+            elif op == 'NOTSET':
+                if len(w) == 4 and w[1] == 'SECTION':
+                    if w[2] not in sections:
+                        raise Fault('%s: no section "%s"' % (where, w[2]))
+                    notset_sections[w[2]] = w[3]
+                elif len(w) == 3:
+                    notset[feature(w[1])] = w[2]
+                else:
+                    raise Fault('%s: NOTSET <feature> "<reason>"' % where)
+            elif page is None:
+                raise Fault('%s: a control before the first PAGE' % where)
+            elif op == 'SECTION':
+                if len(w) != 2 or w[1] not in sections:
+                    raise Fault('%s: no section "%s"' % (where, w[1:]))
+                for f in sections[w[1]]:
+                    if f.name in placed or f.name in notset:
+                        continue
+                    placed.add(f.name)
+                    page.controls.append(Control(KIND_CLASS[f.kind], None, f.name, humanise(f.name)))
+            elif op == 'RADIO':
+                if len(w) < 5 or len(w) % 2 != 1:
+                    raise Fault('%s: RADIO <feature> "<label>" <value> "<text>" ...' % where)
+                name = feature(w[1])
+                placed.add(name)
+                item = voc.item[name]
+                group = []
+                for value, text in zip(w[3::2], w[4::2]):
+                    shown = voc.shown.get((item, value))
+                    if shown is None:
+                        raise Fault('%s: %s is no value of %s' % (where, value, name))
+                    group.append(Control('RADIO', shown, name, text, value=value))
+                page.controls.append(Control('GROUP', None, name, w[2]))
+                page.controls.extend(group)
+            elif op in CLASSES:
+                if len(w) not in (4, 5) or (len(w) == 5 and w[4] != 'DOTS'):
+                    raise Fault('%s: %s <id> <feature|-> "<label>" [DOTS]' % (where, op))
+                name = None if w[2] == '-' else feature(w[2])
+                if name:
+                    placed.add(name)
+                page.controls.append(Control(op, int(w[1]), name, w[3], FLAG_DOTS if len(w) == 5 else 0))
+            else:
+                raise Fault('%s: unknown line "%s"' % (where, op))
+    return pages, notset, notset_sections
+
+
+def assign_ids(pages):
+    """Automatic ids: the next id from AUTO_FIRST that no control of the
+    table uses and no radio button of the same page stands for."""
+    used = {c.id for p in pages for c in p.controls if c.id is not None}
+    next_id = AUTO_FIRST
+    for p in pages:
+        seen = set()
+        for c in p.controls:
+            if c.kind == 'GROUP':
+                continue
+            if c.id is None:
+                while next_id in used or next_id in RESERVED_IDS:
+                    next_id += 1
+                c.id = next_id
+                used.add(next_id)
+            if c.id in seen:
+                raise Fault('%s: control id %d twice on page %d' % (p.line, c.id, p.id))
+            seen.add(c.id)
+
+
+def layout(page):
+    """Template lines of a page: its controls with their labels, in columns."""
+    lines = []
+    row = col = 0
+    cells = []
+    for c in page.controls:
+        # Rows a control takes.
+        rows = 3 if c.kind in ('LIST', 'PRESETS') else 1
+        if row + rows > ROWS_PER_COLUMN:
+            row, col = 0, col + 1
+        x = MARGIN + col * COLUMN
+        y = MARGIN + row * ROW
+        cells.append((c, x, y, rows))
+        row += rows
+    width = MARGIN * 2 + (col + 1) * COLUMN
+    height = MARGIN * 2 + (ROWS_PER_COLUMN if col else max(row, 1)) * ROW
+    for c, x, y, rows in cells:
+        text = c.label.replace('"', "'")
+        field_x = x + LABEL_W + 2
+        if c.kind == 'GROUP':
+            lines.append('  CONTROL -1 "STATIC" "%s:" %d %d %d 10' % (text, x, y + 2, LABEL_W + FIELD_W))
+        elif c.kind == 'RADIO':
+            lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d 12 WS_TABSTOP | BS_AUTORADIOBUTTON'
+                         % (c.id, text, x + 12, y, LABEL_W + FIELD_W - 12))
+        elif c.kind == 'CHECK':
+            lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d 12 WS_TABSTOP | BS_AUTOCHECKBOX'
+                         % (c.id, text, x, y, LABEL_W + FIELD_W))
+        elif c.kind == 'BUTTON':
+            lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d 13 WS_TABSTOP | BS_PUSHBUTTON'
+                         % (c.id, text, field_x, y, FIELD_W))
+        else:
+            lines.append('  CONTROL -1 "STATIC" "%s:" %d %d %d 10' % (text, x, y + 2, LABEL_W))
+            if c.kind == 'COMBO':
+                lines.append('  CONTROL %d "COMBOBOX" "" %d %d %d 80 WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST'
+                             % (c.id, field_x, y, FIELD_W))
+            elif c.kind in ('LIST', 'PRESETS'):
+                lines.append('  CONTROL %d "LISTBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY'
+                             % (c.id, field_x, y, FIELD_W, rows * ROW - 2))
+            elif c.kind in ('EDIT', 'NUMBER'):
+                lines.append('  CONTROL %d "EDIT" "" %d %d %d 12 WS_TABSTOP | ES_AUTOHSCROLL'
+                             % (c.id, field_x, y, FIELD_W))
+            elif c.kind == 'TEXT':
+                lines.append('  CONTROL %d "STATIC" "" %d %d %d 10' % (c.id, field_x, y + 2, FIELD_W))
+    head = ['DIALOG %d 0 0 %d %d' % (page.id, width, height),
+            'STYLE WS_CHILD | DS_CONTROL',
+            'CAPTION "%s"' % page.caption.replace('"', "'"),
+            '{']
+    return head + lines + ['}', '']
+
+
+def templates(pages, handwritten):
+    out = [BEGIN, '# The pages of the sheets, their sub-pages and modal dialogs.', '']
+    for p in pages:
+        if p.id in handwritten:
+            continue
+        out += layout(p)
+    out.append(END)
+    return '\n'.join(out) + '\n'
+
+
+def not_set_names(notset, notset_sections):
+    """Every feature that no user sets: those named and those of the named sections."""
+    names = dict(notset)
+    sections = {title: feats for title, _, _, feats in model.model_feature_list(model.Vocabulary())}
+    for title, reason in notset_sections.items():
+        for f in sections[title]:
+            names.setdefault(f.name, reason)
+    return names
+
+
+def cpp(pages, voc, unset):
+    o = ['// Generated by tools/gen/gen_pages.py from data/pages/pages.zpg; do not edit.',
+         '// The static page table of the built-in model: every page, modal dialog and',
+         '// file dialog of the sheets with the controls the page framework drives.',
+         '#include "settings/page_records.h"',
+         '',
+         'namespace {',
+         '']
+    for p in pages:
+        ctrls = [c for c in p.controls if c.kind != 'GROUP']
+        if not ctrls:
+            continue
+        o.append('ControlRecord kControls%d[] = {' % p.id)
+        for c in ctrls:
+            key = voc.key[c.feature] if c.feature else 0
+            o.append('    {%d, %d, %d, 0, %d, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x%08Xu, 0, 0, nullptr, 0, 0, 0},'
+                     '  // %s' % (key, c.id, CLASSES[c.kind], p.help, c.flags, c.feature or c.label))
+        o.append('};')
+        o.append('')
+    o.append('PageRecord kPages[] = {')
+    for p in pages:
+        ctrls = [c for c in p.controls if c.kind != 'GROUP']
+        arr = 'kControls%d' % p.id if ctrls else 'nullptr'
+        o.append('    {%d, %d, 0x%04X, 0, "%s", %d, %s, 0, %d, nullptr, 0},'
+                 % (p.id, voc.key[p.name], p.flags, p.name, p.help, arr, len(ctrls)))
+    o.append('};')
+    o.append('')
+    o.append('// Keys of the data file\'s features that no user sets (no control needed).')
+    o.append('const WORD kUnsetKeys[] = {')
+    for name in sorted(unset, key=lambda n: voc.key[n]):
+        o.append('    %d,  // %s: %s' % (voc.key[name], name, unset[name]))
+    o.append('    0};')
+    o.append('')
+    o.append('}  // namespace')
+    o.append('')
+    o.append('const WORD* TabGetUnsetFeatureKeys() { return kUnsetKeys; }')
+    o.append('')
+    o.append('const PageTable kStaticPageTable = {%d, kPages};' % len(pages))
+    o.append('')
+    o.append('const PageTable* TabGetPageTable() { return &kStaticPageTable; }')
+    return '\n'.join(o) + '\n'
+
+
+def handwritten_ids(zrc_text):
+    """Dialog ids written by hand in the resource source (outside the marks)."""
+    outside = re.sub(re.escape(BEGIN) + r'.*?' + re.escape(END) + r'\n?', '', zrc_text, flags=re.S)
+    return {int(m) for m in re.findall(r'^DIALOG (\d+)', outside, flags=re.M)}
+
+
+def merged_zrc(zrc_text, block):
+    if BEGIN in zrc_text:
+        return re.sub(re.escape(BEGIN) + r'.*?' + re.escape(END) + r'\n', lambda _: block, zrc_text, flags=re.S)
+    return zrc_text.rstrip('\n') + '\n\n' + block
+
+
+def main(argv):
+    check = '--check' in argv
+    args = [a for a in argv[1:] if a != '--check']
+    if len(args) != 1:
+        sys.stderr.write(__doc__)
+        return 2
+    root = args[0]
+    try:
+        voc = Vocabulary(root)
+        pages, notset, notset_sections = parse(root, voc)
+        ids = [p.id for p in pages]
+        if len(set(ids)) != len(ids):
+            raise Fault('a page id twice')
+        assign_ids(pages)
+    except Fault as e:
+        sys.stderr.write('gen_pages: %s\n' % e)
+        return 1
+    zrc_path = os.path.join(root, 'data', 'resources', 'ZEMAUI.zrc')
+    cpp_path = os.path.join(root, 'src', 'settings', 'page_table.cpp')
+    with open(zrc_path, encoding='utf-8') as f:
+        zrc_text = f.read()
+    outputs = {cpp_path: cpp(pages, voc, not_set_names(notset, notset_sections)),
+               zrc_path: merged_zrc(zrc_text, templates(pages, handwritten_ids(zrc_text)))}
+    status = 0
+    for path, text in outputs.items():
+        old = open(path, encoding='utf-8').read() if os.path.exists(path) else None
+        if old == text:
+            continue
+        if check:
+            sys.stderr.write('gen_pages: %s is not what data/pages/pages.zpg gives; run tools/gen/gen_pages.py\n'
+                             % path)
+            status = 1
+            continue
+        tmp = path + '.tmp'
+        with open(tmp, 'w', encoding='utf-8', newline='\n') as f:
+            f.write(text)
+        os.replace(tmp, path)
+    return status
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

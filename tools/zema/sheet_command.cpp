@@ -1,0 +1,326 @@
+// `zema sheet`: a property sheet of libzemaui driven by a scripted user.
+#include "sheet_command.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "cli_text.h"
+#include "plat/ui_harness.h"
+#include "plat/winsys.h"
+#include "settings/devmode_layout.h"
+#include "settings/page_records.h"
+#include "ui_library.h"
+#include "win/controls.h"
+#include "win/kernel.h"
+#include "win/loader.h"
+#include "win/prsht.h"
+#include "win/user.h"
+#include "win/winspool.h"
+
+namespace {
+
+bool Number(const std::string& text, unsigned max, unsigned* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long v = strtoul(text.c_str(), &end, 0);
+  if (*end != 0 || errno != 0 || v > max || text[0] == '-') return false;
+  *out = static_cast<unsigned>(v);
+  return true;
+}
+
+// The page record of a page id in the build's page table.
+const PageRecord* PageOf(unsigned id) {
+  const PageTable* t = TabGetPageTable();
+  for (int i = 0; t && i < t->count; ++i) {
+    if (t->pages[i].pageId == id) return &t->pages[i];
+  }
+  return nullptr;
+}
+
+// Is the sheet's current page the page `id`: its first control (or, for a
+// page without controls, its caption) is there.
+bool IsPage(uiharness::Harness& ui, HWND page, unsigned id) {
+  const PageRecord* rec = PageOf(id);
+  if (page == nullptr || rec == nullptr) return false;
+  if (rec->controlCount > 0) return ui.Find(page, rec->controls[0].controlId) != nullptr;
+  return false;
+}
+
+// Picks the sheet's tab that shows page `id`; false when the sheet has none.
+bool ShowPage(uiharness::Harness& ui, HWND sheet, unsigned id) {
+  if (IsPage(ui, ui.CurrentPage(sheet), id)) return true;
+  for (int i = 0; i < 64; ++i) {
+    if (!ui.SelectTab(sheet, i)) {
+      if (ui.CurrentPage(sheet) == nullptr) break;
+      continue;
+    }
+    if (IsPage(ui, ui.CurrentPage(sheet), id)) return true;
+  }
+  return false;
+}
+
+// The page id the sheet shows now, by the first control of each page of the
+// table; 0 when none matches.
+unsigned CurrentPageId(uiharness::Harness& ui, HWND sheet) {
+  const PageTable* t = TabGetPageTable();
+  HWND page = ui.CurrentPage(sheet);
+  for (int i = 0; t && page && i < t->count; ++i) {
+    if (t->pages[i].controlCount > 0 && ui.Find(page, t->pages[i].controls[0].controlId)) return t->pages[i].pageId;
+  }
+  return 0;
+}
+
+// Sets one control as a user would, by the kind of its window.
+bool SetControl(uiharness::Harness& ui, HWND page, const SheetSet& s, std::string* problem) {
+  HWND w = ui.Find(page, static_cast<int>(s.control));
+  if (w == nullptr) {
+    *problem = "page " + std::to_string(s.page) + " has no control " + std::to_string(s.control);
+    return false;
+  }
+  WCHAR cls[32] = {};
+  GetClassNameW(w, cls, 32);
+  const std::u16string kind(cls);
+  std::u16string text;
+  if (!zemacli::Wide(s.value, &text)) {
+    *problem = "the value is not UTF-8 text";
+    return false;
+  }
+  bool done = false;
+  if (kind == u"COMBOBOX" || kind == u"LISTBOX") {
+    unsigned value = 0;
+    done = Number(s.value, 0xFFFF, &value) ? ui.SelectData(page, static_cast<int>(s.control), value)
+                                           : ui.Select(page, static_cast<int>(s.control), text);
+  } else if (kind == u"EDIT") {
+    done = ui.Type(page, static_cast<int>(s.control), text);
+  } else if (kind == u"BUTTON") {
+    const LRESULT checked = SendMessageW(w, BM_GETCHECK, 0, 0);
+    const bool want = s.value != "0";
+    // A check box is clicked only when it must change; a radio button or a
+    // push button is clicked.
+    done = (GetWindowLongPtrW(w, GWL_STYLE) & 0xF) == BS_AUTOCHECKBOX && (checked == BST_CHECKED) == want
+               ? true
+               : ui.Click(page, static_cast<int>(s.control));
+  }
+  if (!done) *problem = "control " + std::to_string(s.control) + " of page " + std::to_string(s.page) +
+                        " did not take \"" + zemacli::Shown(s.value) + "\" (missing, hidden, disabled or no such entry)";
+  return done;
+}
+
+struct Script {
+  const SheetRequest* request = nullptr;
+  uiharness::Harness* ui = nullptr;
+  std::set<unsigned> shown;
+  std::string problem;
+  bool ran = false;
+};
+
+// A picture of the sheet with its current page, taken whenever the page is
+// left and at the end, so that the last one shows the page as the user left
+// it.
+void Picture(Script& s, HWND sheet) {
+  const unsigned id = CurrentPageId(*s.ui, sheet);
+  if (s.request->pngDir.empty() || id == 0) return;
+  s.shown.insert(id);
+  const std::string path = s.request->pngDir + "/page-" + std::to_string(id) + ".png";
+  if (!PlatUserWritePicture(sheet, path.c_str()))
+    s.problem = "cannot write " + path + " (error " + std::to_string(GetLastError()) + ")";
+}
+
+void RunScript(Script& s, HWND sheet) {
+  s.ran = true;
+  uiharness::Harness& ui = *s.ui;
+  for (const SheetSet& set : s.request->sets) {
+    Picture(s, sheet);
+    if (!ShowPage(ui, sheet, set.page)) {
+      s.problem = "the sheet has no page " + std::to_string(set.page);
+      break;
+    }
+    if (!SetControl(ui, ui.CurrentPage(sheet), set, &s.problem)) break;
+  }
+  if (s.problem.empty() && s.request->page != 0) {
+    Picture(s, sheet);
+    if (!ShowPage(ui, sheet, s.request->page)) s.problem = "the sheet has no page " + std::to_string(s.request->page);
+  }
+  Picture(s, sheet);
+  // A failed step cancels the sheet: nothing half-set is kept.
+  ui.Click(sheet, s.problem.empty() && s.request->ok ? IDOK : IDCANCEL);
+}
+
+// The public fields that differ between two devmodes, and the count of
+// differing bytes of the driver's own part.
+void ShowChanges(const char* what, const std::vector<BYTE>& before, const std::vector<BYTE>& after) {
+  struct Field {
+    const char* name;
+    size_t offset;
+  };
+  static const Field kFields[] = {
+      {"orientation", offsetof(DEVMODEW, dmOrientation)}, {"papersize", offsetof(DEVMODEW, dmPaperSize)},
+      {"paperlength", offsetof(DEVMODEW, dmPaperLength)}, {"paperwidth", offsetof(DEVMODEW, dmPaperWidth)},
+      {"scale", offsetof(DEVMODEW, dmScale)},             {"copies", offsetof(DEVMODEW, dmCopies)},
+      {"defaultsource", offsetof(DEVMODEW, dmDefaultSource)}, {"printquality", offsetof(DEVMODEW, dmPrintQuality)},
+      {"color", offsetof(DEVMODEW, dmColor)},             {"duplex", offsetof(DEVMODEW, dmDuplex)},
+      {"yresolution", offsetof(DEVMODEW, dmYResolution)}, {"collate", offsetof(DEVMODEW, dmCollate)},
+  };
+  int changes = 0;
+  for (const Field& f : kFields) {
+    SHORT a = 0, b = 0;
+    std::memcpy(&a, before.data() + f.offset, sizeof a);
+    std::memcpy(&b, after.data() + f.offset, sizeof b);
+    if (a != b) {
+      printf("%s: %s %d -> %d\n", what, f.name, a, b);
+      ++changes;
+    }
+  }
+  size_t privateBytes = 0;
+  for (size_t i = kDmPublicSize; i < before.size() && i < after.size(); ++i) privateBytes += before[i] != after[i];
+  if (privateBytes) printf("%s: %zu bytes of the driver's settings changed\n", what, privateBytes);
+  if (!changes && !privateBytes) printf("%s: unchanged\n", what);
+}
+
+// The printer's data values (name -> type and bytes), where the printer's
+// stored settings live.
+std::map<std::u16string, std::vector<BYTE>> PrinterData(HANDLE printer) {
+  std::map<std::u16string, std::vector<BYTE>> out;
+  std::vector<BYTE> values;
+  DWORD count = 0, needed = 0, rc = ERROR_MORE_DATA;
+  for (int attempt = 0; attempt < zemacli::kTwoCallAttempts && rc == ERROR_MORE_DATA; ++attempt) {
+    values.resize(needed ? needed : 1);
+    rc = EnumPrinterDataExW(printer, u"PrinterDriverData", needed ? values.data() : nullptr, needed, &needed, &count);
+  }
+  if (rc != ERROR_SUCCESS) return out;
+  for (DWORD i = 0; i < count; ++i) {
+    PRINTER_ENUM_VALUESW v;
+    std::memcpy(&v, values.data() + i * sizeof v, sizeof v);
+    std::vector<BYTE> data(v.pData, v.pData + v.cbData);
+    data.push_back(static_cast<BYTE>(v.dwType));
+    out[v.pValueName ? std::u16string(v.pValueName) : std::u16string()] = std::move(data);
+  }
+  return out;
+}
+
+void ShowDataChanges(const std::map<std::u16string, std::vector<BYTE>>& before,
+                     const std::map<std::u16string, std::vector<BYTE>>& after) {
+  for (const auto& [name, data] : after) {
+    auto it = before.find(name);
+    if (it == before.end()) {
+      printf("printer data: %s added\n", zemacli::Utf8(name).c_str());
+    } else if (it->second != data) {
+      printf("printer data: %s changed\n", zemacli::Utf8(name).c_str());
+    }
+  }
+  for (const auto& [name, data] : before)
+    if (!after.count(name)) printf("printer data: %s removed\n", zemacli::Utf8(name).c_str());
+}
+
+}  // namespace
+
+bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* request, std::string* problem) {
+  auto value = [&](size_t& i, const std::string& option, std::string* out) {
+    if (i + 1 >= words.size()) {
+      *problem = option + " needs a value";
+      return false;
+    }
+    *out = words[++i];
+    return true;
+  };
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    std::string v;
+    if (w == "--printer") {
+      if (!value(i, w, &request->printer)) return false;
+    } else if (w == "--device") {
+      request->device = true;
+    } else if (w == "--ok") {
+      request->ok = true;
+    } else if (w == "--cancel") {
+      request->ok = false;
+    } else if (w == "--png") {
+      if (!value(i, w, &request->pngDir)) return false;
+    } else if (w == "--page") {
+      if (!value(i, w, &v)) return false;
+      if (!Number(v, 0xFFFF, &request->page) || request->page == 0) {
+        *problem = "--page takes a page id, not \"" + zemacli::Shown(v) + "\"";
+        return false;
+      }
+    } else if (w == "--set") {
+      if (!value(i, w, &v)) return false;
+      const size_t colon = v.find(':'), eq = v.find('=');
+      SheetSet s;
+      if (colon == std::string::npos || eq == std::string::npos || eq < colon ||
+          !Number(v.substr(0, colon), 0xFFFF, &s.page) || !Number(v.substr(colon + 1, eq - colon - 1), 0xFFFF, &s.control)) {
+        *problem = "--set takes PAGE:CONTROL=VALUE with numeric ids, not \"" + zemacli::Shown(v) + "\"";
+        return false;
+      }
+      s.value = v.substr(eq + 1);
+      request->sets.push_back(s);
+    } else {
+      *problem = w.size() > 1 && w[0] == '-' ? "unknown option " + w
+                                             : "sheet takes no operand \"" + zemacli::Shown(w) + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
+  uiharness::Harness ui;
+  UiSession lib;
+  if (!UiSessionOpen("zema sheet", request.printer, libDir, &lib)) return 1;
+  LPWSTR name = const_cast<LPWSTR>(lib.printerName.c_str());
+  Script script;
+  script.request = &request;
+  script.ui = &ui;
+  ui.OnModal([&script](HWND sheet) { RunScript(script, sheet); });
+  std::vector<BYTE> before(kDmTotalSize, 0), after(kDmTotalSize, 0);
+  auto printerSettings = [&](std::vector<BYTE>& dm) {
+    return lib.documentProperties(nullptr, lib.printer, name, reinterpret_cast<DEVMODEW*>(dm.data()), nullptr,
+                                  DM_OUT_BUFFER) == 1;
+  };
+  int rc = 0;
+  const auto dataBefore = PrinterData(lib.printer);
+  if (!printerSettings(before)) {
+    fprintf(stderr, "zema sheet: the printer's settings cannot be had (error %lu)\n",
+            static_cast<unsigned long>(GetLastError()));
+    UiSessionClose(&lib);
+    return 1;
+  }
+  if (request.device) {
+    auto properties = reinterpret_cast<BOOL (*)(HWND, HANDLE)>(GetProcAddress(lib.lib.module, "PrinterProperties"));
+    if (properties == nullptr) {
+      fprintf(stderr, "zema sheet: libzemaui lacks PrinterProperties\n");
+      UiSessionClose(&lib);
+      return 1;
+    }
+    const BOOL answer = properties(nullptr, lib.printer);
+    printf("device sheet: %s\n", answer ? "accepted" : "not accepted");
+  } else {
+    std::vector<BYTE> out(kDmTotalSize, 0);
+    const LONG answer = lib.documentProperties(nullptr, lib.printer, name, reinterpret_cast<DEVMODEW*>(out.data()),
+                                               reinterpret_cast<DEVMODEW*>(before.data()),
+                                               DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
+    printf("document sheet: %s\n", answer == 1 ? "OK" : answer == 2 ? "Cancel" : "failed");
+    if (answer == 1) ShowChanges("document settings", before, out);
+    if (answer < 0) {
+      fprintf(stderr, "zema sheet: the sheet did not open (error %lu)\n", static_cast<unsigned long>(GetLastError()));
+      rc = 1;
+    }
+  }
+  if (rc == 0 && !script.ran) {
+    fprintf(stderr, "zema sheet: the sheet did not open\n");
+    rc = 1;
+  }
+  if (!script.problem.empty()) {
+    fprintf(stderr, "zema sheet: %s\n", script.problem.c_str());
+    rc = 1;
+  }
+  if (printerSettings(after)) ShowChanges("printer settings", before, after);
+  ShowDataChanges(dataBefore, PrinterData(lib.printer));
+  UiSessionClose(&lib);
+  return rc;
+}

@@ -1,0 +1,26 @@
+// `zema sheet`: opens the printer's document sheet (DrvDocumentProperties
+// with a prompt) or device sheet (PrinterProperties) through its interface
+// library with no display, sets controls as a user would, presses OK or
+// Cancel, prints what changed and can keep a picture of every page shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SheetSet {
+  unsigned page = 0;     // page id (its dialog template)
+  unsigned control = 0;  // control id on that page
+  std::string value;     // list: a value id or an entry's text; check: 0/1; edit: text
+};
+
+struct SheetRequest {
+  std::string printer;         // empty: the built-in printer
+  bool device = false;         // --device
+  unsigned page = 0;           // --page ID: show this page
+  std::vector<SheetSet> sets;  // --set PAGE:CONTROL=VALUE, in order
+  bool ok = true;              // --ok (default) or --cancel
+  std::string pngDir;          // --png DIR
+};
+
+bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* request, std::string* problem);
+int ZemaSheetMain(const SheetRequest& request, const std::string& libDir);
