@@ -204,56 +204,54 @@ constexpr size_t kCacheEntries = 16;  // files in use at once by one operation
 std::mutex g_cache_mu;
 std::vector<std::pair<CacheKey, std::shared_ptr<const IniDoc>>> g_cache;  // most recent last
 
+CacheKey KeyOf(const struct stat& st) {
+  return CacheKey{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, ConfigAcp()};
+}
+
+// The parsed file of this key, made the most recent; null when not kept.
+std::shared_ptr<const IniDoc> CachedDoc(const CacheKey& key) {
+  std::lock_guard<std::mutex> lock(g_cache_mu);
+  for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+    if (it->first == key) {
+      auto doc = it->second;
+      g_cache.erase(it);
+      g_cache.emplace_back(key, doc);
+      return doc;
+    }
+  }
+  return nullptr;
+}
+
+// What a read of a missing file (or of a folder) sees.
+std::shared_ptr<const IniDoc> EmptyDoc() {
+  auto empty = std::make_shared<IniDoc>();
+  Parse(*empty);
+  return empty;
+}
+
 // A snapshot of the file for a read; an empty document when it is missing.
 std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found) {
   found = false;
   // A file read before and unchanged since is answered by one stat; a
   // missing file (or a folder) by the same stat.
   struct stat now;
-  if (host.empty() || stat(host.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) {
-    auto empty = std::make_shared<IniDoc>();
-    Parse(*empty);
-    return empty;
-  }
-  {
-    CacheKey key{now.st_dev, now.st_ino, now.st_size, now.st_mtim, now.st_ctim, ConfigAcp()};
-    std::lock_guard<std::mutex> lock(g_cache_mu);
-    for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
-      if (it->first == key) {
-        auto doc = it->second;
-        g_cache.erase(it);
-        g_cache.emplace_back(key, doc);
-        found = true;
-        return doc;
-      }
-    }
+  if (host.empty() || stat(host.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return EmptyDoc();
+  if (auto doc = CachedDoc(KeyOf(now))) {
+    found = true;
+    return doc;
   }
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    auto empty = std::make_shared<IniDoc>();
-    Parse(*empty);
-    return empty;
-  }
+  if (fd < 0) return EmptyDoc();
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    auto empty = std::make_shared<IniDoc>();
-    Parse(*empty);
-    return empty;
+    return EmptyDoc();
   }
   found = true;
-  CacheKey key{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, ConfigAcp()};
-  {
-    std::lock_guard<std::mutex> lock(g_cache_mu);
-    for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
-      if (it->first == key) {
-        auto doc = it->second;
-        g_cache.erase(it);
-        g_cache.emplace_back(key, doc);
-        close(fd);
-        return doc;
-      }
-    }
+  const CacheKey key = KeyOf(st);
+  if (auto doc = CachedDoc(key)) {
+    close(fd);
+    return doc;
   }
   auto doc = std::make_shared<IniDoc>();
   doc->raw.resize(static_cast<size_t>(st.st_size));
