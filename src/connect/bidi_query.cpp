@@ -4,6 +4,8 @@
 // library frees it, and every path that got a printer handle closes it.
 #include "connect/bidi_query.h"
 
+#include "connect/connect_paths.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,20 +43,9 @@ constexpr struct {
   WORD first, last;
 } kClearedGroups[] = {{10014, 10045}, {10046, 10109}, {10290, 10353}, {10111, 10174}};
 
-std::u16string Path(DriverContext* ctx, void (*step)(DriverContext*, WCHAR*)) {
-  WCHAR path[kPathChars] = {};
-  if (step) step(ctx, path);
-  path[kPathChars - 1] = 0;
-  return path;
-}
-std::u16string PrinterIni(DriverContext* ctx) { return Path(ctx, CtxStepTable().printerIniPath); }
-std::u16string DriverIni(DriverContext* ctx) { return Path(ctx, CtxStepTable().driverIniPath); }
-std::u16string PrinterSection(DriverContext* ctx) {
-  WCHAR name[kNameChars] = {};
-  if (CtxStepTable().printerName) CtxStepTable().printerName(ctx, name);
-  name[kNameChars - 1] = 0;
-  return name;
-}
+std::u16string PrinterIni(DriverContext* ctx) { return ConnectPrinterIni(ctx); }
+std::u16string DriverIni(DriverContext* ctx) { return ConnectDriverIni(ctx); }
+std::u16string PrinterSection(DriverContext* ctx) { return ConnectPrinterName(ctx); }
 
 bool IsDriveLetterPath(const std::u16string& p) { return p.size() >= 2 && p[1] == u':'; }
 bool IsConnection(DriverContext* ctx) { return CtxGetEnvConnection(ctx) == 1; }

@@ -4,6 +4,8 @@
 // is open, it is closed exactly once whatever happens after.
 #include "connect/ts_import.h"
 
+#include "connect/connect_paths.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -72,19 +74,8 @@ bool ToAnsi(const WCHAR* text, char* out) {
   return n > 0;
 }
 
-std::u16string StepPath(DriverContext* ctx, void (*step)(DriverContext*, WCHAR*)) {
-  WCHAR path[kPathChars] = {};
-  if (step) step(ctx, path);
-  path[kPathChars - 1] = 0;
-  return path;
-}
-std::u16string PrinterIni(DriverContext* ctx) { return StepPath(ctx, CtxStepTable().printerIniPath); }
-std::u16string PrinterName(DriverContext* ctx) {
-  WCHAR name[kNameChars] = {};
-  if (CtxStepTable().printerName) CtxStepTable().printerName(ctx, name);
-  name[kNameChars - 1] = 0;
-  return name;
-}
+std::u16string PrinterIni(DriverContext* ctx) { return ConnectPrinterIni(ctx); }
+std::u16string PrinterName(DriverContext* ctx) { return ConnectPrinterName(ctx); }
 std::u16string LastComponent(const std::u16string& path) {
   const size_t cut = path.find_last_of(u'\\');
   return cut == std::u16string::npos ? path : path.substr(cut + 1);
