@@ -15,8 +15,10 @@
 #include "storage/csr_cleanup.h"
 #include "storage/data_dirs.h"
 #include "storage/default_files.h"
+#include "storage/default_presets.h"
 #include "storage/driver_defaults.h"
 #include "storage/install_printer.h"
+#include "storage/item_storage.h"
 #include "storage/prn_names.h"
 #include "storage/store_access.h"
 #include "storage/user_lists.h"
@@ -321,6 +323,14 @@ int UpgradeCopyBatchSettings(HANDLE printer, const PRINTER_INFO_2W* info, const 
   const std::u16string batch = Read(f.machine, f.section, u"BatchInstZst");
   if (batch.empty()) return 0;
   Write(f.user, f.section, u"BatchInstZst", batch);
+  // The batch file's settings, free sizes and stamps become the user's.
+  DriverContext* ctx = CtxCreate(printer, printer, 0, 0x301, kCtxKindUi, 0, blocks.info, blocks.driver);
+  if (!ctx) return 1;
+  const WCHAR* lang = IniGetLanguageSection(ctx);
+  InstApplyFileSettings(batch.c_str(), lang, ctx);
+  InstApplyFileFreeSizes(batch.c_str(), lang, ctx);
+  InstApplyFileStamps(batch.c_str(), lang, ctx);
+  StoreSaveItems(printer, ctx, 3, 0);
   // The batch lists, re-based to the user's folder.
   const std::u16string userFolder = FolderOf(f.user);
   struct Kind {
@@ -352,6 +362,7 @@ int UpgradeCopyBatchSettings(HANDLE printer, const PRINTER_INFO_2W* info, const 
       }
     }
   }
+  CtxReleaseEx(ctx, 1);
   return 0;
 }
 

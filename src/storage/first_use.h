@@ -48,8 +48,10 @@ BOOL UpgradeRunUserSetup(HANDLE printer, WORD state, const PRINTER_INFO_2W* info
 // Creates the per-user data folder and copies the machine's preset (".zsd")
 // and quality-set (".zsq") files into it when missing or of another time.
 BOOL UpgradeCopyUserListFiles(HANDLE printer, const PRINTER_INFO_2W* info = nullptr);
-// Copies "DefaultZst" and "BatchInstZst" and the lists of batch-installed
-// presets and quality sets to the user. 0 success or nothing to do, 1
+// Copies "DefaultZst" and "BatchInstZst" to the user, applies the batch
+// file's settings, free sizes and stamps to the user's stored settings and
+// copies the lists of batch-installed presets and quality sets, re-based to
+// the per-user folder. 0 success or nothing to do, 1
 // failure.
 int UpgradeCopyBatchSettings(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driverInfo);
 // 1 failure, 3 no per-user file or no lists, 0 corrected already, 2 to do.

@@ -225,6 +225,68 @@ TEST_F(FirstUseTest, TerminalServerCorrectionRebasesMachineListsOnce) {
 // ---------------------------------------------------------------------------
 // Connections.
 
+TEST_F(FirstUseTest, ClientRefreshStepsBySettingsVersion) {
+  static int installs = 0;
+  UpgradeUpperSteps saved = UpgradeUpperStepTable();
+  UpgradeUpperStepTable().install = [](HANDLE, DWORD, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) -> BOOL {
+    ++installs;
+    return TRUE;
+  };
+  struct Case {
+    const char* zst;      // stored "ZstVersion"
+    const char* version;  // stored "DrvInstVersion"
+    int installs;         // reinstalled
+    const char* wantVersion;
+  };
+  const Case cases[] = {
+      {"322", "9.00", 0, "9.00"},  // current: nothing
+      {"322", "8.00", 0, "9.00"},  // same settings, other driver: default files
+      {"321", "9.00", 0, "9.00"},  // older minor: lists refreshed
+      {"222", "9.00", 1, "9.00"},  // old major: reinstalled
+      {nullptr, nullptr, 1, "9.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zst ? c.zst : "-");
+    installs = 0;
+    Put(machine_, section_, "ZstVersion", c.zst);
+    Put(machine_, section_, "DrvInstVersion", c.version);
+    EXPECT_TRUE(UpgradeRefreshClientIni(printer_, machine_.c_str(), section_.c_str(), info_, nullptr));
+    EXPECT_EQ(installs, c.installs);
+    EXPECT_EQ(Get(machine_, section_, "ZstVersion"), "322");
+    EXPECT_EQ(Get(machine_, section_, "DrvInstVersion"), c.wantVersion);
+  }
+  UpgradeUpperStepTable() = saved;
+}
+
+TEST_F(FirstUseTest, BatchSettingsCopiedToTheUser) {
+  TerminalServer();
+  const std::u16string user = UserIni();
+  const std::u16string userFolder = user.substr(0, user.rfind(u'\\'));
+  const std::u16string machineFolder = machine_.substr(0, machine_.rfind(u'\\'));
+  CreateDirectoryW(userFolder.c_str(), nullptr);
+  EXPECT_EQ(UpgradeCopyBatchSettings(printer_, info_, nullptr), 0) << "nothing to do";
+  EXPECT_EQ(Get(user, section_, "DefaultZst"), "<none>");
+  const std::u16string preset = machineFolder + u"\\batch0.zsb";
+  Put(preset, section_, "Item", "7");
+  Put(preset, u"condition", "C", "1");
+  Put(machine_, section_, "DefaultZst", "D:\\x.zsb");
+  Put(machine_, section_, "BatchInstZst", "D:\\batch.zsb");
+  Put(machine_, section_, "Count", "1");
+  Put(machine_, section_, "PresetList0", N(preset).c_str());
+  Put(machine_, section_, "PresetList0Name", "Batch");
+  Put(machine_, section_, "QualityCount", "0");
+  EXPECT_EQ(UpgradeCopyBatchSettings(printer_, info_, nullptr), 0);
+  EXPECT_EQ(Get(user, section_, "DefaultZst"), "D:\\x.zsb");
+  EXPECT_EQ(Get(user, section_, "BatchInstZst"), "D:\\batch.zsb");
+  EXPECT_EQ(Get(user, section_, "Count"), "1");
+  EXPECT_EQ(Get(user, section_, "PresetList0"), N(userFolder) + "\\batch0.zsb");
+  EXPECT_EQ(Get(user, section_, "PresetList0Name"), "Batch");
+  EXPECT_EQ(Get(user, section_, "PresetList0Comment"), "<none>");
+  EXPECT_EQ(Get(userFolder + u"\\batch0.zsb", section_, "Item"), "7");
+  EXPECT_EQ(Get(userFolder + u"\\batch0.zsb", u"condition", "C"), "1");
+}
+
+
 TEST_F(FirstUseTest, ConnectionInstallHoldsTheDriverMutex) {
   // The connection's first use installs under the DriverMutex: another
   // thread cannot take it meanwhile.
