@@ -23,6 +23,7 @@
 #include "storage/store_access.h"
 #include "storage/stored_tables.h"
 #include "storage/upgrade_steps.h"
+#include "ui/events_install.h"
 #include "ui/sheet_commit.h"
 #include "ui/ui_entry.h"
 #include "win/kernel.h"
@@ -74,12 +75,7 @@ void UiFrameEnd(UiFrame* frame) {
 
 int UiCheckUserSetup(HANDLE printer, int mode, const PRINTER_INFO_2W* printerInfo,
                      const DRIVER_INFO_3W* driverInfo) {
-  (void)printer;
-  (void)mode;
-  (void)printerInfo;
-  (void)driverInfo;
-  // No per-user first-use work exists in this build: the user is set up.
-  return 1;
+  return uievents::UpgradeCheckUserSetup(printer, static_cast<DWORD>(mode), printerInfo, driverInfo) ? 1 : 0;
 }
 
 bool UiDevmodeIsReadable(const void* devmode) {

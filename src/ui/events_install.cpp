@@ -2,6 +2,7 @@
 #include "ui/events_install.h"
 
 #include "devmode/dm_build.h"
+#include "storage/first_use.h"
 #include "storage/install_admin.h"
 #include "storage/install_printer.h"
 #include "ui/ui_entry.h"
@@ -15,6 +16,21 @@ void AttachInstallSteps() {
   InstUpperSteps& steps = InstUpperStepTable();
   steps.setFullDefaults = DmSetFullDefaults;
   steps.setEnvironmentFlags = DmSetEnvironmentFlags;
+}
+
+BOOL InstallForUpgrade(HANDLE printer, DWORD installType, const PRINTER_INFO_2W* info,
+                       const DRIVER_INFO_3W* driverInfo) {
+  AttachInstallSteps();
+  return ::InstInitializePrinter(printer, nullptr, installType, info, driverInfo);
+}
+
+// The per-user steps install with this library's devmode steps and raise
+// the calling thread's install flag around the connection's install.
+void AttachUpgradeSteps() {
+  UpgradeUpperSteps& steps = UpgradeUpperStepTable();
+  steps.install = InstallForUpgrade;
+  steps.raiseInstallFlag = UiRaiseInstallFlag;
+  steps.lowerInstallFlag = UiLowerInstallFlag;
 }
 
 }  // namespace
@@ -35,11 +51,20 @@ BOOL InstInitializePrinter(HANDLE printer, DWORD installType, const PRINTER_INFO
 
 BOOL InstCopySystemFiles(HANDLE printer) { return ::InstCopySystemFiles(printer); }
 
-BOOL UpgradeWriteInstallRecord(HANDLE, DWORD, int) { return TRUE; }
-BOOL UpgradeCopyUserListFiles(HANDLE) { return TRUE; }
-BOOL UpgradeRunUserSetup(HANDLE, int) { return TRUE; }
-int UpgradeCopyBatchSettings(HANDLE) { return 0; }
-BOOL UpgradeCheckUserSetup(HANDLE, DWORD, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) { return TRUE; }
+BOOL UpgradeWriteInstallRecord(HANDLE printer, DWORD installType, int mode) {
+  return ::UpgradeWriteInstallRecord(printer, installType, mode, nullptr, nullptr);
+}
+BOOL UpgradeCopyUserListFiles(HANDLE printer) { return ::UpgradeCopyUserListFiles(printer, nullptr); }
+BOOL UpgradeRunUserSetup(HANDLE printer, int state) {
+  AttachUpgradeSteps();
+  return ::UpgradeRunUserSetup(printer, static_cast<WORD>(state), nullptr, nullptr);
+}
+int UpgradeCopyBatchSettings(HANDLE printer) { return ::UpgradeCopyBatchSettings(printer, nullptr, nullptr); }
+BOOL UpgradeCheckUserSetup(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* info,
+                           const DRIVER_INFO_3W* driverInfo) {
+  AttachUpgradeSteps();
+  return ::UpgradeCheckUserSetup(printer, flags, info, driverInfo);
+}
 
 // The flag is the thread's own count that the engine reads at context
 // creation (ui_entry.h).

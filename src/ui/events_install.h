@@ -3,9 +3,7 @@
 // install settings are the storage layer's (storage/install_printer.h,
 // storage/install_admin.h); the steps here hand them what only this
 // library has (the default devmode) and keep the install flag of the
-// calling thread. First use, upgrade and the client-side-rendering
-// clean-up are not built yet: those steps answer as a machine where there
-// is nothing more to do would (each says which).
+// calling thread.
 #pragma once
 
 #include "settings/context.h"
@@ -33,16 +31,15 @@ BOOL InstInitializePrinter(HANDLE printer, DWORD installType, const PRINTER_INFO
 // had.
 BOOL InstCopySystemFiles(HANDLE printer);
 
-// The install record is written on terminal servers only, and no terminal
-// server is built: 1.
+// The per-user first-use and upgrade steps (storage/first_use.h), with
+// this library's install steps and the calling thread's install flag.
 BOOL UpgradeWriteInstallRecord(HANDLE printer, DWORD installType, int mode);
-// Per-user set-up of a new connection: user lists and batch settings are
-// not built, so there is nothing to copy: 1, 1 and 0 (0 is success).
 BOOL UpgradeCopyUserListFiles(HANDLE printer);
 BOOL UpgradeRunUserSetup(HANDLE printer, int state);
+// 0 success or nothing to do, 1 failure.
 int UpgradeCopyBatchSettings(HANDLE printer);
-// The per-user first-use check of the entry points: no per-user set-up is
-// built, so every caller may go on: 1.
+// The per-user first-use check of the entry points: 1 when the caller may
+// go on.
 BOOL UpgradeCheckUserSetup(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* info,
                            const DRIVER_INFO_3W* driverInfo);
 
