@@ -90,7 +90,8 @@ LONG Apply(WORD op, LONG l, LONG r) {
   }
 }
 
-bool Holds(DWORD code, DriverContext* ctx) { return RuleEvaluate(code, ctx) != 0; }
+// Most rows leave some of their judges empty; those answer without a call.
+bool Holds(DWORD code, DriverContext* ctx) { return code && RuleEvaluate(code, ctx) != 0; }
 
 const DataImage* ImageOf(DriverContext* ctx) { return ctx ? ctx->image : nullptr; }
 
@@ -195,6 +196,19 @@ LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
         cached = true;
         cachedId = value;
         cachedValue = v;
+      }
+      // "item == literal", the commonest comparison, in one step: the same
+      // pushes and pop the three pairs make, where the stack has room for
+      // both operands.
+      if (at + 3 * kJudgePairSize <= total && depth + 2 <= kRuleStackEntries) {
+        DWORD literal, op;
+        std::memcpy(&literal, bytes + at + kJudgePairSize, sizeof literal);
+        std::memcpy(&op, bytes + at + 2 * kJudgePairSize, sizeof op);
+        if ((literal & 0xFFFF) == kJudgeLiteral && op == (kJudgeOperator | DWORD{JUDGE_OP_EQ} << 16)) {
+          stack[depth++] = v == static_cast<LONG>(literal >> 16);
+          at += 2 * kJudgePairSize;
+          continue;
+        }
       }
       if (depth >= kRuleStackEntries) break;
       stack[depth++] = v;
@@ -305,10 +319,18 @@ int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
     disabled = Holds(e.disable, ctx);
     cautioned = Holds(e.caution, ctx);
   } else {
-    // One look-up of the value's row serves both judges.
+    // One look-up of the value's row serves both judges; only a custom
+    // media value can have a disabled answer beyond its row's judge.
     const DWORD row = ImgFindValueRule(image, entry, valueId);
-    disabled = DisableWithRow(entry, row, valueId, ctx);
-    cautioned = row ? Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx) : 0;
+    if (CustomMediaSlot(valueId)) {
+      disabled = DisableWithRow(entry, row, valueId, ctx);
+      cautioned = row ? Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx) : 0;
+    } else if (row) {
+      disabled = Holds(RowJudge(image, row, offsetof(ItemRow, disable)), ctx);
+      cautioned = Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx);
+    } else {
+      disabled = cautioned = 0;
+    }
   }
   return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
 }
