@@ -9,8 +9,24 @@
 // (or an injected failure is due).
 void* DfAlloc(size_t bytes);
 
-// Frees a block from DfAlloc; null is allowed.
+// Frees a block from DfAlloc; null is allowed. A block taken from an arena
+// stays until its arena is freed.
 void DfFree(void* block);
+
+// The arena of one parse: the many small records of a compilation are cut
+// from a few large zero-filled chunks and given back all at once, where a
+// block of its own each cost an allocation and a free. While an arena is
+// current on a thread, DfAlloc on that thread takes blocks from it (very
+// large ones still from the heap); DfFree of such a block does nothing.
+struct DfArena;
+// An empty arena, or null when memory runs out.
+DfArena* DfArenaCreate();
+// Frees the arena with every block it handed out; null is allowed. The
+// arena stops being current if it was.
+void DfArenaFree(DfArena* arena);
+// Makes `arena` (or none, for null) current on this thread; returns the
+// one that was.
+DfArena* DfArenaEnter(DfArena* arena);
 
 // A new zero-terminated copy of the first `length` bytes of `text`, or null.
 char* DfStrDupN(const char* text, size_t length);

@@ -1,8 +1,7 @@
-// Serialises a ParseState into a DataImage. The writer runs twice over the
-// same walk: once only counting bytes, once writing into a block of exactly
-// that size. One walk for both means the size can never disagree with what
-// is written, and shared data (a variant's options, a Transact list used by
-// several rows) is written once and counted once.
+// Serialises a ParseState into a DataImage. The writer walks the state once,
+// writing into a block that grows by doubling, and the image is then cut to
+// its exact size; shared data (a variant's options, a Transact list used by
+// several rows) is written once.
 //
 // Order inside the image is fixed, so the same parse always gives the same
 // bytes: the rule region from offset 7,996 (JudgeCodes, then the rows of
@@ -30,25 +29,66 @@ size_t WideLen(const WCHAR* s) {
 
 class ImageWriter {
  public:
-  explicit ImageWriter(BYTE* buf) : buf_(buf) {}
+  ImageWriter() = default;
+  ImageWriter(const ImageWriter&) = delete;
+  ImageWriter& operator=(const ImageWriter&) = delete;
+  ~ImageWriter() {
+    if (buf_) GlobalFree(reinterpret_cast<HGLOBAL>(buf_));
+  }
 
-  // Runs the whole walk; returns the total size (trailer included).
+  // Runs the whole walk; returns the total size (trailer included), or 0
+  // when memory ran out or the image would pass kImgMaxSize.
   uint64_t Write(const ParseState* st);
+  // The written block, given up by the writer, and its size (at least the
+  // total).
+  BYTE* Release() {
+    BYTE* block = buf_;
+    buf_ = nullptr;
+    capacity_ = 0;
+    return block;
+  }
+  uint64_t Capacity() const { return capacity_; }
 
  private:
   // Appends raw bytes; returns their offset. Counting pass: only advances.
   DWORD Put(const void* data, size_t n) {
     const DWORD at = static_cast<DWORD>(pos_);
-    if (buf_ && n) std::memcpy(buf_ + pos_, data, n);
+    if (Room(pos_ + n) && n) std::memcpy(buf_ + pos_, data, n);
     pos_ += n;
     return at;
+  }
+  // Whether the block holds `end` bytes, growing it (zero-filled, by
+  // doubling) when not. Once it cannot, the walk goes on only counting and
+  // the result is a failure.
+  bool Room(uint64_t end) {
+    if (end <= capacity_) return true;
+    if (failed_ || end > kImgMaxSize) return Fail();
+    uint64_t capacity = capacity_ ? capacity_ : kFirstBlock;
+    while (capacity < end) capacity *= 2;
+    if (capacity > kImgMaxSize) capacity = kImgMaxSize;
+    BYTE* block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, capacity)));
+    if (!block) return Fail();
+    if (buf_) {
+      std::memcpy(block, buf_, capacity_);
+      GlobalFree(reinterpret_cast<HGLOBAL>(buf_));
+    }
+    buf_ = block;
+    capacity_ = capacity;
+    return true;
+  }
+  bool Fail() {
+    failed_ = true;
+    if (buf_) GlobalFree(reinterpret_cast<HGLOBAL>(buf_));
+    buf_ = nullptr;
+    capacity_ = 0;
+    return false;
   }
   template <class T>
   DWORD PutRec(const T& rec) { return Put(&rec, sizeof rec); }
   DWORD Str(const char* s) { return s ? Put(s, std::strlen(s) + 1) : 0; }
   DWORD WideStr(const WCHAR* s) { return s ? Put(s, (WideLen(s) + 1) * sizeof(WCHAR)) : 0; }
   void SetU32(DWORD off, DWORD v) {
-    if (buf_) std::memcpy(buf_ + off, &v, 4);
+    if (Room(uint64_t{off} + 4)) std::memcpy(buf_ + off, &v, 4);
   }
 
   // A reference (tagged number) -> offset of the first code/row list with its
@@ -76,7 +116,11 @@ class ImageWriter {
   DWORD WriteBranch(const ParseState* st, const DfCommandNode* first);
   void WriteFontList(const DfFontEntry* fonts, int32_t count, LONG* outCount, DWORD* outArray);
 
-  BYTE* buf_;
+  // The first block: room for the images of the files shipped today.
+  static constexpr uint64_t kFirstBlock = 256 * 1024;
+  BYTE* buf_ = nullptr;
+  uint64_t capacity_ = 0;
+  bool failed_ = false;
   uint64_t pos_ = kImgHeaderSize;
   ImageHeader hdr_{};
 
@@ -110,7 +154,7 @@ void ImageWriter::WriteRules(const ParseState* st) {
     if (j->id && j->codeLength) judges_.emplace(static_cast<WORD>(j->id & 0xFFFF), at);
   }
   auto put = [this](DWORD at, const void* rec, size_t n) {
-    if (buf_) std::memcpy(buf_ + at, rec, n);
+    if (Room(uint64_t{at} + n)) std::memcpy(buf_ + at, rec, n);
   };
   WriteRows(st->items.first, items_, pos_, sizeof(ItemRow), [&](const DfItemRow* r, DWORD at, DWORD next) {
     ItemRow row{next, r->valueId, 0, JudgeLink(r->disableJudge), JudgeLink(r->cautionJudge), JudgeLink(r->lockJudge)};
@@ -434,10 +478,9 @@ uint64_t ImageWriter::Write(const ParseState* st) {
   std::memcpy(hdr_.fileVersion, ph->fileVersion, sizeof hdr_.fileVersion);
   hdr_.fileVersion[kHdrVersionChars - 1] = 0;
   hdr_.totalSize = static_cast<DWORD>(pos_);
-  if (buf_) {
-    std::memcpy(buf_, &hdr_, sizeof hdr_);
-    ImgSeal(buf_, pos_);
-  }
+  if (!Room(pos_) || failed_) return 0;
+  std::memcpy(buf_, &hdr_, sizeof hdr_);
+  ImgSeal(buf_, pos_);
   return pos_;
 }
 
@@ -450,14 +493,22 @@ DataImage* ImgSerialize(ParseState* state) {
     DfParseStateFree(state);
     return nullptr;
   }
-  const uint64_t total = ImageWriter(nullptr).Write(state);
-  BYTE* block = nullptr;
-  if (total <= kImgMaxSize) block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, total)));
-  if (block && ImageWriter(block).Write(state) != total) {
-    GlobalFree(reinterpret_cast<HGLOBAL>(block));
-    block = nullptr;
-  }
+  ImageWriter writer;
+  const uint64_t total = writer.Write(state);
   DfParseStateFree(state);
+  BYTE* block = nullptr;
+  if (total) {
+    // The image is a block of exactly its size, as readers of a copy expect.
+    const uint64_t capacity = writer.Capacity();
+    BYTE* written = writer.Release();
+    if (capacity == total) {
+      block = written;
+    } else {
+      block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, total)));
+      if (block) std::memcpy(block, written, total);
+      GlobalFree(reinterpret_cast<HGLOBAL>(written));
+    }
+  }
   return reinterpret_cast<DataImage*>(block);
 }
 

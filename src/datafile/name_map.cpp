@@ -3,27 +3,40 @@
 // full; names are copied so that callers may pass text that they reuse.
 #include "datafile/name_map.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "datafile/df_alloc.h"
 
 namespace {
 
-// FNV-1a: short names, cheap and good enough spread for a probe table.
-uint32_t HashName(const char* name) {
-  uint32_t h = 2166136261u;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
-    h ^= *p;
-    h *= 16777619u;
+// Eight bytes at a time, each word mixed in with a multiply: names are
+// short, and a byte-at-a-time hash cost more than the probe it serves.
+uint32_t HashName(const char* name, size_t length) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    memcpy(&word, name + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
   }
-  return h;
+  if (i < length) {
+    // The last one to seven bytes, gathered without a copy of variable length.
+    uint64_t word = 0;
+    for (unsigned shift = 0; i < length; ++i, shift += 8) word |= uint64_t{static_cast<unsigned char>(name[i])} << shift;
+    h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+  }
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-DfNameSlot* Probe(DfNameSlot* slots, uint32_t capacity, const char* name, uint32_t hash) {
+DfNameSlot* Probe(DfNameSlot* slots, uint32_t capacity, const char* name, size_t length, uint32_t hash) {
   uint32_t mask = capacity - 1;
   for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
     DfNameSlot* s = &slots[i];
-    if (!s->name || (s->hash == hash && strcmp(s->name, name) == 0)) return s;
+    if (!s->name || (s->hash == hash && s->length == length && memcmp(s->name, name, length) == 0)) return s;
   }
 }
 
@@ -34,7 +47,7 @@ int Grow(DfNameMap* map) {
   if (!slots) return 0;
   for (uint32_t i = 0; i < map->capacity; ++i) {
     DfNameSlot* old = &map->slots[i];
-    if (old->name) *Probe(slots, capacity, old->name, old->hash) = *old;
+    if (old->name) *Probe(slots, capacity, old->name, old->length, old->hash) = *old;
   }
   DfFree(map->slots);
   map->slots = slots;
@@ -46,7 +59,8 @@ int Grow(DfNameMap* map) {
 
 int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_t* extra) {
   if (!map->slots) return 0;
-  const DfNameSlot* s = Probe(map->slots, map->capacity, name, HashName(name));
+  const size_t length = strlen(name);
+  const DfNameSlot* s = Probe(map->slots, map->capacity, name, length, HashName(name, length));
   if (!s->name) return 0;
   if (value) *value = s->value;
   if (extra) *extra = s->extra;
@@ -54,18 +68,21 @@ int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_
 }
 
 int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra) {
-  uint32_t hash = HashName(name);
+  const size_t length = strlen(name);
+  if (length > UINT32_MAX) return 0;
+  const uint32_t hash = HashName(name, length);
   if (map->slots) {
-    DfNameSlot* s = Probe(map->slots, map->capacity, name, hash);
+    DfNameSlot* s = Probe(map->slots, map->capacity, name, length, hash);
     if (s->name) return 1;  // first entry wins
   }
   // Keep the table at most half full so probes stay short.
   if ((map->count + 1) * 2 > map->capacity && !Grow(map)) return 0;
-  char* copy = DfStrDup(name);
+  char* copy = DfStrDupN(name, length);
   if (!copy) return 0;
-  DfNameSlot* s = Probe(map->slots, map->capacity, name, hash);
+  DfNameSlot* s = Probe(map->slots, map->capacity, name, length, hash);
   s->name = copy;
   s->hash = hash;
+  s->length = static_cast<uint32_t>(length);
   s->value = value;
   s->extra = extra;
   ++map->count;

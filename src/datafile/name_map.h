@@ -9,6 +9,7 @@
 struct DfNameSlot {
   char* name;     // owned copy, null for an empty slot
   uint32_t hash;
+  uint32_t length;  // bytes of the name
   int32_t value;
   int32_t extra;
 };

@@ -130,6 +130,8 @@ ParseState* DfParseStateCreate(const DfVocabulary* vocab) {
 
 void DfParseStateFree(ParseState* state) {
   if (!state) return;
+  // The state may itself be a block of its arena: the arena goes last.
+  DfArena* arena = state->arena;
   if (state->header) FreeHeader(state->header);
   DfFree(state->openName);
   for (CommandStringEntry* entry = state->commandStrings.first; entry;) {
@@ -155,6 +157,7 @@ void DfParseStateFree(ParseState* state) {
     DfFree(state->index);
   }
   DfFree(state);
+  DfArenaFree(arena);
 }
 
 DfUiRecord* DfFindFeature(const ParseState* state, uint16_t key) {

@@ -330,6 +330,8 @@ struct DfList {
 // ParseState
 
 struct DfVocabulary;   // name lookups (datafile/vocabulary.h)
+struct DfStream;       // the text being read (datafile/tokenizer.h)
+struct DfArena;        // the blocks of one parse (datafile/df_alloc.h)
 struct DfParseIndex;   // private hash indexes of one parse
 
 // Counters a lint run reads after a parse: a shipped file must show none.
@@ -378,7 +380,12 @@ struct ParseState {
   const DfVocabulary* vocab;  // not owned; never null after create
   DfParseIndex* index;        // owned: rule name tables and lookup caches
   DfParseStats stats;
-  uint32_t line;              // line (from 1) of the statement being handled
+  // Line (from 1) of the statement being handled, for a state fed without
+  // a stream; while a stream is read, the line is counted from the stream
+  // only when a message needs it.
+  uint32_t line;
+  const DfStream* stream;  // not owned; the stream being read, or null
+  DfArena* arena;          // owned: the blocks of the parse, or null
 };
 
 // Notes that the statement being handled holds a value out of range (see

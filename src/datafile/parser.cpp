@@ -10,6 +10,7 @@
 #include "datafile/feature_parser.h"
 #include "datafile/parse_index.h"
 #include "datafile/rule_compiler.h"
+#include "datafile/tokenizer.h"
 #include "datafile/value_readers.h"
 
 namespace {
@@ -109,34 +110,53 @@ int DfDispatch(ParseState* state, DfLineTokens* tokens) {
   return handler(state, tokens) == 1 ? DF_OK : DF_SYNTAX;
 }
 
+namespace {
+
+// Line (from 1) of the statement starting at `start`: the line breaks
+// before it, a CR LF pair counting once. Counted only for a message, since
+// most parses never need it.
+uint32_t LineAt(const DfStream* stream, size_t start) {
+  const unsigned char* text = stream->view;
+  const size_t size = stream->size;
+  uint32_t line = 1;
+  for (size_t i = 0; i < start && i < size; ++i) {
+    const unsigned char c = text[i];
+    if (c == '\n' || (c == '\r' && (i + 1 >= size || text[i + 1] != '\n'))) ++line;
+  }
+  return line;
+}
+
+}  // namespace
+
 int DfRefuseOverflow(ParseState* state) {
-  if (!state->stats.overflows++) state->stats.firstOverflowLine = state->line;
+  if (!state->stats.overflows++)
+    state->stats.firstOverflowLine = state->stream ? LineAt(state->stream, state->stream->statementStart) : state->line;
   return 0;
 }
 
 namespace {
 
 ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
+  // The records of the parse come from its arena, current while the parse
+  // runs; the state owns it from then on.
+  DfArena* arena = DfArenaCreate();
+  if (!arena) return nullptr;
+  DfArena* outer = DfArenaEnter(arena);
   DfLineTokens* tokens = DfTokensCreate();
   ParseState* state = tokens ? DfParseStateCreate(vocab) : nullptr;
   if (!state) {
     DfTokensFree(tokens);
+    DfArenaEnter(outer);
+    DfArenaFree(arena);
     return nullptr;
   }
+  state->arena = arena;
+  state->stream = stream;
   RuleNamesClear(state);
-  // Lines are counted up to each statement's start as the reading goes, so
-  // the count costs one pass over the file in all.
-  size_t counted = 0;
-  uint32_t line = 1;
   int r;
   do {
     r = DfReadStatement(tokens, stream);
     if (r == DF_OK) {
-      for (; counted < stream->statementStart && counted < stream->size; ++counted) {
-        const unsigned char c = stream->view[counted];
-        if (c == '\n' || (c == '\r' && (counted + 1 >= stream->size || stream->view[counted + 1] != '\n'))) ++line;
-      }
-      state->line = line;
       ++state->stats.statements;
       r = DfDispatch(state, tokens);
       if (r != DF_OK && !state->stats.refused++ && !state->stats.syntaxErrors)
@@ -148,6 +168,8 @@ ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
   } while (r == DF_OK || r == DF_SYNTAX);
   RuleNamesClear(state);
   DfTokensFree(tokens);
+  DfArenaEnter(outer);
+  state->stream = nullptr;  // the stream is closed after the parse
   if (r != DF_EOF) {
     DfParseStateFree(state);
     return nullptr;

@@ -31,12 +31,20 @@ const RefPrefix kRefPrefixes[] = {
 const uint32_t kKindTag[RULE_KIND_COUNT] = {RULE_TAG_JUDGE, RULE_TAG_ITEM, RULE_TAG_ACTION,
                                             RULE_TAG_TRANSACT, RULE_TAG_ALERTACTION, RULE_TAG_ALERT};
 
-// Operator words, looked up in this order.
-const DfNameNumber kOperators[] = {
-    {"==", JUDGE_OP_EQ}, {"!=", JUDGE_OP_NE}, {"&&", JUDGE_OP_AND}, {"||", JUDGE_OP_OR},
-    {"!", JUDGE_OP_NOT}, {">=", JUDGE_OP_GE}, {"<=", JUDGE_OP_LE}, {">", JUDGE_OP_GT},
-    {"<", JUDGE_OP_LT},  {nullptr, 0},
-};
+// The operator a whole word names, 0 for none.
+uint16_t OperatorOf(const char* word) {
+  const bool one = word[0] && !word[1];
+  const bool withEquals = word[0] && word[1] == '=' && !word[2];
+  switch (word[0]) {
+    case '=': return withEquals ? JUDGE_OP_EQ : 0;
+    case '!': return one ? JUDGE_OP_NOT : withEquals ? JUDGE_OP_NE : 0;
+    case '&': return word[1] == '&' && !word[2] ? JUDGE_OP_AND : 0;
+    case '|': return word[1] == '|' && !word[2] ? JUDGE_OP_OR : 0;
+    case '>': return one ? JUDGE_OP_GT : withEquals ? JUDGE_OP_GE : 0;
+    case '<': return one ? JUDGE_OP_LT : withEquals ? JUDGE_OP_LE : 0;
+    default: return 0;
+  }
+}
 
 const DfNameNumber kIcons[] = {
     {"MB_ICONEXCLAMATION", 0x30}, {"MB_ICONINFORMATION", 0x40}, {"MB_ICONQUESTION", 0x20},
@@ -67,7 +75,12 @@ size_t TokenRoom(const DfTokenBuffer* value) { return strlen(value->text + value
 
 // Reads the tag and number of a reference word.
 void ParseRef(const char* word, uint32_t* tag, uint32_t* number) {
+  // Every prefix starts with one of these letters; most words are names
+  // that start with none of them and need no comparison.
+  const char first = word[0];
+  const bool maybePrefix = first == 'J' || first == 'I' || first == 'A' || first == 'T' || first == 'N';
   for (const RefPrefix& p : kRefPrefixes) {
+    if (!maybePrefix) break;
     if (strncmp(word, p.prefix, strlen(p.prefix)) == 0) {
       *tag = p.tag;
       *number = p.tag ? static_cast<uint32_t>(DfParseNumber(word)) : 0;
@@ -151,7 +164,7 @@ GroupEnd CompileGroup(ParseState* state, DfTokenBuffer* value, char* token, Code
         break;
       case RULE_TOKEN_OPERATOR:
         if (!flushPending()) return GROUP_FAILED;
-        pending = static_cast<uint16_t>(DfLookupName(kOperators, token, 0));
+        pending = OperatorOf(token);
         break;
       case RULE_TOKEN_BRACKET:
         if (token[0] == '(') {

@@ -69,7 +69,9 @@ LONG ReadOperand(DriverContext* ctx, WORD id, bool* exists) {
     GlobalFree(reinterpret_cast<HGLOBAL>(text));
     return len;
   }
-  // The record found above is the one ItemGetShownById would find again.
+  // The record found above is the one ItemGetShownById would find again;
+  // an item without a value map shows its stored value.
+  if (!rec->extra || !rec->extra->valueMap) return static_cast<LONG>(ItemRead(ctx, rec));
   return ItemGetShown(ctx, rec);
 }
 
@@ -88,7 +90,8 @@ LONG Apply(WORD op, LONG l, LONG r) {
   }
 }
 
-bool Holds(DWORD code, DriverContext* ctx) { return RuleEvaluate(code, ctx) != 0; }
+// Most rows leave some of their judges empty; those answer without a call.
+bool Holds(DWORD code, DriverContext* ctx) { return code && RuleEvaluate(code, ctx) != 0; }
 
 const DataImage* ImageOf(DriverContext* ctx) { return ctx ? ctx->image : nullptr; }
 
@@ -167,22 +170,15 @@ LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
   if (base > kRuleStackEntries) return 0;  // a depth no evaluation leaves behind
   const DWORD total = ImgTotalSize(image);
 
-  auto push = [&](LONG v) {
-    if (work->ruleDepth >= kRuleStackEntries) return false;
-    stack[work->ruleDepth++] = v;
-    return true;
-  };
-  auto pop = [&](LONG* v) {
-    if (work->ruleDepth <= base) return false;
-    *v = stack[--work->ruleDepth];
-    return true;
-  };
-
+  // The depth is kept here and written back to the work area only before
+  // an operand is read, since only a computed operand evaluates further
+  // judges (which push above the depth they find and put it back).
+  unsigned depth = base;
+  LONG result = 0;
   // One-entry cache of the last item operand: F == V1 || F == V2 reads F once.
   bool cached = false;
   WORD cachedId = 0;
   LONG cachedValue = 0;
-  LONG result = 0;
   const BYTE* bytes = ImgBytes(image);
   for (DWORD at = ImgRuleTarget(code); at >= kImgHeaderSize && at + kJudgePairSize <= total; at += kJudgePairSize) {
     // The loop's bounds keep the pair inside the image.
@@ -194,27 +190,43 @@ LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
       LONG v = cachedValue;
       if (!cached || value != cachedId) {
         bool exists;
+        work->ruleDepth = static_cast<WORD>(depth);
         v = ReadOperand(ctx, value, &exists);
         if (!exists) break;
         cached = true;
         cachedId = value;
         cachedValue = v;
       }
-      if (!push(v)) break;
+      // "item == literal", the commonest comparison, in one step: the same
+      // pushes and pop the three pairs make, where the stack has room for
+      // both operands.
+      if (at + 3 * kJudgePairSize <= total && depth + 2 <= kRuleStackEntries) {
+        DWORD literal, op;
+        std::memcpy(&literal, bytes + at + kJudgePairSize, sizeof literal);
+        std::memcpy(&op, bytes + at + 2 * kJudgePairSize, sizeof op);
+        if ((literal & 0xFFFF) == kJudgeLiteral && op == (kJudgeOperator | DWORD{JUDGE_OP_EQ} << 16)) {
+          stack[depth++] = v == static_cast<LONG>(literal >> 16);
+          at += 2 * kJudgePairSize;
+          continue;
+        }
+      }
+      if (depth >= kRuleStackEntries) break;
+      stack[depth++] = v;
     } else if (kind == kJudgeLiteral) {
-      if (!push(value)) break;
+      if (depth >= kRuleStackEntries) break;
+      stack[depth++] = value;
     } else if (kind == kJudgeOperator) {
       if (value == kJudgeOpEnd) {
-        LONG top;
-        if (pop(&top)) result = top;
+        if (depth > base) result = stack[depth - 1];
         break;
       }
       if (value == JUDGE_OP_NOT) {
-        LONG r;
-        if (!pop(&r) || !push(r == 0)) break;
+        if (depth <= base) break;
+        stack[depth - 1] = stack[depth - 1] == 0;
       } else if (value >= JUDGE_OP_EQ && value <= JUDGE_OP_LE) {
-        LONG r, l;
-        if (!pop(&r) || !pop(&l) || !push(Apply(value, l, r))) break;
+        if (depth < base + 2u) break;
+        --depth;
+        stack[depth - 1] = Apply(value, stack[depth - 1], stack[depth]);
       }
     }
   }
@@ -307,10 +319,18 @@ int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
     disabled = Holds(e.disable, ctx);
     cautioned = Holds(e.caution, ctx);
   } else {
-    // One look-up of the value's row serves both judges.
+    // One look-up of the value's row serves both judges; only a custom
+    // media value can have a disabled answer beyond its row's judge.
     const DWORD row = ImgFindValueRule(image, entry, valueId);
-    disabled = DisableWithRow(entry, row, valueId, ctx);
-    cautioned = row ? Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx) : 0;
+    if (CustomMediaSlot(valueId)) {
+      disabled = DisableWithRow(entry, row, valueId, ctx);
+      cautioned = row ? Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx) : 0;
+    } else if (row) {
+      disabled = Holds(RowJudge(image, row, offsetof(ItemRow, disable)), ctx);
+      cautioned = Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx);
+    } else {
+      disabled = cautioned = 0;
+    }
   }
   return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
 }

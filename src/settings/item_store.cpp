@@ -68,7 +68,7 @@ void SplitBit(unsigned type, unsigned* byteOffset, unsigned* bit) {
 // ---------------------------------------------------------------------------
 // Lookup.
 
-ItemRecord* ItemFindById(DriverContext* ctx, WORD id) {
+ItemRecord* ItemFindByIdSearch(DriverContext* ctx, WORD id) {
   ItemTable* t = TableOf(ctx);
   if (t == nullptr || t->records == nullptr || t->count <= 0 || id == 0) return nullptr;
   const int count = t->count;
@@ -293,7 +293,7 @@ ItemValue ItemReadIn(BYTE* buffer, const ItemRecord* rec) {
   return ReadAt(ItemValueAddressIn(buffer, rec), rec);
 }
 
-ItemValue ItemRead(DriverContext* ctx, const ItemRecord* rec) {
+ItemValue ItemReadOther(DriverContext* ctx, const ItemRecord* rec) {
   return ReadAt(ItemValueAddress(ctx, rec), rec);
 }
 
@@ -433,6 +433,12 @@ ItemTable* ItemTableClone(const ItemStaticTable& source) {
   }
   table->count = static_cast<int16_t>(count);
   table->records = recs;
+  for (int i = 1; i < count; ++i) {
+    if (recs[i].id != recs[i - 1].id + 1) {
+      table->secondRunAt = static_cast<int16_t>(i);
+      break;
+    }
+  }
   return table;
 }
 

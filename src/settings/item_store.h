@@ -7,6 +7,7 @@
 #pragma once
 
 #include "settings/context.h"
+#include "settings/devmode_layout.h"
 #include "settings/item_table.h"
 #include "settings/page_records.h"
 
@@ -26,8 +27,20 @@ constexpr DWORD kItemRtRefreshMask = 0x011F0000;
 // Lookup.
 
 // The context's record of an id, or null (0, 1556-10000 and ids past the
-// second run are no items). A null context means the template.
-ItemRecord* ItemFindById(DriverContext* ctx, WORD id);
+// second run are no items). A null context means the template. The rules
+// ask this for every operand of every judge, so the answer for a context's
+// own table is worked out here from the table's two dense runs; the search
+// (the template, a table that is not two dense runs) is out of line.
+ItemRecord* ItemFindByIdSearch(DriverContext* ctx, WORD id);
+inline ItemRecord* ItemFindById(DriverContext* ctx, WORD id) {
+  if (ctx != nullptr && ctx->items != nullptr && ctx->items->records != nullptr) {
+    const ItemTable* t = ctx->items;
+    const long index = id < kItemSecondRunFirst ? static_cast<long>(id) - 1
+                                                : static_cast<long>(id) - kItemSecondRunFirst + t->secondRunAt;
+    if (index >= 0 && index < t->count && t->records[index].id == id) return &t->records[index];
+  }
+  return ItemFindByIdSearch(ctx, id);
+}
 // The record with that data-file key: the context's records first, then
 // the item of the key's FeatureNameEntry; null otherwise.
 ItemRecord* ItemFindByKey(DriverContext* ctx, WORD key);
@@ -65,8 +78,46 @@ BYTE* ItemValueAddressIn(BYTE* buffer, const ItemRecord* rec);
 // ---------------------------------------------------------------------------
 // Typed access.
 
-// Value by type; 0 for a null record or no value.
-ItemValue ItemRead(DriverContext* ctx, const ItemRecord* rec);
+// Value by type; 0 for a null record or no value. A number of fixed width
+// or a bit in the live copy is read here; everything else out of line.
+ItemValue ItemReadOther(DriverContext* ctx, const ItemRecord* rec);
+inline ItemValue ItemRead(DriverContext* ctx, const ItemRecord* rec) {
+  if (ctx != nullptr && rec != nullptr && ctx->settings != nullptr) {
+    const unsigned type = ItemDescType(rec->desc);
+    const unsigned region = ItemDescRegion(rec->desc);
+    const unsigned room = DmRegionSize(region);  // 0 for region 0
+    const unsigned offset = rec->offset;
+    // Formed only once the value is known to lie inside its region.
+    const auto at = [&] { return ctx->settings + DmRegionStart(region) + offset; };
+    switch (type) {
+      case ItemValueType::kSigned8:
+        if (offset + 1 <= room) return static_cast<int8_t>(at()[0]);
+        break;
+      case ItemValueType::kUnsigned8:
+        if (offset + 1 <= room) return at()[0];
+        break;
+      case ItemValueType::kSigned16:
+        if (offset + 2 <= room) return DmLoadI16(at(), 0);
+        break;
+      case ItemValueType::kUnsigned16:
+        if (offset + 2 <= room) return DmLoadU16(at(), 0);
+        break;
+      case ItemValueType::kWord32:
+        if (offset + 4 <= room) return static_cast<int32_t>(DmLoadU32(at(), 0));
+        break;
+      case ItemValueType::kUnsigned32:
+        if (offset + 4 <= room) return static_cast<ItemValue>(DmLoadU32(at(), 0));
+        break;
+      default:
+        if (ItemIsBitType(type)) {
+          const unsigned bit = type - ItemValueType::kBitFirst;
+          if (offset + bit / 8 + 1 <= room) return (at()[bit / 8] >> (bit % 8)) & 1;
+        }
+        break;
+    }
+  }
+  return ItemReadOther(ctx, rec);
+}
 ItemValue ItemReadBaseline(DriverContext* ctx, const ItemRecord* rec);
 ItemValue ItemReadLockDefault(DriverContext* ctx, const ItemRecord* rec);
 // Reads a record's value out of any SettingsBuffer-shaped block.

@@ -120,6 +120,10 @@ struct ItemRecord {
 // A table of item records: the static catalogue or a context's copy.
 struct ItemTable {
   int16_t count;
+  // Index of the first record of the second dense run of ids, set when the
+  // table is built (0 when it has one run): with it an id finds its record
+  // by arithmetic alone.
+  int16_t secondRunAt;
   ItemRecord* records;
 };
 

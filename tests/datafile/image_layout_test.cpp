@@ -12,6 +12,7 @@
 #include "datafile/image_query.h"
 #include "image_samples.h"
 #include "support/parse_builder.h"
+#include "plat/plat.h"
 #include "win/kernel.h"
 
 using imgtest::ParseBuilder;
@@ -225,6 +226,51 @@ TEST(ImageLayout, CompilingTwiceGivesIdenticalBytesThatPassTheCheck) {
   ASSERT_TRUE(one.p && two.p);
   EXPECT_EQ(one.Bytes(), two.Bytes());
   EXPECT_EQ(ImgCheck(reinterpret_cast<const BYTE*>(one.p), ImgTotalSize(one)), IMG_OK);
+}
+
+// The writer grows its block as it goes: an image several times the first
+// block (strings of many sizes, so growth falls at odd places) comes out
+// whole, in a block of exactly its size, and the same as a second compile.
+TEST(ImageLayout, ImageFarLargerThanTheWritersFirstBlockComesOutWhole) {
+  constexpr int kStrings = 600;
+  const auto text = [](int i) { return std::string(static_cast<size_t>(1 + (i * 7919) % 5000), static_cast<char>('A' + i % 26)); };
+  const auto build = [&] {
+    ParseBuilder b;
+    for (int i = 1; i <= kStrings; ++i) b.CommandString(i, text(i).c_str());
+    b.st->header->groups[DF_GROUP_JOBSTART] =
+        ParseBuilder::List(0, {ParseBuilder::Node(kCmdString, 0, 1), ParseBuilder::Node(kCmdString, 0, kStrings)});
+    return b;
+  };
+  Image image(ImgSerialize(build().st));
+  Image again(ImgSerialize(build().st));
+  ASSERT_TRUE(image.p && again.p);
+  EXPECT_GT(ImgTotalSize(image), 1024u * 1024u);
+  EXPECT_EQ(GlobalSize(reinterpret_cast<HGLOBAL>(image.p)), ImgTotalSize(image));
+  EXPECT_EQ(ImgCheck(reinterpret_cast<const BYTE*>(image.p), ImgTotalSize(image)), IMG_OK);
+  EXPECT_EQ(image.Bytes(), again.Bytes());
+  const CommandList list = ImgRec<CommandList>(image, HeaderU32(image, kHdrJobStart));
+  const CommandNode first = ImgCommandNode(image, list.thenFirst);
+  const CommandNode last = ImgCommandNode(image, first.next);
+  EXPECT_EQ(ImgStr(image, first.text), text(1));
+  EXPECT_EQ(ImgStr(image, last.text), text(kStrings));
+}
+
+// Memory running out at any block the writer asks for gives no image and
+// leaves no block behind.
+TEST(ImageLayout, MemoryRunningOutWhileWritingGivesNoImageAndLeaksNothing) {
+  int failures = 0;
+  for (LONG allowed = 0; allowed < 8; ++allowed) {
+    const LONG before = PlatGlobalBlocks();
+    ParseBuilder b;
+    for (int i = 1; i <= 300; ++i) b.CommandString(i, std::string(3000, 'x').c_str());
+    PlatFailGlobalAllocAfter(allowed);
+    DataImage* image = ImgSerialize(b.st);  // frees the state
+    PlatFailGlobalAllocAfter(-1);
+    if (!image) ++failures;
+    ImgFree(image);
+    EXPECT_EQ(PlatGlobalBlocks(), before) << allowed;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 TEST(ImageLayout, NullParseGivesNoImage) { EXPECT_EQ(ImgSerialize(nullptr), nullptr); }

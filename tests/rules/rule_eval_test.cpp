@@ -62,6 +62,9 @@ TEST_F(RuleTest, OperandsAndOperators) {
       {"setting == value name (shown value)", {{1, kOrient}, {2, kLandscape}, {3, 1}}, 1},
       {"setting != value name", {{1, kOrient}, {2, kPortrait}, {3, 2}}, 1},
       {"number literal", {{1, kRes}, {2, 600}, {3, 1}}, 1},
+      {"literals are unsigned 16-bit: -1 is not 65535", {{1, kCounter}, {2, 65535}, {3, 1}}, 0},
+      {"item == literal inside a longer code", {{2, 1}, {1, kRes}, {2, 600}, {3, 1}, {3, 3}}, 1},
+      {"item, literal and another operator", {{1, kRes}, {2, 600}, {3, 2}, {2, 0}, {3, 4}}, 0},
       {"empty string has length 0", {{1, kHfString}, {2, 0}, {3, 1}}, 1},
       {"negative compares greater (unsigned)", {{1, kCounter}, {2, 1}, {3, 6}}, 1},
       {"negative is not below 1 (unsigned)", {{1, kCounter}, {2, 1}, {3, 7}}, 0},
@@ -106,6 +109,18 @@ TEST_F(RuleTest, StackNeverGrowsPastItsEntriesNorPopsBelowItsFrame) {
   EXPECT_EQ(RuleEvaluate(kFirstJudge, ctx_), 0);
   EXPECT_EQ(Depth(), 255);
   for (int i = 0; i < 254; ++i) ASSERT_EQ(stack[i], 1000 + i) << i;  // the caller's entries
+  // "item == literal" needs the same two entries, however it is evaluated.
+  ItemSetById(ctx_, kRes, 600);
+  Use(OneJudge({{1, kRes}, {2, 600}, {3, 1}}));
+  stack = Stack();
+  for (int i = 0; i < kRuleStackEntries; ++i) stack[i] = 1000 + i;
+  ctx_->work->ruleDepth = 254;
+  EXPECT_EQ(RuleEvaluate(kFirstJudge, ctx_), 1);
+  EXPECT_EQ(Depth(), 254);
+  ctx_->work->ruleDepth = 255;
+  EXPECT_EQ(RuleEvaluate(kFirstJudge, ctx_), 0);
+  EXPECT_EQ(Depth(), 255);
+  for (int i = 0; i < 254; ++i) ASSERT_EQ(stack[i], 1000 + i) << i;
   // A depth no evaluation leaves behind is not trusted.
   ctx_->work->ruleDepth = 300;
   EXPECT_EQ(RuleEvaluate(kFirstJudge, ctx_), 0);

@@ -1,0 +1,128 @@
+// The compiler's allocation: the arena of one parse hands out zero-filled,
+// aligned blocks that stay until the arena goes, takes very large blocks
+// from the heap (which DfFree gives back at once), and a parse's arena goes
+// with its state. Also the line named for an overflow, now counted only when
+// a message needs it, across the three kinds of line break.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datafile/df_alloc.h"
+#include "datafile/parse_model.h"
+#include "parse_helpers.h"
+#include "plat/plat.h"
+
+using dftest::Fixture;
+using dftest::Parse;
+using dftest::StatePtr;
+
+namespace {
+
+bool AllZero(const void* block, size_t bytes) {
+  const auto* p = static_cast<const unsigned char*>(block);
+  for (size_t i = 0; i < bytes; ++i)
+    if (p[i]) return false;
+  return true;
+}
+
+TEST(DfArena, BlocksAreZeroedAlignedApartAndGoWithTheArena) {
+  const LONG before = PlatGlobalBlocks();
+  DfArena* arena = DfArenaCreate();
+  ASSERT_NE(arena, nullptr);
+  DfArena* outer = DfArenaEnter(arena);
+  std::vector<std::pair<unsigned char*, size_t>> blocks;
+  // Sizes from one byte to past the first chunk, so that chunks follow
+  // chunks; each block is filled, freed (which leaves it in place) and
+  // checked again at the end.
+  for (size_t i = 0; i < 3000; ++i) {
+    const size_t bytes = 1 + (i * 37) % 700;
+    auto* p = static_cast<unsigned char*>(DfAlloc(bytes));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    EXPECT_TRUE(AllZero(p, bytes)) << i;
+    std::memset(p, static_cast<int>(i % 251) + 1, bytes);
+    blocks.emplace_back(p, bytes);
+    if (i % 3 == 0) DfFree(p);
+  }
+  for (size_t i = 0; i < blocks.size(); ++i)
+    EXPECT_EQ(blocks[i].first[blocks[i].second - 1], static_cast<unsigned char>(i % 251 + 1)) << i;
+  // A very large block is the heap's, and DfFree gives it back at once.
+  const LONG withArena = PlatGlobalBlocks();
+  void* large = DfAlloc(4u << 20);
+  ASSERT_NE(large, nullptr);
+  EXPECT_TRUE(AllZero(large, 4u << 20));
+  EXPECT_EQ(PlatGlobalBlocks(), withArena + 1);
+  DfFree(large);
+  EXPECT_EQ(PlatGlobalBlocks(), withArena);
+  EXPECT_EQ(DfArenaEnter(outer), arena);
+  // Outside the arena a block is the heap's again.
+  void* own = DfAlloc(16);
+  EXPECT_EQ(PlatGlobalBlocks(), withArena + 1);
+  DfFree(own);
+  DfArenaFree(arena);
+  EXPECT_EQ(PlatGlobalBlocks(), before);
+}
+
+TEST(DfArena, InjectedFailuresCountArenaBlocksLikeHeapBlocks) {
+  DfArena* arena = DfArenaCreate();
+  ASSERT_NE(arena, nullptr);
+  DfArena* outer = DfArenaEnter(arena);
+  DfAllocFailAfter(2);
+  EXPECT_NE(DfAlloc(8), nullptr);
+  EXPECT_NE(DfAlloc(8), nullptr);
+  EXPECT_EQ(DfAlloc(8), nullptr);
+  DfAllocFailAfter(-1);
+  EXPECT_NE(DfAlloc(8), nullptr);
+  DfArenaEnter(outer);
+  DfArenaFree(arena);
+}
+
+TEST(DfArena, AParseLeavesNoBlockOnceItsStateIsFreed) {
+  const std::string text = Fixture("rules_every_kind.zpd");
+  ASSERT_FALSE(text.empty());
+  const LONG before = PlatGlobalBlocks();
+  {
+    StatePtr s = Parse(text);
+    ASSERT_TRUE(s);
+    ASSERT_NE(s->arena, nullptr);
+    // Blocks added to a finished parse come from the heap and are freed
+    // with the state like its own.
+    DfFree(s->openName);
+    s->openName = DfStrDup("ZPD_dmPaperSize");
+  }
+  EXPECT_EQ(PlatGlobalBlocks(), before);
+}
+
+// The line of the first value out of range, with LF, CR LF and lone CR
+// breaks before it, and with none of them counted after it.
+TEST(DfParseLines, OverflowLineCountsEveryKindOfBreak) {
+  struct Case {
+    const char* name;
+    const char* breaks;  // the break after each of the three lines before
+    uint32_t line;
+  } cases[] = {
+      {"LF", "\n", 4},
+      {"CR LF", "\r\n", 4},
+      {"lone CR", "\r", 4},
+  };
+  for (const Case& c : cases) {
+    const std::string br = c.breaks;
+    const std::string text = "*FileVersion: 9.00" + br + "*OpenUI *ZPD_zdmScale: Numeric" + br + "*% scale" + br +
+                             "*NumericValue: \"1 99999999999 0 0\"" + br + "*% after" + br +
+                             "*NumericValue: \"1 99999999999 0 0\"" + br + "*CloseUI" + br;
+    StatePtr s = Parse(text);
+    ASSERT_TRUE(s) << c.name;
+    EXPECT_EQ(s->stats.overflows, 2u) << c.name;
+    EXPECT_EQ(s->stats.firstOverflowLine, c.line) << c.name;
+  }
+  // A blank line and a line without an asterisk count too.
+  StatePtr s = Parse("*FileVersion: 9.00\r\n\r\nnot a statement\n*OpenUI *ZPD_zdmScale: Numeric\r"
+                     "*NumericValue: \"1 99999999999 0 0\"\n*CloseUI\n");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->stats.firstOverflowLine, 5u);
+}
+
+}  // namespace
