@@ -26,8 +26,10 @@ def medians(path):
 
 
 def seconds(entry):
+    """CPU time of one iteration: the program runs pinned to one core, and on
+    a shared machine the wall time also counts other programs' turns."""
     unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
-    return entry["real_time"] * unit
+    return entry["cpu_time"] * unit
 
 
 def main(folder):
