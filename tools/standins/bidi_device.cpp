@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "standin_files.h"
 #include "connect/bidi_api.h"
 #include "win/kernel.h"
 #include "win/loader.h"
@@ -30,23 +31,11 @@ std::map<std::string, std::map<std::string, std::string>> g_sections;  // per pr
 std::map<std::string, std::string> g_active;                         // the opened printer's view
 int g_opened = 0;
 
-std::string OwnPath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnPath), &info) && info.dli_fname) return info.dli_fname;
-  return "norvabidi.so";
-}
+std::string OwnPath() { return standin::OwnLibraryPath("norvabidi.so"); }
 
-void Log(const std::string& line) {
-  std::ofstream out(OwnPath() + ".log", std::ios::app);
-  out << line << "\n";
-}
+void Log(const std::string& line) { standin::AppendLine(OwnPath() + ".log", line); }
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
+std::string Trim(const std::string& s) { return standin::TrimBlanks(s); }
 
 void ReadScript() {
   g_keys.clear();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "standin_files.h"
 #include "connect/jc_api.h"
 #include "win/kernel.h"
 #include "win/loader.h"
@@ -30,23 +31,11 @@ uintptr_t g_nextSession = 0x6100;
 uintptr_t g_nextTx = 0x6200;
 int g_openSessions = 0;
 
-std::string OwnPath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnPath), &info) && info.dli_fname) return info.dli_fname;
-  return "norvajc.so";
-}
+std::string OwnPath() { return standin::OwnLibraryPath("norvajc.so"); }
 
-void Log(const std::string& line) {
-  std::ofstream out(OwnPath() + ".log", std::ios::app);
-  out << line << "\n";
-}
+void Log(const std::string& line) { standin::AppendLine(OwnPath() + ".log", line); }
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
+std::string Trim(const std::string& s) { return standin::TrimBlanks(s); }
 
 std::string Key(const std::string& k, const std::string& def = "") {
   auto it = g_keys.find(k);

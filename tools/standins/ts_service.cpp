@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "standin_files.h"
 #include "connect/ts_api.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -32,23 +33,11 @@ std::map<std::string, std::string> g_keys;
 const HANDLE kConnection = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x7100));
 int g_connections = 0;
 
-std::string OwnPath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnPath), &info) && info.dli_fname) return info.dli_fname;
-  return "norvatsbidi.dll";
-}
+std::string OwnPath() { return standin::OwnLibraryPath("norvatsbidi.dll"); }
 
-void Log(const std::string& line) {
-  std::ofstream out(OwnPath() + ".log", std::ios::app);
-  out << line << "\n";
-}
+void Log(const std::string& line) { standin::AppendLine(OwnPath() + ".log", line); }
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
+std::string Trim(const std::string& s) { return standin::TrimBlanks(s); }
 
 void ReadScript() {
   g_keys.clear();

@@ -1,0 +1,35 @@
+// What the service stand-ins share: the path they were loaded from (their
+// script and call log sit beside it), appending a line to the log, and
+// trimming a script word.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <string>
+
+namespace standin {
+
+// The file of the stand-in library that compiles this in (each library has
+// its own copy of this function, so the address names that library);
+// fallback when the loader cannot tell.
+inline std::string OwnLibraryPath(const char* fallback) {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&OwnLibraryPath), &info) && info.dli_fname) return info.dli_fname;
+  return fallback;
+}
+
+inline void AppendLine(const std::string& path, const std::string& line) {
+  std::ofstream out(path, std::ios::app);
+  out << line << "\n";
+}
+
+// s without its leading and trailing blanks, tabs and carriage returns.
+inline std::string TrimBlanks(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  const size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+}  // namespace standin
