@@ -277,7 +277,7 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
     ControlRecord& c = page->controls[i];
     if (c.window == nullptr) c.window = GetDlgItem(page->window, c.controlId);
     if (c.window == nullptr) continue;
-    if ((force || changed) && c.classId == kCtlClassPresetList && IsWindowVisible(c.window))
+    if ((force || changed) && c.classId == kCtlClassPresetList && (GetWindowLongW(c.window, GWL_STYLE) & WS_VISIBLE))
       InvalidateRect(c.window, nullptr, FALSE);
     // Lists refill when a refresh group they follow is raised, or when the
     // rules now judge their options otherwise.
@@ -319,7 +319,9 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
     } else if (!greyed || (c.infoStringId == 0 && !(c.lockWord & kCtlLockAdmin))) {
       RemoveInfoButton(page, &c);
     }
-    if ((IsWindowVisible(c.window) != FALSE) == (hidden != 0)) ShowWindow(c.window, hidden ? SW_HIDE : SW_SHOW);
+    // The window's own visibility: the page itself may not be shown yet.
+    const bool shownNow = (GetWindowLongW(c.window, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shownNow == (hidden != 0)) ShowWindow(c.window, hidden ? SW_HIDE : SW_SHOW);
     if ((!hidden || (c.flags & kCtlFlagDots)) && !(c.classId == kCtlClassSpin && greyed)) CtlShowValue(ctx, page, &c);
   }
   PageClearItemChanges(ctx);
