@@ -156,6 +156,33 @@ TEST_F(PageChangeTest, RefreshHidesWhatTheRulesSwitchOff) {
   }
 }
 
+// A change of an ordinary setting turns a selected preset into the user's
+// own settings; a change of the preset number itself keeps it.
+TEST_F(PageChangeTest, AnOrdinaryChangeDropsTheSelectedPreset) {
+  constexpr DWORD kSecondPreset = 120;
+  constexpr DWORD kNoPreset = 118;
+  HWND w = Open(1002);
+  ASSERT_NE(w, nullptr);
+  PageRecord* basic = CtxFindPageById(ctx_, 1002);
+  ControlRecord* paper = CtxFindControlById(ctx_, basic, 2101);
+  struct Case {
+    const char* name;
+    bool changePaper;
+    DWORD presetAfter;
+  };
+  for (const Case c : {Case{"preset chosen", false, kSecondPreset}, Case{"paper changed", true, kNoPreset}}) {
+    SCOPED_TRACE(c.name);
+    PageClearItemChanges(ctx_);
+    ItemSetById(ctx_, ItemId::zdmPresetNo, kSecondPreset);
+    if (c.changePaper) {
+      PageClearItemChanges(ctx_);
+      ASSERT_EQ(PageApplyControlValue(ctx_, basic, paper, kEnvelope10), 0);
+    }
+    PageRefresh(ctx_, basic, 0);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPresetNo), c.presetAfter);
+  }
+}
+
 // A refresh while another runs is dropped: nothing is shown or hidden.
 TEST_F(PageChangeTest, ARefreshInsideARefreshDoesNothing) {
   HWND w = Open(1004);
