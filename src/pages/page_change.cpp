@@ -1,29 +1,260 @@
 // A user's change of a control's value and the refresh of a page after it.
 #include "pages/pages.h"
+
+#include <initializer_list>
+
 #include "rules/control_rules.h"
 #include "rules/rule_eval.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/modules.h"
 #include "settings/ui_services.h"
+#include "settings/context_services.h"
+#include "settings/item_predicates.h"
+#include "win/controls.h"
+#include "datafile/image_format.h"
+#include "settings/item_ids.h"
+#include "settings/snapshots.h"
+#include "storage/prn_names.h"
+#include "storage/user_lists.h"
+#include "settings/res_strings.h"
+#include "win/dialogs.h"
+
+namespace {
+
+constexpr int kCaptionChars = 260;
+constexpr WORD kPresetNone = 118;
+constexpr WORD kPresetFirst = 119;
+constexpr int kPresetCount = 16;
+constexpr int kPresetListControl = 2001;
+
+// The preset store applies the newly selected preset and the preset list
+// shows it; the page is then shown again as a whole.
+void ReapplyPreset(DriverContext* ctx, PageRecord* page) {
+  const LONG preset = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmPresetNo));
+  const int n = static_cast<int>(preset) - kPresetFirst;
+  if (n < 0 || n >= kPresetCount) return;
+  PresetApply(ctx, n);
+  ItemSetById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(preset));
+  if (page != nullptr && page->window != nullptr) {
+    if (HWND list = GetDlgItem(page->window, kPresetListControl)) SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
+    PageRefresh(ctx, page, 1);
+  }
+}
+
+DWORD AlertListOf(DriverContext* ctx, DWORD uiRecord) {
+  const DataImage* image = ctx->image;
+  if (image == nullptr || uiRecord == 0) return 0;
+  const DWORD entry = ImgU32(image, uiRecord + offsetof(UiRecord, exclusive));
+  return entry ? ImgRec<ExclusiveEntry>(image, entry).alerts : 0;
+}
+
+int OpenResolutionPage(DriverContext* ctx, PageRecord* page, DWORD uiRecord, WORD target) {
+  if (target == 0 || page == nullptr) return 0;
+  WorkArea* wa = CtxWork(ctx);
+  if (wa != nullptr) {
+    wa->pageFrame.conflictGuard = 1;
+    wa->pageFrame.conflictNode = uiRecord;
+  }
+  // The modal sub-pages are not part of the sheets yet: the page shows the
+  // settings the transact left behind.
+  PageRefresh(ctx, page, 1);
+  return 1;
+}
+
+}  // namespace
+
+int MsgShowConflict(DriverContext* ctx, DWORD alertRow, HWND pageWindow) {
+  if (ctx == nullptr || ctx->image == nullptr || alertRow == 0) return 0;
+  const AlertRow row = ImgRec<AlertRow>(ctx->image, alertRow);
+  const MessageNameEntry* message = CtxFindMessageById(ctx, row.messageKey);
+  if (message == nullptr) return 0;
+  // The message table has no caption string: the printer names the box.
+  WCHAR caption[kCaptionChars] = {};
+  const WCHAR* name = PrnGetName(ctx);
+  for (int i = 0; name != nullptr && name[i] != 0 && i < kCaptionChars - 1; ++i) caption[i] = name[i];
+  WCHAR text[kScratchChars] = {};
+  ResLoadString(ctx, message->stringId, text, kScratchChars, 1);
+  text[kScratchChars - 1] = 0;
+  if (pageWindow != nullptr) PostMessageW(pageWindow, WM_PAINT, 0, 0);
+  return MessageBoxW(pageWindow, text, caption, static_cast<UINT>(row.buttons | row.icon));
+}
+
+int PageAfterValueChange(DriverContext* ctx, PageRecord* page, DWORD uiRecord, LONG changeAction) {
+  WorkArea* wa = CtxWork(ctx);
+  if (ctx == nullptr || uiRecord == 0) return 0;
+  if (wa != nullptr && wa->pageFrame.conflictGuard && wa->pageFrame.conflictNode == uiRecord) return 0;
+  ModEvValueChangedArgs changed{page, uiRecord};
+  ModBroadcast(ctx, kModEvValueChanged, &changed);
+  const WORD target = RuleApplyTransact(uiRecord, ctx);
+  PageRunChangeAction(ctx, changeAction);
+  return OpenResolutionPage(ctx, page, uiRecord, target);
+}
+
+int PageResolveConflict(DriverContext* ctx, PageRecord* page, DWORD uiRecord) {
+  if (ctx == nullptr || uiRecord == 0 || RuleGetAlertMessage(uiRecord, ctx) < 1) return 0;
+  const DWORD list = AlertListOf(ctx, uiRecord);
+  const DWORD row = list ? RuleFindActiveAlert(list, ctx) : 0;
+  if (row == 0) return 0;
+  const int answer = MsgShowConflict(ctx, row, page ? page->window : nullptr);
+  OpenResolutionPage(ctx, page, uiRecord, RuleRunAlertAction(row, ctx, answer));
+  return answer;
+}
 
 int PageApplyControlValue(DriverContext* ctx, PageRecord* page, ControlRecord* control, LONG shown) {
-  if (ctx == nullptr || control == nullptr || control->item == nullptr) return 0;
-  ItemSetShown(ctx, control->item, shown);
-  // The modules hear of the change first; then the data file's transact
-  // rules of the feature follow the new value.
-  ModEvValueChangedArgs changed{page, control->uiRecord};
-  ModBroadcast(ctx, kModEvValueChanged, &changed);
-  if (control->uiRecord != 0) RuleApplyTransact(control->uiRecord, ctx);
-  if (control->changeAction != 0) PageRunChangeAction(ctx, control->changeAction);
+  return PageApplyControlChange(ctx, page, control, shown, 1);
+}
+
+int PageApplyControlChange(DriverContext* ctx, PageRecord* page, ControlRecord* control, LONG shown, int store) {
+  if (ctx == nullptr || page == nullptr || control == nullptr) return 0;
+  LONG previous = 0;
+  if (store) {
+    if (control->item == nullptr) return 0;
+    previous = ItemGetControlShown(ctx, control);
+    ItemSetControlShown(ctx, control, shown);
+  }
+  const DWORD node = control->uiRecord;
+  if (node == 0) return 0;
+  const DWORD presetBefore = ItemGetById(ctx, ItemId::zdmPresetNo);
+  // While the sheet is applied the alert is judged on a copy of the item
+  // states, so that judging leaves no change marks behind.
+  WORD message = 0;
+  WorkArea* wa = CtxWork(ctx);
+  if (wa != nullptr && wa->pageFrame.applying) {
+    ItemStateBlock* saved = CtxSaveItemStates(ctx);
+    message = RuleGetAlertMessage(node, ctx);
+    CtxRestoreItemStates(ctx, saved);
+  } else {
+    message = RuleGetAlertMessage(node, ctx);
+  }
+  if (message < 1) {
+    PageAfterValueChange(ctx, page, node, control->changeAction);
+    if (ItemGetById(ctx, ItemId::zdmPresetNo) != presetBefore) ReapplyPreset(ctx, page);
+    return 0;
+  }
+  const DWORD list = AlertListOf(ctx, node);
+  const DWORD rowOff = list ? RuleFindActiveAlert(list, ctx) : 0;
+  if (rowOff == 0) return 0;
+  const AlertRow row = ImgRec<AlertRow>(ctx->image, rowOff);
+  int answer;
+  if (control->classId == kCtlClassNumber) {
+    // The edit is still handling its own message: the page shows the box
+    // once it has finished, and the typed value stays for now.
+    PostMessageW(page->window, kPageMsgConflictBox, control->controlId, static_cast<LPARAM>(rowOff));
+    answer = IDOK;
+  } else {
+    answer = MsgShowConflict(ctx, rowOff, page->window);
+  }
+  // Print methods whose alerts only inform: the change always stays.
+  const MessageNameEntry* entry = CtxFindMessageById(ctx, row.messageKey);
+  const WORD textId = entry ? entry->stringId : 0;
+  const DWORD method = ItemGetById(ctx, ItemId::zdmPrnMethod);
+  if ((method == 56 && (textId == 10011 || textId == 10012)) || (method == 13360 && textId == 12061)) {
+    RuleRunAlertAction(rowOff, ctx, answer);
+    return 0;
+  }
+  const bool accepted = (row.buttons == MB_OKCANCEL && answer == IDOK) ||
+                        (row.icon == MB_ICONINFORMATION && row.buttons == MB_OK);
+  if (accepted) {
+    RuleRunAlertAction(rowOff, ctx, answer);
+    if (ItemGetById(ctx, ItemId::zdmPresetNo) != presetBefore) ReapplyPreset(ctx, page);
+    return 0;
+  }
+  if (store) ItemSetControlShown(ctx, control, previous);
+  RuleRunAlertAction(rowOff, ctx, answer);
+  ModBroadcast(ctx, kModEvRecalculate, nullptr);
+  const bool presetChanged = ItemGetById(ctx, ItemId::zdmPresetNo) != presetBefore;
+  if (presetChanged) ReapplyPreset(ctx, page);
+  const WORD named = presetChanged ? static_cast<WORD>(kPresetListControl) : control->controlId;
+  SendMessageW(page->window, kPageMsgChangeRefused, named, row.messageKey);
   return 1;
 }
 
 namespace {
 
-bool IsListClass(WORD cls) {
-  return cls == kCtlClassList || cls == kCtlClassCombo || cls == kCtlClassPresetList;
+bool IsListClass(WORD cls) { return cls >= kCtlClassList && cls <= 49; }
+
+constexpr WORD kPresetPage = 1007;
+constexpr WORD kOptionsPage = 1011;
+constexpr WORD kStorePresetPage = 1032;
+constexpr WORD kPresetNameControl = 2146;
+constexpr WORD kAlwaysShownControl = 2406;
+constexpr WORD kEnableOnlyControl = 2164;
+constexpr int kInfoButtonSize = 20;
+constexpr DWORD kInfoButtonStyle = 0x5081000E;  // child, visible, border, tab stop, bitmap
+
+bool Marked(DriverContext* ctx, WORD id) {
+  ItemRecord* r = ItemFindById(ctx, id);
+  return r != nullptr && (r->state & kItemChangeMarkMask) != 0;
 }
+
+// 1 when an item other than the excepted ones carries a change mark.
+bool AnyMarkedExcept(DriverContext* ctx, std::initializer_list<WORD> except) {
+  if (ctx->items == nullptr) return false;
+  for (int i = 0; i < ctx->items->count; ++i) {
+    const ItemRecord& r = ctx->items->records[i];
+    if ((r.state & kItemChangeMarkMask) == 0) continue;
+    bool excepted = false;
+    for (WORD e : except) excepted = excepted || r.id == e;
+    if (!excepted) return true;
+  }
+  return false;
+}
+
+// A change of an ordinary setting turns a selected preset into the user's
+// own settings: no preset is selected any more.
+void DropPresetAfterChange(DriverContext* ctx, PageRecord* page) {
+  if (page->pageId == kPresetPage || page->pageId == kStorePresetPage) return;
+  const LONG n = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
+  if (n < 0 || n >= kPresetCount || Marked(ctx, ItemId::zdmPresetNo)) return;
+  if (ItemGetById(ctx, ItemId::zdmPresentUIMode) != 0) return;
+  if (page->pageId == kOptionsPage && page->modal) return;
+  WORD nameItem = 0;
+  for (int i = 0; i < page->controlCount; ++i) {
+    if (page->controls[i].controlId == kPresetNameControl && page->controls[i].item != nullptr)
+      nameItem = page->controls[i].item->id;
+  }
+  if (!AnyMarkedExcept(ctx, {nameItem, ItemId::wdmPresetName, ItemId::zdmUIModeChange, ItemId::zdmLogCode, ItemId::wdmChapterNum})) return;
+  ItemSetById(ctx, ItemId::zdmPresetNo, kPresetNone);
+  for (int i = 0; i < page->controlCount; ++i) {
+    if (page->controls[i].classId == kCtlClassPresetList && page->controls[i].window != nullptr)
+      CtlInit(ctx, page, &page->controls[i]);
+  }
+  PresetApply(ctx, -1);
+}
+
+// The information button of a control: a window of the page that carries
+// the control's record but has another id.
+HWND FindInfoButton(PageRecord* page, ControlRecord* c) {
+  for (HWND w = GetWindow(page->window, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (GetWindowLongPtrW(w, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(c) && w != c->window) return w;
+  }
+  return nullptr;
+}
+
+void PlaceInfoButton(PageRecord* page, ControlRecord* c) {
+  if (FindInfoButton(page, c) != nullptr) return;
+  RECT r{};
+  RECT origin{};
+  GetWindowRect(c->window, &r);
+  GetWindowRect(page->window, &origin);
+  // Left of the control, level with its top (its bottom when it is no
+  // taller than the button), in the page's coordinates.
+  POINT at{r.left - kInfoButtonSize - origin.left,
+           ((r.bottom - r.top) <= kInfoButtonSize ? r.bottom - kInfoButtonSize : r.top) - origin.top};
+  if (at.x < 0) at.x = 0;
+  if (at.y < 0) at.y = 0;
+  HWND b = CreateWindowExW(0, u"STATIC", u"", kInfoButtonStyle, at.x, at.y, kInfoButtonSize, kInfoButtonSize,
+                           page->window, nullptr, nullptr, nullptr);
+  if (b == nullptr) return;
+  SetWindowLongPtrW(b, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
+}
+
+void RemoveInfoButton(PageRecord* page, ControlRecord* c) {
+  if (HWND b = FindInfoButton(page, c)) DestroyWindow(b);
+}
+
+bool HasInfo(const ControlRecord& c) { return c.infoStringId != 0 || c.lockInfoStringId != 0; }
 
 }  // namespace
 
@@ -33,24 +264,88 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
   PageFrameState& pf = wa->pageFrame;
   if (pf.initialising || pf.refreshing) return;
   pf.refreshing = 1;
-  const bool changed = PageAnyItemChanged(ctx) != 0;
+  HWND focus = GetFocus();
+  DropPresetAfterChange(ctx, page);
+  // dmCopies alone changes nothing a control shows.
+  const bool changed = AnyMarkedExcept(ctx, {ItemId::dmCopies});
+  if (force && ctx->items != nullptr) {
+    for (int i = 0; i < ctx->items->count; ++i) ctx->items->records[i].state |= 1;
+  }
+  const bool infoDropped = ItemGetById(ctx, ItemId::zdmOSKind) >= 1 && ItemGetById(ctx, ItemId::zdmOSKind) <= 2 &&
+                           ItemGetById(ctx, ItemId::zdmNoPermission) == 1 && ItemGetById(ctx, ItemId::zdmCallSrc) == 1;
   for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
     ControlRecord& c = page->controls[i];
+    if (c.window == nullptr) c.window = GetDlgItem(page->window, c.controlId);
     if (c.window == nullptr) continue;
-    // A feature the rules switch off as a whole greys its control; the
-    // lists show only the options the rules offer now.
-    const int disabled = CtxIsCommandDisabled(ctx, c.featureKey) ? 1 : 0;
-    const WORD enable = static_cast<WORD>(disabled << kControlGreyedShift);
-    const bool enableChanged = (c.state & kControlGreyedMask) != enable;
-    c.state = static_cast<WORD>((c.state & ~(kControlGreyedMask | kControlHiddenMask)) | enable);
-    if (force || enableChanged) EnableWindow(c.window, disabled ? FALSE : TRUE);
-    if (force || !IsWindowVisible(c.window)) ShowWindow(c.window, SW_SHOW);
-    if ((force || changed) && IsListClass(c.classId) && !(c.flags & kCtlFlagNoListReinit)) {
+    if ((force || changed) && c.classId == kCtlClassPresetList && (GetWindowLongW(c.window, GWL_STYLE) & WS_VISIBLE))
+      InvalidateRect(c.window, nullptr, FALSE);
+    // Lists refill when a refresh group they follow is raised, or when the
+    // rules now judge their options otherwise.
+    const DWORD groups = c.flags & kCtlFlagRefreshGroups & CtxGetRefreshFlags(ctx);
+    bool depends = force || (c.item != nullptr && (c.item->state & kItemChangeMarkMask) != 0);
+    if (groups != 0) {
       CtlInit(ctx, page, &c);
+      CtxClearRefreshFlags(ctx, groups);
+      depends = true;
+    } else if (CtxControlNeedsRefresh(ctx, page, &c) || CtxControlValueNeedsRefresh(ctx, &c)) {
+      if (IsListClass(c.classId) && !(c.flags & kCtlFlagNoListReinit) && !(c.lockWord & kCtlLockKeepList))
+        CtlInit(ctx, page, &c);
+      depends = true;
     }
-    if (force || changed) CtlShowValue(ctx, page, &c);
+    if (!depends && c.controlId != kAlwaysShownControl && !GetUpdateRect(c.window, nullptr, FALSE)) continue;
+    c.lockWord &= ~kCtlLockKeepList;
+    // The data file's disable judge hides; its caution judge greys.
+    const int hidden = c.uiRecord != 0 && CtxIsOptionDisabled(ctx, c.uiRecord, c.controlId) ? 1 : 0;
+    c.state = static_cast<WORD>((c.state & ~kControlHiddenMask) | hidden);
+    const LONG greyed = hidden ? 1 : CtxEvalControlEnable(ctx, page, &c);
+    c.state = static_cast<WORD>((c.state & ~kControlGreyedMask) | (greyed << kControlGreyedShift));
+    const bool windowEnabled = IsWindowEnabled(c.window) != FALSE;
+    if (windowEnabled == (greyed != 0)) {
+      if (!(c.controlId == kEnableOnlyControl && greyed)) EnableWindow(c.window, greyed ? FALSE : TRUE);
+      if (c.classId == kCtlClassPresetList || c.classId == 47) InvalidateRect(c.window, nullptr, TRUE);
+      if (!hidden && HasInfo(c)) {
+        if (infoDropped) {
+          c.infoStringId = 0;
+          c.lockInfoStringId = 0;
+          c.lockItemId = 0;
+        } else if ((greyed && (c.infoStringId != 0 || (c.lockWord & kCtlLockAdmin))) || ItemIsControlLocked(ctx, &c)) {
+          PlaceInfoButton(page, &c);
+        } else {
+          RemoveInfoButton(page, &c);
+        }
+      }
+    } else if (ItemIsControlLocked(ctx, &c)) {
+      PlaceInfoButton(page, &c);
+    } else if (!greyed || (c.infoStringId == 0 && !(c.lockWord & kCtlLockAdmin))) {
+      RemoveInfoButton(page, &c);
+    }
+    // The window's own visibility: the page itself may not be shown yet.
+    const bool shownNow = (GetWindowLongW(c.window, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shownNow == (hidden != 0)) ShowWindow(c.window, hidden ? SW_HIDE : SW_SHOW);
+    if ((!hidden || (c.flags & kCtlFlagDots)) && !(c.classId == kCtlClassSpin && greyed)) CtlShowValue(ctx, page, &c);
   }
   PageClearItemChanges(ctx);
+  // The information buttons are drawn above their controls.
+  for (HWND w = GetWindow(page->window, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    const LONG_PTR data = GetWindowLongPtrW(w, GWLP_USERDATA);
+    for (int i = 0; data != 0 && i < page->controlCount; ++i) {
+      if (data == reinterpret_cast<LONG_PTR>(&page->controls[i]) && w != page->controls[i].window)
+        InvalidateRect(w, nullptr, FALSE);
+    }
+  }
+  // The focus stays on an enabled window: the next one among its siblings.
+  if (focus != nullptr && GetParent(focus) == page->window && !IsWindowEnabled(focus)) {
+    HWND w = focus;
+    for (int steps = 0; steps < 2 * 256; ++steps) {
+      w = GetWindow(w, GW_HWNDNEXT);
+      if (w == nullptr) w = GetWindow(page->window, GW_CHILD);
+      if (w == nullptr || w == focus) break;
+      if (IsWindowEnabled(w) && IsWindowVisible(w)) {
+        SetFocus(w);
+        break;
+      }
+    }
+  }
   pf.refreshing = 0;
 }
 

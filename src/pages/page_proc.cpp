@@ -51,6 +51,9 @@ INT_PTR OnApply(DriverContext* ctx, HWND hwnd, PageRecord* page) {
     StoreCommitSheet(ctx);
     pf.applying = 0;
   }
+  // An applied sheet may open a feature's resolution page again.
+  pf.conflictGuard = 0;
+  pf.conflictNode = 0;
   SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, PSNRET_NOERROR);
   return TRUE;
 }
@@ -63,6 +66,8 @@ INT_PTR OnNotify(DriverContext* ctx, HWND hwnd, PageRecord* page, const NMHDR* h
       return FALSE;
     case PSN_RESET:
       CtxWork(ctx)->pageFrame.accept = 0;
+      CtxWork(ctx)->pageFrame.conflictGuard = 0;
+      CtxWork(ctx)->pageFrame.conflictNode = 0;
       return FALSE;
     case PSN_APPLY:
       return OnApply(ctx, hwnd, page);
@@ -193,6 +198,16 @@ INT_PTR CALLBACK PageMessageHandler(HWND hwnd, UINT message, WPARAM wParam, LPAR
       return OnCommand(ctx, hwnd, page, wParam, lParam);
     case kPageMsgFitLayout:
       PageFitLayout(ctx, hwnd);
+      return FALSE;
+    case kPageMsgConflictBox:
+      // A numeric edit's alert, shown once the edit has finished its own
+      // message; the typed value stays.
+      if (lParam != 0) {
+        if (HWND edit = GetDlgItem(hwnd, static_cast<int>(LOWORD(wParam)))) {
+          MsgShowConflict(ctx, static_cast<DWORD>(lParam), hwnd);
+          SetFocus(edit);
+        }
+      }
       return FALSE;
     case WM_DESTROY:
       // The page's windows go with it.

@@ -59,10 +59,24 @@ int CtlNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WORD
 // ---------------------------------------------------------------------------
 // Value change and refresh (page_change.cpp).
 
-// Stores a control's new shown value and lets the rules follow it (the
-// data file's transact rules of the control's feature); 1 when the value
-// was kept.
+// A user's new value of a control: stored, judged by the alerts of its rule
+// node (the user answers the box; a refused change is put back), then the
+// transact rules, the change action and a preset the rules selected follow.
+// 1 when the change was refused and undone, 0 otherwise.
 int PageApplyControlValue(DriverContext* ctx, PageRecord* page, ControlRecord* control, LONG shown);
+// The same; store 0: the value is already written (or only the control's
+// rule node is checked).
+int PageApplyControlChange(DriverContext* ctx, PageRecord* page, ControlRecord* control, LONG shown, int store);
+// Module event 47, the transact rows, the change action; 1 when a
+// resolution page was opened. Nothing for the node whose resolution page is
+// open.
+int PageAfterValueChange(DriverContext* ctx, PageRecord* page, DWORD uiRecord, LONG changeAction);
+// Asks the user about the firing alert of the node and carries out the
+// answer; the button pressed, 0 when no alert fires.
+int PageResolveConflict(DriverContext* ctx, PageRecord* page, DWORD uiRecord);
+// The alert row's box over the page: the button pressed, 0 when its message
+// has no entry.
+int MsgShowConflict(DriverContext* ctx, DWORD alertRow, HWND pageWindow);
 // Shows, hides, enables and disables the page's controls after the rules
 // and shows their values; nothing while the page is initialising or a
 // refresh runs. force: every control is shown again.

@@ -162,6 +162,8 @@ struct PageFrameState {
   LONG applying;        // 1 while PSN_APPLY is handled
   LONG refreshing;      // the refresh's re-entry guard
   LONG bound;           // the controls of every page are bound to the context
+  LONG conflictGuard;   // a resolution page of conflictNode is open
+  DWORD conflictNode;   // the rule node whose resolution page is open
 };
 
 // One record of the document-strings escape (private escape 122): a 16-bit

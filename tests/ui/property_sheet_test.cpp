@@ -4,12 +4,15 @@
 // scripted user changes controls and presses OK or Cancel.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "pages/pages.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
 #include "plat/ui_harness.h"
+#include "plat/winsys.h"
 #include "settings/context_cache.h"
 #include "settings/env_flags.h"
 #include "settings/item_ids.h"
@@ -20,6 +23,7 @@
 #include "win/compstui.h"
 #include "win/controls.h"
 #include "win/prsht.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -123,6 +127,74 @@ TEST_F(PropertySheetTest, DeviceSheetOkStoresAnInstalledOption) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(ItemGetById(fresh, ItemId::zdmOutputOptionTypeFinKD), 1u);
   CtxReleaseEx(fresh, kReleaseDestroy);
+}
+
+// A paper the rules restrict on the paper page: the finishing page no
+// longer offers duplex; landscape on that paper asks, the warning's OK
+// refuses it; OK writes the new paper, still portrait, to the output.
+TEST_F(PropertySheetTest, PaperChangeHidesDuplexAndAnAlertRefusesLandscape) {
+  constexpr int kFinishingPageTab = 3;
+  constexpr int kDuplexCheck = 2301;
+  constexpr LPARAM kShownEnvelope10 = 20;
+  std::vector<BYTE> in = Defaults();
+  std::vector<BYTE> out(kUiDevmodeBytes, kUntouched);
+  const UINT boxesBefore = PlatUserMessageBoxCount();
+  ui_.OnModal([&](HWND sheet) {
+    auto duplexRow = [&]() {
+      for (const uiharness::ControlRow& row : ui_.Snapshot(ui_.CurrentPage(sheet)))
+        if (row.id == kDuplexCheck) return row;
+      return uiharness::ControlRow{};
+    };
+    ASSERT_TRUE(ui_.SelectTab(sheet, kFinishingPageTab));
+    EXPECT_TRUE(duplexRow().visible);
+    ASSERT_TRUE(ui_.SelectTab(sheet, kPaperPageTab));
+    ASSERT_TRUE(ui_.SelectData(ui_.CurrentPage(sheet), kPaperSizeCombo, kShownEnvelope10));
+    ASSERT_TRUE(ui_.SelectTab(sheet, kFinishingPageTab));
+    const uiharness::ControlRow duplex = duplexRow();
+    EXPECT_EQ(duplex.id, kDuplexCheck);
+    EXPECT_FALSE(duplex.visible) << "no duplex on an envelope";
+    ASSERT_TRUE(ui_.SelectTab(sheet, kPaperPageTab));
+    ui_.ExpectMessageBox(u"", IDOK);
+    ASSERT_TRUE(ui_.Click(ui_.CurrentPage(sheet), kOrientationLandscape));
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  });
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), kPromptMode), 1);
+  ASSERT_EQ(PlatUserMessageBoxCount(), boxesBefore + 1);
+  PlatMessageBoxRecord box{};
+  ASSERT_TRUE(PlatUserMessageBoxAt(boxesBefore, &box));
+  EXPECT_TRUE(box.expected);
+  EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+  EXPECT_EQ(Dm(out)->dmPaperSize, DMPAPER_ENV_10);
+  EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_PORTRAIT);
+}
+
+// A picture of every page of both sheets of the built-in model.
+TEST_F(PropertySheetTest, EveryPageOfBothSheetsPaintsAPicture) {
+  const std::string dir = zematest::Root() + "/pictures";
+  std::filesystem::create_directories(dir);
+  auto pictureAll = [&](const char* sheetName, int* pages) {
+    return [this, dir, sheetName, pages](HWND sheet) {
+      for (int tab = 0; ui_.SelectTab(sheet, tab); ++tab) {
+        const std::string path = dir + "/" + sheetName + "-" + std::to_string(tab) + ".png";
+        ASSERT_TRUE(PlatUserWritePicture(sheet, path.c_str())) << path;
+        const std::string bytes = zematest::ReadText(path);
+        ASSERT_GT(bytes.size(), 8u) << path;
+        EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << path;
+        ++*pages;
+      }
+      ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+    };
+  };
+  int documentPages = 0;
+  int devicePages = 0;
+  std::vector<BYTE> in = Defaults();
+  std::vector<BYTE> out(kUiDevmodeBytes, 0);
+  ui_.OnModal(pictureAll("document", &documentPages));
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), kPromptMode), 2);
+  ui_.OnModal(pictureAll("device", &devicePages));
+  PrinterProperties(nullptr, printer_);
+  EXPECT_GE(documentPages, 5);
+  EXPECT_GE(devicePages, 1);
 }
 
 // Without the sheet service the device sheet reports a failure, not an
