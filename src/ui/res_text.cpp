@@ -317,35 +317,35 @@ int ResFormatBounded(WCHAR* buffer, int capacity, const WCHAR* format, const Res
       out = PutChar(out, end, *p);
       continue;
     }
-    const WCHAR* spec = p + 1;
-    if (*spec == u'%') {
+    const WCHAR* at = p + 1;
+    if (*at == u'%') {
       out = PutChar(out, end, u'%');
-      p = spec;
+      p = at;
       continue;
     }
     bool left = false, zero = false;
     char sign = 0;
-    for (;; ++spec) {
-      if (*spec == u'-') left = true;
-      else if (*spec == u'0') zero = true;
-      else if (*spec == u'+') sign = '+';
-      else if (*spec == u' ') { if (sign == 0) sign = ' '; }
+    for (;; ++at) {
+      if (*at == u'-') left = true;
+      else if (*at == u'0') zero = true;
+      else if (*at == u'+') sign = '+';
+      else if (*at == u' ') { if (sign == 0) sign = ' '; }
       else break;
     }
     int width = 0;
-    while (*spec >= u'0' && *spec <= u'9') {
-      if (width < 1000) width = width * 10 + (*spec - u'0');
-      ++spec;
+    while (*at >= u'0' && *at <= u'9') {
+      if (width < 1000) width = width * 10 + (*at - u'0');
+      ++at;
     }
     if (width > 64) width = 64;
     bool shortArg = false;
-    while (*spec == u'h' || *spec == u'l' || *spec == u'w') {
-      if (*spec == u'h') shortArg = true;
-      ++spec;
+    while (*at == u'h' || *at == u'l' || *at == u'w') {
+      if (*at == u'h') shortArg = true;
+      ++at;
     }
-    const WCHAR conv = *spec;
+    const WCHAR conv = *at;
     if (conv == 0) break;  // a format ending inside a specifier
-    p = spec;
+    p = at;
     const ResFormatArg* arg = (args != nullptr && next < count) ? &args[next] : nullptr;
     switch (conv) {
       case u's':

@@ -122,11 +122,11 @@ bool WriteLocal(const char* local, const std::string& bytes) {
 
 // The client's default devmode: "devmode = N:B" is N bytes of the value B.
 std::string Devmode() {
-  const std::string spec = Key("devmode");
-  const size_t colon = spec.find(':');
-  if (spec.empty()) return "";
-  const long n = std::strtol(spec.c_str(), nullptr, 0);
-  const long b = colon == std::string::npos ? 0x5A : std::strtol(spec.c_str() + colon + 1, nullptr, 0);
+  const std::string text = Key("devmode");
+  const size_t colon = text.find(':');
+  if (text.empty()) return "";
+  const long n = std::strtol(text.c_str(), nullptr, 0);
+  const long b = colon == std::string::npos ? 0x5A : std::strtol(text.c_str() + colon + 1, nullptr, 0);
   return n > 0 && n < (1 << 20) ? std::string(static_cast<size_t>(n), static_cast<char>(b)) : "";
 }
 

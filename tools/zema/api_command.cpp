@@ -84,7 +84,7 @@ std::string IdRanges(const uint8_t* bits, uint32_t length) {
 void PrintDevmode(const std::vector<uint8_t>& bytes) {
   ZemaDevmodeW dm;
   memcpy(&dm, bytes.data(), sizeof dm);
-  printf("  device=\"%s\" spec=0x%04X driver=0x%04X size=%u extra=%u fields=0x%08" PRIX32 "\n",
+  printf("  device=\"%s\" version=0x%04X driver=0x%04X size=%u extra=%u fields=0x%08" PRIX32 "\n",
          Narrow(dm.dmDeviceName, 32).c_str(), dm.dmSpecVersion, dm.dmDriverVersion, dm.dmSize, dm.dmDriverExtra,
          dm.dmFields);
   printf("  orientation=%d paper=%d copies=%d source=%d quality=%d color=%d duplex=%d collate=%d form=\"%s\"\n",

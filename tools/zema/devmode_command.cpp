@@ -132,7 +132,7 @@ bool ReadDevmode(const std::string& path, std::vector<BYTE>* dm, std::string* pr
 
 void Show(const std::vector<BYTE>& bytes) {
   const auto* d = reinterpret_cast<const DEVMODEW*>(bytes.data());
-  printf("size: %u + %u bytes, spec 0x%04x, driver 0x%04x\n", d->dmSize, d->dmDriverExtra, d->dmSpecVersion,
+  printf("size: %u + %u bytes, version 0x%04x, driver 0x%04x\n", d->dmSize, d->dmDriverExtra, d->dmSpecVersion,
          d->dmDriverVersion);
   printf("fields: 0x%08x\n", d->dmFields);
   if (d->dmSize < kDmPublicSize351) return;

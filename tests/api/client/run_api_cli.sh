@@ -33,7 +33,7 @@ WANT
 # Only the lines that name no field of the devmode are compared whole.
 grep -v '^  [a-z]*=' "$root/out" | grep -v '^  device=\|^  orientation=' >"$root/got"
 if ! diff -u "$root/want" "$root/got"; then fail=1; fi
-grep -q '^  device=".*" spec=0x0401 driver=0x0400 size=220 extra=1016 ' "$root/out" || { echo "no devmode fields"; fail=1; }
+grep -q '^  device=".*" version=0x0401 driver=0x0400 size=220 extra=1016 ' "$root/out" || { echo "no devmode fields"; fail=1; }
 [ "$rc" = 1 ] || { echo "a failed call must make the exit status 1 (got $rc)"; fail=1; }
 if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$root/err"; then cat "$root/err"; fail=1; fi
 

@@ -498,7 +498,7 @@ case $name in
     run 0 "${z[@]}" setup
     run 0 "${z[@]}" devmode --set orientation=landscape --set copies=3 -o "$root/land.dm"
     has "$out" "document properties: 1"
-    has "$out" "size: 220 + 1016 bytes, spec 0x0401, driver 0x0400"
+    has "$out" "size: 220 + 1016 bytes, version 0x0401, driver 0x0400"
     grep -qE '^  orientation +2$' "$out" || fail "landscape was not taken"
     grep -qE '^  copies +3$' "$out" || fail "three copies were not taken"
     grep -qE '^settings: version [0-9]+, model code [0-9]+' "$out" || fail "no main settings"
