@@ -218,7 +218,7 @@ void DropPresetAfterChange(DriverContext* ctx, PageRecord* page) {
   ItemSetById(ctx, ItemId::zdmPresetNo, kPresetNone);
   for (int i = 0; i < page->controlCount; ++i) {
     if (page->controls[i].classId == kCtlClassPresetList && page->controls[i].window != nullptr)
-      CtlInit(ctx, page, &page->controls[i]);
+      CtlRefill(ctx, page, &page->controls[i]);
   }
   PresetApply(ctx, -1);
 }
@@ -284,12 +284,12 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
     const DWORD groups = c.flags & kCtlFlagRefreshGroups & CtxGetRefreshFlags(ctx);
     bool depends = force || (c.item != nullptr && (c.item->state & kItemChangeMarkMask) != 0);
     if (groups != 0) {
-      CtlInit(ctx, page, &c);
+      CtlRefill(ctx, page, &c);
       CtxClearRefreshFlags(ctx, groups);
       depends = true;
     } else if (CtxControlNeedsRefresh(ctx, page, &c) || CtxControlValueNeedsRefresh(ctx, &c)) {
       if (IsListClass(c.classId) && !(c.flags & kCtlFlagNoListReinit) && !(c.lockWord & kCtlLockKeepList))
-        CtlInit(ctx, page, &c);
+        CtlRefill(ctx, page, &c);
       depends = true;
     }
     if (!depends && c.controlId != kAlwaysShownControl && !GetUpdateRect(c.window, nullptr, FALSE)) continue;

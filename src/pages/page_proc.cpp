@@ -78,7 +78,6 @@ INT_PTR OnNotify(DriverContext* ctx, HWND hwnd, PageRecord* page, const NMHDR* h
 
 INT_PTR OnCommand(DriverContext* ctx, HWND hwnd, PageRecord* page, WPARAM wParam, LPARAM lParam) {
   const WORD id = LOWORD(wParam);
-  const WORD code = HIWORD(wParam);
   if (id == kPageMsgPressOk) {
     PostMessageW(GetParent(hwnd), PSM_PRESSBUTTON, PSBTN_OK, 0);
     return FALSE;
@@ -87,7 +86,7 @@ INT_PTR OnCommand(DriverContext* ctx, HWND hwnd, PageRecord* page, WPARAM wParam
     ControlRecord& c = page->controls[i];
     if (c.window == nullptr || c.controlId != id) continue;
     int taken = ModDispatchPageHook(ctx, page, &c, WM_COMMAND, wParam, lParam) != 0;
-    if (!taken) taken = CtlNotify(ctx, page, &c, code);
+    if (!taken) taken = CtlNotify(ctx, page, &c, wParam, lParam);
     if (!taken) continue;
     if (PageAnyItemChanged(ctx)) SendMessageW(GetParent(hwnd), PSM_CHANGED, reinterpret_cast<WPARAM>(hwnd), 0);
     PageRefresh(ctx, page, 0);

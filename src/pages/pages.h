@@ -37,24 +37,47 @@ struct ListCellSize {
 const ListCellSize* PageFindListCellSize(WORD controlId);
 
 // ---------------------------------------------------------------------------
-// Control classes (controls/control_classes.cpp).
+// Control classes (controls/) and their dispatch (control_dispatch.cpp).
 
-// One control class: the slots the framework calls by the class number.
+// One control class: the slots the framework calls by the class number. A
+// null slot means the class does nothing there.
 struct ControlClass {
   DWORD classId;  // only the low 16 bits are compared
-  // Fill and initialise the control (its window exists).
-  void (*fnInit)(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+  // A click or key activation (pictures cycle, check boxes toggle, radio
+  // buttons select): non-zero when the value changed.
+  int (*fnActivate)(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                    LPARAM lParam);
+  // Fill and initialise the control (its window exists); called again to
+  // refill a control whose list of values changed.
+  int (*fnInit)(DriverContext* ctx, PageRecord* page, ControlRecord* control);
   // Show the bound item's current value.
   void (*fnShow)(DriverContext* ctx, PageRecord* page, ControlRecord* control);
-  // A WM_COMMAND notification from the control: 1 when taken.
-  int (*fnNotify)(DriverContext* ctx, PageRecord* page, ControlRecord* control, WORD code);
+  // A WM_COMMAND from the control (the notification code in the high word
+  // of wParam): non-zero when handled.
+  int (*fnNotify)(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam);
+  // Any other message routed to the control (owner drawing, scrolling,
+  // WM_NOTIFY, colours, focus, characters): non-zero when handled.
+  int (*fnMessage)(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                   LPARAM lParam);
+  // The procedure the control's window is subclassed with.
+  WNDPROC wndProc;
 };
 // The class of a class number, or null: such a control has no behaviour.
 const ControlClass* CtlFindClass(WORD classId);
-// Initialises one control: its window is the dialog item of its id.
+// Initialises one control: subclasses its window with the class procedure
+// (the record in GWLP_USERDATA) and runs the class's fill.
 void CtlInit(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+// Runs the class's fill again (a refill of a changed list).
+int CtlRefill(DriverContext* ctx, PageRecord* page, ControlRecord* control);
 void CtlShowValue(DriverContext* ctx, PageRecord* page, ControlRecord* control);
-int CtlNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WORD code);
+int CtlNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam);
+int CtlMessage(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+               LPARAM lParam);
+int CtlActivate(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                LPARAM lParam);
+// The window procedure of subclassed controls: what a class does by its
+// number, then the control's own procedure.
+LRESULT CALLBACK CtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------------------
 // Value change and refresh (page_change.cpp).
