@@ -30,6 +30,13 @@ void CtlRadioShow(DriverContext* ctx, PageRecord* page, ControlRecord* control);
 int CtlRadioNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------------------
+// Pictures of values (class_pictures.cpp).
+
+// Draws the control's available values as pictures: into hdc within rect
+// when given (another class's owner-drawn item), else into the control.
+void CtlPaintPictureValues(DriverContext* ctx, PageRecord* page, ControlRecord* control, HDC hdc, const RECT* rect);
+
+// ---------------------------------------------------------------------------
 // List and combo classes (class_lists.cpp).
 
 int CtlListFill(DriverContext* ctx, PageRecord* page, ControlRecord* control);
