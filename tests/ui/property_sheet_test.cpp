@@ -4,6 +4,7 @@
 // scripted user changes controls and presses OK or Cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -299,3 +300,53 @@ TEST_F(PropertySheetTest, ReasonTableOfBothSheets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The item data of every entry of a combo box.
+std::vector<LRESULT> ComboData(HWND combo) {
+  std::vector<LRESULT> data;
+  const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) data.push_back(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+  return data;
+}
+
+}  // namespace
+
+// What the device sheet installs decides what the document sheet offers:
+// the finisher's output trays (shift, finisher, mailbox) are offered only
+// once a finisher is installed.
+TEST_F(PropertySheetTest, AnInstalledFinisherAddsTheFinisherTray) {
+  constexpr int kOutputTrayCombo = 2106;
+  constexpr LRESULT kShownShiftTray = 3972;
+  constexpr LRESULT kShownFinisherTray = 3973;
+  constexpr LRESULT kShownMailboxTray = 3974;
+  auto offered = [&]() {
+    std::vector<LRESULT> data;
+    std::vector<BYTE> in = Defaults();
+    std::vector<BYTE> out(kUiDevmodeBytes, 0);
+    ui_.OnModal([&](HWND sheet) {
+      ASSERT_TRUE(ui_.SelectTab(sheet, kPaperPageTab));
+      HWND combo = ui_.Find(ui_.CurrentPage(sheet), kOutputTrayCombo);
+      ASSERT_NE(combo, nullptr);
+      data = ComboData(combo);
+      ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+    });
+    EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), kPromptMode), 2);
+    return data;
+  };
+  const std::vector<LRESULT> before = offered();
+  ASSERT_FALSE(before.empty());
+  for (LRESULT tray : {kShownShiftTray, kShownFinisherTray, kShownMailboxTray})
+    EXPECT_EQ(std::count(before.begin(), before.end(), tray), 0) << tray;
+
+  ui_.OnModal([&](HWND sheet) {
+    ASSERT_TRUE(ui_.Click(ui_.CurrentPage(sheet), kFinisherKdCheck));
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  });
+  ASSERT_TRUE(PrinterProperties(nullptr, printer_));
+  const std::vector<LRESULT> after = offered();
+  for (LRESULT tray : {kShownShiftTray, kShownFinisherTray, kShownMailboxTray})
+    EXPECT_EQ(std::count(after.begin(), after.end(), tray), 1) << tray;
+  EXPECT_EQ(after.size(), before.size() + 3);
+}
