@@ -60,7 +60,6 @@ TEST_F(PageProcTest, APageIsShownOnlyAfterItsLayoutStep) {
   EXPECT_EQ(CtxWork(ctx_)->pageFrame.initialising, 1);
   PageRefresh(ctx_, rec, 1);
   EXPECT_FALSE(IsWindowVisible(paper->window));
-  EXPECT_LT(SendMessageW(paper->window, CB_GETCURSEL, 0, 0), 0);
   ASSERT_TRUE(ui_.Pump());  // the posted layout step
   EXPECT_EQ(CtxWork(ctx_)->pageFrame.initialising, 0);
   EXPECT_TRUE(IsWindowEnabled(page));

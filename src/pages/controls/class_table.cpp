@@ -37,13 +37,13 @@ const ControlClass kControlClassTable[] = {
     // 46: static text
     {46, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
     // 47: owner-drawn list
-    {47, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {47, nullptr, CtlDrawnListFill, nullptr, CtlListNotify, CtlDrawnListDrawItem, CtlWndProc},
     // 48: owner-drawn combo box
-    {48, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {48, nullptr, CtlComboFill, CtlComboShowChanged, CtlComboNotify, CtlComboDrawItem, CtlWndProc},
     // 49: check list
-    {49, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {49, nullptr, CtlDrawnListFill, nullptr, CtlListNotify, CtlCheckListMessage, CtlWndProc},
     // 50: preset list
-    {50, nullptr, CtlListFill, CtlListShowValue, CtlListNotify, nullptr, CtlWndProc},
+    {50, nullptr, CtlPresetListFill, nullptr, CtlPresetListNotify, CtlPresetListDrawItem, CtlWndProc},
     // 61: text edit
     {61, nullptr, CtlEditInit, CtlEditShow, CtlEditNotify, nullptr, CtlWndProc},
     // 62: text edit without typing filters

@@ -45,6 +45,18 @@ int CtlListNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, 
 int CtlComboFill(DriverContext* ctx, PageRecord* page, ControlRecord* control);
 void CtlComboShowValue(DriverContext* ctx, PageRecord* page, ControlRecord* control);
 int CtlComboNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam);
+void CtlComboShowChanged(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+int CtlComboDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                     LPARAM lParam);
+int CtlDrawnListFill(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+int CtlDrawnListDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                         LPARAM lParam);
+int CtlCheckListMessage(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                        LPARAM lParam);
+int CtlPresetListFill(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+int CtlPresetListNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam);
+int CtlPresetListDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message,
+                          WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------------------
 // Edit and numeric-edit classes (class_edits.cpp).

@@ -32,6 +32,7 @@ struct Shown {
 struct Boxes {
   std::deque<Expectation> script;
   std::deque<Shown> shown;  // deque: records keep their address as boxes are added
+  UINT beeps = 0;
 };
 
 Boxes& B() {
@@ -63,6 +64,7 @@ int EscapeAnswer(UINT type) {
 void ResetMessageBoxes() {
   B().script.clear();
   B().shown.clear();
+  B().beeps = 0;
 }
 
 }  // namespace winsys
@@ -94,6 +96,14 @@ WINUSERAPI int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 WINUSERAPI void PlatUserExpectMessageBox(LPCWSTR textPart, int answer) {
   B().script.push_back(Expectation{textPart == nullptr, Copy(textPart), answer});
 }
+
+// No sound: the beep is counted.
+WINUSERAPI BOOL MessageBeep(UINT) {
+  ++B().beeps;
+  return TRUE;
+}
+
+WINUSERAPI UINT PlatUserBeepCount() { return B().beeps; }
 
 WINUSERAPI UINT PlatUserMessageBoxCount() { return static_cast<UINT>(B().shown.size()); }
 

@@ -48,6 +48,8 @@ struct PlatMessageBoxRecord {
 // The number of boxes shown since the reset; fills *out with box `index`.
 WINUSERAPI UINT PlatUserMessageBoxCount();
 WINUSERAPI BOOL PlatUserMessageBoxAt(UINT index, PlatMessageBoxRecord* out);
+// Beeps (MessageBeep) since the reset of the message boxes.
+WINUSERAPI UINT PlatUserBeepCount();
 // Expectations not yet consumed.
 WINUSERAPI UINT PlatUserPendingMessageBoxes();
 

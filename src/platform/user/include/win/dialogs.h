@@ -42,3 +42,5 @@ WINUSERAPI UINT IsDlgButtonChecked(HWND dlg, int id);
 WINUSERAPI BOOL CheckRadioButton(HWND dlg, int first, int last, int check);
 WINUSERAPI LRESULT SendDlgItemMessageW(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp);
 WINUSERAPI int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// The simple system beep (type 0); the stand-in makes no sound.
+WINUSERAPI BOOL MessageBeep(UINT type);
