@@ -47,25 +47,25 @@ const ControlClass kControlClassTable[] = {
     // 61: text edit
     {61, nullptr, CtlEditInit, CtlEditShow, CtlEditNotify, nullptr, CtlWndProc},
     // 62: text edit without typing filters
-    {62, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {62, nullptr, CtlEditInit, CtlEditShow, CtlEditNotify, nullptr, CtlWndProc},
     // 63: numeric edit
-    {63, nullptr, nullptr, CtlNumShow, CtlNumNotify, nullptr, CtlWndProc},
+    {63, nullptr, CtlNumInit, CtlNumShow, CtlNumNotify, CtlNumMessage, CtlWndProc},
     // 23: vertical spin scroll bar
-    {23, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {23, nullptr, CtlSpinInit, CtlSpinShow, nullptr, CtlSpinMessage, CtlWndProc},
     // 64: static text
     {64, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
     // 65: static text
     {65, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
     // 81: vertical spin scroll bar
-    {81, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {81, nullptr, CtlSpinInit, CtlSpinShow, nullptr, CtlSpinMessage, CtlWndProc},
     // 82: horizontal scroll bar
-    {82, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {82, nullptr, CtlScrollInit, CtlScrollShow, nullptr, CtlScrollMessage, CtlWndProc},
     // 83: static text
     {83, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
     // 84: horizontal scroll bar drawn by the driver
-    {84, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {84, nullptr, CtlScrollInit, CtlScrollShowDrawn, nullptr, CtlScrollMessage, CtlWndProc},
     // 85: trackbar
-    {85, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {85, nullptr, CtlTrackInit, CtlTrackShow, nullptr, CtlTrackMessage, CtlWndProc},
     // 101: static text
     {101, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
     // 102: static text

@@ -64,8 +64,85 @@ int CtlPresetListDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* c
 int CtlEditInit(DriverContext* ctx, PageRecord* page, ControlRecord* control);
 void CtlEditShow(DriverContext* ctx, PageRecord* page, ControlRecord* control);
 int CtlEditNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam);
+int CtlNumInit(DriverContext* ctx, PageRecord* page, ControlRecord* control);
 void CtlNumShow(DriverContext* ctx, PageRecord* page, ControlRecord* control);
 int CtlNumNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam);
+// WM_KILLFOCUS: the typed number is stored and the rules run for it.
+int CtlNumMessage(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                  LPARAM lParam);
+
+// The Numeric option of a control's rule node, as the number classes read it.
+struct CtlNumberOption {
+  WORD unitStringId;  // unit text appended to the number, 0 = none
+  WORD digits;        // digits the user may type
+  LONG scale;         // the stored integer is the shown number times the scale (at least 1)
+  LONG minimum;
+  LONG maximum;
+};
+// False when the control has no Numeric rule node.
+bool CtlGetNumberOption(DriverContext* ctx, const ControlRecord* control, CtlNumberOption* out);
+// The value of a decimal text in units of 1/scale: the first run of digits
+// after an optional '-', at most as many decimals as the scale has after
+// the language's separator, padded with zeros; saturated at the 32-bit
+// range; 0 without digits.
+LONG CtlParseNumber(DriverContext* ctx, const WCHAR* text, LONG scale);
+// The decimal text of value / scale with the scale's decimals and the
+// language's separator, always terminated; the characters written.
+int CtlFormatNumber(DriverContext* ctx, LONG value, LONG scale, WCHAR* out, int chars);
+// Signed lengths between dots and the display unit (tenths of a millimetre
+// or hundredths of an inch).
+LONG CtlDotsToDisplay(DriverContext* ctx, LONG dots);
+LONG CtlDisplayToDots(DriverContext* ctx, LONG display);
+// A length control's range in display units, rounded inwards; option may
+// be null. False when the range is unknown.
+bool CtlLengthRange(DriverContext* ctx, const ControlRecord* control, const CtlNumberOption* option, LONG* minimum,
+                    LONG* maximum);
 
 // ---------------------------------------------------------------------------
 // Scroll-bar, spin and trackbar classes (class_scroll.cpp).
+
+// The kind-3 sub-record of a slider: its steps replace the defaults only
+// when it names a track picture.
+constexpr WORD kCtlSubScrollSteps = 3;
+struct ControlScrollSteps {
+  WORD kind;  // kCtlSubScrollSteps
+  WORD lineStep;
+  WORD pageStep;
+  WORD pictureId;  // track picture of a drawn bar, 0 = none
+};
+static_assert(sizeof(ControlScrollSteps) == 8, "kind-3 sub-record is four words");
+constexpr WORD kCtlClassSpinBar = 81;
+constexpr WORD kCtlClassHorzBar = 82;
+constexpr WORD kCtlClassDrawnBar = 84;
+constexpr WORD kCtlClassTrackbar = 85;
+
+// The system's horizontal scroll-arrow width.
+int UiScrollArrowWidth();
+int CtlSpinInit(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+void CtlSpinShow(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+// WM_VSCROLL: steps the value without running the rules.
+int CtlSpinMessage(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                   LPARAM lParam);
+int CtlScrollInit(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+void CtlScrollShow(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+void CtlScrollShowDrawn(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+// WM_HSCROLL: steps the value through the rules and refreshes the page;
+// WM_CTLCOLORSCROLLBAR of a drawn bar with a track picture: the hollow
+// brush in the page's DWLP_MSGRESULT; WM_LBUTTONDOWN of a drawn bar (wParam
+// an HWND* that receives the press feedback window or null, lParam the
+// point in the bar): the press feedback.
+int CtlScrollMessage(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                     LPARAM lParam);
+// The pressed-arrow popup of a drawn bar for a press at x (bar client
+// coordinates); null for a press in the track. The caller destroys it when
+// the press ends.
+HWND CtlScrollPressFeedback(DriverContext* ctx, PageRecord* page, ControlRecord* control, LONG x);
+// Draws a drawn bar (mode 0 normal, 1 reversed) into dc.
+void CtlScrollDraw(DriverContext* ctx, ControlRecord* control, HDC dc, int mode);
+void CtlScrollPaint(DriverContext* ctx, PageRecord* page, ControlRecord* control, HDC dc);
+void CtlScrollPaintReversed(DriverContext* ctx, PageRecord* page, ControlRecord* control, HDC dc);
+int CtlTrackInit(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+void CtlTrackShow(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+// WM_HSCROLL: the trackbar's position is stored.
+int CtlTrackMessage(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                    LPARAM lParam);

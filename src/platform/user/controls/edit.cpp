@@ -17,6 +17,7 @@ struct EditState : ControlState {
   size_t selStart = 0;  // anchor order is not kept: start <= end
   size_t selEnd = 0;
   size_t limit = kDefaultLimit;
+  char16_t password = 0;  // shown in place of every character, 0 = none
 };
 
 // Only called once EditProc has made sure the window holds an edit's state.
@@ -126,6 +127,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case EM_REPLACESEL: Replace(hwnd, Copy(reinterpret_cast<LPCWSTR>(lp)), true); return 0;
     case EM_LIMITTEXT: st.limit = wp ? static_cast<size_t>(wp) : 0x7FFFFFFE; return 0;
     case EM_GETLIMITTEXT: return static_cast<LRESULT>(st.limit);
+    case EM_SETPASSWORDCHAR: st.password = static_cast<char16_t>(wp); InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case EM_GETPASSWORDCHAR: return st.password;
     case EM_SETREADONLY:
       w->style = wp ? (w->style | ES_READONLY) : (w->style & ~static_cast<DWORD>(ES_READONLY));
       return TRUE;

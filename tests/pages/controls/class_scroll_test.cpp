@@ -1,0 +1,244 @@
+// The slider classes beside the real controls of the built-in model. Its
+// pages have no scroll bars or trackbars, so each test puts a bar of the
+// class under test on a real page, bound like the numeric edit it sits
+// beside (same item, same rule node) as the page table would bind it.
+#include <string>
+
+#include "pages/controls/page_fixture.h"
+#include "settings/item_ids.h"
+#include "settings/item_values.h"
+#include "win/controls.h"
+#include "win/gdi.h"
+
+namespace {
+
+class ClassScrollTest : public ControlPageTest {
+ protected:
+  // A bar of classId beside the numeric edit editId of the page.
+  ControlRecord Bar(PageRecord* page, WORD editId, WORD classId, const ControlSubRecord* sub = nullptr) {
+    ControlRecord* edit = CtxFindControlById(ctx_, page, editId);
+    EXPECT_NE(edit, nullptr);
+    ControlRecord bar = *edit;
+    bar.controlId = 9000;
+    bar.classId = classId;
+    bar.linkedControl = editId;
+    bar.subRecord = sub;
+    bar.prevWndProc = 0;
+    bar.state = 0;
+    const bool vertical = classId == kCtlClassSpin || classId == kCtlClassSpinBar;
+    const bool track = classId == kCtlClassTrackbar;
+    bar.window = CreateWindowExW(0, track ? TRACKBAR_CLASSW : u"SCROLLBAR", u"",
+                                 WS_CHILD | WS_VISIBLE | (vertical ? SBS_VERT : SBS_HORZ), 0, 0,
+                                 vertical ? 16 : 200, vertical ? 40 : 20, page->window,
+                                 reinterpret_cast<HMENU>(static_cast<LONG_PTR>(bar.controlId)), nullptr, nullptr);
+    EXPECT_NE(bar.window, nullptr);
+    return bar;
+  }
+  LONG Pos(const ControlRecord& bar) { return static_cast<LONG>(SendMessageW(bar.window, SBM_GETPOS, 0, 0)); }
+  int Scroll(PageRecord* page, ControlRecord* bar, UINT msg, WORD code, SHORT thumb = 0) {
+    return CtlMessage(ctx_, page, bar, msg, MAKEWPARAM(code, static_cast<WORD>(thumb)),
+                      reinterpret_cast<LPARAM>(bar->window));
+  }
+};
+
+// The step table of a spin bar beside the horizontal-scale edit of page
+// 1003: up adds, down subtracts, a page step of 0, the thumb's position
+// sign-extended, and the range's ends hold. Nothing runs the rules; the
+// edit shows the new value.
+TEST_F(ClassScrollTest, SpinBarsStepWithinTheirRange) {
+  PageRecord* page = Open(1003);
+  ASSERT_NE(page, nullptr);
+  ControlRecord bar = Bar(page, 2205, kCtlClassSpin);
+  CtlInit(ctx_, page, &bar);
+  CtlNumberOption opt{};
+  ASSERT_TRUE(CtlGetNumberOption(ctx_, &bar, &opt));
+  int lo = 0, hi = 0;
+  SendMessageW(bar.window, SBM_GETRANGE, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+  EXPECT_EQ(lo, opt.minimum);
+  EXPECT_EQ(hi, opt.maximum);
+  struct Case {
+    const char* name;
+    LONG start;
+    WORD code;
+    SHORT thumb;
+    LONG expected;
+  };
+  const Case cases[] = {
+      {"line up adds", 100, SB_LINEUP, 0, 101},
+      {"line down subtracts", 100, SB_LINEDOWN, 0, 99},
+      {"page up steps by 0", 100, SB_PAGEUP, 0, 100},
+      {"thumb", 100, SB_THUMBTRACK, 300, 300},
+      {"up at the maximum stays", opt.maximum, SB_LINEUP, 0, opt.maximum},
+      {"down at the minimum stays", opt.minimum, SB_LINEDOWN, 0, opt.minimum},
+      {"negative thumb clamps to the minimum", 100, SB_THUMBPOSITION, -1, opt.minimum},
+      {"end scroll leaves it", 120, SB_ENDSCROLL, 0, 120},
+  };
+  ControlRecord* edit = CtxFindControlById(ctx_, page, 2205);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemSetShown(ctx_, bar.item, c.start);
+    CtlShowValue(ctx_, page, &bar);
+    ASSERT_EQ(Pos(bar), c.start);
+    EXPECT_EQ(Scroll(page, &bar, WM_VSCROLL, c.code, c.thumb), 1);
+    EXPECT_EQ(ItemGetShown(ctx_, bar.item), c.expected);
+    EXPECT_EQ(Pos(bar), c.expected);
+    EXPECT_EQ(CtlParseNumber(ctx_, reinterpret_cast<const WCHAR*>(Text(edit->window).c_str()), 1), c.expected);
+  }
+  // Without a rule node the range is -100..100, and the thumb's -1 is -1.
+  bar.uiRecord = 0;
+  CtlInit(ctx_, page, &bar);
+  ItemSetShown(ctx_, bar.item, 0);
+  EXPECT_EQ(Scroll(page, &bar, WM_VSCROLL, SB_THUMBTRACK, -1), 1);
+  EXPECT_EQ(Pos(bar), -1);
+  // Another window's message and a disabled bar do nothing.
+  EXPECT_EQ(CtlMessage(ctx_, page, &bar, WM_VSCROLL, SB_LINEUP, 0), 0);
+  bar.state = 1 << kControlGreyedShift;
+  EXPECT_EQ(Scroll(page, &bar, WM_VSCROLL, SB_LINEUP), 0);
+  EXPECT_EQ(Pos(bar), -1);
+  DestroyWindow(bar.window);
+}
+
+// A length spin bar (beside a margin of page 1005) moves in the display
+// unit and stores dots; its range follows a switch of the unit.
+TEST_F(ClassScrollTest, LengthSpinBarsFollowTheDisplayUnit) {
+  PageRecord* page = Open(1005);
+  ASSERT_NE(page, nullptr);
+  ControlRecord bar = Bar(page, 2404, kCtlClassSpinBar);
+  ItemSetById(ctx_, ItemId::zdmDspUnit, 0);
+  CtlInit(ctx_, page, &bar);
+  int mmLo = 0, mmHi = 0, inLo = 0, inHi = 0;
+  SendMessageW(bar.window, SBM_GETRANGE, reinterpret_cast<WPARAM>(&mmLo), reinterpret_cast<LPARAM>(&mmHi));
+  ItemSetShown(ctx_, bar.item, CtlDisplayToDots(ctx_, 20));
+  CtlShowValue(ctx_, page, &bar);
+  EXPECT_EQ(Pos(bar), 20);
+  EXPECT_EQ(Scroll(page, &bar, WM_VSCROLL, SB_LINEUP), 1);
+  EXPECT_EQ(ItemGetShown(ctx_, bar.item), CtlDisplayToDots(ctx_, 21));
+  ItemSetById(ctx_, ItemId::zdmDspUnit, 1);
+  CtlShowValue(ctx_, page, &bar);
+  SendMessageW(bar.window, SBM_GETRANGE, reinterpret_cast<WPARAM>(&inLo), reinterpret_cast<LPARAM>(&inHi));
+  EXPECT_LT(inHi, mmHi) << "hundredths of an inch are fewer than tenths of a millimetre";
+  EXPECT_EQ(Pos(bar), CtlDotsToDisplay(ctx_, ItemGetShown(ctx_, bar.item)));
+  DestroyWindow(bar.window);
+}
+
+// Horizontal bars step by 1 and 10 unless their kind-3 sub-record names a
+// track picture; their change goes through the rules at once.
+TEST_F(ClassScrollTest, HorizontalBarsPageByTenUnlessTheyHaveAPicture) {
+  PageRecord* page = Open(1003);
+  ASSERT_NE(page, nullptr);
+  // Sub-records: the built-in model's pages carry none yet.
+  const ControlScrollSteps noPicture{kCtlSubScrollSteps, 2, 5, 0};
+  const ControlScrollSteps picture{kCtlSubScrollSteps, 2, 5, 6162};
+  struct Case {
+    const char* name;
+    WORD classId;
+    const ControlScrollSteps* steps;
+    WORD code;
+    LONG expected;  // from 100
+  };
+  const Case cases[] = {
+      {"page right by 10", kCtlClassHorzBar, nullptr, SB_PAGERIGHT, 110},
+      {"page left by 10 despite the listed step", kCtlClassHorzBar, &noPicture, SB_PAGELEFT, 90},
+      {"a picture's page step", kCtlClassDrawnBar, &picture, SB_PAGERIGHT, 105},
+      {"a picture's line step", kCtlClassDrawnBar, &picture, SB_LINELEFT, 98},
+      {"right adds 1", kCtlClassHorzBar, nullptr, SB_RIGHT, 101},
+      {"left subtracts 1", kCtlClassDrawnBar, nullptr, SB_LEFT, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControlRecord bar = Bar(page, 2205, c.classId, reinterpret_cast<const ControlSubRecord*>(c.steps));
+    CtlInit(ctx_, page, &bar);
+    ItemSetShown(ctx_, bar.item, 100);
+    CtlShowValue(ctx_, page, &bar);
+    EXPECT_EQ(Scroll(page, &bar, WM_HSCROLL, c.code), 1);
+    EXPECT_EQ(ItemGetShown(ctx_, bar.item), c.expected);
+    DestroyWindow(bar.window);
+  }
+  // A vertical spin pages by its sub-record's step when it names a picture.
+  ControlRecord spin = Bar(page, 2205, kCtlClassSpin, reinterpret_cast<const ControlSubRecord*>(&picture));
+  CtlInit(ctx_, page, &spin);
+  ItemSetShown(ctx_, spin.item, 100);
+  CtlShowValue(ctx_, page, &spin);
+  Scroll(page, &spin, WM_VSCROLL, SB_PAGEUP);
+  EXPECT_EQ(ItemGetShown(ctx_, spin.item), 105);
+  DestroyWindow(spin.window);
+}
+
+// The drawn bar: arrows with minus on the left and plus on the right (the
+// other way round reversed), the thumb where the position puts it, and
+// nothing at all for an empty range.
+TEST_F(ClassScrollTest, DrawnBarsPaintArrowsAndThumb) {
+  PageRecord* page = Open(1003);
+  ASSERT_NE(page, nullptr);
+  ControlRecord bar = Bar(page, 2205, kCtlClassDrawnBar);
+  SendMessageW(bar.window, SBM_SETRANGE, 0, 100);
+  SendMessageW(bar.window, SBM_SETPOS, 50, FALSE);
+  const LONG w = UiScrollArrowWidth();
+  ASSERT_GT(w, 8);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 20);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const COLORREF white = RGB(255, 255, 255), glyph = GetSysColor(COLOR_MENUTEXT);
+  auto clear = [&] {
+    const RECT all{0, 0, 200, 20};
+    HBRUSH b = CreateSolidBrush(white);
+    FillRect(dc, &all, b);
+    DeleteObject(b);
+  };
+  // Where the plus glyph's vertical bar is: above the minus bar's line.
+  auto plusAt = [&](LONG left) { return GetPixel(dc, left + w / 2 - 1, 5) == glyph; };
+  auto minusAt = [&](LONG left) { return GetPixel(dc, left + w / 2 + 2, 9) == glyph; };
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    clear();
+    CtlScrollDraw(ctx_, &bar, dc, mode);
+    EXPECT_TRUE(minusAt(0));
+    EXPECT_TRUE(minusAt(200 - w));
+    EXPECT_EQ(plusAt(0), mode == 1);
+    EXPECT_EQ(plusAt(200 - w), mode == 0);
+  }
+  // The thumb's left edge: l + w + (r - l - 3w) * (pos - min) / (max - min).
+  const LONG thumb = w + (200 - 3 * w) * 50 / 100;
+  EXPECT_NE(GetPixel(dc, thumb + w / 2, 2), white);
+  EXPECT_EQ(GetPixel(dc, thumb - 2, 2), white) << "the track is left to the background";
+  SendMessageW(bar.window, SBM_SETRANGE, 5, 5);
+  clear();
+  CtlScrollDraw(ctx_, &bar, dc, 0);
+  EXPECT_EQ(GetPixel(dc, w / 2, 10), white);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+
+  // A press on an arrow gets a feedback window over it; one in the track
+  // gets none.
+  SendMessageW(bar.window, SBM_SETRANGE, 0, 100);
+  HWND feedback = nullptr;
+  EXPECT_EQ(CtlMessage(ctx_, page, &bar, WM_LBUTTONDOWN, reinterpret_cast<WPARAM>(&feedback), MAKELPARAM(100, 10)),
+            1);
+  EXPECT_EQ(feedback, nullptr);
+  CtlMessage(ctx_, page, &bar, WM_LBUTTONDOWN, reinterpret_cast<WPARAM>(&feedback), MAKELPARAM(2, 10));
+  ASSERT_NE(feedback, nullptr);
+  RECT r{};
+  GetWindowRect(feedback, &r);
+  EXPECT_EQ(r.right - r.left, w);
+  DestroyWindow(feedback);
+  DestroyWindow(bar.window);
+}
+
+// The trackbar shows the value and stores its own position.
+TEST_F(ClassScrollTest, TrackbarsStoreTheirPosition) {
+  PageRecord* page = Open(1003);
+  ASSERT_NE(page, nullptr);
+  ControlRecord bar = Bar(page, 2205, kCtlClassTrackbar);
+  ItemSetShown(ctx_, bar.item, 120);
+  CtlInit(ctx_, page, &bar);
+  EXPECT_EQ(SendMessageW(bar.window, TBM_GETPOS, 0, 0), 120);
+  SendMessageW(bar.window, TBM_SETPOS, TRUE, 300);
+  EXPECT_EQ(CtlMessage(ctx_, page, &bar, WM_HSCROLL, TB_THUMBPOSITION, reinterpret_cast<LPARAM>(bar.window)), 1);
+  EXPECT_EQ(ItemGetShown(ctx_, bar.item), 300);
+  DestroyWindow(bar.window);
+}
+
+}  // namespace
