@@ -12,6 +12,8 @@
 #include <string>
 
 #include "pages/pages.h"
+#include "plat/loader.h"
+#include "plat/plat.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
 #include "settings/item_ids.h"
@@ -20,9 +22,11 @@
 #include "settings/res_strings.h"
 #include "support/test_root.h"
 #include "ui/res_fixture.h"
+#include "ui/ui_entry.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/prsht.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -552,6 +556,59 @@ TEST_F(ControlClassTest, AnUnknownClassLeavesTheControlInert) {
   ASSERT_TRUE(ui_.Click(hwnd, 2027));
   EXPECT_EQ(ItemGetShownById(ctx_, ItemId::dmOrientation), 2027);
   DestroyWindow(hwnd);
+}
+
+// The document sheet opened by the print system's entry: the user ticks
+// pages per sheet on the layout page and picks landscape on the paper page;
+// OK writes both to the output devmode, and the sheet opened on it shows
+// them again. The paper page's push button keeps its
+// template caption and runs through the buttons' procedure.
+TEST_F(ControlClassTest, SheetCheckAndRadioReachTheOutputDevmode) {
+  constexpr DWORD kPromptMode = DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER;
+  constexpr int kPaperTab = 1, kLayoutTab = 2;
+  PlatSetLibraryPath(zematest::LibDir().c_str());
+  LPWSTR name = const_cast<LPWSTR>(name_);
+  std::vector<BYTE> in(kUiDevmodeBytes, 0), out(kUiDevmodeBytes, 0);
+  auto* dmIn = reinterpret_cast<DEVMODEW*>(in.data());
+  auto* dmOut = reinterpret_cast<DEVMODEW*>(out.data());
+  ASSERT_EQ(DrvDocumentProperties(nullptr, printer_, name, dmIn, nullptr, DM_OUT_BUFFER), 1);
+  ASSERT_EQ(dmIn->dmOrientation, DMORIENT_PORTRAIT);
+  bool ran = false;
+  ui_.OnModal([&](HWND sheet) {
+    ran = true;
+    ASSERT_TRUE(ui_.SelectTab(sheet, kLayoutTab));
+    HWND layout = ui_.CurrentPage(sheet);
+    ASSERT_TRUE(ui_.Click(layout, 2201));
+    EXPECT_EQ(SendMessageW(ui_.Find(layout, 2201), BM_GETCHECK, 0, 0), BST_CHECKED);
+    ASSERT_TRUE(ui_.SelectTab(sheet, kPaperTab));
+    HWND paper = ui_.CurrentPage(sheet);
+    ASSERT_TRUE(ui_.Click(paper, 2027));
+    EXPECT_EQ(SendMessageW(ui_.Find(paper, 2026), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    HWND custom = ui_.Find(paper, 2107);
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(Utf8(Text(custom)), "Custom size...");
+    EXPECT_EQ(GetWindowLongPtrW(custom, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(CtlFindClass(21)->wndProc));
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  });
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, name, dmOut, dmIn, kPromptMode), 1);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(dmOut->dmOrientation, DMORIENT_LANDSCAPE);
+  // The sheet opened on that devmode shows both again.
+  std::vector<BYTE> again(kUiDevmodeBytes, 0);
+  ran = false;
+  ui_.OnModal([&](HWND sheet) {
+    ran = true;
+    ASSERT_TRUE(ui_.SelectTab(sheet, kLayoutTab));
+    EXPECT_EQ(SendMessageW(ui_.Find(ui_.CurrentPage(sheet), 2201), BM_GETCHECK, 0, 0), BST_CHECKED);
+    ASSERT_TRUE(ui_.SelectTab(sheet, kPaperTab));
+    EXPECT_EQ(SendMessageW(ui_.Find(ui_.CurrentPage(sheet), 2027), BM_GETCHECK, 0, 0), BST_CHECKED);
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  });
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, name, reinterpret_cast<DEVMODEW*>(again.data()), dmOut,
+                                  kPromptMode),
+            2);
+  EXPECT_TRUE(ran);
+  PlatSetLibraryPath(nullptr);
 }
 
 }  // namespace
