@@ -70,6 +70,46 @@ struct ControlSubRecord {
   WORD kind;
 };
 
+// The data blocks of the push buttons and the tab control: each kind is the
+// kind word followed by its own fields, and is reached through
+// CtlSubRecordOf<T>, which checks the kind.
+
+// Kind 5, an auto-repeat push button: the controls it steps while held.
+struct ButtonStepEntry {
+  WORD controlId;  // the stepped control of the page
+  DWORD unused;    // not read (0)
+  SHORT step;      // added to the control's shown value per step
+};
+static_assert(sizeof(ButtonStepEntry) == 12 && offsetof(ButtonStepEntry, unused) == 4 &&
+              offsetof(ButtonStepEntry, step) == 8);
+struct ButtonStepSubRecord : ControlSubRecord {
+  static constexpr WORD kKind = 5;
+  SHORT count;                     // entries; 0 or less: none
+  const ButtonStepEntry* entries;
+};
+
+// Kind 6, a tab control: one group of dialog controls per tab.
+struct TabGroup {
+  WORD captionId;          // string id of the tab's caption
+  SHORT controlCount;      // entries of controlIds; 0 or less: none
+  const WORD* controlIds;  // dialog control ids of the page
+};
+struct TabGroupSubRecord : ControlSubRecord {
+  static constexpr WORD kKind = 6;
+  SHORT count;  // tabs; 0 or less: none
+  const TabGroup* tabs;
+};
+
+// Kind 9, a two-line push button: a title over a text, with an optional
+// line between them.
+struct ButtonPairSubRecord : ControlSubRecord {
+  static constexpr WORD kKind = 9;
+  WORD titleId;     // string id of the title
+  WORD textId;      // string id of the text
+  DWORD separator;  // non-zero: a line between title and text
+};
+static_assert(sizeof(ButtonPairSubRecord) == 12, "kind 9: kind, title, text, separator switch");
+
 // One control of a page, in the order of its fields.
 struct ControlRecord {
   WORD featureKey;         // key of the control's feature (an item's, or a ZPD_IDC_* one)
@@ -121,6 +161,12 @@ struct PageTable {
 inline const ControlSubRecord* CtlGetSubRecord(const ControlRecord* control, WORD kind) {
   if (control == nullptr || control->subRecord == nullptr || control->subRecord->kind != kind) return nullptr;
   return control->subRecord;
+}
+// The control's sub-record as the kind T stands for, or null when it has
+// none or one of another kind.
+template <class T>
+const T* CtlSubRecordOf(const ControlRecord* control) {
+  return static_cast<const T*>(CtlGetSubRecord(control, T::kKind));
 }
 
 // The static page table of the build (page_table.cpp, generated from the

@@ -7,21 +7,21 @@ namespace {
 
 const ControlClass kControlClassTable[] = {
     // 1: static text
-    {1, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {1, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 2: picture control, a click cycles the value
     {2, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
     // 3: picture drawn directly, a click cycles the value
     {3, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
     // 4: group box
-    {4, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {4, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 5: static text
-    {5, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {5, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 6: static text
-    {6, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {6, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 21: owner-drawn push button
-    {21, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {21, nullptr, CtlButtonInit, CtlStaticShow, CtlButtonNotify, nullptr, CtlButtonWndProc},
     // 24: owner-drawn two-line push button
-    {24, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {24, nullptr, CtlButtonInitPair, CtlStaticShow, CtlButtonNotify, nullptr, CtlButtonWndProc},
     // 22: check box
     {22, CtlCheckActivate, nullptr, CtlCheckShow, CtlCheckNotify, nullptr, CtlWndProc},
     // 41: radio button
@@ -31,11 +31,11 @@ const ControlClass kControlClassTable[] = {
     // 43: combo box
     {43, nullptr, CtlComboFill, CtlComboShowValue, CtlComboNotify, nullptr, CtlWndProc},
     // 44: static text
-    {44, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {44, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 45: static text
-    {45, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {45, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 46: static text
-    {46, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {46, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 47: owner-drawn list
     {47, nullptr, CtlDrawnListFill, nullptr, CtlListNotify, CtlDrawnListDrawItem, CtlWndProc},
     // 48: owner-drawn combo box
@@ -53,27 +53,27 @@ const ControlClass kControlClassTable[] = {
     // 23: vertical spin scroll bar
     {23, nullptr, CtlSpinInit, CtlSpinShow, nullptr, CtlSpinMessage, CtlWndProc},
     // 64: static text
-    {64, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {64, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 65: static text
-    {65, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {65, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 81: vertical spin scroll bar
     {81, nullptr, CtlSpinInit, CtlSpinShow, nullptr, CtlSpinMessage, CtlWndProc},
     // 82: horizontal scroll bar
     {82, nullptr, CtlScrollInit, CtlScrollShow, nullptr, CtlScrollMessage, CtlWndProc},
     // 83: static text
-    {83, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {83, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 84: horizontal scroll bar drawn by the driver
     {84, nullptr, CtlScrollInit, CtlScrollShowDrawn, nullptr, CtlScrollMessage, CtlWndProc},
     // 85: trackbar
     {85, nullptr, CtlTrackInit, CtlTrackShow, nullptr, CtlTrackMessage, CtlWndProc},
     // 101: static text
-    {101, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {101, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 102: static text
-    {102, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {102, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 104: tab control
-    {104, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {104, nullptr, CtlTabFill, nullptr, nullptr, CtlTabNotify, CtlWndProc},
     // 105: tree view
-    {105, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {105, nullptr, CtlTreeFill, nullptr, nullptr, CtlNoMessage, CtlWndProc},
 };
 static_assert(sizeof(kControlClassTable) / sizeof(kControlClassTable[0]) == 34, "34 control classes");
 

@@ -19,7 +19,13 @@ bool CtlOptionAvailable(DriverContext* ctx, DWORD uiRecord, WORD valueId, DWORD 
 // Static texts, pictures, buttons, check boxes, radio buttons, the tab
 // control and the tree view (class_simple.cpp).
 
+// Every static class and the push buttons: the last available option's text,
+// formatted with the shown value, becomes the window text.
 void CtlStaticShow(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+int CtlButtonInit(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+int CtlButtonInitPair(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+int CtlButtonNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK CtlButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int CtlCheckActivate(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                      LPARAM lParam);
 void CtlCheckShow(DriverContext* ctx, PageRecord* page, ControlRecord* control);
@@ -28,6 +34,15 @@ int CtlRadioActivate(DriverContext* ctx, PageRecord* page, ControlRecord* contro
                      LPARAM lParam);
 void CtlRadioShow(DriverContext* ctx, PageRecord* page, ControlRecord* control);
 int CtlRadioNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam);
+int CtlTabFill(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+// Hides the controls of every other group of the tab control, then shows
+// those of the group (dialog items of the page).
+void CtlTabShowGroup(DriverContext* ctx, PageRecord* page, ControlRecord* control, int group);
+int CtlTabNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                 LPARAM lParam);
+int CtlTreeFill(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+int CtlNoMessage(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                 LPARAM lParam);
 
 // ---------------------------------------------------------------------------
 // Pictures of values (class_pictures.cpp).
