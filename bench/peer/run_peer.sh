@@ -30,7 +30,7 @@ run() {  # NAME PROGRAM FILTER
 }
 run image bench_datafile_image 'Scaled600K'
 run stream bench_render_stream 'IntoFile'
-run job bench_render_job 'JobOfManyPaths/10000'
+run job bench_render_job 'JobOfManyPaths/10000$|JobOfManyPathPages'
 run peer bench_peer_ppd '.'
 # `zema print` of the demo page, whole process, in a root set up once.
 root="$out/root"

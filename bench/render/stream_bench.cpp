@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -228,7 +229,8 @@ void BM_StreamIntoFileThroughPort(benchmark::State& state) {
     }
     if (!StreamFlush(s.get())) state.SkipWithError("flush failed");
     close(s->spool);
-    bytes += lseek(file.fd, 0, SEEK_END);
+    struct stat st {};
+    if (stat(file.path.c_str(), &st) == 0) bytes += st.st_size;
   }
   StreamFree(s.get());
   unsetenv("ZEMA_SPOOL_FILE");

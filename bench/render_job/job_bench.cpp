@@ -80,9 +80,9 @@ Machine& TheMachine() {
   return m;
 }
 
-// A page of n stroked polylines and n filled figures in changing colours.
-std::string ManyPathsPage(int n) {
-  std::string s = "doc name=\"Bench\" job=9\npage\n";
+// One page of n stroked polylines and n filled figures in changing colours.
+std::string ManyPathsPageBody(int n) {
+  std::string s = "page\n";
   for (int i = 0; i < n; ++i) {
     const int x = 50 + (i % 40) * 100, y = 50 + (i / 40) * 120;
     s += "pen width=1 color=#" + std::string(i % 2 ? "FF0000" : "000000") + "\n";
@@ -94,6 +94,16 @@ std::string ManyPathsPage(int n) {
   }
   return s + "endpage\n";
 }
+
+// A job of pages pages, each of n stroked polylines and n filled figures in
+// changing colours.
+std::string ManyPathsJob(int n, int pages) {
+  std::string s = "doc name=\"Bench\" job=9\n";
+  for (int p = 0; p < pages; ++p) s += ManyPathsPageBody(n);
+  return s;
+}
+
+std::string ManyPathsPage(int n) { return ManyPathsJob(n, 1); }
 
 void BM_JobOfManyPaths(benchmark::State& state) {
   Machine& m = TheMachine();
@@ -129,6 +139,45 @@ void BM_JobOfManyPaths(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_JobOfManyPaths)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A job of several pages of n paths each: what a page costs once the job is
+// under way, the settings load and the device set-up spread over its pages.
+// pages/s counts pages, not jobs.
+void BM_JobOfManyPathPages(benchmark::State& state) {
+  Machine& m = TheMachine();
+  const int pages = static_cast<int>(state.range(1));
+  gdiplay::PlayScript script;
+  std::string error;
+  if (!gdiplay::PlayParseScript(ManyPathsJob(static_cast<int>(state.range(0)), pages), &script, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  gdiplay::PlayOptions options;
+  options.driver = "zemagrbench";
+  options.printer = m.printer;
+  options.devmode = reinterpret_cast<DEVMODEW*>(m.devmode.data());
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    gdiplay::PlayReport report;
+    if (!gdiplay::PlayRun(script, options, &report)) {
+      state.SkipWithError(report.error.c_str());
+      return;
+    }
+    state.PauseTiming();
+    FILE* f = fopen(m.spool.c_str(), "rb");
+    if (f) {
+      fseek(f, 0, SEEK_END);
+      bytes += ftell(f);
+      fclose(f);
+    }
+    CtxCacheExpire(1);
+    state.ResumeTiming();
+  }
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * pages,
+                                                 benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_JobOfManyPathPages)->Args({10000, 10})->Unit(benchmark::kMillisecond);
 
 // DrvEnablePDEV and DrvStartDoc (binding and loading the output library,
 // opening the spool job) per device; everything else outside the timing.

@@ -19,7 +19,12 @@ namespace standin {
 
 namespace {
 // The write buffer: the file sees pieces of this size, not the caller's.
-constexpr size_t kBufferSize = size_t{1} << 16;
+// A megabyte: the file system then takes the bytes in large pages, which
+// costs it far less per byte than 64 KB pieces.
+constexpr size_t kBufferSize = size_t{1} << 20;
+// A single call of at least this many bytes is large enough to go to the
+// file as it is: the buffer goes out first, then the call's bytes, uncopied.
+constexpr size_t kDirectWrite = size_t{1} << 16;
 // The most the graphics library hands over in one call. It sends each of
 // its writes as full pieces of this size and a shorter last one, so a
 // shorter call ends a write of the caller: the buffer goes to the file then,
@@ -77,6 +82,17 @@ bool SpoolSink::Open(DWORD job_id) {
   }
   size_t slash = path_.rfind('/');
   if (slash != std::string::npos && slash > 0 && !MakeDirs(path_.substr(0, slash))) return false;
+  // A plain file left by an earlier job, one this process may write, is
+  // unlinked and a new one made rather than truncated in place: truncating
+  // a file to nothing makes the file system write the new bytes out at
+  // close (its guard for files rewritten in place), which a fresh file does
+  // not pay. Anything else (a link, a device, a file with other names, a
+  // file we may not write) is opened as it is, so a path that cannot be
+  // written still fails.
+  struct stat old {};
+  if (lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 &&
+      access(path_.c_str(), W_OK) == 0)
+    unlink(path_.c_str());
   fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   return fd_ >= 0;
 }
@@ -111,8 +127,8 @@ BOOL SpoolSink::Write(const void* bytes, DWORD count, DWORD* written) {
 bool SpoolSink::Put(const void* bytes, size_t n) {
   if (failed_) return false;
   if (!buffer_) buffer_.reset(new char[kBufferSize]);
-  if (buffered_ + n > kBufferSize && !Flush()) return false;
-  if (n >= kBufferSize) return WriteFile(bytes, n);
+  if ((buffered_ + n > kBufferSize || n >= kDirectWrite) && !Flush()) return false;
+  if (n >= kDirectWrite) return WriteFile(bytes, n);
   memcpy(buffer_.get() + buffered_, bytes, n);
   buffered_ += n;
   return true;

@@ -13,11 +13,13 @@
 namespace standin {
 
 // One job's spool file. The path is $ZEMA_SPOOL_FILE, else
-// <root>/spooler/jobs/<job id>.prn; it is emptied when the job starts.
-// Writes are gathered in a buffer and go to the file in large pieces: when
-// the buffer fills, after a call of less than a full 4 KB piece (the end of
-// one of the caller's writes), at each page end, at the end of the document
-// and when the job is closed. The log file and the write faults are read from the
+// <root>/spooler/jobs/<job id>.prn; a new, empty file replaces it when the
+// job starts.
+// Writes are gathered in a 1 MB buffer and go to the file in large pieces:
+// when the buffer fills, after a call of less than a full 4 KB piece (the
+// end of one of the caller's writes), at each page end, at the end of the
+// document and when the job is closed; a call of 64 KB or more goes to the
+// file at once. The log file and the write faults are read from the
 // environment once, when the sink is made (once per job).
 class SpoolSink {
  public:

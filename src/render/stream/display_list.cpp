@@ -112,16 +112,16 @@ BYTE* DlPutColors(OutputStream* s, BYTE flags, DWORD foreground, DWORD backgroun
   const uint32_t colours =
       1 + ((flags & kDlColorsBackground) ? 1 : 0) + ((flags & kDlColorsThird) ? 1 : 0);
   const DWORD length = RoundUp4(4 + 3 * colours);  // 8, 12 or 16
-  BYTE* p = ReserveZeroed(s, length);
+  BYTE* p = StreamReserve(s, length);
   if (!p) return nullptr;
-  p[0] = kDlColors;
-  p[1] = static_cast<BYTE>(length);
-  p[2] = flags;
+  // Whole 4-byte stores: the record's last word is zeroed first, then each
+  // 3-byte colour goes out as a word whose top byte is zero and which the
+  // next colour (or that zero) overwrites; every byte ends up written.
+  LePut32(p + length - 4, 0);
+  LePut32(p, kDlColors | (length << 8) | (uint32_t{flags} << 16));
   BYTE* c = p + 4;
   auto put = [&c](DWORD colour) {
-    c[0] = static_cast<BYTE>(colour);
-    c[1] = static_cast<BYTE>(colour >> 8);
-    c[2] = static_cast<BYTE>(colour >> 16);
+    LePut32(c, colour & 0xFFFFFF);
     c += 3;
   };
   put(foreground);

@@ -85,7 +85,7 @@ void StreamReset(OutputStream* stream) {
   stream->pending = 0;
 }
 
-BYTE* StreamReserve(OutputStream* stream, DWORD n) {
+BYTE* StreamReserveSlow(OutputStream* stream, DWORD n) {
   if (!stream->tail) return nullptr;
   if (n > UINT32_MAX - stream->pending) return nullptr;
   StreamChunk* tail = stream->tail;

@@ -96,10 +96,25 @@ void StreamFree(OutputStream* stream);
 // reservations (within kStreamSpareMax), the rest freed.
 void StreamReset(OutputStream* stream);
 
+// The reservation that needs a new chunk (and maybe a mid-page flush); see
+// StreamReserve.
+BYTE* StreamReserveSlow(OutputStream* stream, DWORD n);
+
 // n writable bytes at the end of the display list, or null when no chunk can
 // be had, the mid-page flush failed, or n would overflow the pending count.
-// The caller fills every byte at once.
-BYTE* StreamReserve(OutputStream* stream, DWORD n);
+// The caller fills every byte at once. A reservation that fits the current
+// chunk is a few instructions, inline; the rest is StreamReserveSlow.
+inline BYTE* StreamReserve(OutputStream* stream, DWORD n) {
+  StreamChunk* tail = stream->tail;
+  // The last byte of a chunk is never used: a reservation needs pos + n < end.
+  if (tail && n <= UINT32_MAX - stream->pending && static_cast<size_t>(tail->end - tail->pos) > n) {
+    BYTE* p = tail->pos;
+    tail->pos += n;
+    stream->pending += n;
+    return p;
+  }
+  return StreamReserveSlow(stream, n);
+}
 
 // Gives back the spare end of the last reservation: the write position moves
 // back to p, rounded so that the bytes given back are a multiple of 4 (the
