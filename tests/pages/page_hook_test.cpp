@@ -4,6 +4,8 @@
 // own page hook, the preset refresh, the tray labels and the hit test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pages/page_hook.h"
 #include "pages/pages.h"
 #include "plat/ui_harness.h"
@@ -16,6 +18,7 @@
 #include "ui/res_fixture.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
+#include "win/gdi.h"
 #include "win/prsht.h"
 
 namespace {
@@ -233,6 +236,55 @@ TEST_F(PageHookTest, TrayLabelsKnowTheirTraysAndPaintOnlyThemselves) {
   }
   EXPECT_EQ(PagePaintTrayLabel(ctx_, page, &tray, WM_PAINT, 30, kTrayLabelFull), 0) << "no such tray";
   ui_.Pump();
+  DestroyWindow(label);
+}
+
+// A tray label on the initial-settings page shows the label's own text as
+// the tray's name, drawn from the left edge over the face colour, in the
+// menu text colour or, disabled, the grey text colour; with tray index 29
+// nothing follows the name.
+TEST_F(PageHookTest, ATrayLabelDrawsItsNameAtTheLeftInTheColourOfItsState) {
+  ASSERT_NE(Open(1010), nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, 1010);
+  ASSERT_NE(page->window, nullptr);
+  HWND label = CreateWindowExW(0, u"STATIC", u"Tray 1", WS_CHILD | WS_VISIBLE, 0, 0, 160, 16, page->window,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(2809)), nullptr, nullptr);
+  ASSERT_NE(label, nullptr);
+  // The model's pages have no tray label: a record made for this window.
+  ControlRecord tray{};
+  tray.controlId = 2809;
+  tray.window = label;
+  HDC probe = GetDC(label);
+  SIZE name{};
+  GetTextExtentPoint32W(probe, u"Tray 1", 6, &name);
+  ReleaseDC(label, probe);
+  ASSERT_GT(name.cx, 0);
+  const struct {
+    BOOL enabled;
+    int colour;
+  } cases[] = {{TRUE, COLOR_MENUTEXT}, {FALSE, COLOR_GRAYTEXT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.enabled);
+    EnableWindow(label, c.enabled);
+    ASSERT_EQ(PagePaintTrayLabels(ctx_, page, &tray, WM_PAINT), 1);
+    HDC dc = GetDC(label);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF ink = GetSysColor(c.colour);
+    int inked = 0, darkest = 255 * 3, past = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 160; ++x) {
+        const COLORREF p = GetPixel(dc, x, y);
+        if (p == face) continue;
+        if (x > name.cx + 1) ++past;
+        if (x <= name.cx + 1) ++inked;
+        darkest = std::min(darkest, GetRValue(p) + GetGValue(p) + GetBValue(p));
+      }
+    }
+    ReleaseDC(label, dc);
+    EXPECT_GT(inked, 10) << "the name is drawn";
+    EXPECT_EQ(past, 0) << "nothing after the name: no paper, icon or media";
+    EXPECT_EQ(darkest, GetRValue(ink) + GetGValue(ink) + GetBValue(ink)) << "the text colour";
+  }
   DestroyWindow(label);
 }
 
