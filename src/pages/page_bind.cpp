@@ -1,5 +1,6 @@
 // Binding a context's copy of the page table to its items and its data
 // image, once per sheet.
+#include "pages/page_hook.h"
 #include "pages/pages.h"
 #include "rules/control_rules.h"
 #include "settings/item_store.h"
@@ -25,6 +26,8 @@ bool IsBound(DriverContext* ctx) {
 
 int PageBindControls(DriverContext* ctx) {
   if (ctx == nullptr || ctx->pages == nullptr || IsBound(ctx)) return 0;
+  // Controls that share a setting take its key before they are bound.
+  PageSetUpControlIds(ctx);
   PageTable* t = ctx->pages;
   for (int p = 0; t->pages != nullptr && p < t->count; ++p) {
     PageRecord& page = t->pages[p];

@@ -19,6 +19,7 @@ ControlRecord kControls1002[] = {
     {133, 2105, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMPInputTray
     {62, 2106, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputTrayID
     {555, 2107, 21, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_FREESIZE
+    {46, 2036, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPresetNo
 };
 
 ControlRecord kControls1003[] = {
@@ -29,6 +30,7 @@ ControlRecord kControls1003[] = {
     {99, 2205, 63, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleH
     {100, 2206, 63, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleV
     {121, 2207, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmHFPageForm
+    {1554, 2078, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {64, 5000, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectScale
     {69, 5001, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectWaterMark
     {70, 5002, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectSort
@@ -62,6 +64,7 @@ ControlRecord kControls1004[] = {
     {131, 2304, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmStapleType
     {71, 2305, 22, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectPunch
     {130, 2306, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPunchType
+    {1554, 2095, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {127, 5024, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmWmKind
     {128, 5025, 63, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmWmID
     {129, 5026, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSortType
@@ -77,6 +80,7 @@ ControlRecord kControls1005[] = {
     {109, 2405, 63, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMarginEven
     {780, 2406, 63, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCreepMarginInside
     {781, 2407, 63, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCreepMarginOutside
+    {1554, 2109, 43, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {98, 5029, 43, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleCentering
     {125, 5030, 61, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmHFFontName
     {138, 5031, 43, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmAdjustMode
@@ -543,10 +547,10 @@ ControlRecord kControls4033[] = {
 
 PageRecord kPages[] = {
     {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 1, nullptr, 0},
-    {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 9, nullptr, 0},
-    {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 31, nullptr, 0},
-    {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 11, nullptr, 0},
-    {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 24, nullptr, 0},
+    {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 10, nullptr, 0},
+    {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 32, nullptr, 0},
+    {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 12, nullptr, 0},
+    {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 4, nullptr, 0},
     {1010, 545, 0x0005, 0, "ZPD_IDD_DIALOG_INIT", 1010, nullptr, 0, 0, nullptr, 0},
     {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 100, nullptr, 0},

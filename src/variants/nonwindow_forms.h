@@ -8,8 +8,6 @@
 #include "modules/module_table.h"
 #include "settings/ui_services.h"
 
-LONG PageBuiltinHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-
 void SysRestoreClassWndProcs(DriverContext*, HWND) {}
 
 void PageSetControlText(DriverContext*, ControlRecord*, const WCHAR*) {}

@@ -6,7 +6,8 @@ namespace {
 }
 
 // The message boxes and the completion of resource strings are zemaui's
-// own (src/ui/messages.cpp, src/ui/res_text.cpp); until the sheets' window
-// code exists, the page hooks answer like the other two libraries.
+// own (src/ui/messages.cpp, src/ui/res_text.cpp), and so is the page
+// framework's hook (src/pages/page_hook.cpp); the feature modules' page
+// hooks answer like the other two libraries.
 #include "variants/nonwindow_forms.h"
 #include "variants/image_steps.h"

@@ -14,6 +14,11 @@ sections (gen_model_datafile.py):
 Usage: gen_pages.py [--check] REPO_ROOT
 With --check nothing is written: the exit status is 1 when either output
 differs from what the source gives (the page tests run this).
+
+The texts of the pages in the other languages (data/pages/page_texts.tsv,
+put into each language library's templates by the resource compiler) are
+checked too: each row must be a text of the dialogs, so that no row is
+left over when a page's text changes.
 """
 import os
 import re
@@ -40,11 +45,13 @@ RESERVED_IDS = {11111, 22222}
 
 # Layout in dialog units: columns of rows.
 ROW = 14
-COLUMN = 170
-LABEL_W = 78
+COLUMN = 192
+LABEL_W = 100
 FIELD_W = 86
 ROWS_PER_COLUMN = 18
 MARGIN = 6
+# Height of a combo box's dropped list.
+COMBO_DROP = 80
 
 
 class Fault(Exception):
@@ -220,8 +227,12 @@ def layout(page):
         else:
             lines.append('  CONTROL -1 "STATIC" "%s:" %d %d %d 10' % (text, x, y + 2, LABEL_W))
             if c.kind == 'COMBO':
-                lines.append('  CONTROL %d "COMBOBOX" "" %d %d %d 80 WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST'
-                             % (c.id, field_x, y, FIELD_W))
+                # A combo's window is as tall as its dropped list: it ends
+                # inside the page, or the page's layout step squeezes every
+                # control of the page to make it fit.
+                drop = max(ROW, min(COMBO_DROP, height - MARGIN - y))
+                lines.append('  CONTROL %d "COMBOBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST'
+                             % (c.id, field_x, y, FIELD_W, drop))
             elif c.kind in ('LIST', 'PRESETS'):
                 lines.append('  CONTROL %d "LISTBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY'
                              % (c.id, field_x, y, FIELD_W, rows * ROW - 2))
@@ -312,6 +323,22 @@ def merged_zrc(zrc_text, block):
     return zrc_text.rstrip('\n') + '\n\n' + block
 
 
+def check_page_texts(root, zrc_text):
+    """Faults for rows of the page texts table that no dialog text matches."""
+    path = os.path.join(root, 'data', 'pages', 'page_texts.tsv')
+    if not os.path.exists(path):
+        return
+    shown = set()
+    for m in re.finditer(r'^\s*(?:CAPTION\s+"([^"]*)"|CONTROL\s+\S+\s+"[^"]*"\s+"([^"]*)")', zrc_text, flags=re.M):
+        text = m.group(1) if m.group(1) is not None else m.group(2)
+        shown.add(text[:-1] if text.endswith(':') else text)
+    rows = [line.rstrip('\n').split('\t') for line in open(path, encoding='utf-8')
+            if line.strip() and not line.startswith('#')]
+    for row in rows[1:]:
+        if row[0] not in shown:
+            raise Fault('%s: "%s" is no text of the dialogs' % (path, row[0]))
+
+
 def main(argv):
     check = '--check' in argv
     args = [a for a in argv[1:] if a != '--check']
@@ -335,6 +362,11 @@ def main(argv):
         zrc_text = f.read()
     outputs = {cpp_path: cpp(pages, voc, not_set_names(notset, notset_sections)),
                zrc_path: merged_zrc(zrc_text, templates(pages, handwritten_ids(zrc_text)))}
+    try:
+        check_page_texts(root, outputs[zrc_path])
+    except Fault as e:
+        sys.stderr.write('gen_pages: %s\n' % e)
+        return 1
     status = 0
     for path, text in outputs.items():
         old = open(path, encoding='utf-8').read() if os.path.exists(path) else None

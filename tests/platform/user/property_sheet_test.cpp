@@ -8,6 +8,7 @@
 #include <map>
 
 #include "user_test_util.h"
+#include "win/controls.h"
 #include "win/kernel.h"
 #include "win/prsht.h"
 
@@ -325,6 +326,53 @@ TEST_F(PropertySheetTest, MessageBoxInsideAPageAndPressButtonFromAPage) {
   ASSERT_EQ(ui_.Boxes().size(), 1u);
   EXPECT_TRUE(ui_.Boxes()[0].expected);
   EXPECT_EQ(ui_.PendingBoxes(), 0u);
+}
+
+// The tab strip has a tab per page, named by the page's caption, and shows
+// the current page; a click on a tab is a switch of page that the current
+// page may refuse (the strip then shows the current page again).
+TEST_F(PropertySheetTest, TheTabStripNamesEveryPageAndAClickOnATabSwitches) {
+  Strings log;
+  Run([&](HWND sheet) {
+    HWND tabs = GetDlgItem(sheet, IDC_PS_TABCONTROL);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    const char16_t* titles[] = {u"General", u"Paper", u"Finishing"};
+    for (int i = 0; i < 3; ++i) {
+      WCHAR text[32] = {};
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = text;
+      item.cchTextMax = 32;
+      ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)));
+      EXPECT_EQ(std::u16string(text), titles[i]);
+    }
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    // The page lies below the tabs, inside the strip's frame.
+    RECT tab{}, page{}, strip{};
+    SendMessageW(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab));
+    GetWindowRect(tabs, &strip);
+    GetWindowRect(ui_.CurrentPage(sheet), &page);
+    EXPECT_GE(page.top, strip.top + tab.bottom);
+    EXPECT_LE(page.bottom, strip.bottom);
+    // A click on the second tab makes the second page.
+    const size_t mark = Log().size();
+    ASSERT_TRUE(ui_.ClickAt(sheet, IDC_PS_TABCONTROL, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+    log = Since(mark);
+    EXPECT_EQ(ui_.CurrentPage(sheet), Page(sheet, 1));
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    // A page that keeps the focus keeps its tab.
+    Answers()[{2, PSN_KILLACTIVE}] = {TRUE};
+    SendMessageW(tabs, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&tab));
+    ASSERT_TRUE(ui_.ClickAt(sheet, IDC_PS_TABCONTROL, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+    EXPECT_EQ(ui_.CurrentPage(sheet), Page(sheet, 1));
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    // A switch asked of the sheet moves the strip too.
+    ASSERT_TRUE(ui_.SelectTab(sheet, 0));
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  });
+  EXPECT_EQ(log, (Strings{"1:killactive", "2:init", "2:setactive"}));
 }
 
 TEST_F(PropertySheetTest, FrameHasTheButtonsItWasAskedFor) {

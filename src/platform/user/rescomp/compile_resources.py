@@ -18,8 +18,16 @@ Lines starting with '#' outside a dialog or menu are comments. RLE (4 or 8
 bits per pixel) stores the bits run-length encoded. Any fault stops the
 build with file:line: reason.
 
-usage: compile_resources.py SOURCE.zrc OUTPUT.cpp
+A language library that shares its dialogs with the others gets its own
+dialog texts with --texts: a table (tab-separated, '#' comments) whose first
+row names the languages and whose every other row gives one text in each;
+the captions and control texts of the dialogs written in the first
+language's text take the named language's. A text ending in ':' is looked
+up without it and keeps it. Texts the table has no row for stay as written.
+
+usage: compile_resources.py SOURCE.zrc OUTPUT.cpp [--texts TABLE.tsv LANGUAGE]
 """
+import re
 import struct
 import sys
 
@@ -89,7 +97,46 @@ def dib(palette, rows, bpp, compress, where):
     return header + table + bits
 
 
-def parse(path):
+def read_texts(path, language):
+    """The table's texts of one language, by the first language's text."""
+    rows = [line.rstrip("\n").split("\t") for line in open(path, encoding="utf-8")
+            if line.strip() and not line.startswith("#")]
+    if not rows or language not in rows[0]:
+        raise Fault(f"{path}: no column for the language \"{language}\"")
+    col = rows[0].index(language)
+    texts = {}
+    for n, row in enumerate(rows[1:], 2):
+        if len(row) != len(rows[0]) or not all(row):
+            raise Fault(f"{path}: row {n} needs a text in each of the {len(rows[0])} languages")
+        if '"' in "".join(row):
+            raise Fault(f"{path}: row {n}: a text holds no double quote")
+        if row[0] in texts:
+            raise Fault(f"{path}: \"{row[0]}\" is there twice")
+        texts[row[0]] = row[col]
+    return texts
+
+
+# The text of a CAPTION line and of a CONTROL line (after the class).
+CAPTION_TEXT = re.compile(r'^(\s*CAPTION\s+")([^"]*)(")')
+CONTROL_TEXT = re.compile(r'^(\s*CONTROL\s+\S+\s+"[^"]*"\s+")([^"]*)(")')
+
+
+def translated(line, texts):
+    if not texts:
+        return line
+    for pattern in (CAPTION_TEXT, CONTROL_TEXT):
+        m = pattern.match(line)
+        if m:
+            text = m.group(2)
+            colon = text.endswith(":")
+            key = text[:-1] if colon else text
+            if key in texts:
+                text = texts[key] + (":" if colon else "")
+            return m.group(1) + text + m.group(3) + line[m.end():]
+    return line
+
+
+def parse(path, texts=None):
     lines = open(path, encoding="utf-8").read().split("\n")
     entries = []
     i = 0
@@ -115,7 +162,7 @@ def parse(path):
             opened = False
             while i < len(lines):
                 text = lines[i]
-                block.append(text)
+                block.append(translated(text, texts) if kind == "DIALOG" else text)
                 i += 1
                 s = text.strip()
                 if s == "{":
@@ -194,9 +241,19 @@ def image(entries):
 
 
 def main():
-    src, out = sys.argv[1], sys.argv[2]
+    args = sys.argv[1:]
+    texts_args = []
+    if "--texts" in args:
+        k = args.index("--texts")
+        texts_args = args[k + 1:k + 3]
+        args = args[:k] + args[k + 3:]
+    if len(args) != 2 or (texts_args and len(texts_args) != 2):
+        sys.stderr.write(__doc__)
+        return 2
+    src, out = args
     try:
-        img = image(parse(src))
+        texts = read_texts(*texts_args) if texts_args else None
+        img = image(parse(src, texts))
     except Fault as e:
         sys.stderr.write(f"{e}\n")
         return 1

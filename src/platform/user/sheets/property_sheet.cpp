@@ -1,7 +1,7 @@
 // Property sheets: page handles (a private copy of the caller's page record,
 // with whatever the caller appended to it) and the modal sheet. The sheet is
-// a dialog holding the tab strip's place, the pages and the OK, Cancel,
-// Apply and Help buttons. A page's dialog is created when the page is first
+// a dialog holding a tab strip with a tab per page (its title), the pages
+// and the OK, Cancel, Apply and Help buttons. A page's dialog is created when the page is first
 // shown, so only pages the user visited exist; only those hear PSN_APPLY
 // and PSN_RESET. The sheet talks to its pages with WM_NOTIFY (PSN_*) and
 // reads their answer from DWLP_MSGRESULT through DefDlgProcW.
@@ -10,8 +10,10 @@
 #include <set>
 
 #include "dialog/dialog_template.h"
+#include "internal/gdi_internal.h"
 #include "internal/user_internal.h"
 #include "resources/resource_module.h"
+#include "win/controls.h"
 #include "win/kernel.h"
 #include "win/prsht.h"
 
@@ -26,7 +28,9 @@ constexpr DWORD kHeaderMinSize = 40;
 
 // Layout of the frame, in pixels.
 constexpr int kMargin = 7;
-constexpr int kTabHeight = 21;
+// The tab strip above the pages: a tab's text line with its frame, and the
+// two pixels the current tab stands higher.
+int TabHeight() { return LineHeight() + 8; }
 constexpr int kButtonW = 75;
 constexpr int kButtonH = 23;
 constexpr int kButtonGap = 6;
@@ -93,9 +97,15 @@ bool EnsurePage(HWND sheet, SheetFrame* f, int index) {
     return sp.hwnd != nullptr;
   }
   sp.hwnd = page;
+  // The tab strip stays beneath every page (the last in z-order).
+  if (Window* w = Get(sheet)) {
+    auto& kids = w->children;
+    auto at = std::find(kids.begin(), kids.end(), GetDlgItem(sheet, IDC_PS_TABCONTROL));
+    if (at != kids.end()) std::rotate(at, at + 1, kids.end());
+  }
   RECT r;
   GetWindowRect(page, &r);
-  MoveWindow(page, kMargin, kMargin + kTabHeight, r.right - r.left, r.bottom - r.top, FALSE);
+  MoveWindow(page, kMargin + 1, kMargin + TabHeight(), r.right - r.left, r.bottom - r.top, FALSE);
   return true;
 }
 
@@ -122,6 +132,7 @@ bool SetCurrent(HWND sheet, int index) {
   if (old >= 0) ShowWindow(f->pages[static_cast<size_t>(old)].hwnd, SW_HIDE);
   f->current = index;
   ShowWindow(page, SW_SHOW);
+  if (HWND tabs = GetDlgItem(sheet, IDC_PS_TABCONTROL)) SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
   return true;
 }
 
@@ -179,6 +190,16 @@ INT_PTR SheetDlgProc(HWND sheet, UINT msg, WPARAM wp, LPARAM lp) {
           return TRUE;
       }
       return FALSE;
+    case WM_NOTIFY: {
+      // A click on a tab: its page becomes current, or the tab goes back
+      // when the current page keeps the focus.
+      const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
+      if (!hdr || hdr->idFrom != IDC_PS_TABCONTROL || hdr->code != TCN_SELCHANGE) return FALSE;
+      HWND tabs = hdr->hwndFrom;
+      if (!SetCurrent(sheet, static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0))) && (f = FrameOf(sheet)))
+        SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>(f->current), 0);
+      return TRUE;
+    }
     case PSM_SETCURSEL: {
       int index = static_cast<int>(wp);
       if (lp) {
@@ -242,8 +263,8 @@ HWND MakeButton(HWND sheet, int id, const char16_t* text, DWORD style, int x, in
 HWND MakeFrame(const PROPSHEETHEADERW& h, HWND owner, std::vector<SheetPage> pages, int pageW, int pageH) {
   std::u16string caption = Copy(h.pszCaption);
   if (h.dwFlags & PSH_PROPTITLE) caption += u" Properties";
-  int cx = std::max(pageW, 4 * kButtonW + 3 * kButtonGap) + 2 * kMargin;
-  int buttonsY = kMargin + kTabHeight + pageH + kMargin;
+  int cx = std::max(pageW + 2, 4 * kButtonW + 3 * kButtonGap) + 2 * kMargin;
+  int buttonsY = kMargin + TabHeight() + pageH + 1 + kMargin;
   int cy = buttonsY + kButtonH + kMargin;
   HWND sheet = CreateWindowExW(WS_EX_CONTROLPARENT, u"#32770", caption.c_str(),
                                WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, cx, cy, owner, nullptr,
@@ -270,6 +291,21 @@ HWND MakeFrame(const PROPSHEETHEADERW& h, HWND owner, std::vector<SheetPage> pag
               MakeButton(sheet, IDCANCEL, u"Cancel", BS_PUSHBUTTON, cancelX, buttonsY) &&
               (!apply || MakeButton(sheet, IDC_PS_APPLYNOW, u"&Apply", BS_PUSHBUTTON | WS_DISABLED, applyX, buttonsY)) &&
               (!help || MakeButton(sheet, IDHELP, u"Help", BS_PUSHBUTTON, helpX, buttonsY));
+  // The tab strip frames the pages' area; pages are made later and lie
+  // above it.
+  HWND tabs = made ? CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, kMargin, kMargin - 2,
+                                     cx - 2 * kMargin, TabHeight() + pageH + 3, sheet,
+                                     reinterpret_cast<HMENU>(static_cast<uintptr_t>(IDC_PS_TABCONTROL)), nullptr,
+                                     nullptr)
+                   : nullptr;
+  for (size_t i = 0; tabs && i < FrameOf(sheet)->pages.size(); ++i) {
+    std::u16string title = FrameOf(sheet)->pages[i].title;
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = title.data();
+    SendMessageW(tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+  }
+  made = made && tabs;
   if (!made) {
     DWORD err = GetLastError();
     DestroyWindow(sheet);
