@@ -149,6 +149,52 @@ TEST_F(PicturesTest, KeyColourOfFourBitAndDeeperPictures) {
   EXPECT_EQ(GetPixel(mem_, 3, 0), kAround);
 }
 
+TEST_F(PicturesTest, ACompositionReachesTheTargetOnlyAtItsEnd) {
+  // Two layers, the second an overlay: nothing shows before the end.
+  RECT r{0, 0, 16, 8};
+  ResBeginOffscreen(ctx_);
+  ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, 6401, 0, 1);
+  ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, 6229, kPicTransparentNoTheme, 1);
+  EXPECT_EQ(GetPixel(mem_, 7, 3), kAround);
+  ResEndOffscreen(ctx_, nullptr, mem_, &r);
+  EXPECT_EQ(CtxWork(ctx_)->picture.offscreenDc, nullptr);
+  // Centred in 16 x 8: 6401 (4 x 2) at (6, 3), 6229 (5 x 3) at (6, 3) over it.
+  EXPECT_EQ(GetPixel(mem_, 6, 3), RGB(0x33, 0x00, 0xCC)) << "6229's top-left, drawn as itself";
+  EXPECT_EQ(GetPixel(mem_, 9, 4), RGB(255, 255, 255)) << "6229's white over 6401's black";
+  EXPECT_EQ(GetPixel(mem_, 5, 3), kAround);
+
+  // A stretched picture goes through the colour adjustment and is
+  // stretched over the rectangle at the end: 4 x 2 pixels become 4 x 4
+  // blocks, every colour (the key too: stretching is opaque) 50 redder.
+  Fill(kAround);
+  ItemSetShownById(ctx_, ItemId::zdmMachineTypeColor, 1);
+  ASSERT_EQ(ItemGetShownById(ctx_, ItemId::zdmMachineTypeColor), 1);
+  const LONG redder[6] = {50, 50, 50, 100, 50, 50};
+  ResSetAdjustments(ctx_, redder);
+  ResBeginOffscreen(ctx_);
+  ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, 6401, kPicStretch, 1);
+  ResEndOffscreen(ctx_, nullptr, mem_, &r);
+  const LONG neutral[6] = {50, 50, 50, 50, 50, 50};
+  ResSetAdjustments(ctx_, neutral);
+  struct Pixel {
+    int x, y;
+    COLORREF c;
+  } pixels[] = {
+      {0, 0, RGB(101, 0, 204)}, {3, 3, RGB(101, 0, 204)}, {4, 0, RGB(50, 0, 0)},    {8, 2, RGB(255, 255, 255)},
+      {15, 3, RGB(50, 255, 0)}, {0, 4, RGB(50, 0, 255)},  {15, 7, RGB(50, 0, 0)},
+  };
+  for (const Pixel& p : pixels) EXPECT_EQ(GetPixel(mem_, p.x, p.y), p.c) << p.x << "," << p.y;
+  // Grey on a monochrome machine: the same picture in the grey of each colour.
+  ItemSetShownById(ctx_, ItemId::zdmMachineTypeColor, 0);
+  ASSERT_EQ(ItemGetShownById(ctx_, ItemId::zdmMachineTypeColor), 0);
+  ResSetAdjustments(ctx_, redder);
+  ResBeginOffscreen(ctx_);
+  ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, 6401, kPicStretch, 1);
+  ResEndOffscreen(ctx_, nullptr, mem_, &r);
+  ResSetAdjustments(ctx_, neutral);
+  EXPECT_EQ(GetPixel(mem_, 15, 3), RGB(150, 150, 150)) << "green's grey: 59 * 255 / 100";
+}
+
 TEST_F(PicturesTest, MissingPicturesDrawNothing) {
   Draw(6002, 0);   // language library range, no such bitmap
   Draw(10001, 0);  // in no range
