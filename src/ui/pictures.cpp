@@ -843,14 +843,18 @@ int UiDrawButtonFace(DriverContext* ctx, PageRecord*, ControlRecord*, HWND windo
     const DWORD ids[2] = {left, right};
     for (int half = 0; half < 2; ++half) {
       if (ids[half] == 0) continue;
-      HBITMAP bitmap = ResLoadBitmap(ctx, ids[half]);
+      // The arrows are pictures of the language library below the ranges
+      // of picture ids, so they are loaded from it by id.
+      HMODULE lang = ResGetLangDll(ctx);
+      HBITMAP bitmap =
+          lang ? LoadBitmapW(reinterpret_cast<HINSTANCE>(lang), MAKEINTRESOURCEW(ids[half])) : nullptr;
       LONG bw = 0, bh = 0;
       if (bitmap && SizeOf(bitmap, &bw, &bh)) {
         HDC mem = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(mem, bitmap);
         const int x0 = half == 0 ? r.left : midX, x1 = half == 0 ? midX : r.right;
         StretchBlt(dc, x0, r.top, x1 - x0, midY - r.top, mem, 0, 0, bw, bh, SRCCOPY);
-        StretchBlt(dc, x0, r.bottom - 1, x1 - x0, -(r.bottom - midY), mem, 0, 0, bw, bh, SRCCOPY);
+        StretchBlt(dc, x0, r.bottom, x1 - x0, -(r.bottom - midY), mem, 0, 0, bw, bh, SRCCOPY);
         SelectObject(mem, old);
         DeleteDC(mem);
       }

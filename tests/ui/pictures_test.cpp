@@ -331,3 +331,32 @@ TEST_F(PicturesTest, BitmapFilesBecomeBitmapsOnlyWhenWhole) {
   ResDrawBitmap(ctx_, nullptr, nullptr, mem_, &r, 3, 3, u"C:\\pics\\ok.bmp", 0, 1);
   EXPECT_EQ(GetPixel(mem_, 3, 3), RGB(1, 255, 3));
 }
+
+TEST_F(PicturesTest, ArrowFacesDrawTheirPicturesInBothHalvesMirroredBelow) {
+  // 32 x 16: picture 220 (style bits 0x10) over the left half, 222 (bits
+  // 0x40) over the right, each in the upper half and mirrored in the lower.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP b = CreateCompatibleBitmap(dc, 32, 16);
+  HGDIOBJ old = SelectObject(dc, b);
+  CtxWork(ctx_)->pendingCaptionId = 0xFFFF;
+  RECT r{0, 0, 32, 16};
+  EXPECT_EQ(UiDrawButtonFace(ctx_, nullptr, nullptr, nullptr, dc, &r, kUiFaceArrows | 0x10 | 0x40, 0, 0), 0);
+  struct Pixel {
+    const char* what;
+    int x, y;
+    COLORREF c;
+  } pixels[] = {
+      {"220 row 0, colour 0", 0, 0, RGB(0, 0, 0)},
+      {"220 row 0, colour 3", 15, 0, RGB(0, 0, 255)},
+      {"220 row 1, colour 1", 15, 7, RGB(0, 0, 0)},
+      {"220 mirrored: row 0 at the bottom", 15, 15, RGB(0, 0, 255)},
+      {"222 row 0, colour 0", 16, 0, RGB(0x33, 0x00, 0xCC)},
+      {"222 row 0, colour 1", 20, 0, RGB(255, 255, 255)},
+      {"222 mirrored", 16, 15, RGB(0x33, 0x00, 0xCC)},
+  };
+  for (const Pixel& p : pixels) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.c) << p.what;
+  CtxWork(ctx_)->pendingCaptionId = 0;
+  SelectObject(dc, old);
+  DeleteObject(b);
+  DeleteDC(dc);
+}
