@@ -246,7 +246,6 @@ int CtlButtonDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* c, UI
   const bool enabled = c->window == nullptr || IsWindowEnabled(c->window);
   const auto* pair = reinterpret_cast<const TwoLineSubRecord*>(CtlGetSubRecord(c, 9));
   const int height = item.bottom - item.top;
-  int captionWidth = 0;
   if (pair) {
     const WORD kept = ctx->work->pendingCaptionId;
     ctx->work->pendingCaptionId = 0xFFFF;  // the face alone: the texts follow
@@ -273,7 +272,7 @@ int CtlButtonDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* c, UI
     DrawButtonText(dc, text, textArea, enabled);
   } else {
     CtxSetControlCaptionId(ctx, c);
-    captionWidth = UiDrawButtonFace(ctx, page, c, c->window, dc, &item, kUiFaceButton, pressed, focused);
+    UiDrawButtonFace(ctx, page, c, c->window, dc, &item, kUiFaceButton, pressed, focused);
   }
   // The button's available values as pictures: in the left square of a
   // two-line button, else centred, or ending where the centred caption begins.
@@ -299,6 +298,5 @@ int CtlButtonDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* c, UI
     }
   }
   CtxClearControlCaptionId(ctx);
-  (void)captionWidth;
   return 1;
 }
