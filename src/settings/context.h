@@ -107,6 +107,28 @@ struct GetterCache {
   ItemRecord* slots[kGetterSlots];
 };
 
+// Picture drawing state of a context (the pictures of the pages). The block
+// starts zeroed, so every field is written so that zero is its resting
+// state: the adjustments are kept as offsets from their neutral 50, and the
+// background and key colours apply only while their flags are set.
+struct PictureState {
+  LONG backgroundSet;       // 1: background holds the picture background colour
+  DWORD background;         // else the button face colour is the background
+  LONG keySet;              // 1: key holds the key colour of transparent pictures
+  DWORD key;                // else 0x3300CC
+  LONG adjust[6];           // brightness, contrast, saturation, red, green, blue, minus 50
+  LONG offscreenActive;     // a composition is being drawn off screen
+  HDC offscreenDc;          // its memory DC, made at the first draw
+  HGDIOBJ offscreenOld;     // the bitmap the memory DC held before
+  LONG offscreenWidth;      // the composition's size
+  LONG offscreenHeight;
+  LONG stretched;           // a stretched picture was drawn into it
+  LONG stretchWidth;        // that picture's size
+  LONG stretchHeight;
+  HBITMAP pending;          // the bitmap a picture of id 0 draws
+  LONG previewLayer;        // the next picture is drawn as a preview layer
+};
+
 // The per-context state block, zero-initialised and copied from the
 // template's image at creation. Fields are owned by the areas named beside
 // them; their order follows the block's documented layout (the block lives
@@ -172,6 +194,7 @@ struct WorkArea {
   WCHAR serverPrinterName[kNameChars];     // server-side printer name
   GetterCache getters;                     // rule conditions' item slots (context's item table)
   FitSaveSet fitSaves[2];                  // job paper fits: 0 output paper, 1 standard size
+  PictureState picture;                    // picture drawing of the pages
 };
 
 // ---------------------------------------------------------------------------

@@ -9,9 +9,9 @@ const ControlClass kControlClassTable[] = {
     // 1: static text
     {1, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 2: picture control, a click cycles the value
-    {2, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {2, CtlCycleValue, nullptr, CtlInvalidate, nullptr, nullptr, CtlWndProc},
     // 3: picture drawn directly, a click cycles the value
-    {3, nullptr, nullptr, nullptr, nullptr, nullptr, CtlWndProc},
+    {3, CtlCycleValue, nullptr, CtlPictureShow, nullptr, nullptr, CtlWndProc},
     // 4: group box
     {4, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 5: static text
@@ -19,9 +19,9 @@ const ControlClass kControlClassTable[] = {
     // 6: static text
     {6, nullptr, nullptr, CtlStaticShow, nullptr, nullptr, CtlWndProc},
     // 21: owner-drawn push button
-    {21, nullptr, CtlButtonInit, CtlStaticShow, CtlButtonNotify, nullptr, CtlButtonWndProc},
+    {21, nullptr, CtlButtonInit, CtlStaticShow, CtlButtonNotify, CtlButtonDrawItem, CtlButtonWndProc},
     // 24: owner-drawn two-line push button
-    {24, nullptr, CtlButtonInitPair, CtlStaticShow, CtlButtonNotify, nullptr, CtlButtonWndProc},
+    {24, nullptr, CtlButtonInitPair, CtlStaticShow, CtlButtonNotify, CtlButtonDrawItem, CtlButtonWndProc},
     // 22: check box
     {22, CtlCheckActivate, nullptr, CtlCheckShow, CtlCheckNotify, nullptr, CtlWndProc},
     // 41: radio button

@@ -50,6 +50,19 @@ int CtlNoMessage(DriverContext* ctx, PageRecord* page, ControlRecord* control, U
 // Draws the control's available values as pictures: into hdc within rect
 // when given (another class's owner-drawn item), else into the control.
 void CtlPaintPictureValues(DriverContext* ctx, PageRecord* page, ControlRecord* control, HDC hdc, const RECT* rect);
+// Picture control (2): a show only invalidates; the paint draws the values.
+void CtlInvalidate(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+// Pictures (2, 3): a click stores the next available value (wrapping);
+// 1 when stored, 0 when the shown value is not among the options.
+int CtlCycleValue(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                  LPARAM lParam);
+// Picture drawn directly (3): the values drawn straight into the control.
+void CtlPictureShow(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+// Owner-drawn push buttons (21, 24): WM_MEASUREITEM gives the client size,
+// WM_DRAWITEM draws the face, the caption or the two lines, and the
+// button's value pictures.
+int CtlButtonDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                      LPARAM lParam);
 
 // ---------------------------------------------------------------------------
 // List and combo classes (class_lists.cpp).

@@ -1,0 +1,362 @@
+// Pictures of the pages: which library an id comes from, the colour
+// adjustment, bitmap files checked before anything is allocated for them,
+// and the pixels a transparent picture leaves on a memory raster of the
+// window system (the bitmaps of the build's resource libraries).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plat/ui_harness.h"
+#include "settings/item_ids.h"
+#include "settings/item_values.h"
+#include "support/win_files.h"
+#include "ui/pictures.h"
+#include "ui/res_fixture.h"
+#include "ui/res_text.h"
+
+namespace {
+
+class PicturesTest : public ResourcePrinterTest {
+ protected:
+  PicturesTest() : ResourcePrinterTest(u"Pictures Printer") {}
+  void SetUp() override {
+    ResourcePrinterTest::SetUp();
+    mem_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(mem_, 16, 8);
+    old_ = SelectObject(mem_, bitmap_);
+    Fill(RGB(1, 2, 3));
+  }
+  void TearDown() override {
+    SelectObject(mem_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(mem_);
+    ResourcePrinterTest::TearDown();
+  }
+  void Fill(COLORREF c) {
+    HBRUSH b = CreateSolidBrush(c);
+    RECT all{0, 0, 16, 8};
+    FillRect(mem_, &all, b);
+    DeleteObject(b);
+  }
+  void Draw(DWORD id, DWORD flags) {
+    RECT r{0, 0, 16, 8};
+    ResDrawBitmap(ctx_, nullptr, nullptr, mem_, &r, 0, 0, MAKEINTRESOURCEW(id), flags, 1);
+  }
+  uiharness::Harness ui_;
+  HDC mem_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+constexpr COLORREF kAround = RGB(1, 2, 3);
+
+}  // namespace
+
+TEST(PictureLibraries, TheFirstRangeHoldingTheIdNamesTheLibrary) {
+  struct Case {
+    DWORD id;
+    int library;
+  } cases[] = {
+      {6100, 1}, {6230, 2}, {9000, 2},  {6001, 1},  {6228, 1}, {6229, 2}, {6238, 2}, {6239, 1},
+      {7954, 2}, {7955, 1}, {8100, 2},  {8101, 1},  {8212, 1}, {8213, 2}, {10000, 2}, {10001, 0},
+      {6000, 0}, {0, 0},    {220, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResPictureLibrary(c.id), c.library) << c.id;
+}
+
+TEST_F(PicturesTest, ColourAdjustmentFollowsEachSliderAndGrey) {
+  struct Case {
+    const char* what;
+    LONG s[6];
+    COLORREF in;
+    int grey;
+    COLORREF out;
+  } cases[] = {
+      {"neutral", {50, 50, 50, 50, 50, 50}, RGB(100, 150, 200), 0, RGB(100, 150, 200)},
+      {"neutral stays itself even grey", {50, 50, 50, 50, 50, 50}, RGB(100, 150, 200), 1, RGB(100, 150, 200)},
+      // Y = 140; k = 15; Y' = (113 * 140 + 255 * 15) / 128 = 153.
+      {"brightness", {60, 50, 50, 50, 50, 50}, RGB(100, 150, 200), 0, RGB(113, 162, 213)},
+      // (2 * 70 + 156) v / 256 - 120 + 100.
+      {"contrast", {50, 70, 50, 50, 50, 50}, RGB(100, 150, 200), 0, RGB(95, 153, 211)},
+      // k = -30: R' = -40 * 98 / 128 = -30, B' = 60 * 98 / 128 = 45.
+      {"saturation", {50, 50, 30, 50, 50, 50}, RGB(100, 150, 200), 0, RGB(110, 147, 185)},
+      {"red", {50, 50, 50, 80, 50, 50}, RGB(100, 150, 200), 0, RGB(130, 150, 200)},
+      {"green down to zero", {50, 50, 50, 50, 0, 50}, RGB(10, 20, 230), 0, RGB(10, 0, 230)},
+      {"blue up to 255", {50, 50, 50, 50, 50, 100}, RGB(10, 20, 230), 0, RGB(10, 20, 255)},
+      {"grey wins over the colour sliders", {50, 50, 50, 80, 20, 50}, RGB(100, 150, 200), 1, RGB(140, 140, 140)},
+  };
+  for (const Case& c : cases) {
+    ResSetAdjustments(ctx_, c.s);
+    EXPECT_EQ(ResAdjustColour(ctx_, c.in, c.grey), c.out) << c.what;
+  }
+  const LONG neutral[6] = {50, 50, 50, 50, 50, 50};
+  ResSetAdjustments(ctx_, neutral);
+}
+
+TEST_F(PicturesTest, TransparentPicturesShowTheBackgroundOrTheTargetWhereTheKeyColourIs) {
+  // Picture 6401 (bitmap library, 8 bits): rows "0123" and "4321", colour
+  // 0 the key 3300CC, then black, white, green, blue. No visual theme here,
+  // so the key shows the picture background colour.
+  ResSetBackgroundColour(ctx_, RGB(200, 0, 0));
+  Draw(6401, 0);
+  const COLORREF top[] = {RGB(200, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 255, 0)};
+  const COLORREF bottom[] = {RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 255, 255), RGB(0, 0, 0)};
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(GetPixel(mem_, x, 0), top[x]) << x;
+    EXPECT_EQ(GetPixel(mem_, x, 1), bottom[x]) << x;
+  }
+  EXPECT_EQ(GetPixel(mem_, 5, 0), kAround) << "outside the picture the target stays";
+  EXPECT_EQ(GetPixel(mem_, 0, 3), kAround);
+  // Flag 1: the key shows what the target held.
+  Fill(kAround);
+  Draw(6401, kPicTransparentNoTheme);
+  EXPECT_EQ(GetPixel(mem_, 0, 0), kAround);
+  EXPECT_EQ(GetPixel(mem_, 1, 0), RGB(0, 0, 0));
+  // A key colour set by a caller replaces the default one: now white is
+  // transparent and the 3300CC pixel is drawn as itself.
+  Fill(kAround);
+  ResSetKeyColour(ctx_, 0xFFFFFF);
+  Draw(6401, kPicTransparentNoTheme);
+  EXPECT_EQ(GetPixel(mem_, 2, 0), kAround);
+  EXPECT_EQ(GetPixel(mem_, 0, 0), RGB(0x33, 0x00, 0xCC));
+  ResSetKeyColour(ctx_, kPicDefaultKey);
+  EXPECT_EQ(ResKeyColour(ctx_), kPicDefaultKey);
+}
+
+TEST_F(PicturesTest, KeyColourOfFourBitAndDeeperPictures) {
+  // 6229 (4 bits): the key is the colour of the first pixel in memory (the
+  // bottom row's first, index 1, black); 3300CC is drawn as itself.
+  ResSetBackgroundColour(ctx_, RGB(0, 0, 200));
+  Draw(6229, 0);
+  EXPECT_EQ(GetPixel(mem_, 0, 2), RGB(0, 0, 200)) << "black bottom-left pixel is the key";
+  EXPECT_EQ(GetPixel(mem_, 0, 0), RGB(0x33, 0x00, 0xCC));
+  EXPECT_EQ(GetPixel(mem_, 2, 1), RGB(255, 255, 255));
+  // 8213 (4 bits, compressed): the key is the loaded picture's bottom-left
+  // pixel (colour 1, black), so the black run of the top row is key too.
+  Fill(kAround);
+  Draw(8213, kPicTransparentNoTheme);
+  EXPECT_EQ(GetPixel(mem_, 0, 2), kAround);
+  EXPECT_EQ(GetPixel(mem_, 7, 0), kAround);
+  EXPECT_EQ(GetPixel(mem_, 0, 1), RGB(255, 255, 255));
+  // 6230 (24 bits) has no key: every pixel is drawn, its 3300CC ones too.
+  Fill(kAround);
+  Draw(6230, kPicTransparentNoTheme);
+  EXPECT_EQ(GetPixel(mem_, 0, 0), RGB(0x33, 0x00, 0xCC));
+  EXPECT_EQ(GetPixel(mem_, 2, 0), RGB(0x10, 0x20, 0x30));
+  EXPECT_EQ(GetPixel(mem_, 3, 0), kAround);
+}
+
+TEST_F(PicturesTest, ACompositionReachesTheTargetOnlyAtItsEnd) {
+  // Two layers, the second an overlay: nothing shows before the end.
+  RECT r{0, 0, 16, 8};
+  ResBeginOffscreen(ctx_);
+  ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, 6401, 0, 1);
+  ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, 6229, kPicTransparentNoTheme, 1);
+  EXPECT_EQ(GetPixel(mem_, 7, 3), kAround);
+  ResEndOffscreen(ctx_, nullptr, mem_, &r);
+  EXPECT_EQ(CtxWork(ctx_)->picture.offscreenDc, nullptr);
+  // Centred in 16 x 8: 6401 (4 x 2) at (6, 3), 6229 (5 x 3) at (6, 3) over it.
+  EXPECT_EQ(GetPixel(mem_, 6, 3), RGB(0x33, 0x00, 0xCC)) << "6229's top-left, drawn as itself";
+  EXPECT_EQ(GetPixel(mem_, 9, 4), RGB(255, 255, 255)) << "6229's white over 6401's black";
+  EXPECT_EQ(GetPixel(mem_, 5, 3), kAround);
+
+  // A stretched picture goes through the colour adjustment and is
+  // stretched over the rectangle at the end: 4 x 2 pixels become 4 x 4
+  // blocks, every colour (the key too: stretching is opaque) 50 redder.
+  Fill(kAround);
+  ItemSetShownById(ctx_, ItemId::zdmMachineTypeColor, 1);
+  ASSERT_EQ(ItemGetShownById(ctx_, ItemId::zdmMachineTypeColor), 1);
+  const LONG redder[6] = {50, 50, 50, 100, 50, 50};
+  ResSetAdjustments(ctx_, redder);
+  ResBeginOffscreen(ctx_);
+  ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, 6401, kPicStretch, 1);
+  ResEndOffscreen(ctx_, nullptr, mem_, &r);
+  const LONG neutral[6] = {50, 50, 50, 50, 50, 50};
+  ResSetAdjustments(ctx_, neutral);
+  struct Pixel {
+    int x, y;
+    COLORREF c;
+  } pixels[] = {
+      {0, 0, RGB(101, 0, 204)}, {3, 3, RGB(101, 0, 204)}, {4, 0, RGB(50, 0, 0)},    {8, 2, RGB(255, 255, 255)},
+      {15, 3, RGB(50, 255, 0)}, {0, 4, RGB(50, 0, 255)},  {15, 7, RGB(50, 0, 0)},
+  };
+  for (const Pixel& p : pixels) EXPECT_EQ(GetPixel(mem_, p.x, p.y), p.c) << p.x << "," << p.y;
+  // Grey on a monochrome machine: the same picture in the grey of each colour.
+  ItemSetShownById(ctx_, ItemId::zdmMachineTypeColor, 0);
+  ASSERT_EQ(ItemGetShownById(ctx_, ItemId::zdmMachineTypeColor), 0);
+  ResSetAdjustments(ctx_, redder);
+  ResBeginOffscreen(ctx_);
+  ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, 6401, kPicStretch, 1);
+  ResEndOffscreen(ctx_, nullptr, mem_, &r);
+  ResSetAdjustments(ctx_, neutral);
+  EXPECT_EQ(GetPixel(mem_, 15, 3), RGB(150, 150, 150)) << "green's grey: 59 * 255 / 100";
+}
+
+TEST_F(PicturesTest, MissingPicturesDrawNothing) {
+  Draw(6002, 0);   // language library range, no such bitmap
+  Draw(10001, 0);  // in no range
+  Draw(0, 0);      // no pending bitmap
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(GetPixel(mem_, x, 0), kAround) << x;
+}
+
+// ---------------------------------------------------------------------------
+// Bitmap files.
+
+namespace {
+
+// A bitmap file: file header, 40-byte header, colours, rows.
+std::vector<BYTE> BmpFile(LONG width, LONG height, WORD bits, DWORD coloursUsed,
+                          const std::vector<DWORD>& colours, const std::vector<BYTE>& rows) {
+  std::vector<BYTE> f(14 + 40);
+  f[0] = 'B';
+  f[1] = 'M';
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = bits;
+  h.biClrUsed = coloursUsed;
+  std::memcpy(f.data() + 14, &h, sizeof h);
+  for (DWORD c : colours) {
+    const BYTE q[4] = {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
+    f.insert(f.end(), q, q + 4);
+  }
+  f.insert(f.end(), rows.begin(), rows.end());
+  return f;
+}
+
+// 2 x 2, 24 bits, bottom-up: bottom row blue, red; top row green, white.
+std::vector<BYTE> Valid24() {
+  return BmpFile(2, 2, 24, 0, {},
+                 {0xFF, 0, 0, 0, 0, 0xFF, 0, 0,          // bottom: blue, red, padding
+                  0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0});  // top: green, white, padding
+}
+
+void SetDword(std::vector<BYTE>& f, size_t at, DWORD v) { std::memcpy(f.data() + at, &v, 4); }
+
+}  // namespace
+
+TEST(BitmapFiles, TheHeaderIsBelievedOnlyWhenTheFileHoldsWhatItDescribes) {
+  struct Case {
+    const char* what;
+    std::vector<BYTE> file;
+    bool ok;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"valid 24-bit", Valid24(), true});
+  cases.push_back({"valid 8-bit with a short colour table",
+                   BmpFile(1, 1, 8, 2, {0x112233, 0x445566}, {1, 0, 0, 0}), true});
+  {
+    const auto rows = Valid24();
+    cases.push_back({"valid top-down", BmpFile(2, -2, 24, 0, {}, std::vector<BYTE>(rows.begin() + 54, rows.end())),
+                     true});
+  }
+  {
+    auto f = Valid24();
+    SetDword(f, 14, 12);
+    cases.push_back({"header size 12", f, false});
+  }
+  {
+    auto f = Valid24();
+    f.resize(f.size() - 1);
+    cases.push_back({"last row cut short", f, false});
+  }
+  {
+    auto f = Valid24();
+    f.resize(14);
+    cases.push_back({"nothing but the file header", f, false});
+  }
+  // Sizes that would ask for gigabytes, or overflow 32 bits, from a few bytes.
+  cases.push_back({"absurd width", BmpFile(0x7FFFFFFF, 1, 32, 0, {}, {0, 0, 0, 0}), false});
+  cases.push_back({"absurd height", BmpFile(1, 0x40000000, 32, 0, {}, {0, 0, 0, 0}), false});
+  cases.push_back({"most negative height", BmpFile(1, INT32_MIN, 32, 0, {}, {0, 0, 0, 0}), false});
+  cases.push_back({"rows would wrap 32 bits", BmpFile(16384, 16384, 32, 0, {}, {0, 0, 0, 0}), false});
+  cases.push_back({"zero width", BmpFile(0, 1, 24, 0, {}, {0, 0, 0, 0}), false});
+  cases.push_back({"more colours than 8 bits index", BmpFile(1, 1, 8, 257, {}, {0, 0, 0, 0}), false});
+  cases.push_back({"colour table past the end", BmpFile(1, 1, 8, 0, {0x112233}, {0, 0, 0, 0}), false});
+  cases.push_back({"odd bit count", BmpFile(1, 1, 7, 0, {}, {0, 0, 0, 0}), false});
+  {
+    auto f = Valid24();
+    f[0] = 'X';
+    cases.push_back({"not a bitmap file", f, false});
+  }
+  for (const Case& c : cases) {
+    BmpFileView view{};
+    EXPECT_EQ(ResParseBmpFile(c.file.data(), c.file.size(), &view), c.ok) << c.what;
+  }
+}
+
+TEST_F(PicturesTest, BitmapFilesBecomeBitmapsOnlyWhenWhole) {
+  CreateDirectoryW(u"C:\\pics", nullptr);
+  const auto valid = Valid24();
+  ASSERT_TRUE(imgtest::WriteWin(u"C:\\pics\\ok.bmp", valid.data(), valid.size()));
+  LONG w = 0, h = 0;
+  HBITMAP bitmap = ResCreateBmpBitmap(u"C:\\pics\\ok.bmp", &w, &h);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+
+  // A hostile file: a header asking for 16384 x 16384 x 32 bits (1 GiB) in
+  // a file of a few bytes is refused before anything is allocated.
+  const auto hostile = BmpFile(16384, 16384, 32, 0, {}, {0, 0, 0, 0});
+  ASSERT_TRUE(imgtest::WriteWin(u"C:\\pics\\huge.bmp", hostile.data(), hostile.size()));
+  EXPECT_EQ(ResCreateBmpBitmap(u"C:\\pics\\huge.bmp", &w, &h), nullptr);
+  auto small = Valid24();
+  SetDword(small, 14, 108);
+  ASSERT_TRUE(imgtest::WriteWin(u"C:\\pics\\v5.bmp", small.data(), small.size()));
+  HANDLE f = nullptr;
+  EXPECT_FALSE(ResOpenBmpFile(u"C:\\pics\\v5.bmp", &f)) << "a header size other than 40 is refused";
+  EXPECT_EQ(ResCreateBmpBitmap(u"C:\\pics\\missing.bmp", &w, &h), nullptr);
+
+  // A file picture draws through the path form of ResDrawBitmap: copied
+  // with flag 4, else ORed over what the target shows.
+  RECT r{0, 0, 16, 8};
+  ResDrawBitmap(ctx_, nullptr, nullptr, mem_, &r, 3, 3, u"C:\\pics\\ok.bmp", kPicOpaque, 1);
+  EXPECT_EQ(GetPixel(mem_, 3, 3), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(mem_, 4, 4), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem_, 2, 3), kAround);
+  Fill(kAround);
+  ResDrawBitmap(ctx_, nullptr, nullptr, mem_, &r, 3, 3, u"C:\\pics\\ok.bmp", 0, 1);
+  EXPECT_EQ(GetPixel(mem_, 3, 3), RGB(1, 255, 3));
+}
+
+TEST_F(PicturesTest, ArrowFacesDrawTheirPicturesInBothHalvesMirroredBelow) {
+  // 32 x 16: picture 220 (style bits 0x10) over the left half, 222 (bits
+  // 0x40) over the right, each in the upper half and mirrored in the lower.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP b = CreateCompatibleBitmap(dc, 32, 16);
+  HGDIOBJ old = SelectObject(dc, b);
+  CtxWork(ctx_)->pendingCaptionId = 0xFFFF;
+  RECT r{0, 0, 32, 16};
+  EXPECT_EQ(UiDrawButtonFace(ctx_, nullptr, nullptr, nullptr, dc, &r, kUiFaceArrows | 0x10 | 0x40, 0, 0), 0);
+  struct Pixel {
+    const char* what;
+    int x, y;
+    COLORREF c;
+  } pixels[] = {
+      {"220 row 0, colour 0", 0, 0, RGB(0, 0, 0)},
+      {"220 row 0, colour 3", 15, 0, RGB(0, 0, 255)},
+      {"220 row 1, colour 1", 15, 7, RGB(0, 0, 0)},
+      {"220 mirrored: row 0 at the bottom", 15, 15, RGB(0, 0, 255)},
+      {"222 row 0, colour 0", 16, 0, RGB(0x33, 0x00, 0xCC)},
+      {"222 row 0, colour 1", 20, 0, RGB(255, 255, 255)},
+      {"222 mirrored", 16, 15, RGB(0x33, 0x00, 0xCC)},
+  };
+  for (const Pixel& p : pixels) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.c) << p.what;
+  CtxWork(ctx_)->pendingCaptionId = 0;
+  SelectObject(dc, old);
+  DeleteObject(b);
+  DeleteDC(dc);
+}
