@@ -56,9 +56,9 @@ int OpenResolutionPage(DriverContext* ctx, PageRecord* page, DWORD uiRecord, WOR
     wa->pageFrame.conflictGuard = 1;
     wa->pageFrame.conflictNode = uiRecord;
   }
-  // The modal sub-pages are not part of the sheets yet: the page shows the
-  // settings the transact left behind.
-  PageRefresh(ctx, page, 1);
+  // The resolution page runs as a modal sub-page over the page; a cancelled
+  // one has rolled its changes back, and the page shows them again.
+  if (PageOpenSubPage(ctx, kPageSubPage, target, page->window) == IDCANCEL) PageRefresh(ctx, page, 1);
   return 1;
 }
 

@@ -43,19 +43,11 @@ void OnInitDialog(DriverContext* ctx, HWND hwnd, PageRecord* page) {
 
 // PSN_APPLY: the apply page commits the sheet once; the others only agree.
 INT_PTR OnApply(DriverContext* ctx, HWND hwnd, PageRecord* page) {
-  WorkArea* wa = CtxWork(ctx);
-  PageFrameState& pf = wa->pageFrame;
-  if (page->pageId == pf.applyPageId) {
-    pf.accept = 1;
-    pf.applying = 1;
-    StoreCommitSheet(ctx);
-    pf.applying = 0;
-  }
+  PageFrameState& pf = CtxWork(ctx)->pageFrame;
   // An applied sheet may open a feature's resolution page again.
   pf.conflictGuard = 0;
   pf.conflictNode = 0;
-  SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, PSNRET_NOERROR);
-  return TRUE;
+  return PageApplySheet(ctx, hwnd, page);
 }
 
 INT_PTR OnNotify(DriverContext* ctx, HWND hwnd, PageRecord* page, const NMHDR* hdr) {
@@ -82,6 +74,13 @@ INT_PTR OnCommand(DriverContext* ctx, HWND hwnd, PageRecord* page, WPARAM wParam
   if (id == kPageMsgPressOk) {
     PostMessageW(GetParent(hwnd), PSM_PRESSBUTTON, PSBTN_OK, 0);
     return FALSE;
+  }
+  if (id == kPageStoreButton || id == kPageStoreCloseButton) return PageStorePreset(ctx, hwnd, page, id, nullptr);
+  // A modal page ends by OK, Cancel, Yes, No or Close (8).
+  if (page->modal && (id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == 8)) {
+    CtxWork(ctx)->pageFrame.conflictGuard = 0;
+    CtxWork(ctx)->pageFrame.conflictNode = 0;
+    return PageCloseDialog(ctx, hwnd, page, id);
   }
   for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
     ControlRecord& c = page->controls[i];
