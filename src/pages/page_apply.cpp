@@ -7,12 +7,14 @@
 #include "settings/item_store.h"
 #include "settings/modules.h"
 #include "settings/res_strings.h"
+#include "settings/ui_services.h"
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
 #include "storage/store_access.h"
 #include "storage/user_lists.h"
 #include "modules/preset_module.h"
 #include "ui/sheet_commit.h"
+#include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/prsht.h"
 
@@ -25,6 +27,10 @@ constexpr LONG kPresetFirst = 119;
 constexpr int kPresetLimit = 16;
 constexpr DWORD kRefreshStoreSheet = 0x00800000;
 constexpr DWORD kRefreshStoreNew = 0x10000000;
+constexpr DWORD kRefreshWantStore = 0x80000000;
+constexpr DWORD kRefreshWantStoreClose = 0x40000000;
+constexpr UINT kStringStore = 372;
+constexpr UINT kStringStoreClose = 373;
 constexpr UINT kMessageFileNotUsable = 10043;
 constexpr UINT kMessageNoName = 10031;
 constexpr UINT kMessageNotWritable = 10024;
@@ -64,6 +70,53 @@ int FindPresetByName(DriverContext* ctx, const WCHAR* name, int selected) {
 }
 
 }  // namespace
+
+void PageSetUpStoreButtons(DriverContext* ctx, HWND pageWindow) {
+  const DWORD flags = CtxGetRefreshFlags(ctx);
+  if (!(flags & (kRefreshWantStore | kRefreshWantStoreClose))) return;
+  HWND sheet = GetParent(pageWindow);
+  HWND ok = sheet ? GetDlgItem(sheet, IDOK) : nullptr;
+  if (ok == nullptr) return;
+  // OK grows to 4/3 of its width, keeping its right edge.
+  RECT r{};
+  GetWindowRect(ok, &r);
+  const int height = r.bottom - r.top;
+  const int width = (r.right - r.left) * 4 / 3;
+  POINT okAt{r.right - width, r.top};
+  ScreenToClient(sheet, &okAt);
+  MoveWindow(ok, okAt.x, okAt.y, width, height, TRUE);
+  WCHAR text[kScratchChars] = {};
+  if ((flags & kRefreshWantStore) && (flags & kRefreshWantStoreClose)) {
+    // Both: a new button one pitch left of OK stores a new preset.
+    RECT cancel{};
+    if (HWND c = GetDlgItem(sheet, IDCANCEL)) GetWindowRect(c, &cancel);
+    POINT at{2 * (r.right - width) - cancel.left, cancel.top};
+    ScreenToClient(sheet, &at);
+    ResLoadString(ctx, kStringStore, text, kScratchChars, 0);
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(ok, GWL_STYLE)) & ~static_cast<DWORD>(BS_DEFPUSHBUTTON);
+    HWND b = CreateWindowExW(static_cast<DWORD>(GetWindowLongW(ok, GWL_EXSTYLE)), u"BUTTON", text, style, at.x, at.y,
+                             width, height, sheet, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPageStoreButton)),
+                             nullptr, nullptr);
+    if (b != nullptr) {
+      SetWindowLongPtrW(b, GWLP_USERDATA, GetWindowLongPtrW(ok, GWLP_USERDATA));
+      SendMessageW(b, WM_SETFONT, static_cast<WPARAM>(SendMessageW(ok, WM_GETFONT, 0, 0)), FALSE);
+    }
+    CtxClearRefreshFlags(ctx, kRefreshWantStore);
+  }
+  if (CtxGetRefreshFlags(ctx) & kRefreshWantStore) {
+    ResLoadString(ctx, kStringStore, text, kScratchChars, 0);
+    SetWindowTextW(ok, text);
+    SetWindowLongPtrW(ok, GWLP_ID, kPageStoreButton);
+    CtxClearRefreshFlags(ctx, kRefreshWantStore);
+  } else if (CtxGetRefreshFlags(ctx) & kRefreshWantStoreClose) {
+    ResLoadString(ctx, kStringStoreClose, text, kScratchChars, 0);
+    SetWindowTextW(ok, text);
+    SetWindowLongPtrW(ok, GWLP_ID, kPageStoreCloseButton);
+    CtxClearRefreshFlags(ctx, kRefreshWantStoreClose);
+  }
+  CtxSetRefreshFlags(ctx, kRefreshStoreSheet);
+  SysRestoreClassWndProcs(ctx, sheet);
+}
 
 int PageCheckPage(DriverContext* ctx, PageRecord* page) {
   WorkArea* wa = CtxWork(ctx);

@@ -11,6 +11,7 @@
 #include "settings/modules.h"
 #include "settings/snapshots.h"
 #include "ui/sheet_commit.h"
+#include "win/controls.h"
 #include "win/kernel.h"
 #include "win/prsht.h"
 
@@ -85,6 +86,7 @@ INT_PTR OnCommand(DriverContext* ctx, HWND hwnd, PageRecord* page, WPARAM wParam
   for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
     ControlRecord& c = page->controls[i];
     if (c.window == nullptr || c.controlId != id) continue;
+    if ((c.flags & kCtlFlagActsAsStore) && code == BN_CLICKED) return PageStorePreset(ctx, hwnd, page, id, &c);
     int taken = ModDispatchPageHook(ctx, page, &c, WM_COMMAND, wParam, lParam) != 0;
     if (!taken) taken = CtlNotify(ctx, page, &c, code);
     if (!taken) continue;
@@ -158,6 +160,7 @@ INT_PTR CALLBACK PageDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   ctx->pageId = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(psp->pszTemplate));
   // Every child stays hidden until the page's layout step.
   for (HWND c = GetWindow(hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) ShowWindow(c, SW_HIDE);
+  PageSetUpStoreButtons(ctx, hwnd);
   return PageMessageHandler(hwnd, message, wParam, reinterpret_cast<LPARAM>(ctx));
 }
 

@@ -133,6 +133,10 @@ UINT_PTR CALLBACK DlgFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 // The page's own feature judged as a changed control would be: 1 when its
 // alert refused (or the accept flag was cleared meanwhile).
 int PageCheckPage(DriverContext* ctx, PageRecord* page);
+// On a page's WM_INITDIALOG: a sheet asked for the store buttons (RefreshFlags
+// 0x80000000 and/or 0x40000000) gets 11111 (a new preset) and/or 22222
+// (overwrite the selected one) in place of and beside its OK button.
+void PageSetUpStoreButtons(DriverContext* ctx, HWND pageWindow);
 // PSN_APPLY: the page check, then the apply page commits the sheet once.
 INT_PTR PageApplySheet(DriverContext* ctx, HWND hwnd, PageRecord* page);
 // A modal page's command 1, 2, 6, 7 or 8: TRUE when the dialog ended.

@@ -139,6 +139,75 @@ TEST_F(PageApplyTest, TheStoreButtonsStoreAPresetWithinTheLimits) {
   }
 }
 
+// The nested store sheet (pages 1021, 1038, 1029) asked for its store
+// buttons: with both, 11111 (string 372) stands one pitch left of 22222
+// (string 373, the former OK); with one, OK itself carries it. 11111 asks
+// for the name, stores a new preset and presses the sheet's OK; Enter on a
+// sheet with 22222 alone triggers 22222, which refuses an empty name and
+// leaves the sheet open.
+TEST_F(PageApplyTest, TheStoreSheetShowsItsButtonsAndStores) {
+  constexpr WORD kStoreQualityPage = 1021;
+  constexpr DWORD kWantStore = 0x80000000, kWantStoreClose = 0x40000000;
+  auto text = [&](UINT id) {
+    WCHAR buf[kScratchChars] = {};
+    ResLoadString(ctx_, id, buf, kScratchChars, 0);
+    return std::u16string(buf);
+  };
+  auto windowText = [](HWND w) {
+    WCHAR buf[128] = {};
+    GetWindowTextW(w, buf, 128);
+    return std::u16string(buf);
+  };
+  HWND parent = Open(kPresetPage);
+  ASSERT_NE(parent, nullptr);
+  struct Case {
+    DWORD flags;
+    bool newButton;  // 11111 exists beside 22222
+    INT_PTR result;
+    int added;
+  };
+  for (const Case c : {Case{kWantStore | kWantStoreClose, true, 1, 1}, Case{kWantStoreClose, false, 0, 0}}) {
+    SCOPED_TRACE(c.flags);
+    PresetClearList(ctx_);
+    AddPresets(2);
+    ItemSetById(ctx_, ItemId::zdmPresetNo, kNoPreset);
+    CtxSetRefreshFlags(ctx_, c.flags);
+    const UINT boxes = PlatUserMessageBoxCount();
+    ui_.OnModal([&](HWND sheet) {
+      HWND store = GetDlgItem(sheet, kPageStoreButton);
+      HWND close = GetDlgItem(sheet, kPageStoreCloseButton);
+      EXPECT_EQ(GetDlgItem(sheet, IDOK), nullptr) << "OK became a store button";
+      ASSERT_NE(close, nullptr);
+      EXPECT_EQ(windowText(close), text(373));
+      if (c.newButton) {
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(windowText(store), text(372));
+        RECT a{}, b{};
+        GetWindowRect(store, &a);
+        GetWindowRect(close, &b);
+        EXPECT_LT(a.right, b.left + 1) << "11111 stands left of 22222";
+        EXPECT_EQ(a.top, b.top);
+        EXPECT_EQ(a.right - a.left, b.right - b.left);
+        ui_.OnModal([&](HWND name) { SendMessageW(name, WM_COMMAND, IDOK, 0); });
+        ASSERT_TRUE(ui_.Click(sheet, kPageStoreButton));
+        ui_.Pump();
+      } else {
+        EXPECT_EQ(store, nullptr);
+        SendMessageW(sheet, WM_COMMAND, IDOK, 0);  // Enter
+        ui_.Pump();
+        EXPECT_TRUE(IsWindow(sheet)) << "an empty name is refused";
+        ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+      }
+    });
+    EXPECT_EQ(PageOpenSubPage(ctx_, 0, kStoreQualityPage, parent), c.result);
+    EXPECT_EQ(PresetGetCount(ctx_), 2 + c.added);
+    EXPECT_EQ(PlatUserMessageBoxCount() - boxes, c.newButton ? 0u : 1u);
+    EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+    CtxClearRefreshFlags(ctx_, kWantStore | kWantStoreClose | 0x00800000);
+  }
+  DestroyWindow(parent);
+}
+
 // OK on a modal page whose numeric edit has just raised a conflict (its box
 // is still waiting in the queue) leaves the dialog open; the next OK closes
 // it.
