@@ -203,13 +203,8 @@ INT_PTR CALLBACK PageMessageHandler(HWND hwnd, UINT message, WPARAM wParam, LPAR
       return FALSE;
     case kPageMsgConflictBox:
       // A numeric edit's alert, shown once the edit has finished its own
-      // message; the typed value stays.
-      if (lParam != 0) {
-        if (HWND edit = GetDlgItem(hwnd, static_cast<int>(LOWORD(wParam)))) {
-          MsgShowConflict(ctx, static_cast<DWORD>(lParam), hwnd);
-          SetFocus(edit);
-        }
-      }
+      // message; the answer keeps or puts back the typed value.
+      PageAnswerDeferredConflict(ctx, page, LOWORD(wParam), static_cast<DWORD>(lParam));
       return FALSE;
     case WM_DESTROY:
       // The page's windows go with it.

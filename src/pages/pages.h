@@ -67,6 +67,14 @@ int PageApplyControlValue(DriverContext* ctx, PageRecord* page, ControlRecord* c
 // The same; store 0: the value is already written (or only the control's
 // rule node is checked).
 int PageApplyControlChange(DriverContext* ctx, PageRecord* page, ControlRecord* control, LONG shown, int store);
+// Carries out the user's answer to a control's firing alert row: kept (the
+// alert's action runs) or refused (the stored value is put back, event 42,
+// 0x8007 to the page hooks). 1 when refused.
+int PageActOnAlertAnswer(DriverContext* ctx, PageRecord* page, ControlRecord* control, DWORD alertRow, int answer,
+                         int store, LONG previous, DWORD presetBefore);
+// The posted alert box of a numeric edit (0x8001): shown now, and its
+// answer keeps or puts back the typed value.
+void PageAnswerDeferredConflict(DriverContext* ctx, PageRecord* page, WORD controlId, DWORD alertRow);
 // Module event 47, the transact rows, the change action; 1 when a
 // resolution page was opened. Nothing for the node whose resolution page is
 // open.

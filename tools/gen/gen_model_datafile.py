@@ -618,6 +618,7 @@ def rules(o):
         ('ZPD_zdmFuncSelectNup', 'NULL', 'NupWithScale', 'NULL', 'ScaleAlert', 'FixNup', 'NULL', 'NULL'),
         ('ZPD_zdmNUPType', 'NULL', 'NULL', 'NupItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmScaleType', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'FixScale', 'NULL', 'NULL'),
+        ('ZPD_zdmScaleH', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmDstResolutionW', 'NULL', 'NULL', 'ResolutionItems', 'ResolutionAlert', 'FixResolution', 'NULL',
          'HookLocked'),
         ('ZPD_zdmDstResolutionBoth', 'NULL', 'NULL', 'QualityItems', 'NULL', 'NULL', 'NULL', 'NULL'),
