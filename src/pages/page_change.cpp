@@ -56,9 +56,9 @@ int OpenResolutionPage(DriverContext* ctx, PageRecord* page, DWORD uiRecord, WOR
     wa->pageFrame.conflictGuard = 1;
     wa->pageFrame.conflictNode = uiRecord;
   }
-  // The modal sub-pages are not part of the sheets yet: the page shows the
-  // settings the transact left behind.
-  PageRefresh(ctx, page, 1);
+  // The resolution page runs as a modal sub-page over the page; a cancelled
+  // one has rolled its changes back, and the page shows them again.
+  if (PageOpenSubPage(ctx, kPageSubPage, target, page->window) == IDCANCEL) PageRefresh(ctx, page, 1);
   return 1;
 }
 
@@ -101,6 +101,24 @@ int PageResolveConflict(DriverContext* ctx, PageRecord* page, DWORD uiRecord) {
   return answer;
 }
 
+void PageAnswerDeferredConflict(DriverContext* ctx, PageRecord* page, WORD controlId, DWORD rowOff) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr || page == nullptr || page->window == nullptr || rowOff == 0) return;
+  HWND edit = GetDlgItem(page->window, controlId);
+  ControlRecord* control = nullptr;
+  for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
+    if (page->controls[i].controlId == controlId) control = &page->controls[i];
+  }
+  if (edit == nullptr || control == nullptr) return;
+  const DWORD presetBefore = ItemGetById(ctx, ItemId::zdmPresetNo);
+  const int answer = MsgShowConflict(ctx, rowOff, page->window);
+  if (PageActOnAlertAnswer(ctx, page, control, rowOff, answer, wa->pageFrame.deferredStored,
+                           wa->pageFrame.deferredPrevious, presetBefore)) {
+    PageRefresh(ctx, page, 1);
+  }
+  SetFocus(edit);
+}
+
 int PageApplyControlValue(DriverContext* ctx, PageRecord* page, ControlRecord* control, LONG shown) {
   return PageApplyControlChange(ctx, page, control, shown, 1);
 }
@@ -135,16 +153,24 @@ int PageApplyControlChange(DriverContext* ctx, PageRecord* page, ControlRecord* 
   const DWORD list = AlertListOf(ctx, node);
   const DWORD rowOff = list ? RuleFindActiveAlert(list, ctx) : 0;
   if (rowOff == 0) return 0;
-  const AlertRow row = ImgRec<AlertRow>(ctx->image, rowOff);
-  int answer;
   if (control->classId == kCtlClassNumber) {
     // The edit is still handling its own message: the page shows the box
-    // once it has finished, and the typed value stays for now.
+    // once it has finished, the typed value stays until then, and the
+    // answer decides as for any other control.
+    if (wa != nullptr) {
+      wa->pageFrame.deferredPrevious = previous;
+      wa->pageFrame.deferredStored = store;
+    }
     PostMessageW(page->window, kPageMsgConflictBox, control->controlId, static_cast<LPARAM>(rowOff));
-    answer = IDOK;
-  } else {
-    answer = MsgShowConflict(ctx, rowOff, page->window);
+    return 0;
   }
+  return PageActOnAlertAnswer(ctx, page, control, rowOff, MsgShowConflict(ctx, rowOff, page->window), store,
+                              previous, presetBefore);
+}
+
+int PageActOnAlertAnswer(DriverContext* ctx, PageRecord* page, ControlRecord* control, DWORD rowOff, int answer,
+                         int store, LONG previous, DWORD presetBefore) {
+  const AlertRow row = ImgRec<AlertRow>(ctx->image, rowOff);
   // Print methods whose alerts only inform: the change always stays.
   const MessageNameEntry* entry = CtxFindMessageById(ctx, row.messageKey);
   const WORD textId = entry ? entry->stringId : 0;

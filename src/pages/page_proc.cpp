@@ -11,6 +11,7 @@
 #include "settings/modules.h"
 #include "settings/snapshots.h"
 #include "ui/sheet_commit.h"
+#include "win/controls.h"
 #include "win/kernel.h"
 #include "win/prsht.h"
 
@@ -43,19 +44,11 @@ void OnInitDialog(DriverContext* ctx, HWND hwnd, PageRecord* page) {
 
 // PSN_APPLY: the apply page commits the sheet once; the others only agree.
 INT_PTR OnApply(DriverContext* ctx, HWND hwnd, PageRecord* page) {
-  WorkArea* wa = CtxWork(ctx);
-  PageFrameState& pf = wa->pageFrame;
-  if (page->pageId == pf.applyPageId) {
-    pf.accept = 1;
-    pf.applying = 1;
-    StoreCommitSheet(ctx);
-    pf.applying = 0;
-  }
+  PageFrameState& pf = CtxWork(ctx)->pageFrame;
   // An applied sheet may open a feature's resolution page again.
   pf.conflictGuard = 0;
   pf.conflictNode = 0;
-  SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, PSNRET_NOERROR);
-  return TRUE;
+  return PageApplySheet(ctx, hwnd, page);
 }
 
 INT_PTR OnNotify(DriverContext* ctx, HWND hwnd, PageRecord* page, const NMHDR* hdr) {
@@ -82,9 +75,17 @@ INT_PTR OnCommand(DriverContext* ctx, HWND hwnd, PageRecord* page, WPARAM wParam
     PostMessageW(GetParent(hwnd), PSM_PRESSBUTTON, PSBTN_OK, 0);
     return FALSE;
   }
+  if (id == kPageStoreButton || id == kPageStoreCloseButton) return PageStorePreset(ctx, hwnd, page, id, nullptr);
+  // A modal page ends by OK, Cancel, Yes, No or Close (8).
+  if (page->modal && (id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == 8)) {
+    CtxWork(ctx)->pageFrame.conflictGuard = 0;
+    CtxWork(ctx)->pageFrame.conflictNode = 0;
+    return PageCloseDialog(ctx, hwnd, page, id);
+  }
   for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
     ControlRecord& c = page->controls[i];
     if (c.window == nullptr || c.controlId != id) continue;
+    if ((c.flags & kCtlFlagActsAsStore) && code == BN_CLICKED) return PageStorePreset(ctx, hwnd, page, id, &c);
     int taken = ModDispatchPageHook(ctx, page, &c, WM_COMMAND, wParam, lParam) != 0;
     if (!taken) taken = CtlNotify(ctx, page, &c, wParam, lParam);
     if (!taken) continue;
@@ -158,6 +159,7 @@ INT_PTR CALLBACK PageDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   ctx->pageId = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(psp->pszTemplate));
   // Every child stays hidden until the page's layout step.
   for (HWND c = GetWindow(hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) ShowWindow(c, SW_HIDE);
+  PageSetUpStoreButtons(ctx, hwnd);
   return PageMessageHandler(hwnd, message, wParam, reinterpret_cast<LPARAM>(ctx));
 }
 
@@ -200,13 +202,8 @@ INT_PTR CALLBACK PageMessageHandler(HWND hwnd, UINT message, WPARAM wParam, LPAR
       return FALSE;
     case kPageMsgConflictBox:
       // A numeric edit's alert, shown once the edit has finished its own
-      // message; the typed value stays.
-      if (lParam != 0) {
-        if (HWND edit = GetDlgItem(hwnd, static_cast<int>(LOWORD(wParam)))) {
-          MsgShowConflict(ctx, static_cast<DWORD>(lParam), hwnd);
-          SetFocus(edit);
-        }
-      }
+      // message; the answer keeps or puts back the typed value.
+      PageAnswerDeferredConflict(ctx, page, LOWORD(wParam), static_cast<DWORD>(lParam));
       return FALSE;
     case WM_DESTROY:
       // The page's windows go with it.

@@ -90,6 +90,14 @@ int PageApplyControlValue(DriverContext* ctx, PageRecord* page, ControlRecord* c
 // The same; store 0: the value is already written (or only the control's
 // rule node is checked).
 int PageApplyControlChange(DriverContext* ctx, PageRecord* page, ControlRecord* control, LONG shown, int store);
+// Carries out the user's answer to a control's firing alert row: kept (the
+// alert's action runs) or refused (the stored value is put back, event 42,
+// 0x8007 to the page hooks). 1 when refused.
+int PageActOnAlertAnswer(DriverContext* ctx, PageRecord* page, ControlRecord* control, DWORD alertRow, int answer,
+                         int store, LONG previous, DWORD presetBefore);
+// The posted alert box of a numeric edit (0x8001): shown now, and its
+// answer keeps or puts back the typed value.
+void PageAnswerDeferredConflict(DriverContext* ctx, PageRecord* page, WORD controlId, DWORD alertRow);
 // Module event 47, the transact rows, the change action; 1 when a
 // resolution page was opened. Nothing for the node whose resolution page is
 // open.
@@ -124,3 +132,46 @@ void PageInitSheetData(DriverContext* ctx, PageRecord* page);
 // fit, shows the windows without a control record, enables the page and
 // refreshes it.
 void PageFitLayout(DriverContext* ctx, HWND page);
+
+// ---------------------------------------------------------------------------
+// Sub-pages and file dialogs (sub_pages.cpp).
+
+// Opens page pageId from a page: a file dialog, a nested property sheet
+// (sheetMask with any of 0xF0, or a page of a nested sheet) or a modal
+// dialog page, inside an undo level of the settings kept when the user
+// accepts and rolled back otherwise (event 35 or 34). The dialog's or
+// sheet's result; -1 without the language library, 0 for an unknown page.
+INT_PTR PageOpenSubPage(DriverContext* ctx, WORD sheetMask, WORD pageId, HWND parent);
+int PageIsFileDialogPage(const PageRecord* page);
+int PageIsNotFileDialogPage(const PageRecord* page);
+// The page's file pattern ("*.zst", "*.bmp", "*.zpo").
+const WCHAR* DlgGetFileFilter(const PageRecord* page);
+// 1 when the last four characters of a name are the '.' and the three
+// letters of the page's pattern (each as written or in upper case).
+int DlgHasPageExtension(const PageRecord* page, const WCHAR* lastFour);
+// 1 when the file opens for reading.
+int DlgFileExists(const WCHAR* path);
+// The PrinterIni key of the folder last used by the page's kind of file.
+const WCHAR* DlgFolderKey(const PageRecord* page);
+void DlgRememberFolder(const PageRecord* page, DriverContext* ctx, const WCHAR* file);
+int DlgGetRememberedFolder(const PageRecord* page, DriverContext* ctx, WCHAR* out, int chars);
+// The hook of every file dialog of the pages.
+UINT_PTR CALLBACK DlgFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------------------
+// Apply, close and preset store (page_apply.cpp).
+
+// The page's own feature judged as a changed control would be: 1 when its
+// alert refused (or the accept flag was cleared meanwhile).
+int PageCheckPage(DriverContext* ctx, PageRecord* page);
+// On a page's WM_INITDIALOG: a sheet asked for the store buttons (RefreshFlags
+// 0x80000000 and/or 0x40000000) gets 11111 (a new preset) and/or 22222
+// (overwrite the selected one) in place of and beside its OK button.
+void PageSetUpStoreButtons(DriverContext* ctx, HWND pageWindow);
+// PSN_APPLY: the page check, then the apply page commits the sheet once.
+INT_PTR PageApplySheet(DriverContext* ctx, HWND hwnd, PageRecord* page);
+// A modal page's command 1, 2, 6, 7 or 8: TRUE when the dialog ended.
+INT_PTR PageCloseDialog(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id);
+// Push buttons 11111 (a new preset) and 22222 (overwrite the selected one),
+// and controls that act as 11111.
+INT_PTR PageStorePreset(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id, ControlRecord* control);

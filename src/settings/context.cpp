@@ -171,6 +171,7 @@ bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode
     wa->printerInfo = SysCopyPrinterInfo(info);
     if (wa->printerInfo == nullptr) return false;
   }
+  wa->undoKept = nullptr;
   for (BYTE*& b : wa->undo) {
     b = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
     if (b == nullptr) return false;

@@ -154,6 +154,7 @@ struct WorkArea {
   DWORD drawCacheExtra;                    // cleared at creation
   FreeSizeRecord freeSizes[kFreeSizeSlots];
   DWORD undoRefresh[kUndoLevels];          // saved RefreshFlags of the undo levels
+  void* undoKept;                          // levels pushed below level 2 by a keeping push (snapshots.cpp)
   DWORD refreshFlags;                      // the live RefreshFlags
   LONG fileStatus;                         // result of the last settings-file transfer
   WCHAR driverIniPath[kNameChars];

@@ -210,6 +210,8 @@ struct PageFrameState {
   LONG bound;           // the controls of every page are bound to the context
   LONG conflictGuard;   // a resolution page of conflictNode is open
   DWORD conflictNode;   // the rule node whose resolution page is open
+  LONG deferredPrevious;  // a numeric edit's value before the change its posted alert box judges
+  LONG deferredStored;    // 1 when that change was stored by the judging call (so it can be put back)
 };
 
 // One record of the document-strings escape (private escape 122): a 16-bit

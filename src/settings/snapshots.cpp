@@ -39,12 +39,31 @@ void OwnFontsIn(DriverContext* ctx, BYTE* buffer) {
   }
 }
 
+// A level a keeping push moved out from under level 2, with the font
+// tables its buffer names; the most recent first.
+struct KeptLevel {
+  KeptLevel* next;
+  DWORD refresh;
+  BYTE settings[kDmSettingsBufferSize];
+};
+
 // Level 0 := 1 (its tables move with it), then level 1 := a copy of level 2
 // (level 2 keeps its content and its tables, so level 1 gets duplicates).
+// When a level is kept below level 2, everything moves up one instead and
+// the kept level becomes level 2 again.
 void ShiftUp(DriverContext* ctx) {
   WorkArea* wa = ctx->work;
   std::memcpy(wa->undo[0], wa->undo[1], kDmSettingsBufferSize);
   wa->undoRefresh[0] = wa->undoRefresh[1];
+  if (auto* kept = static_cast<KeptLevel*>(wa->undoKept)) {
+    std::memcpy(wa->undo[1], wa->undo[2], kDmSettingsBufferSize);
+    wa->undoRefresh[1] = wa->undoRefresh[2];
+    std::memcpy(wa->undo[2], kept->settings, kDmSettingsBufferSize);
+    wa->undoRefresh[2] = kept->refresh;
+    wa->undoKept = kept->next;
+    SysFree(kept);
+    return;
+  }
   std::memcpy(wa->undo[1], wa->undo[2], kDmSettingsBufferSize);
   wa->undoRefresh[1] = wa->undoRefresh[2];
   OwnFontsIn(ctx, wa->undo[1]);
@@ -64,11 +83,24 @@ const FontListEntry* FontList(DriverContext* ctx, WORD listItem, LONG count, LON
 
 }  // namespace
 
-void CtxPushSnapshot(DriverContext* ctx) {
+namespace {
+
+void Push(DriverContext* ctx, bool keep) {
   if (!HasStack(ctx)) return;
   WorkArea* wa = ctx->work;
-  // The oldest level is lost (a fourth nested push); its tables with it.
-  FreeFontsIn(ctx, wa->undo[2]);
+  // A keeping push (and any push made while a level is kept, so that the
+  // kept levels stay in order) moves the oldest level aside with its
+  // tables; a plain push loses it at the fourth nesting, tables and all.
+  KeptLevel* kept = nullptr;
+  if (keep || wa->undoKept != nullptr) kept = static_cast<KeptLevel*>(SysAllocZeroed(sizeof(KeptLevel)));
+  if (kept != nullptr) {
+    std::memcpy(kept->settings, wa->undo[2], kDmSettingsBufferSize);
+    kept->refresh = wa->undoRefresh[2];
+    kept->next = static_cast<KeptLevel*>(wa->undoKept);
+    wa->undoKept = kept;
+  } else {
+    FreeFontsIn(ctx, wa->undo[2]);
+  }
   std::memcpy(wa->undo[2], wa->undo[1], kDmSettingsBufferSize);
   wa->undoRefresh[2] = wa->undoRefresh[1];
   std::memcpy(wa->undo[1], wa->undo[0], kDmSettingsBufferSize);
@@ -78,6 +110,12 @@ void CtxPushSnapshot(DriverContext* ctx) {
   OwnFontsIn(ctx, wa->undo[0]);
   ModBroadcast(ctx, kModEvSnapshotPushed, nullptr);
 }
+
+}  // namespace
+
+void CtxPushSnapshot(DriverContext* ctx) { Push(ctx, false); }
+
+void CtxPushSnapshotKeep(DriverContext* ctx) { Push(ctx, true); }
 
 void CtxPopSnapshot(DriverContext* ctx, int restore) {
   if (!HasStack(ctx)) return;
@@ -103,7 +141,13 @@ void CtxPopSnapshot(DriverContext* ctx, int restore) {
 
 void CtxFreeSnapshotFonts(DriverContext* ctx) {
   WorkArea* wa = CtxWork(ctx);
-  if (wa == nullptr || ctx->items == nullptr) return;
+  if (wa == nullptr) return;
+  while (auto* kept = static_cast<KeptLevel*>(wa->undoKept)) {
+    if (ctx->items != nullptr) FreeFontsIn(ctx, kept->settings);
+    wa->undoKept = kept->next;
+    SysFree(kept);
+  }
+  if (ctx->items == nullptr) return;
   for (BYTE* b : wa->undo) FreeFontsIn(ctx, b);
 }
 

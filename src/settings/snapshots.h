@@ -23,11 +23,18 @@ struct ItemStateBlock {
 // Copies levels 1 -> 2 and 0 -> 1, then the live settings and RefreshFlags
 // into level 0; broadcasts event 26.
 void CtxPushSnapshot(DriverContext* ctx);
+// The same, for a path that may nest deeper than the three levels (a sheet,
+// a modal page, a file dialog and the trial load inside it): the oldest
+// level is kept aside instead of lost, and the pop matching this push
+// brings it back as level 2. While a level is kept, every push keeps its
+// oldest level too, so that the kept levels come back in order.
+void CtxPushSnapshotKeep(DriverContext* ctx);
 // restore 1: level 0 back into the live settings (RefreshFlags, changed
 // word 0, change marks cleared, event 27); 0: the live settings stay. Then
 // level 0 := 1 and 1 := 2 (level 2 keeps its content).
 void CtxPopSnapshot(DriverContext* ctx, int restore);
-// Frees the font tables the undo levels own (at destruction).
+// Frees the font tables the undo levels own and the levels kept aside (at
+// destruction).
 void CtxFreeSnapshotFonts(DriverContext* ctx);
 
 // A copy of every item record, or null when memory is short.

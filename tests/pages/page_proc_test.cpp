@@ -88,7 +88,8 @@ TEST_F(PageProcTest, OnlyTheFirstPageInitialisedCommits) {
   SendMessageW(second, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
   EXPECT_EQ(GetWindowLongPtrW(second, DWLP_MSGRESULT), PSNRET_NOERROR);
   EXPECT_EQ(CtxWork(ctx_)->sheetApplied, 0) << "not the apply page";
-  EXPECT_EQ(CtxWork(ctx_)->pageFrame.accept, 0);
+  // Every page whose own check passes accepts; only the apply page commits.
+  EXPECT_EQ(CtxWork(ctx_)->pageFrame.accept, 1);
   SendMessageW(first, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
   EXPECT_EQ(CtxWork(ctx_)->sheetApplied, 1);
   EXPECT_EQ(CtxWork(ctx_)->pageFrame.accept, 1);

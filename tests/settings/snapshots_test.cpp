@@ -168,3 +168,58 @@ TEST_F(SnapshotTest, ItemStatesRoundTrip) {
   EXPECT_EQ(r->state, 0x1F);
   CtxRestoreItemStates(ctx_, nullptr);
 }
+
+// Keeping pushes: a path nested deeper than the three levels (a sheet, a
+// modal page, a file dialog and a trial load inside it) gets every level
+// back, font tables included, in every mix of accept and cancel; a plain
+// push made while a level is kept keeps its oldest level too. Written as
+// in the table above, with "k" for a keeping push; the item value follows
+// the table's letter (A = 1, B = 2, ...).
+TEST_F(SnapshotTest, KeepingPushesGiveBackEveryLevel) {
+  struct Step {
+    const char* op;
+    const char16_t* live;  // after the step; null: not checked
+  };
+  const std::vector<std::vector<Step>> cases = {
+      // Four levels, all cancelled: the first comes back last.
+      {{"A", nullptr}, {"k", nullptr}, {"B", nullptr}, {"k", nullptr}, {"C", nullptr}, {"k", nullptr},
+       {"D", nullptr}, {"k", nullptr}, {"E", nullptr}, {"cancel", u"DevD"}, {"cancel", u"DevC"},
+       {"cancel", u"DevB"}, {"cancel", u"DevA"}},
+      // Five levels; the inner two accepted, the outer three cancelled.
+      {{"A", nullptr}, {"k", nullptr}, {"B", nullptr}, {"k", nullptr}, {"C", nullptr}, {"k", nullptr},
+       {"D", nullptr}, {"k", nullptr}, {"E", nullptr}, {"k", nullptr}, {"F", nullptr}, {"ok", u"DevF"},
+       {"ok", u"DevF"}, {"cancel", u"DevC"}, {"cancel", u"DevB"}, {"cancel", u"DevA"}},
+      // A plain push inside the kept path (a load that takes its own
+      // snapshot) loses nothing below it.
+      {{"A", nullptr}, {"k", nullptr}, {"B", nullptr}, {"k", nullptr}, {"C", nullptr}, {"k", nullptr},
+       {"D", nullptr}, {"k", nullptr}, {"E", nullptr}, {"+", nullptr}, {"F", nullptr}, {"cancel", u"DevE"},
+       {"cancel", u"DevD"}, {"cancel", u"DevC"}, {"cancel", u"DevB"}, {"cancel", u"DevA"}},
+      // Levels left on the stack go with the context (the fixture checks
+      // every table handle is released).
+      {{"A", nullptr}, {"k", nullptr}, {"k", nullptr}, {"k", nullptr}, {"k", nullptr}, {"B", nullptr},
+       {"k", nullptr}, {"C", u"DevC"}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    for (const Step& st : cases[i]) {
+      const std::string op = st.op;
+      if (op == "k") {
+        CtxPushSnapshotKeep(ctx_);
+      } else if (op == "+") {
+        CtxPushSnapshot(ctx_);
+      } else if (op == "ok") {
+        CtxPopSnapshot(ctx_, 0);
+      } else if (op == "cancel") {
+        CtxPopSnapshot(ctx_, 1);
+      } else {
+        const std::u16string device = u"Dev" + std::u16string(1, static_cast<char16_t>(op[0]));
+        CtxSetFontSubstTable(ctx_, 1, MakeTable(u"Times", device.c_str()));
+        ItemSetById(ctx_, ItemId::wdmFreeSizeWidth, op[0] - 'A' + 1);
+      }
+      if (st.live != nullptr) {
+        EXPECT_EQ(Subst(ctx_, u"Times"), st.live) << "case " << i << " after " << op;
+        EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmFreeSizeWidth), static_cast<DWORD>(st.live[3] - u'A' + 1))
+            << "case " << i << " after " << op;
+      }
+    }
+  }
+}

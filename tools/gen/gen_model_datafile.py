@@ -508,6 +508,7 @@ def rules(o):
         (17, 'SetResolution600', '{ ZPD_zdmDstResolutionW ZDMRES_600DPI ZPD_dmPrintQuality ZDMRES_600DPI }'),
         (18, 'SetNupOff', '{ ZPD_zdmFuncSelectNup 0 ZPD_zdmNUPType ZDMNUP_0 }'),
         (19, 'SetFreeSizeTray', '{ ZPD_wdmInputFreeSizeType 0 }'),
+        (20, 'ShowFreeSizePage', '{ ZPD_IDD_DIALOG_FREESIZE 0 }'),
     ]
     for n, name, body in actions:
         o('*Action %d=%s: %s' % (n, name, body))
@@ -518,7 +519,8 @@ def rules(o):
         (2, 'FixStaple', '{ StapleWithBadPaper SetStapleOff StapleTypeUnsupported SetStapleOff }'),
         (3, 'FixPunch', '{ PunchWithBadPaper SetPunchOff PunchSizeUnsupported SetPunchOff }'),
         (4, 'FixScale', '{ NupWithScale SetScaleOff ScaleOutOfRange SetScaleOff }'),
-        (5, 'FixPaper', '{ IsEnvelope SetDuplexOff IsEnvelope SetStapleOff IsEnvelope SetPunchOff }'),
+        (5, 'FixPaper', '{ IsEnvelope SetDuplexOff IsEnvelope SetStapleOff IsEnvelope SetPunchOff'
+         ' IsCustomPaper ShowFreeSizePage }'),
         (6, 'FixMedia', '{ CustomMediaNoTray SetSourceAuto IsTransparency SetDuplexOff }'),
         (7, 'FixSource', '{ Tray3Missing SetSourceAuto Tray4Missing SetSourceAuto }'),
         (8, 'FixResolution', '{ ResolutionOver SetResolution600 }'),
@@ -616,6 +618,7 @@ def rules(o):
         ('ZPD_zdmFuncSelectNup', 'NULL', 'NupWithScale', 'NULL', 'ScaleAlert', 'FixNup', 'NULL', 'NULL'),
         ('ZPD_zdmNUPType', 'NULL', 'NULL', 'NupItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmScaleType', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'FixScale', 'NULL', 'NULL'),
+        ('ZPD_zdmScaleH', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmDstResolutionW', 'NULL', 'NULL', 'ResolutionItems', 'ResolutionAlert', 'FixResolution', 'NULL',
          'HookLocked'),
         ('ZPD_zdmDstResolutionBoth', 'NULL', 'NULL', 'QualityItems', 'NULL', 'NULL', 'NULL', 'NULL'),

@@ -64,6 +64,7 @@ struct SheetFrame : ControlState {
   DWORD flags = 0;
   bool applied = false;  // an Apply went through
   std::vector<HWND> changed;  // pages that reported PSM_CHANGED
+  HWND ok = nullptr;          // the OK button, whatever id a page gives it later
 };
 
 SheetFrame* FrameOf(HWND sheet) {
@@ -189,6 +190,14 @@ INT_PTR SheetDlgProc(HWND sheet, UINT msg, WPARAM wp, LPARAM lp) {
           if (f->current >= 0) Notify(sheet, f->pages[static_cast<size_t>(f->current)].hwnd, PSN_HELP, 0);
           return TRUE;
       }
+      // A command of a control the sheet does not know (a button a page
+      // added to the frame) goes to the current page.
+      if (f->current >= 0) {
+        if (HWND page = f->pages[static_cast<size_t>(f->current)].hwnd) {
+          SendMessageW(page, WM_COMMAND, wp, lp);
+          return TRUE;
+        }
+      }
       return FALSE;
     case WM_NOTIFY: {
       // A click on a tab: its page becomes current, or the tab goes back
@@ -227,7 +236,8 @@ INT_PTR SheetDlgProc(HWND sheet, UINT msg, WPARAM wp, LPARAM lp) {
       // notification is not re-entered.
       int id = wp == PSBTN_OK ? IDOK : wp == PSBTN_APPLYNOW ? IDC_PS_APPLYNOW : wp == PSBTN_CANCEL ? IDCANCEL
              : wp == PSBTN_HELP ? IDHELP : 0;
-      HWND button = id ? GetDlgItem(sheet, id) : nullptr;
+      // OK is the sheet's own button even when a page renumbered it.
+      HWND button = id == IDOK && IsWindow(f->ok) ? f->ok : id ? GetDlgItem(sheet, id) : nullptr;
       if (button && IsWindowEnabled(button))
         PostMessageW(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
       return TRUE;
@@ -287,7 +297,9 @@ HWND MakeFrame(const PROPSHEETHEADERW& h, HWND owner, std::vector<SheetPage> pag
   if (apply) x -= kButtonW + kButtonGap;
   int cancelX = x;
   int okX = x - kButtonW - kButtonGap;
-  bool made = MakeButton(sheet, IDOK, u"OK", BS_DEFPUSHBUTTON, okX, buttonsY) &&
+  HWND ok = MakeButton(sheet, IDOK, u"OK", BS_DEFPUSHBUTTON, okX, buttonsY);
+  FrameOf(sheet)->ok = ok;
+  bool made = ok &&
               MakeButton(sheet, IDCANCEL, u"Cancel", BS_PUSHBUTTON, cancelX, buttonsY) &&
               (!apply || MakeButton(sheet, IDC_PS_APPLYNOW, u"&Apply", BS_PUSHBUTTON | WS_DISABLED, applyX, buttonsY)) &&
               (!help || MakeButton(sheet, IDHELP, u"Help", BS_PUSHBUTTON, helpX, buttonsY));

@@ -384,6 +384,14 @@ WINUSERAPI BOOL GetClientRect(HWND hwnd, RECT* out) {
   return TRUE;
 }
 
+WINUSERAPI BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  RECT r{};
+  if (!point || !GetWindowRect(hwnd, &r)) return FALSE;
+  point->x -= r.left;
+  point->y -= r.top;
+  return TRUE;
+}
+
 WINUSERAPI BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
   Window* w = Need(hwnd);
   if (!w) return FALSE;

@@ -271,6 +271,9 @@ WINUSERAPI int GetWindowTextW(HWND hwnd, LPWSTR out, int cap);
 WINUSERAPI int GetWindowTextLengthW(HWND hwnd);
 WINUSERAPI BOOL GetWindowRect(HWND hwnd, RECT* out);
 WINUSERAPI BOOL GetClientRect(HWND hwnd, RECT* out);
+// A screen point in the window's client coordinates (windows have no frame:
+// the client origin is the window's top left).
+WINUSERAPI BOOL ScreenToClient(HWND hwnd, POINT* point);
 WINUSERAPI BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint);
 WINUSERAPI BOOL ShowWindow(HWND hwnd, int cmd);
 WINUSERAPI BOOL IsWindowVisible(HWND hwnd);

@@ -1,0 +1,230 @@
+// How pages of the built-in model end: the push buttons that store a
+// preset, and the close of a modal page whose numeric edit has just raised
+// a conflict.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "modules/preset_module.h"
+#include "pages/pages.h"
+#include "plat/ui_harness.h"
+#include "plat/winsys.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/item_values.h"
+#include "settings/res_strings.h"
+#include "storage/data_dirs.h"
+#include "storage/prn_names.h"
+#include "storage/store_access.h"
+#include "storage/user_lists.h"
+#include "ui/res_fixture.h"
+#include "win/dialogs.h"
+#include "win/files.h"
+#include "win/prsht.h"
+
+namespace {
+
+constexpr WORD kPresetPage = 1001;
+constexpr WORD kCustomSizePage = 1017;
+constexpr DWORD kNoPreset = 118;
+constexpr DWORD kPresetFirst = 119;
+
+class PageApplyTest : public ResourcePrinterTest {
+ protected:
+  PageApplyTest() : ResourcePrinterTest(u"Page Apply Printer") {}
+  void SetUp() override {
+    ResourcePrinterTest::SetUp();
+    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+    CreateDirectoryW(u"C:\\files", nullptr);
+    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
+    ASSERT_NE(owner_, nullptr);
+    ShowWindow(owner_, SW_SHOW);
+  }
+  void TearDown() override {
+    DestroyWindow(owner_);
+    ResourcePrinterTest::TearDown();
+  }
+  HWND Open(WORD pageId) {
+    PROPSHEETPAGEW psp{};
+    psp.dwSize = sizeof psp;
+    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
+    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
+    psp.pfnDlgProc = PageDialogProc;
+    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
+    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
+                                   reinterpret_cast<LPARAM>(&psp));
+    if (page) ShowWindow(page, SW_SHOW);
+    ui_.Pump();
+    return page;
+  }
+  // n presets, each saved from the current settings.
+  void AddPresets(int n) {
+    for (int i = 0; i < n; ++i) {
+      WCHAR file[kPathChars] = {};
+      ASSERT_EQ(PresetMakeUserFileName(ctx_, file), 1);
+      const std::u16string name = u"Preset " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+      ASSERT_EQ(PresetAppendEntry(ctx_, file, name.c_str(), u""), 1);
+    }
+    ASSERT_EQ(PresetGetCount(ctx_), n);
+  }
+  std::u16string ListEntry(int n) {
+    WCHAR key[kListKeyChars] = {};
+    PresetFormatKey(key, n, 0);
+    WCHAR value[kPathChars] = {};
+    IniGetString(PrnGetName(ctx_), key, u"", value, kPathChars, PathGetPrinterIni(ctx_));
+    return value;
+  }
+  uiharness::Harness ui_;
+  HWND owner_ = nullptr;
+};
+
+// The store buttons: 11111 asks for the new preset's name on page 1032 and
+// appends it, 22222 overwrites the selected preset. A list of sixteen takes
+// no seventeenth (the last one is not overwritten), preset 0 is never
+// written, and a cancelled name page stores nothing.
+TEST_F(PageApplyTest, TheStoreButtonsStoreAPresetWithinTheLimits) {
+  struct Case {
+    const char* what;
+    int presets;
+    DWORD selected;
+    WORD button;
+    WORD nameAnswer;  // 0: page 1032 not expected
+    int countAfter;
+    DWORD selectedAfter;
+    int boxes;
+  };
+  const Case cases[] = {
+      {"new preset", 3, kNoPreset, kPageStoreButton, IDOK, 4, kPresetFirst + 3, 0},
+      {"name page cancelled", 3, kNoPreset, kPageStoreButton, IDCANCEL, 3, kNoPreset, 0},
+      {"a full list", 16, kNoPreset, kPageStoreButton, IDOK, 16, kNoPreset, 1},
+      {"a full list, no preset selected", 16, kNoPreset, kPageStoreCloseButton, 0, 16, kNoPreset, 1},
+      {"preset 0 selected", 3, kPresetFirst, kPageStoreCloseButton, 0, 3, kPresetFirst, 0},
+      {"preset 0's name", 3, kPresetFirst + 2, kPageStoreCloseButton, 0, 3, kPresetFirst + 2, 1},
+      {"overwrite the selected", 3, kPresetFirst + 2, kPageStoreCloseButton, 0, 3, kPresetFirst + 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PresetClearList(ctx_);
+    AddPresets(c.presets);
+    const std::u16string lastBefore = ListEntry(15);
+    HWND page = Open(kPresetPage);
+    ASSERT_NE(page, nullptr);
+    ItemSetById(ctx_, ItemId::zdmPresetNo, c.selected);
+    ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmPresetName), u"Stored");
+    // 22222 reads the name from the page's own name field.
+    // The model's store pages carry no name field of their own: the page
+    // gets one here, as the overwrite button reads it.
+    const std::u16string name = c.what == std::string("preset 0's name") ? u"Preset A" : u"Stored";
+    HWND edit = CreateWindowExW(0, u"EDIT", name.c_str(), WS_CHILD, 0, 0, 50, 12, page,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(2145)), nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    int namePages = 0;
+    if (c.nameAnswer != 0) {
+      ui_.OnModal([&](HWND dialog) {
+        ++namePages;
+        SendMessageW(dialog, WM_COMMAND, c.nameAnswer, 0);
+      });
+    }
+    const UINT boxes = PlatUserMessageBoxCount();
+    PageRecord* record = CtxFindPageById(ctx_, kPresetPage);
+    EXPECT_EQ(PageStorePreset(ctx_, page, record, c.button, nullptr), FALSE);
+    EXPECT_EQ(namePages, c.nameAnswer != 0 ? 1 : 0);
+    EXPECT_EQ(PresetGetCount(ctx_), c.countAfter);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPresetNo), c.selectedAfter);
+    EXPECT_EQ(PlatUserMessageBoxCount() - boxes, static_cast<UINT>(c.boxes));
+    EXPECT_EQ(ListEntry(15), lastBefore) << "the sixteenth preset is untouched";
+    EXPECT_EQ(ListEntry(16), u"") << "no seventeenth entry";
+    DestroyWindow(page);
+    ui_.Pump();
+  }
+}
+
+// The nested store sheet (pages 1021, 1038, 1029) asked for its store
+// buttons: with both, 11111 (string 372) stands one pitch left of 22222
+// (string 373, the former OK); with one, OK itself carries it. 11111 asks
+// for the name, stores a new preset and presses the sheet's OK; Enter on a
+// sheet with 22222 alone triggers 22222, which refuses an empty name and
+// leaves the sheet open.
+TEST_F(PageApplyTest, TheStoreSheetShowsItsButtonsAndStores) {
+  constexpr WORD kStoreQualityPage = 1021;
+  constexpr DWORD kWantStore = 0x80000000, kWantStoreClose = 0x40000000;
+  auto text = [&](UINT id) {
+    WCHAR buf[kScratchChars] = {};
+    ResLoadString(ctx_, id, buf, kScratchChars, 0);
+    return std::u16string(buf);
+  };
+  auto windowText = [](HWND w) {
+    WCHAR buf[128] = {};
+    GetWindowTextW(w, buf, 128);
+    return std::u16string(buf);
+  };
+  HWND parent = Open(kPresetPage);
+  ASSERT_NE(parent, nullptr);
+  struct Case {
+    DWORD flags;
+    bool newButton;  // 11111 exists beside 22222
+    INT_PTR result;
+    int added;
+  };
+  for (const Case c : {Case{kWantStore | kWantStoreClose, true, 1, 1}, Case{kWantStoreClose, false, 0, 0}}) {
+    SCOPED_TRACE(c.flags);
+    PresetClearList(ctx_);
+    AddPresets(2);
+    ItemSetById(ctx_, ItemId::zdmPresetNo, kNoPreset);
+    CtxSetRefreshFlags(ctx_, c.flags);
+    const UINT boxes = PlatUserMessageBoxCount();
+    ui_.OnModal([&](HWND sheet) {
+      HWND store = GetDlgItem(sheet, kPageStoreButton);
+      HWND close = GetDlgItem(sheet, kPageStoreCloseButton);
+      EXPECT_EQ(GetDlgItem(sheet, IDOK), nullptr) << "OK became a store button";
+      ASSERT_NE(close, nullptr);
+      EXPECT_EQ(windowText(close), text(373));
+      if (c.newButton) {
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(windowText(store), text(372));
+        RECT a{}, b{};
+        GetWindowRect(store, &a);
+        GetWindowRect(close, &b);
+        EXPECT_LT(a.right, b.left + 1) << "11111 stands left of 22222";
+        EXPECT_EQ(a.top, b.top);
+        EXPECT_EQ(a.right - a.left, b.right - b.left);
+        ui_.OnModal([&](HWND name) { SendMessageW(name, WM_COMMAND, IDOK, 0); });
+        ASSERT_TRUE(ui_.Click(sheet, kPageStoreButton));
+        ui_.Pump();
+      } else {
+        EXPECT_EQ(store, nullptr);
+        SendMessageW(sheet, WM_COMMAND, IDOK, 0);  // Enter
+        ui_.Pump();
+        EXPECT_TRUE(IsWindow(sheet)) << "an empty name is refused";
+        ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+      }
+    });
+    EXPECT_EQ(PageOpenSubPage(ctx_, 0, kStoreQualityPage, parent), c.result);
+    EXPECT_EQ(PresetGetCount(ctx_), 2 + c.added);
+    EXPECT_EQ(PlatUserMessageBoxCount() - boxes, c.newButton ? 0u : 1u);
+    EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+    CtxClearRefreshFlags(ctx_, kWantStore | kWantStoreClose | 0x00800000);
+  }
+  DestroyWindow(parent);
+}
+
+// OK on a modal page whose numeric edit has just raised a conflict (its box
+// is still waiting in the queue) leaves the dialog open; the next OK closes
+// it.
+TEST_F(PageApplyTest, OkWithAPendingConflictBoxKeepsTheDialogOpen) {
+  HWND parent = Open(kPresetPage);
+  ASSERT_NE(parent, nullptr);
+  bool openAfterFirstOk = false;
+  ui_.OnModal([&](HWND dialog) {
+    PostMessageW(dialog, kPageMsgConflictBox, 0, 0);
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    openAfterFirstOk = IsWindow(dialog) && CtxFindPageById(ctx_, kCustomSizePage)->window == dialog;
+    ui_.Pump();
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, kCustomSizePage, parent), IDOK);
+  EXPECT_TRUE(openAfterFirstOk);
+  DestroyWindow(parent);
+}
+
+}  // namespace

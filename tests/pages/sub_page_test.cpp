@@ -1,0 +1,235 @@
+// Pages opened from a page of the built-in model: modal dialog pages and
+// file dialogs, each inside an undo level of the settings that an accept
+// keeps and a cancel rolls back, and the resolution page a transact names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pages/pages.h"
+#include "plat/ui_harness.h"
+#include "plat/winsys.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/modules.h"
+#include "settings/res_strings.h"
+#include "settings/snapshots.h"
+#include "storage/data_dirs.h"
+#include "storage/settings_files.h"
+#include "ui/res_fixture.h"
+#include "win/commdlg.h"
+#include "win/controls.h"
+#include "win/dialogs.h"
+#include "win/files.h"
+#include "win/prsht.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr WORD kPaperPage = 1002;
+constexpr WORD kCustomSizePage = 1017;
+constexpr WORD kSettingsOpenPage = 4001;
+constexpr int kPaperSizeCombo = 2101;
+constexpr LPARAM kShownCustomPaper = 256;
+constexpr LPARAM kShownA3 = 8;
+const WCHAR kSettingsFile[] = u"C:\\files\\trial.zst";
+
+class SubPageTest : public ResourcePrinterTest {
+ protected:
+  SubPageTest() : ResourcePrinterTest(u"Sub Page Printer") {}
+  void SetUp() override {
+    ResourcePrinterTest::SetUp();
+    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+    CreateDirectoryW(u"C:\\files", nullptr);
+    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
+    ASSERT_NE(owner_, nullptr);
+    ShowWindow(owner_, SW_SHOW);
+  }
+  void TearDown() override {
+    DestroyWindow(owner_);
+    ResourcePrinterTest::TearDown();
+  }
+  HWND Open(WORD pageId) {
+    PROPSHEETPAGEW psp{};
+    psp.dwSize = sizeof psp;
+    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
+    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
+    psp.pfnDlgProc = PageDialogProc;
+    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
+    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
+                                   reinterpret_cast<LPARAM>(&psp));
+    if (page) ShowWindow(page, SW_SHOW);
+    ui_.Pump();
+    return page;
+  }
+  DWORD Width() { return ItemGetById(ctx_, ItemId::zdmPaperFreeSizeWidth); }
+  void SetWidth(DWORD v) { ItemSetById(ctx_, ItemId::zdmPaperFreeSizeWidth, v); }
+  DWORD Copies() { return ItemGetById(ctx_, ItemId::dmCopies); }
+  void SetCopies(DWORD v) { ItemSetById(ctx_, ItemId::dmCopies, v); }
+  // A modal page is closed as its buttons would: a command to the dialog.
+  static void Press(HWND dialog, WORD id) { SendMessageW(dialog, WM_COMMAND, id, 0); }
+
+  uiharness::Harness ui_;
+  HWND owner_ = nullptr;
+};
+
+// Module event 34 or 35 seen by a listening module of the context.
+struct ClosedLog {
+  int cancelled = 0;
+  int accepted = 0;
+  WORD page = 0;
+};
+ClosedLog g_closed;
+ModEventFn g_firstModuleEvent = nullptr;
+// Sits in front of the first module of the context's table and passes
+// every event on to it.
+LONG ListenClosed(DriverContext* ctx, LONG event, void* args, void* priv) {
+  if (event == kModEvDialogCancelled || event == kModEvDialogAccepted) {
+    (event == kModEvDialogCancelled ? g_closed.cancelled : g_closed.accepted)++;
+    g_closed.page = static_cast<ModEvDialogClosedArgs*>(args)->page->pageId;
+  }
+  return g_firstModuleEvent ? g_firstModuleEvent(ctx, event, args, priv) : 0;
+}
+
+// A modal page's close: OK and Yes keep what was changed on it, Cancel and
+// No roll it back; the opener learns which, and the dialog's answer is the
+// command that ended it.
+TEST_F(SubPageTest, AModalPageKeepsOrRollsBackWhatWasChangedOnIt) {
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  ModuleList* modules = ctx_->work->modules;
+  ASSERT_TRUE(modules != nullptr && modules->count > 0);
+  g_firstModuleEvent = modules->modules[0].fnEvent;
+  modules->modules[0].fnEvent = ListenClosed;
+  struct Case {
+    WORD pressed;
+    bool kept;
+  };
+  for (const Case c : {Case{IDOK, true}, Case{IDCANCEL, false}, Case{IDYES, true}, Case{IDNO, false}}) {
+    SCOPED_TRACE(c.pressed);
+    g_closed = {};
+    SetWidth(1000);
+    bool ran = false;
+    ui_.OnModal([&](HWND dialog) {
+      ran = true;
+      EXPECT_EQ(ctx_->pageId, kCustomSizePage);
+      EXPECT_EQ(CtxFindPageById(ctx_, kCustomSizePage)->modal, 1u);
+      SetWidth(2000);
+      Press(dialog, c.pressed);
+    });
+    EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, kCustomSizePage, paper), c.pressed);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Width(), c.kept ? 2000u : 1000u);
+    EXPECT_EQ(CtxFindPageById(ctx_, kCustomSizePage)->modal, 0u);
+    EXPECT_EQ(CtxFindPageById(ctx_, kCustomSizePage)->window, nullptr);
+    EXPECT_EQ(ctx_->pageId, kPaperPage) << "the opener's page is current again";
+    EXPECT_EQ(g_closed.accepted, c.kept ? 1 : 0);
+    EXPECT_EQ(g_closed.cancelled, c.kept ? 0 : 1);
+    EXPECT_EQ(g_closed.page, kCustomSizePage);
+  }
+  // A page the table does not have opens nothing and leaves the settings.
+  SetWidth(1234);
+  EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, 999, paper), 0);
+  EXPECT_EQ(Width(), 1234u);
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  modules->modules[0].fnEvent = g_firstModuleEvent;
+  DestroyWindow(paper);
+}
+
+// A sheet, a modal page, a file dialog and the trial load of the chosen
+// settings file nest four undo levels deep: cancelling the modal page
+// rolls back to what it started from, and the sheet's own level is still
+// there below it.
+TEST_F(SubPageTest, FourNestedLevelsKeepTheSheetsOwnLevel) {
+  SetCopies(10);
+  ASSERT_EQ(StoreSaveSettingsFile(ctx_->printer, kSettingsFile, 0, ctx_), 1);
+  SetCopies(11);
+  HWND paper = Open(kPaperPage);  // the sheet's level: 11 copies
+  ASSERT_NE(paper, nullptr);
+  SetCopies(22);
+  INT_PTR fileAnswer = -5;
+  ui_.OnModal([&](HWND dialog) {
+    SetCopies(33);
+    ui_.OnModal([&](HWND files) {
+      ASSERT_TRUE(ui_.Type(files, IDC_FILE_NAME, kSettingsFile));
+      ASSERT_TRUE(ui_.Click(files, IDOK));
+    });
+    fileAnswer = PageOpenSubPage(ctx_, 0, kSettingsOpenPage, dialog);
+    EXPECT_EQ(Copies(), 10u) << "the chosen file was loaded";
+    Press(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, kCustomSizePage, paper), IDCANCEL);
+  EXPECT_EQ(fileAnswer, 1);
+  EXPECT_EQ(Copies(), 22u) << "the modal page's cancel";
+  CtxPopSnapshot(ctx_, 1);
+  EXPECT_EQ(Copies(), 11u) << "the sheet's level survived the nesting";
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  DestroyWindow(paper);
+}
+
+// The file dialog's OK on a file that is not a settings file: the trial
+// load fails, a warning says so, the dialog stays; its cancel then leaves
+// every setting as it was.
+TEST_F(SubPageTest, AFileThatDoesNotLoadKeepsTheFileDialogOpen) {
+  HANDLE h = CreateFileW(u"C:\\files\\broken.zst", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, "not settings", 12, &written, nullptr));
+  CloseHandle(h);
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  SetWidth(4444);
+  const UINT boxes = PlatUserMessageBoxCount();
+  bool stayed = false;
+  ui_.OnModal([&](HWND files) {
+    ASSERT_TRUE(ui_.Type(files, IDC_FILE_NAME, u"C:\\files\\broken.zst"));
+    ASSERT_TRUE(ui_.Click(files, IDOK));
+    stayed = IsWindowVisible(files) != FALSE;
+    ASSERT_TRUE(ui_.Click(files, IDCANCEL));
+  });
+  EXPECT_EQ(PageOpenSubPage(ctx_, 0, kSettingsOpenPage, paper), 0);
+  EXPECT_TRUE(stayed);
+  EXPECT_GT(PlatUserMessageBoxCount(), boxes) << "the user was told";
+  EXPECT_EQ(Width(), 4444u);
+  DestroyWindow(paper);
+}
+
+// The paper transact names the custom-size page for a custom paper: the
+// change opens it as a modal page; what the user sets there is kept on
+// OK and dropped on Cancel, while the paper change itself stays. The
+// page opens once: a change of the same feature while it is open does not
+// open it again.
+TEST_F(SubPageTest, ATransactsResolutionPageOpensAndItsAnswerCounts) {
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  struct Case {
+    WORD pressed;
+    DWORD width;
+  };
+  for (const Case c : {Case{IDOK, 2500}, Case{IDCANCEL, 1500}}) {
+    SCOPED_TRACE(c.pressed);
+    ASSERT_TRUE(ui_.SelectData(paper, kPaperSizeCombo, kShownA3));
+    SetWidth(1500);
+    int opened = 0;
+    ui_.OnModal([&](HWND dialog) {
+      ++opened;
+      EXPECT_EQ(ctx_->pageId, kCustomSizePage);
+      // Changing the paper again inside does not reopen the page.
+      ControlRecord* combo = nullptr;
+      PageRecord* paperPage = CtxFindPageById(ctx_, kPaperPage);
+      for (int i = 0; i < paperPage->controlCount; ++i)
+        if (paperPage->controls[i].controlId == kPaperSizeCombo) combo = &paperPage->controls[i];
+      ASSERT_NE(combo, nullptr);
+      EXPECT_EQ(PageAfterValueChange(ctx_, paperPage, combo->uiRecord, 0), 0);
+      SetWidth(2500);
+      Press(dialog, c.pressed);
+    });
+    ASSERT_TRUE(ui_.SelectData(paper, kPaperSizeCombo, kShownCustomPaper));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Width(), c.width);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::dmPaperSize), static_cast<DWORD>(DMPAPER_USER));
+  }
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  DestroyWindow(paper);
+}
+
+}  // namespace
