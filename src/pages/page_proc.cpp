@@ -85,7 +85,7 @@ INT_PTR OnCommand(DriverContext* ctx, HWND hwnd, PageRecord* page, WPARAM wParam
   for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
     ControlRecord& c = page->controls[i];
     if (c.window == nullptr || c.controlId != id) continue;
-    if ((c.flags & kCtlFlagActsAsStore) && code == BN_CLICKED) return PageStorePreset(ctx, hwnd, page, id, &c);
+    if ((c.flags & kCtlFlagActsAsStore) && HIWORD(wParam) == BN_CLICKED) return PageStorePreset(ctx, hwnd, page, id, &c);
     int taken = ModDispatchPageHook(ctx, page, &c, WM_COMMAND, wParam, lParam) != 0;
     if (!taken) taken = CtlNotify(ctx, page, &c, wParam, lParam);
     if (!taken) continue;
