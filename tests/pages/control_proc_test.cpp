@@ -553,6 +553,46 @@ TEST_F(TipTest, SelectingAComboByItemDataIsAUsersChoice) {
   EXPECT_EQ(ItemGetShownById(ctx_, ItemId::dmDefaultSource), value);
 }
 
+TEST_F(TipTest, TheInformationButtonTellsWhyTheControlIsLocked) {
+  // The model's controls carry no information texts: the paper source is
+  // given two, and a lock item, in the context's copy of its record.
+  ControlRecord* source = Control(kPagePaper, kPaperSource);
+  source->infoStringId = 12012;
+  source->lockInfoStringId = 12011;
+  source->lockItemId = ItemId::zdmFuncSelectStaple;
+  ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, 1);
+  PageRefresh(ctx_, CtxFindPageById(ctx_, kPagePaper), 1);
+  HWND button = nullptr;
+  for (HWND w = GetWindow(page_, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w != source->window && GetWindowLongPtrW(w, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(source)) button = w;
+  }
+  ASSERT_NE(button, nullptr) << "a locked control gets its information button";
+  struct Case {
+    const char* what;
+    LONG lockItem;
+    DWORD lockWord;
+    const char16_t* text;
+  } cases[] = {
+      {"locked by its item", 1, 0, u"[12011] Cover same tray."},
+      {"not locked", 0, 0, u"[12012] Mark same tray."},
+      {"locked by the administrator", 0, kCtlLockAdmin, u"[12011] Cover same tray."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, c.lockItem);
+    source->lockWord = c.lockWord;
+    const UINT before = PlatUserMessageBoxCount();
+    SendMessageW(button, WM_LBUTTONUP, 0, 0);
+    ASSERT_EQ(PlatUserMessageBoxCount(), before + 1);
+    PlatMessageBoxRecord box{};
+    ASSERT_TRUE(PlatUserMessageBoxAt(before, &box));
+    EXPECT_EQ(std::u16string(box.text), c.text);
+    EXPECT_EQ(std::u16string(box.caption), u"Control Proc Printer");
+    EXPECT_EQ(box.type & 0xF0, static_cast<UINT>(MB_ICONINFORMATION));
+  }
+  source->lockWord = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Hit areas of pictures. The built-in model has no printer picture, so the
 // rows are made here, over real items of the model.
