@@ -2,8 +2,13 @@
 // these calls, by the class number of the control's record, and every
 // control window runs through the class's window procedure.
 #include "pages/pages.h"
+#include "settings/item_store.h"
+#include "settings/modules.h"
+#include "win/controls.h"
 
 namespace {
+
+constexpr WORD kClassDrawnScroll = 84;
 
 const ControlClass* ClassOf(const ControlRecord* control) {
   return control->window != nullptr ? CtlFindClass(control->classId) : nullptr;
@@ -14,6 +19,8 @@ const ControlClass* ClassOf(const ControlRecord* control) {
 void CtlInit(DriverContext* ctx, PageRecord* page, ControlRecord* control) {
   const ControlClass* cls = ClassOf(control);
   if (cls == nullptr) return;
+  // A page hook may set the control up itself.
+  if (ModDispatchPageHook(ctx, page, control, WM_INITDIALOG, 0, 0) != 0) return;
   // Subclass once per window: the record travels in the window's user data.
   if (cls->wndProc != nullptr && control->prevWndProc == 0) {
     SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
@@ -30,6 +37,7 @@ int CtlRefill(DriverContext* ctx, PageRecord* page, ControlRecord* control) {
 
 void CtlShowValue(DriverContext* ctx, PageRecord* page, ControlRecord* control) {
   const ControlClass* cls = ClassOf(control);
+  if (cls != nullptr && ModDispatchPageHook(ctx, page, control, WM_PAINT, 0, 0) != 0) return;
   if (cls != nullptr && cls->fnShow != nullptr) cls->fnShow(ctx, page, control);
 }
 
@@ -41,6 +49,8 @@ int CtlNotify(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPAR
 int CtlMessage(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                LPARAM lParam) {
   const ControlClass* cls = ClassOf(control);
+  // A drawn scroll bar tracks its presses in its own window procedure.
+  if (message == WM_LBUTTONDOWN && control->classId == kClassDrawnScroll) return 0;
   return cls != nullptr && cls->fnMessage != nullptr ? cls->fnMessage(ctx, page, control, message, wParam, lParam)
                                                      : 0;
 }
@@ -52,8 +62,14 @@ int CtlActivate(DriverContext* ctx, PageRecord* page, ControlRecord* control, UI
                                                       : 0;
 }
 
-LRESULT CALLBACK CtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const auto* control = reinterpret_cast<const ControlRecord*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (control == nullptr || control->prevWndProc == 0) return DefWindowProcW(window, message, wParam, lParam);
-  return CallWindowProcW(reinterpret_cast<WNDPROC>(control->prevWndProc), window, message, wParam, lParam);
+void PageSelectComboByData(DriverContext* ctx, PageRecord* page, WORD controlId, LONG value) {
+  ControlRecord* combo = ctx != nullptr && page != nullptr ? CtxFindControlById(ctx, page, controlId) : nullptr;
+  if (combo == nullptr || combo->window == nullptr) return;
+  const LRESULT count = SendMessageW(combo->window, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    if (SendMessageW(combo->window, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) != value) continue;
+    SendMessageW(combo->window, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    CtlNotify(ctx, page, combo, MAKEWPARAM(0, CBN_SELCHANGE), 0);
+    return;
+  }
 }

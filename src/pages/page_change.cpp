@@ -274,6 +274,7 @@ void PlaceInfoButton(PageRecord* page, ControlRecord* c) {
                            page->window, nullptr, nullptr, nullptr);
   if (b == nullptr) return;
   SetWindowLongPtrW(b, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
+  SetWindowLongPtrW(b, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CtlInfoButtonWndProc));
 }
 
 void RemoveInfoButton(PageRecord* page, ControlRecord* c) {

@@ -10,10 +10,16 @@
 #include "settings/item_store.h"
 #include "settings/modules.h"
 #include "settings/snapshots.h"
+#include "settings/item_values.h"
+#include "settings/res_strings.h"
+#include "storage/data_dirs.h"
+#include "storage/user_lists.h"
 #include "ui/sheet_commit.h"
 #include "win/controls.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/prsht.h"
+#include "win/resources.h"
 
 namespace {
 
@@ -26,6 +32,81 @@ bool HasControlRecord(PageRecord* page, HWND child) {
     if (page->controls[i].window == child) return true;
   }
   return false;
+}
+
+constexpr WORD kPresetListControl = 2001;
+constexpr WORD kHandCursorId = 8000;
+constexpr WORD kPressedHandCursorId = 8001;
+// Quality sets are kept as 32-39 in the user-macro item.
+constexpr LONG kQualitySetBase = 32;
+constexpr LONG kQualitySetCount = 8;
+
+// One message for one control: not for a hidden control, and never a
+// right-click of the preset list; the page hooks first, then the class. A
+// taken message repaints the page (owner drawing and colours excepted).
+int DispatchToControl(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT message, WPARAM wParam,
+                      LPARAM lParam) {
+  if ((message == WM_RBUTTONDOWN && c->controlId == kPresetListControl) || (c->state & kControlHiddenMask) != 0)
+    return 0;
+  int taken = ModDispatchPageHook(ctx, page, c, message, wParam, lParam) != 0;
+  if (!taken) taken = CtlMessage(ctx, page, c, message, wParam, lParam) != 0;
+  if (taken && message != WM_DRAWITEM && message != WM_CTLCOLORLISTBOX && message != WM_CTLCOLORSCROLLBAR &&
+      page->window != nullptr)
+    PostMessageW(page->window, WM_PAINT, 0, 0);
+  return taken;
+}
+
+// Offers a message to the page's controls in array order until one takes
+// it; owner-drawing messages go only to the control they name.
+INT_PTR ControlLoop(DriverContext* ctx, HWND hwnd, PageRecord* page, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool byId = message == WM_MEASUREITEM || message == WM_DRAWITEM;
+  for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
+    ControlRecord& c = page->controls[i];
+    if (c.window == nullptr && message != WM_MEASUREITEM) continue;
+    if (byId && c.controlId != static_cast<WORD>(wParam)) continue;
+    if (!DispatchToControl(ctx, page, &c, message, wParam, lParam)) continue;
+    if (message == WM_CTLCOLORSCROLLBAR || message == WM_CTLCOLORLISTBOX)
+      return static_cast<INT_PTR>(GetWindowLongPtrW(hwnd, DWLP_MSGRESULT));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The visible control of the page under a screen point.
+ControlRecord* ControlAt(PageRecord* page, POINT screen) {
+  for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
+    ControlRecord& c = page->controls[i];
+    RECT r{};
+    if (c.window == nullptr || !IsWindowVisible(c.window) || !GetWindowRect(c.window, &r)) continue;
+    if (screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom) return &c;
+  }
+  return nullptr;
+}
+
+POINT PageToScreen(HWND hwnd, LPARAM lParam) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return POINT{r.left + static_cast<SHORT>(LOWORD(lParam)), r.top + static_cast<SHORT>(HIWORD(lParam))};
+}
+
+// Mouse messages of the page: the control that holds the capture, else
+// the one under the point, may take them; moving elsewhere hides the tip.
+INT_PTR OnMouse(DriverContext* ctx, HWND hwnd, PageRecord* page, UINT message, WPARAM wParam, LPARAM lParam) {
+  ControlRecord* c = nullptr;
+  HWND capture = GetCapture();
+  for (int i = 0; capture != nullptr && page->controls != nullptr && i < page->controlCount; ++i) {
+    if (page->controls[i].window == capture) c = &page->controls[i];
+  }
+  if (c == nullptr) c = ControlAt(page, PageToScreen(hwnd, lParam));
+  if (c != nullptr && (DispatchToControl(ctx, page, c, message, wParam, lParam) ||
+                       c->window == CtxWork(ctx)->pageTips.controlWindow))
+    return FALSE;
+  if (message == WM_MOUSEMOVE) PageHideTip(ctx, hwnd);
+  return FALSE;
+}
+
+INT_PTR OnMeasureItem(DriverContext* ctx, HWND hwnd, PageRecord* page, WPARAM wParam, LPARAM lParam) {
+  return ControlLoop(ctx, hwnd, page, WM_MEASUREITEM, wParam, lParam);
 }
 
 void OnInitDialog(DriverContext* ctx, HWND hwnd, PageRecord* page) {
@@ -107,6 +188,35 @@ void PageInitSheetData(DriverContext* ctx, PageRecord* page) {
     used->state = static_cast<uint16_t>(used->state & ~kItemChangeMarkMask);
   }
   if (!PageBindControls(ctx)) return;
+  ListLoadFreeSizes(ctx);
+  // The hand cursors of clickable pictures and the brushes of the controls.
+  PageTipState& tips = CtxWork(ctx)->pageTips;
+  if (HMODULE lang = ResGetLangDll(ctx)) {
+    tips.handCursor = LoadCursorW(reinterpret_cast<HINSTANCE>(lang), MAKEINTRESOURCEW(kHandCursorId));
+    tips.pressedCursor = LoadCursorW(reinterpret_cast<HINSTANCE>(lang), MAKEINTRESOURCEW(kPressedHandCursorId));
+  }
+  tips.savedCursor = nullptr;
+  tips.faceColour = GetSysColor(COLOR_BTNFACE);
+  if (tips.faceBrush == nullptr) tips.faceBrush = CreateSolidBrush(tips.faceColour);
+  if (tips.whiteBrush == nullptr) tips.whiteBrush = CreateSolidBrush(0xFFFFFF);
+  // The stamp of the watermark: a stamp that no longer exists turns the
+  // watermark off.
+  const LONG stamp = ItemGetShownById(ctx, ItemId::zdmWmID);
+  if (ItemGetShownById(ctx, ItemId::zdmFuncSelectWaterMark) != 0 && stamp >= 0 && stamp < ListGetStampCount(ctx)) {
+    const LONG kind = ItemGetShownById(ctx, ItemId::zdmWmKind);
+    if (kind >= 1 && kind <= 3) {
+      ListLoadStamp(ctx, static_cast<int>(stamp));
+      ItemSetShownById(ctx, ItemId::zdmWmID, stamp);
+    }
+  } else {
+    ItemSetShownById(ctx, ItemId::zdmFuncSelectWaterMark, 0);
+    ItemSetShownById(ctx, ItemId::zdmWmID, 0);
+  }
+  // A user macro names its quality set; only the sets that exist apply.
+  if (ItemGetShownById(ctx, ItemId::zdmUseUserMacro) == 1) {
+    const LONG set = ItemGetShownById(ctx, ItemId::zdmUserPrintMacro) - kQualitySetBase;
+    if (set >= 0 && set < kQualitySetCount) QualityApply(ctx, static_cast<int>(set));
+  }
   // What the sheet starts from: no change marked, one undo level.
   CtxWork(ctx)->changed = 0;
   PageClearItemChanges(ctx);
@@ -166,6 +276,15 @@ INT_PTR CALLBACK PageDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 INT_PTR CALLBACK PageMessageHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   DriverContext* ctx = nullptr;
   PageRecord* page = nullptr;
+  if (message == WM_MEASUREITEM && lParam != 0) {
+    // An image list's cell size, when the table names the control.
+    auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (const ListCellSize* cell = PageFindListCellSize(static_cast<WORD>(mi->CtlID))) {
+      if (cell->width > 0) mi->itemWidth = static_cast<UINT>(cell->width);
+      if (cell->height > 0) mi->itemHeight = static_cast<UINT>(cell->height);
+      return TRUE;
+    }
+  }
   if (message == WM_INITDIALOG) {
     ctx = reinterpret_cast<DriverContext*>(lParam);
     if (ctx == nullptr || CtxWork(ctx) == nullptr) return FALSE;
@@ -182,6 +301,7 @@ INT_PTR CALLBACK PageMessageHandler(HWND hwnd, UINT message, WPARAM wParam, LPAR
     if (page == nullptr) return FALSE;
   }
   if (message == WM_COMMAND) CtxWork(ctx)->pageFrame.lastCommand = LOWORD(wParam);
+  PageResetConflictGuard(ctx, message, wParam, lParam, 0);
   if (ModDispatchPageHook(ctx, page, nullptr, message, wParam, lParam) != 0) {
     PageRefresh(ctx, page, 0);
     return message == WM_PAINT ? FALSE : TRUE;
@@ -191,10 +311,73 @@ INT_PTR CALLBACK PageMessageHandler(HWND hwnd, UINT message, WPARAM wParam, LPAR
       OnInitDialog(ctx, hwnd, page);
       return TRUE;
     case WM_PAINT:
-      if (PageAnyItemChanged(ctx)) PageRefresh(ctx, page, 0);
+      if (PageAnyItemChanged(ctx)) {
+        PageRefresh(ctx, page, 0);
+      } else {
+        RECT update{};
+        const BOOL dirty = GetUpdateRect(hwnd, &update, FALSE);
+        PAINTSTRUCT ps{};
+        BeginPaint(hwnd, &ps);
+        if (dirty) PageRefresh(ctx, page, 0);
+        EndPaint(hwnd, &ps);
+      }
       return FALSE;
-    case WM_NOTIFY:
-      return lParam ? OnNotify(ctx, hwnd, page, reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
+    case WM_ERASEBKGND:
+      PageHideTip(ctx, hwnd);
+      PageRefresh(ctx, page, 0);
+      return FALSE;
+    case WM_NCPAINT:
+    case WM_LBUTTONDBLCLK:
+      return FALSE;
+    case WM_NOTIFY: {
+      PageHideTip(ctx, hwnd);
+      const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+      if (hdr == nullptr) return FALSE;
+      if (hdr->code == static_cast<UINT>(PSN_APPLY)) return OnNotify(ctx, hwnd, page, hdr);
+      if (hdr->code == static_cast<UINT>(PSN_HELP)) {
+        WinHelpW(hwnd, PathGetHelpFile(ctx), HELP_CONTEXT, page->helpId);
+      } else {
+        OnNotify(ctx, hwnd, page, hdr);
+      }
+      return ControlLoop(ctx, hwnd, page, message, wParam, lParam);
+    }
+    case WM_HELP: {
+      PageHideTip(ctx, hwnd);
+      const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+      if (info != nullptr) PageShowHelp(hwnd, static_cast<HWND>(info->hItemHandle), WM_HELP);
+      return TRUE;
+    }
+    case WM_CONTEXTMENU: {
+      PageHideTip(ctx, hwnd);
+      HWND target = reinterpret_cast<HWND>(wParam);
+      if (target != hwnd) {
+        PageShowHelp(hwnd, target, WM_CONTEXTMENU);
+      } else {
+        const POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+        ControlRecord* c = ControlAt(page, at);
+        if (c != nullptr && (c->flags & kCtlFlagHiddenGesture) == 0) PageShowHelp(hwnd, c->window, WM_CONTEXTMENU);
+      }
+      return TRUE;
+    }
+    case WM_TIMER:
+      if (wParam == kTipTimerId) PageTipTimer(ctx, hwnd);
+      return FALSE;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+      return OnMouse(ctx, hwnd, page, message, wParam, lParam);
+    case WM_RBUTTONDBLCLK:
+      // The hidden-function gesture: both keys held over a marked control.
+      if ((wParam & (MK_CONTROL | MK_SHIFT)) == (MK_CONTROL | MK_SHIFT)) {
+        ControlRecord* c = ControlAt(page, PageToScreen(hwnd, lParam));
+        if (c != nullptr && (c->flags & kCtlFlagHiddenGesture) != 0) {
+          ModEvControlHiddenClickArgs args{page, c};
+          ModBroadcast(ctx, kModEvControlHiddenClick, &args);
+        }
+      }
+      return FALSE;
+    case WM_MEASUREITEM:
+      return OnMeasureItem(ctx, hwnd, page, wParam, lParam);
     case WM_COMMAND:
       return OnCommand(ctx, hwnd, page, wParam, lParam);
     case kPageMsgFitLayout:
@@ -206,11 +389,34 @@ INT_PTR CALLBACK PageMessageHandler(HWND hwnd, UINT message, WPARAM wParam, LPAR
       PageAnswerDeferredConflict(ctx, page, LOWORD(wParam), static_cast<DWORD>(lParam));
       return FALSE;
     case WM_DESTROY:
-      // The page's windows go with it.
+      // The page's windows go with it, its tip too.
+      if (CtxWork(ctx)->pageTips.timerPage == hwnd || GetParent(CtxWork(ctx)->pageTips.tipWindow) == hwnd) {
+        PageTipState& tips = CtxWork(ctx)->pageTips;
+        if (tips.timerId != 0) KillTimer(hwnd, tips.timerId);
+        tips.timerId = 0;
+        PageHideTip(ctx, hwnd);
+      }
       page->window = nullptr;
       for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) page->controls[i].window = nullptr;
       return FALSE;
     default:
-      return FALSE;
+      return ControlLoop(ctx, hwnd, page, message, wParam, lParam);
   }
+}
+
+void PageResetConflictGuard(DriverContext* ctx, UINT message, WPARAM wParam, LPARAM lParam, int force) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr) return;
+  bool reset = force != 0;
+  if (message == WM_NOTIFY && lParam != 0) {
+    const UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+    reset = reset || code == static_cast<UINT>(PSN_APPLY) || code == static_cast<UINT>(PSN_RESET);
+  }
+  if (message == WM_COMMAND) {
+    const WORD id = LOWORD(wParam);
+    reset = reset || id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == 8;
+  }
+  if (!reset) return;
+  wa->pageFrame.conflictGuard = 0;
+  wa->pageFrame.conflictNode = 0;
 }

@@ -80,6 +80,82 @@ int CtlActivate(DriverContext* ctx, PageRecord* page, ControlRecord* control, UI
 LRESULT CALLBACK CtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------------------
+// The control window procedure's helpers (control_proc.cpp).
+
+// An auto-repeat push button's class data (kind 5): every repeat adds each
+// entry's step to the value of that entry's control.
+struct ControlRepeatStep {
+  WORD controlId;
+  DWORD unused;  // 0 in the static data
+  SHORT step;
+};
+struct ControlRepeatSubRecord {
+  WORD kind;  // 5
+  SHORT count;
+  const ControlRepeatStep* steps;
+};
+constexpr WORD kSubRecordRepeat = 5;
+// The timer of a running auto-repeat (on the button) and its period.
+constexpr UINT_PTR kRepeatTimerId = 2;
+constexpr UINT kRepeatPeriodMs = 100;
+// Ticks a held button waits after its first step before it repeats.
+constexpr int kRepeatDelayTicks = 3;
+// One repeat step: every entry's control on the page that has an item and a
+// numeric rule node gets its shown value plus the step, kept within the
+// node's minimum and maximum.
+void CtlStepButtonGroup(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+// A character a numeric edit accepts: digits, backspace and the display
+// language's decimal separator.
+int CtlIsNumericChar(DriverContext* ctx, WCHAR ch);
+// Selects the first entry of the page's combo whose item data is value and
+// tells the combo's class as a user's selection; nothing when none matches.
+void PageSelectComboByData(DriverContext* ctx, PageRecord* page, WORD controlId, LONG value);
+
+// A hit area of a picture: a rectangle relative to the picture (negative
+// coordinates measure from its right edge), shown only under its
+// conditions, moved by the offset rows whose item reads 1. Value 0 ends a
+// table.
+struct PictureHitOffset {
+  SHORT item;  // 0 ends the rows
+  LONG dx;
+  LONG dy;
+};
+struct PictureHitArea {
+  DWORD reserved;
+  RECT rect;
+  WORD conditionItem;  // 0: none; else the row counts only while it reads 1
+  WORD value;          // what a click selects; 0 ends the table
+  WORD secondItem;     // 0: none; else the row counts only while it reads value
+  DWORD secondValue;
+  const PictureHitOffset* offsets;  // null or ended by item 0
+};
+// The first row of the table the point lies in (its rectangle, moved by its
+// offsets, into rect), or null.
+const PictureHitArea* PageHitTestPicture(DriverContext* ctx, RECT* rect, POINT point, const PictureHitArea* table);
+
+// ---------------------------------------------------------------------------
+// Tips, help and the information button (page_tips.cpp).
+
+// The page timer that shows a pending tip, and how long it waits.
+constexpr UINT_PTR kTipTimerId = 1;
+constexpr UINT kTipDelayMs = 1000;
+// Hides the current tip and prepares one for the control (null: only
+// hides) at (x, y) in the page's client coordinates; entry is a combo's
+// entry to describe, -1 its current selection.
+void PageShowTip(DriverContext* ctx, ControlRecord* control, HWND page, int x, int y, int entry);
+void PageHideTip(DriverContext* ctx, HWND page);
+// The page's tip timer fired: shows the pending tip when the mouse is still
+// over its control.
+void PageTipTimer(DriverContext* ctx, HWND page);
+// Paints the tip window: pale yellow, black text.
+void PagePaintTip(DriverContext* ctx);
+// Context help for one control of the page (WM_HELP or WM_CONTEXTMENU).
+void PageShowHelp(HWND page, HWND target, UINT message);
+// The window procedure of an information button (the control record in its
+// GWLP_USERDATA).
+LRESULT CALLBACK CtlInfoButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------------------
 // Value change and refresh (page_change.cpp).
 
 // A user's new value of a control: stored, judged by the alerts of its rule
@@ -132,6 +208,9 @@ void PageInitSheetData(DriverContext* ctx, PageRecord* page);
 // fit, shows the windows without a control record, enables the page and
 // refreshes it.
 void PageFitLayout(DriverContext* ctx, HWND page);
+// Clears the conflict guard when forced, when a sheet is applied or reset
+// and when a dialog page closes (commands 1, 2, 6, 7, 8).
+void PageResetConflictGuard(DriverContext* ctx, UINT message, WPARAM wParam, LPARAM lParam, int force);
 
 // ---------------------------------------------------------------------------
 // Sub-pages and file dialogs (sub_pages.cpp).

@@ -138,6 +138,7 @@ struct WorkArea {
   BYTE* undo[kUndoLevels];                 // SnapshotStack levels 0-2 (0 = most recent)
   SheetState sheet;                        // sheet entry state
   PageFrameState pageFrame;                // page framework state of the sheet
+  PageTipState pageTips;                   // tips, hand cursors and brushes of the sheet's controls
   WORD ruleDepth;                          // rule evaluator depth
   BYTE* ruleStack;                         // rule evaluator stack (1,024 bytes)
   LONG sheetApplied;                       // the sheet's applied flag

@@ -214,6 +214,27 @@ struct PageFrameState {
   LONG deferredStored;    // 1 when that change was stored by the judging call (so it can be put back)
 };
 
+// The controls' pointer and tip state of a sheet, kept in the WorkArea: the
+// one tip a context shows at a time (pending while its page timer runs,
+// then shown), the hand cursors over clickable pictures, the face and white
+// brushes, and the DC a control paints into while it paints itself.
+struct PageTipState {
+  HWND tipWindow;         // the tip popup, null when none
+  WORD controlId;         // control the tip describes
+  LONG key;               // entry index or position the tip was made for
+  UINT_PTR timerId;       // page timer that shows the tip, 0 when none is pending
+  HWND timerPage;         // the page that timer runs on
+  HWND controlWindow;     // window of the control the tip describes
+  HANDLE handCursor;      // the hand over a hot spot
+  HANDLE pressedCursor;   // the hand while the button is down
+  HANDLE savedCursor;     // the cursor before the hand was shown, null when no hand is shown
+  DWORD faceColour;       // the button-face colour of the sheet
+  HBRUSH faceBrush;       // a brush of that colour
+  HBRUSH whiteBrush;      // a white brush
+  HDC offscreenDc;        // the paint DC while a picture or drawn scroll bar paints itself
+  LONG infoFocus;         // an information button has just received the focus
+};
+
 // One record of the document-strings escape (private escape 122): a 16-bit
 // key, a 16-bit string id and 261 UTF-16 characters; a run of them ends with
 // key 0. 2 + 2 + 522 = 526 bytes.

@@ -165,8 +165,8 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       auto* r = reinterpret_cast<RECT*>(lp);
       if (!r) return CB_ERR;
       GetWindowRect(hwnd, r);
-      r->top = r->bottom;
-      r->bottom = r->top + kListItemHeight * std::clamp(list.Count(), 1, 8);
+      // The whole control as it stands dropped down: its field and the list below.
+      r->bottom = r->bottom + kListItemHeight * std::clamp(list.Count(), 1, 8);
       return CB_OKAY;
     }
     case PLAT_WM_PICKITEM: {

@@ -137,6 +137,22 @@ WINUSERAPI BOOL GetMessageW(LPMSG out, HWND hwnd, UINT first, UINT last) {
   }
 }
 
+WINUSERAPI BOOL WaitMessage() {
+  for (;;) {
+    MSG m;
+    if (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
+    if (RunIdleHook(nullptr)) continue;
+    DWORD due;
+    if (PlatUserNextTimer(&due)) {
+      DWORD now = GetTickCount();
+      if (static_cast<int32_t>(due - now) > 0) PlatSetTickCount(due);
+      continue;
+    }
+    SetLastError(ERROR_TIMEOUT);
+    return FALSE;
+  }
+}
+
 WINUSERAPI BOOL TranslateMessage(const MSG* msg) {
   if (!msg || msg->message != WM_KEYDOWN) return FALSE;
   WPARAM vk = msg->wParam;

@@ -200,9 +200,30 @@ struct NMHDR {
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_LBUTTONDBLCLK 0x0203
+#define WM_RBUTTONDOWN 0x0204
+#define WM_RBUTTONUP 0x0205
+#define WM_RBUTTONDBLCLK 0x0206
 #define WM_CAPTURECHANGED 0x0215
+#define WM_CANCELMODE 0x001F
+#define WM_SETCURSOR 0x0020
+#define WM_HELP 0x0053
+#define WM_CONTEXTMENU 0x007B
+#define WM_NCHITTEST 0x0084
+#define WM_NCPAINT 0x0085
+#define WM_PASTE 0x0302
 #define WM_USER 0x0400
 #define WM_APP 0x8000
+
+// Mouse-message key states (wParam).
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+
+// WM_NCHITTEST answers.
+#define HTERROR (-2)
+#define HTNOWHERE 0
+#define HTCLIENT 1
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -294,6 +315,11 @@ WINUSERAPI BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 WINUSERAPI void PostQuitMessage(int code);
 WINUSERAPI BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT flags);
 WINUSERAPI BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT first, UINT last);
+// Waits until the queue has a message. Nothing here blocks: as GetMessageW,
+// the idle hook acts for the user, else the clock moves to the next timer;
+// with neither, no message could ever come and the call fails (FALSE,
+// ERROR_TIMEOUT).
+WINUSERAPI BOOL WaitMessage();
 WINUSERAPI BOOL TranslateMessage(const MSG* msg);
 WINUSERAPI LRESULT DispatchMessageW(const MSG* msg);
 WINUSERAPI BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
@@ -319,4 +345,16 @@ WINUSERAPI HWND GetCapture();
 #define HELP_CONTENTS 0x0003L
 #define HELP_CONTEXTPOPUP 0x0008L
 #define HELP_FINDER 0x000BL
+#define HELP_CONTEXTMENU 0x000AL
+#define HELP_WM_HELP 0x000CL
+// WM_HELP's lParam.
+#define HELPINFO_WINDOW 0x0001
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HANDLE hItemHandle;
+  DWORD_PTR dwContextId;
+  POINT MousePos;
+};
 WINUSERAPI BOOL WinHelpW(HWND owner, LPCWSTR file, UINT command, ULONG_PTR data);

@@ -1,0 +1,636 @@
+// The control window procedure on the built-in model's pages: arrow keys
+// step numeric edits within their rule node's range, typing is held to the
+// item's field in ANSI bytes, a held repeat button steps on the virtual
+// clock, and tips and help follow the mouse and the keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pages/pages.h"
+#include "plat/plat.h"
+#include "plat/ui_harness.h"
+#include "plat/winsys.h"
+#include "rules/control_rules.h"
+#include "settings/context_steps.h"
+#include "settings/res_strings.h"
+#include "win/kernel.h"
+#include "settings/geo.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/item_values.h"
+#include "ui/res_fixture.h"
+#include "win/controls.h"
+#include "win/dialogs.h"
+#include "win/gdi.h"
+#include "win/prsht.h"
+#include "win/resources.h"
+
+namespace {
+
+constexpr WORD kPageLayout = 1003;
+constexpr WORD kPageMargins = 1005;
+constexpr WORD kPagePaper = 1002;
+constexpr WORD kScaleWidth = 2205;    // numeric edit of zdmScaleH
+constexpr WORD kShiftAcross = 2402;   // numeric edit of a length kept in dots
+constexpr WORD kFontName = 5030;      // text edit of zdmHFFontName (32-byte ANSI field)
+constexpr WORD kPagesPerSheet = 2201; // check box of the layout page
+constexpr WORD kPaperSize = 2101;     // combo of the paper page
+constexpr WORD kPaperSource = 2103;
+
+class ControlProcTest : public ResourcePrinterTest {
+ protected:
+  ControlProcTest() : ResourcePrinterTest(u"Control Proc Printer") {}
+  void SetUp() override {
+    ResourcePrinterTest::SetUp();
+    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
+    ASSERT_NE(owner_, nullptr);
+    ShowWindow(owner_, SW_SHOW);
+  }
+  void TearDown() override {
+    PlatSetConfigValue("locale", "acp", nullptr);
+    DestroyWindow(owner_);
+    ResourcePrinterTest::TearDown();
+  }
+  // A page as the property sheet makes one, laid out and shown.
+  HWND Open(WORD pageId) {
+    PROPSHEETPAGEW psp{};
+    psp.dwSize = sizeof psp;
+    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
+    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
+    psp.pfnDlgProc = PageDialogProc;
+    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
+    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
+                                   reinterpret_cast<LPARAM>(&psp));
+    if (page) ShowWindow(page, SW_SHOW);
+    ui_.Pump();
+    return page;
+  }
+  ControlRecord* Control(WORD pageId, WORD controlId) {
+    return CtxFindControlById(ctx_, CtxFindPageById(ctx_, pageId), controlId);
+  }
+  LONG Shown(const ControlRecord* c) { return ItemGetShown(ctx_, c->item); }
+  ItemUiFacts Facts(const ControlRecord* c) {
+    ItemUiFacts facts{};
+    EXPECT_TRUE(CtxStepTable().getUiFacts(ctx_, c->featureKey, &facts));
+    return facts;
+  }
+  std::u16string Text(HWND w) {
+    WCHAR text[1025];
+    const int n = GetWindowTextW(w, text, 1025);
+    return std::u16string(text, static_cast<size_t>(n > 0 ? n : 0));
+  }
+  // Counts the messages of one kind that reach the control's own
+  // procedure, through a procedure placed under the control's.
+  struct Below {
+    ControlRecord* control;
+    LONG_PTR saved;
+  };
+  static inline std::vector<Below> below_;
+  static inline UINT countedMessage_ = 0;
+  static inline int counted_ = 0;
+  static LRESULT CALLBACK Counting(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == countedMessage_) ++counted_;
+    for (const Below& b : below_) {
+      if (b.control->window == w) return CallWindowProcW(reinterpret_cast<WNDPROC>(b.saved), w, m, wp, lp);
+    }
+    return DefWindowProcW(w, m, wp, lp);
+  }
+  void CountUnder(ControlRecord* c, UINT message) {
+    countedMessage_ = message;
+    counted_ = 0;
+    below_.push_back({c, c->prevWndProc});
+    c->prevWndProc = reinterpret_cast<LONG_PTR>(&Counting);
+  }
+  void TearDownCounting() {
+    for (const Below& b : below_) b.control->prevWndProc = b.saved;
+    below_.clear();
+  }
+  uiharness::Harness ui_;
+  HWND owner_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Arrow keys.
+
+TEST_F(ControlProcTest, ArrowKeysStepANumericEditWithinItsRange) {
+  ASSERT_NE(Open(kPageLayout), nullptr);
+  ControlRecord* scale = Control(kPageLayout, kScaleWidth);
+  ASSERT_NE(scale->item, nullptr);
+  const ItemUiFacts f = Facts(scale);
+  ASSERT_LT(f.minimum + 2, f.maximum);
+  struct Case {
+    const char* what;
+    LONG start;
+    WPARAM key;
+    LONG expected;
+    bool changed;
+  } cases[] = {
+      {"up in range", f.minimum + 1, VK_UP, f.minimum + 2, true},
+      {"down in range", f.minimum + 1, VK_DOWN, f.minimum, true},
+      {"up to the maximum", f.maximum - 1, VK_UP, f.maximum, true},
+      {"up at the maximum", f.maximum, VK_UP, f.maximum, false},
+      {"down at the minimum", f.minimum, VK_DOWN, f.minimum, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetShown(ctx_, scale->item, c.start);
+    PageClearItemChanges(ctx_);
+    EXPECT_EQ(SendMessageW(scale->window, WM_KEYDOWN, c.key, 0), 0);
+    EXPECT_EQ(Shown(scale), c.expected);
+    EXPECT_EQ(PageAnyItemChanged(ctx_) != 0, c.changed) << "a key at the end stores nothing";
+    ASSERT_TRUE(ui_.Pump());
+  }
+}
+
+TEST_F(ControlProcTest, ArrowKeysStepALengthByOneDisplayUnitAndSkipAnEditWithoutRuleNode) {
+  ASSERT_NE(Open(kPageMargins), nullptr);
+  ControlRecord* shift = Control(kPageMargins, kShiftAcross);
+  ASSERT_NE(shift->item, nullptr);
+  ASSERT_TRUE(shift->flags & kCtlFlagDots);
+  const LONG unit = ItemDisplayToDots(ctx_, 0, 1);
+  ASSERT_GT(unit, 1);
+  ItemSetShown(ctx_, shift->item, 0);
+  SendMessageW(shift->window, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(Shown(shift), unit);
+  SendMessageW(shift->window, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(Shown(shift), 0);
+  // A feature the data file lacks leaves its control without a rule node;
+  // the built-in model binds every numeric edit, so the node is taken away
+  // here. The key then changes nothing.
+  ControlRecord* scale = nullptr;
+  ASSERT_NE(Open(kPageLayout), nullptr);
+  scale = Control(kPageLayout, kScaleWidth);
+  const LONG before = Shown(scale);
+  scale->uiRecord = 0;
+  PageClearItemChanges(ctx_);
+  SendMessageW(scale->window, WM_KEYDOWN, VK_UP, 0);
+  SendMessageW(scale->window, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(Shown(scale), before);
+  EXPECT_EQ(PageAnyItemChanged(ctx_), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Typing filters.
+
+TEST_F(ControlProcTest, TypingStopsAtTheItemsFieldInAnsiBytes) {
+  ASSERT_NE(Open(kPageMargins), nullptr);
+  ControlRecord* name = Control(kPageMargins, kFontName);
+  ASSERT_NE(name->item, nullptr);
+  const int field = static_cast<int>(ItemDescSize(name->item->desc));
+  ASSERT_EQ(field, 32) << "zdmHFFontName: 31 bytes and the terminator";
+  const std::u16string a30(30, u'a'), a31(31, u'a'), a29(29, u'a');
+  struct Case {
+    const char* what;
+    const char* acp;
+    std::u16string text;
+    int selFrom, selTo;  // -1: caret at the end
+    WCHAR typed;
+    bool accepted;
+  } cases[] = {
+      {"the last byte", "1252", a30, -1, -1, u'b', true},
+      {"one byte too many", "1252", a31, -1, -1, u'b', false},
+      {"backspace at the limit", "1252", a31, -1, -1, VK_BACK, true},
+      {"a selection is replaced", "1252", a31, 0, 1, u'b', true},
+      {"a double-byte character needs two bytes", "932", a30, -1, -1, u'\u3042', false},
+      {"two free bytes take it", "932", a29, -1, -1, u'\u3042', true},
+      {"a single-byte character in 932", "932", a30, -1, -1, u'b', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(PlatSetConfigValue("locale", "acp", c.acp));
+    SetWindowTextW(name->window, c.text.c_str());
+    const int len = static_cast<int>(c.text.size());
+    SendMessageW(name->window, EM_SETSEL, c.selFrom < 0 ? len : c.selFrom, c.selFrom < 0 ? len : c.selTo);
+    SendMessageW(name->window, WM_CHAR, c.typed, 0);
+    EXPECT_EQ(Text(name->window) != c.text, c.accepted);
+  }
+}
+
+TEST_F(ControlProcTest, AnAsciiStringTakesLettersAndDigitsOnlyAndANumberDigits) {
+  ASSERT_NE(Open(kPageMargins), nullptr);
+  ControlRecord* name = Control(kPageMargins, kFontName);
+  // No text edit of the built-in model shows an ASCII String feature; the
+  // edit is bound here to the data file's ASCII feature of the INI name.
+  ItemRecord* ini = ItemFindById(ctx_, ItemId::zdmIniFileName);
+  ASSERT_NE(ini, nullptr);
+  name->uiRecord = CtxGetUiRecord(ctx_, ini->key);
+  ASSERT_NE(name->uiRecord, 0u);
+  ASSERT_NE(Open(kPageLayout), nullptr);
+  ControlRecord* scale = Control(kPageLayout, kScaleWidth);
+  struct Case {
+    const ControlRecord* control;
+    WCHAR typed;
+    bool accepted;
+  } cases[] = {
+      {name, u'a', true},  {name, u'Z', true},        {name, u'7', true},   {name, u'-', false},
+      {name, u' ', false}, {name, u'\u00E9', false},  {name, VK_BACK, true}, {scale, u'5', true},
+      {scale, u'x', false}, {scale, u'.', true},      {scale, u',', false}, {scale, u'-', false},
+  };
+  CountUnder(name, WM_CHAR);
+  CountUnder(scale, WM_CHAR);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "control " << c.control->controlId << " char " << int(c.typed));
+    SetWindowTextW(c.control->window, u"12");
+    SendMessageW(c.control->window, EM_SETSEL, 2, 2);
+    counted_ = 0;
+    SendMessageW(c.control->window, WM_CHAR, c.typed, 0);
+    EXPECT_EQ(counted_, c.accepted ? 1 : 0);
+  }
+  TearDownCounting();
+}
+
+TEST_F(ControlProcTest, APasteIntoAFullFieldIsDropped) {
+  ASSERT_NE(Open(kPageMargins), nullptr);
+  ControlRecord* name = Control(kPageMargins, kFontName);
+  // The stand-in has no clipboard: what matters is whether the paste
+  // reaches the edit's own procedure.
+  CountUnder(name, WM_PASTE);
+  struct Case {
+    int chars, selFrom, selTo;
+    int reached;
+  } cases[] = {{31, 31, 31, 0}, {30, 30, 30, 1}, {31, 0, 3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chars);
+    const std::u16string text(static_cast<size_t>(c.chars), u'a');
+    SetWindowTextW(name->window, text.c_str());
+    SendMessageW(name->window, EM_SETSEL, c.selFrom, c.selTo);
+    counted_ = 0;
+    SendMessageW(name->window, WM_PASTE, 0, 0);
+    EXPECT_EQ(counted_, c.reached);
+  }
+  TearDownCounting();
+}
+
+// ---------------------------------------------------------------------------
+// Auto-repeat on the virtual clock.
+
+// What the user does while the button is held, by the time since the press,
+// and what the value was whenever the window system had nothing to do.
+struct HoldScript {
+  DWORD start = 0;
+  HWND button = nullptr;
+  HWND page = nullptr;
+  const ControlRecord* target = nullptr;
+  DriverContext* ctx = nullptr;
+  DWORD offAt = 0, backAt = 0, releaseAt = 0, stealAt = 0;
+  int done = 0;
+  std::vector<std::pair<DWORD, LONG>> seen;
+  static BOOL Idle(HWND, void* self) {
+    auto* s = static_cast<HoldScript*>(self);
+    const DWORD t = GetTickCount() - s->start;
+    s->seen.emplace_back(t, ItemGetShown(s->ctx, s->target->item));
+    if (s->done == 0 && s->offAt && t >= s->offAt) {
+      s->done = 1;
+      PostMessageW(s->page, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1, 1));
+      return TRUE;
+    }
+    if (s->done == 1 && s->backAt && t >= s->backAt) {
+      s->done = 2;
+      PostMessageW(s->button, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, 2));
+      return TRUE;
+    }
+    if (s->stealAt && t >= s->stealAt && s->done < 3) {
+      s->done = 3;
+      SetCapture(s->page);
+      return TRUE;
+    }
+    if (t >= s->releaseAt && s->done < 4) {
+      s->done = 4;
+      PostMessageW(s->button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+      return TRUE;
+    }
+    return FALSE;
+  }
+  LONG At(DWORD t) const {
+    LONG v = 0;
+    for (const auto& [when, value] : seen) {
+      if (when <= t) v = value;
+    }
+    return v;
+  }
+};
+
+class AutoRepeatTest : public ControlProcTest {
+ protected:
+  // The built-in model has no repeat buttons: the layout page's check box
+  // becomes one that steps the width scale by +1.
+  void SetUp() override {
+    ControlProcTest::SetUp();
+    ControlRecord* button = Control(kPageLayout, kPagesPerSheet);
+    button->classId = kCtlClassPushButton;
+    button->subRecord = reinterpret_cast<const ControlSubRecord*>(&group_);
+    page_ = Open(kPageLayout);
+    ASSERT_NE(page_, nullptr);
+    button_ = button;
+    scale_ = Control(kPageLayout, kScaleWidth);
+    const ItemUiFacts f = Facts(scale_);
+    max_ = f.maximum;
+    ItemSetShown(ctx_, scale_->item, f.minimum);
+    start_ = f.minimum;
+  }
+  // Presses the button and runs the script until the repeat ends.
+  void Hold(HoldScript& s) {
+    s.button = button_->window;
+    s.page = page_;
+    s.target = scale_;
+    s.ctx = ctx_;
+    s.start = GetTickCount();
+    PlatUserSetIdleHook(&HoldScript::Idle, &s);
+    PostMessageW(button_->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    ASSERT_TRUE(ui_.Pump());
+    PlatUserSetIdleHook(nullptr, nullptr);
+  }
+  const ControlRepeatStep steps_[1] = {{kScaleWidth, 0, 1}};
+  const ControlRepeatSubRecord group_{kSubRecordRepeat, 1, steps_};
+  HWND page_ = nullptr;
+  ControlRecord* button_ = nullptr;
+  ControlRecord* scale_ = nullptr;
+  LONG start_ = 0, max_ = 0;
+};
+
+TEST_F(AutoRepeatTest, StepsAtThePressWaitsThreeTicksThenStepsEveryTickWhileTheMouseStaysOn) {
+  HoldScript s;
+  s.offAt = 1000;   // the mouse leaves after the tick at 1000
+  s.backAt = 1500;  // and comes back after the tick at 1500
+  s.releaseAt = 2000;
+  Hold(s);
+  struct Case {
+    DWORD at;
+    LONG steps;
+  } cases[] = {
+      {0, 1},   {100, 1}, {300, 1},   // the press steps; three ticks wait
+      {400, 2}, {500, 3}, {1000, 8},  // then one step a tick
+      {1200, 8}, {1500, 8},           // the mouse is off: paused, not ended
+      {1600, 9}, {2000, 13},          // back on: stepping again
+  };
+  for (const Case& c : cases) EXPECT_EQ(s.At(c.at) - start_, c.steps) << "at " << c.at << " ms";
+  // Released: the timer is gone and the value stays.
+  EXPECT_EQ(Shown(scale_) - start_, 13);
+  ASSERT_TRUE(ui_.Advance(1000));
+  EXPECT_EQ(Shown(scale_) - start_, 13);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(AutoRepeatTest, ARepeatEndsWhenTheButtonLosesTheMouse) {
+  // A box or another window that takes the mouse means the release never
+  // reaches the button: the repeat stops there rather than run forever.
+  HoldScript s;
+  s.stealAt = 600;
+  s.releaseAt = 5000;  // only reached if the repeat did not stop
+  Hold(s);
+  EXPECT_LT(s.seen.back().first, 5000u);
+  EXPECT_EQ(Shown(scale_) - start_, 4) << "the press, and the ticks at 400, 500 and 600";
+  ASSERT_TRUE(ui_.Advance(1000));
+  EXPECT_EQ(Shown(scale_) - start_, 4);
+}
+
+TEST_F(AutoRepeatTest, StepsStopAtTheMaximum) {
+  ItemSetShown(ctx_, scale_->item, max_ - 2);
+  HoldScript s;
+  s.releaseAt = 900;
+  Hold(s);
+  EXPECT_EQ(Shown(scale_), max_);
+}
+
+// ---------------------------------------------------------------------------
+// Tips and help.
+
+class TipTest : public ControlProcTest {
+ protected:
+  void SetUp() override {
+    ControlProcTest::SetUp();
+    page_ = Open(kPagePaper);
+    ASSERT_NE(page_, nullptr);
+    combo_ = Control(kPagePaper, kPaperSize);
+    SetFocus(combo_->window);
+  }
+  // The mouse over a point of the control (its client coordinates).
+  void Hover(const ControlRecord* c, int x, int y) {
+    RECT r{};
+    GetWindowRect(c->window, &r);
+    SetCursorPos(r.left + x, r.top + y);
+    SendMessageW(c->window, WM_NCHITTEST, 0, MAKELPARAM(r.left + x, r.top + y));
+  }
+  HWND Tip() { return CtxWork(ctx_)->pageTips.tipWindow; }
+  HWND page_ = nullptr;
+  ControlRecord* combo_ = nullptr;
+};
+
+TEST_F(TipTest, ATipShowsAfterOneSecondWhileTheMouseStaysOnTheControl) {
+  Hover(combo_, 5, 5);
+  HWND tip = Tip();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_FALSE(IsWindowVisible(tip));
+  // It describes the combo's current selection.
+  const LRESULT sel = SendMessageW(combo_->window, CB_GETCURSEL, 0, 0);
+  WCHAR entry[256]{};
+  SendMessageW(combo_->window, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(entry));
+  EXPECT_EQ(Text(tip), std::u16string(entry));
+  // Moving within the control does not rebuild it; hiding while it is
+  // pending does nothing.
+  Hover(combo_, 9, 6);
+  EXPECT_EQ(Tip(), tip);
+  PageHideTip(ctx_, page_);
+  EXPECT_EQ(Tip(), tip);
+  ASSERT_TRUE(ui_.Advance(999));
+  EXPECT_FALSE(IsWindowVisible(tip));
+  ASSERT_TRUE(ui_.Advance(1));
+  EXPECT_TRUE(IsWindowVisible(tip));
+  // Once shown, hiding destroys it.
+  PageHideTip(ctx_, page_);
+  EXPECT_EQ(Tip(), nullptr);
+  EXPECT_FALSE(IsWindow(tip));
+}
+
+TEST_F(TipTest, ATipIsNotShownWhenTheMouseLeftBeforeTheTimer) {
+  Hover(combo_, 5, 5);
+  HWND tip = Tip();
+  ASSERT_NE(tip, nullptr);
+  SetCursorPos(-100, -100);
+  ASSERT_TRUE(ui_.Advance(1500));
+  EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+TEST_F(TipTest, ATipKeepsAwayFromTheScreensEdges) {
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  RECT page{};
+  GetWindowRect(page_, &page);
+  const int w = page.right - page.left, h = page.bottom - page.top;
+  // Where the combo lands on the screen when the page sits at (0, 0) of its
+  // parent.
+  MoveWindow(page_, 0, 0, w, h, FALSE);
+  RECT at0{};
+  GetWindowRect(combo_->window, &at0);
+  struct Case {
+    const char* what;
+    int comboLeft, comboTop;  // where the combo is put on the screen
+  } cases[] = {
+      {"in the middle", cx / 3, cy / 3},
+      {"at the right edge", cx - 8, cy / 3},
+      {"at the bottom", cx / 3, cy - 4},
+      {"in the bottom right corner", cx - 2, cy - 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveWindow(page_, c.comboLeft - at0.left, c.comboTop - at0.top, w, h, FALSE);
+    Hover(combo_, 1, 1);
+    ASSERT_NE(Tip(), nullptr);
+    RECT tip{};
+    GetWindowRect(Tip(), &tip);
+    EXPECT_LE(tip.right, cx - 16);
+    EXPECT_LE(tip.bottom, cy - 12);
+    EXPECT_GE(tip.left, 16);
+    EXPECT_GE(tip.top, 0);
+    // The timer runs out, then the tip goes.
+    ASSERT_TRUE(ui_.Advance(1000));
+    PageHideTip(ctx_, page_);
+    ASSERT_EQ(Tip(), nullptr);
+  }
+}
+
+TEST_F(TipTest, HelpGoesToTheControlUnderTheKeyOrTheMouse) {
+  ControlRecord* source = Control(kPagePaper, kPaperSource);
+  HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, kPaperSize, combo_->window, 0, {}};
+  PSHNOTIFY help{{page_, 0, static_cast<UINT>(PSN_HELP)}, 0};
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    HWND owner;
+    UINT command;
+    const ControlRecord* control;  // null: the page's own help context
+  } cases[] = {
+      {"F1 on a control", WM_HELP, 0, reinterpret_cast<LPARAM>(&info), combo_->window, HELP_WM_HELP, combo_},
+      {"right-click on a control", WM_CONTEXTMENU, reinterpret_cast<WPARAM>(source->window), 0, source->window,
+       HELP_CONTEXTMENU, source},
+      {"the sheet's help button", WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&help), page_, HELP_CONTEXT, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UINT before = PlatUserHelpCount();
+    SendMessageW(page_, c.message, c.wParam, c.lParam);
+    ASSERT_EQ(PlatUserHelpCount(), before + 1);
+    PlatHelpRecord r{};
+    ASSERT_TRUE(PlatUserHelpAt(before, &r));
+    EXPECT_EQ(r.owner, c.owner);
+    EXPECT_EQ(r.command, c.command);
+    if (c.control == nullptr) {
+      EXPECT_EQ(r.data, 1002u) << "the page's help context";
+    } else {
+      const auto* ids = reinterpret_cast<const DWORD*>(r.data);
+      EXPECT_EQ(ids[0], c.control->controlId);
+      EXPECT_EQ(ids[1], c.control->helpId);
+      EXPECT_EQ(ids[2], 0u);
+      EXPECT_EQ(ids[3], 0u);
+    }
+  }
+  // A control the rules hide has no help.
+  ShowWindow(source->window, SW_HIDE);
+  source->state |= 1;
+  const UINT before = PlatUserHelpCount();
+  SendMessageW(page_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(source->window), 0);
+  EXPECT_EQ(PlatUserHelpCount(), before);
+}
+
+TEST_F(TipTest, SelectingAComboByItemDataIsAUsersChoice) {
+  ControlRecord* source = Control(kPagePaper, kPaperSource);
+  const LRESULT count = SendMessageW(source->window, CB_GETCOUNT, 0, 0);
+  ASSERT_GT(count, 1);
+  const LRESULT now = SendMessageW(source->window, CB_GETCURSEL, 0, 0);
+  // The last entry: one that no alert of the model refuses.
+  const LRESULT other = count - 1;
+  ASSERT_NE(other, now);
+  const LONG value = static_cast<LONG>(SendMessageW(source->window, CB_GETITEMDATA, static_cast<WPARAM>(other), 0));
+  PageSelectComboByData(ctx_, CtxFindPageById(ctx_, kPagePaper), kPaperSource, value);
+  EXPECT_EQ(SendMessageW(source->window, CB_GETCURSEL, 0, 0), other);
+  EXPECT_EQ(ItemGetShownById(ctx_, ItemId::dmDefaultSource), value);
+  EXPECT_TRUE(ui_.Boxes().empty());
+  // A value no entry holds changes nothing.
+  PageSelectComboByData(ctx_, CtxFindPageById(ctx_, kPagePaper), kPaperSource, 0x7FFF);
+  EXPECT_EQ(SendMessageW(source->window, CB_GETCURSEL, 0, 0), other);
+  EXPECT_EQ(ItemGetShownById(ctx_, ItemId::dmDefaultSource), value);
+}
+
+TEST_F(TipTest, TheInformationButtonTellsWhyTheControlIsLocked) {
+  // The model's controls carry no information texts: the paper source is
+  // given two, and a lock item, in the context's copy of its record.
+  ControlRecord* source = Control(kPagePaper, kPaperSource);
+  source->infoStringId = 12012;
+  source->lockInfoStringId = 12011;
+  source->lockItemId = ItemId::zdmFuncSelectStaple;
+  ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, 1);
+  PageRefresh(ctx_, CtxFindPageById(ctx_, kPagePaper), 1);
+  HWND button = nullptr;
+  for (HWND w = GetWindow(page_, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w != source->window && GetWindowLongPtrW(w, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(source)) button = w;
+  }
+  ASSERT_NE(button, nullptr) << "a locked control gets its information button";
+  struct Case {
+    const char* what;
+    LONG lockItem;
+    DWORD lockWord;
+    const char16_t* text;
+  } cases[] = {
+      {"locked by its item", 1, 0, u"[12011] Cover same tray."},
+      {"not locked", 0, 0, u"[12012] Mark same tray."},
+      {"locked by the administrator", 0, kCtlLockAdmin, u"[12011] Cover same tray."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, c.lockItem);
+    source->lockWord = c.lockWord;
+    const UINT before = PlatUserMessageBoxCount();
+    SendMessageW(button, WM_LBUTTONUP, 0, 0);
+    ASSERT_EQ(PlatUserMessageBoxCount(), before + 1);
+    PlatMessageBoxRecord box{};
+    ASSERT_TRUE(PlatUserMessageBoxAt(before, &box));
+    EXPECT_EQ(std::u16string(box.text), c.text);
+    EXPECT_EQ(std::u16string(box.caption), u"Control Proc Printer");
+    EXPECT_EQ(box.type & 0xF0, static_cast<UINT>(MB_ICONINFORMATION));
+  }
+  source->lockWord = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Hit areas of pictures. The built-in model has no printer picture, so the
+// rows are made here, over real items of the model.
+
+TEST_F(ControlProcTest, APictureHitAreaFollowsItsConditionsAndOffsets) {
+  const WORD on = ItemId::zdmFuncSelectStaple, kind = ItemId::zdmStapleType;
+  ItemSetShownById(ctx_, on, 1);
+  const LONG kindValue = ItemGetShownById(ctx_, kind);
+  const PictureHitOffset shift[] = {{static_cast<SHORT>(on), 100, 5}, {0, 0, 0}};
+  const PictureHitArea table[] = {
+      {0, {0, 0, 10, 10}, 0, 11, 0, 0, nullptr},                                        // plain
+      {0, {-10, 0, -30, 10}, 0, 12, 0, 0, nullptr},                                     // from the right edge
+      {0, {20, 0, 30, 10}, on, 13, kind, static_cast<DWORD>(kindValue + 1), nullptr},   // second condition fails
+      {0, {20, 0, 30, 10}, on, 14, kind, static_cast<DWORD>(kindValue), nullptr},       // both conditions hold
+      {0, {40, 0, 50, 10}, 0, 15, 0, 0, shift},                                         // moved by its offset
+      {0, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr},
+  };
+  struct Case {
+    POINT at;
+    WORD value;  // 0: no hit
+  } cases[] = {
+      {{0, 0}, 11},   {{9, 9}, 11},    {{10, 0}, 0},    {{-10, 5}, 0},   {{-11, 5}, 12}, {{-30, 5}, 12},
+      {{-31, 5}, 0},  {{25, 5}, 14},   {{45, 5}, 0},    {{145, 5}, 15},  {{145, 15}, 0}, {{145, 4}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
+    RECT r{};
+    const PictureHitArea* hit = PageHitTestPicture(ctx_, &r, c.at, table);
+    EXPECT_EQ(hit != nullptr ? hit->value : 0, c.value);
+  }
+  // The staple switch off: the conditioned row and the offset are gone.
+  ItemSetShownById(ctx_, on, 0);
+  RECT r{};
+  EXPECT_EQ(PageHitTestPicture(ctx_, &r, POINT{25, 5}, table), nullptr);
+  const PictureHitArea* hit = PageHitTestPicture(ctx_, &r, POINT{45, 5}, table);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->value, 15);
+  EXPECT_EQ(r.left, 40);
+}
+
+}  // namespace
