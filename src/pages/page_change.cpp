@@ -19,6 +19,7 @@
 #include "storage/user_lists.h"
 #include "settings/res_strings.h"
 #include "win/dialogs.h"
+#include "settings/build_constants.h"
 
 namespace {
 
@@ -203,15 +204,51 @@ bool IsListClass(WORD cls) { return cls >= kCtlClassList && cls <= 49; }
 constexpr WORD kPresetPage = 1007;
 constexpr WORD kOptionsPage = 1011;
 constexpr WORD kStorePresetPage = 1032;
+constexpr WORD kFreeSizePage = 1017;
+constexpr WORD kFreeSizeInputPage = 1041;
+constexpr WORD kDensityPage = 4024;
+constexpr WORD kLimitationPage = 4031;
 constexpr WORD kPresetNameControl = 2146;
 constexpr WORD kAlwaysShownControl = 2406;
 constexpr WORD kEnableOnlyControl = 2164;
+constexpr WORD kCtlClassImageList = 47;
+constexpr WORD kCtlClassTab = 104;
 constexpr int kInfoButtonSize = 20;
 constexpr DWORD kInfoButtonStyle = 0x5081000E;  // child, visible, border, tab stop, bitmap
+constexpr int kStampKeys = 14;
+
+// The class data read here: the picture adjustments (kind 1), the tab
+// groups of a tab control (kind 6) and the stamp keys (kind 8).
+struct PictureAdjustSub {
+  WORD kind;
+  WORD unused[2];
+  WORD items[6];
+};
+struct TabGroup {
+  WORD captionId;
+  SHORT count;
+  const WORD* controls;
+};
+struct TabGroupsSub {
+  WORD kind;
+  SHORT count;
+  const TabGroup* groups;
+};
+struct StampKeysSub {
+  WORD kind;
+  WORD keys[kStampKeys];
+};
 
 bool Marked(DriverContext* ctx, WORD id) {
   ItemRecord* r = ItemFindById(ctx, id);
   return r != nullptr && (r->state & kItemChangeMarkMask) != 0;
+}
+
+bool AnyMarked(DriverContext* ctx, std::initializer_list<WORD> ids) {
+  for (WORD id : ids) {
+    if (Marked(ctx, id)) return true;
+  }
+  return false;
 }
 
 // 1 when an item other than the excepted ones carries a change mark.
@@ -249,16 +286,97 @@ void DropPresetAfterChange(DriverContext* ctx, PageRecord* page) {
   PresetApply(ctx, -1);
 }
 
+// A new orientation changes what every open page shows of it: the controls
+// bound to the orientation on the other open pages are filled again (the
+// refreshed page's own follow in its control loop).
+void RefreshOrientationGroup(DriverContext* ctx, PageRecord* refreshed) {
+  if (ctx->pages == nullptr) return;
+  for (int p = 0; p < ctx->pages->count; ++p) {
+    PageRecord* page = &ctx->pages->pages[p];
+    if (page == refreshed || page->window == nullptr || page->controls == nullptr) continue;
+    for (int i = 0; i < page->controlCount; ++i) {
+      ControlRecord& c = page->controls[i];
+      if (c.window == nullptr || c.item == nullptr || c.item->id != ItemId::dmOrientation) continue;
+      CtlRefill(ctx, page, &c);
+      CtlShowValue(ctx, page, &c);
+    }
+  }
+}
+
+// 1 when a setting the control shows without being bound to it changed:
+// the items of its picture adjustments, the stamp items of a stamp preview,
+// the copy-protection details, and the fixed dependencies of a few pages.
+bool DependencyChanged(DriverContext* ctx, const PageRecord* page, const ControlRecord& c) {
+  if (const auto* sub = reinterpret_cast<const PictureAdjustSub*>(CtlGetSubRecord(&c, 1))) {
+    for (WORD id : sub->items) {
+      if (Marked(ctx, id)) return true;
+    }
+  }
+  if (const auto* sub = reinterpret_cast<const StampKeysSub*>(CtlGetSubRecord(&c, 8))) {
+    if (Marked(ctx, ItemId::zdmFuncSelectWaterMark)) return true;
+    if (ItemGetById(ctx, ItemId::zdmFuncSelectWaterMark) != 0) {
+      for (WORD key : sub->keys) {
+        const ItemRecord* r = key ? ItemFindByKey(ctx, key) : nullptr;
+        if (r != nullptr && (r->state & kItemChangeMarkMask) != 0) return true;
+      }
+    }
+  }
+  if (ItemGetById(ctx, ItemId::zdmFuncSelectCopyProtect) != 0) {
+    for (WORD id = ItemId::zdmCopyProtectColor; id <= ItemId::zdmCopyProtectLinePitch; ++id) {
+      if (id != ItemId::zdmCopyProtectFuncSelect7 && Marked(ctx, id)) return true;
+    }
+  }
+  switch (page->pageId) {
+    case kFreeSizePage:
+    case kFreeSizeInputPage:
+      return AnyMarked(ctx, {ItemId::wdmFreeSizeTray, ItemId::wdmFreeSizeOrient, ItemId::zdmPaperFreeSizeTray,
+                             ItemId::zdmPaperFreeSizeOrient, ItemId::zdmPrintFreeSizeTray,
+                             ItemId::zdmPrintFreeSizeOrient, ItemId::wdmFreeSizeOrient2, ItemId::wdmFreeSizeOrient3,
+                             ItemId::wdmPaperFreeSizeOrient2, ItemId::wdmPaperFreeSizeOrient3,
+                             ItemId::wdmPrintFreeSizeOrient2, ItemId::wdmPrintFreeSizeOrient3});
+    case kDensityPage:
+      return AnyMarked(ctx, {ItemId::zdmTonerSaveDensityText, ItemId::zdmTonerSaveDensityLine,
+                             ItemId::zdmTonerSaveDensityImage});
+    case kLimitationPage:
+      return CtxSettingsLockBuilt(ctx) && Marked(ctx, ItemId::zdmLock000InfoBitNupKindAll);
+    default:
+      return false;
+  }
+}
+
+// 1 when the page's first tab control keeps the control on a tab that is
+// not the selected one.
+bool OnHiddenTab(const PageRecord* page, const ControlRecord& c) {
+  for (int i = 0; i < page->controlCount; ++i) {
+    const ControlRecord& tab = page->controls[i];
+    if (tab.classId != kCtlClassTab) continue;
+    const auto* sub = reinterpret_cast<const TabGroupsSub*>(CtlGetSubRecord(&tab, 6));
+    if (sub == nullptr || sub->groups == nullptr || tab.window == nullptr) return false;
+    const LRESULT selected = SendMessageW(tab.window, TCM_GETCURSEL, 0, 0);
+    for (SHORT g = 0; g < sub->count; ++g) {
+      const TabGroup& group = sub->groups[g];
+      if (g == selected || group.controls == nullptr) continue;
+      for (SHORT k = 0; k < group.count; ++k) {
+        if (group.controls[k] == c.controlId) return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
 // The information button of a control: a window of the page that carries
 // the control's record but has another id.
 HWND FindInfoButton(PageRecord* page, ControlRecord* c) {
   for (HWND w = GetWindow(page->window, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (GetWindowLongPtrW(w, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(c) && w != c->window) return w;
+    if (GetWindowLongPtrW(w, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(c) && w != c->window &&
+        GetDlgCtrlID(w) != c->controlId)
+      return w;
   }
   return nullptr;
 }
 
-void PlaceInfoButton(PageRecord* page, ControlRecord* c) {
+void PlaceInfoButton(DriverContext* ctx, PageRecord* page, ControlRecord* c) {
   if (FindInfoButton(page, c) != nullptr) return;
   RECT r{};
   RECT origin{};
@@ -271,10 +389,13 @@ void PlaceInfoButton(PageRecord* page, ControlRecord* c) {
   if (at.x < 0) at.x = 0;
   if (at.y < 0) at.y = 0;
   HWND b = CreateWindowExW(0, u"STATIC", u"", kInfoButtonStyle, at.x, at.y, kInfoButtonSize, kInfoButtonSize,
-                           page->window, nullptr, nullptr, nullptr);
+                           page->window, nullptr, reinterpret_cast<HINSTANCE>(ctx->langDll), nullptr);
   if (b == nullptr) return;
   SetWindowLongPtrW(b, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
   SetWindowLongPtrW(b, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CtlInfoButtonWndProc));
+  // Directly after its control in the window order: the keyboard reaches
+  // the button right after the control it explains.
+  SetWindowPos(b, c->window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void RemoveInfoButton(PageRecord* page, ControlRecord* c) {
@@ -293,13 +414,21 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
   pf.refreshing = 1;
   HWND focus = GetFocus();
   DropPresetAfterChange(ctx, page);
-  // dmCopies alone changes nothing a control shows.
-  const bool changed = AnyMarkedExcept(ctx, {ItemId::dmCopies});
+  // Something was written since the last refresh; dmCopies alone changes
+  // nothing a control shows.
+  bool changed = wa->changed != 0;
+  wa->changed = 0;
+  if (!AnyMarkedExcept(ctx, {ItemId::dmCopies})) changed = false;
+  if (Marked(ctx, ItemId::dmOrientation)) RefreshOrientationGroup(ctx, page);
   if (force && ctx->items != nullptr) {
     for (int i = 0; i < ctx->items->count; ++i) ctx->items->records[i].state |= 1;
   }
-  const bool infoDropped = ItemGetById(ctx, ItemId::zdmOSKind) >= 1 && ItemGetById(ctx, ItemId::zdmOSKind) <= 2 &&
-                           ItemGetById(ctx, ItemId::zdmNoPermission) == 1 && ItemGetById(ctx, ItemId::zdmCallSrc) == 1;
+  // Where the administrator may not change the settings and nobody may
+  // unlock them, no information buttons are shown. The control records stay
+  // as they are: a later sheet on this context shows its lock indicators.
+  const DWORD os = ItemGetById(ctx, ItemId::zdmOSKind);
+  const bool infoSuppressed = (os == 1 || os == 2) && ItemGetById(ctx, ItemId::zdmNoPermission) == 1 &&
+                              ItemGetById(ctx, ItemId::zdmCallSrc) == 1;
   for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
     ControlRecord& c = page->controls[i];
     if (c.window == nullptr) c.window = GetDlgItem(page->window, c.controlId);
@@ -319,33 +448,40 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
         CtlRefill(ctx, page, &c);
       depends = true;
     }
+    if (!depends) depends = DependencyChanged(ctx, page, c);
     if (!depends && c.controlId != kAlwaysShownControl && !GetUpdateRect(c.window, nullptr, FALSE)) continue;
     c.lockWord &= ~kCtlLockKeepList;
-    // The data file's disable judge hides; its caution judge greys.
-    const int hidden = c.uiRecord != 0 && CtxIsOptionDisabled(ctx, c.uiRecord, c.controlId) ? 1 : 0;
+    // The data file's disable judge hides; so does a tab that is not the
+    // selected one. The caution judge greys.
+    int hidden = c.uiRecord != 0 && CtxIsOptionDisabled(ctx, c.uiRecord, c.controlId) ? 1 : 0;
+    if (!hidden && OnHiddenTab(page, c)) hidden = 1;
     c.state = static_cast<WORD>((c.state & ~kControlHiddenMask) | hidden);
+    if (SysIsFeatureBuilt(10) && SysIsFeatureOn(ctx, 4)) {
+      ModEvControlEvaluatedArgs evaluated{&c, c.item};
+      ModBroadcast(ctx, kModEvControlEvaluated, &evaluated);
+    }
     const LONG greyed = hidden ? 1 : CtxEvalControlEnable(ctx, page, &c);
     c.state = static_cast<WORD>((c.state & ~kControlGreyedMask) | (greyed << kControlGreyedShift));
     const bool windowEnabled = IsWindowEnabled(c.window) != FALSE;
+    const bool wantsButton = !infoSuppressed && ((greyed && (c.infoStringId != 0 || (c.lockWord & kCtlLockAdmin))) ||
+                                                 ItemIsControlLocked(ctx, &c));
     if (windowEnabled == (greyed != 0)) {
       if (!(c.controlId == kEnableOnlyControl && greyed)) EnableWindow(c.window, greyed ? FALSE : TRUE);
-      if (c.classId == kCtlClassPresetList || c.classId == 47) InvalidateRect(c.window, nullptr, TRUE);
+      if (c.classId == kCtlClassPresetList || c.classId == kCtlClassImageList) InvalidateRect(c.window, nullptr, TRUE);
       if (!hidden && HasInfo(c)) {
-        if (infoDropped) {
-          c.infoStringId = 0;
-          c.lockInfoStringId = 0;
-          c.lockItemId = 0;
-        } else if ((greyed && (c.infoStringId != 0 || (c.lockWord & kCtlLockAdmin))) || ItemIsControlLocked(ctx, &c)) {
-          PlaceInfoButton(page, &c);
+        if (wantsButton) {
+          PlaceInfoButton(ctx, page, &c);
         } else {
           RemoveInfoButton(page, &c);
         }
       }
-    } else if (ItemIsControlLocked(ctx, &c)) {
-      PlaceInfoButton(page, &c);
-    } else if (!greyed || (c.infoStringId == 0 && !(c.lockWord & kCtlLockAdmin))) {
+    } else if (!infoSuppressed && ItemIsControlLocked(ctx, &c)) {
+      PlaceInfoButton(ctx, page, &c);
+    } else if (infoSuppressed || !greyed || (c.infoStringId == 0 && !(c.lockWord & kCtlLockAdmin))) {
       RemoveInfoButton(page, &c);
     }
+    // A hidden control never keeps an information button.
+    if (hidden) RemoveInfoButton(page, &c);
     // The window's own visibility: the page itself may not be shown yet.
     const bool shownNow = (GetWindowLongW(c.window, GWL_STYLE) & WS_VISIBLE) != 0;
     if (shownNow == (hidden != 0)) ShowWindow(c.window, hidden ? SW_HIDE : SW_SHOW);
@@ -353,12 +489,9 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
   }
   PageClearItemChanges(ctx);
   // The information buttons are drawn above their controls.
-  for (HWND w = GetWindow(page->window, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
-    const LONG_PTR data = GetWindowLongPtrW(w, GWLP_USERDATA);
-    for (int i = 0; data != 0 && i < page->controlCount; ++i) {
-      if (data == reinterpret_cast<LONG_PTR>(&page->controls[i]) && w != page->controls[i].window)
-        InvalidateRect(w, nullptr, FALSE);
-    }
+  for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
+    if (page->controls[i].window == nullptr) continue;
+    if (HWND b = FindInfoButton(page, &page->controls[i])) InvalidateRect(b, nullptr, FALSE);
   }
   // The focus stays on an enabled window: the next one among its siblings.
   if (focus != nullptr && GetParent(focus) == page->window && !IsWindowEnabled(focus)) {

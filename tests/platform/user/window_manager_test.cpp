@@ -106,6 +106,58 @@ TEST_F(WindowManager, TreeTextAndRectangles) {
   EXPECT_EQ(r.bottom, 200);
 }
 
+// SetWindowPos re-orders a child among its siblings (the order GW_HWNDNEXT
+// walks), moves and sizes it unless told not to, and refuses a window to
+// follow that is not a sibling without touching the order.
+TEST_F(WindowManager, SetWindowPosOrdersSiblingsAndMoves) {
+  HWND p = Popup(u"P");
+  HWND a = Child(p, u"A", 1);
+  HWND b = Child(p, u"B", 2);
+  HWND c = Child(p, u"C", 3, 10, 20);
+  HWND other = Child(Popup(u"Q"), u"X", 9);
+  auto order = [&] {
+    std::vector<HWND> v;
+    for (HWND w = GetWindow(p, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) v.push_back(w);
+    return v;
+  };
+  struct Case {
+    const char* name;
+    HWND window;
+    HWND after;
+    UINT flags;
+    BOOL ok;
+    std::vector<HWND> expected;
+  };
+  const Case cases[] = {
+      {"after a sibling", c, a, SWP_NOMOVE | SWP_NOSIZE, TRUE, {a, c, b}},
+      {"to the top", b, HWND_TOP, SWP_NOMOVE | SWP_NOSIZE, TRUE, {b, a, c}},
+      {"to the bottom", b, HWND_BOTTOM, SWP_NOMOVE | SWP_NOSIZE, TRUE, {a, c, b}},
+      {"after the last", a, b, SWP_NOMOVE | SWP_NOSIZE, TRUE, {c, b, a}},
+      {"order kept", a, HWND_TOP, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE, TRUE, {c, b, a}},
+      {"not a sibling", c, other, SWP_NOMOVE | SWP_NOSIZE, FALSE, {c, b, a}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(SetWindowPos(k.window, k.after, 0, 0, 0, 0, k.flags), k.ok);
+    EXPECT_EQ(order(), k.expected);
+  }
+  RECT r{};
+  // Moved only: the size stays; sized only: the place stays.
+  ASSERT_TRUE(SetWindowPos(c, nullptr, 30, 40, 0, 0, SWP_NOZORDER | SWP_NOSIZE));
+  GetWindowRect(c, &r);
+  RECT pr{};
+  GetWindowRect(p, &pr);
+  EXPECT_EQ(r.left - pr.left, 30);
+  EXPECT_EQ(r.top - pr.top, 40);
+  EXPECT_EQ(r.right - r.left, 50);
+  ASSERT_TRUE(SetWindowPos(c, nullptr, 0, 0, 7, 8, SWP_NOZORDER | SWP_NOMOVE));
+  GetWindowRect(c, &r);
+  EXPECT_EQ(r.left - pr.left, 30);
+  EXPECT_EQ(r.right - r.left, 7);
+  EXPECT_EQ(r.bottom - r.top, 8);
+  EXPECT_EQ(order(), (std::vector<HWND>{c, b, a}));
+}
+
 TEST_F(WindowManager, VisibilityEnablingAndFocus) {
   HWND p = Popup(u"P", WS_POPUP);
   HWND a = Child(p, u"A", 1);

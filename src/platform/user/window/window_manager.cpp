@@ -402,6 +402,38 @@ WINUSERAPI BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint
   return TRUE;
 }
 
+WINUSERAPI BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  Window* w = Need(hwnd);
+  if (!w) return FALSE;
+  if (!(flags & SWP_NOZORDER) && insertAfter != hwnd) {
+    Window* p = Get(w->parent);
+    if (p && (w->style & WS_CHILD)) {
+      auto& sib = p->children;
+      // The sibling to follow must be a sibling: anything else is refused
+      // before the order is touched.
+      if (insertAfter != HWND_TOP && insertAfter != HWND_BOTTOM &&
+          std::find(sib.begin(), sib.end(), insertAfter) == sib.end()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      sib.erase(std::find(sib.begin(), sib.end(), hwnd));
+      if (insertAfter == HWND_TOP) sib.insert(sib.begin(), hwnd);
+      else if (insertAfter == HWND_BOTTOM) sib.push_back(hwnd);
+      else sib.insert(std::find(sib.begin(), sib.end(), insertAfter) + 1, hwnd);
+    }
+  }
+  if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
+    const RECT r = w->rect;
+    const int nx = (flags & SWP_NOMOVE) ? static_cast<int>(r.left) : x;
+    const int ny = (flags & SWP_NOMOVE) ? static_cast<int>(r.top) : y;
+    const int ncx = (flags & SWP_NOSIZE) ? static_cast<int>(r.right - r.left) : cx;
+    const int ncy = (flags & SWP_NOSIZE) ? static_cast<int>(r.bottom - r.top) : cy;
+    return MoveWindow(hwnd, nx, ny, ncx, ncy, (flags & SWP_NOREDRAW) ? FALSE : TRUE);
+  }
+  if (!(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
 WINUSERAPI BOOL ShowWindow(HWND hwnd, int cmd) {
   Window* w = Need(hwnd);
   if (!w) return FALSE;

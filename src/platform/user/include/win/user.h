@@ -296,6 +296,17 @@ WINUSERAPI BOOL GetClientRect(HWND hwnd, RECT* out);
 // the client origin is the window's top left).
 WINUSERAPI BOOL ScreenToClient(HWND hwnd, POINT* point);
 WINUSERAPI BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint);
+// Moves, sizes and re-orders a window among its siblings: after insertAfter
+// (a sibling), or first (HWND_TOP) or last (HWND_BOTTOM). The sibling order
+// is the z-order and the order of GetWindow(GW_HWNDNEXT).
+#define HWND_TOP (reinterpret_cast<HWND>(0))
+#define HWND_BOTTOM (reinterpret_cast<HWND>(1))
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
+#define SWP_NOACTIVATE 0x0010
+WINUSERAPI BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 WINUSERAPI BOOL ShowWindow(HWND hwnd, int cmd);
 WINUSERAPI BOOL IsWindowVisible(HWND hwnd);
 WINUSERAPI BOOL EnableWindow(HWND hwnd, BOOL enable);
