@@ -181,9 +181,9 @@ TEST_F(SheetChangeTest, ConflictBoxAndResolution) {
 }
 
 // A numeric edit is still handling its own message when the alert fires:
-// the box is posted and shown after it, the answer counts as OK. Under an
-// OK/Cancel box the typed value stays; under a warning with OK only it is
-// undone at once, and the box still tells the user why afterwards. The
+// the box is posted and shown after it, and the typed value stays until the
+// box is answered. OK on an OK/Cancel box keeps it; OK on a warning with OK
+// only puts it back. The
 // model's numeric edits have no alerts of their own, so the edit borrows
 // the rule node of a feature that has them (duplex: OK/Cancel; the
 // orientation: a warning on an envelope).
@@ -200,14 +200,12 @@ TEST_F(SheetChangeTest, ANumericEditShowsItsBoxAfterTheEdit) {
       const char* name;
       DWORD node;
       DWORD orientation;
-      int refused;
       LONG valueAfter;
       UINT boxType;
     };
     const Case cases[] = {
-        {"OK/Cancel: the typed value stays", duplexNode, DMORIENT_PORTRAIT, 0, 150,
-         MB_OKCANCEL | MB_ICONEXCLAMATION},
-        {"warning: undone at once", orientNode, DMORIENT_LANDSCAPE, 1, 100, MB_OK | MB_ICONEXCLAMATION},
+        {"OK/Cancel: the typed value stays", duplexNode, DMORIENT_PORTRAIT, 150, MB_OKCANCEL | MB_ICONEXCLAMATION},
+        {"warning: undone by its OK", orientNode, DMORIENT_LANDSCAPE, 100, MB_OK | MB_ICONEXCLAMATION},
     };
     const DWORD own = edit->uiRecord;
     for (const Case& c : cases) {
@@ -219,9 +217,9 @@ TEST_F(SheetChangeTest, ANumericEditShowsItsBoxAfterTheEdit) {
       ItemSetById(ctx, ItemId::dmOrientation, c.orientation);
       edit->uiRecord = c.node;
       const UINT before = PlatUserMessageBoxCount();
-      EXPECT_EQ(PageApplyControlValue(ctx, layout, edit, 150), c.refused);
+      EXPECT_EQ(PageApplyControlValue(ctx, layout, edit, 150), 0);
       EXPECT_EQ(PlatUserMessageBoxCount(), before) << "no box while the edit works";
-      EXPECT_EQ(ItemGetControlShown(ctx, edit), c.valueAfter);
+      EXPECT_EQ(ItemGetControlShown(ctx, edit), 150) << "the typed value waits for the answer";
       MSG posted{};
       ASSERT_TRUE(PeekMessageW(&posted, layout->window, kPageMsgConflictBox, kPageMsgConflictBox, PM_NOREMOVE));
       EXPECT_EQ(LOWORD(posted.wParam), kScaleWidthEdit);

@@ -214,11 +214,15 @@ TEST_F(ClassScrollTest, DrawnBarsPaintArrowsAndThumb) {
   // A press on an arrow gets a feedback window over it; one in the track
   // gets none.
   SendMessageW(bar.window, SBM_SETRANGE, 0, 100);
+  // The framework keeps presses of this class to itself, so the test asks
+  // the class's own slot.
+  const ControlClass* drawn = CtlFindClass(bar.classId);
+  ASSERT_NE(drawn, nullptr);
   HWND feedback = nullptr;
-  EXPECT_EQ(CtlMessage(ctx_, page, &bar, WM_LBUTTONDOWN, reinterpret_cast<WPARAM>(&feedback), MAKELPARAM(100, 10)),
+  EXPECT_EQ(drawn->fnMessage(ctx_, page, &bar, WM_LBUTTONDOWN, reinterpret_cast<WPARAM>(&feedback), MAKELPARAM(100, 10)),
             1);
   EXPECT_EQ(feedback, nullptr);
-  CtlMessage(ctx_, page, &bar, WM_LBUTTONDOWN, reinterpret_cast<WPARAM>(&feedback), MAKELPARAM(2, 10));
+  drawn->fnMessage(ctx_, page, &bar, WM_LBUTTONDOWN, reinterpret_cast<WPARAM>(&feedback), MAKELPARAM(2, 10));
   ASSERT_NE(feedback, nullptr);
   RECT r{};
   GetWindowRect(feedback, &r);
