@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "pages/page_fixture.h"
 #include "pages/pages.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
@@ -32,33 +33,9 @@ namespace {
 
 using uiharness::Utf8;
 
-class ControlClassTest : public ResourcePrinterTest {
+class ControlClassTest : public PageTest {
  protected:
-  ControlClassTest() : ResourcePrinterTest(u"Control Class Printer") {}
-  void SetUp() override {
-    ResourcePrinterTest::SetUp();
-    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
-    ASSERT_NE(owner_, nullptr);
-    ShowWindow(owner_, SW_SHOW);
-  }
-  void TearDown() override {
-    DestroyWindow(owner_);
-    ResourcePrinterTest::TearDown();
-  }
-  // A page as the property sheet makes one, shown and past its layout step.
-  HWND Open(WORD pageId) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
-    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
-    psp.pfnDlgProc = PageDialogProc;
-    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
-    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&psp));
-    if (page) ShowWindow(page, SW_SHOW);
-    ui_.Pump();
-    return page;
-  }
+  ControlClassTest() : PageTest(u"Control Class Printer") {}
   // A control the model's pages do not have, made on a real page: its
   // window of the given window class and a record of the class number,
   // initialised as the page initialises its own. The window goes before
@@ -108,8 +85,6 @@ class ControlClassTest : public ResourcePrinterTest {
     ASSERT_TRUE(InstallStringsLibrary("ZEMAUIUS", out));
     UseLanguage(1);
   }
-  uiharness::Harness ui_;
-  HWND owner_ = nullptr;
 };
 
 WPARAM Clicked(WORD id) { return MAKEWPARAM(id, BN_CLICKED); }

@@ -7,22 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "pages/page_fixture.h"
 #include "pages/pages.h"
 #include "plat/plat.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
 #include "rules/control_rules.h"
 #include "settings/context_steps.h"
-#include "settings/res_strings.h"
-#include "win/kernel.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "settings/res_strings.h"
 #include "ui/res_fixture.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/gdi.h"
+#include "win/kernel.h"
 #include "win/prsht.h"
 #include "win/resources.h"
 
@@ -38,33 +39,12 @@ constexpr WORD kPagesPerSheet = 2201; // check box of the layout page
 constexpr WORD kPaperSize = 2101;     // combo of the paper page
 constexpr WORD kPaperSource = 2103;
 
-class ControlProcTest : public ResourcePrinterTest {
+class ControlProcTest : public PageTest {
  protected:
-  ControlProcTest() : ResourcePrinterTest(u"Control Proc Printer") {}
-  void SetUp() override {
-    ResourcePrinterTest::SetUp();
-    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
-    ASSERT_NE(owner_, nullptr);
-    ShowWindow(owner_, SW_SHOW);
-  }
+  ControlProcTest() : PageTest(u"Control Proc Printer") {}
   void TearDown() override {
     PlatSetConfigValue("locale", "acp", nullptr);
-    DestroyWindow(owner_);
-    ResourcePrinterTest::TearDown();
-  }
-  // A page as the property sheet makes one, laid out and shown.
-  HWND Open(WORD pageId) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
-    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
-    psp.pfnDlgProc = PageDialogProc;
-    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
-    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&psp));
-    if (page) ShowWindow(page, SW_SHOW);
-    ui_.Pump();
-    return page;
+    PageTest::TearDown();
   }
   ControlRecord* Control(WORD pageId, WORD controlId) {
     return CtxFindControlById(ctx_, CtxFindPageById(ctx_, pageId), controlId);
@@ -106,8 +86,6 @@ class ControlProcTest : public ResourcePrinterTest {
     for (const Below& b : below_) b.control->prevWndProc = b.saved;
     below_.clear();
   }
-  uiharness::Harness ui_;
-  HWND owner_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------

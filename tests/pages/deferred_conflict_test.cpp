@@ -3,6 +3,7 @@
 // then keeps it or puts it back as for any other control.
 #include <gtest/gtest.h>
 
+#include "pages/page_fixture.h"
 #include "pages/pages.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
@@ -12,8 +13,8 @@
 #include "settings/res_strings.h"
 #include "ui/res_fixture.h"
 #include "win/dialogs.h"
-#include "win/user.h"
 #include "win/prsht.h"
+#include "win/user.h"
 
 namespace {
 
@@ -22,34 +23,9 @@ constexpr WORD kScaleWidthEdit = 2205;  // 25-400 %; its alert asks Yes/No, and 
 constexpr LONG kScaleBefore = 100;
 constexpr LONG kScaleTooLarge = 500;
 
-class DeferredConflictTest : public ResourcePrinterTest {
+class DeferredConflictTest : public PageTest {
  protected:
-  DeferredConflictTest() : ResourcePrinterTest(u"Deferred Conflict Printer") {}
-  void SetUp() override {
-    ResourcePrinterTest::SetUp();
-    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
-    ASSERT_NE(owner_, nullptr);
-    ShowWindow(owner_, SW_SHOW);
-  }
-  void TearDown() override {
-    DestroyWindow(owner_);
-    ResourcePrinterTest::TearDown();
-  }
-  HWND Open(WORD pageId) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
-    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
-    psp.pfnDlgProc = PageDialogProc;
-    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
-    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&psp));
-    if (page) ShowWindow(page, SW_SHOW);
-    ui_.Pump();
-    return page;
-  }
-  uiharness::Harness ui_;
-  HWND owner_ = nullptr;
+  DeferredConflictTest() : PageTest(u"Deferred Conflict Printer") {}
 };
 
 TEST_F(DeferredConflictTest, TheBoxsAnswerDecidesTheTypedValue) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "pages/page_fixture.h"
 #include "pages/pages.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
@@ -21,32 +22,9 @@
 
 namespace {
 
-class ListClassesTest : public ResourcePrinterTest {
+class ListClassesTest : public PageTest {
  protected:
-  ListClassesTest() : ResourcePrinterTest(u"List Classes Printer") {}
-  void SetUp() override {
-    ResourcePrinterTest::SetUp();
-    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
-    ASSERT_NE(owner_, nullptr);
-    ShowWindow(owner_, SW_SHOW);
-  }
-  void TearDown() override {
-    DestroyWindow(owner_);
-    ResourcePrinterTest::TearDown();
-  }
-  HWND Open(WORD pageId) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
-    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
-    psp.pfnDlgProc = PageDialogProc;
-    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
-    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&psp));
-    if (page) ShowWindow(page, SW_SHOW);
-    ui_.Pump();
-    return page;
-  }
+  ListClassesTest() : PageTest(u"List Classes Printer") {}
   std::u16string ComboText(HWND combo, LRESULT row) {
     const LRESULT len = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
     std::u16string text(static_cast<size_t>(len > 0 ? len : 0) + 1, u'\0');
@@ -54,8 +32,6 @@ class ListClassesTest : public ResourcePrinterTest {
     text.resize(static_cast<size_t>(len > 0 ? len : 0));
     return text;
   }
-  uiharness::Harness ui_;
-  HWND owner_ = nullptr;
 };
 
 constexpr LONG kPaperA4 = 9;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "modules/preset_module.h"
+#include "pages/page_fixture.h"
 #include "pages/pages.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
@@ -29,33 +30,13 @@ constexpr WORD kCustomSizePage = 1017;
 constexpr DWORD kNoPreset = 118;
 constexpr DWORD kPresetFirst = 119;
 
-class PageApplyTest : public ResourcePrinterTest {
+class PageApplyTest : public PageTest {
  protected:
-  PageApplyTest() : ResourcePrinterTest(u"Page Apply Printer") {}
+  PageApplyTest() : PageTest(u"Page Apply Printer") {}
   void SetUp() override {
-    ResourcePrinterTest::SetUp();
+    PageTest::SetUp();
     ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
     CreateDirectoryW(u"C:\\files", nullptr);
-    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
-    ASSERT_NE(owner_, nullptr);
-    ShowWindow(owner_, SW_SHOW);
-  }
-  void TearDown() override {
-    DestroyWindow(owner_);
-    ResourcePrinterTest::TearDown();
-  }
-  HWND Open(WORD pageId) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
-    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
-    psp.pfnDlgProc = PageDialogProc;
-    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
-    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&psp));
-    if (page) ShowWindow(page, SW_SHOW);
-    ui_.Pump();
-    return page;
   }
   // n presets, each saved from the current settings.
   void AddPresets(int n) {
@@ -74,8 +55,6 @@ class PageApplyTest : public ResourcePrinterTest {
     IniGetString(PrnGetName(ctx_), key, u"", value, kPathChars, PathGetPrinterIni(ctx_));
     return value;
   }
-  uiharness::Harness ui_;
-  HWND owner_ = nullptr;
 };
 
 // The store buttons: 11111 asks for the new preset's name on page 1032 and

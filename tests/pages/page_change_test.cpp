@@ -3,6 +3,7 @@
 // rules allow afterwards.
 #include <gtest/gtest.h>
 
+#include "pages/page_fixture.h"
 #include "pages/pages.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
@@ -19,34 +20,9 @@
 
 namespace {
 
-class PageChangeTest : public ResourcePrinterTest {
+class PageChangeTest : public PageTest {
  protected:
-  PageChangeTest() : ResourcePrinterTest(u"Page Change Printer") {}
-  void SetUp() override {
-    ResourcePrinterTest::SetUp();
-    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
-    ASSERT_NE(owner_, nullptr);
-    ShowWindow(owner_, SW_SHOW);
-  }
-  void TearDown() override {
-    DestroyWindow(owner_);
-    ResourcePrinterTest::TearDown();
-  }
-  HWND Open(WORD pageId) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
-    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
-    psp.pfnDlgProc = PageDialogProc;
-    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
-    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&psp));
-    if (page) ShowWindow(page, SW_SHOW);
-    ui_.Pump();
-    return page;
-  }
-  uiharness::Harness ui_;
-  HWND owner_ = nullptr;
+  PageChangeTest() : PageTest(u"Page Change Printer") {}
 };
 
 // Shown ids of the built-in model: Envelope #10 (no duplex on it), the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "pages/page_fixture.h"
 #include "pages/page_hook.h"
 #include "pages/pages.h"
 #include "plat/ui_harness.h"
@@ -23,38 +24,13 @@
 
 namespace {
 
-class PageHookTest : public ResourcePrinterTest {
+class PageHookTest : public PageTest {
  protected:
-  PageHookTest() : ResourcePrinterTest(u"Page Hook Printer") {}
-  void SetUp() override {
-    ResourcePrinterTest::SetUp();
-    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
-    ASSERT_NE(owner_, nullptr);
-    ShowWindow(owner_, SW_SHOW);
-  }
-  void TearDown() override {
-    DestroyWindow(owner_);
-    ResourcePrinterTest::TearDown();
-  }
+  PageHookTest() : PageTest(u"Page Hook Printer") {}
   // A page as the property sheet makes one, shown.
-  HWND Open(WORD pageId) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
-    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
-    psp.pfnDlgProc = PageDialogProc;
-    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
-    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&psp));
-    if (page) ShowWindow(page, SW_SHOW);
-    ui_.Pump();
-    return page;
-  }
   ControlRecord* Control(WORD pageId, WORD controlId) {
     return CtxFindControlById(ctx_, CtxFindPageById(ctx_, pageId), controlId);
   }
-  uiharness::Harness ui_;
-  HWND owner_ = nullptr;
 };
 
 TEST_F(PageHookTest, ThePresetCombosOfEveryPageShowAndChangeThePresetNumber) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "pages/page_fixture.h"
 #include "pages/pages.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
@@ -33,33 +34,13 @@ constexpr LPARAM kShownCustomPaper = 256;
 constexpr LPARAM kShownA3 = 8;
 const WCHAR kSettingsFile[] = u"C:\\files\\trial.zst";
 
-class SubPageTest : public ResourcePrinterTest {
+class SubPageTest : public PageTest {
  protected:
-  SubPageTest() : ResourcePrinterTest(u"Sub Page Printer") {}
+  SubPageTest() : PageTest(u"Sub Page Printer") {}
   void SetUp() override {
-    ResourcePrinterTest::SetUp();
+    PageTest::SetUp();
     ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
     CreateDirectoryW(u"C:\\files", nullptr);
-    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
-    ASSERT_NE(owner_, nullptr);
-    ShowWindow(owner_, SW_SHOW);
-  }
-  void TearDown() override {
-    DestroyWindow(owner_);
-    ResourcePrinterTest::TearDown();
-  }
-  HWND Open(WORD pageId) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
-    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
-    psp.pfnDlgProc = PageDialogProc;
-    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
-    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&psp));
-    if (page) ShowWindow(page, SW_SHOW);
-    ui_.Pump();
-    return page;
   }
   DWORD Width() { return ItemGetById(ctx_, ItemId::zdmPaperFreeSizeWidth); }
   void SetWidth(DWORD v) { ItemSetById(ctx_, ItemId::zdmPaperFreeSizeWidth, v); }
@@ -68,8 +49,6 @@ class SubPageTest : public ResourcePrinterTest {
   // A modal page is closed as its buttons would: a command to the dialog.
   static void Press(HWND dialog, WORD id) { SendMessageW(dialog, WM_COMMAND, id, 0); }
 
-  uiharness::Harness ui_;
-  HWND owner_ = nullptr;
 };
 
 // Module event 34 or 35 seen by a listening module of the context.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/controls/control_classes.h"
+#include "pages/page_fixture.h"
 #include "plat/ui_harness.h"
 #include "settings/item_store.h"
 #include "settings/res_strings.h"
@@ -13,39 +14,15 @@
 #include "win/dialogs.h"
 #include "win/prsht.h"
 
-class ControlPageTest : public ResourcePrinterTest {
+class ControlPageTest : public PageTest {
  protected:
-  ControlPageTest() : ResourcePrinterTest(u"Control Class Printer") {}
-  void SetUp() override {
-    ResourcePrinterTest::SetUp();
-    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
-    ASSERT_NE(owner_, nullptr);
-    ShowWindow(owner_, SW_SHOW);
-  }
-  void TearDown() override {
-    DestroyWindow(owner_);
-    ResourcePrinterTest::TearDown();
-  }
-  PageRecord* Open(WORD pageId) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
-    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
-    psp.pfnDlgProc = PageDialogProc;
-    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
-    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&psp));
-    if (page == nullptr) return nullptr;
-    ShowWindow(page, SW_SHOW);
-    ui_.Pump();
-    return CtxFindPageById(ctx_, pageId);
-  }
+  ControlPageTest() : PageTest(u"Control Class Printer") {}
+  // The page's record once its window is made, or null.
+  PageRecord* Open(WORD pageId) { return PageTest::Open(pageId) ? CtxFindPageById(ctx_, pageId) : nullptr; }
   std::u16string Text(HWND w) {
     WCHAR buf[4096];
     buf[0] = 0;
     GetWindowTextW(w, buf, 4096);
     return buf;
   }
-  uiharness::Harness ui_;
-  HWND owner_ = nullptr;
 };

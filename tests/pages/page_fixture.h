@@ -1,0 +1,45 @@
+// Pages of the built-in model opened headless over a context of the real
+// model, as the property sheet opens them: the page dialog procedure makes
+// the page from its template of the language library and binds its
+// controls; the page is shown and past its layout step.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "pages/pages.h"
+#include "plat/ui_harness.h"
+#include "settings/res_strings.h"
+#include "ui/res_fixture.h"
+#include "win/dialogs.h"
+#include "win/prsht.h"
+
+class PageTest : public ResourcePrinterTest {
+ protected:
+  explicit PageTest(const char16_t* printer) : ResourcePrinterTest(printer) {}
+  void SetUp() override {
+    ResourcePrinterTest::SetUp();
+    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
+    ASSERT_NE(owner_, nullptr);
+    ShowWindow(owner_, SW_SHOW);
+  }
+  void TearDown() override {
+    DestroyWindow(owner_);
+    ResourcePrinterTest::TearDown();
+  }
+  // The page's window, or null when its template is missing.
+  HWND Open(WORD pageId) {
+    PROPSHEETPAGEW psp{};
+    psp.dwSize = sizeof psp;
+    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
+    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
+    psp.pfnDlgProc = PageDialogProc;
+    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
+    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
+                                   reinterpret_cast<LPARAM>(&psp));
+    if (page) ShowWindow(page, SW_SHOW);
+    ui_.Pump();
+    return page;
+  }
+  uiharness::Harness ui_;
+  HWND owner_ = nullptr;
+};
