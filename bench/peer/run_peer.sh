@@ -32,20 +32,30 @@ run image bench_datafile_image 'Scaled600K'
 run stream bench_render_stream 'IntoFile'
 run job bench_render_job 'JobOfManyPaths/10000$|JobOfManyPathPages'
 run peer bench_peer_ppd '.'
-# `zema print` of the demo page, whole process, in a root set up once.
+# `zema print` of the demo page: CPU time of the whole process, in a root
+# set up once.
 root="$out/root"
 mkdir -p "$root"
 "$bin/zema" --root "$root" setup >/dev/null
 python3 - "$bin/zema" "$root" "$reps" "${pin[@]}" >"$out/print.json" <<'PY'
-import json, statistics, subprocess, sys, time
+import json, os, statistics, subprocess, sys, time
 zema, root, reps, pin = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+# taskset execs zema in its own process, so the child's CPU time is zema's.
 cmd = pin + [zema, "--root", root, "print", "-o", root + "/page.prn"]
 subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)  # warm the page cache
-times = []
+cpu, wall = [], []
 for _ in range(max(reps, 5) * 2):
     t = time.perf_counter()
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
-    times.append((time.perf_counter() - t) * 1000)
-print(json.dumps({"print_ms": statistics.median(times)}))
+    child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall.append((time.perf_counter() - t) * 1000)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise SystemExit(f"zema print failed with {child.returncode}")
+    # CPU time of the whole process, user and system: the disk's own
+    # speed (the output is synced before it replaces the old file) and
+    # other processes on the machine stay out of the measure.
+    cpu.append((usage.ru_utime + usage.ru_stime) * 1000)
+print(json.dumps({"print_ms": statistics.median(cpu), "print_wall_ms": statistics.median(wall)}))
 PY
 python3 bench/peer/peer_table.py "$out"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/build_constants.h"
@@ -386,19 +387,25 @@ namespace {
 // store_access.h); only full paths on a drive, which name one file however
 // the reads go on. Plain thread-locals: the list lives on the heap only
 // while a scope does, so no thread-exit destructor is registered for it.
+// The files found present are listed too (marked false), so each file is
+// asked for once per scope: the profile read of a file deleted meanwhile
+// gives what a missing file gives.
 thread_local int t_scopeDepth = 0;
-thread_local std::vector<std::u16string>* t_missing = nullptr;
+thread_local std::vector<std::pair<std::u16string, bool>>* t_missing = nullptr;
 
 // True when file is known, or now found, to be missing inside a scope.
 bool IniKnownMissing(const WCHAR* file) {
   if (t_scopeDepth == 0 || !file || WStrLen(file) < 3 || file[1] != u':' || file[2] != u'\\') return false;
-  if (!t_missing) t_missing = new std::vector<std::u16string>;
-  for (const std::u16string& p : *t_missing)
-    if (WStrICmp(p.c_str(), file) == 0) return true;
-  if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) return false;
+  if (!t_missing) t_missing = new std::vector<std::pair<std::u16string, bool>>;
+  for (const auto& [p, missing] : *t_missing)
+    if (WStrICmp(p.c_str(), file) == 0) return missing;
+  if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) {
+    t_missing->emplace_back(file, false);
+    return false;
+  }
   const DWORD error = GetLastError();
   if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
-  t_missing->emplace_back(file);
+  t_missing->emplace_back(file, true);
   return true;
 }
 

@@ -289,8 +289,10 @@ int CtlFormatNumber(DriverContext* ctx, LONG value, LONG scale, WCHAR* out, int 
     std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v));
   } else {
     const int64_t p = Pow10(d);
-    std::snprintf(digits, sizeof digits, "%s%lld%c%0*lld", v < 0 ? "-" : "", static_cast<long long>(mag / p),
-                  static_cast<char>(Separator(ctx)), d, static_cast<long long>(mag % p));
+    // A LONG scale has at most 9 decimals, so the text always fits.
+    if (std::snprintf(digits, sizeof digits, "%s%lld%c%0*lld", v < 0 ? "-" : "", static_cast<long long>(mag / p),
+                      static_cast<char>(Separator(ctx)), d, static_cast<long long>(mag % p)) < 0)
+      digits[0] = 0;
   }
   int n = 0;
   for (; digits[n] && n < chars - 1; ++n) out[n] = static_cast<WCHAR>(static_cast<unsigned char>(digits[n]));

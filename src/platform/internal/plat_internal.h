@@ -78,6 +78,11 @@ namespace plat {
 // so creation keeps the caller's case. False for an empty or malformed path
 // or when no root is set.
 bool MapPath(const WCHAR* win_path, std::string& out);
+// MapPath for a caller that checks the host path itself: a path mapped
+// before is returned without looking at the disk, and cached says so. When
+// the caller then finds nothing there, it must map again with MapPath, which
+// looks the path up afresh (it may have been renamed or its case changed).
+bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached);
 
 // The spelling of a mapped host path used as a lock key: case-folded, so two
 // processes that name one file in different cases take the same lock.

@@ -83,6 +83,10 @@ std::u16string ToUtf16(std::string_view s) { return AnsiToWide(s, CP_UTF8); }
 
 bool MakeDirs(const std::string& path) {
   if (path.empty()) return false;
+  // Mostly the folder is there already: one stat answers, instead of a
+  // failing mkdir for every component.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   std::string cur;
   size_t pos = 0;
   while (pos <= path.size()) {
@@ -92,7 +96,6 @@ bool MakeDirs(const std::string& path) {
     if (!cur.empty() && mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST) return false;
     pos = next + 1;
   }
-  struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

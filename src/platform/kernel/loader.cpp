@@ -112,12 +112,28 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
 }
 
 // "<base>.so" then "lib<base>.so" in a host folder, then a shared object
-// kept under the library's Windows file name itself ("name.dll").
+// kept under the library's Windows file name itself ("name.dll"). Each name
+// is tried as spelled, then ignoring case; the folder is listed at most once
+// for all of them.
 std::string FindShared(const std::string& dir, const std::string& base, const std::string& file) {
-  std::string p = FindNoCase(dir, base + ".so");
-  if (p.empty()) p = FindNoCase(dir, "lib" + base + ".so");
-  if (p.empty() && file.size() > base.size() && EndsWithNoCase(file, ".dll")) p = FindNoCase(dir, file);
-  return p;
+  std::vector<std::string> names{base + ".so", "lib" + base + ".so"};
+  if (file.size() > base.size() && EndsWithNoCase(file, ".dll")) names.push_back(file);
+  std::vector<std::string> listing;
+  bool listed = false;
+  for (const std::string& name : names) {
+    std::string exact = dir + "/" + name;
+    if (access(exact.c_str(), F_OK) == 0) return exact;
+    if (!listed) {
+      listed = true;
+      if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) listing.emplace_back(e->d_name);
+        closedir(d);
+      }
+    }
+    for (const std::string& entry : listing)
+      if (strcasecmp(entry.c_str(), name.c_str()) == 0) return dir + "/" + entry;
+  }
+  return std::string();
 }
 
 std::vector<std::string> SearchDirs() {

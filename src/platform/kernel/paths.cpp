@@ -124,13 +124,15 @@ bool FindEntry(const std::string& dir, const std::u16string& name, std::string& 
 // mapped again. The cache belongs to one root and is bounded.
 class MappedPaths {
  public:
-  bool Find(const std::string& root, const std::u16string& win, std::string& out) {
+  // verify false leaves the check to a caller that looks at the host path
+  // anyway and maps again when it is not there (MapPathTrusting).
+  bool Find(const std::string& root, const std::u16string& win, std::string& out, bool verify = true) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (root != root_) return false;
     auto it = map_.find(win);
     if (it == map_.end()) return false;
     struct stat st;
-    if (lstat(it->second.c_str(), &st) != 0) {
+    if (verify && lstat(it->second.c_str(), &st) != 0) {
       map_.erase(it);
       return false;
     }
@@ -160,7 +162,19 @@ MappedPaths& Mapped() {
 
 }  // namespace
 
-bool MapPath(const WCHAR* win_path, std::string& out) {
+namespace {
+bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached);
+}  // namespace
+
+bool MapPath(const WCHAR* win_path, std::string& out) { return MapPathImpl(win_path, out, true, nullptr); }
+
+bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached) {
+  cached = false;
+  return MapPathImpl(win_path, out, false, &cached);
+}
+
+namespace {
+bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached) {
   const std::string& root = Root();
   if (root.empty() || !win_path || !win_path[0]) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -173,7 +187,10 @@ bool MapPath(const WCHAR* win_path, std::string& out) {
   if (p.rfind(u"\\\\?\\UNC\\", 0) == 0) p = u"\\\\" + p.substr(8);
   else if (p.rfind(u"\\\\?\\", 0) == 0 || p.rfind(u"\\\\.\\", 0) == 0) p = p.substr(4);
 
-  if (Mapped().Find(root, p, out)) return true;
+  if (Mapped().Find(root, p, out, verify)) {
+    if (cached) *cached = !verify;
+    return true;
+  }
 
   std::string base;
   size_t pos;
@@ -226,6 +243,7 @@ bool MapPath(const WCHAR* win_path, std::string& out) {
   out = cur;
   return true;
 }
+}  // namespace
 
 std::string CanonicalKey(const std::string& host_path) {
   return ToUtf8([&] {

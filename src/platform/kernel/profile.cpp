@@ -169,11 +169,28 @@ long FindKey(const IniDoc& d, size_t sec, std::u16string_view key) {
 
 // The file named by a profile call, mapped. Null means "win.ini"; a name
 // that is not a full path lies in the Windows directory.
-bool ResolveFile(LPCWSTR file, std::string& host) {
+std::u16string ProfileName(LPCWSTR file) {
   std::u16string name = file && file[0] ? file : u"win.ini";
   bool full = (name.size() >= 2 && name[1] == u':') || name[0] == u'\\' || name[0] == u'/';
   if (!full) name = u"C:\\WINDOWS\\" + name;
-  return MapPath(name.c_str(), host);
+  return name;
+}
+
+bool ResolveFile(LPCWSTR file, std::string& host) { return MapPath(ProfileName(file).c_str(), host); }
+
+std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found);
+
+// A snapshot of the file named by a read call. A path mapped before is not
+// looked up again: the stat that checks the cached document checks the path
+// too, and only a file not found there is mapped afresh and read again.
+std::shared_ptr<const IniDoc> ReadFile(LPCWSTR file, bool& found) {
+  const std::u16string name = ProfileName(file);
+  std::string host;
+  bool cached = false;
+  if (!MapPathTrusting(name.c_str(), host, cached)) return LoadForRead(std::string(), found);
+  auto doc = LoadForRead(host, found);
+  if (found || !cached) return doc;
+  return LoadForRead(MapPath(name.c_str(), host) ? host : std::string(), found);
 }
 
 bool Load(const std::string& host, IniDoc& d) {
@@ -417,11 +434,8 @@ WINBASEAPI DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR 
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::string host;
   bool have_file = false;
-  std::shared_ptr<const IniDoc> snap;
-  if (plat::ResolveFile(file, host)) snap = plat::LoadForRead(host, have_file);
-  else snap = plat::LoadForRead(std::string(), have_file);
+  std::shared_ptr<const IniDoc> snap = plat::ReadFile(file, have_file);
   const IniDoc& d = *snap;
   if (!section) {
     std::vector<std::u16string> names;
@@ -491,9 +505,8 @@ WINBASEAPI DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR out, DWORD si
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::string host;
   bool have_file = false;
-  std::shared_ptr<const IniDoc> snap = plat::LoadForRead(plat::ResolveFile(file, host) ? host : std::string(), have_file);
+  std::shared_ptr<const IniDoc> snap = plat::ReadFile(file, have_file);
   const IniDoc& d = *snap;
   std::vector<std::u16string> items;
   long s = plat::FindSection(d, plat::Trim(section));
