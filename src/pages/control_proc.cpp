@@ -317,6 +317,26 @@ bool CoveredByLater(PageRecord* page, const ControlRecord* c, POINT screen) {
   return false;
 }
 
+// A drawn scroll bar's press on an arrow whose end is reached.
+bool AtArrowEnd(DriverContext* ctx, ControlRecord* c, HWND window, int x) {
+  LONG minimum = 0, maximum = 0;
+  if (c->item == nullptr || !NumericLimits(ctx, c, &minimum, &maximum)) return false;
+  LONG value = ItemGetShown(ctx, c->item);
+  ModEvScrollReverseArgs dir{c, 0};
+  ModBroadcast(ctx, kModEvScrollReverse, &dir);
+  if (dir.reverse) {
+    INT lo = 0, hi = 0;
+    SendMessageW(window, SBM_GETRANGE, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+    value = hi - value;
+    if (value < lo) value = lo;
+    if (value > hi) value = hi;
+  }
+  RECT r{};
+  GetClientRect(window, &r);
+  const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+  return (x < arrow && value <= minimum) || (x >= r.right - arrow && value >= maximum);
+}
+
 LRESULT HitTest(DriverContext* ctx, PageRecord* page, ControlRecord* c, HWND window, WPARAM wParam,
                 LPARAM lParam) {
   const POINT screen{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
@@ -360,27 +380,9 @@ LRESULT HitTest(DriverContext* ctx, PageRecord* page, ControlRecord* c, HWND win
   if (c->classId == kClassImageList) x = screen.x - pr.left, y = screen.y - pr.top;
   PageShowTip(ctx, c, page->window, x, y, -1);
   if (c->classId >= 1 && c->classId <= 4) return HTCLIENT;
+  // An arrow of a drawn bar whose end is reached answers no press.
+  if (c->classId == kClassDrawnScroll && AtArrowEnd(ctx, c, window, screen.x - cr.left)) return HTERROR;
   return PassOn(c, window, WM_NCHITTEST, wParam, lParam);
-}
-
-// A drawn scroll bar's press on an arrow whose end is reached.
-bool AtArrowEnd(DriverContext* ctx, ControlRecord* c, HWND window, int x) {
-  LONG minimum = 0, maximum = 0;
-  if (c->item == nullptr || !NumericLimits(ctx, c, &minimum, &maximum)) return false;
-  LONG value = ItemGetShown(ctx, c->item);
-  ModEvScrollReverseArgs dir{c, 0};
-  ModBroadcast(ctx, kModEvScrollReverse, &dir);
-  if (dir.reverse) {
-    INT lo = 0, hi = 0;
-    SendMessageW(window, SBM_GETRANGE, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
-    value = hi - value;
-    if (value < lo) value = lo;
-    if (value > hi) value = hi;
-  }
-  RECT r{};
-  GetClientRect(window, &r);
-  const int arrow = GetSystemMetrics(SM_CXHSCROLL);
-  return (x < arrow && value <= minimum) || (x >= r.right - arrow && value >= maximum);
 }
 
 LRESULT PaintControl(DriverContext* ctx, PageRecord* page, ControlRecord* c, HWND window) {
@@ -388,12 +390,39 @@ LRESULT PaintControl(DriverContext* ctx, PageRecord* page, ControlRecord* c, HWN
   HDC dc = BeginPaint(window, &ps);
   PageTipState& tips = CtxWork(ctx)->pageTips;
   tips.offscreenDc = dc;
-  RECT client{};
-  GetClientRect(window, &client);
-  CtlPaintPictureValues(ctx, page, c, dc, &client);
+  if (c->classId == kClassDrawnScroll) {
+    // The bar draws itself the way round its module asks for.
+    ModEvScrollReverseArgs dir{c, 0};
+    ModBroadcast(ctx, kModEvScrollReverse, &dir);
+    if (dir.reverse) {
+      CtlScrollPaintReversed(ctx, page, c, dc);
+    } else {
+      CtlScrollPaint(ctx, page, c, dc);
+    }
+  } else {
+    RECT client{};
+    GetClientRect(window, &client);
+    CtlPaintPictureValues(ctx, page, c, dc, &client);
+  }
   tips.offscreenDc = nullptr;
   EndPaint(window, &ps);
   return 0;
+}
+
+// A press on a drawn scroll bar: its class shows the pressed arrow over the
+// arrow hit, the bar's own procedure tracks the press (a modal loop until
+// the button is released), and the pressed arrow goes when it returns. The
+// class's slot is asked directly: the framework's dispatch keeps this press
+// from it, since only here can the feedback outlive the tracking.
+LRESULT PressDrawnScroll(DriverContext* ctx, PageRecord* page, ControlRecord* c, HWND window, UINT message,
+                         WPARAM wParam, LPARAM lParam) {
+  HWND feedback = nullptr;
+  if (const ControlClass* cls = CtlFindClass(c->classId); cls != nullptr && cls->fnMessage != nullptr) {
+    cls->fnMessage(ctx, page, c, WM_LBUTTONDOWN, reinterpret_cast<WPARAM>(&feedback), lParam);
+  }
+  const LRESULT result = PassOn(c, window, message, wParam, lParam);
+  if (feedback != nullptr && IsWindow(feedback)) DestroyWindow(feedback);
+  return result;
 }
 
 }  // namespace
@@ -458,6 +487,7 @@ LRESULT CALLBACK CtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (!IsShown(c) || !IsEnabled(c)) return 0;
         if (AtArrowEnd(ctx, c, window, static_cast<SHORT>(LOWORD(lParam)))) return 0;
         PageHideTip(ctx, pageWindow);
+        return PressDrawnScroll(ctx, page, c, window, message, wParam, lParam);
       }
       break;
     case WM_MOUSEMOVE:
@@ -499,7 +529,7 @@ LRESULT CALLBACK CtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       break;
     case WM_PAINT:
-      if (c->classId == kClassPicture) return PaintControl(ctx, page, c, window);
+      if (c->classId == kClassPicture || c->classId == kClassDrawnScroll) return PaintControl(ctx, page, c, window);
       break;
     case WM_KILLFOCUS:
       if (c->classId == kCtlClassNumber) CtlMessage(ctx, page, c, message, wParam, lParam);

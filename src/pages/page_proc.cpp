@@ -5,6 +5,7 @@
 // page after changes and commits the sheet on the apply page.
 #include <algorithm>
 
+#include "pages/page_hook.h"
 #include "pages/pages.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
@@ -58,15 +59,25 @@ int DispatchToControl(DriverContext* ctx, PageRecord* page, ControlRecord* c, UI
 
 // Offers a message to the page's controls in array order until one takes
 // it; owner-drawing messages go only to the control they name.
+// A colour request's answer is the brush itself (the dialog returns it as
+// it stands): the class leaves it in the WorkArea, and a control that takes
+// the request without one (a page hook, say) gets the default colours.
 INT_PTR ControlLoop(DriverContext* ctx, HWND hwnd, PageRecord* page, UINT message, WPARAM wParam, LPARAM lParam) {
+  (void)hwnd;
   const bool byId = message == WM_MEASUREITEM || message == WM_DRAWITEM;
+  const bool colours = message == WM_CTLCOLORSCROLLBAR || message == WM_CTLCOLORLISTBOX;
+  HBRUSH& brush = CtxWork(ctx)->pageTips.controlBrush;
   for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
     ControlRecord& c = page->controls[i];
     if (c.window == nullptr && message != WM_MEASUREITEM) continue;
     if (byId && c.controlId != static_cast<WORD>(wParam)) continue;
+    if (colours) brush = nullptr;
     if (!DispatchToControl(ctx, page, &c, message, wParam, lParam)) continue;
-    if (message == WM_CTLCOLORSCROLLBAR || message == WM_CTLCOLORLISTBOX)
-      return static_cast<INT_PTR>(GetWindowLongPtrW(hwnd, DWLP_MSGRESULT));
+    if (colours) {
+      const HBRUSH answer = brush;
+      brush = nullptr;
+      return reinterpret_cast<INT_PTR>(answer);
+    }
     return TRUE;
   }
   return FALSE;
@@ -290,7 +301,10 @@ INT_PTR CALLBACK PageMessageHandler(HWND hwnd, UINT message, WPARAM wParam, LPAR
     if (ctx == nullptr || CtxWork(ctx) == nullptr) return FALSE;
     SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
     page = CtxFindPageById(ctx, ctx->pageId);
-    if (page == nullptr) return TRUE;
+    if (page == nullptr) {
+      PageOnInitDone(ctx);
+      return TRUE;
+    }
     page->window = hwnd;
     PageFrameState& pf = CtxWork(ctx)->pageFrame;
     if (pf.applyPageId == 0) pf.applyPageId = page->pageId;
@@ -309,6 +323,7 @@ INT_PTR CALLBACK PageMessageHandler(HWND hwnd, UINT message, WPARAM wParam, LPAR
   switch (message) {
     case WM_INITDIALOG:
       OnInitDialog(ctx, hwnd, page);
+      PageOnInitDone(ctx);
       return TRUE;
     case WM_PAINT:
       if (PageAnyItemChanged(ctx)) {

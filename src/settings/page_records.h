@@ -232,6 +232,7 @@ struct PageTipState {
   HBRUSH faceBrush;       // a brush of that colour
   HBRUSH whiteBrush;      // a white brush
   HDC offscreenDc;        // the paint DC while a picture or drawn scroll bar paints itself
+  HBRUSH controlBrush;    // the brush a control's class answers its colour request with, null: the default
   LONG infoFocus;         // an information button has just received the focus
 };
 

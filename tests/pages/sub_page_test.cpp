@@ -28,6 +28,8 @@ namespace {
 
 constexpr WORD kPaperPage = 1002;
 constexpr WORD kCustomSizePage = 1017;
+constexpr WORD kStatusPage = 1020;
+constexpr WORD kWaitBox = 4006;
 constexpr WORD kSettingsOpenPage = 4001;
 constexpr int kPaperSizeCombo = 2101;
 constexpr LPARAM kShownCustomPaper = 256;
@@ -111,6 +113,71 @@ TEST_F(SubPageTest, AModalPageKeepsOrRollsBackWhatWasChangedOnIt) {
   EXPECT_EQ(Width(), 1234u);
   EXPECT_EQ(ui_.PendingModalScripts(), 0u);
   modules->modules[0].fnEvent = g_firstModuleEvent;
+  DestroyWindow(paper);
+}
+
+// A modal page closes by its own buttons: every modal dialog page of the
+// model has OK (the default) and Cancel, the tabs of the sheets and the
+// nested sheets' pages have neither, and a user's click on them keeps or
+// rolls back what was changed on the page.
+TEST_F(SubPageTest, AModalPageClosesByItsOwnButtons) {
+  HMODULE lang = ResGetLangDll(ctx_);
+  for (int i = 0; i < ctx_->pages->count; ++i) {
+    const PageRecord& p = ctx_->pages->pages[i];
+    // File dialogs, and the status boxes the program itself closes (their
+    // templates are written by hand), have no close buttons of a page.
+    if ((p.flags & kPageFileDialogMask) || p.pageId == kStatusPage || p.pageId == kWaitBox) continue;
+    SCOPED_TRACE(p.pageId);
+    const bool modal = (p.flags & kPageSubPage) != 0 &&
+                       (p.flags & (kPageDocumentSheet | kPageDeviceSheet | kPageNestedSheet)) == 0;
+    HWND dialog = CreateDialogParamW(reinterpret_cast<HINSTANCE>(lang), MAKEINTRESOURCEW(p.pageId), owner_, nullptr, 0);
+    if (dialog == nullptr) continue;  // a page without a template of its own (the wait box)
+    EXPECT_EQ(GetDlgItem(dialog, IDOK) != nullptr, modal);
+    EXPECT_EQ(GetDlgItem(dialog, IDCANCEL) != nullptr, modal);
+    if (modal) {
+      // Both inside the page, under every other control.
+      RECT page{}, ok{}, cancel{};
+      GetWindowRect(dialog, &page);
+      GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+      GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancel);
+      EXPECT_LE(cancel.right, page.right);
+      EXPECT_LE(cancel.bottom, page.bottom);
+      EXPECT_LT(ok.right, cancel.left);
+      for (HWND w = GetWindow(dialog, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == GetDlgItem(dialog, IDOK) || w == GetDlgItem(dialog, IDCANCEL)) continue;
+        RECT r{};
+        GetWindowRect(w, &r);
+        EXPECT_LE(r.bottom, ok.top) << GetDlgCtrlID(w);
+      }
+    }
+    DestroyWindow(dialog);
+  }
+
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  for (const int button : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(button);
+    SetWidth(1000);
+    bool ran = false;
+    ui_.OnModal([&](HWND dialog) {
+      ran = true;
+      SetWidth(2000);
+      ui_.Pump();  // the page's layout step enables it
+      HWND pressed = GetDlgItem(dialog, button);
+      ASSERT_TRUE(pressed != nullptr && IsWindowVisible(pressed) && IsWindowEnabled(pressed));
+      // The user's click, delivered until the queue is empty (the dialog
+      // ends in its own loop once the script returns).
+      PostMessageW(pressed, WM_LBUTTONDOWN, 0, 0);
+      PostMessageW(pressed, WM_LBUTTONUP, 0, 0);
+      for (MSG m; PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+    });
+    EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, kCustomSizePage, paper), button);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Width(), button == IDOK ? 2000u : 1000u);
+  }
   DestroyWindow(paper);
 }
 

@@ -52,6 +52,14 @@ ROWS_PER_COLUMN = 18
 MARGIN = 6
 # Height of a combo box's dropped list.
 COMBO_DROP = 80
+# A modal dialog page (a sub-page that is no tab of a sheet, of a nested
+# sheet, and no file or folder dialog) closes by its own OK and Cancel
+# buttons (ids 1 and 2), in a row under its controls at the right.
+SHEET_TAB_FLAGS = 0x0001 | 0x0002 | 0x0020
+FILE_DIALOG_FLAGS = 0x3F00 | 0x8000
+CLOSE_BUTTONS = ((1, 'OK'), (2, 'Cancel'))
+CLOSE_BUTTON_W = 50
+CLOSE_BUTTON_H = 14
 
 
 class Fault(Exception):
@@ -241,11 +249,25 @@ def layout(page):
                              % (c.id, field_x, y, FIELD_W))
             elif c.kind == 'TEXT':
                 lines.append('  CONTROL %d "STATIC" "" %d %d %d 10' % (c.id, field_x, y + 2, FIELD_W))
+    if is_modal_dialog(page):
+        # The close buttons' row: OK and Cancel at the right, OK the default.
+        y = height
+        height += CLOSE_BUTTON_H + MARGIN
+        x = width - MARGIN - len(CLOSE_BUTTONS) * (CLOSE_BUTTON_W + MARGIN) + MARGIN
+        for cid, text in CLOSE_BUTTONS:
+            style = 'BS_DEFPUSHBUTTON' if cid == 1 else 'BS_PUSHBUTTON'
+            lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d %d WS_TABSTOP | %s'
+                         % (cid, text, x, y, CLOSE_BUTTON_W, CLOSE_BUTTON_H, style))
+            x += CLOSE_BUTTON_W + MARGIN
     head = ['DIALOG %d 0 0 %d %d' % (page.id, width, height),
             'STYLE WS_CHILD | DS_CONTROL',
             'CAPTION "%s"' % page.caption.replace('"', "'"),
             '{']
     return head + lines + ['}', '']
+
+
+def is_modal_dialog(page):
+    return (page.flags & 0x0004) != 0 and (page.flags & (SHEET_TAB_FLAGS | FILE_DIALOG_FLAGS)) == 0
 
 
 def templates(pages, handwritten):

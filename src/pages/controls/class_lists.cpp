@@ -22,6 +22,7 @@
 #include "settings/res_text.h"
 #include "settings/snapshots.h"
 #include "storage/user_lists.h"
+#include "ui/pictures.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/gdi.h"
@@ -211,23 +212,10 @@ bool ControlDisabled(const ControlRecord* c) {
   return (c->state & kControlGreyedMask) != 0 || (c->window != nullptr && !IsWindowEnabled(c->window));
 }
 
-// Draws a picture of the language library into the rectangle, centred;
-// nothing when the library has no such picture.
+// Draws a picture into the rectangle, centred, from the resource library
+// of its id's range; nothing when the library has no such picture.
 void DrawPicture(DriverContext* ctx, HDC hdc, WORD pictureId, const RECT& rc) {
-  HBITMAP bitmap = LoadBitmapW(reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx)), MAKEINTRESOURCEW(pictureId));
-  if (bitmap == nullptr) return;
-  BITMAP info{};
-  GetObjectW(bitmap, sizeof info, &info);
-  HDC mem = CreateCompatibleDC(hdc);
-  if (mem != nullptr) {
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    const int x = rc.left + (rc.right - rc.left - info.bmWidth) / 2;
-    const int y = rc.top + (rc.bottom - rc.top - info.bmHeight) / 2;
-    BitBlt(hdc, x, y, info.bmWidth, info.bmHeight, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-  }
-  DeleteObject(bitmap);
+  ResDrawPicture(ctx, nullptr, nullptr, nullptr, hdc, &rc, pictureId, 0, 0);
 }
 
 int TextHeight(HDC hdc) {
@@ -305,12 +293,11 @@ const DRAWITEMSTRUCT* DrawRecordOf(const ControlRecord* c, UINT message, LPARAM 
 }
 
 // The brush of a drawn list: white, or the face colour while disabled.
-int ListBrush(const ControlRecord* c, PageRecord* page, LPARAM lParam) {
-  if (reinterpret_cast<HWND>(lParam) != c->window) return 0;
-  HBRUSH brush = ControlDisabled(c) ? GetSysColorBrush(COLOR_BTNFACE)
-                                    : reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  if (page != nullptr && page->window != nullptr)
-    SetWindowLongPtrW(page->window, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(brush));
+// The page answers the colour request with the brush left in the WorkArea.
+int ListBrush(DriverContext* ctx, const ControlRecord* c, LPARAM lParam) {
+  if (reinterpret_cast<HWND>(lParam) != c->window || CtxWork(ctx) == nullptr) return 0;
+  CtxWork(ctx)->pageTips.controlBrush = ControlDisabled(c) ? GetSysColorBrush(COLOR_BTNFACE)
+                                                           : reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   return 1;
 }
 
@@ -360,9 +347,21 @@ int CtlComboNotify(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARA
   return 1;
 }
 
-int CtlComboDrawItem(DriverContext* ctx, PageRecord*, ControlRecord* c, UINT message, WPARAM, LPARAM lParam) {
+int CtlComboDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT message, WPARAM,
+                     LPARAM lParam) {
   const DRAWITEMSTRUCT* d = DrawRecordOf(c, message, lParam, kComboBox);
   if (d == nullptr) return 0;
+  // The selected entry of the dropped-down list describes itself in a tip
+  // at the combo's right edge, level with the entry (the list hangs below
+  // the combo).
+  if ((d->itemState & ODS_SELECTED) && (d->itemState & ODS_COMBOBOXEDIT) == 0 && page != nullptr &&
+      page->window != nullptr && SendMessageW(c->window, CB_GETDROPPEDSTATE, 0, 0) != 0) {
+    RECT combo{}, owner{};
+    GetWindowRect(c->window, &combo);
+    GetWindowRect(page->window, &owner);
+    PageShowTip(ctx, c, page->window, combo.right - owner.left, combo.bottom - owner.top + d->rcItem.top,
+                static_cast<int>(d->itemID));
+  }
   if (WantsDraw(d)) DrawValueRow(ctx, c, d, kComboBox);
   DrawFocusIfAsked(d);
   return 1;
@@ -406,7 +405,7 @@ int CtlListNotify(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARAM
 
 int CtlDrawnListDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT message, WPARAM,
                          LPARAM lParam) {
-  if (message == WM_CTLCOLORLISTBOX) return ListBrush(c, page, lParam);
+  if (message == WM_CTLCOLORLISTBOX) return ListBrush(ctx, c, lParam);
   const DRAWITEMSTRUCT* d = DrawRecordOf(c, message, lParam, kListBox);
   if (d == nullptr) return 0;
   if (WantsDraw(d) && d->itemData != 0) {
@@ -427,7 +426,7 @@ int CtlDrawnListDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* c,
 
 int CtlCheckListMessage(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT message, WPARAM wParam,
                         LPARAM lParam) {
-  if (message == WM_CTLCOLORLISTBOX) return ListBrush(c, page, lParam);
+  if (message == WM_CTLCOLORLISTBOX) return ListBrush(ctx, c, lParam);
   if (message == WM_LBUTTONUP || (message == WM_CHAR && wParam == VK_SPACE)) {
     if (c->window == nullptr) return 0;
     const LRESULT row = SendMessageW(c->window, LB_GETCURSEL, 0, 0);

@@ -10,6 +10,7 @@
 #include "settings/item_values.h"
 #include "settings/modules.h"
 #include "settings/res_strings.h"
+#include "ui/pictures.h"
 #include "win/controls.h"
 #include "win/gdi.h"
 #include "win/loader.h"
@@ -113,15 +114,13 @@ void Fill(HDC dc, LONG l, LONG t, LONG r, LONG b, COLORREF color) {
   DeleteObject(brush);
 }
 
-// A 3-D face: raised (light top-left, dark bottom-right) or pressed.
-void Face(HDC dc, const RECT& r, bool pressed) {
-  Fill(dc, r.left, r.top, r.right, r.bottom, GetSysColor(COLOR_BTNFACE));
-  const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
-  const COLORREF tl = pressed ? dark : light, br = pressed ? light : dark;
-  Fill(dc, r.left, r.top, r.right, r.top + 1, tl);
-  Fill(dc, r.left, r.top, r.left + 1, r.bottom, tl);
-  Fill(dc, r.left, r.bottom - 1, r.right, r.bottom, br);
-  Fill(dc, r.right - 1, r.top, r.right, r.bottom, br);
+// A 3-D face, raised or pressed, without a caption.
+void Face(DriverContext* ctx, ControlRecord* c, HDC dc, const RECT& r, bool pressed) {
+  WorkArea* wa = ctx != nullptr ? CtxWork(ctx) : nullptr;
+  const WORD caption = wa != nullptr ? wa->pendingCaptionId : 0;
+  if (wa != nullptr) wa->pendingCaptionId = 0xFFFF;
+  UiDrawButtonFace(ctx, nullptr, c, nullptr, dc, &r, kUiFaceButton, pressed ? 1 : 0, 0);
+  if (wa != nullptr) wa->pendingCaptionId = caption;
 }
 
 // The minus (or plus) glyph of an arrow: a bar 2 pixels high through the
@@ -250,10 +249,10 @@ int CtlScrollMessage(DriverContext* ctx, PageRecord* page, ControlRecord* c, UIN
   if (message == WM_CTLCOLORSCROLLBAR) {
     const ControlScrollSteps* s = Steps(c);
     if (c->classId != kCtlClassDrawnBar || !FromOwnWindow(c, lParam) || s == nullptr || s->pictureId == 0) return 0;
-    // The driver-drawn track is not painted over.
-    if (page != nullptr && page->window != nullptr) {
-      SetWindowLongPtrW(page->window, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
-    }
+    // The driver-drawn track is not painted over: the page answers with the
+    // hollow brush left in the WorkArea.
+    if (CtxWork(ctx) == nullptr) return 0;
+    CtxWork(ctx)->pageTips.controlBrush = reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     return 1;
   }
   if (message == WM_LBUTTONDOWN) {
@@ -297,14 +296,14 @@ HWND CtlScrollPressFeedback(DriverContext* ctx, PageRecord* page, ControlRecord*
   const bool plus = left == Reversed(ctx, c);
   if (HDC dc = GetDC(popup)) {
     const RECT face{0, 0, w, rc.bottom - rc.top};
-    Face(dc, face, true);
+    Face(ctx, c, dc, face, true);
     Glyph(dc, face, plus, 4, RGB(0, 0, 0));
     ReleaseDC(popup, dc);
   }
   return popup;
 }
 
-void CtlScrollDraw(DriverContext*, ControlRecord* c, HDC dc, int mode) {
+void CtlScrollDraw(DriverContext* ctx, ControlRecord* c, HDC dc, int mode) {
   if (c->window == nullptr || dc == nullptr) return;
   LONG lo = 0, hi = 0;
   BarRange(c->window, &lo, &hi);
@@ -316,15 +315,27 @@ void CtlScrollDraw(DriverContext*, ControlRecord* c, HDC dc, int mode) {
   const int64_t span = static_cast<int64_t>(r.right - r.left) - 3 * static_cast<int64_t>(w);
   const LONG thumb = static_cast<LONG>(r.left + w + (span > 0 ? span * (pos - lo) / (int64_t{hi} - lo) : 0));
   const COLORREF glyph = GetSysColor(COLOR_MENUTEXT);
+  // The track picture, at its own size from the track's left end, composed
+  // off screen; a palette display leaves the track to the background.
+  const ControlScrollSteps* steps = Steps(c);
+  if (steps != nullptr && steps->pictureId != 0 && !ResIsPaletteDisplay()) {
+    const RECT track{r.left + w, r.top, r.right - w, r.bottom};
+    if (track.right > track.left) {
+      ResBeginOffscreen(ctx);
+      ResDrawBitmap(ctx, nullptr, c, dc, &track, track.left, track.top, MAKEINTRESOURCEW(steps->pictureId),
+                    kPicTransparentNoTheme, 0);
+      ResEndOffscreen(ctx, nullptr, dc, &track);
+    }
+  }
   const RECT leftArrow{r.left, r.top, r.left + w, r.bottom};
   const RECT rightArrow{r.right - w, r.top, r.right, r.bottom};
-  Face(dc, leftArrow, false);
-  Face(dc, rightArrow, false);
+  Face(ctx, c, dc, leftArrow, false);
+  Face(ctx, c, dc, rightArrow, false);
   Glyph(dc, leftArrow, mode == 1, 3, glyph);
   Glyph(dc, rightArrow, mode != 1, 3, glyph);
   const RECT thumbRect{thumb, r.top, thumb + w, r.bottom};
   const bool focused = GetFocus() == c->window;
-  Face(dc, thumbRect, focused);
+  Face(ctx, c, dc, thumbRect, focused);
   if (focused) {
     const RECT inner{thumbRect.left + 2, thumbRect.top + 2, thumbRect.right - 2, thumbRect.bottom - 2};
     DrawFocusRect(dc, &inner);

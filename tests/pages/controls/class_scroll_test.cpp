@@ -3,10 +3,12 @@
 // class under test on a real page, bound like the numeric edit it sits
 // beside (same item, same rule node) as the page table would bind it.
 #include <string>
+#include <vector>
 
 #include "pages/controls/page_fixture.h"
 #include "settings/item_ids.h"
 #include "settings/item_values.h"
+#include "ui/pictures.h"
 #include "win/controls.h"
 #include "win/gdi.h"
 
@@ -229,6 +231,131 @@ TEST_F(ClassScrollTest, DrawnBarsPaintArrowsAndThumb) {
   EXPECT_EQ(r.right - r.left, w);
   DestroyWindow(feedback);
   DestroyWindow(bar.window);
+}
+
+// Steps of WM_HSCROLL the page window hears (ahead of the page's own procedure).
+struct PressLog {
+  WNDPROC pageProc = nullptr;
+  int scrolls = 0;
+};
+PressLog* g_press = nullptr;
+
+LRESULT CALLBACK WatchPage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HSCROLL && LOWORD(wParam) != SB_ENDSCROLL) ++g_press->scrolls;
+  return CallWindowProcW(g_press->pageProc, hwnd, message, wParam, lParam);
+}
+
+// The drawn bar as a user meets it on a page: put into the page's controls
+// and subclassed by the framework, it paints itself (arrows with their
+// glyphs over the system's own bar), a press reaches the bar's own tracking
+// (arrows step, the track pages) and the value goes through the class, a
+// press on an arrow whose end is reached does nothing, and its colour
+// request is answered with the hollow brush only when it has a track
+// picture.
+TEST_F(ClassScrollTest, DrawnBarsPaintAndAnswerPressesOnTheirPage) {
+  PageRecord* page = Open(1003);
+  ASSERT_NE(page, nullptr);
+  const ControlScrollSteps picture{kCtlSubScrollSteps, 1, 10, 6401};  // a 4 x 2 picture of the bitmap library
+  ControlRecord bar = Bar(page, 2205, kCtlClassDrawnBar);
+  // The model's pages have no drawn bar: this page gets one at the end of
+  // its controls, where the dispatch finds it.
+  std::vector<ControlRecord> controls(page->controls, page->controls + page->controlCount);
+  controls.push_back(bar);
+  ControlRecord* own = page->controls;
+  const SHORT ownCount = page->controlCount;
+  page->controls = controls.data();
+  page->controlCount = static_cast<SHORT>(controls.size());
+  ControlRecord* c = &controls.back();
+  CtlInit(ctx_, page, c);
+  ASSERT_EQ(GetWindowLongPtrW(c->window, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(c));
+  CtlNumberOption opt{};
+  ASSERT_TRUE(CtlGetNumberOption(ctx_, c, &opt));
+  const LONG w = UiScrollArrowWidth();
+  const COLORREF glyph = GetSysColor(COLOR_MENUTEXT);
+
+  // Painting: the framework's paint draws minus on the left and plus on the
+  // right, where the system's bar draws its own arrows.
+  ItemSetShown(ctx_, c->item, (opt.minimum + opt.maximum) / 2);
+  CtlShowValue(ctx_, page, c);
+  InvalidateRect(c->window, nullptr, TRUE);
+  UpdateWindow(c->window);
+  HDC dc = GetDC(c->window);
+  EXPECT_EQ(GetPixel(dc, w / 2 + 2, 9), glyph) << "the left arrow's minus";
+  EXPECT_NE(GetPixel(dc, w / 2 - 1, 5), glyph) << "no plus on the left";
+  EXPECT_EQ(GetPixel(dc, 200 - w + w / 2 - 1, 5), glyph) << "the right arrow's plus";
+  ReleaseDC(c->window, dc);
+
+  PressLog log;
+  log.pageProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(page->window, GWLP_WNDPROC));
+  g_press = &log;
+  SetWindowLongPtrW(page->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchPage));
+  struct Case {
+    const char* name;
+    LONG start;
+    SHORT x;
+    int scrolls;  // WM_HSCROLL the page heard
+    LONG expected;
+  };
+  const LONG mid = (opt.minimum + opt.maximum) / 2;
+  const Case cases[] = {
+      {"left arrow steps down", mid, 2, 1, mid - 1},
+      {"right arrow steps up", mid, static_cast<SHORT>(200 - 2), 1, mid + 1},
+      {"the track pages", mid, 60, 1, mid - 10},
+      {"left arrow at the minimum does nothing", opt.minimum, 2, 0, opt.minimum},
+      {"right arrow at the maximum does nothing", opt.maximum, static_cast<SHORT>(200 - 2), 0, opt.maximum},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ItemSetShown(ctx_, c->item, k.start);
+    CtlShowValue(ctx_, page, c);
+    log.scrolls = 0;
+    SendMessageW(c->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(k.x, 10));
+    SendMessageW(c->window, WM_LBUTTONUP, 0, MAKELPARAM(k.x, 10));
+    EXPECT_EQ(log.scrolls, k.scrolls);
+    EXPECT_EQ(ItemGetShown(ctx_, c->item), k.expected);
+  }
+  SetWindowLongPtrW(page->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(log.pageProc));
+  g_press = nullptr;
+
+  // The colour request goes to the page, which answers with the class's
+  // brush itself.
+  HDC paint = GetDC(c->window);
+  for (const bool withPicture : {false, true}) {
+    SCOPED_TRACE(withPicture);
+    c->subRecord = withPicture ? reinterpret_cast<const ControlSubRecord*>(&picture) : nullptr;
+    ASSERT_EQ(c->state & kControlHiddenMask, 0) << "a hidden control is asked nothing";
+    const LRESULT brush = SendMessageW(page->window, WM_CTLCOLORSCROLLBAR, reinterpret_cast<WPARAM>(paint),
+                                       reinterpret_cast<LPARAM>(c->window));
+    EXPECT_EQ(brush, withPicture ? reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)) : 0);
+  }
+  ReleaseDC(c->window, paint);
+
+  // The track picture is drawn at its own size from the track's left end,
+  // its key colour leaving the background.
+  ASSERT_EQ(ResIsPaletteDisplay(), 0);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 20);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  const RECT all{0, 0, 200, 20};
+  FillRect(mem, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SendMessageW(c->window, SBM_SETPOS, static_cast<WPARAM>(opt.maximum), FALSE);
+  CtlScrollDraw(ctx_, c, mem, 0);
+  EXPECT_EQ(GetPixel(mem, w + 3, 0), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(mem, w + 0, 1), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(mem, w + 0, 0), RGB(255, 255, 255)) << "the key colour shows the background";
+  c->subRecord = nullptr;
+  FillRect(mem, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  CtlScrollDraw(ctx_, c, mem, 0);
+  EXPECT_EQ(GetPixel(mem, w + 3, 0), RGB(255, 255, 255)) << "no picture, no track";
+  SelectObject(mem, old);
+  DeleteObject(bitmap);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+
+  page->controls = own;
+  page->controlCount = ownCount;
+  DestroyWindow(c->window);
 }
 
 // The trackbar shows the value and stores its own position.
