@@ -224,8 +224,9 @@ void PageInitSheetData(DriverContext* ctx, PageRecord* page) {
     ItemSetShownById(ctx, ItemId::zdmWmID, 0);
   }
   // A user macro names its quality set; only the sets that exist apply.
-  if (ItemGetShownById(ctx, ItemId::zdmUseUserMacro) == 1) {
-    const LONG set = ItemGetShownById(ctx, ItemId::zdmUserPrintMacro) - kQualitySetBase;
+  // The stored values count here (the shown ones are the lists' value ids).
+  if (ItemGetById(ctx, ItemId::zdmUseUserMacro) == 1) {
+    const LONG set = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmUserPrintMacro)) - kQualitySetBase;
     if (set >= 0 && set < kQualitySetCount) QualityApply(ctx, static_cast<int>(set));
   }
   // What the sheet starts from: no change marked, one undo level.

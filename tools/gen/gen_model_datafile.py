@@ -259,7 +259,7 @@ def features(o):
           options('ZPD_zdmScaleType', [('ZDMSCALE_NONE', 'OFF'), ('ZDMSCALE_FITPAGE', 'FIT'),
                                        ('ZDMSCALE_PERCENT', 'PERCENT')]), 'ZDMSCALE_NONE')
     for name, var in (('ZPD_zdmScaleH', 'SCALEH'), ('ZPD_zdmScaleV', 'SCALEV')):
-        block(o, name, 'Numeric', ['*NumericValue: 1 "1 100 25 400 1 0"'], command=pjl(var))
+        block(o, name, 'Numeric', ['*NumericValue: "1 100 25 400 1 0"'], command=pjl(var))
     block(o, 'ZPD_zdmShiftDir', 'PickOne',
           options('ZPD_zdmShiftDir', [('ZDMSHIFTDIR_0', 'NONE'), ('ZDMSHIFTDIR_1', 'LEFT'),
                                       ('ZDMSHIFTDIR_2', 'RIGHT'), ('ZDMSHIFTDIR_3', 'TOP'),
@@ -267,7 +267,7 @@ def features(o):
     for name, var in (('ZPD_zdmShiftMarginX', 'SHIFTX'), ('ZPD_zdmShiftMarginY', 'SHIFTY'),
                       ('ZPD_zdmMarginOdd', 'MARGINODD'), ('ZPD_zdmMarginEven', 'MARGINEVEN'),
                       ('ZPD_zdmCreepMarginInside', 'CREEPIN'), ('ZPD_zdmCreepMarginOutside', 'CREEPOUT')):
-        block(o, name, 'Numeric', ['*NumericValue: 2 "2 0 -500 500 1 0 600 254"'], command=pjl(var))
+        block(o, name, 'Numeric', ['*NumericValue: "2 0 -500 500 1 0 600 254"'], command=pjl(var))
 
     o('*% Features that the job header writes with their own writers')
     o()
@@ -292,8 +292,8 @@ def features(o):
     block(o, 'ZPD_zdmQualityFuncTextBitmapSupport', 'Boolean', default='True')
     block(o, 'ZPD_wdmCustomFunc1', 'Boolean', default='False')
     for name in ('ZPD_zdmPaperFreeSizeWidth', 'ZPD_zdmPaperFreeSizeLength'):
-        block(o, name, 'Numeric', ['*NumericValue: 3 "1 2100 900 3048 1 0"'])
-        block(o, name, 'Numeric', ['*NumericValue: 3 "1 2100 1000 4500 1 0"'])
+        block(o, name, 'Numeric', ['*NumericValue: "1 2100 900 3048 1 0"'])
+        block(o, name, 'Numeric', ['*NumericValue: "1 2100 1000 4500 1 0"'])
     block(o, 'ZPD_wdmInputFreeSizeType', 'Numeric', ['*NumericValue: "0 0 0 2 0 0"'])
     block(o, 'ZPD_wdmBuiltInFunc', 'Numeric', ['*NumericValue: "0 0 0 4 0 0"'])
     block(o, 'ZPD_ConvertDevmode', 'Numeric', ['*NumericValue: "0 0 0 9 0 0"'])
