@@ -315,6 +315,36 @@ TEST_F(SheetChangeTest, FocusLeavesADisabledControl) {
   });
 }
 
+// The duplex box greys through the data file's caution judge when the
+// chosen medium is a custom medium whose type of paper cannot be printed on
+// both sides; the judge reads the custom medium's paper type, so it follows
+// that type and the chosen medium, and a plain-paper custom medium or a
+// standard medium leaves the box enabled.
+TEST_F(SheetChangeTest, ACustomMediumThatCannotDuplexGreysTheDuplexBox) {
+  constexpr LONG kStandard = 1, kCustom1 = 1025, kColour = 264, kThick = 257, kPlain = 1;
+  struct Case {
+    LONG media;
+    LONG paperType;
+    bool enabled;
+  } cases[] = {
+      {kStandard, kThick, true}, {kCustom1, kThick, false}, {kCustom1, kPlain, true},
+      {kCustom1, kColour, false}, {kStandard, kColour, true},
+  };
+  InSheet(kFinishingTab, [&](DriverContext* ctx, PageRecord* finishing) {
+    ControlRecord* duplex = CtxFindControlById(ctx, finishing, kDuplexCheck);
+    ASSERT_NE(duplex, nullptr);
+    ItemSetById(ctx, ItemId::dmPaperSize, DMPAPER_A4);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.media << " on " << c.paperType);
+      ItemSetById(ctx, ItemId::wdmCustomMedia1Quot, c.paperType);
+      ItemSetById(ctx, ItemId::zdmMediaType, c.media);
+      PageRefresh(ctx, finishing, 1);
+      EXPECT_TRUE(IsWindowVisible(duplex->window)) << "cautioned, not disabled";
+      EXPECT_EQ(IsWindowEnabled(duplex->window) != FALSE, c.enabled);
+    }
+  });
+}
+
 // The paper page's refresh of a change of the orientation made elsewhere
 // (a page hook, a preset): the radio buttons show the new orientation.
 TEST_F(SheetChangeTest, AnOrientationChangeReachesThePaperPage) {

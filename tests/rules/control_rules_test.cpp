@@ -132,6 +132,30 @@ TEST_F(LibraryContextTest, ControlRangeFromTheNumericBlock) {
   EXPECT_EQ(lo, -1);
 }
 
+// The model's shift and margin lengths are magnitudes in 1/1200-inch dots
+// (the shift direction gives the sign): each control offers 0 to 50 mm, the
+// maximum rounded inward in inches. A negative minimum would read as 0 (the
+// length converters take magnitudes) and a range meant in another unit would
+// offer about a fifth of this.
+TEST_F(LibraryContextTest, LengthControlsOfTheModelRangeFromZeroTo50Mm) {
+  struct Case {
+    LONG unit;
+    LONG minimum;
+    LONG maximum;
+  } cases[] = {{0, 0, 500}, {1, 0, 196}};
+  for (const char* feature : {"ZPD_zdmShiftMarginX", "ZPD_zdmShiftMarginY", "ZPD_zdmMarginOdd",
+                              "ZPD_zdmMarginEven", "ZPD_zdmCreepMarginInside", "ZPD_zdmCreepMarginOutside"}) {
+    ControlRecord length = Control(feature);
+    for (const Case& c : cases) {
+      ItemSetById(ctx_, ItemId::zdmDspUnit, c.unit);
+      LONG lo = -1, hi = -1;
+      ASSERT_EQ(ItemGetControlRange(ctx_, &length, &lo, &hi), 1) << feature;
+      EXPECT_EQ(lo, c.minimum) << feature << " unit " << c.unit;
+      EXPECT_EQ(hi, c.maximum) << feature << " unit " << c.unit;
+    }
+  }
+}
+
 // A lock judge of the control's value, else of its feature, answers before
 // the lock bit; without either the lock bit decides. The model's lock
 // judges read the colour module's rule items, which answer 0 in this build,

@@ -169,6 +169,52 @@ TEST_F(PropertySheetTest, PaperChangeHidesDuplexAndAnAlertRefusesLandscape) {
   EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_PORTRAIT);
 }
 
+// Duplex ticked on the finishing page survives OK: the output devmode asks
+// for two-sided printing with the default long-edge binding, and a sheet
+// opened on that devmode shows the box ticked and enabled.
+TEST_F(PropertySheetTest, DuplexTickedOnTheFinishingPageSurvivesOk) {
+  constexpr int kFinishingPageTab = 3;
+  constexpr int kDuplexCheck = 2301;
+  struct Case {
+    SHORT orientation;
+    SHORT dmDuplex;  // long-edge binding, the default type, in this orientation
+  } cases[] = {{DMORIENT_PORTRAIT, DMDUP_HORIZONTAL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    std::vector<BYTE> in = Defaults();
+    Dm(in)->dmOrientation = c.orientation;
+    ASSERT_EQ(Dm(in)->dmDuplex, DMDUP_SIMPLEX);
+    auto duplexRow = [&](HWND sheet) {
+      for (const uiharness::ControlRow& row : ui_.Snapshot(ui_.CurrentPage(sheet)))
+        if (row.id == kDuplexCheck) return row;
+      return uiharness::ControlRow{};
+    };
+    std::vector<BYTE> out(kUiDevmodeBytes, 0);
+    ui_.OnModal([&](HWND sheet) {
+      ASSERT_TRUE(ui_.SelectTab(sheet, kFinishingPageTab));
+      const uiharness::ControlRow before = duplexRow(sheet);
+      ASSERT_EQ(before.id, kDuplexCheck);
+      EXPECT_TRUE(before.visible && before.enabled);
+      EXPECT_EQ(before.check, BST_UNCHECKED);
+      ASSERT_TRUE(ui_.Click(ui_.CurrentPage(sheet), kDuplexCheck));
+      EXPECT_EQ(duplexRow(sheet).check, BST_CHECKED);
+      ASSERT_TRUE(ui_.Click(sheet, IDOK));
+    });
+    ASSERT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), kPromptMode), 1);
+    EXPECT_EQ(Dm(out)->dmDuplex, c.dmDuplex);
+
+    std::vector<BYTE> again(kUiDevmodeBytes, 0);
+    ui_.OnModal([&](HWND sheet) {
+      ASSERT_TRUE(ui_.SelectTab(sheet, kFinishingPageTab));
+      const uiharness::ControlRow reopened = duplexRow(sheet);
+      EXPECT_TRUE(reopened.enabled);
+      EXPECT_EQ(reopened.check, BST_CHECKED);
+      ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+    });
+    EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(again), Dm(out), kPromptMode), 2);
+  }
+}
+
 // A picture of every page of both sheets of the built-in model.
 TEST_F(PropertySheetTest, EveryPageOfBothSheetsPaintsAPicture) {
   const std::string dir = zematest::Root() + "/pictures";

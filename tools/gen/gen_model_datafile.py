@@ -83,8 +83,15 @@ PUNCHES = [('ZDMPUNCH_NONE', 'OFF'), ('IDB_E_PUN_L_P', 'LEFT'), ('IDB_E_PUN_R_P'
            ('IDB_E_PUN_L_L', 'LEFT'), ('IDB_E_PUN_T_L', 'TOP')]
 NUPS = [('ZDMNUP_0', '1'), ('ZDMNUP_1', '2'), ('ZDMNUP_2', '4'), ('ZDMNUP_3', '6'), ('ZDMNUP_17', '8'),
         ('ZDMNUP_18', '9'), ('ZDMNUP_33', '16')]
-DUPLEXES = [('ZDMDUPLEX_0', 'LONGEDGE'), ('ZDMDUPLEX_1', 'SHORTEDGE'), ('ZDMDUPLEX_2', 'BOOKLET'),
-            ('ZDMDUPLEX_3', 'BOOKLETRIGHT')]
+# The largest shift or margin: 50 mm in 1/1200-inch dots.
+MARGIN_MAX_DOTS = 2362
+
+# Duplex binding types. Type 0 means no binding at all (the devmode reads
+# it as simplex), so it is never offered: long edge is type 1 and short edge
+# type 3, the types a devmode's duplex field selects, and the booklets 17
+# and 19 keep the same two binding classes.
+DUPLEXES = [('ZDMDUPLEX_1', 'LONGEDGE'), ('ZDMDUPLEX_3', 'SHORTEDGE'), ('ZDMDUPLEX_17', 'BOOKLET'),
+            ('ZDMDUPLEX_19', 'BOOKLETRIGHT')]
 OUTPUT_TRAYS = [('ZDMOUTTRAY_STANDARD', 'STANDARD'), ('ZDMOUTTRAY_UPPER', 'UPPER'),
                 ('ZDMOUTTRAY_SHIFT', 'SHIFT'), ('ZDMOUTTRAY_FINISHER', 'FINISHER'),
                 ('ZDMOUTTRAY_MAILBOX1', 'MAILBOX1')]
@@ -237,7 +244,7 @@ def features(o):
     for name, var in (('ZPD_zdmFuncSelectDuplex', 'DUPLEX'), ('ZPD_zdmFuncSelectNup', 'NUP'),
                       ('ZPD_zdmFuncSelectStaple', 'STAPLE'), ('ZPD_zdmFuncSelectPunch', 'PUNCH')):
         block(o, name, 'Boolean', ['*%s True: "ON"' % name, '*%s False: "OFF"' % name], 'False', pjl(var))
-    block(o, 'ZPD_zdmDuplexType', 'PickOne', options('ZPD_zdmDuplexType', DUPLEXES), 'ZDMDUPLEX_0',
+    block(o, 'ZPD_zdmDuplexType', 'PickOne', options('ZPD_zdmDuplexType', DUPLEXES), 'ZDMDUPLEX_1',
           pjl('BINDING'))
     block(o, 'ZPD_zdmNUPType', 'PickOne', options('ZPD_zdmNUPType', NUPS), 'ZDMNUP_0', pjl('NUPPAGES'))
     block(o, 'ZPD_zdmStapleType', 'PickOne', options('ZPD_zdmStapleType', STAPLES), 'ZDMSTAPLE_0',
@@ -253,7 +260,9 @@ def features(o):
     block(o, 'ZPD_zdmNUPPOSTKind', 'PickMany',
           ['*ZPD_zdmNUPPOSTKind: IDList { ZDMNUPPOSTKIND_1 ZDMNUPPOSTKIND_2 { ZDMNUPPOSTKIND_3 "BORDER" } }'])
 
-    o('*% Scaling, shift and margins (numbers in 0.1 mm, written in 1/600 inch)')
+    o('*% Scaling, shift and margins. Lengths are 1/1200-inch dots and magnitudes (the')
+    o('*% shift direction gives the sign); the offset writer scales them to the output')
+    o('*% resolution itself, so their multiplier and divisor are 1.')
     o()
     block(o, 'ZPD_zdmScaleType', 'PickOne',
           options('ZPD_zdmScaleType', [('ZDMSCALE_NONE', 'OFF'), ('ZDMSCALE_FITPAGE', 'FIT'),
@@ -267,7 +276,7 @@ def features(o):
     for name, var in (('ZPD_zdmShiftMarginX', 'SHIFTX'), ('ZPD_zdmShiftMarginY', 'SHIFTY'),
                       ('ZPD_zdmMarginOdd', 'MARGINODD'), ('ZPD_zdmMarginEven', 'MARGINEVEN'),
                       ('ZPD_zdmCreepMarginInside', 'CREEPIN'), ('ZPD_zdmCreepMarginOutside', 'CREEPOUT')):
-        block(o, name, 'Numeric', ['*NumericValue: "2 0 -500 500 1 0 600 254"'], command=pjl(var))
+        block(o, name, 'Numeric', ['*NumericValue: "2 0 0 %d 1 0 1 1"' % MARGIN_MAX_DOTS], command=pjl(var))
 
     o('*% Features that the job header writes with their own writers')
     o()
