@@ -167,16 +167,24 @@ class Player {
     return reinterpret_cast<F>(index < INDEX_LAST ? fns_[index] : EngPlatDriverFunction(hdev_, index));
   }
   void Trace(const std::string& call, long long result) { rep_->trace.push_back(call + "=" + std::to_string(result)); }
+  // The line is made in place and stored once: a drawing call's trace
+  // line is short enough to need no allocation of its own.
   void Trace(const char* call, long long result) {
-    std::string& line = rep_->trace.emplace_back(call);
-    if (result == 0 || result == 1) {  // most calls answer TRUE or FALSE
-      line += result ? "=1" : "=0";
+    char line[64];
+    const size_t n = strlen(call);
+    if (n + 22 > sizeof line) {
+      Trace(std::string(call), result);
       return;
     }
-    char num[24];
-    const auto end = std::to_chars(num, num + sizeof num, result).ptr;
-    line += '=';
-    line.append(num, end);
+    memcpy(line, call, n);
+    line[n] = '=';
+    const auto end = std::to_chars(line + n + 1, line + sizeof line, result).ptr;
+    rep_->trace.emplace_back(line, static_cast<size_t>(end - line));
+  }
+  // Room for a page's trace lines at once, growing by doubling.
+  void TraceRoom(size_t more) {
+    std::vector<std::string>& t = rep_->trace;
+    if (t.capacity() - t.size() < more) t.reserve(std::max(t.size() + more, 2 * t.capacity()));
   }
   bool Fail(const std::string& why) {
     if (rep_->error.empty()) rep_->error = why;
@@ -825,6 +833,7 @@ bool Player::Page(const PlayPage& page) {
     Trace("DrvStartPage", ok);
     if (!ok) return Fail("DrvStartPage failed" + pno);
     const std::vector<PlayCommand>& cmds = page.commands;
+    TraceRoom(cmds.size() + 1);
     for (size_t i = 0; i < cmds.size(); ++i) {
       FetchAhead(cmds, i);
       if (!Draw(cmds[i], POINTL{0, 0}, nullptr)) return false;
