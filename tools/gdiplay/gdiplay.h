@@ -94,11 +94,22 @@ struct PlayImage {
   std::string png;
 };
 
-// One drawing call with the state in force when the script gave it.
+// One drawing call with the state in force when the script gave it. What
+// every path call reads comes first, together, so that playing a page of
+// many paths touches few cache lines of each command.
 struct PlayCommand {
   PlayOp op;
   int line = 0;                     // script line, for messages
   std::vector<PlayFigure> figures;  // paths
+  PlayPen pen;
+  PlayBrush brush;
+  bool clipped = false;
+  bool clip_uniq_set = false;  // else iUniq comes from the engine's counter
+  ULONG clip_uniq = 0;         // may be 0: a clip the driver must not cache
+  ULONG path_batch = 0;        // points per PATHOBJ_bEnum batch (0: engine default)
+  ULONG clip_batch = 0;        // rectangles per CLIPOBJ_bEnum (0: as many as fit)
+  MIX mix = 0x0D0D;     // R2_COPYPEN both ways
+  FLONG fill_mode = FP_ALTERNATEMODE;
   RECTL rect{};                     // kRect; kImage: x, y of the destination
   ROP4 rop4 = 0xF0F0;               // kRect, kImage
   PlayImage image;                  // kImage
@@ -108,16 +119,7 @@ struct PlayCommand {
   bool opaque = false;              // background box in opaque_color
   ULONG opaque_color = 0xFFFFFF;
   bool give_pgp = true;             // positions in STROBJ.pgp, else enumerated
-  PlayPen pen;
-  PlayBrush brush;
-  bool clipped = false;
   std::vector<RECTL> clip;
-  bool clip_uniq_set = false;  // else iUniq comes from the engine's counter
-  ULONG clip_uniq = 0;         // may be 0: a clip the driver must not cache
-  ULONG path_batch = 0;        // points per PATHOBJ_bEnum batch (0: engine default)
-  ULONG clip_batch = 0;        // rectangles per CLIPOBJ_bEnum (0: as many as fit)
-  MIX mix = 0x0D0D;     // R2_COPYPEN both ways
-  FLONG fill_mode = FP_ALTERNATEMODE;
   ULONG escape = 0;                 // kEscape
   std::vector<BYTE> escape_in;
   ULONG escape_out = 0;

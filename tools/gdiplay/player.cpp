@@ -10,6 +10,7 @@
 #include <charconv>
 #include <filesystem>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -130,6 +131,29 @@ RECTL Bounds(const PlayCommand& c) {
   return RECTL{(l >> 4) - pad, (t >> 4) - pad, (r >> 4) + pad + 1, (b >> 4) + pad + 1};
 }
 
+// Asks the processor for what drawing the commands after i will read: the
+// leading fields of a command some way ahead, the figure list of a nearer
+// one (its address now at hand), the first segments of the next but one.
+// Commands, figure lists and segment lists are separate blocks of the heap,
+// an order the processor cannot guess; fetched this way they arrive while
+// the driver works on the calls before them.
+void FetchAhead(const std::vector<PlayCommand>& cmds, size_t i) {
+  constexpr size_t kCommand = 8, kFigures = 4, kSegments = 2;
+  if (i + kCommand < cmds.size()) {
+    const char* p = reinterpret_cast<const char*>(&cmds[i + kCommand]);
+    // The fields from op to fill_mode.
+    for (size_t at = 0; at < offsetof(PlayCommand, fill_mode) + sizeof(FLONG); at += 64) __builtin_prefetch(p + at);
+    __builtin_prefetch(p + offsetof(PlayCommand, fill_mode));
+  }
+  if (i + kFigures < cmds.size() && !cmds[i + kFigures].figures.empty())
+    __builtin_prefetch(cmds[i + kFigures].figures.data());
+  if (i + kSegments < cmds.size()) {
+    const std::vector<PlayFigure>& figs = cmds[i + kSegments].figures;
+    for (size_t k = 0; k < figs.size() && k < 2; ++k)
+      if (!figs[k].segs.empty()) __builtin_prefetch(figs[k].segs.data());
+  }
+}
+
 class Player {
  public:
   Player(const PlayScript& s, const PlayOptions& o, PlayReport* r) : script_(s), opt_(o), rep_(r) {}
@@ -143,16 +167,24 @@ class Player {
     return reinterpret_cast<F>(index < INDEX_LAST ? fns_[index] : EngPlatDriverFunction(hdev_, index));
   }
   void Trace(const std::string& call, long long result) { rep_->trace.push_back(call + "=" + std::to_string(result)); }
+  // The line is made in place and stored once: a drawing call's trace
+  // line is short enough to need no allocation of its own.
   void Trace(const char* call, long long result) {
-    std::string& line = rep_->trace.emplace_back(call);
-    if (result == 0 || result == 1) {  // most calls answer TRUE or FALSE
-      line += result ? "=1" : "=0";
+    char line[64];
+    const size_t n = strlen(call);
+    if (n + 22 > sizeof line) {
+      Trace(std::string(call), result);
       return;
     }
-    char num[24];
-    const auto end = std::to_chars(num, num + sizeof num, result).ptr;
-    line += '=';
-    line.append(num, end);
+    memcpy(line, call, n);
+    line[n] = '=';
+    const auto end = std::to_chars(line + n + 1, line + sizeof line, result).ptr;
+    rep_->trace.emplace_back(line, static_cast<size_t>(end - line));
+  }
+  // Room for a page's trace lines at once, growing by doubling.
+  void TraceRoom(size_t more) {
+    std::vector<std::string>& t = rep_->trace;
+    if (t.capacity() - t.size() < more) t.reserve(std::max(t.size() + more, 2 * t.capacity()));
   }
   bool Fail(const std::string& why) {
     if (rep_->error.empty()) rep_->error = why;
@@ -197,6 +229,7 @@ class Player {
   SURFOBJ* pen_target_ = nullptr;
   ddi::Brush text_fore_, text_back_;
   std::vector<FLOAT_LONG> style_;
+  std::vector<POINTFIX> line_pts_;  // a figure's line points, gathered for the path
   // The brush in use: GDI realizes a brush once while it stays selected,
   // so consecutive calls with the same brush share one BRUSHOBJ.
   struct BrushSlot {
@@ -476,6 +509,22 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
   ddi::PathBuilder& path = path_;
   path.Reset();
   for (const PlayFigure& f : c.figures) {
+    // A figure of lines goes over in one call; one with curves segment by
+    // segment.
+    std::vector<POINTFIX>& line_pts = line_pts_;
+    line_pts.clear();
+    bool lines = true;
+    for (const PlaySegment& s : f.segs) {
+      if (s.bezier) {
+        lines = false;
+        break;
+      }
+      line_pts.push_back(s.p[0]);
+    }
+    if (lines) {
+      path.Polyline(f.start, line_pts, f.closed);
+      continue;
+    }
     path.MoveTo(f.start);
     for (const PlaySegment& s : f.segs) {
       if (s.bezier) path.BezierTo(s.p[0], s.p[1], s.p[2]);
@@ -783,8 +832,12 @@ bool Player::Page(const PlayPage& page) {
     BOOL ok = start_page(so_);
     Trace("DrvStartPage", ok);
     if (!ok) return Fail("DrvStartPage failed" + pno);
-    for (const PlayCommand& c : page.commands)
-      if (!Draw(c, POINTL{0, 0}, nullptr)) return false;
+    const std::vector<PlayCommand>& cmds = page.commands;
+    TraceRoom(cmds.size() + 1);
+    for (size_t i = 0; i < cmds.size(); ++i) {
+      FetchAhead(cmds, i);
+      if (!Draw(cmds[i], POINTL{0, 0}, nullptr)) return false;
+    }
     auto send = Fn<PFN_DrvSendPage>(INDEX_DrvSendPage);
     if (!send) return Fail("the driver has no DrvSendPage");
     ok = send(so_);
@@ -810,8 +863,11 @@ bool Player::Page(const PlayPage& page) {
   for (ULONG n = 0;; ++n) {
     if (n >= kMaxBands) return Fail("the driver never ended the band loop" + pno);
     const RECTL band_rect{band.x, band.y, band.x + so_->sizlBitmap.cx, band.y + so_->sizlBitmap.cy};
-    for (const PlayCommand& c : page.commands)
-      if (!Draw(c, band, &band_rect)) return false;
+    const std::vector<PlayCommand>& cmds = page.commands;
+    for (size_t i = 0; i < cmds.size(); ++i) {
+      FetchAhead(cmds, i);
+      if (!Draw(cmds[i], band, &band_rect)) return false;
+    }
     ++rep_->bands;
     ok = next_band(so_, &band);
     Trace("DrvNextBand(" + std::to_string(band.x) + "," + std::to_string(band.y) + ")", ok);

@@ -78,14 +78,18 @@ struct PathBatch {
   std::vector<POINTFIX> pts;
 };
 
-// A figure of a path as the builder keeps it: its segments are count
-// entries of the path's one segment list from first on, so a builder that
-// is cleared and filled again reuses its room instead of allocating.
+// A figure of a path as the builder keeps it: its start point and the
+// points of its segments (one for a line, three for a Bezier) lie one after
+// the other in the path's one point list from first_pt on, and its segments'
+// kinds are count entries of the kind list from first_seg on. A builder
+// that is cleared and filled again reuses its room instead of allocating,
+// and a figure of lines is already the batch a driver enumerates.
 struct PathFigureRec {
-  POINTFIX start;
-  size_t first;
+  size_t first_pt;
+  size_t first_seg;
   size_t count;
   bool closed;
+  bool bezier;  // any of its segments is a Bezier
 };
 
 // Points per PATHOBJ_bEnum batch of a new path.
@@ -94,7 +98,10 @@ constexpr ULONG kDefaultPathBatch = 64;
 struct PathBuilder::Impl {
   PATHOBJ po{};  // first: what the driver sees
   std::vector<PathFigureRec> figures;
-  std::vector<PathSeg> segs;
+  std::vector<POINTFIX> pts;    // every figure's points, figure after figure
+  std::vector<BYTE> seg_bez;    // per segment: 1 for a Bezier, 0 for a line
+  bool any_bez = false;         // kept as segments come, for po.fl
+  FIX low_bits = 0;             // the coordinates ORed, for PO_ALL_INTEGERS
   bool open = false;        // the last figure takes more segments
   std::vector<PathBatch> raw;  // raw mode when not empty
   ULONG batch_limit = kDefaultPathBatch;
@@ -104,9 +111,10 @@ struct PathBuilder::Impl {
   // room between enumerations, so enumerating again allocates nothing.
   struct BatchView {
     FLONG flags;
-    size_t first;           // index into batch_pts (figure mode)
+    size_t first;           // index into batch_pts, or into pts when direct
     ULONG count;
     POINTFIX* pts;          // set once the batches are built
+    bool direct = false;    // a whole figure of lines, handed out from pts
   };
   std::vector<BatchView> batches;
   std::vector<POINTFIX> batch_pts;
@@ -117,6 +125,7 @@ struct PathBuilder::Impl {
   void BuildBatches();
   void AddFigure(POINTFIX start, bool closed);
   void AddSeg(const PathSeg& seg);
+  void AddLines(const POINTFIX* p, size_t n);  // n line segments to the last figure
   // Bounds of the figures' points and of the raw batches' points, kept up
   // to date as points come and move, so a driver's bounds query is not a
   // walk of the path.

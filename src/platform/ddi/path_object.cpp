@@ -21,31 +21,26 @@ PathBuilder::Impl* PathOf(PATHOBJ* ppo) {
 }
 
 void PathBuilder::Impl::Refresh() {
+  if (raw.empty()) {
+    // Kept up to date as the points come and move: nothing to walk.
+    po.cCurves = static_cast<ULONG>(seg_bez.size());
+    po.fl = (any_bez ? PO_BEZIERS : 0) | ((low_bits & 15) == 0 ? PO_ALL_INTEGERS : 0);
+    return;
+  }
   ULONG curves = 0;
   bool bez = false;
   bool ints = true;
-  auto check = [&](const POINTFIX& p) {
-    if ((p.x & 15) || (p.y & 15)) ints = false;
-  };
-  if (!raw.empty()) {
-    for (const PathBatch& b : raw) {
-      size_t n = b.pts.size();
-      if ((b.flags & PD_BEGINSUBPATH) && n) --n;
-      if (b.flags & PD_BEZIERS) {
-        bez = true;
-        curves += static_cast<ULONG>(n / 3);
-      } else {
-        curves += static_cast<ULONG>(n);
-      }
-      for (const POINTFIX& p : b.pts) check(p);
+  for (const PathBatch& b : raw) {
+    size_t n = b.pts.size();
+    if ((b.flags & PD_BEGINSUBPATH) && n) --n;
+    if (b.flags & PD_BEZIERS) {
+      bez = true;
+      curves += static_cast<ULONG>(n / 3);
+    } else {
+      curves += static_cast<ULONG>(n);
     }
-  } else {
-    for (const PathFigureRec& f : figures) check(f.start);
-    for (const PathSeg& s : segs) {
-      ++curves;
-      if (s.bezier) bez = true;
-      for (int i = 0; i < (s.bezier ? 3 : 1); ++i) check(s.p[i]);
-    }
+    for (const POINTFIX& p : b.pts)
+      if ((p.x & 15) || (p.y & 15)) ints = false;
   }
   po.cCurves = curves;
   po.fl = (bez ? PO_BEZIERS : 0) | (ints ? PO_ALL_INTEGERS : 0);
@@ -68,16 +63,13 @@ void PathBuilder::Impl::BuildBatches() {
     bool first = true;
     size_t i = 0;
     const size_t n = f.count;
-    const PathSeg* fsegs = segs.data() + f.first;
-    // The common figure: lines only, start point and all in one batch.
-    if (n > 0 && n < limit && std::none_of(fsegs, fsegs + n, [](const PathSeg& s) { return s.bezier; })) {
-      const size_t at = batch_pts.size();
-      batch_pts.resize(at + n + 1);
-      POINTFIX* out = batch_pts.data() + at;
-      out[0] = f.start;
-      for (size_t k = 0; k < n; ++k) out[k + 1] = fsegs[k].p[0];
-      batches.push_back(BatchView{PD_BEGINSUBPATH | PD_ENDSUBPATH | (f.closed ? PD_CLOSEFIGURE : 0u), at,
-                                  static_cast<ULONG>(n + 1), nullptr});
+    const POINTFIX* fpts = pts.data() + f.first_pt;
+    const BYTE* kinds = seg_bez.data() + f.first_seg;
+    // The common figure: lines only, start point and all in one batch,
+    // which is the figure's own points.
+    if (n > 0 && n < limit && !f.bezier) {
+      batches.push_back(BatchView{PD_BEGINSUBPATH | PD_ENDSUBPATH | (f.closed ? PD_CLOSEFIGURE : 0u), f.first_pt,
+                                  static_cast<ULONG>(n + 1), nullptr, true});
       continue;
     }
     BatchView cur{0, batch_pts.size(), 0, nullptr};
@@ -93,27 +85,29 @@ void PathBuilder::Impl::BuildBatches() {
     };
     if (n == 0) {
       cur.flags = PD_BEGINSUBPATH;
-      batch_pts.push_back(f.start);
+      batch_pts.push_back(fpts[0]);
       flush(true);
       continue;
     }
+    const POINTFIX* at = fpts + 1;  // the next segment's first point
     while (i < n) {
-      const bool bez = fsegs[i].bezier;
+      const bool bez = kinds[i] != 0;
       cur.flags = (first ? PD_BEGINSUBPATH : 0) | (bez ? PD_BEZIERS : 0);
-      if (first) batch_pts.push_back(f.start);
+      if (first) batch_pts.push_back(fpts[0]);
       first = false;
       size_t room = limit > count() ? limit - count() : 0;
       if (bez) {
         size_t triples = std::max<size_t>(room / 3, 1);
-        while (i < n && fsegs[i].bezier && triples > 0) {
-          for (int k = 0; k < 3; ++k) batch_pts.push_back(fsegs[i].p[k]);
+        while (i < n && kinds[i] && triples > 0) {
+          batch_pts.insert(batch_pts.end(), at, at + 3);
+          at += 3;
           ++i;
           --triples;
         }
       } else {
         room = std::max<size_t>(room, 1);
-        while (i < n && !fsegs[i].bezier && room > 0) {
-          batch_pts.push_back(fsegs[i].p[0]);
+        while (i < n && !kinds[i] && room > 0) {
+          batch_pts.push_back(*at++);
           ++i;
           --room;
         }
@@ -122,7 +116,8 @@ void PathBuilder::Impl::BuildBatches() {
     }
   }
   // The points are all in place: the views can point at them now.
-  for (BatchView& b : batches) b.pts = b.count ? batch_pts.data() + b.first : nullptr;
+  for (BatchView& b : batches)
+    b.pts = !b.count ? nullptr : b.direct ? pts.data() + b.first : batch_pts.data() + b.first;
 }
 
 RECTFX PathBuilder::Impl::Bounds() const {
@@ -135,11 +130,19 @@ std::vector<PathFigure> PathFigures(PathBuilder::Impl* p) {
   if (p->raw.empty()) {
     std::vector<PathFigure> out;
     out.reserve(p->figures.size());
-    for (const PathFigureRec& f : p->figures)
-      out.push_back(PathFigure{f.start,
-                               std::vector<PathSeg>(p->segs.begin() + static_cast<ptrdiff_t>(f.first),
-                                                    p->segs.begin() + static_cast<ptrdiff_t>(f.first + f.count)),
-                               f.closed});
+    for (const PathFigureRec& f : p->figures) {
+      const POINTFIX* at = p->pts.data() + f.first_pt;
+      PathFigure& fig = out.emplace_back(PathFigure{*at++, {}, f.closed});
+      fig.segs.reserve(f.count);
+      for (size_t i = 0; i < f.count; ++i) {
+        if (p->seg_bez[f.first_seg + i]) {
+          fig.segs.push_back(PathSeg{true, {at[0], at[1], at[2]}});
+          at += 3;
+        } else {
+          fig.segs.push_back(PathSeg{false, {*at++, {}, {}}});
+        }
+      }
+    }
     return out;
   }
   // Decode raw batches the way a careful driver would: malformed Bezier
@@ -165,16 +168,35 @@ std::vector<PathFigure> PathFigures(PathBuilder::Impl* p) {
 }
 
 void PathBuilder::Impl::AddFigure(POINTFIX start, bool closed) {
-  figures.push_back(PathFigureRec{start, segs.size(), 0, closed});
+  figures.push_back(PathFigureRec{pts.size(), seg_bez.size(), 0, closed, false});
+  pts.push_back(start);
   fig_box.Add(start);
+  low_bits |= start.x | start.y;
 }
 
 // Segments go to the last figure, which is always the one at the end of the
-// segment list.
+// point and kind lists.
 void PathBuilder::Impl::AddSeg(const PathSeg& seg) {
-  segs.push_back(seg);
-  ++figures.back().count;
-  for (int i = 0; i < (seg.bezier ? 3 : 1); ++i) fig_box.Add(seg.p[i]);
+  const int n = seg.bezier ? 3 : 1;
+  seg_bez.push_back(seg.bezier ? 1 : 0);
+  PathFigureRec& f = figures.back();
+  ++f.count;
+  if (seg.bezier) f.bezier = any_bez = true;
+  for (int i = 0; i < n; ++i) {
+    pts.push_back(seg.p[i]);
+    fig_box.Add(seg.p[i]);
+    low_bits |= seg.p[i].x | seg.p[i].y;
+  }
+}
+
+void PathBuilder::Impl::AddLines(const POINTFIX* p, size_t n) {
+  seg_bez.insert(seg_bez.end(), n, BYTE{0});
+  figures.back().count += n;
+  pts.insert(pts.end(), p, p + n);
+  for (size_t i = 0; i < n; ++i) {
+    fig_box.Add(p[i]);
+    low_bits |= p[i].x | p[i].y;
+  }
 }
 
 // ---- PathBuilder ----------------------------------------------------------
@@ -195,6 +217,13 @@ PathBuilder& PathBuilder::MoveTo(POINTFIX p) {
 PathBuilder& PathBuilder::LineTo(POINTFIX p) {
   if (!impl_->open) return MoveTo(p);
   impl_->AddSeg(PathSeg{false, {p, {}, {}}});
+  return *this;
+}
+
+PathBuilder& PathBuilder::Polyline(POINTFIX start, std::span<const POINTFIX> to, bool closed) {
+  MoveTo(start);
+  impl_->AddLines(to.data(), to.size());
+  if (closed) Close();
   return *this;
 }
 
@@ -220,7 +249,10 @@ void PathBuilder::SetBatchLimit(ULONG points) { impl_->batch_limit = points ? po
 
 void PathBuilder::Clear() {
   impl_->figures.clear();
-  impl_->segs.clear();
+  impl_->pts.clear();
+  impl_->seg_bez.clear();
+  impl_->any_bez = false;
+  impl_->low_bits = 0;
   impl_->raw.clear();
   impl_->open = false;
   impl_->batches.clear();
@@ -242,9 +274,11 @@ void PathBuilder::Offset(FIX dx, FIX dy) {
     p.x += dx;
     p.y += dy;
   };
-  for (PathFigureRec& f : impl_->figures) mv(f.start);
-  for (PathSeg& s : impl_->segs)
-    for (POINTFIX& p : s.p) mv(p);
+  impl_->low_bits = 0;
+  for (POINTFIX& p : impl_->pts) {
+    mv(p);
+    impl_->low_bits |= p.x | p.y;
+  }
   for (PathBatch& b : impl_->raw)
     for (POINTFIX& p : b.pts) mv(p);
   for (Impl::Box* b : {&impl_->fig_box, &impl_->raw_box}) {

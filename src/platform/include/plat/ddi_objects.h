@@ -84,6 +84,9 @@ class PLATCLASS PathBuilder {
   PathBuilder& BezierTo(POINTFIX c1, POINTFIX c2, POINTFIX end);
   // Closes the open figure; the next segment starts a new one.
   PathBuilder& Close();
+  // A figure of lines at once: MoveTo(start), LineTo of each point of to,
+  // then Close when closed.
+  PathBuilder& Polyline(POINTFIX start, std::span<const POINTFIX> to, bool closed);
   // Raw mode: the path hands out exactly these batches (any flags, any
   // counts), for drivers' tests of malformed input. cCurves is then the
   // number of points after each batch's start point (Bezier points / 3).
