@@ -17,17 +17,27 @@ namespace {
 // printer.
 constexpr BYTE kTsClientPrinter = 17;
 
-// The two-call protocol: ask for the size, then fill a buffer of it. What
-// the spooler holds can grow between the calls (another process adding a
-// printer or printer data): the fill then fails with
-// ERROR_INSUFFICIENT_BUFFER and the new size, and is asked again with that
-// size, a bounded number of times.
+// The two-call protocol, begun with a buffer of the usual size so that
+// the usual record is fetched by one call: when it does not fit, the call
+// gives the size, and a buffer of it is filled. What the spooler holds can
+// grow between the calls (another process adding a printer or printer
+// data): the fill then fails with ERROR_INSUFFICIENT_BUFFER and the new
+// size, and is asked again with that size, a bounded number of times.
 constexpr int kFetchAttempts = 8;
+// Room for a printer's record with its device mode, or a driver's with its
+// file names, as they usually are.
+constexpr DWORD kUsualRecordBytes = 4096;
 
 template <typename Call>
 BYTE* FetchInto(Call call) {
   DWORD needed = 0;
-  if (call(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) {
+  auto* usual = static_cast<BYTE*>(SysAllocZeroed(kUsualRecordBytes));
+  if (usual == nullptr) return nullptr;
+  if (call(usual, kUsualRecordBytes, &needed)) return usual;
+  const DWORD first = GetLastError();
+  SysFree(usual);
+  if (first != ERROR_INSUFFICIENT_BUFFER || needed == 0) {
+    SetLastError(first);
     return nullptr;
   }
   for (int attempt = 0; attempt < kFetchAttempts; ++attempt) {

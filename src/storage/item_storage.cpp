@@ -600,6 +600,8 @@ int StoreSavePackedItems(HANDLE printer, DriverContext* ctx, ItemRecord* rec, in
 int StoreLoadItemsEx(HANDLE printer, DriverContext* ctx, int region, int mode, HANDLE connection) {
   if (ctx == nullptr || ctx->items == nullptr || ctx->settings == nullptr) return 1;
   SysWaitMutex(ctx);
+  // Every INI file the walk reads is read once, as one version.
+  const IniReadScope once;
   ItemTable* table = ctx->items;
   const WCHAR* iniPath = PathGetPrinterIni(ctx);
   const bool readsIni = ContextReadsIni(ctx);
@@ -786,8 +788,8 @@ int StoreSaveDeviceDefaults(HANDLE printer, DriverContext* ctx) {
 
 int StoreLoadSettings(HANDLE printer, int group, DriverContext* ctx) {
   SysWaitMutex(ctx);
-  // A per-printer INI file that is not there is looked for once per load,
-  // not once per key.
+  // The items and the font tables are one load: each INI file is read
+  // once, as one version.
   const IniReadScope once;
   switch (group) {
     case -1:

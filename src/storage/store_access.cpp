@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "plat/load.h"
 #include "settings/build_constants.h"
 #include "settings/res_text.h"
 #include "settings/sys_printer.h"
@@ -381,50 +382,13 @@ void IniEscapeSection(WCHAR* text) {
     if (*text == u'[' || *text == u']') *text = u',';
 }
 
-namespace {
+IniReadScope::IniReadScope() { PlatLoadBegin(); }
 
-// The INI files found missing inside the thread's IniReadScope (see
-// store_access.h); only full paths on a drive, which name one file however
-// the reads go on. Plain thread-locals: the list lives on the heap only
-// while a scope does, so no thread-exit destructor is registered for it.
-// The files found present are listed too (marked false), so each file is
-// asked for once per scope: the profile read of a file deleted meanwhile
-// gives what a missing file gives.
-thread_local int t_scopeDepth = 0;
-thread_local std::vector<std::pair<std::u16string, bool>>* t_missing = nullptr;
-
-// True when file is known, or now found, to be missing inside a scope.
-bool IniKnownMissing(const WCHAR* file) {
-  if (t_scopeDepth == 0 || !file || WStrLen(file) < 3 || file[1] != u':' || file[2] != u'\\') return false;
-  if (!t_missing) t_missing = new std::vector<std::pair<std::u16string, bool>>;
-  for (const auto& [p, missing] : *t_missing)
-    if (WStrICmp(p.c_str(), file) == 0) return missing;
-  if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) {
-    t_missing->emplace_back(file, false);
-    return false;
-  }
-  const DWORD error = GetLastError();
-  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
-  t_missing->emplace_back(file, true);
-  return true;
-}
-
-}  // namespace
-
-IniReadScope::IniReadScope() { ++t_scopeDepth; }
-
-IniReadScope::~IniReadScope() {
-  if (--t_scopeDepth == 0) {
-    delete t_missing;
-    t_missing = nullptr;
-  }
-}
+IniReadScope::~IniReadScope() { PlatLoadEnd(); }
 
 UINT IniGetInt(const WCHAR* section, const WCHAR* key, INT def, const WCHAR* file) {
   WCHAR sec[kNameChars];
   if (!MakeSection(section, sec)) return static_cast<UINT>(def);
-  // A missing file holds no value: the default, as the profile read gives.
-  if (key && IniKnownMissing(file)) return static_cast<UINT>(def);
   return GetPrivateProfileIntW(sec, key, def, file);
 }
 
@@ -436,22 +400,10 @@ DWORD IniGetString(const WCHAR* section, const WCHAR* key, const WCHAR* def, WCH
     if (!section && buffer) return GetPrivateProfileStringW(nullptr, key, def, buffer, size, file);
     return static_cast<DWORD>(CopyDefault(def, buffer, size));
   }
-  if (key && buffer && size > 0 && IniKnownMissing(file)) {
-    // What the profile read of a missing file gives: the default without
-    // its trailing blanks, cut to the buffer.
-    size_t n = def ? WStrLen(def) : 0;
-    while (n > 0 && def[n - 1] == u' ') --n;
-    if (n > size - 1) n = size - 1;
-    if (n) memcpy(buffer, def, n * sizeof(WCHAR));
-    buffer[n] = 0;
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return static_cast<DWORD>(n);
-  }
   return GetPrivateProfileStringW(sec, key, def, buffer, size, file);
 }
 
 BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* text, const WCHAR* file) {
-  if (t_missing) t_missing->clear();
   WCHAR sec[kNameChars];
   if (!MakeSection(section, sec)) return FALSE;
   BOOL ok = WritePrivateProfileStringW(sec, key, text, file);

@@ -95,11 +95,12 @@ BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* text, c
 // Replaces every '[' and ']' of text in place by ','.
 void IniEscapeSection(WCHAR* text);
 
-// While one lives on a thread (a load of stored settings), an INI file that
-// IniGetInt or IniGetString finds missing is not looked for again by that
-// thread's reads: they give their defaults at once, as a read of a missing
-// file does. A write through IniWriteString forgets what was found. Scopes
-// nest; the outermost one's end forgets everything.
+// While one lives on a thread, that thread's INI reads form one load of
+// stored settings: each INI file is read as it stood when the load first
+// read it, so the load sees one version of every file and looks at each
+// file once, not once per key. What this process writes meanwhile is read
+// back at once; what another process writes, by the next load. Scopes
+// nest; the outermost one ends the load.
 class IniReadScope {
  public:
   IniReadScope();

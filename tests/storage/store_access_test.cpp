@@ -103,6 +103,42 @@ TEST(IniHelpers, AReadScopeAnswersAMissingFileAsTheProfileReadDoes) {
   EXPECT_EQ(Str(buf), u"5");
 }
 
+// A read scope is one load: a file present when the scope first reads it
+// keeps the values it had then, whatever another process writes meanwhile,
+// so the load never mixes two versions of a file; the process's own writes
+// are read back at once, and the next load reads what the other process
+// wrote.
+TEST(IniHelpers, AReadScopeReadsOneVersionOfAFile) {
+  const WCHAR* file = u"C:\\data\\snapshot.ini";
+  CreateDirectoryW(u"C:\\data", nullptr);
+  ASSERT_TRUE(IniWriteString(u"Office", u"Tray", u"1", file));
+  ASSERT_TRUE(IniWriteString(u"Office", u"Copies", u"2", file));
+  {
+    const IniReadScope scope;
+    EXPECT_EQ(IniGetInt(u"Office", u"Tray", 0, file), 1u);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool ok = IniWriteString(u"Office", u"Tray", u"4", file) && IniWriteString(u"Office", u"Copies", u"5", file);
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The other key of the same load comes from the same version.
+    EXPECT_EQ(IniGetInt(u"Office", u"Copies", 0, file), 2u);
+    WCHAR buf[8];
+    EXPECT_EQ(IniGetString(u"Office", u"Tray", u"", buf, 8, file), 1u);
+    EXPECT_EQ(Str(buf), u"1");
+    // This process's own write is read back within the load, together with
+    // what the file now holds.
+    ASSERT_TRUE(IniWriteString(u"Office", u"Duplex", u"1", file));
+    EXPECT_EQ(IniGetInt(u"Office", u"Duplex", 0, file), 1u);
+    EXPECT_EQ(IniGetInt(u"Office", u"Tray", 0, file), 4u);
+  }
+  EXPECT_EQ(IniGetInt(u"Office", u"Copies", 0, file), 5u);
+}
+
 class IniImageTest : public ::testing::Test {
  protected:
   void Load(const std::string& text) {

@@ -211,6 +211,22 @@ void MetaCopy(const std::string& from, const std::string& to);
 // Sets the Windows error and returns false on failure.
 bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data);
 
+// Counts a change this process made to a file's contents or name, when it
+// goes out of scope (after the change): a load (see plat/load.h) that read
+// the file before then reads it again. Every call that writes, creates,
+// truncates, copies, moves or deletes a file keeps one; with counts false
+// it counts nothing (a call that turns out only to read).
+class FileChangeNote {
+ public:
+  explicit FileChangeNote(bool counts = true) : counts_(counts) {}
+  ~FileChangeNote();
+  FileChangeNote(const FileChangeNote&) = delete;
+  FileChangeNote& operator=(const FileChangeNote&) = delete;
+
+ private:
+  bool counts_;
+};
+
 // True when the file's write bits are all clear: FILE_ATTRIBUTE_READONLY.
 // Checked by hand, because a process running as root ignores the mode.
 bool IsReadOnlyMode(unsigned mode);

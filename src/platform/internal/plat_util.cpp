@@ -100,6 +100,7 @@ bool MakeDirs(const std::string& path) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data) {
+  const FileChangeNote note;
   static std::atomic<unsigned> counter{0};
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);

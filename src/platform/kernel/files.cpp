@@ -416,6 +416,9 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
   }
   // Root ignores the mode bits, so a read-only file is refused by hand.
   bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  // A handle that may write, or a file made or emptied, may change what a
+  // load read.
+  const plat::FileChangeNote note(wr || truncates || !existed);
   if (existed && plat::IsReadOnlyMode(st.st_mode) && (wr || truncates)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
@@ -483,6 +486,7 @@ WINBASEAPI BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD done,
 }
 
 WINBASEAPI BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD done, LPOVERLAPPED ov) {
+  const plat::FileChangeNote note;
   auto f = plat::GetFile(file);
   if (!f) return FALSE;
   if (ov || !done || (!buffer && toWrite)) {
@@ -548,6 +552,7 @@ WINBASEAPI DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, 
 }
 
 WINBASEAPI BOOL SetEndOfFile(HANDLE file) {
+  const plat::FileChangeNote note;
   auto f = plat::GetFile(file);
   if (!f) return FALSE;
   if (!f->can_write) {
@@ -825,6 +830,7 @@ WINBASEAPI BOOL FindClose(HANDLE find) {
 // ---- Copy, move, delete, folders ---------------------------------------------
 
 WINBASEAPI BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
+  const plat::FileChangeNote note;
   std::string src, dst;
   struct stat sst, dstst;
   if (!plat::MapExisting(from, src, sst)) return FALSE;
@@ -860,6 +866,7 @@ WINBASEAPI BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
 }
 
 WINBASEAPI BOOL DeleteFileW(LPCWSTR name) {
+  const plat::FileChangeNote note;
   std::string host;
   struct stat st;
   if (!plat::MapExisting(name, host, st)) return FALSE;
@@ -876,6 +883,7 @@ WINBASEAPI BOOL DeleteFileW(LPCWSTR name) {
 }
 
 WINBASEAPI BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  const plat::FileChangeNote note;
   std::string src, dst;
   struct stat sst, dstst;
   if (!plat::MapExisting(from, src, sst)) return FALSE;
@@ -1058,6 +1066,7 @@ WINBASEAPI BOOL PlatGetFileSecurity(LPCWSTR name, char* out, DWORD size) {
 namespace plat {
 
 bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data) {
+  const FileChangeNote note;
   static std::atomic<unsigned> counter{0};
   struct stat old;
   bool had = stat(path.c_str(), &old) == 0;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "internal/plat_internal.h"
+#include "plat/load.h"
 #include "plat/plat.h"
 #include "win/kernel.h"
 #include "win/nls.h"
@@ -180,11 +182,50 @@ bool ResolveFile(LPCWSTR file, std::string& host) { return MapPath(ProfileName(f
 
 std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found);
 
-// A snapshot of the file named by a read call. A path mapped before is not
-// looked up again: the stat that checks the cached document checks the path
-// too, and only a file not found there is mapped afresh and read again.
+// Changes this process has made to files (see FileChangeNote); a load
+// whose files were read before the count moved reads them again.
+std::atomic<unsigned long> g_file_changes{0};
+
+// The files the thread's load has read (see plat/load.h), as it read them.
+// Plain thread-locals: the list lives on the heap only while a load does,
+// so no thread-exit destructor is registered for it.
+struct LoadedFile {
+  std::u16string name;  // as ProfileName gives it
+  std::shared_ptr<const IniDoc> doc;
+  bool found;
+};
+thread_local int t_load_depth = 0;
+thread_local std::vector<LoadedFile>* t_loaded = nullptr;
+thread_local unsigned long t_loaded_changes = 0;
+
+std::shared_ptr<const IniDoc> ReadFileNow(const std::u16string& name, bool& found);
+
+// A snapshot of the file named by a read call; inside a load, the one the
+// load took first, unless this process changed a file since.
 std::shared_ptr<const IniDoc> ReadFile(LPCWSTR file, bool& found) {
   const std::u16string name = ProfileName(file);
+  if (t_load_depth == 0) return ReadFileNow(name, found);
+  const unsigned long changes = g_file_changes.load(std::memory_order_acquire);
+  if (!t_loaded) t_loaded = new std::vector<LoadedFile>;
+  if (changes != t_loaded_changes) {
+    t_loaded->clear();
+    t_loaded_changes = changes;
+  }
+  for (const LoadedFile& f : *t_loaded) {
+    if (WEqualNoCase(f.name, name)) {
+      found = f.found;
+      return f.doc;
+    }
+  }
+  auto doc = ReadFileNow(name, found);
+  t_loaded->push_back(LoadedFile{name, doc, found});
+  return doc;
+}
+
+// The file as it stands now. A path mapped before is not looked up again:
+// the stat that checks the cached document checks the path too, and only a
+// file not found there is mapped afresh and read again.
+std::shared_ptr<const IniDoc> ReadFileNow(const std::u16string& name, bool& found) {
   std::string host;
   bool cached = false;
   if (!MapPathTrusting(name.c_str(), host, cached)) return LoadForRead(std::string(), found);
@@ -422,6 +463,18 @@ BOOL WriteProfile(LPCWSTR file, Apply apply) {
 
 using plat::IniDoc;
 using plat::LineKind;
+
+plat::FileChangeNote::~FileChangeNote() {
+  if (counts_) g_file_changes.fetch_add(1, std::memory_order_release);
+}
+
+WINBASEAPI void PlatLoadBegin() { ++plat::t_load_depth; }
+
+WINBASEAPI void PlatLoadEnd() {
+  if (plat::t_load_depth == 0 || --plat::t_load_depth > 0) return;
+  delete plat::t_loaded;
+  plat::t_loaded = nullptr;
+}
 
 WINBASEAPI void PlatDropCaches() {
   std::lock_guard<std::mutex> lock(plat::g_cache_mu);

@@ -137,14 +137,18 @@ class KeptFiles {
   std::shared_ptr<const T> Get(const std::string& file, Read read) {
     struct stat st;
     if (stat(file.c_str(), &st) != 0) return nullptr;
-    auto fresh = std::make_shared<T>();
-    if (!S_ISREG(st.st_mode)) return read(file, *fresh) ? fresh : nullptr;
+    if (!S_ISREG(st.st_mode)) {
+      auto fresh = std::make_shared<T>();
+      return read(file, *fresh) ? fresh : nullptr;
+    }
     const FileId id{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     {
       std::lock_guard<std::mutex> lock(mu_);
       auto it = kept_.find(file);
       if (it != kept_.end() && it->second.first == id) return it->second.second;
     }
+    // Made only for a file read anew: a warm read allocates nothing.
+    auto fresh = std::make_shared<T>();
     if (!read(file, *fresh)) return nullptr;
     std::lock_guard<std::mutex> lock(mu_);
     if (kept_.size() >= kEntries) kept_.clear();

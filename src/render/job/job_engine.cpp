@@ -339,10 +339,13 @@ BOOL JobRefreshSettings(DriverContext* ctx, const DEVMODEW* dm, DWORD dmBytes, D
   for (size_t i = 0; i < kJobStringCount; ++i) saved[i] = SavedJobString(ctx, kJobStrings[i]);
   const LONG telLine = static_cast<BYTE>(Get(ctx, ItemId::zdmTelLine));
   // 2. The stored settings again: every region, then the user region's INI
-  // values.
-  StoreLoadItems(printer, ctx, kStoreAllRegions, kStoreModeNormal);
-  StoreLoadItems(printer, ctx, 3, kStoreModeIni);
-  if (BidiIniFlagIsSet(ctx)) BidiIniLoadResults(ctx);
+  // values, as one load.
+  {
+    const IniReadScope once;
+    StoreLoadItems(printer, ctx, kStoreAllRegions, kStoreModeNormal);
+    StoreLoadItems(printer, ctx, 3, kStoreModeIni);
+    if (BidiIniFlagIsSet(ctx)) BidiIniLoadResults(ctx);
+  }
   // 3. The device's devmode over them; a failed merge leaves the stored
   // settings (DrvStartDoc has its own merge that can fail).
   GrMergeDevmode(ctx, dm, dmBytes, flags);

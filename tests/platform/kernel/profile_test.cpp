@@ -1,17 +1,21 @@
 // INI files of the stand-in OS: bytes kept around a write, the Windows
 // semantics of reads and writes (missing vs empty, cuts, lists, deletes,
-// case), encodings, file placement, errors, and two processes writing one
-// file at once.
+// case), encodings, file placement, errors, two processes writing one file
+// at once, and loads that read one version of each file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plat_test_util.h"
+#include "plat/load.h"
 #include "support/test_root.h"
 #include "win/files.h"
 #include "win/profile.h"
@@ -374,6 +378,122 @@ TEST_F(Profile, TraceRecordsEveryWriteCall) {
   EXPECT_EQ(text, "ini.set\t" + f + "\t[Sec]Key\tv\n" + "ini.set\t" + f + "\t[Sec]Key\tv\n" +
                       "ini.delete.key\t" + f + "\t[Sec]Key\t\n" + "ini.set.section\t" + f + "\t[Sec]\ta=1|b=2\n" +
                       "ini.delete.section\t" + f + "\t[Sec]\t\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Another process rewrites the file: a change the reading process cannot
+// know of but by looking at the file again.
+void ChangeInAnotherProcess(const char16_t* file, const char16_t* value) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(WritePrivateProfileStringW(u"S", u"k", value, file) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Inside a load every file reads as the load first found it, present or
+// missing, however another process changes it meanwhile; the next load
+// sees the change. Nested loads are one load.
+TEST_F(Profile, ALoadReadsOneVersionOfEachFile) {
+  constexpr const char16_t* kOther = u"C:\\Data\\other.ini";
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"old", kIni));
+  PlatLoadBegin();
+  EXPECT_EQ(Str(u"S", u"k"), u"old");
+  EXPECT_EQ(Str(u"S", u"k", u"(def)", kOther), u"(def)");
+  ChangeInAnotherProcess(kIni, u"new");
+  ChangeInAnotherProcess(kOther, u"made");
+  PlatLoadBegin();
+  EXPECT_EQ(Str(u"s", u"K"), u"old");
+  EXPECT_EQ(Str(u"S", u"k", u"(def)", u"c:\\data\\OTHER.ini"), u"(def)");  // one file, however spelt
+  EXPECT_EQ(GetPrivateProfileIntW(u"S", u"k", 7, kOther), 7u);
+  PlatLoadEnd();
+  EXPECT_EQ(Str(u"S", u"k"), u"old");  // the outer load goes on
+  WCHAR list[16];
+  EXPECT_EQ(GetPrivateProfileSectionW(u"S", list, 16, kIni), 6u);
+  EXPECT_EQ(List(list, 6), "k=old|");
+  PlatLoadEnd();
+  EXPECT_EQ(Str(u"S", u"k"), u"new");
+  EXPECT_EQ(Str(u"S", u"k", u"(def)", kOther), u"made");
+  // A later load starts from what the files hold now.
+  PlatLoadBegin();
+  EXPECT_EQ(Str(u"S", u"k"), u"new");
+  PlatLoadEnd();
+  PlatLoadEnd();  // one end too many changes nothing
+  ChangeInAnotherProcess(kIni, u"newer");
+  EXPECT_EQ(Str(u"S", u"k"), u"newer");
+}
+
+// What this process does to a file inside a load is read back at once,
+// whichever call changed it and whichever thread.
+TEST_F(Profile, ALoadSeesEveryChangeOfItsOwnProcess) {
+  constexpr const char16_t* kSide = u"C:\\Data\\side.ini";
+  constexpr const char16_t* kMoved = u"C:\\Data\\moved.ini";
+  auto writeBytes = [](const char16_t* file, const char* bytes, DWORD disposition) {
+    HANDLE h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD done = 0;
+    const bool ok = WriteFile(h, bytes, static_cast<DWORD>(strlen(bytes)), &done, nullptr);
+    return CloseHandle(h) && ok;
+  };
+  struct Case {
+    const char* what;
+    std::function<bool()> change;
+    std::u16string want;
+  };
+  const Case cases[] = {
+      {"profile write", [] { return WritePrivateProfileStringW(u"S", u"k", u"written", kIni) != FALSE; }, u"written"},
+      {"profile key delete", [] { return WritePrivateProfileStringW(u"S", u"k", nullptr, kIni) != FALSE; }, u"(def)"},
+      {"section write", [] { return WritePrivateProfileSectionW(u"S", u"k=section\0", kIni) != FALSE; },
+       u"section"},
+      // Rewritten in place, same size: only the write itself tells.
+      {"file rewritten in place", [&] { return writeBytes(kIni, "[S]\nk=inplace\n", OPEN_EXISTING); }, u"inplace"},
+      {"file replaced", [&] { return writeBytes(kIni, "[S]\nk=created\n", CREATE_ALWAYS); }, u"created"},
+      {"copied over", [] { return WritePrivateProfileStringW(u"S", u"k", u"copied", kSide) && CopyFileW(kSide, kIni, FALSE); },
+       u"copied"},
+      {"moved over",
+       [] {
+         return WritePrivateProfileStringW(u"S", u"k", u"moved", kMoved) &&
+                MoveFileExW(kMoved, kIni, MOVEFILE_REPLACE_EXISTING);
+       },
+       u"moved"},
+      {"deleted", [] { return DeleteFileW(kIni) != FALSE; }, u"(def)"},
+      {"made again", [] { return WritePrivateProfileStringW(u"S", u"k", u"again", kIni) != FALSE; }, u"again"},
+      {"written by another thread",
+       [] {
+         bool ok = false;
+         std::thread t([&] { ok = WritePrivateProfileStringW(u"S", u"k", u"thread", kIni) != FALSE; });
+         t.join();
+         return ok;
+       },
+       u"thread"},
+  };
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"first", kIni));
+  PlatLoadBegin();
+  EXPECT_EQ(Str(u"S", u"k"), u"first");
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.change()) << c.what;
+    EXPECT_EQ(Str(u"S", u"k"), c.want) << c.what;
+  }
+  PlatLoadEnd();
+}
+
+// A load on one thread does not hold back the reads of another: outside a
+// load every read looks at the file.
+TEST_F(Profile, ALoadBelongsToItsThread) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"old", kIni));
+  PlatLoadBegin();
+  EXPECT_EQ(Str(u"S", u"k"), u"old");
+  ChangeInAnotherProcess(kIni, u"new");
+  std::u16string seen;
+  std::thread t([&] { seen = Str(u"S", u"k"); });
+  t.join();
+  EXPECT_EQ(seen, u"new");
+  EXPECT_EQ(Str(u"S", u"k"), u"old");
+  PlatLoadEnd();
 }
 
 }  // namespace
