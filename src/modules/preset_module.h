@@ -11,3 +11,12 @@ LONG PresetPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
 int PresetAppendEntry(DriverContext* ctx, const WCHAR* path, const WCHAR* name,
                       const WCHAR* comment);
 int PresetClearList(DriverContext* ctx);
+
+// The preset whose name equals name exactly: among several, preferred when
+// it is one of them, else the first; -1 when none has it.
+int PresetPageFindByName(DriverContext* ctx, const WCHAR* name, int preferred);
+// The later preset of the first pair that share a name, -1 when every name
+// differs.
+int PresetPageFindDuplicate(DriverContext* ctx);
+// The presets' page message: a duplicate name at index wParam.
+inline constexpr UINT kPresetMsgDuplicate = 0x8004;

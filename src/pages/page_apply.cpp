@@ -1,6 +1,18 @@
 // How pages end: the sheet's commit on PSN_APPLY, the close of a modal
 // dialog page, and the push buttons that store a preset.
 #include "pages/pages.h"
+
+#include <cstring>
+
+#include "pages/page_hook.h"
+#include "settings/item_predicates.h"
+#include "settings/sys_printer.h"
+#include "settings/build_constants.h"
+#include "settings/env_flags.h"
+#include "win/files.h"
+#include "storage/settings_files.h"
+#include "storage/stored_tables.h"
+#include "ui/pictures.h"
 #include "rules/control_rules.h"
 #include "settings/item_ids.h"
 #include "settings/item_values.h"
@@ -21,6 +33,17 @@
 namespace {
 
 constexpr WORD kOverlayPage = 1037;
+constexpr WORD kPresetPage = 1007;
+constexpr WORD kOptionsPage = 1011;
+constexpr WORD kFreeSizePage = 1017;
+constexpr WORD kPicturePage = 1023;
+constexpr WORD kFreeSizeInputPage = 1041;
+constexpr WORD kPictureNameControl = 2341;
+constexpr WORD kPresetListControl = 2139;
+constexpr WORD kCloseCommand = 8;  // the close button of the preset maintenance dialog
+constexpr WORD kSheetCommitCommand = 326;
+constexpr unsigned kFeatureSettingsLock = 2;
+constexpr LONG kPaperChangeAction = 1;
 constexpr WORD kOverlayNameControl = 2586;
 constexpr WORD kPresetNameControl = 2145;
 constexpr LONG kPresetFirst = 119;
@@ -50,23 +73,129 @@ ControlRecord* FindControl(PageRecord* page, WORD id) {
   return nullptr;
 }
 
-// The preset that has this name (the selected one among several), -1
-// when none has.
-int FindPresetByName(DriverContext* ctx, const WCHAR* name, int selected) {
-  const int count = PresetGetCount(ctx);
-  int found = -1;
-  for (int n = 0; n < count && n < kPresetLimit; ++n) {
-    WCHAR key[kListKeyChars] = {};
-    PresetFormatKey(key, n, 1);
-    WCHAR stored[kScratchChars] = {};
-    IniGetString(PrnGetName(ctx), key, u"", stored, kScratchChars, PathGetPrinterIni(ctx));
-    int i = 0;
-    while (stored[i] != 0 && stored[i] == name[i]) ++i;
-    if (stored[i] != 0 || name[i] != 0) continue;
-    if (n == selected) return n;
-    if (found < 0) found = n;
+// The text a file-name control holds: its item's when the control is bound
+// to one, else its window's.
+void ControlText(DriverContext* ctx, HWND page, WORD id, WCHAR* out, int chars) {
+  out[0] = 0;
+  if (ItemGetControlString(ctx, id, out, chars) != nullptr && out[0] != 0) return;
+  if (HWND w = GetDlgItem(page, id)) GetWindowTextW(w, out, chars);
+}
+
+// The page-specific steps of an accepted or cancelled modal page; FALSE
+// keeps the dialog open, TRUE lets the close go on.
+BOOL ClosePageSteps(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id, bool queried) {
+  PageFrameState& pf = CtxWork(ctx)->pageFrame;
+  ControlRecord* ok = FindControl(page, IDOK);
+  const DWORD okNode = ok ? ok->uiRecord : 0;
+  const LONG okAction = ok ? ok->changeAction : 0;
+  switch (page->pageId) {
+    case kFreeSizeInputPage:
+      if (id == IDOK) PageAfterValueChange(ctx, page, okNode, okAction);
+      return TRUE;
+    case kFreeSizePage:
+      if (id == IDOK) {
+        PageAfterValueChange(ctx, page, okNode, okAction);
+        ListSaveFreeSizes(ctx);
+        PageRunChangeAction(ctx, kPaperChangeAction);
+        PageRefreshPaperControls(ctx);
+      } else {
+        // The edits are dropped: the stored custom sizes come back.
+        CtxClearRefreshFlags(ctx, kRefreshFreeSizesLoaded);
+        ListLoadFreeSizes(ctx);
+      }
+      return TRUE;
+    case kOptionsPage:
+      if (id == IDOK || queried) {
+        pf.accept = 1;
+        PageRefreshSourceControls(ctx);
+        PageRefreshOutputTrayControls(ctx);
+      }
+      return TRUE;
+    case kPresetPage: {
+      const int dup = PresetPageCheckDuplicate(ctx, hwnd, -1);
+      if (dup < 0) return TRUE;
+      // Two presets share a name: the later one is selected for renaming
+      // and the dialog stays.
+      if (HWND list = GetDlgItem(hwnd, kPresetListControl)) SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(dup), 0);
+      if (HWND edit = GetDlgItem(hwnd, kPresetNameControl)) {
+        SetFocus(edit);
+        SendMessageW(edit, EM_SETSEL, 0, -1);
+      }
+      PresetApply(ctx, dup);
+      if (ControlRecord* list = FindControl(page, kPresetListControl)) {
+        ItemSetControlShown(ctx, list, dup + kPresetFirst);
+        PageApplyControlChange(ctx, page, list, dup + kPresetFirst, 0);
+      }
+      PageRefresh(ctx, page, 1);
+      pf.accept = 0;
+      return FALSE;
+    }
+    case kPicturePage: {
+      if (id != IDOK) return TRUE;
+      WCHAR name[kScratchChars] = {};
+      ControlText(ctx, hwnd, kPictureNameControl, name, kScratchChars);
+      HANDLE file = INVALID_HANDLE_VALUE;
+      if (!ResOpenBmpFile(name, &file)) {
+        Warn(ctx, hwnd, kMessageFileNotUsable);
+        pf.accept = 0;
+        return FALSE;
+      }
+      CloseHandle(file);
+      return TRUE;
+    }
+    case kOverlayPage: {
+      if (id != IDOK) return TRUE;
+      WCHAR name[kScratchChars] = {};
+      ControlText(ctx, hwnd, kOverlayNameControl, name, kScratchChars);
+      int n = 0;
+      while (name[n] != 0) ++n;
+      if (!DlgFileExists(name) || n < 4 || !DlgHasPageExtension(page, name + n - 4)) {
+        Warn(ctx, hwnd, kMessageFileNotUsable);
+        pf.accept = 0;
+        return FALSE;
+      }
+      return TRUE;
+    }
+    default: {
+      ModEvPageCommandArgs args{page, FindControl(page, id), id};
+      ModBroadcast(ctx, kModEvPageCommand, &args);
+      return TRUE;
+    }
   }
-  return found;
+}
+
+// The device sheet's commit of the settings locks: the small-paper tray
+// lock follows the tray lock before the settings are stored.
+void PrepareLockCommit(DriverContext* ctx) {
+  if (!ItemIsTrayLocked(ctx)) {
+    ItemSetById(ctx, ItemId::zdmLockInfoLockSmallPaperTray, 0);
+  }
+  // With the tray locked the small-paper lock is set from the tray remap
+  // table; the model has no remap rows, so it keeps its value.
+}
+
+// After the device sheet stored its settings: the locks' modules learn of
+// the change, the locked defaults follow the current settings (or are
+// dropped), and the administrator locks are stored with the printer.
+void FinishLockCommit(DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  PageFrameState& pf = wa->pageFrame;
+  if (!ItemIsDriverLocked(ctx) && pf.lockChanged) {
+    ModBroadcast(ctx, kModEvLockQualitySets, nullptr);
+    ModBroadcast(ctx, kModEvLockPresets, nullptr);
+  }
+  if (ItemIsDefaultLocked(ctx)) {
+    if (wa->lockDefault != nullptr && ctx->settings != nullptr) {
+      std::memcpy(wa->lockDefault, ctx->settings, kDmSettingsBufferSize);
+    }
+    PrnSaveLockDefaultData(ctx->printer, ctx);
+    StoreSaveDefaultSection(ctx);
+    ModBroadcast(ctx, kModEvLockDefaultOn, nullptr);
+  } else {
+    ModBroadcast(ctx, kModEvLockDefaultOff, nullptr);
+  }
+  if (!SysIsConnection(ctx)) StoreSaveAdminLocks(ctx->printer, ctx);
+  pf.lockChanged = 0;
 }
 
 }  // namespace
@@ -156,12 +285,19 @@ INT_PTR PageApplySheet(DriverContext* ctx, HWND hwnd, PageRecord* page) {
   const bool tab = (page->flags & (kPageDocumentSheet | kPageDeviceSheet)) ||
                    ((page->flags & kPageApplyOnce) && ItemGetById(ctx, ItemId::zdmPresentUIMode) != 1);
   if (tab && page->pageId == pf.applyPageId) {
+    const bool document = (page->flags & kPageDocumentSheet) != 0;
+    const bool device = !document && (page->flags & kPageDeviceSheet) != 0;
+    const bool locks = SysIsFeatureOn(ctx, kFeatureSettingsLock) != 0;
+    if (document && locks) ModSendCommand(ctx, kSheetCommitCommand);
+    if (device && locks && !ItemIsDriverLocked(ctx) && pf.lockChanged) PrepareLockCommit(ctx);
     SendMessageW(GetParent(hwnd), PSM_UNCHANGED, reinterpret_cast<WPARAM>(hwnd), 0);
     ItemSetById(ctx, ItemId::wdmUIStart, 0);
     StoreCommitSheet(ctx);
     ItemSetById(ctx, ItemId::wdmUIStart, 1);
     PageClearItemChanges(ctx);
     PageRefresh(ctx, page, 1);
+    if (document) ModBroadcast(ctx, kModEvPageApplied, nullptr);
+    if (device && locks) FinishLockCommit(ctx);
   }
   pf.applying = 0;
   return TRUE;
@@ -170,6 +306,9 @@ INT_PTR PageApplySheet(DriverContext* ctx, HWND hwnd, PageRecord* page) {
 INT_PTR PageCloseDialog(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id) {
   WorkArea* wa = CtxWork(ctx);
   PageFrameState& pf = wa->pageFrame;
+  // The installed-options page answered by a device query closes as OK
+  // whatever was pressed.
+  const bool queried = page->pageId == kOptionsPage && CtxGetEnvBidiValid(ctx) != 0;
   if (id == IDOK) {
     if (HWND ok = GetDlgItem(hwnd, IDOK)) SetFocus(ok);
     // A numeric edit that lost the focus raised a conflict: its box comes
@@ -177,32 +316,30 @@ INT_PTR PageCloseDialog(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id
     MSG pending{};
     if (PeekMessageW(&pending, hwnd, kPageMsgConflictBox, kPageMsgConflictBox, PM_NOREMOVE)) return FALSE;
   }
-  if (ControlRecord* c = FindControl(page, id)) {
+  if (ControlRecord* c = FindControl(page, queried ? static_cast<WORD>(IDOK) : id)) {
     if (PageApplyControlChange(ctx, page, c, 0, 0) != 0) {
       PageRefresh(ctx, page, 1);
       return FALSE;
     }
   }
   pf.accept = (id == IDCANCEL || id == IDNO) ? 0 : 1;
-  if (page->pageId == kOverlayPage && id == IDOK) {
-    WCHAR name[kScratchChars] = {};
-    ItemGetControlString(ctx, kOverlayNameControl, name, kScratchChars);
-    int n = 0;
-    while (name[n] != 0) ++n;
-    if (!DlgFileExists(name) || n < 4 || !DlgHasPageExtension(page, name + n - 4)) {
-      Warn(ctx, hwnd, kMessageFileNotUsable);
-      pf.accept = 0;
-      return FALSE;
-    }
-  } else {
-    ModEvPageCommandArgs args{page, FindControl(page, id), id};
-    ModBroadcast(ctx, kModEvPageCommand, &args);
+  if (page->pageId == kPresetPage && id == kCloseCommand) {
+    HWND close = GetDlgItem(hwnd, kCloseCommand);
+    if (close != nullptr) SetFocus(close);
+    if (close == nullptr || GetFocus() != close) return TRUE;
   }
+  if (!ClosePageSteps(ctx, hwnd, page, id, queried)) return FALSE;
   page->window = nullptr;
   for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) page->controls[i].window = nullptr;
   if (PageIsFileDialogPage(page)) return FALSE;
   EndDialog(hwnd, id);
   return TRUE;
+}
+
+int PresetPageCheckDuplicate(DriverContext* ctx, HWND page, int) {
+  const int found = PresetPageFindDuplicate(ctx);
+  if (found >= 0 && page != nullptr) PostMessageW(page, kPresetMsgDuplicate, static_cast<WPARAM>(found), 0);
+  return found;
 }
 
 INT_PTR PageStorePreset(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id, ControlRecord* control) {
@@ -222,7 +359,7 @@ INT_PTR PageStorePreset(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id
       SendMessageW(hwnd, kPageMsgChangeRefused, 0, reinterpret_cast<LPARAM>(control));
       return FALSE;
     }
-    const int owner = FindPresetByName(ctx, name, selected);
+    const int owner = PresetPageFindByName(ctx, name, selected);
     bool refused = false;
     if (owner == 0 || (owner > 0 && !PresetIsWritable(ctx, owner))) {
       Warn(ctx, hwnd, kMessageNotWritable);

@@ -254,3 +254,7 @@ INT_PTR PageCloseDialog(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id
 // Push buttons 11111 (a new preset) and 22222 (overwrite the selected one),
 // and controls that act as 11111.
 INT_PTR PageStorePreset(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id, ControlRecord* control);
+// Looks for two presets of one name over the whole list (from -1); when
+// found, posts the presets' duplicate message with the later one's index to
+// the page and answers that index, else -1.
+int PresetPageCheckDuplicate(DriverContext* ctx, HWND page, int from);

@@ -3,13 +3,17 @@
 // a conflict.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "modules/preset_module.h"
 #include "pages/page_fixture.h"
 #include "pages/pages.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
+#include "settings/devmode_layout.h"
+#include "settings/env_flags.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -204,6 +208,190 @@ TEST_F(PageApplyTest, OkWithAPendingConflictBoxKeepsTheDialogOpen) {
   EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, kCustomSizePage, parent), IDOK);
   EXPECT_TRUE(openAfterFirstOk);
   DestroyWindow(parent);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr WORD kFreeSizeCloseId = 1017;
+constexpr WORD kOptionsPageId = 1011;
+constexpr WORD kPicturePageId = 1023;
+constexpr WORD kPresetMaintenancePage = 1007;
+constexpr DWORD kFreeSizesLoaded = 0x04000000;
+
+// A file of the stand-in's disk with these bytes.
+void WriteFile(const char16_t* path, const std::string& bytes) {
+  HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  ASSERT_TRUE(::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+  CloseHandle(f);
+}
+
+// The head of a bitmap file: the 14-byte file header, then an information
+// header of the given size, padded.
+std::string BitmapHead(unsigned infoSize) {
+  std::string b(14 + 40, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  b[14] = static_cast<char>(infoSize);
+  return b;
+}
+
+// How the modal pages of the model end, page by page: each is opened as the
+// sheet opens it and closed with a command; the table says whether the
+// dialog ended, how many warning boxes came and the accept flag after it.
+TEST_F(PageApplyTest, EachModalPageClosesByItsOwnSteps) {
+  WriteFile(u"C:\\files\\picture.bmp", BitmapHead(40));
+  WriteFile(u"C:\\files\\notes.bmp", "not a picture at all");
+  struct Case {
+    const char* what;
+    WORD page;
+    WORD command;
+    const char16_t* picture;  // the picture page's file name, null: none
+    bool duplicate;           // two presets share a name
+    bool queried;             // the device query answered
+    bool ends;
+    int boxes;
+    LONG accept;
+  };
+  const Case cases[] = {
+      {"picture: a bitmap opens", kPicturePageId, IDOK, u"C:\\files\\picture.bmp", false, false, true, 0, 1},
+      {"picture: no such file", kPicturePageId, IDOK, u"C:\\files\\missing.bmp", false, false, false, 1, 0},
+      {"picture: not a bitmap", kPicturePageId, IDOK, u"C:\\files\\notes.bmp", false, false, false, 1, 0},
+      {"picture: no name", kPicturePageId, IDOK, u"", false, false, false, 1, 0},
+      {"picture: cancel checks nothing", kPicturePageId, IDCANCEL, u"", false, false, true, 0, 0},
+      {"presets: names differ", kPresetMaintenancePage, IDOK, nullptr, false, false, true, 0, 1},
+      {"presets: a duplicate name keeps it open", kPresetMaintenancePage, IDOK, nullptr, true, false, false, 0, 0},
+      {"presets: even on cancel", kPresetMaintenancePage, IDCANCEL, nullptr, true, false, false, 0, 0},
+      {"options: cancel", kOptionsPageId, IDCANCEL, nullptr, false, false, true, 0, 0},
+      {"options: cancel after a device query accepts", kOptionsPageId, IDCANCEL, nullptr, false, true, true, 0, 1},
+  };
+  HWND parent = Open(kPresetPage);
+  ASSERT_NE(parent, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PresetClearList(ctx_);
+    AddPresets(3);
+    if (c.duplicate) {
+      WCHAR file[kPathChars] = {};
+      ASSERT_EQ(PresetMakeUserFileName(ctx_, file), 1);
+      ASSERT_EQ(PresetAppendEntry(ctx_, file, u"Preset B", u""), 1);
+      // The preset's own file, saved as a user would (it carries the name).
+      ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmPresetName), u"Preset B");
+      ASSERT_EQ(PresetSave(ctx_, 3), 1);
+    }
+    CtxSetEnvBidiValid(ctx_, c.queried ? 1 : 0);
+    const UINT boxes = PlatUserMessageBoxCount();
+    bool open = false;
+    LONG accept = -1;
+    ui_.OnModal([&](HWND dialog) {
+      if (c.picture != nullptr) {
+        // The model's picture page has no name field: the page gets the one
+        // the file dialog fills.
+        ASSERT_NE(CreateWindowExW(0, u"EDIT", c.picture, WS_CHILD, 0, 0, 50, 12, dialog,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(2341)), nullptr, nullptr),
+                  nullptr);
+      }
+      EXPECT_EQ(PresetPageFindDuplicate(ctx_), c.duplicate ? 3 : -1) << PresetGetCount(ctx_);
+      SendMessageW(dialog, WM_COMMAND, c.command, 0);
+      ui_.Pump();
+      open = CtxFindPageById(ctx_, c.page)->window == dialog;
+      accept = CtxWork(ctx_)->pageFrame.accept;
+      if (open) {
+        // Let it go: no duplicate left, a cancel.
+        PresetClearList(ctx_);
+        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      }
+    });
+    PageOpenSubPage(ctx_, kPageSubPage, c.page, parent);
+    EXPECT_EQ(!open, c.ends);
+    EXPECT_EQ(accept, c.accept);
+    EXPECT_EQ(PlatUserMessageBoxCount() - boxes, static_cast<UINT>(c.boxes));
+    EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  }
+  CtxSetEnvBidiValid(ctx_, 0);
+  DestroyWindow(parent);
+}
+
+// The custom-size page: OK stores the edited sizes, Cancel drops the edits
+// and the stored sizes come back.
+TEST_F(PageApplyTest, TheCustomSizePageStoresOrDropsItsEdits) {
+  HWND parent = Open(kPresetPage);
+  ASSERT_NE(parent, nullptr);
+  ListLoadFreeSizes(ctx_);
+  const LONG stored = CtxWork(ctx_)->freeSizes[0].width;
+  struct Case {
+    WORD command;
+    LONG widthAfterClose;
+    LONG widthStored;
+  };
+  const LONG edited = stored + 1000;
+  for (const Case c : {Case{IDCANCEL, stored, stored}, Case{IDOK, edited, edited}}) {
+    SCOPED_TRACE(c.command);
+    ui_.OnModal([&](HWND dialog) {
+      CtxWork(ctx_)->freeSizes[0].width = edited;
+      SendMessageW(dialog, WM_COMMAND, c.command, 0);
+    });
+    EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, kFreeSizeCloseId, parent), c.command);
+    EXPECT_EQ(CtxWork(ctx_)->freeSizes[0].width, c.widthAfterClose);
+    EXPECT_TRUE(CtxGetRefreshFlags(ctx_) & kFreeSizesLoaded);
+    // What the printer's store holds now.
+    CtxClearRefreshFlags(ctx_, kFreeSizesLoaded);
+    ListLoadFreeSizes(ctx_);
+    EXPECT_EQ(CtxWork(ctx_)->freeSizes[0].width, c.widthStored);
+  }
+  DestroyWindow(parent);
+}
+
+// The device sheet's apply after the administrator changed the locks
+// (the flag the lock page sets, set here as that page would): a tray lock
+// that is off clears the small-paper lock, the locked defaults take the
+// current settings when the default is locked, and the flag is consumed.
+// A driver lock or no change leaves the locks alone.
+TEST_F(PageApplyTest, TheDeviceSheetApplyStoresTheChangedLocks) {
+  constexpr WORD kDeviceTab = 1008;
+  struct Case {
+    const char* what;
+    LONG changed;
+    DWORD driverLocked;
+    DWORD defaultLocked;
+    DWORD smallPaperAfter;
+    bool defaultsTaken;
+  };
+  const Case cases[] = {
+      {"changed, tray lock off", 1, 0, 0, 0, false},
+      {"changed, default locked", 1, 0, 1, 0, true},
+      {"not changed", 0, 0, 0, 1, false},
+      {"driver locked", 1, 1, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND page = Open(kDeviceTab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ui_.Pump());
+    ASSERT_EQ(CtxWork(ctx_)->pageFrame.applyPageId, kDeviceTab);
+    ItemSetById(ctx_, ItemId::zdmLockInfoLockSmallPaperTray, 1);
+    ItemSetById(ctx_, ItemId::zdmLock000InfoBitTray, 0);
+    ItemSetById(ctx_, ItemId::zdmLockInfoLockInfo, c.driverLocked);
+    ItemSetById(ctx_, ItemId::zdmLock000InfoBitDefault, c.defaultLocked);
+    std::memset(CtxWork(ctx_)->lockDefault, 0, kDmSettingsBufferSize);
+    CtxWork(ctx_)->pageFrame.lockChanged = c.changed;
+    PSHNOTIFY apply{{nullptr, 0, PSN_APPLY}, TRUE};
+    SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
+    EXPECT_EQ(GetWindowLongPtrW(page, DWLP_MSGRESULT), PSNRET_NOERROR);
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmLockInfoLockSmallPaperTray), c.smallPaperAfter);
+    const std::vector<BYTE> zero(kDmSettingsBufferSize, 0);
+    const bool taken = std::memcmp(CtxWork(ctx_)->lockDefault, ctx_->settings, kDmSettingsBufferSize) == 0;
+    EXPECT_EQ(taken, c.defaultsTaken);
+    if (!c.defaultsTaken) {
+      EXPECT_EQ(std::memcmp(CtxWork(ctx_)->lockDefault, zero.data(), kDmSettingsBufferSize), 0);
+    }
+    EXPECT_EQ(CtxWork(ctx_)->pageFrame.lockChanged, 0);
+    DestroyWindow(page);
+    CtxWork(ctx_)->pageFrame.applyPageId = 0;
+  }
 }
 
 }  // namespace
