@@ -307,7 +307,7 @@ TEST_F(ControlClassTest, PushButtonsTakeTheirCaptions) {
       {"caption table row", 2502, 21, nullptr, caption13192},
       {"caption table row without a text", 2002, 21, nullptr, ""},
       {"no caption row", 2991, 21, nullptr, "Template"},
-      {"two-line title and text", 2992, 24, &pair, "[2026] Portrait [2027] Landscape"},
+      {"two-line title and text", 2992, 24, &pair, "Portrait Landscape"},
       {"two-line without its block", 2993, 24, nullptr, "Template"},
       {"two-line with a block of another kind", 2994, 24, &wrongKind, "Template"},
   };
@@ -401,7 +401,7 @@ TEST_F(ControlClassTest, TabControlShowsTheCurrentGroup) {
     item.pszText = caption;
     item.cchTextMax = 64;
     SendMessageW(e->rec.window, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    EXPECT_EQ(Utf8(caption), i == 0 ? "[2026] Portrait" : "[2027] Landscape");
+    EXPECT_EQ(Utf8(caption), i == 0 ? "Portrait" : "Landscape");
   }
   auto expectGroup = [&](int shown) {
     for (int g = 0; g < 2; ++g) {

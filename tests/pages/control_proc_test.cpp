@@ -551,9 +551,9 @@ TEST_F(TipTest, TheInformationButtonTellsWhyTheControlIsLocked) {
     DWORD lockWord;
     const char16_t* text;
   } cases[] = {
-      {"locked by its item", 1, 0, u"[12011] Cover same tray."},
-      {"not locked", 0, 0, u"[12012] Mark same tray."},
-      {"locked by the administrator", 0, kCtlLockAdmin, u"[12011] Cover same tray."},
+      {"locked by its item", 1, 0, u"Cover same tray."},
+      {"not locked", 0, 0, u"Mark same tray."},
+      {"locked by the administrator", 0, kCtlLockAdmin, u"Cover same tray."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

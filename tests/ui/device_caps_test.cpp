@@ -145,7 +145,7 @@ TEST_F(DeviceCapsTest, NamesFromTheLanguageLibrary) {
     const std::u16string name(names.data() + i * 64);
     EXPECT_FALSE(name.empty()) << "paper " << codes[i];
     if (codes[i] == DMPAPER_A4) {
-      EXPECT_EQ(name, u"[9] A4");
+      EXPECT_EQ(name, u"A4");
       a4 = true;
     }
   }
@@ -155,7 +155,12 @@ TEST_F(DeviceCapsTest, NamesFromTheLanguageLibrary) {
   ASSERT_GT(bins, 0u);
   std::vector<WCHAR> binNames(bins * 24);
   ASSERT_EQ(Ask(DC_BINNAMES, binNames.data()), bins);
-  for (DWORD i = 0; i < bins; ++i) EXPECT_EQ(binNames[i * 24], u'[') << "bin " << i;
+  for (DWORD i = 0; i < bins; ++i) EXPECT_NE(binNames[i * 24], 0) << "bin " << i;
+  // The names as the real library gives them, to find again at the start
+  // of each slot once every text is longer than its slot.
+  std::vector<std::u16string> shortNames[2];
+  for (DWORD i = 0; i < papers; ++i) shortNames[1].emplace_back(names.data() + i * 64);
+  for (DWORD i = 0; i < bins; ++i) shortNames[0].emplace_back(binNames.data() + i * 24);
 
   // Every text of the library made 80 characters longer.
   std::string longTexts;
@@ -173,13 +178,14 @@ TEST_F(DeviceCapsTest, NamesFromTheLanguageLibrary) {
   CtxCacheExpire(1);
   for (auto [cap, chars] : {std::pair<DWORD, size_t>{DC_BINNAMES, 24}, {DC_PAPERNAMES, 64}}) {
     SCOPED_TRACE(cap);
+    const std::vector<std::u16string>& before = shortNames[cap == DC_PAPERNAMES ? 1 : 0];
     const DWORD count = Ask(cap);
-    ASSERT_NE(count, kError);
+    ASSERT_EQ(count, before.size());
     std::vector<WCHAR> slots(count * chars + chars, u'#');
     ASSERT_EQ(Ask(cap, slots.data()), count);
     for (DWORD i = 0; i < count; ++i) {
       const WCHAR* slot = slots.data() + i * chars;
-      EXPECT_EQ(slot[0], u'[') << "entry " << i;
+      EXPECT_EQ(std::u16string(slot, before[i].size()), before[i]) << "entry " << i << " lost the start of its text";
       EXPECT_EQ(slot[chars - 1], u'L') << "entry " << i << " does not fill its slot";
     }
     for (size_t j = count * chars; j < slots.size(); ++j) ASSERT_EQ(slots[j], u'#');

@@ -136,12 +136,12 @@ TEST_F(MessagesTest, EngineWarningsAreBoxes) {
   // the interface library.
   PlatUserExpectMessageBox(u"C:\\u\\a.zst", IDOK);
   EXPECT_EQ(MsgWarnWithArg(ctx_, nullptr, 10023, u"C:\\u\\a.zst"), IDOK);
-  PlatUserExpectMessageBox(u"[10024]", IDCANCEL);
+  PlatUserExpectMessageBox(u"The settings conflict. Change them?", IDCANCEL);
   EXPECT_EQ(MsgWarnOkCancel(ctx_, nullptr, 10024), IDCANCEL);
-  PlatUserExpectMessageBox(u"[10024]", IDOK);
+  PlatUserExpectMessageBox(u"The settings conflict. Change them?", IDOK);
   EXPECT_EQ(MsgShowStyled(ctx_, nullptr, 10024, MB_ICONEXCLAMATION, MB_OKCANCEL), IDOK);
   ASSERT_EQ(PlatUserMessageBoxCount(), 3u);
-  EXPECT_EQ(std::u16string(Box(0).text), u"[10023] The file C:\\u\\a.zst does not fit this printer.");
+  EXPECT_EQ(std::u16string(Box(0).text), u"The file C:\\u\\a.zst does not fit this printer.");
   EXPECT_EQ(Box(0).type, static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK));
   EXPECT_EQ(Box(1).type, static_cast<UINT>(MB_ICONEXCLAMATION | MB_OKCANCEL));
   for (UINT i = 0; i < 3; ++i) {
@@ -152,12 +152,12 @@ TEST_F(MessagesTest, EngineWarningsAreBoxes) {
   UseLanguage(4);
   PlatUserExpectMessageBox(nullptr, IDOK);
   MsgWarnWithArg(ctx_, nullptr, 10023, u"b.zst");
-  EXPECT_EQ(std::u16string(Box(3).text), u"[10023] Die Datei b.zst passt nicht zu diesem Drucker.");
+  EXPECT_EQ(std::u16string(Box(3).text), u"Die Datei b.zst passt nicht zu diesem Drucker.");
   // "jp": the double-byte library.
   UseLanguage(0);
   PlatUserExpectMessageBox(u"b.zst", IDOK);
   MsgWarnWithArg(ctx_, nullptr, 10023, u"b.zst");
-  EXPECT_EQ(std::u16string(Box(4).text), u"[10023] ファイル b.zst はこのプリンターに合いません。");
+  EXPECT_EQ(std::u16string(Box(4).text), u"ファイル b.zst はこのプリンターに合いません。");
   EXPECT_EQ(PlatUserPendingMessageBoxes(), 0u);
 }
 
@@ -197,7 +197,7 @@ TEST_F(MessagesTest, WaitDialog) {
   GetWindowTextW(dialog, text, 256);
   EXPECT_EQ(std::u16string(text), kPrinter);
   GetDlgItemTextW(dialog, kMsgWaitTextControl, text, 256);
-  EXPECT_EQ(std::u16string(text), u"[7001] Asking the printer for its settings. Please wait...");
+  EXPECT_EQ(std::u16string(text), u"Asking the printer for its settings. Please wait...");
   MsgCloseWaitDialog(dialog);
   EXPECT_FALSE(IsWindow(dialog));
   // A library without the dialog (strings only): no window, and closing

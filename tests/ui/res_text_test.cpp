@@ -38,13 +38,13 @@ TEST_F(ResTextTest, LanguageLibraryFollowsTheDisplayLanguage) {
   struct Case {
     LONG index;
     const char16_t* text153;  // the unit string of the library loaded
-  } cases[] = {{1, u"[153] mm"}, {4, u"[153] mm"}, {0, u"[153] ミリ"}, {19, u"[153] mm"}};
+  } cases[] = {{1, u"mm"}, {4, u"mm"}, {0, u"ミリ"}, {19, u"mm"}};
   for (const Case& c : cases) {
     UseLanguage(c.index);
     EXPECT_EQ(Loaded(153), c.text153) << c.index;
   }
   UseLanguage(4);
-  EXPECT_EQ(Loaded(154), u"[154] Zoll");
+  EXPECT_EQ(Loaded(154), u"Zoll");
   // 16 names the "cs" library, which is not installed: every text is empty.
   UseLanguage(16);
   std::u16string path = PathGetResourceDll(ctx_);
@@ -121,21 +121,21 @@ TEST_F(ResTextTest, DecimalNumbers) {
 TEST_F(ResTextTest, TrayNamesAreAppendedWithinTheBuffer) {
   SetText(ItemId::wdmPrintPostTray1Name, u"Finisher");
   SetText(static_cast<WORD>(ItemId::wdmPrintPostTray1Name + 2), u"Top");
-  EXPECT_EQ(Expanded(29), u"[29] Tray 1:Finisher");
-  EXPECT_EQ(Expanded(815), u"[815] Output tray 3:Top");
-  EXPECT_EQ(Expanded(50017), u"[50017] Bin 1:Finisher");
+  EXPECT_EQ(Expanded(29), u"Tray 1:Finisher");
+  EXPECT_EQ(Expanded(815), u"Output tray 3:Top");
+  EXPECT_EQ(Expanded(50017), u"Bin 1:Finisher");
   // An empty name still gets its ':'.
-  EXPECT_EQ(Expanded(30), u"[30] Tray 2:");
+  EXPECT_EQ(Expanded(30), u"Tray 2:");
   // A long name in the 24- and 64-character capability slots: cut to the
   // slot, terminated, nothing past it written (Expanded checks the canary).
   const std::u16string longName(40, u'N');
   SetText(ItemId::wdmPrintPostTray1Name, longName);
-  EXPECT_EQ(Expanded(29, 24), (u"[29] Tray 1:" + longName).substr(0, 23));
+  EXPECT_EQ(Expanded(29, 24), (u"Tray 1:" + longName).substr(0, 23));
   // (the item itself keeps as many characters as its field holds)
   const size_t held = static_cast<size_t>(ItemStringCapacity(ItemFindById(ctx_, ItemId::wdmPrintPostTray1Name)));
-  EXPECT_EQ(Expanded(29, 64), u"[29] Tray 1:" + longName.substr(0, held));
+  EXPECT_EQ(Expanded(29, 64), u"Tray 1:" + longName.substr(0, held));
   // A string without a dynamic part stays as loaded.
-  EXPECT_EQ(Expanded(10024), u"[10024] The settings conflict. Change them?");
+  EXPECT_EQ(Expanded(10024), u"The settings conflict. Change them?");
 }
 
 TEST_F(ResTextTest, DoubleByteLanguage) {
@@ -144,8 +144,8 @@ TEST_F(ResTextTest, DoubleByteLanguage) {
   // terminator, and always terminated.
   UseLanguage(0);
   SetText(ItemId::wdmPrintPostTray1Name, u"Finisher");
-  EXPECT_EQ(Expanded(29), u"[29] トレイ１:Finisher");
-  EXPECT_EQ(Expanded(815), u"[815] 排紙トレイ3:");
+  EXPECT_EQ(Expanded(29), u"トレイ１:Finisher");
+  EXPECT_EQ(Expanded(815), u"排紙トレイ3:");
   ASSERT_TRUE(PlatSetConfigValue("locale", "acp", "932"));
   struct Case {
     const char16_t* text;
@@ -179,29 +179,29 @@ TEST_F(ResTextTest, FreeSizeTexts) {
   slot.length = ItemDisplayToDots(ctx_, 0, 2970);
   slot.tray = 1;
   slot.orient = 1;
-  EXPECT_EQ(Expanded(109), u"My size(210.0 x 297.0[153] mm)");
+  EXPECT_EQ(Expanded(109), u"My size(210.0 x 297.0mm)");
   // "gm": the decimal comma after the '('.
   UseLanguage(4);
   std::strcpy(slot.name, "Mein.Format");
-  EXPECT_EQ(Expanded(109), u"Mein.Format(210,0 x 297,0[153] mm)");
+  EXPECT_EQ(Expanded(109), u"Mein.Format(210,0 x 297,0mm)");
   UseLanguage(1);
   // Beyond the limits of tray 1 portrait: clamped to the table's extremes.
   slot.width = ItemDisplayToDots(ctx_, 0, 9000);
   slot.length = 100;
-  EXPECT_EQ(Expanded(109), u"Mein.Format(297.0 x 148.0[153] mm)");
+  EXPECT_EQ(Expanded(109), u"Mein.Format(297.0 x 148.0mm)");
   // Inch display: two places and the inch unit text.
   ItemSetById(ctx_, ItemId::zdmDspUnit, 1);
   slot.width = ItemDisplayToDots(ctx_, 0, 850);
   slot.length = ItemDisplayToDots(ctx_, 0, 1100);
-  EXPECT_EQ(Expanded(109), u"Mein.Format(8.50 x 11.00[154] inch)");
+  EXPECT_EQ(Expanded(109), u"Mein.Format(8.50 x 11.00inch)");
   // Kind 3: the unit string follows the display unit.
-  EXPECT_EQ(Expanded(153), u"[154] inch");
+  EXPECT_EQ(Expanded(153), u"inch");
   ItemSetById(ctx_, ItemId::zdmDspUnit, 0);
-  EXPECT_EQ(Expanded(154), u"[153] mm");
+  EXPECT_EQ(Expanded(154), u"mm");
   // Parameter 11: the document custom size, appended without clamping.
   ItemSetById(ctx_, ItemId::zdmPaperFreeSizeWidth, ItemDisplayToDots(ctx_, 0, 1000));
   ItemSetById(ctx_, ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx_, 0, 20000));
-  EXPECT_EQ(Expanded(752), u"[752] Custom paper(100.0 x 2000.0[153] mm)");
+  EXPECT_EQ(Expanded(752), u"Custom paper(100.0 x 2000.0mm)");
   // A 64-byte name that fills its field, in a 24-character slot.
   std::memset(slot.name, 'L', sizeof slot.name);
   EXPECT_EQ(Expanded(109, 24), std::u16string(23, u'L'));
@@ -213,27 +213,27 @@ TEST_F(ResTextTest, SizeLimitTextsFollowThePage) {
   ctx_->pageId = 1017;
   ItemSetById(ctx_, ItemId::wdmFreeSizeTray, 1);
   ItemSetById(ctx_, ItemId::wdmFreeSizeOrient, 1);
-  EXPECT_EQ(Expanded(13273), u"[13273] Length: 148 to 432");
-  EXPECT_EQ(Expanded(13275), u"[13275] Width: 90 to 297");
+  EXPECT_EQ(Expanded(13273), u"Length: 148 to 432");
+  EXPECT_EQ(Expanded(13275), u"Width: 90 to 297");
   // Page 1041 by the input type: the document or the output items.
   ctx_->pageId = 1041;
   ItemSetById(ctx_, ItemId::wdmInputFreeSizeType, 1);
   ItemSetById(ctx_, ItemId::zdmPaperFreeSizeTray, 4);
   ItemSetById(ctx_, ItemId::zdmPaperFreeSizeOrient, 1);
-  EXPECT_EQ(Expanded(13274), u"[13274] Length: 148 to 1260");
+  EXPECT_EQ(Expanded(13274), u"Length: 148 to 1260");
   ItemSetById(ctx_, ItemId::wdmInputFreeSizeType, 2);
   ItemSetById(ctx_, ItemId::zdmPrintFreeSizeTray, 2);
   ItemSetById(ctx_, ItemId::zdmPrintFreeSizeOrient, 2);
-  EXPECT_EQ(Expanded(13276), u"[13276] Width: 182 to 297");
+  EXPECT_EQ(Expanded(13276), u"Width: 182 to 297");
   // Inches with "gm": two places and the comma.
   UseLanguage(4);
   ItemSetById(ctx_, ItemId::zdmDspUnit, 1);
-  EXPECT_EQ(Expanded(13275), u"[13275] Breite: 7,17 bis 11,69");
+  EXPECT_EQ(Expanded(13275), u"Breite: 7,17 bis 11,69");
   // Any other page: zeros, written as they stand.
   ctx_->pageId = 1001;
-  EXPECT_EQ(Expanded(13273), u"[13273] Länge: 0.00 bis 0.00");
+  EXPECT_EQ(Expanded(13273), u"Länge: 0.00 bis 0.00");
   ItemSetById(ctx_, ItemId::zdmDspUnit, 0);
-  EXPECT_EQ(Expanded(13273), u"[13273] Länge: 0 bis 0");
+  EXPECT_EQ(Expanded(13273), u"Länge: 0 bis 0");
 }
 
 TEST_F(ResTextTest, CustomMediaNames) {
@@ -243,9 +243,9 @@ TEST_F(ResTextTest, CustomMediaNames) {
   // built-in model has one fixed answer.
   ctx_->work->modelFlags |= 1;
   EXPECT_EQ(Expanded(13709), u"Glossy");
-  EXPECT_EQ(Expanded(13708), u"[13708] Custom media 1");
+  EXPECT_EQ(Expanded(13708), u"Custom media 1");
   ctx_->work->modelFlags &= ~1u;
-  EXPECT_EQ(Expanded(13709), u"[13709] Custom media 2");
+  EXPECT_EQ(Expanded(13709), u"Custom media 2");
 }
 
 TEST(ResFormatBounded, ResourceFormatsTakeOnlyTheirArguments) {

@@ -77,7 +77,7 @@ case $name in
     [ -s "$drivers/ZEMAUIUS.strings" ] || fail "ZEMAUIUS.strings is not in the driver folder"
     # So the capability name lists carry the library's texts.
     run 0 "${z[@]}" caps papers bins
-    grep -qE '^ +9  \[9\] A4 +210\.0 x 297\.0 mm$' "$out" || fail "A4 is not listed by name"
+    grep -qE '^ +9  A4 +210\.0 x 297\.0 mm$' "$out" || fail "A4 is not listed by name"
     lacks "$out" "(no name)"
     # Again: nothing changes.
     run 0 "${z[@]}" setup

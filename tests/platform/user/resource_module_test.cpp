@@ -46,13 +46,13 @@ TEST_F(ResourceModuleTest, LanguageLibrariesCarryTheirTexts) {
     const char16_t* text;
   };
   const Case cases[] = {
-      {u"ZEMAUIUS.DLL", 153, u"[153] mm"},
-      {u"ZEMAUIUS.DLL", 10024, u"[10024] The settings conflict. Change them?"},
-      {u"zemauigm.dll", 154, u"[154] Zoll"},
-      {u"ZEMAUIGM.DLL", 4001, u"[4001] Vorgabe öffnen"},
-      {u"ZEMAUIJP.DLL", 153, u"[153] ミリ"},
-      {u"ZEMAUIJP.DLL", 29, u"[29] トレイ１"},
-      {u"ZEMAHELP.DLL", 15000, u"[15000] Printer help"},
+      {u"ZEMAUIUS.DLL", 153, u"mm"},
+      {u"ZEMAUIUS.DLL", 10024, u"The settings conflict. Change them?"},
+      {u"zemauigm.dll", 154, u"Zoll"},
+      {u"ZEMAUIGM.DLL", 4001, u"Vorgabe öffnen"},
+      {u"ZEMAUIJP.DLL", 153, u"ミリ"},
+      {u"ZEMAUIJP.DLL", 29, u"トレイ１"},
+      {u"ZEMAHELP.DLL", 15000, u"Printer help"},
   };
   for (const Case& c : cases) {
     HMODULE m = Load(c.lib);
@@ -69,7 +69,7 @@ TEST_F(ResourceModuleTest, LongHelpTextIsCutToTheCaller) {
   // A record of 261 characters takes 260 and the terminator.
   std::u16string cut = String(help, 15002, 261);
   EXPECT_EQ(cut.size(), 260u);
-  EXPECT_EQ(cut.substr(0, 8), u"[15002] ");
+  EXPECT_EQ(cut, String(help, 15002).substr(0, 260));
 }
 
 // Pixels of each kind of bitmap the readers take, through LoadBitmapW.
