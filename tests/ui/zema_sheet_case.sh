@@ -34,8 +34,8 @@ run() {
   fi
 }
 
-mkdir -p "$root/png"
-# A3 (value 8) and landscape on the paper page, then the finishing page.
+# A3 (value 8) and landscape on the paper page, then the finishing page;
+# the pictures' folder does not exist yet and is made.
 run 0 sheet --set 1002:2101=8 --set 1002:2027=1 --page 1004 --png "$root/png"
 grep -q '^document sheet: OK$' "$out" || fail "the sheet was not accepted: $(cat "$out")"
 grep -q 'papersize 9 -> 8' "$out" || fail "the new paper is not in the settings: $(cat "$out")"
@@ -55,6 +55,12 @@ run 0 sheet --device --set 1011:2605=1 --png "$root/png"
 grep -q '^device sheet: accepted$' "$out" || fail "the device sheet was not accepted: $(cat "$out")"
 grep -q '^printer data: .* \(changed\|added\)$' "$out" || fail "the device sheet stored nothing: $(cat "$out")"
 head -c 8 "$root/png/page-1011.png" 2>/dev/null | od -An -tx1 | grep -q '89 50 4e 47' || fail "no picture of page 1011"
+
+# A pictures' folder that cannot be made (a file stands in its way) stops
+# the command before the sheet opens.
+touch "$root/afile"
+run 1 sheet --set 1002:2101=8 --png "$root/afile/png"
+grep -q 'cannot make the folder' "$err" || fail "no word of the folder: $(cat "$err")"
 
 # A control that does not take its value cancels the sheet.
 run 1 sheet --set 1002:2101=65000

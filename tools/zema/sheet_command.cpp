@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -269,6 +270,16 @@ bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* reques
 }
 
 int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
+  // The pictures' folder is made when missing, before the sheet opens, so
+  // that a folder that cannot be made stops nothing half done.
+  if (!request.pngDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(request.pngDir, ec);
+    if (ec) {
+      fprintf(stderr, "zema sheet: cannot make the folder %s: %s\n", request.pngDir.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
   uiharness::Harness ui;
   UiSession lib;
   if (!UiSessionOpen("zema sheet", request.printer, libDir, &lib)) return 1;
