@@ -26,8 +26,9 @@ class PageTest : public ResourcePrinterTest {
     DestroyWindow(owner_);
     ResourcePrinterTest::TearDown();
   }
-  // The page's window, or null when its template is missing.
-  HWND Open(WORD pageId) {
+  // The page's window, or null when its template is missing; with layout
+  // false the messages it posted (its layout step) are left waiting.
+  HWND Open(WORD pageId, bool layout = true) {
     PROPSHEETPAGEW psp{};
     psp.dwSize = sizeof psp;
     psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
@@ -37,7 +38,7 @@ class PageTest : public ResourcePrinterTest {
     HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
                                    reinterpret_cast<LPARAM>(&psp));
     if (page) ShowWindow(page, SW_SHOW);
-    ui_.Pump();
+    if (layout) ui_.Pump();
     return page;
   }
   uiharness::Harness ui_;

@@ -3,6 +3,7 @@
 // first page initialised is the sheet's apply page, and only it commits.
 #include <gtest/gtest.h>
 
+#include "pages/page_fixture.h"
 #include "pages/pages.h"
 #include "plat/ui_harness.h"
 #include "settings/item_ids.h"
@@ -15,35 +16,11 @@
 
 namespace {
 
-class PageProcTest : public ResourcePrinterTest {
+// The pages are opened without their layout step, which the tests run.
+class PageProcTest : public PageTest {
  protected:
-  PageProcTest() : ResourcePrinterTest(u"Page Proc Printer") {}
-  void SetUp() override {
-    ResourcePrinterTest::SetUp();
-    owner_ = CreateDialogParamW(ResGetLangDll(ctx_), MAKEINTRESOURCEW(4001), nullptr, nullptr, 0);
-    ASSERT_NE(owner_, nullptr);
-    ShowWindow(owner_, SW_SHOW);
-  }
-  void TearDown() override {
-    DestroyWindow(owner_);
-    ResourcePrinterTest::TearDown();
-  }
-  // A page as the property sheet makes one: WM_INITDIALOG's lParam is its
-  // page record, whose lParam is the context. Shown, as the sheet shows it.
-  HWND Open(WORD pageId) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx_));
-    psp.pszTemplate = MAKEINTRESOURCEW(pageId);
-    psp.pfnDlgProc = PageDialogProc;
-    psp.lParam = reinterpret_cast<LPARAM>(ctx_);
-    HWND page = CreateDialogParamW(psp.hInstance, psp.pszTemplate, owner_, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&psp));
-    if (page) ShowWindow(page, SW_SHOW);
-    return page;
-  }
-  uiharness::Harness ui_;
-  HWND owner_ = nullptr;
+  PageProcTest() : PageTest(u"Page Proc Printer") {}
+  HWND Open(WORD pageId) { return PageTest::Open(pageId, false); }
 };
 
 TEST_F(PageProcTest, APageIsShownOnlyAfterItsLayoutStep) {
