@@ -4,13 +4,16 @@
 // leave on, and commits the settings at DESTROY when the sheet was accepted.
 //
 // Steps of the sheets that belong to services this build does not have yet
-// (device-query trays, toolbar plug-in, terminal-server import, preset
-// refresh, regional defaults) are not taken: their services answer as a
-// printer that needs none of them.
+// (toolbar plug-in, terminal-server import, preset refresh, regional
+// defaults) are not taken: their services answer as a printer that needs
+// none of them.
+#include <cstring>
+
 #include "connect/connect.h"
 #include "devmode/dm_merge.h"
 #include "pages/pages.h"
 #include "rules/control_rules.h"
+#include "settings/devmode_layout.h"
 #include "settings/env_flags.h"
 #include "settings/res_strings.h"
 #include "settings/sys_memory.h"
@@ -78,6 +81,30 @@ void EndSheetState(DriverContext* ctx) {
 // ---------------------------------------------------------------------------
 // Document sheet.
 
+// The printer's device-query flag: the BidiIni's when it keeps one for a
+// printer of this machine, else the printer data's.
+bool BidiFlagOfPrinter(DriverContext* ctx) {
+  if (CtxGetEnvConnection(ctx) != 1 && BidiIniHasFlag(ctx)) return BidiIniFlagIsSet(ctx) != 0;
+  return BidiPrnFlagIsSet(nullptr, ctx) != 0;
+}
+
+// The device query's stored results taken in (or the modules' query run),
+// and the trays it suggested applied to the settings when they never were
+// before. With such tray results pending the sheet keeps a copy of the
+// settings (the copy marks them pending), so that even a cancelled sheet
+// writes out the trays. False only when that copy cannot be had.
+bool TakeDeviceQueryState(DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  SysFree(wa->sheetSettingsCopy);
+  wa->sheetSettingsCopy = nullptr;
+  if (CtxGetEnvConnection(ctx) != 1 && BidiIniFlagIsSet(ctx)) BidiIniLoadResults(ctx);
+  BidiRestoreState(ctx, nullptr);
+  if (BidiTraysApplied(ctx) || !BidiFlagOfPrinter(ctx)) return true;
+  BidiApplyTrays(ctx);
+  wa->sheetSettingsCopy = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
+  return wa->sheetSettingsCopy != nullptr;
+}
+
 LONG DocumentInit(PROPSHEETUI_INFO* info) {
   auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
   if (header == nullptr) {
@@ -101,6 +128,12 @@ LONG DocumentInit(PROPSHEETUI_INFO* info) {
     UiCheckWorkingDevmode(ctx);
     CtxSetEnvTerminalServer(ctx, SysTestTerminalServerDrv(header->hPrinter, frame.driverInfo) ? 1 : 0);
     CtxSetEnvAdmin(ctx, SysIsAdmin(ctx) ? 1 : 0);
+    if (!TakeDeviceQueryState(ctx)) {
+      CtxReleaseEx(ctx, kReleaseDestroy);
+      ctx = nullptr;
+    }
+  }
+  if (ctx != nullptr) {
     UiKeptEnvFlags kept;
     UiSetDocumentEnvFlags(ctx, fMode, false, &kept);
     CtxSetEnvPrinterDefaults(ctx, 0);
@@ -110,12 +143,18 @@ LONG DocumentInit(PROPSHEETUI_INFO* info) {
     wa->sheet.fMode = fMode;
     wa->sheet.devmodeOutBytes = 0;
     if (!DmMergeInput(ctx, wa->sheetDevmodeIn, kDocumentMergeFlags | fMode)) {
-      wa->sheetDevmodeIn = wa->sheetDevmodeOut = nullptr;
+      EndSheetState(ctx);
       CtxReleaseEx(ctx, kReleaseDestroy);
       ctx = nullptr;
     } else {
       UiRestoreDocumentEnvFlags(ctx, kept);
       info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
+      // The caller's devmode went over the settings: the suggested trays
+      // go in again, and what the sheet opens with is kept.
+      if (wa->sheetSettingsCopy != nullptr) {
+        BidiApplyTrays(ctx);
+        std::memcpy(wa->sheetSettingsCopy, ctx->settings, kDmSettingsBufferSize);
+      }
       StartSheetState(ctx, info, kSheetKindDocument);
       SheetAddPages(ctx, kPageDocumentSheet);
       answer = 1;
@@ -129,13 +168,24 @@ LONG DocumentInit(PROPSHEETUI_INFO* info) {
 
 LONG DocumentDestroy(PROPSHEETUI_INFO* info, DriverContext* ctx) {
   WorkArea* wa = CtxWork(ctx);
+  // The copy exists exactly when the sheet opened with tray results pending.
+  const bool traysPending = wa->sheetSettingsCopy != nullptr;
   if (wa->pageFrame.accept) {
     JcConnect(ctx);
     JcPullSettings(ctx, kJcMaskUserCode);
     JcDisconnect(ctx);
     if (wa->sheet.fMode & (DM_OUT_BUFFER | DM_OUT_DEFAULT)) StoreCommitDocument(ctx);
+    if (traysPending) BidiMarkTraysApplied(ctx);
     ReportResult(info, 1);
   } else if (wa->sheetApplied && SysIsWin2000OrLater()) {
+    if (traysPending) BidiMarkTraysApplied(ctx);
+    ReportResult(info, 1);
+  } else if (traysPending) {
+    // Cancelled: what the user changed goes, but the trays the device
+    // suggested stay, and are written out, as the sheet opened with them.
+    std::memcpy(ctx->settings, wa->sheetSettingsCopy, kDmSettingsBufferSize);
+    StoreCommitDocument(ctx);
+    BidiMarkTraysApplied(ctx);
     ReportResult(info, 1);
   } else {
     info->Result = 0;

@@ -7,22 +7,30 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <cstring>
 #include <vector>
 
+#include "connect/bidi_device.h"
+#include "connect/connect.h"
 #include "pages/pages.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
 #include "settings/context_cache.h"
+#include "settings/context_steps.h"
+#include "settings/devmode_layout.h"
 #include "settings/env_flags.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "storage/data_dirs.h"
 #include "support/test_root.h"
 #include "ui/res_fixture.h"
+#include "ui/sheet_commit.h"
 #include "ui/ui_entry.h"
 #include "win/compstui.h"
 #include "win/controls.h"
+#include "win/profile.h"
 #include "win/prsht.h"
 #include "win/winspool.h"
 
@@ -396,3 +404,125 @@ TEST_F(PropertySheetTest, AnInstalledFinisherAddsTheFinisherTray) {
     EXPECT_EQ(std::count(after.begin(), after.end(), tray), 1) << tray;
   EXPECT_EQ(after.size(), before.size() + 3);
 }
+
+namespace {
+
+// The document sheet on a printer whose device query (the simulated
+// printer) answered and whose suggested trays were never applied: the
+// sheet opens with them; OK keeps them, Cancel drops what the user changed
+// but still writes them out; either way they count as applied afterwards,
+// and the next sheet's Cancel is a plain cancel again.
+class PendingTraysSheetTest : public PropertySheetTest {
+ protected:
+  void SetUp() override {
+    PropertySheetTest::SetUp();
+    // The stand-in answers for the printer; the sheet service still loads.
+    device_.Script(bidtest::BaseScript());
+    PlatSetLibraryPath((device_.Folder() + ":" + zematest::LibDir()).c_str());
+    // The printer's bidirectional support on, its model named for the
+    // driver, and the query switched on for it.
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(GetPrinterW(printer_, 2, buf.data(), needed, &needed));
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+    pi->Attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    ASSERT_TRUE(SetPrinterW(printer_, 2, buf.data(), 0));
+    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+    WCHAR printerIni[kPathChars] = {};
+    WCHAR driverIni[kPathChars] = {};
+    CtxStepTable().printerIniPath(ctx_, printerIni);
+    CtxStepTable().driverIniPath(ctx_, driverIni);
+    ASSERT_EQ(printerIni[1], u':') << "the switches are read only from a path with a drive";
+    const std::u16string section = CtxStepTable().languageSection(ctx_);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Models", CtxWork(ctx_)->driverName, u"NORVA MODELA ZEMA", driverIni));
+    for (const WCHAR* key : {u"bIsBIDISupportForZEMA", u"bIsBIDISupportForZEMAModel"})
+      ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key, u"1", printerIni));
+  }
+  // A context of the printer as the libraries make one, none parked.
+  DriverContext* Fresh() {
+    CtxCacheExpire(1);
+    return CtxCreateBasic(printer_, printer_, 0, kCtxKindUi);
+  }
+  bidtest::SimulatedPrinter device_;
+};
+
+// The trays the device suggests, where the query leaves them in the
+// printer's device settings. The built-in model's modules ask the query
+// for no option data, so the query itself never fills them: the test puts
+// them in the device settings the way a query that did would leave them.
+struct Suggested {
+  WORD from, to;
+  LONG value;
+};
+constexpr Suggested kSuggested[] = {{ItemId::zdmCoverDefTray, ItemId::zdmCoverInputTray, 3},
+                                    {ItemId::zdmCoverDefTray, ItemId::zdmBackCoverInputTray, 3},
+                                    {ItemId::zdmMPDefTray, ItemId::zdmMPInputTray, 2},
+                                    {ItemId::zdmReverseCoverDefTray, ItemId::zdmReverseCoverInputTray, 2}};
+
+TEST_F(PendingTraysSheetTest, OkKeepsTheSuggestedTraysCancelStillWritesThem) {
+  {
+    DriverContext* ctx = Fresh();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(BidiQueryQuiet(ctx)) << "the simulated printer answers";
+    for (const Suggested& s : kSuggested) ItemSetById(ctx, s.from, s.value);
+    ASSERT_EQ(StoreCommitDevice(ctx), 1);
+    ASSERT_EQ(BidiPrnGetFlag(ctx), 1u);
+    CtxReleaseEx(ctx, kReleaseDestroy);
+  }
+  const std::vector<BYTE> in = Defaults();
+  {
+    // The input asks for other trays than the device suggests.
+    DriverContext* ctx = Fresh();
+    ASSERT_NE(ctx, nullptr);
+    for (const Suggested& s : kSuggested) {
+      std::memcpy(ctx->settings, in.data(), kDmTotalSize);
+      ASSERT_NE(static_cast<LONG>(ItemGetById(ctx, s.to)), s.value) << s.to;
+    }
+    CtxReleaseEx(ctx, kReleaseDestroy);
+  }
+  struct Case {
+    const char* name;
+    bool pending;  // the trays not applied yet when the sheet opens
+    bool ok;
+    LONG answer;
+    bool trays;   // the output holds the suggested trays
+    SHORT paper;  // the output's paper (0: the output is left untouched)
+  };
+  const Case cases[] = {
+      {"OK with pending trays", true, true, 1, true, kDmPaperA3},
+      {"Cancel with pending trays", true, false, 1, true, kDmPaperA4},
+      {"Cancel with the trays applied", false, false, 2, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      DriverContext* ctx = Fresh();
+      ASSERT_NE(ctx, nullptr);
+      ASSERT_TRUE(BidiPrnSetExFlag(ctx, c.pending ? 0 : 1));
+      CtxReleaseEx(ctx, kReleaseDestroy);
+    }
+    std::vector<BYTE> input = in;
+    std::vector<BYTE> out(kUiDevmodeBytes, kUntouched);
+    ui_.OnModal([&](HWND sheet) {
+      ASSERT_TRUE(ui_.SelectTab(sheet, kPaperPageTab));
+      ASSERT_TRUE(ui_.SelectData(ui_.CurrentPage(sheet), kPaperSizeCombo, kShownA3));
+      ASSERT_TRUE(ui_.Click(sheet, c.ok ? IDOK : IDCANCEL));
+    });
+    ASSERT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(input), kPromptMode), c.answer);
+    DriverContext* ctx = Fresh();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(BidiPrnGetExFlag(ctx), 1u) << "the trays count as applied";
+    if (c.paper == 0) {
+      EXPECT_EQ(out, std::vector<BYTE>(kUiDevmodeBytes, kUntouched));
+    } else {
+      EXPECT_EQ(Dm(out)->dmPaperSize, c.paper);
+      std::memcpy(ctx->settings, out.data(), kDmTotalSize);
+      for (const Suggested& s : kSuggested)
+        EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx, s.to)), s.value) << "item " << s.to;
+    }
+    CtxReleaseEx(ctx, kReleaseDestroy);
+  }
+}
+
+}  // namespace
