@@ -166,7 +166,7 @@ struct WorkArea {
   WORD sheetKind;                          // 1 document, 2 device
   HGDIOBJ gdiObjects[2];                   // sheet GDI objects, deleted at destruction
   BYTE* presetValues[kPresetBuffers];      // preset value buffers
-  BYTE* sheetSettingsCopy;                 // sheet's copy for change detection
+  BYTE* sheetSettingsCopy;                 // settings as the sheet opened with pending device trays (Cancel restores)
   BYTE* baseline;                          // settings as loaded (baseline copy)
   JcBlock jc;                              // job-control block, cleared at creation
   void* chapterList;                       // chapter list
