@@ -103,52 +103,14 @@ std::string ManyPathsJob(int n, int pages) {
   return s;
 }
 
-std::string ManyPathsPage(int n) { return ManyPathsJob(n, 1); }
-
-void BM_JobOfManyPaths(benchmark::State& state) {
+// Jobs of `pages` pages of `paths` paths each, one job per iteration (the
+// context cache expired between jobs, outside the timing); pages/s counts
+// pages, not jobs.
+void RunManyPathJobs(benchmark::State& state, int paths, int pages) {
   Machine& m = TheMachine();
   gdiplay::PlayScript script;
   std::string error;
-  if (!gdiplay::PlayParseScript(ManyPathsPage(static_cast<int>(state.range(0))), &script, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  gdiplay::PlayOptions options;
-  options.driver = "zemagrbench";
-  options.printer = m.printer;
-  options.devmode = reinterpret_cast<DEVMODEW*>(m.devmode.data());
-  int64_t bytes = 0;
-  for (auto _ : state) {
-    gdiplay::PlayReport report;
-    if (!gdiplay::PlayRun(script, options, &report)) {
-      state.SkipWithError(report.error.c_str());
-      return;
-    }
-    state.PauseTiming();
-    FILE* f = fopen(m.spool.c_str(), "rb");
-    if (f) {
-      fseek(f, 0, SEEK_END);
-      bytes += ftell(f);
-      fclose(f);
-    }
-    CtxCacheExpire(1);
-    state.ResumeTiming();
-  }
-  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
-  state.SetBytesProcessed(bytes);
-}
-BENCHMARK(BM_JobOfManyPaths)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-// A job of several pages of n paths each: what a page costs once the job is
-// under way, the settings load and the device set-up spread over its pages.
-// pages/s counts pages, not jobs.
-void BM_JobOfManyPathPages(benchmark::State& state) {
-  Machine& m = TheMachine();
-  const int pages = static_cast<int>(state.range(1));
-  gdiplay::PlayScript script;
-  std::string error;
-  if (!gdiplay::PlayParseScript(ManyPathsJob(static_cast<int>(state.range(0)), pages), &script, &error)) {
+  if (!gdiplay::PlayParseScript(ManyPathsJob(paths, pages), &script, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -177,6 +139,12 @@ void BM_JobOfManyPathPages(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
   state.SetBytesProcessed(bytes);
 }
+
+void BM_JobOfManyPaths(benchmark::State& state) { RunManyPathJobs(state, static_cast<int>(state.range(0)), 1); }
+void BM_JobOfManyPathPages(benchmark::State& state) {
+  RunManyPathJobs(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_JobOfManyPaths)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobOfManyPathPages)->Args({10000, 10})->Unit(benchmark::kMillisecond);
 
 // DrvEnablePDEV and DrvStartDoc (binding and loading the output library,
