@@ -15,3 +15,15 @@ void SysReleaseMutex(DriverContext* ctx);
 HANDLE SysCreateGlobalMutex();
 // Closes the process's mutex handle when there is one (attach and detach).
 void SysCloseDriverMutex();
+
+// Holds the DriverMutex for a scope (re-entrant for this thread).
+class SysMutexHeld {
+ public:
+  explicit SysMutexHeld(DriverContext* ctx) : ctx_(ctx) { SysWaitMutex(ctx_); }
+  ~SysMutexHeld() { SysReleaseMutex(ctx_); }
+  SysMutexHeld(const SysMutexHeld&) = delete;
+  SysMutexHeld& operator=(const SysMutexHeld&) = delete;
+
+ private:
+  DriverContext* ctx_;
+};

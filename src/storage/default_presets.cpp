@@ -56,18 +56,6 @@ const WCHAR* Language(DriverContext* ctx) {
   return code ? code : u"";
 }
 
-// Holds the DriverMutex for a scope (re-entrant for this thread).
-class MutexHeld {
- public:
-  explicit MutexHeld(DriverContext* ctx) : ctx_(ctx) { SysWaitMutex(ctx_); }
-  ~MutexHeld() { SysReleaseMutex(ctx_); }
-  MutexHeld(const MutexHeld&) = delete;
-  MutexHeld& operator=(const MutexHeld&) = delete;
-
- private:
-  DriverContext* ctx_;
-};
-
 // Keeps the settings buffer and the item states for a scope.
 class SettingsKept {
  public:
@@ -194,7 +182,7 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
                           DriverContext* ctx, int oldCount, const PresetListEntry* old) {
   if (ctx == nullptr || ctx->settings == nullptr || !IsDriveLetter(PathGetPrinterIni(ctx))) return 0;
   if (!IsDriveLetter(listFile) || section == nullptr) return 1;
-  MutexHeld held(ctx);
+  SysMutexHeld held(ctx);
   if ((flags & kAddToList) && !(flags & kKeepList) &&
       !((flags & kAdminInstall) && (flags & kChecked)))
     PresetClearCount(ctx);
@@ -244,7 +232,7 @@ int QualityInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fl
                            DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr || !IsDriveLetter(PathGetPrinterIni(ctx))) return 0;
   if (!IsDriveLetter(listFile) || section == nullptr) return 1;
-  MutexHeld held(ctx);
+  SysMutexHeld held(ctx);
   if (flags & kAddToList) QualityClearCount(ctx);
   const UINT count = IniGetInt(section, u"NumDefqualityfiles", static_cast<INT>(kNoList), listFile);
   if (count == 0 || count == kNoList) return 1;
@@ -287,7 +275,7 @@ int PresetIsFileAcceptable(const WCHAR* file, DriverContext* ctx) {
 
 int PresetRefreshFromDefaults(DriverContext* ctx, int ask) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;
-  MutexHeld held(ctx);
+  SysMutexHeld held(ctx);
   const WCHAR* ini = PathGetPrinterIni(ctx);
   if (!IsDriveLetter(ini)) return 0;
   WCHAR printerIni[kPathChars];

@@ -31,18 +31,6 @@ bool IsDriveLetter(const WCHAR* path) { return path != nullptr && path[0] != 0 &
 
 bool IsMissing(const WCHAR* text) { return text[0] == 1 && text[1] == 0; }
 
-// Holds the DriverMutex for a scope (re-entrant for this thread).
-class MutexHeld {
- public:
-  explicit MutexHeld(DriverContext* ctx) : ctx_(ctx) { SysWaitMutex(ctx_); }
-  ~MutexHeld() { SysReleaseMutex(ctx_); }
-  MutexHeld(const MutexHeld&) = delete;
-  MutexHeld& operator=(const MutexHeld&) = delete;
-
- private:
-  DriverContext* ctx_;
-};
-
 // Copies one key from source to target; a missing key is written empty
 // unless onlyWhenPresent (then only a non-empty value is written).
 void CopyKey(const WCHAR* section, const WCHAR* key, const WCHAR* source, const WCHAR* target,
@@ -231,7 +219,7 @@ BOOL InstCopyDriverDefaultsTo(HANDLE printer, void* /*reserved*/, int mode, Driv
 BOOL InstCopyDriverDefaultsEx(HANDLE printer, void* reserved, int mode, DriverContext* ctx,
                               int target, const PRINTER_INFO_2W* printerInfo,
                               const DRIVER_INFO_3W* driverInfo) {
-  MutexHeld held(ctx);
+  SysMutexHeld held(ctx);
   if (ctx != nullptr)
     return InstCopyDriverDefaultsTo(printer, reserved, mode, ctx, target, printerInfo, driverInfo);
   if (mode == kDriverDefaultsVersion) {

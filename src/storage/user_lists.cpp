@@ -135,18 +135,6 @@ class SettingsKept {
   ItemStateBlock* states_;
 };
 
-// Holds the DriverMutex for a scope.
-class MutexHeld {
- public:
-  explicit MutexHeld(DriverContext* ctx) : ctx_(ctx) { SysWaitMutex(ctx_); }
-  ~MutexHeld() { SysReleaseMutex(ctx_); }
-  MutexHeld(const MutexHeld&) = delete;
-  MutexHeld& operator=(const MutexHeld&) = delete;
-
- private:
-  DriverContext* ctx_;
-};
-
 // Loads or saves section of file through the borrowed slot.
 int LoadSection(DriverContext* ctx, const WCHAR* file, const WCHAR* section, DWORD flags) {
   CtxSetFileStatus(ctx, kFileStatusUnreadable);
@@ -355,7 +343,7 @@ int PresetMakeUserFileName(DriverContext* ctx, WCHAR* out) {
   if (!UserFileFolder(ctx, folder)) return 0;
   // The name is taken by creating its file exclusively: a name whose file
   // exists (saved, or just picked by another process) is never reused.
-  MutexHeld held(ctx);
+  SysMutexHeld held(ctx);
   for (int a = 0; a <= 9999; ++a) {
     WCHAR name[24];
     WFormat(name, 24, u"\\user%04d.zst", a);
@@ -537,7 +525,7 @@ int PresetAppendToList(DriverContext* ctx, const WCHAR* file, const WCHAR* name,
   {
     // The index is read and used under the mutex: two processes that append
     // at once each get an entry of their own.
-    MutexHeld held(ctx);
+    SysMutexHeld held(ctx);
     const int n = PresetGetCount(ctx);
     if (n < kListMaxEntries) {
       WCHAR key[kListKeyChars], nameKey[kListKeyChars], commentKey[kListKeyChars], count[16];
@@ -718,7 +706,7 @@ int ListSaveStamp(DriverContext* ctx, int n) {
   {
     // The count is raised and the section written under the mutex, so a
     // stamp added by another process at once is not counted away.
-    MutexHeld held(ctx);
+    SysMutexHeld held(ctx);
     if (n != kScratchStamp && n >= ListGetStampCount(ctx)) ListSetStampCount(ctx, n + 1);
     ItemSetShownById(ctx, ItemId::zdmWmID, n);
     WCHAR section[kListKeyChars];
@@ -731,7 +719,7 @@ int ListSaveStamp(DriverContext* ctx, int n) {
 
 int ListAppendStamp(DriverContext* ctx) {
   if (ctx == nullptr || PrinterIni(ctx) == nullptr) return -1;
-  MutexHeld held(ctx);
+  SysMutexHeld held(ctx);
   const int n = ListGetStampCount(ctx);
   if (n >= kScratchStamp) return -1;
   return ListSaveStamp(ctx, n) ? n : -1;
@@ -740,7 +728,7 @@ int ListAppendStamp(DriverContext* ctx) {
 int ListDeleteStamp(DriverContext* ctx, int n) {
   const WCHAR* ini = PrinterIni(ctx);
   if (ini == nullptr || ctx->settings == nullptr) return 0;
-  MutexHeld held(ctx);
+  SysMutexHeld held(ctx);
   const int count = ListGetStampCount(ctx);
   // Only a stamp of the list is deleted: any other n would drop the last one.
   if (n < 0 || n >= count) return 0;

@@ -1,6 +1,5 @@
 // The control class table: the slots of every class number the pages may
-// name, searched front to back. Each row stands between its own comment
-// lines so that one class's slots change without touching its neighbours.
+// name, searched front to back; a null slot does nothing for its class.
 #include "pages/controls/control_classes.h"
 
 namespace {
