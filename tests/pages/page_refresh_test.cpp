@@ -18,6 +18,7 @@
 #include "settings/item_values.h"
 #include "support/test_root.h"
 #include "ui/res_fixture.h"
+#include "ui/sheet_fixture.h"
 #include "ui/ui_entry.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
@@ -39,17 +40,9 @@ constexpr WORD kLandscapeRadio = 2027;
 constexpr LONG kEnvelope10 = 20;
 constexpr LONG kPaperA4 = 9;
 
-class SheetChangeTest : public ResourcePrinterTest {
+class SheetChangeTest : public SheetTest {
  protected:
-  SheetChangeTest() : ResourcePrinterTest(u"Sheet Change Printer") {}
-  void SetUp() override {
-    ResourcePrinterTest::SetUp();
-    PlatSetLibraryPath(zematest::LibDir().c_str());
-  }
-  void TearDown() override {
-    PlatSetLibraryPath(nullptr);
-    ResourcePrinterTest::TearDown();
-  }
+  SheetChangeTest() : SheetTest(u"Sheet Change Printer") {}
   // Opens the document sheet on the tab, runs the script with the sheet's
   // own context and the page shown, and cancels the sheet.
   void InSheet(int tab, const std::function<void(DriverContext*, PageRecord*)>& script) {
@@ -81,7 +74,6 @@ class SheetChangeTest : public ResourcePrinterTest {
     if (n > 0) PlatUserMessageBoxAt(n - 1, &box);
     return box;
   }
-  uiharness::Harness ui_;
 };
 
 // The answer to each style of box of the data file's alerts: only OK of an

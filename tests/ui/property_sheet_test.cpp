@@ -26,6 +26,7 @@
 #include "storage/data_dirs.h"
 #include "support/test_root.h"
 #include "ui/res_fixture.h"
+#include "ui/sheet_fixture.h"
 #include "ui/sheet_commit.h"
 #include "ui/ui_entry.h"
 #include "win/compstui.h"
@@ -48,17 +49,9 @@ constexpr LPARAM kShownA3 = 8;
 constexpr SHORT kDmPaperA3 = 8;
 constexpr SHORT kDmPaperA4 = 9;
 
-class PropertySheetTest : public ResourcePrinterTest {
+class PropertySheetTest : public SheetTest {
  protected:
-  PropertySheetTest() : ResourcePrinterTest(u"Sheet Printer") {}
-  void SetUp() override {
-    ResourcePrinterTest::SetUp();
-    PlatSetLibraryPath(zematest::LibDir().c_str());
-  }
-  void TearDown() override {
-    PlatSetLibraryPath(nullptr);
-    ResourcePrinterTest::TearDown();
-  }
+  PropertySheetTest() : SheetTest(u"Sheet Printer") {}
   LPWSTR Name() { return const_cast<LPWSTR>(name_); }
   static DEVMODEW* Dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
   std::vector<BYTE> Defaults() {
@@ -66,7 +59,6 @@ class PropertySheetTest : public ResourcePrinterTest {
     EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(dm), nullptr, DM_OUT_BUFFER), 1);
     return dm;
   }
-  uiharness::Harness ui_;
 };
 
 // OK keeps the paper chosen on the paper page; Cancel leaves the caller's
