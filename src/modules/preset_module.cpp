@@ -54,6 +54,28 @@ int PresetPageFindByName(DriverContext* ctx, const WCHAR* name, int preferred) {
   return found;
 }
 
+int PresetPageReadEntryText(DriverContext* ctx, const WCHAR* rowText, int part, WCHAR* buffer, int chars) {
+  if (buffer == nullptr || chars <= 0) return 0;
+  buffer[0] = 0;
+  if (ctx == nullptr || rowText == nullptr || (part != 1 && part != 2)) return 0;
+  // The key with "Name" or "Comment" after it; a text too long for a key
+  // names none.
+  const WCHAR* suffix = part == 1 ? u"Name" : u"Comment";
+  WCHAR key[kListKeyChars] = {};
+  int n = 0;
+  for (int i = 0; rowText[i] != 0; ++i) {
+    if (n >= kListKeyChars - 1) return 0;
+    key[n++] = rowText[i];
+  }
+  for (int i = 0; suffix[i] != 0; ++i) {
+    if (n >= kListKeyChars - 1) return 0;
+    key[n++] = suffix[i];
+  }
+  key[n] = 0;
+  IniGetString(PrnGetName(ctx), key, u"", buffer, static_cast<DWORD>(chars), PathGetPrinterIni(ctx));
+  return 1;
+}
+
 int PresetPageFindDuplicate(DriverContext* ctx) {
   if (ctx == nullptr) return -1;
   const int count = ListedCount(ctx);

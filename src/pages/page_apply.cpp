@@ -350,7 +350,7 @@ INT_PTR PageStorePreset(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id
     PageRefresh(ctx, page, 0);
     return FALSE;
   }
-  const LONG selected = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
+  const LONG selected = static_cast<LONG>(ItemGetShownById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
   if (!asNew) {
     WCHAR name[kScratchChars] = {};
     if (HWND edit = GetDlgItem(hwnd, kPresetNameControl)) GetWindowTextW(edit, name, kScratchChars);
@@ -368,7 +368,7 @@ INT_PTR PageStorePreset(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id
       WCHAR text[kScratchChars] = {};
       ResLoadString(ctx, kMessageOverwriteOther, text, kScratchChars, 1);
       if (MessageBoxW(hwnd, text, PrnGetName(ctx), MB_YESNO | MB_ICONWARNING) == IDYES) {
-        ItemSetById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(owner + kPresetFirst));
+        ItemSetShownById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(owner + kPresetFirst));
       } else {
         refused = true;
       }
@@ -380,7 +380,7 @@ INT_PTR PageStorePreset(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id
   } else if (PageOpenSubPage(ctx, 0, 1032, hwnd) == IDCANCEL) {
     return FALSE;
   }
-  LONG index = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
+  LONG index = static_cast<LONG>(ItemGetShownById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
   if (index < 0) {
     // A new preset: the list holds sixteen at most, and the last one may
     // not be overwritten by a seventeenth.
@@ -398,13 +398,13 @@ INT_PTR PageStorePreset(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id
     ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetName), name, kScratchChars);
     ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetComment), comment, kScratchChars);
     PresetAppendEntry(ctx, file, name, comment);
-    ItemSetById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(PresetGetCount(ctx) + kPresetFirst - 1));
+    ItemSetShownById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(PresetGetCount(ctx) + kPresetFirst - 1));
   } else {
     PresetEnsureUserFile(ctx, index);
   }
-  index = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
+  index = static_cast<LONG>(ItemGetShownById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
   if (index > 0 && index < kPresetLimit) PresetSave(ctx, index);
-  ItemSetById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(index + kPresetFirst));
+  ItemSetShownById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(index + kPresetFirst));
   if (id == kPageStoreButton || id == kPageStoreCloseButton) {
     CtxClearRefreshFlags(ctx, kRefreshStoreSheet);
     PostMessageW(hwnd, WM_COMMAND, kPageMsgPressOk, 0);

@@ -32,11 +32,11 @@ constexpr int kPresetListControl = 2001;
 // The preset store applies the newly selected preset and the preset list
 // shows it; the page is then shown again as a whole.
 void ReapplyPreset(DriverContext* ctx, PageRecord* page) {
-  const LONG preset = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmPresetNo));
+  const LONG preset = static_cast<LONG>(ItemGetShownById(ctx, ItemId::zdmPresetNo));
   const int n = static_cast<int>(preset) - kPresetFirst;
   if (n < 0 || n >= kPresetCount) return;
   PresetApply(ctx, n);
-  ItemSetById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(preset));
+  ItemSetShownById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(preset));
   if (page != nullptr && page->window != nullptr) {
     if (HWND list = GetDlgItem(page->window, kPresetListControl)) SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
     PageRefresh(ctx, page, 1);
@@ -111,7 +111,7 @@ void PageAnswerDeferredConflict(DriverContext* ctx, PageRecord* page, WORD contr
     if (page->controls[i].controlId == controlId) control = &page->controls[i];
   }
   if (edit == nullptr || control == nullptr) return;
-  const DWORD presetBefore = ItemGetById(ctx, ItemId::zdmPresetNo);
+  const LONG presetBefore = ItemGetShownById(ctx, ItemId::zdmPresetNo);
   const int answer = MsgShowConflict(ctx, rowOff, page->window);
   if (PageActOnAlertAnswer(ctx, page, control, rowOff, answer, wa->pageFrame.deferredStored,
                            wa->pageFrame.deferredPrevious, presetBefore)) {
@@ -134,7 +134,7 @@ int PageApplyControlChange(DriverContext* ctx, PageRecord* page, ControlRecord* 
   }
   const DWORD node = control->uiRecord;
   if (node == 0) return 0;
-  const DWORD presetBefore = ItemGetById(ctx, ItemId::zdmPresetNo);
+  const LONG presetBefore = ItemGetShownById(ctx, ItemId::zdmPresetNo);
   // While the sheet is applied the alert is judged on a copy of the item
   // states, so that judging leaves no change marks behind.
   WORD message = 0;
@@ -148,7 +148,7 @@ int PageApplyControlChange(DriverContext* ctx, PageRecord* page, ControlRecord* 
   }
   if (message < 1) {
     PageAfterValueChange(ctx, page, node, control->changeAction);
-    if (ItemGetById(ctx, ItemId::zdmPresetNo) != presetBefore) ReapplyPreset(ctx, page);
+    if (ItemGetShownById(ctx, ItemId::zdmPresetNo) != presetBefore) ReapplyPreset(ctx, page);
     return 0;
   }
   const DWORD list = AlertListOf(ctx, node);
@@ -170,7 +170,7 @@ int PageApplyControlChange(DriverContext* ctx, PageRecord* page, ControlRecord* 
 }
 
 int PageActOnAlertAnswer(DriverContext* ctx, PageRecord* page, ControlRecord* control, DWORD rowOff, int answer,
-                         int store, LONG previous, DWORD presetBefore) {
+                         int store, LONG previous, LONG presetBefore) {
   const AlertRow row = ImgRec<AlertRow>(ctx->image, rowOff);
   // Print methods whose alerts only inform: the change always stays.
   const MessageNameEntry* entry = CtxFindMessageById(ctx, row.messageKey);
@@ -184,13 +184,13 @@ int PageActOnAlertAnswer(DriverContext* ctx, PageRecord* page, ControlRecord* co
                         (row.icon == MB_ICONINFORMATION && row.buttons == MB_OK);
   if (accepted) {
     RuleRunAlertAction(rowOff, ctx, answer);
-    if (ItemGetById(ctx, ItemId::zdmPresetNo) != presetBefore) ReapplyPreset(ctx, page);
+    if (ItemGetShownById(ctx, ItemId::zdmPresetNo) != presetBefore) ReapplyPreset(ctx, page);
     return 0;
   }
   if (store) ItemSetControlShown(ctx, control, previous);
   RuleRunAlertAction(rowOff, ctx, answer);
   ModBroadcast(ctx, kModEvRecalculate, nullptr);
-  const bool presetChanged = ItemGetById(ctx, ItemId::zdmPresetNo) != presetBefore;
+  const bool presetChanged = ItemGetShownById(ctx, ItemId::zdmPresetNo) != presetBefore;
   if (presetChanged) ReapplyPreset(ctx, page);
   const WORD named = presetChanged ? static_cast<WORD>(kPresetListControl) : control->controlId;
   SendMessageW(page->window, kPageMsgChangeRefused, named, row.messageKey);
@@ -268,7 +268,7 @@ bool AnyMarkedExcept(DriverContext* ctx, std::initializer_list<WORD> except) {
 // own settings: no preset is selected any more.
 void DropPresetAfterChange(DriverContext* ctx, PageRecord* page) {
   if (page->pageId == kPresetPage || page->pageId == kStorePresetPage) return;
-  const LONG n = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
+  const LONG n = static_cast<LONG>(ItemGetShownById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
   if (n < 0 || n >= kPresetCount || Marked(ctx, ItemId::zdmPresetNo)) return;
   if (ItemGetById(ctx, ItemId::zdmPresentUIMode) != 0) return;
   if (page->pageId == kOptionsPage && page->modal) return;
@@ -278,7 +278,7 @@ void DropPresetAfterChange(DriverContext* ctx, PageRecord* page) {
       nameItem = page->controls[i].item->id;
   }
   if (!AnyMarkedExcept(ctx, {nameItem, ItemId::wdmPresetName, ItemId::zdmUIModeChange, ItemId::zdmLogCode, ItemId::wdmChapterNum})) return;
-  ItemSetById(ctx, ItemId::zdmPresetNo, kPresetNone);
+  ItemSetShownById(ctx, ItemId::zdmPresetNo, kPresetNone);
   for (int i = 0; i < page->controlCount; ++i) {
     if (page->controls[i].classId == kCtlClassPresetList && page->controls[i].window != nullptr)
       CtlRefill(ctx, page, &page->controls[i]);

@@ -4,6 +4,7 @@
 // binds the controls, routes commands to the control classes, refreshes the
 // page after changes and commits the sheet on the apply page.
 #include <algorithm>
+#include <iterator>
 
 #include "pages/page_hook.h"
 #include "pages/pages.h"
@@ -13,7 +14,10 @@
 #include "settings/snapshots.h"
 #include "settings/item_values.h"
 #include "settings/res_strings.h"
+#include "settings/sys_memory.h"
 #include "storage/data_dirs.h"
+#include "storage/prn_names.h"
+#include "storage/store_access.h"
 #include "storage/user_lists.h"
 #include "ui/sheet_commit.h"
 #include "win/controls.h"
@@ -36,11 +40,17 @@ bool HasControlRecord(PageRecord* page, HWND child) {
 }
 
 constexpr WORD kPresetListControl = 2001;
+constexpr WORD kPresetPage = 1001;
 constexpr WORD kHandCursorId = 8000;
 constexpr WORD kPressedHandCursorId = 8001;
 // Quality sets are kept as 32-39 in the user-macro item.
 constexpr LONG kQualitySetBase = 32;
 constexpr LONG kQualitySetCount = 8;
+// Item 37 holds the selected preset as 119 + its index (118: none).
+constexpr LONG kPresetFirst = 119;
+constexpr LONG kPresetSlots = 16;
+// Bytes of one entry of the chapter list.
+constexpr SIZE_T kChapterEntryBytes = 38;
 
 // One message for one control: not for a hidden control, and never a
 // right-click of the preset list; the page hooks first, then the class. A
@@ -161,6 +171,26 @@ INT_PTR OnNotify(DriverContext* ctx, HWND hwnd, PageRecord* page, const NMHDR* h
   }
 }
 
+// After a command on the presets page the selected preset is applied
+// again, keeping the paper source, media type, output tray and colour the
+// user has now, and the rules bring the result into a consistent state.
+void ReapplySelectedPreset(DriverContext* ctx, PageRecord* page) {
+  ControlRecord* list = CtxFindControlById(ctx, page, kPresetListControl);
+  const LONG preset = static_cast<LONG>(ItemGetShownById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
+  if (list == nullptr || preset < 0 || preset >= kPresetSlots) return;
+  static constexpr WORD kKept[] = {ItemId::dmDefaultSource, ItemId::zdmMediaType, ItemId::zdmOutputTrayID,
+                                   ItemId::dmColor};
+  LONG kept[std::size(kKept)];
+  for (size_t i = 0; i < std::size(kKept); ++i) kept[i] = ItemGetShownById(ctx, kKept[i]);
+  PresetApply(ctx, static_cast<int>(preset));
+  for (size_t i = 0; i < std::size(kKept); ++i) ItemSetShownById(ctx, kKept[i], kept[i]);
+  // The preset stays selected: written again, so that the refresh after the
+  // command does not take the re-applied settings for the user's own and
+  // drop the preset.
+  ItemSetShownById(ctx, ItemId::zdmPresetNo, preset + kPresetFirst);
+  PageAfterValueChange(ctx, page, list->uiRecord, list->changeAction);
+}
+
 INT_PTR OnCommand(DriverContext* ctx, HWND hwnd, PageRecord* page, WPARAM wParam, LPARAM lParam) {
   const WORD id = LOWORD(wParam);
   if (id == kPageMsgPressOk) {
@@ -181,6 +211,7 @@ INT_PTR OnCommand(DriverContext* ctx, HWND hwnd, PageRecord* page, WPARAM wParam
     int taken = ModDispatchPageHook(ctx, page, &c, WM_COMMAND, wParam, lParam) != 0;
     if (!taken) taken = CtlNotify(ctx, page, &c, wParam, lParam);
     if (!taken) continue;
+    if (page->pageId == kPresetPage) ReapplySelectedPreset(ctx, page);
     if (PageAnyItemChanged(ctx)) SendMessageW(GetParent(hwnd), PSM_CHANGED, reinterpret_cast<WPARAM>(hwnd), 0);
     PageRefresh(ctx, page, 0);
     return TRUE;
@@ -198,6 +229,14 @@ void PageInitSheetData(DriverContext* ctx, PageRecord* page) {
     ItemSetById(ctx, ItemId::wdmUIStart, 1);
     used->state = static_cast<uint16_t>(used->state & ~kItemChangeMarkMask);
   }
+  // The chapter list: one entry per possible chapter, filled by the modules
+  // when they load their data; made once per context.
+  WorkArea* wa = CtxWork(ctx);
+  if (wa->chapterList == nullptr) {
+    const SIZE_T entries = static_cast<SIZE_T>(ItemGetById(ctx, ItemId::wdmChapterMax) & 0xFFFF) + 1;
+    wa->chapterList = SysAllocZeroed(entries * kChapterEntryBytes);
+    ModLoadData(ctx);
+  }
   if (!PageBindControls(ctx)) return;
   ListLoadFreeSizes(ctx);
   // The hand cursors of clickable pictures and the brushes of the controls.
@@ -210,6 +249,23 @@ void PageInitSheetData(DriverContext* ctx, PageRecord* page) {
   tips.faceColour = GetSysColor(COLOR_BTNFACE);
   if (tips.faceBrush == nullptr) tips.faceBrush = CreateSolidBrush(tips.faceColour);
   if (tips.whiteBrush == nullptr) tips.whiteBrush = CreateSolidBrush(0xFFFFFF);
+  // The selected preset's name and comment, as the preset list stores them
+  // (a missing key reads as empty text).
+  const LONG preset = static_cast<LONG>(ItemGetShownById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
+  if (preset >= 0 && preset < kPresetSlots) {
+    WCHAR key[kListKeyChars];
+    WCHAR text[kScratchChars];
+    const struct {
+      int part;
+      WORD item;
+    } texts[] = {{1, ItemId::wdmPresetName}, {2, ItemId::wdmPresetComment}};
+    for (const auto& t : texts) {
+      PresetFormatKey(key, static_cast<int>(preset), t.part);
+      text[0] = 0;
+      IniGetString(PrnGetName(ctx), key, u"", text, kScratchChars, PathGetPrinterIni(ctx));
+      if (ItemRecord* rec = ItemFindById(ctx, t.item)) ItemSetString(ctx, rec, text);
+    }
+  }
   // The stamp of the watermark: a stamp that no longer exists turns the
   // watermark off.
   const LONG stamp = ItemGetShownById(ctx, ItemId::zdmWmID);

@@ -2,13 +2,16 @@
 // locked control, and the hit areas of pictures.
 #include <algorithm>
 
+#include "modules/preset_module.h"
 #include "pages/pages.h"
 #include "settings/build_constants.h"
 #include "settings/context_services.h"
 #include "settings/item_predicates.h"
 #include "settings/item_values.h"
 #include "settings/res_strings.h"
+#include "settings/snapshots.h"
 #include "storage/data_dirs.h"
+#include "storage/user_lists.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/gdi.h"
@@ -30,6 +33,56 @@ constexpr COLORREF kTipColour = 0xD8FFFF;
 constexpr UINT kTipTextFormat = DT_NOPREFIX | DT_NOCLIP | 0x40 /* expand tabs */;
 
 bool IsComboClass(WORD classId) { return classId == kClassCombo || classId == kClassOwnerCombo; }
+
+// The cell of an image list under (x, y), in page coordinates: the cells
+// run from the top row to the right, each as wide as the list's own cells
+// (a cell-size row may lack a width, and the list knows its real one). Only
+// the first row of cells counts, and only cells that hold an entry.
+bool ImageListCell(ControlRecord* c, HWND page, int x, int y, int* index, RECT* cell) {
+  if (c->window == nullptr) return false;
+  const LRESULT top = SendMessageW(c->window, LB_GETTOPINDEX, 0, 0);
+  const LRESULT count = SendMessageW(c->window, LB_GETCOUNT, 0, 0);
+  RECT first{};
+  if (top < 0 || top >= count ||
+      SendMessageW(c->window, LB_GETITEMRECT, static_cast<WPARAM>(top), reinterpret_cast<LPARAM>(&first)) == LB_ERR)
+    return false;
+  const LONG width = first.right - first.left;
+  if (width <= 0) return false;
+  RECT list{}, origin{};
+  GetWindowRect(c->window, &list);
+  GetWindowRect(page, &origin);
+  const LONG left = list.left - origin.left + first.left, topEdge = list.top - origin.top + first.top;
+  const LONG bottom = topEdge + (first.bottom - first.top);
+  if (x < left || y < topEdge || y >= bottom) return false;
+  const LRESULT at = top + (x - left) / width;
+  if (at >= count) return false;
+  *index = static_cast<int>(at);
+  const LONG cellLeft = left + static_cast<LONG>(at - top) * width;
+  *cell = RECT{cellLeft, topEdge, cellLeft + width, bottom};
+  return true;
+}
+
+// An image list's tip: the comment of the preset in the cell, its backslash-n
+// pairs made line ends. The comment is read with the settings kept, as any
+// read of a preset entry is.
+bool ImageListTipText(DriverContext* ctx, ControlRecord* c, int index, WCHAR* text, int chars) {
+  text[0] = 0;
+  WCHAR key[kListKeyChars] = {};
+  const LRESULT length = SendMessageW(c->window, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length <= 0 || length >= kListKeyChars ||
+      SendMessageW(c->window, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(key)) <= 0)
+    return false;
+  CtxPushSnapshotKeep(ctx);
+  PresetPageReadEntryText(ctx, key, 2, text, chars);
+  CtxPopSnapshot(ctx, 1);
+  for (int i = 0; i + 1 < chars && text[i] != 0; ++i) {
+    if (text[i] == u'\\' && text[i + 1] == u'n') {
+      text[i] = u'\r';
+      text[++i] = u'\n';
+    }
+  }
+  return text[0] != 0;
+}
 
 DriverContext* ContextOf(HWND page) {
   return page != nullptr ? reinterpret_cast<DriverContext*>(GetWindowLongPtrW(page, DWLP_USER)) : nullptr;
@@ -94,6 +147,18 @@ void PageShowTip(DriverContext* ctx, ControlRecord* control, HWND page, int x, i
   PageTipState& tips = wa->pageTips;
   if (control == nullptr && tips.tipWindow != nullptr && tips.timerId != 0) return;
   LONG key = x;
+  // An image list describes the cell under the point: each cell its own tip
+  // (its key the entry, which stays right when the list scrolls), centred on
+  // it; away from the cells there is none.
+  int cellIndex = -1;
+  if (control != nullptr && control->classId == kCtlClassPresetList) {
+    RECT cell{};
+    key = -1;
+    if (page != nullptr && ImageListCell(control, page, x, y, &cellIndex, &cell)) {
+      x = static_cast<int>((cell.left + cell.right) / 2);
+      key = cellIndex;
+    }
+  }
   if (control != nullptr) {
     if (IsComboClass(control->classId) && entry >= 0) {
       key = entry;
@@ -114,9 +179,14 @@ void PageShowTip(DriverContext* ctx, ControlRecord* control, HWND page, int x, i
   if (control == nullptr || page == nullptr) return;
 
   WCHAR text[kScratchChars];
-  if (!TipText(ctx, control, entry, text, kScratchChars)) return;
+  if (control->classId == kCtlClassPresetList) {
+    if (cellIndex < 0 || !ImageListTipText(ctx, control, cellIndex, text, kScratchChars)) return;
+  } else if (!TipText(ctx, control, entry, text, kScratchChars)) {
+    return;
+  }
   const SIZE size = MeasureTip(page, text);
   const int width = size.cx + 8, height = size.cy + 6;
+  if (cellIndex >= 0) x -= width / 2;
   // Near the work area's edges the tip moves inward.
   RECT origin{};
   GetWindowRect(page, &origin);

@@ -170,7 +170,7 @@ int PageApplyControlChange(DriverContext* ctx, PageRecord* page, ControlRecord* 
 // alert's action runs) or refused (the stored value is put back, event 42,
 // 0x8007 to the page hooks). 1 when refused.
 int PageActOnAlertAnswer(DriverContext* ctx, PageRecord* page, ControlRecord* control, DWORD alertRow, int answer,
-                         int store, LONG previous, DWORD presetBefore);
+                         int store, LONG previous, LONG presetBefore);
 // The posted alert box of a numeric edit (0x8001): shown now, and its
 // answer keeps or puts back the typed value.
 void PageAnswerDeferredConflict(DriverContext* ctx, PageRecord* page, WORD controlId, DWORD alertRow);

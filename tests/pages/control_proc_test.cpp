@@ -9,6 +9,7 @@
 
 #include "pages/page_fixture.h"
 #include "pages/pages.h"
+#include "pages/stored_presets.h"
 #include "plat/plat.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
@@ -569,6 +570,87 @@ TEST_F(TipTest, TheInformationButtonTellsWhyTheControlIsLocked) {
     EXPECT_EQ(box.type & 0xF0, static_cast<UINT>(MB_ICONINFORMATION));
   }
   source->lockWord = 0;
+}
+
+// The preset list is an image list: each cell of its first row of cells
+// tells its preset's comment, the comment's backslash-n pairs made line
+// breaks, centred on the cell; a preset without a comment and the rest of
+// the list have none.
+class ImageListTipTest : public ControlProcTest {
+ protected:
+  void SetUp() override {
+    ControlProcTest::SetUp();
+    StorePresets(ctx_, printer_,
+                 {{u"Plain", u"", nullptr}, {u"Report", u"Two-sided\\nstapled", nullptr},
+                  {u"Draft", u"Toner saving", nullptr}});
+    if (HasFatalFailure()) return;
+    page_ = Open(kPagePresets);
+    ASSERT_NE(page_, nullptr);
+    list_ = Control(kPagePresets, kPresetList);
+    ASSERT_NE(list_, nullptr);
+    ASSERT_NE(list_->window, nullptr);
+    ASSERT_EQ(SendMessageW(list_->window, LB_GETCOUNT, 0, 0), 3);
+    SetFocus(list_->window);
+  }
+  // The first row of cells (the top entry's), in the list's coordinates.
+  RECT FirstCell() {
+    RECT r{};
+    const LRESULT top = SendMessageW(list_->window, LB_GETTOPINDEX, 0, 0);
+    SendMessageW(list_->window, LB_GETITEMRECT, static_cast<WPARAM>(top), reinterpret_cast<LPARAM>(&r));
+    return r;
+  }
+  void Hover(int x, int y) {
+    RECT r{};
+    GetWindowRect(list_->window, &r);
+    SetCursorPos(r.left + x, r.top + y);
+    SendMessageW(list_->window, WM_NCHITTEST, 0, MAKELPARAM(r.left + x, r.top + y));
+  }
+  HWND Tip() { return CtxWork(ctx_)->pageTips.tipWindow; }
+  static constexpr WORD kPagePresets = 1001;
+  static constexpr WORD kPresetList = 2001;
+  HWND page_ = nullptr;
+  ControlRecord* list_ = nullptr;
+};
+
+TEST_F(ImageListTipTest, EachCellTellsItsPresetsComment) {
+  const std::vector<BYTE> settings = SettingsContent(ctx_);
+  const RECT cell = FirstCell();
+  RECT client{};
+  GetClientRect(list_->window, &client);
+  ASSERT_LT(cell.bottom + 2, client.bottom) << "the list shows more than its first row";
+  // Preset 0 at the top has no comment: no tip.
+  Hover(cell.left + 3, cell.top + 2);
+  EXPECT_EQ(Tip(), nullptr);
+  // Scrolled by one, the report is in the first row.
+  SendMessageW(list_->window, LB_SETTOPINDEX, 1, 0);
+  Hover(cell.left + 3, cell.top + 2);
+  HWND tip = Tip();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(Text(tip), u"Two-sided\r\nstapled");
+  RECT t{}, l{};
+  GetWindowRect(tip, &t);
+  GetWindowRect(list_->window, &l);
+  EXPECT_NEAR((t.left + t.right) / 2, l.left + (cell.left + cell.right) / 2, 1) << "centred on the cell";
+  const LONG twoLines = t.bottom - t.top;
+  // Anywhere in the same cell is the same tip; it shows after a second.
+  Hover(cell.right - 4, cell.bottom - 2);
+  EXPECT_EQ(Tip(), tip);
+  ASSERT_TRUE(ui_.Advance(999));
+  EXPECT_FALSE(IsWindowVisible(tip));
+  ASSERT_TRUE(ui_.Advance(1));
+  EXPECT_TRUE(IsWindowVisible(tip));
+  // Scrolled again, the same place is the next preset's cell: its own tip.
+  SendMessageW(list_->window, LB_SETTOPINDEX, 2, 0);
+  Hover(cell.left + 3, cell.top + 2);
+  ASSERT_NE(Tip(), nullptr);
+  EXPECT_FALSE(IsWindow(tip));
+  EXPECT_EQ(Text(Tip()), u"Toner saving");
+  GetWindowRect(Tip(), &t);
+  EXPECT_LT(t.bottom - t.top, twoLines) << "one line is lower than two";
+  // Below the first row of cells there is none.
+  Hover(cell.left + 3, cell.bottom + 1);
+  EXPECT_EQ(Tip(), nullptr);
+  EXPECT_EQ(SettingsContent(ctx_), settings) << "reading comments changes nothing";
 }
 
 // ---------------------------------------------------------------------------

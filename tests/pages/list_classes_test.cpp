@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pages/page_fixture.h"
 #include "pages/pages.h"
+#include "pages/stored_presets.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "settings/modules.h"
 #include "settings/res_strings.h"
+#include "storage/data_dirs.h"
+#include "storage/prn_names.h"
+#include "storage/store_access.h"
 #include "storage/user_lists.h"
 #include "ui/res_fixture.h"
 #include "win/controls.h"
@@ -177,6 +183,271 @@ TEST_F(ListClassesTest, DrawnRowsStayWithinTheirBuffers) {
     EXPECT_EQ(CtlMessage(ctx_, page, &drawn, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&d)), c.handled);
   }
   ReleaseDC(drawn.window, dc);
+}
+
+// ---------------------------------------------------------------------------
+// The check list (class 49).
+
+constexpr WORD kLayoutPage = 1003;
+constexpr WORD kBordersList = 2203;  // a list box of the layout page
+
+// PSM_CHANGED messages that reach the page's parent (the sheet).
+int g_changedSent = 0;
+WNDPROC g_ownerProc = nullptr;
+LRESULT CALLBACK CountChanged(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == PSM_CHANGED) ++g_changedSent;
+  return CallWindowProcW(g_ownerProc, w, m, wp, lp);
+}
+
+// Space on the check list toggles the item of the selected row and tells
+// the sheet the page changed; with no row selected, or while the list is
+// disabled, it only tells the sheet. The built-in model has no check list
+// (class 49) yet, so the layout page's list box is taken as one, its rows
+// the hidden-function switches as the check list of this build has them.
+TEST_F(ListClassesTest, SpaceOnTheCheckListTogglesTheSelectedRowsItem) {
+  ASSERT_NE(Open(kLayoutPage), nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, kLayoutPage);
+  ControlRecord* list = CtxFindControlById(ctx_, page, kBordersList);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->window, nullptr);
+  static const WORD kRows[] = {ItemId::zdmHiddenFunc0, ItemId::zdmHiddenFunc1, ItemId::zdmHiddenFunc2,
+                               ItemId::zdmHiddenFunc3};
+  ControlRecord checks = *list;
+  checks.classId = 49;
+  checks.subRecord = reinterpret_cast<const ControlSubRecord*>(kRows);
+  CtlInit(ctx_, page, &checks);
+  ASSERT_GE(SendMessageW(checks.window, LB_GETCOUNT, 0, 0), 2);
+  for (WORD id : kRows) ItemSetShownById(ctx_, id, 0);
+  g_ownerProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(owner_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountChanged)));
+  struct Case {
+    const char* what;
+    LRESULT row;  // selected row, -1 none
+    bool enabled;
+    LONG second;  // item of row 1 afterwards
+  } cases[] = {
+      {"row 1 selected", 1, true, 1},
+      {"again: off", 1, true, 0},
+      {"no row selected", -1, true, 0},
+      {"disabled", 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendMessageW(checks.window, LB_SETCURSEL, static_cast<WPARAM>(c.row), 0);
+    EnableWindow(checks.window, c.enabled ? TRUE : FALSE);
+    g_changedSent = 0;
+    EXPECT_EQ(CtlMessage(ctx_, page, &checks, WM_CHAR, VK_SPACE, 0), 0);
+    EXPECT_EQ(ItemGetShownById(ctx_, kRows[1]), c.second);
+    EXPECT_EQ(ItemGetShownById(ctx_, kRows[0]), 0) << "other rows stay";
+    EXPECT_EQ(g_changedSent, 1) << "the sheet learns of the page change";
+  }
+  SetWindowLongPtrW(owner_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_ownerProc));
+  EnableWindow(checks.window, TRUE);
+}
+
+// ---------------------------------------------------------------------------
+// The preset list (class 50) over stored presets.
+
+constexpr WORD kPresetPage = 1001;
+constexpr WORD kPresetList = 2001;
+constexpr LONG kPaperA3 = 8;
+constexpr LONG kEnvelope10 = 20;
+constexpr LONG kSourceTray1 = 1;
+constexpr LONG kSourceTray2 = 3;
+constexpr DWORD kPresetFirst = 119;
+
+class PresetListTest : public ListClassesTest {
+ protected:
+  void SetUp() override {
+    ListClassesTest::SetUp();
+    // Preset 0 as the settings are; 1 a report on A3 from tray 1; 2 an
+    // envelope.
+    StorePresets(ctx_, printer_,
+                 {{u"Plain", u"", nullptr},
+                  {u"Report", u"", [](DriverContext* c) {
+                     ItemSetShownById(c, ItemId::dmPaperSize, kPaperA3);
+                     ItemSetShownById(c, ItemId::dmDefaultSource, kSourceTray1);
+                   }},
+                  {u"Envelope", u"", [](DriverContext* c) { ItemSetShownById(c, ItemId::dmPaperSize, kEnvelope10); }}});
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Open(kPresetPage), nullptr);
+    page_ = CtxFindPageById(ctx_, kPresetPage);
+    list_ = CtxFindControlById(ctx_, page_, kPresetList);
+    ASSERT_NE(list_, nullptr);
+    ASSERT_NE(list_->window, nullptr);
+  }
+  // The user picks a row: the list tells the page, as the list box would.
+  void Pick(LRESULT row) {
+    SendMessageW(list_->window, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    SendMessageW(page_->window, WM_COMMAND, MAKEWPARAM(kPresetList, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list_->window));
+  }
+  LONG Shown(WORD id) { return ItemGetShownById(ctx_, id); }
+  PageRecord* page_ = nullptr;
+  ControlRecord* list_ = nullptr;
+};
+
+// One row per stored preset, its text the preset's key (which the list
+// loads and paints by), its data the preset's value; "no preset" is no row.
+TEST_F(PresetListTest, RowsAreTheStoredPresetsByTheirKeys) {
+  ASSERT_EQ(SendMessageW(list_->window, LB_GETCOUNT, 0, 0), 3);
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    WCHAR text[64] = {};
+    SendMessageW(list_->window, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+    WCHAR key[kListKeyChars] = {};
+    PresetFormatKey(key, row, 0);
+    EXPECT_EQ(std::u16string(text), std::u16string(key));
+    EXPECT_EQ(SendMessageW(list_->window, LB_GETITEMDATA, static_cast<WPARAM>(row), 0),
+              static_cast<LRESULT>(kPresetFirst) + row);
+  }
+}
+
+// A module's page hook that takes one command of the list, changing the
+// paper source and the paper as a module's control would; it passes every
+// other call on.
+constexpr WORD kListDoubleClick = 2;  // a list notification the list classes leave alone
+ModPageHookFn g_firstHook = nullptr;
+LONG TakeListCommand(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                     LPARAM lParam, void* priv) {
+  if (message == WM_COMMAND && control != nullptr && control->controlId == kPresetList &&
+      HIWORD(wParam) == kListDoubleClick) {
+    ItemSetShownById(ctx, ItemId::dmDefaultSource, kSourceTray2);
+    ItemSetShownById(ctx, ItemId::dmPaperSize, kPaperA4);
+    return 1;
+  }
+  return g_firstHook ? g_firstHook(ctx, page, control, message, wParam, lParam, priv) : 0;
+}
+
+// Choosing a preset on the presets page loads it and keeps it selected
+// (the refresh after the command does not drop it). A later command on the
+// page applies the preset again but keeps the paper source, media type,
+// output tray and colour the user has by then. The model's presets page has
+// no control besides the list, so a module's page hook takes a command of
+// the list and changes the source and the paper, as another control would.
+TEST_F(PresetListTest, ThePresetsPageKeepsThePresetAndTheUsersTray) {
+  const LONG media = Shown(ItemId::zdmMediaType), output = Shown(ItemId::zdmOutputTrayID),
+             colour = Shown(ItemId::dmColor);
+  Pick(1);
+  EXPECT_EQ(Shown(ItemId::zdmPresetNo), static_cast<LONG>(kPresetFirst) + 1);
+  EXPECT_EQ(SendMessageW(list_->window, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Shown(ItemId::dmPaperSize), kPaperA3);
+  EXPECT_EQ(Shown(ItemId::dmDefaultSource), kSourceTray1);
+  ModuleList* modules = ctx_->work->modules;
+  ASSERT_TRUE(modules != nullptr && modules->count > 0);
+  g_firstHook = modules->modules[0].fnPageHook;
+  modules->modules[0].fnPageHook = TakeListCommand;
+  SendMessageW(page_->window, WM_COMMAND, MAKEWPARAM(kPresetList, kListDoubleClick),
+               reinterpret_cast<LPARAM>(list_->window));
+  modules->modules[0].fnPageHook = g_firstHook;
+  EXPECT_EQ(Shown(ItemId::zdmPresetNo), static_cast<LONG>(kPresetFirst) + 1);
+  EXPECT_EQ(Shown(ItemId::dmPaperSize), kPaperA3) << "the preset's paper again";
+  EXPECT_EQ(Shown(ItemId::dmDefaultSource), kSourceTray2) << "the user's tray stays";
+  EXPECT_EQ(Shown(ItemId::zdmMediaType), media);
+  EXPECT_EQ(Shown(ItemId::zdmOutputTrayID), output);
+  EXPECT_EQ(Shown(ItemId::dmColor), colour);
+}
+
+// A preset whose settings the rules refuse puts the settings back, beeps and
+// falls back to the first preset; one they accept stays. The model's rules
+// never refuse a preset (the preset feature has no alert), so the list is
+// bound here to the orientation's rule node, whose alert refuses an
+// envelope with an OK-only warning.
+TEST_F(PresetListTest, ARefusedPresetFallsBackToTheFirst) {
+  PageRecord* paper = CtxFindPageById(ctx_, 1002);
+  ControlRecord* landscape = CtxFindControlById(ctx_, paper, 2027);
+  ASSERT_NE(landscape, nullptr);
+  ASSERT_NE(landscape->uiRecord, 0u);
+  const DWORD own = list_->uiRecord;
+  list_->uiRecord = landscape->uiRecord;
+  struct Case {
+    const char* what;
+    LRESULT row;
+    int beeps, boxes;
+    LRESULT rowAfter;
+    LONG paperAfter;
+  } cases[] = {
+      {"the envelope is refused", 2, 1, 1, 0, kPaperA4},
+      {"the report stays", 1, 0, 0, 1, kPaperA3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pick(0);
+    ASSERT_EQ(Shown(ItemId::dmPaperSize), kPaperA4);
+    const UINT beeps = PlatUserBeepCount(), boxes = PlatUserMessageBoxCount();
+    Pick(c.row);
+    EXPECT_EQ(static_cast<int>(PlatUserBeepCount() - beeps), c.beeps);
+    EXPECT_EQ(static_cast<int>(PlatUserMessageBoxCount() - boxes), c.boxes);
+    EXPECT_EQ(SendMessageW(list_->window, LB_GETCURSEL, 0, 0), c.rowAfter);
+    EXPECT_EQ(Shown(ItemId::zdmPresetNo), static_cast<LONG>(kPresetFirst + c.rowAfter));
+    EXPECT_EQ(Shown(ItemId::dmPaperSize), c.paperAfter);
+  }
+  list_->uiRecord = own;
+}
+
+// Painting a row loads its preset and runs the rules on it, and leaves the
+// settings as they were: two paints of a row give the same pixels, the
+// settings buffer and the preset list are unchanged, and rows of other
+// presets look different.
+TEST_F(PresetListTest, PaintingARowLeavesTheSettingsAsTheyWere) {
+  constexpr int kWidth = 120, kHeight = 48;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  auto paint = [&](UINT row, UINT state) {
+    RECT all{0, 0, kWidth, kHeight};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_LISTBOX;
+    d.CtlID = kPresetList;
+    d.itemID = row;
+    d.itemAction = ODA_DRAWENTIRE;
+    d.itemState = state;
+    d.hwndItem = list_->window;
+    d.hDC = dc;
+    d.rcItem = all;
+    d.itemData = SendMessageW(list_->window, LB_GETITEMDATA, row, 0);
+    EXPECT_EQ(CtlMessage(ctx_, page_, list_, WM_DRAWITEM, kPresetList, reinterpret_cast<LPARAM>(&d)), 1);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(GetPixel(dc, x, y));
+    return pixels;
+  };
+  auto presetList = [&] {
+    std::vector<std::u16string> keys;
+    for (int n = 0; n < 3; ++n) {
+      for (int part = 0; part < 3; ++part) {
+        WCHAR key[kListKeyChars] = {}, value[kPathChars] = {};
+        PresetFormatKey(key, n, part);
+        IniGetString(PrnGetName(ctx_), key, u"", value, kPathChars, PathGetPrinterIni(ctx_));
+        keys.emplace_back(value);
+      }
+    }
+    return keys;
+  };
+  Pick(0);
+  const std::vector<BYTE> settings = SettingsContent(ctx_);
+  const std::vector<std::u16string> stored = presetList();
+  const UINT boxes = PlatUserMessageBoxCount();
+  struct Case {
+    const char* what;
+    UINT row, state;
+  } cases[] = {{"the selected row", 0, ODS_SELECTED}, {"another row", 1, 0}, {"the envelope", 2, 0}};
+  std::vector<std::vector<COLORREF>> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    first.push_back(paint(c.row, c.state));
+    EXPECT_EQ(paint(c.row, c.state), first.back()) << "the second paint draws the same";
+    EXPECT_EQ(SettingsContent(ctx_), settings) << "the settings are as before";
+  }
+  EXPECT_NE(first[1], first[2]) << "each row shows its own preset";
+  EXPECT_EQ(presetList(), stored) << "painting writes no preset entry";
+  EXPECT_EQ(PlatUserMessageBoxCount(), boxes);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
 }
 
 }  // namespace

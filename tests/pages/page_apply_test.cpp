@@ -92,7 +92,7 @@ TEST_F(PageApplyTest, TheStoreButtonsStoreAPresetWithinTheLimits) {
     const std::u16string lastBefore = ListEntry(15);
     HWND page = Open(kPresetPage);
     ASSERT_NE(page, nullptr);
-    ItemSetById(ctx_, ItemId::zdmPresetNo, c.selected);
+    ItemSetShownById(ctx_, ItemId::zdmPresetNo, c.selected);
     ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmPresetName), u"Stored");
     // 22222 reads the name from the page's own name field.
     // The model's store pages carry no name field of their own: the page
@@ -113,7 +113,7 @@ TEST_F(PageApplyTest, TheStoreButtonsStoreAPresetWithinTheLimits) {
     EXPECT_EQ(PageStorePreset(ctx_, page, record, c.button, nullptr), FALSE);
     EXPECT_EQ(namePages, c.nameAnswer != 0 ? 1 : 0);
     EXPECT_EQ(PresetGetCount(ctx_), c.countAfter);
-    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPresetNo), c.selectedAfter);
+    EXPECT_EQ(ItemGetShownById(ctx_, ItemId::zdmPresetNo), static_cast<LONG>(c.selectedAfter));
     EXPECT_EQ(PlatUserMessageBoxCount() - boxes, static_cast<UINT>(c.boxes));
     EXPECT_EQ(ListEntry(15), lastBefore) << "the sixteenth preset is untouched";
     EXPECT_EQ(ListEntry(16), u"") << "no seventeenth entry";
@@ -153,7 +153,7 @@ TEST_F(PageApplyTest, TheStoreSheetShowsItsButtonsAndStores) {
     SCOPED_TRACE(c.flags);
     PresetClearList(ctx_);
     AddPresets(2);
-    ItemSetById(ctx_, ItemId::zdmPresetNo, kNoPreset);
+    ItemSetShownById(ctx_, ItemId::zdmPresetNo, kNoPreset);
     CtxSetRefreshFlags(ctx_, c.flags);
     const UINT boxes = PlatUserMessageBoxCount();
     ui_.OnModal([&](HWND sheet) {

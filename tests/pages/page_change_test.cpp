@@ -149,13 +149,13 @@ TEST_F(PageChangeTest, AnOrdinaryChangeDropsTheSelectedPreset) {
   for (const Case c : {Case{"preset chosen", false, kSecondPreset}, Case{"paper changed", true, kNoPreset}}) {
     SCOPED_TRACE(c.name);
     PageClearItemChanges(ctx_);
-    ItemSetById(ctx_, ItemId::zdmPresetNo, kSecondPreset);
+    ItemSetShownById(ctx_, ItemId::zdmPresetNo, kSecondPreset);
     if (c.changePaper) {
       PageClearItemChanges(ctx_);
       ASSERT_EQ(PageApplyControlValue(ctx_, basic, paper, kEnvelope10), 0);
     }
     PageRefresh(ctx_, basic, 0);
-    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPresetNo), c.presetAfter);
+    EXPECT_EQ(ItemGetShownById(ctx_, ItemId::zdmPresetNo), static_cast<LONG>(c.presetAfter));
   }
 }
 

@@ -3,16 +3,26 @@
 // first page initialised is the sheet's apply page, and only it commits.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "pages/page_fixture.h"
 #include "pages/pages.h"
+#include "pages/stored_presets.h"
 #include "plat/ui_harness.h"
+#include "settings/devmode_layout.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
+#include "settings/modules.h"
 #include "settings/res_strings.h"
 #include "ui/res_fixture.h"
+#include "ui/sheet_fixture.h"
+#include "ui/ui_entry.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/prsht.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -76,6 +86,117 @@ TEST_F(PageProcTest, OnlyTheFirstPageInitialisedCommits) {
   EXPECT_EQ(CtxWork(ctx_)->pageFrame.accept, 0);
   DestroyWindow(second);
   DestroyWindow(first);
+}
+
+// ---------------------------------------------------------------------------
+// The sheet's data, set up at its first page: the document sheet is opened
+// through the print system's entry point over presets stored as the sheets
+// store them.
+
+// The modules' data loads, counted in front of the first module's events
+// (the module table of the build, with that one entry wrapped).
+std::vector<FeatureModule> g_modules;
+ModEventFn g_firstEvent = nullptr;
+int g_dataLoads = 0;
+LONG CountDataLoads(DriverContext* ctx, LONG event, void* args, void* priv) {
+  if (event == kModEvLoadData) ++g_dataLoads;
+  return g_firstEvent ? g_firstEvent(ctx, event, args, priv) : 0;
+}
+
+class SheetDataTest : public SheetTest {
+ protected:
+  SheetDataTest() : SheetTest(u"Sheet Data Printer") {}
+  void SetUp() override {
+    SheetTest::SetUp();
+    ModuleTableHeader header{};
+    const FeatureModule* table = ModGetTable(&header);
+    ASSERT_GT(header.count, 0);
+    g_modules.assign(table, table + header.count);
+    g_firstEvent = g_modules[0].fnEvent;
+    g_modules[0].fnEvent = CountDataLoads;
+    ModSetTable(g_modules.data(), header.count);
+    g_dataLoads = 0;
+  }
+  void TearDown() override {
+    ModSetTable(nullptr, 0);
+    SheetTest::TearDown();
+  }
+  // The printer's default devmode with item 37 holding the preset number
+  // (its shown value is 119 + the number; -1 is no preset).
+  std::vector<BYTE> InputSelecting(LONG preset) {
+    std::vector<BYTE> in(kUiDevmodeBytes, 0);
+    EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, const_cast<LPWSTR>(name_),
+                                    reinterpret_cast<DEVMODEW*>(in.data()), nullptr, DM_OUT_BUFFER),
+              1);
+    std::vector<BYTE> kept(ctx_->settings, ctx_->settings + kDmTotalSize);
+    std::copy(in.begin(), in.end(), ctx_->settings);
+    ItemSetById(ctx_, ItemId::zdmPresetNo, static_cast<DWORD>(preset));
+    std::copy(ctx_->settings, ctx_->settings + kDmTotalSize, in.begin());
+    std::copy(kept.begin(), kept.end(), ctx_->settings);
+    return in;
+  }
+  static std::u16string Text(DriverContext* ctx, WORD item) {
+    WCHAR text[1025] = {};
+    ItemGetString(ctx, ItemFindById(ctx, item), text, 1025);
+    return text;
+  }
+};
+
+// At the sheet's first page the selected preset's name and comment are read
+// from the preset list (cut to their fields: 37 ANSI bytes of name, 513 of
+// comment), nothing when no preset or a value past the sixteen presets is
+// selected; the chapter list is made and the modules load their data once,
+// not again for the next page.
+TEST_F(SheetDataTest, TheFirstPageLoadsThePresetsTextsAndTheChapterListOnce) {
+  const std::u16string longName(60, u'n');
+  const std::u16string longComment(700, u'c');
+  StorePresets(ctx_, printer_,
+               {{u"Plain", u"Everyday printing"},
+                {u"Report", u"Two-sided\\nstapled"},
+                {longName, longComment}});
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* what;
+    LONG preset;
+    std::u16string name, comment;
+  } cases[] = {
+      {"preset 1", 1, u"Report", u"Two-sided\\nstapled"},
+      {"preset 0", 0, u"Plain", u"Everyday printing"},
+      {"long texts", 2, longName.substr(0, 37), longComment.substr(0, 513)},
+      {"no preset", -1, u"", u""},
+      {"past the sixteen", 16, u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> in = InputSelecting(c.preset);
+    std::vector<BYTE> out(kUiDevmodeBytes, 0);
+    g_dataLoads = 0;
+    bool ran = false;
+    ui_.OnModal([&](HWND sheet) {
+      ran = true;
+      HWND window = ui_.CurrentPage(sheet);
+      ASSERT_NE(window, nullptr);
+      auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(window, DWLP_USER));
+      ASSERT_NE(ctx, nullptr);
+      EXPECT_EQ(Text(ctx, ItemId::wdmPresetName), c.name);
+      EXPECT_EQ(Text(ctx, ItemId::wdmPresetComment), c.comment);
+      EXPECT_NE(CtxWork(ctx)->chapterList, nullptr);
+      // (Saving a preset loads the modules' data too: the sheet's start may.)
+      const int loads = g_dataLoads;
+      EXPECT_GE(loads, 1);
+      void* chapters = CtxWork(ctx)->chapterList;
+      ASSERT_TRUE(ui_.SelectTab(sheet, 1));
+      EXPECT_EQ(CtxWork(ctx)->chapterList, chapters);
+      EXPECT_EQ(g_dataLoads, loads) << "the next page loads nothing again";
+      ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+    });
+    EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, const_cast<LPWSTR>(name_),
+                                    reinterpret_cast<DEVMODEW*>(out.data()),
+                                    reinterpret_cast<DEVMODEW*>(in.data()),
+                                    DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+              2);
+    EXPECT_TRUE(ran);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "modules/preset_module.h"
 #include "pages/controls/control_classes.h"
 #include "rules/control_rules.h"
 #include "rules/rule_eval.h"
@@ -301,6 +302,10 @@ int ListBrush(DriverContext* ctx, const ControlRecord* c, LPARAM lParam) {
   return 1;
 }
 
+// The preset list's values: 119 + the preset's index, for sixteen presets.
+constexpr WORD kPresetFirstValue = 119;
+constexpr WORD kPresetRows = 16;
+
 // Set while a preset row is painted: the painter is not entered again.
 bool gPresetPainting = false;
 
@@ -486,7 +491,10 @@ int CtlPresetListFill(DriverContext* ctx, PageRecord* page, ControlRecord* c) {
   WCHAR text[kRowChars];
   ForEachAvailable(ctx, c, [&](WORD value) {
     if (SendMessageW(c->window, LB_GETCOUNT, 0, 0) >= count) return false;
-    ValueText(ctx, c, value, text, kRowChars);
+    // A row's text is its preset's key, which the list loads and paints
+    // by; a value that names no preset ("none") gets no row.
+    if (value < kPresetFirstValue || value >= kPresetFirstValue + kPresetRows) return true;
+    PresetFormatKey(text, value - kPresetFirstValue, 0);
     AddEntry(c, kListBox, text, value);
     return true;
   });
@@ -550,10 +558,10 @@ int CtlPresetListDrawItem(DriverContext* ctx, PageRecord* page, ControlRecord* c
     HBRUSH brush = CreateSolidBrush(backColour);
     FillRect(d->hDC, &d->rcItem, brush);
     DeleteObject(brush);
-    // The loaded preset's name (item wdmPresetName), else its key.
+    // The preset's name as the preset list stores it (a load from the value
+    // cache brings no name), else its key.
     WCHAR name[kRowChars];
-    name[0] = 0;
-    ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetName), name, kRowChars);
+    PresetPageReadEntryText(ctx, key, 1, name, kRowChars);
     if (name[0] == 0) std::copy(key, key + kRowChars, name);
     const COLORREF fore = back == COLOR_HIGHLIGHT ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                           : back == COLOR_BTNFACE ? GetSysColor(COLOR_GRAYTEXT)
