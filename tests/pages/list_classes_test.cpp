@@ -348,6 +348,35 @@ TEST_F(PresetListTest, ThePresetsPageKeepsThePresetAndTheUsersTray) {
   EXPECT_EQ(Shown(ItemId::dmColor), colour);
 }
 
+// A module that answers the next value change by selecting another preset,
+// as a rule's transact may (the model's rules never select a preset).
+ModEventFn g_firstEvent = nullptr;
+LONG g_selectPreset = 0;  // shown value to select, 0 none
+LONG SelectPresetOnChange(DriverContext* ctx, LONG event, void* args, void* priv) {
+  if (event == kModEvValueChanged && g_selectPreset != 0) {
+    ItemSetShownById(ctx, ItemId::zdmPresetNo, g_selectPreset);
+    g_selectPreset = 0;
+  }
+  return g_firstEvent ? g_firstEvent(ctx, event, args, priv) : 0;
+}
+
+// A change after which another preset is selected applies that preset and
+// moves the list's selection to it.
+TEST_F(PresetListTest, AChangeThatSelectsAnotherPresetAppliesIt) {
+  Pick(0);
+  ASSERT_EQ(Shown(ItemId::dmPaperSize), kPaperA4);
+  ModuleList* modules = ctx_->work->modules;
+  ASSERT_TRUE(modules != nullptr && modules->count > 0);
+  g_firstEvent = modules->modules[0].fnEvent;
+  modules->modules[0].fnEvent = SelectPresetOnChange;
+  g_selectPreset = static_cast<LONG>(kPresetFirst) + 2;
+  EXPECT_EQ(PageApplyControlChange(ctx_, page_, list_, 0, 0), 0);
+  modules->modules[0].fnEvent = g_firstEvent;
+  EXPECT_EQ(Shown(ItemId::zdmPresetNo), static_cast<LONG>(kPresetFirst) + 2);
+  EXPECT_EQ(Shown(ItemId::dmPaperSize), kEnvelope10) << "the envelope preset is applied";
+  EXPECT_EQ(SendMessageW(list_->window, LB_GETCURSEL, 0, 0), 2);
+}
+
 // A preset whose settings the rules refuse puts the settings back, beeps and
 // falls back to the first preset; one they accept stays. The model's rules
 // never refuse a preset (the preset feature has no alert), so the list is
