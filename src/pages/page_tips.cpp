@@ -9,6 +9,7 @@
 #include "settings/item_values.h"
 #include "settings/res_strings.h"
 #include "storage/data_dirs.h"
+#include "ui/pictures.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/gdi.h"
@@ -23,6 +24,8 @@ constexpr WORD kControlPrinterPicture = 2067;
 constexpr WORD kControlPrinterPictureRight = 3203;
 // Settings locks: the build feature that turns them on.
 constexpr uint16_t kFeatureSettingsLock = 2;
+// The picture of the information buttons, an icon of the language library.
+constexpr DWORD kInfoIconId = 7006;
 // Tip margins from the work area's edges.
 constexpr int kTipMarginX = 16;
 constexpr int kTipMarginY = 12;
@@ -284,6 +287,20 @@ LRESULT CALLBACK CtlInfoButtonWndProc(HWND window, UINT message, WPARAM wParam, 
       text[0] = 0;
       if (id != 0) ResLoadString(ctx, id, text, kScratchChars, 1);
       MessageBoxW(page, text, CtxWork(ctx)->printerName, MB_ICONINFORMATION);
+      return 0;
+    }
+    case WM_PAINT: {
+      // The information picture, with the focus frame while the button
+      // holds the focus it was given.
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(window, &ps);
+      ResDrawIcon(ctx, dc, 0, 0, kInfoIconId);
+      if (tips.infoFocus && GetFocus() == window) {
+        RECT client{};
+        GetClientRect(window, &client);
+        DrawFocusRect(dc, &client);
+      }
+      EndPaint(window, &ps);
       return 0;
     }
     case WM_NCPAINT:
