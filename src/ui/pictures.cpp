@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "settings/item_ids.h"
@@ -584,22 +586,49 @@ void ResDrawIconInWindow(DriverContext* ctx, HWND window, DWORD iconId) {
 // ---------------------------------------------------------------------------
 // Picture layouts and hit areas.
 
+namespace {
+
+// The first row of each id of the last layout table asked for: a picture's
+// hot-spot test looks up each of its values on every mouse move, in a
+// table of about a thousand rows. Rebuilt when another table is asked for
+// or a context is given its tables; one per process, under a lock, since
+// sheets of several threads may share it.
+struct LayoutIndex {
+  std::mutex lock;
+  const PictureLayoutRow* table = nullptr;
+  std::unordered_map<uint16_t, const PictureLayoutRow*> first;
+};
+LayoutIndex& Index() {
+  static LayoutIndex index;
+  return index;
+}
+
+}  // namespace
+
 void ResSetPictureTables(DriverContext* ctx, const ResPictureTables* tables) {
   PictureState* ps = State(ctx);
   if (ps == nullptr) return;
   ps->layouts = tables ? tables->layouts : nullptr;
   ps->sourceAreas = tables ? tables->sourceAreas : nullptr;
   ps->outputAreas = tables ? tables->outputAreas : nullptr;
+  std::lock_guard<std::mutex> hold(Index().lock);
+  Index().table = nullptr;
 }
 
 const PictureLayoutRow* ResFindPictureLayout(DriverContext* ctx, DWORD id) {
   if (id == 0 || id > kPicMaxId) return nullptr;
   const PictureState* ps = State(ctx);
   const PictureLayoutRow* table = ps && ps->layouts ? ps->layouts : TabGetPictureLayouts();
-  for (const PictureLayoutRow* row = table; row != nullptr && row->pictureId != 0; ++row) {
-    if (row->pictureId == id) return row;
+  if (table == nullptr) return nullptr;
+  LayoutIndex& index = Index();
+  std::lock_guard<std::mutex> hold(index.lock);
+  if (index.table != table) {
+    index.first.clear();
+    for (const PictureLayoutRow* row = table; row->pictureId != 0; ++row) index.first.emplace(row->pictureId, row);
+    index.table = table;
   }
-  return nullptr;
+  const auto it = index.first.find(static_cast<uint16_t>(id));
+  return it != index.first.end() ? it->second : nullptr;
 }
 
 namespace {

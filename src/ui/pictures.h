@@ -137,7 +137,8 @@ void ResDrawIconInWindow(DriverContext* ctx, HWND window, DWORD iconId);
 // The tables a context draws and hit-tests with. A context takes the
 // build's tables unless it was given its own (a model whose page set brings
 // a printer picture and pictures of its values); null entries keep the
-// build's, and a null tables argument gives every one back.
+// build's, and a null tables argument gives every one back. The tables
+// stay unchanged while a context has them.
 struct ResPictureTables {
   const PictureLayoutRow* layouts;
   const PictureHitArea* sourceAreas;

@@ -572,6 +572,40 @@ TEST_F(TipTest, TheInformationButtonTellsWhyTheControlIsLocked) {
   source->lockWord = 0;
 }
 
+TEST_F(TipTest, TheInformationButtonShowsItsIconAndItsFocus) {
+  // As above: the paper source is given information texts and a lock item.
+  ControlRecord* source = Control(kPagePaper, kPaperSource);
+  source->infoStringId = 12012;
+  source->lockInfoStringId = 12011;
+  source->lockItemId = ItemId::zdmFuncSelectStaple;
+  ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, 1);
+  PageRefresh(ctx_, CtxFindPageById(ctx_, kPagePaper), 1);
+  HWND button = nullptr;
+  for (HWND w = GetWindow(page_, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w != source->window && GetWindowLongPtrW(w, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(source)) button = w;
+  }
+  ASSERT_NE(button, nullptr);
+  auto pixel = [&](int x, int y) {
+    HDC dc = GetDC(button);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(button, dc);
+    return c;
+  };
+  // Icon 7006 of the language library: rows 0110 / 1111 of C0C0C0 and 000080.
+  InvalidateRect(button, nullptr, TRUE);
+  ui_.Pump();
+  EXPECT_EQ(pixel(0, 0), RGB(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(pixel(1, 0), RGB(0, 0, 0x80));
+  EXPECT_EQ(pixel(0, 1), RGB(0, 0, 0x80));
+  // Focused: the focus frame's dots invert the navy of the top edge.
+  SetFocus(button);
+  InvalidateRect(button, nullptr, TRUE);
+  ui_.Pump();
+  ASSERT_EQ(GetFocus(), button);
+  EXPECT_EQ(pixel(1, 0), RGB(0xFF, 0xFF, 0x7F));
+  ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Hit areas of pictures. The built-in model has no printer picture, so the
 // rows are made here, over real items of the model.
