@@ -50,7 +50,12 @@ void ClearTip(PageTipState& tips) {
 // The tip's text: the control's tip string, or the combo entry's text.
 bool TipText(DriverContext* ctx, ControlRecord* c, int entry, WCHAR* text, int chars) {
   text[0] = 0;
-  if (c->tipStringId != 0) return ResLoadString(ctx, c->tipStringId, text, chars, 1) > 0;
+  if (c->tipStringId != 0) {
+    // Completed with its dynamic parts, the string's load answers 0: the
+    // text itself tells whether there is one.
+    ResLoadString(ctx, c->tipStringId, text, chars, 1);
+    return text[0] != 0;
+  }
   if (!IsComboClass(c->classId) || entry < 0 || c->window == nullptr) return false;
   const LRESULT data = SendMessageW(c->window, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0);
   const WORD alt = data != CB_ERR ? CtxGetListItemAltTextId(c, static_cast<WORD>(data)) : 0;

@@ -801,6 +801,7 @@ TEST_F(PrinterPictureTest, ATrayUnderThePointerIsAHotSpotWithItsValueForTip) {
   EXPECT_EQ(Hover(5, 5), HTCLIENT);
   EXPECT_EQ(GetCursor(), static_cast<HCURSOR>(tips.handCursor));
   EXPECT_EQ(picture_->tipStringId, sourceValue_);
+
   EXPECT_EQ(Hover(Width() - 15, 5), HTCLIENT);
   EXPECT_EQ(GetCursor(), arrow) << "off the trays the cursor comes back";
   EXPECT_EQ(picture_->tipStringId, 0);
@@ -808,6 +809,35 @@ TEST_F(PrinterPictureTest, ATrayUnderThePointerIsAHotSpotWithItsValueForTip) {
   EXPECT_EQ(picture_->tipStringId, outputValue_) << "no source there: the output tray";
   PageHideTip(ctx_, CtxFindPageById(ctx_, kPagePaper)->window);
   ui_.Pump();
+
+  // The tip waits beside the tray, level with its top: at the area's right
+  // edge on the left-hand picture, at its left edge (from the picture's
+  // right edge) on the right-hand one. The model's source values have no
+  // texts of their own, so the areas here carry a text id of the library.
+  const PictureHitArea texts[] = {{0, {2, 3, 10, 10}, 0, 29, 0, 0, nullptr},
+                                  {0, {-4, 3, -12, 10}, 0, 10024, 0, 0, nullptr},
+                                  {0, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr}};
+  const ResPictureTables tables{nullptr, texts, outputs_};
+  ResSetPictureTables(ctx_, &tables);
+  RECT picture{};
+  GetWindowRect(picture_->window, &picture);
+  struct Case {
+    WORD id;
+    int x;
+    LONG tipLeft;
+  } cases[] = {{2067, 5, picture.left + 10}, {3203, Width() - 8, picture.right - 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    picture_->controlId = c.id;
+    Hover(c.x, 5);
+    ASSERT_NE(tips.tipWindow, nullptr);
+    RECT tip{};
+    GetWindowRect(tips.tipWindow, &tip);
+    EXPECT_EQ(tip.left, c.tipLeft);
+    EXPECT_EQ(tip.top, picture.top + 3);
+    PageHideTip(ctx_, CtxFindPageById(ctx_, kPagePaper)->window);
+    ui_.Pump();
+  }
 }
 
 TEST_F(PrinterPictureTest, AValuePictureWithALayoutRowIsAHotSpotOnlyOverTheRow) {
