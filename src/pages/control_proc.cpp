@@ -10,14 +10,20 @@
 #include "modules/paper_module.h"
 #include "pages/controls/control_classes.h"
 #include "pages/pages.h"
+#include "rules/control_rules.h"
+#include "rules/rule_eval.h"
+#include "settings/context_services.h"
 #include "settings/geo.h"
+#include "settings/item_ids.h"
 #include "settings/item_predicates.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/modules.h"
+#include "ui/pictures.h"
 #include "win/controls.h"
 #include "win/gdi.h"
 #include "win/nls.h"
+#include "win/prsht.h"
 #include "win/resources.h"
 
 namespace {
@@ -31,6 +37,12 @@ constexpr WORD kClassDrawnScroll = 84;
 constexpr WORD kClassTab = 104;
 constexpr WORD kControlNoHotSpot = 2164;
 constexpr WORD kControlPictureBox = 2039;
+// The printer picture (placed from its left edge, or from its right edge)
+// and the combos a click on one of its trays selects in.
+constexpr WORD kControlPrinterPicture = 2067;
+constexpr WORD kControlPrinterPictureRight = 3203;
+constexpr WORD kControlSourceCombo = 2007;
+constexpr WORD kControlOutputCombo = 2066;
 // The string block's character-set word: ASCII text takes letters and
 // digits only.
 constexpr WORD kCharSetAscii = 0x0002;
@@ -291,6 +303,92 @@ bool ClickPicture(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT m
 }
 
 // ---------------------------------------------------------------------------
+// The printer picture: its trays are areas a click selects in the page's
+// paper-source or output-tray combo.
+
+bool IsPrinterPicture(const ControlRecord* c) {
+  return c->classId == kClassPicture &&
+         (c->controlId == kControlPrinterPicture || c->controlId == kControlPrinterPictureRight);
+}
+
+// A point of the control's client area as the areas measure it: from the
+// picture's left edge, or (the right-hand picture) from its right edge.
+POINT PicturePoint(const ControlRecord* c, HWND window, POINT client) {
+  if (c->controlId == kControlPrinterPictureRight) {
+    RECT r{};
+    GetClientRect(window, &r);
+    client.x -= r.right;
+  }
+  return client;
+}
+
+bool ComboEnabled(DriverContext* ctx, PageRecord* page, WORD id) {
+  const ControlRecord* combo = CtxFindControlById(ctx, page, id);
+  return combo != nullptr && IsEnabled(combo);
+}
+
+// The area of the printer picture under a point: a paper source while the
+// source combo is enabled, else an output tray while that combo is.
+const PictureHitArea* HitPrinterPicture(DriverContext* ctx, PageRecord* page, POINT at, RECT* area) {
+  const PictureHitArea* hit = nullptr;
+  if (ComboEnabled(ctx, page, kControlSourceCombo)) hit = PageHitTestPicture(ctx, area, at, ResSourceHitAreas(ctx));
+  if (hit == nullptr && ComboEnabled(ctx, page, kControlOutputCombo))
+    hit = PageHitTestPicture(ctx, area, at, ResOutputHitAreas(ctx));
+  return hit;
+}
+
+// A source the settings lock forbids: the administrator locked the tray
+// and the area is another one than the locked tray.
+bool SourceLocked(DriverContext* ctx, WORD value) {
+  if (!CtxSettingsLockBuilt(ctx) || !ItemIsTrayLocked(ctx)) return false;
+  ItemRecord* source = ItemFindById(ctx, ItemId::dmDefaultSource);
+  if (source == nullptr) return false;
+  const LONG locked = ItemStoredToShown(ctx, source, static_cast<LONG>(ItemGetById(ctx, ItemId::wdmLock001Info)));
+  return locked != value;
+}
+
+// A release on the printer picture selects the source, then the output
+// tray, under the point. False passes the release on (a locked source).
+bool ClickPrinterPicture(DriverContext* ctx, PageRecord* page, ControlRecord* c, HWND window, POINT client) {
+  const POINT at = PicturePoint(c, window, client);
+  const struct {
+    WORD combo;
+    const PictureHitArea* areas;
+    bool lockable;
+  } kinds[] = {{kControlSourceCombo, ResSourceHitAreas(ctx), true},
+               {kControlOutputCombo, ResOutputHitAreas(ctx), false}};
+  for (const auto& kind : kinds) {
+    if (!ComboEnabled(ctx, page, kind.combo)) continue;
+    RECT area{};
+    const PictureHitArea* hit = PageHitTestPicture(ctx, &area, at, kind.areas);
+    if (hit == nullptr) continue;
+    if (kind.lockable && SourceLocked(ctx, hit->value)) return false;
+    PageSelectComboByData(ctx, page, kind.combo, hit->value);
+    PostMessageW(page->window, WM_PAINT, 0, 0);
+    SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
+  }
+  return true;
+}
+
+// Whether a picture of one of the control's values lies under the point
+// (client coordinates): a value that is offered, not disabled and not
+// cautioned, whose picture layout covers the point.
+bool OverValuePicture(DriverContext* ctx, const ControlRecord* c, POINT at) {
+  if (c->uiRecord == 0) return false;
+  for (DWORD opt = CtlFirstOption(ctx, c->uiRecord); opt != 0; opt = CtxNextOption(ctx, c->uiRecord, opt)) {
+    DWORD row = 0;
+    const WORD value = CtxGetOptionValue(ctx, c->uiRecord, opt, &row);
+    if (value == 0 || RuleIsValueDisabled(c->uiRecord, value, ctx) || RuleIsValueCautioned(c->uiRecord, value, ctx))
+      continue;
+    const PictureLayoutRow* layout = ResFindPictureLayout(ctx, value);
+    if (layout != nullptr && layout->x <= at.x && at.x < layout->x + layout->width && layout->y <= at.y &&
+        at.y < layout->y + layout->height)
+      return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
 // Hot spots and tips.
 
 // Another window of the page over the point: a child without a control
@@ -342,7 +440,13 @@ LRESULT HitTest(DriverContext* ctx, PageRecord* page, ControlRecord* c, HWND win
   const POINT screen{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
   if (CoveredByLater(page, c, screen)) return PassOn(c, window, WM_NCHITTEST, wParam, lParam);
   PageTipState& tips = CtxWork(ctx)->pageTips;
+  RECT cr{}, pr{};
+  GetWindowRect(window, &cr);
+  GetWindowRect(page->window, &pr);
+  const POINT client{screen.x - cr.left, screen.y - cr.top};
   bool hot = false;
+  bool tipPlaced = false;
+  int tipX = 0, tipY = 0;
   if (IsShown(c) && IsEnabled(c)) {
     switch (c->classId) {
       case kClassOwnerList:
@@ -353,9 +457,22 @@ LRESULT HitTest(DriverContext* ctx, PageRecord* page, ControlRecord* c, HWND win
         break;
       case kClassPicture:
       case kClassPictureDirect:
-        // Without a picture layout of its values, the whole picture is the
-        // hot spot of a picture that shows a linked control.
-        hot = c->linkedControl != 0 && c->controlId != kControlPictureBox && c->controlId != 0;
+        if (IsPrinterPicture(c)) {
+          // A tray under the pointer: its value is the tip's text, shown
+          // at the top of the tray's area, beside it.
+          c->tipStringId = 0;
+          RECT area{};
+          if (const PictureHitArea* hit = HitPrinterPicture(ctx, page, PicturePoint(c, window, client), &area)) {
+            hot = true;
+            c->tipStringId = hit->value;
+            tipPlaced = true;
+            tipX = c->controlId == kControlPrinterPictureRight ? cr.right - pr.left + area.left
+                                                                : cr.left - pr.left + area.right;
+            tipY = cr.top - pr.top + area.top;
+          }
+        } else if (c->linkedControl != 0 && c->controlId != kControlPictureBox && c->controlId != 0) {
+          hot = OverValuePicture(ctx, c, client);
+        }
         break;
       default:
         break;
@@ -372,12 +489,11 @@ LRESULT HitTest(DriverContext* ctx, PageRecord* page, ControlRecord* c, HWND win
     SetCursor(static_cast<HCURSOR>(tips.savedCursor));
     tips.savedCursor = nullptr;
   }
-  // The tip sits under the control's left edge.
-  RECT cr{}, pr{};
-  GetWindowRect(window, &cr);
-  GetWindowRect(page->window, &pr);
+  // The tip sits under the control's left edge, unless a tray of the
+  // printer picture placed it.
   int x = cr.left - pr.left, y = cr.bottom - pr.top + 4;
-  if (c->classId == kClassImageList) x = screen.x - pr.left, y = screen.y - pr.top;
+  if (tipPlaced) x = tipX, y = tipY;
+  else if (c->classId == kClassImageList) x = screen.x - pr.left, y = screen.y - pr.top;
   PageShowTip(ctx, c, page->window, x, y, -1);
   if (c->classId >= 1 && c->classId <= 4) return HTCLIENT;
   // An arrow of a drawn bar whose end is reached answers no press.
@@ -507,6 +623,10 @@ LRESULT CALLBACK CtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       GetClientRect(window, &client);
       const POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
       const bool inside = at.x >= 0 && at.y >= 0 && at.x < client.right && at.y < client.bottom;
+      if (inside && IsPrinterPicture(c)) {
+        if (ClickPrinterPicture(ctx, page, c, window, at)) return 0;
+        break;
+      }
       if ((picture || tips.savedCursor != nullptr) && inside && ClickPicture(ctx, page, c, message, wParam, lParam))
         return 0;
       break;

@@ -12,6 +12,7 @@
 #include "settings/snapshots.h"
 #include "storage/data_dirs.h"
 #include "storage/user_lists.h"
+#include "ui/pictures.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/gdi.h"
@@ -26,6 +27,8 @@ constexpr WORD kControlPrinterPicture = 2067;
 constexpr WORD kControlPrinterPictureRight = 3203;
 // Settings locks: the build feature that turns them on.
 constexpr uint16_t kFeatureSettingsLock = 2;
+// The picture of the information buttons, an icon of the language library.
+constexpr DWORD kInfoIconId = 7006;
 // Tip margins from the work area's edges.
 constexpr int kTipMarginX = 16;
 constexpr int kTipMarginY = 12;
@@ -100,7 +103,12 @@ void ClearTip(PageTipState& tips) {
 // The tip's text: the control's tip string, or the combo entry's text.
 bool TipText(DriverContext* ctx, ControlRecord* c, int entry, WCHAR* text, int chars) {
   text[0] = 0;
-  if (c->tipStringId != 0) return ResLoadString(ctx, c->tipStringId, text, chars, 1) > 0;
+  if (c->tipStringId != 0) {
+    // Completed with its dynamic parts, the string's load answers 0: the
+    // text itself tells whether there is one.
+    ResLoadString(ctx, c->tipStringId, text, chars, 1);
+    return text[0] != 0;
+  }
   if (!IsComboClass(c->classId) || entry < 0 || c->window == nullptr) return false;
   const LRESULT data = SendMessageW(c->window, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0);
   const WORD alt = data != CB_ERR ? CtxGetListItemAltTextId(c, static_cast<WORD>(data)) : 0;
@@ -354,6 +362,20 @@ LRESULT CALLBACK CtlInfoButtonWndProc(HWND window, UINT message, WPARAM wParam, 
       text[0] = 0;
       if (id != 0) ResLoadString(ctx, id, text, kScratchChars, 1);
       MessageBoxW(page, text, CtxWork(ctx)->printerName, MB_ICONINFORMATION);
+      return 0;
+    }
+    case WM_PAINT: {
+      // The information picture, with the focus frame while the button
+      // holds the focus it was given.
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(window, &ps);
+      ResDrawIcon(ctx, dc, 0, 0, kInfoIconId);
+      if (tips.infoFocus && GetFocus() == window) {
+        RECT client{};
+        GetClientRect(window, &client);
+        DrawFocusRect(dc, &client);
+      }
+      EndPaint(window, &ps);
       return 0;
     }
     case WM_NCPAINT:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "settings/context.h"
+#include "settings/lookup_tables.h"
 #include "settings/page_records.h"
 #include "win/user.h"
 
@@ -111,24 +112,6 @@ int CtlIsNumericChar(DriverContext* ctx, WCHAR ch);
 // tells the combo's class as a user's selection; nothing when none matches.
 void PageSelectComboByData(DriverContext* ctx, PageRecord* page, WORD controlId, LONG value);
 
-// A hit area of a picture: a rectangle relative to the picture (negative
-// coordinates measure from its right edge), shown only under its
-// conditions, moved by the offset rows whose item reads 1. Value 0 ends a
-// table.
-struct PictureHitOffset {
-  SHORT item;  // 0 ends the rows
-  LONG dx;
-  LONG dy;
-};
-struct PictureHitArea {
-  DWORD reserved;
-  RECT rect;
-  WORD conditionItem;  // 0: none; else the row counts only while it reads 1
-  WORD value;          // what a click selects; 0 ends the table
-  WORD secondItem;     // 0: none; else the row counts only while it reads value
-  DWORD secondValue;
-  const PictureHitOffset* offsets;  // null or ended by item 0
-};
 // The first row of the table the point lies in (its rectangle, moved by its
 // offsets, into rect), or null.
 const PictureHitArea* PageHitTestPicture(DriverContext* ctx, RECT* rect, POINT point, const PictureHitArea* table);

@@ -111,6 +111,8 @@ struct GetterCache {
 // starts zeroed, so every field is written so that zero is its resting
 // state: the adjustments are kept as offsets from their neutral 50, and the
 // background and key colours apply only while their flags are set.
+struct PictureLayoutRow;
+struct PictureHitArea;
 struct PictureState {
   LONG backgroundSet;       // 1: background holds the picture background colour
   DWORD background;         // else the button face colour is the background
@@ -127,6 +129,9 @@ struct PictureState {
   LONG stretchHeight;
   HBITMAP pending;          // the bitmap a picture of id 0 draws
   LONG previewLayer;        // the next picture is drawn as a preview layer
+  const PictureLayoutRow* layouts;    // the context's own picture layouts, null: the build's
+  const PictureHitArea* sourceAreas;  // its own printer-picture areas, null: the model's
+  const PictureHitArea* outputAreas;
 };
 
 // The per-context state block, zero-initialised and copied from the

@@ -372,3 +372,14 @@ const FinisherTrayRow* TabFindFinisherTrays(DriverContext* ctx) {
 BOOL TabIsInStandardSizeList(DriverContext* ctx, int32_t paper) {
   return TabIsInStandardSizeListFor(ItemPickStandardPaper(ctx), paper);
 }
+
+// ---- Pictures.
+
+namespace {
+constexpr PictureLayoutRow kPictureLayouts[] = {{0, 0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr PictureHitArea kNoHitAreas[] = {{0, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr}};
+}  // namespace
+
+const PictureLayoutRow* TabGetPictureLayouts() { return kPictureLayouts; }
+const PictureHitArea* TabGetSourceHitAreas(int) { return kNoHitAreas; }
+const PictureHitArea* TabGetOutputHitAreas(int) { return kNoHitAreas; }

@@ -194,3 +194,48 @@ const ItemIdGroup* TabGetIdGroups(int* count);
 const ItemIdGroup* ItemGetIdGroup(int index);
 // 1 when the id is in group index.
 BOOL ItemIsInIdGroup(int index, int32_t itemId);
+
+// ---------------------------------------------------------------------------
+// Pictures of the pages: where a picture sits in its control, and the parts
+// of the printer picture a click selects.
+
+// A picture's place: the first row of an id applies; id 0 ends the table.
+struct PictureLayoutRow {
+  uint16_t pictureId;     // picture (or value) id
+  uint16_t backgroundId;  // picture drawn first behind it, 0 = none
+  int16_t x;              // offset added to the target
+  int16_t y;
+  uint32_t flags;         // draw flags added to the caller's
+  uint16_t width;         // the area a pointer finds the picture in
+  uint16_t height;
+  uint32_t kind;          // kPictureLayoutBackgroundColour: colour is the background
+  uint32_t colour;        // COLORREF
+};
+static_assert(sizeof(PictureLayoutRow) == 24, "picture layout rows are 24 bytes");
+constexpr uint32_t kPictureLayoutBackgroundColour = 3;
+// The build's layouts. The built-in model's values have no pictures of
+// their own, so the table holds its end row only.
+const PictureLayoutRow* TabGetPictureLayouts();
+
+// A hit area of a picture: a rectangle relative to the picture (negative
+// coordinates measure from its right edge), shown only under its
+// conditions, moved by the offset rows whose item reads 1. Value 0 ends a
+// table.
+struct PictureHitOffset {
+  int16_t item;  // 0 ends the rows
+  int32_t dx;
+  int32_t dy;
+};
+struct PictureHitArea {
+  uint32_t reserved;
+  RECT rect;
+  uint16_t conditionItem;  // 0: none; else the row counts only while it reads 1
+  uint16_t value;          // what a click selects; 0 ends the table
+  uint16_t secondItem;     // 0: none; else the row counts only while it reads value
+  uint32_t secondValue;
+  const PictureHitOffset* offsets;  // null or ended by item 0
+};
+// The paper-source and output-tray areas of a model's printer picture. The
+// built-in model's pages have no printer picture: both hold the end row only.
+const PictureHitArea* TabGetSourceHitAreas(int modelCode);
+const PictureHitArea* TabGetOutputHitAreas(int modelCode);

@@ -2,11 +2,15 @@
 #include "ui/pictures.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "settings/item_ids.h"
+#include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/res_strings.h"
 #include "ui/res_text.h"
@@ -51,6 +55,24 @@ void OffsetRect(RECT* r, int dx, int dy) {
 }
 
 PictureState* State(DriverContext* ctx) { return ctx && ctx->work ? &ctx->work->picture : nullptr; }
+
+// The process's palette block: 256 entries, made on first use. The sheets
+// of a process draw on one thread, one picture at a time, and each drawing
+// sets the entries of its own picture before it realises them.
+constexpr DWORD kPaletteEntries = 256;
+LOGPALETTE* PaletteBlock() {
+  static std::vector<BYTE> block;
+  if (block.empty()) {
+    block.assign(offsetof(LOGPALETTE, palPalEntry) + kPaletteEntries * sizeof(PALETTEENTRY), 0);
+    auto* header = reinterpret_cast<LOGPALETTE*>(block.data());
+    header->palVersion = 0x300;
+    header->palNumEntries = static_cast<WORD>(kPaletteEntries);
+  }
+  return reinterpret_cast<LOGPALETTE*>(block.data());
+}
+PALETTEENTRY* PaletteEntries() {
+  return reinterpret_cast<PALETTEENTRY*>(reinterpret_cast<BYTE*>(PaletteBlock()) + offsetof(LOGPALETTE, palPalEntry));
+}
 
 // ---------------------------------------------------------------------------
 // A DIB in memory: header, colour table and bits, checked to lie inside
@@ -197,6 +219,35 @@ int GreyPictures(DriverContext* ctx) {
   return ctx && ctx->items && ItemGetShownById(ctx, ItemId::zdmMachineTypeColor) == 0 ? 1 : 0;
 }
 
+// The picture's colour table, each entry through map, into the process's
+// palette (palette displays only).
+template <typename Map>
+void SetPaletteEntries(HDC dc, const Dib& dib, Map map) {
+  if (!ResIsPaletteDisplay()) return;
+  for (DWORD i = 0; i < dib.colourCount && i < kPaletteEntries; ++i)
+    ResPalette(dc, static_cast<int>(i), ColourOfEntry(map(EntryOf(dib.colours[i]))));
+}
+
+// The process's palette realised in a DC for one copy, and the DC's own
+// palette back afterwards (the one made for the copy is deleted).
+class RealizedPalette {
+ public:
+  RealizedPalette(HDC dc, bool wanted) : dc_(dc) {
+    if (wanted && dc && ResIsPaletteDisplay())
+      previous_ = reinterpret_cast<HPALETTE>(ResPalette(dc, -1, 0));
+  }
+  ~RealizedPalette() {
+    if (previous_ == nullptr) return;
+    if (HPALETTE made = SelectPalette(dc_, previous_, FALSE)) DeleteObject(reinterpret_cast<HGDIOBJ>(made));
+  }
+  RealizedPalette(const RealizedPalette&) = delete;
+  RealizedPalette& operator=(const RealizedPalette&) = delete;
+
+ private:
+  HDC dc_;
+  HPALETTE previous_ = nullptr;
+};
+
 // A memory DC with a new bitmap of the size, selected.
 struct MemDc {
   HDC dc = nullptr;
@@ -258,11 +309,14 @@ const ThemeApi& Theme() {
   return api;
 }
 
-// Draws the tab pane of the theme into the composition (its rectangle in
-// the page's client coordinates is the page's client area); false when
-// the theme is not to be used.
+// The theme's part that paints a tab's pane.
+constexpr int kTabPanePart = 9;
+
+// Draws the tab pane of the theme into the composition, whose (0, 0) is
+// compOrigin of the control's client area; false when the theme is not to
+// be used.
 bool DrawThemePane(DriverContext* ctx, PageRecord* page, ControlRecord* control, HDC comp, const RECT& compRect,
-                   int noTheme) {
+                   POINT compOrigin, int noTheme) {
   const ThemeApi& t = Theme();
   if (t.open == nullptr || noTheme || page == nullptr || page->window == nullptr || page->modal ||
       (page->flags & kPageSubPage) || control == nullptr || control->window == nullptr)
@@ -271,9 +325,17 @@ bool DrawThemePane(DriverContext* ctx, PageRecord* page, ControlRecord* control,
     return false;
   HTHEME theme = t.open(page->window, u"Tab");
   if (theme == nullptr) return false;
+  // The pane covers the page's client area; the composition shows the part
+  // of it behind the control's rectangle, so the pane is moved by where
+  // that rectangle lies on the page and clipped to the composition.
   RECT pane{};
   GetClientRect(page->window, &pane);
-  t.draw(theme, comp, 9, 0, &pane, &compRect);
+  RECT inScreen{};
+  GetWindowRect(control->window, &inScreen);
+  POINT at{inScreen.left + compOrigin.x, inScreen.top + compOrigin.y};
+  ScreenToClient(page->window, &at);
+  OffsetRect(&pane, -at.x, -at.y);
+  t.draw(theme, comp, kTabPanePart, 0, &pane, &compRect);
   t.close(theme);
   return true;
 }
@@ -486,6 +548,105 @@ int ResIsPaletteDisplay() {
   return palette;
 }
 
+LONG_PTR ResPalette(HDC dc, int index, COLORREF colour) {
+  if (dc == nullptr) return ResIsPaletteDisplay();
+  if (!ResIsPaletteDisplay()) return 0;
+  if (index >= 0) {
+    // The block has 256 entries: a larger index sets nothing.
+    if (static_cast<DWORD>(index) >= kPaletteEntries) return 0;
+    PaletteEntries()[index] = PALETTEENTRY{GetRValue(colour), GetGValue(colour), GetBValue(colour), 0};
+    return 1;
+  }
+  HPALETTE palette = CreatePalette(PaletteBlock());
+  if (palette == nullptr) return 0;
+  HPALETTE previous = SelectPalette(dc, palette, FALSE);
+  if (previous == nullptr) {
+    DeleteObject(reinterpret_cast<HGDIOBJ>(palette));
+    return 0;
+  }
+  RealizePalette(dc);
+  return reinterpret_cast<LONG_PTR>(previous);
+}
+
+void ResDrawIcon(DriverContext* ctx, HDC dc, int x, int y, DWORD iconId) {
+  HMODULE lang = ResGetLangDll(ctx);
+  if (dc == nullptr || lang == nullptr || iconId == 0 || iconId > kPicMaxId) return;
+  // Icons are shared handles of their library: nothing to free.
+  if (HICON icon = LoadIconW(reinterpret_cast<HINSTANCE>(lang), MAKEINTRESOURCEW(iconId))) DrawIcon(dc, x, y, icon);
+}
+
+void ResDrawIconInWindow(DriverContext* ctx, HWND window, DWORD iconId) {
+  if (window == nullptr) return;
+  HDC dc = UiGetControlDc(ctx, window);
+  if (dc == nullptr) return;
+  ResDrawIcon(ctx, dc, 0, 0, iconId);
+  UiReleaseControlDc(ctx, window, dc);
+}
+
+// ---------------------------------------------------------------------------
+// Picture layouts and hit areas.
+
+namespace {
+
+// The first row of each id of the last layout table asked for: a picture's
+// hot-spot test looks up each of its values on every mouse move, in a
+// table of about a thousand rows. Rebuilt when another table is asked for
+// or a context is given its tables; one per process, under a lock, since
+// sheets of several threads may share it.
+struct LayoutIndex {
+  std::mutex lock;
+  const PictureLayoutRow* table = nullptr;
+  std::unordered_map<uint16_t, const PictureLayoutRow*> first;
+};
+LayoutIndex& Index() {
+  static LayoutIndex index;
+  return index;
+}
+
+}  // namespace
+
+void ResSetPictureTables(DriverContext* ctx, const ResPictureTables* tables) {
+  PictureState* ps = State(ctx);
+  if (ps == nullptr) return;
+  ps->layouts = tables ? tables->layouts : nullptr;
+  ps->sourceAreas = tables ? tables->sourceAreas : nullptr;
+  ps->outputAreas = tables ? tables->outputAreas : nullptr;
+  std::lock_guard<std::mutex> hold(Index().lock);
+  Index().table = nullptr;
+}
+
+const PictureLayoutRow* ResFindPictureLayout(DriverContext* ctx, DWORD id) {
+  if (id == 0 || id > kPicMaxId) return nullptr;
+  const PictureState* ps = State(ctx);
+  const PictureLayoutRow* table = ps && ps->layouts ? ps->layouts : TabGetPictureLayouts();
+  if (table == nullptr) return nullptr;
+  LayoutIndex& index = Index();
+  std::lock_guard<std::mutex> hold(index.lock);
+  if (index.table != table) {
+    index.first.clear();
+    for (const PictureLayoutRow* row = table; row->pictureId != 0; ++row) index.first.emplace(row->pictureId, row);
+    index.table = table;
+  }
+  const auto it = index.first.find(static_cast<uint16_t>(id));
+  return it != index.first.end() ? it->second : nullptr;
+}
+
+namespace {
+int ModelCode(DriverContext* ctx) {
+  return ctx && ctx->items ? static_cast<int>(ItemGetById(ctx, ItemId::zdmMachineID)) : 0;
+}
+}  // namespace
+
+const PictureHitArea* ResSourceHitAreas(DriverContext* ctx) {
+  const PictureState* ps = State(ctx);
+  return ps && ps->sourceAreas ? ps->sourceAreas : TabGetSourceHitAreas(ModelCode(ctx));
+}
+
+const PictureHitArea* ResOutputHitAreas(DriverContext* ctx) {
+  const PictureState* ps = State(ctx);
+  return ps && ps->outputAreas ? ps->outputAreas : TabGetOutputHitAreas(ModelCode(ctx));
+}
+
 int ResComctlVersion() {
   struct VersionInfo {
     DWORD size;
@@ -558,8 +719,9 @@ void ResDrawPicture(DriverContext* ctx, PageRecord* page, ControlRecord* control
   PictureState* ps = State(ctx);
   if (ps == nullptr) return;
   if (g_watcher) g_watcher(g_watcherUser, ctx, pictureId, flags);
-  const LONG keptSet = ps->backgroundSet;
-  const DWORD kept = ps->background;
+  // A picture id is a resource number: a larger value would be taken for
+  // the address of a name.
+  if (pictureId == 0 || pictureId > kPicMaxId) return;
   RECT r{};
   if (window && !dc) {
     GetClientRect(window, &r);
@@ -568,6 +730,12 @@ void ResDrawPicture(DriverContext* ctx, PageRecord* page, ControlRecord* control
     flags |= kPicCentreX | kPicCentreY;
   } else {
     return;
+  }
+  // The picture's layout moves it and adds its flags.
+  const PictureLayoutRow* row = ResFindPictureLayout(ctx, pictureId);
+  if (row) {
+    OffsetRect(&r, row->x, row->y);
+    flags |= row->flags;
   }
   if (flags & kPicStretch) {
     Picture p;
@@ -582,6 +750,18 @@ void ResDrawPicture(DriverContext* ctx, PageRecord* page, ControlRecord* control
   else if (flags & kPicBottom) y += h;
   HDC target = dc ? dc : UiGetControlDc(ctx, window);
   if (target == nullptr) return;
+  // The background colour is the picture's own while it is drawn.
+  const LONG keptSet = ps->backgroundSet;
+  const DWORD kept = ps->background;
+  if (row && row->kind == kPictureLayoutBackgroundColour) ResSetBackgroundColour(ctx, row->colour);
+  if (row && row->backgroundId != 0) {
+    // A picture behind it first: the two are blended, the front one
+    // without the theme behind it.
+    const bool orLayer = (flags & kPicBlendOr) != 0;
+    ResDrawBitmap(ctx, page, control, target, &r, x, y, MAKEINTRESOURCEW(row->backgroundId),
+                  flags | (orLayer ? kPicBlendAnd : kPicBlendMerge), noTheme);
+    flags |= orLayer ? kPicTransparentNoTheme : (kPicTransparentNoTheme | kPicBlendAnd);
+  }
   if (ps->previewLayer) {
     ResDrawPreviewLayer(ctx, target, &r, x, y, pictureId, flags);
     ps->previewLayer = 0;
@@ -599,6 +779,7 @@ void ResDrawBitmap(DriverContext* ctx, PageRecord* page, ControlRecord* control,
   if (ps == nullptr || dc == nullptr || rect == nullptr) return;
   RECT r = *rect;
   HDC target = dc;
+  const POINT origin{r.left, r.top};  // the composition's place in the control
   if (ps->offscreenActive) {
     if (ps->offscreenDc == nullptr) {
       // The composition starts from what the target shows now.
@@ -636,12 +817,13 @@ void ResDrawBitmap(DriverContext* ctx, PageRecord* page, ControlRecord* control,
     } else {
       HDC mem = CreateCompatibleDC(target);
       HGDIOBJ old = SelectObject(mem, p.bitmap);
+      const int grey = GreyPictures(ctx);
+      auto adjusted = [&](DWORD e) { return EntryOfColour(ResAdjustColour(ctx, ColourOfEntry(e), grey)); };
       if (smallDib) {
-        const int grey = GreyPictures(ctx);
-        DrawDibMapped(mem, 0, 0, p.dib, [&](DWORD e) {
-          return EntryOfColour(ResAdjustColour(ctx, ColourOfEntry(e), grey));
-        });
+        DrawDibMapped(mem, 0, 0, p.dib, adjusted);
+        SetPaletteEntries(target, p.dib, adjusted);
       }
+      RealizedPalette palette(target, smallDib);
       BitBlt(target, 0, 0, p.width, p.height, mem, 0, 0, SRCCOPY);
       SelectObject(mem, old);
       DeleteDC(mem);
@@ -688,7 +870,7 @@ void ResDrawBitmap(DriverContext* ctx, PageRecord* page, ControlRecord* control,
         // The theme's tab pane (when there is one) behind the picture,
         // else the picture background colour where the key colour is.
         MemDc back(target, w, h);
-        themed = back.ok() && DrawThemePane(ctx, page, control, back.dc, RECT{0, 0, w, h}, noTheme);
+        themed = back.ok() && DrawThemePane(ctx, page, control, back.dc, RECT{0, 0, w, h}, origin, noTheme);
         if (themed) {
           BitBlt(comp.dc, px, py, p.width, p.height, back.dc, px, py, SRCCOPY);
         } else {
@@ -708,7 +890,8 @@ void ResDrawBitmap(DriverContext* ctx, PageRecord* page, ControlRecord* control,
 
 void ResDrawPreviewLayer(DriverContext* ctx, HDC dc, const RECT* rect, int x, int y, DWORD pictureId, DWORD mode) {
   PictureState* ps = State(ctx);
-  if (mode == 0 || ps == nullptr || dc == nullptr || rect == nullptr) return;
+  if (mode == 0 || ps == nullptr || dc == nullptr || rect == nullptr || pictureId == 0 || pictureId > kPicMaxId)
+    return;
   Picture p;
   if (!LoadPicture(ctx, MAKEINTRESOURCEW(pictureId), &p)) return;
   ps->stretched = 1;
@@ -727,11 +910,13 @@ void ResDrawPreviewLayer(DriverContext* ctx, HDC dc, const RECT* rect, int x, in
   MemDc keyed(dc, p.width, p.height);
   MemDc mask(dc, p.width, p.height);
   if (!keyed.ok() || !mask.ok()) return;
-  DrawDibMapped(keyed.dc, 0, 0, p.dib, [&](DWORD e) {
-    if (e == key) return 0u;
+  auto adjusted = [&](DWORD e) {
     return (mode & kPicStretch) ? EntryOfColour(ResAdjustColour(ctx, ColourOfEntry(e), grey)) : e;
-  });
+  };
+  DrawDibMapped(keyed.dc, 0, 0, p.dib, [&](DWORD e) { return e == key ? 0u : adjusted(e); });
   DrawDibMapped(mask.dc, 0, 0, p.dib, [&](DWORD e) { return e == key ? 0xFFFFFFu : 0u; });
+  if (mode & kPicStretch) SetPaletteEntries(dc, p.dib, adjusted);
+  RealizedPalette palette(dc, (mode & kPicStretch) != 0);
   BitBlt(dc, x, y, p.width, p.height, mask.dc, 0, 0, SRCAND);
   BitBlt(dc, x, y, p.width, p.height, keyed.dc, 0, 0, SRCPAINT);
 }

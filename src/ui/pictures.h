@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "settings/context.h"
+#include "settings/lookup_tables.h"
 #include "win/gdi.h"
 
 // ---------------------------------------------------------------------------
@@ -23,6 +24,9 @@ constexpr DWORD kPicBottom = 0x0080;
 constexpr DWORD kPicBlendOr = 0x1000;    // layer ORed in
 constexpr DWORD kPicBlendAnd = 0x2000;   // layer ANDed in
 constexpr DWORD kPicBlendMerge = 0x4000; // layer merged (inverted source ORed in)
+
+// Picture and icon ids are resource numbers: at most 16 bits.
+constexpr DWORD kPicMaxId = 0xFFFF;
 
 // The key colour of transparent pictures unless a caller set another, in
 // the form of a colour-table entry (0x00RRGGBB).
@@ -114,6 +118,39 @@ void ResEndOffscreen(DriverContext* ctx, HWND window, HDC dc, const RECT* rect);
 
 // Whether the display is palette-based (found once per process).
 int ResIsPaletteDisplay();
+// The process's palette: without a DC, whether the display is
+// palette-based (1 or 0). On a palette display, index 0-255 sets that entry
+// to the colour (answers 1); index < 0 makes a palette of the entries,
+// selects it into the DC in the foreground, realises it and answers the
+// palette the DC had (the caller selects it back and deletes the one it
+// gets). Anything else, and every call on other displays, answers 0.
+LONG_PTR ResPalette(HDC dc, int index, COLORREF colour);
+
+// Icons of the language library: the icon's top left at (x, y) of the DC,
+// or at the top left of the window.
+void ResDrawIcon(DriverContext* ctx, HDC dc, int x, int y, DWORD iconId);
+void ResDrawIconInWindow(DriverContext* ctx, HWND window, DWORD iconId);
+
+// ---------------------------------------------------------------------------
+// Picture layouts and the printer picture's hit areas.
+
+// The tables a context draws and hit-tests with. A context takes the
+// build's tables unless it was given its own (a model whose page set brings
+// a printer picture and pictures of its values); null entries keep the
+// build's, and a null tables argument gives every one back. The tables
+// stay unchanged while a context has them.
+struct ResPictureTables {
+  const PictureLayoutRow* layouts;
+  const PictureHitArea* sourceAreas;
+  const PictureHitArea* outputAreas;
+};
+void ResSetPictureTables(DriverContext* ctx, const ResPictureTables* tables);
+// The first layout row of the id (ids above 0xFFFF have none), or null.
+const PictureLayoutRow* ResFindPictureLayout(DriverContext* ctx, DWORD id);
+// The paper-source and output-tray areas of the printer picture for the
+// context's model (never null; an empty table is its end row).
+const PictureHitArea* ResSourceHitAreas(DriverContext* ctx);
+const PictureHitArea* ResOutputHitAreas(DriverContext* ctx);
 // comctl32's version as major * 100 + minor, 0 when it is missing.
 int ResComctlVersion();
 

@@ -20,6 +20,7 @@
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/res_strings.h"
+#include "ui/pictures.h"
 #include "ui/res_fixture.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
@@ -653,6 +654,40 @@ TEST_F(ImageListTipTest, EachCellTellsItsPresetsComment) {
   EXPECT_EQ(SettingsContent(ctx_), settings) << "reading comments changes nothing";
 }
 
+TEST_F(TipTest, TheInformationButtonShowsItsIconAndItsFocus) {
+  // As above: the paper source is given information texts and a lock item.
+  ControlRecord* source = Control(kPagePaper, kPaperSource);
+  source->infoStringId = 12012;
+  source->lockInfoStringId = 12011;
+  source->lockItemId = ItemId::zdmFuncSelectStaple;
+  ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, 1);
+  PageRefresh(ctx_, CtxFindPageById(ctx_, kPagePaper), 1);
+  HWND button = nullptr;
+  for (HWND w = GetWindow(page_, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w != source->window && GetWindowLongPtrW(w, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(source)) button = w;
+  }
+  ASSERT_NE(button, nullptr);
+  auto pixel = [&](int x, int y) {
+    HDC dc = GetDC(button);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(button, dc);
+    return c;
+  };
+  // Icon 7006 of the language library: rows 0110 / 1111 of C0C0C0 and 000080.
+  InvalidateRect(button, nullptr, TRUE);
+  ui_.Pump();
+  EXPECT_EQ(pixel(0, 0), RGB(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(pixel(1, 0), RGB(0, 0, 0x80));
+  EXPECT_EQ(pixel(0, 1), RGB(0, 0, 0x80));
+  // Focused: the focus frame's dots invert the navy of the top edge.
+  SetFocus(button);
+  InvalidateRect(button, nullptr, TRUE);
+  ui_.Pump();
+  ASSERT_EQ(GetFocus(), button);
+  EXPECT_EQ(pixel(1, 0), RGB(0xFF, 0xFF, 0x7F));
+  ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Hit areas of pictures. The built-in model has no printer picture, so the
 // rows are made here, over real items of the model.
@@ -691,6 +726,233 @@ TEST_F(ControlProcTest, APictureHitAreaFollowsItsConditionsAndOffsets) {
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(hit->value, 15);
   EXPECT_EQ(r.left, 40);
+}
+
+
+// ---------------------------------------------------------------------------
+// The printer picture and the pictures of values. The built-in model's
+// pages have no printer picture, no paper-source combo 2007, no
+// output-tray combo 2066 and no layout rows for its values: the paper
+// page's records are given those ids here (the media combo becomes the
+// picture, keeping its window), and the areas and rows are the context's
+// own tables.
+
+class PrinterPictureTest : public ControlProcTest {
+ protected:
+  static constexpr WORD kMedia = 2104;
+  static constexpr WORD kOutputTray = 2106;
+  void SetUp() override {
+    ControlProcTest::SetUp();
+    ASSERT_NE(Open(kPagePaper), nullptr);
+    source_ = Control(kPagePaper, kPaperSource);
+    output_ = Control(kPagePaper, kOutputTray);
+    picture_ = Control(kPagePaper, kMedia);
+    ASSERT_NE(source_, nullptr);
+    ASSERT_NE(output_, nullptr);
+    ASSERT_NE(picture_, nullptr);
+    kept_[0] = *source_;
+    kept_[1] = *output_;
+    kept_[2] = *picture_;
+    source_->controlId = 2007;
+    output_->controlId = 2066;
+    picture_->classId = 2;
+    picture_->controlId = 2067;
+    picture_->linkedControl = 0;
+    // Two values each combo offers, neither the current one.
+    const LONG source = Shown(source_), output = Shown(output_);
+    sourceValue_ = OtherEntry(source_, 0);
+    lockedValue_ = OtherEntry(source_, sourceValue_);
+    outputValue_ = OtherEntry(output_, 0);
+    ItemSetShown(ctx_, source_->item, source);
+    ItemSetShown(ctx_, output_->item, output);
+    ASSERT_NE(sourceValue_, 0);
+    ASSERT_NE(lockedValue_, 0);
+    ASSERT_NE(outputValue_, 0);
+    sources_[0] = {0, {0, 0, 10, 10}, 0, static_cast<uint16_t>(sourceValue_), 0, 0, nullptr};
+    sources_[1] = {0, {-1, 0, -10, 10}, 0, static_cast<uint16_t>(lockedValue_), 0, 0, nullptr};
+    outputs_[0] = {0, {0, 0, 30, 10}, 0, static_cast<uint16_t>(outputValue_), 0, 0, nullptr};
+    const ResPictureTables tables{nullptr, sources_, outputs_};
+    ResSetPictureTables(ctx_, &tables);
+  }
+  void TearDown() override {
+    ResSetPictureTables(ctx_, nullptr);
+    if (source_) *source_ = kept_[0];
+    if (output_) *output_ = kept_[1];
+    if (picture_) *picture_ = kept_[2];
+    ControlProcTest::TearDown();
+  }
+  // The item data of a combo entry other than the current value and skip
+  // that a user's choice keeps (some sources ask the user first, and an
+  // unanswered question keeps the old one); the item is put back.
+  LONG OtherEntry(ControlRecord* combo, LONG skip) {
+    const LONG current = Shown(combo);
+    const LRESULT n = SendMessageW(combo->window, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      const auto v = static_cast<LONG>(SendMessageW(combo->window, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+      if (v == current || v == skip || v <= 0) continue;
+      PageSelectComboByData(ctx_, CtxFindPageById(ctx_, kPagePaper), combo->controlId, v);
+      ui_.Pump();
+      const bool kept = Shown(combo) == v;
+      ItemSetShown(ctx_, combo->item, current);
+      if (kept) return v;
+    }
+    return 0;
+  }
+  LRESULT Release(int x, int y) {
+    const LRESULT r = SendMessageW(picture_->window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    ui_.Pump();
+    return r;
+  }
+  LRESULT Hover(int x, int y) {
+    RECT w{};
+    GetWindowRect(picture_->window, &w);
+    return SendMessageW(picture_->window, WM_NCHITTEST, 0, MAKELPARAM(w.left + x, w.top + y));
+  }
+  int Width() {
+    RECT r{};
+    GetClientRect(picture_->window, &r);
+    return r.right;
+  }
+  ControlRecord* source_ = nullptr;
+  ControlRecord* output_ = nullptr;
+  ControlRecord* picture_ = nullptr;
+  ControlRecord kept_[3]{};
+  LONG sourceValue_ = 0, lockedValue_ = 0, outputValue_ = 0;
+  PictureHitArea sources_[3]{};
+  PictureHitArea outputs_[2]{};
+};
+
+TEST_F(PrinterPictureTest, AClickOnATraySelectsItsSourceThenItsOutputTray) {
+  const LONG source = Shown(source_), output = Shown(output_);
+  ASSERT_GT(Width(), 20);
+  struct Case {
+    const char* what;
+    int x;
+    LONG source;
+    LONG output;
+  } cases[] = {
+      {"outside every area", Width() - 15, source, output},
+      {"the source area, inside the output area too", 5, sourceValue_, outputValue_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Release(c.x, 5), 0);
+    EXPECT_EQ(Shown(source_), c.source);
+    EXPECT_EQ(Shown(output_), c.output);
+  }
+  const LRESULT at = SendMessageW(source_->window, CB_GETCURSEL, 0, 0);
+  EXPECT_EQ(SendMessageW(source_->window, CB_GETITEMDATA, static_cast<WPARAM>(at), 0), sourceValue_)
+      << "the combo shows the choice";
+  // The source combo disabled: the picture's areas select output trays only.
+  ItemSetShown(ctx_, source_->item, source);
+  ItemSetShown(ctx_, output_->item, output);
+  EnableWindow(source_->window, FALSE);
+  EXPECT_EQ(Release(5, 5), 0);
+  EXPECT_EQ(Shown(source_), source);
+  EXPECT_EQ(Shown(output_), outputValue_);
+  EnableWindow(source_->window, TRUE);
+}
+
+TEST_F(PrinterPictureTest, TheRightHandPictureMeasuresFromItsRightEdge) {
+  picture_->controlId = 3203;
+  EXPECT_EQ(Release(Width() - 5, 5), 0);
+  EXPECT_EQ(Shown(source_), lockedValue_) << "5 pixels from the right edge lies in [-10, -1)";
+}
+
+TEST_F(PrinterPictureTest, TheTrayLockKeepsEveryOtherSource) {
+  // The administrator locked the tray to lockedValue_: a click on another
+  // tray passes on and changes nothing; the locked tray itself is chosen.
+  ItemRecord* rec = ItemFindById(ctx_, ItemId::dmDefaultSource);
+  ItemSetById(ctx_, ItemId::zdmLock000InfoBitTray, 1);
+  ItemSetById(ctx_, ItemId::wdmLock001Info, ItemShownToStored(ctx_, rec, lockedValue_));
+  const LONG source = Shown(source_), output = Shown(output_);
+  Release(5, 5);
+  EXPECT_EQ(Shown(source_), source);
+  EXPECT_EQ(Shown(output_), output) << "a refused source ends the click";
+  picture_->controlId = 3203;
+  EXPECT_EQ(Release(Width() - 5, 5), 0);
+  EXPECT_EQ(Shown(source_), lockedValue_);
+  ItemSetById(ctx_, ItemId::zdmLock000InfoBitTray, 0);
+}
+
+TEST_F(PrinterPictureTest, ATrayUnderThePointerIsAHotSpotWithItsValueForTip) {
+  PageTipState& tips = CtxWork(ctx_)->pageTips;
+  ASSERT_NE(tips.handCursor, nullptr);
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  EXPECT_EQ(Hover(5, 5), HTCLIENT);
+  EXPECT_EQ(GetCursor(), static_cast<HCURSOR>(tips.handCursor));
+  EXPECT_EQ(picture_->tipStringId, sourceValue_);
+
+  EXPECT_EQ(Hover(Width() - 15, 5), HTCLIENT);
+  EXPECT_EQ(GetCursor(), arrow) << "off the trays the cursor comes back";
+  EXPECT_EQ(picture_->tipStringId, 0);
+  EXPECT_EQ(Hover(15, 5), HTCLIENT);
+  EXPECT_EQ(picture_->tipStringId, outputValue_) << "no source there: the output tray";
+  PageHideTip(ctx_, CtxFindPageById(ctx_, kPagePaper)->window);
+  ui_.Pump();
+
+  // The tip waits beside the tray, level with its top: at the area's right
+  // edge on the left-hand picture, at its left edge (from the picture's
+  // right edge) on the right-hand one. The model's source values have no
+  // texts of their own, so the areas here carry a text id of the library.
+  const PictureHitArea texts[] = {{0, {2, 3, 10, 10}, 0, 29, 0, 0, nullptr},
+                                  {0, {-4, 3, -12, 10}, 0, 10024, 0, 0, nullptr},
+                                  {0, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr}};
+  const ResPictureTables tables{nullptr, texts, outputs_};
+  ResSetPictureTables(ctx_, &tables);
+  RECT picture{};
+  GetWindowRect(picture_->window, &picture);
+  struct Case {
+    WORD id;
+    int x;
+    LONG tipLeft;
+  } cases[] = {{2067, 5, picture.left + 10}, {3203, Width() - 8, picture.right - 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    picture_->controlId = c.id;
+    Hover(c.x, 5);
+    ASSERT_NE(tips.tipWindow, nullptr);
+    RECT tip{};
+    GetWindowRect(tips.tipWindow, &tip);
+    EXPECT_EQ(tip.left, c.tipLeft);
+    EXPECT_EQ(tip.top, picture.top + 3);
+    PageHideTip(ctx_, CtxFindPageById(ctx_, kPagePaper)->window);
+    ui_.Pump();
+  }
+}
+
+TEST_F(PrinterPictureTest, AValuePictureWithALayoutRowIsAHotSpotOnlyOverTheRow) {
+  // The media combo as a picture of its values that stands for the paper
+  // combo: the layout row of one offered media value places its picture.
+  picture_->controlId = kMedia;
+  picture_->linkedControl = kPaperSize;
+  const LONG media = Shown(picture_);
+  ASSERT_GT(media, 0);
+  const PictureLayoutRow rows[] = {{static_cast<uint16_t>(media), 0, 20, 2, 0, 10, 6, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+  const ResPictureTables tables{rows, sources_, outputs_};
+  ResSetPictureTables(ctx_, &tables);
+  PageTipState& tips = CtxWork(ctx_)->pageTips;
+  struct Case {
+    int x, y;
+    bool hot;
+  } cases[] = {{25, 4, true}, {20, 2, true}, {29, 7, true}, {30, 4, false}, {25, 8, false}, {19, 4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    SetCursor(nullptr);
+    tips.savedCursor = nullptr;
+    Hover(c.x, c.y);
+    EXPECT_EQ(GetCursor() == static_cast<HCURSOR>(tips.handCursor), c.hot);
+  }
+  // The paper combo it stands for disabled: no hot spot anywhere.
+  ControlRecord* paper = Control(kPagePaper, kPaperSize);
+  EnableWindow(paper->window, FALSE);
+  SetCursor(nullptr);
+  Hover(25, 4);
+  EXPECT_NE(GetCursor(), static_cast<HCURSOR>(tips.handCursor));
+  EnableWindow(paper->window, TRUE);
+  PageHideTip(ctx_, CtxFindPageById(ctx_, kPagePaper)->window);
+  ui_.Pump();
 }
 
 }  // namespace

@@ -4,20 +4,69 @@
 // window system (the bitmaps of the build's resource libraries).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "plat/loader.h"
 #include "plat/ui_harness.h"
+#include "plat/winsys.h"
 #include "settings/item_ids.h"
 #include "settings/item_values.h"
 #include "support/win_files.h"
 #include "ui/pictures.h"
 #include "ui/res_fixture.h"
 #include "ui/res_text.h"
+#include "win/user.h"
 
 namespace {
+
+// The visual theme and comctl32 of a desktop with themes: Linux has
+// neither, so the library's theme pane is only reached through these
+// doubles. They are registered before any test runs (the library looks
+// the theme up once per process) and answer "no theme" unless a test
+// switches the theme on.
+namespace theme {
+BOOL g_active = FALSE;
+DWORD g_version = 600;  // major * 100 + minor
+constexpr COLORREF kPane = RGB(10, 200, 30);
+RECT g_pane{}, g_clip{};
+int g_drawn = 0;
+int g_token = 0;
+void* Open(HWND, const WCHAR* cls) { return cls && std::u16string(cls) == u"Tab" ? &g_token : nullptr; }
+LONG Close(void*) { return 0; }
+LONG Draw(void*, HDC dc, int part, int, const RECT* rect, const RECT* clip) {
+  if (part != 9 || rect == nullptr || clip == nullptr) return 1;
+  ++g_drawn;
+  g_pane = *rect;
+  g_clip = *clip;
+  RECT fill{std::max(rect->left, clip->left), std::max(rect->top, clip->top), std::min(rect->right, clip->right),
+            std::min(rect->bottom, clip->bottom)};
+  HBRUSH b = CreateSolidBrush(kPane);
+  FillRect(dc, &fill, b);
+  DeleteObject(b);
+  return 0;
+}
+BOOL Active() { return g_active; }
+struct VersionInfo {
+  DWORD size, major, minor, build, platform;
+};
+LONG GetVersion(VersionInfo* v) {
+  v->major = g_version / 100;
+  v->minor = g_version % 100;
+  return 0;
+}
+const PlatExport kUxTheme[] = {{"OpenThemeData", reinterpret_cast<FARPROC>(&Open)},
+                               {"CloseThemeData", reinterpret_cast<FARPROC>(&Close)},
+                               {"DrawThemeBackground", reinterpret_cast<FARPROC>(&Draw)},
+                               {"IsThemeActive", reinterpret_cast<FARPROC>(&Active)},
+                               {nullptr, nullptr}};
+const PlatExport kComctl[] = {{"DllGetVersion", reinterpret_cast<FARPROC>(&GetVersion)}, {nullptr, nullptr}};
+const bool g_registered = PlatRegisterModule(u"UxTheme", kUxTheme) && PlatRegisterModule(u"comctl32", kComctl);
+}  // namespace theme
 
 class PicturesTest : public ResourcePrinterTest {
  protected:
@@ -359,4 +408,214 @@ TEST_F(PicturesTest, ArrowFacesDrawTheirPicturesInBothHalvesMirroredBelow) {
   SelectObject(dc, old);
   DeleteObject(b);
   DeleteDC(dc);
+}
+
+// ---------------------------------------------------------------------------
+// Layout rows. The built-in model's layout table is empty (its values have
+// no pictures), so the rows are the context's own, over the bitmap
+// library's pictures.
+
+namespace {
+constexpr PictureLayoutRow kEnd{0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+struct LayoutScope {
+  DriverContext* ctx;
+  LayoutScope(DriverContext* c, const PictureLayoutRow* rows) : ctx(c) {
+    const ResPictureTables t{rows, nullptr, nullptr};
+    ResSetPictureTables(ctx, &t);
+  }
+  ~LayoutScope() { ResSetPictureTables(ctx, nullptr); }
+};
+}  // namespace
+
+TEST_F(PicturesTest, ALayoutRowMovesThePictureAndLendsItsBackgroundColour) {
+  const PictureLayoutRow rows[] = {
+      {6401, 0, 3, 2, 0, 4, 2, kPictureLayoutBackgroundColour, RGB(0, 0, 200)}, {6401, 0, -5, -5, 0, 4, 2, 0, 0}, kEnd};
+  LayoutScope scope(ctx_, rows);
+  ASSERT_EQ(ResFindPictureLayout(ctx_, 6401), &rows[0]) << "the first row of an id applies";
+  EXPECT_EQ(ResFindPictureLayout(ctx_, 6229), nullptr);
+  ResSetBackgroundColour(ctx_, RGB(200, 0, 0));
+  RECT r{0, 0, 16, 8};
+  ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, 6401, 0, 1);
+  // Centred in the rectangle moved by (3, 2): the 4 x 2 picture at (9, 5).
+  struct Pixel {
+    int x, y;
+    COLORREF c;
+  } pixels[] = {{9, 5, RGB(0, 0, 200)}, {10, 5, RGB(0, 0, 0)}, {12, 5, RGB(0, 255, 0)},
+                {9, 6, RGB(0, 0, 255)}, {6, 3, kAround},       {8, 5, kAround}};
+  for (const Pixel& p : pixels) EXPECT_EQ(GetPixel(mem_, p.x, p.y), p.c) << p.x << "," << p.y;
+  EXPECT_EQ(ResBackgroundColour(ctx_), RGB(200, 0, 0)) << "the row's colour lasts for its picture only";
+}
+
+TEST_F(PicturesTest, ALayoutRowsBackgroundPictureIsBlendedUnderThePicture) {
+  // 6229 (5 x 3) behind 6401 (4 x 2), both centred at (8, 4), so both
+  // start at (6, 3), over black.
+  struct Case {
+    const char* what;
+    DWORD flags;
+    COLORREF at63, at64, at103;
+  } cases[] = {
+      // The background merged in (its inverse), the picture ANDed over it:
+      // 6229's key inverted is CCFF33, and 6401's blue AND it is 000033.
+      {"merged, then ANDed", 0, RGB(0, 0, 0), RGB(0, 0, 0x33), RGB(0xCC, 0xFF, 0x33)},
+      // With 0x1000 the background is ANDed (black stays black) and the
+      // picture ORed in, its key colour as itself.
+      {"ANDed, then ORed", kPicBlendOr, RGB(0x33, 0x00, 0xCC), RGB(0, 0, 255), RGB(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PictureLayoutRow rows[] = {{6401, 6229, 0, 0, c.flags, 4, 2, 0, 0}, kEnd};
+    LayoutScope scope(ctx_, rows);
+    Fill(RGB(0, 0, 0));
+    RECT r{0, 0, 16, 8};
+    ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, 6401, 0, 1);
+    EXPECT_EQ(GetPixel(mem_, 6, 3), c.at63);
+    EXPECT_EQ(GetPixel(mem_, 6, 4), c.at64);
+    EXPECT_EQ(GetPixel(mem_, 10, 3), c.at103);
+    EXPECT_EQ(GetPixel(mem_, 9, 3), RGB(0, 255, 0)) << "6401's green over 6229's black in both";
+  }
+}
+
+TEST_F(PicturesTest, IdsBeyondSixteenBitsAreNoPictures) {
+  // A picture id is a resource number: a wider one would be read as the
+  // address of a bitmap's name.
+  const PictureLayoutRow rows[] = {{0xFFFF, 0, 0, 0, 0, 1, 1, 0, 0}, kEnd};
+  LayoutScope scope(ctx_, rows);
+  RECT r{0, 0, 16, 8};
+  for (DWORD id : {DWORD{0x10000}, DWORD{0x12345}, DWORD{0x10000} + 6401}) {
+    ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, id, 0, 1);
+    CtxWork(ctx_)->picture.previewLayer = 1;
+    ResDrawPicture(ctx_, nullptr, nullptr, nullptr, mem_, &r, id, kPicStretch, 1);
+    CtxWork(ctx_)->picture.previewLayer = 0;
+    ResDrawPreviewLayer(ctx_, mem_, &r, 0, 0, id, kPicStretch);
+    ResDrawIcon(ctx_, mem_, 0, 0, id);
+    EXPECT_EQ(ResFindPictureLayout(ctx_, id), nullptr);
+  }
+  for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < 8; ++y) ASSERT_EQ(GetPixel(mem_, x, y), kAround) << x << "," << y;
+}
+
+TEST_F(PicturesTest, IconsOfTheLanguageLibraryAreDrawnAtTheirPlace) {
+  // Icon 7006: rows 0110 / 1111 / 1111 / 0110 of C0C0C0 and 000080.
+  ResDrawIcon(ctx_, mem_, 2, 1, 7006);
+  const COLORREF grey = RGB(0xC0, 0xC0, 0xC0), navy = RGB(0, 0, 0x80);
+  struct Pixel {
+    int x, y;
+    COLORREF c;
+  } pixels[] = {{2, 1, grey}, {3, 1, navy}, {5, 1, grey}, {2, 2, navy}, {5, 4, grey}, {1, 1, kAround}, {6, 1, kAround},
+                {2, 0, kAround}, {2, 5, kAround}};
+  for (const Pixel& p : pixels) EXPECT_EQ(GetPixel(mem_, p.x, p.y), p.c) << p.x << "," << p.y;
+  Fill(kAround);
+  ResDrawIcon(ctx_, mem_, 0, 0, 7005);  // no such icon
+  ResDrawIcon(ctx_, mem_, 0, 0, 6401);  // a bitmap, not an icon
+  ResDrawIcon(ctx_, nullptr, 0, 0, 7006);
+  EXPECT_EQ(GetPixel(mem_, 1, 0), kAround);
+  // Into a window: at its top left.
+  HWND w = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ResDrawIconInWindow(ctx_, w, 7006);
+  HDC dc = GetDC(w);
+  EXPECT_EQ(GetPixel(dc, 1, 0), navy);
+  EXPECT_EQ(GetPixel(dc, 0, 0), grey);
+  ReleaseDC(w, dc);
+  DestroyWindow(w);
+}
+
+// On a palette display: the palette block's entries, the palette made of
+// them, and a stretched picture's adjusted colours realised for its copy.
+// Ends the process with a bit set for each check that failed.
+[[noreturn]] void PaletteDisplayChecks(DriverContext* ctx, HDC mem) {
+  PlatUserSetPaletteDisplay(TRUE);
+  int failed = 0;
+  auto check = [&](bool ok, int bit) { failed |= ok ? 0 : 1 << bit; };
+  check(ResPalette(nullptr, 0, 0) == 1, 0);
+  check(ResPalette(mem, 256, RGB(1, 1, 1)) == 0, 1);  // the block has 256 entries
+  check(ResPalette(mem, 0, RGB(10, 20, 30)) == 1, 2);
+  auto previous = reinterpret_cast<HPALETTE>(ResPalette(mem, -1, 0));
+  check(previous != nullptr, 3);
+  check(GetNearestColor(mem, RGB(12, 22, 28)) == RGB(10, 20, 30), 4);
+  HPALETTE made = SelectPalette(mem, previous, FALSE);
+  check(made != nullptr && DeleteObject(reinterpret_cast<HGDIOBJ>(made)), 5);
+  // A stretched picture passes its adjusted colours into the palette
+  // for its copy; afterwards the DC has its own palette again.
+  const LONG redder[6] = {50, 50, 50, 100, 50, 50};
+  ResSetAdjustments(ctx, redder);
+  ItemSetShownById(ctx, ItemId::zdmMachineTypeColor, 1);
+  RECT r{0, 0, 16, 8};
+  ResDrawPicture(ctx, nullptr, nullptr, nullptr, mem, &r, 6401, kPicStretch, 1);
+  check(GetNearestColor(mem, RGB(101, 0, 204)) != RGB(101, 0, 204), 6);
+  previous = reinterpret_cast<HPALETTE>(ResPalette(mem, -1, 0));
+  check(GetNearestColor(mem, RGB(101, 0, 204)) == RGB(101, 0, 204), 7);  // 3300CC, 50 redder
+  made = SelectPalette(mem, previous, FALSE);
+  check(made != nullptr && DeleteObject(reinterpret_cast<HGDIOBJ>(made)), 8);
+  std::_Exit(failed);
+}
+
+TEST_F(PicturesTest, OnAPaletteDisplayThePicturesColoursAreRealisedAndTheDcsPaletteComesBack) {
+  // Whether the display has a palette is asked once per process: the
+  // palette display runs in a process of its own, before anything here
+  // asks on the stand-in's true-colour display.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(PaletteDisplayChecks(ctx_, mem_), testing::ExitedWithCode(0), "");
+  // The stand-in's own display is true colour: nothing is set or made.
+  EXPECT_EQ(ResPalette(nullptr, 0, 0), 0);
+  EXPECT_EQ(ResPalette(mem_, 0, RGB(1, 2, 3)), 0);
+  EXPECT_EQ(ResPalette(mem_, -1, 0), 0);
+}
+
+TEST_F(PicturesTest, TheThemesTabPaneShowsThroughTheKeyColourOnlyWhenEverythingAllows) {
+  ASSERT_TRUE(theme::g_registered);
+  HWND pageWindow =
+      CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr, nullptr, nullptr);
+  HWND controlWindow =
+      CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 10, 20, 16, 8, pageWindow, nullptr, nullptr, nullptr);
+  ASSERT_NE(controlWindow, nullptr);
+  PageRecord page{};
+  page.window = pageWindow;
+  ControlRecord control{};
+  control.window = controlWindow;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  struct Case {
+    const char* what;
+    BOOL active;
+    DWORD version;
+    int noTheme;
+    DWORD modal;
+    bool otherBackground;
+    COLORREF key;
+  } cases[] = {
+      {"theme on", TRUE, 600, 0, 0, false, theme::kPane},
+      {"theme off", FALSE, 600, 0, 0, false, face},
+      {"old common controls", TRUE, 582, 0, 0, false, face},
+      {"the caller wants none", TRUE, 600, 1, 0, false, face},
+      {"a modal page", TRUE, 600, 0, 1, false, face},
+      {"another background colour", TRUE, 600, 0, 0, true, RGB(0, 0, 200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    theme::g_active = c.active;
+    theme::g_version = c.version;
+    theme::g_drawn = 0;
+    page.modal = c.modal;
+    if (c.otherBackground) ResSetBackgroundColour(ctx_, RGB(0, 0, 200));
+    ResDrawPicture(ctx_, &page, &control, controlWindow, nullptr, nullptr, 6401, 0, c.noTheme);
+    HDC dc = GetDC(controlWindow);
+    EXPECT_EQ(GetPixel(dc, 0, 0), c.key) << "6401's key colour";
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 0));
+    ReleaseDC(controlWindow, dc);
+    if (c.key == theme::kPane) {
+      // The pane is the page's client area seen from the control at (10, 20).
+      EXPECT_EQ(theme::g_drawn, 1);
+      EXPECT_EQ(theme::g_pane.left, -10);
+      EXPECT_EQ(theme::g_pane.top, -20);
+      EXPECT_EQ(theme::g_pane.right, 90);
+      EXPECT_EQ(theme::g_pane.bottom, 40);
+      EXPECT_EQ(theme::g_clip.right, 16);
+      EXPECT_EQ(theme::g_clip.bottom, 8);
+    }
+    CtxWork(ctx_)->picture.backgroundSet = 0;
+  }
+  theme::g_active = FALSE;
+  theme::g_version = 600;
+  DestroyWindow(pageWindow);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plat/ui_harness.h"
+#include "plat/winsys.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 
@@ -112,6 +113,42 @@ TEST_F(Drawing, ShapesAndObjectsFollowTheDcRules) {
   EXPECT_EQ(FillRect(mem_, &all, reinterpret_cast<HBRUSH>(uintptr_t{77})), 0);
   EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(240, 240, 240));
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+}
+
+TEST_F(Drawing, PalettesAreSelectedRealisedAndMatchedOnAPaletteDisplayOnly) {
+  std::vector<BYTE> block(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 2;
+  PALETTEENTRY* entries = lp->palPalEntry;
+  entries[0] = PALETTEENTRY{10, 20, 30, 0};
+  entries[1] = PALETTEENTRY{200, 100, 50, 0};
+  HPALETTE pal = CreatePalette(lp);
+  ASSERT_NE(pal, nullptr);
+  // True colour: the colour itself, and realising maps nothing.
+  HPALETTE old = SelectPalette(mem_, pal, FALSE);
+  ASSERT_NE(old, nullptr) << "a DC starts with the default palette";
+  EXPECT_EQ(GetNearestColor(mem_, RGB(12, 22, 28)), RGB(12, 22, 28));
+  EXPECT_EQ(RealizePalette(mem_), 0u);
+  // A palette display: the nearest entry of the DC's palette.
+  PlatUserSetPaletteDisplay(TRUE);
+  EXPECT_EQ(RealizePalette(mem_), 2u);
+  EXPECT_EQ(GetNearestColor(mem_, RGB(12, 22, 28)), RGB(10, 20, 30));
+  EXPECT_EQ(GetNearestColor(mem_, RGB(190, 90, 60)), RGB(200, 100, 50));
+  EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(pal))) << "a palette selected in a DC stays";
+  EXPECT_EQ(SelectPalette(mem_, old, FALSE), pal);
+  EXPECT_EQ(GetNearestColor(mem_, RGB(0xFF, 0x33, 0x33)), RGB(0xFF, 0, 0)) << "the sixteen default colours";
+  EXPECT_TRUE(DeleteObject(reinterpret_cast<HGDIOBJ>(pal)));
+  PlatUserSetPaletteDisplay(FALSE);
+  // Blocks out of bounds and handles of other kinds are refused.
+  lp->palNumEntries = 0;
+  EXPECT_EQ(CreatePalette(lp), nullptr);
+  lp->palNumEntries = 257;
+  EXPECT_EQ(CreatePalette(lp), nullptr);
+  lp->palNumEntries = 2;
+  lp->palVersion = 0x200;
+  EXPECT_EQ(CreatePalette(lp), nullptr);
+  EXPECT_EQ(SelectPalette(mem_, reinterpret_cast<HPALETTE>(GetStockObject(WHITE_BRUSH)), FALSE), nullptr);
 }
 
 TEST_F(Drawing, DrawTextMeasuresAndCutsWithAnEllipsis) {

@@ -172,6 +172,22 @@ TEST_F(ResourceModuleTest, CursorsIconsAndMenus) {
     EXPECT_EQ((std::vector<int>{w, h, x, y}), (std::vector<int>{c.w, c.h, c.hotX, c.hotY}));
   }
   EXPECT_EQ(LoadCursorW(us, MAKEINTRESOURCEW(8000)), drag) << "shared handles";
+  // An icon drawn: its picture with its top left at the point.
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(mem, 8, 8);
+  HGDIOBJ oldBmp = SelectObject(mem, bmp);
+  RECT all{0, 0, 8, 8};
+  FillRect(mem, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_TRUE(DrawIcon(mem, 3, 2, LoadIconW(us, MAKEINTRESOURCEW(7006))));
+  EXPECT_EQ(GetPixel(mem, 3, 2), RGB(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(GetPixel(mem, 4, 2), RGB(0, 0, 0x80));
+  EXPECT_EQ(GetPixel(mem, 3, 3), RGB(0, 0, 0x80));
+  EXPECT_EQ(GetPixel(mem, 2, 2), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(mem, 7, 2), RGB(255, 255, 255));
+  EXPECT_FALSE(DrawIcon(mem, 0, 0, reinterpret_cast<HICON>(bmp)));
+  SelectObject(mem, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(mem);
   EXPECT_EQ(LoadCursorW(us, MAKEINTRESOURCEW(8002)), nullptr);
   EXPECT_EQ(SetCursor(drag), nullptr);
   EXPECT_EQ(GetCursor(), drag);

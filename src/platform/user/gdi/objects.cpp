@@ -18,7 +18,7 @@ namespace winsys {
 
 namespace {
 
-enum class Kind { Dc, Bitmap, Brush, Pen, Font };
+enum class Kind { Dc, Bitmap, Brush, Pen, Font, Palette };
 
 struct Object {
   virtual ~Object() = default;
@@ -29,6 +29,7 @@ struct Object {
   bool null = false;  // null brush, null pen
   int width = 1;      // pen
   std::shared_ptr<Surface> surface;  // bitmap
+  std::vector<uint32_t> entries;     // palette, 0x00RRGGBB
 };
 
 struct Dc : Object {
@@ -36,7 +37,7 @@ struct Dc : Object {
   HWND hwnd = nullptr;  // a window's DC
   POINT origin{};       // surface position of logical (0, 0)
   RECT clip{};          // in surface coordinates
-  HGDIOBJ bitmap = nullptr, brush = nullptr, pen = nullptr, font = nullptr;
+  HGDIOBJ bitmap = nullptr, brush = nullptr, pen = nullptr, font = nullptr, palette = nullptr;
   COLORREF text = RGB(0, 0, 0);
   COLORREF back = RGB(255, 255, 255);
   int bkMode = OPAQUE;
@@ -54,6 +55,8 @@ struct Table {
   std::vector<size_t> free;
   HGDIOBJ stock[kStockCount] = {};
   HGDIOBJ stockBitmap = nullptr;
+  HGDIOBJ stockPalette = nullptr;  // every DC's palette until another is selected
+  bool paletteDisplay = false;     // the display shows only its palette's colours
   HBRUSH sysBrush[32] = {};
   std::shared_ptr<Surface> screen;
 };
@@ -125,6 +128,13 @@ void EnsureStock() {
   bmp->surface = std::make_shared<Surface>();
   bmp->surface->Resize(1, 1);
   t.stockBitmap = Add(std::move(bmp));
+  // The default palette: the sixteen colours every display can show.
+  auto pal = std::make_unique<Object>();
+  pal->kind = Kind::Palette;
+  pal->stock = true;
+  pal->entries = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                  0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  t.stockPalette = Add(std::move(pal));
 }
 
 // The fixed system colours: a light grey face with white, grey and dark
@@ -168,6 +178,7 @@ HDC NewDc(std::shared_ptr<Surface> target, HWND hwnd, POINT origin, RECT clip) {
   Select(raw, &raw->brush, t.stock[WHITE_BRUSH]);
   Select(raw, &raw->pen, t.stock[BLACK_PEN]);
   Select(raw, &raw->font, t.stock[SYSTEM_FONT]);
+  Select(raw, &raw->palette, t.stockPalette);
   return h;
 }
 
@@ -176,7 +187,7 @@ void Free(const void* h) {
   Object* o = T().objects[i].get();
   if (o->kind == Kind::Dc) {
     auto* d = static_cast<Dc*>(o);
-    for (HGDIOBJ* slot : {&d->bitmap, &d->brush, &d->pen, &d->font}) Select(d, slot, nullptr);
+    for (HGDIOBJ* slot : {&d->bitmap, &d->brush, &d->pen, &d->font, &d->palette}) Select(d, slot, nullptr);
   }
   T().objects[i].reset();
   T().free.push_back(i);
@@ -288,6 +299,7 @@ void ResetGdi() {
   for (size_t i = 0; i < t.objects.size(); ++i)
     if (t.objects[i] && !t.objects[i]->stock) Free(reinterpret_cast<HGDIOBJ>(kHandleBase + i));
   t.screen.reset();
+  t.paletteDisplay = false;
 }
 
 void PutPixel(HDC hdc, int x, int y, COLORREF c) {
@@ -476,6 +488,9 @@ WINUSERAPI HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     case Kind::Brush: old = d->brush; Select(d, &d->brush, obj); return old;
     case Kind::Pen: old = d->pen; Select(d, &d->pen, obj); return old;
     case Kind::Font: old = d->font; Select(d, &d->font, obj); return old;
+    case Kind::Palette:  // palettes are selected with SelectPalette
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
     case Kind::Dc: break;
   }
   return nullptr;
@@ -839,8 +854,64 @@ WINUSERAPI BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int s
 }
 
 WINUSERAPI COLORREF GetNearestColor(HDC hdc, COLORREF color) {
-  if (!NeedDc(hdc)) return CLR_INVALID;
-  return color & 0xFFFFFF;
+  Dc* d = NeedDc(hdc);
+  if (!d) return CLR_INVALID;
+  const Object* pal = FindKind(d->palette, Kind::Palette);
+  if (!T().paletteDisplay || pal == nullptr || pal->entries.empty()) return color & 0xFFFFFF;
+  // A palette display shows the nearest colour of the DC's palette.
+  const uint32_t want = Pixel(color);
+  auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+  uint32_t best = pal->entries.front();
+  long bestDistance = -1;
+  for (uint32_t e : pal->entries) {
+    long distance = 0;
+    for (int shift : {0, 8, 16}) {
+      const long delta = channel(e, shift) - channel(want, shift);
+      distance += delta * delta;
+    }
+    if (bestDistance < 0 || distance < bestDistance) {
+      bestDistance = distance;
+      best = e;
+    }
+  }
+  return Colour(best);
+}
+
+WINUSERAPI void PlatUserSetPaletteDisplay(BOOL on) { T().paletteDisplay = on != FALSE; }
+
+WINUSERAPI HPALETTE CreatePalette(const LOGPALETTE* plpal) {
+  if (!plpal || plpal->palVersion != 0x300 || plpal->palNumEntries == 0 || plpal->palNumEntries > 256) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto o = std::make_unique<Object>();
+  o->kind = Kind::Palette;
+  for (WORD i = 0; i < plpal->palNumEntries; ++i) {
+    const PALETTEENTRY& e = plpal->palPalEntry[i];
+    o->entries.push_back(uint32_t{e.peRed} << 16 | uint32_t{e.peGreen} << 8 | e.peBlue);
+  }
+  return reinterpret_cast<HPALETTE>(Add(std::move(o)));
+}
+
+WINUSERAPI HPALETTE SelectPalette(HDC hdc, HPALETTE hpal, BOOL) {
+  Dc* d = NeedDc(hdc);
+  if (!d) return nullptr;
+  if (!FindKind(hpal, Kind::Palette)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  HGDIOBJ old = d->palette;
+  Select(d, &d->palette, reinterpret_cast<HGDIOBJ>(hpal));
+  return reinterpret_cast<HPALETTE>(old);
+}
+
+WINUSERAPI UINT RealizePalette(HDC hdc) {
+  Dc* d = NeedDc(hdc);
+  if (!d) return GDI_ERROR;
+  // Every surface is true colour: realising maps the palette's entries,
+  // and a display without a palette maps none.
+  const Object* pal = FindKind(d->palette, Kind::Palette);
+  return T().paletteDisplay && pal ? static_cast<UINT>(pal->entries.size()) : 0;
 }
 
 WINUSERAPI BOOL DrawFocusRect(HDC hdc, const RECT* rc) {

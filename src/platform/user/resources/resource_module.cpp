@@ -238,6 +238,27 @@ WINUSERAPI HICON LoadIconW(HINSTANCE inst, LPCWSTR name) {
   return static_cast<HICON>(SharedPointer(inst, name, kResIcon));
 }
 
+WINUSERAPI BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+  const Pointer* p = PointerOf(icon);
+  if (!p) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  HBITMAP picture = BitmapFromPixels(p->width, p->height, p->pixels);
+  HDC mem = CreateCompatibleDC(hdc);
+  if (!picture || !mem) {
+    if (mem) DeleteDC(mem);
+    if (picture) DeleteObject(picture);
+    return FALSE;
+  }
+  HGDIOBJ old = SelectObject(mem, picture);
+  const BOOL drawn = BitBlt(hdc, x, y, p->width, p->height, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(picture);
+  return drawn;
+}
+
 WINUSERAPI HCURSOR LoadCursorW(HINSTANCE inst, LPCWSTR name) {
   return static_cast<HCURSOR>(SharedPointer(inst, name, kResCursor));
 }

@@ -95,6 +95,11 @@ WINUSERAPI const char* PlatUserResourceError();
 WINUSERAPI BOOL PlatUserPointerInfo(const void* handle, int* width, int* height, int* hotX, int* hotY,
                                     const DWORD** pixels);
 
+// Makes the display a palette display (GetNearestColor answers from the
+// DC's palette, RealizePalette maps entries) or a true-colour one again;
+// PlatUserReset makes it true colour.
+WINUSERAPI void PlatUserSetPaletteDisplay(BOOL on);
+
 // Menus (win/menus.h): the next TrackPopupMenu picks command `id` (0: the
 // user dismisses it). A menu shown with no pick left is dismissed. Every
 // menu shown is recorded.

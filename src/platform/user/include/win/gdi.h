@@ -163,8 +163,33 @@ WINUSERAPI int GetStretchBltMode(HDC hdc);
 // A blit that scales the source rectangle onto the destination one; a
 // negative width or height on one side only mirrors the picture.
 WINUSERAPI BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int sw, int sh, DWORD rop);
-// Every surface is 32-bit true colour: the colour itself.
+// Every surface is 32-bit true colour: the colour itself, unless a test
+// made the display a palette display (PlatUserSetPaletteDisplay), where it
+// is the nearest colour of the DC's palette.
 WINUSERAPI COLORREF GetNearestColor(HDC hdc, COLORREF color);
+
+// Palettes: a DC starts with the sixteen-colour default palette. Realising
+// maps the selected palette's entries on a palette display (the count is
+// answered) and none elsewhere; pixels stay true colour either way.
+#ifndef GDI_ERROR
+#define GDI_ERROR 0xFFFFFFFFu
+#endif
+typedef struct tagPALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+} PALETTEENTRY;
+typedef struct tagLOGPALETTE {
+  WORD palVersion;  // 0x300
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+} LOGPALETTE;
+// A palette of 1 to 256 entries of a version-0x300 block.
+WINUSERAPI HPALETTE CreatePalette(const LOGPALETTE* plpal);
+// The DC's palette before; null for a handle that is no palette.
+WINUSERAPI HPALETTE SelectPalette(HDC hdc, HPALETTE hpal, BOOL forceBackground);
+WINUSERAPI UINT RealizePalette(HDC hdc);
 // An inverted dotted frame just inside rc; drawn twice it is gone again.
 WINUSERAPI BOOL DrawFocusRect(HDC hdc, const RECT* rc);
 

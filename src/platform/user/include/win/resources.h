@@ -49,6 +49,9 @@ WINUSERAPI HBITMAP LoadBitmapW(HINSTANCE inst, LPCWSTR name);
 // Shared handles: loading the same resource twice gives the same handle,
 // valid until the window system is reset.
 WINUSERAPI HICON LoadIconW(HINSTANCE inst, LPCWSTR name);
+// Draws the icon's picture with its top left at (x, y); FALSE for a handle
+// that is no icon or cursor, or a DC that is none.
+WINUSERAPI BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 WINUSERAPI HCURSOR LoadCursorW(HINSTANCE inst, LPCWSTR name);
 
 // The cursor shown (virtual: only recorded) and where the mouse is.
