@@ -30,11 +30,28 @@ LONG TruncF(FLOATL f) {
   return static_cast<LONG>(f);
 }
 
-// A dash list under construction.
+// A dash list under construction, and its repetition: lists of up to
+// kLocal entries (every pen with a usual style) stay on the stack, so a
+// styled stroke allocates nothing; longer ones go to the heap.
 struct DashList {
+  static constexpr size_t kLocal = 64;
   int64_t* e = nullptr;
   size_t n = 0;
-  ~DashList() { delete[] e; }
+  // Room for count entries in slot 0 (the list) or 1 (its repetition); null
+  // when out of memory.
+  int64_t* Take(int slot, size_t count) {
+    if (count <= kLocal) return local[slot];
+    heap[slot] = new (std::nothrow) int64_t[count];
+    return heap[slot];
+  }
+  ~DashList() {
+    delete[] heap[0];
+    delete[] heap[1];
+  }
+
+ private:
+  int64_t local[2][kLocal];
+  int64_t* heap[2] = {nullptr, nullptr};
 };
 
 // Fills the 32-bit mask from the most significant end: entries alternate
@@ -142,7 +159,7 @@ BOOL GsMakeLineAttrs(Pdev* pdev, const LINEATTRS* la, ULONG penColor, XFORMOBJ* 
   }
 
   DashList d;
-  d.e = new (std::nothrow) int64_t[n];
+  d.e = d.Take(0, n);
   if (!d.e) return geometric ? FALSE : TRUE;
   d.n = n;
   int64_t total = 0;
@@ -202,14 +219,13 @@ BOOL GsMakeLineAttrs(Pdev* pdev, const LINEATTRS* la, ULONG penColor, XFORMOBJ* 
   int64_t q = kDashBits % total;
   if (r > 1) {
     const size_t m = n * static_cast<size_t>(r);
-    int64_t* repeated = new (std::nothrow) int64_t[m];
+    int64_t* repeated = d.Take(1, m);
     if (repeated) {
       for (size_t i = 0; i < m; ++i) repeated[i] = d.e[i % n];
       const int64_t each = q / static_cast<int64_t>(m);
       const int64_t extra = q % static_cast<int64_t>(m);
       for (size_t i = 0; i < m; ++i)
         repeated[i] += each + (static_cast<int64_t>(i) < extra ? 1 : 0);
-      delete[] d.e;
       d.e = repeated;
       d.n = m;
       r = 1;

@@ -109,6 +109,16 @@ TEST_F(LineAttrsTest, TooManyEntriesForThirtyTwoBits) {
   ASSERT_TRUE(GsMakeLineAttrs(pdev_, &la, 0, nullptr, &out, nullptr));
   EXPECT_EQ(out.dashMask, 0xFFFFFFFFu) << "a cosmetic line goes solid";
   EXPECT_EQ(out.dashUnit, 15) << "480 / 32";
+  // A list longer than the ones built on the stack: the same from the heap.
+  std::vector<FLOAT_LONG> longStyle(100);
+  for (auto& s : longStyle) s.l = 1;
+  la.cstyle = 100;
+  la.pstyle = longStyle.data();
+  ASSERT_TRUE(GsMakeLineAttrs(pdev_, &la, 0, nullptr, &out, nullptr));
+  EXPECT_EQ(out.dashMask, 0xFFFFFFFFu);
+  EXPECT_EQ(out.dashUnit, 37) << "1200 / 32";
+  la.cstyle = 40;
+  la.pstyle = style.data();
   for (auto& s : style) s.e = 12;
   la.fl = LA_GEOMETRIC;
   la.elWidth.e = 1;
