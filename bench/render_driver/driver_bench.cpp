@@ -1,6 +1,7 @@
 // Benchmarks of the graphics driver's core: DrvEnablePDEV + DrvDisablePDEV
 // per device, path records per second through DrvFillPath and
-// DrvStrokePath, and glyphs per second through DrvTextOut (device text,
+// DrvStrokePath (alone, and in the job benchmark's page pattern of a stroke
+// and a fill in changing colours), and glyphs per second through DrvTextOut (device text,
 // cached and uncached glyph bitmaps of a real font) on a device surface
 // (the display list is dropped whenever it passes 1 MB, as a page flush
 // would), and image bytes per second into the stream for a 24-bit A4 page
@@ -162,6 +163,46 @@ void BM_StrokePerFigure(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 8);
 }
 BENCHMARK(BM_StrokePerFigure);
+
+// The job benchmark's page pattern, one path pair per iteration: a stroked
+// 3-point polyline with a 1-pixel pen and a filled closed triangle, the pen
+// and the brush changing colour from path to path, under a trivial clip and
+// an identity transform (as the page player passes them). Each path sends a
+// colour record and its path record: the driver's own cost per path.
+void BM_PagePathPairs(benchmark::State& state) {
+  MakeRoot();
+  Device d;
+  ddi::Region clip;
+  clip.SetTrivial();
+  ddi::Xform xform;
+  ddi::PathBuilder line;
+  line.MoveTo(ddi::Pt(50, 50)).LineTo(ddi::Pt(110, 80)).LineTo(ddi::Pt(140, 55));
+  ddi::PathBuilder triangle;
+  triangle.MoveTo(ddi::Pt(50, 90)).LineTo(ddi::Pt(130, 90)).LineTo(ddi::Pt(90, 150)).Close();
+  ddi::Brush pens[2];
+  pens[0].SetSolid(0x000000);
+  pens[1].SetSolid(0x0000FF);
+  ddi::Brush brushes[2];
+  brushes[0].SetSolid(0xFF0000);
+  brushes[1].SetSolid(0x00A000);
+  LINEATTRS la{};
+  la.elWidth.l = 1;
+  la.eMiterLimit = 10.0f;
+  POINTL org{0, 0};
+  unsigned i = 0;
+  for (auto _ : state) {
+    if (!DrvStrokePath(d.so, line.Get(), clip.Get(), xform.Get(), pens[i & 1].Get(), &org, &la,
+                       0x0D0D))
+      std::abort();
+    if (!DrvFillPath(d.so, triangle.Get(), clip.Get(), brushes[i % 3 != 0].Get(), &org, 0x0D0D,
+                     FP_ALTERNATEMODE))
+      std::abort();
+    ++i;
+    d.Drain();
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_PagePathPairs);
 
 constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::u16string kLine = u"The quick brown fox jumps over the lazy dog 0123456789";

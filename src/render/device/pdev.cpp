@@ -38,10 +38,6 @@ constexpr DWORD kPathJoinLocal = 4096;
 HMODULE GrGetModule() { return g_module; }
 void GrSetModule(HMODULE module) { g_module = module; }
 
-bool PdevIsValid(const Pdev* p) {
-  return p && p->headMagic == kPdevMagic && p->tailMagic == kPdevMagic;
-}
-
 Pdev* PdevFromHandle(DHPDEV dhpdev) {
   Pdev* pdev = reinterpret_cast<Pdev*>(dhpdev);
   if (!PdevIsValid(pdev)) {
@@ -57,11 +53,6 @@ Pdev* PdevFromSurface(SURFOBJ* pso) {
     return nullptr;
   }
   return PdevFromHandle(pso->dhpdev);
-}
-
-bool PdevOutputFailed(Pdev* pdev) {
-  if (StreamFailed(&pdev->stream)) pdev->flags |= kPdevOutputFailed;
-  return (pdev->flags & kPdevOutputFailed) != 0;
 }
 
 void PdevReadPaper(Pdev* pdev) {
@@ -500,16 +491,4 @@ void DrvDisablePDEV(DHPDEV dhpdev) {
   }
   PdevColorTransformRelease(pdev);
   PdevFree(pdev);
-}
-
-Pdev* PdevBeginDrawing(SURFOBJ* pso, BOOL* result) {
-  *result = FALSE;
-  Pdev* pdev = PdevFromSurface(pso);
-  if (!pdev) return nullptr;
-  if (pdev->drawingSuppressed) {
-    *result = TRUE;
-    return nullptr;
-  }
-  if (PdevOutputFailed(pdev)) return nullptr;
-  return pdev;
 }

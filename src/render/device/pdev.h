@@ -127,7 +127,9 @@ struct Pdev {
 };
 
 // True when p is a live device: not null and both magic words hold.
-bool PdevIsValid(const Pdev* p);
+inline bool PdevIsValid(const Pdev* p) {
+  return p && p->headMagic == kPdevMagic && p->tailMagic == kPdevMagic;
+}
 
 // The device of a surface (its dhpdev) when it is valid, else null with
 // ERROR_INVALID_PARAMETER set. The first step of every graphics call.
@@ -136,11 +138,25 @@ Pdev* PdevFromSurface(SURFOBJ* pso);
 Pdev* PdevFromHandle(DHPDEV dhpdev);
 
 // True once a write failed; takes the stream's latch into the flags.
-bool PdevOutputFailed(Pdev* pdev);
+inline bool PdevOutputFailed(Pdev* pdev) {
+  if (StreamFailed(&pdev->stream)) pdev->flags |= kPdevOutputFailed;
+  return (pdev->flags & kPdevOutputFailed) != 0;
+}
 // The common start of every drawing call: the device, or null when the call
 // ends here with *result what it returns (FALSE for an invalid device or
-// failed output, TRUE when drawing is suppressed).
-Pdev* PdevBeginDrawing(SURFOBJ* pso, BOOL* result);
+// failed output, TRUE when drawing is suppressed). Inline: every path, text
+// run and image of a page starts here.
+inline Pdev* PdevBeginDrawing(SURFOBJ* pso, BOOL* result) {
+  *result = FALSE;
+  Pdev* pdev = pso ? reinterpret_cast<Pdev*>(pso->dhpdev) : nullptr;
+  if (!PdevIsValid(pdev)) return PdevFromSurface(pso);  // null, with the error set
+  if (pdev->drawingSuppressed) {
+    *result = TRUE;
+    return nullptr;
+  }
+  if (PdevOutputFailed(pdev)) return nullptr;
+  return pdev;
+}
 
 // Reads the job's settings from the device's context into the Pdev (the
 // order matters where one value depends on another).

@@ -14,46 +14,29 @@
 
 namespace {
 
-// Points are copied out of GDI's batches in runs of this many (a multiple
-// of 3, so a run of a Bezier batch holds whole segments).
-constexpr ULONG kPointRun = 63;
-
 enum class PathStatus { kOk, kEmpty, kMalformed, kOverrun };
 
-// Appends n points of one batch (lines or Bezier triples) to the open sub-path.
-bool AddPoints(DlPathWriter* w, const POINTFIX* pts, ULONG n, bool bezier, LONG dx, LONG dy) {
-  if (bezier && n % 3 != 0) {
-    w->malformed = TRUE;
-    return false;
-  }
-  POINT run[kPointRun];
-  while (n > 0) {
-    const ULONG k = n < kPointRun ? n : kPointRun;
-    for (ULONG i = 0; i < k; ++i) run[i] = POINT{pts[i].x, pts[i].y};
-    if (bezier) DlPathAddBeziers(w, run, k, dx, dy);
-    else DlPathAddLines(w, run, k, dx, dy);
-    if (w->malformed) return false;
-    pts += k;
-    n -= k;
-  }
-  return true;
-}
-
 // One batch into the writer: opens a sub-path at its first point when the
-// batch begins one, else continues the open one. False when malformed.
-bool AddBatch(DlPathWriter* w, const PATHDATA& pd, LONG dx, LONG dy) {
+// batch begins one, else continues the open one; the engine's points go
+// straight into the record. False when malformed (a Bezier batch not of
+// whole segments, points with no figure to belong to).
+inline bool AddBatch(DlPathWriter* w, const PATHDATA& pd, LONG dx, LONG dy) {
   const POINTFIX* pts = pd.pptfx;
   ULONG n = pd.count;
   if (n > 0 && !pts) return false;
   if (pd.flags & PD_BEGINSUBPATH) {
     if (n == 0) return false;
-    DlPathStartSubpath(w, POINT{pts[0].x, pts[0].y}, dx, dy);
+    DlPathStartSubpath(w, pts[0], dx, dy);
     ++pts;
     --n;
   } else if (!w->open) {
     return false;  // points with no figure to belong to
   }
-  if (n > 0 && !AddPoints(w, pts, n, (pd.flags & PD_BEZIERS) != 0, dx, dy)) return false;
+  if (n > 0) {
+    if (pd.flags & PD_BEZIERS) DlPathAddBeziers(w, pts, n, dx, dy);
+    else DlPathAddLines(w, pts, n, dx, dy);
+    if (w->malformed) return false;
+  }
   if (pd.flags & PD_CLOSEFIGURE) DlPathClose(w);
   if (pd.flags & PD_ENDSUBPATH) DlPathEndSubpath(w);
   return !w->malformed;
@@ -80,89 +63,93 @@ PathStatus WriteSubpaths(PATHOBJ* ppo, DlPathWriter* w, LONG dx, LONG dy) {
   return w->overrun ? PathStatus::kOverrun : PathStatus::kOk;
 }
 
+// What the one-pass writer found of a path it wrote whole.
+struct OnePass {
+  BYTE* end;        // one past the last sub-path byte
+  DWORD lines;      // line points
+  DWORD beziers;    // Bezier segments
+  DWORD subpaths;   // figures
+  bool closed;      // some figure was closed
+};
+
+// Every path of a page goes through here first, from its first batch pd
+// (more: further batches follow): its batches straight into the reservation
+// [p, end), the writer's state in registers and one space check per batch.
+// It handles the paths that are written as they come; anything else (an
+// empty batch or path, a malformed one, one that does not fit) answers
+// false, and the caller writes the path again with the checked writer
+// (WriteSubpaths), which gives it its proper outcome. What it writes is
+// byte for byte what WriteSubpaths writes.
+inline bool WriteOnePass(PATHOBJ* ppo, PATHDATA pd, BOOL more, BYTE* p, BYTE* const end,
+                         OnePass* out) {
+  BYTE* head = nullptr;  // the open figure's head, or null
+  DWORD segments = 0, lines = 0, beziers = 0, subpaths = 0;
+  bool closed = false;
+  for (;;) {
+    const POINTFIX* pts = pd.pptfx;
+    DWORD n = pd.count;
+    if (n == 0 || !pts) return false;
+    const FLONG flags = pd.flags;
+    if (flags & PD_BEGINSUBPATH) {
+      if (head) DlPathPutSegmentCount(head, segments);
+      if (static_cast<size_t>(end - p) < kDlSubpathHeadSize) return false;
+      head = p;
+      p = DlPathPutSubpathHead(p, pts[0]);
+      segments = 0;
+      ++subpaths;
+      ++pts;
+      --n;
+    } else if (!head) {
+      return false;
+    }
+    if (flags & PD_BEZIERS) {
+      const DWORD k = n / 3;
+      if (k * 3 != n || static_cast<size_t>(end - p) < size_t{kDlBezierSegmentSize} * k)
+        return false;
+      p = DlPathPutBeziers(p, pts, k);
+      beziers += k;
+      segments += k;
+    } else {
+      if (static_cast<size_t>(end - p) < size_t{kDlLineSegmentSize} * n) return false;
+      p = DlPathPutLines(p, pts, n);
+      lines += n;
+      segments += n;
+    }
+    if (flags & PD_CLOSEFIGURE) closed = true;
+    if (flags & PD_ENDSUBPATH) {
+      DlPathPutSegmentCount(head, segments);
+      head = nullptr;
+    }
+    if (!more) break;
+    pd = PATHDATA{};
+    more = PATHOBJ_bEnum(ppo, &pd);
+  }
+  if (head) DlPathPutSegmentCount(head, segments);
+  *out = OnePass{p, lines, beziers, subpaths, closed};
+  return true;
+}
+
 RECT PathBounds(PATHOBJ* ppo) {
   RECTFX b{};
   PATHOBJ_vGetBounds(ppo, &b);
   return RECT{b.xLeft, b.yTop, b.xRight, b.yBottom};
 }
 
-
-// Brush state of a call; FALSE with ERROR_NOT_ENOUGH_MEMORY when the brush
-// has no record or the record cannot be written.
-BrushRecord* SetBrushOf(Pdev* pdev, SURFOBJ* pso, BRUSHOBJ* pbo, POINTL* org) {
-  BrushRecord* brush = GsGetBrushRecord(pdev, pso, pbo, org);
-  if (!brush || !GsSetBrush(pdev, brush)) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  return brush;
-}
-
-bool IsPattern(const BRUSHOBJ* pbo) { return pbo && pbo->iSolidColor == 0xFFFFFFFF; }
-
-BOOL DrawStrokePath(Pdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-                    BRUSHOBJ* pbo, POINTL* org, LINEATTRS* plineattrs, MIX mix) {
-  // The printer strokes with a colour only.
-  if (!ppo || !pbo || !plineattrs || IsPattern(pbo)) return FALSE;
-  LineAttrs la;
-  BOOL geometric = FALSE;
-  if (!GsMakeLineAttrs(pdev, plineattrs, pbo->iSolidColor, pxo, &la, &geometric)) return FALSE;
-  if (!GsSetLineAttrs(pdev, &la)) return FALSE;
-  if (!SetBrushOf(pdev, pso, pbo, org)) return FALSE;
-  DrawAttrs a{};
-  GsMixToAttrs(pdev, mix, &a, 0);
-  if (!GsSetBackMode(pdev, static_cast<BYTE>(a.backMode))) return FALSE;
-  if (!GsSetRop3(pdev, GsRop2ToRop3(a.rop2))) return FALSE;
-  if (ClipSelect(pdev, pco) < 0) return FALSE;
-  a.foreground = la.penColor;
-  a.background = 0xFFFFFF;
-  a.third = 0;
-  a.strokeAndFill = 0;
-  GsSwapAttrColors(&a);
-  a.paintKind = kPaintStroke;
-  a.hostIcm = (pbo->flColorType & BR_HOST_ICM) ? 1 : 0;
-  if (!GsSetColors(pdev, &a)) return FALSE;
-  if (!DrawPathFits(pdev, ppo) && geometric)
-    return EngStrokePath(pso, ppo, pco, pxo, pbo, org, plineattrs, mix);
-  return DrawEmitPath(pdev, ppo, kDrawModeStroke) ? TRUE : FALSE;
-}
-
-BOOL DrawFillPath(Pdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
-                  POINTL* org, MIX mix, FLONG flOptions) {
-  if (!ppo) return FALSE;
-  BrushRecord* brush = SetBrushOf(pdev, pso, pbo, org);
-  if (!brush) return FALSE;
-  DrawAttrs a{};
-  GsMixToAttrs(pdev, mix, &a, 0);
-  a.foreground = brush->foreground;
-  a.background = brush->background;
-  a.third = 0;
-  a.strokeAndFill = 0;
-  GsSwapAttrColors(&a);
-  a.paintKind = kPaintFill;
-  a.hostIcm = brush->hostIcm;
-  if (!GsSetColors(pdev, &a)) return FALSE;
-  // A pattern bitmap paints its own background.
-  const BYTE back = brush->kind == kBrushPattern ? kBackOpaque : static_cast<BYTE>(a.backMode);
-  if (!GsSetBackMode(pdev, back)) return FALSE;
-  if (!GsSetRop3(pdev, GsRop2ToRop3(a.rop2))) return FALSE;
-  if (ClipSelect(pdev, pco) < 0) return FALSE;
-  if (!DrawPathFits(pdev, ppo)) return EngFillPath(pso, ppo, pco, pbo, org, mix, flOptions);
-  const BYTE mode = flOptions == FP_WINDINGMODE ? kDrawModeFillWinding : kDrawModeFillAlternate;
-  return DrawEmitPath(pdev, ppo, mode) ? TRUE : FALSE;
-}
-
-}  // namespace
-
-BOOL DrawPathFits(Pdev* pdev, PATHOBJ* ppo) {
-  return !(pdev->largePathSwitch && ppo->cCurves >= kLargePathCurves);
-}
-
-BYTE* DrawEmitPath(Pdev* pdev, PATHOBJ* ppo, BYTE mode) {
+// The rest of DrawEmitPath, for a path that is not one batch of one whole
+// figure of lines: rec is its reservation of size bytes, pd and more the
+// path's first batch (the enumeration started).
+BYTE* EmitPathRest(Pdev* pdev, PATHOBJ* ppo, BYTE mode, BYTE* rec, DWORD size,
+                   const PATHDATA& pd, BOOL more) {
   OutputStream* s = &pdev->stream;
-  DWORD size = 0;
-  BYTE* rec = DlReservePath(s, ppo->cCurves, &size);
-  if (!rec) return nullptr;
+  OnePass one;
+  if (WriteOnePass(ppo, pd, more, DlPathFirstSubpath(rec), rec + size, &one) &&
+      !(mode == kDrawModeStroke && one.closed && one.subpaths > 1)) {
+    const DWORD length = static_cast<DWORD>(one.end - rec);
+    DlPathPutHeader(rec, one.beziers != 0, mode, one.subpaths > 1, one.closed, length,
+                    PathBounds(ppo), DlPathEstimateOf(one.lines, one.beziers, one.subpaths));
+    StreamGiveBack(s, size - length);
+    return rec;
+  }
   DlPathWriter w;
   DlPathBegin(&w, DlPathFirstSubpath(rec), rec + size);
   PathStatus status = WriteSubpaths(ppo, &w, 0, 0);
@@ -193,6 +180,186 @@ BYTE* DrawEmitPath(Pdev* pdev, PATHOBJ* ppo, BYTE mode) {
   StreamTrim(s, rec + length);
   return rec;
 }
+
+// DrawEmitPath, inline in the stroke and fill entry points: nearly every
+// path is one batch holding one whole figure of lines, written here; any
+// other goes on in EmitPathRest.
+[[gnu::always_inline]] inline BYTE* EmitPath(Pdev* pdev, PATHOBJ* ppo, BYTE mode) {
+  OutputStream* s = &pdev->stream;
+  DWORD size = 0;
+  BYTE* rec = DlReservePath(s, ppo->cCurves, &size);
+  if (!rec) return nullptr;
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd{};
+  const BOOL more = PATHOBJ_bEnum(ppo, &pd);
+  const DWORD n = pd.count;
+  if (!more && n > 0 && pd.pptfx &&
+      (pd.flags & (PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_BEZIERS)) ==
+          (PD_BEGINSUBPATH | PD_ENDSUBPATH) &&
+      uint64_t{kDlLineSegmentSize} * n <= size - kDlPathHeaderSize) {
+    // The head and n - 1 line segments, 12 bytes each; estimate 3 x n.
+    BYTE* const first = DlPathFirstSubpath(rec);
+    DlPathPutLines(DlPathPutSubpathHead(first, pd.pptfx[0]), pd.pptfx + 1, n - 1);
+    DlPathPutSegmentCount(first, n - 1);
+    const DWORD length = kDlPathHeaderSize + kDlLineSegmentSize * n;
+    DlPathPutHeader(rec, false, mode, false, (pd.flags & PD_CLOSEFIGURE) != 0, length,
+                    PathBounds(ppo), 3 * n);
+    StreamGiveBack(s, size - length);
+    return rec;
+  }
+  return EmitPathRest(pdev, ppo, mode, rec, size, pd, more);
+}
+
+// Whether the path goes to the printer: not a large path with the
+// large-path switch on.
+inline bool Fits(const Pdev* pdev, const PATHOBJ* ppo) {
+  return !(pdev->largePathSwitch && ppo->cCurves >= kLargePathCurves);
+}
+
+// Brush state of a call; FALSE with ERROR_NOT_ENOUGH_MEMORY when the brush
+// has no record or the record cannot be written.
+inline BrushRecord* SetBrushOf(Pdev* pdev, SURFOBJ* pso, BRUSHOBJ* pbo, POINTL* org) {
+  BrushRecord* brush =
+      (pbo && pbo->iSolidColor != 0xFFFFFFFF)
+          ? GsSolidBrush(&pdev->solidBrush, pbo->iSolidColor, pbo->flColorType)
+          : GsGetBrushRecord(pdev, pso, pbo, org);
+  if (!brush || !GsSetBrushOn(&pdev->gs, &pdev->stream, brush)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return brush;
+}
+
+// The brush state of a solid colour (pbo->iSolidColor is not 0xFFFFFFFF),
+// as SetBrushOf sets it: when the printer holds a solid brush already, no
+// record goes out and only the cached origin changes, so the device's
+// solid record need not be filled.
+inline bool SetSolidBrush(Pdev* pdev, SURFOBJ* pso, BRUSHOBJ* pbo, POINTL* org) {
+  GsBrushCache& c = pdev->gs.brush;
+  if (!c.valid || c.kind != kBrushSolid) return SetBrushOf(pdev, pso, pbo, org) != nullptr;
+  c.originX = 0;
+  c.originY = 0;
+  return true;
+}
+
+// Line attributes of a call into *la; FALSE when the printer cannot draw them.
+inline BOOL MakeLineAttrs(Pdev* pdev, const LINEATTRS* plineattrs, ULONG penColor,
+                          XFORMOBJ* pxo, LineAttrs* la, BOOL* geometric) {
+  if (GsIsPlainCosmetic(plineattrs)) {
+    *geometric = FALSE;
+    GsPlainCosmeticAttrs(penColor, la);
+    return TRUE;
+  }
+  return GsMakeLineAttrs(pdev, plineattrs, penColor, pxo, la, geometric);
+}
+
+// The line records, background mode, ROP3 and clip of a call, each sent
+// only when the printer's copy differs (the checks inline: every path makes
+// them).
+inline BOOL SetLineAttrs(Pdev* pdev, const LineAttrs* la) {
+  return GsLineHolds(pdev->gs.line, la) || GsSetLineAttrs(pdev, la);
+}
+inline BOOL SetBackMode(Pdev* pdev, BYTE mode) {
+  return GsSetBackModeOn(&pdev->gs, &pdev->stream, mode);
+}
+inline BOOL SetRop3(Pdev* pdev, BYTE rop3) {
+  return GsSetRop3On(&pdev->gs, &pdev->stream, rop3);
+}
+inline bool SelectClip(Pdev* pdev, CLIPOBJ* pco) {
+  return ClipNothingToSend(pdev->clipCache, pco) || ClipSelect(pdev, pco) >= 0;
+}
+inline BOOL SetColors(Pdev* pdev, const DrawAttrs* a) {
+  return GsSetColorsOn(&pdev->gs.colors, &pdev->stream, a);
+}
+
+bool IsPattern(const BRUSHOBJ* pbo) { return pbo && pbo->iSolidColor == 0xFFFFFFFF; }
+
+// Inline into each entry point: every path of a page comes this way.
+[[gnu::always_inline]] inline BOOL DrawStrokePath(Pdev* pdev, SURFOBJ* pso, PATHOBJ* ppo,
+                                                  CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                                                  POINTL* org, LINEATTRS* plineattrs, MIX mix) {
+  // The printer strokes with a colour only.
+  if (!ppo || !pbo || !plineattrs || IsPattern(pbo)) return FALSE;
+  BOOL geometric = FALSE;
+  if (!GsIsPlainCosmetic(plineattrs)) {
+    LineAttrs la;
+    if (!GsMakeLineAttrs(pdev, plineattrs, pbo->iSolidColor, pxo, &la, &geometric)) return FALSE;
+    if (!SetLineAttrs(pdev, &la)) return FALSE;
+  } else if (!GsLineHoldsPlain(pdev->gs.line)) {
+    LineAttrs la;
+    GsPlainCosmeticAttrs(pbo->iSolidColor, &la);
+    if (!GsSetLineAttrs(pdev, &la)) return FALSE;
+  }
+  DrawAttrs a{};
+  GsMixToAttrs(pdev, mix, &a, 0);
+  if (!GsSolidMixHeld(pdev->gs, mix)) {
+    if (!SetSolidBrush(pdev, pso, pbo, org)) return FALSE;
+    if (!SetBackMode(pdev, static_cast<BYTE>(a.backMode))) return FALSE;
+    if (!SetRop3(pdev, GsRop2ToRop3(a.rop2))) return FALSE;
+    GsHoldSolidMix(&pdev->gs, mix);
+  }
+  if (!SelectClip(pdev, pco)) return FALSE;
+  a.foreground = pbo->iSolidColor;  // the pen colour
+  a.background = 0xFFFFFF;
+  a.third = 0;
+  a.strokeAndFill = 0;
+  GsSwapAttrColors(&a);
+  a.paintKind = kPaintStroke;
+  a.hostIcm = (pbo->flColorType & BR_HOST_ICM) ? 1 : 0;
+  if (!SetColors(pdev, &a)) return FALSE;
+  if (!Fits(pdev, ppo) && geometric)
+    return EngStrokePath(pso, ppo, pco, pxo, pbo, org, plineattrs, mix);
+  return EmitPath(pdev, ppo, kDrawModeStroke) ? TRUE : FALSE;
+}
+
+[[gnu::always_inline]] inline BOOL DrawFillPath(Pdev* pdev, SURFOBJ* pso, PATHOBJ* ppo,
+                                                CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* org, MIX mix,
+                                                FLONG flOptions) {
+  if (!ppo) return FALSE;
+  DrawAttrs a{};
+  GsMixToAttrs(pdev, mix, &a, 0);
+  WORD brushKind = kBrushSolid;
+  const bool solid = pbo && pbo->iSolidColor != 0xFFFFFFFF;
+  // A solid colour with the brush, background mode and ROP3 of this MIX
+  // already on the printer: only the colours can differ.
+  const bool held = solid && GsSolidMixHeld(pdev->gs, mix);
+  if (solid) {
+    // The brush record's colours are the brush's own.
+    if (!held && !SetSolidBrush(pdev, pso, pbo, org)) return FALSE;
+    a.foreground = pbo->iSolidColor;
+    a.background = 0xFFFFFF;
+    a.hostIcm = (pbo->flColorType & BR_HOST_ICM) ? 1 : 0;
+  } else {
+    BrushRecord* brush = SetBrushOf(pdev, pso, pbo, org);
+    if (!brush) return FALSE;
+    brushKind = brush->kind;
+    a.foreground = brush->foreground;
+    a.background = brush->background;
+    a.hostIcm = brush->hostIcm;
+  }
+  a.third = 0;
+  a.strokeAndFill = 0;
+  GsSwapAttrColors(&a);
+  a.paintKind = kPaintFill;
+  if (!SetColors(pdev, &a)) return FALSE;
+  // A pattern bitmap paints its own background.
+  if (!held) {
+    const BYTE back = brushKind == kBrushPattern ? kBackOpaque : static_cast<BYTE>(a.backMode);
+    if (!SetBackMode(pdev, back)) return FALSE;
+    if (!SetRop3(pdev, GsRop2ToRop3(a.rop2))) return FALSE;
+    if (solid) GsHoldSolidMix(&pdev->gs, mix);
+  }
+  if (!SelectClip(pdev, pco)) return FALSE;
+  if (!Fits(pdev, ppo)) return EngFillPath(pso, ppo, pco, pbo, org, mix, flOptions);
+  const BYTE mode = flOptions == FP_WINDINGMODE ? kDrawModeFillWinding : kDrawModeFillAlternate;
+  return EmitPath(pdev, ppo, mode) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL DrawPathFits(Pdev* pdev, PATHOBJ* ppo) { return Fits(pdev, ppo); }
+
+BYTE* DrawEmitPath(Pdev* pdev, PATHOBJ* ppo, BYTE mode) { return EmitPath(pdev, ppo, mode); }
 
 BYTE* DrawEmitPathPerFigure(Pdev* pdev, PATHOBJ* ppo, BYTE mode) {
   OutputStream* s = &pdev->stream;
@@ -291,20 +458,20 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
 
   LineAttrs la;
   BOOL geometric = FALSE;
-  if (!GsMakeLineAttrs(pdev, plineattrs, pboStroke->iSolidColor, pxo, &la, &geometric))
+  if (!MakeLineAttrs(pdev, plineattrs, pboStroke->iSolidColor, pxo, &la, &geometric))
     return FALSE;
-  const BOOL fits = DrawPathFits(pdev, ppo);
+  const bool fits = Fits(pdev, ppo);
   if (!fits && !geometric) return fillThenStroke();
 
-  if (!GsSetLineAttrs(pdev, &la)) return FALSE;
+  if (!SetLineAttrs(pdev, &la)) return FALSE;
   BrushRecord* brush = SetBrushOf(pdev, pso, pboFill, pptlBrushOrg);
   if (!brush) return FALSE;
   DrawAttrs a{};
   GsMixToAttrs(pdev, mixFill, &a, 1);
   const BYTE back = brush->kind == kBrushPattern ? kBackOpaque : static_cast<BYTE>(a.backMode);
-  if (!GsSetBackMode(pdev, back)) return FALSE;
-  if (!GsSetRop3(pdev, GsRop2ToRop3(a.rop2))) return FALSE;
-  if (ClipSelect(pdev, pco) < 0) return FALSE;
+  if (!SetBackMode(pdev, back)) return FALSE;
+  if (!SetRop3(pdev, GsRop2ToRop3(a.rop2))) return FALSE;
+  if (!SelectClip(pdev, pco)) return FALSE;
   a.foreground = brush->foreground;
   a.background = brush->background;
   a.third = la.penColor;
@@ -312,7 +479,7 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
   a.paintKind = kPaintStrokeAndFill;
   a.hostIcm = brush->hostIcm;
   GsSwapAttrColors(&a);
-  if (!GsSetColors(pdev, &a)) return FALSE;
+  if (!SetColors(pdev, &a)) return FALSE;
   if (!fits)
     return EngStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg,
                                 mixFill, flOptions);

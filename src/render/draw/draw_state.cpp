@@ -17,18 +17,10 @@ namespace {
 // Dash masks are 32 bits: one bit per dash unit, most significant first.
 constexpr LONG kDashBits = 32;
 constexpr DWORD kSolidMask = 0xFFFFFFFF;
-// Miter limit of lines that are neither geometric nor styled: 10.0 in 8.8.
-constexpr DWORD kDefaultMiter = 0xA00;
 // Cosmetic style units: resolution / 50 device pixels each (12 at 600 dpi).
 constexpr LONG kCosmeticStyleDivisor = 50;
 // Dash units above this do not fit the record's byte.
 constexpr LONG kMaxDashUnit = 255;
-
-// ROP2 -> ROP3, indexed by the ROP2 (0-16). R2_BLACK (1) maps to 0xFF and
-// R2_WHITE (16) to 0x00, the printer's sense of black and white; between
-// them (ROP2 - 1) x 0x11, so R2_COPYPEN (13) is 0xCC.
-constexpr BYTE kRop2ToRop3[17] = {0xCC, 0xFF, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                  0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x00};
 
 // Integer part of a float as LONG, saturated (NaN gives 0).
 LONG TruncF(FLOATL f) {
@@ -38,11 +30,28 @@ LONG TruncF(FLOATL f) {
   return static_cast<LONG>(f);
 }
 
-// A dash list under construction.
+// A dash list under construction, and its repetition: lists of up to
+// kLocal entries (every pen with a usual style) stay on the stack, so a
+// styled stroke allocates nothing; longer ones go to the heap.
 struct DashList {
+  static constexpr size_t kLocal = 64;
   int64_t* e = nullptr;
   size_t n = 0;
-  ~DashList() { delete[] e; }
+  // Room for count entries in slot 0 (the list) or 1 (its repetition); null
+  // when out of memory.
+  int64_t* Take(int slot, size_t count) {
+    if (count <= kLocal) return local[slot];
+    heap[slot] = new (std::nothrow) int64_t[count];
+    return heap[slot];
+  }
+  ~DashList() {
+    delete[] heap[0];
+    delete[] heap[1];
+  }
+
+ private:
+  int64_t local[2][kLocal];
+  int64_t* heap[2] = {nullptr, nullptr};
 };
 
 // Fills the 32-bit mask from the most significant end: entries alternate
@@ -70,16 +79,6 @@ DWORD BuildMask(const int64_t* e, size_t n, int64_t r, int64_t q) {
   return mask;
 }
 
-// Record 48's flag byte for a set of attributes.
-BYTE ColorFlags(const DrawAttrs* a) {
-  BYTE flags = kDlColorsBase;
-  if (a->backMode == kBackOpaque) flags |= kDlColorsBackground;
-  if (a->strokeAndFill) flags |= kDlColorsThird;
-  if (a->paintKind == kPaintText) flags |= kDlColorsText;
-  if (a->hostIcm) flags |= kDlColorsHostIcm;
-  return flags;
-}
-
 }  // namespace
 
 LONG GsGetXformScale(XFORMOBJ* pxo) {
@@ -97,6 +96,11 @@ LONG GsGetXformScale(XFORMOBJ* pxo) {
 
 BOOL GsMakeLineAttrs(Pdev* pdev, const LINEATTRS* la, ULONG penColor, XFORMOBJ* pxo,
                      LineAttrs* out, BOOL* geometricOut) {
+  if (GsIsPlainCosmetic(la)) {
+    if (geometricOut) *geometricOut = 0;
+    GsPlainCosmeticAttrs(penColor, out);
+    return TRUE;
+  }
   out->dashUnit = 0;
   out->dashOffset = 0;
   out->dashMask = kSolidMask;
@@ -134,7 +138,7 @@ BOOL GsMakeLineAttrs(Pdev* pdev, const LINEATTRS* la, ULONG penColor, XFORMOBJ* 
     if (m <= 1.0f) m = 1.0f;
     out->miterLimit = static_cast<DWORD>(TruncF(m * 256.0f));
   } else {
-    out->miterLimit = kDefaultMiter;
+    out->miterLimit = kGsDefaultMiter;
   }
   out->penColor = penColor;
 
@@ -155,7 +159,7 @@ BOOL GsMakeLineAttrs(Pdev* pdev, const LINEATTRS* la, ULONG penColor, XFORMOBJ* 
   }
 
   DashList d;
-  d.e = new (std::nothrow) int64_t[n];
+  d.e = d.Take(0, n);
   if (!d.e) return geometric ? FALSE : TRUE;
   d.n = n;
   int64_t total = 0;
@@ -215,14 +219,13 @@ BOOL GsMakeLineAttrs(Pdev* pdev, const LINEATTRS* la, ULONG penColor, XFORMOBJ* 
   int64_t q = kDashBits % total;
   if (r > 1) {
     const size_t m = n * static_cast<size_t>(r);
-    int64_t* repeated = new (std::nothrow) int64_t[m];
+    int64_t* repeated = d.Take(1, m);
     if (repeated) {
       for (size_t i = 0; i < m; ++i) repeated[i] = d.e[i % n];
       const int64_t each = q / static_cast<int64_t>(m);
       const int64_t extra = q % static_cast<int64_t>(m);
       for (size_t i = 0; i < m; ++i)
         repeated[i] += each + (static_cast<int64_t>(i) < extra ? 1 : 0);
-      delete[] d.e;
       d.e = repeated;
       d.n = m;
       r = 1;
@@ -235,40 +238,14 @@ BOOL GsMakeLineAttrs(Pdev* pdev, const LINEATTRS* la, ULONG penColor, XFORMOBJ* 
 
 BrushRecord* GsGetBrushRecord(Pdev* pdev, SURFOBJ* pso, BRUSHOBJ* pbo, POINTL* brushOrg) {
   if (!pbo) return nullptr;
-  BrushRecord* rec;
-  if (pbo->iSolidColor != 0xFFFFFFFF) {
-    rec = &pdev->solidBrush;
-    rec->kind = kBrushSolid;
-    rec->originX = 0;
-    rec->originY = 0;
-    rec->foreground = pbo->iSolidColor;
-    rec->background = 0xFFFFFF;
-    rec->bitsPerPixel = 0;
-    rec->side = 0;
-    rec->pattern = nullptr;
-  } else {
-    rec = static_cast<BrushRecord*>(BRUSHOBJ_pvGetRbrush(pbo));
-    if (!rec) return nullptr;
-    rec->originX = brushOrg ? static_cast<WORD>(brushOrg->x & 0xFF) : 0;
-    rec->originY = brushOrg ? static_cast<WORD>(brushOrg->y & 0xFF) : 0;
-  }
+  if (pbo->iSolidColor != 0xFFFFFFFF)
+    return GsSolidBrush(&pdev->solidBrush, pbo->iSolidColor, pbo->flColorType);
+  BrushRecord* rec = static_cast<BrushRecord*>(BRUSHOBJ_pvGetRbrush(pbo));
+  if (!rec) return nullptr;
+  rec->originX = brushOrg ? static_cast<WORD>(brushOrg->x & 0xFF) : 0;
+  rec->originY = brushOrg ? static_cast<WORD>(brushOrg->y & 0xFF) : 0;
   rec->hostIcm = (pbo->flColorType & BR_HOST_ICM) ? 1 : 0;
   return rec;
-}
-
-BOOL GsMixToAttrs(Pdev* pdev, MIX mix, DrawAttrs* attrs, WORD strokeAndFill) {
-  attrs->rop2 = static_cast<WORD>(mix & 0xFF);
-  attrs->backMode = ((mix >> 8) & 0xFF) == R2_NOP ? kBackTransparent : kBackOpaque;
-  attrs->strokeAndFill = strokeAndFill;
-  return TRUE;
-}
-
-BYTE GsRop2ToRop3(ULONG rop2) { return rop2 <= 16 ? kRop2ToRop3[rop2] : 0xCC; }
-
-void GsSwapAttrColors(DrawAttrs* attrs) {
-  attrs->foreground = GsSwapRB(attrs->foreground);
-  attrs->background = GsSwapRB(attrs->background);
-  if (attrs->third) attrs->third = GsSwapRB(attrs->third);
 }
 
 BOOL GsSetLineAttrs(Pdev* pdev, const LineAttrs* la) {
@@ -279,6 +256,8 @@ BOOL GsSetLineAttrs(Pdev* pdev, const LineAttrs* la) {
   const BYTE cap = static_cast<BYTE>(la->cap);
   const BYTE join = static_cast<BYTE>(la->join);
   const bool all = !c.valid;
+  // Set again below once all four records are what the printer holds.
+  c.plain = 0;
   if ((all || c.width != la->width || c.dashMask != la->dashMask || c.dashUnit != la->dashUnit)) {
     if (!DlPutLineWidth(s, static_cast<BYTE>(la->dashUnit), la->width, la->dashMask)) return FALSE;
     c.width = la->width;
@@ -300,62 +279,26 @@ BOOL GsSetLineAttrs(Pdev* pdev, const LineAttrs* la) {
   }
   // Valid only once all four went out; a failure above re-sends all next time.
   c.valid = 1;
+  LineAttrs plain;
+  GsPlainCosmeticAttrs(0, &plain);
+  c.plain = c.width == plain.width && c.dashMask == plain.dashMask &&
+            c.dashUnit == plain.dashUnit && c.dashOffset == plain.dashOffset &&
+            c.cap == plain.cap && c.join == plain.join && c.miterLimit == plain.miterLimit;
   return TRUE;
 }
 
-BOOL GsSetRop3(Pdev* pdev, BYTE rop3) {
-  GsRopCache& c = pdev->gs.rop;
-  if (c.valid && c.rop3 == rop3) return TRUE;
-  if (!DlPutRop3(&pdev->stream, rop3)) return FALSE;  // the encoder sends 0xF0 as 0xCC
-  c.rop3 = rop3;
-  c.valid = 1;
-  return TRUE;
-}
+BOOL GsSetRop3(Pdev* pdev, BYTE rop3) { return GsSetRop3On(&pdev->gs, &pdev->stream, rop3); }
 
 BOOL GsSetBackMode(Pdev* pdev, BYTE mode) {
-  GsBackModeCache& c = pdev->gs.backMode;
-  if (c.valid && c.mode == mode) return TRUE;
-  if (!DlPutBackMode(&pdev->stream, mode)) return FALSE;
-  c.mode = mode;
-  c.valid = 1;
-  return TRUE;
+  return GsSetBackModeOn(&pdev->gs, &pdev->stream, mode);
 }
 
 BOOL GsSetBrush(Pdev* pdev, const BrushRecord* brush) {
-  if (!brush) return FALSE;
-  GsBrushCache& c = pdev->gs.brush;
-  // A pattern is always sent: the cache keeps no pattern bytes to compare.
-  const bool send = !c.valid || brush->kind != kBrushSolid || brush->kind != c.kind;
-  if (send && !DlPutBrush(&pdev->stream, brush->kind, brush->bitsPerPixel, brush->side,
-                          brush->hostIcm ? TRUE : FALSE, brush->pattern))
-    return FALSE;
-  DlPutBrushOrigin(&pdev->stream, brush->originX, brush->originY);
-  c.kind = brush->kind;
-  c.originX = brush->originX;
-  c.originY = brush->originY;
-  c.valid = 1;
-  return TRUE;
+  return GsSetBrushOn(&pdev->gs, &pdev->stream, brush);
 }
 
 BOOL GsSetColors(Pdev* pdev, const DrawAttrs* a) {
-  if (!a) return FALSE;
-  GsColorCache& c = pdev->gs.colors;
-  const bool send = !c.valid || c.paintKind != a->paintKind || c.backMode != a->backMode ||
-                    c.strokeAndFill != a->strokeAndFill || c.foreground != a->foreground ||
-                    c.background != a->background || (a->strokeAndFill && c.third != a->third);
-  if (send) {
-    if (!DlPutColors(&pdev->stream, ColorFlags(a), a->foreground, a->background, a->third))
-      return FALSE;
-  }
-  c.backMode = a->backMode;
-  c.strokeAndFill = a->strokeAndFill;
-  c.background = a->background;
-  c.foreground = a->foreground;
-  c.third = a->third;
-  c.paintKind = a->paintKind;
-  c.hostIcm = a->hostIcm;
-  c.valid = 1;
-  return TRUE;
+  return GsSetColorsOn(&pdev->gs.colors, &pdev->stream, a);
 }
 
 void GsInvalidateCaches(Pdev* pdev) {
@@ -364,6 +307,7 @@ void GsInvalidateCaches(Pdev* pdev) {
   pdev->gs.backMode.valid = 0;
   pdev->gs.brush.valid = 0;
   pdev->gs.colors.valid = 0;
+  pdev->gs.solidMixHeld = 0;
   pdev->fontSelect.valid = 0;
   if (pdev->clipCache) ClipCacheReset(pdev->clipCache);
 }

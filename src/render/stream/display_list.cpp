@@ -107,29 +107,6 @@ BYTE* DlPutRectList(OutputStream* s, BYTE mode, const RECT& bounds, const void* 
 
 BYTE* DlPutClipReset(OutputStream* s) { return PutState(s, kDlClipReset, 0); }
 
-BYTE* DlPutColors(OutputStream* s, BYTE flags, DWORD foreground, DWORD background, DWORD third) {
-  flags |= kDlColorsBase;
-  const uint32_t colours =
-      1 + ((flags & kDlColorsBackground) ? 1 : 0) + ((flags & kDlColorsThird) ? 1 : 0);
-  const DWORD length = RoundUp4(4 + 3 * colours);  // 8, 12 or 16
-  BYTE* p = StreamReserve(s, length);
-  if (!p) return nullptr;
-  // Whole 4-byte stores: the record's last word is zeroed first, then each
-  // 3-byte colour goes out as a word whose top byte is zero and which the
-  // next colour (or that zero) overwrites; every byte ends up written.
-  LePut32(p + length - 4, 0);
-  LePut32(p, kDlColors | (length << 8) | (uint32_t{flags} << 16));
-  BYTE* c = p + 4;
-  auto put = [&c](DWORD colour) {
-    LePut32(c, colour & 0xFFFFFF);
-    c += 3;
-  };
-  put(foreground);
-  if (flags & kDlColorsBackground) put(background);
-  if (flags & kDlColorsThird) put(third);
-  return p;
-}
-
 BYTE* DlPutRop3(OutputStream* s, BYTE rop3) {
   // The printer's pattern copy is its source copy: PATCOPY goes out as SRCCOPY.
   return PutState(s, kDlRop3, rop3 == 0xF0 ? 0xCC : rop3);
@@ -448,136 +425,13 @@ BYTE* DlPutBeginPage(OutputStream* s, DWORD width, DWORD length, WORD xres, WORD
 BYTE* DlPutEndPage(OutputStream* s) { return PutState(s, kDlEndPage, 0); }
 
 // --- Path records ---
-
-namespace {
-
-constexpr uint64_t kPathBytesPerCurve = 40;
-
-void PutPoint(BYTE* p, POINT pt, LONG dx, LONG dy) {
-  // 28.4 values wrap like the engine's own FIX arithmetic rather than trap.
-  LePut32(p, static_cast<uint32_t>(pt.x) + static_cast<uint32_t>(dx));
-  LePut32(p + 4, static_cast<uint32_t>(pt.y) + static_cast<uint32_t>(dy));
-}
-
-// Claims n bytes of the writer's space: the address to write to, or null
-// when measuring or when they do not fit (then the writer is overrun).
-BYTE* Claim(DlPathWriter* w, uint64_t n) {
-  w->needed += n;
-  if (!w->pos || w->overrun) return nullptr;
-  if (n > static_cast<uint64_t>(w->end - w->pos)) {
-    w->overrun = TRUE;
-    return nullptr;
-  }
-  BYTE* p = w->pos;
-  w->pos += n;
-  return p;
-}
-
-// The value an append reports: the new end, or null when it failed. When
-// measuring, the (null) position is not a failure, so a dummy non-null
-// answer is not possible; measuring callers look at overrun/malformed.
-BYTE* AppendResult(DlPathWriter* w) { return (w->overrun || w->malformed) ? nullptr : w->pos; }
-
-}  // namespace
-
-BYTE* DlReservePath(OutputStream* s, DWORD curves, DWORD* size) {
-  const uint64_t n = kPathBytesPerCurve * curves + kPathBytesPerCurve;
-  if (n > UINT32_MAX) return nullptr;
-  BYTE* p = StreamReserve(s, static_cast<DWORD>(n));
-  if (p && size) *size = static_cast<DWORD>(n);
-  return p;
-}
+// The path writer is inline in display_list.h; only the outline buffer of
+// text is allocated here.
 
 BYTE* DlAllocPathBuffer(Arena* arena, DWORD curves, DWORD* size) {
-  const uint64_t n = kPathBytesPerCurve * curves + 16;
+  const uint64_t n = kDlPathBytesPerCurve * curves + 16;
   if (n > UINT32_MAX) return nullptr;
   auto* p = static_cast<BYTE*>(ArenaAlloc(arena, static_cast<size_t>(n)));
   if (p && size) *size = static_cast<DWORD>(n);
   return p;
-}
-
-void DlPathBegin(DlPathWriter* w, BYTE* start, BYTE* end) {
-  memset(w, 0, sizeof(*w));
-  w->pos = start;
-  w->end = start ? end : nullptr;
-}
-
-BOOL DlPathStartSubpath(DlPathWriter* w, POINT start, LONG dx, LONG dy) {
-  if (w->open) DlPathEndSubpath(w);
-  w->subpaths++;
-  w->open = TRUE;
-  w->segments = 0;
-  BYTE* p = Claim(w, kDlSubpathHeadSize);
-  w->subpath = p;
-  if (p) {
-    LePut32(p, 0);
-    PutPoint(p + 4, start, dx, dy);
-  }
-  return !w->overrun;
-}
-
-BYTE* DlPathAddLines(DlPathWriter* w, const POINT* points, DWORD n, LONG dx, LONG dy) {
-  if (!w->open || (n > 0 && !points)) {
-    w->malformed = TRUE;
-    return nullptr;
-  }
-  BYTE* p = Claim(w, uint64_t{kDlLineSegmentSize} * n);
-  if (p) {
-    for (DWORD i = 0; i < n; ++i, p += kDlLineSegmentSize) {
-      LePut32(p, kDlSegmentLine);
-      PutPoint(p + 4, points[i], dx, dy);
-    }
-  }
-  w->lines += n;
-  w->segments += n;
-  return AppendResult(w);
-}
-
-BYTE* DlPathAddBeziers(DlPathWriter* w, const POINT* points, DWORD n, LONG dx, LONG dy) {
-  if (!w->open || n % 3 != 0 || (n > 0 && !points)) {
-    w->malformed = TRUE;
-    return nullptr;
-  }
-  const DWORD segments = n / 3;
-  BYTE* p = Claim(w, uint64_t{kDlBezierSegmentSize} * segments);
-  if (p) {
-    for (DWORD i = 0; i < segments; ++i, p += kDlBezierSegmentSize) {
-      LePut32(p, kDlSegmentBezier);
-      for (int k = 0; k < 3; ++k) PutPoint(p + 4 + 8 * k, points[3 * i + k], dx, dy);
-    }
-  }
-  w->beziers += segments;
-  w->segments += segments;
-  return AppendResult(w);
-}
-
-void DlPathEndSubpath(DlPathWriter* w) {
-  if (!w->open) return;
-  if (w->subpath) LePut32(w->subpath, w->segments);
-  w->open = FALSE;
-  w->subpath = nullptr;
-}
-
-DWORD DlPathEstimate(const DlPathWriter* w) {
-  const DWORD k = w->subpaths > 0 ? w->subpaths - 1 : 0;
-  return 3 * w->lines + 7 * w->beziers + 3 * k + 3 + (k > 0 ? 1 : 0);
-}
-
-DWORD DlPathFinish(DlPathWriter* w, BYTE* record, BYTE mode, const RECT& bounds, BOOL bezier) {
-  DlPathEndSubpath(w);
-  if (w->overrun || w->malformed || !record) return 0;
-  const uint64_t length = kDlPathHeaderSize + w->needed;  // whole 4-byte units already
-  if (length > UINT32_MAX) return 0;
-  memset(record, 0, kDlPathHeaderSize);
-  record[0] = (bezier || w->beziers) ? kDlPathBezier : kDlPathLines;
-  record[2] = static_cast<BYTE>(mode | (w->subpaths > 1 ? kDlPathSubpaths : 0) |
-                                (w->closed ? kDlPathClosed : 0));
-  LePut32(record + 4, static_cast<uint32_t>(length));
-  // Whole pixels, rounded down: an arithmetic shift of the 28.4 bounds.
-  LePut32(record + 8, static_cast<uint32_t>(bounds.left >> 4));
-  LePut32(record + 12, static_cast<uint32_t>(bounds.top >> 4));
-  LePut32(record + 16, static_cast<uint32_t>(bounds.right >> 4));
-  LePut32(record + 20, static_cast<uint32_t>(bounds.bottom >> 4));
-  LePut32(record + 24, DlPathEstimate(w));
-  return static_cast<DWORD>(length);
 }

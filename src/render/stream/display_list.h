@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "render/stream/le_bytes.h"
 #include "render/stream/output_stream.h"
 #include "win/types.h"
 
@@ -31,7 +32,30 @@ constexpr BYTE kDlColorsHostIcm = 0x80;
 
 // 48: colours. Each colour is sent as the low three bytes of its value, so
 // the caller passes colours already swapped to red, green, blue order.
-BYTE* DlPutColors(OutputStream* s, BYTE flags, DWORD foreground, DWORD background, DWORD third);
+// Inline: nearly every drawing call of a page with changing colours sends one.
+inline BYTE* DlPutColors(OutputStream* s, BYTE flags, DWORD foreground, DWORD background,
+                         DWORD third) {
+  flags |= kDlColorsBase;
+  // 4 + 3 bytes a colour, rounded up to whole words: 8, 12 or 16.
+  const DWORD length =
+      8 + ((flags & kDlColorsBackground) ? 4 : 0) + ((flags & kDlColorsThird) ? 4 : 0);
+  BYTE* p = StreamReserve(s, length);
+  if (!p) return nullptr;
+  // Whole 4-byte stores: the record's last word is zeroed first, then each
+  // 3-byte colour goes out as a word whose top byte is zero and which the
+  // next colour (or that zero) overwrites; every byte ends up written.
+  LePut32(p + length - 4, 0);
+  LePut32(p, kDlColors | (length << 8) | (uint32_t{flags} << 16));
+  BYTE* c = p + 4;
+  LePut32(c, foreground & 0xFFFFFF);
+  c += 3;
+  if (flags & kDlColorsBackground) {
+    LePut32(c, background & 0xFFFFFF);
+    c += 3;
+  }
+  if (flags & kDlColorsThird) LePut32(c, third & 0xFFFFFF);
+  return p;
+}
 
 // 49: ROP3; 0xF0 (PATCOPY) is sent as 0xCC (SRCCOPY).
 BYTE* DlPutRop3(OutputStream* s, BYTE rop3);
@@ -189,10 +213,24 @@ inline BOOL DlPutBrushOrigin(OutputStream*, LONG, LONG) { return TRUE; }
 // nothing more, while needed goes on counting. The caller then gives the
 // reservation back and writes the path again into `needed` bytes. With a
 // null start the writer only counts (a measuring pass).
+//
+// Every path a page draws goes through these, a few points at a time, so
+// they are inline: one bounds check per append, the points stored straight
+// from the caller's array (POINT, or the engine's POINTFIX: any type with
+// LONG x and y) into the record.
+
+// Bytes a path record reserves per curve, and once more for its header.
+constexpr uint64_t kDlPathBytesPerCurve = 40;
 
 // Worst-case reservation for a path record: 40 x curves + 40 bytes. *size
 // receives the bytes reserved. Null when out of memory or too large.
-BYTE* DlReservePath(OutputStream* s, DWORD curves, DWORD* size);
+inline BYTE* DlReservePath(OutputStream* s, DWORD curves, DWORD* size) {
+  const uint64_t n = kDlPathBytesPerCurve * curves + kDlPathBytesPerCurve;
+  if (n > UINT32_MAX) return nullptr;
+  BYTE* p = StreamReserve(s, static_cast<DWORD>(n));
+  if (p && size) *size = static_cast<DWORD>(n);
+  return p;
+}
 
 // Where the first sub-path of a path record goes (after the 28-byte header).
 inline BYTE* DlPathFirstSubpath(BYTE* record) { return record + kDlPathHeaderSize; }
@@ -217,33 +255,191 @@ struct DlPathWriter {
                      // with no open sub-path
 };
 
+// The raw pieces of a path record, for a writer that checks its space once
+// per batch itself (the drawing code's one-pass path writer); the
+// DlPathWriter functions below are built from the same pieces.
+
+// A sub-path's head at p: a zero segment count (DlPathPutSegmentCount sets
+// it) and the start point. The end of the head.
+template <typename Pt>
+inline BYTE* DlPathPutSubpathHead(BYTE* p, const Pt& start, LONG dx = 0, LONG dy = 0);
+
+// Sets the segment count in a sub-path's head.
+inline void DlPathPutSegmentCount(BYTE* head, DWORD segments) { LePut32(head, segments); }
+
+// n line segments (12 bytes each) at p; the end of the last one.
+template <typename Pt>
+inline BYTE* DlPathPutLines(BYTE* p, const Pt* points, DWORD n, LONG dx = 0, LONG dy = 0);
+
+// segments Bezier segments (28 bytes each, 3 points each) at p; the end.
+template <typename Pt>
+inline BYTE* DlPathPutBeziers(BYTE* p, const Pt* points, DWORD segments, LONG dx = 0,
+                              LONG dy = 0);
+
+// The size estimate of a path of these counts: 3 x line points + 7 x Bezier
+// segments + 3 x k + 3, plus 1 when k > 0 (k sub-paths after the first).
+inline DWORD DlPathEstimateOf(DWORD lines, DWORD beziers, DWORD subpaths) {
+  const DWORD k = subpaths > 0 ? subpaths - 1 : 0;
+  return 3 * lines + 7 * beziers + 3 * k + 3 + (k > 0 ? 1 : 0);
+}
+
+// The 28-byte header of a path record of `length` bytes: opcode 17 for
+// bezier, else 18; mode plus 0x10 for several sub-paths and 0x08 for
+// closed; the 28.4 bounds shifted right by 4; the size estimate.
+inline void DlPathPutHeader(BYTE* record, bool bezier, BYTE mode, bool subpaths, bool closed,
+                            uint32_t length, const RECT& bounds, DWORD estimate) {
+  // The opcode word: opcode, zero, mode and flags, zero.
+  const uint32_t flags = mode | (subpaths ? kDlPathSubpaths : 0) | (closed ? kDlPathClosed : 0);
+  LePut32(record, (bezier ? kDlPathBezier : kDlPathLines) | ((flags & 0xFF) << 16));
+  LePut32(record + 4, length);
+  // Whole pixels, rounded down: an arithmetic shift of the 28.4 bounds.
+  LePut32(record + 8, static_cast<uint32_t>(bounds.left >> 4));
+  LePut32(record + 12, static_cast<uint32_t>(bounds.top >> 4));
+  LePut32(record + 16, static_cast<uint32_t>(bounds.right >> 4));
+  LePut32(record + 20, static_cast<uint32_t>(bounds.bottom >> 4));
+  LePut32(record + 24, estimate);
+}
+
+namespace dl_detail {
+
+// One point of a sub-path: 28.4 values wrap like the engine's own FIX
+// arithmetic rather than trap.
+template <typename Pt>
+inline void PutPoint(BYTE* p, const Pt& pt, LONG dx, LONG dy) {
+  LePut32(p, static_cast<uint32_t>(pt.x) + static_cast<uint32_t>(dx));
+  LePut32(p + 4, static_cast<uint32_t>(pt.y) + static_cast<uint32_t>(dy));
+}
+
+// Claims n bytes of the writer's space: the address to write to, or null
+// when measuring or when they do not fit (then the writer is overrun).
+inline BYTE* Claim(DlPathWriter* w, uint64_t n) {
+  w->needed += n;
+  if (!w->pos || w->overrun) return nullptr;
+  if (n > static_cast<uint64_t>(w->end - w->pos)) {
+    w->overrun = TRUE;
+    return nullptr;
+  }
+  BYTE* p = w->pos;
+  w->pos += n;
+  return p;
+}
+
+// The value an append reports: the new end, or null when it failed. When
+// measuring, the (null) position is not a failure, so a dummy non-null
+// answer is not possible; measuring callers look at overrun/malformed.
+inline BYTE* AppendResult(const DlPathWriter* w) {
+  return (w->overrun || w->malformed) ? nullptr : w->pos;
+}
+
+}  // namespace dl_detail
+
+template <typename Pt>
+inline BYTE* DlPathPutSubpathHead(BYTE* p, const Pt& start, LONG dx, LONG dy) {
+  LePut32(p, 0);
+  dl_detail::PutPoint(p + 4, start, dx, dy);
+  return p + kDlSubpathHeadSize;
+}
+
+template <typename Pt>
+inline BYTE* DlPathPutLines(BYTE* p, const Pt* points, DWORD n, LONG dx, LONG dy) {
+  for (DWORD i = 0; i < n; ++i, p += kDlLineSegmentSize) {
+    LePut32(p, kDlSegmentLine);
+    dl_detail::PutPoint(p + 4, points[i], dx, dy);
+  }
+  return p;
+}
+
+template <typename Pt>
+inline BYTE* DlPathPutBeziers(BYTE* p, const Pt* points, DWORD segments, LONG dx, LONG dy) {
+  for (DWORD i = 0; i < segments; ++i, p += kDlBezierSegmentSize, points += 3) {
+    LePut32(p, kDlSegmentBezier);
+    dl_detail::PutPoint(p + 4, points[0], dx, dy);
+    dl_detail::PutPoint(p + 12, points[1], dx, dy);
+    dl_detail::PutPoint(p + 20, points[2], dx, dy);
+  }
+  return p;
+}
+
 // Starts writing sub-paths at start, with end one past the space (null start:
 // measure only).
-void DlPathBegin(DlPathWriter* w, BYTE* start, BYTE* end);
+inline void DlPathBegin(DlPathWriter* w, BYTE* start, BYTE* end) {
+  *w = DlPathWriter{};
+  w->pos = start;
+  w->end = start ? end : nullptr;
+}
+
+// Ends the open sub-path: its segment count goes into its head.
+inline void DlPathEndSubpath(DlPathWriter* w) {
+  if (!w->open) return;
+  if (w->subpath) DlPathPutSegmentCount(w->subpath, w->segments);
+  w->open = FALSE;
+  w->subpath = nullptr;
+}
 
 // Opens a sub-path at start + (dx, dy) (a 32-bit segment count, then the point).
-BOOL DlPathStartSubpath(DlPathWriter* w, POINT start, LONG dx, LONG dy);
+template <typename Pt>
+inline BOOL DlPathStartSubpath(DlPathWriter* w, const Pt& start, LONG dx, LONG dy) {
+  if (w->open) DlPathEndSubpath(w);
+  w->subpaths++;
+  w->open = TRUE;
+  w->segments = 0;
+  BYTE* p = dl_detail::Claim(w, kDlSubpathHeadSize);
+  w->subpath = p;
+  if (p) DlPathPutSubpathHead(p, start, dx, dy);
+  return !w->overrun;
+}
 
 // Appends n line points of the open sub-path; the new end, or null on
 // overrun or without an open sub-path.
-BYTE* DlPathAddLines(DlPathWriter* w, const POINT* points, DWORD n, LONG dx, LONG dy);
+template <typename Pt>
+inline BYTE* DlPathAddLines(DlPathWriter* w, const Pt* points, DWORD n, LONG dx, LONG dy) {
+  if (!w->open || (n > 0 && !points)) {
+    w->malformed = TRUE;
+    return nullptr;
+  }
+  BYTE* p = dl_detail::Claim(w, uint64_t{kDlLineSegmentSize} * n);
+  if (p) DlPathPutLines(p, points, n, dx, dy);
+  w->lines += n;
+  w->segments += n;
+  return dl_detail::AppendResult(w);
+}
 
 // Appends n / 3 Bezier segments; n not a multiple of 3 is malformed: null.
-BYTE* DlPathAddBeziers(DlPathWriter* w, const POINT* points, DWORD n, LONG dx, LONG dy);
+template <typename Pt>
+inline BYTE* DlPathAddBeziers(DlPathWriter* w, const Pt* points, DWORD n, LONG dx, LONG dy) {
+  if (!w->open || n % 3 != 0 || (n > 0 && !points)) {
+    w->malformed = TRUE;
+    return nullptr;
+  }
+  const DWORD segments = n / 3;
+  BYTE* p = dl_detail::Claim(w, uint64_t{kDlBezierSegmentSize} * segments);
+  if (p) DlPathPutBeziers(p, points, segments, dx, dy);
+  w->beziers += segments;
+  w->segments += segments;
+  return dl_detail::AppendResult(w);
+}
 
 // Marks a closed figure (the record's 0x08 flag).
 inline void DlPathClose(DlPathWriter* w) { w->closed = TRUE; }
 
-// Ends the open sub-path: its segment count goes into its head.
-void DlPathEndSubpath(DlPathWriter* w);
-
 // The size estimate of the path so far: 3 x line points + 7 x Bezier
 // segments + 3 x k + 3, plus 1 when k > 0 (k sub-paths after the first).
-DWORD DlPathEstimate(const DlPathWriter* w);
+inline DWORD DlPathEstimate(const DlPathWriter* w) {
+  return DlPathEstimateOf(w->lines, w->beziers, w->subpaths);
+}
 
 // Fills the 28-byte header of the record at `record` (whose sub-paths w
 // wrote): opcode 17 when bezier or any Bezier segment was written, else 18;
 // mode plus 0x10 for several sub-paths and 0x08 for a closed figure; bounds
 // are the 28.4 bounds shifted right by 4. Returns the record length, or 0
 // when the writer overran or saw malformed input (nothing is filled).
-DWORD DlPathFinish(DlPathWriter* w, BYTE* record, BYTE mode, const RECT& bounds28_4, BOOL bezier);
+inline DWORD DlPathFinish(DlPathWriter* w, BYTE* record, BYTE mode, const RECT& bounds,
+                          BOOL bezier) {
+  DlPathEndSubpath(w);
+  if (w->overrun || w->malformed || !record) return 0;
+  const uint64_t length = kDlPathHeaderSize + w->needed;  // whole 4-byte units already
+  if (length > UINT32_MAX) return 0;
+  DlPathPutHeader(record, bezier || w->beziers, mode, w->subpaths > 1, w->closed,
+                  static_cast<uint32_t>(length), bounds, DlPathEstimate(w));
+  return static_cast<DWORD>(length);
+}

@@ -112,16 +112,6 @@ BYTE* StreamReserveSlow(OutputStream* stream, DWORD n) {
   return p;
 }
 
-void StreamTrim(OutputStream* stream, BYTE* p) {
-  StreamChunk* tail = stream->tail;
-  if (!tail || p < ChunkData(tail) || p > tail->pos) return;
-  // Give back a multiple of 4: the reservation ended on a record boundary,
-  // so the new end does too, wherever the chunk itself started.
-  const size_t back = static_cast<size_t>(tail->pos - p) & ~size_t{3};
-  tail->pos -= back;
-  stream->pending -= static_cast<DWORD>(std::min<size_t>(back, stream->pending));
-}
-
 BOOL StreamWrite(OutputStream* stream, const void* bytes, DWORD n) {
   const auto* p = static_cast<const BYTE*>(bytes);
   while (n > 0) {

@@ -119,7 +119,25 @@ inline BYTE* StreamReserve(OutputStream* stream, DWORD n) {
 // Gives back the spare end of the last reservation: the write position moves
 // back to p, rounded so that the bytes given back are a multiple of 4 (the
 // stream stays 4-aligned). A p outside the last chunk's used bytes is ignored.
-void StreamTrim(OutputStream* stream, BYTE* p);
+// Inline: every path record is trimmed to its length.
+inline void StreamTrim(OutputStream* stream, BYTE* p) {
+  StreamChunk* tail = stream->tail;
+  // The chunk's data follows its header directly.
+  if (!tail || p < reinterpret_cast<BYTE*>(tail + 1) || p > tail->pos) return;
+  // Give back a multiple of 4: the reservation ended on a record boundary,
+  // so the new end does too, wherever the chunk itself started.
+  const size_t back = static_cast<size_t>(tail->pos - p) & ~size_t{3};
+  tail->pos -= back;
+  stream->pending -= static_cast<DWORD>(back < stream->pending ? back : stream->pending);
+}
+
+// Gives back the last n bytes of the reservation just made (nothing reserved
+// since): what StreamTrim does for an end inside it, when n is a multiple of
+// 4 and at most the reservation's size.
+inline void StreamGiveBack(OutputStream* stream, DWORD n) {
+  stream->tail->pos -= n;
+  stream->pending -= n;
+}
 
 // Sends bytes now, bypassing the display list, in pieces of at most 4,096
 // bytes. A failed or short piece sets kStreamOutputFailed and ends the write.

@@ -2,6 +2,7 @@
 // figures with a closed one, Bezier batches, batch joins, the worst-case
 // reservation overrun, and large paths handed to the engine.
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "device_fixture.h"
@@ -233,6 +234,81 @@ TEST_F(PathTest, StrokeAndFillWithAPatternDrawsTwice) {
   ASSERT_EQ(recs.size(), 2u);
   EXPECT_EQ(recs[0].bytes[2] & 7, 1) << "fill first";
   EXPECT_EQ(recs[1].bytes[2] & 7, 0) << "then the stroke";
+}
+
+// The record of a fill is written in one pass as the batches come (and the
+// commonest path, one batch of one whole figure of lines, on a shorter way
+// still); the checked writer behind DrawCopyPathPoints is the reference. For
+// every shape the record's sub-paths and size estimate are its bytes.
+TEST_F(PathTest, EveryShapeIsWrittenAsTheCheckedWriterWritesIt) {
+  const POINTFIX line[4] = {Pt(1, 1), Pt(9, 2), Pt(5, 7), Pt(-3, 4)};
+  const POINTFIX curve[7] = {Pt(0, 0), Pt(1, 5), Pt(4, 5), Pt(5, 0),
+                             Pt(6, -5), Pt(9, -5), Pt(10, 0)};
+  const POINTFIX one[1] = {Pt(7, 7)};
+  struct Shape {
+    const char* name;
+    void (*build)(ddi::PathBuilder&, const POINTFIX*, const POINTFIX*, const POINTFIX*);
+    ULONG batchLimit;  // 0: the engine's own batches
+  };
+  const Shape shapes[] = {
+      {"one open figure of lines",
+       [](ddi::PathBuilder& p, const POINTFIX* l, const POINTFIX*, const POINTFIX*) {
+         p.Polyline(l[0], std::span<const POINTFIX>(l + 1, 3), false);
+       }, 0},
+      {"one closed figure of lines",
+       [](ddi::PathBuilder& p, const POINTFIX* l, const POINTFIX*, const POINTFIX*) {
+         p.Polyline(l[0], std::span<const POINTFIX>(l + 1, 3), true);
+       }, 0},
+      {"a figure of one point",
+       [](ddi::PathBuilder& p, const POINTFIX*, const POINTFIX*, const POINTFIX* o) {
+         p.AddBatch(PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE,
+                    std::span<const POINTFIX>(o, 1));
+       }, 0},
+      {"lines in batches of two points",
+       [](ddi::PathBuilder& p, const POINTFIX* l, const POINTFIX*, const POINTFIX*) {
+         p.Polyline(l[0], std::span<const POINTFIX>(l + 1, 3), true);
+       }, 2},
+      {"Beziers",
+       [](ddi::PathBuilder& p, const POINTFIX*, const POINTFIX* c, const POINTFIX*) {
+         p.MoveTo(c[0]).BezierTo(c[1], c[2], c[3]).BezierTo(c[4], c[5], c[6]).Close();
+       }, 0},
+      {"figures of lines, Beziers and one point",
+       [](ddi::PathBuilder& p, const POINTFIX* l, const POINTFIX* c, const POINTFIX* o) {
+         p.Polyline(l[0], std::span<const POINTFIX>(l + 1, 3), true);
+         p.MoveTo(c[0]).BezierTo(c[1], c[2], c[3]).LineTo(l[2]);
+         p.AddBatch(PD_BEGINSUBPATH | PD_ENDSUBPATH, std::span<const POINTFIX>(o, 1));
+       }, 0},
+      {"figures in batches of three points",
+       [](ddi::PathBuilder& p, const POINTFIX* l, const POINTFIX* c, const POINTFIX*) {
+         p.MoveTo(c[0]).BezierTo(c[1], c[2], c[3]).BezierTo(c[4], c[5], c[6]);
+         p.Polyline(l[0], std::span<const POINTFIX>(l + 1, 3), false);
+       }, 3},
+      {"a figure left open by its batch",
+       [](ddi::PathBuilder& p, const POINTFIX* l, const POINTFIX*, const POINTFIX*) {
+         p.AddBatch(PD_BEGINSUBPATH, std::span<const POINTFIX>(l, 4));
+       }, 0},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    ddi::PathBuilder p;
+    shape.build(p, line, curve, one);
+    if (shape.batchLimit) p.SetBatchLimit(shape.batchLimit);
+    const size_t before = Paths().size();
+    ASSERT_TRUE(Fill(p));
+    const std::vector<DlRecord> recs = Paths();
+    ASSERT_EQ(recs.size(), before + 1);
+    const std::vector<BYTE>& rec = recs.back().bytes;
+    BYTE buffer[1024] = {};
+    BOOL closed = FALSE;
+    const DWORD n = DrawCopyPathPoints(pdev_, p.Get(), &closed, buffer, sizeof(buffer), 0, 0);
+    ASSERT_GT(n, 4u);
+    ASSERT_EQ(rec.size(), 28u + (n - 4));
+    EXPECT_EQ(LeGet32(&rec[4]), rec.size());
+    EXPECT_EQ(LeGet32(&rec[24]), LeGet32(buffer)) << "the size estimate";
+    EXPECT_EQ(std::vector<BYTE>(rec.begin() + 28, rec.end()),
+              std::vector<BYTE>(buffer + 4, buffer + n));
+    EXPECT_EQ((rec[2] & 0x08) != 0, closed != FALSE) << "the closed flag";
+  }
 }
 
 TEST_F(PathTest, CopyPathPointsForOutlines) {

@@ -109,6 +109,16 @@ TEST_F(LineAttrsTest, TooManyEntriesForThirtyTwoBits) {
   ASSERT_TRUE(GsMakeLineAttrs(pdev_, &la, 0, nullptr, &out, nullptr));
   EXPECT_EQ(out.dashMask, 0xFFFFFFFFu) << "a cosmetic line goes solid";
   EXPECT_EQ(out.dashUnit, 15) << "480 / 32";
+  // A list longer than the ones built on the stack: the same from the heap.
+  std::vector<FLOAT_LONG> longStyle(100);
+  for (auto& s : longStyle) s.l = 1;
+  la.cstyle = 100;
+  la.pstyle = longStyle.data();
+  ASSERT_TRUE(GsMakeLineAttrs(pdev_, &la, 0, nullptr, &out, nullptr));
+  EXPECT_EQ(out.dashMask, 0xFFFFFFFFu);
+  EXPECT_EQ(out.dashUnit, 37) << "1200 / 32";
+  la.cstyle = 40;
+  la.pstyle = style.data();
   for (auto& s : style) s.e = 12;
   la.fl = LA_GEOMETRIC;
   la.elWidth.e = 1;
@@ -211,6 +221,50 @@ TEST_F(EmitTest, StateChangesSendOnlyWhatChanged) {
   EXPECT_EQ(recs[recs.size() - 4].bytes[2], 0x01) << "no background colour when transparent";
   EXPECT_EQ(recs[recs.size() - 3].bytes[1], 1);
   EXPECT_EQ(recs[recs.size() - 2].bytes[1], 0x55);
+}
+
+// Paths of a solid colour skip the brush, background and ROP3 caches while
+// the printer holds what their MIX needs; any other call that changes one of
+// them (a blit, text, a pattern) must make the next path send it again, and
+// the same for the line records of plain cosmetic strokes.
+TEST_F(EmitTest, StateChangedByOtherCallsIsSentAgainBeforeTheNextPath) {
+  LINEATTRS plain{};
+  ASSERT_TRUE(Fill(brush_.Get()));
+  ASSERT_TRUE(Stroke(brush_.Get(), &plain));
+  size_t mark = Mark();
+  ASSERT_TRUE(GsSetRop3(pdev_, 0x66));
+  ASSERT_TRUE(GsSetBackMode(pdev_, kBackTransparent));
+  ASSERT_TRUE(Fill(brush_.Get()));
+  EXPECT_EQ(OpsSince(mark), (std::vector<int>{49, 50, 48, 50, 49, 18}))
+      << "the ROP3 and background mode of the blit, then the fill's own again";
+
+  BrushRecord hatch{};
+  hatch.kind = kBrushHatch;
+  hatch.side = 16;
+  hatch.bitsPerPixel = 1;
+  static const BYTE pattern[32] = {};
+  hatch.pattern = pattern;
+  ASSERT_TRUE(GsSetBrush(pdev_, &hatch));
+  mark = Mark();
+  ASSERT_TRUE(Stroke(brush_.Get(), &plain));
+  EXPECT_EQ(OpsSince(mark), (std::vector<int>{64, 48, 18})) << "the solid brush again";
+
+  // A styled pen between two plain ones: the plain line records go out again.
+  FLOAT_LONG style[2];
+  style[0].l = 3;
+  style[1].l = 1;
+  LINEATTRS dashed{};
+  dashed.fl = LA_STYLED;
+  dashed.cstyle = 2;
+  dashed.pstyle = style;
+  ASSERT_TRUE(Stroke(brush_.Get(), &dashed));
+  mark = Mark();
+  ASSERT_TRUE(Stroke(brush_.Get(), &plain));
+  EXPECT_EQ(OpsSince(mark), (std::vector<int>{51, 54, 18}))
+      << "solid again and the plain miter limit; the same offset, cap and join";
+  mark = Mark();
+  ASSERT_TRUE(Stroke(brush_.Get(), &plain));
+  EXPECT_EQ(OpsSince(mark), (std::vector<int>{18}));
 }
 
 TEST_F(EmitTest, EveryPageSendsItsStateAgain) {
