@@ -87,6 +87,7 @@ bool MakeDirs(const std::string& path) {
   // failing mkdir for every component.
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  const FileChangeNote note;
   std::string cur;
   size_t pos = 0;
   while (pos <= path.size()) {
@@ -146,6 +147,40 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     out.append(buf, static_cast<size_t>(r));
   }
   close(fd);
+  return true;
+}
+
+bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st) {
+  st = {};
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
+    close(fd);
+    errno = err;
+    return false;
+  }
+  // One byte more than the file holds: a regular file gives less than asked
+  // only at its end, so a read that comes back short needs no second read
+  // to find the end. A file that grew meanwhile is read on to its end.
+  out.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t got = 0;
+  for (;;) {
+    if (got == out.size()) out.resize(out.size() * 2);
+    const size_t want = out.size() - got;
+    const ssize_t r = read(fd, out.data() + got, want);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      close(fd);
+      errno = err;
+      return false;
+    }
+    got += static_cast<size_t>(r);
+    if (r == 0 || static_cast<size_t>(r) < want) break;
+  }
+  close(fd);
+  out.resize(got);
   return true;
 }
 
