@@ -76,10 +76,26 @@ size_t WLen(const WCHAR* s) {
 }
 
 // Host paths and stored names are UTF-8: the code-page converter does the
-// work, so both directions share one implementation.
-std::string ToUtf8(std::u16string_view s) { return WideToAnsi(s, CP_UTF8); }
+// work, so both directions share one implementation. Plain ASCII, which
+// nearly every stored name and path is, is the same code units both ways
+// and is copied without it.
+std::string ToUtf8(std::u16string_view s) {
+  std::string out(s.size(), '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] >= 0x80) return WideToAnsi(s, CP_UTF8);
+    out[i] = static_cast<char>(s[i]);
+  }
+  return out;
+}
 
-std::u16string ToUtf16(std::string_view s) { return AnsiToWide(s, CP_UTF8); }
+std::u16string ToUtf16(std::string_view s) {
+  std::u16string out(s.size(), u'\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return AnsiToWide(s, CP_UTF8);
+    out[i] = static_cast<char16_t>(s[i]);
+  }
+  return out;
+}
 
 bool MakeDirs(const std::string& path) {
   if (path.empty()) return false;
