@@ -201,16 +201,17 @@ bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st)
 }
 
 std::string EncodeName(std::u16string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string utf8 = ToUtf8(name);
   std::string out;
+  out.reserve(utf8.size() + 8);
   for (unsigned char c : utf8) {
     if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-') {
       out += static_cast<char>(c);
     } else {
-      char hex[4];
-      snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
+      const char esc[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+      out.append(esc, 3);
     }
   }
   if (out.empty() || out == "." || out == "..") out = "%" + out;
