@@ -1,14 +1,13 @@
 // Zero-filled global-heap blocks (sys_memory.h).
 #include "settings/sys_memory.h"
 
-#include <cstring>
-
 #include "win/kernel.h"
 
 void* SysAllocZeroed(SIZE_T n) {
-  void* p = GlobalAlloc(GMEM_ZEROINIT, n);
-  if (p != nullptr) std::memset(p, 0, n);
-  return p;
+  // GMEM_ZEROINIT gives the block zero-filled already: clearing it again
+  // would only touch (and so fault in) every page of a large block that
+  // the allocator got zeroed from the system.
+  return GlobalAlloc(GMEM_ZEROINIT, n);
 }
 
 void SysFree(void* block) {

@@ -21,6 +21,7 @@
 #include "ui_library.h"
 
 #include "gdiplay/gdiplay.h"
+#include "plat/load.h"
 #include "win/ddi.h"
 #include "win/kernel.h"
 
@@ -57,6 +58,15 @@ endpage
 )";
 
 std::string SysError(int err) { return strerror(err); }
+
+// One load of the stored settings (see plat/load.h) for the life of the
+// object.
+struct JobLoad {
+  JobLoad() { PlatLoadBegin(); }
+  ~JobLoad() { PlatLoadEnd(); }
+  JobLoad(const JobLoad&) = delete;
+  JobLoad& operator=(const JobLoad&) = delete;
+};
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>* out) {
   std::ifstream in(path, std::ios::binary);
@@ -333,6 +343,12 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
 
   // The GDI player finds the graphics library on ZEMA_LIB_PATH.
   if (!getenv("ZEMA_LIB_PATH") && !libDir.empty()) setenv("ZEMA_LIB_PATH", libDir.c_str(), 1);
+  // The job reads the printer's stored settings as one load: this program
+  // and both libraries each load them, and within one load every stored
+  // file is checked once and read at most once. What this process writes is
+  // still seen at once; a change another process makes meanwhile is seen by
+  // the next job, as a job started before it would print without it.
+  const JobLoad load;
   void* printer = PrintOpenPrinter(printerName, libDir, &error);
   if (!printer) {
     fprintf(stderr, "zema print: printer \"%s\": %s\n", zemacli::Shown(printerArg).c_str(), error.c_str());

@@ -35,6 +35,14 @@ std::map<uintptr_t, OpenKey>& Keys() {
 }
 uintptr_t g_next = 0x60000;
 
+// Whether a key folder is there, as the thread's load saw it (see
+// LoadStat): the same keys opened again and again while settings load cost
+// one stat per folder, not one per open.
+bool LoadIsDir(const std::string& dir) {
+  struct stat st;
+  return LoadStat(dir, st) && S_ISDIR(st.st_mode);
+}
+
 bool IsPredefined(HKEY k) {
   auto v = reinterpret_cast<ULONG_PTR>(k);
   return v >= 0x80000000u && v <= 0x80000003u;
@@ -66,7 +74,7 @@ LONG Resolve(HKEY key, OpenKey& out) {
     if (!IsDir(out.dir)) return ERROR_KEY_DELETED;
     return ERROR_SUCCESS;
   }
-  if (!MakeDirs(out.dir)) return ERROR_ACCESS_DENIED;
+  if (!LoadIsDir(out.dir) && !MakeDirs(out.dir)) return ERROR_ACCESS_DENIED;
   return ERROR_SUCCESS;
 }
 
@@ -138,7 +146,7 @@ LONG OpenOrCreate(HKEY key, LPCWSTR subkey, REGSAM access, PHKEY result, bool cr
   bool created_any = false;
   for (const auto& name : parts) {
     std::string next = KeyPath(dir, name, kKeyPrefix);
-    if (!IsDir(next)) {
+    if (!(create ? IsDir(next) : LoadIsDir(next))) {
       if (!create) return ERROR_FILE_NOT_FOUND;
       REGSAM granted = 0;
       if (GrantAccess(dir, KEY_CREATE_SUB_KEY, granted) != ERROR_SUCCESS) return ERROR_ACCESS_DENIED;

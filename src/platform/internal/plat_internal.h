@@ -3,6 +3,8 @@
 // outside src/platform includes this header.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -210,6 +212,26 @@ void MetaCopy(const std::string& from, const std::string& to);
 // rename) and keeps what the old file carried: its mode and its metadata.
 // Sets the Windows error and returns false on failure.
 bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data);
+
+// stat(2) of a host path as the thread's load (see plat/load.h) first saw
+// it: inside a load, the first call for a path asks the file system and
+// later calls give the same answer (a missing path stays missing, errno
+// kept), until this process changes a file (see FileChangeNote). Outside a
+// load every call asks. For reads of the stores only: a call that is about
+// to change a file asks the file system itself.
+bool LoadStat(const std::string& host_path, struct stat& st);
+// What the thread's load already knows of a path: 1 present (st filled), 0
+// missing (errno set), -1 not asked yet or no load. Asks nothing.
+int LoadKnows(const std::string& host_path, struct stat& st);
+// Gives the load a state learnt another way (st null: missing, with err);
+// a path the load has already seen keeps its first answer.
+void LoadLearn(const std::string& host_path, const struct stat* st, int err);
+
+// Reads a whole regular file through one descriptor and gives the state it
+// was read at (its fstat): the size tells the read where the end is, so a
+// small file costs open, fstat, one read and close. False, with errno set,
+// when it cannot be opened or read or is not a regular file (EINVAL).
+bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st);
 
 // Counts a change this process made to a file's contents or name, when it
 // goes out of scope (after the change): a load (see plat/load.h) that read

@@ -76,10 +76,26 @@ size_t WLen(const WCHAR* s) {
 }
 
 // Host paths and stored names are UTF-8: the code-page converter does the
-// work, so both directions share one implementation.
-std::string ToUtf8(std::u16string_view s) { return WideToAnsi(s, CP_UTF8); }
+// work, so both directions share one implementation. Plain ASCII, which
+// nearly every stored name and path is, is the same code units both ways
+// and is copied without it.
+std::string ToUtf8(std::u16string_view s) {
+  std::string out(s.size(), '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] >= 0x80) return WideToAnsi(s, CP_UTF8);
+    out[i] = static_cast<char>(s[i]);
+  }
+  return out;
+}
 
-std::u16string ToUtf16(std::string_view s) { return AnsiToWide(s, CP_UTF8); }
+std::u16string ToUtf16(std::string_view s) {
+  std::u16string out(s.size(), u'\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return AnsiToWide(s, CP_UTF8);
+    out[i] = static_cast<char16_t>(s[i]);
+  }
+  return out;
+}
 
 bool MakeDirs(const std::string& path) {
   if (path.empty()) return false;
@@ -87,6 +103,7 @@ bool MakeDirs(const std::string& path) {
   // failing mkdir for every component.
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  const FileChangeNote note;
   std::string cur;
   size_t pos = 0;
   while (pos <= path.size()) {
@@ -149,17 +166,52 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
+bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st) {
+  st = {};
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
+    close(fd);
+    errno = err;
+    return false;
+  }
+  // One byte more than the file holds: a regular file gives less than asked
+  // only at its end, so a read that comes back short needs no second read
+  // to find the end. A file that grew meanwhile is read on to its end.
+  out.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t got = 0;
+  for (;;) {
+    if (got == out.size()) out.resize(out.size() * 2);
+    const size_t want = out.size() - got;
+    const ssize_t r = read(fd, out.data() + got, want);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      close(fd);
+      errno = err;
+      return false;
+    }
+    got += static_cast<size_t>(r);
+    if (r == 0 || static_cast<size_t>(r) < want) break;
+  }
+  close(fd);
+  out.resize(got);
+  return true;
+}
+
 std::string EncodeName(std::u16string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string utf8 = ToUtf8(name);
   std::string out;
+  out.reserve(utf8.size() + 8);
   for (unsigned char c : utf8) {
     if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-') {
       out += static_cast<char>(c);
     } else {
-      char hex[4];
-      snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
+      const char esc[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+      out.append(esc, 3);
     }
   }
   if (out.empty() || out == "." || out == "..") out = "%" + out;

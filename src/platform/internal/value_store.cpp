@@ -98,6 +98,7 @@ bool IsFile(const std::string& path) {
 }
 
 bool RemoveTree(const std::string& path) {
+  const FileChangeNote note;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return true;
   if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0;
@@ -117,7 +118,10 @@ std::string ValuePath(const std::string& dir, std::u16string_view name, const ch
 
 bool ValueRead(const std::string& file, StoredValue& out) {
   std::string raw;
-  if (!ReadWholeFile(file, raw)) return false;
+  return ReadWholeFile(file, raw) && ValueParse(raw, out);
+}
+
+bool ValueParse(std::string_view raw, StoredValue& out) {
   if (raw.size() < kFixedBytes || memcmp(raw.data(), kMagic, 4) != 0) return false;
   uint64_t seq = GetU64(raw.data() + 4);
   uint32_t type = GetU32(raw.data() + 12);
@@ -154,6 +158,7 @@ bool ValueWrite(const std::string& dir, const char* prefix, std::u16string_view 
 }
 
 bool ValueDelete(const std::string& dir, const char* prefix, std::u16string_view name) {
+  const FileChangeNote note;
   return unlink(ValuePath(dir, name, prefix).c_str()) == 0;
 }
 
@@ -183,6 +188,7 @@ std::string KeyPath(const std::string& parent, std::u16string_view name, const c
 bool KeyCreate(const std::string& path, std::u16string_view name, bool* created) {
   if (created) *created = false;
   if (IsDir(path)) return true;
+  const FileChangeNote note;
   if (mkdir(path.c_str(), 0777) != 0) {
     // Another writer made it first: that is an open, not a failure.
     return IsDir(path);
@@ -241,11 +247,16 @@ void Record::Erase(std::string_view key) {
 bool RecordRead(const std::string& file, Record& out) {
   std::string text;
   if (!ReadWholeFile(file, text)) return false;
+  RecordParse(text, out);
+  return true;
+}
+
+void RecordParse(std::string_view text, Record& out) {
   out.fields.clear();
   size_t pos = 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
+    if (nl == std::string_view::npos) nl = text.size();
     std::string_view line(text.data() + pos, nl - pos);
     pos = nl + 1;
     if (line.empty() || line[0] == '#' || line[0] == '[') continue;
@@ -253,7 +264,6 @@ bool RecordRead(const std::string& file, Record& out) {
     if (eq == std::string_view::npos) continue;
     out.Set(line.substr(0, eq), Unescape(line.substr(eq + 1)));
   }
-  return true;
 }
 
 bool RecordWrite(const std::string& file, const Record& rec) {

@@ -34,8 +34,10 @@ constexpr size_t kMaxValueBytes = size_t{16} << 20;
 std::string ValuePath(const std::string& dir, std::u16string_view name, const char* prefix);
 
 // Reads one value file; false when it is missing or malformed (every length
-// in it is checked against the file size).
+// in it is checked against the file size). ValueParse reads the bytes of
+// one already read.
 bool ValueRead(const std::string& file, StoredValue& out);
+bool ValueParse(std::string_view raw, StoredValue& out);
 
 // Writes a value atomically (temporary file + rename), keeping the creation
 // stamp and the spelling of the name of the value it replaces. False when the folder cannot be written.
@@ -83,6 +85,7 @@ struct Record {
   void Erase(std::string_view key);
 };
 bool RecordRead(const std::string& file, Record& out);
+void RecordParse(std::string_view text, Record& out);
 bool RecordWrite(const std::string& file, const Record& rec);
 
 // Whether two stored names are the same name: equal after the folding that

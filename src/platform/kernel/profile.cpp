@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "internal/plat_internal.h"
@@ -199,6 +200,15 @@ thread_local std::vector<LoadedFile>* t_loaded = nullptr;
 thread_local unsigned long t_loaded_changes = 0;
 
 std::shared_ptr<const IniDoc> ReadFileNow(const std::u16string& name, bool& found);
+
+// The stats the thread's load has made (see LoadStat), by host path, and
+// the change count they were made at; on the heap only while a load does.
+struct LoadStatEntry {
+  int err;  // 0, or the errno of the failed stat
+  struct stat st;
+};
+thread_local std::unordered_map<std::string, LoadStatEntry>* t_stats = nullptr;
+thread_local unsigned long t_stats_changes = 0;
 
 // A snapshot of the file named by a read call; inside a load, the one the
 // load took first, unless this process changed a file since.
@@ -468,12 +478,68 @@ plat::FileChangeNote::~FileChangeNote() {
   if (counts_) g_file_changes.fetch_add(1, std::memory_order_release);
 }
 
+namespace plat {
+namespace {
+// The thread's stats of this load, emptied when this process has changed a
+// file since they were made; null outside a load.
+std::unordered_map<std::string, LoadStatEntry>* LoadStats() {
+  if (t_load_depth == 0) return nullptr;
+  const unsigned long changes = g_file_changes.load(std::memory_order_acquire);
+  if (!t_stats) t_stats = new std::unordered_map<std::string, LoadStatEntry>;
+  if (changes != t_stats_changes) {
+    t_stats->clear();
+    t_stats_changes = changes;
+  }
+  return t_stats;
+}
+
+int Answer(const LoadStatEntry& e, struct stat& st) {
+  if (e.err != 0) {
+    errno = e.err;
+    return 0;
+  }
+  st = e.st;
+  return 1;
+}
+}  // namespace
+}  // namespace plat
+
+int plat::LoadKnows(const std::string& host_path, struct stat& st) {
+  auto* stats = LoadStats();
+  if (!stats) return -1;
+  auto it = stats->find(host_path);
+  return it == stats->end() ? -1 : Answer(it->second, st);
+}
+
+void plat::LoadLearn(const std::string& host_path, const struct stat* st, int err) {
+  auto* stats = LoadStats();
+  if (!stats) return;
+  LoadStatEntry e{};
+  if (st) e.st = *st;
+  else e.err = err ? err : ENOENT;
+  stats->emplace(host_path, e);
+}
+
+bool plat::LoadStat(const std::string& host_path, struct stat& st) {
+  auto* stats = LoadStats();
+  if (!stats) return stat(host_path.c_str(), &st) == 0;
+  auto it = stats->find(host_path);
+  if (it == stats->end()) {
+    LoadStatEntry e{};
+    if (stat(host_path.c_str(), &e.st) != 0) e.err = errno ? errno : ENOENT;
+    it = stats->emplace(host_path, e).first;
+  }
+  return Answer(it->second, st) == 1;
+}
+
 WINBASEAPI void PlatLoadBegin() { ++plat::t_load_depth; }
 
 WINBASEAPI void PlatLoadEnd() {
   if (plat::t_load_depth == 0 || --plat::t_load_depth > 0) return;
   delete plat::t_loaded;
   plat::t_loaded = nullptr;
+  delete plat::t_stats;
+  plat::t_stats = nullptr;
 }
 
 WINBASEAPI void PlatDropCaches() {

@@ -115,8 +115,12 @@ bool RecordIsWhole(const Record& rec) {
 // identity of the file it came from. Every write of the store replaces its file whole (a new inode and
 // new times), so a file whose identity is unchanged still holds what was
 // kept: a warm read costs one stat, and a change made by any process is seen
-// by the next read, as with a fresh one. The file is read after its stat, so
-// what is kept is never older than the identity it is kept under.
+// by the next read, as with a fresh one. A file is read through one
+// descriptor and kept under the identity of that descriptor, so what is
+// kept is exactly the file of that identity. Inside a load (see
+// plat/load.h) the stat is the load's: a file the load has seen is not
+// asked again, so the libraries that load one printer's settings in one
+// process check each file once.
 struct FileId {
   dev_t dev;
   ino_t ino;
@@ -127,32 +131,46 @@ struct FileId {
            mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
   }
 };
+FileId IdOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 // What was read from each file, by path, with the identity it had.
 template <typename T, size_t kEntries>
 class KeptFiles {
  public:
-  // The content of file as read(file, T&) gives it, or null when the file
-  // is missing or read fails.
-  template <typename Read>
-  std::shared_ptr<const T> Get(const std::string& file, Read read) {
+  // The content of file as parse(bytes, T&) gives it, or null when the file
+  // is missing, is no regular file, or cannot be read or parsed.
+  template <typename Parse>
+  std::shared_ptr<const T> Get(const std::string& file, Parse parse) {
     struct stat st;
-    if (stat(file.c_str(), &st) != 0) return nullptr;
-    if (!S_ISREG(st.st_mode)) {
-      auto fresh = std::make_shared<T>();
-      return read(file, *fresh) ? fresh : nullptr;
-    }
-    const FileId id{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    const int known = LoadKnows(file, st);
+    if (known == 0) return nullptr;  // missing when the load looked
+    std::shared_ptr<const T> kept;
+    FileId kept_id{};
     {
       std::lock_guard<std::mutex> lock(mu_);
       auto it = kept_.find(file);
-      if (it != kept_.end() && it->second.first == id) return it->second.second;
+      if (it != kept_.end()) {
+        kept_id = it->second.first;
+        kept = it->second.second;
+      }
     }
+    // A file read before is checked by one stat (the load's, inside one).
+    if (kept) {
+      if (known < 0 && !LoadStat(file, st)) return nullptr;
+      if (S_ISREG(st.st_mode) && IdOf(st) == kept_id) return kept;
+    }
+    // Read anew: one descriptor gives the bytes and the identity they had.
+    std::string raw;
+    if (!ReadRegularFile(file, raw, st)) {
+      if (errno == ENOENT) LoadLearn(file, nullptr, ENOENT);
+      return nullptr;
+    }
+    LoadLearn(file, &st, 0);
     // Made only for a file read anew: a warm read allocates nothing.
     auto fresh = std::make_shared<T>();
-    if (!read(file, *fresh)) return nullptr;
+    if (!parse(raw, *fresh)) return nullptr;
     std::lock_guard<std::mutex> lock(mu_);
     if (kept_.size() >= kEntries) kept_.clear();
-    kept_[file] = {id, fresh};
+    kept_[file] = {IdOf(st), fresh};
     return fresh;
   }
 
@@ -178,7 +196,10 @@ KeptFiles<StoredValue, 1024>& KeptValues() {
 
 // The record in file, or null when it cannot be read (see KeptFiles).
 std::shared_ptr<const Record> ReadKeptRecord(const std::string& file) {
-  return KeptRecords().Get(file, [](const std::string& f, Record& r) { return RecordRead(f, r); });
+  return KeptRecords().Get(file, [](std::string_view raw, Record& r) {
+    RecordParse(raw, r);
+    return true;
+  });
 }
 
 // A handle's printer record, shared and read-only; null (ERROR_INVALID_HANDLE)
@@ -221,7 +242,10 @@ bool LoadPrinter(const PrinterHandle& h, Record& rec) {
 // whole file (a torn or foreign file is treated as no device mode).
 bool LoadDevmode(const std::string& file, std::string& out) {
   std::shared_ptr<const std::string> bytes =
-      KeptBytes().Get(file, [](const std::string& f, std::string& b) { return ReadWholeFile(f, b); });
+      KeptBytes().Get(file, [](std::string_view raw, std::string& b) {
+        b = raw;
+        return true;
+      });
   if (!bytes) return false;
   out = *bytes;
   if (out.size() < kMinDevmode) return false;
@@ -370,9 +394,10 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
   // A value found in the printer's folder shows the printer is still
   // there; only a value not found asks whether its printer is.
   std::shared_ptr<const StoredValue> kept = KeptValues().Get(
-      ValuePath(DataKeyDir(*h, key), value, ""), [](const std::string& f, StoredValue& v) { return ValueRead(f, v); });
+      ValuePath(DataKeyDir(*h, key), value, ""), [](std::string_view raw, StoredValue& v) { return ValueParse(raw, v); });
   if (!kept) {
-    if (!IsDir(h->dir)) return ERROR_INVALID_HANDLE;
+    struct stat st;
+    if (!LoadStat(h->dir, st) || !S_ISDIR(st.st_mode)) return ERROR_INVALID_HANDLE;
     *needed = 0;
     return ERROR_FILE_NOT_FOUND;
   }
@@ -431,6 +456,10 @@ std::string JobsDir(const std::string& dir) { return dir + "/jobs"; }
 DWORD CountJobs(const std::string& dir) {
   DWORD n = 0;
   std::string jobs = JobsDir(dir);
+  // A printer that never had a job has no folder for them: one stat, the
+  // load's, answers without opening anything.
+  struct stat st;
+  if (!LoadStat(jobs, st) || !S_ISDIR(st.st_mode)) return 0;
   if (DIR* d = opendir(jobs.c_str())) {
     while (dirent* e = readdir(d)) {
       size_t len = strlen(e->d_name);
@@ -652,6 +681,7 @@ WINBASEAPI BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD comm
             SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
             return FALSE;
           }
+          const plat::FileChangeNote note;
           if (rename(h->dir.c_str(), new_dir.c_str()) != 0) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;

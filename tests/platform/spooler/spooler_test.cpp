@@ -1,6 +1,7 @@
 // Spooler client of the stand-in OS: printer data with exact types and sizes
 // and the two-call protocol, access rights, the packed PRINTER_INFO_2 and
-// DRIVER_INFO_3 records, forms, jobs, and writers in two processes.
+// DRIVER_INFO_3 records, forms, jobs, writers in two processes, and reads of
+// the stores inside one load.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "plat/identity.h"
+#include "plat/load.h"
 #include "plat/spooler.h"
 #include "support/test_root.h"
 #include "win/kernel.h"
@@ -633,4 +635,107 @@ TEST(Printer, ADamagedRecordIsInvalidData) {
   PRINTER_INFO_2W pi;
   memcpy(&pi, buf.data(), sizeof pi);
   EXPECT_EQ(std::u16string(pi.pPrinterName), kPrinter);
+}
+
+// Inside a load (plat/load.h) the printer's data, its record and the
+// registry's keys read as the load first found them, present or missing,
+// whatever another process changes meanwhile; what this process changes is
+// seen at once, and the next load sees everything.
+TEST(Load, StoresReadOneVersionOfEachFileAndSeeTheirOwnChanges) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  auto set = [](HANDLE p, const WCHAR* name, DWORD v) {
+    return SetPrinterDataW(p, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4) == ERROR_SUCCESS;
+  };
+  // The value, or -1 when it is missing (ERROR_FILE_NOT_FOUND).
+  auto get = [&](const WCHAR* name) -> long {
+    DWORD v = 0, type = 0, needed = 0;
+    const DWORD rc = GetPrinterDataW(h, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(&v), 4, &needed);
+    return rc == ERROR_SUCCESS ? static_cast<long>(v) : rc == ERROR_FILE_NOT_FOUND ? -1 : -2;
+  };
+  auto comment = [&] {
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    if (!needed || !GetPrinterW(h, 2, buf.data(), needed, &needed)) return std::u16string(u"(failed)");
+    return std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pComment);
+  };
+  auto keyThere = [] {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\LoadTest", 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    RegCloseKey(k);
+    return true;
+  };
+  auto inAnotherProcess = [](auto change) {
+    const pid_t child = fork();
+    if (child == 0) _exit(change() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  ASSERT_TRUE(set(h, u"Kept", 1));
+
+  PlatLoadBegin();
+  EXPECT_EQ(get(u"Kept"), 1);
+  EXPECT_EQ(get(u"Missing"), -1);
+  EXPECT_EQ(comment(), u"second floor");
+  EXPECT_FALSE(keyThere());
+  ASSERT_TRUE(inAnotherProcess([&] {
+    HANDLE other = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &other, &all)) return false;
+    PRINTER_INFO_2W pi{};
+    DWORD needed = 0;
+    GetPrinterW(other, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (!needed || !GetPrinterW(other, 2, info.data(), needed, &needed)) return false;
+    memcpy(&pi, info.data(), sizeof pi);
+    pi.pComment = const_cast<LPWSTR>(u"third floor");
+    HKEY k = nullptr;
+    const bool ok = set(other, u"Kept", 2) && set(other, u"Missing", 3) &&
+                    SetPrinterW(other, 2, reinterpret_cast<LPBYTE>(&pi), 0) &&
+                    RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\LoadTest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    &k, nullptr) == ERROR_SUCCESS;
+    if (k) RegCloseKey(k);
+    return ClosePrinter(other) && ok;
+  }));
+  PlatLoadBegin();  // a nested load is the same load
+  EXPECT_EQ(get(u"Kept"), 1);
+  EXPECT_EQ(get(u"Missing"), -1);
+  EXPECT_EQ(comment(), u"second floor");
+  EXPECT_FALSE(keyThere());
+  PlatLoadEnd();
+  EXPECT_EQ(get(u"Kept"), 1);  // the outer load goes on
+  // What this process writes or deletes is read back at once.
+  ASSERT_TRUE(set(h, u"Own", 4));
+  EXPECT_EQ(get(u"Own"), 4);
+  ASSERT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Own")), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(get(u"Own"), -1);
+  PlatLoadEnd();
+
+  EXPECT_EQ(get(u"Kept"), 2);
+  EXPECT_EQ(get(u"Missing"), 3);
+  EXPECT_EQ(comment(), u"third floor");
+  EXPECT_TRUE(keyThere());
+  ClosePrinter(h);
+}
+
+// Keys this process makes or deletes inside a load are seen at once.
+TEST(Load, RegistryKeysMadeOrDeletedByThisProcessAreSeen) {
+  auto keyThere = [] {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\LoadOwn\\Sub", 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    RegCloseKey(k);
+    return true;
+  };
+  PlatLoadBegin();
+  EXPECT_FALSE(keyThere());
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\LoadOwn\\Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+  EXPECT_TRUE(keyThere());
+  ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\LoadOwn\\Sub"), ERROR_SUCCESS);
+  EXPECT_FALSE(keyThere());
+  PlatLoadEnd();
 }
