@@ -15,6 +15,10 @@ Usage: gen_pages.py [--check] REPO_ROOT
 With --check nothing is written: the exit status is 1 when either output
 differs from what the source gives (the page tests run this).
 
+The controls that a SECTION line places are labelled from
+data/pages/labels.tsv (feature symbol, label); a feature without a row
+there takes its symbol made readable.
+
 The texts of the pages in the other languages (data/pages/page_texts.tsv,
 put into each language library's templates by the resource compiler) are
 checked too: each row must be a text of the dialogs, so that no row is
