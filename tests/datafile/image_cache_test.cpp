@@ -101,7 +101,7 @@ TEST_F(ImageLoadTest, CompiledAndReloadedImagesAnswerEveryQueryTheSame) {
   // The answers are those of the fixture.
   EXPECT_EQ(ImgGetDefaultValue(loaded, 8), 9);     // A4
   EXPECT_EQ(ImgGetOptionCount(loaded, 8), 3);
-  EXPECT_EQ(ImgGetDefaultValue(loaded, 13), 3);    // IDS_SOURCE_TRAY2
+  EXPECT_EQ(ImgGetDefaultValue(loaded, 13), 17003);  // IDS_SOURCE_TRAY2
   EXPECT_EQ(ImgGetDefaultValue(loaded, 58), 1);    // Boolean True
   EXPECT_EQ(ImgGetDefaultValue(loaded, 87), 100);  // Numeric default
   EXPECT_EQ(ImgGetOptionCount(loaded, 87), 0);

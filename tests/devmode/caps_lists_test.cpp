@@ -100,7 +100,9 @@ TEST_F(CapsListsTest, ModelPapersCodesSizesAndNames) {
 }
 
 TEST_F(CapsListsTest, ModelBinsFollowTheRulesAndTheListAllEvent) {
-  UseStrings("7\tAutomatically Select\n1\tTray 1\n4\tBypass tray for envelopes and thick paper\n");
+  // The bins' names are the texts of the trays' shown ids (auto 17005,
+  // tray 1 17001, bypass 17004).
+  UseStrings("17005\tAutomatically Select\n17001\tTray 1\n17004\tBypass tray for envelopes and thick paper\n");
   // The output paper is A4 and the trays' paper-size sensors report
   // nothing (paper 0).
   Set(ItemId::zdmOutPaperSize, kA4);

@@ -242,7 +242,15 @@ TEST_F(ControlClassTest, StaticTextShowsTheLastAvailableOptionText) {
   ASSERT_NE(like->uiRecord, 0u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ReplaceStrings(c.texts);
+    // The case's texts stand in for the library's own texts of the four
+    // options; an option the case gives no text has none.
+    std::vector<std::pair<int, std::string>> texts = {{kFirst, ""}, {3333, ""}, {3334, ""}, {kLast, ""}};
+    for (const auto& [id, text] : c.texts) {
+      for (auto& t : texts) {
+        if (t.first == id) t.second = text;
+      }
+    }
+    ReplaceStrings(texts);
     ItemSetById(ctx_, ItemId::zdmFuncSelectCover, c.coversOn);
     ItemSetShownById(ctx_, ItemId::zdmCoverType, c.shown);
     // Every static class number shows the same way.

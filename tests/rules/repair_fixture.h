@@ -2,8 +2,8 @@
 // real catalogue with a small data image built by hand, because the model's
 // data file has no list whose values its rules disable or caution
 // unconditionally: item 89 a Numeric 25..400 (default 100), item 37 a preset
-// list, item 404 (zdmCoverMediaType) a pick list 1..9 whose value 3 the rules
-// disable and 4 they caution (default 6).
+// list, item 404 (zdmCoverMediaType) a pick list 1..9 without a value map
+// whose value 3 the rules disable and 4 they caution (default 6).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,6 +52,13 @@ class RepairTest : public ::ContextTest {
     DataImage* image = ImgSerialize(b.st);
     ASSERT_NE(image, nullptr);
     Use(image);
+    // The model maps item 404's media codes to media names' shown ids; this
+    // list speaks in stored values, so the context's copy of the item goes
+    // without the map.
+    ItemRecord* coverMedia = ItemFindById(ctx_, 404);
+    ASSERT_NE(coverMedia, nullptr);
+    ASSERT_NE(coverMedia->extra, nullptr);
+    coverMedia->extra->valueMap = nullptr;
   }
   void SetMergeFlags(DWORD f) { ctx_->work->mergeFlags = f; }
 };

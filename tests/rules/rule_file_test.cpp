@@ -22,7 +22,8 @@ namespace {
 // Items and value ids the file speaks of.
 constexpr WORD kMedia = 54, kOrient = 7, kRes = 38;
 constexpr WORD kHfString = 114, kCounter = 10289, kCustomCount = 1495, kLockBitMedia = 10420;
-constexpr WORD kThick = 257, kCustom5 = 13712, kCustom6 = 13713;
+// Shown ids of the media (thick paper shows 17204 and is stored as 257).
+constexpr WORD kThick = 17204, kCustom5 = 13712, kCustom6 = 13713;
 constexpr LONG kStoredThick = 257, kStoredPlain = 1, kStoredLandscape = 2, kStoredPortrait = 1;
 constexpr int kIdOk = 1, kIdCancel = 2;
 

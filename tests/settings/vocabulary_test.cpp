@@ -115,11 +115,14 @@ TEST(Vocabulary, FixedValueIds) {
       {7, 2026, 1, "ZDMORIENT_PORTRAIT"},   {7, 2027, 2, "ZDMORIENT_LANDSCAPE"},
       {169, 1, 1, "ZDMLANG_ENGLISH"},       {54, 13708, 13708, "IDS_MEDIATYPE_CUSTOM1"},
       {54, 13723, 13723, "IDS_MEDIATYPE_CUSTOM16"}, {8, 512, 512, "IDS_PAPERSIZE_A3WIDE"},
-      {13, 7, 7, "IDS_SOURCE_AUTO"},        {13, 256, 256, "IDS_SOURCE_TRAY4"},
+      // Trays and media show ids of their own (a tray never reads as the
+      // paper of the same number); their value maps keep the bin and media
+      // codes as the stored values.
+      {13, 17005, 7, "IDS_SOURCE_AUTO"},    {13, 17007, 256, "IDS_SOURCE_TRAY4"},
       {37, 118, -1, "IDS_PRESET_NONE"},     {37, 134, 15, "IDS_PRESET_16"},
       {130, 565, 200, "ZDMICMPROFILE_01"},  {227, 2674, 18, "ZDMLOADSHARE_ALWAYS_REMOTE"},
       {10012, 604, 96, "IDS_OPTION_RAM96"}, {10012, 613, 384, "IDS_OPTION_RAM384"},
-      {29, 264, 264, "DMMEDIA_COLOR"},
+      {29, 17211, 264, "DMMEDIA_COLOR"},    {8, 17409, 37, "IDS_PAPERSIZE_ENV_MONARCH"},
       // The page forms: the byte holds 0-2, the options and the document
       // strings of the job header name them 731, 733 and 735.
       {111, 731, 0, "IDS_PAGEFORM_HEADER"}, {111, 733, 1, "IDS_PAGEFORM_BODY"},

@@ -333,20 +333,22 @@ TEST_F(SettingsFileTest, PresetSaveAgainstPresetLoad) {
 
 TEST_F(SettingsFileTest, CustomMediaIsMaskedInTheFileAndKeptInTheContext) {
   ASSERT_TRUE(StoreModelHasCustomMedia(ctx_));
+  // Shown ids of custom media 2 (stored 1026) and plain paper (stored 1).
+  constexpr LONG kCustom2 = 17259, kPlain = 17201;
   ItemRecord* media = ItemFindById(ctx_, ItemId::zdmMediaType);
-  ItemSetShown(ctx_, media, 1026);
-  ASSERT_EQ(ItemGetShown(ctx_, media), 1026);
+  ItemSetShown(ctx_, media, kCustom2);
+  ASSERT_EQ(ItemGetShown(ctx_, media), kCustom2);
   const LONG stored = Get(ItemId::zdmMediaType);
   ItemRecord* plain = nullptr;
-  ItemSetShown(ctx_, media, 1);
+  ItemSetShown(ctx_, media, kPlain);
   const LONG plainStored = Get(ItemId::zdmMediaType);
-  ItemSetShown(ctx_, media, 1026);
+  ItemSetShown(ctx_, media, kCustom2);
   (void)plain;
   ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
   const std::string text = Read(kFile);
   EXPECT_NE(text.find("\nzdmMediaType=" + std::to_string(plainStored) + "\r"), std::string::npos);
   EXPECT_EQ(Get(ItemId::zdmMediaType), stored);
-  EXPECT_EQ(ItemGetShown(ctx_, media), 1026);
+  EXPECT_EQ(ItemGetShown(ctx_, media), kCustom2);
 }
 
 // A section larger than the section block's first size is written whole

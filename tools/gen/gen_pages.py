@@ -15,6 +15,10 @@ Usage: gen_pages.py [--check] REPO_ROOT
 With --check nothing is written: the exit status is 1 when either output
 differs from what the source gives (the page tests run this).
 
+The controls that a SECTION line places are labelled from
+data/pages/labels.tsv (feature symbol, label); a feature without a row
+there takes its symbol made readable.
+
 The texts of the pages in the other languages (data/pages/page_texts.tsv,
 put into each language library's templates by the resource compiler) are
 checked too: each row must be a text of the dialogs, so that no row is
@@ -85,6 +89,22 @@ class Vocabulary:
                 self.shown.setdefault((int(item), name), int(shown))
 
 
+def section_labels(root):
+    """The labels of the features that SECTION lines place
+    (data/pages/labels.tsv: feature symbol, a tab, the label)."""
+    path = os.path.join(root, 'data', 'pages', 'labels.tsv')
+    labels = {}
+    with open(path, encoding='utf-8') as f:
+        for n, line in enumerate(f, 1):
+            if not line.strip() or line.startswith('#'):
+                continue
+            row = line.rstrip('\n').split('\t')
+            if len(row) != 2 or not row[1] or row[0] in labels:
+                raise Fault('%s:%d: <feature> <tab> <label>, each feature once' % (path, n))
+            labels[row[0]] = row[1]
+    return labels
+
+
 def humanise(name):
     """A readable label from a feature symbol: ZPD_zdmFuncSelectSort -> Func select sort."""
     base = re.sub(r'^ZPD_(zdm|dm|wdm|IDC_|IDD_)?', '', name)
@@ -113,6 +133,7 @@ def parse(root, voc):
     sections = {title: feats for title, _, _, feats in model.model_feature_list(model.Vocabulary())}
     sections['Finisher kits'] = [model.Feature(n, voc.item.get(n, 0), 'Boolean') for n in model.FINISHER_KITS]
     pages, notset, notset_sections = [], {}, {}
+    labels = section_labels(root)
     placed = set()
     page = None
     with open(path, encoding='utf-8') as f:
@@ -155,7 +176,7 @@ def parse(root, voc):
                     if f.name in placed or f.name in notset:
                         continue
                     placed.add(f.name)
-                    page.controls.append(Control(KIND_CLASS[f.kind], None, f.name, humanise(f.name)))
+                    page.controls.append(Control(KIND_CLASS[f.kind], None, f.name, labels.get(f.name) or humanise(f.name)))
             elif op == 'RADIO':
                 if len(w) < 5 or len(w) % 2 != 1:
                     raise Fault('%s: RADIO <feature> "<label>" <value> "<text>" ...' % where)

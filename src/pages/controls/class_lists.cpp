@@ -90,21 +90,26 @@ void NameFromSymbol(const char* symbol, WCHAR* out, int chars) {
   out[n] = 0;
 }
 
-// The text of an option value: the value's name in the data file's
-// vocabulary for the control's item, else its text in the language library
-// by the value id, else its number. The vocabulary comes first because value
-// ids repeat across features (media 1 and paper 1), so a text by the id
-// alone can belong to another feature's value.
+// The text of an option value: the text of its shown id in the language
+// library, with its dynamic parts (the model gives every meaning a shown id of
+// its own, so the id names one text). A value the library has no text for
+// reads as its name in the data file's vocabulary for the control's item,
+// else as its number. The preset number's rows are the presets' keys, which
+// the vocabulary names ("None", "01", ...): preset none shares its id with a
+// user size text.
 void ValueText(DriverContext* ctx, const ControlRecord* c, WORD valueId, WCHAR* out, int chars) {
   out[0] = 0;
+  const bool presetKey = c->item != nullptr && c->item->id == ItemId::zdmPresetNo;
+  if (!presetKey) {
+    ResLoadString(ctx, valueId, out, chars, 1);
+    if (out[0] != 0) return;
+  }
   if (c->item != nullptr) {
     if (const ValueNameEntry* e = ItemFindValueName(c->item->id, valueId); e != nullptr && e->name != nullptr) {
       NameFromSymbol(e->name, out, chars);
       if (out[0] != 0) return;
     }
   }
-  ResLoadString(ctx, valueId, out, chars, 1);
-  if (out[0] != 0) return;
   char digits[16];
   std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(valueId));
   int i = 0;
