@@ -51,8 +51,10 @@ constexpr BYTE kImgMagic[4] = {'Z', 'B', 'C', 'S'};
 // Raise whenever any record layout or the meaning of a field changes: a
 // BcsFile of another format version is stale and is rebuilt. Version 2
 // added the checksum to the trailer; version 3 made it the XXH3 hash;
-// version 4 added the value-rule index and its offset in the trailer.
-constexpr DWORD kImgFormatVersion = 4;
+// version 4 added the value-rule index and its offset in the trailer;
+// version 5 gave trays, media and some papers shown ids of their own (an
+// image compiled before holds the old ids).
+constexpr DWORD kImgFormatVersion = 5;
 
 // The low 32 bits of the 64-bit XXH3 hash (seed 0) of size bytes: a
 // checksum that runs at memory speed, since every BcsFile load pays it.

@@ -138,6 +138,10 @@ TEST(ImageCheck, OptionChainsOfOtherKindsAreEachWalked) {
   const std::string text = imgtest::Fixture("option_chains_of_two_kinds.bcs");
   ASSERT_FALSE(text.empty());
   Bytes b(text.begin(), text.end());
+  // Found under an older format version: stamped with today's, it reaches
+  // the link check it was found for.
+  ASSERT_GE(b.size(), kImgTrailerSize);
+  Set(b, static_cast<DWORD>(b.size()) - kImgTrailerSize + kImgTrailerVersionAt, kImgFormatVersion);
   EXPECT_EQ(ImgCheck(b.data(), b.size()), IMG_BAD_LINK) << ImgCheckText(ImgCheck(b.data(), b.size()));
 }
 

@@ -252,8 +252,8 @@ constexpr WORD kPresetPage = 1001;
 constexpr WORD kPresetList = 2001;
 constexpr LONG kPaperA3 = 8;
 constexpr LONG kEnvelope10 = 20;
-constexpr LONG kSourceTray1 = 1;
-constexpr LONG kSourceTray2 = 3;
+constexpr LONG kSourceTray1 = 17001;  // shown ids of trays 1 and 2
+constexpr LONG kSourceTray2 = 17003;
 constexpr DWORD kPresetFirst = 119;
 
 class PresetListTest : public ListClassesTest {
