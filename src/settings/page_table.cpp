@@ -228,6 +228,10 @@ ControlRecord kControls1009[] = {
     {1516, 2701, 43, 0, 1009, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFontTable
 };
 
+ControlRecord kControls1008[] = {
+    {212, 2571, 61, 0, 1008, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmUserCode
+};
+
 ControlRecord kControls1007[] = {
     {46, 2139, 50, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPresetNo
     {892, 2145, 61, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmPresetName
@@ -581,7 +585,7 @@ PageRecord kPages[] = {
     {1010, 545, 0x0005, 0, "ZPD_IDD_DIALOG_INIT", 1010, kControls1010, 0, 5, nullptr, 0},
     {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 101, nullptr, 0},
     {1009, 547, 0x0004, 0, "ZPD_IDD_TTF", 1009, kControls1009, 0, 1, nullptr, 0},
-    {1008, 548, 0x0002, 0, "ZPD_IDD_USER_CODE", 1008, nullptr, 0, 0, nullptr, 0},
+    {1008, 548, 0x0002, 0, "ZPD_IDD_USER_CODE", 1008, kControls1008, 0, 1, nullptr, 0},
     {1015, 549, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTPOST", 1015, nullptr, 0, 0, nullptr, 0},
     {1007, 550, 0x0004, 0, "ZPD_IDD_MAINTENANCE", 1007, kControls1007, 0, 3, nullptr, 0},
     {1012, 551, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION", 1012, nullptr, 0, 0, nullptr, 0},
