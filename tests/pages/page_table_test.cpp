@@ -64,6 +64,22 @@ std::set<std::string> DataFileFeatures() {
   return names;
 }
 
+// The picture classes: a picture control and a picture drawn directly.
+constexpr WORD kClassPicture = 2;
+constexpr WORD kClassPictureDirect = 3;
+
+// A picture's linked control: a control of the pages, or a radio list's key.
+bool LinkResolves(DriverContext* ctx, WORD linked) {
+  for (int p = 0; p < ctx->pages->count; ++p) {
+    const PageRecord& page = ctx->pages->pages[p];
+    for (int i = 0; i < page.controlCount; ++i) {
+      const ControlRecord& c = page.controls[i];
+      if (c.controlId == linked || (c.classId == kCtlClassRadio && c.featureKey == linked)) return true;
+    }
+  }
+  return false;
+}
+
 // The window class a control class drives in the templates.
 std::u16string WindowClassOf(WORD cls) {
   switch (cls) {
@@ -72,7 +88,9 @@ std::u16string WindowClassOf(WORD cls) {
     case kCtlClassPresetList: return u"LISTBOX";
     case kCtlClassEdit:
     case kCtlClassNumber: return u"EDIT";
-    case kCtlClassStatic: return u"STATIC";
+    case kCtlClassStatic:
+    case kClassPicture:
+    case kClassPictureDirect: return u"STATIC";
     default: return u"BUTTON";
   }
 }
@@ -137,6 +155,10 @@ TEST_F(PageTableTest, EveryControlAgreesWithItsItemRuleNodeAndTemplate) {
       GetClassNameW(w, cls, 32);
       EXPECT_EQ(std::u16string(cls), WindowClassOf(c.classId)) << name;
       EXPECT_NE(CtlFindClass(c.classId), nullptr) << "class " << c.classId;
+      if (c.linkedControl != 0) {
+        EXPECT_TRUE(c.classId == kClassPicture || c.classId == kClassPictureDirect) << "only pictures link";
+        EXPECT_TRUE(LinkResolves(ctx_, c.linkedControl)) << "links " << c.linkedControl;
+      }
     }
     DestroyWindow(dlg);
   }

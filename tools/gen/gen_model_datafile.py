@@ -314,6 +314,7 @@ def features(o):
     block(o, 'ZPD_zdmUIModeChange', 'TypeUnknown')
     block(o, 'ZPD_IDD_FINISH', 'Boolean', default='True')
     block(o, 'ZPD_IDC_OPTION_TRAY_LOCK', 'Boolean', default='False')
+    pictures(o)
 
     o('*% Device fonts and the TrueType substitution table')
     o()
@@ -327,6 +328,85 @@ def features(o):
     o('*FontCartridge: IDList { { "Barcode 3 of 9" 40 } { "OCR-B" 41 } }')
     o()
     model_features(o)
+
+
+# Picture controls: each draws every picture of its list that the rules
+# leave available, one over the other (the values are picture ids). A row
+# (picture, judge) makes the picture unavailable while the judge holds; a
+# picture without a judge is always drawn.
+PICTURES = [
+    # The printer with its installed options.
+    ('ZPD_IDC_OPTION_PICTURE_PRINTER', [('IDB_PRINTER_BODY', None), ('IDB_PRINTER_FINISHER', 'NoFinisher'),
+                                        ('IDB_PRINTER_PUNCH', 'NoPunchUnit'), ('IDB_PRINTER_MAILBOX', 'NoMailbox'),
+                                        ('IDB_PRINTER_HDD', 'NoHDD')]),
+    # The page in its orientation.
+    ('ZPD_IDC_BASIC_PICTURE_ORIENTATION', [('IDB_PREVIEW_PORTRAIT', 'IsLandscape'),
+                                           ('IDB_PREVIEW_LANDSCAPE', 'IsPortrait')]),
+    # The paper by its kind of size.
+    ('ZPD_IDC_BASIC_PICTURE_PAPER', [('IDB_PAPER_STANDARD', 'NotStandardPaper'), ('IDB_PAPER_SMALL', 'NotSmallPaper'),
+                                     ('IDB_PAPER_LARGE', 'NotLargePaper'), ('IDB_PAPER_ENVELOPE', 'NotEnvelope')]),
+    # The finished sheet: both sides, staples and holes as they are asked.
+    ('ZPD_IDC_FINISH_PICTURE_FINISHING', [('IDB_FINISH_SHEET', None), ('IDB_FINISH_DUPLEX', 'DuplexOff'),
+                                          ('IDB_FINISH_STAPLE', 'StapleOff'), ('IDB_FINISH_PUNCH', 'PunchOff')]),
+    # One page or several on a sheet.
+    ('ZPD_IDC_EDIT_PICTURE_NUP', [('IDB_NUP_OFF', 'NupOn'), ('IDB_NUP_ON', 'NupOff')]),
+]
+# The judges the pictures need beside the model's own.
+PICTURE_JUDGES = [
+    (75, 'NoMailbox', '!MailboxInstalled'),
+    (76, 'IsPortrait', '!IsLandscape'),
+    (77, 'NotStandardPaper', 'IsEnvelope || (IsSmallPaper) || (IsLargePaper)'),
+    (78, 'NotSmallPaper', '!IsSmallPaper'),
+    (79, 'NotLargePaper', '!IsLargePaper'),
+    (80, 'NotEnvelope', '!IsEnvelope'),
+    (81, 'DuplexOff', '!DuplexOn'),
+    (82, 'StapleOff', '!StapleOn'),
+    (83, 'PunchOff', '!PunchOn'),
+    (84, 'NupOff', '!NupOn'),
+]
+# Item tables of the pictures: numbered after the model's own (1-10).
+PICTURE_ITEMS_FIRST = 11
+
+# Quality modes whose alerts a print method overrides: (judge number, judge,
+# condition, message). The alert asks OK or Cancel; for a job of print
+# method 56 the change stays whatever the answer (the page framework's
+# print-method exceptions, by the message's text id).
+QUALITY_ALERTS = [
+    (85, 'QualityPhoto', 'ZPD_zdmDstResolutionBoth == ZDMRESBOTH_600_PHOTO', 'ZPD_PrintMethodPhotoMessage'),
+    (86, 'QualityHigh', 'ZPD_zdmDstResolutionBoth == ZDMRESBOTH_1200', 'ZPD_PrintMethodHighMessage'),
+    (87, 'QualityDraft', 'ZPD_zdmDstResolutionBoth == ZDMRESBOTH_300', 'ZPD_PrintMethodDraftMessage'),
+]
+
+
+def pictures(o):
+    o('*% Pictures of the pages: each value is a picture id')
+    o()
+    for name, rows in PICTURES:
+        block(o, name, 'PickMany', ['*%s: IDList { %s }' % (name, ' '.join(v for v, _ in rows))])
+
+
+def picture_rules(o):
+    """Judges, item tables and exclusive rows of the pictures, and the
+    quality alert; written among the model's hand-made rules."""
+    for n, name, expr in PICTURE_JUDGES:
+        o('*Judge %d=%s: %s' % (n, name, expr))
+    for n, name, expr, _ in QUALITY_ALERTS:
+        o('*Judge %d=%s: %s' % (n, name, expr))
+    o()
+    o('*Alert 11=QualityAlert: { %s }' % ' '.join('%s %s MB_ICONEXCLAMATION MB_OKCANCEL AlertAtOnce NULL'
+                                                  % (judge, message) for _, judge, _, message in QUALITY_ALERTS))
+    o()
+    rows_of = []
+    for k, (name, rows) in enumerate(PICTURES):
+        table = 'Pictures%d' % (k + 1)
+        o('*Item %d=%s: {' % (PICTURE_ITEMS_FIRST + k, table))
+        for value, judge in rows:
+            if judge:
+                o('  %s %s NULL NULL' % (value, judge))
+        o('}')
+        rows_of.append((name, table))
+    o()
+    return [(name, 'NULL', 'NULL', table, 'NULL', 'NULL', 'NULL', 'NULL') for name, table in rows_of]
 
 
 def commands(o):
@@ -613,6 +693,7 @@ def rules(o):
             o('  ' + ' '.join(row))
         o('}')
     o()
+    picture_rows = picture_rules(o)
 
     exclusive = [
         ('ZPD_dmPaperSize', 'NULL', 'NULL', 'PaperItems', 'PaperAlert', 'FixPaper', 'UndoPaper', 'NULL'),
@@ -630,7 +711,7 @@ def rules(o):
         ('ZPD_zdmScaleH', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmDstResolutionW', 'NULL', 'NULL', 'ResolutionItems', 'ResolutionAlert', 'FixResolution', 'NULL',
          'HookLocked'),
-        ('ZPD_zdmDstResolutionBoth', 'NULL', 'NULL', 'QualityItems', 'NULL', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmDstResolutionBoth', 'NULL', 'NULL', 'QualityItems', 'QualityAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmOutputTrayID', 'NULL', 'NULL', 'OutputTrayItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmFuncSelectChapter', 'NULL', 'ChapterSameTray', 'NULL', 'TrayAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmCoverInputTray', 'NULL', 'CoverSameTray', 'SourceItems', 'TrayAlert', 'NULL', 'NULL', 'NULL'),
@@ -643,7 +724,7 @@ def rules(o):
         ('ZPD_dmOrientation', 'NULL', 'PaperOrientMismatch', 'NULL', 'EnvelopeAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmQualityFuncTextBitmapSupport', 'ServerMode', 'BidiOff', 'NULL', 'NULL', 'NULL', 'NULL', 'UserCodeFixed'),
         ('ZPD_zdmPresetNo', 'OptionsUnknown', 'PropertyLimited', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
-    ]
+    ] + picture_rows
     o('*Exclusive: {')
     for row in exclusive:
         o('  ' + ' '.join(row))

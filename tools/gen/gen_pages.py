@@ -9,7 +9,14 @@ sections (gen_model_datafile.py):
   - the dialog templates of the pages, between the generated-pages marks of
     data/resources/ZEMAUI.zrc (the resource source of the language
     libraries). A page whose template is written by hand elsewhere in that
-    file (the file dialogs and the wait box) keeps it.
+    file (the file dialogs and the wait box) keeps it;
+  - the pictures of the picture controls (tools/gen/gen_pictures.py),
+    between the generated-pictures marks of the resource sources of the
+    libraries they load from (ZEMAUI.zrc, ZEMACIXX.zrc).
+
+A control whose feature the data file's rules can lock (a lock judge of its
+exclusive entry or of one of its values) gets the locked-information text
+LOCK_INFO_TEXT, so that its lock button shows while the judge locks it.
 
 Usage: gen_pages.py [--check] REPO_ROOT
 With --check nothing is written: the exit status is 1 when either output
@@ -31,13 +38,16 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_model_datafile as model  # noqa: E402
+import gen_pictures as pictures  # noqa: E402
 
 BEGIN = '# BEGIN GENERATED PAGES (tools/gen/gen_pages.py from data/pages/pages.zpg; do not edit)'
 END = '# END GENERATED PAGES'
 
 # Control classes of the page framework.
 CLASSES = {'COMBO': 43, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'NUMBER': 63,
-           'BUTTON': 21, 'TEXT': 1, 'RADIO': 41}
+           'BUTTON': 21, 'TEXT': 1, 'RADIO': 41, 'PICTURE': 2, 'PICTUREDIRECT': 3, 'TRAYLABEL': 1}
+# The string of a control's lock button while the rules lock its setting.
+LOCK_INFO_TEXT = 13730
 # The class a section's feature gets from its kind in the data file.
 KIND_CLASS = {'Boolean': 'CHECK', 'PickOne': 'COMBO', 'Numeric': 'NUMBER', 'String': 'EDIT'}
 # Control flag of a length kept in 1200-dpi dots.
@@ -56,6 +66,8 @@ ROWS_PER_COLUMN = 18
 MARGIN = 6
 # Height of a combo box's dropped list.
 COMBO_DROP = 80
+# A picture control's window: width and height in dialog units.
+PICTURE_SIZE = {'PRINTER': (64, 48), 'PREVIEW': (44, 44)}
 # A modal dialog page (a sub-page that is no tab of a sheet, of a nested
 # sheet, and no file or folder dialog) closes by its own OK and Cancel
 # buttons (ids 1 and 2), in a row under its controls at the right.
@@ -114,9 +126,11 @@ def humanise(name):
 
 
 class Control:
-    def __init__(self, kind, cid, feature, label, flags=0, value=None):
+    def __init__(self, kind, cid, feature, label, flags=0, value=None, linked=0, size=None):
         self.kind, self.id, self.feature, self.label = kind, cid, feature, label
         self.flags, self.value = flags, value
+        self.linked, self.size = linked, size
+        self.lock_text = 0
 
 
 class Page:
@@ -191,6 +205,23 @@ def parse(root, voc):
                     group.append(Control('RADIO', shown, name, text, value=value))
                 page.controls.append(Control('GROUP', None, name, w[2]))
                 page.controls.extend(group)
+            elif op in ('PICTURE', 'PICTUREDIRECT'):
+                if len(w) != 6 or w[4] not in PICTURE_SIZE:
+                    raise Fault('%s: %s <id> <feature> <linked control id|radio list feature|-> '
+                                '<%s> "<label>"' % (where, op, '|'.join(PICTURE_SIZE)))
+                name = feature(w[2])
+                placed.add(name)
+                if w[3] == '-':
+                    linked = 0
+                elif w[3].isdigit():
+                    linked = int(w[3])
+                else:
+                    linked = voc.key[feature(w[3])]
+                page.controls.append(Control(op, int(w[1]), name, w[5], linked=linked, size=PICTURE_SIZE[w[4]]))
+            elif op == 'TRAYLABEL':
+                if len(w) != 4:
+                    raise Fault('%s: TRAYLABEL <id> <feature> "<tray name>"' % where)
+                page.controls.append(Control(op, int(w[1]), feature(w[2]), w[3]))
             elif op in CLASSES:
                 if len(w) not in (4, 5) or (len(w) == 5 and w[4] != 'DOTS'):
                     raise Fault('%s: %s <id> <feature|-> "<label>" [DOTS]' % (where, op))
@@ -230,7 +261,10 @@ def layout(page):
     cells = []
     for c in page.controls:
         # Rows a control takes.
-        rows = 3 if c.kind in ('LIST', 'PRESETS') else 1
+        if c.size:
+            rows = -(-(c.size[1] + 4) // ROW)
+        else:
+            rows = 3 if c.kind in ('LIST', 'PRESETS') else 1
         if row + rows > ROWS_PER_COLUMN:
             row, col = 0, col + 1
         x = MARGIN + col * COLUMN
@@ -250,6 +284,13 @@ def layout(page):
         elif c.kind == 'CHECK':
             lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d 12 WS_TABSTOP | BS_AUTOCHECKBOX'
                          % (c.id, text, x, y, LABEL_W + FIELD_W))
+        elif c.kind == 'TRAYLABEL':
+            # The tray's name is the label's own text; the rest of the row
+            # is the painter's (paper, orientation and media of the tray).
+            lines.append('  CONTROL %d "STATIC" "%s" %d %d %d 10' % (c.id, text, x, y + 2, LABEL_W + FIELD_W))
+        elif c.kind in ('PICTURE', 'PICTUREDIRECT'):
+            lines.append('  CONTROL -1 "STATIC" "%s:" %d %d %d 10' % (text, x, y + 2, LABEL_W))
+            lines.append('  CONTROL %d "STATIC" "" %d %d %d %d SS_NOTIFY' % (c.id, field_x, y, c.size[0], c.size[1]))
         elif c.kind == 'BUTTON':
             lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d 13 WS_TABSTOP | BS_PUSHBUTTON'
                          % (c.id, text, field_x, y, FIELD_W))
@@ -326,8 +367,9 @@ def cpp(pages, voc, unset):
         o.append('ControlRecord kControls%d[] = {' % p.id)
         for c in ctrls:
             key = voc.key[c.feature] if c.feature else 0
-            o.append('    {%d, %d, %d, 0, %d, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x%08Xu, 0, 0, nullptr, 0, 0, 0},'
-                     '  // %s' % (key, c.id, CLASSES[c.kind], p.help, c.flags, c.feature or c.label))
+            o.append('    {%d, %d, %d, 0, %d, 0, 0, %d, 0, 0, 0, nullptr, 0, nullptr, 0x%08Xu, 0, 0, nullptr, 0, %d, 0},'
+                     '  // %s' % (key, c.id, CLASSES[c.kind], p.help, c.linked, c.flags, c.lock_text,
+                                  c.feature or c.label))
         o.append('};')
         o.append('')
     o.append('PageRecord kPages[] = {')
@@ -352,6 +394,68 @@ def cpp(pages, voc, unset):
     o.append('')
     o.append('const PageTable* TabGetPageTable() { return &kStaticPageTable; }')
     return '\n'.join(o) + '\n'
+
+
+def lockable_features():
+    """Features of the model's data file that a lock judge can lock: the
+    lock judge of their exclusive entry, or of a value row of its item table."""
+    text = model.generate(0)
+    tables, table = {}, None
+    exclusive = []
+    in_exclusive = False
+    for line in text.splitlines():
+        m = re.match(r'^\*Item \d+=(\w+): \{$', line)
+        if m:
+            table = tables.setdefault(m.group(1), [])
+            continue
+        if line.startswith('*Exclusive: {'):
+            in_exclusive = True
+            continue
+        if line == '}':
+            table, in_exclusive = None, False
+            continue
+        w = line.split()
+        if table is not None and w:
+            table.append(w)
+        elif in_exclusive and len(w) == 8:
+            exclusive.append(w)
+    names = set()
+    for name, _disable, _caution, items, _alert, _fix, _undo, lock in exclusive:
+        rows = tables.get(items, [])
+        if lock != 'NULL' or any(len(r) > 3 and r[3] != 'NULL' for r in rows):
+            names.add(name)
+    return names
+
+
+def give_lock_texts(pages):
+    lockable = lockable_features()
+    for p in pages:
+        for c in p.controls:
+            if c.kind != 'GROUP' and c.feature in lockable:
+                c.lock_text = LOCK_INFO_TEXT
+
+
+def check_pictures(root, voc, pages):
+    """Faults for picture controls whose values have no picture, or whose
+    linked control is neither a control nor a radio list of the pages."""
+    drawn = {name: pid for pid, name, _ in pictures.PICTURES}
+    ids = {c.id for p in pages for c in p.controls if c.id is not None}
+    radio_keys = {voc.key[c.feature] for p in pages for c in p.controls if c.kind == 'RADIO'}
+    for table, item, key, shown, is_value, name, _stored in read_tsv(root, 'values.tsv'):
+        if name.startswith('IDB_') and item == '0' and is_value == '0' and name not in drawn:
+            raise Fault('values.tsv: picture %s (%s) is not drawn by tools/gen/gen_pictures.py' % (name, shown))
+        if name in drawn and int(shown) != drawn[name]:
+            raise Fault('values.tsv: %s shows %s, its picture is %d' % (name, shown, drawn[name]))
+    for p in pages:
+        for c in p.controls:
+            if c.kind in ('PICTURE', 'PICTUREDIRECT') and c.linked and c.linked not in ids | radio_keys:
+                raise Fault('%s: picture %d links %d, no control or radio list' % (p.line, c.id, c.linked))
+
+
+def merged_block(text, begin, end, block):
+    if begin in text:
+        return re.sub(re.escape(begin) + r'.*?' + re.escape(end) + r'\n', lambda _: block, text, flags=re.S)
+    return text.rstrip('\n') + '\n\n' + block
 
 
 def handwritten_ids(zrc_text):
@@ -396,6 +500,8 @@ def main(argv):
         if len(set(ids)) != len(ids):
             raise Fault('a page id twice')
         assign_ids(pages)
+        give_lock_texts(pages)
+        check_pictures(root, voc, pages)
     except Fault as e:
         sys.stderr.write('gen_pages: %s\n' % e)
         return 1
@@ -405,6 +511,12 @@ def main(argv):
         zrc_text = f.read()
     outputs = {cpp_path: cpp(pages, voc, not_set_names(notset, notset_sections)),
                zrc_path: merged_zrc(zrc_text, templates(pages, handwritten_ids(zrc_text)))}
+    for name, block in pictures.blocks().items():
+        path = os.path.join(root, 'data', 'resources', name)
+        if path not in outputs:
+            with open(path, encoding='utf-8') as f:
+                outputs[path] = f.read()
+        outputs[path] = merged_block(outputs[path], pictures.BEGIN, pictures.END, block)
     try:
         check_page_texts(root, outputs[zrc_path])
     except Fault as e:

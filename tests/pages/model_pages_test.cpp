@@ -1,0 +1,318 @@
+// The built-in model's own pages with the controls the framework drives
+// beyond lists and edits: picture controls whose pictures follow the
+// settings, the tray labels of the initial-settings page, the lock buttons
+// of settings the data file's lock judges lock, and the quality alerts that
+// a print method overrides.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pages/controls/control_classes.h"
+#include "pages/page_fixture.h"
+#include "pages/page_hook.h"
+#include "pages/pages.h"
+#include "plat/ui_harness.h"
+#include "plat/winsys.h"
+#include "rules/control_rules.h"
+#include "settings/context_services.h"
+#include "settings/item_ids.h"
+#include "settings/item_predicates.h"
+#include "settings/item_store.h"
+#include "settings/item_values.h"
+#include "settings/res_strings.h"
+#include "ui/pictures.h"
+#include "ui/res_fixture.h"
+#include "win/controls.h"
+#include "win/dialogs.h"
+#include "win/gdi.h"
+#include "win/prsht.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr WORD kClassPicture = 2;
+constexpr WORD kClassPictureDirect = 3;
+
+// Picture ids of the model's picture controls.
+constexpr WORD kPortrait = 6004, kLandscape = 6003;
+constexpr WORD kBody = 6501, kFinisher = 6502, kPunchUnit = 6503, kMailbox = 6504, kDisk = 6505;
+constexpr WORD kStandard = 6510, kSmall = 6511, kLarge = 6512, kEnvelope = 6513;
+constexpr WORD kSheet = 6520, kDuplex = 6521, kStaple = 6522, kPunch = 6523;
+constexpr WORD kNupOff = 6530, kNupOn = 6531;
+
+void RecordPicture(void* user, DriverContext*, DWORD id, DWORD) {
+  static_cast<std::vector<DWORD>*>(user)->push_back(id);
+}
+
+class ModelPagesTest : public PageTest {
+ protected:
+  ModelPagesTest() : PageTest(u"Model Pages Printer") {}
+  void SetUp() override {
+    PageTest::SetUp();
+    ASSERT_GE(PageBindControls(ctx_), 0);
+    Plain();
+  }
+  // A4 portrait, nothing finished, no option installed.
+  void Plain() {
+    const WORD zero[] = {ItemId::zdmOutputOptionTypeFinKD,  ItemId::zdmOutputOptionTypeFinKF,
+                         ItemId::zdmOutputOption2TypeFinKA, ItemId::zdmOutputOption2TypeFinKB,
+                         ItemId::zdmOutputOptionTypePunch,  ItemId::zdmOutputOptionTypePunch2,
+                         ItemId::zdmOutputOptionTypeHDD,    ItemId::zdmOutputOptionTypeMailbox2,
+                         ItemId::zdmFuncSelectDuplex,       ItemId::zdmFuncSelectStaple,
+                         ItemId::zdmFuncSelectPunch,        ItemId::zdmFuncSelectNup};
+    for (WORD id : zero) ItemSetById(ctx_, id, 0);
+    ItemSetById(ctx_, ItemId::dmPaperSize, DMPAPER_A4);
+    ItemSetById(ctx_, ItemId::dmOrientation, DMORIENT_PORTRAIT);
+  }
+  // The pictures of a picture control that the rules leave available.
+  std::set<WORD> Available(const ControlRecord* c) {
+    std::set<WORD> out;
+    for (DWORD opt = CtlFirstOption(ctx_, c->uiRecord); opt != 0; opt = CtxNextOption(ctx_, c->uiRecord, opt)) {
+      DWORD row = 0;
+      const WORD value = CtxGetOptionValue(ctx_, c->uiRecord, opt, &row);
+      if (value == 0) break;
+      if (CtlOptionAvailable(ctx_, c->uiRecord, value, row)) out.insert(value);
+    }
+    return out;
+  }
+};
+
+// Every picture control of the model: a picture of its page with a rule
+// node, and every value it can draw is a bitmap of the library the
+// pictures code loads it from.
+TEST_F(ModelPagesTest, EveryPictureControlHasItsBitmaps) {
+  int pictures = 0;
+  std::set<WORD> classes;
+  for (int p = 0; p < ctx_->pages->count; ++p) {
+    const PageRecord& page = ctx_->pages->pages[p];
+    for (int i = 0; i < page.controlCount; ++i) {
+      const ControlRecord& c = page.controls[i];
+      if (c.classId != kClassPicture && c.classId != kClassPictureDirect) continue;
+      SCOPED_TRACE(c.controlId);
+      ++pictures;
+      classes.insert(c.classId);
+      ASSERT_NE(c.uiRecord, 0u) << "a picture without a rule node draws nothing";
+      int values = 0;
+      for (DWORD opt = CtlFirstOption(ctx_, c.uiRecord); opt != 0; opt = CtxNextOption(ctx_, c.uiRecord, opt)) {
+        DWORD row = 0;
+        const WORD value = CtxGetOptionValue(ctx_, c.uiRecord, opt, &row);
+        if (value == 0) break;
+        ++values;
+        EXPECT_NE(ResPictureLibrary(value), 0) << value << " lies in no library's range";
+        HBITMAP bmp = ResLoadBitmap(ctx_, value);
+        EXPECT_NE(bmp, nullptr) << "no bitmap " << value;
+        if (bmp) DeleteObject(bmp);
+      }
+      EXPECT_GE(values, 2);
+    }
+  }
+  EXPECT_EQ(pictures, 6);
+  // A picture drawn directly (class 3) is painted over by its window's own
+  // paint, so the model's pictures are all picture controls.
+  EXPECT_EQ(classes, (std::set<WORD>{kClassPicture}));
+}
+
+// Which pictures each control shows as the settings change: the printer
+// with what is installed, the page in its orientation, the paper by its
+// size, the finishing asked for and the pages per sheet.
+TEST_F(ModelPagesTest, PicturesFollowTheSettings) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<WORD, DWORD>> items;  // written after the plain start
+    WORD pageId;
+    WORD controlId;
+    std::set<WORD> shown;
+  };
+  const Case cases[] = {
+      {"printer alone", {}, 1011, 2615, {kBody}},
+      {"printer with every option",
+       {{ItemId::zdmOutputOption2TypeFinKA, 1},
+        {ItemId::zdmOutputOptionTypePunch, 1},
+        {ItemId::zdmOutputOptionTypeMailbox2, 1},
+        {ItemId::zdmOutputOptionTypeHDD, 1}},
+       1011, 2615, {kBody, kFinisher, kPunchUnit, kMailbox, kDisk}},
+      {"the paper page's printer picture too", {{ItemId::zdmOutputOptionTypeFinKD, 1}}, 1002, 2118,
+       {kBody, kFinisher}},
+      {"portrait", {}, 1002, 2116, {kPortrait}},
+      {"landscape", {{ItemId::dmOrientation, DMORIENT_LANDSCAPE}}, 1002, 2116, {kLandscape}},
+      {"A4", {}, 1002, 2117, {kStandard}},
+      {"A5", {{ItemId::dmPaperSize, DMPAPER_A5}}, 1002, 2117, {kSmall}},
+      {"A3", {{ItemId::dmPaperSize, DMPAPER_A3}}, 1002, 2117, {kLarge}},
+      {"envelope", {{ItemId::dmPaperSize, DMPAPER_ENV_10}}, 1002, 2117, {kEnvelope}},
+      {"plain sheet", {}, 1004, 2307, {kSheet}},
+      {"duplex, staple and punch",
+       {{ItemId::zdmFuncSelectDuplex, 1}, {ItemId::zdmFuncSelectStaple, 1}, {ItemId::zdmFuncSelectPunch, 1}},
+       1004, 2307, {kSheet, kDuplex, kStaple, kPunch}},
+      {"one page per sheet", {}, 1003, 2208, {kNupOff}},
+      {"pages per sheet", {{ItemId::zdmFuncSelectNup, 1}}, 1003, 2208, {kNupOn}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Plain();
+    for (const auto& [id, value] : c.items) ItemSetById(ctx_, id, value);
+    PageRecord* page = CtxFindPageById(ctx_, c.pageId);
+    ControlRecord* control = CtxFindControlById(ctx_, page, c.controlId);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(Available(control), c.shown);
+  }
+}
+
+// A picture control on its open page paints the available pictures, the
+// first one plain and the others over it; a click on the orientation
+// preview turns the page as its radio list would.
+TEST_F(ModelPagesTest, APagePaintsItsPicturesAndAClickTurnsThePage) {
+  HWND paper = Open(1002);
+  ASSERT_NE(paper, nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, 1002);
+  ControlRecord* printer = CtxFindControlById(ctx_, page, 2118);
+  ControlRecord* preview = CtxFindControlById(ctx_, page, 2116);
+  ASSERT_NE(printer, nullptr);
+  ASSERT_NE(preview, nullptr);
+  ASSERT_NE(printer->window, nullptr);
+  ItemSetById(ctx_, ItemId::zdmOutputOptionTypeHDD, 1);
+  std::vector<DWORD> drawn;
+  ResWatchPictures(RecordPicture, &drawn);
+  CtlPaintPictureValues(ctx_, page, printer, nullptr, nullptr);
+  ResWatchPictures(nullptr, nullptr);
+  EXPECT_EQ(drawn, (std::vector<DWORD>{kBody, kDisk}));
+
+  ASSERT_EQ(ItemGetById(ctx_, ItemId::dmOrientation), static_cast<DWORD>(DMORIENT_PORTRAIT));
+  SendMessageW(preview->window, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  ui_.Pump();
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmOrientation), static_cast<DWORD>(DMORIENT_LANDSCAPE));
+  EXPECT_EQ(Available(preview), (std::set<WORD>{kLandscape}));
+  DestroyWindow(paper);
+}
+
+// The tray labels of the initial-settings page: each is a label of the
+// framework's tray-label table for one of the model's trays, named by its
+// own text, and the tray-label painter paints it.
+TEST_F(ModelPagesTest, TheInitialSettingsPageLabelsTheTrays) {
+  HWND init = Open(1010);
+  ASSERT_NE(init, nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, 1010);
+  ASSERT_NE(page, nullptr);
+  std::set<int> trays;
+  for (int i = 0; i < page->controlCount; ++i) {
+    ControlRecord& c = page->controls[i];
+    SCOPED_TRACE(c.controlId);
+    const int tray = PageTrayIndexOf(c.controlId);
+    ASSERT_GE(tray, 0) << "not a tray label";
+    EXPECT_TRUE(trays.insert(tray).second) << "a tray labelled twice";
+    ASSERT_NE(c.window, nullptr);
+    WCHAR text[64] = {};
+    EXPECT_GT(GetWindowTextW(c.window, text, 64), 0) << "the label names its tray";
+    EXPECT_EQ(PagePaintTrayLabels(ctx_, page, &c, WM_PAINT), 1);
+  }
+  // Trays 1-4 and the bypass (tray index 28).
+  EXPECT_EQ(trays, (std::set<int>{0, 1, 2, 3, 28}));
+  DestroyWindow(init);
+}
+
+// A setting the data file's lock judges lock shows its lock button with the
+// locked-information text; the same control unlocked shows none.
+TEST_F(ModelPagesTest, ALockJudgeLocksTheControlsOfItsSettings) {
+  if (!CtxSettingsLockBuilt(ctx_)) GTEST_SKIP() << "the settings lock is not built";
+  int withText = 0;
+  for (int p = 0; p < ctx_->pages->count; ++p) {
+    const PageRecord& page = ctx_->pages->pages[p];
+    for (int i = 0; i < page.controlCount; ++i) {
+      const ControlRecord& c = page.controls[i];
+      if (c.lockInfoStringId == 0) continue;
+      ++withText;
+      EXPECT_NE(c.uiRecord, 0u) << c.controlId << ": a lock text without a rule node to lock it";
+    }
+  }
+  EXPECT_GT(withText, 50);
+  WCHAR text[kScratchChars] = {};
+  ResLoadString(ctx_, 13730, text, kScratchChars, 1);
+  EXPECT_NE(text[0], 0) << "the lock text is in the language library";
+
+  // Lists of two sections, each locked by its section's lock bit.
+  struct Case {
+    const char* name;
+    WORD pageId;
+    WORD controlId;
+    WORD lockItem;
+  };
+  const Case cases[] = {
+      {"sort type, N-up lock bit", 1004, 5026, ItemId::zdmLock000InfoBitNupKind},
+      {"first tray's paper, tray lock bit", 4018, 5304, ItemId::zdmLock000InfoBitTray},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = Open(c.pageId);
+    ASSERT_NE(w, nullptr);
+    PageRecord* page = CtxFindPageById(ctx_, c.pageId);
+    ControlRecord* control = CtxFindControlById(ctx_, page, c.controlId);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->window, nullptr);
+    EXPECT_EQ(control->lockInfoStringId, 13730);
+    for (DWORD lock : {1u, 0u}) {
+      SCOPED_TRACE(lock);
+      ItemSetById(ctx_, c.lockItem, lock);
+      EXPECT_EQ(ItemIsControlLocked(ctx_, control), static_cast<int>(lock));
+      PageRefresh(ctx_, page, 1);
+      HWND next = GetWindow(control->window, GW_HWNDNEXT);
+      const bool button = next != nullptr && GetWindowLongPtrW(next, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(control);
+      EXPECT_EQ(button, lock == 1) << "the lock button follows its control";
+    }
+    DestroyWindow(w);
+  }
+}
+
+// The quality alerts ask OK or Cancel; Cancel undoes the change, except for
+// a job of print method 56, whose alerts with texts 10011 and 10012 only
+// inform. Text 12061 is excepted for print method 13360, which the model's
+// one-byte print-method item cannot hold, so its alert always asks.
+TEST_F(ModelPagesTest, APrintMethodOverridesTheQualityAlerts) {
+  constexpr LONG kQualityStandard = 3003, kQualityPhoto = 3010, kQualityHigh = 3004, kQualityDraft = 3001;
+  struct Case {
+    const char* name;
+    DWORD method;
+    LONG value;
+    int answer;
+    UINT textId;
+    int refused;
+  };
+  const Case cases[] = {
+      {"photo, OK", 0, kQualityPhoto, IDOK, 10011, 0},
+      {"photo, Cancel", 0, kQualityPhoto, IDCANCEL, 10011, 1},
+      {"photo, Cancel, method 56", 56, kQualityPhoto, IDCANCEL, 10011, 0},
+      {"1200 dpi, Cancel, method 56", 56, kQualityHigh, IDCANCEL, 10012, 0},
+      {"1200 dpi, Cancel", 0, kQualityHigh, IDCANCEL, 10012, 1},
+      {"draft, Cancel, method 56", 56, kQualityDraft, IDCANCEL, 12061, 1},
+  };
+  for (const char* name : {"ZPD_PrintMethodPhotoMessage", "ZPD_PrintMethodHighMessage", "ZPD_PrintMethodDraftMessage"}) {
+    EXPECT_NE(CtxFindMessageByName(ctx_, name), nullptr) << name << " is in the message table";
+  }
+  HWND w = Open(1006);
+  ASSERT_NE(w, nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, 1006);
+  ControlRecord* quality = CtxFindControlById(ctx_, page, 2503);
+  ASSERT_NE(quality, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemSetById(ctx_, ItemId::zdmPrnMethod, 0);
+    ItemSetControlShown(ctx_, quality, kQualityStandard);
+    ItemSetById(ctx_, ItemId::zdmPrnMethod, c.method);
+    const UINT before = PlatUserMessageBoxCount();
+    PlatUserExpectMessageBox(nullptr, c.answer);
+    EXPECT_EQ(PageApplyControlValue(ctx_, page, quality, c.value), c.refused);
+    ASSERT_EQ(PlatUserMessageBoxCount(), before + 1);
+    PlatMessageBoxRecord box{};
+    ASSERT_TRUE(PlatUserMessageBoxAt(before, &box));
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
+    WCHAR text[kScratchChars] = {};
+    ResLoadString(ctx_, c.textId, text, kScratchChars, 1);
+    ASSERT_NE(text[0], 0);
+    EXPECT_EQ(std::u16string(box.text), std::u16string(text));
+    EXPECT_EQ(ItemGetControlShown(ctx_, quality), c.refused ? kQualityStandard : c.value);
+  }
+  ItemSetById(ctx_, ItemId::zdmPrnMethod, 0);
+  DestroyWindow(w);
+}
+
+}  // namespace

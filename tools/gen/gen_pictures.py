@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""The pictures that the picture controls of the built-in model's pages draw.
+
+Every value of a picture control is a picture id (data/vocabulary/values.tsv,
+the IDB_* symbols of the picture features). This module draws each picture
+from a few shapes and writes it as a BITMAP of the resource source of the
+library the pictures code loads it from by its id: the language libraries
+(data/resources/ZEMAUI.zrc) for 6001-6228, the bitmap library
+(data/resources/ZEMACIXX.zrc) for 6401-7954. The pixels that are not drawn
+have the key colour 3300CC, so the layers of one control lie over each other.
+
+tools/gen/gen_pages.py writes the blocks into the two resource sources (and
+checks them with --check); this file holds no state of its own.
+"""
+
+BEGIN = '# BEGIN GENERATED PICTURES (tools/gen/gen_pictures.py; do not edit)'
+END = '# END GENERATED PICTURES'
+
+# The palette: the pixel characters 0-8.
+KEY, BLACK, WHITE, LIGHT, DARK, BLUE, RED, GREEN, YELLOW = '012345678'
+PALETTE = ['3300CC', '000000', 'FFFFFF', 'C0C0C0', '808080', '2060C0', 'C03030', '30A040', 'E0C040']
+
+
+class Canvas:
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [[KEY] * w for _ in range(h)]
+
+    def fill(self, x, y, w, h, c):
+        for j in range(max(y, 0), min(y + h, self.h)):
+            for i in range(max(x, 0), min(x + w, self.w)):
+                self.px[j][i] = c
+
+    def frame(self, x, y, w, h, c):
+        self.fill(x, y, w, 1, c)
+        self.fill(x, y + h - 1, w, 1, c)
+        self.fill(x, y, 1, h, c)
+        self.fill(x + w - 1, y, 1, h, c)
+
+    def box(self, x, y, w, h, face, edge=BLACK):
+        self.fill(x, y, w, h, face)
+        self.frame(x, y, w, h, edge)
+
+    def disc(self, cx, cy, r, c):
+        for j in range(cy - r, cy + r + 1):
+            for i in range(cx - r, cx + r + 1):
+                if (i - cx) ** 2 + (j - cy) ** 2 <= r * r and 0 <= i < self.w and 0 <= j < self.h:
+                    self.px[j][i] = c
+
+    def lines(self, x, y, w, h, c, step=4):
+        """Text lines of a page."""
+        for j in range(y, y + h, step):
+            self.fill(x, j, w, 1, c)
+
+    def rows(self):
+        return [''.join(r) for r in self.px]
+
+
+# The printer: every layer on one canvas, so that the options lie where
+# they stand on the machine.
+PW, PH = 96, 72
+
+
+def printer_body():
+    c = Canvas(PW, PH)
+    c.box(20, 14, 52, 52, LIGHT)          # the cabinet
+    c.box(24, 18, 44, 10, WHITE)          # the output tray
+    c.fill(28, 22, 36, 2, DARK)
+    for n in range(3):                    # the paper trays
+        c.box(24, 32 + n * 10, 44, 8, WHITE)
+        c.fill(42, 35 + n * 10, 8, 2, DARK)
+    c.fill(62, 8, 8, 6, BLUE)             # the panel
+    c.frame(62, 8, 8, 6, BLACK)
+    return c
+
+
+def printer_finisher():
+    c = Canvas(PW, PH)
+    c.box(72, 24, 20, 42, LIGHT)
+    c.box(74, 28, 16, 6, WHITE)
+    c.fill(76, 30, 12, 2, GREEN)
+    return c
+
+
+def printer_punch():
+    c = Canvas(PW, PH)
+    c.box(74, 44, 16, 14, DARK)
+    c.disc(79, 51, 2, WHITE)
+    c.disc(85, 51, 2, WHITE)
+    return c
+
+
+def printer_mailbox():
+    c = Canvas(PW, PH)
+    for n in range(4):
+        c.box(22, 2 + n * 3, 40, 3, WHITE)
+    return c
+
+
+def printer_hdd():
+    c = Canvas(PW, PH)
+    c.box(4, 50, 14, 14, DARK)
+    c.disc(10, 57, 4, LIGHT)
+    c.disc(10, 57, 1, BLACK)
+    return c
+
+
+# Pages, papers and finishing: a 64 x 64 canvas each.
+S = 64
+
+
+def page(c, x, y, w, h, text=True):
+    c.box(x, y, w, h, WHITE)
+    if text:
+        c.lines(x + 4, y + 5, w - 8, h - 10, DARK)
+
+
+def preview_portrait():
+    c = Canvas(S, S)
+    page(c, 14, 4, 36, 56)
+    c.fill(20, 10, 10, 10, BLUE)
+    return c
+
+
+def preview_landscape():
+    c = Canvas(S, S)
+    page(c, 4, 14, 56, 36)
+    c.fill(10, 20, 10, 10, BLUE)
+    return c
+
+
+def paper_standard():
+    c = Canvas(S, S)
+    page(c, 14, 6, 36, 52, text=False)
+    return c
+
+
+def paper_small():
+    c = Canvas(S, S)
+    page(c, 20, 18, 24, 34, text=False)
+    return c
+
+
+def paper_large():
+    c = Canvas(S, S)
+    page(c, 8, 1, 48, 62, text=False)
+    return c
+
+
+def paper_envelope():
+    c = Canvas(S, S)
+    c.box(4, 16, 56, 32, WHITE)
+    for i in range(28):                   # the flap
+        c.fill(4 + i, 16 + i // 2, 1, 1, DARK)
+        c.fill(59 - i, 16 + i // 2, 1, 1, DARK)
+    c.fill(46, 20, 8, 8, RED)             # the stamp
+    return c
+
+
+def finish_sheet():
+    c = Canvas(S, S)
+    page(c, 12, 6, 40, 52)
+    return c
+
+
+def finish_duplex():
+    c = Canvas(S, S)
+    c.fill(14, 58, 40, 3, DARK)           # the back side showing below
+    c.fill(52, 8, 3, 53, DARK)
+    c.box(40, 44, 10, 10, YELLOW)         # the two-sided mark
+    c.fill(43, 47, 4, 4, BLACK)
+    return c
+
+
+def finish_staple():
+    c = Canvas(S, S)
+    for i in range(8):
+        c.fill(14 + i, 14 - i, 2, 2, BLACK)
+    return c
+
+
+def finish_punch():
+    c = Canvas(S, S)
+    c.disc(17, 24, 2, BLACK)
+    c.disc(17, 40, 2, BLACK)
+    return c
+
+
+def nup_off():
+    c = Canvas(S, S)
+    page(c, 14, 4, 36, 56, text=False)
+    c.box(18, 8, 28, 48, LIGHT, DARK)
+    c.lines(21, 12, 22, 40, DARK)
+    return c
+
+
+def nup_on():
+    c = Canvas(S, S)
+    page(c, 14, 4, 36, 56, text=False)
+    for i in range(2):
+        for j in range(2):
+            c.box(17 + i * 16, 7 + j * 26, 14, 24, LIGHT, DARK)
+            c.lines(19 + i * 16, 10 + j * 26, 10, 18, DARK)
+    return c
+
+
+# Picture id, value name, drawing.
+PICTURES = [
+    (6004, 'IDB_PREVIEW_PORTRAIT', preview_portrait),
+    (6003, 'IDB_PREVIEW_LANDSCAPE', preview_landscape),
+    (6501, 'IDB_PRINTER_BODY', printer_body),
+    (6502, 'IDB_PRINTER_FINISHER', printer_finisher),
+    (6503, 'IDB_PRINTER_PUNCH', printer_punch),
+    (6504, 'IDB_PRINTER_MAILBOX', printer_mailbox),
+    (6505, 'IDB_PRINTER_HDD', printer_hdd),
+    (6510, 'IDB_PAPER_STANDARD', paper_standard),
+    (6511, 'IDB_PAPER_SMALL', paper_small),
+    (6512, 'IDB_PAPER_LARGE', paper_large),
+    (6513, 'IDB_PAPER_ENVELOPE', paper_envelope),
+    (6520, 'IDB_FINISH_SHEET', finish_sheet),
+    (6521, 'IDB_FINISH_DUPLEX', finish_duplex),
+    (6522, 'IDB_FINISH_STAPLE', finish_staple),
+    (6523, 'IDB_FINISH_PUNCH', finish_punch),
+    (6530, 'IDB_NUP_OFF', nup_off),
+    (6531, 'IDB_NUP_ON', nup_on),
+]
+
+# The library of an id, as the pictures code chooses it: (first, last, file).
+LIBRARIES = [(6001, 6228, 'ZEMAUI.zrc'), (6401, 7954, 'ZEMACIXX.zrc')]
+
+
+def library_of(pid):
+    for first, last, name in LIBRARIES:
+        if first <= pid <= last:
+            return name
+    raise ValueError('picture %d lies in no library range of this generator' % pid)
+
+
+def blocks():
+    """{resource source file name: generated block text}."""
+    out = {name: [BEGIN, '# The pictures of the picture controls (values of the IDB_* symbols).', '']
+           for _, _, name in LIBRARIES}
+    for pid, name, draw in PICTURES:
+        lines = out[library_of(pid)]
+        lines.append('# %s' % name)
+        lines.append('BITMAP %d BPP 4' % pid)
+        lines.append('  PALETTE ' + ' '.join(PALETTE))
+        lines.append('  ROWS')
+        lines += ['  ' + r for r in draw().rows()]
+        lines.append('  END')
+        lines.append('')
+    return {name: '\n'.join(lines + [END]) + '\n' for name, lines in out.items()}
