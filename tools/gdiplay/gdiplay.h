@@ -178,12 +178,16 @@ struct PlayOptions {
   // Spooling through the metafile path: GDI does not call DrvStartPage
   // before the bands; the driver's DrvStartBanding does.
   bool emf_banding = false;
+  // Records every driver call in report->trace. A caller that only wants
+  // the job (a benchmark) turns it off: a page of many paths would
+  // otherwise make a line per path.
+  bool trace = true;
 };
 
 struct PlayReport {
   bool ok = false;
   std::string error;
-  std::vector<std::string> trace;  // every driver call with its result, in order
+  std::vector<std::string> trace;  // every driver call with its result, in order (options.trace)
   ULONG pages = 0;
   ULONG bands = 0;
   GDIINFO gdiinfo{};

@@ -166,10 +166,13 @@ class Player {
   F Fn(ULONG index) {
     return reinterpret_cast<F>(index < INDEX_LAST ? fns_[index] : EngPlatDriverFunction(hdev_, index));
   }
-  void Trace(const std::string& call, long long result) { rep_->trace.push_back(call + "=" + std::to_string(result)); }
+  void Trace(const std::string& call, long long result) {
+    if (opt_.trace) rep_->trace.push_back(call + "=" + std::to_string(result));
+  }
   // The line is made in place and stored once: a drawing call's trace
   // line is short enough to need no allocation of its own.
   void Trace(const char* call, long long result) {
+    if (!opt_.trace) return;
     char line[64];
     const size_t n = strlen(call);
     if (n + 22 > sizeof line) {
@@ -183,6 +186,7 @@ class Player {
   }
   // Room for a page's trace lines at once, growing by doubling.
   void TraceRoom(size_t more) {
+    if (!opt_.trace) return;
     std::vector<std::string>& t = rep_->trace;
     if (t.capacity() - t.size() < more) t.reserve(std::max(t.size() + more, 2 * t.capacity()));
   }
@@ -224,6 +228,9 @@ class Player {
   bool clip_fresh_ = false;  // clip_ is as Reset left it, with no batch limit
   ddi::PathBuilder path_;
   ddi::Xform xform_;  // the identity
+  // The objects' driver-side records do not move while they live: fetched once.
+  CLIPOBJ* const clip_co_ = clip_.Get();
+  XFORMOBJ* const xform_xo_ = xform_.Get();
   ddi::Brush pen_;
   BRUSHOBJ* pen_bo_ = pen_.Get();
   SURFOBJ* pen_target_ = nullptr;
@@ -512,14 +519,14 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     // A figure of lines goes over in one call; one with curves segment by
     // segment.
     std::vector<POINTFIX>& line_pts = line_pts_;
-    line_pts.clear();
+    const size_t n = f.segs.size();
+    line_pts.resize(n);
+    POINTFIX* out = line_pts.data();
     bool lines = true;
-    for (const PlaySegment& s : f.segs) {
-      if (s.bezier) {
-        lines = false;
-        break;
-      }
-      line_pts.push_back(s.p[0]);
+    for (size_t k = 0; k < n; ++k) {
+      const PlaySegment& s = f.segs[k];
+      lines &= !s.bezier;
+      out[k] = s.p[0];
     }
     if (lines) {
       path.Polyline(f.start, line_pts, f.closed);
@@ -532,9 +539,26 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     }
     if (f.closed) path.Close();
   }
-  path.Offset(-band.x * 16, -band.y * 16);
+  if (band.x || band.y) path.Offset(-band.x * 16, -band.y * 16);
   if (c.path_batch) path.SetBatchLimit(c.path_batch);
-  ddi::Xform& xform = xform_;
+  PATHOBJ* const ppo = path.Get();
+  CLIPOBJ* const pco = clip_co_;
+  XFORMOBJ* const pxo = xform_xo_;
+  BRUSHOBJ* const pen = pen_bo_;
+
+  BOOL ok = FALSE;
+  if (c.op == PlayOp::kFill) {
+    if (!pbo) return true;  // a null brush fills nothing
+    auto f = Fn<PFN_DrvFillPath>(INDEX_DrvFillPath);
+    if ((hooks & HOOK_FILLPATH) && f) {
+      ok = f(so_, ppo, pco, pbo, &brush_org, c.mix, c.fill_mode);
+      Trace("DrvFillPath", ok);
+    } else {
+      ok = EngFillPath(so_, ppo, pco, pbo, &brush_org, c.mix, c.fill_mode);
+      Trace("EngFillPath", ok);
+    }
+    return ok ? true : Fail("drawing failed at" + where());
+  }
   // Line attributes: cosmetic pens carry LONG style entries, geometric pens
   // FLOATL ones and a FLOATL width.
   std::vector<FLOAT_LONG>& style = style_;
@@ -554,35 +578,23 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
   la.cstyle = static_cast<ULONG>(style.size());
   la.pstyle = style.empty() ? nullptr : style.data();
 
-  BOOL ok = FALSE;
   if (c.op == PlayOp::kStroke) {
     auto f = Fn<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
     if ((hooks & HOOK_STROKEPATH) && f) {
-      ok = f(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &brush_org, &la, c.mix);
+      ok = f(so_, ppo, pco, pxo, pen, &brush_org, &la, c.mix);
       Trace("DrvStrokePath", ok);
     } else {
-      ok = EngStrokePath(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &brush_org, &la, c.mix);
+      ok = EngStrokePath(so_, ppo, pco, pxo, pen, &brush_org, &la, c.mix);
       Trace("EngStrokePath", ok);
-    }
-  } else if (c.op == PlayOp::kFill) {
-    if (!pbo) return true;  // a null brush fills nothing
-    auto f = Fn<PFN_DrvFillPath>(INDEX_DrvFillPath);
-    if ((hooks & HOOK_FILLPATH) && f) {
-      ok = f(so_, path.Get(), clip.Get(), pbo, &brush_org, c.mix, c.fill_mode);
-      Trace("DrvFillPath", ok);
-    } else {
-      ok = EngFillPath(so_, path.Get(), clip.Get(), pbo, &brush_org, c.mix, c.fill_mode);
-      Trace("EngFillPath", ok);
     }
   } else {
     auto f = Fn<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
     if ((hooks & HOOK_STROKEANDFILLPATH) && f && pbo) {
-      ok = f(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &la, pbo, &brush_org, c.mix, c.fill_mode);
+      ok = f(so_, ppo, pco, pxo, pen, &la, pbo, &brush_org, c.mix, c.fill_mode);
       Trace("DrvStrokeAndFillPath", ok);
     } else {
-      ok = pbo ? EngStrokeAndFillPath(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &la, pbo,
-                                      &brush_org, c.mix, c.fill_mode)
-               : EngStrokePath(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &brush_org, &la, c.mix);
+      ok = pbo ? EngStrokeAndFillPath(so_, ppo, pco, pxo, pen, &la, pbo, &brush_org, c.mix, c.fill_mode)
+               : EngStrokePath(so_, ppo, pco, pxo, pen, &brush_org, &la, c.mix);
       Trace(pbo ? "EngStrokeAndFillPath" : "EngStrokePath", ok);
     }
   }

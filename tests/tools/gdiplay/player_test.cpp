@@ -194,6 +194,36 @@ endpage
   EXPECT_EQ(EngPlatLiveSurfaces(), 0u);
 }
 
+// A caller that turns the trace off (a benchmark) gets the same job: the
+// same driver calls in the same order, only no record of them.
+TEST(Player, UntracedJobMakesTheSameCalls) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  PlayScript s;
+  std::string err;
+  ASSERT_TRUE(PlayParseScript(R"(doc name="Job" job=3
+page
+  pen width=1 color=#FF0000 ; polyline 10 10 20 10 30 30
+  brush solid color=#00A000 ; fill M 0 0 L 100 0 100 100 Z
+  clip rects 0 0 50 50 ; fill M 5 5 L 9 5 9 9 C 1 1 2 2 3 3
+endpage
+)", &s, &err)) << err;
+  std::vector<std::string> logs[2];
+  PlayReport reports[2];
+  for (int traced = 0; traced < 2; ++traced) {
+    fd.Setup(false, 1000, 800, 0);
+    PlayOptions o;
+    o.driver = fd.path();
+    o.trace = traced == 1;
+    ASSERT_TRUE(PlayRun(s, o, &reports[traced])) << reports[traced].error;
+    logs[traced] = fd.Log();
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_EQ(reports[0].pages, 1u);
+  EXPECT_TRUE(reports[0].trace.empty());
+  EXPECT_TRUE(Has(reports[1].trace, "DrvFillPath=1"));
+}
+
 TEST(Player, BandingReplaysThePageIntoEveryBand) {
   FakeDriver fd;
   ASSERT_TRUE(fd.ok());
