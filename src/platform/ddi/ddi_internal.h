@@ -39,10 +39,7 @@ class Registry {
   bool Has(const void* p) const {
     if (!p) return false;
     if (last_.load(std::memory_order_acquire) == p) return true;
-    std::lock_guard<std::mutex> lock(mu_);
-    if (live_.count(p) == 0) return false;
-    last_.store(p, std::memory_order_release);
-    return true;
+    return HasLocked(p);
   }
   size_t Size() const {
     std::lock_guard<std::mutex> lock(mu_);
@@ -50,6 +47,14 @@ class Registry {
   }
 
  private:
+  // The look-up under the lock, apart from the check of the last address so
+  // that the check is small enough to inline at every call.
+  __attribute__((noinline)) bool HasLocked(const void* p) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (live_.count(p) == 0) return false;
+    last_.store(p, std::memory_order_release);
+    return true;
+  }
   mutable std::mutex mu_;
   std::unordered_set<const void*> live_;
   mutable std::atomic<const void*> last_{nullptr};

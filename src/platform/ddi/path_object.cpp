@@ -23,7 +23,7 @@ PathBuilder::Impl* PathOf(PATHOBJ* ppo) {
 void PathBuilder::Impl::Refresh() {
   if (raw.empty()) {
     // Counted as the segments come; the coordinates folded as asked.
-    Fold();
+    if (folded < pts.size()) Fold();
     po.cCurves = static_cast<ULONG>(segments);
     po.fl = (any_bez ? PO_BEZIERS : 0) | ((low_bits & 15) == 0 ? PO_ALL_INTEGERS : 0);
     return;
@@ -178,7 +178,7 @@ void PathBuilder::Impl::Fold() const {
 }
 
 RECTFX PathBuilder::Impl::Bounds() const {
-  if (raw.empty()) Fold();
+  if (raw.empty() && folded < pts.size()) Fold();
   const Box& b = raw.empty() ? fig_box : raw_box;
   return b.any ? b.r : RECTFX{0, 0, 0, 0};
 }
