@@ -279,15 +279,17 @@ PathBuilder& PathBuilder::LineTo(POINTFIX p) {
 // go when every point before them is (the usual case: a path built afresh).
 PathBuilder& PathBuilder::Polyline(POINTFIX start, std::span<const POINTFIX> to, bool closed) {
   Impl& m = *impl_;
-  const size_t at = m.pts.size(), n = to.size();
+  std::vector<POINTFIX>& pts = m.pts;
+  const size_t at = pts.size(), n = to.size();
   m.figures.push_back(PathFigureRec{at, m.seg_bez.size(), n, closed, false});
-  m.pts.resize(at + 1 + n);
-  POINTFIX* dst = m.pts.data() + at;
-  dst[0] = start;
   m.segments += n;
   m.open = !closed;
+  // Room once; then each point is a store (the vector never reallocates
+  // inside the loop).
+  if (pts.capacity() < at + 1 + n) pts.reserve(std::max(at + 1 + n, 2 * pts.capacity()));
+  pts.push_back(start);
   if (m.folded != at) {
-    for (size_t i = 0; i < n; ++i) dst[1 + i] = to[i];
+    for (size_t i = 0; i < n; ++i) pts.push_back(to[i]);
     return *this;
   }
   Impl::Box& box = m.fig_box;
@@ -300,7 +302,7 @@ PathBuilder& PathBuilder::Polyline(POINTFIX start, std::span<const POINTFIX> to,
   FIX bits = m.low_bits | start.x | start.y;
   for (size_t i = 0; i < n; ++i) {
     const POINTFIX p = to[i];
-    dst[1 + i] = p;
+    pts.push_back(p);
     l = p.x < l ? p.x : l;
     r = p.x > r ? p.x : r;
     t = p.y < t ? p.y : t;
