@@ -80,23 +80,29 @@ Machine& TheMachine() {
   return m;
 }
 
-// One page of n stroked polylines and n filled figures in changing colours.
+// One page of n paths in all: stroked polylines and filled figures by
+// turns, the pen and the brush changing colour as they go. (Each path is one
+// drawing call, so "10000" means 10,000 paths on the page, not 10,000 of each
+// kind.)
 std::string ManyPathsPageBody(int n) {
   std::string s = "page\n";
   for (int i = 0; i < n; ++i) {
-    const int x = 50 + (i % 40) * 100, y = 50 + (i / 40) * 120;
-    s += "pen width=1 color=#" + std::string(i % 2 ? "FF0000" : "000000") + "\n";
-    s += "polyline " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 60) + " " +
-         std::to_string(y + 30) + " " + std::to_string(x + 90) + " " + std::to_string(y + 5) + "\n";
-    s += "brush solid color=#" + std::string(i % 3 ? "00A000" : "0000FF") + "\n";
-    s += "fill M " + std::to_string(x) + " " + std::to_string(y + 40) + " L " + std::to_string(x + 80) + " " +
-         std::to_string(y + 40) + " " + std::to_string(x + 40) + " " + std::to_string(y + 100) + " Z\n";
+    const int k = i / 2;
+    const int x = 50 + (k % 40) * 100, y = 50 + (k / 40) * 120;
+    if (i % 2 == 0) {
+      s += "pen width=1 color=#" + std::string(k % 2 ? "FF0000" : "000000") + "\n";
+      s += "polyline " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 60) + " " +
+           std::to_string(y + 30) + " " + std::to_string(x + 90) + " " + std::to_string(y + 5) + "\n";
+    } else {
+      s += "brush solid color=#" + std::string(k % 3 ? "00A000" : "0000FF") + "\n";
+      s += "fill M " + std::to_string(x) + " " + std::to_string(y + 40) + " L " + std::to_string(x + 80) + " " +
+           std::to_string(y + 40) + " " + std::to_string(x + 40) + " " + std::to_string(y + 100) + " Z\n";
+    }
   }
   return s + "endpage\n";
 }
 
-// A job of pages pages, each of n stroked polylines and n filled figures in
-// changing colours.
+// A job of pages pages, each of n paths (ManyPathsPageBody).
 std::string ManyPathsJob(int n, int pages) {
   std::string s = "doc name=\"Bench\" job=9\n";
   for (int p = 0; p < pages; ++p) s += ManyPathsPageBody(n);
@@ -118,6 +124,7 @@ void RunManyPathJobs(benchmark::State& state, int paths, int pages) {
   options.driver = "zemagrbench";
   options.printer = m.printer;
   options.devmode = reinterpret_cast<DEVMODEW*>(m.devmode.data());
+  options.trace = false;  // the job, not the player's record of it
   int64_t bytes = 0;
   for (auto _ : state) {
     gdiplay::PlayReport report;

@@ -5,6 +5,8 @@
 // `zema print`.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,10 +127,44 @@ struct PlayCommand {
   ULONG escape_out = 0;
 };
 
+// A page laid out for playing: each path of lines (the common drawing) as a
+// small step whose figures lie in the plan's pools, one after the other,
+// instead of in a command of its own with its figures and segments
+// allocated apart; and the state it draws with (pen, brush, clip, mix, fill
+// mode, batch sizes) as the first command of the page with the same state,
+// so that a page of many paths reads a few records again and again rather
+// than every command's copy of them. Other commands are played as they
+// stand.
+constexpr uint32_t kPlayPlanWhole = 0xFFFFFFFF;  // PlayPlanStep::figures: play the command itself
+struct PlayPlanStep {
+  uint32_t command;       // its command in PlayPage::commands
+  uint32_t state;         // the command whose state it draws with (equal to its own)
+  uint32_t first_figure;  // its figures in PlayPagePlan::figures
+  uint32_t figures;       // how many; kPlayPlanWhole: the command is played as it stands
+  PlayOp op;
+};
+struct PlayPlanFigure {
+  uint32_t first_point;  // its start point in PlayPagePlan::points, its lines' end points after it
+  uint32_t lines;
+  bool closed;
+};
+struct PlayPagePlan {
+  std::vector<PlayPlanStep> steps;  // one per command, in order
+  std::vector<PlayPlanFigure> figures;
+  std::vector<POINTFIX> points;
+};
+
 struct PlayPage {
   std::vector<PlayCommand> commands;
   bool reset_before = false;  // a `reset` came before this page
+  // Made by PlayParseScript (PlayPlanPage) from the commands. A caller that
+  // changes a page's commands afterwards plans the page again or drops the
+  // plan; a plan whose steps do not match the commands is not used.
+  std::shared_ptr<const PlayPagePlan> plan;
 };
+
+// Lays out page->plan from page->commands.
+void PlayPlanPage(PlayPage* page);
 
 struct PlayScript {
   std::u16string doc_name = u"Document";
@@ -178,12 +214,16 @@ struct PlayOptions {
   // Spooling through the metafile path: GDI does not call DrvStartPage
   // before the bands; the driver's DrvStartBanding does.
   bool emf_banding = false;
+  // Records every driver call in report->trace. A caller that only wants
+  // the job (a benchmark) turns it off: a page of many paths would
+  // otherwise make a line per path.
+  bool trace = true;
 };
 
 struct PlayReport {
   bool ok = false;
   std::string error;
-  std::vector<std::string> trace;  // every driver call with its result, in order
+  std::vector<std::string> trace;  // every driver call with its result, in order (options.trace)
   ULONG pages = 0;
   ULONG bands = 0;
   GDIINFO gdiinfo{};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <unordered_map>
 
 #include "gdiplay/gdiplay.h"
 
@@ -611,6 +612,7 @@ struct Parser {
     if (w == "endpage") {
       if (!in_page) return Fail("endpage without page");
       in_page = false;
+      PlayPlanPage(&out->pages.back());
       return true;
     }
     if (w == "enddoc") {
@@ -751,6 +753,68 @@ bool PlayParseScript(std::string_view text, PlayScript* out, std::string* error)
   if (p.in_page) return p.Fail("page not ended (endpage missing)");
   if (p.reset_pending) return p.Fail("reset must be followed by a page");
   return true;
+}
+
+namespace {
+
+// The state a path call draws with, as bytes: two calls with the same key
+// make the same calls of the clip, pen and brush objects.
+void StateKey(const PlayCommand& c, std::string* key) {
+  key->clear();
+  auto put = [key](const void* p, size_t n) { key->append(static_cast<const char*>(p), n); };
+  auto val = [&put](const auto& v) { put(&v, sizeof v); };
+  const PlayPen& pen = c.pen;
+  val(pen.width), val(pen.color), val(pen.geometric), val(pen.start_gap), val(pen.join), val(pen.cap);
+  val(pen.miter), val(pen.style.size());
+  put(pen.style.data(), pen.style.size() * sizeof(double));
+  const PlayBrush& b = c.brush;
+  val(b.kind), val(b.color), val(b.hatch), val(b.fg), val(b.bg), val(b.cx), val(b.cy), val(b.bpp), val(b.bits.size());
+  put(b.bits.data(), b.bits.size());
+  val(c.clipped), val(c.clip_uniq_set), val(c.clip_uniq), val(c.path_batch), val(c.clip_batch), val(c.mix);
+  val(c.fill_mode), val(c.clip.size());
+  put(c.clip.data(), c.clip.size() * sizeof(RECTL));
+}
+
+bool LinesOnly(const PlayCommand& c) {
+  if (c.op != PlayOp::kStroke && c.op != PlayOp::kFill && c.op != PlayOp::kStrokeFill) return false;
+  for (const PlayFigure& f : c.figures)
+    for (const PlaySegment& s : f.segs)
+      if (s.bezier) return false;
+  return true;
+}
+
+}  // namespace
+
+void PlayPlanPage(PlayPage* page) {
+  page->plan.reset();
+  const std::vector<PlayCommand>& cmds = page->commands;
+  if (cmds.size() >= kPlayPlanWhole) return;
+  auto plan = std::make_shared<PlayPagePlan>();
+  plan->steps.reserve(cmds.size());
+  std::unordered_map<std::string, uint32_t> states;
+  std::string key;
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    const PlayCommand& c = cmds[i];
+    const uint32_t at = static_cast<uint32_t>(i);
+    PlayPlanStep step{at, at, 0, kPlayPlanWhole, c.op};
+    size_t points = 0;
+    for (const PlayFigure& f : c.figures) points += 1 + f.segs.size();
+    if (LinesOnly(c) && plan->points.size() + points < kPlayPlanWhole &&
+        plan->figures.size() + c.figures.size() < kPlayPlanWhole) {
+      StateKey(c, &key);
+      step.state = states.emplace(key, at).first->second;
+      step.first_figure = static_cast<uint32_t>(plan->figures.size());
+      step.figures = static_cast<uint32_t>(c.figures.size());
+      for (const PlayFigure& f : c.figures) {
+        plan->figures.push_back(PlayPlanFigure{static_cast<uint32_t>(plan->points.size()),
+                                               static_cast<uint32_t>(f.segs.size()), f.closed});
+        plan->points.push_back(f.start);
+        for (const PlaySegment& s : f.segs) plan->points.push_back(s.p[0]);
+      }
+    }
+    plan->steps.push_back(step);
+  }
+  page->plan = std::move(plan);
 }
 
 const char* PlayTestPageScript() {

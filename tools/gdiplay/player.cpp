@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "gdiplay/gdiplay.h"
@@ -166,10 +167,13 @@ class Player {
   F Fn(ULONG index) {
     return reinterpret_cast<F>(index < INDEX_LAST ? fns_[index] : EngPlatDriverFunction(hdev_, index));
   }
-  void Trace(const std::string& call, long long result) { rep_->trace.push_back(call + "=" + std::to_string(result)); }
+  void Trace(const std::string& call, long long result) {
+    if (opt_.trace) rep_->trace.push_back(call + "=" + std::to_string(result));
+  }
   // The line is made in place and stored once: a drawing call's trace
   // line is short enough to need no allocation of its own.
   void Trace(const char* call, long long result) {
+    if (!opt_.trace) return;
     char line[64];
     const size_t n = strlen(call);
     if (n + 22 > sizeof line) {
@@ -183,6 +187,7 @@ class Player {
   }
   // Room for a page's trace lines at once, growing by doubling.
   void TraceRoom(size_t more) {
+    if (!opt_.trace) return;
     std::vector<std::string>& t = rep_->trace;
     if (t.capacity() - t.size() < more) t.reserve(std::max(t.size() + more, 2 * t.capacity()));
   }
@@ -196,6 +201,10 @@ class Player {
   bool Page(const PlayPage& page);
   bool Reset();
   bool Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect);
+  bool Setup(const PlayCommand& st, const PlayCommand& at, POINTL band, const RECTL* band_rect, bool* skip,
+             BRUSHOBJ** pbo);
+  bool DrawPlanned(const PlayPagePlan& plan, const PlayPlanStep& step, const std::vector<PlayCommand>& cmds);
+  bool PathCall(const PlayCommand& st, PlayOp op, const PlayCommand& at, BRUSHOBJ* pbo, POINTL brush_org);
   BRUSHOBJ* SelectBrush(const PlayBrush& wanted);
   bool Image(const PlayCommand& c, POINTL band, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* brush_org);
   bool Text(const PlayCommand& c, POINTL band, CLIPOBJ* pco);
@@ -224,6 +233,9 @@ class Player {
   bool clip_fresh_ = false;  // clip_ is as Reset left it, with no batch limit
   ddi::PathBuilder path_;
   ddi::Xform xform_;  // the identity
+  // The objects' driver-side records do not move while they live: fetched once.
+  CLIPOBJ* const clip_co_ = clip_.Get();
+  XFORMOBJ* const xform_xo_ = xform_.Get();
   ddi::Brush pen_;
   BRUSHOBJ* pen_bo_ = pen_.Get();
   SURFOBJ* pen_target_ = nullptr;
@@ -438,6 +450,61 @@ bool Player::Escape(const PlayCommand& c) {
   return true;  // an escape's answer is the application's business, not a failure
 }
 
+// The state a drawing call sets up before the call itself: clip, pen and
+// brush, from the command whose state it shares (st: the call's own command,
+// or one the page plan found equal). at is the call's own command, for
+// messages. Returns false when the job fails; *skip when the call is not
+// made (its drawing misses the band).
+bool Player::Setup(const PlayCommand& st, const PlayCommand& at, POINTL band, const RECTL* band_rect, bool* skip,
+                   BRUSHOBJ** pbo) {
+  *skip = false;
+  // The clip: an unclipped call on a clip that is still trivial sets
+  // nothing (a driver's enumeration of a trivial clip changes nothing).
+  ddi::Region& clip = clip_;
+  const bool plain = !st.clipped && !band_rect && st.clip_batch == 0;
+  if (!plain || !clip_fresh_) {
+    clip.Reset();
+    if (st.clipped) {
+      clip.SetRects(st.clip);
+      if (st.clip_uniq_set) clip.SetUniq(st.clip_uniq);
+    }
+    clip.SetBatchLimit(st.clip_batch);
+  }
+  clip_fresh_ = plain;
+  if (band_rect) {
+    // A call whose drawing misses the band is not made for that band, as
+    // GDI leaves it out of the band's replay.
+    RECTL b = Bounds(at);
+    if (b.right <= band_rect->left || b.left >= band_rect->right || b.bottom <= band_rect->top ||
+        b.top >= band_rect->bottom) {
+      *skip = true;
+      return true;
+    }
+    clip.Intersect(*band_rect);
+    if (clip.IsEmpty()) {  // nothing of this call falls in the band
+      *skip = true;
+      return true;
+    }
+    clip.Offset(-band.x, -band.y);
+    if (!st.clipped) clip.SetTrivial();  // the engine clips to the band bitmap itself
+    else if (st.clip_uniq_set) clip.SetUniq(st.clip_uniq);
+  }
+  // The pen: a solid brush, set again only when its colour or surface
+  // changes, or the driver left a realization on it.
+  const ULONG pen_color = DeviceColor(st.pen.color, so_);
+  if (pen_target_ != so_ || pen_bo_->iSolidColor != pen_color || pen_bo_->pvRbrush) {
+    pen_.SetTarget(so_);
+    pen_.SetSolid(pen_color);
+    pen_target_ = so_;
+  }
+  *pbo = nullptr;
+  if (st.brush.kind != PlayBrushKind::kNone) {
+    *pbo = SelectBrush(st.brush);
+    if (!*pbo) return Fail("line " + std::to_string(at.line) + ": brush cannot be made");
+  }
+  return true;
+}
+
 // One drawing call. band is the band origin (0, 0 without banding); the
 // command's coordinates are moved by -band and clipped to band_rect.
 bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
@@ -445,46 +512,11 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     // An escape inside a page is made once, with the first band.
     return band_rect && (band.x != 0 || band.y != 0) ? true : Escape(c);
   }
-  // The clip: an unclipped call on a clip that is still trivial sets
-  // nothing (a driver's enumeration of a trivial clip changes nothing).
-  ddi::Region& clip = clip_;
-  const bool plain = !c.clipped && !band_rect && c.clip_batch == 0;
-  if (!plain || !clip_fresh_) {
-    clip.Reset();
-    if (c.clipped) {
-      clip.SetRects(c.clip);
-      if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
-    }
-    clip.SetBatchLimit(c.clip_batch);
-  }
-  clip_fresh_ = plain;
-  if (band_rect) {
-    // A call whose drawing misses the band is not made for that band, as
-    // GDI leaves it out of the band's replay.
-    RECTL b = Bounds(c);
-    if (b.right <= band_rect->left || b.left >= band_rect->right || b.bottom <= band_rect->top ||
-        b.top >= band_rect->bottom)
-      return true;
-    clip.Intersect(*band_rect);
-    if (clip.IsEmpty()) return true;  // nothing of this call falls in the band
-    clip.Offset(-band.x, -band.y);
-    if (!c.clipped) clip.SetTrivial();  // the engine clips to the band bitmap itself
-    else if (c.clip_uniq_set) clip.SetUniq(c.clip_uniq);
-  }
-  // The pen: a solid brush, set again only when its colour or surface
-  // changes, or the driver left a realization on it.
-  ddi::Brush& pen_brush = pen_;
-  const ULONG pen_color = DeviceColor(c.pen.color, so_);
-  if (pen_target_ != so_ || pen_bo_->iSolidColor != pen_color || pen_bo_->pvRbrush) {
-    pen_brush.SetTarget(so_);
-    pen_brush.SetSolid(pen_color);
-    pen_target_ = so_;
-  }
+  bool skip = false;
   BRUSHOBJ* pbo = nullptr;
-  if (c.brush.kind != PlayBrushKind::kNone) {
-    pbo = SelectBrush(c.brush);
-    if (!pbo) return Fail("line " + std::to_string(c.line) + ": brush cannot be made");
-  }
+  if (!Setup(c, c, band, band_rect, &skip, &pbo)) return false;
+  if (skip) return true;
+  ddi::Region& clip = clip_;
   POINTL brush_org{-band.x, -band.y};
   const FLONG hooks = rep_->hooks;
   auto where = [&c] { return " line " + std::to_string(c.line); };
@@ -512,14 +544,14 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     // A figure of lines goes over in one call; one with curves segment by
     // segment.
     std::vector<POINTFIX>& line_pts = line_pts_;
-    line_pts.clear();
+    const size_t n = f.segs.size();
+    line_pts.resize(n);
+    POINTFIX* out = line_pts.data();
     bool lines = true;
-    for (const PlaySegment& s : f.segs) {
-      if (s.bezier) {
-        lines = false;
-        break;
-      }
-      line_pts.push_back(s.p[0]);
+    for (size_t k = 0; k < n; ++k) {
+      const PlaySegment& s = f.segs[k];
+      lines &= !s.bezier;
+      out[k] = s.p[0];
     }
     if (lines) {
       path.Polyline(f.start, line_pts, f.closed);
@@ -532,57 +564,89 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     }
     if (f.closed) path.Close();
   }
-  path.Offset(-band.x * 16, -band.y * 16);
-  if (c.path_batch) path.SetBatchLimit(c.path_batch);
-  ddi::Xform& xform = xform_;
+  if (band.x || band.y) path.Offset(-band.x * 16, -band.y * 16);
+  return PathCall(c, c.op, c, pbo, brush_org);
+}
+
+// A path call of the page plan: the state of its state command, its
+// figures of lines from the plan's pools; never in bands.
+bool Player::DrawPlanned(const PlayPagePlan& plan, const PlayPlanStep& step, const std::vector<PlayCommand>& cmds) {
+  const PlayCommand& st = cmds[step.state];
+  const PlayCommand& at = cmds[step.command];
+  bool skip = false;
+  BRUSHOBJ* pbo = nullptr;
+  if (!Setup(st, at, POINTL{0, 0}, nullptr, &skip, &pbo)) return false;
+  ddi::PathBuilder& path = path_;
+  path.Reset();
+  const POINTFIX* pts = plan.points.data();
+  for (uint32_t k = 0; k < step.figures; ++k) {
+    const PlayPlanFigure& f = plan.figures[step.first_figure + k];
+    path.Polyline(pts[f.first_point], std::span<const POINTFIX>(pts + f.first_point + 1, f.lines), f.closed);
+  }
+  return PathCall(st, step.op, at, pbo, POINTL{0, 0});
+}
+
+// The path call itself, on the path built: st's pen, mix, fill mode and
+// batch size, op's driver function (or the engine's).
+bool Player::PathCall(const PlayCommand& st, PlayOp op, const PlayCommand& at, BRUSHOBJ* pbo, POINTL brush_org) {
+  ddi::PathBuilder& path = path_;
+  const FLONG hooks = rep_->hooks;
+  auto where = [&at] { return " line " + std::to_string(at.line); };
+  if (st.path_batch) path.SetBatchLimit(st.path_batch);
+  PATHOBJ* const ppo = path.Get();
+  CLIPOBJ* const pco = clip_co_;
+  XFORMOBJ* const pxo = xform_xo_;
+  BRUSHOBJ* const pen = pen_bo_;
+
+  BOOL ok = FALSE;
+  if (op == PlayOp::kFill) {
+    if (!pbo) return true;  // a null brush fills nothing
+    auto f = Fn<PFN_DrvFillPath>(INDEX_DrvFillPath);
+    if ((hooks & HOOK_FILLPATH) && f) {
+      ok = f(so_, ppo, pco, pbo, &brush_org, st.mix, st.fill_mode);
+      Trace("DrvFillPath", ok);
+    } else {
+      ok = EngFillPath(so_, ppo, pco, pbo, &brush_org, st.mix, st.fill_mode);
+      Trace("EngFillPath", ok);
+    }
+    return ok ? true : Fail("drawing failed at" + where());
+  }
   // Line attributes: cosmetic pens carry LONG style entries, geometric pens
   // FLOATL ones and a FLOATL width.
+  const PlayPen& pn = st.pen;
   std::vector<FLOAT_LONG>& style = style_;
-  style.resize(c.pen.style.size());
+  style.resize(pn.style.size());
   LINEATTRS la{};
-  la.fl = (c.pen.geometric ? LA_GEOMETRIC : 0) | (c.pen.style.empty() ? 0 : LA_STYLED) |
-          (c.pen.start_gap ? LA_STARTGAP : 0);
-  la.iJoin = c.pen.join;
-  la.iEndCap = c.pen.cap;
-  if (c.pen.geometric) la.elWidth.e = static_cast<FLOATL>(c.pen.width);
-  else la.elWidth.l = static_cast<LONG>(c.pen.width + 0.5);
-  la.eMiterLimit = static_cast<FLOATL>(c.pen.miter);
+  la.fl = (pn.geometric ? LA_GEOMETRIC : 0) | (pn.style.empty() ? 0 : LA_STYLED) | (pn.start_gap ? LA_STARTGAP : 0);
+  la.iJoin = pn.join;
+  la.iEndCap = pn.cap;
+  if (pn.geometric) la.elWidth.e = static_cast<FLOATL>(pn.width);
+  else la.elWidth.l = static_cast<LONG>(pn.width + 0.5);
+  la.eMiterLimit = static_cast<FLOATL>(pn.miter);
   for (size_t i = 0; i < style.size(); ++i) {
-    if (c.pen.geometric) style[i].e = static_cast<FLOATL>(c.pen.style[i]);
-    else style[i].l = static_cast<LONG>(c.pen.style[i] + 0.5);
+    if (pn.geometric) style[i].e = static_cast<FLOATL>(pn.style[i]);
+    else style[i].l = static_cast<LONG>(pn.style[i] + 0.5);
   }
   la.cstyle = static_cast<ULONG>(style.size());
   la.pstyle = style.empty() ? nullptr : style.data();
 
-  BOOL ok = FALSE;
-  if (c.op == PlayOp::kStroke) {
+  if (op == PlayOp::kStroke) {
     auto f = Fn<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
     if ((hooks & HOOK_STROKEPATH) && f) {
-      ok = f(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &brush_org, &la, c.mix);
+      ok = f(so_, ppo, pco, pxo, pen, &brush_org, &la, st.mix);
       Trace("DrvStrokePath", ok);
     } else {
-      ok = EngStrokePath(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &brush_org, &la, c.mix);
+      ok = EngStrokePath(so_, ppo, pco, pxo, pen, &brush_org, &la, st.mix);
       Trace("EngStrokePath", ok);
-    }
-  } else if (c.op == PlayOp::kFill) {
-    if (!pbo) return true;  // a null brush fills nothing
-    auto f = Fn<PFN_DrvFillPath>(INDEX_DrvFillPath);
-    if ((hooks & HOOK_FILLPATH) && f) {
-      ok = f(so_, path.Get(), clip.Get(), pbo, &brush_org, c.mix, c.fill_mode);
-      Trace("DrvFillPath", ok);
-    } else {
-      ok = EngFillPath(so_, path.Get(), clip.Get(), pbo, &brush_org, c.mix, c.fill_mode);
-      Trace("EngFillPath", ok);
     }
   } else {
     auto f = Fn<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
     if ((hooks & HOOK_STROKEANDFILLPATH) && f && pbo) {
-      ok = f(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &la, pbo, &brush_org, c.mix, c.fill_mode);
+      ok = f(so_, ppo, pco, pxo, pen, &la, pbo, &brush_org, st.mix, st.fill_mode);
       Trace("DrvStrokeAndFillPath", ok);
     } else {
-      ok = pbo ? EngStrokeAndFillPath(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &la, pbo,
-                                      &brush_org, c.mix, c.fill_mode)
-               : EngStrokePath(so_, path.Get(), clip.Get(), xform.Get(), pen_brush.Get(), &brush_org, &la, c.mix);
+      ok = pbo ? EngStrokeAndFillPath(so_, ppo, pco, pxo, pen, &la, pbo, &brush_org, st.mix, st.fill_mode)
+               : EngStrokePath(so_, ppo, pco, pxo, pen, &brush_org, &la, st.mix);
       Trace(pbo ? "EngStrokeAndFillPath" : "EngStrokePath", ok);
     }
   }
@@ -834,9 +898,20 @@ bool Player::Page(const PlayPage& page) {
     if (!ok) return Fail("DrvStartPage failed" + pno);
     const std::vector<PlayCommand>& cmds = page.commands;
     TraceRoom(cmds.size() + 1);
-    for (size_t i = 0; i < cmds.size(); ++i) {
-      FetchAhead(cmds, i);
-      if (!Draw(cmds[i], POINTL{0, 0}, nullptr)) return false;
+    const PlayPagePlan* plan = page.plan.get();
+    if (plan && plan->steps.size() == cmds.size()) {
+      // The page as its plan lays it out: paths of lines from the plan's
+      // pools, the rest as the commands stand.
+      for (const PlayPlanStep& step : plan->steps) {
+        const bool ok = step.figures == kPlayPlanWhole ? Draw(cmds[step.command], POINTL{0, 0}, nullptr)
+                                                       : DrawPlanned(*plan, step, cmds);
+        if (!ok) return false;
+      }
+    } else {
+      for (size_t i = 0; i < cmds.size(); ++i) {
+        FetchAhead(cmds, i);
+        if (!Draw(cmds[i], POINTL{0, 0}, nullptr)) return false;
+      }
     }
     auto send = Fn<PFN_DrvSendPage>(INDEX_DrvSendPage);
     if (!send) return Fail("the driver has no DrvSendPage");

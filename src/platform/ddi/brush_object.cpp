@@ -52,10 +52,15 @@ Brush::~Brush() {
 }
 
 void Brush::SetSolid(ULONG color) {
-  impl_->DropHatch();
-  impl_->kind = BrushKind::kSolid;
-  impl_->bo.iSolidColor = color;
-  ForgetRealization();
+  Impl& b = *impl_;
+  // A solid brush taking a new colour (the common case) has no hatch to
+  // drop and, unless a driver realized it, no blocks to free.
+  if (b.hatch_so || b.hatch_bits || b.hatch_xlate) b.DropHatch();
+  b.kind = BrushKind::kSolid;
+  b.bo.iSolidColor = color;
+  b.bo.pvRbrush = nullptr;
+  if (!b.blocks.empty()) b.blocks.clear();
+  b.last_block = nullptr;
 }
 
 BOOL Brush::SetHatch(ULONG iHatch, ULONG fg, ULONG bg) {

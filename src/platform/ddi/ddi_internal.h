@@ -39,10 +39,7 @@ class Registry {
   bool Has(const void* p) const {
     if (!p) return false;
     if (last_.load(std::memory_order_acquire) == p) return true;
-    std::lock_guard<std::mutex> lock(mu_);
-    if (live_.count(p) == 0) return false;
-    last_.store(p, std::memory_order_release);
-    return true;
+    return HasLocked(p);
   }
   size_t Size() const {
     std::lock_guard<std::mutex> lock(mu_);
@@ -50,6 +47,14 @@ class Registry {
   }
 
  private:
+  // The look-up under the lock, apart from the check of the last address so
+  // that the check is small enough to inline at every call.
+  __attribute__((noinline)) bool HasLocked(const void* p) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (live_.count(p) == 0) return false;
+    last_.store(p, std::memory_order_release);
+    return true;
+  }
   mutable std::mutex mu_;
   std::unordered_set<const void*> live_;
   mutable std::atomic<const void*> last_{nullptr};
@@ -80,28 +85,32 @@ struct PathBatch {
 
 // A figure of a path as the builder keeps it: its start point and the
 // points of its segments (one for a line, three for a Bezier) lie one after
-// the other in the path's one point list from first_pt on, and its segments'
-// kinds are count entries of the kind list from first_seg on. A builder
-// that is cleared and filled again reuses its room instead of allocating,
-// and a figure of lines is already the batch a driver enumerates.
+// the other in the path's one point list from first_pt on. Only a figure
+// with a Bezier keeps its segments' kinds, count entries of the kind list
+// from first_seg on; a figure of lines keeps none (all its segments are
+// lines). A builder that is cleared and filled again reuses its room
+// instead of allocating, and a figure of lines is already the batch a
+// driver enumerates.
 struct PathFigureRec {
   size_t first_pt;
   size_t first_seg;
   size_t count;
   bool closed;
-  bool bezier;  // any of its segments is a Bezier
+  bool bezier;  // any of its segments is a Bezier; only then are its kinds kept
 };
 
 // Points per PATHOBJ_bEnum batch of a new path.
 constexpr ULONG kDefaultPathBatch = 64;
 
-struct PathBuilder::Impl {
+// Hidden, unlike the builder it serves: the engine's own calls between its
+// parts bind directly (and inline) rather than through the symbol table.
+struct __attribute__((visibility("hidden"))) PathBuilder::Impl {
   PATHOBJ po{};  // first: what the driver sees
   std::vector<PathFigureRec> figures;
   std::vector<POINTFIX> pts;    // every figure's points, figure after figure
-  std::vector<BYTE> seg_bez;    // per segment: 1 for a Bezier, 0 for a line
+  std::vector<BYTE> seg_bez;    // per segment of a figure with a Bezier: 1 for a Bezier, 0 for a line
+  size_t segments = 0;          // segments of every figure, for po.cCurves
   bool any_bez = false;         // kept as segments come, for po.fl
-  FIX low_bits = 0;             // the coordinates ORed, for PO_ALL_INTEGERS
   bool open = false;        // the last figure takes more segments
   std::vector<PathBatch> raw;  // raw mode when not empty
   ULONG batch_limit = kDefaultPathBatch;
@@ -109,6 +118,9 @@ struct PathBuilder::Impl {
   // Enumeration: the batches handed out, each a view of its points (in
   // batch_pts, or in raw's batches in raw mode). Both vectors keep their
   // room between enumerations, so enumerating again allocates nothing.
+  // When every figure is one batch of its own points (lines only, fewer
+  // than the batch limit: the common path) no batch list is made at all:
+  // the figures themselves are handed out (direct).
   struct BatchView {
     FLONG flags;
     size_t first;           // index into batch_pts, or into pts when direct
@@ -118,17 +130,25 @@ struct PathBuilder::Impl {
   };
   std::vector<BatchView> batches;
   std::vector<POINTFIX> batch_pts;
+  bool built = false;       // BuildBatches ran since the last Clear
+  bool direct = false;      // the figures are the batches (see above)
   size_t next = 0;
   ULONG enum_calls = 0;
 
   void Refresh();  // recomputes po.fl and po.cCurves
+  void Clear();    // forgets every figure and batch, keeping the room
   void BuildBatches();
+  // The number of batches the enumeration hands out, and batch i of them.
+  size_t BatchCount() const { return direct ? figures.size() : batches.size(); }
+  void Batch(size_t i, PATHDATA* out) const;
   void AddFigure(POINTFIX start, bool closed);
   void AddSeg(const PathSeg& seg);
   void AddLines(const POINTFIX* p, size_t n);  // n line segments to the last figure
-  // Bounds of the figures' points and of the raw batches' points, kept up
-  // to date as points come and move, so a driver's bounds query is not a
-  // walk of the path.
+  // Bounds of the figures' points and of the raw batches' points. The
+  // figures' bounds and the ORed coordinates are folded in lazily, from the
+  // first point not yet seen, when asked for (Refresh, Bounds, Offset):
+  // adding points is a copy, and a driver's bounds query is not a walk of
+  // the whole path.
   struct Box {
     RECTFX r{0, 0, 0, 0};
     bool any = false;
@@ -144,7 +164,11 @@ struct PathBuilder::Impl {
       if (p.y > r.yBottom) r.yBottom = p.y;
     }
   };
-  Box fig_box, raw_box;
+  mutable Box fig_box;
+  mutable FIX low_bits = 0;   // the figures' coordinates ORed, for PO_ALL_INTEGERS
+  mutable size_t folded = 0;  // points of pts already in fig_box and low_bits
+  Box raw_box;
+  void Fold() const;  // folds pts[folded...] into fig_box and low_bits
   RECTFX Bounds() const;
 };
 
@@ -179,7 +203,7 @@ Xlate::Impl* XlateOf(XLATEOBJ* pxlo);
 
 enum class BrushKind { kSolid, kHatch, kPattern };
 
-struct Brush::Impl {
+struct __attribute__((visibility("hidden"))) Brush::Impl {
   BRUSHOBJ bo{};
   BrushKind kind = BrushKind::kSolid;
   ULONG hatch = 0;

@@ -22,8 +22,9 @@ PathBuilder::Impl* PathOf(PATHOBJ* ppo) {
 
 void PathBuilder::Impl::Refresh() {
   if (raw.empty()) {
-    // Kept up to date as the points come and move: nothing to walk.
-    po.cCurves = static_cast<ULONG>(seg_bez.size());
+    // Counted as the segments come; the coordinates folded as asked.
+    if (folded < pts.size()) Fold();
+    po.cCurves = static_cast<ULONG>(segments);
     po.fl = (any_bez ? PO_BEZIERS : 0) | ((low_bits & 15) == 0 ? PO_ALL_INTEGERS : 0);
     return;
   }
@@ -53,21 +54,35 @@ void PathBuilder::Impl::Refresh() {
 void PathBuilder::Impl::BuildBatches() {
   batches.clear();
   batch_pts.clear();
+  built = true;
+  direct = false;
   if (!raw.empty()) {
     for (PathBatch& b : raw)
       batches.push_back(BatchView{b.flags, 0, static_cast<ULONG>(b.pts.size()), b.pts.empty() ? nullptr : b.pts.data()});
     return;
   }
   const size_t limit = batch_limit ? batch_limit : 1;
+  // The common figure: lines only, start point and all in one batch, which
+  // is the figure's own points. A path of only such figures hands out its
+  // figures as they stand.
+  auto whole = [limit](const PathFigureRec& f) { return f.count > 0 && f.count < limit && !f.bezier; };
+  bool all_whole = !figures.empty();
+  for (const PathFigureRec& f : figures)
+    if (!whole(f)) {
+      all_whole = false;
+      break;
+    }
+  direct = all_whole;
+  if (direct) return;
   for (const PathFigureRec& f : figures) {
     bool first = true;
     size_t i = 0;
     const size_t n = f.count;
     const POINTFIX* fpts = pts.data() + f.first_pt;
-    const BYTE* kinds = seg_bez.data() + f.first_seg;
-    // The common figure: lines only, start point and all in one batch,
-    // which is the figure's own points.
-    if (n > 0 && n < limit && !f.bezier) {
+    // A figure of lines keeps no kinds: each of its segments is a line.
+    const BYTE* kinds = f.bezier ? seg_bez.data() + f.first_seg : nullptr;
+    auto is_bez = [kinds](size_t k) { return kinds && kinds[k] != 0; };
+    if (whole(f)) {
       batches.push_back(BatchView{PD_BEGINSUBPATH | PD_ENDSUBPATH | (f.closed ? PD_CLOSEFIGURE : 0u), f.first_pt,
                                   static_cast<ULONG>(n + 1), nullptr, true});
       continue;
@@ -91,14 +106,14 @@ void PathBuilder::Impl::BuildBatches() {
     }
     const POINTFIX* at = fpts + 1;  // the next segment's first point
     while (i < n) {
-      const bool bez = kinds[i] != 0;
+      const bool bez = is_bez(i);
       cur.flags = (first ? PD_BEGINSUBPATH : 0) | (bez ? PD_BEZIERS : 0);
       if (first) batch_pts.push_back(fpts[0]);
       first = false;
       size_t room = limit > count() ? limit - count() : 0;
       if (bez) {
         size_t triples = std::max<size_t>(room / 3, 1);
-        while (i < n && kinds[i] && triples > 0) {
+        while (i < n && is_bez(i) && triples > 0) {
           batch_pts.insert(batch_pts.end(), at, at + 3);
           at += 3;
           ++i;
@@ -106,7 +121,7 @@ void PathBuilder::Impl::BuildBatches() {
         }
       } else {
         room = std::max<size_t>(room, 1);
-        while (i < n && !kinds[i] && room > 0) {
+        while (i < n && !is_bez(i) && room > 0) {
           batch_pts.push_back(*at++);
           ++i;
           --room;
@@ -120,7 +135,50 @@ void PathBuilder::Impl::BuildBatches() {
     b.pts = !b.count ? nullptr : b.direct ? pts.data() + b.first : batch_pts.data() + b.first;
 }
 
+void PathBuilder::Impl::Batch(size_t i, PATHDATA* out) const {
+  if (direct) {
+    const PathFigureRec& f = figures[i];
+    out->flags = PD_BEGINSUBPATH | PD_ENDSUBPATH | (f.closed ? PD_CLOSEFIGURE : 0u);
+    out->count = static_cast<ULONG>(f.count + 1);
+    out->pptfx = const_cast<POINTFIX*>(pts.data() + f.first_pt);
+    return;
+  }
+  const BatchView& b = batches[i];
+  out->flags = b.flags;
+  out->count = b.count;
+  out->pptfx = b.pts;
+}
+
+// Paths are mostly a handful of points: a plain loop, not a vectorised one
+// whose set-up costs more than the points.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
+void PathBuilder::Impl::Fold() const {
+  const size_t n = pts.size();
+  size_t i = folded;
+  if (i >= n) return;
+  const POINTFIX* p = pts.data();
+  if (!fig_box.any) {
+    fig_box.r = RECTFX{p[i].x, p[i].y, p[i].x, p[i].y};
+    fig_box.any = true;
+  }
+  FIX l = fig_box.r.xLeft, t = fig_box.r.yTop, r = fig_box.r.xRight, b = fig_box.r.yBottom, bits = low_bits;
+  for (; i < n; ++i) {
+    const FIX x = p[i].x, y = p[i].y;
+    l = x < l ? x : l;
+    r = x > r ? x : r;
+    t = y < t ? y : t;
+    b = y > b ? y : b;
+    bits |= x | y;
+  }
+  fig_box.r = RECTFX{l, t, r, b};
+  low_bits = bits;
+  folded = n;
+}
+
 RECTFX PathBuilder::Impl::Bounds() const {
+  if (raw.empty() && folded < pts.size()) Fold();
   const Box& b = raw.empty() ? fig_box : raw_box;
   return b.any ? b.r : RECTFX{0, 0, 0, 0};
 }
@@ -135,7 +193,7 @@ std::vector<PathFigure> PathFigures(PathBuilder::Impl* p) {
       PathFigure& fig = out.emplace_back(PathFigure{*at++, {}, f.closed});
       fig.segs.reserve(f.count);
       for (size_t i = 0; i < f.count; ++i) {
-        if (p->seg_bez[f.first_seg + i]) {
+        if (f.bezier && p->seg_bez[f.first_seg + i]) {
           fig.segs.push_back(PathSeg{true, {at[0], at[1], at[2]}});
           at += 3;
         } else {
@@ -170,33 +228,29 @@ std::vector<PathFigure> PathFigures(PathBuilder::Impl* p) {
 void PathBuilder::Impl::AddFigure(POINTFIX start, bool closed) {
   figures.push_back(PathFigureRec{pts.size(), seg_bez.size(), 0, closed, false});
   pts.push_back(start);
-  fig_box.Add(start);
-  low_bits |= start.x | start.y;
 }
 
 // Segments go to the last figure, which is always the one at the end of the
-// point and kind lists.
+// point and kind lists. Its first Bezier gives it kinds: zeros for the lines
+// it had so far, then one per segment.
 void PathBuilder::Impl::AddSeg(const PathSeg& seg) {
-  const int n = seg.bezier ? 3 : 1;
-  seg_bez.push_back(seg.bezier ? 1 : 0);
   PathFigureRec& f = figures.back();
-  ++f.count;
-  if (seg.bezier) f.bezier = any_bez = true;
-  for (int i = 0; i < n; ++i) {
-    pts.push_back(seg.p[i]);
-    fig_box.Add(seg.p[i]);
-    low_bits |= seg.p[i].x | seg.p[i].y;
+  if (seg.bezier && !f.bezier) {
+    seg_bez.resize(f.first_seg + f.count, BYTE{0});
+    f.bezier = any_bez = true;
   }
+  if (f.bezier) seg_bez.push_back(seg.bezier ? 1 : 0);
+  ++f.count;
+  ++segments;
+  pts.insert(pts.end(), seg.p, seg.p + (seg.bezier ? 3 : 1));
 }
 
 void PathBuilder::Impl::AddLines(const POINTFIX* p, size_t n) {
-  seg_bez.insert(seg_bez.end(), n, BYTE{0});
-  figures.back().count += n;
+  PathFigureRec& f = figures.back();
+  if (f.bezier) seg_bez.insert(seg_bez.end(), n, BYTE{0});
+  f.count += n;
+  segments += n;
   pts.insert(pts.end(), p, p + n);
-  for (size_t i = 0; i < n; ++i) {
-    fig_box.Add(p[i]);
-    low_bits |= p[i].x | p[i].y;
-  }
 }
 
 // ---- PathBuilder ----------------------------------------------------------
@@ -220,10 +274,44 @@ PathBuilder& PathBuilder::LineTo(POINTFIX p) {
   return *this;
 }
 
+// MoveTo, the lines and Close in one step: the figure's points are copied
+// once, straight after its start point, and folded into the bounds as they
+// go when every point before them is (the usual case: a path built afresh).
 PathBuilder& PathBuilder::Polyline(POINTFIX start, std::span<const POINTFIX> to, bool closed) {
-  MoveTo(start);
-  impl_->AddLines(to.data(), to.size());
-  if (closed) Close();
+  Impl& m = *impl_;
+  std::vector<POINTFIX>& pts = m.pts;
+  const size_t at = pts.size(), n = to.size();
+  m.figures.push_back(PathFigureRec{at, m.seg_bez.size(), n, closed, false});
+  m.segments += n;
+  m.open = !closed;
+  // Room once; then each point is a store (the vector never reallocates
+  // inside the loop).
+  if (pts.capacity() < at + 1 + n) pts.reserve(std::max(at + 1 + n, 2 * pts.capacity()));
+  pts.push_back(start);
+  if (m.folded != at) {
+    for (size_t i = 0; i < n; ++i) pts.push_back(to[i]);
+    return *this;
+  }
+  Impl::Box& box = m.fig_box;
+  if (!box.any) {
+    box.r = RECTFX{start.x, start.y, start.x, start.y};
+    box.any = true;
+  }
+  FIX l = std::min(box.r.xLeft, start.x), t = std::min(box.r.yTop, start.y);
+  FIX r = std::max(box.r.xRight, start.x), b = std::max(box.r.yBottom, start.y);
+  FIX bits = m.low_bits | start.x | start.y;
+  for (size_t i = 0; i < n; ++i) {
+    const POINTFIX p = to[i];
+    pts.push_back(p);
+    l = p.x < l ? p.x : l;
+    r = p.x > r ? p.x : r;
+    t = p.y < t ? p.y : t;
+    b = p.y > b ? p.y : b;
+    bits |= p.x | p.y;
+  }
+  box.r = RECTFX{l, t, r, b};
+  m.low_bits = bits;
+  m.folded = at + 1 + n;
   return *this;
 }
 
@@ -247,23 +335,29 @@ PathBuilder& PathBuilder::AddBatch(FLONG flags, std::span<const POINTFIX> pts) {
 
 void PathBuilder::SetBatchLimit(ULONG points) { impl_->batch_limit = points ? points : 1; }
 
-void PathBuilder::Clear() {
-  impl_->figures.clear();
-  impl_->pts.clear();
-  impl_->seg_bez.clear();
-  impl_->any_bez = false;
-  impl_->low_bits = 0;
-  impl_->raw.clear();
-  impl_->open = false;
-  impl_->batches.clear();
-  impl_->batch_pts.clear();
-  impl_->next = 0;
-  impl_->fig_box = Impl::Box{};
-  impl_->raw_box = Impl::Box{};
+void PathBuilder::Impl::Clear() {
+  figures.clear();
+  pts.clear();
+  seg_bez.clear();
+  segments = 0;
+  any_bez = false;
+  low_bits = 0;
+  folded = 0;
+  if (!raw.empty()) raw.clear();
+  open = false;
+  batches.clear();
+  batch_pts.clear();
+  built = false;
+  direct = false;
+  next = 0;
+  fig_box = Box{};
+  raw_box = Box{};
 }
 
+void PathBuilder::Clear() { impl_->Clear(); }
+
 void PathBuilder::Reset() {
-  Clear();
+  impl_->Clear();
   impl_->batch_limit = kDefaultPathBatch;
   impl_->enum_calls = 0;
 }
@@ -274,6 +368,7 @@ void PathBuilder::Offset(FIX dx, FIX dy) {
     p.x += dx;
     p.y += dy;
   };
+  impl_->Fold();  // the box moves with the points
   impl_->low_bits = 0;
   for (POINTFIX& p : impl_->pts) {
     mv(p);
@@ -318,13 +413,11 @@ WINBASEAPI BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
   ++p->enum_calls;
   // A driver that skips vEnumStart gets the batches from the start, as the
   // engine starts every path object ready to enumerate.
-  if (p->batches.empty() && p->next == 0) p->BuildBatches();
-  if (p->next >= p->batches.size()) return FALSE;
-  const PathBuilder::Impl::BatchView& b = p->batches[p->next++];
-  ppd->flags = b.flags;
-  ppd->count = b.count;
-  ppd->pptfx = b.pts;
-  return p->next < p->batches.size() ? TRUE : FALSE;
+  if (!p->built && p->next == 0) p->BuildBatches();
+  const size_t n = p->BatchCount();
+  if (p->next >= n) return FALSE;
+  p->Batch(p->next++, ppd);
+  return p->next < n ? TRUE : FALSE;
 }
 
 WINBASEAPI void PATHOBJ_vGetBounds(PATHOBJ* ppo, RECTFX* prectfx) {

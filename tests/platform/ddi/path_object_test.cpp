@@ -236,3 +236,54 @@ TEST(PathObject, ResetBuilderBehavesAsNew) {
   EXPECT_EQ(r.xLeft, 0);
   EXPECT_EQ(r.yBottom, Fix(45));
 }
+
+// A path that grows after a driver looked at it: figures of lines beside a
+// figure whose curves come after its lines, bounds and flags asked for
+// between the additions, a move in the middle. Each answer covers every
+// point added so far, and the kinds of the curved figure stay its own.
+TEST(PathObject, MixedFiguresAnswerForEveryPointAddedSoFar) {
+  PathBuilder pb;
+  const POINTFIX to1[] = {Pt(10, 0), Pt(10, 10)};
+  pb.Polyline(Pt(0, 0), to1, true);
+  RECTFX r;
+  PATHOBJ_vGetBounds(pb.Get(), &r);
+  EXPECT_EQ(r.xRight, Fix(10));
+  EXPECT_EQ(r.yBottom, Fix(10));
+  pb.MoveTo(Pt(20, 20)).LineTo(Pt(30, 20)).BezierTo(Pt(40, 0), Pt(50, 0), Pt(60, -5));
+  const POINTFIX to3[] = {Pt(1, 1)};
+  pb.Polyline(Pt(-5, 70), to3, false);
+  PATHOBJ* po = pb.Get();
+  EXPECT_EQ(po->cCurves, 5u);
+  EXPECT_EQ(po->fl, static_cast<FLONG>(PO_BEZIERS | PO_ALL_INTEGERS));
+  auto b = Walk(po);
+  ASSERT_EQ(b.size(), 4u);
+  const char* flags[] = {"BZE", "B", "CE", "BE"};
+  const size_t counts[] = {3, 2, 3, 2};
+  for (size_t i = 0; i < b.size(); ++i) {
+    EXPECT_EQ(Flags(b[i].flags), flags[i]) << i;
+    EXPECT_EQ(b[i].pts.size(), counts[i]) << i;
+  }
+  EXPECT_EQ(b[2].pts[2].y, Fix(-5));
+  EXPECT_EQ(b[3].pts[0].x, Fix(-5));
+  PATHOBJ_vGetBounds(po, &r);
+  EXPECT_EQ(r.xLeft, Fix(-5));
+  EXPECT_EQ(r.yTop, Fix(-5));
+  EXPECT_EQ(r.xRight, Fix(60));
+  EXPECT_EQ(r.yBottom, Fix(70));
+  // Moved, then one more point (a fraction): bounds and flags take both.
+  pb.Offset(Fix(1), 0);
+  pb.LineTo(POINTFIX{Fix(100) + 8, Fix(100)});
+  po = pb.Get();
+  EXPECT_EQ(po->cCurves, 6u);
+  EXPECT_EQ(po->fl, static_cast<FLONG>(PO_BEZIERS));
+  PATHOBJ_vGetBounds(po, &r);
+  EXPECT_EQ(r.xLeft, Fix(-4));
+  EXPECT_EQ(r.xRight, Fix(100) + 8);
+  EXPECT_EQ(r.yBottom, Fix(100));
+  // A figure of lines after the curved one still has only lines.
+  pb.MoveTo(Pt(0, 0)).LineTo(Pt(2, 2)).LineTo(Pt(3, 3));
+  b = Walk(pb.Get());
+  ASSERT_EQ(b.size(), 5u);
+  EXPECT_EQ(Flags(b[4].flags), "BE");
+  EXPECT_EQ(b[4].pts.size(), 3u);
+}

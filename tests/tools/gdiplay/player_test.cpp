@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -192,6 +193,68 @@ endpage
   };
   EXPECT_EQ(fd.Log(), want);
   EXPECT_EQ(EngPlatLiveSurfaces(), 0u);
+}
+
+// However the page is played the driver sees the same job: from the page's
+// plan (paths of lines from its pools, states shared by equal commands) or
+// from its commands (no plan, or one that no longer matches them), traced
+// or not (a benchmark turns the trace off).
+TEST(Player, PlanAndTraceLeaveTheDriversCallsAsTheCommandsMakeThem) {
+  FakeDriver fd;
+  ASSERT_TRUE(fd.ok());
+  PlayScript s;
+  std::string err;
+  ASSERT_TRUE(PlayParseScript(R"(doc name="Job" job=3
+page
+  brush solid color=#00A000 ; pen width=1 color=#FF0000 ; polyline 10 10 20 10 30 30
+  fill M 0 0 L 100 0 100 100 Z M 5 5 L 6 6
+  pen width=3 color=#000000 ; line 1 1 9 9
+  pen width=1 color=#FF0000 ; polyline 40 40 50 50
+  clip rects 0 0 50 50 uniq=0 ; fill M 5 5 L 9 5 9 9 C 1 1 2 2 3 3
+  batch path=2 ; fill M 1 1 L 2 2 3 3 4 4 Z
+  brush hatch=cross fg=#000000 bg=#FFFFFF ; clip none ; stroke M 0 0 L 7 7 ; strokefill M 0 0 L 9 0 9 9 Z
+  rect 1 2 3 4
+  brush null ; fill M 0 0 L 1 1 2 0 Z
+endpage
+)", &s, &err)) << err;
+  ASSERT_TRUE(s.pages[0].plan);
+  const PlayPagePlan& plan = *s.pages[0].plan;
+  ASSERT_EQ(plan.steps.size(), s.pages[0].commands.size());
+  EXPECT_EQ(plan.steps[1].state, 0u);  // nothing changed since the polyline
+  EXPECT_EQ(plan.steps[2].state, 2u);
+  EXPECT_EQ(plan.steps[3].state, 0u);  // the red pen again
+  EXPECT_EQ(plan.steps[4].figures, kPlayPlanWhole);  // a curve: played as it stands
+  EXPECT_EQ(plan.steps[1].figures, 2u);
+
+  auto play = [&](const PlayScript& script, bool trace, PlayReport* r) {
+    fd.Setup(false, 1000, 800, 0);
+    PlayOptions o;
+    o.driver = fd.path();
+    o.trace = trace;
+    EXPECT_TRUE(PlayRun(script, o, r)) << r->error;
+    return fd.Log();
+  };
+  PlayReport traced, untraced, unplanned_report, stale_report;
+  const std::vector<std::string> planned = play(s, true, &traced);
+  EXPECT_EQ(play(s, false, &untraced), planned);
+  EXPECT_TRUE(untraced.trace.empty());
+  EXPECT_TRUE(Has(traced.trace, "DrvFillPath=1"));
+  EXPECT_EQ(untraced.pages, 1u);
+
+  PlayScript unplanned = s;
+  unplanned.pages[0].plan.reset();
+  EXPECT_EQ(play(unplanned, true, &unplanned_report), planned);
+  EXPECT_EQ(unplanned_report.trace, traced.trace);
+
+  // A command added after the plan was made is played, not left out.
+  PlayScript stale = s;
+  stale.pages[0].commands.push_back(stale.pages[0].commands[0]);
+  const std::vector<std::string> more = play(stale, true, &stale_report);
+  ASSERT_EQ(more.size(), planned.size() + 1);
+  const auto first = std::find_if(planned.begin(), planned.end(),
+                                  [](const std::string& l) { return l.rfind("StrokePath", 0) == 0; });
+  ASSERT_NE(first, planned.end());
+  EXPECT_EQ(std::count(more.begin(), more.end(), *first), 2) << *first;
 }
 
 TEST(Player, BandingReplaysThePageIntoEveryBand) {
