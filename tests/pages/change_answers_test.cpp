@@ -243,7 +243,7 @@ TEST_F(ChangeAnswersTest, ASixteenBitComboFindsANegativeValue) {
   PageRecord* page = CtxFindPageById(ctx_, kPaperPage);
   ControlRecord combo = *CtxFindControlById(ctx_, page, kPaperCombo);
   combo.controlId = 2998;
-  combo.item = ItemFindById(ctx_, ItemId::zdmCoverDefTray);
+  combo.item = ItemFindById(ctx_, ItemId::zdmShiftMarginX);
   ASSERT_NE(combo.item, nullptr);
   combo.window = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 120,
                                  page->window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(combo.controlId)),
@@ -265,7 +265,7 @@ TEST_F(ChangeAnswersTest, ASixteenBitComboFindsANegativeValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ItemSetById(ctx_, ItemId::zdmCoverDefTray, c.stored);
+    ItemSetById(ctx_, ItemId::zdmShiftMarginX, c.stored);
     CtlComboShowValue(ctx_, page, &combo);
     EXPECT_EQ(SendMessageW(combo.window, CB_GETCURSEL, 0, 0), c.row);
   }
