@@ -237,7 +237,7 @@ TEST_F(ChangeAnswersTest, ACautionedChoiceAsksOnlyWhereTheSwitchIsOn) {
 // a negative value finds the row made of its value id; a value without a
 // row leaves the combo without a selection. The model's combos hold no
 // negative value, so a combo bound to a signed 16-bit item of the model
-// (the cover's default tray) is made on the paper page.
+// (the horizontal margin shift, which has no value map) is made on the paper page.
 TEST_F(ChangeAnswersTest, ASixteenBitComboFindsANegativeValue) {
   ASSERT_NE(Open(kPaperPage), nullptr);
   PageRecord* page = CtxFindPageById(ctx_, kPaperPage);
