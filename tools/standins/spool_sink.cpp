@@ -68,6 +68,7 @@ bool SpoolSink::Open(DWORD job_id) {
   Close();
   job_ = job_id;
   offset_ = 0;
+  in_file_ = 0;
   writes_ = 0;
   failed_ = false;
   reported_ = false;
@@ -82,18 +83,12 @@ bool SpoolSink::Open(DWORD job_id) {
   }
   size_t slash = path_.rfind('/');
   if (slash != std::string::npos && slash > 0 && !MakeDirs(path_.substr(0, slash))) return false;
-  // A plain file left by an earlier job, one this process may write, is
-  // unlinked and a new one made rather than truncated in place: truncating
-  // a file to nothing makes the file system write the new bytes out at
-  // close (its guard for files rewritten in place), which a fresh file does
-  // not pay. Anything else (a link, a device, a file with other names, a
-  // file we may not write) is opened as it is, so a path that cannot be
-  // written still fails.
-  struct stat old {};
-  if (lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 &&
-      access(path_.c_str(), W_OK) == 0)
-    unlink(path_.c_str());
-  fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A file left by an earlier job is written over in place and cut to the
+  // job's length when the job closes: its page-cache pages and disk blocks
+  // are reused, where a new file (or one truncated to nothing) makes the
+  // file system allocate every page again, which costs more than the copy
+  // itself. A path that cannot be written still fails here.
+  fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   return fd_ >= 0;
 }
 
@@ -149,6 +144,7 @@ bool SpoolSink::WriteFile(const void* bytes, size_t n) {
       return false;
     }
     done += static_cast<size_t>(k);
+    in_file_ += static_cast<uint64_t>(k);
   }
   return true;
 }
@@ -168,6 +164,10 @@ void SpoolSink::Close() {
   // removed rather than left as a job that looks whole.
   Flush();
   const bool lost = failed_ && !reported_;
+  // What an earlier, longer job left past this job's end goes. A device or
+  // pipe cannot be cut, and needs not be.
+  if (ftruncate(fd_, static_cast<off_t>(in_file_)) != 0) {
+  }
   close(fd_);
   fd_ = -1;
   if (lost) unlink(path_.c_str());

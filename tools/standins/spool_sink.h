@@ -71,6 +71,8 @@ class SpoolSink {
   std::string path_;
   std::unique_ptr<char[]> buffer_;
   size_t buffered_ = 0;
+  // Bytes that reached the file this job: where the file ends at close.
+  uint64_t in_file_ = 0;
 };
 
 // The stand-ins hand out small integers as handles, never addresses, so a

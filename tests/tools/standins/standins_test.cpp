@@ -147,6 +147,26 @@ TEST(PortStandin, BufferedBytesReachTheFileAtEachPageEnd) {
   EXPECT_TRUE(p.close(h));
 }
 
+// A job written where a longer one was holds only its own bytes: the
+// earlier job's file is written over in place and cut at this job's end.
+TEST(PortStandin, AShorterJobOverALongerOneKeepsNothingOfIt) {
+  Env env;
+  const std::string file = zematest::Root() + "/out/again.prn";
+  env.Set("ZEMA_SPOOL_FILE", file);
+  for (const std::string& job : {std::string(3 << 20, 'L'), std::string("short"), std::string()}) {
+    Port p;
+    HANDLE h = p.start(nullptr, 6);
+    ASSERT_NE(h, nullptr);
+    DWORD w = 0;
+    if (!job.empty()) {
+      EXPECT_TRUE(Put(p, h, job, &w));
+    }
+    p.end_doc(h);
+    EXPECT_TRUE(p.close(h));
+    EXPECT_EQ(zematest::ReadText(file), job) << job.size() << " bytes";
+  }
+}
+
 // A file that stops growing: the write call that meets the failure fails,
 // and so does every later one; bytes lost after the last write call (no
 // caller heard of it) leave no file behind. The file may hold 4 bytes.
