@@ -5,6 +5,7 @@
 // the caller gave, so a created file keeps its spelling as on Windows.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -167,6 +168,22 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
 }  // namespace
 
 bool MapPath(const WCHAR* win_path, std::string& out) { return MapPathImpl(win_path, out, true, nullptr); }
+
+bool FindInFolder(const std::string& dir, const std::string& name, std::string& path) {
+  const std::string exact = dir + "/" + name;
+  std::string entry;
+  const int listed = Listings().Find(dir, ToUtf16(name), entry);
+  if (listed < 0) {
+    // A folder that cannot be listed may still let a known name through.
+    if (access(exact.c_str(), F_OK) != 0) return false;
+    path = exact;
+    return true;
+  }
+  if (listed == 0) return false;
+  // The name as spelled wins over another spelling of it.
+  path = entry == name || access(exact.c_str(), F_OK) == 0 ? exact : dir + "/" + entry;
+  return true;
+}
 
 bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached) {
   cached = false;
