@@ -69,6 +69,8 @@ class FileLock {
 // A file or folder name made safe and case-folded for storage on disk:
 // lower case ASCII, every byte outside [a-z0-9._-] as %XX of its UTF-8.
 std::string EncodeName(std::u16string_view name);
+// EncodeName(name) appended to out.
+void AppendEncodedName(std::string& out, std::u16string_view name);
 
 }  // namespace plat
 
