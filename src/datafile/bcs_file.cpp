@@ -5,6 +5,8 @@
 
 #include "datafile/image_check.h"
 #include "datafile/image_compile.h"
+#include "datafile/image_format.h"
+#include "plat/load.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/wcrt.h"
@@ -96,6 +98,24 @@ DataImage* ImgReadBcs(const WCHAR* dataPath, int* why) {
   if (size == INVALID_FILE_SIZE || high || size <= kImgHeaderSize || size > kImgMaxSize) return nullptr;
   BYTE* block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, size)));
   if (!block) return nullptr;
+  // Within one load of the stored settings, the libraries of a process read
+  // the same file: one of them reads and checks it, the others copy what it
+  // kept, for the same write time and size. The name carries the image
+  // layout this code checks against, so a library of another layout reads
+  // and checks the file itself.
+  WCHAR keptName[kBcsPathChars + 16];
+  {
+    size_t n = 0;
+    for (; bcsPath[n]; ++n) keptName[n] = bcsPath[n];
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "|image%lu", static_cast<unsigned long>(kImgFormatVersion));
+    for (const char* t = tag; *t; ++t) keptName[n++] = static_cast<WCHAR>(*t);
+    keptName[n] = 0;
+  }
+  if (PlatLoadCopyKept(keptName, bcsTime, block, size)) {
+    *why = BCS_READ_OK;
+    return reinterpret_cast<DataImage*>(block);
+  }
   DWORD done = 0;
   // Read the whole file and one byte more: a file that grew after the size
   // was taken is not the image its header describes.
@@ -105,6 +125,7 @@ DataImage* ImgReadBcs(const WCHAR* dataPath, int* why) {
     GlobalFree(reinterpret_cast<HGLOBAL>(block));
     return nullptr;
   }
+  PlatLoadKeep(keptName, bcsTime, block, size);
   *why = BCS_READ_OK;
   return reinterpret_cast<DataImage*>(block);
 }

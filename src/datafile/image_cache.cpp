@@ -12,6 +12,7 @@
 #include "datafile/image_compile.h"
 #include "datafile/parser.h"
 #include "datafile/tokenizer.h"
+#include "plat/load.h"
 #include "win/files.h"
 #include "win/wcrt.h"
 
@@ -170,6 +171,21 @@ DataImage* ImgCompileWithVersion(const WCHAR* path, BOOL writeBcs, const WCHAR* 
   return image;
 }
 
+namespace {
+
+// The FileVersion of the data file written at writeTime. Within one load of
+// the stored settings every library of the process asks for it: the file
+// is read once per version and the answer kept for the others.
+void PeekDataVersion(const WCHAR* path, ULONGLONG writeTime, WCHAR version[kHdrVersionChars]) {
+  const std::u16string kept = std::u16string(path) + u"|FileVersion";
+  const DWORD bytes = sizeof(WCHAR) * kHdrVersionChars;
+  if (PlatLoadCopyKept(kept.c_str(), writeTime, version, bytes)) return;
+  DfPeekFileVersion(path, version);
+  PlatLoadKeep(kept.c_str(), writeTime, version, bytes);
+}
+
+}  // namespace
+
 const DataImage* ImgLoadPath(const WCHAR* path, const WCHAR* driverVersion) {
   if (!path) return nullptr;
   ULONGLONG writeTime = 0;
@@ -181,7 +197,7 @@ const DataImage* ImgLoadPath(const WCHAR* path, const WCHAR* driverVersion) {
   if (image) {
     // Start empty: a data file without FileVersion has the empty version.
     WCHAR dataVersion[kHdrVersionChars] = {};
-    DfPeekFileVersion(path, dataVersion);
+    PeekDataVersion(path, writeTime, dataVersion);
     const BOOL write = VersionsEqual(driverVersion, dataVersion);
     WCHAR bcsVersion[kHdrVersionChars];
     ImageVersion(image, bcsVersion);

@@ -2,6 +2,8 @@
 // files reading accepts (fresh and sound) and refuses (missing, older than
 // the data file, truncated, corrupt).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "datafile/bcs_file.h"
 #include "datafile/image_compile.h"
 #include "image_samples.h"
+#include "plat/load.h"
 #include "support/win_files.h"
 
 using imgtest::Exists;
@@ -134,4 +137,50 @@ TEST_F(BcsFileTest, DeleteRemovesTheFileAndSucceedsWhenAlreadyGone) {
   EXPECT_TRUE(ImgDeleteBcs(kData));
   EXPECT_FALSE(Exists(kBcs));
   EXPECT_TRUE(ImgDeleteBcs(kData));
+}
+
+namespace {
+
+// Puts bytes as the BcsFile with a last-write time from another process,
+// whose change this process cannot know of but by looking at the file.
+void PutBcsInAnotherProcess(const std::string& bytes, ULONGLONG time) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(WriteWin(kBcs, bytes) && SetWriteTime(kBcs, time) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+
+// Within one load of the stored settings the libraries of a process read
+// the same BcsFile: it is read and checked once, and later reads of the same
+// version (write time and size) get a copy of the checked bytes. A version
+// another process puts meanwhile is read and checked anew; one with the
+// same write time and size is not looked at until the load ends, as the
+// load's other files are not.
+TEST_F(BcsFileTest, ALoadChecksEachVersionOnce) {
+  const std::string good = Sample();
+  std::string corrupt = good;
+  corrupt[kHdrExclusiveHead] ^= 0x02;
+  PutBcs(good, kT0 + 10);
+  PlatLoadBegin();
+  auto readBytes = [] {
+    DataImage* image = ImgReadBcs(kData, nullptr);
+    std::string bytes = image ? std::string(reinterpret_cast<const char*>(image), ImgTotalSize(image)) : "";
+    ImgFree(image);
+    return bytes;
+  };
+  EXPECT_EQ(readBytes(), good);
+  EXPECT_EQ(readBytes(), good);  // the kept copy, byte for byte
+  PutBcsInAnotherProcess(corrupt, kT0 + 10);
+  EXPECT_EQ(Read(), BCS_READ_OK);  // same time and size: the version this load checked
+  PutBcsInAnotherProcess(corrupt, kT0 + 20);
+  EXPECT_EQ(Read(), BCS_READ_INVALID);  // a newer version is checked
+  PutBcsInAnotherProcess(good, kT0 + 30);
+  EXPECT_EQ(readBytes(), good);
+  PutBcsInAnotherProcess(corrupt, kT0 + 30);
+  PlatLoadEnd();
+  EXPECT_EQ(Read(), BCS_READ_INVALID);  // outside a load every read checks
 }

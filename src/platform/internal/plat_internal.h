@@ -69,6 +69,8 @@ class FileLock {
 // A file or folder name made safe and case-folded for storage on disk:
 // lower case ASCII, every byte outside [a-z0-9._-] as %XX of its UTF-8.
 std::string EncodeName(std::u16string_view name);
+// EncodeName(name) appended to out.
+void AppendEncodedName(std::string& out, std::u16string_view name);
 
 }  // namespace plat
 
@@ -85,6 +87,11 @@ bool MapPath(const WCHAR* win_path, std::string& out);
 // the caller then finds nothing there, it must map again with MapPath, which
 // looks the path up afresh (it may have been renamed or its case changed).
 bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached);
+// The entry of host folder dir named name ignoring case (the name as
+// spelled first), as dir/entry in path. The folder's listing is kept while
+// its times stay the same, so a name looked up again, or not there, costs
+// one stat of the folder.
+bool FindInFolder(const std::string& dir, const std::string& name, std::string& path);
 
 // The spelling of a mapped host path used as a lock key: case-folded, so two
 // processes that name one file in different cases take the same lock.

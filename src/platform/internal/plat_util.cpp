@@ -200,21 +200,40 @@ bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st)
   return true;
 }
 
-std::string EncodeName(std::u16string_view name) {
+namespace {
+// One byte of a name's UTF-8 as EncodeName writes it.
+inline void AppendEncodedByte(std::string& out, unsigned char c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string utf8 = ToUtf8(name);
-  std::string out;
-  out.reserve(utf8.size() + 8);
-  for (unsigned char c : utf8) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-') {
-      out += static_cast<char>(c);
-    } else {
-      const char esc[3] = {'%', kHex[c >> 4], kHex[c & 15]};
-      out.append(esc, 3);
-    }
+  if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-') {
+    out += static_cast<char>(c);
+  } else {
+    const char esc[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+    out.append(esc, 3);
   }
-  if (out.empty() || out == "." || out == "..") out = "%" + out;
+}
+}  // namespace
+
+void AppendEncodedName(std::string& out, std::u16string_view name) {
+  const size_t start = out.size();
+  bool ascii = true;
+  for (char16_t c : name) ascii = ascii && c < 0x80;
+  if (ascii) {
+    // Plain ASCII is its own UTF-8: no converted copy.
+    out.reserve(start + name.size() + 8);
+    for (char16_t c : name) AppendEncodedByte(out, static_cast<unsigned char>(c));
+  } else {
+    const std::string utf8 = ToUtf8(name);
+    out.reserve(start + utf8.size() + 8);
+    for (unsigned char c : utf8) AppendEncodedByte(out, c);
+  }
+  const std::string_view added(out.data() + start, out.size() - start);
+  if (added.empty() || added == "." || added == "..") out.insert(start, 1, '%');
+}
+
+std::string EncodeName(std::u16string_view name) {
+  std::string out;
+  AppendEncodedName(out, name);
   return out;
 }
 

@@ -113,7 +113,13 @@ bool RemoveTree(const std::string& path) {
 }
 
 std::string ValuePath(const std::string& dir, std::u16string_view name, const char* prefix) {
-  return dir + "/" + prefix + EncodeName(name);
+  std::string path;
+  path.reserve(dir.size() + 1 + strlen(prefix) + name.size() + 8);
+  path += dir;
+  path += '/';
+  path += prefix;
+  AppendEncodedName(path, name);
+  return path;
 }
 
 bool ValueRead(const std::string& file, StoredValue& out) {
@@ -182,7 +188,7 @@ std::vector<StoredValue> ValueList(const std::string& dir, const char* prefix) {
 }
 
 std::string KeyPath(const std::string& parent, std::u16string_view name, const char* prefix) {
-  return parent + "/" + prefix + EncodeName(name);
+  return ValuePath(parent, name, prefix);
 }
 
 bool KeyCreate(const std::string& path, std::u16string_view name, bool* created) {

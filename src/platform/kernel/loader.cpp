@@ -5,7 +5,6 @@
 // that a test registered by name. HMODULEs are our own records, so
 // GetProcAddress, FreeLibrary and LoadStringW can tell a live module from
 // garbage. The loader lock is recursive because DllMain may load libraries.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <strings.h>
 #include <unistd.h>
@@ -97,42 +96,20 @@ void SplitName(std::u16string_view name, std::u16string& dir, std::string& file,
 
 // An entry of host folder dir named name, ignoring case.
 std::string FindNoCase(const std::string& dir, const std::string& name) {
-  std::string exact = dir + "/" + name;
-  if (access(exact.c_str(), F_OK) == 0) return exact;
   std::string found;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (strcasecmp(e->d_name, name.c_str()) == 0) {
-        found = dir + "/" + e->d_name;
-        break;
-      }
-    closedir(d);
-  }
-  return found;
+  return FindInFolder(dir, name, found) ? found : std::string();
 }
 
 // "<base>.so" then "lib<base>.so" in a host folder, then a shared object
 // kept under the library's Windows file name itself ("name.dll"). Each name
-// is tried as spelled, then ignoring case; the folder is listed at most once
-// for all of them.
+// is tried as spelled, then ignoring case, in the folder's kept listing (see
+// FindInFolder): a library that is not there costs a stat of the folder.
 std::string FindShared(const std::string& dir, const std::string& base, const std::string& file) {
   std::vector<std::string> names{base + ".so", "lib" + base + ".so"};
   if (file.size() > base.size() && EndsWithNoCase(file, ".dll")) names.push_back(file);
-  std::vector<std::string> listing;
-  bool listed = false;
-  for (const std::string& name : names) {
-    std::string exact = dir + "/" + name;
-    if (access(exact.c_str(), F_OK) == 0) return exact;
-    if (!listed) {
-      listed = true;
-      if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) listing.emplace_back(e->d_name);
-        closedir(d);
-      }
-    }
-    for (const std::string& entry : listing)
-      if (strcasecmp(entry.c_str(), name.c_str()) == 0) return dir + "/" + entry;
-  }
+  std::string found;
+  for (const std::string& name : names)
+    if (FindInFolder(dir, name, found)) return found;
   return std::string();
 }
 

@@ -5,8 +5,10 @@
 // the caller gave, so a created file keeps its spelling as on Windows.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -38,7 +40,11 @@ std::u16string StripTrailing(std::u16string c) {
 // the folder: a name looked up in a folder whose state (device, inode and
 // change time) is still the one read needs one stat of the folder instead of
 // a scan of it. Adding, removing or renaming an entry changes the folder's
-// times, so a stale listing is never used. Bounded; cleared when full.
+// times, so a stale listing is never used. The file system stamps those
+// times from a clock that moves in ticks of a few milliseconds: a folder
+// changed within the last tick may change again with the same times, so
+// its listing is used for the one look-up that read it and read again by
+// the next. Bounded; cleared when full.
 class FolderListings {
  public:
   // 1 found, 0 not there, -1 the folder cannot be read.
@@ -48,7 +54,7 @@ class FolderListings {
     std::u16string key = Upper(name);
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = map_.find(dir);
-    if (it == map_.end() || !Same(it->second, st)) {
+    if (it == map_.end() || it->second.recent || !Same(it->second, st)) {
       Listing fresh;
       if (!Read(dir, st, fresh)) return -1;
       if (map_.size() >= kMaxFolders) map_.clear();
@@ -65,8 +71,11 @@ class FolderListings {
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{}, ctime{};
+    bool recent = false;  // the folder changed just before it was read
     std::unordered_map<std::u16string, std::string> names;
   };
+  // Longer than the file system's clock tick.
+  static constexpr long long kTickNs = 50'000'000;
   static constexpr size_t kMaxFolders = 512;
 
   static std::u16string Upper(std::u16string_view s) {
@@ -86,6 +95,11 @@ class FolderListings {
     out.ino = st.st_ino;
     out.mtime = st.st_mtim;
     out.ctime = st.st_ctim;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    auto ns = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    const long long changed = ns(st.st_mtim) > ns(st.st_ctim) ? ns(st.st_mtim) : ns(st.st_ctim);
+    out.recent = ns(now) - changed < kTickNs;
     while (dirent* e = readdir(d)) {
       std::string_view n = e->d_name;
       if (n == "." || n == ".." || IsTempName(n)) continue;
@@ -167,6 +181,22 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
 }  // namespace
 
 bool MapPath(const WCHAR* win_path, std::string& out) { return MapPathImpl(win_path, out, true, nullptr); }
+
+bool FindInFolder(const std::string& dir, const std::string& name, std::string& path) {
+  const std::string exact = dir + "/" + name;
+  std::string entry;
+  const int listed = Listings().Find(dir, ToUtf16(name), entry);
+  if (listed < 0) {
+    // A folder that cannot be listed may still let a known name through.
+    if (access(exact.c_str(), F_OK) != 0) return false;
+    path = exact;
+    return true;
+  }
+  if (listed == 0) return false;
+  // The name as spelled wins over another spelling of it.
+  path = entry == name || access(exact.c_str(), F_OK) == 0 ? exact : dir + "/" + entry;
+  return true;
+}
 
 bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached) {
   cached = false;

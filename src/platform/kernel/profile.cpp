@@ -210,6 +210,15 @@ struct LoadStatEntry {
 thread_local std::unordered_map<std::string, LoadStatEntry>* t_stats = nullptr;
 thread_local unsigned long t_stats_changes = 0;
 
+// The blocks the thread's load keeps (see PlatLoadKeep), by name, and the
+// change count they were kept at; on the heap only while a load does.
+struct KeptBlock {
+  ULONGLONG stamp;
+  std::string bytes;
+};
+thread_local std::unordered_map<std::u16string, KeptBlock>* t_kept = nullptr;
+thread_local unsigned long t_kept_changes = 0;
+
 // A snapshot of the file named by a read call; inside a load, the one the
 // load took first, unless this process changed a file since.
 std::shared_ptr<const IniDoc> ReadFile(LPCWSTR file, bool& found) {
@@ -532,6 +541,40 @@ bool plat::LoadStat(const std::string& host_path, struct stat& st) {
   return Answer(it->second, st) == 1;
 }
 
+namespace plat {
+namespace {
+// The thread's kept blocks of this load, emptied when this process has
+// changed a file since they were kept; null outside a load.
+std::unordered_map<std::u16string, KeptBlock>* KeptBlocks() {
+  if (t_load_depth == 0) return nullptr;
+  const unsigned long changes = g_file_changes.load(std::memory_order_acquire);
+  if (!t_kept) t_kept = new std::unordered_map<std::u16string, KeptBlock>;
+  if (changes != t_kept_changes) {
+    t_kept->clear();
+    t_kept_changes = changes;
+  }
+  return t_kept;
+}
+}  // namespace
+}  // namespace plat
+
+WINBASEAPI void PlatLoadKeep(LPCWSTR name, ULONGLONG stamp, const void* bytes, DWORD size) {
+  auto* kept = plat::KeptBlocks();
+  if (!kept || !name || (!bytes && size)) return;
+  plat::KeptBlock& b = (*kept)[std::u16string(name)];
+  b.stamp = stamp;
+  b.bytes.assign(static_cast<const char*>(bytes), size);
+}
+
+WINBASEAPI BOOL PlatLoadCopyKept(LPCWSTR name, ULONGLONG stamp, void* out, DWORD size) {
+  auto* kept = plat::KeptBlocks();
+  if (!kept || !name || (!out && size)) return FALSE;
+  auto it = kept->find(std::u16string(name));
+  if (it == kept->end() || it->second.stamp != stamp || it->second.bytes.size() != size) return FALSE;
+  if (size) memcpy(out, it->second.bytes.data(), size);
+  return TRUE;
+}
+
 WINBASEAPI void PlatLoadBegin() { ++plat::t_load_depth; }
 
 WINBASEAPI void PlatLoadEnd() {
@@ -540,6 +583,8 @@ WINBASEAPI void PlatLoadEnd() {
   plat::t_loaded = nullptr;
   delete plat::t_stats;
   plat::t_stats = nullptr;
+  delete plat::t_kept;
+  plat::t_kept = nullptr;
 }
 
 WINBASEAPI void PlatDropCaches() {

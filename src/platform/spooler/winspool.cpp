@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "internal/identity.h"
 #include "internal/plat_internal.h"
@@ -38,6 +39,12 @@ constexpr size_t kMinDevmode = offsetof(DEVMODEW, dmFields) + 4;
 struct PrinterHandle {
   std::string dir;
   DWORD access = 0;
+  // The folder of the data key last asked for (see DataKeyDir), and the
+  // printer folder it is in: a job reads hundreds of values of one key
+  // through one handle.
+  mutable std::mutex key_mu;
+  mutable std::u16string last_key;
+  mutable std::string last_key_parent, last_key_dir;
 };
 
 std::mutex g_mu;
@@ -176,7 +183,9 @@ class KeptFiles {
 
  private:
   std::mutex mu_;
-  std::map<std::string, std::pair<FileId, std::shared_ptr<const T>>> kept_;
+  // Hashed: the paths share a long prefix, which every comparison of an
+  // ordered map would walk again.
+  std::unordered_map<std::string, std::pair<FileId, std::shared_ptr<const T>>> kept_;
 };
 
 // Printer and driver records, device modes (of printers in use at once),
@@ -382,7 +391,13 @@ std::u16string WithDriverDir(const WCHAR* name) {
 // Printer data ----------------------------------------------------------------
 
 std::string DataKeyDir(const PrinterHandle& h, std::u16string_view key) {
-  return KeyPath(h.dir + "/data", key, "");
+  std::lock_guard<std::mutex> lock(h.key_mu);
+  if (h.last_key_dir.empty() || h.last_key != key || h.last_key_parent != h.dir) {
+    h.last_key_dir = KeyPath(h.dir + "/data", key, "");
+    h.last_key = key;
+    h.last_key_parent = h.dir;
+  }
+  return h.last_key_dir;
 }
 
 DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE data, DWORD size,

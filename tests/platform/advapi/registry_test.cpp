@@ -3,7 +3,9 @@
 // enumeration, HKEY_CURRENT_USER per identity and the machine keys' rights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,49 @@ TEST(Registry, ValuesRoundTripWithExactSizes) {
   EXPECT_EQ(RegQueryValueExW(reinterpret_cast<HKEY>(0x1234), u"Blob", nullptr, nullptr, b, &size),
             ERROR_INVALID_HANDLE);
   EXPECT_EQ(RegOpenKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Nobody", &k), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(k);
+}
+
+// Value names of every kind are stored under names of their own: ASCII
+// case does not count, other characters do, and the stored file names are
+// the ones stores written before use (lower-case ASCII, %XX of the UTF-8 of
+// everything else, "." and ".." and the empty name escaped).
+TEST(Registry, ValueNamesKeepTheirStoredSpelling) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, u"Software\\NORVA\\Names");
+  struct Case {
+    const WCHAR* name;
+    const WCHAR* same;    // another spelling of the same value
+    const char* stored;   // the value's file name, after the values' "v."
+  } cases[] = {
+      {u"Plain", u"PLAIN", "v.plain"},
+      {u".", nullptr, "v.%."},
+      {u"..", nullptr, "v.%.."},
+      {u"", nullptr, "v.%"},
+      {u"a.b-c_d", u"A.B-C_D", "v.a.b-c_d"},
+      {u"with space/slash", u"WITH SPACE/SLASH", "v.with%20space%2Fslash"},
+      {u"Gr\u00fc\u00dfe", u"GR\u00fc\u00dfE", "v.gr%C3%BC%C3%9Fe"},
+      {u"Gr\u00dc\u00dfe", nullptr, "v.gr%C3%9C%C3%9Fe"},  // another letter outside ASCII
+  };
+  DWORD n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    ASSERT_EQ(RegSetValueExW(k, c.name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4), ERROR_SUCCESS);
+  }
+  n = 0;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(zematest::Root() + "/registry"))
+    if (e.is_regular_file()) files.push_back(e.path().filename().string());
+  for (const Case& c : cases) {
+    ++n;
+    for (const WCHAR* spelling : {c.name, c.same}) {
+      if (!spelling) continue;
+      DWORD got = 0, size = 4;
+      ASSERT_EQ(RegQueryValueExW(k, spelling, nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS)
+          << c.stored;
+      EXPECT_EQ(got, n) << c.stored;
+    }
+    EXPECT_NE(std::find(files.begin(), files.end(), c.stored), files.end()) << c.stored;
+  }
   RegCloseKey(k);
 }
 

@@ -112,6 +112,21 @@ TEST(Loader, AMissingFileAtAFullPathIsAMissingLibrary) {
   PlatSetLibraryPath(nullptr);
 }
 
+// A library looked for and not found, then installed at once, is found by
+// the next load, however soon; one removed is no longer found.
+TEST(Loader, ALibraryInstalledAfterAMissIsFound) {
+  for (int round = 0; round < 3; ++round) {
+    std::filesystem::remove(HostDriverDir() + "/libnorvatse.so");
+    EXPECT_EQ(LoadLibraryW(kTsePath), nullptr) << round;
+    InstallTseDouble();
+    HMODULE m = LoadLibraryW(kTsePath);
+    EXPECT_NE(m, nullptr) << round;
+    if (m) FreeLibrary(m);
+  }
+  std::filesystem::remove(HostDriverDir() + "/libnorvatse.so");
+  EXPECT_EQ(LoadLibraryW(kTsePath), nullptr);
+}
+
 TEST(Loader, BuiltInDoublesAnswerProfileAndKnownFolder) {
   HMODULE userenv = LoadLibraryW(u"UserEnv.dll");
   HMODULE shell32 = LoadLibraryW(u"shell32.dll");

@@ -481,6 +481,45 @@ TEST_F(Profile, ALoadSeesEveryChangeOfItsOwnProcess) {
   PlatLoadEnd();
 }
 
+// A block kept in a load is given back only under its name, stamp and
+// size, on its thread, until this process changes a file or the load ends;
+// outside a load nothing is kept.
+TEST_F(Profile, ALoadKeepsBlocksUntilAFileChanges) {
+  constexpr const char16_t* kName = u"C:\\Data\\block.bin";
+  const char kept[] = "checked bytes";
+  const DWORD size = sizeof kept;
+  auto copied = [&](const char16_t* name, ULONGLONG stamp, DWORD n) {
+    const char before[sizeof kept] = "untouched....";
+    char out[sizeof kept];
+    memcpy(out, before, sizeof out);
+    const bool ok = PlatLoadCopyKept(name, stamp, out, n) != FALSE;
+    EXPECT_EQ(std::string(out, n), std::string(ok ? kept : before, n));  // a miss leaves out as it was
+    return ok;
+  };
+  PlatLoadKeep(kName, 7, kept, size);  // outside a load: not kept
+  PlatLoadBegin();
+  EXPECT_FALSE(copied(kName, 7, size));
+  PlatLoadKeep(kName, 7, kept, size);
+  EXPECT_TRUE(copied(kName, 7, size));
+  EXPECT_FALSE(copied(kName, 8, size));         // another version of its source
+  EXPECT_FALSE(copied(kName, 7, size - 1));     // another size
+  EXPECT_FALSE(copied(u"C:\\Data\\other.bin", 7, size));
+  bool onOtherThread = true;
+  std::thread t([&] { onOtherThread = copied(kName, 7, size); });
+  t.join();
+  EXPECT_FALSE(onOtherThread);
+  // A file this process changes may be the block's source.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", kIni));
+  EXPECT_FALSE(copied(kName, 7, size));
+  PlatLoadKeep(kName, 7, kept, size);
+  EXPECT_TRUE(copied(kName, 7, size));
+  PlatLoadEnd();
+  EXPECT_FALSE(copied(kName, 7, size));
+  PlatLoadBegin();
+  EXPECT_FALSE(copied(kName, 7, size));  // a new load starts with nothing kept
+  PlatLoadEnd();
+}
+
 // A load on one thread does not hold back the reads of another: outside a
 // load every read looks at the file.
 TEST_F(Profile, ALoadBelongsToItsThread) {

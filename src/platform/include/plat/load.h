@@ -15,3 +15,15 @@
 // PlatLoadEnd ends the load. Reads outside a load check the file each time.
 WINBASEAPI void PlatLoadBegin();
 WINBASEAPI void PlatLoadEnd();
+
+// Inside a load, a block of bytes a library of this process has read and
+// checked, kept for the other libraries of the same load: each library has
+// its own copy of the code that reads and checks it, and the block is read
+// and checked once. The stamp says which version of the block's source it
+// is (a file's write time, say); a block is given back only under the same
+// name, stamp and size. Kept blocks go when this process changes a file
+// and when the load ends; outside a load nothing is kept.
+WINBASEAPI void PlatLoadKeep(LPCWSTR name, ULONGLONG stamp, const void* bytes, DWORD size);
+// Copies the block kept under name, stamp and size into out (size bytes);
+// FALSE, out untouched, when there is none.
+WINBASEAPI BOOL PlatLoadCopyKept(LPCWSTR name, ULONGLONG stamp, void* out, DWORD size);
