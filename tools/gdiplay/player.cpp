@@ -577,11 +577,17 @@ bool Player::DrawPlanned(const PlayPagePlan& plan, const PlayPlanStep& step, con
   BRUSHOBJ* pbo = nullptr;
   if (!Setup(st, at, POINTL{0, 0}, nullptr, &skip, &pbo)) return false;
   ddi::PathBuilder& path = path_;
-  path.Reset();
   const POINTFIX* pts = plan.points.data();
-  for (uint32_t k = 0; k < step.figures; ++k) {
-    const PlayPlanFigure& f = plan.figures[step.first_figure + k];
-    path.Polyline(pts[f.first_point], std::span<const POINTFIX>(pts + f.first_point + 1, f.lines), f.closed);
+  const PlayPlanFigure* figs = plan.figures.data() + step.first_figure;
+  if (step.figures == 1) {  // the usual path: one figure, made in one call
+    path.ResetPolyline(pts[figs->first_point], std::span<const POINTFIX>(pts + figs->first_point + 1, figs->lines),
+                       figs->closed);
+  } else {
+    path.Reset();
+    for (uint32_t k = 0; k < step.figures; ++k) {
+      const PlayPlanFigure& f = figs[k];
+      path.Polyline(pts[f.first_point], std::span<const POINTFIX>(pts + f.first_point + 1, f.lines), f.closed);
+    }
   }
   return PathCall(st, step.op, at, pbo, POINTL{0, 0});
 }
@@ -956,10 +962,18 @@ bool Player::Page(const PlayPage& page) {
 bool Player::Run() {
   // A png image whose file was never read (PlayLoadImages) has no pixels:
   // say so before the job starts rather than print a page without it.
-  for (const PlayPage& page : script_.pages)
-    for (const PlayCommand& c : page.commands)
+  // A page's plan names the commands that are not paths of lines, so a
+  // page of many paths is not read command by command for this.
+  for (const PlayPage& page : script_.pages) {
+    const PlayPagePlan* plan = page.plan.get();
+    const bool planned = plan && plan->steps.size() == page.commands.size();
+    const size_t n = planned ? plan->whole.size() : page.commands.size();
+    for (size_t i = 0; i < n; ++i) {
+      const PlayCommand& c = page.commands[planned ? plan->whole[i] : i];
       if (c.op == PlayOp::kImage && !c.image.png.empty() && c.image.bits.empty())
         return Fail("line " + std::to_string(c.line) + ": " + c.image.png + ": PNG image not loaded");
+    }
+  }
   bool ok = Enable();
   if (ok && script_.has_doc_strings) {
     PlayCommand c;
