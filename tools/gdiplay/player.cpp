@@ -170,10 +170,14 @@ class Player {
   void Trace(const std::string& call, long long result) {
     if (opt_.trace) rep_->trace.push_back(call + "=" + std::to_string(result));
   }
+  // Whether to trace is asked where the call is made, so an untraced run
+  // (a benchmark's) pays one test per drawing call.
+  __attribute__((always_inline)) void Trace(const char* call, long long result) {
+    if (opt_.trace) TraceLine(call, result);
+  }
   // The line is made in place and stored once: a drawing call's trace
   // line is short enough to need no allocation of its own.
-  void Trace(const char* call, long long result) {
-    if (!opt_.trace) return;
+  __attribute__((noinline)) void TraceLine(const char* call, long long result) {
     char line[64];
     const size_t n = strlen(call);
     if (n + 22 > sizeof line) {
@@ -247,6 +251,8 @@ class Player {
   struct BrushSlot {
     PlayBrush wanted;
     ddi::Brush brush;
+    BRUSHOBJ* bo = brush.Get();  // does not move while the brush lives
+    SURFOBJ* target = nullptr;   // as last set on the brush
     std::unique_ptr<ddi::Bitmap> pattern;
     ddi::Xlate xlate;
   };
@@ -274,20 +280,24 @@ bool SameBrush(const PlayBrush& a, const PlayBrush& b) {
 }
 
 BRUSHOBJ* Player::SelectBrush(const PlayBrush& wanted) {
-  if (brush_ && SameBrush(brush_->wanted, wanted)) return brush_->brush.Get();
+  if (brush_ && SameBrush(brush_->wanted, wanted)) return brush_->bo;
   // A solid brush has no realization to keep: the one in use takes the new
   // colour, as a new solid brush would have it.
   if (brush_ && brush_->wanted.kind == PlayBrushKind::kSolid && wanted.kind == PlayBrushKind::kSolid) {
     brush_->wanted.color = wanted.color;
-    brush_->brush.SetTarget(so_);
+    if (brush_->target != so_) {
+      brush_->brush.SetTarget(so_);
+      brush_->target = so_;
+    }
     brush_->brush.SetSolid(DeviceColor(wanted.color, so_));
-    return brush_->brush.Get();
+    return brush_->bo;
   }
   brush_.reset();
   auto slot = std::make_unique<BrushSlot>();
   slot->wanted = wanted;
   ddi::Brush& b = slot->brush;
   b.SetTarget(so_);
+  slot->target = so_;
   switch (wanted.kind) {
     case PlayBrushKind::kNone: return nullptr;
     case PlayBrushKind::kSolid: b.SetSolid(DeviceColor(wanted.color, so_)); break;
@@ -308,7 +318,7 @@ BRUSHOBJ* Player::SelectBrush(const PlayBrush& wanted) {
     }
   }
   brush_ = std::move(slot);
-  return brush_->brush.Get();
+  return brush_->bo;
 }
 
 bool Player::Enable() {
@@ -493,7 +503,7 @@ bool Player::Setup(const PlayCommand& st, const PlayCommand& at, POINTL band, co
   // changes, or the driver left a realization on it.
   const ULONG pen_color = DeviceColor(st.pen.color, so_);
   if (pen_target_ != so_ || pen_bo_->iSolidColor != pen_color || pen_bo_->pvRbrush) {
-    pen_.SetTarget(so_);
+    if (pen_target_ != so_) pen_.SetTarget(so_);
     pen_.SetSolid(pen_color);
     pen_target_ = so_;
   }
