@@ -152,6 +152,7 @@ struct PlayPagePlan {
   std::vector<PlayPlanStep> steps;  // one per command, in order
   std::vector<PlayPlanFigure> figures;
   std::vector<POINTFIX> points;
+  std::vector<uint32_t> whole;  // the steps' commands played as they stand, in order
 };
 
 struct PlayPage {

@@ -812,6 +812,7 @@ void PlayPlanPage(PlayPage* page) {
         for (const PlaySegment& s : f.segs) plan->points.push_back(s.p[0]);
       }
     }
+    if (step.figures == kPlayPlanWhole) plan->whole.push_back(at);
     plan->steps.push_back(step);
   }
   page->plan = std::move(plan);

@@ -170,10 +170,14 @@ class Player {
   void Trace(const std::string& call, long long result) {
     if (opt_.trace) rep_->trace.push_back(call + "=" + std::to_string(result));
   }
+  // Whether to trace is asked where the call is made, so an untraced run
+  // (a benchmark's) pays one test per drawing call.
+  __attribute__((always_inline)) void Trace(const char* call, long long result) {
+    if (opt_.trace) TraceLine(call, result);
+  }
   // The line is made in place and stored once: a drawing call's trace
   // line is short enough to need no allocation of its own.
-  void Trace(const char* call, long long result) {
-    if (!opt_.trace) return;
+  __attribute__((noinline)) void TraceLine(const char* call, long long result) {
     char line[64];
     const size_t n = strlen(call);
     if (n + 22 > sizeof line) {
@@ -247,6 +251,8 @@ class Player {
   struct BrushSlot {
     PlayBrush wanted;
     ddi::Brush brush;
+    BRUSHOBJ* bo = brush.Get();  // does not move while the brush lives
+    SURFOBJ* target = nullptr;   // as last set on the brush
     std::unique_ptr<ddi::Bitmap> pattern;
     ddi::Xlate xlate;
   };
@@ -274,20 +280,24 @@ bool SameBrush(const PlayBrush& a, const PlayBrush& b) {
 }
 
 BRUSHOBJ* Player::SelectBrush(const PlayBrush& wanted) {
-  if (brush_ && SameBrush(brush_->wanted, wanted)) return brush_->brush.Get();
+  if (brush_ && SameBrush(brush_->wanted, wanted)) return brush_->bo;
   // A solid brush has no realization to keep: the one in use takes the new
   // colour, as a new solid brush would have it.
   if (brush_ && brush_->wanted.kind == PlayBrushKind::kSolid && wanted.kind == PlayBrushKind::kSolid) {
     brush_->wanted.color = wanted.color;
-    brush_->brush.SetTarget(so_);
+    if (brush_->target != so_) {
+      brush_->brush.SetTarget(so_);
+      brush_->target = so_;
+    }
     brush_->brush.SetSolid(DeviceColor(wanted.color, so_));
-    return brush_->brush.Get();
+    return brush_->bo;
   }
   brush_.reset();
   auto slot = std::make_unique<BrushSlot>();
   slot->wanted = wanted;
   ddi::Brush& b = slot->brush;
   b.SetTarget(so_);
+  slot->target = so_;
   switch (wanted.kind) {
     case PlayBrushKind::kNone: return nullptr;
     case PlayBrushKind::kSolid: b.SetSolid(DeviceColor(wanted.color, so_)); break;
@@ -308,7 +318,7 @@ BRUSHOBJ* Player::SelectBrush(const PlayBrush& wanted) {
     }
   }
   brush_ = std::move(slot);
-  return brush_->brush.Get();
+  return brush_->bo;
 }
 
 bool Player::Enable() {
@@ -493,7 +503,7 @@ bool Player::Setup(const PlayCommand& st, const PlayCommand& at, POINTL band, co
   // changes, or the driver left a realization on it.
   const ULONG pen_color = DeviceColor(st.pen.color, so_);
   if (pen_target_ != so_ || pen_bo_->iSolidColor != pen_color || pen_bo_->pvRbrush) {
-    pen_.SetTarget(so_);
+    if (pen_target_ != so_) pen_.SetTarget(so_);
     pen_.SetSolid(pen_color);
     pen_target_ = so_;
   }
@@ -577,11 +587,17 @@ bool Player::DrawPlanned(const PlayPagePlan& plan, const PlayPlanStep& step, con
   BRUSHOBJ* pbo = nullptr;
   if (!Setup(st, at, POINTL{0, 0}, nullptr, &skip, &pbo)) return false;
   ddi::PathBuilder& path = path_;
-  path.Reset();
   const POINTFIX* pts = plan.points.data();
-  for (uint32_t k = 0; k < step.figures; ++k) {
-    const PlayPlanFigure& f = plan.figures[step.first_figure + k];
-    path.Polyline(pts[f.first_point], std::span<const POINTFIX>(pts + f.first_point + 1, f.lines), f.closed);
+  const PlayPlanFigure* figs = plan.figures.data() + step.first_figure;
+  if (step.figures == 1) {  // the usual path: one figure, made in one call
+    path.ResetPolyline(pts[figs->first_point], std::span<const POINTFIX>(pts + figs->first_point + 1, figs->lines),
+                       figs->closed);
+  } else {
+    path.Reset();
+    for (uint32_t k = 0; k < step.figures; ++k) {
+      const PlayPlanFigure& f = figs[k];
+      path.Polyline(pts[f.first_point], std::span<const POINTFIX>(pts + f.first_point + 1, f.lines), f.closed);
+    }
   }
   return PathCall(st, step.op, at, pbo, POINTL{0, 0});
 }
@@ -956,10 +972,18 @@ bool Player::Page(const PlayPage& page) {
 bool Player::Run() {
   // A png image whose file was never read (PlayLoadImages) has no pixels:
   // say so before the job starts rather than print a page without it.
-  for (const PlayPage& page : script_.pages)
-    for (const PlayCommand& c : page.commands)
+  // A page's plan names the commands that are not paths of lines, so a
+  // page of many paths is not read command by command for this.
+  for (const PlayPage& page : script_.pages) {
+    const PlayPagePlan* plan = page.plan.get();
+    const bool planned = plan && plan->steps.size() == page.commands.size();
+    const size_t n = planned ? plan->whole.size() : page.commands.size();
+    for (size_t i = 0; i < n; ++i) {
+      const PlayCommand& c = page.commands[planned ? plan->whole[i] : i];
       if (c.op == PlayOp::kImage && !c.image.png.empty() && c.image.bits.empty())
         return Fail("line " + std::to_string(c.line) + ": " + c.image.png + ": PNG image not loaded");
+    }
+  }
   bool ok = Enable();
   if (ok && script_.has_doc_strings) {
     PlayCommand c;

@@ -7,6 +7,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -99,6 +103,61 @@ struct PathFigureRec {
   bool bezier;  // any of its segments is a Bezier; only then are its kinds kept
 };
 
+// A growable array of plain records for the path's own lists: appending
+// writes straight into room made once, without the per-element capacity
+// check and construction of a std::vector, and clearing keeps the room.
+template <typename T>
+class PodBuf {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  PodBuf() = default;
+  PodBuf(const PodBuf&) = delete;
+  PodBuf& operator=(const PodBuf&) = delete;
+  ~PodBuf() { std::free(d_); }
+  T* data() { return d_; }
+  const T* data() const { return d_; }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  T* begin() { return d_; }
+  T* end() { return d_ + n_; }
+  const T* begin() const { return d_; }
+  const T* end() const { return d_ + n_; }
+  T& operator[](size_t i) { return d_[i]; }
+  const T& operator[](size_t i) const { return d_[i]; }
+  T& back() { return d_[n_ - 1]; }
+  void clear() { n_ = 0; }
+  // k more records at the end, not yet written: the caller writes them all.
+  T* Grow(size_t k) {
+    if (cap_ - n_ < k) Room(n_ + k);
+    T* at = d_ + n_;
+    n_ += k;
+    return at;
+  }
+  void push_back(const T& v) { *Grow(1) = v; }
+  void Append(const T* p, size_t k) {
+    if (k) std::memcpy(static_cast<void*>(Grow(k)), p, k * sizeof(T));
+  }
+  // Grows to k records, the new ones set to v (never shrinks).
+  void GrowTo(size_t k, const T& v) {
+    if (k <= n_) return;
+    T* at = Grow(k - n_);
+    for (T* e = d_ + n_; at < e; ++at) *at = v;
+  }
+
+ private:
+  void Room(size_t want) {
+    size_t cap = cap_ ? 2 * cap_ : 16;
+    if (cap < want) cap = want;
+    void* p = std::realloc(static_cast<void*>(d_), cap * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    d_ = static_cast<T*>(p);
+    cap_ = cap;
+  }
+  T* d_ = nullptr;
+  size_t n_ = 0, cap_ = 0;
+};
+
 // Points per PATHOBJ_bEnum batch of a new path.
 constexpr ULONG kDefaultPathBatch = 64;
 
@@ -106,11 +165,16 @@ constexpr ULONG kDefaultPathBatch = 64;
 // parts bind directly (and inline) rather than through the symbol table.
 struct __attribute__((visibility("hidden"))) PathBuilder::Impl {
   PATHOBJ po{};  // first: what the driver sees
-  std::vector<PathFigureRec> figures;
-  std::vector<POINTFIX> pts;    // every figure's points, figure after figure
-  std::vector<BYTE> seg_bez;    // per segment of a figure with a Bezier: 1 for a Bezier, 0 for a line
+  PodBuf<PathFigureRec> figures;
+  PodBuf<POINTFIX> pts;         // every figure's points, figure after figure
+  PodBuf<BYTE> seg_bez;         // per segment of a figure with a Bezier: 1 for a Bezier, 0 for a line
   size_t segments = 0;          // segments of every figure, for po.cCurves
   bool any_bez = false;         // kept as segments come, for po.fl
+  // Kept as figures come, so that whether every figure is a batch of its
+  // own (see direct) is known without a walk of the figures: the most
+  // segments of any figure, and how many figures have none.
+  size_t fig_max = 0;
+  size_t fig_empty = 0;
   bool open = false;        // the last figure takes more segments
   std::vector<PathBatch> raw;  // raw mode when not empty
   ULONG batch_limit = kDefaultPathBatch;
@@ -135,9 +199,27 @@ struct __attribute__((visibility("hidden"))) PathBuilder::Impl {
   size_t next = 0;
   ULONG enum_calls = 0;
 
-  void Refresh();  // recomputes po.fl and po.cCurves
+  // Recomputes po.fl and po.cCurves. Figures are counted as the segments
+  // come and their coordinates folded as asked; raw batches are walked.
+  void Refresh() {
+    if (!raw.empty()) return RefreshRaw();
+    if (folded < pts.size()) Fold();
+    po.cCurves = static_cast<ULONG>(segments);
+    po.fl = (any_bez ? PO_BEZIERS : 0) | ((low_bits & 15) == 0 ? PO_ALL_INTEGERS : 0);
+  }
+  void RefreshRaw();
   void Clear();    // forgets every figure and batch, keeping the room
-  void BuildBatches();
+  // Makes the batches ready to hand out. The common path (lines only,
+  // each figure with its start point in one batch, which is the figure's
+  // own points) hands out its figures as they stand, with no batch list
+  // made: known from what was counted as the figures came, without a walk.
+  void BuildBatches() {
+    built = true;
+    direct = raw.empty() && figures.size() != 0 && !any_bez && fig_empty == 0 &&
+             fig_max < (batch_limit ? batch_limit : 1);
+    if (!direct) BuildBatchList();
+  }
+  void BuildBatchList();  // the batch list of any other path
   // The number of batches the enumeration hands out, and batch i of them.
   size_t BatchCount() const { return direct ? figures.size() : batches.size(); }
   void Batch(size_t i, PATHDATA* out) const;

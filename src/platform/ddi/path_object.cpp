@@ -20,14 +20,7 @@ PathBuilder::Impl* PathOf(PATHOBJ* ppo) {
   return reinterpret_cast<PathBuilder::Impl*>(ppo);
 }
 
-void PathBuilder::Impl::Refresh() {
-  if (raw.empty()) {
-    // Counted as the segments come; the coordinates folded as asked.
-    if (folded < pts.size()) Fold();
-    po.cCurves = static_cast<ULONG>(segments);
-    po.fl = (any_bez ? PO_BEZIERS : 0) | ((low_bits & 15) == 0 ? PO_ALL_INTEGERS : 0);
-    return;
-  }
+void PathBuilder::Impl::RefreshRaw() {
   ULONG curves = 0;
   bool bez = false;
   bool ints = true;
@@ -51,29 +44,18 @@ void PathBuilder::Impl::Refresh() {
 // holds one kind of segment of one figure and at most batch_limit points,
 // the start point included; a Bezier batch always holds whole triples, so a
 // driver never sees a broken curve unless a test asks for it (raw mode).
-void PathBuilder::Impl::BuildBatches() {
+void PathBuilder::Impl::BuildBatchList() {
+  const size_t limit = batch_limit ? batch_limit : 1;
   batches.clear();
   batch_pts.clear();
-  built = true;
-  direct = false;
   if (!raw.empty()) {
     for (PathBatch& b : raw)
       batches.push_back(BatchView{b.flags, 0, static_cast<ULONG>(b.pts.size()), b.pts.empty() ? nullptr : b.pts.data()});
     return;
   }
-  const size_t limit = batch_limit ? batch_limit : 1;
-  // The common figure: lines only, start point and all in one batch, which
-  // is the figure's own points. A path of only such figures hands out its
-  // figures as they stand.
+  // A figure of lines, start point and all in one batch, is handed out
+  // from its own points.
   auto whole = [limit](const PathFigureRec& f) { return f.count > 0 && f.count < limit && !f.bezier; };
-  bool all_whole = !figures.empty();
-  for (const PathFigureRec& f : figures)
-    if (!whole(f)) {
-      all_whole = false;
-      break;
-    }
-  direct = all_whole;
-  if (direct) return;
   for (const PathFigureRec& f : figures) {
     bool first = true;
     size_t i = 0;
@@ -228,6 +210,7 @@ std::vector<PathFigure> PathFigures(PathBuilder::Impl* p) {
 void PathBuilder::Impl::AddFigure(POINTFIX start, bool closed) {
   figures.push_back(PathFigureRec{pts.size(), seg_bez.size(), 0, closed, false});
   pts.push_back(start);
+  ++fig_empty;
 }
 
 // Segments go to the last figure, which is always the one at the end of the
@@ -236,21 +219,25 @@ void PathBuilder::Impl::AddFigure(POINTFIX start, bool closed) {
 void PathBuilder::Impl::AddSeg(const PathSeg& seg) {
   PathFigureRec& f = figures.back();
   if (seg.bezier && !f.bezier) {
-    seg_bez.resize(f.first_seg + f.count, BYTE{0});
+    seg_bez.GrowTo(f.first_seg + f.count, BYTE{0});
     f.bezier = any_bez = true;
   }
   if (f.bezier) seg_bez.push_back(seg.bezier ? 1 : 0);
+  if (f.count == 0) --fig_empty;
   ++f.count;
+  fig_max = std::max(fig_max, f.count);
   ++segments;
-  pts.insert(pts.end(), seg.p, seg.p + (seg.bezier ? 3 : 1));
+  pts.Append(seg.p, seg.bezier ? 3 : 1);
 }
 
 void PathBuilder::Impl::AddLines(const POINTFIX* p, size_t n) {
   PathFigureRec& f = figures.back();
-  if (f.bezier) seg_bez.insert(seg_bez.end(), n, BYTE{0});
+  if (f.bezier) seg_bez.GrowTo(seg_bez.size() + n, BYTE{0});
+  if (n && f.count == 0) --fig_empty;
   f.count += n;
+  fig_max = std::max(fig_max, f.count);
   segments += n;
-  pts.insert(pts.end(), p, p + n);
+  pts.Append(p, n);
 }
 
 // ---- PathBuilder ----------------------------------------------------------
@@ -279,17 +266,17 @@ PathBuilder& PathBuilder::LineTo(POINTFIX p) {
 // go when every point before them is (the usual case: a path built afresh).
 PathBuilder& PathBuilder::Polyline(POINTFIX start, std::span<const POINTFIX> to, bool closed) {
   Impl& m = *impl_;
-  std::vector<POINTFIX>& pts = m.pts;
-  const size_t at = pts.size(), n = to.size();
+  const size_t at = m.pts.size(), n = to.size();
   m.figures.push_back(PathFigureRec{at, m.seg_bez.size(), n, closed, false});
   m.segments += n;
+  if (n == 0) ++m.fig_empty;
+  else if (n > m.fig_max) m.fig_max = n;
   m.open = !closed;
-  // Room once; then each point is a store (the vector never reallocates
-  // inside the loop).
-  if (pts.capacity() < at + 1 + n) pts.reserve(std::max(at + 1 + n, 2 * pts.capacity()));
-  pts.push_back(start);
+  // Room once; then each point is a store.
+  POINTFIX* out = m.pts.Grow(1 + n);
+  out[0] = start;
   if (m.folded != at) {
-    for (size_t i = 0; i < n; ++i) pts.push_back(to[i]);
+    for (size_t i = 0; i < n; ++i) out[1 + i] = to[i];
     return *this;
   }
   Impl::Box& box = m.fig_box;
@@ -302,7 +289,7 @@ PathBuilder& PathBuilder::Polyline(POINTFIX start, std::span<const POINTFIX> to,
   FIX bits = m.low_bits | start.x | start.y;
   for (size_t i = 0; i < n; ++i) {
     const POINTFIX p = to[i];
-    pts.push_back(p);
+    out[1 + i] = p;
     l = p.x < l ? p.x : l;
     r = p.x > r ? p.x : r;
     t = p.y < t ? p.y : t;
@@ -312,6 +299,52 @@ PathBuilder& PathBuilder::Polyline(POINTFIX start, std::span<const POINTFIX> to,
   box.r = RECTFX{l, t, r, b};
   m.low_bits = bits;
   m.folded = at + 1 + n;
+  return *this;
+}
+
+// The path as Reset leaves it, then its one figure: only what a path
+// before it may have changed is put back, and the figure's bounds start
+// from its own points.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
+PathBuilder& PathBuilder::ResetPolyline(POINTFIX start, std::span<const POINTFIX> to, bool closed) {
+  Impl& m = *impl_;
+  const size_t n = to.size();
+  if (!m.raw.empty()) m.raw.clear();
+  m.raw_box = Impl::Box{};
+  m.batches.clear();
+  m.batch_pts.clear();
+  m.seg_bez.clear();
+  m.figures.clear();
+  m.figures.push_back(PathFigureRec{0, 0, n, closed, false});
+  m.segments = n;
+  m.any_bez = false;
+  m.fig_max = n;
+  m.fig_empty = n == 0 ? 1 : 0;
+  m.open = !closed;
+  m.built = false;
+  m.direct = false;
+  m.next = 0;
+  m.batch_limit = kDefaultPathBatch;
+  m.enum_calls = 0;
+  m.pts.clear();
+  POINTFIX* out = m.pts.Grow(1 + n);
+  out[0] = start;
+  FIX l = start.x, t = start.y, r = start.x, b = start.y, bits = start.x | start.y;
+  for (size_t i = 0; i < n; ++i) {
+    const POINTFIX p = to[i];
+    out[1 + i] = p;
+    l = p.x < l ? p.x : l;
+    r = p.x > r ? p.x : r;
+    t = p.y < t ? p.y : t;
+    b = p.y > b ? p.y : b;
+    bits |= p.x | p.y;
+  }
+  m.fig_box.r = RECTFX{l, t, r, b};
+  m.fig_box.any = true;
+  m.low_bits = bits;
+  m.folded = 1 + n;
   return *this;
 }
 
@@ -341,6 +374,8 @@ void PathBuilder::Impl::Clear() {
   seg_bez.clear();
   segments = 0;
   any_bez = false;
+  fig_max = 0;
+  fig_empty = 0;
   low_bits = 0;
   folded = 0;
   if (!raw.empty()) raw.clear();

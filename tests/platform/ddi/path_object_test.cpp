@@ -287,3 +287,77 @@ TEST(PathObject, MixedFiguresAnswerForEveryPointAddedSoFar) {
   EXPECT_EQ(Flags(b[4].flags), "BE");
   EXPECT_EQ(b[4].pts.size(), 3u);
 }
+
+// A path of one figure of lines made in one call after any path at all
+// (curves, raw batches, a small batch limit, a move, an enumeration half
+// done) answers exactly as a new builder given the same figure: curves,
+// flags, batches, bounds and the enumeration count. Then a figure added in
+// the usual way after it still splits and bounds as it should.
+TEST(PathObject, ResetPolylineAfterAnyPathBehavesAsNew) {
+  struct Case {
+    const char* name;
+    POINTFIX start;
+    std::vector<POINTFIX> to;
+    bool closed;
+  };
+  std::vector<POINTFIX> long_line;
+  for (int i = 1; i <= 70; ++i) long_line.push_back(Pt(i, i % 7));  // past the default batch of 64
+  const Case cases[] = {
+      {"triangle", Pt(10, 20), {Pt(30, 20), Pt(20, 40)}, true},
+      {"open polyline", Pt(-5, 3), {Pt(60, 30), Pt(90, -5)}, false},
+      {"fractional point", Pt(1, 1), {POINTFIX{Fix(2) + 3, Fix(9)}}, false},
+      {"start point only", Pt(7, 8), {}, false},
+      {"longer than a batch", Pt(0, 0), long_line, true},
+  };
+  auto mess = [](PathBuilder& pb) {
+    pb.SetBatchLimit(1);
+    pb.MoveTo(Pt(-50, -50)).BezierTo(Pt(90, 0), Pt(0, 90), Pt(5, 5)).LineTo(Pt(7, 7));
+    pb.MoveTo(Pt(100, 100));  // an empty figure
+    const POINTFIX raw[] = {Pt(300, 300), Pt(-300, 1)};
+    pb.AddBatch(PD_BEGINSUBPATH, raw);
+    pb.Offset(Fix(3), Fix(3));
+    PATHOBJ_vEnumStart(pb.Get());
+    PATHDATA pd;
+    PATHOBJ_bEnum(pb.Get(), &pd);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PathBuilder reused, fresh;
+    mess(reused);
+    reused.ResetPolyline(c.start, c.to, c.closed);
+    EXPECT_EQ(reused.EnumCalls(), 0u);
+    EXPECT_EQ(reused.Figures(), 1u);
+    fresh.Polyline(c.start, c.to, c.closed);
+    for (int round = 0; round < 2; ++round) {
+      PATHOBJ* a = reused.Get();
+      PATHOBJ* b = fresh.Get();
+      EXPECT_EQ(a->cCurves, b->cCurves);
+      EXPECT_EQ(a->fl, b->fl);
+      const auto wa = Walk(a), wb = Walk(b);
+      ASSERT_EQ(wa.size(), wb.size());
+      for (size_t i = 0; i < wa.size(); ++i) {
+        EXPECT_EQ(Flags(wa[i].flags), Flags(wb[i].flags)) << i;
+        EXPECT_EQ(wa[i].more, wb[i].more) << i;
+        ASSERT_EQ(wa[i].pts.size(), wb[i].pts.size()) << i;
+        for (size_t k = 0; k < wa[i].pts.size(); ++k) {
+          EXPECT_EQ(wa[i].pts[k].x, wb[i].pts[k].x) << i << "," << k;
+          EXPECT_EQ(wa[i].pts[k].y, wb[i].pts[k].y) << i << "," << k;
+        }
+      }
+      RECTFX ra, rb;
+      PATHOBJ_vGetBounds(a, &ra);
+      PATHOBJ_vGetBounds(b, &rb);
+      EXPECT_EQ(ra.xLeft, rb.xLeft);
+      EXPECT_EQ(ra.yTop, rb.yTop);
+      EXPECT_EQ(ra.xRight, rb.xRight);
+      EXPECT_EQ(ra.yBottom, rb.yBottom);
+      EXPECT_EQ(reused.EnumCalls(), fresh.EnumCalls());
+      // Then a figure whose lines come one by one, far out and past a
+      // batch limit of 2: both split it and take it into their bounds.
+      for (PathBuilder* p : {&reused, &fresh}) {
+        p->SetBatchLimit(2);
+        p->MoveTo(Pt(500, -400)).LineTo(Pt(501, -400)).LineTo(Pt(502, -399));
+      }
+    }
+  }
+}

@@ -712,4 +712,27 @@ TEST(PngImage, BadFilesAreClearErrorsNotCrashes) {
   EXPECT_FALSE(PlayRun(s, o, &r));
   EXPECT_EQ(r.error, "line 2: good.png: PNG image not loaded");
   EXPECT_TRUE(r.trace.empty());
+  // Among paths of a planned page, and in a command added after the page
+  // was planned, the image is found just the same.
+  PlayScript among;
+  ASSERT_TRUE(PlayParseScript("page\nline 0 0 5 5\nline 1 1 2 2\nimage 0 0 png=good.png\nline 3 3 4 4\nendpage\n"
+                              "page\nline 0 0 5 5\nendpage\n",
+                              &among, &err))
+      << err;
+  ASSERT_TRUE(among.pages[0].plan);
+  r = PlayReport{};
+  EXPECT_FALSE(PlayRun(among, o, &r));
+  EXPECT_EQ(r.error, "line 4: good.png: PNG image not loaded");
+  EXPECT_TRUE(r.trace.empty());
+  PlayScript added = among;
+  added.pages[0].commands.erase(added.pages[0].commands.begin() + 2);
+  added.pages[0].plan.reset();
+  PlayPlanPage(&added.pages[0]);
+  fd.Setup(false, 100, 100, 0);
+  r = PlayReport{};
+  EXPECT_TRUE(PlayRun(added, o, &r)) << r.error;
+  added.pages[1].commands.push_back(among.pages[0].commands[2]);  // the plan of page 2 is now stale
+  r = PlayReport{};
+  EXPECT_FALSE(PlayRun(added, o, &r));
+  EXPECT_EQ(r.error, "line 4: good.png: PNG image not loaded");
 }

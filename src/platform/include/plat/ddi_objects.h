@@ -87,6 +87,9 @@ class PLATCLASS PathBuilder {
   // A figure of lines at once: MoveTo(start), LineTo of each point of to,
   // then Close when closed.
   PathBuilder& Polyline(POINTFIX start, std::span<const POINTFIX> to, bool closed);
+  // Reset, then Polyline: a path of one figure of lines made in one call,
+  // which is most of what a page draws.
+  PathBuilder& ResetPolyline(POINTFIX start, std::span<const POINTFIX> to, bool closed);
   // Raw mode: the path hands out exactly these batches (any flags, any
   // counts), for drivers' tests of malformed input. cCurves is then the
   // number of points after each batch's start point (Bezier points / 3).
