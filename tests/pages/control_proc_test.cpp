@@ -38,8 +38,8 @@ constexpr WORD kScaleWidth = 2205;    // numeric edit of zdmScaleH
 constexpr WORD kShiftAcross = 2402;   // numeric edit of a length kept in dots
 constexpr WORD kFontName = 5030;      // text edit of zdmHFFontName (32-byte ANSI field)
 constexpr WORD kPagesPerSheet = 2201; // check box of the layout page
-constexpr WORD kPaperSize = 2101;     // combo of the paper page
-constexpr WORD kPaperSource = 2103;
+constexpr WORD kPaperSize = 2017;     // combo of the paper page
+constexpr WORD kPaperSource = 2007;
 
 class ControlProcTest : public PageTest {
  protected:
@@ -739,8 +739,8 @@ TEST_F(ControlProcTest, APictureHitAreaFollowsItsConditionsAndOffsets) {
 
 class PrinterPictureTest : public ControlProcTest {
  protected:
-  static constexpr WORD kMedia = 2104;
-  static constexpr WORD kOutputTray = 2106;
+  static constexpr WORD kMedia = 2064;
+  static constexpr WORD kOutputTray = 2066;
   void SetUp() override {
     ControlProcTest::SetUp();
     ASSERT_NE(Open(kPagePaper), nullptr);

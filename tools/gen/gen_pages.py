@@ -53,9 +53,10 @@ KIND_CLASS = {'Boolean': 'CHECK', 'PickOne': 'COMBO', 'Numeric': 'NUMBER', 'Stri
 # Control flag of a length kept in 1200-dpi dots.
 FLAG_DOTS = 0x80000000
 # Automatic control ids: the first, and ids never handed out (the preset
-# store buttons).
+# store buttons; 5001, which the stamp switch had before it took its fixed
+# id 2088, so that the automatic ids after it keep their numbers).
 AUTO_FIRST = 5000
-RESERVED_IDS = {11111, 22222}
+RESERVED_IDS = {5001, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
 ROW = 14
