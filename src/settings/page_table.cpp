@@ -65,9 +65,9 @@ ControlRecord kControls1004[] = {
     {67, 2301, 22, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFuncSelectDuplex
     {104, 2302, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmDuplexType
     {72, 2303, 22, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectStaple
-    {131, 2304, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmStapleType
+    {131, 2100, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmStapleType
     {71, 2305, 22, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectPunch
-    {130, 2306, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPunchType
+    {130, 2102, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPunchType
     {1554, 2095, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {2008, 2307, 2, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_FINISH_PICTURE_FINISHING
     {127, 5024, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmWmKind

@@ -122,6 +122,10 @@ TEST_F(PageHookTest, ItemsRaiseTheRefreshGroupsOfTheirControls) {
   // The output paper size (2053) is no control the id rows name: it takes
   // no group flag, and refills through the fixed paper-control group.
   EXPECT_EQ(Control(1002, 2053)->flags, 0u);
+  // The finishing page's staple and punch positions are the controls the
+  // id rows name: they refill with the paper and the source groups.
+  EXPECT_EQ(Control(1004, 2100)->flags, 0x00010000u);
+  EXPECT_EQ(Control(1004, 2102)->flags, 0x00020000u);
   EXPECT_TRUE(Control(1011, 2602)->flags & kCtlFlagNoArrowStep);
   EXPECT_EQ(Control(4019, 2988)->flags & 0x00800000u, 0x00800000u);
   // A control no rule names keeps what its page gave it.
