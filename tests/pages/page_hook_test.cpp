@@ -127,7 +127,12 @@ TEST_F(PageHookTest, ItemsRaiseTheRefreshGroupsOfTheirControls) {
   EXPECT_EQ(Control(1004, 2100)->flags, 0x00010000u);
   EXPECT_EQ(Control(1004, 2102)->flags, 0x00020000u);
   EXPECT_TRUE(Control(1011, 2602)->flags & kCtlFlagNoArrowStep);
+  // The network key, the job type's owner and document name keep their
+  // spaces (the user ID does not).
   EXPECT_EQ(Control(4019, 2988)->flags & 0x00800000u, 0x00800000u);
+  EXPECT_EQ(Control(1019, 2423)->flags & 0x00800000u, 0x00800000u);
+  EXPECT_EQ(Control(1019, 2532)->flags & 0x00800000u, 0x00800000u);
+  EXPECT_EQ(Control(1019, 2241)->flags & 0x00800000u, 0u);
   // A control no rule names keeps what its page gave it.
   EXPECT_EQ(Control(1005, 2402)->flags, kCtlFlagDots);
 }
