@@ -689,8 +689,9 @@ TEST_F(TipTest, TheInformationButtonShowsItsIconAndItsFocus) {
 }
 
 // ---------------------------------------------------------------------------
-// Hit areas of pictures. The built-in model has no printer picture, so the
-// rows are made here, over real items of the model.
+// Hit areas of pictures. The built-in model's areas use neither conditions
+// on a value nor offsets, so the rows are made here, over real items of the
+// model.
 
 TEST_F(ControlProcTest, APictureHitAreaFollowsItsConditionsAndOffsets) {
   const WORD on = ItemId::zdmFuncSelectStaple, kind = ItemId::zdmStapleType;
@@ -730,11 +731,11 @@ TEST_F(ControlProcTest, APictureHitAreaFollowsItsConditionsAndOffsets) {
 
 
 // ---------------------------------------------------------------------------
-// The printer picture and the pictures of values. The built-in model's
-// pages have no printer picture, no paper-source combo 2007, no
-// output-tray combo 2066 and no layout rows for its values: the paper
-// page's records are given those ids here (the media combo becomes the
-// picture, keeping its window), and the areas and rows are the context's
+// The printer picture and the pictures of values. The model's paper page
+// has the printer picture 2067 over its own areas (the model-pages test
+// clicks them), but no right-measured picture 3203, no locked tray among its
+// areas and no layout rows for its values: here the media combo becomes the
+// picture (keeping its window), and the areas and rows are the context's
 // own tables.
 
 class PrinterPictureTest : public ControlProcTest {
@@ -753,8 +754,6 @@ class PrinterPictureTest : public ControlProcTest {
     kept_[0] = *source_;
     kept_[1] = *output_;
     kept_[2] = *picture_;
-    source_->controlId = 2007;
-    output_->controlId = 2066;
     picture_->classId = 2;
     picture_->controlId = 2067;
     picture_->linkedControl = 0;
