@@ -26,7 +26,7 @@ namespace {
 
 constexpr DWORD kPromptMode = DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER;
 constexpr int kPaperPageTab = 1;
-constexpr int kPaperSizeCombo = 2101;
+constexpr int kPaperSizeCombo = 2017;
 // Shown value ids of A3 and A4 (their public paper numbers).
 constexpr LPARAM kShownA3 = 8;
 constexpr LPARAM kShownA4 = 9;

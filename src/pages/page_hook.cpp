@@ -506,6 +506,19 @@ void PageRefreshStampControls(DriverContext* ctx) {
   }
 }
 
+const PageControlGroup* PageGetControlGroups(int* count) {
+  static constexpr PageControlGroup kGroups[] = {
+      {"source", kSourceGroup, static_cast<int>(std::size(kSourceGroup))},
+      {"paper", kPaperGroup, static_cast<int>(std::size(kPaperGroup))},
+      {"output tray", kOutputTrayGroup, static_cast<int>(std::size(kOutputTrayGroup))},
+      {"preset", kPresetGroup, static_cast<int>(std::size(kPresetGroup))},
+      {"layout picture", kLayoutPictureGroup, static_cast<int>(std::size(kLayoutPictureGroup))},
+      {"stamp", kStampGroup, static_cast<int>(std::size(kStampGroup))},
+  };
+  if (count != nullptr) *count = static_cast<int>(std::size(kGroups));
+  return kGroups;
+}
+
 int PageTrayIndexOf(WORD controlId) {
   for (const TrayLabel& t : kTrayLabels) {
     if (t.controlId == controlId) return t.trayIndex;

@@ -30,6 +30,15 @@ void PageRefreshLayoutPictureControls(DriverContext* ctx);
 // Only while a watermark is selected; the combo is emptied first.
 void PageRefreshStampControls(DriverContext* ctx);
 
+// The fixed groups the refreshes above walk, named, for whoever checks that
+// a model's pages hold their controls.
+struct PageControlGroup {
+  const char* name;
+  const PageControl* pairs;
+  int count;
+};
+const PageControlGroup* PageGetControlGroups(int* count);
+
 // Tray labels: a tray's name, paper, orientation icon and media drawn into
 // a label. The tray index of a label control, -1 when it is none.
 int PageTrayIndexOf(WORD controlId);

@@ -377,9 +377,29 @@ BOOL TabIsInStandardSizeList(DriverContext* ctx, int32_t paper) {
 
 namespace {
 constexpr PictureLayoutRow kPictureLayouts[] = {{0, 0, 0, 0, 0, 0, 0, 0, 0}};
-constexpr PictureHitArea kNoHitAreas[] = {{0, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr}};
+// The trays of the model's printer picture (the body and the finisher
+// layers of tools/gen/gen_pictures.py, drawn at the picture control's top
+// left corner), in the picture's pixels. The values are the shown values of
+// the paper-source and output-tray items that a click selects.
+constexpr uint16_t kSourceTray1 = 17001;  // IDS_SOURCE_TRAY1
+constexpr uint16_t kSourceTray2 = 17003;  // IDS_SOURCE_TRAY2
+constexpr uint16_t kSourceTray3 = 17002;  // IDS_SOURCE_TRAY3
+constexpr uint16_t kOutputStandard = 3970;  // ZDMOUTTRAY_STANDARD
+constexpr uint16_t kOutputFinisher = 3973;  // ZDMOUTTRAY_FINISHER
+constexpr PictureHitArea kSourceHitAreas[] = {
+    {0, {24, 32, 68, 40}, 0, kSourceTray1, 0, 0, nullptr},
+    {0, {24, 42, 68, 50}, 0, kSourceTray2, 0, 0, nullptr},
+    {0, {24, 52, 68, 60}, 0, kSourceTray3, 0, 0, nullptr},
+    {0, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr}};
+// The finisher's tray is drawn, and so counts, only while a finisher kit is
+// installed (either of the two kits the picture's rule names).
+constexpr PictureHitArea kOutputHitAreas[] = {
+    {0, {24, 18, 68, 28}, 0, kOutputStandard, 0, 0, nullptr},
+    {0, {74, 28, 90, 34}, ItemId::zdmOutputOptionTypeFinKD, kOutputFinisher, 0, 0, nullptr},
+    {0, {74, 28, 90, 34}, ItemId::zdmOutputOptionTypeFinKF, kOutputFinisher, 0, 0, nullptr},
+    {0, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr}};
 }  // namespace
 
 const PictureLayoutRow* TabGetPictureLayouts() { return kPictureLayouts; }
-const PictureHitArea* TabGetSourceHitAreas(int) { return kNoHitAreas; }
-const PictureHitArea* TabGetOutputHitAreas(int) { return kNoHitAreas; }
+const PictureHitArea* TabGetSourceHitAreas(int) { return kSourceHitAreas; }
+const PictureHitArea* TabGetOutputHitAreas(int) { return kOutputHitAreas; }

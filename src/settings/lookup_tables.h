@@ -235,7 +235,8 @@ struct PictureHitArea {
   uint32_t secondValue;
   const PictureHitOffset* offsets;  // null or ended by item 0
 };
-// The paper-source and output-tray areas of a model's printer picture. The
-// built-in model's pages have no printer picture: both hold the end row only.
+// The paper-source and output-tray areas of a model's printer picture (the
+// built-in model's trays as its printer bitmap draws them), ended by a row of
+// value 0.
 const PictureHitArea* TabGetSourceHitAreas(int modelCode);
 const PictureHitArea* TabGetOutputHitAreas(int modelCode);

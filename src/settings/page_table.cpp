@@ -10,19 +10,19 @@ ControlRecord kControls1001[] = {
 };
 
 ControlRecord kControls1002[] = {
-    {17, 2101, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_dmPaperSize
-    {55, 2102, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutPaperSize
+    {17, 2017, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_dmPaperSize
+    {55, 2053, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutPaperSize
     {16, 2026, 41, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmOrientation
     {16, 2027, 41, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmOrientation
-    {22, 2103, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmDefaultSource
-    {63, 2104, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMediaType
+    {22, 2007, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmDefaultSource
+    {63, 2064, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMediaType
     {133, 2105, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMPInputTray
-    {62, 2106, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputTrayID
+    {62, 2066, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputTrayID
     {555, 2107, 21, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_FREESIZE
     {46, 2036, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPresetNo
     {2006, 2116, 2, 0, 1002, 0, 0, 16, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_PICTURE_ORIENTATION
     {2007, 2117, 2, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_PICTURE_PAPER
-    {2005, 2118, 2, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_PICTURE_PRINTER
+    {2005, 2067, 2, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_PICTURE_PRINTER
 };
 
 ControlRecord kControls1003[] = {
@@ -35,8 +35,8 @@ ControlRecord kControls1003[] = {
     {121, 2207, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmHFPageForm
     {1554, 2078, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {2009, 2208, 2, 0, 1003, 0, 0, 2201, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_EDIT_PICTURE_NUP
+    {69, 2088, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectWaterMark
     {64, 5000, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectScale
-    {69, 5001, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectWaterMark
     {70, 5002, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectSort
     {73, 5003, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectMark
     {74, 5004, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectCover
@@ -65,9 +65,9 @@ ControlRecord kControls1004[] = {
     {67, 2301, 22, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFuncSelectDuplex
     {104, 2302, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmDuplexType
     {72, 2303, 22, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectStaple
-    {131, 2304, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmStapleType
+    {131, 2100, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmStapleType
     {71, 2305, 22, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectPunch
-    {130, 2306, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPunchType
+    {130, 2102, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPunchType
     {1554, 2095, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {2008, 2307, 2, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_FINISH_PICTURE_FINISHING
     {127, 5024, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmWmKind
@@ -261,9 +261,9 @@ ControlRecord kControls1017[] = {
 };
 
 ControlRecord kControls1019[] = {
-    {211, 5148, 61, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmUserID
-    {213, 5149, 61, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOwnerName
-    {215, 5150, 61, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmDocumentName
+    {211, 2241, 61, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmUserID
+    {213, 2423, 61, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOwnerName
+    {215, 2532, 61, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmDocumentName
     {216, 5151, 61, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmJOBPassword
     {217, 5152, 61, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmStoredPassword
     {218, 5153, 43, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPrnMethod
@@ -319,7 +319,7 @@ ControlRecord kControls1023[] = {
 ControlRecord kControls1030[] = {
     {135, 3201, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCoverInputTray
     {137, 3202, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmBackCoverInputTray
-    {417, 3203, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmReverseCoverInputTray
+    {417, 3204, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmReverseCoverInputTray
     {134, 5192, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCoverType
     {136, 5193, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmBackCoverType
     {419, 5194, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmReverseCoverType

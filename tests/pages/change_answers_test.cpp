@@ -33,8 +33,8 @@ constexpr LONG kPortrait = 2026;
 constexpr LONG kLandscape = 2027;
 constexpr WORD kPaperPage = 1002;
 constexpr WORD kFinishingPage = 1004;
-constexpr WORD kPaperCombo = 2101;
-constexpr WORD kSourceCombo = 2103;
+constexpr WORD kPaperCombo = 2017;
+constexpr WORD kSourceCombo = 2007;
 constexpr WORD kDuplexCheck = 2301;
 
 // What the first module hears, in front of its own handlers: the

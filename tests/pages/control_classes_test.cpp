@@ -394,8 +394,8 @@ TEST_F(ControlClassTest, TabControlShowsTheCurrentGroup) {
   HWND hwnd = Open(1002);
   ASSERT_NE(hwnd, nullptr);
   PageRecord* page = CtxFindPageById(ctx_, 1002);
-  const WORD paperIds[] = {2101, 2102};
-  const WORD trayIds[] = {2103, 2104, 2105};
+  const WORD paperIds[] = {2017, 2053};
+  const WORD trayIds[] = {2007, 2064, 2105};
   const TabGroup groups[] = {{2026, 2, paperIds}, {2027, 3, trayIds}};
   const TabGroupSubRecord tabs{{6}, 2, groups};
   auto e = Make(page, WC_TABCONTROLW, 2990, 104, u"");
@@ -418,7 +418,7 @@ TEST_F(ControlClassTest, TabControlShowsTheCurrentGroup) {
             << "group " << g << " control " << groups[g].controlIds[i];
       }
     }
-    EXPECT_TRUE(Shown(GetDlgItem(hwnd, 2106))) << "in no group";
+    EXPECT_TRUE(Shown(GetDlgItem(hwnd, 2066))) << "in no group";
   };
   expectGroup(0);
   // The user picks the second tab: the control hears of it as WM_NOTIFY,
@@ -443,14 +443,14 @@ TEST_F(ControlClassTest, TabControlShowsTheCurrentGroup) {
   const TabGroupSubRecord brokenGroups{{6}, 2, broken};
   const TabGroupSubRecord nullTabs{{6}, 2, nullptr};
   for (const TabGroupSubRecord* block : {&noTabs, &brokenGroups, &nullTabs}) {
-    for (WORD id : {2101, 2102, 2103, 2104, 2105}) ShowWindow(GetDlgItem(hwnd, id), SW_SHOW);
+    for (WORD id : {2017, 2053, 2007, 2064, 2105}) ShowWindow(GetDlgItem(hwnd, id), SW_SHOW);
     auto t = Make(page, WC_TABCONTROLW, 2991, 104, u"");
     t->rec.subRecord = block;
     CtlInit(ctx_, page, &t->rec);
     SendMessageW(t->rec.window, TCM_SETCURSEL, 1, 0);
     CtlMessage(ctx_, page, &t->rec, WM_NOTIFY, 2991, reinterpret_cast<LPARAM>(&change));
     EXPECT_EQ(SendMessageW(t->rec.window, TCM_GETITEMCOUNT, 0, 0), block == &brokenGroups ? 2 : 0);
-    for (WORD id : {2101, 2102, 2103, 2104, 2105}) EXPECT_TRUE(Shown(GetDlgItem(hwnd, id))) << id;
+    for (WORD id : {2017, 2053, 2007, 2064, 2105}) EXPECT_TRUE(Shown(GetDlgItem(hwnd, id))) << id;
   }
   DestroyWindow(hwnd);
 }
@@ -467,7 +467,7 @@ TEST_F(ControlClassTest, TreeViewListsTheSettingsOfEveryPage) {
   ItemSetShownById(ctx_, ItemId::dmOrientation, 2027);
   // One control of the context's own page copy gets a key that names
   // nothing: every key of the model's pages has a name.
-  ControlRecord* source = CtxFindControlById(ctx_, page, 2103);
+  ControlRecord* source = CtxFindControlById(ctx_, page, 2007);
   const WORD key = source->featureKey;
   source->featureKey = 0xFFF0;
   auto e = Make(page, WC_TREEVIEWW, 2990, 105, u"");

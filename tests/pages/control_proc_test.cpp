@@ -38,8 +38,8 @@ constexpr WORD kScaleWidth = 2205;    // numeric edit of zdmScaleH
 constexpr WORD kShiftAcross = 2402;   // numeric edit of a length kept in dots
 constexpr WORD kFontName = 5030;      // text edit of zdmHFFontName (32-byte ANSI field)
 constexpr WORD kPagesPerSheet = 2201; // check box of the layout page
-constexpr WORD kPaperSize = 2101;     // combo of the paper page
-constexpr WORD kPaperSource = 2103;
+constexpr WORD kPaperSize = 2017;     // combo of the paper page
+constexpr WORD kPaperSource = 2007;
 
 class ControlProcTest : public PageTest {
  protected:
@@ -689,8 +689,9 @@ TEST_F(TipTest, TheInformationButtonShowsItsIconAndItsFocus) {
 }
 
 // ---------------------------------------------------------------------------
-// Hit areas of pictures. The built-in model has no printer picture, so the
-// rows are made here, over real items of the model.
+// Hit areas of pictures. The built-in model's areas use neither conditions
+// on a value nor offsets, so the rows are made here, over real items of the
+// model.
 
 TEST_F(ControlProcTest, APictureHitAreaFollowsItsConditionsAndOffsets) {
   const WORD on = ItemId::zdmFuncSelectStaple, kind = ItemId::zdmStapleType;
@@ -730,17 +731,17 @@ TEST_F(ControlProcTest, APictureHitAreaFollowsItsConditionsAndOffsets) {
 
 
 // ---------------------------------------------------------------------------
-// The printer picture and the pictures of values. The built-in model's
-// pages have no printer picture, no paper-source combo 2007, no
-// output-tray combo 2066 and no layout rows for its values: the paper
-// page's records are given those ids here (the media combo becomes the
-// picture, keeping its window), and the areas and rows are the context's
+// The printer picture and the pictures of values. The model's paper page
+// has the printer picture 2067 over its own areas (the model-pages test
+// clicks them), but no right-measured picture 3203, no locked tray among its
+// areas and no layout rows for its values: here the media combo becomes the
+// picture (keeping its window), and the areas and rows are the context's
 // own tables.
 
 class PrinterPictureTest : public ControlProcTest {
  protected:
-  static constexpr WORD kMedia = 2104;
-  static constexpr WORD kOutputTray = 2106;
+  static constexpr WORD kMedia = 2064;
+  static constexpr WORD kOutputTray = 2066;
   void SetUp() override {
     ControlProcTest::SetUp();
     ASSERT_NE(Open(kPagePaper), nullptr);
@@ -753,8 +754,6 @@ class PrinterPictureTest : public ControlProcTest {
     kept_[0] = *source_;
     kept_[1] = *output_;
     kept_[2] = *picture_;
-    source_->controlId = 2007;
-    output_->controlId = 2066;
     picture_->classId = 2;
     picture_->controlId = 2067;
     picture_->linkedControl = 0;

@@ -83,7 +83,7 @@ class ListChangeTest : public PageTest {
 TEST_F(ListChangeTest, ComboPickRerunsTheRulesAndAnnouncesOnlyAKeptValue) {
   ASSERT_NE(Open(1002), nullptr);
   PageRecord* page = CtxFindPageById(ctx_, 1002);
-  ControlRecord* paper = CtxFindControlById(ctx_, page, 2101);
+  ControlRecord* paper = CtxFindControlById(ctx_, page, 2017);
   ASSERT_NE(paper, nullptr);
   ctx_->pageId = 1002;
   struct Case {

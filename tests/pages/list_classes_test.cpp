@@ -50,7 +50,7 @@ TEST_F(ListClassesTest, CombosListReadableOptionsAndSelectTheValue) {
   ASSERT_NE(Open(1002), nullptr);
   PageRecord* page = CtxFindPageById(ctx_, 1002);
   ASSERT_NE(page, nullptr);
-  const WORD combos[] = {2101, 2103, 2104};
+  const WORD combos[] = {2017, 2007, 2064};
   for (WORD id : combos) {
     SCOPED_TRACE(id);
     ControlRecord* c = CtxFindControlById(ctx_, page, id);
@@ -69,7 +69,7 @@ TEST_F(ListClassesTest, CombosListReadableOptionsAndSelectTheValue) {
     EXPECT_EQ(SendMessageW(c->window, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0),
               ItemGetControlShown(ctx_, c));
   }
-  ControlRecord* paper = CtxFindControlById(ctx_, page, 2101);
+  ControlRecord* paper = CtxFindControlById(ctx_, page, 2017);
   const LRESULT a4 = SendMessageW(paper->window, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                   reinterpret_cast<LPARAM>(u"A4"));
   EXPECT_GE(a4, 0) << "the A4 paper reads \"A4\"";
@@ -81,7 +81,7 @@ TEST_F(ListClassesTest, CombosListReadableOptionsAndSelectTheValue) {
 TEST_F(ListClassesTest, ComboPickCommitsOnTheCurrentPageOnly) {
   ASSERT_NE(Open(1002), nullptr);
   PageRecord* page = CtxFindPageById(ctx_, 1002);
-  ControlRecord* paper = CtxFindControlById(ctx_, page, 2101);
+  ControlRecord* paper = CtxFindControlById(ctx_, page, 2017);
   ASSERT_NE(paper, nullptr);
   ASSERT_EQ(PageApplyControlValue(ctx_, page, paper, kPaperA4), 0);
   CtlShowValue(ctx_, page, paper);
@@ -145,7 +145,7 @@ TEST_F(ListClassesTest, PresetListRowsAreBoundedByTheStoredCount) {
 TEST_F(ListClassesTest, DrawnRowsStayWithinTheirBuffers) {
   ASSERT_NE(Open(1002), nullptr);
   PageRecord* page = CtxFindPageById(ctx_, 1002);
-  ControlRecord* paper = CtxFindControlById(ctx_, page, 2101);
+  ControlRecord* paper = CtxFindControlById(ctx_, page, 2017);
   ASSERT_NE(paper, nullptr);
   // The model draws no combo itself: the paper combo is taken as an
   // owner-drawn one (class 48) to reach the row painter.
@@ -168,7 +168,7 @@ TEST_F(ListClassesTest, DrawnRowsStayWithinTheirBuffers) {
       {"row longer than the scratch text", drawn.controlId, static_cast<UINT>(longRow), 1},
       {"row past the list", drawn.controlId, static_cast<UINT>(longRow + 5), 0},
       {"no row", drawn.controlId, static_cast<UINT>(-1), 0},
-      {"another control's item", 2103, 0, 0},
+      {"another control's item", 2007, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,6 +21,7 @@
 #include "settings/item_predicates.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "settings/lookup_tables.h"
 #include "settings/res_strings.h"
 #include "ui/pictures.h"
 #include "ui/res_fixture.h"
@@ -133,7 +134,7 @@ TEST_F(ModelPagesTest, PicturesFollowTheSettings) {
         {ItemId::zdmOutputOptionTypeMailbox2, 1},
         {ItemId::zdmOutputOptionTypeHDD, 1}},
        1011, 2615, {kBody, kFinisher, kPunchUnit, kMailbox, kDisk}},
-      {"the paper page's printer picture too", {{ItemId::zdmOutputOptionTypeFinKD, 1}}, 1002, 2118,
+      {"the paper page's printer picture too", {{ItemId::zdmOutputOptionTypeFinKD, 1}}, 1002, 2067,
        {kBody, kFinisher}},
       {"portrait", {}, 1002, 2116, {kPortrait}},
       {"landscape", {{ItemId::dmOrientation, DMORIENT_LANDSCAPE}}, 1002, 2116, {kLandscape}},
@@ -166,7 +167,7 @@ TEST_F(ModelPagesTest, APagePaintsItsPicturesAndAClickTurnsThePage) {
   HWND paper = Open(1002);
   ASSERT_NE(paper, nullptr);
   PageRecord* page = CtxFindPageById(ctx_, 1002);
-  ControlRecord* printer = CtxFindControlById(ctx_, page, 2118);
+  ControlRecord* printer = CtxFindControlById(ctx_, page, 2067);
   ControlRecord* preview = CtxFindControlById(ctx_, page, 2116);
   ASSERT_NE(printer, nullptr);
   ASSERT_NE(preview, nullptr);
@@ -313,6 +314,176 @@ TEST_F(ModelPagesTest, APrintMethodOverridesTheQualityAlerts) {
   }
   ItemSetById(ctx_, ItemId::zdmPrnMethod, 0);
   DestroyWindow(w);
+}
+
+// The engine's fixed tables name controls by page and control id: the
+// item-to-control map, the groups the page framework refreshes, and the
+// printer picture with its source and output-tray combos. Each is on its
+// page in the model, bound to the map's item, or the model does not offer
+// it (listed here with the reason, and then truly absent).
+TEST_F(ModelPagesTest, TheFixedIdsOfTheEngineMeetTheModelsControls) {
+  const struct NotOffered {
+    WORD pageId;
+    WORD controlId;
+    const char* reason;
+  } notOffered[] = {
+      {1001, 2007, "the preset page shows the preset list only: paper and trays are set on the paper page"},
+      {1001, 2011, "the preset page shows the preset list only"},
+      {1001, 2017, "the preset page shows the preset list only"},
+      {1001, 2023, "the preset page shows the preset list only"},
+      {1002, 2041, "the print method is set on the job-type dialog 1019"},
+      {1002, 2388, "presets are named in the maintenance dialog 1007 only"},
+      {1003, 2389, "presets are named in the maintenance dialog 1007 only"},
+      {1004, 2390, "presets are named in the maintenance dialog 1007 only"},
+      {1005, 2391, "presets are named in the maintenance dialog 1007 only"},
+      {1003, 2085, "the layout page has one N-up preview picture (2208), no layout image lists"},
+      {1003, 2087, "the layout page has one N-up preview picture (2208), no layout image lists"},
+      {1003, 2089, "no stamp list: the stamp number is a number edit of the finishing page"},
+      {1038, 2633, "the adjustment is set on the margins page 1005; the balance dialog has no controls"},
+      {1038, 2635, "the adjustment is set on the margins page 1005; the balance dialog has no controls"},
+      {1042, 2071, "the cover switch is set on the layout page 1003; the cover-mark dialog has no controls"},
+      {1042, 2073, "the mark switch is set on the layout page 1003; the cover-mark dialog has no controls"},
+      {1042, 2713, "the cover-mark dialog has no controls"},
+      {1042, 2733, "the cover-mark dialog has no controls"},
+      {4016, 2921, "the master-print dialog has no controls"},
+      {4016, 2924, "the master-print dialog has no controls"},
+      {4030, 3112, "the master-print dialog has no controls"},
+      {4030, 3113, "the master-print dialog has no controls"},
+  };
+  auto find = [&](WORD pageId, WORD controlId) -> ControlRecord* {
+    PageRecord* page = CtxFindPageById(ctx_, pageId);
+    return page != nullptr ? CtxFindControlById(ctx_, page, controlId) : nullptr;
+  };
+  auto notOfferedReason = [&](WORD pageId, WORD controlId) -> const char* {
+    for (const NotOffered& n : notOffered) {
+      if (n.pageId == pageId && n.controlId == controlId) return n.reason;
+    }
+    return nullptr;
+  };
+  std::set<std::pair<WORD, WORD>> named;
+  auto check = [&](WORD pageId, WORD controlId) -> ControlRecord* {
+    SCOPED_TRACE(testing::Message() << "page " << pageId << " control " << controlId);
+    named.insert({pageId, controlId});
+    ControlRecord* c = find(pageId, controlId);
+    if (const char* reason = notOfferedReason(pageId, controlId)) {
+      EXPECT_EQ(c, nullptr) << "listed as not offered (" << reason << ") but on its page";
+      return nullptr;
+    }
+    EXPECT_NE(c, nullptr) << "named by the engine but not on its page";
+    return c;
+  };
+  const ItemControlMapRow* map = TabGetItemControlMap();
+  for (int i = 0; i < TabGetItemControlMapCount(); ++i) {
+    ControlRecord* c = check(map[i].pageId, map[i].controlId);
+    if (c == nullptr) continue;
+    ASSERT_NE(c->item, nullptr) << map[i].controlId;
+    EXPECT_EQ(c->item->id, map[i].itemId) << "control " << map[i].controlId << " binds the map's item";
+  }
+  int groupCount = 0;
+  const PageControlGroup* groups = PageGetControlGroups(&groupCount);
+  ASSERT_GT(groupCount, 0);
+  for (int g = 0; g < groupCount; ++g) {
+    SCOPED_TRACE(groups[g].name);
+    for (int i = 0; i < groups[g].count; ++i) check(groups[g].pairs[i].pageId, groups[g].pairs[i].controlId);
+  }
+  // The printer picture and the two combos its trays select in.
+  const struct {
+    WORD controlId;
+    WORD classId;
+    WORD item;
+  } paperPage[] = {{2067, kClassPicture, 0},
+                   {2007, 43, ItemId::dmDefaultSource},
+                   {2066, 43, ItemId::zdmOutputTrayID}};
+  for (const auto& p : paperPage) {
+    ControlRecord* c = check(1002, p.controlId);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->classId, p.classId) << p.controlId;
+    if (p.item != 0) {
+      EXPECT_EQ(c->item != nullptr ? c->item->id : 0, p.item) << p.controlId;
+    }
+  }
+  // The right-measured printer picture's id is no other control of the model.
+  PageTable* table = ctx_->pages;
+  for (int p = 0; p < table->count; ++p) {
+    EXPECT_EQ(CtxFindControlById(ctx_, &table->pages[p], 3203), nullptr) << "page " << table->pages[p].pageId;
+  }
+  // Every listed exception is one the engine names.
+  for (const NotOffered& n : notOffered) {
+    EXPECT_TRUE(named.count({n.pageId, n.controlId})) << n.pageId << "/" << n.controlId << " is named by nothing";
+  }
+}
+
+// A click on a tray of the paper page's printer picture chooses that tray
+// in the page's combos: the model's own hit areas over the trays its
+// printer bitmap draws (three paper trays, the output tray on top, and the
+// finisher's tray only while a finisher is installed). A paper tray clicked
+// does what choosing it in the source combo does: the choice takes, or the
+// model's rules ask first (a tray that holds the paper of a cover or
+// inserted-sheet tray) and keep the old source.
+TEST_F(ModelPagesTest, AClickOnATrayOfThePrinterPictureSelectsIt) {
+  constexpr LONG kTray1 = 17001, kTray2 = 17003, kTray3 = 17002;
+  constexpr LONG kOutStandard = 3970, kOutUpper = 3971, kOutFinisher = 3973;
+  struct Case {
+    const char* what;
+    bool finisher;
+    int x, y;
+    LONG source;  // 0: as before
+    LONG output;
+  };
+  const Case cases[] = {
+      {"the first paper tray", false, 46, 36, kTray1, 0},
+      {"the second paper tray", false, 30, 43, kTray2, 0},
+      {"the third paper tray", false, 67, 59, kTray3, 0},
+      {"the cabinet beside the trays", false, 21, 36, 0, 0},
+      {"above the picture's trays", false, 46, 5, 0, 0},
+      {"the output tray", false, 46, 23, 0, kOutStandard},
+      {"the finisher's place with no finisher", false, 80, 30, 0, 0},
+      {"the finisher's tray", true, 80, 30, 0, kOutFinisher},
+  };
+  int taken = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plain();
+    ItemSetById(ctx_, ItemId::zdmOutputOptionTypeFinKD, c.finisher ? 1 : 0);
+    ItemSetShownById(ctx_, ItemId::dmDefaultSource, c.source == kTray2 ? kTray1 : kTray2);
+    ItemSetShownById(ctx_, ItemId::zdmOutputTrayID, kOutUpper);
+    const LONG source = ItemGetShownById(ctx_, ItemId::dmDefaultSource);
+    const LONG output = ItemGetShownById(ctx_, ItemId::zdmOutputTrayID);
+    ASSERT_EQ(output, kOutUpper);
+    HWND w = Open(1002);
+    ASSERT_NE(w, nullptr);
+    PageRecord* page = CtxFindPageById(ctx_, 1002);
+    ControlRecord* printer = CtxFindControlById(ctx_, page, 2067);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_NE(printer->window, nullptr);
+    RECT client{};
+    GetClientRect(printer->window, &client);
+    ASSERT_GE(client.right, 90) << "the picture shows the whole printer";
+    ASSERT_GE(client.bottom, 60);
+    // What choosing the tray in the combo does, then the source put back.
+    LONG expectSource = source;
+    UINT expectBoxes = 0;
+    if (c.source != 0) {
+      const UINT before = PlatUserMessageBoxCount();
+      PageSelectComboByData(ctx_, page, 2007, c.source);
+      ui_.Pump();
+      expectSource = ItemGetShownById(ctx_, ItemId::dmDefaultSource);
+      expectBoxes = PlatUserMessageBoxCount() - before;
+      ASSERT_TRUE(expectSource == c.source || (expectSource == source && expectBoxes == 1))
+          << "the choice takes or is asked about";
+      if (expectSource == c.source) ++taken;
+      ItemSetShownById(ctx_, ItemId::dmDefaultSource, source);
+    }
+    const UINT boxes = PlatUserMessageBoxCount();
+    SendMessageW(printer->window, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+    ui_.Pump();
+    EXPECT_EQ(PlatUserMessageBoxCount() - boxes, expectBoxes);
+    EXPECT_EQ(ItemGetShownById(ctx_, ItemId::dmDefaultSource), expectSource);
+    EXPECT_EQ(ItemGetShownById(ctx_, ItemId::zdmOutputTrayID), c.output ? c.output : output);
+    DestroyWindow(w);
+    ui_.Pump();
+  }
+  EXPECT_GT(taken, 0) << "at least one tray's choice takes";
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ constexpr WORD kLayoutPage = 1003;
 constexpr WORD kWidthEdit = 2205;   // numeric edit of the horizontal scale
 constexpr WORD kHeightEdit = 2206;  // numeric edit of the vertical scale
 constexpr WORD kPaperPage = 1002;
-constexpr WORD kPaperSize = 2101;
-constexpr WORD kPaperSource = 2103;
+constexpr WORD kPaperSize = 2017;
+constexpr WORD kPaperSource = 2007;
 
 class PageBindingTest : public ResourcePrinterTest {
  protected:

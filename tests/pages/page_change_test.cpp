@@ -70,8 +70,8 @@ TEST_F(PageChangeTest, AnAlertAnswerKeepsOrUndoesTheChange) {
   HWND paperPage = Open(1002);
   ASSERT_NE(paperPage, nullptr);
   PageRecord* basic = CtxFindPageById(ctx_, 1002);
-  ControlRecord* paper = CtxFindControlById(ctx_, basic, 2101);
-  ControlRecord* source = CtxFindControlById(ctx_, basic, 2103);
+  ControlRecord* paper = CtxFindControlById(ctx_, basic, 2017);
+  ControlRecord* source = CtxFindControlById(ctx_, basic, 2007);
   ControlRecord* portrait = CtxFindControlById(ctx_, basic, static_cast<WORD>(kPortrait));
   ASSERT_NE(paper, nullptr);
   ASSERT_NE(source, nullptr);
@@ -115,7 +115,7 @@ TEST_F(PageChangeTest, RefreshHidesWhatTheRulesSwitchOff) {
   ASSERT_NE(finishWindow, nullptr);
   PageRecord* basic = CtxFindPageById(ctx_, 1002);
   PageRecord* finish = CtxFindPageById(ctx_, 1004);
-  ControlRecord* paper = CtxFindControlById(ctx_, basic, 2101);
+  ControlRecord* paper = CtxFindControlById(ctx_, basic, 2017);
   ControlRecord* duplex = CtxFindControlById(ctx_, finish, 2301);
   ASSERT_TRUE(IsWindowVisible(duplex->window));
   for (const LONG value : {kEnvelope10, kPaperA4}) {
@@ -140,7 +140,7 @@ TEST_F(PageChangeTest, AnOrdinaryChangeDropsTheSelectedPreset) {
   HWND w = Open(1002);
   ASSERT_NE(w, nullptr);
   PageRecord* basic = CtxFindPageById(ctx_, 1002);
-  ControlRecord* paper = CtxFindControlById(ctx_, basic, 2101);
+  ControlRecord* paper = CtxFindControlById(ctx_, basic, 2017);
   struct Case {
     const char* name;
     bool changePaper;

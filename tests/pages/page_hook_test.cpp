@@ -119,10 +119,20 @@ TEST_F(PageHookTest, ItemsRaiseTheRefreshGroupsOfTheirControls) {
   CtxSetRefreshFlags(ctx_, 0);
   ItemSetById(ctx_, ItemId::dmPaperSize, ItemGetById(ctx_, ItemId::dmPaperSize));
   EXPECT_EQ(CtxGetRefreshFlags(ctx_) & kItemRtRefreshMask, 0x01030000u);
-  // The output paper size refills with the paper groups' source group.
-  EXPECT_EQ(Control(1002, 2102)->flags, 0x00020000u);
+  // The output paper size (2053) is no control the id rows name: it takes
+  // no group flag, and refills through the fixed paper-control group.
+  EXPECT_EQ(Control(1002, 2053)->flags, 0u);
+  // The finishing page's staple and punch positions are the controls the
+  // id rows name: they refill with the paper and the source groups.
+  EXPECT_EQ(Control(1004, 2100)->flags, 0x00010000u);
+  EXPECT_EQ(Control(1004, 2102)->flags, 0x00020000u);
   EXPECT_TRUE(Control(1011, 2602)->flags & kCtlFlagNoArrowStep);
+  // The network key, the job type's owner and document name keep their
+  // spaces (the user ID does not).
   EXPECT_EQ(Control(4019, 2988)->flags & 0x00800000u, 0x00800000u);
+  EXPECT_EQ(Control(1019, 2423)->flags & 0x00800000u, 0x00800000u);
+  EXPECT_EQ(Control(1019, 2532)->flags & 0x00800000u, 0x00800000u);
+  EXPECT_EQ(Control(1019, 2241)->flags & 0x00800000u, 0u);
   // A control no rule names keeps what its page gave it.
   EXPECT_EQ(Control(1005, 2402)->flags, kCtlFlagDots);
 }
@@ -166,7 +176,7 @@ TEST_F(PageHookTest, TheFrameworksHookNeverAnswersSoEveryModuleSeesTheMessage) {
 TEST_F(PageHookTest, TheControlUnderAPointIsTheLastShownOneHoldingIt) {
   ASSERT_NE(Open(1002), nullptr);
   PageRecord* page = CtxFindPageById(ctx_, 1002);
-  ControlRecord* paper = Control(1002, 2101);
+  ControlRecord* paper = Control(1002, 2017);
   RECT r{};
   ASSERT_TRUE(GetWindowRect(paper->window, &r));
   EXPECT_EQ(PageFindControlAt(page, r.left, r.top), paper) << "left and top belong to it";
@@ -184,7 +194,7 @@ TEST_F(PageHookTest, TrayLabelsKnowTheirTraysAndPaintOnlyThemselves) {
   const struct {
     WORD control;
     int tray;
-  } rows[] = {{2410, 0}, {2411, 28}, {2539, 25}, {2770, 4}, {2809, 29}, {2811, 29}, {2101, -1}, {0, -1}};
+  } rows[] = {{2410, 0}, {2411, 28}, {2539, 25}, {2770, 4}, {2809, 29}, {2811, 29}, {2017, -1}, {0, -1}};
   for (const auto& r : rows) EXPECT_EQ(PageTrayIndexOf(r.control), r.tray) << r.control;
 
   ASSERT_NE(Open(1002), nullptr);
@@ -192,7 +202,7 @@ TEST_F(PageHookTest, TrayLabelsKnowTheirTraysAndPaintOnlyThemselves) {
   // The model's pages have no tray label: a page's background and a control
   // that is none are left alone.
   EXPECT_EQ(PagePaintTrayLabels(ctx_, page, nullptr, WM_ERASEBKGND), 0);
-  EXPECT_EQ(PagePaintTrayLabels(ctx_, page, Control(1002, 2101), WM_PAINT), 0);
+  EXPECT_EQ(PagePaintTrayLabels(ctx_, page, Control(1002, 2017), WM_PAINT), 0);
   // A label the model has no control for, made on the paper page, to see
   // the painter's answers: erasing posts the paint, painting answers 1,
   // anything else is not the painter's.

@@ -38,7 +38,7 @@ TEST_F(PageProcTest, APageIsShownOnlyAfterItsLayoutStep) {
   ASSERT_NE(page, nullptr);
   PageRecord* rec = CtxFindPageById(ctx_, 1002);
   ASSERT_EQ(rec->window, page);
-  ControlRecord* paper = CtxFindControlById(ctx_, rec, 2101);
+  ControlRecord* paper = CtxFindControlById(ctx_, rec, 2017);
   ASSERT_NE(paper->window, nullptr);
   ASSERT_NE(paper->uiRecord, 0u) << "bound at the first page";
   // Filled at once, but nothing shows before the layout step: a refresh

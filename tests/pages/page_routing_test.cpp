@@ -153,7 +153,7 @@ TEST_F(PageRoutingTest, TheLayoutStepScalesChildrenThatOverflowThePage) {
   const int availW = client.right - 3, availH = client.bottom - 3;
   ASSERT_GT(availW, 100);
   ASSERT_GT(availH, 100);
-  HWND combo = GetDlgItem(page, 2101);
+  HWND combo = GetDlgItem(page, 2017);
   ASSERT_NE(combo, nullptr);
   auto placeOf = [&](HWND w) {
     RECT r{}, p{};

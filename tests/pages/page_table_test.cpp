@@ -200,7 +200,7 @@ TEST_F(PageTableTest, AContextWithoutADataImageBindsNoRuleNode) {
   // Still bound once: a second page of the sheet does not bind again.
   EXPECT_EQ(PageBindControls(ctx_), 0);
   // The items are bound all the same.
-  EXPECT_NE(CtxFindControlById(ctx_, CtxFindPageById(ctx_, 1002), 2101)->item, nullptr);
+  EXPECT_NE(CtxFindControlById(ctx_, CtxFindPageById(ctx_, 1002), 2017)->item, nullptr);
 }
 
 TEST_F(PageTableTest, SubRecordOfAnotherKindIsNull) {

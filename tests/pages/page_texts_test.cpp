@@ -54,7 +54,7 @@ class PageTextsTest : public ResourcePrinterTest {
 };
 
 TEST_F(PageTextsTest, EveryLanguageLibraryHasItsOwnPageTexts) {
-  constexpr int kPaperSize = 2101;
+  constexpr int kPaperSize = 2017;
   constexpr int kLandscape = 2027;
   constexpr int kTrayLock = 2604;
   constexpr int kTraysButton = 2602;

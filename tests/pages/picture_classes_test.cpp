@@ -143,7 +143,7 @@ TEST_F(PictureClassTest, APickOneControlDrawsItsValueALinkedOneOverlaysEveryAvai
   EXPECT_TRUE(drawn_.empty());
 
   // Linked to another control: every available value, the later ones as overlays.
-  pic.linkedControl = 2101;
+  pic.linkedControl = 2017;
   Paint(pic);
   ASSERT_EQ(Ids(), (std::vector<DWORD>{v[0], v[1]}));
   EXPECT_EQ(drawn_[0].flags & kPicTransparentNoTheme, 0u);

@@ -119,9 +119,9 @@ TEST_F(ValueTextsTest, PaperPageListsReadInTheDisplayLanguage) {
     LONG stored;
     const char16_t* texts[3];  // us, gm, jp
   } cases[] = {
-      {2101, ItemId::dmPaperSize, kPaperLetter, {u"Letter", u"Letter", u"レター"}},
-      {2103, ItemId::dmDefaultSource, kBinTray1, {u"Tray 1", u"Fach 1", u"トレイ1"}},
-      {2104, ItemId::zdmMediaType, kMediaPlain, {u"Plain paper", u"Normalpapier", u"普通紙"}},
+      {2017, ItemId::dmPaperSize, kPaperLetter, {u"Letter", u"Letter", u"レター"}},
+      {2007, ItemId::dmDefaultSource, kBinTray1, {u"Tray 1", u"Fach 1", u"トレイ1"}},
+      {2064, ItemId::zdmMediaType, kMediaPlain, {u"Plain paper", u"Normalpapier", u"普通紙"}},
       {2105, ItemId::zdmMPInputTray, kBinTray1, {u"Tray 1", u"Fach 1", u"トレイ1"}},
   };
   for (size_t l = 0; l < std::size(kLanguages); ++l) {
@@ -155,7 +155,7 @@ TEST_F(ValueTextsTest, InsertTrayShowsATray) {
   HWND hwnd = Open(1002);
   ASSERT_NE(hwnd, nullptr);
   PageRecord* page = CtxFindPageById(ctx_, 1002);
-  ControlRecord* paper = CtxFindControlById(ctx_, page, 2101);
+  ControlRecord* paper = CtxFindControlById(ctx_, page, 2017);
   ControlRecord* insert = CtxFindControlById(ctx_, page, 2105);
   ASSERT_NE(paper, nullptr);
   ASSERT_NE(insert, nullptr);

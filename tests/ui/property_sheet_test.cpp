@@ -41,7 +41,7 @@ constexpr BYTE kUntouched = 0xAB;
 constexpr DWORD kPromptMode = DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER;
 // Controls of the paper page 1002 and the installed-options page 1011.
 constexpr int kPaperPageTab = 1;
-constexpr int kPaperSizeCombo = 2101;
+constexpr int kPaperSizeCombo = 2017;
 constexpr int kOrientationLandscape = 2027;
 constexpr int kFinisherKdCheck = 2605;
 // Shown value id of A3 (its public paper number is DMPAPER_A3, 8).
@@ -363,7 +363,7 @@ std::vector<LRESULT> ComboData(HWND combo) {
 // the finisher's output trays (shift, finisher, mailbox) are offered only
 // once a finisher is installed.
 TEST_F(PropertySheetTest, AnInstalledFinisherAddsTheFinisherTray) {
-  constexpr int kOutputTrayCombo = 2106;
+  constexpr int kOutputTrayCombo = 2066;
   constexpr LRESULT kShownShiftTray = 3972;
   constexpr LRESULT kShownFinisherTray = 3973;
   constexpr LRESULT kShownMailboxTray = 3974;

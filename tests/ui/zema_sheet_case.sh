@@ -36,7 +36,7 @@ run() {
 
 # A3 (value 8) and landscape on the paper page, then the finishing page;
 # the pictures' folder does not exist yet and is made.
-run 0 sheet --set 1002:2101=8 --set 1002:2027=1 --page 1004 --png "$root/png"
+run 0 sheet --set 1002:2017=8 --set 1002:2027=1 --page 1004 --png "$root/png"
 grep -q '^document sheet: OK$' "$out" || fail "the sheet was not accepted: $(cat "$out")"
 grep -q 'papersize 9 -> 8' "$out" || fail "the new paper is not in the settings: $(cat "$out")"
 grep -q 'orientation 1 -> 2' "$out" || fail "the orientation did not change: $(cat "$out")"
@@ -45,7 +45,7 @@ for page in 1002 1004; do
     fail "no picture of page $page"
 done
 
-run 0 sheet --set 1002:2101=8 --cancel
+run 0 sheet --set 1002:2017=8 --cancel
 grep -q '^document sheet: Cancel$' "$out" || fail "Cancel was not reported: $(cat "$out")"
 grep -q 'papersize' "$out" && fail "Cancel changed the paper: $(cat "$out")"
 
@@ -59,14 +59,14 @@ head -c 8 "$root/png/page-1011.png" 2>/dev/null | od -An -tx1 | grep -q '89 50 4
 # A pictures' folder that cannot be made (a file stands in its way) stops
 # the command before the sheet opens.
 touch "$root/afile"
-run 1 sheet --set 1002:2101=8 --png "$root/afile/png"
+run 1 sheet --set 1002:2017=8 --png "$root/afile/png"
 grep -q 'cannot make the folder' "$err" || fail "no word of the folder: $(cat "$err")"
 
 # A control that does not take its value cancels the sheet.
-run 1 sheet --set 1002:2101=65000
+run 1 sheet --set 1002:2017=65000
 grep -q 'did not take' "$err" || fail "a refused value was not reported: $(cat "$err")"
 run 1 sheet --set 1002:9999=1
 run 1 sheet --page 1099
-run 2 sheet --set 1002-2101=8
+run 2 sheet --set 1002-2017=8
 run 2 sheet --page
 exit $failed

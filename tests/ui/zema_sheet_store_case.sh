@@ -17,7 +17,7 @@ err=$root/err
 failed=0
 printer="NORVA MODELA ZEMA"
 finisher=1011:2605        # the installed-options page's finisher check box
-finisher_tray=1002:2106=3973  # the paper page's output tray: the finisher's tray
+finisher_tray=1002:2066=3973  # the paper page's output tray: the finisher's tray
 
 fail() {
   echo "FAIL: $*"

@@ -52,10 +52,13 @@ LOCK_INFO_TEXT = 13730
 KIND_CLASS = {'Boolean': 'CHECK', 'PickOne': 'COMBO', 'Numeric': 'NUMBER', 'String': 'EDIT'}
 # Control flag of a length kept in 1200-dpi dots.
 FLAG_DOTS = 0x80000000
-# Automatic control ids: the first, and ids never handed out (the preset
-# store buttons).
+# Automatic control ids: the first, and ids never handed out: the preset
+# store buttons, and the ids that controls had before they took their fixed
+# ids (5001 the stamp switch, now 2088; 5148-5150 the job type's user ID,
+# owner and document name, now 2241, 2423 and 2532), so that the automatic
+# ids after them keep their numbers.
 AUTO_FIRST = 5000
-RESERVED_IDS = {11111, 22222}
+RESERVED_IDS = {5001, 5148, 5149, 5150, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
 ROW = 14
