@@ -12,7 +12,7 @@ namespace {
 void BM_FeatureNameLookupAll(benchmark::State& state) {
   const auto names = ItemFeatureNames();
   for (auto _ : state) {
-    for (const FeatureNameEntry& e : names) benchmark::DoNotOptimize(ItemFindFeatureName(e.name));
+    for (const FeatureNameEntry& e : names) benchmark::DoNotOptimize(ItemFindFeatureName(FeatureEntryName(e)));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
@@ -21,7 +21,7 @@ BENCHMARK(BM_FeatureNameLookupAll);
 void BM_ValueNameLookupAll(benchmark::State& state) {
   const auto names = ItemValueNamesFirst();
   for (auto _ : state) {
-    for (const ValueNameEntry& e : names) benchmark::DoNotOptimize(ItemFindValueByName(e.name));
+    for (const ValueNameEntry& e : names) benchmark::DoNotOptimize(ItemFindValueByName(ValueEntryName(e)));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }

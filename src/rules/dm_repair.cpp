@@ -301,8 +301,12 @@ static_assert(std::size(kActingRows) == 41);
 
 constexpr std::array<DmFixupRow, kDmFixupRows + 1> BuildFixupTable() {
   std::array<DmFixupRow, kDmFixupRows + 1> t{};
-  for (int n = 0; n < kDmFixupRows; ++n) t[n] = {static_cast<uint32_t>(kDmRepairFirstItem + n), nullptr, 0};
-  for (const ActingRow& r : kActingRows) t[r.id - kDmRepairFirstItem] = {r.id, r.handler, r.param};
+  for (int n = 0; n < kDmFixupRows; ++n) t[n] = {static_cast<uint32_t>(kDmRepairFirstItem + n), 0, 0};
+  // A row names its acting row's handler by 1 + that row's index.
+  for (size_t i = 0; i < std::size(kActingRows); ++i) {
+    const ActingRow& r = kActingRows[i];
+    t[r.id - kDmRepairFirstItem] = {r.id, static_cast<uint32_t>(i + 1), r.param};
+  }
   return t;  // the last row stays all zero
 }
 constexpr std::array<DmFixupRow, kDmFixupRows + 1> kItemFixupTable = BuildFixupTable();
@@ -412,6 +416,10 @@ int DmValidateItemListed(WORD itemId, LONG value, DriverContext* ctx) {
 
 const DmFixupRow* DmGetFixupTable() { return kItemFixupTable.data(); }
 
+DmFixupHandler DmFixupRowHandler(const DmFixupRow& row) {
+  return row.rule != 0 && row.rule <= std::size(kActingRows) ? kActingRows[row.rule - 1].handler : nullptr;
+}
+
 void DmRunRepairPass(BYTE* devmode, DriverContext* ctx, int mode) {
   if (!devmode || !ctx) return;
   for (WORD id = kDmRepairFirstItem; id <= kDmRepairLastItem; ++id) {
@@ -420,7 +428,7 @@ void DmRunRepairPass(BYTE* devmode, DriverContext* ctx, int mode) {
     const LONG value = static_cast<LONG>(ItemRead(ctx, rec));
     if (DmValidateItem(id, value, ctx) != kDmItemNoKey) continue;
     const DmFixupRow& row = kItemFixupTable[id - kDmRepairFirstItem];
-    if (row.handler) row.handler(id, value, rec, row.param, mode, ctx);
+    if (const DmFixupHandler handler = DmFixupRowHandler(row)) handler(id, value, rec, row.param, mode, ctx);
   }
 }
 

@@ -62,11 +62,14 @@ int DmIsValueSelectable(ItemRecord* rec, WORD itemId, LONG value, DriverContext*
 // context) and returns 1 when it kept the value, 0 when it wrote one.
 typedef int (*DmFixupHandler)(WORD itemId, LONG value, ItemRecord* rec, LONG param, int mode,
                               DriverContext* ctx);
+// The row names its handler by number (DmFixupRowHandler), so the table
+// holds no pointers and stays read-only data that needs no relocation.
 struct DmFixupRow {
   uint32_t itemId;
-  DmFixupHandler handler;  // null: the item has no fixed rule
+  uint32_t rule;  // 1 + the index of the item's rule among the pass's rules; 0: no fixed rule
   int32_t param;
 };
+static_assert(sizeof(DmFixupRow) == 12, "fixup rows are 12 bytes");
 // First and last item the pass visits, and the table's row count (plus a
 // terminating row of zeros).
 inline constexpr WORD kDmRepairFirstItem = ItemId::zdmMachineID;
@@ -74,6 +77,8 @@ inline constexpr WORD kDmRepairLastItem = ItemId::zdmHidden3Func19;
 inline constexpr int kDmFixupRows = kDmRepairLastItem - kDmRepairFirstItem + 1;  // 600
 // The table, kDmFixupRows + 1 rows, row n for item kDmRepairFirstItem + n.
 const DmFixupRow* DmGetFixupTable();
+// The handler of a row, or null when the item has no fixed rule.
+DmFixupHandler DmFixupRowHandler(const DmFixupRow& row);
 
 // The repair pass over the items kDmRepairFirstItem-kDmRepairLastItem of
 // the context's devmode (devmode is the context's own; null does nothing).

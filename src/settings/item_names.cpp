@@ -32,11 +32,11 @@ NameIndex BuildIndex() {
   for (const FeatureNameEntry& e : ItemFeatureNames()) {
     if (e.key >= idx.featureByKey.size()) idx.featureByKey.resize(e.key + 1u, nullptr);
     if (idx.featureByKey[e.key] == nullptr) idx.featureByKey[e.key] = &e;
-    idx.featureByName.emplace(e.name, &e);
+    idx.featureByName.emplace(FeatureEntryName(e), &e);
   }
   for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()}) {
     for (const ValueNameEntry& e : table) {
-      idx.valueByName.emplace(e.name, &e);
+      idx.valueByName.emplace(ValueEntryName(e), &e);
       idx.valueByItemShown.emplace(ItemShownKey(e.itemId, e.shownId), &e);
     }
   }
@@ -100,7 +100,7 @@ const MessageNameEntry* ItemFindMessageByKey(uint16_t key) {
 const MessageNameEntry* ItemFindMessageByName(const char* name) {
   if (name == nullptr) return nullptr;
   for (const MessageNameEntry& e : ItemMessageNames()) {
-    if (std::strcmp(e.name, name) == 0) return &e;
+    if (std::strcmp(MessageEntryName(e), name) == 0) return &e;
   }
   return nullptr;
 }

@@ -422,12 +422,12 @@ ItemTable* ItemTableClone(const ItemStaticTable& source) {
     d.desc = s.desc;
     d.offset = s.offset;
     d.storage = s.storage;
-    d.section = s.section;
-    d.storageKey = s.storageKey;
+    d.section = ItemStaticSection(s);
+    d.storageKey = ItemStaticStorageKey(s);
     d.attribute = static_cast<uint16_t>(s.attributes & 0xFFFF);
     d.state = static_cast<uint16_t>((s.attributes >> 16) & 0x3FF);
-    extras[i].valueMap = s.valueMap;
-    extras[i].name = s.name;
+    extras[i].valueMap = ItemStaticValueMap(s);
+    extras[i].name = ItemStaticName(s);
     d.extra = &extras[i];
     d.runtimeFlags = 0;
   }

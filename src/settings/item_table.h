@@ -81,20 +81,55 @@ struct ValueMapRow {
 inline constexpr uint16_t kValueMapEnd = 0;         // shown id that ends a block
 inline constexpr uint16_t kValueMapNotOffered = 0xFFFF;  // stored value not offered
 
+// The generated tables hold no pointers, so that they stay read-only data
+// that a library maps without relocating it: a record names its strings by
+// their offsets into one generated pool per kind, and its value map by the
+// index of its first row in one array of all maps' rows. Offset and index 0
+// stand for "none". The inline accessors below turn them into pointers.
+
+// The catalogue's wide strings (sections, storage keys, item names), each
+// ended by a NUL; offsets count WCHARs.
+extern const WCHAR kItemTextPool[];
+// Every item's value map rows, end rows included; row 0 belongs to no map.
+extern const ValueMapRow kItemValueMapRows[];
+// The ANSI names of the feature, value and message tables, each ended by a NUL.
+extern const char kVocabularyNamePool[];
+
 // Static form of an item record, one per item of the build (sorted by id).
-// The per-context ItemRecord below shares its first seven fields.
+// The per-context ItemRecord below shares its first five fields; the strings
+// and the value map are read through ItemStaticSection, ItemStaticStorageKey,
+// ItemStaticValueMap and ItemStaticName.
 struct ItemStaticRecord {
-  uint16_t id;                  // item id: 1-1555 dense, then 10001-10434
-  uint16_t key;                 // data-file key (= its FeatureNameEntry key), 0 if unnamed there
-  uint32_t desc;                // packed size/type/region (ItemMakeDesc)
-  uint16_t offset;              // offset of the value inside its region
-  uint16_t storage;             // ItemStorage
-  const WCHAR* section;         // INI section, null = the printer's name
-  const WCHAR* storageKey;      // printer-data value name or INI key, null for most items
-  const ValueMapRow* valueMap;  // value map, null when the item has none
-  uint32_t attributes;          // low half: attribute number; bits 16-25: initial ItemState
-  const WCHAR* name;            // item name (dmOrientation, zdmScaleType, ...), null when unnamed
+  uint16_t id;              // item id: 1-1555 dense, then 10001-10434
+  uint16_t key;             // data-file key (= its FeatureNameEntry key), 0 if unnamed there
+  uint32_t desc;            // packed size/type/region (ItemMakeDesc)
+  uint16_t offset;          // offset of the value inside its region
+  uint16_t storage;         // ItemStorage
+  uint32_t sectionAt;       // INI section in kItemTextPool, 0 = the printer's name
+  uint32_t storageKeyAt;    // printer-data value name or INI key in kItemTextPool, 0 for most items
+  uint16_t valueMapAt;      // first row of the value map in kItemValueMapRows, 0 when it has none
+  uint16_t valueMapRows;    // rows of the value map, its end rows included
+  uint32_t attributes;      // low half: attribute number; bits 16-25: initial ItemState
+  uint32_t nameAt;          // item name (dmOrientation, ...) in kItemTextPool, 0 when unnamed
 };
+static_assert(sizeof(ItemStaticRecord) == 32, "static item records are 32 bytes, no padding");
+
+// INI section of a static record, null for the printer's name.
+inline const WCHAR* ItemStaticSection(const ItemStaticRecord& r) {
+  return r.sectionAt != 0 ? kItemTextPool + r.sectionAt : nullptr;
+}
+// Printer-data value name or INI key of a static record, or null.
+inline const WCHAR* ItemStaticStorageKey(const ItemStaticRecord& r) {
+  return r.storageKeyAt != 0 ? kItemTextPool + r.storageKeyAt : nullptr;
+}
+// Value map of a static record (ended as ValueMapRow says), or null.
+inline const ValueMapRow* ItemStaticValueMap(const ItemStaticRecord& r) {
+  return r.valueMapAt != 0 ? kItemValueMapRows + r.valueMapAt : nullptr;
+}
+// Wide name of a static record, or null when unnamed.
+inline const WCHAR* ItemStaticName(const ItemStaticRecord& r) {
+  return r.nameAt != 0 ? kItemTextPool + r.nameAt : nullptr;
+}
 
 // Per-item extras a context owns: its value map and its wide name.
 struct ItemExtra {
@@ -102,7 +137,8 @@ struct ItemExtra {
   const WCHAR* name;
 };
 
-// Per-context form of an item record (a context's deep copy of the catalogue).
+// Per-context form of an item record (a context's deep copy of the catalogue;
+// its strings point into the static pools).
 struct ItemRecord {
   uint16_t id;
   uint16_t key;
@@ -135,10 +171,11 @@ struct ItemStaticTable {
 
 // Data-file feature symbol: an item's key or a control/page/message/button symbol.
 struct FeatureNameEntry {
-  uint16_t itemId;   // 0 for symbols that are not items
-  uint16_t key;      // unique, 1..count
-  const char* name;  // "ZPD_..." ANSI name
+  uint16_t itemId;  // 0 for symbols that are not items
+  uint16_t key;     // unique, 1..count
+  uint32_t nameAt;  // "ZPD_..." ANSI name in kVocabularyNamePool (FeatureEntryName)
 };
+static_assert(sizeof(FeatureNameEntry) == 8, "feature names are 8 bytes");
 
 // Data-file value symbol: a value of an item or another symbol (installed options, bitmaps).
 struct ValueNameEntry {
@@ -146,18 +183,32 @@ struct ValueNameEntry {
   uint16_t key;      // key of the feature or control that uses the name
   int32_t shownId;   // shown value id
   uint32_t isValue;  // 1 for a value of an item, 0 for other symbols
-  const char* name;  // ANSI name
+  uint32_t nameAt;   // ANSI name in kVocabularyNamePool (ValueEntryName)
   int32_t stored;    // the value stored in the buffer
 };
+static_assert(sizeof(ValueNameEntry) == 20, "value names are 20 bytes");
 
 // Alert message symbol of the data file.
 struct MessageNameEntry {
   uint16_t key;       // its FeatureNameEntry key
   uint16_t stringId;  // string id of its text in the language resource library
   uint32_t reserved1;  // 0 in every entry
-  const char* name;   // "ZPD_...Message"
+  uint32_t nameAt;     // "ZPD_...Message" in kVocabularyNamePool (MessageEntryName)
   uint32_t reserved2;  // 0 in every entry
 };
+static_assert(sizeof(MessageNameEntry) == 16, "message names are 16 bytes");
+
+// The ANSI names of the vocabulary's entries (null only for a name offset 0,
+// which the generated tables never hold).
+inline const char* FeatureEntryName(const FeatureNameEntry& e) {
+  return e.nameAt != 0 ? kVocabularyNamePool + e.nameAt : nullptr;
+}
+inline const char* ValueEntryName(const ValueNameEntry& e) {
+  return e.nameAt != 0 ? kVocabularyNamePool + e.nameAt : nullptr;
+}
+inline const char* MessageEntryName(const MessageNameEntry& e) {
+  return e.nameAt != 0 ? kVocabularyNamePool + e.nameAt : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // The build's static tables (generated).

@@ -150,11 +150,12 @@ void UiSendDocStrings(HANDLE printer, HDC hdc) {
 
 int UiIsJobMethodMergeOrOverlay(HANDLE printer) {
   const ItemStaticRecord* item = ItemFindStaticById(ItemId::zdmPrnMethod);
-  if (!item || !item->storageKey || !item->storageKey[0]) return 0;
+  const WCHAR* storageKey = item ? ItemStaticStorageKey(*item) : nullptr;
+  if (!storageKey || !storageKey[0]) return 0;
   WCHAR ini[kNameChars] = {}, section[kNameChars] = {};
   if (!MachineIniSection(printer, ini, section)) return 0;
   WCHAR value[16] = {};
-  IniGetString(section, item->storageKey, u"", value, 16, ini);
+  IniGetString(section, storageKey, u"", value, 16, ini);
   return value[0] == kPrnMethodMerge || value[0] == kPrnMethodOverlay ? 1 : 0;
 }
 

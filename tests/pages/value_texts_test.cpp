@@ -88,7 +88,7 @@ TEST_F(ValueTextsTest, EveryOfferedValueHasOneMeaningAndATextInEveryLanguage) {
     const ValueNameEntry* e = ItemFindValueName(o.item, o.value);
     ASSERT_NE(e, nullptr) << "control " << o.control << " offers value " << o.value << " that item " << o.item
                           << " has no name for";
-    names[o.value].insert(e->name);
+    names[o.value].insert(ValueEntryName(*e));
   }
   for (const auto& [value, set] : names) {
     EXPECT_EQ(set.size(), 1u) << "value id " << value << " stands for " << *set.begin() << " and "

@@ -158,7 +158,7 @@ TEST_F(RepairTest, FixedRuleItemsCarryNoKey) {
   for (int n = 0; n < kDmFixupRows; ++n) {
     const ItemRecord* rec = ItemFindById(ctx_, static_cast<WORD>(t[n].itemId));
     ASSERT_NE(rec, nullptr) << t[n].itemId;
-    if (t[n].handler) {
+    if (DmFixupRowHandler(t[n])) {
       EXPECT_EQ(rec->key, 0) << "item " << t[n].itemId;
     }
   }
@@ -218,11 +218,11 @@ TEST(FixupTable, ShapeAndActingRows) {
   int acting = 0;
   for (int n = 0; n < kDmFixupRows; ++n) {
     EXPECT_EQ(t[n].itemId, static_cast<uint32_t>(35 + n));
-    if (t[n].handler) ++acting;
+    if (DmFixupRowHandler(t[n])) ++acting;
   }
   EXPECT_EQ(acting, 41);
   EXPECT_EQ(t[kDmFixupRows].itemId, 0u);
-  EXPECT_EQ(t[kDmFixupRows].handler, nullptr);
+  EXPECT_EQ(DmFixupRowHandler(t[kDmFixupRows]), nullptr);
   EXPECT_EQ(t[611 - 35].param, 1027);
   EXPECT_EQ(t[214 - 35].param, 8);
 }

@@ -117,9 +117,9 @@ TEST(ItemCatalogue, DevmodeFieldsAtTheirOffsets) {
     EXPECT_EQ(ItemDescSize(r->desc), c.size) << c.id;
     EXPECT_EQ(ItemDescType(r->desc), c.type) << c.id;
     if (c.name != nullptr) {
-      EXPECT_EQ(Narrow(r->name), c.name) << c.id;
+      EXPECT_EQ(Narrow(ItemStaticName(*r)), c.name) << c.id;
     } else {
-      EXPECT_EQ(r->name, nullptr) << c.id;
+      EXPECT_EQ(ItemStaticName(*r), nullptr) << c.id;
     }
   }
 }
@@ -161,7 +161,7 @@ TEST(ItemCatalogue, BitItemsShareTheirWord) {
 TEST(ItemCatalogue, StorageKeyedItems) {
   int keyed = 0;
   for (const ItemStaticRecord& r : ItemStaticRecords()) {
-    if (r.storageKey != nullptr) {
+    if (ItemStaticStorageKey(r) != nullptr) {
       ++keyed;
       EXPECT_NE(r.storage, ItemStorage::kNone) << r.id;
     } else {
@@ -183,8 +183,8 @@ TEST(ItemCatalogue, StorageKeyedItems) {
   for (const Case& c : cases) {
     const ItemStaticRecord* r = ItemFindStaticById(c.id);
     EXPECT_EQ(r->storage, c.storage) << c.id;
-    EXPECT_EQ(Narrow(r->section), c.section ? c.section : "") << c.id;
-    EXPECT_EQ(Narrow(r->storageKey), c.key ? c.key : "") << c.id;
+    EXPECT_EQ(Narrow(ItemStaticSection(*r)), c.section ? c.section : "") << c.id;
+    EXPECT_EQ(Narrow(ItemStaticStorageKey(*r)), c.key ? c.key : "") << c.id;
   }
 }
 
@@ -218,7 +218,7 @@ TEST(ItemCatalogue, ItemsTheDocumentsNameAreThere) {
     fields >> id >> name;
     const ItemStaticRecord* r = ItemFindStaticById(static_cast<uint16_t>(id));
     ASSERT_NE(r, nullptr) << id;
-    EXPECT_EQ(Narrow(r->name), name) << id;
+    EXPECT_EQ(Narrow(ItemStaticName(*r)), name) << id;
     ++checked;
   }
   EXPECT_GT(checked, 800);

@@ -21,14 +21,14 @@ TEST(Vocabulary, FeatureKeysAreDenseUniqueAndResolve) {
   std::set<uint16_t> items;
   for (const FeatureNameEntry& f : features) {
     EXPECT_TRUE(keys.insert(f.key).second) << f.key;
-    EXPECT_TRUE(names.insert(f.name).second) << f.name;
+    EXPECT_TRUE(names.insert(FeatureEntryName(f)).second) << FeatureEntryName(f);
     EXPECT_EQ(ItemFindFeatureNameByKey(f.key), &f);
-    EXPECT_EQ(ItemFindFeatureName(f.name), &f);
+    EXPECT_EQ(ItemFindFeatureName(FeatureEntryName(f)), &f);
     if (f.itemId != 0) {
       EXPECT_TRUE(items.insert(f.itemId).second) << "item " << f.itemId << " named twice";
       const ItemStaticRecord* r = ItemFindStaticById(f.itemId);
-      ASSERT_NE(r, nullptr) << f.name;
-      EXPECT_EQ(r->key, f.key) << f.name;  // the record carries its feature's key
+      ASSERT_NE(r, nullptr) << FeatureEntryName(f);
+      EXPECT_EQ(r->key, f.key) << FeatureEntryName(f);  // the record carries its feature's key
     }
   }
   EXPECT_EQ(*keys.begin(), 1);
@@ -57,12 +57,12 @@ TEST(Vocabulary, FixedFeatureKeys) {
     const FeatureNameEntry* f = ItemFindFeatureNameByKey(c.key);
     ASSERT_NE(f, nullptr) << c.key;
     EXPECT_EQ(f->itemId, c.item) << c.key;
-    EXPECT_STREQ(f->name, c.name) << c.key;
+    EXPECT_STREQ(FeatureEntryName(*f), c.name) << c.key;
   }
   // Pages 539-617 are all page symbols; the 18 environment flags and the
   // job-binder word are named although their records carry no name.
   for (uint16_t key = 539; key <= 617; ++key) {
-    EXPECT_EQ(std::string(ItemFindFeatureNameByKey(key)->name).rfind("ZPD_", 0), 0u);
+    EXPECT_EQ(std::string(FeatureEntryName(*ItemFindFeatureNameByKey(key))).rfind("ZPD_", 0), 0u);
     EXPECT_EQ(ItemFindFeatureNameByKey(key)->itemId, 0);
   }
   struct Named { const char* name; uint16_t item; };
@@ -85,17 +85,17 @@ TEST(Vocabulary, ValueNamesResolveAndKeepOneShownId) {
   std::set<std::pair<uint16_t, int32_t>> pairs;
   for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()}) {
     for (const ValueNameEntry& v : table) {
-      auto [it, fresh] = shownOf.emplace(v.name, v.shownId);
-      EXPECT_EQ(it->second, v.shownId) << v.name;
+      auto [it, fresh] = shownOf.emplace(ValueEntryName(v), v.shownId);
+      EXPECT_EQ(it->second, v.shownId) << ValueEntryName(v);
       pairs.emplace(v.itemId, v.shownId);
-      const ValueNameEntry* byName = ItemFindValueByName(v.name);
-      ASSERT_NE(byName, nullptr) << v.name;
-      EXPECT_EQ(byName->shownId, v.shownId) << v.name;
+      const ValueNameEntry* byName = ItemFindValueByName(ValueEntryName(v));
+      ASSERT_NE(byName, nullptr) << ValueEntryName(v);
+      EXPECT_EQ(byName->shownId, v.shownId) << ValueEntryName(v);
       if (v.key != 0) {
-        EXPECT_NE(ItemFindFeatureNameByKey(v.key), nullptr) << v.name;
+        EXPECT_NE(ItemFindFeatureNameByKey(v.key), nullptr) << ValueEntryName(v);
       }
       if (v.itemId != 0) {
-        EXPECT_NE(ItemFindStaticById(v.itemId), nullptr) << v.name;
+        EXPECT_NE(ItemFindStaticById(v.itemId), nullptr) << ValueEntryName(v);
       }
     }
   }
@@ -132,7 +132,7 @@ TEST(Vocabulary, FixedValueIds) {
     const ValueNameEntry* v = ItemFindValueName(c.item, c.shown);
     ASSERT_NE(v, nullptr) << c.item << "/" << c.shown;
     EXPECT_EQ(v->stored, c.stored) << c.name;
-    EXPECT_STREQ(v->name, c.name);
+    EXPECT_STREQ(ValueEntryName(*v), c.name);
     EXPECT_EQ(v->isValue, 1u);
   }
   // The preset page's radio list names the same orientation ids.
@@ -155,10 +155,10 @@ TEST(Vocabulary, FixedValueIds) {
 TEST(Vocabulary, ValueMapsShowNamedIds) {
   int maps = 0;
   for (const ItemStaticRecord& r : ItemStaticRecords()) {
-    if (r.valueMap == nullptr) continue;
+    if (ItemStaticValueMap(r) == nullptr) continue;
     ++maps;
     const bool landscape = r.id == 92 || r.id == 94 || r.id == 120 || r.id == 121;
-    const ValueMapRow* row = r.valueMap;
+    const ValueMapRow* row = ItemStaticValueMap(r);
     for (int block = 0; block < (landscape ? 2 : 1); ++block) {
       int rows = 0;
       for (; row->shown != kValueMapEnd; ++row, ++rows) {
@@ -172,7 +172,7 @@ TEST(Vocabulary, ValueMapsShowNamedIds) {
   }
   EXPECT_GT(maps, 50);
   // Orientation stores 1 and 2 and shows 2026 and 2027.
-  const ValueMapRow* orient = ItemFindStaticById(7)->valueMap;
+  const ValueMapRow* orient = ItemStaticValueMap(*ItemFindStaticById(7));
   ASSERT_NE(orient, nullptr);
   EXPECT_EQ(orient[0].stored, 1);
   EXPECT_EQ(orient[0].shown, 2026);
@@ -180,13 +180,13 @@ TEST(Vocabulary, ValueMapsShowNamedIds) {
   EXPECT_EQ(orient[1].shown, 2027);
   EXPECT_EQ(orient[2].shown, kValueMapEnd);
   // The staple map's landscape block shows the landscape pictures.
-  const ValueMapRow* staple = ItemFindStaticById(121)->valueMap;
+  const ValueMapRow* staple = ItemStaticValueMap(*ItemFindStaticById(121));
   while (staple->shown != kValueMapEnd) ++staple;
   ++staple;
   bool sawLandscape = false;
   for (; staple->shown != kValueMapEnd; ++staple) {
     if (staple->stored == 33) {
-      EXPECT_STREQ(ItemFindValueName(121, staple->shown)->name, "IDB_E_STP_1SR_L");
+      EXPECT_STREQ(ValueEntryName(*ItemFindValueName(121, staple->shown)), "IDB_E_STP_1SR_L");
       sawLandscape = true;
     }
   }
@@ -199,10 +199,10 @@ TEST(Vocabulary, MessagesResolve) {
   EXPECT_LE(messages.size(), 65u);
   for (const MessageNameEntry& m : messages) {
     EXPECT_EQ(ItemFindMessageByKey(m.key), &m);
-    EXPECT_EQ(ItemFindMessageByName(m.name), &m);
+    EXPECT_EQ(ItemFindMessageByName(MessageEntryName(m)), &m);
     const FeatureNameEntry* f = ItemFindFeatureNameByKey(m.key);
-    ASSERT_NE(f, nullptr) << m.name;
-    EXPECT_STREQ(f->name, m.name);
+    ASSERT_NE(f, nullptr) << MessageEntryName(m);
+    EXPECT_STREQ(FeatureEntryName(*f), MessageEntryName(m));
     EXPECT_EQ(m.reserved1, 0u);
     EXPECT_EQ(m.reserved2, 0u);
   }

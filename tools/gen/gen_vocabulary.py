@@ -68,12 +68,42 @@ def num(path, n, text):
         raise DataError('%s:%d: not a number: %r' % (path, n, text))
 
 
-def wstr(s):
-    return 'u"%s"' % s if s else 'nullptr'
+class StringPool:
+    """The strings of one kind (char or char16_t) in one array, each ended by
+    a NUL and kept once; a record holds a string's offset into it, so the
+    tables carry no pointers and need no relocation when a library loads.
+    Offset 0 is the empty string at the front and stands for "none"."""
 
+    def __init__(self, prefix):
+        self.prefix = prefix
+        self.offsets = {}
+        self.parts = ['']
+        self.size = 1
 
-def cstr(s):
-    return '"%s"' % s
+    def add(self, s, where):
+        """The offset of s, added when new; where names its file for errors."""
+        if not s:
+            return 0
+        if s not in self.offsets:
+            if any(c in s for c in '"\\') or not s.isascii() or not s.isprintable():
+                raise DataError('%s: name %r holds a quote, backslash or character outside printable ASCII'
+                                % (where, s))
+            self.offsets[s] = self.size
+            self.parts.append(s)
+            self.size += len(s) + 1
+            if self.size > 0xFFFFFFFF:
+                raise DataError('string pool past 4 GB')
+        return self.offsets[s]
+
+    def define(self, ctype, name):
+        """The pool's definition; each string is its own literal with its
+        NUL, so no escape runs into the next string's first character."""
+        lines = ['extern const %s %s[] =\n' % (ctype, name)]
+        for part in self.parts:
+            lines.append('    %s"%s\\0"\n' % (self.prefix, part))
+        lines.append(';\n')
+        lines.append('static_assert(sizeof(%s) / sizeof(%s[0]) == %d + 1);\n\n' % (name, name, self.size))
+        return ''.join(lines)
 
 
 def load_items(path):
@@ -249,16 +279,27 @@ def write(path, text):
     os.replace(tmp, path)
 
 
-def gen_catalogue(items, item_key, maps, used):
+def gen_catalogue(items, item_key, maps, used, path):
     out = [HEADER, '// The static setting-item catalogue and the items\' value maps.\n',
-           '#include "settings/item_table.h"\n#include "settings/devmode_layout.h"\n\nnamespace {\n\n']
+           '#include "settings/item_table.h"\n#include "settings/devmode_layout.h"\n\n']
+    # Every map's rows, end rows included, in one array; row 0 is an end row
+    # no item uses, so index 0 stands for "no map".
+    rows_out, where = ['{0, 0}'], {}
     for iid in sorted(maps):
         first, land = maps[iid]
-        body = ', '.join('{%d, %d}' % r for r in first) + (', ' if first else '') + '{0, 0}'
+        body = ['{%d, %d}' % r for r in first] + ['{0, 0}']
         if land:
-            body += ', ' + ', '.join('{%d, %d}' % r for r in land) + ', {0, 0}'
-        out.append('constexpr ValueMapRow kMap%d[] = {%s};\n' % (iid, body))
-    out.append('\nconstexpr ItemStaticRecord kItems[] = {\n')
+            body += ['{%d, %d}' % r for r in land] + ['{0, 0}']
+        where[iid] = (len(rows_out), len(body))
+        rows_out.extend(body)
+    if len(rows_out) > 0xFFFF:
+        raise DataError('value maps hold %d rows, more than a 16-bit index reaches' % len(rows_out))
+    out.append('extern const ValueMapRow kItemValueMapRows[] = {\n')
+    for i in range(0, len(rows_out), 8):
+        out.append('    ' + ', '.join(rows_out[i:i + 8]) + ',\n')
+    out.append('};\n\n')
+    pool = StringPool('u')
+    records = []
     for it in items:
         if it['type'] == 'bit':
             t = 'ItemValueType::kBitFirst + %d' % it['bit']
@@ -266,10 +307,15 @@ def gen_catalogue(items, item_key, maps, used):
             t = 'ItemValueType::' + TYPE_NAME[it['type']]
         region = 'ItemRegion::' + REGION_NAME[it['region']]
         storage = 'ItemStorage::' + STORAGE_NAME[it['storage']]
-        out.append('    {%d, %d, ItemMakeDesc(%d, %s, %s), %d, %s, %s, %s, %s, 0x%X, %s},\n' % (
+        at, count = where.get(it['id'], (0, 0))
+        line = '%s:%d' % (path, it['line'])
+        records.append('    {%d, %d, ItemMakeDesc(%d, %s, %s), %d, %s, %d, %d, %d, %d, 0x%X, %d},\n' % (
             it['id'], item_key.get(it['id'], 0), it['size'], t, region, it['offset'], storage,
-            wstr(it['section']), wstr(it['skey']), ('kMap%d' % it['id']) if it['id'] in maps else 'nullptr',
-            it['attr'], wstr(it['name'])))
+            pool.add(it['section'], line), pool.add(it['skey'], line), at, count, it['attr'],
+            pool.add(it['name'], line)))
+    out.append(pool.define('WCHAR', 'kItemTextPool'))
+    out.append('namespace {\n\nconstexpr ItemStaticRecord kItems[] = {\n')
+    out.extend(records)
     out.append('};\n\n')
     out.append('constexpr uint32_t kRegionUsed[4] = {0, %d, %d, %d};\n' % (used[1], used[2], used[3]))
     out.append('static_assert(kRegionUsed[1] <= kDmTotalSize, "devmode items past the devmode");\n')
@@ -309,21 +355,25 @@ def gen_item_ids(items, feats):
     return ''.join(out)
 
 
-def gen_vocabulary(feats, values, msgs):
-    out = [HEADER, '// Feature, value and message names of the data-file vocabulary.\n',
-           '#include "settings/item_table.h"\n\nnamespace {\n\nconstexpr FeatureNameEntry kFeatures[] = {\n']
+def gen_vocabulary(feats, values, msgs, voc):
+    pool = StringPool('')
+    body = ['namespace {\n\nconstexpr FeatureNameEntry kFeatures[] = {\n']
     for key, iid, name in feats:
-        out.append('    {%d, %d, %s},\n' % (iid, key, cstr(name)))
-    out.append('};\n\n')
+        body.append('    {%d, %d, %d},\n' % (iid, key, pool.add(name, os.path.join(voc, 'features.tsv'))))
+    body.append('};\n\n')
     for t in (1, 2):
-        out.append('constexpr ValueNameEntry kValues%d[] = {\n' % t)
+        body.append('constexpr ValueNameEntry kValues%d[] = {\n' % t)
         for iid, key, shown, isv, name, stored in values[t]:
-            out.append('    {%d, %d, %d, %d, %s, %d},\n' % (iid, key, shown, isv, cstr(name), stored))
-        out.append('};\n\n')
-    out.append('constexpr MessageNameEntry kMessages[] = {\n')
+            at = pool.add(name, os.path.join(voc, 'values.tsv'))
+            body.append('    {%d, %d, %d, %d, %d, %d},\n' % (iid, key, shown, isv, at, stored))
+        body.append('};\n\n')
+    body.append('constexpr MessageNameEntry kMessages[] = {\n')
     for key, sid, name in msgs:
-        out.append('    {%d, %d, 0, %s, 0},\n' % (key, sid, cstr(name)))
-    out.append('};\n\n}  // namespace\n\n')
+        body.append('    {%d, %d, 0, %d, 0},\n' % (key, sid, pool.add(name, os.path.join(voc, 'messages.tsv'))))
+    body.append('};\n\n}  // namespace\n\n')
+    out = [HEADER, '// Feature, value and message names of the data-file vocabulary.\n',
+           '#include "settings/item_table.h"\n\n', pool.define('char', 'kVocabularyNamePool')]
+    out.extend(body)
     out.append('std::span<const FeatureNameEntry> ItemFeatureNames() { return kFeatures; }\n')
     out.append('std::span<const ValueNameEntry> ItemValueNamesFirst() { return kValues1; }\n')
     out.append('std::span<const ValueNameEntry> ItemValueNamesSecond() { return kValues2; }\n')
@@ -381,12 +431,14 @@ def main(argv):
         maps = load_maps(os.path.join(voc, 'maps.tsv'), items_by_id, pairs)
         msgs = load_messages(os.path.join(voc, 'messages.tsv'), feature_names)
         runs, nvalid, nlock = gen_runs(data, items_by_id)
+        catalogue = gen_catalogue(items, item_key, maps, used, os.path.join(voc, 'items.tsv'))
+        vocabulary = gen_vocabulary(feats, values, msgs, voc)
     except (DataError, OSError) as e:
         sys.stderr.write('gen_vocabulary: %s\n' % e)
         return 1
     os.makedirs(out, exist_ok=True)
-    write(os.path.join(out, 'item_catalogue.cpp'), gen_catalogue(items, item_key, maps, used))
-    write(os.path.join(out, 'vocabulary_tables.cpp'), gen_vocabulary(feats, values, msgs))
+    write(os.path.join(out, 'item_catalogue.cpp'), catalogue)
+    write(os.path.join(out, 'vocabulary_tables.cpp'), vocabulary)
     write(os.path.join(out, 'table_runs.cpp'), runs)
     write(os.path.join(out, 'item_ids.h'), gen_item_ids(items, feats))
     return 0

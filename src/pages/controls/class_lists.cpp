@@ -105,8 +105,8 @@ void ValueText(DriverContext* ctx, const ControlRecord* c, WORD valueId, WCHAR* 
     if (out[0] != 0) return;
   }
   if (c->item != nullptr) {
-    if (const ValueNameEntry* e = ItemFindValueName(c->item->id, valueId); e != nullptr && e->name != nullptr) {
-      NameFromSymbol(e->name, out, chars);
+    if (const ValueNameEntry* e = ItemFindValueName(c->item->id, valueId); e != nullptr && ValueEntryName(*e) != nullptr) {
+      NameFromSymbol(ValueEntryName(*e), out, chars);
       if (out[0] != 0) return;
     }
   }

@@ -224,7 +224,8 @@ int CtlTreeFill(DriverContext* ctx, PageRecord*, ControlRecord* c) {
     for (int i = 0; page.controls != nullptr && i < page.controlCount; ++i) {
       const ControlRecord& control = page.controls[i];
       if (const FeatureNameEntry* name = ItemFindFeatureNameByKey(control.featureKey)) {
-        ResAnsiToWide(text, name->name != nullptr ? name->name : "", kScratchChars);
+        const char* symbol = FeatureEntryName(*name);
+        ResAnsiToWide(text, symbol != nullptr ? symbol : "", kScratchChars);
         // A full-width colon before the value.
         WCHAR value[32];
         ResFormat(value, 32, "%ld", static_cast<long>(CtlShown(ctx, &control)));
