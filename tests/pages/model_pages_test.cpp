@@ -316,6 +316,48 @@ TEST_F(ModelPagesTest, APrintMethodOverridesTheQualityAlerts) {
   DestroyWindow(w);
 }
 
+// A source tray holding the paper of the cover's tray is refused with
+// "Cover same tray." only while covers are printed; with covers off the
+// cover's tray does not matter and every tray can be the source.
+TEST_F(ModelPagesTest, TheCoverTrayAlertHoldsOnlyWhileCoversAreOn) {
+  constexpr LONG kTray1 = 17001, kTray2 = 17003, kTray3 = 17002, kTray4 = 17007;
+  struct Case {
+    const char* name;
+    DWORD coverOn;
+    LONG source;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"covers off, tray 1", 0, kTray1, false},
+      {"covers off, tray 3", 0, kTray3, false},
+      {"covers on, a tray with the cover's paper", 1, kTray1, true},
+  };
+  HWND w = Open(1002);
+  ASSERT_NE(w, nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, 1002);
+  ControlRecord* source = CtxFindControlById(ctx_, page, 2007);
+  ASSERT_NE(source, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemSetById(ctx_, ItemId::zdmFuncSelectCover, 0);
+    ItemSetControlShown(ctx_, source, kTray2);
+    ItemSetShownById(ctx_, ItemId::zdmCoverInputTray, kTray4);
+    ItemSetById(ctx_, ItemId::zdmFuncSelectCover, c.coverOn);
+    const UINT before = PlatUserMessageBoxCount();
+    if (c.refused) PlatUserExpectMessageBox(nullptr, IDOK);
+    PageApplyControlValue(ctx_, page, source, c.source);
+    ASSERT_EQ(PlatUserMessageBoxCount(), before + (c.refused ? 1u : 0u));
+    if (c.refused) {
+      PlatMessageBoxRecord box{};
+      ASSERT_TRUE(PlatUserMessageBoxAt(before, &box));
+      EXPECT_EQ(std::u16string(box.text), u"Cover same tray.");
+    }
+    EXPECT_EQ(ItemGetControlShown(ctx_, source), c.refused ? kTray2 : c.source);
+  }
+  ItemSetById(ctx_, ItemId::zdmFuncSelectCover, 0);
+  DestroyWindow(w);
+}
+
 // The engine's fixed tables name controls by page and control id: the
 // item-to-control map, the groups the page framework refreshes, and the
 // printer picture with its source and output-tray combos. Each is on its

@@ -533,9 +533,13 @@ def rules(o):
         (29, 'PunchSizeUnsupported', '(ZPD_FinKBExPunchSupportSize == 0) || (ZPD_FinKBExNAEUPunchSupportSize == 0)'),
         (30, 'ForceFeed', 'ZPD_ForceFeedPort || (ZPD_ForceFeedLand)'),
         (31, 'ResolutionOver', 'ZPD_ResolutionOverCheck == 0'),
-        (32, 'CoverSameTray', 'ZPD_SamePaperCoverSrcTray || (ZPD_SamePaperBackCoverSrcTray)'
-         ' || (ZPD_SamePaperReverseCoverSrcTray)'),
-        (33, 'ChapterSameTray', 'ZPD_SamePaperChapterSrcTray || (ZPD_SamePaperMarkSrcTray)'),
+        # A cover, mark or chapter tray matters only while its sheets are on:
+        # with covers off, a source holding the cover tray's paper is fine.
+        (32, 'CoverSameTray', '((ZPD_zdmFuncSelectCover == 1) && (ZPD_SamePaperCoverSrcTray))'
+         ' || ((ZPD_zdmFuncSelectBack == 1) && (ZPD_SamePaperBackCoverSrcTray))'
+         ' || ((ZPD_zdmFuncSelectReverseCover == 1) && (ZPD_SamePaperReverseCoverSrcTray))'),
+        (33, 'ChapterSameTray', '((ZPD_zdmFuncSelectChapter == 1) && (ZPD_SamePaperChapterSrcTray))'
+         ' || ((ZPD_zdmFuncSelectMark == 1) && (ZPD_SamePaperMarkSrcTray))'),
         (34, 'FoldUnsupported', '(ZPD_FoldPaperTypeOneselfandNotDouble || ZPD_FoldPaperTypeOneselfandDouble'
          ' || ZPD_FoldPaperTypeNotOneselfandDouble) && (ZPD_FoldRightLeft || ZPD_FoldBottom)'),
         # The custom media conditions hold only when the medium they read
