@@ -393,6 +393,23 @@ class TipTest : public ControlProcTest {
     SendMessageW(c->window, WM_NCHITTEST, 0, MAKELPARAM(r.left + x, r.top + y));
   }
   HWND Tip() { return CtxWork(ctx_)->pageTips.tipWindow; }
+  // The paper source locked: its record (the context's copy) given an
+  // information text, a lock text and a lock item that is set, so the
+  // refresh gives it its information button, found by the record it
+  // carries.
+  ControlRecord* LockedSource(HWND* button) {
+    ControlRecord* source = Control(kPagePaper, kPaperSource);
+    source->infoStringId = 12012;
+    source->lockInfoStringId = 12011;
+    source->lockItemId = ItemId::zdmFuncSelectStaple;
+    ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, 1);
+    PageRefresh(ctx_, CtxFindPageById(ctx_, kPagePaper), 1);
+    *button = nullptr;
+    for (HWND w = GetWindow(page_, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (w != source->window && GetWindowLongPtrW(w, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(source)) *button = w;
+    }
+    return source;
+  }
   HWND page_ = nullptr;
   ControlRecord* combo_ = nullptr;
 };
@@ -534,18 +551,8 @@ TEST_F(TipTest, SelectingAComboByItemDataIsAUsersChoice) {
 }
 
 TEST_F(TipTest, TheInformationButtonTellsWhyTheControlIsLocked) {
-  // The model's controls carry no information texts: the paper source is
-  // given two, and a lock item, in the context's copy of its record.
-  ControlRecord* source = Control(kPagePaper, kPaperSource);
-  source->infoStringId = 12012;
-  source->lockInfoStringId = 12011;
-  source->lockItemId = ItemId::zdmFuncSelectStaple;
-  ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, 1);
-  PageRefresh(ctx_, CtxFindPageById(ctx_, kPagePaper), 1);
   HWND button = nullptr;
-  for (HWND w = GetWindow(page_, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (w != source->window && GetWindowLongPtrW(w, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(source)) button = w;
-  }
+  ControlRecord* source = LockedSource(&button);
   ASSERT_NE(button, nullptr) << "a locked control gets its information button";
   struct Case {
     const char* what;
@@ -655,17 +662,8 @@ TEST_F(ImageListTipTest, EachCellTellsItsPresetsComment) {
 }
 
 TEST_F(TipTest, TheInformationButtonShowsItsIconAndItsFocus) {
-  // As above: the paper source is given information texts and a lock item.
-  ControlRecord* source = Control(kPagePaper, kPaperSource);
-  source->infoStringId = 12012;
-  source->lockInfoStringId = 12011;
-  source->lockItemId = ItemId::zdmFuncSelectStaple;
-  ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, 1);
-  PageRefresh(ctx_, CtxFindPageById(ctx_, kPagePaper), 1);
   HWND button = nullptr;
-  for (HWND w = GetWindow(page_, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (w != source->window && GetWindowLongPtrW(w, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(source)) button = w;
-  }
+  LockedSource(&button);
   ASSERT_NE(button, nullptr);
   auto pixel = [&](int x, int y) {
     HDC dc = GetDC(button);

@@ -261,6 +261,23 @@ PathBuilder& PathBuilder::LineTo(POINTFIX p) {
   return *this;
 }
 
+namespace {
+// Copies the points to out and folds them into the bounds l, t, r, b and
+// the or of their coordinates (whose low bits tell a path off the pixel
+// grid), in one pass.
+inline void CopyFolding(std::span<const POINTFIX> to, POINTFIX* out, FIX& l, FIX& t, FIX& r, FIX& b, FIX& bits) {
+  for (size_t i = 0; i < to.size(); ++i) {
+    const POINTFIX p = to[i];
+    out[i] = p;
+    l = p.x < l ? p.x : l;
+    r = p.x > r ? p.x : r;
+    t = p.y < t ? p.y : t;
+    b = p.y > b ? p.y : b;
+    bits |= p.x | p.y;
+  }
+}
+}  // namespace
+
 // MoveTo, the lines and Close in one step: the figure's points are copied
 // once, straight after its start point, and folded into the bounds as they
 // go when every point before them is (the usual case: a path built afresh).
@@ -287,15 +304,7 @@ PathBuilder& PathBuilder::Polyline(POINTFIX start, std::span<const POINTFIX> to,
   FIX l = std::min(box.r.xLeft, start.x), t = std::min(box.r.yTop, start.y);
   FIX r = std::max(box.r.xRight, start.x), b = std::max(box.r.yBottom, start.y);
   FIX bits = m.low_bits | start.x | start.y;
-  for (size_t i = 0; i < n; ++i) {
-    const POINTFIX p = to[i];
-    out[1 + i] = p;
-    l = p.x < l ? p.x : l;
-    r = p.x > r ? p.x : r;
-    t = p.y < t ? p.y : t;
-    b = p.y > b ? p.y : b;
-    bits |= p.x | p.y;
-  }
+  CopyFolding(to, out + 1, l, t, r, b, bits);
   box.r = RECTFX{l, t, r, b};
   m.low_bits = bits;
   m.folded = at + 1 + n;
@@ -332,15 +341,7 @@ PathBuilder& PathBuilder::ResetPolyline(POINTFIX start, std::span<const POINTFIX
   POINTFIX* out = m.pts.Grow(1 + n);
   out[0] = start;
   FIX l = start.x, t = start.y, r = start.x, b = start.y, bits = start.x | start.y;
-  for (size_t i = 0; i < n; ++i) {
-    const POINTFIX p = to[i];
-    out[1 + i] = p;
-    l = p.x < l ? p.x : l;
-    r = p.x > r ? p.x : r;
-    t = p.y < t ? p.y : t;
-    b = p.y > b ? p.y : b;
-    bits |= p.x | p.y;
-  }
+  CopyFolding(to, out + 1, l, t, r, b, bits);
   m.fig_box.r = RECTFX{l, t, r, b};
   m.fig_box.any = true;
   m.low_bits = bits;
