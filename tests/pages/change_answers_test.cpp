@@ -7,6 +7,7 @@
 // owner-drawn combo follows its item only once the item was written.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "settings/modules.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ constexpr WORD kDuplexCheck = 2301;
 struct Heard {
   int recalculated = 0;
   std::vector<std::pair<WPARAM, LPARAM>> refused;
+  std::vector<std::array<LONG, 4>> previews;  // size, value and row of each stamp preview asked for
 };
 Heard g_heard;
 ModEventFn g_nextEvent = nullptr;
@@ -49,6 +52,10 @@ ModPageHookFn g_nextHook = nullptr;
 
 LONG HearEvent(DriverContext* ctx, LONG event, void* args, void* priv) {
   if (event == kModEvRecalculate) ++g_heard.recalculated;
+  if (event == kModEvDrawValueImage && args != nullptr) {
+    const auto* image = static_cast<const ModEvDrawValueImageArgs*>(args);
+    g_heard.previews.push_back({image->x, image->y, image->valueId, image->index});
+  }
   return g_nextEvent ? g_nextEvent(ctx, event, args, priv) : 0;
 }
 
@@ -304,6 +311,33 @@ TEST_F(ChangeAnswersTest, AnOwnerDrawnComboFollowsOnlyAWrittenItem) {
     ItemSetControlShown(ctx_, &combo, kPaperLetter);  // written: marked as changed
     CtlShowValue(ctx_, page, &combo);
     EXPECT_EQ(Selected(paper->window), kPaperLetter);
+  }
+}
+
+// A picture that is a page preview asks the modules for the stamp drawn over
+// it, in a box of the preview's shape: 50 x 69 for a portrait page, 68 x 50
+// for a landscape one, once per paint, at row -1. The paper page's
+// orientation preview draws the portrait and landscape previews.
+TEST_F(ChangeAnswersTest, APagePreviewAsksForTheStampInABoxOfItsShape) {
+  ASSERT_NE(Open(kPaperPage), nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, kPaperPage);
+  ControlRecord* preview = CtxFindControlById(ctx_, page, 2116);
+  ASSERT_NE(preview, nullptr);
+  struct Case {
+    const char* name;
+    DWORD orientation;
+    std::array<LONG, 4> asked;
+  } cases[] = {
+      {"portrait", DMORIENT_PORTRAIT, {50, 69, 6004, -1}},
+      {"landscape", DMORIENT_LANDSCAPE, {68, 50, 6003, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemSetById(ctx_, ItemId::dmOrientation, c.orientation);
+    g_heard.previews.clear();
+    CtlPaintPictureValues(ctx_, page, preview, nullptr, nullptr);
+    ASSERT_EQ(g_heard.previews.size(), 1u);
+    EXPECT_EQ(g_heard.previews[0], c.asked);
   }
 }
 

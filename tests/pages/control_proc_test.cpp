@@ -323,6 +323,8 @@ class AutoRepeatTest : public ControlProcTest {
   }
   const ControlRepeatStep steps_[1] = {{kScaleWidth, 0, 1}};
   const ControlRepeatSubRecord group_{kSubRecordRepeat, 1, steps_};
+  const ControlRepeatStep downSteps_[1] = {{kScaleWidth, 0, -1}};
+  const ControlRepeatSubRecord downGroup_{kSubRecordRepeat, 1, downSteps_};
   HWND page_ = nullptr;
   ControlRecord* button_ = nullptr;
   ControlRecord* scale_ = nullptr;
@@ -371,6 +373,15 @@ TEST_F(AutoRepeatTest, StepsStopAtTheMaximum) {
   s.releaseAt = 900;
   Hold(s);
   EXPECT_EQ(Shown(scale_), max_);
+}
+
+TEST_F(AutoRepeatTest, StepsDownStopAtTheMinimum) {
+  button_->subRecord = reinterpret_cast<const ControlSubRecord*>(&downGroup_);
+  ItemSetShown(ctx_, scale_->item, start_ + 2);
+  HoldScript s;
+  s.releaseAt = 900;
+  Hold(s);
+  EXPECT_EQ(Shown(scale_), start_) << "the minimum, not past it";
 }
 
 // ---------------------------------------------------------------------------
