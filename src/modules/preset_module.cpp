@@ -54,13 +54,13 @@ int PresetPageFindByName(DriverContext* ctx, const WCHAR* name, int preferred) {
   return found;
 }
 
-int PresetPageReadEntryText(DriverContext* ctx, const WCHAR* rowText, int part, WCHAR* buffer, int chars) {
+int PresetPageReadEntryText(DriverContext* ctx, const WCHAR* rowText, int field, WCHAR* buffer, int chars) {
   if (buffer == nullptr || chars <= 0) return 0;
   buffer[0] = 0;
-  if (ctx == nullptr || rowText == nullptr || (part != 1 && part != 2)) return 0;
+  if (ctx == nullptr || rowText == nullptr || (field != 1 && field != 2)) return 0;
   // The key with "Name" or "Comment" after it; a text too long for a key
   // names none.
-  const WCHAR* suffix = part == 1 ? u"Name" : u"Comment";
+  const WCHAR* suffix = field == 1 ? u"Name" : u"Comment";
   WCHAR key[kListKeyChars] = {};
   int n = 0;
   for (int i = 0; rowText[i] != 0; ++i) {

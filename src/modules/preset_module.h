@@ -18,9 +18,9 @@ int PresetPageFindByName(DriverContext* ctx, const WCHAR* name, int preferred);
 // The later preset of the first pair that share a name, -1 when every name
 // differs.
 int PresetPageFindDuplicate(DriverContext* ctx);
-// The "Name" (part 1) or "Comment" (part 2) of the preset whose key a row
+// The "Name" (field 1) or "Comment" (field 2) of the preset whose key a row
 // of a preset list shows (the row's text), into buffer of chars characters
 // ("" when the key has none). 0 when the row's text can be no key.
-int PresetPageReadEntryText(DriverContext* ctx, const WCHAR* rowText, int part, WCHAR* buffer, int chars);
+int PresetPageReadEntryText(DriverContext* ctx, const WCHAR* rowText, int field, WCHAR* buffer, int chars);
 // The presets' page message: a duplicate name at index wParam.
 inline constexpr UINT kPresetMsgDuplicate = 0x8004;

@@ -14,25 +14,7 @@ out=$root/out
 err=$root/err
 failed=0
 
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
-
-run() {
-  local want=$1
-  shift
-  "$zema" --root "$root/machine" "$@" >"$out" 2>"$err"
-  local rc=$?
-  if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$err"; then
-    fail "zema $* reported a sanitizer finding"
-    cat "$err"
-  fi
-  if [ "$rc" -ne "$want" ]; then
-    fail "zema $* exited with $rc, expected $want"
-    cat "$out" "$err"
-  fi
-}
+. "$(dirname "$0")/zema_run.sh"
 
 # A3 (value 8) and landscape on the paper page, then the finishing page;
 # the pictures' folder does not exist yet and is made.

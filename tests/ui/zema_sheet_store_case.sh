@@ -19,25 +19,7 @@ printer="NORVA MODELA ZEMA"
 finisher=1011:2605        # the installed-options page's finisher check box
 finisher_tray=1002:2066=3973  # the paper page's output tray: the finisher's tray
 
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
-
-run() {
-  local want=$1
-  shift
-  "$zema" --root "$root/machine" "$@" >"$out" 2>"$err"
-  local rc=$?
-  if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$err"; then
-    fail "zema $* reported a sanitizer finding"
-    cat "$err"
-  fi
-  if [ "$rc" -ne "$want" ]; then
-    fail "zema $* exited with $rc, expected $want"
-    cat "$out" "$err"
-  fi
-}
+. "$(dirname "$0")/zema_run.sh"
 
 # The stored installed option as the print system keeps it.
 stored_mailbox() {

@@ -98,7 +98,7 @@ TEST_F(VocabularyGenerator, BrokenDataIsRefusedWithItsLine) {
       {"vocabulary/features.tsv", "10\t", "9\t0\tZPD_Twice", "listed twice"},
       {"vocabulary/features.tsv", "11\t", "11\t20000\tZPD_NoItem", "does not exist"},
       // Names go into the string pools as literals, unescaped.
-      {"vocabulary/features.tsv", "11\t", "11\t2\tZPD_dm\"Spec\"Version", "holds a quote"},
+      {"vocabulary/features.tsv", "11\t", "11\t2\tZPD_dm\"Driver\"Version", "holds a quote"},
       {"vocabulary/values.tsv", "1\t7\t16\t2026", "1\t7\t16\t2026\t1\tZDMORIENT\\PORTRAIT\t1", "holds a quote"},
       {"vocabulary/maps.tsv", "7\t0\t1\t", "7\t0\t1\t2099", "no value name carries"},
       {"vocabulary/values.tsv", "1\t7\t16\t2027", "1\t7\t16\t2027\t1\tZDMORIENT_PORTRAIT\t2", "elsewhere"},
