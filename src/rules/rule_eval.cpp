@@ -9,7 +9,9 @@
 // nested evaluations can still fill the stack.
 #include "rules/rule_eval.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "datafile/image_query.h"
@@ -34,6 +36,8 @@ namespace {
 constexpr WORD kComputedFirst = ItemId::zdmBidiFunc + 1, kComputedLast = ItemId::wdmFreeSizeName - 1;
 constexpr WORD kHookFirst = ItemId::wdmJudgeHookUcf00, kHookLast = ItemId::wdmJudgeHookUcf915;
 constexpr WORD kCoreHookFirst = ItemId::wdmJudgeHookCore00, kCoreHookLast = ItemId::wdmJudgeHookCore031;
+constexpr WORD kSpecialFirst = std::min({kComputedFirst, kHookFirst, kCoreHookFirst});
+constexpr WORD kSpecialLast = std::max({kComputedLast, kHookLast, kCoreHookLast});
 
 // Custom media types 1-16 are the value ids 13708-13723.
 constexpr WORD kCustomMediaFirstValue = 13708;
@@ -48,31 +52,39 @@ bool IsStringType(unsigned type) {
          type == ItemValueType::kWideText;
 }
 
+// Length in characters of a string item's current text; the buffer has
+// room for the whole field and a zero, so the text is always terminated.
+// Out of line, so that reading a number operand does not pay for its frame.
+[[gnu::noinline]] LONG StringOperand(DriverContext* ctx, const ItemRecord* rec) {
+  const int chars = static_cast<int>(ItemDescSize(rec->desc)) + 1;
+  auto* text = static_cast<WCHAR*>(GlobalLock(GlobalAlloc(GPTR, static_cast<SIZE_T>(chars) * sizeof(WCHAR))));
+  if (!text) return 0;
+  ItemGetString(ctx, rec, text, chars - 1);
+  text[chars - 1] = 0;
+  const LONG len = static_cast<LONG>(WStrLen(text));
+  GlobalFree(reinterpret_cast<HGLOBAL>(text));
+  return len;
+}
+
 // The value an item operand pushes; *exists false when there is no such item.
 LONG ReadOperand(DriverContext* ctx, WORD id, bool* exists) {
   ItemRecord* rec = ItemFindById(ctx, id);
   *exists = rec != nullptr;
   if (!rec) return 0;
   const WORD rid = rec->id;
-  if (rid >= kComputedFirst && rid <= kComputedLast) return JudgeComputedItem(ctx, rid);
-  if (rid >= kHookFirst && rid <= kHookLast) return ModJudgeHook(ctx, rid);
-  if (rid >= kCoreHookFirst && rid <= kCoreHookLast) return JudgePreviewReady(ctx, rid);
-  if (IsStringType(ItemDescType(rec->desc))) {
-    // Length in characters of the current text; the buffer has room for the
-    // whole field and a zero, so the text is always terminated.
-    const int chars = static_cast<int>(ItemDescSize(rec->desc)) + 1;
-    auto* text = static_cast<WCHAR*>(GlobalLock(GlobalAlloc(GPTR, static_cast<SIZE_T>(chars) * sizeof(WCHAR))));
-    if (!text) return 0;
-    ItemGetString(ctx, rec, text, chars - 1);
-    text[chars - 1] = 0;
-    const LONG len = static_cast<LONG>(WStrLen(text));
-    GlobalFree(reinterpret_cast<HGLOBAL>(text));
-    return len;
+  // Most operands are stored items, outside all three ranges: one test
+  // against the span the ranges cover passes them by.
+  if (rid >= kSpecialFirst && rid <= kSpecialLast) {
+    if (rid >= kComputedFirst && rid <= kComputedLast) return JudgeComputedItem(ctx, rid);
+    if (rid >= kHookFirst && rid <= kHookLast) return ModJudgeHook(ctx, rid);
+    if (rid >= kCoreHookFirst && rid <= kCoreHookLast) return JudgePreviewReady(ctx, rid);
   }
+  if (IsStringType(ItemDescType(rec->desc))) return StringOperand(ctx, rec);
   // The record found above is the one ItemGetShownById would find again;
   // an item without a value map shows its stored value.
-  if (!rec->extra || !rec->extra->valueMap) return static_cast<LONG>(ItemRead(ctx, rec));
-  return ItemGetShown(ctx, rec);
+  const LONG stored = static_cast<LONG>(ItemRead(ctx, rec));
+  if (!rec->extra || !rec->extra->valueMap) return stored;
+  return ItemStoredToShown(ctx, rec, stored);
 }
 
 LONG Apply(WORD op, LONG l, LONG r) {
@@ -161,7 +173,12 @@ void RuleStackFree(DriverContext* ctx) {
   ctx->work->ruleDepth = 0;
 }
 
-LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
+namespace {
+
+// Any JudgeCode, pair by pair (RuleEvaluate's answer). Kept out of line so
+// that the common short codes RuleEvaluate answers itself do not pay for
+// this loop's registers.
+[[gnu::noinline]] LONG EvaluateLoop(DWORD code, DriverContext* ctx) {
   LONG* stack = StackOf(ctx);
   const DataImage* image = ImageOf(ctx);
   if (!code || !stack || !image) return 0;
@@ -234,6 +251,36 @@ LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
   return result;
 }
 
+}  // namespace
+
+LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
+  // Most row judges are one comparison, "item == literal": four pairs (the
+  // item, the literal, the operator, the end). Such a code is answered here
+  // as the loop would answer it: the item's value compared, 0 when the item
+  // does not exist. Any other code, or one the loop would stop short of its
+  // end (no room for both operands, the end pair outside the image), takes
+  // the loop.
+  WorkArea* work = ctx ? ctx->work : nullptr;
+  const DataImage* image = ImageOf(ctx);
+  if (!code || !work || !work->ruleStack || !image) return 0;
+  const WORD base = work->ruleDepth;
+  const DWORD at = ImgRuleTarget(code);
+  if (base + 2u <= kRuleStackEntries && at >= kImgHeaderSize && uint64_t{at} + 4 * kJudgePairSize <= ImgTotalSize(image)) {
+    DWORD pairs[4];
+    std::memcpy(pairs, ImgBytes(image) + at, sizeof pairs);
+    if ((pairs[0] & 0xFFFF) == kJudgeItem && (pairs[1] & 0xFFFF) == kJudgeLiteral &&
+        pairs[2] == (kJudgeOperator | DWORD{JUDGE_OP_EQ} << 16) &&
+        pairs[3] == (kJudgeOperator | DWORD{kJudgeOpEnd} << 16)) {
+      bool exists;
+      const LONG v = ReadOperand(ctx, static_cast<WORD>(pairs[0] >> 16), &exists);
+      work->ruleDepth = base;
+      return exists && v == static_cast<LONG>(pairs[1] >> 16);
+    }
+  }
+  return EvaluateLoop(code, ctx);
+}
+
+
 LONG JudgePreviewReady(DriverContext* ctx, WORD itemId) {
   if (itemId != kCoreHookFirst) return 0;
   return (ItemGetById(ctx, ItemId::zdmFrontFunc) & 0x100) && ItemGetById(ctx, ItemId::zdmAPIUseFlag) == 0 &&
@@ -259,6 +306,59 @@ DWORD ImgFindValueRule(const DataImage* image, DWORD entry, WORD valueId) {
 }
 
 namespace {
+
+// A value's row and its disabling and cautioning judges (all 0 when the
+// entry's list has no row for the value).
+struct RowJudges {
+  DWORD row;
+  DWORD disable;
+  DWORD caution;
+};
+
+DWORD LoadU32(const BYTE* at) {
+  DWORD v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// The same answers as ImgFindValueRule and the row's two judge fields, for a
+// refresh that asks them of every option: the index region and the row are
+// checked against the image's size once, so the probe and the judge reads
+// then load their fields directly. An index or a row that fails those checks
+// (which a checked image never has) takes the field-by-field reads instead,
+// whose answers are the same.
+RowJudges FindRowJudges(const DataImage* image, DWORD entry, WORD valueId) {
+  const DWORD total = ImgTotalSize(image);
+  if (!entry || total < kImgTrailerSize) return {};
+  const BYTE* bytes = ImgBytes(image);
+  const DWORD index = LoadU32(bytes + total - kImgTrailerSize + kImgTrailerIndexAt);
+  if (!index || uint64_t{index} + 4 > total) return {};
+  const DWORD count = LoadU32(bytes + index);
+  if (!count) return {};
+  DWORD row = 0;
+  if ((count & (count - 1)) == 0 && uint64_t{index} + 4 + uint64_t{count} * sizeof(ValueRuleSlot) <= total) {
+    const BYTE* slots = bytes + index + 4;
+    const DWORD mask = count - 1;
+    DWORD at = ImgValueRuleHash(entry, valueId) & mask;
+    for (DWORD n = count; n; --n, at = (at + 1) & mask) {
+      const BYTE* slot = slots + at * sizeof(ValueRuleSlot);
+      const DWORD slotEntry = LoadU32(slot + offsetof(ValueRuleSlot, entry));
+      if (!slotEntry) break;
+      WORD slotValue;
+      std::memcpy(&slotValue, slot + offsetof(ValueRuleSlot, valueId), sizeof slotValue);
+      if (slotEntry == entry && slotValue == valueId) {
+        row = LoadU32(slot + offsetof(ValueRuleSlot, row));
+        break;
+      }
+    }
+  } else {
+    row = ImgIndexValueRule(image, entry, valueId);
+  }
+  if (!row) return {};
+  if (uint64_t{row} + offsetof(ItemRow, caution) + sizeof(DWORD) <= total)
+    return {row, LoadU32(bytes + row + offsetof(ItemRow, disable)), LoadU32(bytes + row + offsetof(ItemRow, caution))};
+  return {row, RowJudge(image, row, offsetof(ItemRow, disable)), RowJudge(image, row, offsetof(ItemRow, caution))};
+}
 
 // The disabling answer for a value other than 0, with its row (0 = none)
 // already found.
@@ -321,16 +421,9 @@ int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
   } else {
     // One look-up of the value's row serves both judges; only a custom
     // media value can have a disabled answer beyond its row's judge.
-    const DWORD row = ImgFindValueRule(image, entry, valueId);
-    if (CustomMediaSlot(valueId)) {
-      disabled = DisableWithRow(entry, row, valueId, ctx);
-      cautioned = row ? Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx) : 0;
-    } else if (row) {
-      disabled = Holds(RowJudge(image, row, offsetof(ItemRow, disable)), ctx);
-      cautioned = Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx);
-    } else {
-      disabled = cautioned = 0;
-    }
+    const RowJudges found = FindRowJudges(image, entry, valueId);
+    disabled = CustomMediaSlot(valueId) ? DisableWithRow(entry, found.row, valueId, ctx) : Holds(found.disable, ctx);
+    cautioned = Holds(found.caution, ctx);
   }
   return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
 }

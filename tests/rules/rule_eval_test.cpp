@@ -77,6 +77,7 @@ TEST_F(RuleTest, OperandsAndOperators) {
       {"same item twice in a row", {{1, kOrient}, {2, kPortrait}, {3, 1}, {1, kOrient}, {2, kLandscape}, {3, 1}, {3, 4}}, 1},
       {"operator value outside 1-10 is skipped", {{2, 7}, {3, 42}}, 7},
       {"an item that does not exist ends with 0", {{2, 1}, {1, 5000}, {3, 4}}, 0},
+      {"a missing item compared alone is not 0 == 0", {{1, 5000}, {2, 0}, {3, 1}}, 0},
   };
   for (const Case& c : cases) {
     ParseBuilder b;
