@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "win/kernel.h"
 
@@ -31,6 +32,45 @@ struct Chunk {
 
 thread_local DfArena* t_current = nullptr;
 
+// Chunks of arenas already freed and scratch blocks given back, kept for
+// the next compile: it then writes into memory the process already holds,
+// where fresh chunks cost a page fault and a page of zeroes from the system
+// for every 4 KB. Bounded, and given back whole by DfArenaReleaseSpares
+// (library detach).
+constexpr size_t kSpareLimit = 8 * 1024 * 1024;
+std::mutex g_spareLock;
+Chunk* g_spares = nullptr;  // chained through `previous`
+size_t g_spareBytes = 0;
+
+// The smallest kept chunk of at least `size` bytes, or null. A parse asks
+// for the sizes the one before it freed, so each finds its match.
+Chunk* TakeSpare(size_t size) {
+  std::lock_guard<std::mutex> lock(g_spareLock);
+  Chunk** best = nullptr;
+  for (Chunk** link = &g_spares; *link; link = &(*link)->previous) {
+    const size_t have = (*link)->size;
+    if (have >= size && (!best || have < (*best)->size)) best = link;
+    if (have == size) break;
+  }
+  if (!best) return nullptr;
+  Chunk* c = *best;
+  *best = c->previous;
+  g_spareBytes -= c->size;
+  return c;
+}
+
+// Keeps a chunk for later, or frees it past the bound. The caller holds the
+// lock.
+void KeepLocked(Chunk* c) {
+  if (g_spareBytes + c->size <= kSpareLimit) {
+    c->previous = g_spares;
+    g_spares = c;
+    g_spareBytes += c->size;
+  } else {
+    GlobalFree(reinterpret_cast<HGLOBAL>(c));
+  }
+}
+
 void* FromHeap(size_t bytes) {
   auto* block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, kHeader + bytes)));
   if (!block) return nullptr;
@@ -44,6 +84,7 @@ struct DfArena {
   Chunk* chunk;  // newest chunk, null before the first block
   size_t used;   // bytes of the newest chunk handed out
   size_t nextChunk;
+  bool dirty;    // the newest chunk is a kept one: blocks are zeroed as given
 };
 
 DfArena* DfArenaCreate() {
@@ -55,12 +96,43 @@ DfArena* DfArenaCreate() {
 void DfArenaFree(DfArena* arena) {
   if (!arena) return;
   if (t_current == arena) t_current = nullptr;
+  std::lock_guard<std::mutex> lock(g_spareLock);
   for (Chunk* c = arena->chunk; c;) {
+    Chunk* previous = c->previous;
+    KeepLocked(c);
+    c = previous;
+  }
+  GlobalFree(reinterpret_cast<HGLOBAL>(arena));
+}
+
+void* DfScratchTake(size_t bytes, size_t* size) {
+  if (!bytes) bytes = 1;
+  Chunk* c = TakeSpare(bytes);
+  if (!c) {
+    c = static_cast<Chunk*>(GlobalLock(GlobalAlloc(GPTR, kHeader + bytes)));
+    if (!c) return nullptr;
+    c->size = bytes;
+  }
+  c->previous = nullptr;
+  if (size) *size = c->size;
+  return reinterpret_cast<BYTE*>(c) + kHeader;
+}
+
+void DfScratchGive(void* block) {
+  if (!block) return;
+  std::lock_guard<std::mutex> lock(g_spareLock);
+  KeepLocked(reinterpret_cast<Chunk*>(static_cast<BYTE*>(block) - kHeader));
+}
+
+void DfArenaReleaseSpares() {
+  std::lock_guard<std::mutex> lock(g_spareLock);
+  for (Chunk* c = g_spares; c;) {
     Chunk* previous = c->previous;
     GlobalFree(reinterpret_cast<HGLOBAL>(c));
     c = previous;
   }
-  GlobalFree(reinterpret_cast<HGLOBAL>(arena));
+  g_spares = nullptr;
+  g_spareBytes = 0;
 }
 
 DfArena* DfArenaEnter(DfArena* arena) {
@@ -79,13 +151,21 @@ void* DfAlloc(size_t bytes) {
   if (!arena || bytes > arena->nextChunk / 4) return FromHeap(bytes);
   const size_t need = kHeader + ((bytes + kHeader - 1) & ~(kHeader - 1));
   if (!arena->chunk || arena->used + need > arena->chunk->size) {
-    // Chunks come zero-filled and their bytes are handed out once, so every
-    // block starts zeroed as the heap's do.
-    const size_t size = arena->nextChunk;
-    auto* chunk = static_cast<Chunk*>(GlobalLock(GlobalAlloc(GPTR, kHeader + size)));
-    if (!chunk) return nullptr;
+    // A new chunk comes zero-filled and its bytes are handed out once, so
+    // every block starts zeroed as the heap's do; a kept chunk holds an
+    // earlier parse's bytes, and each of its blocks is zeroed as it goes out
+    // (while its lines are about to be written anyway).
+    size_t size = arena->nextChunk;
+    Chunk* chunk = TakeSpare(size);
+    arena->dirty = chunk != nullptr;
+    if (chunk) {
+      size = chunk->size;
+    } else {
+      chunk = static_cast<Chunk*>(GlobalLock(GlobalAlloc(GPTR, kHeader + size)));
+      if (!chunk) return nullptr;
+      chunk->size = size;
+    }
     chunk->previous = arena->chunk;
-    chunk->size = size;
     arena->chunk = chunk;
     arena->used = 0;
     if (arena->nextChunk < kLargestChunk) arena->nextChunk *= 2;
@@ -93,6 +173,8 @@ void* DfAlloc(size_t bytes) {
   BYTE* block = reinterpret_cast<BYTE*>(arena->chunk) + kHeader + arena->used;
   arena->used += need;
   *reinterpret_cast<uint64_t*>(block) = kFromArena;
+  // The whole rounded block, as a new chunk's would be.
+  if (arena->dirty) memset(block + kHeader, 0, need - kHeader);
   return block + kHeader;
 }
 

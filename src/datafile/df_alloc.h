@@ -22,8 +22,20 @@ struct DfArena;
 // An empty arena, or null when memory runs out.
 DfArena* DfArenaCreate();
 // Frees the arena with every block it handed out; null is allowed. The
-// arena stops being current if it was.
+// arena stops being current if it was. Its chunks are kept (up to a bound)
+// for the arenas of later parses, which take them before asking the heap.
 void DfArenaFree(DfArena* arena);
+// Gives the kept chunks back to the heap (library detach, tests counting
+// blocks). Any thread; arenas in use keep theirs.
+void DfArenaReleaseSpares();
+
+// A scratch block of at least `bytes` for work that writes every byte it
+// reads (the image writer): a kept chunk when one is large enough, else a
+// new one; NOT zero-filled. *size gets its usable size. Null when memory
+// runs out. Give it back with DfScratchGive (null is allowed), which keeps
+// it for later work within the same bound as the arenas' chunks.
+void* DfScratchTake(size_t bytes, size_t* size);
+void DfScratchGive(void* block);
 // Makes `arena` (or none, for null) current on this thread; returns the
 // one that was.
 DfArena* DfArenaEnter(DfArena* arena);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datafile/bcs_file.h"
+#include "datafile/df_alloc.h"
 #include "datafile/image_check.h"
 #include "datafile/image_compile.h"
 #include "datafile/parser.h"
@@ -104,6 +105,8 @@ void ImgFreeProcessCache() {
   std::lock_guard<std::mutex> lock(g_cacheLock);
   for (ImageCacheEntry& e : g_cache) ImgFree(e.image);
   g_cache.clear();
+  // The compiler's kept chunks go with the images they were used for.
+  DfArenaReleaseSpares();
 }
 
 const DataImage* ImgRecallForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR* driverVersion,

@@ -22,8 +22,8 @@ const DataImage* ImgCacheFind(const WCHAR* path, ULONGLONG writeTime);
 // nobody else would).
 void ImgCacheAdd(DataImage* image, const WCHAR* path, ULONGLONG writeTime);
 
-// Frees every cached image and entry. Library detach only: no context may
-// still use an image.
+// Frees every cached image and entry, and the chunks the compiler kept for
+// its next parse. Library detach only: no context may still use an image.
 void ImgFreeProcessCache();
 
 // Number of cached images (tests and diagnostics).

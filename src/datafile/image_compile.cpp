@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "datafile/df_alloc.h"
 #include "datafile/parse_model.h"
 #include "win/kernel.h"
 
@@ -27,27 +28,59 @@ size_t WideLen(const WCHAR* s) {
   return n;
 }
 
+// Offsets by 16-bit statement number or feature key: open addressing in
+// one block, where a node-based map allocated for every entry. Adding a
+// key already present keeps the first value.
+class WordMap {
+ public:
+  void Emplace(WORD key, DWORD value) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Slot& s = slots_[IndexOf(slots_, key)];
+    if (s.used) return;
+    s = Slot{value, key, true};
+    ++count_;
+  }
+  // The value of `key`, or null.
+  const DWORD* Get(WORD key) const {
+    if (slots_.empty()) return nullptr;
+    const Slot& s = slots_[IndexOf(slots_, key)];
+    return s.used ? &s.value : nullptr;
+  }
+
+ private:
+  struct Slot {
+    DWORD value;
+    WORD key;
+    bool used;
+  };
+  // The slot holding `key`, or the empty one where it would go.
+  static size_t IndexOf(const std::vector<Slot>& slots, WORD key) {
+    const size_t mask = slots.size() - 1;
+    for (size_t i = (key * 0x9E3779B1u >> 16) & mask;; i = (i + 1) & mask)
+      if (!slots[i].used || slots[i].key == key) return i;
+  }
+  void Grow() {
+    std::vector<Slot> slots(slots_.empty() ? 256 : slots_.size() * 2);
+    for (const Slot& s : slots_)
+      if (s.used) slots[IndexOf(slots, s.key)] = s;
+    slots_.swap(slots);
+  }
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
 class ImageWriter {
  public:
   ImageWriter() = default;
   ImageWriter(const ImageWriter&) = delete;
   ImageWriter& operator=(const ImageWriter&) = delete;
-  ~ImageWriter() {
-    if (buf_) GlobalFree(reinterpret_cast<HGLOBAL>(buf_));
-  }
+  ~ImageWriter() { DfScratchGive(buf_); }
 
   // Runs the whole walk; returns the total size (trailer included), or 0
   // when memory ran out or the image would pass kImgMaxSize.
   uint64_t Write(const ParseState* st);
-  // The written block, given up by the writer, and its size (at least the
-  // total).
-  BYTE* Release() {
-    BYTE* block = buf_;
-    buf_ = nullptr;
-    capacity_ = 0;
-    return block;
-  }
-  uint64_t Capacity() const { return capacity_; }
+  // The written bytes (the total that Write answered), while the writer lives.
+  const BYTE* Bytes() const { return buf_; }
 
  private:
   // Appends raw bytes; returns their offset. Counting pass: only advances.
@@ -57,28 +90,31 @@ class ImageWriter {
     pos_ += n;
     return at;
   }
-  // Whether the block holds `end` bytes, growing it (zero-filled, by
-  // doubling) when not. Once it cannot, the walk goes on only counting and
-  // the result is a failure.
+  // Whether the block holds `end` bytes, growing it (by doubling) when
+  // not. Once it cannot, the walk goes on only counting and the result is a
+  // failure. The block is the compiler's scratch, kept from one compile to
+  // the next and not zero-filled: every byte of the image below the write
+  // position is written (records whole, rows in order, the header last).
   bool Room(uint64_t end) {
     if (end <= capacity_) return true;
     if (failed_ || end > kImgMaxSize) return Fail();
     uint64_t capacity = capacity_ ? capacity_ : kFirstBlock;
     while (capacity < end) capacity *= 2;
     if (capacity > kImgMaxSize) capacity = kImgMaxSize;
-    BYTE* block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, capacity)));
+    size_t got = 0;
+    BYTE* block = static_cast<BYTE*>(DfScratchTake(capacity, &got));
     if (!block) return Fail();
     if (buf_) {
       std::memcpy(block, buf_, capacity_);
-      GlobalFree(reinterpret_cast<HGLOBAL>(buf_));
+      DfScratchGive(buf_);
     }
     buf_ = block;
-    capacity_ = capacity;
+    capacity_ = got < kImgMaxSize ? got : kImgMaxSize;
     return true;
   }
   bool Fail() {
     failed_ = true;
-    if (buf_) GlobalFree(reinterpret_cast<HGLOBAL>(buf_));
+    DfScratchGive(buf_);
     buf_ = nullptr;
     capacity_ = 0;
     return false;
@@ -93,11 +129,11 @@ class ImageWriter {
 
   // A reference (tagged number) -> offset of the first code/row list with its
   // low 16 bits, or 0.
-  static DWORD Lookup(const std::unordered_map<WORD, DWORD>& m, uint32_t ref) {
+  static DWORD Lookup(const WordMap& m, uint32_t ref) {
     const WORD id = DfRefId(ref);
     if (!id) return 0;
-    auto it = m.find(id);
-    return it == m.end() ? 0 : it->second;
+    const DWORD* at = m.Get(id);
+    return at ? *at : 0;
   }
   DWORD JudgeLink(uint32_t ref) const { return ImgRuleLink(Lookup(judges_, ref)); }
   // The header's index slot of a slotted item id.
@@ -124,8 +160,8 @@ class ImageWriter {
   uint64_t pos_ = kImgHeaderSize;
   ImageHeader hdr_{};
 
-  std::unordered_map<WORD, DWORD> judges_, items_, actions_, transacts_, alertActions_, alerts_;
-  std::unordered_map<WORD, DWORD> exclusiveByKey_;
+  WordMap judges_, items_, actions_, transacts_, alertActions_, alerts_;
+  WordMap exclusiveByKey_;
   DWORD valueRuleIndex_ = 0;  // offset of the value-rule index, 0 = none
   std::unordered_map<const DfCommandPair*, DWORD> pairs_;
   std::unordered_map<int32_t, std::pair<DWORD, DWORD>> strings_;  // id -> (offset, length)
@@ -134,7 +170,7 @@ class ImageWriter {
 // Rows of one kind of rule statement: each statement's rows contiguous and
 // chained by rule links, the first statement with a number owning it.
 template <class Entry, class Fill>
-void WriteRows(const Entry* first, std::unordered_map<WORD, DWORD>& byId, uint64_t& pos, size_t rowSize,
+void WriteRows(const Entry* first, WordMap& byId, uint64_t& pos, size_t rowSize,
                Fill fill) {
   for (const Entry* e = first; e; e = e->next) {
     const DWORD start = static_cast<DWORD>(pos);
@@ -144,14 +180,14 @@ void WriteRows(const Entry* first, std::unordered_map<WORD, DWORD>& byId, uint64
       fill(row, at, next);
       pos += rowSize;
     }
-    if (e->first && e->id) byId.emplace(static_cast<WORD>(e->id & 0xFFFF), start);
+    if (e->first && e->id) byId.Emplace(static_cast<WORD>(e->id & 0xFFFF), start);
   }
 }
 
 void ImageWriter::WriteRules(const ParseState* st) {
   for (const JudgeEntry* j = st->judges.first; j; j = j->next) {
     const DWORD at = Put(j->code, j->codeLength);
-    if (j->id && j->codeLength) judges_.emplace(static_cast<WORD>(j->id & 0xFFFF), at);
+    if (j->id && j->codeLength) judges_.Emplace(static_cast<WORD>(j->id & 0xFFFF), at);
   }
   auto put = [this](DWORD at, const void* rec, size_t n) {
     if (Room(uint64_t{at} + n)) std::memcpy(buf_ + at, rec, n);
@@ -197,7 +233,7 @@ void ImageWriter::WriteRules(const ParseState* st) {
                          JudgeLink(e->lockJudge)};
     PutRec(entry);
     if (!hdr_.exclusiveHead) hdr_.exclusiveHead = at;
-    exclusiveByKey_.emplace(e->featureKey, at);
+    exclusiveByKey_.Emplace(e->featureKey, at);
   }
   WriteValueRuleIndex(st, entries);
 }
@@ -370,7 +406,7 @@ void ImageWriter::WriteFeatures(const ParseState* st) {
       if (s != shared.end() && s->second.kind == kind) rec.options = s->second.options;
     }
     rec.commands = WriteCommandPair(r);
-    if (auto e = exclusiveByKey_.find(r->key); e != exclusiveByKey_.end()) rec.exclusive = e->second;
+    if (const DWORD* e = exclusiveByKey_.Get(r->key)) rec.exclusive = *e;
     rec.next = next;
     rec.key = r->key;
     rec.variant = r->variant;
@@ -498,16 +534,10 @@ DataImage* ImgSerialize(ParseState* state) {
   DfParseStateFree(state);
   BYTE* block = nullptr;
   if (total) {
-    // The image is a block of exactly its size, as readers of a copy expect.
-    const uint64_t capacity = writer.Capacity();
-    BYTE* written = writer.Release();
-    if (capacity == total) {
-      block = written;
-    } else {
-      block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, total)));
-      if (block) std::memcpy(block, written, total);
-      GlobalFree(reinterpret_cast<HGLOBAL>(written));
-    }
+    // The image is a block of exactly its size, as readers of a copy expect;
+    // the writer's scratch stays for the next compile.
+    block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, total)));
+    if (block) std::memcpy(block, writer.Bytes(), total);
   }
   return reinterpret_cast<DataImage*>(block);
 }

@@ -32,11 +32,26 @@ uint32_t HashName(const char* name, size_t length) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
+// Whether two names of `length` bytes are equal: a word at a time, inline,
+// where a call to memcmp cost more than the comparison of a short name.
+inline bool SameName(const char* a, const char* b, size_t length) {
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t x, y;
+    memcpy(&x, a + i, 8);
+    memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 DfNameSlot* Probe(DfNameSlot* slots, uint32_t capacity, const char* name, size_t length, uint32_t hash) {
   uint32_t mask = capacity - 1;
   for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
     DfNameSlot* s = &slots[i];
-    if (!s->name || (s->hash == hash && s->length == length && memcmp(s->name, name, length) == 0)) return s;
+    if (!s->name || (s->hash == hash && s->length == length && SameName(s->name, name, length))) return s;
   }
 }
 

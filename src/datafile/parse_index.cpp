@@ -115,6 +115,7 @@ void DfIndexClear(DfParseIndex* index) {
   for (DfNameMap& map : index->ruleNames) DfNameMapFree(&map);
   DfNameMapFree(&index->featureCache);
   DfNameMapFree(&index->valueCache);
+  DfNameMapFree(&index->pageCache);
   DfFree(index->judgeIds);
   index->judgeIds = nullptr;
   index->judgeIdCapacity = 0;

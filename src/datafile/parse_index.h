@@ -46,6 +46,7 @@ struct DfParseIndex {
   DfNameMap ruleNames[RULE_KIND_COUNT];  // name -> statement number
   DfNameMap featureCache;  // name -> (found, itemId | key << 16)
   DfNameMap valueCache;    // name -> (found, value id)
+  DfNameMap pageCache;     // name -> (found, page id)
   DfJudgeIdSlot* judgeIds; // owned open-addressing table
   uint32_t judgeIdCapacity;
   uint32_t judgeIdCount;

@@ -278,9 +278,21 @@ void AppendEntry(DfList<RuleEntry<Row>>* list, RuleEntry<Row>* entry) {
   list->last = entry;
 }
 
+// The page a name stands for, 0 for none. Action rows name a target in
+// every row, and the vocabulary walks the page table for each: the answer
+// is kept for the rest of the parse, as for feature and value names.
 uint16_t PageId(ParseState* state, const char* name) {
-  uint16_t id = 0;
-  return state->vocab->findPage(name, &id) ? id : 0;
+  if (!name) return 0;
+  int32_t found = 0;
+  int32_t id = 0;
+  if (!DfNameMapFind(&state->index->pageCache, name, &found, &id)) {
+    uint16_t page = 0;
+    found = state->vocab->findPage(name, &page) ? 1 : 0;
+    id = page;
+    // A full cache only costs speed: the answer stands either way.
+    DfNameMapAdd(&state->index->pageCache, name, found, id);
+  }
+  return found ? static_cast<uint16_t>(id) : 0;
 }
 
 }  // namespace
@@ -335,6 +347,15 @@ JudgeEntry* RuleFindJudgeByName(const ParseState* state, const char* name) {
   return RuleFindJudgeById(state, static_cast<uint32_t>(number));
 }
 
+namespace {
+
+// The characters operators are made of: = ! & | > <.
+inline bool IsOperatorChar(unsigned char c) {
+  return c == '=' || c == '!' || c == '&' || c == '|' || c == '>' || c == '<';
+}
+
+}  // namespace
+
 RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(value->text);
   uint32_t i = value->length;
@@ -358,8 +379,8 @@ RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
   } else if (c == '(' || c == ')' || c == '{' || c == '}') {
     ++i;
     kind = RULE_TOKEN_BRACKET;
-  } else if (strchr("=!&|><", c)) {
-    while (text[i] && strchr("=!&|><", text[i])) ++i;
+  } else if (IsOperatorChar(c)) {
+    while (IsOperatorChar(text[i])) ++i;
     kind = RULE_TOKEN_OPERATOR;
   } else {
     ++i;

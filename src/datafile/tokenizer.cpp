@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "datafile/df_alloc.h"
 #include "datafile/map_file.h"
 
@@ -100,6 +104,29 @@ struct ValueSpecials {
 };
 constexpr ValueSpecials kValueSpecial;
 
+// The end of the run of plain value bytes from view[at] on: the position of
+// the next special byte, or `size`. Sixteen bytes are tested at a time where
+// the machine has the vector instructions for it; values are mostly long
+// runs of names and numbers.
+size_t PlainRunEnd(const unsigned char* view, size_t at, size_t size) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), percent = _mm_set1_epi8('%');
+  const __m128i bracket = _mm_set1_epi8('('), parenMask = _mm_set1_epi8(static_cast<char>(0xFE));  // ( and )
+  const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(view + at));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, percent));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(v, parenMask), bracket));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (const int mask = _mm_movemask_epi8(hit)) return at + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (at < size && !kValueSpecial.is[view[at]]) ++at;
+  return at;
+}
+
 // Finds the next statement and reads its keyword (into tokens->keyword).
 // On DF_OK *c is the character that ended the keyword.
 DfResult ReadKeyword(DfLineTokens* tokens, DfStream* s, int* c) {
@@ -150,8 +177,7 @@ DfResult ReadValue(DfTokenBuffer* b, DfStream* s, int* c) {
       // A run of plain bytes: copied whole, up to the next byte that means
       // something (or the end of the stream).
       const size_t start = s->position - 1;
-      size_t end = s->position;
-      while (end < s->size && !kValueSpecial.is[s->view[end]]) ++end;
+      const size_t end = PlainRunEnd(s->view, s->position, s->size);
       if (!DfTokenAppendSpan(b, reinterpret_cast<const char*>(s->view + start), end - start)) return DF_NO_MEMORY;
       s->position = end;
       if (!NextByte(s, c)) return DF_EOF;
@@ -197,7 +223,15 @@ DfResult ReadValue(DfTokenBuffer* b, DfStream* s, int* c) {
 
 }  // namespace
 
-int DfTokenAppend(DfTokenBuffer* b, char c) { return DfTokenAppendSpan(b, &c, 1); }
+int DfTokenAppend(DfTokenBuffer* b, char c) {
+  // Most bytes fit: stored in place, without the copy of a span.
+  if (b->length < b->capacity) {
+    b->text[b->length++] = c;
+    b->text[b->length] = 0;
+    return 1;
+  }
+  return DfTokenAppendSpan(b, &c, 1);
+}
 
 int DfTokenAppendSpan(DfTokenBuffer* b, const char* bytes, size_t n) {
   if (n > b->capacity - b->length) {

@@ -1,7 +1,7 @@
 // The compiler's allocation: the arena of one parse hands out zero-filled,
 // aligned blocks that stay until the arena goes, takes very large blocks
 // from the heap (which DfFree gives back at once), and a parse's arena goes
-// with its state. Also the line named for an overflow, now counted only when
+// with its state, its chunks kept for the next parse until released. Also the line named for an overflow, now counted only when
 // a message needs it, across the three kinds of line break.
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@ bool AllZero(const void* block, size_t bytes) {
 }
 
 TEST(DfArena, BlocksAreZeroedAlignedApartAndGoWithTheArena) {
+  DfArenaReleaseSpares();
   const LONG before = PlatGlobalBlocks();
   DfArena* arena = DfArenaCreate();
   ASSERT_NE(arena, nullptr);
@@ -62,7 +63,48 @@ TEST(DfArena, BlocksAreZeroedAlignedApartAndGoWithTheArena) {
   void* own = DfAlloc(16);
   EXPECT_EQ(PlatGlobalBlocks(), withArena + 1);
   DfFree(own);
+  // The arena's chunks are kept for the next arena until they are released.
   DfArenaFree(arena);
+  EXPECT_GT(PlatGlobalBlocks(), before);
+  DfArenaReleaseSpares();
+  EXPECT_EQ(PlatGlobalBlocks(), before);
+}
+
+// A freed arena's chunks serve the next arena: it asks the heap for no
+// chunk the first one had, and its blocks start zeroed although the first
+// arena filled every byte of them. The release gives every chunk back.
+TEST(DfArena, KeptChunksServeTheNextArenaZeroedUntilReleased) {
+  DfArenaReleaseSpares();
+  const LONG before = PlatGlobalBlocks();
+  auto fill = [](size_t count, bool checkZero) {
+    DfArena* arena = DfArenaCreate();
+    EXPECT_NE(arena, nullptr);
+    DfArena* outer = DfArenaEnter(arena);
+    for (size_t i = 0; i < count; ++i) {
+      const size_t bytes = 1 + (i * 53) % 900;
+      auto* p = static_cast<unsigned char*>(DfAlloc(bytes));
+      EXPECT_NE(p, nullptr);
+      if (!p) break;
+      if (checkZero) {
+        EXPECT_TRUE(AllZero(p, bytes)) << i;
+      }
+      std::memset(p, 0xA5, bytes);
+    }
+    DfArenaEnter(outer);
+    return arena;
+  };
+  DfArenaFree(fill(4000, false));
+  const LONG kept = PlatGlobalBlocks();
+  ASSERT_GT(kept, before);
+  // The same sizes again: every chunk comes from the kept ones.
+  const LONG refused = PlatGlobalAllocRefused();
+  PlatFailGlobalAllocAfter(1);  // the arena record only: no chunk may be asked for
+  DfArena* second = fill(4000, true);
+  PlatFailGlobalAllocAfter(-1);
+  EXPECT_EQ(PlatGlobalAllocRefused(), refused);
+  DfArenaFree(second);
+  EXPECT_EQ(PlatGlobalBlocks(), kept);
+  DfArenaReleaseSpares();
   EXPECT_EQ(PlatGlobalBlocks(), before);
 }
 
@@ -80,19 +122,60 @@ TEST(DfArena, InjectedFailuresCountArenaBlocksLikeHeapBlocks) {
   DfArenaFree(arena);
 }
 
-TEST(DfArena, AParseLeavesNoBlockOnceItsStateIsFreed) {
+// The image writer's scratch: a block given back serves the next take of
+// that size without a heap call, a take with nothing kept fails cleanly
+// when memory runs out, and the release gives every block back.
+TEST(DfScratch, AGivenBlockServesTheNextTakeUntilReleased) {
+  DfArenaReleaseSpares();
+  const LONG before = PlatGlobalBlocks();
+  PlatFailGlobalAllocAfter(0);
+  size_t size = 7;
+  EXPECT_EQ(DfScratchTake(300000, &size), nullptr);
+  PlatFailGlobalAllocAfter(-1);
+  EXPECT_EQ(PlatGlobalBlocks(), before);
+  auto* block = static_cast<unsigned char*>(DfScratchTake(300000, &size));
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(size, 300000u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+  std::memset(block, 0x5A, size);  // every byte usable
+  DfScratchGive(block);
+  EXPECT_EQ(PlatGlobalBlocks(), before + 1);  // kept
+  const LONG refused = PlatGlobalAllocRefused();
+  PlatFailGlobalAllocAfter(0);
+  size_t again = 0;
+  void* second = DfScratchTake(200000, &again);
+  PlatFailGlobalAllocAfter(-1);
+  EXPECT_EQ(second, block);
+  EXPECT_EQ(again, size);
+  EXPECT_EQ(PlatGlobalAllocRefused(), refused);
+  DfScratchGive(second);
+  DfScratchGive(nullptr);
+  DfArenaReleaseSpares();
+  EXPECT_EQ(PlatGlobalBlocks(), before);
+}
+
+// Once its state is freed a parse holds only the chunks kept for the next
+// parse, which takes them all again; the release gives every block back.
+TEST(DfArena, AParseLeavesNoBlockOnceItsStateIsFreedAndTheSparesReleased) {
   const std::string text = Fixture("rules_every_kind.zpd");
   ASSERT_FALSE(text.empty());
+  DfArenaReleaseSpares();
   const LONG before = PlatGlobalBlocks();
-  {
-    StatePtr s = Parse(text);
-    ASSERT_TRUE(s);
-    ASSERT_NE(s->arena, nullptr);
-    // Blocks added to a finished parse come from the heap and are freed
-    // with the state like its own.
-    DfFree(s->openName);
-    s->openName = DfStrDup("ZPD_dmPaperSize");
+  LONG kept = 0;
+  for (int round = 0; round < 2; ++round) {
+    {
+      StatePtr s = Parse(text);
+      ASSERT_TRUE(s);
+      ASSERT_NE(s->arena, nullptr);
+      // Blocks added to a finished parse come from the heap and are freed
+      // with the state like its own.
+      DfFree(s->openName);
+      s->openName = DfStrDup("ZPD_dmPaperSize");
+    }
+    if (round == 0) kept = PlatGlobalBlocks();
+    EXPECT_EQ(PlatGlobalBlocks(), kept) << round;
   }
+  DfArenaReleaseSpares();
   EXPECT_EQ(PlatGlobalBlocks(), before);
 }
 

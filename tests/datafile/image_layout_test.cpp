@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/df_alloc.h"
 #include "datafile/image_check.h"
 #include "datafile/image_compile.h"
 #include "datafile/image_query.h"
@@ -257,9 +258,14 @@ TEST(ImageLayout, ImageFarLargerThanTheWritersFirstBlockComesOutWhole) {
 
 // Memory running out at any block the writer asks for gives no image and
 // leaves no block behind.
+// The writer's scratch block is kept for the next compile: once it is
+// released (as library detach does), every block is back, whichever
+// allocation failed. Starting each round with none kept makes the writer
+// ask the heap for every block, so each of them can be the one that fails.
 TEST(ImageLayout, MemoryRunningOutWhileWritingGivesNoImageAndLeaksNothing) {
   int failures = 0;
   for (LONG allowed = 0; allowed < 8; ++allowed) {
+    DfArenaReleaseSpares();
     const LONG before = PlatGlobalBlocks();
     ParseBuilder b;
     for (int i = 1; i <= 300; ++i) b.CommandString(i, std::string(3000, 'x').c_str());
@@ -268,6 +274,7 @@ TEST(ImageLayout, MemoryRunningOutWhileWritingGivesNoImageAndLeaksNothing) {
     PlatFailGlobalAllocAfter(-1);
     if (!image) ++failures;
     ImgFree(image);
+    DfArenaReleaseSpares();
     EXPECT_EQ(PlatGlobalBlocks(), before) << allowed;
   }
   EXPECT_GT(failures, 0);

@@ -138,6 +138,63 @@ const StatementCase kStatementCases[] = {
 INSTANTIATE_TEST_SUITE_P(Tokenizer, StatementShapes, ::testing::ValuesIn(kStatementCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Words and plain runs of a value are cut many bytes at a time: every byte
+// value, at every place in and past the first blocks of sixteen, must end
+// a keyword, an option and a plain run exactly where the class table says.
+TEST(DfReadStatement, EveryByteEndsWordsAndValueRunsWhereTheClassesSay) {
+  DfLineTokens* tokens = DfTokensCreate();
+  ASSERT_NE(tokens, nullptr);
+  auto read = [tokens](const std::string& input) {
+    DfStream* stream = DfOpenStreamOnBuffer(input.data(), input.size());
+    const DfResult r = DfReadStatement(tokens, stream);
+    DfCloseStream(stream);
+    return r;
+  };
+  for (size_t k = 0; k <= 40; ++k) {
+    for (int b = 1; b < 256; ++b) {
+      const std::string byte(1, static_cast<char>(b));
+      const auto cls = DfCharClass[b];
+      SCOPED_TRACE(testing::Message() << "run of " << k << ", byte 0x" << std::hex << b);
+      // Keyword: the run goes on through a keyword byte, else ends there.
+      read("*" + std::string(k, 'A') + byte + "Z: v\n");
+      EXPECT_EQ(std::string(tokens->keyword.text),
+                std::string(k, 'A') + ((cls & CC_KEYWORD) ? byte + "Z" : std::string()));
+      // Option (a word begins with a letter, so a blank after it ends it).
+      read("*Key a" + std::string(k, 'a') + byte + "z: v\n");
+      EXPECT_EQ(std::string(tokens->option1.text),
+                "a" + std::string(k, 'a') + ((cls & CC_OPTION) ? byte + "z" : std::string()));
+      // Value: a plain byte joins the run; each special byte has its effect.
+      // (The run starts the value: blanks before it would be skipped.)
+      const std::string run(k + 1, 'v');
+      const DfResult r = read("*Key: " + run + byte + "w\n");
+      const std::string value(tokens->value.text, tokens->value.length);
+      switch (b) {
+        case '\r':
+        case '\n':
+          EXPECT_EQ(r, DF_OK);
+          EXPECT_EQ(value, run);
+          break;
+        case '"':
+        case '(':
+        case '{':
+          EXPECT_EQ(r, DF_EOF);  // left open at the end of the input
+          EXPECT_EQ(value.substr(0, run.size() + 1), run + byte);
+          break;
+        case ')':
+        case '}':
+          EXPECT_EQ(r, DF_SYNTAX);  // closes nothing
+          EXPECT_EQ(value, run + byte);
+          break;
+        default:  // plain, and % outside quotes
+          EXPECT_EQ(r, DF_OK);
+          EXPECT_EQ(value, run + byte + "w");
+          break;
+      }
+    }
+  }
+  DfTokensFree(tokens);
+}
+
 TEST(DfReadStatement, ValueLongerThanOneBufferIsReadWhole) {
   std::string big(3000, 'x');
   std::vector<Stmt> got = ReadAll("*Key: " + big + "\n*B: w\n");
