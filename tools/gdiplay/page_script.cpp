@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "gdiplay/gdiplay.h"
@@ -15,6 +15,25 @@ namespace {
 
 // Coordinates beyond this many pixels would overflow FIX 28.4.
 constexpr double kMaxCoord = 100000000.0;
+
+// The comma-separated pieces of a list value, as a stream read with
+// getline(',') gives them: an empty value has none, an empty piece between
+// commas is kept, a trailing comma adds none. A plain split: a string
+// stream would set up the C++ locale for one short line.
+std::vector<std::string> CommaPieces(std::string_view s) {
+  std::vector<std::string> pieces;
+  size_t pos = 0;
+  while (pos < s.size()) {
+    const size_t comma = s.find(',', pos);
+    if (comma == std::string_view::npos) {
+      pieces.emplace_back(s.substr(pos));
+      break;
+    }
+    pieces.emplace_back(s.substr(pos, comma - pos));
+    pos = comma + 1;
+  }
+  return pieces;
+}
 
 struct Token {
   std::string key;    // "key" of key=value, else empty
@@ -245,9 +264,7 @@ struct Parser {
         if (!Color(k.value, p.color)) return false;
       } else if (k.key == "style") {
         p.style.clear();
-        std::stringstream ss(k.value);
-        std::string part;
-        while (std::getline(ss, part, ',')) {
+        for (const std::string& part : CommaPieces(k.value)) {
           double v = 0;
           if (!Number(part, v) || v < 0) return Fail("bad style entry");
           p.style.push_back(v);
@@ -355,9 +372,7 @@ struct Parser {
         uniq_set = true;
         continue;
       }
-      std::stringstream ss(t[i].value);
-      std::string part;
-      while (std::getline(ss, part, ',')) {
+      for (const std::string& part : CommaPieces(t[i].value)) {
         if (part.empty()) continue;
         LONG v = 0;
         if (!Integer(part, v)) return false;
@@ -430,9 +445,7 @@ struct Parser {
       } else if (x.key == "mask") {
         if (!Hex(x.value, im.mask)) return false;
       } else if (x.key == "palette") {
-        std::stringstream ss(x.value);
-        std::string part;
-        while (std::getline(ss, part, ',')) {
+        for (const std::string& part : CommaPieces(x.value)) {
           ULONG col = 0;
           if (!Color(part, col)) return false;
           im.palette.push_back(col);

@@ -150,19 +150,27 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
 bool ReadWholeFile(const std::string& path, std::string& out) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  out.clear();
-  char buf[65536];
+  // A regular file is read straight into a string of its size and one byte
+  // more (a short read is its end); anything else grows as it comes.
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  out.resize(regular ? static_cast<size_t>(st.st_size) + 1 : size_t{4096});
+  size_t got = 0;
   for (;;) {
-    ssize_t r = read(fd, buf, sizeof buf);
+    if (got == out.size()) out.resize(out.size() * 2);
+    const size_t want = out.size() - got;
+    const ssize_t r = read(fd, out.data() + got, want);
     if (r < 0) {
       if (errno == EINTR) continue;
       close(fd);
+      out.resize(got);
       return false;
     }
-    if (r == 0) break;
-    out.append(buf, static_cast<size_t>(r));
+    got += static_cast<size_t>(r);
+    if (r == 0 || (regular && static_cast<size_t>(r) < want)) break;
   }
   close(fd);
+  out.resize(got);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -35,7 +36,15 @@ struct Module {
   int refs = 0;
   bool called_main = false;
   bool strings_loaded = false;
-  std::map<UINT, std::u16string> strings;
+  // The string table: every string, each followed by a NUL, in one pool,
+  // and where each id's string lies, sorted by id.
+  struct StringSpan {
+    UINT id;
+    uint32_t at;
+    uint32_t length;
+  };
+  std::u16string string_pool;
+  std::vector<StringSpan> string_spans;
   bool res_loaded = false;
   std::string res_image;
   ResourceIndex res_index;
@@ -173,29 +182,79 @@ void LoadStrings(Module& m) {
   m.strings_loaded = true;
   std::string text;
   if (m.strings_path.empty() || !ReadWholeFile(m.strings_path, text)) return;
+  // Lines are read in place and each value unescaped into one buffer: a
+  // table of a few hundred strings is read once per module, on the first
+  // string asked for.
+  const std::string_view all(text);
+  std::string value;
+  // A string is never longer than its line, and its NUL takes the place of
+  // the line break: the pool is never longer than the file.
+  m.string_pool.reserve(text.size());
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(pos, nl - pos);
+  while (pos < all.size()) {
+    size_t nl = all.find('\n', pos);
+    if (nl == std::string_view::npos) nl = all.size();
+    std::string_view line = all.substr(pos, nl - pos);
     pos = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t tab = line.find('\t');
-    if (line.empty() || line[0] == '#' || tab == std::string::npos || tab == 0 || tab > 5) continue;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t tab = line.find('\t');
+    if (line.empty() || line[0] == '#' || tab == std::string_view::npos || tab == 0 || tab > 5) continue;
+    // The id is the text before the tab, read as strtoul reads it.
+    char digits[8];
+    memcpy(digits, line.data(), tab);
+    digits[tab] = 0;
     char* end = nullptr;
-    unsigned long id = strtoul(line.c_str(), &end, 10);
-    if (end != line.c_str() + tab || id > 0xFFFF) continue;  // ids are 16-bit, as resource ids are
-    std::string value;
-    for (size_t i = tab + 1; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) {
-        char e = line[++i];
-        value += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-      } else {
-        value += line[i];
+    const unsigned long id = strtoul(digits, &end, 10);
+    if (end != digits + tab || id > 0xFFFF) continue;  // ids are 16-bit, as resource ids are
+    // The value with its escapes undone: the runs between backslashes are
+    // copied whole; a backslash that ends the line stays as it is.
+    value.clear();
+    std::string_view rest = line.substr(tab + 1);
+    for (;;) {
+      const size_t slash = rest.find('\\');
+      if (slash == std::string_view::npos || slash + 1 >= rest.size()) {
+        value.append(rest);
+        break;
       }
+      value.append(rest.substr(0, slash));
+      const char e = rest[slash + 1];
+      value += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+      rest.remove_prefix(slash + 2);
     }
-    m.strings[static_cast<UINT>(id)] = ToUtf16(value);
+    // ASCII widens unit by unit; other text is decoded as UTF-8.
+    const size_t at = m.string_pool.size();
+    m.string_pool.resize(at + value.size());
+    bool ascii = true;
+    for (size_t i = 0; i < value.size() && ascii; ++i) {
+      const unsigned char c = static_cast<unsigned char>(value[i]);
+      ascii = c < 0x80;
+      m.string_pool[at + i] = c;
+    }
+    if (!ascii) {
+      m.string_pool.resize(at);
+      m.string_pool += ToUtf16(value);
+    }
+    m.string_pool += u'\0';
+    m.string_spans.push_back({static_cast<UINT>(id), static_cast<uint32_t>(at),
+                              static_cast<uint32_t>(m.string_pool.size() - 1 - at)});
   }
+  // By id; of an id given twice, the later line holds.
+  auto& spans = m.string_spans;
+  const auto byId = [](const Module::StringSpan& a, const Module::StringSpan& b) { return a.id < b.id; };
+  if (!std::is_sorted(spans.begin(), spans.end(), byId)) std::stable_sort(spans.begin(), spans.end(), byId);
+  size_t kept = 0;
+  for (size_t i = 0; i < spans.size(); ++i) {
+    if (i + 1 < spans.size() && spans[i + 1].id == spans[i].id) continue;
+    spans[kept++] = spans[i];
+  }
+  spans.resize(kept);
+}
+
+// The string of id in a loaded module's table, or null when it has none.
+const Module::StringSpan* FindString(const Module& m, UINT id) {
+  auto it = std::lower_bound(m.string_spans.begin(), m.string_spans.end(), id,
+                             [](const Module::StringSpan& s, UINT key) { return s.id < key; });
+  return it != m.string_spans.end() && it->id == id ? &*it : nullptr;
 }
 
 // Reads the module's resource image once. A missing file is a module
@@ -423,20 +482,20 @@ WINBASEAPI int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size)
     return 0;
   }
   plat::LoadStrings(*m);
-  auto it = m->strings.find(id);
-  if (it == m->strings.end() || it->second.empty()) {
+  const plat::Module::StringSpan* span = plat::FindString(*m, id);
+  if (span == nullptr || span->length == 0) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;
   }
-  const std::u16string& s = it->second;
+  const WCHAR* s = m->string_pool.data() + span->at;
+  const size_t length = span->length;
   if (size == 0) {
     // The string stays in the module's table until the module is freed.
-    const WCHAR* p = s.c_str();
-    memcpy(buffer, &p, sizeof p);
-    return static_cast<int>(s.size());
+    memcpy(buffer, &s, sizeof s);
+    return static_cast<int>(length);
   }
-  size_t n = s.size() < static_cast<size_t>(size) ? s.size() : static_cast<size_t>(size) - 1;
-  memcpy(buffer, s.data(), n * sizeof(WCHAR));
+  size_t n = length < static_cast<size_t>(size) ? length : static_cast<size_t>(size) - 1;
+  memcpy(buffer, s, n * sizeof(WCHAR));
   buffer[n] = 0;
   return static_cast<int>(n);
 }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "plat/identity.h"
@@ -225,5 +226,64 @@ TEST(Loader, DataOnlyLoadOfAStringsOnlyLibrary) {
   ASSERT_NE(m, nullptr);
   WCHAR buf[32];
   EXPECT_EQ(LoadStringW(m, 100, buf, 32), 10);
+  FreeLibrary(m);
+}
+
+// The strings file read line by line: an id is what strtoul reads up to the
+// tab (a leading blank or plus sign kept, anything past 16 bits or a tab
+// beyond five characters skipped), an id given twice keeps its later line,
+// escapes are undone but a backslash that ends a line stays, CR LF lines and
+// a last line without its break are read, and an empty string is no string.
+TEST(Loader, StringsFileLinesAsTheyAreRead) {
+  const std::string text =
+      "# 9\tcomment\n"
+      " 7\tblank first\n"
+      "+8\tplus first\n"
+      "-1\tminus\n"
+      "0\tzero\n"
+      "65535\tlargest\n"
+      "65536\ttoo large\n"
+      "123456\ttab too far\n"
+      "\tno id\n"
+      "10\tfirst\n"
+      "11\tends\\\n"
+      "12\ta\\tb\\\\c\\qd\n"
+      "13\t\n"
+      "14\tGr\xc3\xbc\xc3\x9f"
+      "e\n"
+      "16\tcrlf\r\n"
+      "10\tsecond\n"
+      "15\tlast";
+  {
+    std::ofstream out(HostDriverDir() + "/ZEMARESEDGE.strings", std::ios::binary);
+    out << text;
+  }
+  std::u16string name = std::u16string(kDriverDir) + u"\\zemaresedge.dll";
+  HMODULE m = LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(m, nullptr);
+  struct Case {
+    UINT id;
+    const char16_t* want;  // null: no string
+  };
+  const Case cases[] = {
+      {9, nullptr},        {7, u"blank first"}, {8, u"plus first"},  {0, u"zero"},
+      {65535, u"largest"}, {65536, nullptr},    {123456, nullptr},   {10, u"second"},
+      {11, u"ends\\"},     {12, u"a\tb\\cqd"},  {13, nullptr},       {14, u"Gr\u00fc\u00dfe"},
+      {16, u"crlf"},       {15, u"last"},       {1, nullptr},
+  };
+  for (const Case& c : cases) {
+    WCHAR buf[64];
+    const int n = LoadStringW(m, c.id, buf, 64);
+    if (c.want == nullptr) {
+      EXPECT_EQ(n, 0) << "id " << c.id;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND)) << "id " << c.id;
+    } else {
+      EXPECT_EQ(std::u16string(buf, n > 0 ? n : 0), c.want) << "id " << c.id;
+      const WCHAR* direct = nullptr;
+      EXPECT_EQ(LoadStringW(m, c.id, reinterpret_cast<LPWSTR>(&direct), 0), n) << "id " << c.id;
+      ASSERT_NE(direct, nullptr);
+      EXPECT_EQ(std::u16string(direct), c.want) << "id " << c.id;  // terminated in the table
+    }
+  }
   FreeLibrary(m);
 }
