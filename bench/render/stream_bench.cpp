@@ -105,8 +105,8 @@ void BM_ImageMBPerSecond(benchmark::State& state) {
 BENCHMARK(BM_ImageMBPerSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Write calls per megabyte of stream: the floor is 256 (4 KB pieces); each
-// 245 record's header goes out with its chunk's first bytes, so only a
-// chunk's last piece may be short.
+// 245 record's header goes out with its chunk's first bytes, and a flush's
+// records as one run, so only a flush's last piece may be short.
 void BM_WriteCallsPerMB(benchmark::State& state) {
   BenchStream b;
   std::vector<BYTE> rowBits(4000 * 3, 0x7F);

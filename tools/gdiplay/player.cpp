@@ -155,6 +155,11 @@ void FetchAhead(const std::vector<PlayCommand>& cmds, size_t i) {
   }
 }
 
+bool SameBrush(const PlayBrush& a, const PlayBrush& b) {
+  return a.kind == b.kind && a.color == b.color && a.hatch == b.hatch && a.fg == b.fg && a.bg == b.bg &&
+         a.cx == b.cx && a.cy == b.cy && a.bpp == b.bpp && a.bits == b.bits;
+}
+
 class Player {
  public:
   Player(const PlayScript& s, const PlayOptions& o, PlayReport* r) : script_(s), opt_(o), rep_(r) {}
@@ -205,11 +210,20 @@ class Player {
   bool Page(const PlayPage& page);
   bool Reset();
   bool Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect);
-  bool Setup(const PlayCommand& st, const PlayCommand& at, POINTL band, const RECTL* band_rect, bool* skip,
-             BRUSHOBJ** pbo);
+  // Setup and PathCall are made for every path of a page: inline, the
+  // call itself and its saving of registers cost more than some of them do.
+  [[gnu::always_inline]] inline bool Setup(const PlayCommand& st, PlayOp op, const PlayCommand& at, POINTL band,
+                                           const RECTL* band_rect, bool* skip, BRUSHOBJ** pbo);
   bool DrawPlanned(const PlayPagePlan& plan, const PlayPlanStep& step, const std::vector<PlayCommand>& cmds);
-  bool PathCall(const PlayCommand& st, PlayOp op, const PlayCommand& at, BRUSHOBJ* pbo, POINTL brush_org);
-  BRUSHOBJ* SelectBrush(const PlayBrush& wanted);
+  [[gnu::always_inline]] inline bool PathCall(const PlayCommand& st, PlayOp op, const PlayCommand& at, PATHOBJ* ppo,
+                                              BRUSHOBJ* pbo, POINTL brush_org);
+  // The brush in use when it is the one wanted (inline: most calls), else
+  // SelectNewBrush.
+  BRUSHOBJ* SelectBrush(const PlayBrush& wanted) {
+    if (brush_ && SameBrush(brush_->wanted, wanted)) return brush_->bo;
+    return SelectNewBrush(wanted);
+  }
+  BRUSHOBJ* SelectNewBrush(const PlayBrush& wanted);
   bool Image(const PlayCommand& c, POINTL band, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* brush_org);
   bool Text(const PlayCommand& c, POINTL band, CLIPOBJ* pco);
   bool IcmStart();
@@ -236,6 +250,9 @@ class Player {
   ddi::Region clip_;
   bool clip_fresh_ = false;  // clip_ is as Reset left it, with no batch limit
   ddi::PathBuilder path_;
+  // The path's driver-side record: it does not move either, and a path made
+  // by ResetPolyline leaves it up to date.
+  PATHOBJ* const path_po_ = path_.Get();
   ddi::Xform xform_;  // the identity
   // The objects' driver-side records do not move while they live: fetched once.
   CLIPOBJ* const clip_co_ = clip_.Get();
@@ -274,13 +291,8 @@ bool SameFont(const PlayFont& a, const PlayFont& b) {
          a.device == b.device && a.flags == b.flags;
 }
 
-bool SameBrush(const PlayBrush& a, const PlayBrush& b) {
-  return a.kind == b.kind && a.color == b.color && a.hatch == b.hatch && a.fg == b.fg && a.bg == b.bg &&
-         a.cx == b.cx && a.cy == b.cy && a.bpp == b.bpp && a.bits == b.bits;
-}
 
-BRUSHOBJ* Player::SelectBrush(const PlayBrush& wanted) {
-  if (brush_ && SameBrush(brush_->wanted, wanted)) return brush_->bo;
+BRUSHOBJ* Player::SelectNewBrush(const PlayBrush& wanted) {
   // A solid brush has no realization to keep: the one in use takes the new
   // colour, as a new solid brush would have it.
   if (brush_ && brush_->wanted.kind == PlayBrushKind::kSolid && wanted.kind == PlayBrushKind::kSolid) {
@@ -462,11 +474,11 @@ bool Player::Escape(const PlayCommand& c) {
 
 // The state a drawing call sets up before the call itself: clip, pen and
 // brush, from the command whose state it shares (st: the call's own command,
-// or one the page plan found equal). at is the call's own command, for
-// messages. Returns false when the job fails; *skip when the call is not
+// or one the page plan found equal), for the call's operation op. at is the
+// call's own command, for messages. Returns false when the job fails; *skip when the call is not
 // made (its drawing misses the band).
-bool Player::Setup(const PlayCommand& st, const PlayCommand& at, POINTL band, const RECTL* band_rect, bool* skip,
-                   BRUSHOBJ** pbo) {
+bool Player::Setup(const PlayCommand& st, PlayOp op, const PlayCommand& at, POINTL band, const RECTL* band_rect,
+                   bool* skip, BRUSHOBJ** pbo) {
   *skip = false;
   // The clip: an unclipped call on a clip that is still trivial sets
   // nothing (a driver's enumeration of a trivial clip changes nothing).
@@ -508,7 +520,13 @@ bool Player::Setup(const PlayCommand& st, const PlayCommand& at, POINTL band, co
     pen_target_ = so_;
   }
   *pbo = nullptr;
-  if (st.brush.kind != PlayBrushKind::kNone) {
+  // A stroke draws with the pen alone. Its solid brush is not selected
+  // while the brush in use is solid too (or none): the call that fills
+  // with a brush selects it, and a solid brush has no realization that
+  // selecting it in between would have dropped.
+  const bool unused = op == PlayOp::kStroke && st.brush.kind == PlayBrushKind::kSolid &&
+                      (!brush_ || brush_->wanted.kind == PlayBrushKind::kSolid);
+  if (st.brush.kind != PlayBrushKind::kNone && !unused) {
     *pbo = SelectBrush(st.brush);
     if (!*pbo) return Fail("line " + std::to_string(at.line) + ": brush cannot be made");
   }
@@ -524,7 +542,7 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
   }
   bool skip = false;
   BRUSHOBJ* pbo = nullptr;
-  if (!Setup(c, c, band, band_rect, &skip, &pbo)) return false;
+  if (!Setup(c, c.op, c, band, band_rect, &skip, &pbo)) return false;
   if (skip) return true;
   ddi::Region& clip = clip_;
   POINTL brush_org{-band.x, -band.y};
@@ -575,7 +593,7 @@ bool Player::Draw(const PlayCommand& c, POINTL band, const RECTL* band_rect) {
     if (f.closed) path.Close();
   }
   if (band.x || band.y) path.Offset(-band.x * 16, -band.y * 16);
-  return PathCall(c, c.op, c, pbo, brush_org);
+  return PathCall(c, c.op, c, path.Get(), pbo, brush_org);
 }
 
 // A path call of the page plan: the state of its state command, its
@@ -585,10 +603,11 @@ bool Player::DrawPlanned(const PlayPagePlan& plan, const PlayPlanStep& step, con
   const PlayCommand& at = cmds[step.command];
   bool skip = false;
   BRUSHOBJ* pbo = nullptr;
-  if (!Setup(st, at, POINTL{0, 0}, nullptr, &skip, &pbo)) return false;
+  if (!Setup(st, step.op, at, POINTL{0, 0}, nullptr, &skip, &pbo)) return false;
   ddi::PathBuilder& path = path_;
   const POINTFIX* pts = plan.points.data();
   const PlayPlanFigure* figs = plan.figures.data() + step.first_figure;
+  PATHOBJ* ppo = path_po_;
   if (step.figures == 1) {  // the usual path: one figure, made in one call
     path.ResetPolyline(pts[figs->first_point], std::span<const POINTFIX>(pts + figs->first_point + 1, figs->lines),
                        figs->closed);
@@ -598,18 +617,19 @@ bool Player::DrawPlanned(const PlayPagePlan& plan, const PlayPlanStep& step, con
       const PlayPlanFigure& f = figs[k];
       path.Polyline(pts[f.first_point], std::span<const POINTFIX>(pts + f.first_point + 1, f.lines), f.closed);
     }
+    ppo = path.Get();
   }
-  return PathCall(st, step.op, at, pbo, POINTL{0, 0});
+  return PathCall(st, step.op, at, ppo, pbo, POINTL{0, 0});
 }
 
 // The path call itself, on the path built: st's pen, mix, fill mode and
 // batch size, op's driver function (or the engine's).
-bool Player::PathCall(const PlayCommand& st, PlayOp op, const PlayCommand& at, BRUSHOBJ* pbo, POINTL brush_org) {
+bool Player::PathCall(const PlayCommand& st, PlayOp op, const PlayCommand& at, PATHOBJ* const ppo, BRUSHOBJ* pbo,
+                      POINTL brush_org) {
   ddi::PathBuilder& path = path_;
   const FLONG hooks = rep_->hooks;
   auto where = [&at] { return " line " + std::to_string(at.line); };
   if (st.path_batch) path.SetBatchLimit(st.path_batch);
-  PATHOBJ* const ppo = path.Get();
   CLIPOBJ* const pco = clip_co_;
   XFORMOBJ* const pxo = xform_xo_;
   BRUSHOBJ* const pen = pen_bo_;

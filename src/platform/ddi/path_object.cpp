@@ -346,6 +346,9 @@ PathBuilder& PathBuilder::ResetPolyline(POINTFIX start, std::span<const POINTFIX
   m.fig_box.any = true;
   m.low_bits = bits;
   m.folded = 1 + n;
+  // What Refresh would set: lines only, so the flags are the grid's alone.
+  m.po.cCurves = static_cast<ULONG>(n);
+  m.po.fl = (bits & 15) == 0 ? PO_ALL_INTEGERS : 0;
   return *this;
 }
 

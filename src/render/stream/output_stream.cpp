@@ -131,10 +131,56 @@ BOOL StreamWrite(OutputStream* stream, const void* bytes, DWORD n) {
   return TRUE;
 }
 
+namespace {
+
+// The bytes of one flush as one run cut into pieces of kStreamWriteMax: a
+// piece that spans the end of one record and the start of the next is
+// gathered here, every other goes out from the chunk where it lies. The
+// output library then sees full pieces up to the last one of the flush,
+// rather than a short piece at the end of every chunk.
+struct FlushPieces {
+  OutputStream* stream;
+  DWORD staged = 0;
+  BYTE stage[kStreamWriteMax];
+
+  bool Put(const BYTE* p, size_t n) {
+    if (staged) {
+      const size_t take = std::min<size_t>(n, kStreamWriteMax - staged);
+      memcpy(stage + staged, p, take);
+      staged += static_cast<DWORD>(take);
+      p += take;
+      n -= take;
+      if (staged < kStreamWriteMax) return true;
+      staged = 0;
+      if (!StreamWrite(stream, stage, kStreamWriteMax)) return false;
+    }
+    const size_t whole = n - n % kStreamWriteMax;
+    if (whole) {
+      // StreamWrite takes at most 4 GB at a time; its pieces are all full.
+      for (size_t done = 0; done < whole;) {
+        const size_t part = std::min<size_t>(whole - done, size_t{UINT32_MAX} - UINT32_MAX % kStreamWriteMax);
+        if (!StreamWrite(stream, p + done, static_cast<DWORD>(part))) return false;
+        done += part;
+      }
+    }
+    memcpy(stage, p + whole, n - whole);
+    staged = static_cast<DWORD>(n - whole);
+    return true;
+  }
+  bool Finish() {
+    const DWORD n = staged;
+    staged = 0;
+    return n == 0 || StreamWrite(stream, stage, n);
+  }
+};
+
+}  // namespace
+
 BOOL StreamFlush(OutputStream* stream) {
   if (stream->pending == 0) return TRUE;
   BOOL ok = TRUE;
   if (!(stream->flags & kStreamDiscardList)) {
+    FlushPieces out{stream};
     for (StreamChunk* chunk = stream->head; chunk; chunk = chunk->next) {
       const size_t used = static_cast<size_t>(chunk->pos - ChunkData(chunk));
       // The header sits in the slot right in front of the data, so it goes
@@ -143,15 +189,12 @@ BOOL StreamFlush(OutputStream* stream) {
       header[0] = kSpoolDisplayList;
       header[1] = header[2] = header[3] = 0;
       LePut32(header + 4, static_cast<DWORD>(used));
-      const bool sent = used <= UINT32_MAX - kSpoolRecordHeaderSize
-                            ? StreamWrite(stream, header, static_cast<DWORD>(kSpoolRecordHeaderSize + used))
-                            : StreamWrite(stream, header, kSpoolRecordHeaderSize) &&
-                                  StreamWrite(stream, ChunkData(chunk), static_cast<DWORD>(used));
-      if (!sent) {
+      if (!out.Put(header, kSpoolRecordHeaderSize + used)) {
         ok = FALSE;
         break;
       }
     }
+    if (ok && !out.Finish()) ok = FALSE;
   }
   StreamReset(stream);
   return ok;

@@ -145,7 +145,9 @@ BOOL StreamWrite(OutputStream* stream, const void* bytes, DWORD n);
 
 // Sends the buffered display list as 245 records (one per chunk, an empty one
 // for an empty chunk) and empties the stream. Nothing pending: TRUE at once.
-// Each record's header goes out with the chunk's bytes in the same pieces.
+// Each record's header goes out with the chunk's bytes in the same pieces,
+// and the records of one flush as one run: every piece holds 4,096 bytes but
+// the last, so the output library is not handed a short piece per chunk.
 BOOL StreamFlush(OutputStream* stream);
 
 // True once a write has failed.

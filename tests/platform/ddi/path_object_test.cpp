@@ -324,10 +324,15 @@ TEST(PathObject, ResetPolylineAfterAnyPathBehavesAsNew) {
     SCOPED_TRACE(c.name);
     PathBuilder reused, fresh;
     mess(reused);
+    // The object as the messy path left it (Beziers, raw batches): a caller
+    // that keeps it reads the new figure's counts without asking again.
+    const PATHOBJ* kept = reused.Get();
     reused.ResetPolyline(c.start, c.to, c.closed);
     EXPECT_EQ(reused.EnumCalls(), 0u);
     EXPECT_EQ(reused.Figures(), 1u);
     fresh.Polyline(c.start, c.to, c.closed);
+    EXPECT_EQ(kept->cCurves, fresh.Get()->cCurves);
+    EXPECT_EQ(kept->fl, fresh.Get()->fl);
     for (int round = 0; round < 2; ++round) {
       PATHOBJ* a = reused.Get();
       PATHOBJ* b = fresh.Get();

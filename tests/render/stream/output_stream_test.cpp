@@ -200,6 +200,36 @@ TEST(StreamFlush, OneRecordPerChunk) {
   for (DWORD c : cap.calls) EXPECT_LE(c, kStreamWriteMax);
 }
 
+// The records of one flush go out as one run of bytes: every piece is full
+// but the last, a piece spanning the end of one record and the start of
+// the next, so the output library is not handed a short piece per chunk.
+TEST(StreamFlush, SeveralChunksGoOutInFullPiecesUntilTheLast) {
+  struct Case { std::vector<DWORD> sizes; std::vector<DWORD> calls; } cases[] = {
+      {{8000, 8000}, {4096, 4096, 4096, 3728}},        // two records of 8,008 bytes
+      {{4088, 8000}, {4096, 4096, 3912}},              // the first record is one whole piece
+      {{8184, 8184}, {4096, 4096, 4096, 4096}},        // a run of whole pieces has no short one
+      {{10000, 10000, 10000}, {4096, 4096, 4096, 4096, 4096, 4096, 4096, 1352}},
+  };
+  for (const Case& c : cases) {
+    StreamHolder s;
+    StreamCapture cap;
+    BindCapture(s.get(), &cap);
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+      BYTE* p = StreamReserve(s.get(), c.sizes[i]);
+      ASSERT_NE(p, nullptr);
+      memset(p, static_cast<int>(0x41 + i), c.sizes[i]);
+    }
+    ASSERT_TRUE(StreamFlush(s.get()));
+    EXPECT_EQ(cap.calls, c.calls) << c.sizes.size() << " chunks, first " << c.sizes[0];
+    auto recs = Records(cap.bytes);
+    ASSERT_EQ(recs.size(), c.sizes.size());
+    for (size_t i = 0; i < recs.size(); ++i) {
+      EXPECT_EQ(recs[i].first, 245);
+      EXPECT_EQ(recs[i].second, Bytes(c.sizes[i], static_cast<BYTE>(0x41 + i))) << i;
+    }
+  }
+}
+
 TEST(StreamFlush, FlushInsideAReservationIsFollowedByAnEmpty245) {
   StreamHolder s;
   StreamCapture cap;

@@ -88,7 +88,9 @@ class PLATCLASS PathBuilder {
   // then Close when closed.
   PathBuilder& Polyline(POINTFIX start, std::span<const POINTFIX> to, bool closed);
   // Reset, then Polyline: a path of one figure of lines made in one call,
-  // which is most of what a page draws.
+  // which is most of what a page draws. The object Get returned is up to
+  // date afterwards (its curve count and flags set), so a caller that
+  // kept it need not ask again.
   PathBuilder& ResetPolyline(POINTFIX start, std::span<const POINTFIX> to, bool closed);
   // Raw mode: the path hands out exactly these batches (any flags, any
   // counts), for drivers' tests of malformed input. cCurves is then the
