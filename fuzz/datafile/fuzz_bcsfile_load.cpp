@@ -128,6 +128,33 @@ size_t Walk() {
   return n;
 }
 
+// Probes the value-rule index for every value slot of every entry, as the
+// readers do: the entry slots from the entry's hash, then the entry's table
+// from the value's hash, masked to it. The probes stop at a free slot only,
+// so a table without one is walked round once.
+size_t Index(DWORD total) {
+  const DWORD index = At<DWORD>(total - kImgTrailerSize + kImgTrailerIndexAt);
+  if (!index) return 0;
+  const DWORD count = At<DWORD>(index);
+  size_t n = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    const EntryRuleSlot slot = At<EntryRuleSlot>(index + kImgIndexHeadSize + i * sizeof(EntryRuleSlot));
+    if (!slot.entry) continue;
+    for (DWORD at = ImgEntryRuleHash(slot.entry) & (count - 1), k = 0; k < count; ++k, at = (at + 1) & (count - 1))
+      if (At<DWORD>(index + kImgIndexHeadSize + at * sizeof(EntryRuleSlot)) == slot.entry) break;
+    for (DWORD v = 0; v <= slot.mask; ++v) {
+      const ValueRuleSlot value = At<ValueRuleSlot>(slot.table + v * sizeof(ValueRuleSlot));
+      if (!value.row) continue;
+      n += At<ItemRow>(value.row).valueId + At<ExclusiveEntry>(slot.entry).key;
+      for (DWORD at = ImgValueRuleHash(value.valueId) & slot.mask, k = 0; k <= slot.mask; ++k, at = (at + 1) & slot.mask) {
+        const ValueRuleSlot probe = At<ValueRuleSlot>(slot.table + at * sizeof(ValueRuleSlot));
+        if (!probe.row || probe.valueId == value.valueId) break;
+      }
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 // The compiler linked in for its code checker names the engine's vocabulary;
@@ -144,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImgSeal(block.data(), block.size());
   if (ImgCheck(block.data(), block.size()) != IMG_OK) return 0;
   g_base = block.data();
-  volatile size_t sink = Walk();
+  volatile size_t sink = Walk() + Index(static_cast<DWORD>(size));
   (void)sink;
   return 0;
 }

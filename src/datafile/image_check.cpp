@@ -344,25 +344,48 @@ int Checker::Run() {
   return FontList(kHdrCartridgeCount, kHdrCartridgeFonts);
 }
 
-// Every slot must name an Exclusive entry and an Item row that the walk
-// above checked, with the row's own value id, so that no read through the
-// index can leave the image or land on another kind of record; a free slot
-// is all zeros. The slot count is a power of two that fits the image.
+// The region must fit the image and hold its entry slots; every entry slot
+// must name an Exclusive entry that the walk above checked and a value table
+// of a power of two of slots that lies inside the region after the entry
+// slots, so that no probe, masked to its table, can leave it; every value
+// slot must name an Item row the walk checked, with the row's own value id.
+// Free slots are all zeros. No read through the index can then leave the
+// image or land on another kind of record. The tables together fit the
+// region (as the compiler lays them out, one after another), so the check
+// reads each byte of the region about once, however the slots are forged.
 int Checker::ValueRuleIndex(DWORD index) {
   if (!index) return IMG_OK;
-  if (index % 4 || !InRange(index, 4)) return IMG_BAD_LINK;
+  if (index % 4 || !InRange(index, kImgIndexHeadSize)) return IMG_BAD_LINK;
   const DWORD count = Load<DWORD>(b_ + index);
-  if (!count || (count & (count - 1)) || count > (limit_ - index - 4) / sizeof(ValueRuleSlot)) return IMG_BAD_COUNT;
-  const BYTE* slots = b_ + index + 4;
+  const DWORD size = Load<DWORD>(b_ + index + 4);
+  if (size < kImgIndexHeadSize || size > limit_ - index) return IMG_BAD_COUNT;
+  if (!count || (count & (count - 1)) || count > (size - kImgIndexHeadSize) / sizeof(EntryRuleSlot))
+    return IMG_BAD_COUNT;
+  const DWORD tablesFrom = index + kImgIndexHeadSize + count * static_cast<DWORD>(sizeof(EntryRuleSlot));
+  const uint64_t end = uint64_t{index} + size;
+  uint64_t tableBytes = 0;
   for (DWORD i = 0; i < count; ++i) {
-    const auto slot = Load<ValueRuleSlot>(slots + i * sizeof(ValueRuleSlot));
+    const auto slot = Load<EntryRuleSlot>(b_ + index + kImgIndexHeadSize + i * sizeof(EntryRuleSlot));
     if (!slot.entry) {
-      if (slot.valueId || slot.zero || slot.row) return IMG_BAD_LINK;
+      if (slot.table || slot.mask) return IMG_BAD_LINK;
       continue;
     }
-    if (slot.zero || slot.entry % 4 || slot.entry >= limit_ || rule_[slot.entry / 4] != RK_EXCLUSIVE) return IMG_BAD_LINK;
-    if (slot.row % 4 || slot.row >= limit_ || rule_[slot.row / 4] != RK_ITEM) return IMG_BAD_LINK;
-    if (Load<ItemRow>(b_ + slot.row).valueId != slot.valueId) return IMG_BAD_LINK;
+    if (slot.entry % 4 || slot.entry >= limit_ || rule_[slot.entry / 4] != RK_EXCLUSIVE) return IMG_BAD_LINK;
+    if (slot.mask & (slot.mask + 1)) return IMG_BAD_COUNT;
+    const uint64_t slots = uint64_t{slot.mask} + 1;
+    if (slot.table % 4 || slot.table < tablesFrom || slot.table + slots * sizeof(ValueRuleSlot) > end)
+      return IMG_BAD_LINK;
+    tableBytes += slots * sizeof(ValueRuleSlot);
+    if (tableBytes > end - tablesFrom) return IMG_BAD_COUNT;
+    for (uint64_t v = 0; v < slots; ++v) {
+      const auto value = Load<ValueRuleSlot>(b_ + slot.table + v * sizeof(ValueRuleSlot));
+      if (!value.row) {
+        if (value.valueId || value.zero) return IMG_BAD_LINK;
+        continue;
+      }
+      if (value.zero || value.row % 4 || value.row >= limit_ || rule_[value.row / 4] != RK_ITEM) return IMG_BAD_LINK;
+      if (Load<ItemRow>(b_ + value.row).valueId != value.valueId) return IMG_BAD_LINK;
+    }
   }
   return IMG_OK;
 }

@@ -244,40 +244,69 @@ void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DW
   std::unordered_map<WORD, const DfItemEntry*> itemEntries;
   for (const DfItemEntry* e = st->items.first; e; e = e->next)
     if (e->first && e->id) itemEntries.emplace(static_cast<WORD>(e->id & 0xFFFF), e);
+  // Each entry's rows in list order; in its table the first row with a
+  // value id keeps the slot, as a walk of the list finds it first.
   struct Pair {
-    DWORD entry;
     WORD valueId;
     DWORD row;
   };
-  std::vector<Pair> pairs;
+  struct EntryRows {
+    DWORD entry;
+    std::vector<Pair> pairs;
+  };
+  std::vector<EntryRows> lists;
   size_t i = 0;
   for (const DfExclusiveEntry* e = st->exclusives.first; e; e = e->next, ++i) {
     const DWORD start = Lookup(items_, e->item);
     if (!start) continue;
     const auto it = itemEntries.find(DfRefId(e->item));
-    if (it == itemEntries.end()) continue;
+    if (it == itemEntries.end() || !it->second->first) continue;
+    EntryRows list{entries[i], {}};
     DWORD row = start;
     for (const DfItemRow* r = it->second->first; r; r = r->next, row += sizeof(ItemRow))
-      pairs.push_back(Pair{entries[i], r->valueId, row});
+      list.pairs.push_back(Pair{r->valueId, row});
+    lists.push_back(std::move(list));
   }
-  if (pairs.empty()) return;
-  // At least twice as many slots as rows, so at least half stay free.
-  const DWORD count = std::bit_ceil(static_cast<DWORD>(2 * pairs.size()));
-  std::vector<ValueRuleSlot> slots(count);
-  for (const Pair& p : pairs) {
-    // In list order, and a pair already present keeps its slot: the first
-    // row with a value id answers for it, as a walk of the list finds.
-    for (DWORD at = ImgValueRuleHash(p.entry, p.valueId) & (count - 1);; at = (at + 1) & (count - 1)) {
-      ValueRuleSlot& slot = slots[at];
-      if (slot.entry == p.entry && slot.valueId == p.valueId) break;
-      if (!slot.entry) {
-        slot = ValueRuleSlot{p.entry, p.valueId, 0, p.row};
+  if (lists.empty()) return;
+  // At least twice as many slots as keys at both levels, so at least half
+  // stay free and a free slot always ends a probe.
+  const DWORD entryCount = std::bit_ceil(static_cast<DWORD>(2 * lists.size()));
+  std::vector<EntryRuleSlot> entrySlots(entryCount);
+  std::vector<ValueRuleSlot> values;
+  // The value tables start 8-byte aligned in the image, so that no slot
+  // straddles two cache lines.
+  const DWORD index = static_cast<DWORD>(pos_);
+  DWORD tables = index + kImgIndexHeadSize + entryCount * static_cast<DWORD>(sizeof(EntryRuleSlot));
+  const DWORD pad = tables % 8;
+  tables += pad;
+  for (const EntryRows& list : lists) {
+    const DWORD count = std::bit_ceil(static_cast<DWORD>(2 * list.pairs.size()));
+    const DWORD table = tables + static_cast<DWORD>(values.size() * sizeof(ValueRuleSlot));
+    const size_t first = values.size();
+    values.resize(first + count);
+    for (const Pair& p : list.pairs) {
+      for (DWORD at = ImgValueRuleHash(p.valueId) & (count - 1);; at = (at + 1) & (count - 1)) {
+        ValueRuleSlot& slot = values[first + at];
+        if (slot.row && slot.valueId == p.valueId) break;
+        if (!slot.row) {
+          slot = ValueRuleSlot{p.valueId, 0, p.row};
+          break;
+        }
+      }
+    }
+    for (DWORD at = ImgEntryRuleHash(list.entry) & (entryCount - 1);; at = (at + 1) & (entryCount - 1)) {
+      if (!entrySlots[at].entry) {
+        entrySlots[at] = EntryRuleSlot{list.entry, table, count - 1};
         break;
       }
     }
   }
-  valueRuleIndex_ = PutRec(count);
-  Put(slots.data(), slots.size() * sizeof(ValueRuleSlot));
+  const DWORD size = tables - index + static_cast<DWORD>(values.size() * sizeof(ValueRuleSlot));
+  valueRuleIndex_ = PutRec(entryCount);
+  PutRec(size);
+  Put(entrySlots.data(), entrySlots.size() * sizeof(EntryRuleSlot));
+  if (pad) PutRec(DWORD{0});
+  Put(values.data(), values.size() * sizeof(ValueRuleSlot));
 }
 
 DWORD ImageWriter::WriteOptions(const DfUiRecord* rec) {

@@ -53,8 +53,9 @@ constexpr BYTE kImgMagic[4] = {'Z', 'B', 'C', 'S'};
 // added the checksum to the trailer; version 3 made it the XXH3 hash;
 // version 4 added the value-rule index and its offset in the trailer;
 // version 5 gave trays, media and some papers shown ids of their own (an
-// image compiled before holds the old ids).
-constexpr DWORD kImgFormatVersion = 5;
+// image compiled before holds the old ids); version 6 split the value-rule
+// index into a table of entries and a small value table per entry.
+constexpr DWORD kImgFormatVersion = 6;
 
 // The low 32 bits of the 64-bit XXH3 hash (seed 0) of size bytes: a
 // checksum that runs at memory speed, since every BcsFile load pays it.
@@ -373,28 +374,47 @@ static_assert(sizeof(ExclusiveEntry) == 36 && offsetof(ExclusiveEntry, lock) == 
 
 // The value-rule index: the ItemRow that answers for each (Exclusive entry,
 // value id), so that the disabling, cautioning and locking questions about
-// one option find its row in one probe instead of walking the entry's Item
-// list. Written by the compiler at the end of the rule region (4-byte
-// aligned) and named by the trailer: a DWORD slot count (a power of two,
-// at least twice the number of pairs, so probes stay short and a free slot
-// always ends them) and then that many slots. A slot holds the first row of
-// the entry's list with that value id, as the walk would find it; entry 0
-// marks a free slot. Probing is linear from the pair's hash.
-struct ValueRuleSlot {
+// one option find its row in a probe or two instead of walking the entry's
+// Item list. Written by the compiler at the end of the rule region (4-byte
+// aligned) and named by the trailer. It has two levels, so that the options
+// of one feature, which a refresh asks one after another, read the same few
+// cache lines:
+//   - a head of two DWORDs: the number of entry slots (a power of two, at
+//     least twice the number of entries with an Item list) and the size in
+//     bytes of the whole region, head included;
+//   - the entry slots, one per entry with an Item list: the entry, the
+//     offset of its value table and that table's slot count - 1 (its mask);
+//     entry 0 marks a free slot. Probing is linear from the entry's hash;
+//   - the value tables, entry after entry, each inside the region: a power
+//     of two of value slots, at least twice the entry's rows, probed
+//     linearly from the value id's hash. A slot holds the first row of the
+//     entry's list with that value id, as the walk would find it; row 0
+//     marks a free slot.
+struct EntryRuleSlot {
   DWORD entry;  // ExclusiveEntry offset, 0 = free slot
+  DWORD table;  // offset of the entry's first ValueRuleSlot
+  DWORD mask;   // the table's slot count - 1
+};
+static_assert(sizeof(EntryRuleSlot) == 12);
+
+struct ValueRuleSlot {
   WORD valueId;
   WORD zero;
-  DWORD row;  // ItemRow offset
+  DWORD row;  // ItemRow offset, 0 = free slot
 };
-static_assert(sizeof(ValueRuleSlot) == 12);
+static_assert(sizeof(ValueRuleSlot) == 8);
 
-// Home slot of a pair, before masking with the slot count - 1.
-constexpr DWORD ImgValueRuleHash(DWORD entry, WORD valueId) {
-  DWORD h = entry * 0x9E3779B1u + valueId;
-  h ^= h >> 16;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 13;
-  h *= 0xC2B2AE35u;
+// The index's head: the entry slot count and the region's size.
+constexpr DWORD kImgIndexHeadSize = 8;
+
+// Home slot of an entry, before masking with the slot count - 1. Entries
+// lie contiguous, 36 bytes (nine DWORDs) apart: an odd step, so their
+// DWORD numbers fill a power-of-two table without a collision.
+constexpr DWORD ImgEntryRuleHash(DWORD entry) { return entry >> 2; }
+
+// Home slot of a value id in its entry's table, before masking.
+constexpr DWORD ImgValueRuleHash(WORD valueId) {
+  const DWORD h = valueId * 0x9E3779B1u;
   return h ^ (h >> 16);
 }
 
@@ -470,11 +490,18 @@ inline DWORD ImgIndexValueRule(const DataImage* image, DWORD entry, WORD valueId
   const DWORD count = ImgU32(image, index);
   if (!count) return 0;
   const DWORD mask = count - 1;
-  DWORD at = ImgValueRuleHash(entry, valueId) & mask;
+  DWORD at = ImgEntryRuleHash(entry) & mask;
   for (DWORD n = count; n; --n, at = (at + 1) & mask) {
-    const ValueRuleSlot slot = ImgRec<ValueRuleSlot>(image, index + 4 + at * sizeof(ValueRuleSlot));
+    const EntryRuleSlot slot = ImgRec<EntryRuleSlot>(image, index + kImgIndexHeadSize + at * sizeof(EntryRuleSlot));
     if (!slot.entry) return 0;
-    if (slot.entry == entry && slot.valueId == valueId) return slot.row;
+    if (slot.entry != entry) continue;
+    DWORD v = ImgValueRuleHash(valueId) & slot.mask;
+    for (DWORD m = slot.mask + 1; m; --m, v = (v + 1) & slot.mask) {
+      const ValueRuleSlot value = ImgRec<ValueRuleSlot>(image, slot.table + v * sizeof(ValueRuleSlot));
+      if (!value.row) return 0;
+      if (value.valueId == valueId) return value.row;
+    }
+    return 0;
   }
   return 0;
 }

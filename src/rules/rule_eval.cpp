@@ -332,24 +332,44 @@ RowJudges FindRowJudges(const DataImage* image, DWORD entry, WORD valueId) {
   if (!entry || total < kImgTrailerSize) return {};
   const BYTE* bytes = ImgBytes(image);
   const DWORD index = LoadU32(bytes + total - kImgTrailerSize + kImgTrailerIndexAt);
-  if (!index || uint64_t{index} + 4 > total) return {};
+  if (!index || uint64_t{index} + kImgIndexHeadSize > total) return {};
   const DWORD count = LoadU32(bytes + index);
   if (!count) return {};
+  const uint64_t end = uint64_t{index} + LoadU32(bytes + index + 4);
   DWORD row = 0;
-  if ((count & (count - 1)) == 0 && uint64_t{index} + 4 + uint64_t{count} * sizeof(ValueRuleSlot) <= total) {
-    const BYTE* slots = bytes + index + 4;
+  if ((count & (count - 1)) == 0 && end <= total &&
+      uint64_t{index} + kImgIndexHeadSize + uint64_t{count} * sizeof(EntryRuleSlot) <= end) {
+    const BYTE* slots = bytes + index + kImgIndexHeadSize;
     const DWORD mask = count - 1;
-    DWORD at = ImgValueRuleHash(entry, valueId) & mask;
+    DWORD at = ImgEntryRuleHash(entry) & mask;
     for (DWORD n = count; n; --n, at = (at + 1) & mask) {
-      const BYTE* slot = slots + at * sizeof(ValueRuleSlot);
-      const DWORD slotEntry = LoadU32(slot + offsetof(ValueRuleSlot, entry));
-      if (!slotEntry) break;
-      WORD slotValue;
-      std::memcpy(&slotValue, slot + offsetof(ValueRuleSlot, valueId), sizeof slotValue);
-      if (slotEntry == entry && slotValue == valueId) {
-        row = LoadU32(slot + offsetof(ValueRuleSlot, row));
+      const BYTE* slot = slots + at * sizeof(EntryRuleSlot);
+      const DWORD slotEntry = LoadU32(slot + offsetof(EntryRuleSlot, entry));
+      if (slotEntry == entry) {
+        const DWORD table = LoadU32(slot + offsetof(EntryRuleSlot, table));
+        const DWORD valueMask = LoadU32(slot + offsetof(EntryRuleSlot, mask));
+        // The entry's table is checked against the region once; its probe
+        // then stays inside it by the mask.
+        if (uint64_t{table} + (uint64_t{valueMask} + 1) * sizeof(ValueRuleSlot) > end) {
+          row = ImgIndexValueRule(image, entry, valueId);
+          break;
+        }
+        const BYTE* values = bytes + table;
+        DWORD v = ImgValueRuleHash(valueId) & valueMask;
+        for (DWORD m = valueMask + 1; m; --m, v = (v + 1) & valueMask) {
+          const BYTE* value = values + v * sizeof(ValueRuleSlot);
+          const DWORD valueRow = LoadU32(value + offsetof(ValueRuleSlot, row));
+          if (!valueRow) break;
+          WORD slotValue;
+          std::memcpy(&slotValue, value + offsetof(ValueRuleSlot, valueId), sizeof slotValue);
+          if (slotValue == valueId) {
+            row = valueRow;
+            break;
+          }
+        }
         break;
       }
+      if (!slotEntry) break;
     }
   } else {
     row = ImgIndexValueRule(image, entry, valueId);

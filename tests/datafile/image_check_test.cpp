@@ -48,30 +48,77 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
   ASSERT_NE(transact, 0u);
   const DWORD jobStart = Get(sound, kHdrJobStart);
   const DWORD firstNode = Get(sound, jobStart + 4);
-  // The value-rule index: its slot count, and its first used slot.
+  // The value-rule index: its entry slot count and region size, its first
+  // used entry slot, and that entry's first used value slot.
   const DWORD indexAt = static_cast<DWORD>(sound.size()) - kImgTrailerSize + kImgTrailerIndexAt;
   const DWORD index = Get(sound, indexAt);
   ASSERT_NE(index, 0u);
+  const DWORD regionEnd = index + Get(sound, index + 4);
+  DWORD entrySlot = 0;
+  for (DWORD i = 0; i < Get(sound, index) && !entrySlot; ++i) {
+    const DWORD at = index + kImgIndexHeadSize + i * sizeof(EntryRuleSlot);
+    if (Get(sound, at + offsetof(EntryRuleSlot, entry))) entrySlot = at;
+  }
+  ASSERT_NE(entrySlot, 0u);
+  const DWORD table = Get(sound, entrySlot + offsetof(EntryRuleSlot, table));
   DWORD usedSlot = 0;
-  for (DWORD i = 0; i < Get(sound, index) && !usedSlot; ++i)
-    if (Get(sound, index + 4 + i * sizeof(ValueRuleSlot))) usedSlot = index + 4 + i * sizeof(ValueRuleSlot);
+  for (DWORD i = 0; i <= Get(sound, entrySlot + offsetof(EntryRuleSlot, mask)) && !usedSlot; ++i)
+    if (Get(sound, table + i * sizeof(ValueRuleSlot) + offsetof(ValueRuleSlot, row)))
+      usedSlot = table + i * sizeof(ValueRuleSlot);
   ASSERT_NE(usedSlot, 0u);
+  const DWORD tableAt = entrySlot + offsetof(EntryRuleSlot, table);
+  const DWORD maskAt = entrySlot + offsetof(EntryRuleSlot, mask);
 
   const Case cases[] = {
       {"index outside the image", [indexAt](Bytes& b) { Set(b, indexAt, static_cast<DWORD>(b.size())); }, IMG_BAD_LINK},
       {"index misaligned", [indexAt, index](Bytes& b) { Set(b, indexAt, index + 2); }, IMG_BAD_LINK},
-      {"index slot count not a power of two", [index](Bytes& b) { Set(b, index, Get(b, index) - 1); }, IMG_BAD_COUNT},
-      {"index runs past the image", [index](Bytes& b) { Set(b, index, 1u << 24); }, IMG_BAD_COUNT},
+      {"index slot count not a power of two", [index](Bytes& b) { Set(b, index, Get(b, index) + 1); }, IMG_BAD_COUNT},
+      {"index slots run past the region", [index](Bytes& b) { Set(b, index, 1u << 24); }, IMG_BAD_COUNT},
+      {"index region runs past the image", [index](Bytes& b) { Set(b, index + 4, 1u << 24); }, IMG_BAD_COUNT},
+      {"index region shorter than its head", [index](Bytes& b) { Set(b, index + 4, 4); }, IMG_BAD_COUNT},
+      {"index entry slot on an item row", [entrySlot, usedSlot](Bytes& b) {
+         Set(b, entrySlot + offsetof(EntryRuleSlot, entry), Get(b, usedSlot + offsetof(ValueRuleSlot, row)));
+       }, IMG_BAD_LINK},
+      {"index free entry slot not zero", [index, entrySlot](Bytes& b) {
+         // Free slots lie either side of the used one, or the table would be full.
+         for (DWORD i = 0; i < Get(b, index); ++i) {
+           const DWORD at = index + kImgIndexHeadSize + i * sizeof(EntryRuleSlot);
+           if (at != entrySlot && !Get(b, at)) return Set(b, at + offsetof(EntryRuleSlot, mask), 1);
+         }
+       }, IMG_BAD_LINK},
+      {"value table mask not a power of two less one",
+       [maskAt](Bytes& b) { Set(b, maskAt, Get(b, maskAt) + 1 == 2 ? 2 : Get(b, maskAt) - 1); }, IMG_BAD_COUNT},
+      {"value table mask of all ones", [maskAt](Bytes& b) { Set(b, maskAt, 0xFFFFFFFFu); }, IMG_BAD_LINK},
+      {"value table past the region's end",
+       [tableAt, regionEnd](Bytes& b) { Set(b, tableAt, regionEnd - sizeof(ValueRuleSlot)); }, IMG_BAD_LINK},
+      {"value table over the entry slots", [tableAt, index](Bytes& b) { Set(b, tableAt, index); }, IMG_BAD_LINK},
+      {"value table outside the image",
+       [tableAt](Bytes& b) { Set(b, tableAt, static_cast<DWORD>(b.size()) + 64); }, IMG_BAD_LINK},
+      {"value table misaligned", [tableAt, table](Bytes& b) { Set(b, tableAt, table + 2); }, IMG_BAD_LINK},
+      {"value tables larger than the region together", [index, maskAt](Bytes& b) {
+         // Every free entry slot names the same sound table as the used one:
+         // each fits the region, all of them together do not.
+         const DWORD used = maskAt - offsetof(EntryRuleSlot, mask);
+         for (DWORD i = 0; i < Get(b, index); ++i) {
+           const DWORD at = index + kImgIndexHeadSize + i * sizeof(EntryRuleSlot);
+           if (!Get(b, at)) std::memcpy(b.data() + at, b.data() + used, sizeof(EntryRuleSlot));
+         }
+       }, IMG_BAD_COUNT},
       {"index slot row outside the image",
        [usedSlot](Bytes& b) { Set(b, usedSlot + offsetof(ValueRuleSlot, row), static_cast<DWORD>(b.size()) + 64); },
        IMG_BAD_LINK},
       {"index slot row on a judge code",
        [usedSlot](Bytes& b) { Set(b, usedSlot + offsetof(ValueRuleSlot, row), kImgHeaderSize); }, IMG_BAD_LINK},
-      {"index slot entry on an item row", [usedSlot](Bytes& b) {
-         Set(b, usedSlot + offsetof(ValueRuleSlot, entry), Get(b, usedSlot + offsetof(ValueRuleSlot, row)));
+      {"index slot row misaligned", [usedSlot](Bytes& b) {
+         Set(b, usedSlot + offsetof(ValueRuleSlot, row), Get(b, usedSlot + offsetof(ValueRuleSlot, row)) + 2);
        }, IMG_BAD_LINK},
       {"index slot value is not its row's",
        [usedSlot](Bytes& b) { Set16(b, usedSlot + offsetof(ValueRuleSlot, valueId), 0xFFFF); }, IMG_BAD_LINK},
+      {"free value slot not zero", [table, maskAt](Bytes& b) {
+         for (DWORD i = 0; i <= Get(b, maskAt); ++i)
+           if (!Get(b, table + i * sizeof(ValueRuleSlot) + offsetof(ValueRuleSlot, row)))
+             return Set16(b, table + i * sizeof(ValueRuleSlot) + offsetof(ValueRuleSlot, valueId), 7);
+       }, IMG_BAD_LINK},
       {"one byte short", [](Bytes& b) { b.pop_back(); }, IMG_BAD_SIZE},
       {"one byte long", [](Bytes& b) { b.push_back(0); }, IMG_BAD_SIZE},
       {"header only", [](Bytes& b) { b.resize(kImgHeaderSize); Set(b, kHdrTotalSize, kImgHeaderSize); }, IMG_BAD_SIZE},
