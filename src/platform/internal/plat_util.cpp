@@ -147,14 +147,14 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // A regular file is read straight into a string of its size and one byte
-  // more (a short read is its end); anything else grows as it comes.
-  struct stat st;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  out.resize(regular ? static_cast<size_t>(st.st_size) + 1 : size_t{4096});
+namespace {
+// Reads fd to its end into out, which starts with room for `size` bytes,
+// and closes fd. A regular file gives less than asked only at its end, so a
+// short read ends it without a second read; a file that grew meanwhile is
+// read on to its end. False (errno kept) when a read fails, out then
+// holding what was read.
+bool ReadToEnd(int fd, bool regular, size_t size, std::string& out) {
+  out.resize(size);
   size_t got = 0;
   for (;;) {
     if (got == out.size()) out.resize(out.size() * 2);
@@ -162,8 +162,10 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     const ssize_t r = read(fd, out.data() + got, want);
     if (r < 0) {
       if (errno == EINTR) continue;
+      const int err = errno;
       close(fd);
       out.resize(got);
+      errno = err;
       return false;
     }
     got += static_cast<size_t>(r);
@@ -172,6 +174,17 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   close(fd);
   out.resize(got);
   return true;
+}
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A regular file is read into a string of its size and one byte more;
+  // anything else grows as it comes.
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  return ReadToEnd(fd, regular, regular ? static_cast<size_t>(st.st_size) + 1 : size_t{4096}, out);
 }
 
 bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st) {
@@ -184,28 +197,7 @@ bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st)
     errno = err;
     return false;
   }
-  // One byte more than the file holds: a regular file gives less than asked
-  // only at its end, so a read that comes back short needs no second read
-  // to find the end. A file that grew meanwhile is read on to its end.
-  out.resize(static_cast<size_t>(st.st_size) + 1);
-  size_t got = 0;
-  for (;;) {
-    if (got == out.size()) out.resize(out.size() * 2);
-    const size_t want = out.size() - got;
-    const ssize_t r = read(fd, out.data() + got, want);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      errno = err;
-      return false;
-    }
-    got += static_cast<size_t>(r);
-    if (r == 0 || static_cast<size_t>(r) < want) break;
-  }
-  close(fd);
-  out.resize(got);
-  return true;
+  return ReadToEnd(fd, true, static_cast<size_t>(st.st_size) + 1, out);
 }
 
 namespace {
