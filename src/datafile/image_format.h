@@ -480,13 +480,10 @@ size_t ImgCopyWide(const DataImage* image, DWORD off, WCHAR* out, size_t cap);
 // The CommandNode at offset, only the bytes of its kind read.
 CommandNode ImgCommandNode(const DataImage* image, DWORD off);
 
-// The ItemRow (offset) of an Exclusive entry's Item list with a value id,
-// from the value-rule index: 0 when the list has none (or the image no
-// index, which an image has only when no entry has an Item list).
-inline DWORD ImgIndexValueRule(const DataImage* image, DWORD entry, WORD valueId) {
-  const DWORD total = ImgTotalSize(image);
-  if (!entry || total < kImgTrailerSize) return 0;
-  const DWORD index = ImgU32(image, total - kImgTrailerSize + kImgTrailerIndexAt);
+// ImgIndexValueRule with every slot read on its own bounds check: for an
+// index whose region fails the checks ImgIndexValueRule makes once (which a
+// checked image never has), so that even then no read leaves the image.
+[[gnu::noinline]] inline DWORD ImgIndexValueRuleEachChecked(const DataImage* image, DWORD index, DWORD entry, WORD valueId) {
   const DWORD count = ImgU32(image, index);
   if (!count) return 0;
   const DWORD mask = count - 1;
@@ -500,6 +497,55 @@ inline DWORD ImgIndexValueRule(const DataImage* image, DWORD entry, WORD valueId
       const ValueRuleSlot value = ImgRec<ValueRuleSlot>(image, slot.table + v * sizeof(ValueRuleSlot));
       if (!value.row) return 0;
       if (value.valueId == valueId) return value.row;
+    }
+    return 0;
+  }
+  return 0;
+}
+
+// The ItemRow (offset) of an Exclusive entry's Item list with a value id,
+// from the value-rule index: 0 when the list has none (or the image no
+// index, which an image has only when no entry has an Item list). A page
+// refresh asks this of every option, so the index region is checked against
+// the image once and each entry's table against the region once; the probes
+// then load their slots directly, kept inside their tables by the masks.
+inline DWORD ImgIndexValueRule(const DataImage* image, DWORD entry, WORD valueId) {
+  const DWORD total = ImgTotalSize(image);
+  if (!entry || total < kImgTrailerSize) return 0;
+  const BYTE* bytes = ImgBytes(image);
+  const auto load = [bytes](uint64_t at) {
+    DWORD v;
+    std::memcpy(&v, bytes + at, sizeof v);
+    return v;
+  };
+  const DWORD index = load(total - kImgTrailerSize + kImgTrailerIndexAt);
+  if (!index || uint64_t{index} + kImgIndexHeadSize > total) return 0;
+  const DWORD count = load(index);
+  if (!count) return 0;
+  const uint64_t end = uint64_t{index} + load(uint64_t{index} + 4);
+  if ((count & (count - 1)) != 0 || end > total ||
+      uint64_t{index} + kImgIndexHeadSize + uint64_t{count} * sizeof(EntryRuleSlot) > end)
+    return ImgIndexValueRuleEachChecked(image, index, entry, valueId);
+  const uint64_t slots = uint64_t{index} + kImgIndexHeadSize;
+  const DWORD mask = count - 1;
+  DWORD at = ImgEntryRuleHash(entry) & mask;
+  for (DWORD n = count; n; --n, at = (at + 1) & mask) {
+    const uint64_t slot = slots + uint64_t{at} * sizeof(EntryRuleSlot);
+    const DWORD slotEntry = load(slot + offsetof(EntryRuleSlot, entry));
+    if (!slotEntry) return 0;
+    if (slotEntry != entry) continue;
+    const DWORD table = load(slot + offsetof(EntryRuleSlot, table));
+    const DWORD valueMask = load(slot + offsetof(EntryRuleSlot, mask));
+    if (uint64_t{table} + (uint64_t{valueMask} + 1) * sizeof(ValueRuleSlot) > end)
+      return ImgIndexValueRuleEachChecked(image, index, entry, valueId);
+    DWORD v = ImgValueRuleHash(valueId) & valueMask;
+    for (DWORD m = valueMask + 1; m; --m, v = (v + 1) & valueMask) {
+      const uint64_t value = uint64_t{table} + uint64_t{v} * sizeof(ValueRuleSlot);
+      const DWORD row = load(value + offsetof(ValueRuleSlot, row));
+      if (!row) return 0;
+      WORD slotValue;
+      std::memcpy(&slotValue, bytes + value + offsetof(ValueRuleSlot, valueId), sizeof slotValue);
+      if (slotValue == valueId) return row;
     }
     return 0;
   }

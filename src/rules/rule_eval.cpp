@@ -315,68 +315,18 @@ struct RowJudges {
   DWORD caution;
 };
 
-DWORD LoadU32(const BYTE* at) {
-  DWORD v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
-
-// The same answers as ImgFindValueRule and the row's two judge fields, for a
-// refresh that asks them of every option: the index region and the row are
-// checked against the image's size once, so the probe and the judge reads
-// then load their fields directly. An index or a row that fails those checks
-// (which a checked image never has) takes the field-by-field reads instead,
-// whose answers are the same.
+// A value's row (ImgFindValueRule) and its two judge fields, for a refresh
+// that asks them of every option: the row is checked against the image's
+// size once, so both fields are then loaded directly.
 RowJudges FindRowJudges(const DataImage* image, DWORD entry, WORD valueId) {
-  const DWORD total = ImgTotalSize(image);
-  if (!entry || total < kImgTrailerSize) return {};
-  const BYTE* bytes = ImgBytes(image);
-  const DWORD index = LoadU32(bytes + total - kImgTrailerSize + kImgTrailerIndexAt);
-  if (!index || uint64_t{index} + kImgIndexHeadSize > total) return {};
-  const DWORD count = LoadU32(bytes + index);
-  if (!count) return {};
-  const uint64_t end = uint64_t{index} + LoadU32(bytes + index + 4);
-  DWORD row = 0;
-  if ((count & (count - 1)) == 0 && end <= total &&
-      uint64_t{index} + kImgIndexHeadSize + uint64_t{count} * sizeof(EntryRuleSlot) <= end) {
-    const BYTE* slots = bytes + index + kImgIndexHeadSize;
-    const DWORD mask = count - 1;
-    DWORD at = ImgEntryRuleHash(entry) & mask;
-    for (DWORD n = count; n; --n, at = (at + 1) & mask) {
-      const BYTE* slot = slots + at * sizeof(EntryRuleSlot);
-      const DWORD slotEntry = LoadU32(slot + offsetof(EntryRuleSlot, entry));
-      if (slotEntry == entry) {
-        const DWORD table = LoadU32(slot + offsetof(EntryRuleSlot, table));
-        const DWORD valueMask = LoadU32(slot + offsetof(EntryRuleSlot, mask));
-        // The entry's table is checked against the region once; its probe
-        // then stays inside it by the mask.
-        if (uint64_t{table} + (uint64_t{valueMask} + 1) * sizeof(ValueRuleSlot) > end) {
-          row = ImgIndexValueRule(image, entry, valueId);
-          break;
-        }
-        const BYTE* values = bytes + table;
-        DWORD v = ImgValueRuleHash(valueId) & valueMask;
-        for (DWORD m = valueMask + 1; m; --m, v = (v + 1) & valueMask) {
-          const BYTE* value = values + v * sizeof(ValueRuleSlot);
-          const DWORD valueRow = LoadU32(value + offsetof(ValueRuleSlot, row));
-          if (!valueRow) break;
-          WORD slotValue;
-          std::memcpy(&slotValue, value + offsetof(ValueRuleSlot, valueId), sizeof slotValue);
-          if (slotValue == valueId) {
-            row = valueRow;
-            break;
-          }
-        }
-        break;
-      }
-      if (!slotEntry) break;
-    }
-  } else {
-    row = ImgIndexValueRule(image, entry, valueId);
-  }
+  const DWORD row = ImgIndexValueRule(image, entry, valueId);
   if (!row) return {};
-  if (uint64_t{row} + offsetof(ItemRow, caution) + sizeof(DWORD) <= total)
-    return {row, LoadU32(bytes + row + offsetof(ItemRow, disable)), LoadU32(bytes + row + offsetof(ItemRow, caution))};
+  if (uint64_t{row} + offsetof(ItemRow, caution) + sizeof(DWORD) <= ImgTotalSize(image)) {
+    DWORD judges[2];
+    static_assert(offsetof(ItemRow, caution) == offsetof(ItemRow, disable) + sizeof(DWORD));
+    std::memcpy(judges, ImgBytes(image) + row + offsetof(ItemRow, disable), sizeof judges);
+    return {row, judges[0], judges[1]};
+  }
   return {row, RowJudge(image, row, offsetof(ItemRow, disable)), RowJudge(image, row, offsetof(ItemRow, caution))};
 }
 
