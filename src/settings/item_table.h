@@ -114,21 +114,27 @@ struct ItemStaticRecord {
 };
 static_assert(sizeof(ItemStaticRecord) == 32, "static item records are 32 bytes, no padding");
 
+// The entry at offset `at` of a generated pool; offset 0 stands for none.
+template <class T>
+inline const T* PoolAt(const T* pool, uint32_t at) {
+  return at != 0 ? pool + at : nullptr;
+}
+
 // INI section of a static record, null for the printer's name.
 inline const WCHAR* ItemStaticSection(const ItemStaticRecord& r) {
-  return r.sectionAt != 0 ? kItemTextPool + r.sectionAt : nullptr;
+  return PoolAt(kItemTextPool, r.sectionAt);
 }
 // Printer-data value name or INI key of a static record, or null.
 inline const WCHAR* ItemStaticStorageKey(const ItemStaticRecord& r) {
-  return r.storageKeyAt != 0 ? kItemTextPool + r.storageKeyAt : nullptr;
+  return PoolAt(kItemTextPool, r.storageKeyAt);
 }
 // Value map of a static record (ended as ValueMapRow says), or null.
 inline const ValueMapRow* ItemStaticValueMap(const ItemStaticRecord& r) {
-  return r.valueMapAt != 0 ? kItemValueMapRows + r.valueMapAt : nullptr;
+  return PoolAt(kItemValueMapRows, r.valueMapAt);
 }
 // Wide name of a static record, or null when unnamed.
 inline const WCHAR* ItemStaticName(const ItemStaticRecord& r) {
-  return r.nameAt != 0 ? kItemTextPool + r.nameAt : nullptr;
+  return PoolAt(kItemTextPool, r.nameAt);
 }
 
 // Per-item extras a context owns: its value map and its wide name.
@@ -201,13 +207,13 @@ static_assert(sizeof(MessageNameEntry) == 16, "message names are 16 bytes");
 // The ANSI names of the vocabulary's entries (null only for a name offset 0,
 // which the generated tables never hold).
 inline const char* FeatureEntryName(const FeatureNameEntry& e) {
-  return e.nameAt != 0 ? kVocabularyNamePool + e.nameAt : nullptr;
+  return PoolAt(kVocabularyNamePool, e.nameAt);
 }
 inline const char* ValueEntryName(const ValueNameEntry& e) {
-  return e.nameAt != 0 ? kVocabularyNamePool + e.nameAt : nullptr;
+  return PoolAt(kVocabularyNamePool, e.nameAt);
 }
 inline const char* MessageEntryName(const MessageNameEntry& e) {
-  return e.nameAt != 0 ? kVocabularyNamePool + e.nameAt : nullptr;
+  return PoolAt(kVocabularyNamePool, e.nameAt);
 }
 
 // ---------------------------------------------------------------------------

@@ -31,13 +31,6 @@ namespace {
 class ListClassesTest : public PageTest {
  protected:
   ListClassesTest() : PageTest(u"List Classes Printer") {}
-  std::u16string ComboText(HWND combo, LRESULT row) {
-    const LRESULT len = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
-    std::u16string text(static_cast<size_t>(len > 0 ? len : 0) + 1, u'\0');
-    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(len > 0 ? len : 0));
-    return text;
-  }
 };
 
 constexpr LONG kPaperA4 = 9;

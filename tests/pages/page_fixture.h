@@ -4,6 +4,8 @@
 // controls; the page is shown and past its layout step.
 #pragma once
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "pages/pages.h"
@@ -40,6 +42,14 @@ class PageTest : public ResourcePrinterTest {
     if (page) ShowWindow(page, SW_SHOW);
     if (layout) ui_.Pump();
     return page;
+  }
+  // The text of a combo box's row, as the user reads it.
+  static std::u16string ComboText(HWND combo, LRESULT row) {
+    const LRESULT len = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
+    std::u16string text(static_cast<size_t>(len > 0 ? len : 0) + 1, u'\0');
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(len > 0 ? len : 0));
+    return text;
   }
   uiharness::Harness ui_;
   HWND owner_ = nullptr;
