@@ -146,6 +146,8 @@ size_t Index(DWORD total) {
       const ValueRuleSlot value = At<ValueRuleSlot>(slot.table + v * sizeof(ValueRuleSlot));
       if (!value.row) continue;
       n += At<ItemRow>(value.row).valueId + At<ExclusiveEntry>(slot.entry).key;
+      // The readers' own probe, which loads the slots without a check each.
+      n += ImgIndexValueSlotAt(reinterpret_cast<const DataImage*>(g_base), slot.entry, value.valueId);
       for (DWORD at = ImgValueRuleHash(value.valueId) & slot.mask, k = 0; k <= slot.mask; ++k, at = (at + 1) & slot.mask) {
         const ValueRuleSlot probe = At<ValueRuleSlot>(slot.table + at * sizeof(ValueRuleSlot));
         if (!probe.row || probe.valueId == value.valueId) break;

@@ -348,7 +348,8 @@ int Checker::Run() {
 // must name an Exclusive entry that the walk above checked and a value table
 // of a power of two of slots that lies inside the region after the entry
 // slots, so that no probe, masked to its table, can leave it; every value
-// slot must name an Item row the walk checked, with the row's own value id.
+// slot must name an Item row the walk checked, with the row's own value id
+// and judges.
 // Free slots are all zeros. No read through the index can then leave the
 // image or land on another kind of record. The tables together fit the
 // region (as the compiler lays them out, one after another), so the check
@@ -380,11 +381,22 @@ int Checker::ValueRuleIndex(DWORD index) {
     for (uint64_t v = 0; v < slots; ++v) {
       const auto value = Load<ValueRuleSlot>(b_ + slot.table + v * sizeof(ValueRuleSlot));
       if (!value.row) {
-        if (value.valueId || value.zero) return IMG_BAD_LINK;
+        if (value.valueId || value.forms || value.disableItem || value.disableLiteral || value.cautionItem ||
+            value.cautionLiteral)
+          return IMG_BAD_LINK;
         continue;
       }
-      if (value.zero || value.row % 4 || value.row >= limit_ || rule_[value.row / 4] != RK_ITEM) return IMG_BAD_LINK;
-      if (Load<ItemRow>(b_ + value.row).valueId != value.valueId) return IMG_BAD_LINK;
+      if (value.row % 4 || value.row >= limit_ || rule_[value.row / 4] != RK_ITEM) return IMG_BAD_LINK;
+      const auto row = Load<ItemRow>(b_ + value.row);
+      if (row.valueId != value.valueId) return IMG_BAD_LINK;
+      // The judges as the slot holds them must be the row's own, read as
+      // the compiler and the evaluator read them.
+      const uint64_t total = uint64_t{limit_} + kImgTrailerSize;
+      ValueRuleSlot held{value.valueId, 0, value.row, 0, 0, 0, 0};
+      const WORD disable = ImgSlotJudgeForm(b_, total, row.disable, &held.disableItem, &held.disableLiteral);
+      const WORD caution = ImgSlotJudgeForm(b_, total, row.caution, &held.cautionItem, &held.cautionLiteral);
+      held.forms = static_cast<WORD>(disable | caution << kSlotCautionShift);
+      if (std::memcmp(&held, &value, sizeof held) != 0) return IMG_BAD_LINK;
     }
   }
   return IMG_OK;

@@ -145,6 +145,8 @@ class ImageWriter {
 
   void WriteRules(const ParseState* st);
   void WriteValueRuleIndex(const ParseState* st, const std::vector<DWORD>& entries);
+  // A value slot of the index: the row and its judges in the slot's forms.
+  ValueRuleSlot ValueSlot(WORD valueId, DWORD row, const DfItemRow* source) const;
   void WriteFeatures(const ParseState* st);
   DWORD WriteOptions(const DfUiRecord* rec);
   DWORD WriteCommandPair(const DfUiRecord* rec);
@@ -238,6 +240,20 @@ void ImageWriter::WriteRules(const ParseState* st) {
   WriteValueRuleIndex(st, entries);
 }
 
+ValueRuleSlot ImageWriter::ValueSlot(WORD valueId, DWORD row, const DfItemRow* source) const {
+  // The judges' codes are written by now, below the write position; a
+  // writer that ran out of memory has no bytes to read, and its image is
+  // thrown away.
+  const uint64_t written = buf_ ? pos_ : 0;
+  ValueRuleSlot slot{valueId, 0, row, 0, 0, 0, 0};
+  const WORD disable = ImgSlotJudgeForm(buf_, written, JudgeLink(source->disableJudge), &slot.disableItem,
+                                        &slot.disableLiteral);
+  const WORD caution = ImgSlotJudgeForm(buf_, written, JudgeLink(source->cautionJudge), &slot.cautionItem,
+                                        &slot.cautionLiteral);
+  slot.forms = static_cast<WORD>(disable | caution << kSlotCautionShift);
+  return slot;
+}
+
 void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DWORD>& entries) {
   // The Item statement each number names: the first with rows, as the rows
   // were linked above; its rows lie contiguous from the offset items_ holds.
@@ -249,6 +265,7 @@ void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DW
   struct Pair {
     WORD valueId;
     DWORD row;
+    const DfItemRow* source;
   };
   struct EntryRows {
     DWORD entry;
@@ -264,7 +281,7 @@ void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DW
     EntryRows list{entries[i], {}};
     DWORD row = start;
     for (const DfItemRow* r = it->second->first; r; r = r->next, row += sizeof(ItemRow))
-      list.pairs.push_back(Pair{r->valueId, row});
+      list.pairs.push_back(Pair{r->valueId, row, r});
     lists.push_back(std::move(list));
   }
   if (lists.empty()) return;
@@ -273,11 +290,11 @@ void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DW
   const DWORD entryCount = std::bit_ceil(static_cast<DWORD>(2 * lists.size()));
   std::vector<EntryRuleSlot> entrySlots(entryCount);
   std::vector<ValueRuleSlot> values;
-  // The value tables start 8-byte aligned in the image, so that no slot
+  // The value tables start 16-byte aligned in the image, so that no slot
   // straddles two cache lines.
   const DWORD index = static_cast<DWORD>(pos_);
   DWORD tables = index + kImgIndexHeadSize + entryCount * static_cast<DWORD>(sizeof(EntryRuleSlot));
-  const DWORD pad = tables % 8;
+  const DWORD pad = (sizeof(ValueRuleSlot) - tables % sizeof(ValueRuleSlot)) % sizeof(ValueRuleSlot);
   tables += pad;
   for (const EntryRows& list : lists) {
     const DWORD count = std::bit_ceil(static_cast<DWORD>(2 * list.pairs.size()));
@@ -289,7 +306,7 @@ void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DW
         ValueRuleSlot& slot = values[first + at];
         if (slot.row && slot.valueId == p.valueId) break;
         if (!slot.row) {
-          slot = ValueRuleSlot{p.valueId, 0, p.row};
+          slot = ValueSlot(p.valueId, p.row, p.source);
           break;
         }
       }
@@ -305,7 +322,8 @@ void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DW
   valueRuleIndex_ = PutRec(entryCount);
   PutRec(size);
   Put(entrySlots.data(), entrySlots.size() * sizeof(EntryRuleSlot));
-  if (pad) PutRec(DWORD{0});
+  static constexpr BYTE kZeros[sizeof(ValueRuleSlot)] = {};
+  Put(kZeros, pad);
   Put(values.data(), values.size() * sizeof(ValueRuleSlot));
 }
 

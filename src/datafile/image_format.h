@@ -54,8 +54,10 @@ constexpr BYTE kImgMagic[4] = {'Z', 'B', 'C', 'S'};
 // version 4 added the value-rule index and its offset in the trailer;
 // version 5 gave trays, media and some papers shown ids of their own (an
 // image compiled before holds the old ids); version 6 split the value-rule
-// index into a table of entries and a small value table per entry.
-constexpr DWORD kImgFormatVersion = 6;
+// index into a table of entries and a small value table per entry; version
+// 7 gave each value slot the row's disabling and cautioning judges, held
+// decoded when they are one comparison.
+constexpr DWORD kImgFormatVersion = 7;
 
 // The low 32 bits of the 64-bit XXH3 hash (seed 0) of size bytes: a
 // checksum that runs at memory speed, since every BcsFile load pays it.
@@ -389,7 +391,11 @@ static_assert(sizeof(ExclusiveEntry) == 36 && offsetof(ExclusiveEntry, lock) == 
 //     of two of value slots, at least twice the entry's rows, probed
 //     linearly from the value id's hash. A slot holds the first row of the
 //     entry's list with that value id, as the walk would find it; row 0
-//     marks a free slot.
+//     marks a free slot, all of whose bytes are 0.
+// A slot also holds the row's disabling and cautioning judges in the form a
+// refresh reads fastest: a judge of one comparison, "item == literal", as
+// its item id and literal, so that the commonest question reads neither the
+// row nor the code; any other judge as a mark to read the row's link.
 struct EntryRuleSlot {
   DWORD entry;  // ExclusiveEntry offset, 0 = free slot
   DWORD table;  // offset of the entry's first ValueRuleSlot
@@ -399,10 +405,21 @@ static_assert(sizeof(EntryRuleSlot) == 12);
 
 struct ValueRuleSlot {
   WORD valueId;
-  WORD zero;
-  DWORD row;  // ItemRow offset, 0 = free slot
+  WORD forms;  // the disabling judge's ImgSlotJudge form (bits 0-1) and the cautioning one's (bits 2-3)
+  DWORD row;   // ItemRow offset, 0 = free slot
+  WORD disableItem;  // of a held disabling judge, else 0
+  WORD disableLiteral;
+  WORD cautionItem;  // of a held cautioning judge, else 0
+  WORD cautionLiteral;
 };
-static_assert(sizeof(ValueRuleSlot) == 8);
+static_assert(sizeof(ValueRuleSlot) == 16 && offsetof(ValueRuleSlot, disableItem) == 8);
+
+// How a row's judge is held in its value slot: the row has none; it is one
+// comparison, "item == literal", whose item and literal the slot holds; or
+// it is any other code, read through the row's link.
+constexpr WORD kSlotJudgeNone = 0, kSlotJudgeHeld = 1, kSlotJudgeCode = 2;
+constexpr unsigned kSlotCautionShift = 2;
+constexpr WORD kSlotFormMask = 3;
 
 // The index's head: the entry slot count and the region's size.
 constexpr DWORD kImgIndexHeadSize = 8;
@@ -429,6 +446,34 @@ constexpr DWORD kJudgePairSize = sizeof(JudgePair);
 // Rule links: (offset << 4) | 1, 0 = none.
 constexpr DWORD ImgRuleLink(DWORD offset) { return offset ? (offset << 4) | 1 : 0; }
 constexpr DWORD ImgRuleTarget(DWORD link) { return link >> 4; }
+
+// Whether a JudgeCode's first four pairs are the one-comparison form
+// "item == literal": the item, the literal, the EQ operator and the end
+// (so the code is those four pairs).
+inline bool ImgIsOneComparison(const DWORD pairs[4]) {
+  return (pairs[0] & 0xFFFF) == kJudgeItem && (pairs[1] & 0xFFFF) == kJudgeLiteral &&
+         pairs[2] == (kJudgeOperator | DWORD{JUDGE_OP_EQ} << 16) &&
+         pairs[3] == (kJudgeOperator | DWORD{kJudgeOpEnd} << 16);
+}
+
+// The form a judge link takes in a value slot (kSlotJudge*), with the item
+// id and literal of a held judge (else 0), from an image's bytes and total
+// size. The compiler that writes the slot, the checker that checks it and
+// the evaluator's own one-comparison test read a code's pairs alike: only
+// a code whose four pairs lie inside the image can be held.
+inline WORD ImgSlotJudgeForm(const BYTE* bytes, uint64_t total, DWORD link, WORD* item, WORD* literal) {
+  *item = 0;
+  *literal = 0;
+  if (!link) return kSlotJudgeNone;
+  const DWORD at = ImgRuleTarget(link);
+  if (at < kImgHeaderSize || uint64_t{at} + 4 * kJudgePairSize > total) return kSlotJudgeCode;
+  DWORD pairs[4];
+  std::memcpy(pairs, bytes + at, sizeof pairs);
+  if (!ImgIsOneComparison(pairs)) return kSlotJudgeCode;
+  *item = static_cast<WORD>(pairs[0] >> 16);
+  *literal = static_cast<WORD>(pairs[1] >> 16);
+  return kSlotJudgeHeld;
+}
 
 // ---------------------------------------------------------------------------
 // Accessors. Every read is bounds-checked against the header's total size:
@@ -480,10 +525,11 @@ size_t ImgCopyWide(const DataImage* image, DWORD off, WCHAR* out, size_t cap);
 // The CommandNode at offset, only the bytes of its kind read.
 CommandNode ImgCommandNode(const DataImage* image, DWORD off);
 
-// ImgIndexValueRule with every slot read on its own bounds check: for an
-// index whose region fails the checks ImgIndexValueRule makes once (which a
-// checked image never has), so that even then no read leaves the image.
-[[gnu::noinline]] inline DWORD ImgIndexValueRuleEachChecked(const DataImage* image, DWORD index, DWORD entry, WORD valueId) {
+// ImgIndexValueSlotAt with every slot read on its own bounds check: for an
+// index whose region fails the checks ImgIndexValueSlotAt makes once (which
+// a checked image never has), so that even then no read leaves the image.
+[[gnu::noinline]] inline DWORD ImgIndexValueSlotEachChecked(const DataImage* image, DWORD index, DWORD entry,
+                                                            WORD valueId) {
   const DWORD count = ImgU32(image, index);
   if (!count) return 0;
   const DWORD mask = count - 1;
@@ -494,22 +540,24 @@ CommandNode ImgCommandNode(const DataImage* image, DWORD off);
     if (slot.entry != entry) continue;
     DWORD v = ImgValueRuleHash(valueId) & slot.mask;
     for (DWORD m = slot.mask + 1; m; --m, v = (v + 1) & slot.mask) {
-      const ValueRuleSlot value = ImgRec<ValueRuleSlot>(image, slot.table + v * sizeof(ValueRuleSlot));
+      const DWORD off = slot.table + v * static_cast<DWORD>(sizeof(ValueRuleSlot));
+      const ValueRuleSlot value = ImgRec<ValueRuleSlot>(image, off);
       if (!value.row) return 0;
-      if (value.valueId == valueId) return value.row;
+      if (value.valueId == valueId) return off;
     }
     return 0;
   }
   return 0;
 }
 
-// The ItemRow (offset) of an Exclusive entry's Item list with a value id,
-// from the value-rule index: 0 when the list has none (or the image no
-// index, which an image has only when no entry has an Item list). A page
-// refresh asks this of every option, so the index region is checked against
-// the image once and each entry's table against the region once; the probes
+// The offset of the value slot of an Exclusive entry's Item list for a
+// value id, from the value-rule index: 0 when the list has no row for it
+// (or the image no index, which an image has only when no entry has an
+// Item list). A slot answered lies whole inside the image. A page refresh
+// asks this of every option, so the index region is checked against the
+// image once and each entry's table against the region once; the probes
 // then load their slots directly, kept inside their tables by the masks.
-inline DWORD ImgIndexValueRule(const DataImage* image, DWORD entry, WORD valueId) {
+inline DWORD ImgIndexValueSlotAt(const DataImage* image, DWORD entry, WORD valueId) {
   const DWORD total = ImgTotalSize(image);
   if (!entry || total < kImgTrailerSize) return 0;
   const BYTE* bytes = ImgBytes(image);
@@ -521,35 +569,51 @@ inline DWORD ImgIndexValueRule(const DataImage* image, DWORD entry, WORD valueId
   const DWORD index = load(total - kImgTrailerSize + kImgTrailerIndexAt);
   if (!index || uint64_t{index} + kImgIndexHeadSize > total) return 0;
   const DWORD count = load(index);
-  if (!count) return 0;
   const uint64_t end = uint64_t{index} + load(uint64_t{index} + 4);
-  if ((count & (count - 1)) != 0 || end > total ||
+  if (!count || (count & (count - 1)) != 0 || end > total ||
       uint64_t{index} + kImgIndexHeadSize + uint64_t{count} * sizeof(EntryRuleSlot) > end)
-    return ImgIndexValueRuleEachChecked(image, index, entry, valueId);
-  const uint64_t slots = uint64_t{index} + kImgIndexHeadSize;
+    return count ? ImgIndexValueSlotEachChecked(image, index, entry, valueId) : 0;
+  const BYTE* slots = bytes + index + kImgIndexHeadSize;
   const DWORD mask = count - 1;
   DWORD at = ImgEntryRuleHash(entry) & mask;
   for (DWORD n = count; n; --n, at = (at + 1) & mask) {
-    const uint64_t slot = slots + uint64_t{at} * sizeof(EntryRuleSlot);
-    const DWORD slotEntry = load(slot + offsetof(EntryRuleSlot, entry));
-    if (!slotEntry) return 0;
-    if (slotEntry != entry) continue;
-    const DWORD table = load(slot + offsetof(EntryRuleSlot, table));
-    const DWORD valueMask = load(slot + offsetof(EntryRuleSlot, mask));
-    if (uint64_t{table} + (uint64_t{valueMask} + 1) * sizeof(ValueRuleSlot) > end)
-      return ImgIndexValueRuleEachChecked(image, index, entry, valueId);
-    DWORD v = ImgValueRuleHash(valueId) & valueMask;
-    for (DWORD m = valueMask + 1; m; --m, v = (v + 1) & valueMask) {
-      const uint64_t value = uint64_t{table} + uint64_t{v} * sizeof(ValueRuleSlot);
-      const DWORD row = load(value + offsetof(ValueRuleSlot, row));
-      if (!row) return 0;
-      WORD slotValue;
-      std::memcpy(&slotValue, bytes + value + offsetof(ValueRuleSlot, valueId), sizeof slotValue);
-      if (slotValue == valueId) return row;
+    EntryRuleSlot slot;
+    std::memcpy(&slot, slots + uint64_t{at} * sizeof(EntryRuleSlot), sizeof slot);
+    if (!slot.entry) return 0;
+    if (slot.entry != entry) continue;
+    if (uint64_t{slot.table} + (uint64_t{slot.mask} + 1) * sizeof(ValueRuleSlot) > end)
+      return ImgIndexValueSlotEachChecked(image, index, entry, valueId);
+    DWORD v = ImgValueRuleHash(valueId) & slot.mask;
+    for (DWORD m = slot.mask + 1; m; --m, v = (v + 1) & slot.mask) {
+      // The slot's value id and row in one load.
+      const DWORD off = slot.table + v * static_cast<DWORD>(sizeof(ValueRuleSlot));
+      uint64_t head;
+      std::memcpy(&head, bytes + off, sizeof head);
+      static_assert(offsetof(ValueRuleSlot, valueId) == 0 && offsetof(ValueRuleSlot, row) == 4);
+      if (!(head >> 32)) return 0;
+      if (static_cast<WORD>(head) == valueId) return off;
     }
     return 0;
   }
   return 0;
+}
+
+// The value slot itself, copied to *out: false (and *out zeroed) when none.
+inline bool ImgIndexValueSlot(const DataImage* image, DWORD entry, WORD valueId, ValueRuleSlot* out) {
+  const DWORD at = ImgIndexValueSlotAt(image, entry, valueId);
+  if (!at) {
+    *out = ValueRuleSlot{};
+    return false;
+  }
+  std::memcpy(out, ImgBytes(image) + at, sizeof *out);
+  return true;
+}
+
+// The ItemRow (offset) of an Exclusive entry's Item list with a value id,
+// from its value slot: 0 when the list has none.
+inline DWORD ImgIndexValueRule(const DataImage* image, DWORD entry, WORD valueId) {
+  ValueRuleSlot slot;
+  return ImgIndexValueSlot(image, entry, valueId, &slot) ? slot.row : 0;
 }
 
 // Pair i of the JudgeCode at a rule link's target offset.

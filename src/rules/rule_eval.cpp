@@ -71,9 +71,11 @@ LONG ReadOperand(DriverContext* ctx, WORD id, bool* exists) {
   ItemRecord* rec = ItemFindById(ctx, id);
   *exists = rec != nullptr;
   if (!rec) return 0;
-  const WORD rid = rec->id;
-  // Most operands are stored items, outside all three ranges: one test
-  // against the span the ranges cover passes them by.
+  // The record found has the id asked for, so the ranges are told by the
+  // id, without waiting for the record. Most operands are stored items,
+  // outside all three ranges: one test against the span the ranges cover
+  // passes them by.
+  const WORD rid = id;
   if (rid >= kSpecialFirst && rid <= kSpecialLast) {
     if (rid >= kComputedFirst && rid <= kComputedLast) return JudgeComputedItem(ctx, rid);
     if (rid >= kHookFirst && rid <= kHookLast) return ModJudgeHook(ctx, rid);
@@ -268,9 +270,7 @@ LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
   if (base + 2u <= kRuleStackEntries && at >= kImgHeaderSize && uint64_t{at} + 4 * kJudgePairSize <= ImgTotalSize(image)) {
     DWORD pairs[4];
     std::memcpy(pairs, ImgBytes(image) + at, sizeof pairs);
-    if ((pairs[0] & 0xFFFF) == kJudgeItem && (pairs[1] & 0xFFFF) == kJudgeLiteral &&
-        pairs[2] == (kJudgeOperator | DWORD{JUDGE_OP_EQ} << 16) &&
-        pairs[3] == (kJudgeOperator | DWORD{kJudgeOpEnd} << 16)) {
+    if (ImgIsOneComparison(pairs)) {
       bool exists;
       const LONG v = ReadOperand(ctx, static_cast<WORD>(pairs[0] >> 16), &exists);
       work->ruleDepth = base;
@@ -306,29 +306,6 @@ DWORD ImgFindValueRule(const DataImage* image, DWORD entry, WORD valueId) {
 }
 
 namespace {
-
-// A value's row and its disabling and cautioning judges (all 0 when the
-// entry's list has no row for the value).
-struct RowJudges {
-  DWORD row;
-  DWORD disable;
-  DWORD caution;
-};
-
-// A value's row (ImgFindValueRule) and its two judge fields, for a refresh
-// that asks them of every option: the row is checked against the image's
-// size once, so both fields are then loaded directly.
-RowJudges FindRowJudges(const DataImage* image, DWORD entry, WORD valueId) {
-  const DWORD row = ImgIndexValueRule(image, entry, valueId);
-  if (!row) return {};
-  if (uint64_t{row} + offsetof(ItemRow, caution) + sizeof(DWORD) <= ImgTotalSize(image)) {
-    DWORD judges[2];
-    static_assert(offsetof(ItemRow, caution) == offsetof(ItemRow, disable) + sizeof(DWORD));
-    std::memcpy(judges, ImgBytes(image) + row + offsetof(ItemRow, disable), sizeof judges);
-    return {row, judges[0], judges[1]};
-  }
-  return {row, RowJudge(image, row, offsetof(ItemRow, disable)), RowJudge(image, row, offsetof(ItemRow, caution))};
-}
 
 // The disabling answer for a value other than 0, with its row (0 = none)
 // already found.
@@ -383,18 +360,40 @@ int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
   const DWORD entry = EntryOf(uiRecord, ctx);
   if (!entry) return 0;
   const DataImage* image = ImageOf(ctx);
-  int disabled, cautioned;
   if (valueId == 0) {
     const ExclusiveEntry e = ImgRec<ExclusiveEntry>(image, entry);
-    disabled = Holds(e.disable, ctx);
-    cautioned = Holds(e.caution, ctx);
-  } else {
-    // One look-up of the value's row serves both judges; only a custom
-    // media value can have a disabled answer beyond its row's judge.
-    const RowJudges found = FindRowJudges(image, entry, valueId);
-    disabled = CustomMediaSlot(valueId) ? DisableWithRow(entry, found.row, valueId, ctx) : Holds(found.disable, ctx);
-    cautioned = Holds(found.caution, ctx);
+    const bool disabled = Holds(e.disable, ctx);
+    return (disabled ? kRuleValueDisabled : 0) | (Holds(e.caution, ctx) ? kRuleValueCautioned : 0);
   }
+  // One look-up of the value's slot serves both judges; only a custom
+  // media value can have a disabled answer beyond its row's judge.
+  const DWORD at = ImgIndexValueSlotAt(image, entry, valueId);
+  if (CustomMediaSlot(valueId)) {
+    const DWORD row = at ? RowJudge(image, at, offsetof(ValueRuleSlot, row)) : 0;
+    const bool disabled = DisableWithRow(entry, row, valueId, ctx);
+    const bool cautioned = row && Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx);
+    return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
+  }
+  if (!at) return 0;  // no row: neither judge
+  ValueRuleSlot slot;
+  std::memcpy(&slot, ImgBytes(image) + at, sizeof slot);
+  // A held "item == literal" is answered as RuleEvaluate answers that code
+  // where the evaluator's stack has room for both operands: the item read
+  // and compared. Any other judge (or no room) evaluates the row's code.
+  WorkArea* work = ctx->work;
+  const bool direct = work && work->ruleStack && work->ruleDepth + 2u <= kRuleStackEntries;
+  const auto holds = [&](unsigned form, WORD item, WORD literal, size_t field) {
+    if (form == kSlotJudgeNone) return false;
+    if (form != kSlotJudgeHeld || !direct) return Holds(RowJudge(image, slot.row, field), ctx);
+    const WORD base = work->ruleDepth;
+    bool exists;
+    const LONG v = ReadOperand(ctx, item, &exists);
+    work->ruleDepth = base;
+    return exists && v == static_cast<LONG>(literal);
+  };
+  const bool disabled = holds(slot.forms & kSlotFormMask, slot.disableItem, slot.disableLiteral, offsetof(ItemRow, disable));
+  const bool cautioned = holds((slot.forms >> kSlotCautionShift) & kSlotFormMask, slot.cautionItem, slot.cautionLiteral,
+                               offsetof(ItemRow, caution));
   return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
 }
 

@@ -114,6 +114,25 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
        }, IMG_BAD_LINK},
       {"index slot value is not its row's",
        [usedSlot](Bytes& b) { Set16(b, usedSlot + offsetof(ValueRuleSlot, valueId), 0xFFFF); }, IMG_BAD_LINK},
+      // Whatever forms the slot's judges take, each of these makes the slot
+      // disagree with its row's codes.
+      {"index slot judge form is not its row's", [usedSlot](Bytes& b) {
+         const DWORD at = usedSlot + offsetof(ValueRuleSlot, forms);
+         Set16(b, at, static_cast<WORD>(b[at] ^ 1));
+       }, IMG_BAD_LINK},
+      {"index slot held item is not its code's", [usedSlot](Bytes& b) {
+         const DWORD at = usedSlot + offsetof(ValueRuleSlot, cautionItem);
+         Set16(b, at, static_cast<WORD>((b[at] | b[at + 1] << 8) ^ 1));
+       }, IMG_BAD_LINK},
+      {"index slot held literal is not its code's", [usedSlot](Bytes& b) {
+         const DWORD at = usedSlot + offsetof(ValueRuleSlot, disableLiteral);
+         Set16(b, at, static_cast<WORD>((b[at] | b[at + 1] << 8) ^ 0x100));
+       }, IMG_BAD_LINK},
+      {"free value slot holds a judge", [table, maskAt](Bytes& b) {
+         for (DWORD i = 0; i <= Get(b, maskAt); ++i)
+           if (!Get(b, table + i * sizeof(ValueRuleSlot) + offsetof(ValueRuleSlot, row)))
+             return Set16(b, table + i * sizeof(ValueRuleSlot) + offsetof(ValueRuleSlot, forms), kSlotJudgeHeld);
+       }, IMG_BAD_LINK},
       {"free value slot not zero", [table, maskAt](Bytes& b) {
          for (DWORD i = 0; i <= Get(b, maskAt); ++i)
            if (!Get(b, table + i * sizeof(ValueRuleSlot) + offsetof(ValueRuleSlot, row)))

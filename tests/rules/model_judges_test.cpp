@@ -355,10 +355,30 @@ TEST_F(ModelJudgesTest, ValueRuleIndexAndJointAnswerAgreeWithTheWalk) {
     return 0;
   };
   int rows = 0;
+  int forms[3] = {};
   for (DWORD e = ImgU32(image, kHdrExclusiveHead); e; e = ImgRec<ExclusiveEntry>(image, e).next) {
     for (DWORD link = ImgRec<ExclusiveEntry>(image, e).items; link;) {
       const ItemRow row = ImgRec<ItemRow>(image, ImgRuleTarget(link));
       EXPECT_EQ(ImgFindValueRule(image, e, row.valueId), walk(e, row.valueId)) << e << " " << row.valueId;
+      // The slot holds the judges of the row it names, decoded where they
+      // are one comparison.
+      ValueRuleSlot slot;
+      ASSERT_TRUE(ImgIndexValueSlot(image, e, row.valueId, &slot)) << e << " " << row.valueId;
+      const ItemRow named = ImgRec<ItemRow>(image, slot.row);
+      const auto check = [&](DWORD judge, unsigned form, WORD item, WORD literal) {
+        ASSERT_LT(form, 3u);
+        ++forms[form];
+        EXPECT_EQ(form == kSlotJudgeNone, judge == 0);
+        if (form != kSlotJudgeHeld) return;
+        const DWORD at = ImgRuleTarget(judge);
+        WORD kind, value;
+        ImgJudgePair(image, at, 0, &kind, &value);
+        EXPECT_TRUE(kind == kJudgeItem && value == item) << at;
+        ImgJudgePair(image, at, 1, &kind, &value);
+        EXPECT_TRUE(kind == kJudgeLiteral && value == literal) << at;
+      };
+      check(named.disable, slot.forms & kSlotFormMask, slot.disableItem, slot.disableLiteral);
+      check(named.caution, (slot.forms >> kSlotCautionShift) & kSlotFormMask, slot.cautionItem, slot.cautionLiteral);
       ++rows;
       link = row.next;
     }
@@ -366,12 +386,20 @@ TEST_F(ModelJudgesTest, ValueRuleIndexAndJointAnswerAgreeWithTheWalk) {
       EXPECT_EQ(ImgFindValueRule(image, e, absent), walk(e, absent)) << e << " " << absent;
   }
   EXPECT_GT(rows, 50);
+  // The model has judges of every form, so the answers below take each road.
+  EXPECT_GT(forms[kSlotJudgeNone], 0);
+  EXPECT_GT(forms[kSlotJudgeHeld], 0);
+  EXPECT_GT(forms[kSlotJudgeCode], 0);
 
   DriverContext* ctx = Create();
   ASSERT_NE(ctx, nullptr);
   std::mt19937 random(20260421);
   int answered = 0;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 5; ++round) {
+    // The last round asks from a depth that leaves the evaluator's stack no
+    // room for two operands, as a judge asked from within a deep evaluation
+    // would: a held judge must then answer as its code does.
+    ctx->work->ruleDepth = round == 4 ? kRuleStackEntries - 1 : 0;
     for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next) {
       const UiRecord ui = ImgRec<UiRecord>(image, rec);
       std::vector<WORD> values = {0};
@@ -390,6 +418,7 @@ TEST_F(ModelJudgesTest, ValueRuleIndexAndJointAnswerAgreeWithTheWalk) {
     }
   }
   EXPECT_GT(answered, 0);
+  ctx->work->ruleDepth = 0;
   zematest::DestroyContext(ctx);
 }
 
