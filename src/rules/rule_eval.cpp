@@ -66,21 +66,34 @@ bool IsStringType(unsigned type) {
   return len;
 }
 
-// The value an item operand pushes; *exists false when there is no such item.
-LONG ReadOperand(DriverContext* ctx, WORD id, bool* exists) {
-  ItemRecord* rec = ItemFindById(ctx, id);
+// The value of a computed item, a module's hook or the core's hook into
+// *value; false for an id between the ranges that none of them holds (a
+// stored item).
+[[gnu::noinline]] bool SpecialOperand(DriverContext* ctx, WORD id, LONG* value) {
+  if (id >= kComputedFirst && id <= kComputedLast)
+    *value = JudgeComputedItem(ctx, id);
+  else if (id >= kHookFirst && id <= kHookLast)
+    *value = ModJudgeHook(ctx, id);
+  else if (id >= kCoreHookFirst && id <= kCoreHookLast)
+    *value = JudgePreviewReady(ctx, id);
+  else
+    return false;
+  return true;
+}
+
+// The value an item operand pushes; *exists false when there is no such
+// item. Every judge reads its operands here, so the stored item's road is
+// inline in each evaluator and the rarer ones are calls.
+[[gnu::always_inline]] inline LONG ReadOperand(DriverContext* ctx, WORD id, bool* exists) {
+  const ItemRecord* rec = ItemFindById(ctx, id);
   *exists = rec != nullptr;
   if (!rec) return 0;
   // The record found has the id asked for, so the ranges are told by the
   // id, without waiting for the record. Most operands are stored items,
   // outside all three ranges: one test against the span the ranges cover
   // passes them by.
-  const WORD rid = id;
-  if (rid >= kSpecialFirst && rid <= kSpecialLast) {
-    if (rid >= kComputedFirst && rid <= kComputedLast) return JudgeComputedItem(ctx, rid);
-    if (rid >= kHookFirst && rid <= kHookLast) return ModJudgeHook(ctx, rid);
-    if (rid >= kCoreHookFirst && rid <= kCoreHookLast) return JudgePreviewReady(ctx, rid);
-  }
+  LONG special;
+  if (id >= kSpecialFirst && id <= kSpecialLast && SpecialOperand(ctx, id, &special)) return special;
   if (IsStringType(ItemDescType(rec->desc))) return StringOperand(ctx, rec);
   // The record found above is the one ItemGetShownById would find again;
   // an item without a value map shows its stored value.
