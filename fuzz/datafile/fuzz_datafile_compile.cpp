@@ -77,7 +77,7 @@ void Check(const ParseState* s) {
     Require(j->codeLength % sizeof(JudgePair) == 0);
     Require(j->codeLength <= JUDGE_MAX_PAIRS * sizeof(JudgePair));
     Require(RuleCheckCode(j->code, j->codeLength / sizeof(JudgePair)) == 1);
-    Require(RuleCodeLength(j->code, j->codeLength / sizeof(JudgePair)) == j->codeLength);
+    Require(RuleCheckedCodeLength(j->code, j->codeLength / sizeof(JudgePair)) == j->codeLength);
   }
   for (const CommandStringEntry* e = s->commandStrings.first; e; e = e->next) Require(e->length >= 2);
 }

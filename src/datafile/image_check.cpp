@@ -299,13 +299,21 @@ int Checker::Run() {
     off = e.next;
   }
 
-  // Feature list.
-  std::vector<std::pair<DWORD, WORD>> records;  // offset, item id
-  for (DWORD off = Load<DWORD>(b_ + kHdrFeatureHead); off;) {
-    if (records.size() > limit_ / sizeof(UiRecord)) return IMG_BAD_CYCLE;
+  // Feature list. Each record is marked at its offset (one bit for each of
+  // the four offsets of a 4-byte unit, since records need not be aligned),
+  // so that a list that comes back to an earlier record, and would loop for
+  // ever, is refused there, and each index slot below finds its record in
+  // one step.
+  std::vector<BYTE> features(limit_ / 4 + 1, 0);
+  size_t records = 0;
+  for (DWORD off = Load<DWORD>(b_ + kHdrFeatureHead); off; ++records) {
+    if (records > limit_ / sizeof(UiRecord)) return IMG_BAD_CYCLE;
     if (!InRange(off, sizeof(UiRecord))) return IMG_BAD_LINK;
+    BYTE& mark = features[off / 4];
+    const BYTE bit = static_cast<BYTE>(1u << (off % 4));
+    if (mark & bit) return IMG_BAD_CYCLE;
+    mark |= bit;
     auto rec = Load<UiRecord>(b_ + off);
-    records.emplace_back(off, rec.itemId);
     if (rec.commands) {
       if (!InRange(rec.commands, sizeof(CommandPair))) return IMG_BAD_LINK;
       auto pair = Load<CommandPair>(b_ + rec.commands);
@@ -317,22 +325,18 @@ int Checker::Run() {
     if (int r = Options(rec)) return r;
     off = rec.next;
   }
-  // A list that comes back to an earlier record loops for ever; the step
-  // bound above catches it only after many rounds, so test for repeats too.
-  std::sort(records.begin(), records.end());
-  for (size_t i = 1; i < records.size(); ++i)
-    if (records[i].first == records[i - 1].first) return IMG_BAD_CYCLE;
 
   // Index slots: each names a feature record of its own item id. Only the
-  // three slotted ranges are walked; a record is found by its offset.
+  // three slotted ranges are walked.
   static constexpr std::pair<WORD, WORD> kSlotRanges[] = {
       {kSlotLowFirst, kSlotLowLast}, {kSlotMidFirst, kSlotMidLast}, {kSlotHighFirst, kSlotHighLast}};
   for (const auto& [first, last] : kSlotRanges) {
     for (DWORD id = first; id <= last; ++id) {
       const DWORD target = Load<DWORD>(b_ + ImgSlotOffset(id));
       if (!target) continue;
-      auto it = std::lower_bound(records.begin(), records.end(), std::make_pair(target, WORD{0}));
-      if (it == records.end() || it->first != target || it->second != id) return IMG_BAD_SLOT;
+      if (target >= limit_ || !(features[target / 4] & (1u << (target % 4))) ||
+          Load<UiRecord>(b_ + target).itemId != id)
+        return IMG_BAD_SLOT;
     }
   }
 
@@ -392,11 +396,13 @@ int Checker::ValueRuleIndex(DWORD index) {
       // The judges as the slot holds them must be the row's own, read as
       // the compiler and the evaluator read them.
       const uint64_t total = uint64_t{limit_} + kImgTrailerSize;
-      ValueRuleSlot held{value.valueId, 0, value.row, 0, 0, 0, 0};
-      const WORD disable = ImgSlotJudgeForm(b_, total, row.disable, &held.disableItem, &held.disableLiteral);
-      const WORD caution = ImgSlotJudgeForm(b_, total, row.caution, &held.cautionItem, &held.cautionLiteral);
-      held.forms = static_cast<WORD>(disable | caution << kSlotCautionShift);
-      if (std::memcmp(&held, &value, sizeof held) != 0) return IMG_BAD_LINK;
+      WORD disableItem, disableLiteral, cautionItem, cautionLiteral;
+      const WORD disable = ImgSlotJudgeForm(b_, total, row.disable, &disableItem, &disableLiteral);
+      const WORD caution = ImgSlotJudgeForm(b_, total, row.caution, &cautionItem, &cautionLiteral);
+      if (value.forms != (disable | caution << kSlotCautionShift) || value.disableItem != disableItem ||
+          value.disableLiteral != disableLiteral || value.cautionItem != cautionItem ||
+          value.cautionLiteral != cautionLiteral)
+        return IMG_BAD_LINK;
     }
   }
   return IMG_OK;
@@ -409,8 +415,7 @@ DWORD ImgCheckCode(const BYTE* code, size_t limit) {
   // start 4-byte aligned in the rule region, which is more than a pair needs.
   const auto* pairs = reinterpret_cast<const JudgePair*>(code);
   const size_t maxPairs = limit / sizeof(JudgePair);
-  const uint32_t length = RuleCodeLength(pairs, maxPairs);
-  return length && RuleCheckCode(pairs, length / sizeof(JudgePair)) ? length : 0;
+  return RuleCheckedCodeLength(pairs, maxPairs);
 }
 
 int ImgCheck(const BYTE* bytes, size_t size) {

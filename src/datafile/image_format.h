@@ -461,7 +461,7 @@ inline bool ImgIsOneComparison(const DWORD pairs[4]) {
 // size. The compiler that writes the slot, the checker that checks it and
 // the evaluator's own one-comparison test read a code's pairs alike: only
 // a code whose four pairs lie inside the image can be held.
-inline WORD ImgSlotJudgeForm(const BYTE* bytes, uint64_t total, DWORD link, WORD* item, WORD* literal) {
+[[gnu::always_inline]] inline WORD ImgSlotJudgeForm(const BYTE* bytes, uint64_t total, DWORD link, WORD* item, WORD* literal) {
   *item = 0;
   *literal = 0;
   if (!link) return kSlotJudgeNone;

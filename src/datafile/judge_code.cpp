@@ -3,7 +3,7 @@
 // an operator without its operands or a code without its end pair.
 #include "datafile/judge_code.h"
 
-int RuleCheckCode(const JudgePair* code, size_t maxPairs) {
+uint32_t RuleCheckedCodeLength(const JudgePair* code, size_t maxPairs) {
   if (!code) return 0;
   int operands = 0;
   for (size_t i = 0; i < maxPairs; ++i) {
@@ -13,7 +13,7 @@ int RuleCheckCode(const JudgePair* code, size_t maxPairs) {
       continue;
     }
     if (p.kind != JUDGE_KIND_OP) return 0;
-    if (p.value == JUDGE_OP_END) return operands == 1;
+    if (p.value == JUDGE_OP_END) return operands == 1 ? static_cast<uint32_t>((i + 1) * sizeof(JudgePair)) : 0;
     if (p.value == JUDGE_OP_NOT) {
       if (operands < 1) return 0;
     } else if (p.value >= JUDGE_OP_EQ && p.value <= JUDGE_OP_LE) {
@@ -26,10 +26,4 @@ int RuleCheckCode(const JudgePair* code, size_t maxPairs) {
   return 0;
 }
 
-uint32_t RuleCodeLength(const JudgePair* code, size_t maxPairs) {
-  if (!code) return 0;
-  for (size_t i = 0; i < maxPairs; ++i)
-    if (code[i].kind == JUDGE_KIND_OP && code[i].value == JUDGE_OP_END)
-      return static_cast<uint32_t>((i + 1) * sizeof(JudgePair));
-  return 0;
-}
+int RuleCheckCode(const JudgePair* code, size_t maxPairs) { return RuleCheckedCodeLength(code, maxPairs) != 0; }

@@ -51,6 +51,6 @@ constexpr size_t JUDGE_MAX_PAIRS = 16384;
 // A null code is invalid. Used on compiled codes and on codes read from disk.
 int RuleCheckCode(const JudgePair* code, size_t maxPairs);
 
-// Bytes of `code` through its end pair (4 per pair), or 0 when no end pair is
-// found within maxPairs.
-uint32_t RuleCodeLength(const JudgePair* code, size_t maxPairs);
+// RuleCheckCode in one pass that also measures: the bytes of a valid `code`
+// through its end pair (4 per pair), or 0 when it is not valid.
+uint32_t RuleCheckedCodeLength(const JudgePair* code, size_t maxPairs);

@@ -382,7 +382,7 @@ int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
   // media value can have a disabled answer beyond its row's judge.
   const DWORD at = ImgIndexValueSlotAt(image, entry, valueId);
   if (CustomMediaSlot(valueId)) {
-    const DWORD row = at ? RowJudge(image, at, offsetof(ValueRuleSlot, row)) : 0;
+    const DWORD row = at ? ImgU32(image, at + offsetof(ValueRuleSlot, row)) : 0;
     const bool disabled = DisableWithRow(entry, row, valueId, ctx);
     const bool cautioned = row && Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx);
     return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);

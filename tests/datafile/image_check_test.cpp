@@ -171,6 +171,7 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
       {"code of kind 4", [](Bytes& b) { Set16(b, kImgHeaderSize, 4); }, IMG_BAD_CODE},
       {"slot names another item", [](Bytes& b) { Set(b, ImgSlotOffset(8), Get(b, ImgSlotOffset(13))); }, IMG_BAD_SLOT},
       {"slot off the list", [](Bytes& b) { Set(b, ImgSlotOffset(8), Get(b, ImgSlotOffset(8)) + 1); }, IMG_BAD_SLOT},
+      {"slot past the image", [](Bytes& b) { Set(b, ImgSlotOffset(8), static_cast<DWORD>(b.size()) + 64); }, IMG_BAD_SLOT},
       {"negative font count", [](Bytes& b) { Set(b, kHdrDeviceFontCount, 0xFFFFFFFFu); }, IMG_BAD_COUNT},
       {"huge font count", [](Bytes& b) { Set(b, kHdrDeviceFontCount, 0x10000000u); }, IMG_BAD_COUNT},
       {"font array past end", [](Bytes& b) { Set(b, kHdrDeviceFonts, static_cast<DWORD>(b.size()) - 10); }, IMG_BAD_LINK},

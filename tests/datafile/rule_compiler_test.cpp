@@ -162,11 +162,13 @@ TEST(RuleCheckCode, Validates) {
     std::vector<JudgePair> code;
     for (auto [k, v] : c.code) code.push_back({static_cast<uint16_t>(k), static_cast<uint16_t>(v)});
     EXPECT_EQ(RuleCheckCode(code.data(), c.max), c.valid) << c.name;
+    // Every case ends at its last pair, so a valid code measures all of them.
+    EXPECT_EQ(RuleCheckedCodeLength(code.data(), c.max), c.valid ? code.size() * sizeof(JudgePair) : 0u) << c.name;
   }
   EXPECT_EQ(RuleCheckCode(nullptr, 10), 0);
   JudgePair code[] = {{L, 1}, {O, 5}, {O, 10}, {L, 3}};
-  EXPECT_EQ(RuleCodeLength(code, 4), 12u);
-  EXPECT_EQ(RuleCodeLength(code, 2), 0u);
+  EXPECT_EQ(RuleCheckedCodeLength(code, 4), 12u);
+  EXPECT_EQ(RuleCheckedCodeLength(code, 2), 0u);
 }
 
 // ---------------------------------------------------------------------------

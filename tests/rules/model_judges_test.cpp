@@ -270,7 +270,7 @@ TEST_F(ModelJudgesTest, EveryJudgeAnswersDifferentlyForSomeSettings) {
     std::sort(j.items.begin(), j.items.end());
     j.items.erase(std::unique(j.items.begin(), j.items.end()), j.items.end());
     judges.push_back(j);
-    off += RuleCodeLength(code, room);
+    off += RuleCheckedCodeLength(code, room);
   }
 
   DriverContext* ctx = Create();
