@@ -4,14 +4,25 @@
 // compare.
 #include "datafile/image_query.h"
 
+#include <cstddef>
+#include <cstring>
+
 DWORD ImgLookupUiRecord(const DataImage* image, WORD itemId) {
   if (!image || !itemId) return 0;
   if (const DWORD slot = ImgSlotOffset(itemId)) return ImgU32(image, slot);
+  // An id without a header slot walks the list, and the settings steps ask
+  // this of every item of the table (most of them have no record, so the
+  // walk runs to the end): each record is read for its two fields only. A
+  // record outside the image ends the walk, as its zeroed copy would.
+  const DWORD total = ImgTotalSize(image);
+  const BYTE* bytes = ImgBytes(image);
   DWORD off = ImgU32(image, kHdrFeatureHead);
   for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
-    const UiRecord rec = ImgRec<UiRecord>(image, off);
-    if (rec.itemId == itemId) return off;
-    off = rec.next;
+    if (uint64_t{off} + sizeof(UiRecord) > total) return 0;
+    WORD id;
+    std::memcpy(&id, bytes + off + offsetof(UiRecord, itemId), sizeof id);
+    if (id == itemId) return off;
+    std::memcpy(&off, bytes + off + offsetof(UiRecord, next), sizeof off);
   }
   return 0;
 }

@@ -55,6 +55,9 @@ TEST(ImageLayout, HeaderFieldsAndSlotFormulas) {
   ParseBuilder b;
   const WORD ids[] = {1, 696, 697, 1543, 10001, 10434};
   for (WORD id : ids) b.Feature(static_cast<uint16_t>(id % 1000 + 1), id, kUiPickOne);
+  // Ids without a slot are found by a walk of the list.
+  const WORD unslotted[] = {1544, 10435};
+  for (WORD id : unslotted) b.Feature(static_cast<uint16_t>(id % 1000 + 1), id, kUiPickOne);
   Image image(ImgSerialize(b.st));
   ASSERT_TRUE(image.p);
   for (WORD id : ids) {
@@ -63,6 +66,12 @@ TEST(ImageLayout, HeaderFieldsAndSlotFormulas) {
     EXPECT_EQ(ImgRec<UiRecord>(image, rec).itemId, id);
     EXPECT_EQ(ImgLookupUiRecord(image, id), rec);
   }
+  for (WORD id : unslotted) {
+    const DWORD rec = ImgLookupUiRecord(image, id);
+    ASSERT_NE(rec, 0u) << id;
+    EXPECT_EQ(ImgRec<UiRecord>(image, rec).itemId, id);
+  }
+  for (WORD id : {WORD{0}, WORD{1545}, WORD{60000}}) EXPECT_EQ(ImgLookupUiRecord(image, id), 0u) << id;
 }
 
 TEST(ImageLayout, NoRulesPutsFeaturesAt7996AndTrailerAtEnd) {
