@@ -405,7 +405,7 @@ static_assert(sizeof(EntryRuleSlot) == 12);
 
 struct ValueRuleSlot {
   WORD valueId;
-  WORD forms;  // the disabling judge's ImgSlotJudge form (bits 0-1) and the cautioning one's (bits 2-3)
+  WORD forms;  // the disabling judge's kSlotJudge* form (bits 0-1), the cautioning one's (bits 2-3)
   DWORD row;   // ItemRow offset, 0 = free slot
   WORD disableItem;  // of a held disabling judge, else 0
   WORD disableLiteral;
