@@ -612,8 +612,8 @@ inline bool ImgIndexValueSlot(const DataImage* image, DWORD entry, WORD valueId,
 // The ItemRow (offset) of an Exclusive entry's Item list with a value id,
 // from its value slot: 0 when the list has none.
 inline DWORD ImgIndexValueRule(const DataImage* image, DWORD entry, WORD valueId) {
-  ValueRuleSlot slot;
-  return ImgIndexValueSlot(image, entry, valueId, &slot) ? slot.row : 0;
+  const DWORD at = ImgIndexValueSlotAt(image, entry, valueId);
+  return at ? ImgU32(image, at + offsetof(ValueRuleSlot, row)) : 0;
 }
 
 // Pair i of the JudgeCode at a rule link's target offset.

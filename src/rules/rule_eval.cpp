@@ -268,31 +268,36 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// A one-comparison judge, "item == literal", answered as the evaluation
+// loop answers its code where the stack has room for both operands: the
+// item's value compared, 0 when the item does not exist. The depth is put
+// back after the read, as every evaluation leaves it.
+[[gnu::always_inline]] inline bool OneComparisonHolds(DriverContext* ctx, WorkArea* work, WORD item, WORD literal) {
+  const WORD base = work->ruleDepth;
+  bool exists;
+  const LONG v = ReadOperand(ctx, item, &exists);
+  work->ruleDepth = base;
+  return exists && v == static_cast<LONG>(literal);
+}
+
+}  // namespace
+
 LONG RuleEvaluate(DWORD code, DriverContext* ctx) {
-  // Most row judges are one comparison, "item == literal": four pairs (the
-  // item, the literal, the operator, the end). Such a code is answered here
-  // as the loop would answer it: the item's value compared, 0 when the item
-  // does not exist. Any other code, or one the loop would stop short of its
-  // end (no room for both operands, the end pair outside the image), takes
-  // the loop.
+  // Most row judges are one comparison (four pairs: the item, the literal,
+  // the operator, the end), answered here without the loop. Any other code,
+  // or one the loop would stop short of its end (no room for both operands,
+  // the end pair outside the image), takes the loop.
   WorkArea* work = ctx ? ctx->work : nullptr;
   const DataImage* image = ImageOf(ctx);
   if (!code || !work || !work->ruleStack || !image) return 0;
-  const WORD base = work->ruleDepth;
-  const DWORD at = ImgRuleTarget(code);
-  if (base + 2u <= kRuleStackEntries && at >= kImgHeaderSize && uint64_t{at} + 4 * kJudgePairSize <= ImgTotalSize(image)) {
-    DWORD pairs[4];
-    std::memcpy(pairs, ImgBytes(image) + at, sizeof pairs);
-    if (ImgIsOneComparison(pairs)) {
-      bool exists;
-      const LONG v = ReadOperand(ctx, static_cast<WORD>(pairs[0] >> 16), &exists);
-      work->ruleDepth = base;
-      return exists && v == static_cast<LONG>(pairs[1] >> 16);
-    }
-  }
+  WORD item, literal;
+  if (work->ruleDepth + 2u <= kRuleStackEntries &&
+      ImgSlotJudgeForm(ImgBytes(image), ImgTotalSize(image), code, &item, &literal) == kSlotJudgeHeld)
+    return OneComparisonHolds(ctx, work, item, literal);
   return EvaluateLoop(code, ctx);
 }
-
 
 LONG JudgePreviewReady(DriverContext* ctx, WORD itemId) {
   if (itemId != kCoreHookFirst) return 0;
@@ -391,18 +396,14 @@ int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
   ValueRuleSlot slot;
   std::memcpy(&slot, ImgBytes(image) + at, sizeof slot);
   // A held "item == literal" is answered as RuleEvaluate answers that code
-  // where the evaluator's stack has room for both operands: the item read
-  // and compared. Any other judge (or no room) evaluates the row's code.
+  // where the evaluator's stack has room for both operands. Any other judge
+  // (or no room) evaluates the row's code.
   WorkArea* work = ctx->work;
   const bool direct = work && work->ruleStack && work->ruleDepth + 2u <= kRuleStackEntries;
   const auto holds = [&](unsigned form, WORD item, WORD literal, size_t field) {
     if (form == kSlotJudgeNone) return false;
     if (form != kSlotJudgeHeld || !direct) return Holds(RowJudge(image, slot.row, field), ctx);
-    const WORD base = work->ruleDepth;
-    bool exists;
-    const LONG v = ReadOperand(ctx, item, &exists);
-    work->ruleDepth = base;
-    return exists && v == static_cast<LONG>(literal);
+    return OneComparisonHolds(ctx, work, item, literal);
   };
   const bool disabled = holds(slot.forms & kSlotFormMask, slot.disableItem, slot.disableLiteral, offsetof(ItemRow, disable));
   const bool cautioned = holds((slot.forms >> kSlotCautionShift) & kSlotFormMask, slot.cautionItem, slot.cautionLiteral,
