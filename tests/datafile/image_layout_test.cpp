@@ -55,7 +55,9 @@ TEST(ImageLayout, HeaderFieldsAndSlotFormulas) {
   ParseBuilder b;
   const WORD ids[] = {1, 696, 697, 1543, 10001, 10434};
   for (WORD id : ids) b.Feature(static_cast<uint16_t>(id % 1000 + 1), id, kUiPickOne);
-  // Ids without a slot are found by a walk of the list.
+  // Ids without a slot are found by a walk of the list. No feature of the
+  // built-in model has such an item (its walks all end without a record),
+  // so a built image stands in for the case of one found.
   const WORD unslotted[] = {1544, 10435};
   for (WORD id : unslotted) b.Feature(static_cast<uint16_t>(id % 1000 + 1), id, kUiPickOne);
   Image image(ImgSerialize(b.st));

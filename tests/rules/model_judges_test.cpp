@@ -338,6 +338,40 @@ TEST_F(ModelJudgesTest, EveryJudgeAnswersDifferentlyForSomeSettings) {
   for (const auto& [name, reason] : ConstantJudges()) EXPECT_TRUE(inFile.count(name)) << name << " (" << reason << ")";
 }
 
+// A feature record is found by item id as a walk of the feature list finds
+// it, for every item of the context's table (the settings steps ask this of
+// each) and every record's own id: through the header's slot where the id
+// has one, by the walk where it has none.
+TEST_F(ModelJudgesTest, FeatureRecordLookupAgreesWithTheWalk) {
+  const DataImage* image = dmtest::ModelImage();
+  auto walk = [image](WORD id) -> DWORD {
+    for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next)
+      if (ImgRec<UiRecord>(image, rec).itemId == id) return rec;
+    return 0;
+  };
+  DriverContext* ctx = Create();
+  ASSERT_NE(ctx, nullptr);
+  std::set<WORD> ids;
+  for (int i = 0; i < ctx->items->count; ++i) ids.insert(ctx->items->records[i].id);
+  for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next)
+    ids.insert(ImgRec<UiRecord>(image, rec).itemId);
+  ids.erase(0);  // records of no item: id 0 asks for none
+  int unslotted = 0, found = 0;
+  for (WORD id : ids) {
+    const DWORD rec = ImgLookupUiRecord(image, id);
+    found += rec != 0;
+    unslotted += ImgSlotOffset(id) == 0;
+    // A slotted id may name a later record of its item than the walk's
+    // first: either way the record found carries the id.
+    if (ImgSlotOffset(id) == 0) EXPECT_EQ(rec, walk(id)) << id;
+    else if (rec) EXPECT_EQ(ImgRec<UiRecord>(image, rec).itemId, id) << id;
+    else EXPECT_EQ(walk(id), 0u) << id;
+  }
+  EXPECT_GT(found, 50);
+  EXPECT_GT(unslotted, 0);
+  zematest::DestroyContext(ctx);
+}
+
 // The compiled value-rule index answers what a walk of each Exclusive
 // entry's Item list answers: the first row with the value id, for every
 // value of every list, for the entry's own id 0 and for ids no row has; and
