@@ -37,13 +37,16 @@ run peer bench_peer_ppd '.'
 root="$out/root"
 mkdir -p "$root"
 "$bin/zema" --root "$root" setup >/dev/null
-python3 - "$bin/zema" "$root" "$reps" "${pin[@]}" >"$out/print.json" <<'PY'
+python3 - "$bin/zema" "$root" "$reps" "$cpu" >"$out/print.json" <<'PY'
 import json, os, statistics, subprocess, sys, time
-zema, root, reps, pin = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
-# taskset execs zema in its own process, so the child's CPU time is zema's.
-cmd = pin + [zema, "--root", root, "print", "-o", root + "/page.prn"]
+zema, root, reps, cpu = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+cmd = [zema, "--root", root, "print", "-o", root + "/page.prn"]
+# This script pins itself to the core and zema inherits it, so the CPU time
+# measured is zema's alone (a pinning program run in front of zema would
+# add its own start-up to every measure).
+os.sched_setaffinity(0, {cpu})
 subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)  # warm the page cache
-cpu, wall = [], []
+cpu_ms, wall = [], []
 for _ in range(max(reps, 5) * 2):
     t = time.perf_counter()
     child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
@@ -55,7 +58,7 @@ for _ in range(max(reps, 5) * 2):
     # CPU time of the whole process, user and system: the disk's own
     # speed (the output is synced before it replaces the old file) and
     # other processes on the machine stay out of the measure.
-    cpu.append((usage.ru_utime + usage.ru_stime) * 1000)
-print(json.dumps({"print_ms": statistics.median(cpu), "print_wall_ms": statistics.median(wall)}))
+    cpu_ms.append((usage.ru_utime + usage.ru_stime) * 1000)
+print(json.dumps({"print_ms": statistics.median(cpu_ms), "print_wall_ms": statistics.median(wall)}))
 PY
 python3 bench/peer/peer_table.py "$out"

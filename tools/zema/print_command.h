@@ -35,7 +35,6 @@ void* PrintOpenPrinter(const std::u16string& name, const std::string& libDir, st
 const char16_t* PrintDefaultPrinter();
 void PrintClosePrinter(void* printer);
 
-// The printer's default settings as a devmode, built by this program's
-// settings engine from the printer's data file and the default devmode the
-// spooler keeps for the printer. Empty when no settings can be made.
+// The default devmode the spooler keeps for the printer, as GDI hands it to
+// the driver for a job that names none. Empty when the spooler keeps none.
 std::vector<unsigned char> PrintDefaultDevmode(void* printer);

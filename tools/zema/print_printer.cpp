@@ -1,5 +1,7 @@
 // The printer side of `zema print` (see print_command.h): opening or
 // setting up the built-in printer, and its default devmode.
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,15 +9,6 @@
 #include "fixture/model_fixture.h"
 #include "print_command.h"
 #include "ui_library.h"
-#include "rules/datafile_steps.h"
-#include "datafile/image_cache.h"
-#include "datafile/image_query.h"
-#include "settings/item_ids.h"
-#include "settings/context.h"
-#include "settings/context_cache.h"
-#include "settings/context_steps.h"
-#include "settings/devmode_layout.h"
-#include "settings/handle_table.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
 
@@ -69,35 +62,24 @@ void PrintClosePrinter(void* printer) {
 }
 
 std::vector<unsigned char> PrintDefaultDevmode(void* printer) {
+  // A job that names no devmode starts from the printer's default devmode
+  // as the spooler keeps it (the one the interface library gave when the
+  // printer was installed or its defaults were last set), as GDI hands it
+  // to the driver; the driver merges it with the printer's stored settings
+  // and checks it against the data file itself.
   std::vector<unsigned char> out;
+  std::vector<BYTE> buf;
   HANDLE h = static_cast<HANDLE>(printer);
-  // The context starts from the printer's default devmode as the spooler
-  // keeps it (the one the interface library gave when the printer was
-  // installed), as GDI hands it to the driver for a job that names none;
-  // building it also proves the driver can set the printer up.
-  // This program's contexts read the printer's data file as the libraries'
-  // do, so that its default settings carry what the data file gives.
-  CtxSteps& steps = CtxStepTable();
-  steps.loadImage = ImgStepLoadImage;
-  steps.freeImageUse = ImgStepFreeImageUse;
-  DriverContext* ctx = CtxCreateBasic(h, h, 0, kCtxKindGraphicsCaller);
-  if (ctx) {
-    // A context whose data file declares no paper feature (a damaged file)
-    // has settings that no data file backs, whatever the printer's stored
-    // devmode gave it: the driver could not set the printer up. The
-    // interface library refuses such a context alike.
-    const bool backed = ctx->image != nullptr && ImgLookupUiRecord(ctx->image, ItemId::dmPaperSize) != 0;
-    const BYTE* dm = backed ? CtxGetDevmode(ctx) : nullptr;
-    if (dm != nullptr) out.assign(dm, dm + kDmTotalSize);
-    CtxReleaseEx(ctx, kReleaseDestroy);
-  }
-  // This program's engine is done: it is torn down as a library's is at
-  // detach, so nothing it made outlives the command.
-  CtxCacheExpire(1);
-  ImgFreeProcessCache();
-  CtxFreeTemplate();
-  HandleTableFree();
-  steps.loadImage = CtxStepDefaults().loadImage;
-  steps.freeImageUse = CtxStepDefaults().freeImageUse;
+  if (!zemacli::FetchTwoCall(buf, [&](BYTE* b, DWORD size, DWORD* needed) { return GetPrinterW(h, 2, b, size, needed); }) ||
+      buf.size() < sizeof(PRINTER_INFO_2W))
+    return out;
+  PRINTER_INFO_2W info;
+  memcpy(&info, buf.data(), sizeof info);
+  const BYTE* dm = reinterpret_cast<const BYTE*>(info.pDevMode);
+  constexpr size_t kSizeFieldsEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+  if (dm == nullptr || dm < buf.data() || dm + kSizeFieldsEnd > buf.data() + buf.size()) return out;
+  const size_t bytes = size_t{info.pDevMode->dmSize} + info.pDevMode->dmDriverExtra;
+  if (bytes > static_cast<size_t>(buf.data() + buf.size() - dm)) return out;
+  out.assign(dm, dm + bytes);
   return out;
 }
