@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "internal/plat_internal.h"
@@ -22,6 +23,7 @@ namespace {
 // fields in all.
 constexpr char kMagic[4] = {'Z', 'V', 'L', '1'};
 constexpr size_t kFixedBytes = 4 + 8 + 4 + 4 + 4;
+constexpr char kPackMagic[4] = {'Z', 'V', 'P', '1'};
 
 void PutU32(std::string& out, uint32_t v) {
   char b[4];
@@ -166,6 +168,92 @@ bool ValueWrite(const std::string& dir, const char* prefix, std::u16string_view 
 bool ValueDelete(const std::string& dir, const char* prefix, std::u16string_view name) {
   const FileChangeNote note;
   return unlink(ValuePath(dir, name, prefix).c_str()) == 0;
+}
+
+const StoredValue* ValuePack::Find(std::u16string_view name) const {
+  auto it = index.find(EncodeName(name));
+  return it == index.end() ? nullptr : &values[it->second];
+}
+
+void ValuePack::Set(std::u16string_view name, DWORD type, std::string_view data) {
+  std::string key = EncodeName(name);
+  auto it = index.find(key);
+  if (it != index.end()) {
+    StoredValue& v = values[it->second];
+    v.type = type;
+    v.data.assign(data.data(), data.size());
+    return;
+  }
+  StoredValue v;
+  v.name = name;
+  v.type = type;
+  v.data.assign(data.data(), data.size());
+  v.seq = NewStamp();
+  index.emplace(std::move(key), values.size());
+  values.push_back(std::move(v));
+}
+
+bool ValuePack::Add(StoredValue value) {
+  if (!index.emplace(EncodeName(value.name), values.size()).second) return false;
+  values.push_back(std::move(value));
+  return true;
+}
+
+bool ValuePack::Erase(std::u16string_view name) {
+  auto it = index.find(EncodeName(name));
+  if (it == index.end()) return false;
+  const size_t at = it->second;
+  index.erase(it);
+  values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
+  for (auto& [key, i] : index)
+    if (i > at) --i;
+  return true;
+}
+
+bool PackParse(std::string_view raw, ValuePack& out) {
+  constexpr size_t kHead = 8, kEntryFixed = 8 + 4 + 4 + 4;
+  out.values.clear();
+  out.index.clear();
+  if (raw.size() < kHead || memcmp(raw.data(), kPackMagic, 4) != 0) return false;
+  const uint32_t count = GetU32(raw.data() + 4);
+  // Every value takes at least its fixed fields: a count the size cannot
+  // hold is damage, not a reason to reserve.
+  if (count > (raw.size() - kHead) / kEntryFixed) return false;
+  out.values.reserve(count);
+  size_t at = kHead;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (raw.size() - at < kEntryFixed) return false;
+    StoredValue v;
+    v.seq = GetU64(raw.data() + at);
+    v.type = GetU32(raw.data() + at + 8);
+    const uint32_t name_len = GetU32(raw.data() + at + 12);
+    at += 16;
+    if (raw.size() - at < size_t{name_len} + 4) return false;
+    v.name = ToUtf16(std::string_view(raw.data() + at, name_len));
+    at += name_len;
+    const uint32_t data_len = GetU32(raw.data() + at);
+    at += 4;
+    if (raw.size() - at < data_len) return false;
+    v.data.assign(raw.data() + at, data_len);
+    at += data_len;
+    if (!out.Add(std::move(v))) return false;
+  }
+  return at == raw.size();
+}
+
+std::string PackBytes(const ValuePack& pack) {
+  std::string raw(kPackMagic, 4);
+  PutU32(raw, static_cast<uint32_t>(pack.values.size()));
+  for (const StoredValue& v : pack.values) {
+    const std::string utf8 = ToUtf8(v.name);
+    PutU64(raw, v.seq);
+    PutU32(raw, v.type);
+    PutU32(raw, static_cast<uint32_t>(utf8.size()));
+    raw += utf8;
+    PutU32(raw, static_cast<uint32_t>(v.data.size()));
+    raw += v.data;
+  }
+  return raw;
 }
 
 std::vector<StoredValue> ValueList(const std::string& dir, const char* prefix) {

@@ -1,7 +1,9 @@
-// Stores shared by the registry and the spooler: a value is one file holding
-// its case-kept name, a 4-byte registry type and the raw bytes; a key is a
-// folder named by the case-folded name with a ".name" file keeping the
-// original. Small "Key=Value" record files hold printer and driver fields.
+// Stores shared by the registry and the spooler: a registry value is one
+// file holding its case-kept name, a 4-byte registry type and the raw bytes;
+// the spooler keeps all the values of a printer-data key in one pack file;
+// a key is a folder named by the case-folded name with a ".name" file
+// keeping the original. Small "Key=Value" record files hold printer and
+// driver fields.
 // Nothing outside src/platform includes this header.
 #pragma once
 
@@ -9,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "win/types.h"
@@ -46,6 +49,30 @@ bool ValueWrite(const std::string& dir, const char* prefix, std::u16string_view 
 
 // Removes a value; false when there was none.
 bool ValueDelete(const std::string& dir, const char* prefix, std::u16string_view name);
+
+// A key's values kept together in one file, so that reading a key is one
+// read however many values it holds. Values are in creation order; a
+// value is found by its stored name (EncodeName: ASCII case folded).
+struct ValuePack {
+  std::vector<StoredValue> values;
+  std::unordered_map<std::string, size_t> index;  // EncodeName(name) -> values[i]
+  const StoredValue* Find(std::u16string_view name) const;
+  // Sets a value: one that exists keeps its creation stamp, its place and
+  // the spelling of its name; a new one is stamped and goes last.
+  void Set(std::u16string_view name, DWORD type, std::string_view data);
+  // Adds a value as it was stored (stamp and name kept); false when the
+  // pack already has a value of that name.
+  bool Add(StoredValue value);
+  // Removes a value; false when there was none.
+  bool Erase(std::u16string_view name);
+};
+
+// Pack file layout: "ZVP1" magic, u32 value count, then per value u64
+// creation stamp, u32 type, u32 name length, the UTF-8 name, u32 data
+// length, the data. PackParse checks every length against the file size,
+// the count against the values, and refuses a name given twice.
+bool PackParse(std::string_view raw, ValuePack& out);
+std::string PackBytes(const ValuePack& pack);
 
 // Every readable value of dir (files starting with prefix), in creation order
 // (ties by name), skipping temporary and hidden files.

@@ -2,7 +2,8 @@
 // plat/spooler.h for tests and tools). Each printer is a folder
 // <root>/spooler/printers/<EncodeName(name)>/ holding printer.ini (the
 // PRINTER_INFO_2 fields), devmode.bin (its default device mode),
-// data/<key>/<value> (printer data, one file per value) and jobs/<id>.ini.
+// data/<key>/.values (printer data, a key's values in one file) and
+// jobs/<id>.ini.
 // Drivers are <root>/spooler/drivers/<EncodeName(name)>.ini. Every file is
 // replaced atomically, so other processes see whole old or whole new state.
 #include <dirent.h>
@@ -200,6 +201,10 @@ KeptFiles<std::string, 64>& KeptBytes() {
 }
 KeptFiles<StoredValue, 1024>& KeptValues() {
   static auto* kept = new KeptFiles<StoredValue, 1024>;
+  return *kept;
+}
+KeptFiles<ValuePack, 64>& KeptPacks() {
+  static auto* kept = new KeptFiles<ValuePack, 64>;
   return *kept;
 }
 
@@ -400,6 +405,21 @@ std::string DataKeyDir(const PrinterHandle& h, std::u16string_view key) {
   return h.last_key_dir;
 }
 
+// A data key's folder holds its values in one pack file. A folder written
+// before packs were kept holds a file per value instead: it is read as it
+// is, and its first write folds those files into the pack.
+std::string PackPath(const std::string& key_dir) { return key_dir + "/.values"; }
+
+// The key's pack, or null when the folder has none or it is damaged; legacy
+// tells which: true when there is no pack file at all.
+std::shared_ptr<const ValuePack> KeptPack(const std::string& key_dir, bool* legacy) {
+  const std::string file = PackPath(key_dir);
+  std::shared_ptr<const ValuePack> pack = KeptPacks().Get(file, PackParse);
+  struct stat st;
+  *legacy = !pack && !LoadStat(file, st) && errno == ENOENT;
+  return pack;
+}
+
 DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE data, DWORD size,
                LPDWORD needed) {
   auto h = GetHandle(printer);
@@ -408,19 +428,58 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
     return IsDir(h->dir) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE;
   // A value found in the printer's folder shows the printer is still
   // there; only a value not found asks whether its printer is.
-  std::shared_ptr<const StoredValue> kept = KeptValues().Get(
-      ValuePath(DataKeyDir(*h, key), value, ""), [](std::string_view raw, StoredValue& v) { return ValueParse(raw, v); });
-  if (!kept) {
+  const std::string dir = DataKeyDir(*h, key);
+  bool legacy = false;
+  std::shared_ptr<const ValuePack> pack = KeptPack(dir, &legacy);
+  std::shared_ptr<const StoredValue> single;
+  const StoredValue* found = pack ? pack->Find(value) : nullptr;
+  if (legacy) {
+    single = KeptValues().Get(ValuePath(dir, value, ""), [](std::string_view raw, StoredValue& v) { return ValueParse(raw, v); });
+    found = single.get();
+  }
+  if (!found) {
     struct stat st;
     if (!LoadStat(h->dir, st) || !S_ISDIR(st.st_mode)) return ERROR_INVALID_HANDLE;
     *needed = 0;
     return ERROR_FILE_NOT_FOUND;
   }
-  const StoredValue& v = *kept;
+  const StoredValue& v = *found;
   *needed = static_cast<DWORD>(v.data.size());
   if (type) *type = v.type;
   if (size < v.data.size()) return ERROR_MORE_DATA;
   if (!v.data.empty()) memcpy(data, v.data.data(), v.data.size());
+  return ERROR_SUCCESS;
+}
+
+// Changes a key's pack under the key's lock, so that processes writing
+// values of one key at once lose none of each other's: the pack is read
+// fresh, changed by change(pack) (false: nothing to change, nothing
+// written) and replaced whole. A folder of per-value files is folded into
+// the pack, whose files are removed once the pack holds them. A damaged
+// pack, whose values no reader can see, is started afresh.
+template <typename Change>
+DWORD UpdatePack(const std::string& dir, Change change) {
+  FileLock lock("printer-data", dir);
+  if (!lock.held()) return ERROR_WRITE_FAULT;
+  const std::string file = PackPath(dir);
+  ValuePack pack;
+  std::string raw;
+  struct stat st;
+  bool folded = false;
+  if (ReadRegularFile(file, raw, st)) {
+    if (!PackParse(raw, pack)) pack = ValuePack{};
+  } else if (errno == ENOENT) {
+    for (StoredValue& v : ValueList(dir, "")) pack.Add(std::move(v));
+    folded = !pack.values.empty();
+  } else {
+    return ERROR_WRITE_FAULT;
+  }
+  if (!change(pack)) return ERROR_FILE_NOT_FOUND;
+  if (!WriteFileAtomic(file, PackBytes(pack))) return ERROR_WRITE_FAULT;
+  if (folded) {
+    const FileChangeNote note;
+    for (const StoredValue& v : pack.values) unlink(ValuePath(dir, v.name, "").c_str());
+  }
   return ERROR_SUCCESS;
 }
 
@@ -433,7 +492,10 @@ DWORD WriteData(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, LPBYTE d
   std::string dir = DataKeyDir(*h, key);
   if (!MakeDirs(h->dir + "/data") || !KeyCreate(dir, key, nullptr)) return ERROR_WRITE_FAULT;
   std::string_view bytes(reinterpret_cast<const char*>(data), data ? size : 0);
-  return ValueWrite(dir, "", value, type, bytes) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  return UpdatePack(dir, [&](ValuePack& pack) {
+    pack.Set(value, type, bytes);
+    return true;
+  });
 }
 
 DWORD RemoveData(HANDLE printer, LPCWSTR key, LPCWSTR value) {
@@ -441,7 +503,10 @@ DWORD RemoveData(HANDLE printer, LPCWSTR key, LPCWSTR value) {
   if (!h || !IsDir(h->dir)) return ERROR_INVALID_HANDLE;
   if (!key || !key[0] || !value) return ERROR_INVALID_PARAMETER;
   if (!CanAdminister(*h)) return ERROR_ACCESS_DENIED;
-  return ValueDelete(DataKeyDir(*h, key), "", value) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  const std::string dir = DataKeyDir(*h, key);
+  if (!IsDir(dir)) return ERROR_FILE_NOT_FOUND;
+  const DWORD e = UpdatePack(dir, [&](ValuePack& pack) { return pack.Erase(value); });
+  return e == ERROR_SUCCESS || e == ERROR_FILE_NOT_FOUND ? e : static_cast<DWORD>(ERROR_WRITE_FAULT);
 }
 
 // Forms -----------------------------------------------------------------------
@@ -869,7 +934,10 @@ WINBASEAPI DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR key, LPBYTE buffer, 
   *returned = 0;
   std::string dir = plat::DataKeyDir(*h, key);
   if (!plat::IsDir(dir)) return ERROR_FILE_NOT_FOUND;
-  auto values = plat::ValueList(dir, "");
+  bool legacy = false;
+  std::shared_ptr<const plat::ValuePack> pack = plat::KeptPack(dir, &legacy);
+  const std::vector<plat::StoredValue> listed = legacy ? plat::ValueList(dir, "") : std::vector<plat::StoredValue>{};
+  const std::vector<plat::StoredValue>& values = pack ? pack->values : listed;
   BOOL ok = plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
     BYTE* at = p.Take(sizeof(PRINTER_ENUM_VALUESW) * values.size(), 8);
     for (size_t i = 0; i < values.size(); ++i) {

@@ -525,6 +525,133 @@ TEST(PrinterData, EnumeratesAKeyInCreationOrder) {
   ClosePrinter(h);
 }
 
+namespace {
+// The folder of the test printer's PrinterDriverData key, and the files the
+// store keeps there.
+std::string DriverDataDir() { return zematest::Root() + "/spooler/printers/test%20printer/data/printerdriverdata"; }
+
+// A stored value's bytes as one file per value held them: "ZVL1", u64
+// creation stamp, u32 type, u32 name length, the name, u32 data length, the
+// data (little-endian).
+std::string PerValueFile(uint64_t seq, DWORD type, const std::string& name, const std::string& data) {
+  std::string raw = "ZVL1";
+  auto put = [&](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) raw += static_cast<char>(v >> (8 * i));
+  };
+  put(seq, 8);
+  put(type, 4);
+  put(name.size(), 4);
+  raw += name;
+  put(data.size(), 4);
+  raw += data;
+  return raw;
+}
+
+// The names of a key's values, in the order EnumPrinterDataExW gives them,
+// or the error it gave.
+std::vector<std::u16string> EnumNames(HANDLE h, const WCHAR* key, DWORD* error = nullptr) {
+  std::vector<std::u16string> names;
+  DWORD needed = 0, count = 0;
+  DWORD e = EnumPrinterDataExW(h, key, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed + 1);  // a buffer even for a key without values
+  if (e == ERROR_MORE_DATA) e = EnumPrinterDataExW(h, key, buf.data(), needed, &needed, &count);
+  if (error) *error = e;
+  for (DWORD i = 0; e == ERROR_SUCCESS && i < count; ++i) {
+    PRINTER_ENUM_VALUESW v;
+    memcpy(&v, buf.data() + i * sizeof v, sizeof v);
+    names.emplace_back(v.pValueName);
+  }
+  return names;
+}
+
+DWORD GetDword(HANDLE h, const WCHAR* name, DWORD* value) {
+  DWORD type = 0, needed = 0;
+  return GetPrinterDataW(h, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(value), 4, &needed);
+}
+DWORD SetDword(HANDLE h, const WCHAR* name, DWORD value) {
+  return SetPrinterDataW(h, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4);
+}
+}  // namespace
+
+// A key stored as one file per value (as printers set up before the store
+// kept a key in one file have it) reads as it is; its first write folds
+// every value into the key's one file, keeping their order, names and
+// bytes, and removes the per-value files.
+TEST(PrinterData, AKeyOfOneFilePerValueIsReadAndFoldedIntoOneFileByItsFirstWrite) {
+  AddTestPrinter();
+  const std::string dir = DriverDataDir();
+  const std::string one("\x01\0\0\0", 4), two("\x02\0\0\0", 4);
+  ASSERT_TRUE(zematest::WriteText(dir + "/.name", "1\nPrinterDriverData"));
+  ASSERT_TRUE(zematest::WriteText(dir + "/beta", PerValueFile(5, REG_DWORD, "Beta", two)));
+  ASSERT_TRUE(zematest::WriteText(dir + "/alpha", PerValueFile(9, REG_DWORD, "Alpha", one)));
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  DWORD v = 0;
+  EXPECT_EQ(GetDword(h, u"ALPHA", &v), 0u);
+  EXPECT_EQ(v, 1u);
+  EXPECT_EQ(EnumNames(h, u"PrinterDriverData"), (std::vector<std::u16string>{u"Beta", u"Alpha"}));
+
+  ASSERT_EQ(SetDword(h, u"Gamma", 3), 0u);
+  EXPECT_EQ(zematest::ReadText(dir + "/alpha"), "");
+  EXPECT_EQ(zematest::ReadText(dir + "/beta"), "");
+  EXPECT_EQ(zematest::ReadText(dir + "/.values").substr(0, 4), "ZVP1");
+  EXPECT_EQ(EnumNames(h, u"PrinterDriverData"), (std::vector<std::u16string>{u"Beta", u"Alpha", u"Gamma"}));
+  for (auto [name, want] : {std::pair{u"alpha", 1u}, {u"Beta", 2u}, {u"gamma", 3u}}) {
+    v = 0;
+    EXPECT_EQ(GetDword(h, name, &v), 0u);
+    EXPECT_EQ(v, want);
+  }
+  // Removing a value of a key still kept a file per value folds it too.
+  ASSERT_TRUE(zematest::WriteText(zematest::Root() + "/spooler/printers/test%20printer/data/other/x",
+                                  PerValueFile(1, REG_DWORD, "X", one)));
+  ASSERT_TRUE(zematest::WriteText(zematest::Root() + "/spooler/printers/test%20printer/data/other/y",
+                                  PerValueFile(2, REG_DWORD, "Y", two)));
+  EXPECT_EQ(DeletePrinterDataExW(h, u"Other", u"x"), 0u);
+  EXPECT_EQ(EnumNames(h, u"Other"), (std::vector<std::u16string>{u"Y"}));
+  EXPECT_EQ(DeletePrinterDataExW(h, u"Other", u"x"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ClosePrinter(h);
+}
+
+// A key's file that does not hold what its own counts say (torn, grown,
+// foreign, a name given twice) reads as a key without values, never as
+// part of one; the next write replaces it with a whole file.
+TEST(PrinterData, ADamagedKeyFileReadsAsNoValuesAndTheNextWriteReplacesIt) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  ASSERT_EQ(SetDword(h, u"A", 7), 0u);
+  const std::string file = DriverDataDir() + "/.values";
+  const std::string good = zematest::ReadText(file);
+  ASSERT_GT(good.size(), 8u);
+  const std::string entry = good.substr(8);
+  std::string counted_twice = good;
+  counted_twice[4] = 2;
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"torn", good.substr(0, good.size() - 1)},
+      {"grown", good + "x"},
+      {"foreign", "ZVQ1" + good.substr(4)},
+      {"count beyond the values", counted_twice},
+      {"count beyond any size", good.substr(0, 4) + std::string("\xff\xff\xff\x7f", 4) + entry},
+      {"a name given twice", counted_twice + entry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(zematest::WriteText(file, c.bytes));
+    DWORD v = 0;
+    EXPECT_EQ(GetDword(h, u"A", &v), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    DWORD error = 0;
+    EXPECT_TRUE(EnumNames(h, u"PrinterDriverData", &error).empty());
+    EXPECT_EQ(error, 0u);
+    ASSERT_EQ(SetDword(h, u"B", 8), 0u);
+    EXPECT_EQ(GetDword(h, u"B", &v), 0u);
+    EXPECT_EQ(v, 8u);
+    EXPECT_EQ(EnumNames(h, u"PrinterDriverData"), (std::vector<std::u16string>{u"B"}));
+  }
+  ClosePrinter(h);
+}
+
 // What a name must be for the spooler to keep it: every call that takes a
 // name refuses the same ones with ERROR_INVALID_PRINTER_NAME, before any
 // file is touched, and a name outside ASCII is as good as any.
