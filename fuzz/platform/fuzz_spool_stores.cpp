@@ -1,10 +1,12 @@
 // Fuzz target: any bytes as one of the stand-in OS's stored files, as a
 // damaged or hostile root folder would hold them. The first byte picks the
-// file: a printer-data value file (read back with the two-call protocol), a
-// printer.ini with its device-mode file (GetPrinterW level 2), or a
-// library's strings file (LoadStringW). Every answer must stay inside the
-// caller's buffer and agree with the size it reports.
+// file: a printer-data key's file of values (read back with the two-call
+// protocol and enumerated), a printer.ini with its device-mode file
+// (GetPrinterW level 2), a library's strings file (LoadStringW), or a value
+// file of a key still kept a file per value. Every answer must stay inside
+// the caller's buffer and agree with the size it reports.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +51,8 @@ const Machine& Setup() {
     DWORD zero = 0;  // makes the value folder the cases write into
     if (SetPrinterDataW(out.printer, const_cast<LPWSTR>(u"Fuzz"), REG_DWORD, reinterpret_cast<LPBYTE>(&zero), 4))
       abort();
+    // A key folder without a file of values: its values are one file each.
+    if (mkdir((out.printer_dir + "/data/legacy").c_str(), 0777) != 0) abort();
     return out;
   }();
   return m;
@@ -59,15 +63,32 @@ void Put(const std::string& path, const uint8_t* data, size_t size) {
   f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-void CheckValue(HANDLE printer) {
+void CheckValue(HANDLE printer, const WCHAR* key) {
   DWORD type = 0, needed = 0;
-  DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(u"Fuzz"), &type, nullptr, 0, &needed);
+  DWORD rc = GetPrinterDataExW(printer, key, u"Fuzz", &type, nullptr, 0, &needed);
   if (rc != ERROR_MORE_DATA && rc != ERROR_SUCCESS) return;
   std::vector<BYTE> buf(needed + 1, 0xEE);
   DWORD got = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"Fuzz"), &type, buf.data(), needed, &got) != ERROR_SUCCESS ||
+  if (GetPrinterDataExW(printer, key, u"Fuzz", &type, buf.data(), needed, &got) != ERROR_SUCCESS ||
       got != needed || buf[needed] != 0xEE)
     abort();
+}
+
+// Every value the enumeration gives lies inside the buffer it filled.
+void CheckEnum(HANDLE printer, const WCHAR* key) {
+  DWORD needed = 0, count = 0;
+  if (EnumPrinterDataExW(printer, key, nullptr, 0, &needed, &count) != ERROR_MORE_DATA) return;
+  std::vector<BYTE> buf(needed + 1);
+  if (EnumPrinterDataExW(printer, key, buf.data(), needed, &needed, &count) != ERROR_SUCCESS) abort();
+  const BYTE* end = buf.data() + needed;
+  if (size_t{count} * sizeof(PRINTER_ENUM_VALUESW) > needed) abort();
+  for (DWORD i = 0; i < count; ++i) {
+    PRINTER_ENUM_VALUESW v;
+    memcpy(&v, buf.data() + i * sizeof v, sizeof v);
+    const BYTE* name = reinterpret_cast<const BYTE*>(v.pValueName);
+    if (name < buf.data() || name + v.cbValueName > end || (v.cbData && (v.pData < buf.data() || v.pData + v.cbData > end)))
+      abort();
+  }
 }
 
 void CheckPrinter(HANDLE printer) {
@@ -104,10 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t* body = data + 1;
   size_t len = size - 1;
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
-      Put(m.printer_dir + "/data/printerdriverdata/fuzz", body, len);
-      CheckValue(m.printer);
+      Put(m.printer_dir + "/data/printerdriverdata/.values", body, len);
+      CheckValue(m.printer, u"PrinterDriverData");
+      CheckEnum(m.printer, u"PrinterDriverData");
       break;
     case 1: {
       // The first half is printer.ini, the rest its device-mode file.
@@ -123,9 +145,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Put(ini, reinterpret_cast<const uint8_t*>(saved.data()), saved.size());
       break;
     }
-    default:
+    case 2:
       Put(m.root + "/drives/c/fuzzres.strings", body, len);
       CheckStrings(m.root);
+      break;
+    default:
+      Put(m.printer_dir + "/data/legacy/fuzz", body, len);
+      CheckValue(m.printer, u"Legacy");
+      CheckEnum(m.printer, u"Legacy");
       break;
   }
   return 0;
