@@ -3,7 +3,11 @@
 # runs the data-file, context, stream and job benchmarks and the peer's PPD
 # benchmark pinned to one core with repeated rounds, times `zema print` of
 # the demo page, and prints each measure with its ratio and its goal
-# (peer_table.py). Usage: bash bench/peer/run_peer.sh [REPETITIONS]
+# (peer_table.py). The data-file benchmarks and the peer's run in
+# alternating rounds, each ratio's two sides one after the other, and each
+# ratio is taken within a round, so that a change of the machine's speed
+# during the run moves both sides of it.
+# Usage: bash bench/peer/run_peer.sh [REPETITIONS]
 # ZEMA_PEER_CPU picks the core (default 0); ZEMA_PEER_BIN=DIR uses programs
 # already built in DIR (skips set-up and build).
 set -euo pipefail
@@ -22,16 +26,22 @@ bin=$(cd "$bin" && pwd)
 out=$(mktemp -d "${TMPDIR:-/tmp}/zema-peer-XXXXXX")
 trap 'rm -rf -- "$out"' EXIT
 pin=(taskset -c "$cpu")
-run() {  # NAME PROGRAM FILTER
+run() {  # NAME PROGRAM FILTER [REPETITIONS]
   echo "running $2 ($3)" >&2
-  "${pin[@]}" "$bin/$2" --benchmark_filter="$3" --benchmark_repetitions="$reps" \
+  "${pin[@]}" "$bin/$2" --benchmark_filter="$3" --benchmark_repetitions="${4:-$reps}" \
     --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$out/$1.json" \
     --benchmark_out_format=json >/dev/null
 }
-run image bench_datafile_image 'Scaled600K'
+# Each ratio's two sides run next to each other: the loads beside the
+# peer's opens, then the refresh beside the peer's conflict checks.
+for round in $(seq "$reps"); do
+  run "image.$round.load" bench_datafile_image '(ColdCompile|BcsFileLoad|ProcessCacheHit|HotContext)/Scaled600K' 3
+  run "peer.$round.open" bench_peer_ppd 'PpdOpenMarkDefaults' 3
+  run "image.$round.refresh" bench_datafile_image 'AvailabilityRefresh/Scaled600K' 3
+  run "peer.$round.conflicts" bench_peer_ppd 'PpdConflicts' 3
+done
 run stream bench_render_stream 'IntoFile'
 run job bench_render_job 'JobOfManyPaths/10000$|JobOfManyPathPages'
-run peer bench_peer_ppd '.'
 # `zema print` of the demo page: CPU time of the whole process, in a root
 # set up once.
 root="$out/root"
