@@ -410,13 +410,15 @@ std::string DataKeyDir(const PrinterHandle& h, std::u16string_view key) {
 // is, and its first write folds those files into the pack.
 std::string PackPath(const std::string& key_dir) { return key_dir + "/.values"; }
 
-// The key's pack, or null when the folder has none or it is damaged; legacy
-// tells which: true when there is no pack file at all.
+// The key's pack, or null when there is none: when the key has no folder
+// (no values), when its pack is damaged (no values a reader can trust), or
+// when its folder keeps a file per value, which legacy tells. Inside a load
+// a key without a folder costs one stat, however many values are asked.
 std::shared_ptr<const ValuePack> KeptPack(const std::string& key_dir, bool* legacy) {
   const std::string file = PackPath(key_dir);
   std::shared_ptr<const ValuePack> pack = KeptPacks().Get(file, PackParse);
   struct stat st;
-  *legacy = !pack && !LoadStat(file, st) && errno == ENOENT;
+  *legacy = !pack && LoadStat(key_dir, st) && S_ISDIR(st.st_mode) && !LoadStat(file, st) && errno == ENOENT;
   return pack;
 }
 
