@@ -382,10 +382,6 @@ void IniEscapeSection(WCHAR* text) {
     if (*text == u'[' || *text == u']') *text = u',';
 }
 
-IniReadScope::IniReadScope() { PlatLoadBegin(); }
-
-IniReadScope::~IniReadScope() { PlatLoadEnd(); }
-
 UINT IniGetInt(const WCHAR* section, const WCHAR* key, INT def, const WCHAR* file) {
   WCHAR sec[kNameChars];
   if (!MakeSection(section, sec)) return static_cast<UINT>(def);

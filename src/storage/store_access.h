@@ -6,6 +6,7 @@
 // (copies from the driver folder, extensions, stored folders).
 #pragma once
 
+#include "plat/load.h"
 #include "settings/context.h"
 #include "win/types.h"
 
@@ -101,13 +102,7 @@ void IniEscapeSection(WCHAR* text);
 // file once, not once per key. What this process writes meanwhile is read
 // back at once; what another process writes, by the next load. Scopes
 // nest; the outermost one ends the load.
-class IniReadScope {
- public:
-  IniReadScope();
-  ~IniReadScope();
-  IniReadScope(const IniReadScope&) = delete;
-  IniReadScope& operator=(const IniReadScope&) = delete;
-};
+using IniReadScope = PlatLoadScope;
 
 // ---------------------------------------------------------------------------
 // IniImage: a whole INI file as 8-bit text in one zero-terminated block, and

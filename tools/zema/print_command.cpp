@@ -59,15 +59,6 @@ endpage
 
 std::string SysError(int err) { return strerror(err); }
 
-// One load of the stored settings (see plat/load.h) for the life of the
-// object.
-struct JobLoad {
-  JobLoad() { PlatLoadBegin(); }
-  ~JobLoad() { PlatLoadEnd(); }
-  JobLoad(const JobLoad&) = delete;
-  JobLoad& operator=(const JobLoad&) = delete;
-};
-
 bool ReadFile(const std::string& path, std::vector<unsigned char>* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -348,7 +339,7 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
   // file is checked once and read at most once. What this process writes is
   // still seen at once; a change another process makes meanwhile is seen by
   // the next job, as a job started before it would print without it.
-  const JobLoad load;
+  const PlatLoadScope load;
   void* printer = PrintOpenPrinter(printerName, libDir, &error);
   if (!printer) {
     fprintf(stderr, "zema print: printer \"%s\": %s\n", zemacli::Shown(printerArg).c_str(), error.c_str());

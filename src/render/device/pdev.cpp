@@ -14,6 +14,7 @@
 #include "render/device/gr_services.h"
 #include "render/job/job_engine.h"
 #include "win/icm.h"
+#include "plat/load.h"
 #include "win/kernel.h"
 #include "win/sysinfo.h"
 #include "win/wcrt.h"
@@ -293,6 +294,9 @@ void PdevColorTransformRelease(Pdev* pdev) {
 DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
                      ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
                      LPWSTR pwszDeviceName, HANDLE hDriver) {
+  // The device reads the printer's stored state as one load: each stored
+  // file is checked once, however many of its values the set-up asks.
+  const PlatLoadScope load;
   // A devmode whose dmSize does not reach past its own size fields cannot
   // be measured: its copy would be shorter than the fields DrvStartDoc
   // reads back from it.

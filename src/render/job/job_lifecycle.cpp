@@ -22,6 +22,7 @@
 #include "devmode/pjl_header.h"
 #include "settings/devmode_layout.h"
 #include "win/ddi.h"
+#include "plat/load.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/wcrt.h"
@@ -232,6 +233,8 @@ bool PassThroughPage(const Pdev* pdev) { return pdev->passThrough && pdev->pageN
 BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   Pdev* pdev = PdevFromSurface(pso);
   if (!pdev) return FALSE;
+  // The job's start reads the printer's stored state as one load.
+  const PlatLoadScope load;
   DriverContext* ctx = pdev->context;
   if (dwJobId) pdev->jobId = dwJobId;
 

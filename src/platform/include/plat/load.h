@@ -16,6 +16,16 @@
 WINBASEAPI void PlatLoadBegin();
 WINBASEAPI void PlatLoadEnd();
 
+// One load for the life of the object: PlatLoadBegin when it is made,
+// PlatLoadEnd when it goes.
+class PlatLoadScope {
+ public:
+  PlatLoadScope() { PlatLoadBegin(); }
+  ~PlatLoadScope() { PlatLoadEnd(); }
+  PlatLoadScope(const PlatLoadScope&) = delete;
+  PlatLoadScope& operator=(const PlatLoadScope&) = delete;
+};
+
 // Inside a load, a block of bytes a library of this process has read and
 // checked, kept for the other libraries of the same load: each library has
 // its own copy of the code that reads and checks it, and the block is read
