@@ -3,13 +3,13 @@
 
 Reads the JSON files run_peer.sh writes into one folder and prints one line
 per measure: what it is, the value, the ratio where the goal is one, the
-goal and whether it holds. The data-file benchmarks and the peer's come in
-rounds (image.N.*.json beside peer.N.*.json, each holding the medians of a
-few repetitions): a ratio is taken within each round and the table gives the
-median over the rounds, of the ratios as of the values. Times of the
-data-file engine and of the peer are compared per byte of their input,
-since the scaled data file and the largest printer descriptions differ in
-size by a few per cent.
+goal and whether it holds. Every measure comes in rounds (image.N.*.json
+beside peer.N.*.json, stream.N.json, job.N.json, each holding the medians of
+a few repetitions, and print.txt with one CPU time per print): a ratio is
+taken within each round and the table gives the median over the rounds, of
+the ratios as of the values. Times of the data-file engine and of the peer
+are compared per byte of their input, since the scaled data file and the
+largest printer descriptions differ in size by a few per cent.
 """
 import json
 import os
@@ -77,18 +77,20 @@ def main(folder):
     if not rounds:
         sys.exit("peer_table: no rounds of the data-file and peer benchmarks")
     m = {key: statistics.median(r[key] for r in rounds) for key in rounds[0]}
-    stream = medians(os.path.join(folder, "stream.json"))
-    job = medians(os.path.join(folder, "job.json"))
-    with open(os.path.join(folder, "print.json")) as f:
-        print_ms = json.load(f)["print_ms"]
+    streams = [medians(os.path.join(folder, f"stream.{i}.json")) for i in range(1, n)]
+    jobs = [medians(os.path.join(folder, f"job.{i}.json")) for i in range(1, n)]
+    with open(os.path.join(folder, "print.txt")) as f:
+        print_ms = statistics.median(float(line) for line in f if line.strip())
 
-    into_file = stream["BM_StreamIntoFileThroughPort"]["bytes_per_second"]
-    memcpy_file = stream["BM_MemcpyIntoFile"]["bytes_per_second"]
-    stream_ratio = into_file / memcpy_file
+    into_file = statistics.median(s["BM_StreamIntoFileThroughPort"]["bytes_per_second"] for s in streams)
+    stream_ratio = statistics.median(
+        s["BM_StreamIntoFileThroughPort"]["bytes_per_second"] / s["BM_MemcpyIntoFile"]["bytes_per_second"]
+        for s in streams)
     # A job of several 10,000-path pages, counted per page; the one-page job,
     # which also pays the job's set-up and settings load, is shown beside it.
-    pages = next(e for n, e in job.items() if n.startswith("BM_JobOfManyPathPages/10000/"))["pages/s"]
-    one_page = job["BM_JobOfManyPaths/10000"]["pages/s"]
+    pages = statistics.median(
+        next(e for name, e in j.items() if name.startswith("BM_JobOfManyPathPages/10000/"))["pages/s"] for j in jobs)
+    one_page = statistics.median(j["BM_JobOfManyPaths/10000"]["pages/s"] for j in jobs)
 
     rows = [
         ("process-cache hit", f"{m['hit_us']:.2f} us", "", "<= 1 us", m["hit_us"] <= 1.0),
