@@ -266,10 +266,6 @@ namespace {
   return result;
 }
 
-}  // namespace
-
-namespace {
-
 // A one-comparison judge, "item == literal", answered as the evaluation
 // loop answers its code where the stack has room for both operands: the
 // item's value compared, 0 when the item does not exist. The depth is put

@@ -764,6 +764,42 @@ TEST(Printer, ADamagedRecordIsInvalidData) {
   EXPECT_EQ(std::u16string(pi.pPrinterName), kPrinter);
 }
 
+// Inside a load a data key that has no folder has no values, however many
+// are asked; a value this process sets there is seen at once, one another
+// process sets there by the next load.
+TEST(Load, AKeyWithoutAFolderIsSeenOnceThisProcessOrTheNextLoadFindsItMade) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  auto get = [&](const WCHAR* key) -> long {
+    DWORD v = 0, type = 0, needed = 0;
+    const DWORD rc = GetPrinterDataExW(h, key, u"V", &type, reinterpret_cast<LPBYTE>(&v), 4, &needed);
+    return rc == ERROR_SUCCESS ? static_cast<long>(v) : rc == ERROR_FILE_NOT_FOUND ? -1 : -2;
+  };
+  auto set = [&](HANDLE p, const WCHAR* key, DWORD v) {
+    return SetPrinterDataExW(p, key, u"V", REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4) == ERROR_SUCCESS;
+  };
+  PlatLoadBegin();
+  EXPECT_EQ(get(u"Theirs"), -1);
+  EXPECT_EQ(get(u"Ours"), -1);
+  const pid_t child = fork();
+  if (child == 0) {
+    HANDLE other = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    _exit(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &other, &all) && set(other, u"Theirs", 5) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(get(u"Theirs"), -1);
+  ASSERT_TRUE(set(h, u"Ours", 6));
+  EXPECT_EQ(get(u"Ours"), 6);
+  PlatLoadEnd();
+  PlatLoadBegin();
+  EXPECT_EQ(get(u"Theirs"), 5);
+  PlatLoadEnd();
+  ClosePrinter(h);
+}
+
 // Inside a load (plat/load.h) the printer's data, its record and the
 // registry's keys read as the load first found them, present or missing,
 // whatever another process changes meanwhile; what this process changes is

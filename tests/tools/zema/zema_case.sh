@@ -170,6 +170,21 @@ case $name in
     dump_clean "$root/page.prn" 1
     has "$out" '@PJL SET JOBNAME = "Test page"'
     ;;
+  print_default_devmode)
+    # A job that names no devmode prints with the printer's default devmode
+    # as the spooler keeps it: turned to landscape there (as an
+    # administrator's new default would be), the job is landscape.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" print -o "$root/page.prn"
+    run 0 dump "$root/page.prn"
+    has "$out" "@PJL SET ORIENTATION=PORTRAIT"
+    devmode=$(find "$root/spooler/printers" -name devmode.bin)
+    # dmOrientation is the 16-bit field at byte 76; 2 is DMORIENT_LANDSCAPE.
+    printf '\x02\x00' | dd of="$devmode" bs=1 seek=76 conv=notrunc status=none
+    run 0 "${z[@]}" print -o "$root/page.prn"
+    run 0 dump "$root/page.prn"
+    has "$out" "@PJL SET ORIENTATION=LANDSCAPE"
+    ;;
   print_without_setup)
     # The built-in printer is set up on first use.
     run 0 "${z[@]}" print -o "$root/page.prn"
