@@ -70,6 +70,18 @@ std::u16string Read(const std::u16string& file, const std::u16string& section, c
   IniGetString(section.c_str(), key.c_str(), u"", buf, kPathChars, file.c_str());
   return buf;
 }
+// A value that may be missing: an empty value is a value (an install that
+// copied an empty version wrote it), told apart from a key that is not
+// there by a default no INI line can hold.
+bool ReadPresent(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+                 std::u16string* value) {
+  static constexpr WCHAR kMissing[] = u"\x01";
+  WCHAR buf[kPathChars] = {};
+  IniGetString(section.c_str(), key.c_str(), kMissing, buf, kPathChars, file.c_str());
+  if (buf[0] == kMissing[0] && buf[1] == 0) return false;
+  *value = buf;
+  return true;
+}
 void Write(const std::u16string& file, const std::u16string& section, const std::u16string& key,
            const std::u16string& value) {
   IniWriteString(section.c_str(), key.c_str(), value.c_str(), file.c_str());
@@ -232,7 +244,7 @@ BOOL UpgradeGetUserInstallState(HANDLE printer, WORD* state, const PRINTER_INFO_
 
 int UpgradeUserSetupStep(WORD state, const WCHAR* userVersion, const WCHAR* machineVersion) {
   if (state != kUserUpgrade && state != 0) return 2;
-  if (!userVersion || !userVersion[0] || !machineVersion || !machineVersion[0]) return -1;
+  if (!userVersion || !machineVersion) return -1;
   return UpgradeCompareVersions(static_cast<DWORD>(WToL(userVersion)), static_cast<DWORD>(WToL(machineVersion)));
 }
 
@@ -245,12 +257,13 @@ BOOL UpgradeRunUserSetup(HANDLE printer, WORD state, const PRINTER_INFO_2W* info
     const Files f = FilesOf(printer, blocks.info);
     std::u16string lang = IniGetLanguageSection(ctx) ? IniGetLanguageSection(ctx) : u"";
     std::u16string uv, mv;
+    bool userHas = false, machineHas = false;
     {
       MutexScope lock;
-      uv = Read(f.user, lang, u"ZstVersion");
-      mv = Read(f.machine, lang, u"ZstVersion");
+      userHas = ReadPresent(f.user, lang, u"ZstVersion", &uv);
+      machineHas = ReadPresent(f.machine, lang, u"ZstVersion", &mv);
     }
-    step = UpgradeUserSetupStep(kUserUpgrade, uv.c_str(), mv.c_str());
+    step = UpgradeUserSetupStep(kUserUpgrade, userHas ? uv.c_str() : nullptr, machineHas ? mv.c_str() : nullptr);
     if (step < 0) {
       CtxRelease(ctx);
       return TRUE;
@@ -413,10 +426,14 @@ BOOL ConnectionPath(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_IN
     }
     const UpgradeUpperSteps& up = UpgradeUpperStepTable();
     if (up.raiseInstallFlag) up.raiseInstallFlag();
-    Install(printer, kInstallClientKeepTs, info, driver);
+    const BOOL installed = Install(printer, kInstallClientKeepTs, info, driver);
     if (up.lowerInstallFlag) up.lowerInstallFlag();
     UpgradeWriteInstallRecord(printer, kInstallEvent, kRecordMachine, info, driver);
     Write(ini, section, u"DrvInstVersion", version);
+    // The marker makes the install a one-time step: without it every entry
+    // call would install the connection again. An install that failed is
+    // tried again at the next call.
+    if (installed) Write(ini, section, u"BatchInstallDone", u"1");
     result = UpgradeCopyUserListFiles(printer, info);
     if (result) result = UpgradeRunUserSetup(printer, kUserFirstUse, info, driver);
     if (result && UpgradeCopyBatchSettings(printer, info, driver) == 1) result = FALSE;
@@ -456,8 +473,10 @@ BOOL UpgradeRefreshClientIni(HANDLE printer, const WCHAR* iniPath, const WCHAR* 
   // Held over the whole refresh, so that two first uses of one connection
   // never both install its client data.
   MutexScope lock;
-  const std::u16string zst = Read(ini, sect, u"ZstVersion");
-  const int step = zst.empty() ? 2 : UpgradeCompareVersions(static_cast<DWORD>(WToL(zst.c_str())), model->privVersion);
+  std::u16string zst;
+  const int step = !ReadPresent(ini, sect, u"ZstVersion", &zst)
+                       ? 2
+                       : UpgradeCompareVersions(static_cast<DWORD>(WToL(zst.c_str())), model->privVersion);
   if (step == 0 && SameText(Read(ini, sect, u"DrvInstVersion"), version)) return TRUE;
   if (step == 2 && !Install(printer, kInstallClient, blocks.info, blocks.driver)) return FALSE;
   DriverContext* ctx = CtxCreate(printer, printer, 0, 0x300, kCtxKindUi, 0, blocks.info, blocks.driver);
@@ -505,8 +524,10 @@ BOOL UpgradeCheckUserSetup(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* i
   if (!SysIsTerminalServerDrv(printer, blocks.driver)) {
     return UpgradeCheckConnection(printer, blocks.info, blocks.driver);
   }
+  // A user without a profile folder has no per-user data to set up; the
+  // shared folder the path builders fall back to is not theirs.
   WCHAR profile[kPathChars] = {};
-  if (!DirGetProfile(profile, kPathChars, printer)) return TRUE;
+  if (!DirGetProfileWithInfo(profile, kPathChars, printer, blocks.info, 0)) return TRUE;
   if (SysIsVistaOrLater()) {
     MutexScope lock;
     const int s = CleanGetCsrIniState(printer, blocks.info, 1);

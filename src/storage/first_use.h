@@ -41,7 +41,8 @@ WORD UpgradeStateFromRecords(const WCHAR* userTime, const WCHAR* firstTime, cons
                              DWORD adminChange);
 // The set-up step for a state: states 1, 3 and 4 reinstall (2); state 2
 // compares the per-user settings version with the machine's (both read from
-// the language section as text; -1 when either is missing: nothing to do).
+// the language section as text; null for a missing key gives -1: nothing to
+// do; an empty value is version 0).
 int UpgradeUserSetupStep(WORD state, const WCHAR* userVersion, const WCHAR* machineVersion);
 // Per-user set-up for a state (see first_use.cpp); FALSE when a step failed.
 BOOL UpgradeRunUserSetup(HANDLE printer, WORD state, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driverInfo);

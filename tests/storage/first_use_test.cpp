@@ -19,6 +19,7 @@
 #include "settings/sys_printer.h"
 #include "settings/sys_version.h"
 #include "storage/data_dirs.h"
+#include "storage/install_printer.h"
 #include "storage/prn_names.h"
 #include "storage/store_access.h"
 #include "support/context_fixture.h"
@@ -138,8 +139,10 @@ TEST(FirstUseSteps, SetupStepFromSettingsVersions) {
       {kUserUpgrade, u"321", u"322", 1},   // older minor: lists refreshed
       {kUserUpgrade, u"322", u"322", 0},   // same: default files and versions
       {kUserUpgrade, u"222", u"322", 2},   // old major: reinstall
-      {kUserUpgrade, u"", u"322", -1},     // missing on either side: nothing
-      {kUserUpgrade, u"322", u"", -1},
+      {kUserUpgrade, nullptr, u"322", -1},  // missing on either side: nothing
+      {kUserUpgrade, u"322", nullptr, -1},
+      {kUserUpgrade, u"", u"322", 2},       // an empty value is there: version 0
+      {kUserUpgrade, u"", u"", 2},
       {kUserFirstUse, u"", u"", 2},        // first use and ordered upgrades reinstall
       {kUserAdminUpgrade, u"322", u"322", 2},
       {4, u"322", u"322", 2},
@@ -183,6 +186,76 @@ TEST_F(FirstUseTest, TwoUsersEachSetUpOnceInTheirOwnProfile) {
   ASSERT_TRUE(UpgradeGetUserInstallState(printer_, &state, info_));
   EXPECT_EQ(state, kUserUpgrade);
   PlatSetIdentity(nullptr, TRUE, TRUE);
+}
+
+// A user whose settings versions were written empty (an install that had
+// no version to copy writes the key empty) is upgraded when the machine is
+// installed again, and is current afterwards; a missing key leaves the
+// user behind the machine.
+TEST_F(FirstUseTest, EmptySettingsVersionsAreUpgraded) {
+  TerminalServer();
+  PlatSetIdentity(u"dora", FALSE, TRUE);
+  const std::u16string user = UserIni();
+  ASSERT_TRUE(UpgradeCheckUserSetup(printer_, 1, info_, nullptr));
+  const std::u16string language = IniGetLanguageSection(ctx_);
+  ASSERT_FALSE(language.empty());
+  struct Case {
+    const char* zst;  // "ZstVersion" of both language sections, null: none
+    WORD after;
+  };
+  for (const Case& c : {Case{"", kUserCurrent}, Case{nullptr, kUserUpgrade}}) {
+    SCOPED_TRACE(c.zst ? "empty" : "missing");
+    Put(user, language, "ZstVersion", c.zst);
+    Put(machine_, language, "ZstVersion", c.zst);
+    Put(user, section_, "DrvInstTime", "20260101120000");
+    Put(machine_, section_, "DrvInstTime", "20260102120000");
+    WORD state = 9;
+    ASSERT_TRUE(UpgradeGetUserInstallState(printer_, &state, info_));
+    ASSERT_EQ(state, kUserUpgrade);
+    ASSERT_TRUE(UpgradeCheckUserSetup(printer_, 1, info_, nullptr));
+    ASSERT_TRUE(UpgradeGetUserInstallState(printer_, &state, info_));
+    EXPECT_EQ(state, c.after);
+  }
+  PlatSetIdentity(nullptr, TRUE, TRUE);
+}
+
+// A terminal-server user without a profile folder has no per-user data:
+// nothing is set up for them, in no folder.
+TEST_F(FirstUseTest, UserWithoutProfileIsNotSetUp) {
+  TerminalServer();
+  PlatSetIdentity(u"erin", FALSE, FALSE);
+  const std::u16string user = UserIni();
+  // The path builders fall back to a folder under the machine's.
+  ASSERT_FALSE(user.empty());
+  EXPECT_TRUE(UpgradeCheckUserSetup(printer_, 1, info_, nullptr));
+  EXPECT_EQ(GetFileAttributesW(user.c_str()), INVALID_FILE_ATTRIBUTES) << N(user);
+  EXPECT_EQ(Get(machine_, section_, "DrvInstTime"), "<none>");
+  PlatSetIdentity(nullptr, TRUE, TRUE);
+}
+
+// Off a terminal server a connection's client-side install runs once: the
+// first check installs it and marks it done, later checks leave it.
+TEST_F(FirstUseTest, ConnectionIsInstalledOnce) {
+  static int installs = 0;
+  installs = 0;
+  UpgradeUpperSteps saved = UpgradeUpperStepTable();
+  // The storage layer's own install, the connection's installs counted
+  // (the user's set-up that follows installs for the user).
+  UpgradeUpperStepTable().install = [](HANDLE printer, DWORD type, const PRINTER_INFO_2W* info,
+                                       const DRIVER_INFO_3W* driver) -> BOOL {
+    if (type == kInstallClientKeepTs) ++installs;
+    return InstInitializePrinter(printer, nullptr, type, info, driver);
+  };
+  PRINTER_INFO_2W connection = *info_;
+  connection.pServerName = const_cast<LPWSTR>(u"\\\\server");
+  WCHAR path[kPathChars] = {};
+  ASSERT_TRUE(PathGetPrinterIniForInfo(path, 0, 0, printer_, &connection));
+  WCHAR name[kNameChars] = {};
+  PrnCopyNameFromInfo(printer_, name, kNameChars, &connection);
+  for (int call = 0; call < 3; ++call) EXPECT_TRUE(UpgradeCheckUserSetup(printer_, 1, &connection, nullptr));
+  UpgradeUpperStepTable() = saved;
+  EXPECT_EQ(installs, 1);
+  EXPECT_EQ(Get(path, name, "BatchInstallDone"), "1");
 }
 
 TEST_F(FirstUseTest, InstallRecordOnlyOnTerminalServers) {
