@@ -24,6 +24,7 @@
 #include "settings/ui_services.h"
 #include "storage/data_dirs.h"
 #include "storage/default_files.h"
+#include "storage/install_printer.h"
 #include "storage/item_storage.h"
 #include "storage/prn_names.h"
 #include "storage/store_access.h"
@@ -980,6 +981,16 @@ int StoreLoadSettingsFile(HANDLE printer, const WCHAR* file, DWORD flags, Driver
     ItemSetById(ctx, ItemId::zdmPresetNo, 255);
     const LONG uiModeChange = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmUIModeChange));
     if (uiModeChange == 1) ItemSetById(ctx, ItemId::zdmUIModeChange, 0);
+    // A file from another user or machine carries that user's country: the
+    // settings follow this user's country.
+    InstRegionalDefaults regional{};
+    InstApplyUserCountry(ctx, &regional);
+    // The job-control service's user code wins over the file's, and the
+    // loaded identities are handed to it.
+    JcConnect(ctx);
+    JcPullSettings(ctx, kJcMaskUserCode);
+    JcPushSettings(ctx, kJcMaskAdminPush);
+    JcDisconnect(ctx);
     CtxStepTable().mergeAfterFileLoad(ctx);
     ItemSetById(ctx, ItemId::zdmUIModeChange, uiModeChange);
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "connect/jc_library.h"
 #include "datafile/image_cache.h"
 #include "rules/datafile_steps.h"
 #include "plat/plat.h"
@@ -123,7 +124,7 @@ TEST_F(SettingsFileTest, PlainSaveLoadsOnASecondPrinterOfTheDriver) {
   // ones the load's own adjustments set are left out.
   const WORD adjusted[] = {ItemId::dmFields, ItemId::dmICMMethod, ItemId::dmICMIntent,
                            ItemId::zdmPresetNo, ItemId::zdmColorMatching, ItemId::zdmICMType,
-                           ItemId::zdmICMIntent};
+                           ItemId::zdmICMIntent, ItemId::zdmLocaleID};
   int compared = 0;
   for (int pos = 0; pos <= 1248 && pos < ctx_->items->count; ++pos) {
     ItemRecord* rec = &ctx_->items->records[pos];
@@ -244,6 +245,45 @@ TEST_F(SettingsFileTest, RejectedOrUnreadableFileChangesNothing) {
   EXPECT_EQ(StoreLoadSettingsFile(printer_, u"C:\\no\\such\\folder\\x.zst", 0, ctx_), 0);
   EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusUnreadable);
   EXPECT_EQ(Settings(), before);
+}
+
+// A plain load fits the settings to the user who loads them: the user's
+// country replaces the file's, the job-control service's user code
+// replaces the file's, and the loaded identities are handed to the service
+// in one session that is closed again.
+TEST_F(SettingsFileTest, PlainLoadTakesTheUsersCountryAndJobControl) {
+  jctest::JobControlLibrary lib;
+  lib.Script("value.1 = 4711\n");
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::zdmUserCode), u"1234");
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::zdmOwnerName), u"Owner A");
+  Set(ItemId::zdmLocaleID, 7);
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  struct Case {
+    const char* country;  // LOCALE_ICOUNTRY of the user
+    LONG locale;          // item 172 after the load
+  };
+  for (const Case& c : {Case{"1", 1}, Case{"49", 0}, Case{"21", 2}}) {
+    SCOPED_TRACE(c.country);
+    ASSERT_TRUE(PlatSetConfigValue("locale", "country", c.country));
+    Set(ItemId::zdmLocaleID, 7);
+    ItemSetString(ctx_, ItemFindById(ctx_, ItemId::zdmUserCode), u"");
+    lib.ClearLog();
+    ASSERT_EQ(StoreLoadSettingsFile(printer_, kFile, 0, ctx_), 1);
+    EXPECT_EQ(Get(ItemId::zdmLocaleID), c.locale);
+    WCHAR code[16] = {};
+    ItemGetString(ctx_, ItemFindById(ctx_, ItemId::zdmUserCode), code, 16);
+    EXPECT_EQ(Narrow(code), "4711") << "the service's user code";
+    EXPECT_EQ(lib.Count("OpenSession"), 1);
+    EXPECT_EQ(lib.Count("CloseSession"), 1);
+    EXPECT_EQ(lib.Count("SetValue kind=2 format=1") , 1) << "the owner pushed";
+  }
+  PlatSetConfigValue("locale", "country", nullptr);
+  // A preset load is no plain load: neither step runs.
+  Set(ItemId::zdmLocaleID, 7);
+  lib.ClearLog();
+  StoreLoadSettingsFile(printer_, kFile, kPreset, ctx_);
+  EXPECT_EQ(Get(ItemId::zdmLocaleID), 7);
+  EXPECT_EQ(lib.Count("OpenSession"), 0);
 }
 
 TEST_F(SettingsFileTest, LockRefusalLeavesTheSettingsUnchanged) {
