@@ -1,10 +1,10 @@
 // Document properties without a sheet, and the frame every printer-handle
 // entry of zemaui runs around its work (ui_entry.h).
 //
-// The per-user first use, the rename handling and the terminal-server import
-// belong to installation and upgrade, which this build does not have yet:
-// the frame gives their answers for a printer that needs none of them
-// (first use done). The client-side-rendering clean-up runs after the work.
+// The frame runs the per-user first-use check before the work and the
+// client-side-rendering clean-up after it; the sheet-less path takes the
+// terminal-server client's data into the user's. The handling of a renamed
+// printer is not in this build.
 #include <cstring>
 
 #include "connect/connect.h"
@@ -167,7 +167,8 @@ LONG UiDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO
   wa->sheet.fMode = fMode;
   wa->sheet.devmodeOutBytes = 0;
   // The rename of a printer is taken over by the upgrade work (not in this
-  // build); the terminal-server import has no service to import from.
+  // build).
+  uievents::TsImportForUser(ctx);
   if (checkUser && printerInfo != nullptr &&
       UiCheckUserSetup(header->hPrinter, 1, printerInfo, driverInfo) != 1) {
     CtxRelease(ctx);

@@ -1,7 +1,10 @@
 // The install, set-up and clean-up steps of the events (see events_install.h).
 #include "ui/events_install.h"
 
+#include "connect/connect.h"
+#include "connect/ts_import.h"
 #include "devmode/dm_build.h"
+#include "settings/build_constants.h"
 #include "storage/first_use.h"
 #include "storage/install_admin.h"
 #include "storage/install_printer.h"
@@ -49,6 +52,12 @@ BOOL InstInitializePrinter(HANDLE printer, DWORD installType, const PRINTER_INFO
   return ::InstInitializePrinter(printer, nullptr, installType, info, driverInfo);
 }
 
+BOOL InstInitializePrinterInto(HANDLE printer, BYTE* devmode, DWORD installType, const PRINTER_INFO_2W* info,
+                               const DRIVER_INFO_3W* driverInfo) {
+  AttachInstallSteps();
+  return ::InstInitializePrinter(printer, devmode, installType, info, driverInfo);
+}
+
 BOOL InstCopySystemFiles(HANDLE printer) { return ::InstCopySystemFiles(printer); }
 
 BOOL UpgradeWriteInstallRecord(HANDLE printer, DWORD installType, int mode) {
@@ -66,12 +75,16 @@ BOOL UpgradeCheckUserSetup(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* i
   return ::UpgradeCheckUserSetup(printer, flags, info, driverInfo);
 }
 
+void TsImportForUser(DriverContext* ctx) {
+  if (SysIsFeatureBuilt(7)) TsImportUserDataSets(ctx);
+}
+
 // The flag is the thread's own count that the engine reads at context
 // creation (ui_entry.h).
 void InstallFlagRaise() { UiRaiseInstallFlag(); }
 void InstallFlagLower() { UiLowerInstallFlag(); }
 BOOL InstallInProgress() { return UiInstallFlag() ? TRUE : FALSE; }
 
-void JcAuthAtStartDoc(HANDLE) {}
+void JcAuthAtStartDoc(HANDLE printer) { ::JcAuthAtStartDoc(printer); }
 
 }  // namespace uievents

@@ -25,6 +25,10 @@ int InstPrinterHasAdminSettings(HANDLE printer);
 // steps. FALSE only when no context can be made.
 BOOL InstInitializePrinter(HANDLE printer, DWORD installType, const PRINTER_INFO_2W* info,
                            const DRIVER_INFO_3W* driverInfo);
+// The same, handing the installed printer's devmode (kDmTotalSize bytes)
+// to devmode for the install types that give one (0, 3, 4, 5).
+BOOL InstInitializePrinterInto(HANDLE printer, BYTE* devmode, DWORD installType, const PRINTER_INFO_2W* info,
+                               const DRIVER_INFO_3W* driverInfo);
 // Copies the driver's companion files and the programming-interface
 // library from the driver folder into the system folder when missing or
 // older there. FALSE when the driver folder or the system folder cannot be
@@ -43,6 +47,11 @@ int UpgradeCopyBatchSettings(HANDLE printer);
 BOOL UpgradeCheckUserSetup(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* info,
                            const DRIVER_INFO_3W* driverInfo);
 
+// The terminal-server client's lists and files taken into the user's data
+// (connect/ts_import.h), when this build imports from terminal-server
+// clients; the import keeps its own state, so it runs once per printer.
+void TsImportForUser(DriverContext* ctx);
+
 // Printer installation in progress on the calling thread: a count, so that
 // nested raises never lower it under each other, and contexts other
 // threads make meanwhile are not taken for install contexts.
@@ -50,8 +59,9 @@ void InstallFlagRaise();
 void InstallFlagLower();
 BOOL InstallInProgress();
 
-// Job-control authentication at the start of a document. The job-control
-// client answers as an absent service in this build: nothing is sent.
+// Job-control authentication at the start of a document: when the
+// job-control library takes authentication over, it is asked for the
+// job's credentials in its own mode (connect/connect.h).
 void JcAuthAtStartDoc(HANDLE printer);
 
 }  // namespace uievents

@@ -19,6 +19,7 @@
 #include "settings/sys_memory.h"
 #include "settings/sys_version.h"
 #include "storage/store_access.h"
+#include "ui/events_install.h"
 #include "ui/sheet_commit.h"
 #include "ui/ui_entry.h"
 #include "win/compstui.h"
@@ -126,6 +127,7 @@ LONG DocumentInit(PROPSHEETUI_INFO* info) {
   }
   if (ctx != nullptr) {
     UiCheckWorkingDevmode(ctx);
+    uievents::TsImportForUser(ctx);
     CtxSetEnvTerminalServer(ctx, SysTestTerminalServerDrv(header->hPrinter, frame.driverInfo) ? 1 : 0);
     CtxSetEnvAdmin(ctx, SysIsAdmin(ctx) ? 1 : 0);
     if (!TakeDeviceQueryState(ctx)) {

@@ -13,6 +13,8 @@
 #include "settings/env_flags.h"
 #include "storage/data_dirs.h"
 #include "storage/store_access.h"
+#include "modules/preset_module.h"
+#include "storage/user_lists.h"
 #include "entry_fixture.h"
 #include "win/files.h"
 #include "win/profile.h"
@@ -21,7 +23,15 @@ namespace {
 
 constexpr BYTE kGuard = 0xCD;
 
-class ConvertDevmodeTest : public EntryTest {};
+class ConvertDevmodeTest : public EntryTest {
+ protected:
+  // The administrator's install settings file in the system folder.
+  const WCHAR* AdminIni() {
+    CreateDirectoryW(u"C:\\WINDOWS", nullptr);
+    CreateDirectoryW(u"C:\\WINDOWS\\system32", nullptr);
+    return u"C:\\WINDOWS\\system32\\ZEMA.ini";
+  }
+};
 
 // (fMode, *pcbNeeded, output) -> result, last error, size reported.
 TEST_F(ConvertDevmodeTest, ModeAndSizeTable) {
@@ -133,6 +143,111 @@ TEST_F(ConvertDevmodeTest, ConvertByVerdict) {
   PlatTraceStop();
   EXPECT_EQ(trace.find("ini.set"), std::string::npos) << trace;
   EXPECT_FALSE(FileExists(ini));
+}
+
+// On a terminal server the install record says what a conversion did: an
+// older minor version or the same version upgrades the printer's data
+// (type 2; older lists are rewritten in the current version), an older
+// major version installs it afresh (type 1), and an administrator's
+// settings for the printer install it from them (type 3, the settings
+// consumed, the identities left for the job-control service).
+TEST_F(ConvertDevmodeTest, ConversionInstallsOrUpgradesAndRecordsIt) {
+  const std::vector<BYTE> current = Defaults();
+  const DWORD version = DmGetPrivVersion(current.data());
+  ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+  WCHAR ini[kNameChars] = {};
+  ASSERT_TRUE(PathGetPrinterIniFor(ini, 0, 0, printer_));
+  // A preset of the printer, its file written by an older driver.
+  WCHAR preset[kPathChars] = {};
+  ASSERT_EQ(PresetMakeUserFileName(ctx_, preset), 1);
+  ASSERT_EQ(PresetAppendEntry(ctx_, preset, u"Old", u""), 1);
+  ASSERT_EQ(PresetSave(ctx_, 0), 1);
+  // A preset file keeps its settings in the printer's section.
+  const WCHAR* section = Name();
+  auto presetVersion = [&] {
+    WCHAR text[16] = {};
+    IniGetString(section, u"ZstVersion", u"", text, 16, preset);
+    return std::u16string(text);
+  };
+  ASSERT_EQ(presetVersion(), u"322");
+  const WCHAR* admin = AdminIni();
+  PlatSetConfigValue("os", "terminal_server", "yes");
+  UseOs("5", "1", "");
+  struct Case {
+    const char* what;
+    DWORD inVersion;
+    bool adminSettings;
+    const char16_t* type;  // "DrvInstType" afterwards
+  };
+  const Case cases[] = {
+      {"same version", version, false, u"2"},
+      {"older minor", version - 1, false, u"2"},
+      {"older major", version - 100, false, u"1"},
+      {"administrator's settings", version, true, u"3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IniWriteString(section, u"ZstVersion", u"321", preset);
+    IniWriteString(section, u"DrvInstType", nullptr, ini);
+    if (c.adminSettings) {
+      ASSERT_TRUE(IniWriteString(Name(), u"SetOwnerID", u"Owner B", admin));
+    }
+    std::vector<BYTE> in = current;
+    DmStoreU32(in.data(), kDmOffPrivVersion, c.inVersion);
+    std::vector<BYTE> out = current;
+    LONG size = kDmTotalSize;
+    ASSERT_TRUE(DrvConvertDevMode(Name(), Dm(in), Dm(out), &size, CDM_CONVERT));
+    EXPECT_EQ(DmGetPrivVersion(out.data()), version);
+    WCHAR type[16] = {};
+    IniGetString(Name(), u"DrvInstType", u"", type, 16, ini);
+    EXPECT_EQ(std::u16string(type), c.type);
+    if (c.inVersion == version - 1) {
+      EXPECT_EQ(presetVersion(), u"322") << "the list rewritten";
+    }
+    if (c.adminSettings) {
+      WCHAR owner[32] = {};
+      IniGetString(Name(), u"SetOwnerID", u"", owner, 32, admin);
+      EXPECT_EQ(owner[0], 0) << "the administrator's key is consumed";
+      IniGetString(Name(), u"DrvInstSet", u"", owner, 32, admin);
+      EXPECT_EQ(std::u16string(owner), u"1");
+    }
+  }
+  PlatSetConfigValue("os", "terminal_server", "no");
+}
+
+// The driver's default devmode for a printer that was never installed
+// installs it, from an administrator's settings when there are some; one
+// whose installation is done gets the defaults and installs nothing.
+TEST_F(ConvertDevmodeTest, DriverDefaultInstallsAPrinterWithAdministratorSettings) {
+  const WCHAR* admin = AdminIni();
+  ASSERT_TRUE(IniWriteString(Name(), u"SetUserID", u"BOB01", admin));
+  ASSERT_TRUE(IniWriteString(Name(), u"SetUserCode", u"1234", admin));
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"BatchInstallDone"));
+  std::vector<BYTE> out(kDmTotalSize, 0);
+  LONG size = kDmTotalSize;
+  ASSERT_TRUE(DrvConvertDevMode(Name(), nullptr, Dm(out), &size, CDM_DRIVER_DEFAULT));
+  EXPECT_TRUE(DmPrivateIsCurrent(out.data()));
+  WCHAR value[32] = {};
+  IniGetString(Name(), u"SetUserID", u"", value, 32, admin);
+  EXPECT_EQ(value[0], 0) << "consumed";
+  IniGetString(Name(), u"DrvInstSet", u"", value, 32, admin);
+  EXPECT_EQ(std::u16string(value), u"1") << "the identities wait for the job-control service";
+  DWORD done = 0, type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"BatchInstallDone"), &type,
+                            reinterpret_cast<BYTE*>(&done), sizeof done, &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_NE(done, 0u);
+  WCHAR ini[kNameChars] = {};
+  ASSERT_TRUE(PathGetPrinterIniFor(ini, 0, 0, printer_));
+  IniGetString(Name(), u"BatchInstallDone", u"", value, 32, ini);
+  EXPECT_EQ(std::u16string(value), u"1") << "the printer's own INI section";
+  // Installed, with a default devmode kept by the spooler: defaults only,
+  // the administrator's new keys left for no one.
+  SetPrinterDevmode(out);
+  IniWriteString(Name(), u"SetOwnerID", u"Late", admin);
+  ASSERT_TRUE(DrvConvertDevMode(Name(), nullptr, Dm(out), &size, CDM_DRIVER_DEFAULT));
+  IniGetString(Name(), u"SetOwnerID", u"", value, 32, admin);
+  EXPECT_EQ(std::u16string(value), u"Late");
 }
 
 // An output devmode that claims more private bytes than this driver's

@@ -253,6 +253,32 @@ TEST_F(EventsTest, AuthenticationAtStartDocIsGated) {
   }
 }
 
+// STARTDOC on a printer that wants authentication asks the job-control
+// library, when it takes authentication over, for the job's credentials in
+// its own mode; a printer without "AuthenticationMode" asks nothing.
+TEST_F(EventsTest, StartDocAsksTheJobControlServiceForAuthentication) {
+  jctest::JobControlLibrary lib;
+  lib.Script("authcaps = 0x100\n");
+  struct Case {
+    int authMode;  // -1: no "AuthenticationMode"
+    int asks;
+  };
+  for (const Case& c : {Case{1, 1}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.authMode);
+    if (c.authMode < 0)
+      DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"AuthenticationMode"));
+    else
+      SetDword(printer_, u"AuthenticationMode", static_cast<DWORD>(c.authMode));
+    lib.ClearLog();
+    ASSERT_EQ(DrvDocumentEvent(printer_, Dc(), kDocEventStartDoc, 0, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(lib.Count("SwitchMode mode=3 previous=0"), c.asks);
+    EXPECT_EQ(lib.Count("GetValue kind=9 format=1 needed=0"), c.asks);
+    EXPECT_EQ(lib.Count("SwitchMode mode=0 previous=3"), c.asks);
+    EXPECT_EQ(lib.Count("OpenSession"), lib.Count("CloseSession"));
+    EXPECT_EQ(lib.Count("load"), lib.Count("free"));
+  }
+}
+
 // The printer events, per kind.
 class PrinterEventTest : public EventsTest {
  protected:

@@ -101,6 +101,30 @@ case $name in
     run 2 "${z[@]}" printer delete
     has "$err" "printer delete takes one printer name"
     ;;
+  admin_settings)
+    # An administrator's install settings for a printer not yet added: the
+    # spooler's default-devmode call installs the printer from them, each
+    # key consumed once and the batch install marked done.
+    run 0 "${z[@]}" setup
+    admin=$root/drives/c/WINDOWS/system32/ZEMA.ini
+    printf '[P2]\r\nSetUserID=ALICE01\r\nSetOwnerID=Owner Two\r\nSetUserCode=4711\r\n' >"$admin"
+    run 0 "${z[@]}" printer add P2
+    has "$out" "added: P2"
+    has "$admin" "DrvInstSet=1"
+    lacks "$admin" "SetUserID"
+    lacks "$admin" "SetOwnerID"
+    lacks "$admin" "SetUserCode"
+    run 0 "${z[@]}" printer show P2
+    has "$out" "BatchInstallDone"
+    has "$out" '"libzemaui.hlp"'
+    has "$out" "Device mode:     220 + 1016 bytes"
+    # The printer's own INI section holds the marker too.
+    grep -rlsq --include='*.INI' --include='*.ini' -e '^\[P2\]' "$root/drives/c" || fail "no INI section for P2"
+    # A printer without a section is installed as before, the file unchanged.
+    cp "$admin" "$root/admin.before"
+    run 0 "${z[@]}" printer add P3
+    cmp -s "$admin" "$root/admin.before" || fail "adding P3 changed the administrator's file"
+    ;;
   connection)
     run 0 "${z[@]}" setup
     run 0 "${z[@]}" printer connect --server '\\OFFICE' Remote
