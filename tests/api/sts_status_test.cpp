@@ -231,6 +231,7 @@ TEST_F(StatusOnPrinter, EachIdSetsVerifiesAndReadsBack) {
       {"user id", 26, Rec(1, {{12, 0x34333231}}), 0, 0, {{8, 1}, {12, 0x34333231}}},
       {"user id not alphanumeric", 26, Rec(1, {{12, 0x2A2A2A2A}}), -1, 7, {{8, 1}, {12, 0x34333231}}},
       {"page separation without its switch", 73, Rec(1, {{4, 1}}), -1, 7, {}},
+      {"brightness while a user quality macro governs", 40, Rec(1, {{8, 30}}), -1, 1000, {{8, 0}}},
       {"orientation not a value", 6, Rec(1, {{4, 7}}), -1, 7, {{4, 1}}},
       {"job action proof", 30, Rec(1, {{4, 1}}), 0, 0, {{4, 1}}},
       {"job action security beside it", 31, Rec(1, {{4, 1}}), 0, 0, {{4, 1}}},
@@ -246,6 +247,29 @@ TEST_F(StatusOnPrinter, EachIdSetsVerifiesAndReadsBack) {
     if (c.readBack.empty()) continue;
     const Record got = Read(c.id);
     for (const Field& f : c.readBack) EXPECT_EQ(At(got, f.offset), f.value) << "offset " << f.offset;
+  }
+}
+
+TEST_F(StatusOnPrinter, ColourValuesUnderTheCustomQualityMacro) {
+  ItemSetById(Ctx(), ItemId::zdmUseUserMacro, 1);
+  ItemSetById(Ctx(), ItemId::zdmUserPrintMacro, 160);
+  struct Case {
+    uint32_t id;
+    int16_t value;
+    int32_t result;
+  };
+  const Case cases[] = {{40, 30, 0}, {40, 300, -1}, {41, -20, 0}, {40, -100, 0}};
+  for (const Case& c : cases) {
+    Record r{};
+    r[0] = 1;
+    memcpy(r.data() + 8, &c.value, 2);
+    EXPECT_EQ(Set(c.id, r), c.result) << c.id << " " << c.value;
+    if (c.result == 0) {
+      const Record got = Read(c.id);
+      int16_t v = 0;
+      memcpy(&v, got.data() + 8, 2);
+      EXPECT_EQ(v, c.value) << c.id;
+    }
   }
 }
 
@@ -439,6 +463,85 @@ TEST_F(StatusOnPrinter, TwoProcessesSettingJobActionsKeepBothWrites) {
     Record r{};
     ASSERT_EQ(ZEMADrvGetStatus(fresh, id, r.data(), 0), 32);
     EXPECT_EQ(At(r, 4), 1) << id;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Capability answers against the built-in model's data file.
+
+namespace {
+
+std::vector<int32_t> CapsValues(ZemaApiHandle h, uint32_t id) {
+  const int32_t n = ZEMADrvGetCaps(h, id, nullptr);
+  if (n <= 0) return {};
+  std::vector<int32_t> v(static_cast<size_t>(n), -7);
+  EXPECT_EQ(ZEMADrvGetCaps(h, id, v.data()), n) << id;
+  return v;
+}
+
+std::vector<std::string> CapsNames(ZemaApiHandle h, uint32_t id, size_t width) {
+  const int32_t n = ZEMADrvGetCaps(h, id, nullptr);
+  if (n <= 0) return {};
+  std::vector<char> slots(static_cast<size_t>(n) * width, 'x');
+  EXPECT_EQ(ZEMADrvGetCaps(h, id, slots.data()), n) << id;
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < n; ++i) {
+    const char* slot = slots.data() + static_cast<size_t>(i) * width;
+    EXPECT_NE(memchr(slot, 0, width), nullptr) << "slot " << i << " of caps " << id << " is not ended";
+    names.emplace_back(slot, strnlen(slot, width));
+  }
+  return names;
+}
+
+TEST_F(StatusOnPrinter, CapabilityValueListsFollowTheModel) {
+  struct Case {
+    uint32_t caps;
+    std::vector<int32_t> values;
+  };
+  const Case cases[] = {
+      {2, {7, 1, 3, 4}},  // the input trays of the test printer: automatic, tray 1, tray 2, bypass
+      {6, {0}},        // one output tray: the list is the leading 0 alone
+  };
+  for (const Case& c : cases) EXPECT_EQ(CapsValues(h_, c.caps), c.values) << c.caps;
+  // Media types: every option of the model's media feature survives.
+  const std::vector<int32_t> media = CapsValues(h_, 4);
+  EXPECT_EQ(media.size(), 20u);
+  EXPECT_NE(std::find(media.begin(), media.end(), 1), media.end());
+  EXPECT_NE(std::find(media.begin(), media.end(), 2), media.end());
+  // Their names come in the same order and count, in 64-byte slots.
+  const std::vector<std::string> names = CapsNames(h_, 5, 64);
+  ASSERT_EQ(names.size(), media.size());
+  EXPECT_EQ(CapsNames(h_, 3, 24).size(), 4u);
+}
+
+TEST_F(StatusOnPrinter, CapabilityScalarsAndRanges) {
+  struct Case {
+    uint32_t caps;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {26, 500},    // odd binding margin maximum: 2362 dots in 0.1 mm
+      {27, 0},      // and its minimum
+      {62, 1},      // brightness is defined
+      {258, 100},   // its raw range, -100 to 100, as unsigned 16 bits
+      {259, 65436},
+      {60, 1},      // the adjustment mode is defined
+      {84, 1},      // copy protection is offered
+  };
+  for (const Case& c : cases) EXPECT_EQ(ZEMADrvGetCaps(h_, c.caps, nullptr), c.answer) << c.caps;
+}
+
+TEST_F(StatusOnPrinter, TrialListsLeaveTheSettingsAsTheyWere) {
+  const State before = Take();
+  for (uint32_t caps : {2u, 4u, 6u, 10u, 15u, 39u, 40u, 41u}) {
+    CapsValues(h_, caps);
+    EXPECT_TRUE(Take() == before) << caps;
+  }
+  for (auto [caps, width] : {std::pair<uint32_t, size_t>{3, 24}, {5, 64}, {7, 64}, {11, 64}, {16, 64}, {127, 260}}) {
+    CapsNames(h_, caps, width);
+    EXPECT_TRUE(Take() == before) << caps;
   }
 }
 
