@@ -595,8 +595,11 @@ LONG VerifyPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   if (Get(ctx, ItemId::zdmFuncSelectFreeShortOver) == 0 &&
       (Get(ctx, ItemId::dmPaperWidth) != width || Get(ctx, ItemId::dmPaperLength) != length))
     return -1;
-  if (Get(ctx, ItemId::zdmPaperFreeSizeWidth) != ItemDisplayToDots(ctx, ItemId::zdmPaperFreeSizeWidth, width) ||
-      Get(ctx, ItemId::zdmPaperFreeSizeLength) != ItemDisplayToDots(ctx, ItemId::zdmPaperFreeSizeLength, length))
+  // Compared in the caller's unit: the paper settings re-derive the sizes
+  // in dots from the devmode's tenths of a millimetre, rounding up, so the
+  // dots may differ by one from the set's own conversion.
+  if (ItemDotsToDisplay(ctx, ItemId::zdmPaperFreeSizeWidth, Get(ctx, ItemId::zdmPaperFreeSizeWidth)) != width ||
+      ItemDotsToDisplay(ctx, ItemId::zdmPaperFreeSizeLength, Get(ctx, ItemId::zdmPaperFreeSizeLength)) != length)
     return -1;
   if (Version(record) >= 2 && Get(ctx, ItemId::zdmPaperFreeSizeOrient) != Field(record, 16)) return -1;
   return 1;

@@ -232,6 +232,11 @@ TEST_F(StatusOnPrinter, EachIdSetsVerifiesAndReadsBack) {
       {"user id not alphanumeric", 26, Rec(1, {{12, 0x2A2A2A2A}}), -1, 7, {{8, 1}, {12, 0x34333231}}},
       {"page separation without its switch", 73, Rec(1, {{4, 1}}), -1, 7, {}},
       {"brightness while a user quality macro governs", 40, Rec(1, {{8, 30}}), -1, 1000, {{8, 0}}},
+      {"resolution while a user quality macro governs", 34, Rec(1, {{4, 3}}), -1, 1000, {}},
+      {"paper A5", 7, Rec(1, {{4, 11}}), 0, 0, {{4, 11}, {8, 1480}, {12, 2100}}},
+      {"paper not listed", 7, Rec(1, {{4, 12345}}), -1, 7, {{4, 11}}},
+      {"custom paper without a width", 7, Rec(1, {{4, 256}, {12, 2000}}), -1, 7, {{4, 11}}},
+      {"custom paper", 7, Rec(1, {{4, 256}, {8, 2000}, {12, 2500}}), 0, 0, {{4, 256}, {8, 2000}, {12, 2500}}},
       {"orientation not a value", 6, Rec(1, {{4, 7}}), -1, 7, {{4, 1}}},
       {"job action proof", 30, Rec(1, {{4, 1}}), 0, 0, {{4, 1}}},
       {"job action security beside it", 31, Rec(1, {{4, 1}}), 0, 0, {{4, 1}}},
@@ -271,6 +276,39 @@ TEST_F(StatusOnPrinter, ColourValuesUnderTheCustomQualityMacro) {
       EXPECT_EQ(v, c.value) << c.id;
     }
   }
+}
+
+TEST_F(StatusOnPrinter, ResolutionUnderTheCustomQualityMacro) {
+  ItemSetById(Ctx(), ItemId::zdmUseUserMacro, 1);
+  ItemSetById(Ctx(), ItemId::zdmUserPrintMacro, 160);
+  struct Case {
+    int32_t id;  // a resolution value id
+    int32_t result, error;
+  };
+  const Case cases[] = {{3, 0, 0}, {4, 0, 0}, {2, -1, 7}, {9999, -1, 100}, {1, 0, 0}};
+  int32_t now = At(Read(34), 4);
+  for (const Case& c : cases) {
+    Record r = Rec(1, {{4, c.id}});
+    EXPECT_EQ(Set(34, r), c.result) << c.id;
+    if (c.result == 0) now = c.id;
+    if (c.result == -1) {
+      EXPECT_EQ(LastError(), c.error) << c.id;
+    }
+    EXPECT_EQ(At(Read(34), 4), now) << c.id;
+  }
+}
+
+TEST_F(StatusOnPrinter, ACustomPaperLongerThanWideIsTurnedInTheCallersRecord) {
+  Record r = Rec(1, {{4, 256}, {8, 2970}, {12, 2100}});
+  Set(7, r);
+  EXPECT_EQ(At(r, 8), 2100);
+  EXPECT_EQ(At(r, 12), 2970);
+  Record other = Rec(1, {{4, 256}, {8, 2500}, {12, 2000}});
+  ASSERT_EQ(Set(7, other), 0);
+  const Record got = Read(7);
+  EXPECT_EQ(At(got, 4), 256);
+  EXPECT_EQ(At(got, 8), 2000);
+  EXPECT_EQ(At(got, 12), 2500);
 }
 
 TEST_F(StatusOnPrinter, AUserIdLongerThanEightCharactersIsRefused) {
