@@ -3,7 +3,8 @@
 // update (rebuild, diff and merge of the base), one list of the values a
 // variable may take without forcing other lines (a trial per value), and
 // the status interface's devmode export in each mode (modes 1 and 2 build
-// defaults and reload every stored item). Each reports the files the
+// defaults and reload every stored item), one status write of a simple and
+// of a rule-heavy id, and one capability list. Each reports the files the
 // stand-in OS opened per call (its INI files and printer data are real
 // files), counted by wrapping the C library's open.
 #include <benchmark/benchmark.h>
@@ -162,6 +163,68 @@ void BM_ZemaDrvGetDevmode(benchmark::State& state) {
   ZEMADrvDisable(h);
 }
 BENCHMARK(BM_ZemaDrvGetDevmode)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+ZemaApiHandle StatusHandle(benchmark::State& state) {
+  SetUpPrinter();
+  ZemaApiHandle h = ZEMADrvEnable(kPrinter);
+  if (!h) {
+    state.SkipWithError("no status handle");
+    return nullptr;
+  }
+  const ZemaApiInitRecord init{0, 16};
+  ZEMADrvInit(h, &init);
+  return h;
+}
+
+// One ZEMADrvSetStatus with its change bitmap, switching between two
+// accepted values so that each call changes the setting: orientation (a
+// simple value) and duplex (a function the rules follow: trial, Transacts,
+// re-merge and the whole bitmap walk).
+void BM_ZemaDrvSetStatus(benchmark::State& state) {
+  ZemaApiHandle h = StatusHandle(state);
+  if (!h) return;
+  const auto id = static_cast<uint32_t>(state.range(0));
+  ZemaStsValueRecord records[2] = {};
+  for (ZemaStsValueRecord& r : records) r.version = 1;
+  if (id == ZEMA_STS_ORIENTATION) {
+    records[0].value = 2;
+    records[1].value = 1;
+  } else {
+    records[0].value = 1;
+    records[0].onOff = 1;
+    records[1].value = 1;
+    records[1].onOff = 0;
+  }
+  uint8_t bitmap[ZEMA_STS_BITMAP_LARGE];
+  long opens = 0;
+  size_t i = 0;
+  for (auto _ : state) {
+    const long before = BenchOpenCount();
+    const int32_t r = ZEMADrvSetStatus(h, id, &records[i++ & 1], bitmap, ZEMA_STS_MODE_NORMAL);
+    opens += BenchOpenCount() - before;
+    if (r != 0) state.SkipWithError("the set was refused");
+  }
+  ReportOpens(state, opens);
+  ZEMADrvDisable(h);
+}
+BENCHMARK(BM_ZemaDrvSetStatus)->Arg(ZEMA_STS_ORIENTATION)->Arg(ZEMA_STS_DUPLEX)->Unit(benchmark::kMicrosecond);
+
+// One ZEMADrvGetCaps of the media types: a trial of every value.
+void BM_ZemaDrvGetCaps(benchmark::State& state) {
+  ZemaApiHandle h = StatusHandle(state);
+  if (!h) return;
+  std::vector<int32_t> values(256);
+  long opens = 0;
+  for (auto _ : state) {
+    const long before = BenchOpenCount();
+    const int32_t n = ZEMADrvGetCaps(h, ZEMA_CAPS_MEDIA_TYPES, values.data());
+    opens += BenchOpenCount() - before;
+    if (n <= 0) state.SkipWithError("no media types");
+  }
+  ReportOpens(state, opens);
+  ZEMADrvDisable(h);
+}
+BENCHMARK(BM_ZemaDrvGetCaps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "api/api_arena.h"
 #include "api/api_frame.h"
 #include "api/api_helpers.h"
+#include "api/sts_status.h"
 #include "api/zemaexc_api.h"
 #include "connect/bidi_query.h"
 #include "connect/connect.h"
@@ -115,6 +116,10 @@ void PrepareChapterList(DriverContext* ctx) {
     const LONG max = Get(ctx, ItemId::wdmChapterMax);
     const SIZE_T count = max >= 0 ? static_cast<SIZE_T>(max) + 1 : 1;
     work->chapterList = SysAllocZeroed(count * kChapterEntryBytes);
+    // The status requests copy and restore the list by this size, which a
+    // later change of the stored maximum does not move.
+    if (ApiState* state = ApiGetState(ctx); state && work->chapterList)
+      state->chapterBytes = static_cast<uint32_t>(count * kChapterEntryBytes);
   }
   work->chapterListLoaded = 0;
   ModLoadData(ctx);
@@ -341,36 +346,25 @@ ZEMA_EXPORT int32_t ZEMADrvGetCaps(ZemaApiHandle handle, uint32_t capsId, void* 
   return result;
 }
 
-// The status dispatch: a supported id whose record or handler is missing at
-// the current version is refused as unknown.
-static int32_t StatusDispatch(DriverContext* ctx, uint32_t id, bool set) {
-  const StatusCommandRecord* rec = ApiFindStatusRecord(id);
-  if (!rec || !rec->enabled || !(set ? rec->set : rec->get)) {
-    ApiSetLastError(ctx, kErrGeneral);
-    return -1;
-  }
-  ApiSetLastError(ctx, kErrGeneral);
-  return -1;
-}
-
-ZEMA_EXPORT int32_t ZEMADrvGetStatus(ZemaApiHandle handle, uint32_t statusId, void*, uint32_t) {
+ZEMA_EXPORT int32_t ZEMADrvGetStatus(ZemaApiHandle handle, uint32_t statusId, void* record, uint32_t version) {
   DriverContext* ctx = Live(handle);
   if (!ctx) return -1;
   if (!ApiIsIdSupported(1, statusId)) {
     ApiSetLastError(ctx, kErrUnsupported);
     return -1;
   }
-  return StatusDispatch(ctx, statusId, false);
+  return StsGetDispatch(ctx, statusId, record, version);
 }
 
-ZEMA_EXPORT int32_t ZEMADrvSetStatus(ZemaApiHandle handle, uint32_t statusId, void*, uint8_t*, uint32_t) {
+ZEMA_EXPORT int32_t ZEMADrvSetStatus(ZemaApiHandle handle, uint32_t statusId, void* record, uint8_t* bitmap,
+                                     uint32_t mode) {
   DriverContext* ctx = Live(handle);
   if (!ctx) return -1;
   if (!ApiIsIdSupported(1, statusId)) {
     ApiSetLastError(ctx, kErrUnsupported);
     return -1;
   }
-  return StatusDispatch(ctx, statusId, true);
+  return StsSetDispatch(ctx, statusId, record, bitmap, mode);
 }
 
 ZEMA_EXPORT int32_t ZEMADrvGetDevmode(ZemaApiHandle handle, uint32_t mode, ZemaDevmodeW* out) {

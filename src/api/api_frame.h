@@ -116,6 +116,7 @@ struct ApiState {
   BYTE* quality;          // the quality snapshot (a SettingsBuffer copy)
   int32_t lastError;
   int32_t selectedEntry;  // the entry-list editor's selection
+  uint32_t chapterBytes;  // size of the WorkArea's chapter list as allocated
 };
 
 // The state of a handle, or null for a context that has none (a PJL-line

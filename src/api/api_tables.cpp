@@ -4,6 +4,8 @@
 // share, tray slots).
 #include "api/api_frame.h"
 
+#include "api/sts_status.h"
+
 #include <array>
 
 namespace {
@@ -37,9 +39,10 @@ constexpr StatusCommandRecord S(uint32_t id, uint32_t enabled, uint32_t version,
   return r;
 }
 
-// Handlers are filled in by the status parts as they are built; a record
-// without one is answered as an id the interface does not know.
-const StatusCommandRecord kStatusAll[] = {
+// The records without their handlers; StatusTable() joins the handlers of
+// the ids that have them. A record without a set or get handler is refused
+// by the status cores.
+constexpr StatusCommandRecord kStatusAll[] = {
     S(1, 1, 1, 0, {}),
     S(2, 1, 1, 13, {13}),
     S(3, 1, 1, 54, {54}),
@@ -136,6 +139,25 @@ const StatusCommandRecord kStatusAll[] = {
 constexpr size_t kStatusAllCount = sizeof(kStatusAll) / sizeof(kStatusAll[0]);
 static_assert(kStatusAllCount == kStatusLowCount + (kStatusHighLast - kApiFirstHighId + 1));
 
+struct StatusTables {
+  StatusCommandRecord all[kStatusAllCount];
+  StatusTables() {
+    for (size_t i = 0; i < kStatusAllCount; ++i) {
+      all[i] = kStatusAll[i];
+      if (const StsHandlerRow* h = StsFindHandlers(all[i].id)) {
+        all[i].set = h->set;
+        all[i].verify = h->verify;
+        all[i].get = h->get;
+      }
+    }
+  }
+};
+
+const StatusTables& Status() {
+  static const StatusTables tables;
+  return tables;
+}
+
 constexpr uint32_t kCapsHighCount = kCapsHighLast - kApiFirstHighId + 1;
 
 // The item whose availability gates a capability id (0: none).
@@ -161,6 +183,7 @@ CapsRecord C(uint32_t id) {
   r.enabled = (id == 58 || id == 59 || id == 68) ? 0 : 1;
   r.one = 1;
   r.gateItem = CapsGateItem(id);
+  if (r.enabled) r.handler = ApiFindCapsHandler(id);
   return r;
 }
 
@@ -222,8 +245,8 @@ uint32_t ApiCapsLimitAt(int32_t version, int selector) {
 uint32_t ApiGetStatusIdLimit(int selector) { return ApiStatusLimitAt(ApiGetVersion(), selector); }
 uint32_t ApiGetCapsIdLimit(int selector) { return ApiCapsLimitAt(ApiGetVersion(), selector); }
 
-const StatusCommandRecord* ApiStatusLowTable() { return kStatusAll; }
-const StatusCommandRecord* ApiStatusHighTable() { return kStatusAll + kStatusLowCount; }
+const StatusCommandRecord* ApiStatusLowTable() { return Status().all; }
+const StatusCommandRecord* ApiStatusHighTable() { return Status().all + kStatusLowCount; }
 const CapsRecord* ApiCapsLowTable() { return Caps().low; }
 const CapsRecord* ApiCapsHighTable() { return Caps().high; }
 const CapsRecord* ApiGetExtraCapsTable() { return Caps().extra; }

@@ -27,6 +27,7 @@
 #ifndef ZEMAEXC_API_H
 #define ZEMAEXC_API_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -118,6 +119,194 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
 #define ZEMA_API_ERR_VALUE 7
 #define ZEMA_API_ERR_GENERAL 100     /* the printer could not be opened, no handler */
 
+/* Status ids of ZEMADrvGetStatus and ZEMADrvSetStatus (which exist at the
+ * current API version: caps id 0). Each takes an argument record whose
+ * first field is its struct version; ids not named below with a record of
+ * their own take ZemaStsValueRecord. */
+#define ZEMA_STS_SETTINGS_FILE 1u
+#define ZEMA_STS_DEFAULT_SOURCE 2u
+#define ZEMA_STS_MEDIA_TYPE 3u
+#define ZEMA_STS_OUTPUT_TRAY 4u
+#define ZEMA_STS_COLOR 5u
+#define ZEMA_STS_ORIENTATION 6u
+#define ZEMA_STS_PAPER_SIZE 7u          /* 4 code, 8 width, 12 length (display unit), 16 orientation (v2) */
+#define ZEMA_STS_OUT_PAPER_SIZE 8u
+#define ZEMA_STS_COPIES 9u
+#define ZEMA_STS_PRINT_METHOD 10u
+#define ZEMA_STS_SCALE 11u              /* 4 type, 8 horizontal, 12 vertical, 16 centring (v2), 28 on/off */
+#define ZEMA_STS_COVER 12u
+#define ZEMA_STS_MARK_PAPER 13u
+#define ZEMA_STS_NUP 14u                /* 4 type, 8 separator line (v2), 28 on/off */
+#define ZEMA_STS_DUPLEX 15u             /* 4 type, 8 and 12 binding margins (0.1 mm), 28 on/off */
+#define ZEMA_STS_WATERMARK_EDIT 16u
+#define ZEMA_STS_WATERMARK 17u
+#define ZEMA_STS_MARGIN 18u             /* 4 direction, 8 and 12 shifts (0.1 mm) */
+#define ZEMA_STS_SORT 19u               /* 4 type, 8 separation sheet (v2), 12 its cycle, 28 on/off */
+#define ZEMA_STS_STAPLE 20u             /* 4 type, 28 on/off */
+#define ZEMA_STS_PUNCH 21u              /* 4 type, 28 on/off */
+#define ZEMA_STS_OUTPUT_DIRECTION 22u
+#define ZEMA_STS_OUTPUT_ORDERLY 23u
+#define ZEMA_STS_WHITE_PAPER 24u
+#define ZEMA_STS_EMULATION 25u
+#define ZEMA_STS_USER_ID 26u            /* ZemaStsUserIdRecord */
+#define ZEMA_STS_PRINT_AREA 27u
+#define ZEMA_STS_PAPER_ROTATION 28u     /* 4 rotation, 8 mode (v2), 12 N-up and 16 booklet layout (v3) */
+#define ZEMA_STS_ACTION_MERGE 29u
+#define ZEMA_STS_ACTION_PROOF 30u
+#define ZEMA_STS_ACTION_SECURITY 31u
+#define ZEMA_STS_ACTION_STORED 32u
+#define ZEMA_STS_ACTION_OVERLAY 33u
+#define ZEMA_STS_RESOLUTION 34u
+#define ZEMA_STS_COLOR_PLANES 35u       /* 4, 8, 12, 16: cyan, magenta, yellow, black */
+#define ZEMA_STS_ADJUST_MODE 38u
+#define ZEMA_STS_COLOR_MODE 39u         /* ZemaStsColorRecord, one value */
+#define ZEMA_STS_BRIGHTNESS 40u         /* ZemaStsColorRecord, one value */
+#define ZEMA_STS_CONTRAST 41u           /* ZemaStsColorRecord, one value */
+#define ZEMA_STS_SATURATION 42u         /* ZemaStsColorRecord, one value */
+#define ZEMA_STS_COLOR_BALANCE 43u      /* ZemaStsColorRecord, red, green, blue */
+#define ZEMA_STS_A4_FIT 45u
+#define ZEMA_STS_COLOR_REVISION 46u     /* ZemaStsColorRecord, one value */
+#define ZEMA_STS_HEADER_FOOTER 47u
+#define ZEMA_STS_EMF_SPOOL 48u
+#define ZEMA_STS_IMAGE_PRINT 49u
+#define ZEMA_STS_MISC 50u
+#define ZEMA_STS_FOLD 51u               /* 4 type, 28 on/off */
+#define ZEMA_STS_NOTIFY_JOB_COMPLETE 52u
+#define ZEMA_STS_NOTIFY_JOB_ERROR 53u
+#define ZEMA_STS_AUTH_MODE 54u
+#define ZEMA_STS_COPY_PROTECT 55u
+#define ZEMA_STS_PRESET 56u
+#define ZEMA_STS_PREVIEW_PRINT 57u
+#define ZEMA_STS_MANUAL_TRAY_ORIENTATION 58u  /* 4 on, 8 orientation */
+#define ZEMA_STS_AUTH_USER 59u
+#define ZEMA_STS_AUTH_NETWORK_KEY 60u
+#define ZEMA_STS_LOAD_SHARE 61u
+#define ZEMA_STS_INDEX_ROTATION 62u     /* 4: 0 off, 1 rotate, 2 rotate and shift */
+#define ZEMA_STS_TRAY_INFO 63u
+#define ZEMA_STS_BACK_COVER 64u
+#define ZEMA_STS_REVERSE_COVER 65u
+#define ZEMA_STS_INSERT_MEDIA_TYPES 66u
+#define ZEMA_STS_CHAPTER 67u
+#define ZEMA_STS_EDGE_CORNER 68u        /* 4 corner, 28 on/off */
+#define ZEMA_STS_MARGIN_OVERLAP 69u
+#define ZEMA_STS_CROPS 70u              /* 4 crops, 8 first page */
+#define ZEMA_STS_CREEP_MARGIN 71u       /* 4 inside, 8 outside (0.1 mm) */
+#define ZEMA_STS_PAPER_FACE 72u
+#define ZEMA_STS_PAGE_SEPARATION 73u
+#define ZEMA_STS_NEAR_STANDARD 74u
+#define ZEMA_STS_REDUCE_FONT 75u
+#define ZEMA_STS_ACTION_PAUSE 76u
+#define ZEMA_STS_ACTION_SAVE 77u
+#define ZEMA_STS_ACTION_PRINT_AND_SAVE 78u
+#define ZEMA_STS_FOLDING 79u            /* 4 type (255 off), 8 sub-type, 12 flags */
+#define ZEMA_STS_ADJUST_OBJECT 257u
+#define ZEMA_STS_USER_MACRO 262u
+#define ZEMA_STS_ECO_COLOR 263u
+#define ZEMA_STS_TONER_SAVE 264u
+#define ZEMA_STS_COLOR_MATCHING 265u
+#define ZEMA_STS_ICM_TYPE 266u
+#define ZEMA_STS_ICM_INTENT 267u        /* ZemaStsColorRecord, one value */
+#define ZEMA_STS_PRINTER_SIDE 268u
+#define ZEMA_STS_COLOR_MATCHING_MODE 269u  /* ZemaStsColorRecord, one value */
+
+/* The change bitmap ZEMADrvSetStatus fills: 32 bytes below API version 6,
+ * else 64; the bit of status id n is in byte (n - 1) / 8, mask
+ * 0x80 >> ((n - 1) % 8). After a refused request it is all zero. */
+#define ZEMA_STS_BITMAP_SMALL 32u
+#define ZEMA_STS_BITMAP_LARGE 64u
+#define ZEMA_STS_BIT(bitmap, id) (((bitmap)[((id) - 1u) / 8u] & (0x80u >> (((id) - 1u) % 8u))) != 0)
+
+/* Modes of ZEMADrvSetStatus: in mode 2 a record newer than the id's newest
+ * struct version changes nothing; other modes carry it out. Either way the
+ * newest version is returned in place of 0. */
+#define ZEMA_STS_MODE_NORMAL 0u
+#define ZEMA_STS_MODE_KEEP_NEWER 2u
+
+/* Capability ids answered by one rule per family. Scalars answer 0 or 1;
+ * lists answer their count and fill 32-bit values; name lists fill ANSI
+ * slots of the width given; ranges answer tenths of a millimetre. */
+#define ZEMA_CAPS_TRAYS 2u                 /* values */
+#define ZEMA_CAPS_TRAY_NAMES 3u            /* names, 24 bytes */
+#define ZEMA_CAPS_MEDIA_TYPES 4u           /* values */
+#define ZEMA_CAPS_MEDIA_TYPE_NAMES 5u      /* names, 64 bytes */
+#define ZEMA_CAPS_OUTPUT_TRAYS 6u          /* values: 0, then two or more trays */
+#define ZEMA_CAPS_OUTPUT_TRAY_NAMES 7u     /* names, 64 bytes */
+#define ZEMA_CAPS_PAPERS 10u               /* values */
+#define ZEMA_CAPS_PAPER_NAMES 11u          /* names, 64 bytes */
+#define ZEMA_CAPS_OUT_PAPERS 15u           /* values */
+#define ZEMA_CAPS_OUT_PAPER_NAMES 16u      /* names, 64 bytes */
+#define ZEMA_CAPS_MARGIN_ODD_MAX 26u
+#define ZEMA_CAPS_MARGIN_ODD_MIN 27u
+#define ZEMA_CAPS_MARGIN_EVEN_MAX 28u
+#define ZEMA_CAPS_MARGIN_EVEN_MIN 29u
+#define ZEMA_CAPS_WATERMARK_OFFERED 31u
+#define ZEMA_CAPS_SHIFT_X_MAX 35u
+#define ZEMA_CAPS_SHIFT_X_MIN 36u
+#define ZEMA_CAPS_SHIFT_Y_MAX 37u
+#define ZEMA_CAPS_SHIFT_Y_MIN 38u
+#define ZEMA_CAPS_SORT_TYPES 39u           /* values */
+#define ZEMA_CAPS_STAPLE_TYPES 40u         /* values */
+#define ZEMA_CAPS_PUNCH_TYPES 41u          /* values */
+#define ZEMA_CAPS_PRINT_AREAS 47u          /* values */
+#define ZEMA_CAPS_STAPLE_CODES 66u         /* values */
+#define ZEMA_CAPS_PUNCH_CODES 67u          /* values */
+#define ZEMA_CAPS_CREEP_INSIDE_MAX 113u
+#define ZEMA_CAPS_CREEP_INSIDE_MIN 114u
+#define ZEMA_CAPS_CREEP_OUTSIDE_MAX 115u
+#define ZEMA_CAPS_CREEP_OUTSIDE_MIN 116u
+#define ZEMA_CAPS_MEDIA_TYPE_LONG_NAMES 127u  /* names, 260 bytes */
+#define ZEMA_CAPS_BRIGHTNESS_MAX 258u      /* raw 16 bits; 0xFFFF without a range */
+#define ZEMA_CAPS_BRIGHTNESS_MIN 259u
+#define ZEMA_CAPS_USER_MACRO_OFFERED 270u
+
+#pragma pack(push, 1)
+/* The 32-byte record of most ids: the version, then seven 32-bit fields;
+ * value at 4 and, for functions that switch on and off, on/off at 28. */
+typedef struct ZemaStsValueRecord {
+  uint32_t version;
+  int32_t value;
+  int32_t field8;
+  int32_t field12;
+  int32_t field16;
+  int32_t field20;
+  int32_t field24;
+  int32_t onOff;
+} ZemaStsValueRecord;
+/* Colour adjustments: 16-bit values from offset 8; a set reads the first
+ * (the first three for the balance), a get fills the base value and its
+ * text, line and image variants (twelve for the balance). */
+typedef struct ZemaStsColorRecord {
+  uint32_t version;
+  int32_t unused;
+  int16_t values[12];
+} ZemaStsColorRecord;
+/* The user id: up to 8 letters and digits at offset 12; a get sets bit 0 of
+ * flags when an id is held. */
+typedef struct ZemaStsUserIdRecord {
+  uint32_t version;
+  int32_t unused;
+  uint32_t flags;
+  char userId[9];
+  char rest[371];
+} ZemaStsUserIdRecord;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(ZemaStsValueRecord) == 32 && offsetof(ZemaStsValueRecord, onOff) == 28,
+              "ZemaStsValueRecord is 32 bytes");
+static_assert(sizeof(ZemaStsColorRecord) == 32 && offsetof(ZemaStsColorRecord, values) == 8,
+              "ZemaStsColorRecord is 32 bytes");
+static_assert(sizeof(ZemaStsUserIdRecord) == 392 && offsetof(ZemaStsUserIdRecord, userId) == 12,
+              "ZemaStsUserIdRecord is 392 bytes");
+#else
+_Static_assert(sizeof(ZemaStsValueRecord) == 32 && offsetof(ZemaStsValueRecord, onOff) == 28,
+               "ZemaStsValueRecord is 32 bytes");
+_Static_assert(sizeof(ZemaStsColorRecord) == 32 && offsetof(ZemaStsColorRecord, values) == 8,
+               "ZemaStsColorRecord is 32 bytes");
+_Static_assert(sizeof(ZemaStsUserIdRecord) == 392 && offsetof(ZemaStsUserIdRecord, userId) == 12,
+               "ZemaStsUserIdRecord is 392 bytes");
+#endif
+
 /* The highest API version of the printer (0..16); 0 for a null or empty
  * name. Sets the process-wide maximum (and the current version when it is
  * 3 or less). */
@@ -130,10 +319,15 @@ int32_t ZEMADrvInit(ZemaApiHandle handle, const ZemaApiInitRecord* init);
 /* The answer of a capability id; -1 for a null handle, 0 for an id that is
  * not supported or is refused. */
 int32_t ZEMADrvGetCaps(ZemaApiHandle handle, uint32_t capsId, void* buffer);
-/* The size of the status record or -1 (last error 2 for an id that is not
- * supported, 100 for one without a record or handler). */
+/* The size of the status record (a null record asks only the size) or -1
+ * with the last error: 2 for an id that is not supported, 6 for a version
+ * newer than the id's newest, 100 when the printer cannot be opened. */
 int32_t ZEMADrvGetStatus(ZemaApiHandle handle, uint32_t statusId, void* record, uint32_t structVersion);
-/* 0 when the change was made, else -1 with the last error. */
+/* 0 when the change was made (the newest struct version for a newer
+ * record), else -1 with the last error: 2 not supported or not offered, 5
+ * no record, 7 a value the rules refuse, 100 no set handler or no printer.
+ * A refused change leaves every setting as it was and the bitmap (when
+ * given) all zero. */
 int32_t ZEMADrvSetStatus(ZemaApiHandle handle, uint32_t statusId, void* record, uint8_t* changeBitmap,
                          uint32_t mode);
 /* 1,236 (the devmode's size; copied to out when out is not null) or -1

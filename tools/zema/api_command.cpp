@@ -23,6 +23,8 @@ struct Api {
   decltype(&ZEMADrvEnable) enable;
   decltype(&ZEMADrvInit) init;
   decltype(&ZEMADrvGetCaps) getCaps;
+  decltype(&ZEMADrvGetStatus) getStatus;
+  decltype(&ZEMADrvSetStatus) setStatus;
   decltype(&ZEMADrvGetDevmode) getDevmode;
   decltype(&ZEMADrvGetDevmodeEx) getDevmodeEx;
   decltype(&ZEMADrvSaveQualityData) saveQuality;
@@ -41,6 +43,7 @@ bool Bind(HMODULE lib, const char* name, F* out) {
 bool LoadApi(HMODULE lib, Api* a) {
   return Bind(lib, "ZEMADrvCheckAPIVer", &a->checkVersion) && Bind(lib, "ZEMADrvEnable", &a->enable) &&
          Bind(lib, "ZEMADrvInit", &a->init) && Bind(lib, "ZEMADrvGetCaps", &a->getCaps) &&
+         Bind(lib, "ZEMADrvGetStatus", &a->getStatus) && Bind(lib, "ZEMADrvSetStatus", &a->setStatus) &&
          Bind(lib, "ZEMADrvGetDevmode", &a->getDevmode) && Bind(lib, "ZEMADrvGetDevmodeEx", &a->getDevmodeEx) &&
          Bind(lib, "ZEMADrvSaveQualityData", &a->saveQuality) &&
          Bind(lib, "ZEMADrvRestoreQualityData", &a->restoreQuality) &&
@@ -92,6 +95,189 @@ void PrintDevmode(const std::vector<uint8_t>& bytes) {
          dm.dmDuplex, dm.dmCollate, Narrow(dm.dmFormName, 32).c_str());
 }
 
+// The status ids by name, in id order.
+struct StatusNameRow {
+  uint32_t id;
+  const char* name;
+};
+constexpr StatusNameRow kStatusNames[] = {
+    {1, "StsSettingsFile"}, {2, "StsDefaultSource"}, {3, "StsMediaType"}, {4, "StsOutputTray"},
+    {5, "StsColor"}, {6, "StsOrientation"}, {7, "StsPaperSize"}, {8, "StsOutPaperSize"},
+    {9, "StsCopies"}, {10, "StsPrintMethod"}, {11, "StsScale"}, {12, "StsCover"},
+    {13, "StsMarkPaper"}, {14, "StsNup"}, {15, "StsDuplex"}, {16, "StsWatermarkEdit"},
+    {17, "StsWatermark"}, {18, "StsMargin"}, {19, "StsSort"}, {20, "StsStaple"},
+    {21, "StsPunch"}, {22, "StsOutputDirection"}, {23, "StsOutputOrderly"}, {24, "StsWhitePaper"},
+    {25, "StsEmulation"}, {26, "StsUserId"}, {27, "StsPrintArea"}, {28, "StsPaperRotation"},
+    {29, "StsActionMerge"}, {30, "StsActionProof"}, {31, "StsActionSecurity"}, {32, "StsActionStored"},
+    {33, "StsActionOverlay"}, {34, "StsResolution"}, {35, "StsColorPlanes"}, {36, "StsReserved36"},
+    {37, "StsReserved37"}, {38, "StsAdjustMode"}, {39, "StsColorMode"}, {40, "StsBrightness"},
+    {41, "StsContrast"}, {42, "StsSaturation"}, {43, "StsColorBalance"}, {44, "StsReserved44"},
+    {45, "StsA4Fit"}, {46, "StsColorRevision"}, {47, "StsHeaderFooter"}, {48, "StsEmfSpool"},
+    {49, "StsImagePrint"}, {50, "StsMisc"}, {51, "StsFold"}, {52, "StsNotifyJobComplete"},
+    {53, "StsNotifyJobError"}, {54, "StsAuthMode"}, {55, "StsCopyProtect"}, {56, "StsPreset"},
+    {57, "StsPreviewPrint"}, {58, "StsManualTrayOrientation"}, {59, "StsAuthUser"}, {60, "StsAuthNetworkKey"},
+    {61, "StsLoadShare"}, {62, "StsIndexRotation"}, {63, "StsTrayInfo"}, {64, "StsBackCover"},
+    {65, "StsReverseCover"}, {66, "StsInsertMediaTypes"}, {67, "StsChapter"}, {68, "StsEdgeCorner"},
+    {69, "StsMarginOverlap"}, {70, "StsCrops"}, {71, "StsCreepMargin"}, {72, "StsPaperFace"},
+    {73, "StsPageSeparation"}, {74, "StsNearStandard"}, {75, "StsReduceFont"}, {76, "StsActionPause"},
+    {77, "StsActionSave"}, {78, "StsActionPrintAndSave"}, {79, "StsFolding"}, {257, "StsAdjustObject"},
+    {258, "StsUseUserMacro"}, {259, "StsPrintMacro"}, {260, "StsBalanceMacro"}, {261, "StsUserPrintMacro"},
+    {262, "StsUserMacro"}, {263, "StsEcoColor"}, {264, "StsTonerSave"}, {265, "StsColorMatching"},
+    {266, "StsIcmType"}, {267, "StsIcmIntent"}, {268, "StsPrinterSide"}, {269, "StsColorMatchingMode"},
+};
+
+std::string StatusName(uint32_t id) {
+  for (const StatusNameRow& n : kStatusNames)
+    if (n.id == id) return n.name;
+  return "Sts" + std::to_string(id);
+}
+
+// What a capability id answers, for the listing of `caps ID`: a scalar, a
+// value list (with the id whose names go with it), a name list of slots of
+// a width, or a range.
+enum class CapsShape { kScalar, kValues, kNames, kRange };
+struct CapsRow {
+  uint32_t id;
+  CapsShape shape;
+  uint32_t names;  // kValues: the name list of the same values (0 none); kNames: slot width
+  const char* what;
+};
+constexpr CapsRow kCapsRows[] = {
+    {2, CapsShape::kValues, 3, "input trays"}, {3, CapsShape::kNames, 24, "input tray names"},
+    {4, CapsShape::kValues, 5, "media types"}, {5, CapsShape::kNames, 64, "media type names"},
+    {6, CapsShape::kValues, 7, "output trays"}, {7, CapsShape::kNames, 64, "output tray names"},
+    {10, CapsShape::kValues, 11, "papers"}, {11, CapsShape::kNames, 64, "paper names"},
+    {15, CapsShape::kValues, 16, "output papers"}, {16, CapsShape::kNames, 64, "output paper names"},
+    {26, CapsShape::kRange, 0, "odd binding margin maximum"}, {27, CapsShape::kRange, 0, "odd binding margin minimum"},
+    {28, CapsShape::kRange, 0, "even binding margin maximum"}, {29, CapsShape::kRange, 0, "even binding margin minimum"},
+    {35, CapsShape::kRange, 0, "horizontal shift maximum"}, {36, CapsShape::kRange, 0, "horizontal shift minimum"},
+    {37, CapsShape::kRange, 0, "vertical shift maximum"}, {38, CapsShape::kRange, 0, "vertical shift minimum"},
+    {39, CapsShape::kValues, 0, "sort types"}, {40, CapsShape::kValues, 0, "staple types"},
+    {41, CapsShape::kValues, 0, "punch types"}, {47, CapsShape::kValues, 0, "print areas"},
+    {66, CapsShape::kValues, 0, "staple codes"}, {67, CapsShape::kValues, 0, "punch codes"},
+    {109, CapsShape::kValues, 0, "corner positions"}, {113, CapsShape::kRange, 0, "creep inside maximum"},
+    {114, CapsShape::kRange, 0, "creep inside minimum"}, {115, CapsShape::kRange, 0, "creep outside maximum"},
+    {116, CapsShape::kRange, 0, "creep outside minimum"}, {127, CapsShape::kNames, 260, "media type long names"},
+    {266, CapsShape::kValues, 0, "print macros"}, {268, CapsShape::kValues, 0, "balance macros"},
+    {277, CapsShape::kValues, 0, "ICM types"}, {278, CapsShape::kValues, 0, "ICM intents"},
+};
+
+const CapsRow* FindCapsRow(uint32_t id) {
+  for (const CapsRow& r : kCapsRows)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+// The names of a name list (count slots of width bytes), or none.
+std::vector<std::string> CapsNames(const Api& api, ZemaApiHandle h, uint32_t id, uint32_t width) {
+  const int32_t n = api.getCaps(h, id, nullptr);
+  if (n <= 0 || n > 4096) return {};
+  std::vector<char> slots(static_cast<size_t>(n) * width + 1, 0);
+  if (api.getCaps(h, id, slots.data()) != n) return {};
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < n; ++i) {
+    const char* slot = slots.data() + static_cast<size_t>(i) * width;
+    names.push_back(zemacli::Shown(std::string(slot, strnlen(slot, width))));
+  }
+  return names;
+}
+
+// `caps ID`: the answer without a buffer, then what the id lists.
+bool RunCaps(const Api& api, ZemaApiHandle h, uint32_t id, const std::string& arg) {
+  const int32_t r = api.getCaps(h, id, nullptr);
+  printf("caps %s rc=%d err=%d\n", arg.c_str(), r, api.lastError(h));
+  const CapsRow* row = FindCapsRow(id);
+  if (!row || r <= 0) return r >= 0;
+  printf("  what: %s\n", row->what);
+  if (row->shape == CapsShape::kValues && r <= 4096) {
+    std::vector<int32_t> values(static_cast<size_t>(r), 0);
+    const int32_t got = api.getCaps(h, id, values.data());
+    const std::vector<std::string> names =
+        row->names ? CapsNames(api, h, row->names, FindCapsRow(row->names)->names) : std::vector<std::string>{};
+    for (int32_t i = 0; i < got && i < r; ++i) {
+      printf("  value %d", values[static_cast<size_t>(i)]);
+      if (static_cast<size_t>(i) < names.size()) printf(" \"%s\"", names[static_cast<size_t>(i)].c_str());
+      printf("\n");
+    }
+  } else if (row->shape == CapsShape::kNames) {
+    for (const std::string& n : CapsNames(api, h, id, row->names)) printf("  name \"%s\"\n", n.c_str());
+  } else if (row->shape == CapsShape::kRange) {
+    printf("  range %d (0.1 mm)\n", r);
+  }
+  return true;
+}
+
+// The 32-bit fields of a record of size bytes, "4=1 8=0 ...", at most the
+// first 16.
+std::string RecordFields(const std::vector<uint8_t>& record, int32_t size) {
+  std::string out;
+  for (int32_t off = 4; off + 4 <= size && off <= 64; off += 4) {
+    int32_t v = 0;
+    memcpy(&v, record.data() + off, 4);
+    if (!out.empty()) out += ' ';
+    out += std::to_string(off) + "=" + std::to_string(v);
+  }
+  return out;
+}
+
+// `get ID [VERSION]`: the record's size, then its fields.
+bool RunGet(const Api& api, ZemaApiHandle h, uint32_t id, uint32_t version) {
+  const int32_t size = api.getStatus(h, id, nullptr, version);
+  std::vector<uint8_t> record(size > 0 ? static_cast<size_t>(size) : 32, 0);
+  const int32_t r = size > 0 && size <= 65536 ? api.getStatus(h, id, record.data(), version) : size;
+  printf("get %s rc=%d err=%d\n", StatusName(id).c_str(), r, api.lastError(h));
+  if (r > 0) {
+    uint32_t v = 0;
+    memcpy(&v, record.data(), 4);
+    printf("  version=%u %s\n", v, RecordFields(record, r).c_str());
+  }
+  return r > 0;
+}
+
+// `set ID FIELDS`: FIELDS is "OFFSET=VALUE,..." with "v=N" for the struct
+// version (default 1); prints the answer and the ids the change bitmap
+// names.
+bool RunSet(const Api& api, ZemaApiHandle h, uint32_t id, const std::string& fields) {
+  std::vector<uint8_t> record(824, 0);
+  uint32_t version = 1;
+  size_t start = 0;
+  while (start < fields.size()) {
+    size_t end = fields.find(',', start);
+    if (end == std::string::npos) end = fields.size();
+    const std::string item = fields.substr(start, end - start);
+    const size_t eq = item.find('=');
+    const std::string key = item.substr(0, eq);
+    const int32_t value = static_cast<int32_t>(strtol(item.substr(eq + 1).c_str(), nullptr, 0));
+    if (key == "v") {
+      version = static_cast<uint32_t>(value);
+    } else {
+      const unsigned long off = strtoul(key.c_str(), nullptr, 0);
+      if (off >= 4 && off + 4 <= record.size()) memcpy(record.data() + off, &value, 4);
+    }
+    start = end + 1;
+  }
+  memcpy(record.data(), &version, 4);
+  uint8_t bitmap[ZEMA_STS_BITMAP_LARGE] = {};
+  const int32_t r = api.setStatus(h, id, record.data(), bitmap, 0);
+  printf("set %s rc=%d err=%d\n", StatusName(id).c_str(), r, api.lastError(h));
+  std::string changed;
+  for (uint32_t bit = 1; bit <= ZEMA_STS_BITMAP_LARGE * 8; ++bit)
+    if (ZEMA_STS_BIT(bitmap, bit)) changed += " " + StatusName(bit);
+  printf("  changed:%s\n", changed.empty() ? " (none)" : changed.c_str());
+  return r >= 0;
+}
+
+// `status`: every status id the handle supports, read with its newest
+// record. An id the model keeps closed answers -1 and is listed as such.
+bool RunStatusAll(const Api& api, ZemaApiHandle h) {
+  std::vector<uint8_t> bits(64, 0);
+  const int32_t length = api.getCaps(h, 0, bits.data());
+  const bool ok = length > 0;
+  for (uint32_t id = 1; length > 0 && id <= static_cast<uint32_t>(length) * 8; ++id)
+    if (bits[(id - 1) / 8] & (0x80u >> ((id - 1) % 8))) RunGet(api, h, id, 0);
+  return ok;
+}
+
 }  // namespace
 
 bool ParseApiWords(const std::vector<std::string>& words, ApiRequest* request, std::string* problem) {
@@ -134,14 +320,24 @@ bool ParseApiWords(const std::vector<std::string>& words, ApiRequest* request, s
       return false;
     }
     ApiStep step{w, {}};
-    if (w == "caps" || w == "devmode") {
+    if (w == "caps" || w == "devmode" || w == "get" || w == "set") {
       uint32_t n = 0;
       if (i + 1 >= words.size() || !ParseNumber(words[i + 1], &n)) {
-        *problem = w + (w == "caps" ? " needs an id" : " needs a mode") + " (a number)";
+        *problem = w + (w == "devmode" ? " needs a mode" : " needs an id") + " (a number)";
         return false;
       }
       step.arg = words[++i];
-    } else if (w != "apiver" && w != "caps0" && w != "qsave" && w != "qrestore" && w != "lasterr") {
+      if (w == "set") {
+        if (i + 1 >= words.size() || words[i + 1].find('=') == std::string::npos) {
+          *problem = "set needs fields (OFFSET=VALUE,...; v=VERSION)";
+          return false;
+        }
+        step.arg += " " + words[++i];
+      } else if (w == "get" && i + 1 < words.size() && ParseNumber(words[i + 1], &n)) {
+        step.arg += " " + words[++i];
+      }
+    } else if (w != "apiver" && w != "caps0" && w != "qsave" && w != "qrestore" && w != "lasterr" &&
+               w != "status") {
       *problem = "unknown command " + w;
       return false;
     }
@@ -203,11 +399,19 @@ int ZemaApiMain(const ApiRequest& request, const std::string& libDir) {
     } else if (s.command == "caps") {
       uint32_t id = 0;
       ParseNumber(s.arg, &id);
-      // Without the id's shape table only the answer without a buffer is
-      // asked: the count of a list, or a scalar's value.
-      const int32_t r = api.getCaps(h, id, nullptr);
-      printf("caps %s rc=%d err=%d\n", s.arg.c_str(), r, api.lastError(h));
-      failed |= r < 0;
+      failed |= !RunCaps(api, h, id, s.arg);
+    } else if (s.command == "get" || s.command == "set") {
+      const size_t space = s.arg.find(' ');
+      uint32_t id = 0, version = 0;
+      ParseNumber(s.arg.substr(0, space), &id);
+      if (s.command == "get") {
+        if (space != std::string::npos) ParseNumber(s.arg.substr(space + 1), &version);
+        failed |= !RunGet(api, h, id, version);
+      } else {
+        failed |= !RunSet(api, h, id, s.arg.substr(space + 1));
+      }
+    } else if (s.command == "status") {
+      failed |= !RunStatusAll(api, h);
     } else if (s.command == "devmode") {
       uint32_t mode = 0;
       ParseNumber(s.arg, &mode);

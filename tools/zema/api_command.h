@@ -8,7 +8,7 @@
 
 // One call of a `zema api` command line.
 struct ApiStep {
-  std::string command;  // apiver, caps0, caps, devmode, qsave, qrestore, lasterr
+  std::string command;  // apiver, caps0, caps, devmode, get, set, status, qsave, qrestore, lasterr
   std::string arg;      // caps ID or devmode MODE; empty for the others
 };
 

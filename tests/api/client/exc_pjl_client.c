@@ -47,6 +47,7 @@ static struct {
   int32_t (*init)(ZemaApiHandle, const ZemaApiInitRecord*);
   int32_t (*getCaps)(ZemaApiHandle, uint32_t, void*);
   int32_t (*getStatus)(ZemaApiHandle, uint32_t, void*, uint32_t);
+  int32_t (*setStatus)(ZemaApiHandle, uint32_t, void*, uint8_t*, uint32_t);
   int32_t (*getDevmode)(ZemaApiHandle, uint32_t, ZemaDevmodeW*);
   int32_t (*getDevmodeEx)(ZemaApiHandle, uint32_t, ZemaDevmodeW*, const ZemaDevmodeW*, uint32_t);
   int32_t (*saveQuality)(ZemaApiHandle);
@@ -350,6 +351,55 @@ static void StatusCalls(const char* printer) {
   CHECK(drv.enable("no such printer") == NULL);
 }
 
+/* A status write with its change bitmap, then one the rules refuse: the
+ * refusal leaves the settings byte for byte as they were and the bitmap all
+ * zero. */
+static void StatusWrites(const char* printer) {
+  ZemaApiHandle h = drv.enable(printer);
+  CHECK(h != NULL);
+  if (!h) return;
+  const ZemaApiInitRecord init = {0, 16};
+  CHECK(drv.init(h, &init) == 1);
+  const uint32_t bitmapBytes = (uint32_t)drv.getCaps(h, ZEMA_CAPS_STATUS_BITMAP, NULL);
+  CHECK(bitmapBytes == ZEMA_STS_BITMAP_SMALL || bitmapBytes == ZEMA_STS_BITMAP_LARGE);
+  unsigned char bitmap[ZEMA_STS_BITMAP_LARGE + kGuard];
+
+  /* Duplex on, long edge. */
+  ZemaStsValueRecord duplex;
+  memset(&duplex, 0, sizeof duplex);
+  duplex.version = 1;
+  duplex.value = 1;
+  duplex.onOff = 1;
+  memset(bitmap, 0xEE, sizeof bitmap);
+  CHECK(drv.setStatus(h, ZEMA_STS_DUPLEX, &duplex, bitmap, ZEMA_STS_MODE_NORMAL) == 0);
+  for (uint32_t i = bitmapBytes; i < sizeof bitmap; ++i) CHECK(bitmap[i] == 0xEE);
+  CHECK(!ZEMA_STS_BIT(bitmap, ZEMA_STS_DUPLEX));
+  ZemaStsValueRecord got;
+  memset(&got, 0, sizeof got);
+  CHECK(drv.getStatus(h, ZEMA_STS_DUPLEX, NULL, 0) == (int32_t)sizeof got);
+  CHECK(drv.getStatus(h, ZEMA_STS_DUPLEX, &got, 0) == (int32_t)sizeof got);
+  CHECK(got.version == 1 && got.value == 1 && got.onOff == 1);
+
+  /* Transparencies: the rules switch duplex off. */
+  ZemaStsValueRecord media;
+  memset(&media, 0, sizeof media);
+  media.version = 1;
+  media.value = 2;
+  CHECK(drv.setStatus(h, ZEMA_STS_MEDIA_TYPE, &media, bitmap, ZEMA_STS_MODE_NORMAL) == 0);
+  CHECK(drv.getStatus(h, ZEMA_STS_DUPLEX, &got, 0) == (int32_t)sizeof got);
+  CHECK(got.onOff == 0);
+
+  /* Duplex again: refused while the media forbids it, and nothing moves. */
+  unsigned char before[ZEMA_DEVMODEW_TOTAL], after[ZEMA_DEVMODEW_TOTAL];
+  CHECK(drv.getDevmode(h, ZEMA_DEVMODE_CURRENT, (ZemaDevmodeW*)before) == (int32_t)ZEMA_DEVMODEW_TOTAL);
+  memset(bitmap, 0xFF, sizeof bitmap);
+  CHECK(drv.setStatus(h, ZEMA_STS_DUPLEX, &duplex, bitmap, ZEMA_STS_MODE_NORMAL) == -1);
+  for (uint32_t i = 0; i < bitmapBytes; ++i) CHECK(bitmap[i] == 0);
+  CHECK(drv.getDevmode(h, ZEMA_DEVMODE_CURRENT, (ZemaDevmodeW*)after) == (int32_t)ZEMA_DEVMODEW_TOTAL);
+  CHECK(memcmp(before, after, sizeof before) == 0);
+  CHECK(drv.disable(h) == 1);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: exc_pjl_client PRINTER\n");
@@ -379,6 +429,7 @@ int main(int argc, char** argv) {
   *(void**)&drv.init = Sym(lib, "ZEMADrvInit");
   *(void**)&drv.getCaps = Sym(lib, "ZEMADrvGetCaps");
   *(void**)&drv.getStatus = Sym(lib, "ZEMADrvGetStatus");
+  *(void**)&drv.setStatus = Sym(lib, "ZEMADrvSetStatus");
   *(void**)&drv.getDevmode = Sym(lib, "ZEMADrvGetDevmode");
   *(void**)&drv.getDevmodeEx = Sym(lib, "ZEMADrvGetDevmodeEx");
   *(void**)&drv.saveQuality = Sym(lib, "ZEMADrvSaveQualityData");
@@ -388,6 +439,7 @@ int main(int argc, char** argv) {
 
   HandleCalls(argv[1]);
   StatusCalls(argv[1]);
+  StatusWrites(argv[1]);
   NullHandleCalls();
   CallsWithoutHandle(argv[1]);
   /* The library stays loaded: a sanitizer's leak report needs its symbols. */

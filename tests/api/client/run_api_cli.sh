@@ -40,8 +40,37 @@ if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$root/err"; then ca
 # Every call answers: exit 0.
 "$zema" --root "$root" api devmode 1 caps0 >"$root/out2" 2>&1 || { cat "$root/out2"; echo "exit status not 0"; fail=1; }
 
+# Status writes and reads: a write names the ids its bitmap holds, a read
+# shows the record's fields, a refused write exits 1; `status` reads every
+# supported id; `caps` lists an id's values.
+"$zema" --root "$root" api set 15 4=1,28=1 get 15 set 3 4=2 get 15 set 15 4=1,28=1 caps 2 \
+  >"$root/out3" 2>"$root/err3"
+rc=$?
+cat >"$root/want3" <<'WANT'
+set StsDuplex rc=0 err=-1
+  changed: (none)
+get StsDuplex rc=32 err=-1
+  version=1 4=1 8=0 12=0 16=0 20=0 24=0 28=1
+set StsMediaType rc=0 err=-1
+  changed: (none)
+get StsDuplex rc=32 err=-1
+  version=1 4=1 8=0 12=0 16=0 20=0 24=0 28=0
+set StsDuplex rc=-1 err=-1
+  changed: (none)
+caps 2 rc=3 err=-1
+  what: input trays
+WANT
+grep -v '^  value ' "$root/out3" >"$root/got3"
+if ! diff -u "$root/want3" "$root/got3"; then fail=1; fi
+[ "$(grep -c '^  value ' "$root/out3")" = 3 ] || { echo "caps 2 lists no trays"; cat "$root/out3"; fail=1; }
+[ "$rc" = 1 ] || { echo "a refused write must make the exit status 1 (got $rc)"; fail=1; }
+"$zema" --root "$root" api status >"$root/out4" 2>&1
+[ "$(grep -c '^get Sts' "$root/out4")" = 35 ] || { echo "status reads every id of version 3"; cat "$root/out4"; fail=1; }
+grep -q '^get StsOrientation rc=32 ' "$root/out4" || { echo "no orientation"; fail=1; }
+
 # Usage errors: exit 2 with the problem named.
-for words in "" "frobnicate" "caps" "caps x" "devmode -1" "--version" "--version abc apiver" "--frob apiver"; do
+for words in "" "frobnicate" "caps" "caps x" "devmode -1" "--version" "--version abc apiver" "--frob apiver" \
+  "get" "get x" "set 15" "set 15 nofields"; do
   # shellcheck disable=SC2086
   "$zema" --root "$root" api $words >/dev/null 2>"$root/uerr"
   st=$?

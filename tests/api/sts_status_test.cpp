@@ -1,0 +1,586 @@
+// Status writes and reads through a handle of the built-in printer: the
+// order of the set request's refusals, the struct-version modes, each id's
+// set, verify and read-back, the change bitmap the rules' consequences
+// fill, the exact rollback of a refused request (devmode, user region,
+// chapter list, every stored file, a zero bitmap), the store writes kept
+// back until a request holds, and two processes writing one printer.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/api_frame.h"
+#include "api/api_helpers.h"
+#include "api/sts_status.h"
+#include "api/zemaexc_api.h"
+#include "datafile/image_cache.h"
+#include "plat/plat.h"
+#include "rules/datafile_steps.h"
+#include "settings/context.h"
+#include "settings/context_steps.h"
+#include "settings/devmode_layout.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/item_values.h"
+#include "storage/data_dirs.h"
+#include "storage/item_storage.h"
+#include "support/context_fixture.h"
+#include "support/test_printer.h"
+#include "win/profile.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr const char* kPrinter = "Status printer";
+constexpr const WCHAR* kPrinterW = u"Status printer";
+constexpr size_t kRecordBytes = 824;  // the largest record of any id
+
+using Record = std::array<BYTE, kRecordBytes>;
+
+struct Field {
+  size_t offset;
+  int32_t value;
+};
+
+Record Rec(uint32_t version, std::initializer_list<Field> fields) {
+  Record r{};
+  memcpy(r.data(), &version, 4);
+  for (const Field& f : fields) memcpy(r.data() + f.offset, &f.value, 4);
+  return r;
+}
+
+int32_t At(const Record& r, size_t offset) {
+  int32_t v = 0;
+  memcpy(&v, r.data() + offset, 4);
+  return v;
+}
+
+std::vector<uint32_t> Bits(const BYTE* bits, uint32_t bytes) {
+  std::vector<uint32_t> ids;
+  for (uint32_t id = 1; id <= bytes * 8; ++id)
+    if (bits[(id - 1) / 8] & (0x80u >> ((id - 1) % 8))) ids.push_back(id);
+  return ids;
+}
+
+// Every file under the platform's root, by path, with its bytes.
+std::map<std::string, std::string> StoredFiles() {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(PlatRoot())) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    files[e.path().string()] = s.str();
+  }
+  return files;
+}
+
+class StatusOnPrinter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zematest::ResetEngine();
+    CtxStepTable().loadImage = ImgStepLoadImage;
+    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
+    ApiResetProcessState();
+    printer_ = AddTestPrinter(kPrinterW);
+    ASSERT_NE(printer_, nullptr);
+    DirCreateMachineDataFor(printer_);
+    ASSERT_TRUE(PathGetApiIni(printer_, ini_, kPathChars));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", ini_));
+    h_ = Open(16);
+    ASSERT_NE(h_, nullptr);
+  }
+  void TearDown() override {
+    for (ZemaApiHandle h : handles_) ZEMADrvDisable(h);
+    ImgFreeProcessCache();
+    CloseTestPrinter(printer_);
+    ApiResetProcessState();
+    zematest::ResetEngine();
+  }
+  ZemaApiHandle Open(int32_t version) {
+    ZemaApiHandle h = ZEMADrvEnable(kPrinter);
+    if (!h) return nullptr;
+    handles_.push_back(h);
+    const ZemaApiInitRecord init{0, version};
+    ZEMADrvInit(h, &init);
+    return h;
+  }
+  DriverContext* Ctx() const { return static_cast<DriverContext*>(h_); }
+  int32_t Set(uint32_t id, Record& r, BYTE* bitmap = nullptr, uint32_t mode = 0) {
+    return ZEMADrvSetStatus(h_, id, r.data(), bitmap, mode);
+  }
+  Record Read(uint32_t id, uint32_t version = 0) {
+    Record r{};
+    EXPECT_GT(ZEMADrvGetStatus(h_, id, r.data(), version), 0) << "id " << id;
+    return r;
+  }
+  int32_t LastError() const { return ZEMADrvGetLastError(h_); }
+  std::vector<BYTE> Devmode() {
+    std::vector<BYTE> dm(ZEMA_DEVMODEW_TOTAL);
+    EXPECT_EQ(ZEMADrvGetDevmode(h_, ZEMA_DEVMODE_CURRENT, reinterpret_cast<ZemaDevmodeW*>(dm.data())),
+              static_cast<int32_t>(ZEMA_DEVMODEW_TOTAL));
+    return dm;
+  }
+  std::vector<BYTE> UserRegion() const {
+    const BYTE* s = CtxGetDevmode(Ctx());
+    return std::vector<BYTE>(s + kDmRegion3Start, s + kDmRegion3Start + kDmUserRegionSize);
+  }
+  std::vector<BYTE> Chapters() const {
+    const ApiState* st = ApiGetState(Ctx());
+    const BYTE* list = static_cast<const BYTE*>(CtxWork(Ctx())->chapterList);
+    return list ? std::vector<BYTE>(list, list + st->chapterBytes) : std::vector<BYTE>{};
+  }
+  // What a refused request must leave exactly as it was.
+  struct State {
+    std::vector<BYTE> devmode, user, chapters;
+    std::map<std::string, std::string> files;
+    bool operator==(const State&) const = default;
+  };
+  State Take() { return State{Devmode(), UserRegion(), Chapters(), StoredFiles()}; }
+
+  HANDLE printer_ = nullptr;
+  WCHAR ini_[kPathChars] = {};
+  ZemaApiHandle h_ = nullptr;
+  std::vector<ZemaApiHandle> handles_;
+};
+
+// ---------------------------------------------------------------------------
+// The order of the refusals.
+
+TEST_F(StatusOnPrinter, RefusalsComeInTheirOrder) {
+  struct Case {
+    uint32_t id;
+    bool record;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {80, true, 100},                                   // no status record
+      {37, true, 2},  {44, true, 2},                     // disabled ids
+      {37, false, 2},                                    // disabled before the record is looked at
+      {9, false, 5},  {15, false, 5},                    // no argument record
+      {36, true, 100}, {54, true, 100}, {63, true, 100}, {75, true, 100},  // no set handler
+      {258, true, 100}, {259, true, 100}, {260, true, 100}, {261, true, 100},
+  };
+  for (const Case& c : cases) {
+    Record r = Rec(1, {{4, 1}, {28, 1}});
+    const State before = Take();
+    EXPECT_EQ(StsSetDispatch(Ctx(), c.id, c.record ? r.data() : nullptr, nullptr, 0), -1) << c.id;
+    EXPECT_EQ(LastError(), c.error) << c.id;
+    EXPECT_TRUE(Take() == before) << c.id;
+  }
+  // Through the export, the disabled ids are outside the supported set.
+  Record r = Rec(1, {{4, 1}});
+  for (uint32_t id : {37u, 44u, 263u}) {
+    EXPECT_EQ(Set(id, r), -1);
+    EXPECT_EQ(LastError(), 2) << id;
+  }
+}
+
+TEST_F(StatusOnPrinter, ANewerRecordIsLeftAloneInMode2AndCarriedOutOtherwise) {
+  Record r = Rec(2, {{4, 2}});  // orientation: newest version 1
+  BYTE bitmap[64];
+  memset(bitmap, 0x5A, sizeof bitmap);
+  const State before = Take();
+  EXPECT_EQ(Set(6, r, bitmap, 2), 1);
+  EXPECT_TRUE(Take() == before);
+  for (BYTE b : bitmap) EXPECT_EQ(b, 0x5A);
+  EXPECT_EQ(Set(6, r, bitmap, 1), 1);
+  EXPECT_EQ(At(Read(6), 4), 2);
+  Record current = Rec(1, {{4, 1}});
+  EXPECT_EQ(Set(6, current, bitmap, 2), 0);
+  EXPECT_EQ(At(Read(6), 4), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Each id: what it accepts, what it refuses, what it reads back.
+
+TEST_F(StatusOnPrinter, EachIdSetsVerifiesAndReadsBack) {
+  struct Case {
+    const char* what;
+    uint32_t id;
+    Record record;
+    int32_t result;
+    int32_t error;                // the last error of a refusal
+    std::vector<Field> readBack;  // fields of the id's record afterwards
+  };
+  // In order: each case starts from the settings the cases above left.
+  const Case cases[] = {
+      {"copies: the model has no copies feature", 9, Rec(1, {{4, 12}}), -1, 7, {{4, 1}}},
+      {"duplex short edge", 15, Rec(1, {{4, 3}, {28, 1}}), 0, 0, {{4, 3}, {28, 1}}},
+      {"duplex type not listed", 15, Rec(1, {{4, 5}, {28, 1}}), -1, 7, {{4, 3}, {28, 1}}},
+      {"duplex off ignores the type", 15, Rec(1, {{4, 5}, {28, 0}}), 0, 0, {{28, 0}}},
+      {"N-up 2 pages with the line", 14, Rec(2, {{4, 1}, {8, 0}, {28, 1}}), 0, 0, {{4, 1}, {28, 1}}},
+      {"N-up type the model does not list", 14, Rec(1, {{4, 129}, {28, 1}}), -1, 7, {{4, 1}, {28, 1}}},
+      {"scale 100 percent of width", 11, Rec(1, {{4, 1}, {8, 100}, {28, 1}}), 0, 0, {{4, 1}, {8, 100}, {28, 1}}},
+      {"scale out of range", 11, Rec(1, {{4, 1}, {8, 900}, {28, 1}}), -1, 7, {{4, 1}, {8, 100}}},
+      {"scale off", 11, Rec(1, {{4, 3}, {28, 0}}), 0, 0, {{28, 0}}},
+      {"media transparency", 3, Rec(1, {{4, 2}}), 0, 0, {{4, 2}}},
+      {"duplex on transparencies", 15, Rec(1, {{4, 1}, {28, 1}}), -1, 7, {{28, 0}}},
+      {"colour planes all off", 35, Rec(1, {}), -1, 2, {}},
+      {"rotation with a version-0 record", 28, Rec(0, {{4, 1}}), 0, 0, {}},
+      {"index rotation 3", 62, Rec(1, {{4, 3}}), -1, 7, {{4, 0}}},
+      {"index rotation off index media", 62, Rec(1, {{4, 1}}), -1, 15, {{4, 0}}},
+      {"user id", 26, Rec(1, {{12, 0x34333231}}), 0, 0, {{8, 1}, {12, 0x34333231}}},
+      {"user id not alphanumeric", 26, Rec(1, {{12, 0x2A2A2A2A}}), -1, 7, {{8, 1}, {12, 0x34333231}}},
+      {"page separation without its switch", 73, Rec(1, {{4, 1}}), -1, 7, {}},
+      {"brightness while a user quality macro governs", 40, Rec(1, {{8, 30}}), -1, 1000, {{8, 0}}},
+      {"resolution while a user quality macro governs", 34, Rec(1, {{4, 3}}), -1, 1000, {}},
+      {"paper A5", 7, Rec(1, {{4, 11}}), 0, 0, {{4, 11}, {8, 1480}, {12, 2100}}},
+      {"paper not listed", 7, Rec(1, {{4, 12345}}), -1, 7, {{4, 11}}},
+      {"custom paper without a width", 7, Rec(1, {{4, 256}, {12, 2000}}), -1, 7, {{4, 11}}},
+      {"custom paper", 7, Rec(1, {{4, 256}, {8, 2000}, {12, 2500}}), 0, 0, {{4, 256}, {8, 2000}, {12, 2500}}},
+      {"orientation not a value", 6, Rec(1, {{4, 7}}), -1, 7, {{4, 1}}},
+      {"job action proof", 30, Rec(1, {{4, 1}}), 0, 0, {{4, 1}}},
+      {"job action security beside it", 31, Rec(1, {{4, 1}}), 0, 0, {{4, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r = c.record;
+    EXPECT_EQ(Set(c.id, r), c.result);
+    // A success keeps the last error of the request before it.
+    if (c.result == -1) {
+      EXPECT_EQ(LastError(), c.error);
+    }
+    if (c.readBack.empty()) continue;
+    const Record got = Read(c.id);
+    for (const Field& f : c.readBack) EXPECT_EQ(At(got, f.offset), f.value) << "offset " << f.offset;
+  }
+}
+
+TEST_F(StatusOnPrinter, ColourValuesUnderTheCustomQualityMacro) {
+  ItemSetById(Ctx(), ItemId::zdmUseUserMacro, 1);
+  ItemSetById(Ctx(), ItemId::zdmUserPrintMacro, 160);
+  struct Case {
+    uint32_t id;
+    int16_t value;
+    int32_t result;
+  };
+  const Case cases[] = {{40, 30, 0}, {40, 300, -1}, {41, -20, 0}, {40, -100, 0}};
+  for (const Case& c : cases) {
+    Record r{};
+    r[0] = 1;
+    memcpy(r.data() + 8, &c.value, 2);
+    EXPECT_EQ(Set(c.id, r), c.result) << c.id << " " << c.value;
+    if (c.result == 0) {
+      const Record got = Read(c.id);
+      int16_t v = 0;
+      memcpy(&v, got.data() + 8, 2);
+      EXPECT_EQ(v, c.value) << c.id;
+    }
+  }
+}
+
+TEST_F(StatusOnPrinter, ResolutionUnderTheCustomQualityMacro) {
+  ItemSetById(Ctx(), ItemId::zdmUseUserMacro, 1);
+  ItemSetById(Ctx(), ItemId::zdmUserPrintMacro, 160);
+  struct Case {
+    int32_t id;  // a resolution value id
+    int32_t result, error;
+  };
+  const Case cases[] = {{3, 0, 0}, {4, 0, 0}, {2, -1, 7}, {9999, -1, 100}, {1, 0, 0}};
+  int32_t now = At(Read(34), 4);
+  for (const Case& c : cases) {
+    Record r = Rec(1, {{4, c.id}});
+    EXPECT_EQ(Set(34, r), c.result) << c.id;
+    if (c.result == 0) now = c.id;
+    if (c.result == -1) {
+      EXPECT_EQ(LastError(), c.error) << c.id;
+    }
+    EXPECT_EQ(At(Read(34), 4), now) << c.id;
+  }
+}
+
+TEST_F(StatusOnPrinter, ACustomPaperLongerThanWideIsTurnedInTheCallersRecord) {
+  Record r = Rec(1, {{4, 256}, {8, 2970}, {12, 2100}});
+  Set(7, r);
+  EXPECT_EQ(At(r, 8), 2100);
+  EXPECT_EQ(At(r, 12), 2970);
+  Record other = Rec(1, {{4, 256}, {8, 2500}, {12, 2000}});
+  ASSERT_EQ(Set(7, other), 0);
+  const Record got = Read(7);
+  EXPECT_EQ(At(got, 4), 256);
+  EXPECT_EQ(At(got, 8), 2000);
+  EXPECT_EQ(At(got, 12), 2500);
+}
+
+TEST_F(StatusOnPrinter, AUserIdLongerThanEightCharactersIsRefused) {
+  Record r{};
+  r[0] = 1;
+  // Twenty letters from offset 12 to the end of the 32-byte record and
+  // beyond: the id is never read past the record, and it does not fit.
+  memset(r.data() + 12, 'A', 40);
+  EXPECT_EQ(Set(26, r), -1);
+  memset(r.data() + 12, 0, 40);
+  memset(r.data() + 12, 'B', 9);
+  EXPECT_EQ(Set(26, r), -1);
+  memset(r.data() + 12, 0, 40);
+  memset(r.data() + 12, 'C', 8);
+  EXPECT_EQ(Set(26, r), 0);
+  const Record got = Read(26);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data() + 12)), "CCCCCCCC");
+}
+
+TEST_F(StatusOnPrinter, ANullRecordAsksTheSizeAndChangesNothing) {
+  const State before = Take();
+  int count = 0;
+  const StsHandlerRow* rows = StsHandlerTable(&count);
+  for (int i = 0; i < count; ++i) {
+    if (!rows[i].get || !ApiIsIdSupported(1, rows[i].id)) continue;
+    const int32_t size = ZEMADrvGetStatus(h_, rows[i].id, nullptr, 0);
+    if (size == -1) continue;  // a gate the built-in model keeps closed
+    EXPECT_EQ(size, rows[i].id == 26 ? 392 : 32) << rows[i].id;
+  }
+  EXPECT_TRUE(Take() == before);
+}
+
+TEST_F(StatusOnPrinter, AGetOfANewerVersionIsRefusedAndClosesThePrinter) {
+  Record r{};
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 9, r.data(), 2), -1);
+  EXPECT_EQ(LastError(), 6);
+  EXPECT_EQ(Ctx()->printer, nullptr);
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 7, r.data(), 1), 32);
+  EXPECT_EQ(At(r, 0), 1);
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 7, r.data(), 0), 32);
+  EXPECT_EQ(At(r, 0), 2);
+  EXPECT_EQ(Ctx()->printer, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The change bitmap.
+
+TEST_F(StatusOnPrinter, TheBitmapLeavesOutWhatTheRulesNowForbid) {
+  BYTE bitmap[64];
+  Record duplex = Rec(1, {{4, 1}, {28, 1}});
+  ASSERT_EQ(Set(15, duplex, bitmap), 0);
+  // Transparencies cannot be printed on both sides: the rules switch
+  // duplex off and disable it. A change of a feature the rules now disable
+  // is not reported; the id being set never reports itself.
+  Record media = Rec(1, {{4, 2}});
+  memset(bitmap, 0xFF, sizeof bitmap);
+  ASSERT_EQ(Set(3, media, bitmap), 0);
+  const std::vector<uint32_t> bits = Bits(bitmap, 64);
+  EXPECT_EQ(std::find(bits.begin(), bits.end(), 15u), bits.end());
+  EXPECT_EQ(std::find(bits.begin(), bits.end(), 3u), bits.end());
+  EXPECT_EQ(At(Read(15), 28), 0);
+  // Setting a value that changes nothing else leaves the bitmap empty.
+  Record orientation = Rec(1, {{4, 1}});
+  ASSERT_EQ(Set(6, orientation, bitmap), 0);
+  EXPECT_TRUE(Bits(bitmap, 64).empty());
+}
+
+TEST_F(StatusOnPrinter, DuplexIsRefusedWhileTheMediaForbidsIt) {
+  Record media = Rec(1, {{4, 2}});
+  ASSERT_EQ(Set(3, media), 0);
+  Record duplex = Rec(1, {{4, 1}, {28, 1}});
+  const State before = Take();
+  EXPECT_EQ(Set(15, duplex), -1);
+  EXPECT_EQ(LastError(), 7);
+  EXPECT_TRUE(Take() == before);
+}
+
+TEST_F(StatusOnPrinter, AtVersion5TheBitmapIs32Bytes) {
+  ZEMADrvDisable(h_);
+  std::erase(handles_, h_);
+  h_ = Open(5);
+  ASSERT_NE(h_, nullptr);
+  BYTE bitmap[64];
+  memset(bitmap, 0xEE, sizeof bitmap);
+  Record duplex = Rec(1, {{4, 1}, {28, 1}});
+  ASSERT_EQ(Set(15, duplex, bitmap), 0);
+  for (int i = 32; i < 64; ++i) EXPECT_EQ(bitmap[i], 0xEE) << i;
+  for (uint32_t id : Bits(bitmap, 32)) EXPECT_LE(id, 256u);
+}
+
+TEST_F(StatusOnPrinter, ASetLeavesThePresetNumberShowingNone) {
+  ItemSetById(Ctx(), ItemId::zdmPresetNo, 1);
+  Record r = Rec(1, {{4, 2}});
+  ASSERT_EQ(Set(6, r), 0);
+  // Stored as -1: no preset is current.
+  EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmPresetNo), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Rollback.
+
+TEST_F(StatusOnPrinter, EveryRefusedValueLeavesEverythingAsItWas) {
+  // Values no feature lists, in every field a record has.
+  Record bad = Rec(1, {{4, 0x5A5A5}, {8, 0x5A5A5}, {12, 0x5A5A5}, {16, 0x5A5A5}, {20, 0x5A5A5}, {24, 0x5A5A5},
+                       {28, 1}});
+  int count = 0;
+  const StsHandlerRow* rows = StsHandlerTable(&count);
+  for (int i = 0; i < count; ++i) {
+    const uint32_t id = rows[i].id;
+    if (!rows[i].set || !ApiIsIdSupported(1, id)) continue;
+    SCOPED_TRACE(id);
+    Record r = bad;
+    BYTE bitmap[64];
+    memset(bitmap, 0xFF, sizeof bitmap);
+    const State before = Take();
+    EXPECT_EQ(Set(id, r, bitmap), -1);
+    EXPECT_TRUE(Take() == before);
+    EXPECT_TRUE(Bits(bitmap, 64).empty());
+  }
+}
+
+TEST_F(StatusOnPrinter, ARefusalAfterTheRulesRanPutsBackMemoryAndStore) {
+  Record nup = Rec(2, {{4, 1}, {28, 1}});
+  ASSERT_EQ(Set(14, nup), 0);
+  // Percent scaling with N-up on: the set is accepted, then the rules put
+  // the scale type back, so the verify refuses it. By then the print
+  // method's store write has been asked for; it must not have happened.
+  Record scale = Rec(1, {{4, 2}, {8, 150}, {12, 150}, {28, 1}});
+  ItemSetById(Ctx(), ItemId::zdmPrnMethod, 3);
+  BYTE bitmap[64];
+  memset(bitmap, 0xFF, sizeof bitmap);
+  const State before = Take();
+  EXPECT_EQ(Set(11, scale, bitmap), -1);
+  EXPECT_EQ(LastError(), 7);
+  EXPECT_TRUE(Take() == before);
+  EXPECT_TRUE(Bits(bitmap, 64).empty());
+}
+
+TEST_F(StatusOnPrinter, ARequestWithoutRoomForItsSnapshotsChangesNothing) {
+  for (LONG allowed : {0, 1, 2}) {
+    Record r = Rec(1, {{4, 2}});
+    const State before = Take();
+    BYTE bitmap[64];
+    memset(bitmap, 0xFF, sizeof bitmap);
+    PlatFailGlobalAllocAfter(allowed);
+    const int32_t result = Set(6, r, bitmap);
+    PlatFailGlobalAllocAfter(-1);
+    EXPECT_EQ(result, -1) << allowed;
+    EXPECT_EQ(LastError(), 100) << allowed;
+    EXPECT_TRUE(Take() == before) << allowed;
+    EXPECT_TRUE(Bits(bitmap, 64).empty());
+  }
+}
+
+TEST_F(StatusOnPrinter, ARefusedRequestWithoutBitmapIsFine) {
+  Record r = Rec(1, {{4, 7}});
+  EXPECT_EQ(Set(6, r, nullptr), -1);
+  EXPECT_EQ(LastError(), 7);
+}
+
+// ---------------------------------------------------------------------------
+// Stored job actions and two processes.
+
+TEST_F(StatusOnPrinter, TwoProcessesSettingJobActionsKeepBothWrites) {
+  constexpr int kRounds = 20;
+  const uint32_t ids[2] = {30, 31};
+  pid_t children[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    children[k] = fork();
+    ASSERT_GE(children[k], 0);
+    if (children[k] == 0) {
+      ZemaApiHandle h = ZEMADrvEnable(kPrinter);
+      int bad = h ? 0 : 1;
+      for (int i = 0; i < kRounds && !bad; ++i) {
+        Record r = Rec(1, {{4, 1}});
+        if (ZEMADrvSetStatus(h, ids[k], r.data(), nullptr, 0) != 0) bad = 1;
+      }
+      if (h) ZEMADrvDisable(h);
+      _exit(bad);
+    }
+  }
+  for (pid_t p : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(p, &status, 0), p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ZemaApiHandle fresh = Open(16);
+  ASSERT_NE(fresh, nullptr);
+  for (uint32_t id : ids) {
+    Record r{};
+    ASSERT_EQ(ZEMADrvGetStatus(fresh, id, r.data(), 0), 32);
+    EXPECT_EQ(At(r, 4), 1) << id;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Capability answers against the built-in model's data file.
+
+namespace {
+
+std::vector<int32_t> CapsValues(ZemaApiHandle h, uint32_t id) {
+  const int32_t n = ZEMADrvGetCaps(h, id, nullptr);
+  if (n <= 0) return {};
+  std::vector<int32_t> v(static_cast<size_t>(n), -7);
+  EXPECT_EQ(ZEMADrvGetCaps(h, id, v.data()), n) << id;
+  return v;
+}
+
+std::vector<std::string> CapsNames(ZemaApiHandle h, uint32_t id, size_t width) {
+  const int32_t n = ZEMADrvGetCaps(h, id, nullptr);
+  if (n <= 0) return {};
+  std::vector<char> slots(static_cast<size_t>(n) * width, 'x');
+  EXPECT_EQ(ZEMADrvGetCaps(h, id, slots.data()), n) << id;
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < n; ++i) {
+    const char* slot = slots.data() + static_cast<size_t>(i) * width;
+    EXPECT_NE(memchr(slot, 0, width), nullptr) << "slot " << i << " of caps " << id << " is not ended";
+    names.emplace_back(slot, strnlen(slot, width));
+  }
+  return names;
+}
+
+TEST_F(StatusOnPrinter, CapabilityValueListsFollowTheModel) {
+  struct Case {
+    uint32_t caps;
+    std::vector<int32_t> values;
+  };
+  const Case cases[] = {
+      {2, {7, 1, 3, 4}},  // the input trays of the test printer: automatic, tray 1, tray 2, bypass
+      {6, {0}},        // one output tray: the list is the leading 0 alone
+  };
+  for (const Case& c : cases) EXPECT_EQ(CapsValues(h_, c.caps), c.values) << c.caps;
+  // Media types: every option of the model's media feature survives.
+  const std::vector<int32_t> media = CapsValues(h_, 4);
+  EXPECT_EQ(media.size(), 20u);
+  EXPECT_NE(std::find(media.begin(), media.end(), 1), media.end());
+  EXPECT_NE(std::find(media.begin(), media.end(), 2), media.end());
+  // Their names come in the same order and count, in 64-byte slots.
+  const std::vector<std::string> names = CapsNames(h_, 5, 64);
+  ASSERT_EQ(names.size(), media.size());
+  EXPECT_EQ(CapsNames(h_, 3, 24).size(), 4u);
+}
+
+TEST_F(StatusOnPrinter, CapabilityScalarsAndRanges) {
+  struct Case {
+    uint32_t caps;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {26, 500},    // odd binding margin maximum: 2362 dots in 0.1 mm
+      {27, 0},      // and its minimum
+      {62, 1},      // brightness is defined
+      {258, 100},   // its raw range, -100 to 100, as unsigned 16 bits
+      {259, 65436},
+      {60, 1},      // the adjustment mode is defined
+      {84, 1},      // copy protection is offered
+  };
+  for (const Case& c : cases) EXPECT_EQ(ZEMADrvGetCaps(h_, c.caps, nullptr), c.answer) << c.caps;
+}
+
+TEST_F(StatusOnPrinter, TrialListsLeaveTheSettingsAsTheyWere) {
+  const State before = Take();
+  for (uint32_t caps : {2u, 4u, 6u, 10u, 15u, 39u, 40u, 41u}) {
+    CapsValues(h_, caps);
+    EXPECT_TRUE(Take() == before) << caps;
+  }
+  for (auto [caps, width] : {std::pair<uint32_t, size_t>{3, 24}, {5, 64}, {7, 64}, {11, 64}, {16, 64}, {127, 260}}) {
+    CapsNames(h_, caps, width);
+    EXPECT_TRUE(Take() == before) << caps;
+  }
+}
+
+}  // namespace
