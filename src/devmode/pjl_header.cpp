@@ -13,6 +13,7 @@
 #include "datafile/image_format.h"
 #include "rules/rule_eval.h"
 #include "devmode/doc_strings.h"
+#include "devmode/help_text_library.h"
 #include "settings/item_ids.h"
 #include "devmode/job_spooler.h"
 #include "settings/context.h"
@@ -25,6 +26,7 @@
 #include "storage/data_dirs.h"
 #include "storage/store_access.h"
 #include "win/ddi.h"
+#include "win/loader.h"
 #include "win/wcrt.h"
 
 namespace {
@@ -494,8 +496,14 @@ void PutPageForm(PjlOut* out, const Feature& f) {
   if (!own) return;
   for (DocStringEntry* e = PjlDocStringTable(); e->key; ++e) {
     if (e->key != node.valueId) continue;
-    // The resource text replaces whatever escape 122 left in the entry.
-    ResLoadString(f.ctx, e->stringId, e->text, static_cast<int>(kDocStringTextChars), 0);
+    // The text of the printer's help-text library, where the form's texts
+    // are, replaces whatever escape 122 left in the entry; without the
+    // library or the text it is empty.
+    e->text[0] = 0;
+    if (HMODULE lib = HelpTextLibraryLoad(f.ctx->printer)) {
+      LoadStringW(reinterpret_cast<HINSTANCE>(lib), e->stringId, e->text, static_cast<int>(kDocStringTextChars));
+      FreeLibrary(lib);
+    }
     e->text[kDocStringTextChars - 1] = 0;
     char ansi[kAnsiBuffer];
     ToAnsi(ansi, e->text);
