@@ -401,6 +401,22 @@ case $name in
     run 1 "${z[@]}" printer add "Drücker"
     has "$err" "a printer of that name already exists"
     ;;
+  print_header_text)
+    # Names that reach the job header's PJL lines cannot end a line or the
+    # job: a document name carrying a universal exit and a new language,
+    # and a printer name holding a quote.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" printer add 'Say "hi"'
+    printf 'doc name="x\033%%-12345X@PJL ENTER LANGUAGE=EVIL\r\033%%-12345X"\npage\nendpage\n' >"$root/evil.txt"
+    run 0 "${z[@]}" print --printer 'Say "hi"' -o "$root/evil.prn" "$root/evil.txt"
+    run 0 "${z[@]}" print --printer 'Say "hi"' -o "$root/plain.prn"
+    exits() { grep -aoc $'\033%-12345X' "$1"; }
+    [ "$(exits "$root/evil.prn")" = "$(exits "$root/plain.prn")" ] || fail "the document name added a universal exit"
+    grep -aq $'\033%-12345X@PJL ENTER LANGUAGE=EVIL' "$root/evil.prn" && fail "the job switches language"
+    run 0 dump "$root/evil.prn"
+    has "$out" '@PJL SET JOBNAME = "x %-12345X@PJL ENTER LANGUAGE=EVIL  %-12345X"'
+    has "$out" "@PJL SET PRINTERNAME=\"Say 'hi'\""
+    ;;
   store_errors)
     run 0 "${z[@]}" setup
     # A store that cannot grow is reported as a full disk, not as a printer
