@@ -417,6 +417,18 @@ case $name in
     has "$out" '@PJL SET JOBNAME = "x %-12345X@PJL ENTER LANGUAGE=EVIL  %-12345X"'
     has "$out" "@PJL SET PRINTERNAME=\"Say 'hi'\""
     ;;
+  datafile_cut)
+    # A data file cut inside a string is refused: no job goes out with an
+    # empty header.
+    run 0 "${z[@]}" setup
+    datafile=$(find "$root/drives" -name ZEMAMODELA.ZPD)
+    at=$(grep -bo '"@PJL SET PAPER=' "$datafile" | head -1 | cut -d: -f1)
+    head -c $((at + 8)) "$datafile" >"$root/cut.zpd"
+    cat "$root/cut.zpd" >"$datafile"
+    run 1 "${z[@]}" print -o "$root/page.prn"
+    has "$err" "its settings or its data file could not be read"
+    [ ! -e "$root/page.prn" ] || fail "a cut data file printed a job"
+    ;;
   store_errors)
     run 0 "${z[@]}" setup
     # A store that cannot grow is reported as a full disk, not as a printer
