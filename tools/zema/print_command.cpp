@@ -59,10 +59,12 @@ endpage
 
 std::string SysError(int err) { return strerror(err); }
 
-bool ReadFile(const std::string& path, std::vector<unsigned char>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), {});
+// A devmode file, of at most the size a devmode can have; false with the
+// reason in why.
+bool ReadDevmodeFile(const std::string& path, std::vector<unsigned char>* out, std::string* why) {
+  std::string bytes;
+  if (!gdiplay::PlayReadFile(path, zemacli::kDevmodeFileMaxBytes, &bytes, why)) return false;
+  out->assign(bytes.begin(), bytes.end());
   return true;
 }
 
@@ -349,8 +351,9 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
   std::vector<unsigned char> devmode;
   const std::string& devmodeFile = request.devmodeFile;
   if (!devmodeFile.empty()) {
-    if (!ReadFile(devmodeFile, &devmode)) {
-      fprintf(stderr, "zema print: cannot read %s\n", devmodeFile.c_str());
+    std::string why;
+    if (!ReadDevmodeFile(devmodeFile, &devmode, &why)) {
+      fprintf(stderr, "zema print: cannot read %s: %s\n", devmodeFile.c_str(), why.c_str());
       PrintClosePrinter(printer);
       return 1;
     }

@@ -52,6 +52,21 @@ run_small_files() {
   checked "$want" "$rc" "$@"
 }
 
+# run_bounded RC ARGS...: run, with the process held to 60 seconds of CPU
+# and 120 of wall time (a read without end, or a wait on a FIFO, is killed
+# and fails the case) and, outside the sanitizer builds (whose shadow memory
+# needs the address space), to 4 GB of address space.
+run_bounded() {
+  local want=$1
+  shift
+  (
+    ulimit -t 60
+    ldd "$zema" 2>/dev/null | grep -q libasan || ulimit -v 4000000
+    exec timeout -s KILL 120 "$zema" "$@"
+  ) >"$out" 2>"$err"
+  checked "$want" $? "$@"
+}
+
 # checked RC GOT ARGS...: the report of a run.
 checked() {
   local want=$1 rc=$2
@@ -428,6 +443,52 @@ case $name in
     run 1 "${z[@]}" print -o "$root/page.prn"
     has "$err" "its settings or its data file could not be read"
     [ ! -e "$root/page.prn" ] || fail "a cut data file printed a job"
+    ;;
+  unbounded_reads)
+    # Every file zema reads is a regular file of a size that makes sense
+    # for it: a device without end, a FIFO without a writer and a file far
+    # too long are refused with a message, never read to exhaustion or
+    # waited on.
+    run 0 "${z[@]}" setup
+    mkfifo "$root/fifo"
+    truncate -s 65M "$root/huge"
+    truncate -s 200K "$root/huge.dm"
+    for source in /dev/zero "$root/fifo"; do
+      run_bounded 1 "${z[@]}" print -o "$root/page.prn" "$source"
+      has "$err" "cannot read $source: not a regular file"
+      run_bounded 1 "${z[@]}" print --devmode "$source" -o "$root/page.prn"
+      has "$err" "cannot read $source: not a regular file"
+      run_bounded 1 "${z[@]}" devmode --in "$source"
+      has "$err" "cannot read $source: not a regular file"
+      run_bounded 1 "${z[@]}" pjl base "$source"
+      has "$err" "cannot read $source: not a regular file"
+      run_bounded 1 ui picture "$source" 7 "$root/x.png"
+      has "$err" "not a regular file"
+      printf 'icm profile=%s\npage\nendpage\n' "$source" >"$root/icm.txt"
+      run_bounded 1 "${z[@]}" print -o "$root/page.prn" "$root/icm.txt"
+      has "$err" "the colour profile cannot be read: not a regular file"
+      printf 'page\n  image 0 0 png=%s\nendpage\n' "$source" >"$root/png.txt"
+      run_bounded 1 "${z[@]}" print -o "$root/page.prn" "$root/png.txt"
+      has "$err" "line 2: $source: cannot read: not a regular file"
+    done
+    run_bounded 1 "${z[@]}" print -o "$root/page.prn" "$root/huge"
+    has "$err" "cannot read $root/huge: larger than"
+    run_bounded 1 "${z[@]}" print --devmode "$root/huge.dm" -o "$root/page.prn"
+    has "$err" "cannot read $root/huge.dm: larger than 131070 bytes"
+    [ ! -e "$root/page.prn" ] || fail "a refused input left a stream"
+    # A template of a few bytes whose sizes would ask for gigabytes of
+    # pixels is refused before anything is allocated.
+    printf 'DIALOG 7 0 0 32767 32767\n{\n}\n' >"$root/huge.dlg"
+    run_bounded 1 ui picture "$root/huge.dlg" 7 "$root/huge.png"
+    has "$err" "the dialog 7 is too large to draw"
+    [ ! -e "$root/huge.png" ] || fail "a refused dialog left a picture"
+    # The driver's data file replaced by a FIFO: the printer cannot be set
+    # up, and nothing waits on the FIFO.
+    datafile=$(find "$root/drives" -name ZEMAMODELA.ZPD)
+    rm "$datafile" && mkfifo "$datafile"
+    run_bounded 1 "${z[@]}" caps papers
+    run_bounded 1 "${z[@]}" print -o "$root/page.prn"
+    has "$err" "its settings or its data file could not be read"
     ;;
   store_errors)
     run 0 "${z[@]}" setup
