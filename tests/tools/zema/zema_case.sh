@@ -490,6 +490,26 @@ case $name in
     run_bounded 1 "${z[@]}" print -o "$root/page.prn"
     has "$err" "its settings or its data file could not be read"
     ;;
+  damaged_key_file)
+    # One bit flipped in the file of the printer's stored settings: the
+    # damage is told (show, print), never read as other values or as none,
+    # and adding the printer again makes them afresh.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" printer add Flipped
+    values=$(find "$root/spooler/printers/flipped/data/printerdriverdata" -name .values)
+    [ -n "$values" ] || fail "no stored settings"
+    byte=$(od -An -tu1 -j 40 -N 1 "$values" | tr -d ' ')
+    printf "\\$(printf %03o $((byte ^ 4)))" | dd of="$values" bs=1 seek=40 conv=notrunc status=none
+    run 1 "${z[@]}" printer show Flipped
+    has "$out" "Printer data (PrinterDriverData): damaged"
+    has "$err" "the printer's stored settings are damaged"
+    run 1 "${z[@]}" print --printer Flipped -o "$root/page.prn"
+    has "$err" "the printer's stored settings are damaged"
+    [ ! -e "$root/page.prn" ] || fail "a printer with damaged settings printed"
+    run 0 "${z[@]}" printer delete Flipped
+    run 0 "${z[@]}" printer add Flipped
+    run 0 "${z[@]}" print --printer Flipped -o "$root/page.prn"
+    ;;
   store_errors)
     run 0 "${z[@]}" setup
     # A store that cannot grow is reported as a full disk, not as a printer
