@@ -16,6 +16,7 @@
 #include "cli_text.h"
 #include "device_command.h"
 #include "devmode_command.h"
+#include "job_leftovers.h"
 #include "fixture/model_fixture.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
@@ -672,6 +673,8 @@ int PrinterDelete(const std::string& name) {
 }
 
 int Setup(const std::string& root) {
+  // The files of prints killed before they finished go first.
+  zemacli::LeftoversRemove();
   std::string error;
   if (!FixSetupRoot(LibDir(), "", &error) || !InitializePrinter(kFixModelPrinter, &error)) {
     fprintf(stderr, "zema: setup failed: %s\n", error.c_str());

@@ -490,6 +490,53 @@ case $name in
     run_bounded 1 "${z[@]}" print -o "$root/page.prn"
     has "$err" "its settings or its data file could not be read"
     ;;
+  killed_print_leftovers)
+    # A print killed while it writes its job leaves its temporary file; the
+    # next print, or setup, removes it, and never the file of a print that
+    # is still running. The port's call log, a FIFO here, holds the print
+    # at its first output call, its job file made.
+    run 0 "${z[@]}" setup
+    mkfifo "$root/log"
+    for cleaner in print setup; do
+      ZEMA_PORT_LOG=$root/log "$zema" "${z[@]}" print -o "$root/page.prn" >/dev/null 2>&1 &
+      job=$!
+      exec 3<"$root/log"
+      kill -STOP "$job"
+      left=$(find "$root" -maxdepth 1 -name '.page.prn.zema-*')
+      [ -n "$left" ] || fail "no job file while the print runs"
+      if [ "$cleaner" = print ]; then
+        run 0 "${z[@]}" print -o "$root/other.prn"
+      else
+        run 0 "${z[@]}" setup
+      fi
+      [ -n "$left" ] && [ -e "$left" ] || fail "$cleaner removed the job file of a running print"
+      kill -KILL "$job"
+      wait "$job" 2>/dev/null
+      exec 3<&-
+      [ -n "$left" ] && [ -e "$left" ] || fail "the killed print took its job file along"
+      if [ "$cleaner" = print ]; then
+        run 0 "${z[@]}" print -o "$root/other.prn"
+      else
+        run 0 "${z[@]}" setup
+      fi
+      [ -n "$left" ] && [ -e "$left" ] && fail "$cleaner left the job file of a killed print"
+      [ -z "$(ls -A "$root/spooler/outputs")" ] || fail "notes left: $(ls -A "$root/spooler/outputs")"
+    done
+    [ -e "$root/other.prn" ] || fail "the print beside the killed one did not print"
+    ;;
+  big_printer_ini)
+    # The printer INI grown to a hundred thousand sections, the printer's
+    # own last: the sheet's look-ups stay linear in the file (it is parsed
+    # once per load, its sections found by an index), held to a CPU limit
+    # that a scan of the file for every look-up far exceeds.
+    run 0 "${z[@]}" setup
+    ini=$root/drives/c/_zema/zemaprinter.ini
+    awk 'BEGIN { for (i = 0; i < 100000; i++) printf "[Printer %d]\nKey=1\n", i }' >"$root/big.ini"
+    cat "$ini" >>"$root/big.ini"
+    mv "$root/big.ini" "$ini"
+    run_bounded 0 "${z[@]}" sheet --ok
+    has "$ini" "[Printer 99999]"
+    ;;
   damaged_key_file)
     # One bit flipped in the file of the printer's stored settings: the
     # damage is told (show, print), never read as other values or as none,
