@@ -493,16 +493,19 @@ case $name in
   killed_print_leftovers)
     # A print killed while it writes its job leaves its temporary file; the
     # next print, or setup, removes it, and never the file of a print that
-    # is still running. The port's call log, a FIFO here, holds the print
-    # at its first output call, its job file made.
+    # is still running. The port's call log is a FIFO nobody reads, so the
+    # print waits at its first output call, its job file made, until killed.
     run 0 "${z[@]}" setup
     mkfifo "$root/log"
     for cleaner in print setup; do
       ZEMA_PORT_LOG=$root/log "$zema" "${z[@]}" print -o "$root/page.prn" >/dev/null 2>&1 &
       job=$!
-      exec 3<"$root/log"
-      kill -STOP "$job"
-      left=$(find "$root" -maxdepth 1 -name '.page.prn.zema-*')
+      left=
+      for _ in $(seq 1200); do
+        left=$(find "$root" -maxdepth 1 -name '.page.prn.zema-*')
+        [ -n "$left" ] && break
+        sleep 0.1
+      done
       [ -n "$left" ] || fail "no job file while the print runs"
       if [ "$cleaner" = print ]; then
         run 0 "${z[@]}" print -o "$root/other.prn"
@@ -512,7 +515,6 @@ case $name in
       [ -n "$left" ] && [ -e "$left" ] || fail "$cleaner removed the job file of a running print"
       kill -KILL "$job"
       wait "$job" 2>/dev/null
-      exec 3<&-
       [ -n "$left" ] && [ -e "$left" ] || fail "the killed print took its job file along"
       if [ "$cleaner" = print ]; then
         run 0 "${z[@]}" print -o "$root/other.prn"
