@@ -113,11 +113,14 @@ void PutSetLine(PjlOut* out, const char* name, const char* value) {
   PutText(out, " \r\n");
 }
 
-// UTF-16 to the ANSI code page into a kAnsiBuffer block, at most 260 bytes.
+// UTF-16 to the ANSI code page into a kAnsiBuffer block, at most 260 bytes,
+// made safe to stand inside a PJL line: every outside text reaches the
+// header through here or through ValueString's ANSI branch.
 void ToAnsi(char out[kAnsiBuffer], const WCHAR* text) {
   ResWideToAnsi(out, text ? text : u"", kAnsiTextMax);
   out[kAnsiTextMax] = 0;
   out[kAnsiTextMax + 1] = 0;
+  PjlCleanText(out);
 }
 
 // A wide field of at most chars units that need not be terminated, in ANSI.
@@ -206,6 +209,7 @@ INT ValueString(PjlOut* out, const Feature& f) {
              type == ItemValueType::kAnsiTextBuffer) {
     const size_t n = strnlen(reinterpret_cast<const char*>(addr), size);
     memcpy(text, addr, n < kAnsiTextMax ? n : kAnsiTextMax);
+    PjlCleanText(text);
   } else {
     return kPjlFailed;  // not a string at all: as good as a null string
   }
@@ -644,6 +648,10 @@ INT GenerateGroup(DriverContext* ctx, DWORD headerOffset, DWORD size, BYTE* buff
 }
 
 }  // namespace
+
+void PjlCleanText(char* text) {
+  for (; *text; ++text) *text = PjlTextByte(static_cast<BYTE>(*text));
+}
 
 DWORD ImgFindUiRecordByKeyVariant(WORD key, SHORT variant, const DataImage* image) {
   if (!image) return 0;
