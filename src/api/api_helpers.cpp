@@ -82,13 +82,15 @@ int PathGetApiIni(HANDLE printer, WCHAR* buffer, DWORD chars) {
     memcpy(buffer, name, (nameLen + 1) * sizeof(WCHAR));
     return 1;
   }
-  // The same file the settings engine keeps as the printer's INI (its
-  // machine data folder, or the user's on a terminal server).
-  WCHAR path[kPathChars] = {};
-  if (!printer || !PathGetPrinterIniFor(path, 0, SysIsTerminalServer(printer), printer) || !path[0]) return 0;
-  const size_t n = WLen(path, kPathChars);
-  if (n >= chars) return 0;
-  memcpy(buffer, path, (n + 1) * sizeof(WCHAR));
+  // The INI of that name in the printer's driver folder, with no other
+  // folder to fall back on: the interface's switches are set where the
+  // driver is installed, not in a data folder of the machine or the user.
+  WCHAR dir[kPathChars] = {};
+  if (!printer || !ApiGetDriverDirFor(printer, dir, kPathChars) || !dir[0]) return 0;
+  const size_t dirLen = WLen(dir, kPathChars);
+  if (dirLen + nameLen >= chars) return 0;
+  memcpy(buffer, dir, dirLen * sizeof(WCHAR));
+  memcpy(buffer + dirLen, name, (nameLen + 1) * sizeof(WCHAR));
   return 1;
 }
 

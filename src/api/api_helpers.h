@@ -22,8 +22,9 @@ int32_t ApiReadIniVersion(const WCHAR* printer);
 // Any integer of the printer's per-printer INI (default -1).
 int32_t ApiReadIniIntForPrinter(const WCHAR* printer, const WCHAR* section, const WCHAR* key);
 // The per-printer INI path without a context: the model's INI name as it is
-// when it carries a drive, else the file the settings engine keeps for the
-// printer (its data folder + the name). 0 when the path cannot be made.
+// when it carries a drive, else the printer's driver folder
+// (ApiGetDriverDirFor) + the name, with no fallback. 0 when the path cannot
+// be made.
 int PathGetApiIni(HANDLE printer, WCHAR* buffer, DWORD chars);
 // The folder of the printer driver's file (up to its last backslash); the
 // buffer is left as it is (and 0 returned) without driver information.

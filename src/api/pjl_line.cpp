@@ -9,7 +9,10 @@ namespace {
 constexpr size_t kTextStep = 4096;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsTokenChar(char c) { return c != 0 && c != ' ' && c != '\t' && c != '\r' && c != '\n'; }
+// A token holds no blank and no control byte: a line handed back to the
+// caller (and on to the printer) can then never carry an escape that ends
+// the job ("\x1b%-12345X") or a line end of its own.
+bool IsTokenChar(char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7F; }
 
 const char* SkipBlanks(const char* p) {
   while (IsBlank(*p)) ++p;

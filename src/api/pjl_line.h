@@ -17,8 +17,9 @@ struct PjlSetLine {
 
 // Parses the line at text: blanks (space, TAB), "@PJL", blanks, "SET",
 // blanks, name, blanks, "=", blanks, value, blanks, CR LF. 0 when only
-// blanks remain before the NUL, -1 for a syntax error or an over-long
-// token, else the bytes consumed including the CR LF. Null text: 0.
+// blanks remain before the NUL, -1 for a syntax error, an over-long token
+// or a control byte (ESC, DEL, ...) in a token, else the bytes consumed
+// including the CR LF. Null text: 0.
 int PjlParseLine(const char* text, PjlSetLine* line);
 
 // The value of the first line named name (exact comparison) into value;

@@ -570,9 +570,9 @@ uint64_t ImageWriter::Write(const ParseState* st) {
 }  // namespace
 
 DataImage* ImgSerialize(ParseState* state) {
-  // A file with a value out of range is refused whole (its line is in the
-  // state's stats for whoever parsed it).
-  if (!state || !state->header || state->stats.overflows) {
+  // A file with a value out of range, or cut short inside a string, is
+  // refused whole (its line is in the state's stats for whoever parsed it).
+  if (!state || !state->header || state->stats.overflows || state->stats.cutShortLine) {
     DfParseStateFree(state);
     return nullptr;
   }

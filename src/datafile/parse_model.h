@@ -351,6 +351,10 @@ struct DfParseStats {
   // (from 1) of the first such statement.
   uint32_t overflows;
   uint32_t firstOverflowLine;
+  // The line (from 1) of a last statement that the file's end cut inside a
+  // quoted string, (...) or {...}; 0 when the file ends whole. Such a file
+  // lost what followed the opening quote and is refused like an overflow.
+  uint32_t cutShortLine;
 };
 
 // One compilation. Created zeroed with its header by DfParseStateCreate.

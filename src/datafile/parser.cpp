@@ -166,6 +166,12 @@ ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
         state->stats.firstDropped = state->stats.statements + 1;
     }
   } while (r == DF_OK || r == DF_SYNTAX);
+  if (r == DF_CUT) {
+    // The file ends inside its last statement's string or brackets: kept
+    // with that statement's line, and refused when the image is built.
+    state->stats.cutShortLine = LineAt(stream, stream->statementStart);
+    r = DF_EOF;
+  }
   RuleNamesClear(state);
   DfTokensFree(tokens);
   DfArenaEnter(outer);

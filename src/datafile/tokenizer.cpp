@@ -172,6 +172,10 @@ DfResult ReadValue(DfTokenBuffer* b, DfStream* s, int* c) {
   bool inQuotes = false;
   uint32_t brackets = 0;
   uint32_t braces = 0;
+  // The end of the file inside a string or a bracket cuts the value: what
+  // was meant to follow (often the rest of the file, read as the string)
+  // is lost, so the file is refused rather than compiled without it.
+  auto valueEnd = [&] { return inQuotes || brackets || braces ? DF_CUT : DF_EOF; };
   for (;;) {
     if (!kValueSpecial.is[static_cast<unsigned char>(*c)]) {
       // A run of plain bytes: copied whole, up to the next byte that means
@@ -180,7 +184,7 @@ DfResult ReadValue(DfTokenBuffer* b, DfStream* s, int* c) {
       const size_t end = PlainRunEnd(s->view, s->position, s->size);
       if (!DfTokenAppendSpan(b, reinterpret_cast<const char*>(s->view + start), end - start)) return DF_NO_MEMORY;
       s->position = end;
-      if (!NextByte(s, c)) return DF_EOF;
+      if (!NextByte(s, c)) return valueEnd();
       continue;
     }
     if (IsEol(*c) && !inQuotes && brackets == 0 && braces == 0) return DF_OK;
@@ -193,7 +197,7 @@ DfResult ReadValue(DfTokenBuffer* b, DfStream* s, int* c) {
         break;
       case '%':
         if (inQuotes) {
-          if (!NextByte(s, c)) return DF_EOF;
+          if (!NextByte(s, c)) return valueEnd();
           if (IsEol(*c)) return DF_SYNTAX;
           if (!DfTokenAppend(b, static_cast<char>(*c))) return DF_NO_MEMORY;
         }
@@ -217,7 +221,7 @@ DfResult ReadValue(DfTokenBuffer* b, DfStream* s, int* c) {
       default:
         break;
     }
-    if (!NextByte(s, c)) return DF_EOF;
+    if (!NextByte(s, c)) return valueEnd();
   }
 }
 

@@ -31,6 +31,8 @@ enum DfResult : int {
   DF_EOF = 1,         // end of file (a statement cut off by it is dropped)
   DF_SYNTAX = 3,      // syntax error: the statement is skipped
   DF_NO_MEMORY = 4,   // out of memory: the parse fails
+  DF_CUT = 5,         // end of file inside a quoted string, (...) or {...}:
+                      // the file was cut short, and is refused whole
 };
 
 // A growable text buffer. `text` always holds a zero byte after the last

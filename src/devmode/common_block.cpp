@@ -288,7 +288,11 @@ void CommonApplyTransacts(DriverContext* ctx, DWORD bits) {
   }
 }
 
-void CommonWriteHeader(DriverContext* ctx) {
+namespace {
+
+// The header with the given tag (kCommonMark's size, zeros for none) and
+// version byte.
+void WriteHeader(DriverContext* ctx, const char* mark, BYTE version) {
   BYTE* dm = CtxGetDevmode(ctx);
   if (dm == nullptr) return;
   // The block sits at fixed offsets whatever dmSize says: the context's
@@ -298,10 +302,19 @@ void CommonWriteHeader(DriverContext* ctx) {
   CopyString(dm, kDmOffIniFileName, m.printerIniName);
   CopyString(dm, kDmOffCDCVerStr, m.cdcVersion);
   CopyString(dm, kDmOffNPJLVerStr, m.npjlVersion);
-  std::memcpy(dm + kDmOffNcomMark, kCommonMark, sizeof kCommonMark);
-  DmStoreU8(dm, kDmOffNcomVersion, kCommonVersion);
+  std::memcpy(dm + kDmOffNcomMark, mark, sizeof kCommonMark);
+  DmStoreU8(dm, kDmOffNcomVersion, version);
   std::memset(dm + kDmOffNcomMember, 0, kCommonBlockBytes);
   std::memset(dm + kDmOffNcomCaps, 0, kCommonBlockBytes);
+}
+
+}  // namespace
+
+void CommonWriteHeader(DriverContext* ctx) { WriteHeader(ctx, kCommonMark, kCommonVersion); }
+
+void CommonWriteHeaderUnmarked(DriverContext* ctx) {
+  static constexpr char kNoMark[sizeof kCommonMark] = {};
+  WriteHeader(ctx, kNoMark, 0);
 }
 
 int CommonApply(DriverContext* ctx, BYTE* workDevmode) {

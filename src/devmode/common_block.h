@@ -56,6 +56,11 @@ inline constexpr WORD kCommonItems[19] = {
 // version 5, and zeroed settings and capability blocks.
 void CommonWriteHeader(DriverContext* ctx);
 
+// The same header without the block's marker: an empty tag and version 0,
+// so that no later merge takes the (empty) block for settings. The form of
+// the programming-interface library, whose devmodes carry no block.
+void CommonWriteHeaderUnmarked(DriverContext* ctx);
+
 // Translates an incoming settings block of the work devmode (1236 bytes)
 // into item values: nothing unless byte 1 is 1. Returns 0 when a device
 // refresh or an allocation fails, else 1.

@@ -13,6 +13,7 @@
 #include "datafile/image_format.h"
 #include "rules/rule_eval.h"
 #include "devmode/doc_strings.h"
+#include "devmode/help_text_library.h"
 #include "settings/item_ids.h"
 #include "devmode/job_spooler.h"
 #include "settings/context.h"
@@ -25,6 +26,7 @@
 #include "storage/data_dirs.h"
 #include "storage/store_access.h"
 #include "win/ddi.h"
+#include "win/loader.h"
 #include "win/wcrt.h"
 
 namespace {
@@ -111,11 +113,14 @@ void PutSetLine(PjlOut* out, const char* name, const char* value) {
   PutText(out, " \r\n");
 }
 
-// UTF-16 to the ANSI code page into a kAnsiBuffer block, at most 260 bytes.
+// UTF-16 to the ANSI code page into a kAnsiBuffer block, at most 260 bytes,
+// made safe to stand inside a PJL line: every outside text reaches the
+// header through here or through ValueString's ANSI branch.
 void ToAnsi(char out[kAnsiBuffer], const WCHAR* text) {
   ResWideToAnsi(out, text ? text : u"", kAnsiTextMax);
   out[kAnsiTextMax] = 0;
   out[kAnsiTextMax + 1] = 0;
+  PjlCleanText(out);
 }
 
 // A wide field of at most chars units that need not be terminated, in ANSI.
@@ -204,6 +209,7 @@ INT ValueString(PjlOut* out, const Feature& f) {
              type == ItemValueType::kAnsiTextBuffer) {
     const size_t n = strnlen(reinterpret_cast<const char*>(addr), size);
     memcpy(text, addr, n < kAnsiTextMax ? n : kAnsiTextMax);
+    PjlCleanText(text);
   } else {
     return kPjlFailed;  // not a string at all: as good as a null string
   }
@@ -494,8 +500,14 @@ void PutPageForm(PjlOut* out, const Feature& f) {
   if (!own) return;
   for (DocStringEntry* e = PjlDocStringTable(); e->key; ++e) {
     if (e->key != node.valueId) continue;
-    // The resource text replaces whatever escape 122 left in the entry.
-    ResLoadString(f.ctx, e->stringId, e->text, static_cast<int>(kDocStringTextChars), 0);
+    // The text of the printer's help-text library, where the form's texts
+    // are, replaces whatever escape 122 left in the entry; without the
+    // library or the text it is empty.
+    e->text[0] = 0;
+    if (HMODULE lib = HelpTextLibraryLoad(f.ctx->printer)) {
+      LoadStringW(reinterpret_cast<HINSTANCE>(lib), e->stringId, e->text, static_cast<int>(kDocStringTextChars));
+      FreeLibrary(lib);
+    }
     e->text[kDocStringTextChars - 1] = 0;
     char ansi[kAnsiBuffer];
     ToAnsi(ansi, e->text);
@@ -636,6 +648,10 @@ INT GenerateGroup(DriverContext* ctx, DWORD headerOffset, DWORD size, BYTE* buff
 }
 
 }  // namespace
+
+void PjlCleanText(char* text) {
+  for (; *text; ++text) *text = PjlTextByte(static_cast<BYTE>(*text));
+}
 
 DWORD ImgFindUiRecordByKeyVariant(WORD key, SHORT variant, const DataImage* image) {
   if (!image) return 0;

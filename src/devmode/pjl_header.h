@@ -27,6 +27,21 @@ INT PjlGenJobStart(DriverContext* ctx, DWORD size, BYTE* buffer, DWORD* length);
 INT PjlGenPageStart(DriverContext* ctx, DWORD size, BYTE* buffer, DWORD* length);
 INT PjlGenPageEnd(DriverContext* ctx, DWORD size, BYTE* buffer, DWORD* length);
 
+// A byte of outside text (a document, printer, user or file name, a path,
+// a setting's string) as it may stand inside a PJL line. A control byte
+// could end the line (CR, LF) or, with ESC and "%-12345X", the whole job
+// and start another language: it becomes a space. '"' would close a quoted
+// value early: it becomes '\''. Double-byte characters of the ANSI code
+// pages pass unchanged, as their trail bytes are never below 0x40.
+inline char PjlTextByte(BYTE c) {
+  if (c < 0x20 || c == 0x7F) return ' ';
+  if (c == '"') return '\'';
+  return static_cast<char>(c);
+}
+
+// PjlTextByte over a zero-terminated text, in place.
+void PjlCleanText(char* text);
+
 // The first UiRecord of the image whose key is key and whose variant is
 // variant or whose type carries the Identity bit; 0 when none.
 DWORD ImgFindUiRecordByKeyVariant(WORD key, SHORT variant, const DataImage* image);

@@ -59,8 +59,6 @@ bool Matches(DriverContext* ctx, HANDLE printer, WORD flags, DWORD kind, DWORD d
 
 }  // namespace
 
-void CtxCacheInit() { std::memset(g_tables, 0, sizeof g_tables); }
-
 void CtxCacheExpire(int all) {
   DWORD now = GetTickCount();
   DriverContext* out[4] = {};

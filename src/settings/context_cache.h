@@ -5,8 +5,6 @@
 
 #include "settings/context.h"
 
-// Empties both tables and their stamps (at library attach).
-void CtxCacheInit();
 // Destroys every parked context older than 500 ms, or all of them when all is 1.
 void CtxCacheExpire(int all);
 // A matching parked context, taken out of the cache, or null.

@@ -33,13 +33,18 @@ CacheLock* LockOf(int n) { return (n == 1 || n == 2) ? &g_locks[n - 1] : nullptr
 }  // namespace
 
 void SysInitLocks() {
-  CtxCacheInit();
-  std::lock_guard<std::mutex> guard(g_initGuard);
-  // A lock already made on first use stays as it is: making it again would
-  // lose the one a thread may be inside.
-  for (CacheLock& l : g_locks) {
-    if (l.state.load() != 1) InitLock(l);
+  {
+    std::lock_guard<std::mutex> guard(g_initGuard);
+    // A lock already made on first use stays as it is: making it again would
+    // lose the one a thread may be inside.
+    for (CacheLock& l : g_locks) {
+      if (l.state.load() != 1) InitLock(l);
+    }
   }
+  // Contexts parked by an earlier start are destroyed, not forgotten: the
+  // graphics library starts the engine again at every DrvEnableDriver, and
+  // emptying the tables would lose what those contexts hold.
+  CtxCacheExpire(1);
   // The handle of an earlier attach, if any, is closed rather than lost.
   SysCloseDriverMutex();
 }

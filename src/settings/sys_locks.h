@@ -1,8 +1,9 @@
 // The two ContextCacheLocks, one per table of the context cache.
 #pragma once
 
-// At library attach: empties the context cache, initialises both
-// ContextCacheLocks (spin count 4000).
+// At library attach (and again at each DrvEnableDriver): initialises both
+// ContextCacheLocks (spin count 4000) and destroys every context the
+// context cache still holds.
 void SysInitLocks();
 // At library detach: deletes the initialised locks, closes the mutex.
 void SysFreeLocks();

@@ -148,6 +148,9 @@ LONG UiDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
+  // cbOut comes in as the size of the caller's output buffer and goes back
+  // as the size of the whole devmode.
+  const DWORD outBytes = header->cbOut;
   header->cbOut = kUiDevmodeBytes;
   if (header->fMode == 0 || header->pdmOut == nullptr) return kUiDevmodeBytes;
   const DWORD fMode = header->fMode;
@@ -165,7 +168,7 @@ LONG UiDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO
   wa->sheetDevmodeIn = reinterpret_cast<BYTE*>(header->pdmIn);
   wa->sheetDevmodeOut = reinterpret_cast<BYTE*>(header->pdmOut);
   wa->sheet.fMode = fMode;
-  wa->sheet.devmodeOutBytes = 0;
+  wa->sheet.devmodeOutBytes = outBytes;
   // The rename of a printer is taken over by the upgrade work (not in this
   // build).
   uievents::TsImportForUser(ctx);
@@ -235,6 +238,9 @@ LONG UiRunDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEV
   header.pszPrinterName = pDeviceName;
   header.pdmIn = pdmInput;
   header.pdmOut = pdmOutput;
+  // A caller of document properties provides an output buffer of the size
+  // the call answers without fMode: the whole devmode.
+  header.cbOut = kUiDevmodeBytes;
   header.fMode = fMode;
   if (fMode & DM_IN_PROMPT) {
     LONG result = -1;
@@ -271,6 +277,9 @@ LONG UiDocumentPropertiesWithoutSheet(LPARAM lParam) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
+  // The caller's output size is read by the path below; the whole
+  // devmode's size is what goes back.
+  const DWORD outBytes = header->cbOut;
   header->cbOut = kUiDevmodeBytes;
   if (header->fMode == 0 || header->pdmOut == nullptr) return kUiDevmodeBytes;
   UiFrame frame;
@@ -278,8 +287,10 @@ LONG UiDocumentPropertiesWithoutSheet(LPARAM lParam) {
   LONG result = -1;
   if (frame.printerInfo != nullptr) {
     const int renamed = SysIsPrinterRenamed(header->hPrinter, frame.printerInfo);
-    if (renamed || UiCheckUserSetup(header->hPrinter, 1, frame.printerInfo, frame.driverInfo) == 1)
+    if (renamed || UiCheckUserSetup(header->hPrinter, 1, frame.printerInfo, frame.driverInfo) == 1) {
+      header->cbOut = outBytes;
       result = UiDocumentPropertiesNoUi(header, frame.printerInfo, frame.driverInfo, renamed);
+    }
   }
   const DWORD err = GetLastError();
   UiFrameEnd(&frame);

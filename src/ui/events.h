@@ -59,11 +59,6 @@ void UiFillDocStrings(HANDLE printer, DocStringEntry* records);
 // Fills the records and sends them with escape 122 on hdc; the escape's
 // answer is not looked at.
 void UiSendDocStrings(HANDLE printer, HDC hdc);
-// The help-text library's Windows path for a "HelpFileName" value: the text
-// after the last '.' of its file-name part becomes "dll" (a file name
-// without '.' becomes "dll" as a whole), in the printer's driver folder.
-// False when no path fits size characters.
-bool UiHelpTextDllPath(const WCHAR* helpFileName, const WCHAR* driverDir, WCHAR* path, size_t size);
 
 // 1 when the printer's stored print method is job merge (5) or overlay (7).
 int UiIsJobMethodMergeOrOverlay(HANDLE printer);

@@ -3,6 +3,7 @@
 // document.
 #include <cstring>
 
+#include "devmode/help_text_library.h"
 #include "settings/build_constants.h"
 #include "settings/item_ids.h"
 #include "settings/item_table.h"
@@ -84,45 +85,14 @@ void RunUserCheck(HANDLE printer) {
 
 }  // namespace
 
-bool UiHelpTextDllPath(const WCHAR* helpFileName, const WCHAR* driverDir, WCHAR* path, size_t size) {
-  if (!helpFileName || !helpFileName[0] || !driverDir || !path || size == 0) return false;
-  // The file-name part: after the last folder separator.
-  const WCHAR* name = helpFileName;
-  for (const WCHAR* p = helpFileName; *p; ++p)
-    if (*p == u'\\' || *p == u'/' || *p == u':') name = p + 1;
-  size_t keep = Length(name);
-  for (size_t i = keep; i > 0; --i) {
-    if (name[i - 1] == u'.') {
-      keep = i;  // up to and with the dot
-      break;
-    }
-    if (i == 1) keep = 0;  // no dot: the whole name becomes "dll"
-  }
-  static constexpr WCHAR kDll[] = u"dll";
-  const size_t dirLen = Length(driverDir);
-  const size_t total = dirLen + keep + 3;
-  if (total + 1 > size) return false;
-  memcpy(path, driverDir, dirLen * sizeof(WCHAR));
-  memcpy(path + dirLen, name, keep * sizeof(WCHAR));
-  memcpy(path + dirLen + keep, kDll, sizeof(kDll));
-  return true;
-}
-
 void UiFillDocStrings(HANDLE printer, DocStringEntry* records) {
   memset(records, 0, (kDocStringCount + 1) * sizeof(DocStringEntry));
   for (size_t i = 0; i < kDocStringCount; ++i) {
     records[i].key = kDocStringKeys[i].key;
     records[i].stringId = kDocStringKeys[i].stringId;
   }
-  WCHAR help[kPathChars] = {};
-  WCHAR dir[kPathChars] = {};
-  WCHAR path[kNameChars] = {};
-  if (!PrnGetHelpFileNameFor(printer, help, kPathChars) || !PathGetDriverDirFor(printer, dir) ||
-      !UiHelpTextDllPath(help, dir, path, kNameChars)) {
-    return;  // no library: every text stays empty
-  }
-  // A resource library: its strings only, no code of it runs.
-  HMODULE lib = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  // No library: every text stays empty.
+  HMODULE lib = HelpTextLibraryLoad(printer);
   if (!lib) return;
   for (size_t i = 0; i < kDocStringCount; ++i) {
     LoadStringW(reinterpret_cast<HINSTANCE>(lib), records[i].stringId, records[i].text,

@@ -143,7 +143,7 @@ LONG DocumentInit(PROPSHEETUI_INFO* info) {
     wa->sheetDevmodeIn = (fMode & DM_IN_BUFFER) ? reinterpret_cast<BYTE*>(header->pdmIn) : nullptr;
     wa->sheetDevmodeOut = reinterpret_cast<BYTE*>(header->pdmOut);
     wa->sheet.fMode = fMode;
-    wa->sheet.devmodeOutBytes = 0;
+    wa->sheet.devmodeOutBytes = header->cbOut;
     if (!DmMergeInput(ctx, wa->sheetDevmodeIn, kDocumentMergeFlags | fMode)) {
       EndSheetState(ctx);
       CtxReleaseEx(ctx, kReleaseDestroy);

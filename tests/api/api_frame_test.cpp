@@ -62,6 +62,7 @@ class ApiOnPrinter : public ::testing::Test {
     ASSERT_NE(printer_, nullptr);
     DirCreateMachineDataFor(printer_);  // as installation leaves it
     ASSERT_TRUE(PathGetApiIni(printer_, ini_, kPathChars));
+    ASSERT_TRUE(PathGetPrinterIniFor(printerIni_, 0, 0, printer_));
   }
   void TearDown() override {
     for (ZemaApiHandle h : handles_) ZEMADrvDisable(h);
@@ -98,12 +99,15 @@ class ApiOnPrinter : public ::testing::Test {
   std::u16string IniString(DriverContext* ctx, const WCHAR* key) {
     WCHAR section[kNameChars] = {};
     WCHAR out[kPathChars] = {};
-    GetPrivateProfileStringW(StorePrinterSection(ctx, section), key, u"<none>", out, kPathChars, ini_);
+    GetPrivateProfileStringW(StorePrinterSection(ctx, section), key, u"<none>", out, kPathChars, printerIni_);
     return out;
   }
   HANDLE printer_ = nullptr;
   HANDLE other_ = nullptr;
+  // The interface's INI in the driver folder ("ZEMAAPI" keys), and the
+  // printer's INI that the settings engine keeps in its data folder.
   WCHAR ini_[kPathChars] = {};
+  WCHAR printerIni_[kPathChars] = {};
   std::vector<ZemaApiHandle> handles_;
 };
 
@@ -394,10 +398,10 @@ TEST_F(ApiOnPrinter, EnableRegistersQualitySlot128) {
     WCHAR section[kNameChars] = {};
     const std::u16string sec = StorePrinterSection(Ctx(probe), section);
     Disable(probe);
-    WritePrivateProfileStringW(sec.c_str(), u"QualityList128", nullptr, ini_);
-    WritePrivateProfileStringW(sec.c_str(), u"QualityList128Name", nullptr, ini_);
+    WritePrivateProfileStringW(sec.c_str(), u"QualityList128", nullptr, printerIni_);
+    WritePrivateProfileStringW(sec.c_str(), u"QualityList128Name", nullptr, printerIni_);
     const std::u16string v = c.slot0 ? W(c.slot0) : u"";
-    WritePrivateProfileStringW(sec.c_str(), u"QualityList0", c.slot0 ? v.c_str() : nullptr, ini_);
+    WritePrivateProfileStringW(sec.c_str(), u"QualityList0", c.slot0 ? v.c_str() : nullptr, printerIni_);
     ZemaApiHandle h = Enable();
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(IniString(Ctx(h), u"QualityList128"), W(c.slot128)) << (c.slot0 ? c.slot0 : "none");

@@ -39,6 +39,12 @@ TEST(PjlParseLine, Table) {
       {"@PJL SET A = " + longToken + "\r\n", -1, nullptr, nullptr},
       {"@PJL SET " + fitToken + " = " + fitToken + "\r\n", static_cast<int>(9 + 263 + 3 + 263 + 2),
        fitToken.c_str(), fitToken.c_str()},
+      // A control byte in a token: a universal exit, a lone CR, DEL.
+      {"@PJL SET A = x\x1b%-12345X@PJL\r\n", -1, nullptr, nullptr},
+      {"@PJL SET A\x1b = 1\r\n", -1, nullptr, nullptr},
+      {"@PJL SET A = 1\r2\r\n", -1, nullptr, nullptr},
+      {"@PJL SET A = 1\x7f\r\n", -1, nullptr, nullptr},
+      {"@PJL SET A = \xe9t\xe9\r\n", 18, "A", "\xe9t\xe9"},
   };
   for (const Case& c : cases) {
     PjlSetLine line{};

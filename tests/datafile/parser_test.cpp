@@ -604,6 +604,31 @@ TEST(DfParseFeatures, ValuesOutOfRangeRefuseTheFileWithTheirLine) {
   }
 }
 
+// A file cut inside a string (or a block) once compiled without everything
+// after the opening quote, and the job went out with an empty header. Such
+// a file is refused whole, the cut statement named by its line.
+TEST(DfParseFeatures, FileCutInsideAStringIsRefusedWithItsLine) {
+  const std::string head = "*FileVersion: 9.00\n*OpenUI *ZPD_dmPaperSize: PickPage\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    uint32_t line;  // 0: not cut
+  } cases[] = {
+      {"cut inside a string", head + "*OptionCommand: { \"@PJL SET PAPER=\n*CloseUI\n", 3},
+      {"cut inside a block", head + "*OptionCommand: { \"@PJL SET PAPER=\" \"x\"\n", 3},
+      {"whole", head + "*OptionCommand: { \"@PJL SET PAPER=\" \"x\" }\n*CloseUI\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatePtr s = Parse(c.text);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->stats.cutShortLine, c.line);
+    DataImage* image = ImgSerialize(s.release());
+    EXPECT_EQ(image == nullptr, c.line != 0);
+    ImgFree(image);
+  }
+}
+
 // Paper rows, tray papers and font pairs need an option of their kind; on
 // another kind's option they build nothing (the option has no room for
 // them in the image).

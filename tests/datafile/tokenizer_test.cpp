@@ -77,6 +77,7 @@ struct StatementCase {
   const char* name;
   std::string input;
   std::vector<Stmt> expected;
+  int last = DF_EOF;  // what the read after the last statement answers
 };
 
 const Stmt kSyntax = {3, "", "", "", ""};
@@ -89,7 +90,7 @@ TEST_P(StatementShapes, ReadsExpectedStatements) {
   const StatementCase& c = GetParam();
   int last = -1;
   EXPECT_EQ(ReadAll(c.input, &last), c.expected);
-  EXPECT_EQ(last, DF_EOF);
+  EXPECT_EQ(last, c.last);
 }
 
 const StatementCase kStatementCases[] = {
@@ -129,7 +130,13 @@ const StatementCase kStatementCases[] = {
     {"HighBytesAreCharacters", "*Key: \"\xE9t\xE9\"\n", {{0, "Key", "", "", "\"\xE9t\xE9\""}}},
     {"LastLineWithoutNewlineDropped", "*A: 1\n*B: 2", {{0, "A", "", "", "1"}}},
     {"KeywordAtEndDropped", "*A: 1\n*B", {{0, "A", "", "", "1"}}},
-    {"EndInsideBlockDropped", "*A: 1\n*B: {\n x\n", {{0, "A", "", "", "1"}}},
+    // The end of the file inside a value's string or brackets: the file was
+    // cut, and the rest of it would be lost inside the value.
+    {"EndInsideBlockIsCut", "*A: 1\n*B: {\n x\n", {{0, "A", "", "", "1"}}, DF_CUT},
+    {"EndInsideQuotesIsCut", "*A: 1\n*B: \"@PJL SET\n*C: 3\n", {{0, "A", "", "", "1"}}, DF_CUT},
+    {"EndAfterEscapeInQuotesIsCut", "*A: \"x%", {}, DF_CUT},
+    {"EndInsideBracketsIsCut", "*Judge 1: (A ==", {}, DF_CUT},
+    {"ClosedQuoteWithoutNewlineIsNoCut", "*A: \"x\"", {}, DF_EOF},
     {"EmptyInput", "", {}},
     {"OnlyLineBreaks", "\n\r\n\n", {}},
     {"AsteriskAtEnd", "*", {}},
@@ -177,7 +184,7 @@ TEST(DfReadStatement, EveryByteEndsWordsAndValueRunsWhereTheClassesSay) {
         case '"':
         case '(':
         case '{':
-          EXPECT_EQ(r, DF_EOF);  // left open at the end of the input
+          EXPECT_EQ(r, DF_CUT);  // left open at the end of the input: the file is cut
           EXPECT_EQ(value.substr(0, run.size() + 1), run + byte);
           break;
         case ')':

@@ -5,6 +5,7 @@
 // one byte short is refused rather than overrun.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "settings/font_tables.h"
 #include "settings/handle_table.h"
 #include "settings/item_values.h"
+#include "settings/context.h"
 
 namespace {
 
@@ -305,6 +307,74 @@ TEST_F(PjlTest, StringWriterConvertsTheWideTypes) {
   rec->desc = desc;
   memset(field, 0, ItemDescSize(desc));
   EXPECT_EQ(Generate(build), "") << "an empty string writes nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// Every writer of an outside text into the header (a setting's ANSI or
+// UTF-16 string, the printer's and the driver's names, a device font's
+// name) sends it so that it cannot end its line or the job: control bytes
+// become spaces, '"' becomes '\''.
+TEST_F(PjlTest, OutsideTextsCannotEndTheLineOrTheJob) {
+  const std::u16string hostile = u"a\r\n\x1b%-1X\"b";
+  const std::string cleaned = "a   %-1X'b";
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    std::function<void(ParseBuilder&)> build;
+    std::string expected;
+  };
+  auto feature = [this](WORD id, const char* prefix) {
+    return [this, id, prefix](ParseBuilder& b) {
+      const uint16_t key = Key(id);
+      b.Commands(b.Feature(key, id, kUiString), prefix, "\r\n");
+      JobStart(b, ParseBuilder::List(0, {ParseBuilder::Node(kCmdFeature, key)}));
+    };
+  };
+  auto setText = [this](WORD id, const std::string& bytes) {
+    ItemRecord* rec = ItemFindById(ctx_, id);
+    ASSERT_NE(rec, nullptr);
+    BYTE* field = ItemValueAddress(ctx_, rec);
+    ASSERT_NE(field, nullptr);
+    memset(field, 0, ItemDescSize(rec->desc));
+    memcpy(field, bytes.data(), std::min(bytes.size(), size_t{ItemDescSize(rec->desc)} - 2));
+  };
+  const std::string wideBytes(reinterpret_cast<const char*>(hostile.data()), hostile.size() * 2);
+  const Case cases[] = {
+      {"a UTF-16 setting", [&] { setText(ItemId::dmFormName, wideBytes); },
+       feature(ItemId::dmFormName, "@PJL SET FORM="), "@PJL SET FORM=" + cleaned + "\r\n"},
+      {"an ANSI setting", [&] { setText(ItemId::zdmOwnerName, "a\r\n\x1b%-1X\"b"); },
+       feature(ItemId::zdmOwnerName, "@PJL SET OWNER="), "@PJL SET OWNER=" + cleaned + "\r\n"},
+      {"the printer's and the driver's names",
+       [&] {
+         WorkArea* work = CtxWork(ctx_);
+         std::copy(hostile.begin(), hostile.end(), work->printerName);
+         work->printerName[hostile.size()] = 0;
+         std::copy(hostile.begin(), hostile.end(), work->driverName);
+         work->driverName[hostile.size()] = 0;
+       },
+       feature(ItemId::dmDeviceName, "@PJL SET PRINTERNAME="),
+       "@PJL SET ZEMADRIVERNAME = \"" + cleaned + "\" \r\n@PJL SET PRINTERNAME=\"" + cleaned + "\"\r\n"},
+      {"a device font's name",
+       [&] {
+         const DWORD handle = FontTableAlloc(1, sizeof(FontListEntry));
+         auto* entry = static_cast<FontListEntry*>(HandleTableGet(handle));
+         entry->fontId = 5;
+         std::copy(hostile.begin(), hostile.end(), entry->name);
+         ItemSetById(ctx_, ItemId::zdmDeviceFontNum, 1);
+         FontTableFree(static_cast<DWORD>(ItemGetById(ctx_, ItemId::zdmDeviceFont)));
+         ItemSetById(ctx_, ItemId::zdmDeviceFont, static_cast<LONG>(handle));
+       },
+       [](ParseBuilder& b) { JobStart(b, ParseBuilder::List(0, {ParseBuilder::Node(kCmdFonts)})); },
+       "@PJL SET DEVFONTID = \"5+" + cleaned + "\" \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set();
+    EXPECT_EQ(Generate(c.build), c.expected);
+  }
 }
 
 }  // namespace

@@ -212,6 +212,72 @@ TEST_F(DocPropertiesTest, SheetEntryWithoutSheetInfo) {
   EXPECT_EQ(DrvDocumentPropertySheets(nullptr, 0), -1);
 }
 
+// A caller whose devmode has no private part gets the whole devmode back
+// when the printer's settings ask for the driver's identity (item 615, a
+// bit of the private part) and the caller's output buffer holds it: the
+// buffer of DrvDocumentProperties is the size it answers without fMode,
+// the sheet entry's is the header's cbOut. Never a byte past the buffer.
+TEST_F(DocPropertiesTest, PublicOnlyCallerGetsThePrivatePartWhenAskedAndItFits) {
+  constexpr size_t kItem615Byte = 1128;  // bit 0 of the word at this devmode offset
+  std::vector<BYTE> publicOnly = Defaults();
+  publicOnly.resize(kDmPublicSize);
+  Dm(publicOnly)->dmDriverExtra = 0;
+  Dm(publicOnly)->dmOrientation = kLandscape;
+  Dm(publicOnly)->dmFields |= DM_ORIENTATION;
+  struct Case {
+    const char* what;
+    bool item615;
+    bool sheetEntry;  // DrvDocumentPropertySheets with a header, else DrvDocumentProperties
+    DWORD cbOut;      // the header's output size (sheet entry only)
+    WORD extra;       // dmDriverExtra handed back
+  };
+  const Case cases[] = {
+      {"document properties, item 615 set", true, false, 0, kDmPrivateSize},
+      {"document properties, item 615 clear", false, false, 0, 0},
+      {"sheet entry, buffer holds the whole devmode", true, true, kDmTotalSize, kDmPrivateSize},
+      {"sheet entry, buffer holds the public part only", true, true, kDmPublicSize, 0},
+      {"sheet entry, item 615 clear", false, true, kDmTotalSize, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> stored = Defaults();
+    if (c.item615) stored[kItem615Byte] |= 1;
+    else stored[kItem615Byte] &= static_cast<BYTE>(~1);
+    SetPrinterDevmode(stored);
+    CtxCacheExpire(1);
+    std::vector<BYTE> out(kDmTotalSize + 1, kUntouched);
+    const DWORD fMode = DM_IN_BUFFER | DM_OUT_BUFFER;
+    if (c.sheetEntry) {
+      DOCUMENTPROPERTYHEADER header{};
+      header.cbSize = sizeof header;
+      header.hPrinter = printer_;
+      header.pszPrinterName = Name();
+      header.pdmIn = Dm(publicOnly);
+      header.pdmOut = Dm(out);
+      header.cbOut = c.cbOut;
+      header.fMode = fMode;
+      ASSERT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), 1);
+      EXPECT_EQ(header.cbOut, static_cast<DWORD>(kDmTotalSize));
+    } else {
+      ASSERT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(publicOnly), fMode), 1);
+    }
+    EXPECT_EQ(Dm(out)->dmSize, kDmPublicSize);
+    EXPECT_EQ(Dm(out)->dmOrientation, kLandscape);
+    EXPECT_EQ(Dm(out)->dmDriverExtra, c.extra);
+    if (c.extra != 0) {
+      EXPECT_TRUE(DmPrivateIsCurrent(out.data()));
+      EXPECT_EQ(out[kItem615Byte] & 1, 1) << "the printer's settings went out whole";
+    } else {
+      EXPECT_EQ(out[kDmPublicSize], kUntouched) << "nothing past the public part";
+    }
+    EXPECT_EQ(out[kDmTotalSize], kUntouched);
+  }
+  std::vector<BYTE> plain = Defaults();
+  plain[kItem615Byte] &= static_cast<BYTE>(~1);
+  SetPrinterDevmode(plain);
+  CtxCacheExpire(1);
+}
+
 // Every byte of a caller's devmode is untrusted: a public size no form has
 // is refused before anything reads past the header.
 TEST_F(DocPropertiesTest, BadInputDevmodes) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "connect/jc_library.h"
+#include "devmode/help_text_library.h"
 #include "plat/loader.h"
 #include "rules/datafile_steps.h"
 #include "settings/context.h"
@@ -216,16 +217,16 @@ TEST(HelpTextDllPath, ExtensionBecomesDll) {
   };
   for (const Case& c : cases) {
     WCHAR path[64] = {};
-    const bool ok = UiHelpTextDllPath(c.help, dir, path, 64);
+    const bool ok = HelpTextLibraryPath(c.help, dir, path, 64);
     EXPECT_EQ(ok, c.path != nullptr);
     if (c.path) {
       EXPECT_EQ(std::u16string(path), std::u16string(c.path));
     }
   }
   WCHAR small[20] = {};
-  EXPECT_FALSE(UiHelpTextDllPath(u"libzemaui.hlp", dir, small, 20)) << "a path that does not fit";
-  EXPECT_FALSE(UiHelpTextDllPath(u"abc.hlp", dir, small, 18)) << "needs room for its terminator";
-  EXPECT_TRUE(UiHelpTextDllPath(u"abc.hlp", dir, small, 19));
+  EXPECT_FALSE(HelpTextLibraryPath(u"libzemaui.hlp", dir, small, 20)) << "a path that does not fit";
+  EXPECT_FALSE(HelpTextLibraryPath(u"abc.hlp", dir, small, 18)) << "needs room for its terminator";
+  EXPECT_TRUE(HelpTextLibraryPath(u"abc.hlp", dir, small, 19));
 }
 
 TEST_F(EventsTest, AuthenticationAtStartDocIsGated) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gdiplay/file_read.h"
 #include "win/ddi.h"
 
 namespace gdiplay {

@@ -2,13 +2,13 @@
 // script's raw images give (rows top first, palette for indexed depths), and
 // the script-file reader that loads them from the script's folder.
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "gdiplay/gdiplay.h"
 
@@ -133,9 +133,15 @@ void Indexed(const PngRead& r, PlayImage* im) {
 bool PlayReadPng(const std::string& path, PlayImage* im, std::string* error) {
   std::string dummy;
   if (!error) error = &dummy;
-  FILE* f = fopen(path.c_str(), "rb");
+  std::string why;
+  const int fd = PlayOpenRegular(path, &why);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kPlayPngMaxBytes)
+    why = "larger than " + std::to_string(kPlayPngMaxBytes) + " bytes, more than such a file holds";
+  FILE* f = fd >= 0 && why.empty() ? fdopen(fd, "rb") : nullptr;
   if (!f) {
-    *error = path + ": cannot read: " + strerror(errno);
+    if (fd >= 0) close(fd);
+    *error = path + ": cannot read: " + (why.empty() ? strerror(errno) : why);
     return false;
   }
   png_byte sig[8] = {};
@@ -199,13 +205,12 @@ bool PlayLoadImages(PlayScript* script, const std::string& folder, std::string* 
   if (!script->icm_profile.empty()) {
     std::string path = script->icm_profile;
     if (path[0] != '/' && !folder.empty()) path = folder + "/" + path;
-    std::ifstream in(path, std::ios::binary);
-    script->icm_profile_bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in.good() && !in.eof()) script->icm_profile_bytes.clear();
-    if (script->icm_profile_bytes.empty()) {
-      *error = script->icm_profile + ": the colour profile cannot be read";
+    std::string bytes, why;
+    if (!PlayReadFile(path, kPlayProfileMaxBytes, &bytes, &why) || bytes.empty()) {
+      *error = script->icm_profile + ": the colour profile cannot be read" + (why.empty() ? "" : ": " + why);
       return false;
     }
+    script->icm_profile_bytes.assign(bytes.begin(), bytes.end());
   }
   for (PlayPage& page : script->pages)
     for (PlayCommand& c : page.commands) {
@@ -224,16 +229,14 @@ bool PlayLoadImages(PlayScript* script, const std::string& folder, std::string* 
 }
 
 bool PlayLoadScript(const std::string& path, PlayScript* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read " + path;
+  std::string text, why;
+  if (!PlayReadFile(path, kPlayScriptMaxBytes, &text, &why)) {
+    if (error) *error = "cannot read " + path + ": " + why;
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
-  if (!PlayParseScript(ss.str(), out, error) || !PlayLoadImages(out, folder, error)) {
+  if (!PlayParseScript(text, out, error) || !PlayLoadImages(out, folder, error)) {
     if (error) *error = path + ": " + *error;
     return false;
   }

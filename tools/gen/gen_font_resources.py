@@ -17,9 +17,17 @@ then the NUL-ended ANSI strings.
 A glyph set: u32 size, u32 flags (0), u32 glyphs, u32 runs, runs of { u16
 first Unicode code, u16 count, u32 stored pointer (0) }, then the glyph
 handles (u32, the printer's code of each character) of all runs in order.
-Set 2 is code page 932 (single-byte codes, half-width katakana and the
-JIS rows of the double-byte range), set 1 its single-byte part and the two
-symbol rows, set 3 code page 850.
+Each set holds exactly the glyphs and runs of the library's table
+(GLYPH_SETS), and the generator fails rather than write another size:
+set 2 is code page 932 whole (single-byte codes, half-width katakana, the
+JIS rows, the NEC row 13 and the IBM extensions, each character once);
+set 1, which no face loads, its single-byte part and its first four
+double-byte rows; set 3 the characters of the IBM and Windows code pages
+of the symbol sets "IBML;IBM850" and "SYML;SYMR". Sets 1 and 3 hold more
+characters than the table has room for: glyphs are dropped from the top of
+the Unicode order, first from inside runs (one run more each) or whole
+one-glyph runs (one run less each) until the run count is the table's,
+then from run ends until the glyph count is.
 
 usage: gen_font_resources.py OUTPUT.res
 """
@@ -103,13 +111,78 @@ def font_resource(face, pitch, symset, printer_name):
     return out + ifi + bytes(blob)
 
 
-def cp932_codes():
-    codes = list(range(0x20, 0x7F)) + list(range(0xA1, 0xE0))
-    leads = list(range(0x81, 0x85)) + list(range(0x87, 0xA0)) + list(range(0xE0, 0xEB))
+# The glyph sets of the library's table: id -> (bytes, glyphs, runs). The
+# size is 16 header bytes + 8 a run + 4 a glyph.
+GLYPH_SETS = {
+    1: (3672, 630, 142),
+    2: (63928, 7484, 4247),
+    3: (3436, 605, 125),
+}
+
+SINGLE_BYTE = list(range(0x20, 0x7F)) + list(range(0xA1, 0xE0))
+TRAILS = list(range(0x40, 0x7F)) + list(range(0x80, 0xFD))
+
+
+def cp932_codes(leads):
+    codes = list(SINGLE_BYTE)
     for lead in leads:
-        for trail in list(range(0x40, 0x7F)) + list(range(0x80, 0xFD)):
+        for trail in TRAILS:
             codes.append(lead << 8 | trail)
     return codes
+
+
+# Lead bytes of code page 932 with characters: the JIS rows, the NEC row 13
+# (0x87), the kanji rows and the IBM extensions (0xFA-0xFC; the NEC-selected
+# copies at 0xED-0xEE map to the same characters). The user-defined rows
+# (0xF0-0xF9) map to private-use codes and are left out.
+CP932_LEADS = list(range(0x81, 0x85)) + list(range(0x87, 0xA0)) + \
+    list(range(0xE0, 0xEB)) + list(range(0xFA, 0xFD))
+
+
+def runs_of(chars):
+    """The runs of consecutive Unicode codes: [(first, last)]."""
+    runs = []
+    for u in sorted(chars):
+        if runs and runs[-1][1] + 1 == u:
+            runs[-1][1] = u
+        else:
+            runs.append([u, u])
+    return runs
+
+
+def fit(chars, glyphs, runs):
+    """Drops glyphs from the top of the Unicode order until chars holds
+    exactly glyphs glyphs in runs runs; fails when it cannot."""
+    chars = dict(chars)
+    while len(runs_of(chars)) != runs:
+        now = runs_of(chars)
+        if len(chars) <= glyphs:
+            break
+        if len(now) < runs:
+            # The second glyph of the highest run of three or more.
+            run = next((r for r in reversed(now) if r[1] - r[0] >= 2), None)
+            if run is None:
+                break
+            del chars[run[0] + 1]
+        else:
+            run = next((r for r in reversed(now) if r[0] == r[1]), None)
+            if run is None:
+                break
+            del chars[run[0]]
+    while len(chars) > glyphs:
+        run = next((r for r in reversed(runs_of(chars)) if r[1] > r[0]), None)
+        if run is None:
+            break
+        del chars[run[1]]
+    if len(chars) != glyphs or len(runs_of(chars)) != runs:
+        raise SystemExit("gen_font_resources: cannot make %d glyphs in %d runs (have %d in %d)"
+                         % (glyphs, runs, len(chars), len(runs_of(chars))))
+    return chars
+
+
+# The code pages of glyph set 3, in order of precedence.
+SYMBOL_CODE_PAGES = ["cp850", "cp437", "cp852", "cp855", "cp857", "cp860", "cp861", "cp862", "cp863",
+                     "cp864", "cp865", "cp866", "cp869", "cp1252"]
 
 
 def glyph_map(codes, codec):
@@ -128,7 +201,8 @@ def glyph_map(codes, codec):
     return chars
 
 
-def glyph_set(chars):
+def glyph_set(set_id, chars):
+    size, want_glyphs, want_runs = GLYPH_SETS[set_id]
     runs = []
     for u in sorted(chars):
         if runs and runs[-1][0] + len(runs[-1][1]) == u and len(runs[-1][1]) < 0xFFFF:
@@ -136,7 +210,9 @@ def glyph_set(chars):
         else:
             runs.append((u, [chars[u]]))
     glyphs = sum(len(r[1]) for r in runs)
-    size = 16 + 8 * len(runs) + 4 * glyphs
+    if (16 + 8 * len(runs) + 4 * glyphs, glyphs, len(runs)) != (size, want_glyphs, want_runs):
+        raise SystemExit("gen_font_resources: glyph set %d has %d glyphs in %d runs, not the table's %d in %d"
+                         % (set_id, glyphs, len(runs), want_glyphs, want_runs))
     out = bytearray(struct.pack("<IIII", size, 0, glyphs, len(runs)))
     for first, handles in runs:
         out += struct.pack("<HHI", first, len(handles), 0)
@@ -162,13 +238,18 @@ def main():
         return 2
     entries = [(FONT_TYPE, fid, font_resource(face, pitch, symset, name))
                for fid, face, pitch, symset, name in FACES]
-    full = glyph_map(cp932_codes(), "cp932")
-    small_codes = list(range(0x20, 0x7F)) + list(range(0xA1, 0xE0)) + \
-        [0x8100 | t for t in list(range(0x40, 0x7F)) + list(range(0x80, 0xFD))] + \
-        [0x8200 | t for t in list(range(0x40, 0x7F)) + list(range(0x80, 0xFD))]
-    entries.append((GLYPHSET_TYPE, 1, glyph_set(glyph_map(small_codes, "cp932"))))
-    entries.append((GLYPHSET_TYPE, 2, glyph_set(full)))
-    entries.append((GLYPHSET_TYPE, 3, glyph_set(glyph_map(range(0x20, 0x100), "cp850"))))
+    small = glyph_map(cp932_codes(range(0x81, 0x85)), "cp932")
+    _, glyphs, runs = GLYPH_SETS[1]
+    entries.append((GLYPHSET_TYPE, 1, glyph_set(1, fit(small, glyphs, runs))))
+    entries.append((GLYPHSET_TYPE, 2, glyph_set(2, glyph_map(cp932_codes(CP932_LEADS), "cp932"))))
+    # The single-byte sets: each code page's character under that code
+    # page's own code, the first code page that has it winning.
+    symbols = {}
+    for codec in SYMBOL_CODE_PAGES:
+        for u, code in glyph_map(range(0x20, 0x100), codec).items():
+            symbols.setdefault(u, code)
+    _, glyphs, runs = GLYPH_SETS[3]
+    entries.append((GLYPHSET_TYPE, 3, glyph_set(3, fit(symbols, glyphs, runs))))
     out = sys.argv[1]
     tmp = out + ".tmp"
     with open(tmp, "wb") as f:

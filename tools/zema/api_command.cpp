@@ -93,6 +93,15 @@ void PrintDevmode(const std::vector<uint8_t>& bytes) {
   printf("  orientation=%d paper=%d copies=%d source=%d quality=%d color=%d duplex=%d collate=%d form=\"%s\"\n",
          dm.dmOrientation, dm.dmPaperSize, dm.dmCopies, dm.dmDefaultSource, dm.dmPrintQuality, dm.dmColor,
          dm.dmDuplex, dm.dmCollate, Narrow(dm.dmFormName, 32).c_str());
+  // The common settings block's header in the private part: its tag (8
+  // ANSI bytes, empty when the devmode carries no block) and version byte.
+  constexpr size_t kBlockTag = 276;
+  constexpr size_t kBlockVersion = 284;
+  if (bytes.size() > kBlockVersion) {
+    std::string tag;
+    for (size_t i = kBlockTag; i < kBlockTag + 8 && bytes[i]; ++i) tag += static_cast<char>(bytes[i]);
+    printf("  block=\"%s\" version=%u\n", zemacli::Shown(tag).c_str(), bytes[kBlockVersion]);
+  }
 }
 
 // The status ids by name, in id order.

@@ -76,6 +76,10 @@ std::string ErrorText(DWORD error) {
     case ERROR_INVALID_DATA:
       return "the spooler's record of the printer is damaged (it names no printer or no driver); remove the "
              "printer's folder under " + root + "/spooler/printers and add the printer again";
+    case ERROR_FILE_CORRUPT:
+      return "the printer's stored settings are damaged (their file under " + root +
+             "/spooler/printers fails its checksum) and are not used; `zema printer delete` and `zema printer add` "
+             "make them afresh";
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return "out of memory";

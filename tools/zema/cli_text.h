@@ -46,6 +46,11 @@ bool FetchTwoCall(std::vector<BYTE>& buf, Call call) {
 // The user --user made zema act as (empty: the machine's own user); a
 // refusal then names that user.
 void SetActingUser(const std::string& user);
+// The most a devmode file holds: dmSize and dmDriverExtra are 16 bits each.
+constexpr size_t kDevmodeFileMaxBytes = 2 * size_t{0xFFFF};
+// The most a file of "@PJL SET" lines for `zema pjl base` holds.
+constexpr size_t kPjlBaseMaxBytes = size_t{4} << 20;
+
 // A spooler or file error in words: what it means and what to do.
 std::string ErrorText(DWORD error);
 // The same for a call on the printer name: an invalid name says what in the

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "cli_text.h"
+#include "gdiplay/file_read.h"
 #include "settings/devmode_layout.h"
 #include "settings/dm_convert.h"
 #include "settings/env_flags.h"
@@ -109,12 +110,12 @@ bool ApplySet(const std::pair<std::string, std::string>& set, std::vector<BYTE>&
 // A devmode from a file: at least its header, and every byte its sizes
 // claim.
 bool ReadDevmode(const std::string& path, std::vector<BYTE>* dm, std::string* problem) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *problem = "cannot read " + path + ": " + strerror(errno);
+  std::string bytes, why;
+  if (!gdiplay::PlayReadFile(path, zemacli::kDevmodeFileMaxBytes, &bytes, &why)) {
+    *problem = "cannot read " + path + ": " + why;
     return false;
   }
-  dm->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  dm->assign(bytes.begin(), bytes.end());
   if (dm->size() < kDmHeaderBytes) {
     *problem = path + " is not a devmode (" + std::to_string(dm->size()) + " bytes, shorter than its header)";
     return false;

@@ -16,6 +16,7 @@
 #include "cli_text.h"
 #include "device_command.h"
 #include "devmode_command.h"
+#include "job_leftovers.h"
 #include "fixture/model_fixture.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
@@ -521,6 +522,7 @@ int PrinterShow(const std::string& name) {
     printf("Interface file:  %s\n", Utf8(di.pConfigFile).c_str());
     printf("Data file:       %s\n", Utf8(di.pDataFile).c_str());
   }
+  bool damaged = false;
   for (const WCHAR* key : {u"PrinterDriverData", u"DsSpooler"}) {
     std::vector<BYTE> values;
     DWORD count = 0;
@@ -532,6 +534,12 @@ int PrinterShow(const std::string& name) {
       values.resize(needed ? needed : 1);
       rc = EnumPrinterDataExW(h, key, needed ? values.data() : nullptr, needed, &needed, &count);
     }
+    if (rc == ERROR_FILE_CORRUPT) {
+      printf("Printer data (%s): damaged\n", Utf8(key).c_str());
+      fprintf(stderr, "zema: printer \"%s\": %s\n", Utf8(wname).c_str(), zemacli::ErrorText(rc).c_str());
+      damaged = true;
+      continue;
+    }
     if (rc != ERROR_SUCCESS) count = 0;
     printf("Printer data (%s): %u value%s\n", Utf8(key).c_str(), count, count == 1 ? "" : "s");
     for (DWORD i = 0; i < count; ++i) {
@@ -541,7 +549,7 @@ int PrinterShow(const std::string& name) {
     }
   }
   ClosePrinter(h);
-  return 0;
+  return damaged ? 1 : 0;
 }
 
 // The spooler's installation of a new printer through its interface
@@ -672,6 +680,8 @@ int PrinterDelete(const std::string& name) {
 }
 
 int Setup(const std::string& root) {
+  // The files of prints killed before they finished go first.
+  zemacli::LeftoversRemove();
   std::string error;
   if (!FixSetupRoot(LibDir(), "", &error) || !InitializePrinter(kFixModelPrinter, &error)) {
     fprintf(stderr, "zema: setup failed: %s\n", error.c_str());

@@ -11,6 +11,7 @@
 
 #include "api/zemaexc_pjl.h"
 #include "cli_text.h"
+#include "gdiplay/file_read.h"
 #include "print_command.h"
 #include "win/loader.h"
 
@@ -105,12 +106,9 @@ const char* Meaning(int32_t r) {
 
 // The base file: its bytes, each bare LF taken as CR LF so that a file
 // written with an editor's line ends reads as PJL lines.
-bool ReadBase(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string raw = ss.str();
+bool ReadBase(const std::string& path, std::string* text, std::string* why) {
+  std::string raw;
+  if (!gdiplay::PlayReadFile(path, zemacli::kPjlBaseMaxBytes, &raw, why)) return false;
   text->clear();
   for (size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '\n' && (i == 0 || raw[i - 1] != '\r')) text->push_back('\r');
@@ -244,9 +242,9 @@ int ZemaPjlMain(const PjlRequest& request, const std::string& libDir) {
   bool failed = false;
   for (const PjlStep& s : request.steps) {
     if (s.command == "base") {
-      std::string text;
-      if (!ReadBase(s.arg, &text)) {
-        fprintf(stderr, "zema pjl: cannot read %s\n", s.arg.c_str());
+      std::string text, why;
+      if (!ReadBase(s.arg, &text, &why)) {
+        fprintf(stderr, "zema pjl: cannot read %s: %s\n", s.arg.c_str(), why.c_str());
         failed = true;
         break;
       }

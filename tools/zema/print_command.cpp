@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "cli_text.h"
+#include "job_leftovers.h"
 #include "print_gdi.h"
 #include "ui_library.h"
 
@@ -59,10 +60,12 @@ endpage
 
 std::string SysError(int err) { return strerror(err); }
 
-bool ReadFile(const std::string& path, std::vector<unsigned char>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), {});
+// A devmode file, of at most the size a devmode can have; false with the
+// reason in why.
+bool ReadDevmodeFile(const std::string& path, std::vector<unsigned char>* out, std::string* why) {
+  std::string bytes;
+  if (!gdiplay::PlayReadFile(path, zemacli::kDevmodeFileMaxBytes, &bytes, why)) return false;
+  out->assign(bytes.begin(), bytes.end());
   return true;
 }
 
@@ -127,10 +130,19 @@ bool ResolveOutput(const std::string& output, OutputTarget* t, std::string* prob
 
 // The temporary file the job is written to, beside its target; removed if
 // the program is stopped by a signal before it is renamed over the target.
+// Its note under the root lets the next print remove it after a kill, which
+// no handler sees.
 char g_temp[PATH_MAX];
+char g_note[PATH_MAX];
+
+void DropNote() {
+  zemacli::LeftoverNoteDrop(g_note);
+  g_note[0] = 0;
+}
 
 void RemoveTempAndDie(int sig) {
   if (g_temp[0]) unlink(g_temp);
+  zemacli::LeftoverNoteDrop(g_note);
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -151,6 +163,9 @@ bool MakeTemp(const OutputTarget& t, std::string* temp, std::string* problem) {
   fchmod(fd, t.mode);
   close(fd);
   memcpy(g_temp, name.c_str(), name.size() + 1);
+  std::string note;
+  zemacli::LeftoverNoteAdd(name, &note);
+  if (note.size() < sizeof g_note) memcpy(g_note, note.c_str(), note.size() + 1);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, RemoveTempAndDie);
   *temp = name;
   return true;
@@ -159,6 +174,7 @@ bool MakeTemp(const OutputTarget& t, std::string* temp, std::string* problem) {
 void DropTemp(const std::string& temp) {
   unlink(temp.c_str());
   g_temp[0] = 0;
+  DropNote();
 }
 
 // Puts the finished stream in place: synced, renamed over the target in one
@@ -180,6 +196,7 @@ bool Commit(const std::string& temp, const OutputTarget& t, std::string* problem
     return false;
   }
   g_temp[0] = 0;
+  DropNote();
   const int dfd = open(t.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     fsync(dfd);
@@ -318,6 +335,9 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
     }
   }
 
+  // The files of prints killed before they finished go first.
+  zemacli::LeftoversRemove();
+
   gdiplay::PlayScript script;
   std::string error;
   const bool parsed = request.scriptFile.empty() ? gdiplay::PlayParseScript(kTestPage, &script, &error)
@@ -349,8 +369,9 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
   std::vector<unsigned char> devmode;
   const std::string& devmodeFile = request.devmodeFile;
   if (!devmodeFile.empty()) {
-    if (!ReadFile(devmodeFile, &devmode)) {
-      fprintf(stderr, "zema print: cannot read %s\n", devmodeFile.c_str());
+    std::string why;
+    if (!ReadDevmodeFile(devmodeFile, &devmode, &why)) {
+      fprintf(stderr, "zema print: cannot read %s: %s\n", devmodeFile.c_str(), why.c_str());
       PrintClosePrinter(printer);
       return 1;
     }

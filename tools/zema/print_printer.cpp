@@ -31,6 +31,14 @@ bool CheckPrinter(HANDLE h, std::string* error) {
     *error = zemacli::ErrorText(GetLastError());
     return false;
   }
+  // Stored settings that fail their checksum would be read as none, and
+  // the job would print on the defaults as if nothing were wrong.
+  DWORD needed = 0, count = 0;
+  const DWORD data = EnumPrinterDataExW(h, u"PrinterDriverData", nullptr, 0, &needed, &count);
+  if (data == ERROR_FILE_CORRUPT) {
+    *error = zemacli::ErrorText(data);
+    return false;
+  }
   return true;
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli_text.h"
+#include "gdiplay/file_read.h"
 #include "plat/winsys.h"
 #include "win/dialogs.h"
 #include "win/kernel.h"
@@ -26,28 +27,10 @@ INT_PTR CALLBACK ShowProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INI
 
 // The whole file, or false with the reason in *problem.
 bool ReadTemplate(const std::string& path, std::string* text, std::string* problem) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *problem = std::strerror(errno);
-    return false;
-  }
-  char buf[65536];
-  size_t n;
-  bool tooLarge = false;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    text->append(buf, n);
-    if (text->size() > kMaxTemplateBytes) {
-      tooLarge = true;
-      break;
-    }
-  }
-  const bool readError = std::ferror(f) != 0;
-  std::fclose(f);
-  if (readError) *problem = "it cannot be read";
-  else if (tooLarge) *problem = "it is larger than " + std::to_string(kMaxTemplateBytes) + " bytes, too large for dialog templates";
+  if (!gdiplay::PlayReadFile(path, kMaxTemplateBytes, text, problem)) return false;
   // The compiler takes text up to a NUL; one inside would hide the rest.
-  else if (text->find('\0') != std::string::npos) *problem = "it holds a NUL byte; a dialog template is text";
-  else return true;
+  if (text->find('\0') == std::string::npos) return true;
+  *problem = "it holds a NUL byte; a dialog template is text";
   return false;
 }
 
@@ -89,6 +72,8 @@ int ZemaUiPicture(const std::string& templatePath, unsigned dialogId, const std:
       fprintf(stderr, "zema: cannot draw the dialog %u: %s\n", dialogId, gdi);
     else if (error == ERROR_INVALID_PARAMETER)
       fprintf(stderr, "zema: the dialog %u has no area to draw (its width or height is 0)\n", dialogId);
+    else if (error == ERROR_NOT_ENOUGH_MEMORY)
+      fprintf(stderr, "zema: the dialog %u is too large to draw (at most 16384 pixels a side)\n", dialogId);
     else
       fprintf(stderr, "zema: cannot write the picture %s: check that its folder exists and can be written\n",
               outPath.c_str());

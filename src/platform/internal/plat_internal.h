@@ -32,7 +32,8 @@ bool MakeDirs(const std::string& path);
 // reader or a crash sees the old file or the new one, never a mix.
 bool WriteFileAtomic(const std::string& path, std::string_view data);
 
-// Reads a whole file; false when it cannot be opened.
+// Reads a whole regular file; false when it cannot be opened or is no
+// regular file (a FIFO or a device is refused without waiting on it).
 bool ReadWholeFile(const std::string& path, std::string& out);
 
 // A resource image ("<library stem>.res" beside a library): "ZRES", u32

@@ -148,12 +148,12 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
 }
 
 namespace {
-// Reads fd to its end into out, which starts with room for `size` bytes,
-// and closes fd. A regular file gives less than asked only at its end, so a
-// short read ends it without a second read; a file that grew meanwhile is
-// read on to its end. False (errno kept) when a read fails, out then
-// holding what was read.
-bool ReadToEnd(int fd, bool regular, size_t size, std::string& out) {
+// Reads the regular file fd to its end into out, which starts with room
+// for `size` bytes, and closes fd. A regular file gives less than asked
+// only at its end, so a short read ends it without a second read; a file
+// that grew meanwhile is read on to its end. False (errno kept) when a read
+// fails, out then holding what was read.
+bool ReadToEnd(int fd, size_t size, std::string& out) {
   out.resize(size);
   size_t got = 0;
   for (;;) {
@@ -169,7 +169,7 @@ bool ReadToEnd(int fd, bool regular, size_t size, std::string& out) {
       return false;
     }
     got += static_cast<size_t>(r);
-    if (r == 0 || (regular && static_cast<size_t>(r) < want)) break;
+    if (r == 0 || static_cast<size_t>(r) < want) break;
   }
   close(fd);
   out.resize(got);
@@ -178,18 +178,15 @@ bool ReadToEnd(int fd, bool regular, size_t size, std::string& out) {
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // A regular file is read into a string of its size and one byte more;
-  // anything else grows as it comes.
   struct stat st;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  return ReadToEnd(fd, regular, regular ? static_cast<size_t>(st.st_size) + 1 : size_t{4096}, out);
+  return ReadRegularFile(path, out, st);
 }
 
 bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st) {
   st = {};
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a FIFO in a file's place would otherwise hold
+  // the open until some writer came. It is refused by the fstat below.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
@@ -197,7 +194,7 @@ bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st)
     errno = err;
     return false;
   }
-  return ReadToEnd(fd, true, static_cast<size_t>(st.st_size) + 1, out);
+  return ReadToEnd(fd, static_cast<size_t>(st.st_size) + 1, out);
 }
 
 namespace {

@@ -23,7 +23,34 @@ namespace {
 // fields in all.
 constexpr char kMagic[4] = {'Z', 'V', 'L', '1'};
 constexpr size_t kFixedBytes = 4 + 8 + 4 + 4 + 4;
-constexpr char kPackMagic[4] = {'Z', 'V', 'P', '1'};
+// Packs are written in the second form, which ends in a checksum; the
+// first, without one, is still read (users' machines hold such files). The
+// two magics differ in two bits, so no single flipped bit turns a checked
+// pack into an unchecked one.
+constexpr char kPackMagicV1[4] = {'Z', 'V', 'P', '1'};
+constexpr char kPackMagic[4] = {'Z', 'V', 'P', '2'};
+constexpr size_t kPackTrailer = 4;  // u32 CRC-32 of every byte before it
+
+// CRC-32 (the IEEE polynomial, reflected): it catches every flip of one,
+// two or three bits and every burst up to 32 bits in a pack. A table of
+// the 256 byte remainders, made once at compile time.
+struct Crc32Table {
+  uint32_t v[256];
+  constexpr Crc32Table() : v() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      v[i] = c;
+    }
+  }
+};
+constexpr Crc32Table kCrc32;
+
+uint32_t Crc32(std::string_view bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) c = kCrc32.v[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
 
 void PutU32(std::string& out, uint32_t v) {
   char b[4];
@@ -214,7 +241,17 @@ bool PackParse(std::string_view raw, ValuePack& out) {
   constexpr size_t kHead = 8, kEntryFixed = 8 + 4 + 4 + 4;
   out.values.clear();
   out.index.clear();
-  if (raw.size() < kHead || memcmp(raw.data(), kPackMagic, 4) != 0) return false;
+  if (raw.size() < kHead) return false;
+  if (memcmp(raw.data(), kPackMagic, 4) == 0) {
+    // The checksum first: a damaged pack is refused whole, never read
+    // with a changed length, name or value.
+    if (raw.size() < kHead + kPackTrailer) return false;
+    const std::string_view body = raw.substr(0, raw.size() - kPackTrailer);
+    if (Crc32(body) != GetU32(raw.data() + body.size())) return false;
+    raw = body;
+  } else if (memcmp(raw.data(), kPackMagicV1, 4) != 0) {
+    return false;
+  }
   const uint32_t count = GetU32(raw.data() + 4);
   // Every value takes at least its fixed fields: a count the size cannot
   // hold is damage, not a reason to reserve.
@@ -253,6 +290,7 @@ std::string PackBytes(const ValuePack& pack) {
     PutU32(raw, static_cast<uint32_t>(v.data.size()));
     raw += v.data;
   }
+  PutU32(raw, Crc32(raw));
   return raw;
 }
 

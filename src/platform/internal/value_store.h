@@ -67,10 +67,13 @@ struct ValuePack {
   bool Erase(std::u16string_view name);
 };
 
-// Pack file layout: "ZVP1" magic, u32 value count, then per value u64
+// Pack file layout: "ZVP2" magic, u32 value count, then per value u64
 // creation stamp, u32 type, u32 name length, the UTF-8 name, u32 data
-// length, the data. PackParse checks every length against the file size,
-// the count against the values, and refuses a name given twice.
+// length, the data; last the u32 CRC-32 of every byte before it. A "ZVP1"
+// pack, written before packs carried the checksum, is the same without it
+// and is still read. PackParse refuses a checksum that does not match,
+// checks every length against the file size, the count against the values,
+// and refuses a name given twice. PackBytes writes the "ZVP2" form.
 bool PackParse(std::string_view raw, ValuePack& out);
 std::string PackBytes(const ValuePack& pack);
 

@@ -427,11 +427,22 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
   if (disposition == CREATE_NEW) oflags |= O_CREAT | O_EXCL;
   if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) oflags |= O_CREAT;
   if (truncates && !(oflags & (O_WRONLY | O_RDWR))) oflags = (oflags & ~O_RDONLY) | O_RDWR;
-  int fd = open(host.c_str(), oflags, 0666);
+  // The machine's disk holds files and folders only. A FIFO or a device
+  // node put where a file is expected would make the open wait for a
+  // writer (forever) or read without end: opened without waiting, and
+  // refused unless it is a regular file.
+  int fd = open(host.c_str(), oflags | O_NONBLOCK, 0666);
   if (fd < 0) {
     SetLastError(plat::ErrnoToWin(errno, &host));
     return INVALID_HANDLE_VALUE;
   }
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (truncates && ftruncate(fd, 0) != 0) {
     SetLastError(plat::ErrnoToWin(errno));
     close(fd);

@@ -2,11 +2,19 @@
 // ("C:\...\NorvaTSE.dll" -> "norvatse") and answered by a shared object
 // found case-insensitively beside the mapped Windows path (for a name with a
 // folder), in the search path (for a bare name), or by an in-process double
-// that a test registered by name. HMODULEs are our own records, so
-// GetProcAddress, FreeLibrary and LoadStringW can tell a live module from
-// garbage. The loader lock is recursive because DllMain may load libraries.
+// that a test registered by name. One file is one module, whatever name
+// loads it: a second name for a loaded file adds a reference to the same
+// module, so the library is attached and detached once.
+//
+// An HMODULE is a handle from the loader's module table: the slot's index
+// and the slot's generation, which a free moves on. A handle of a freed
+// module therefore never becomes valid again, even when its slot serves the
+// next library, and GetProcAddress, FreeLibrary and LoadStringW refuse it
+// as they refuse garbage. The loader lock is recursive because DllMain may
+// load libraries.
 #include <dlfcn.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +34,9 @@
 namespace plat {
 namespace {
 struct Module {
-  std::string key;          // lower-case base name
+  std::vector<std::string> keys;  // lower-case base names it was loaded under
+  dev_t dev = 0;            // the shared object's file, when there is one
+  ino_t ino = 0;
   std::u16string win_path;  // what GetModuleFileNameW reports
   std::string host_path;    // the shared object, or "" for a double or data-only module
   std::string strings_path; // "<lib>.strings" beside it
@@ -51,10 +61,31 @@ struct Module {
 };
 
 std::recursive_mutex g_mu;
-std::vector<std::unique_ptr<Module>>& Loaded() {
-  static auto* loaded = new std::vector<std::unique_ptr<Module>>;
+
+// A slot of the module table: the module it holds (none when free) and its
+// generation, moved on each time the slot is freed.
+struct Slot {
+  std::unique_ptr<Module> module;
+  uint32_t generation = 1;
+};
+std::vector<Slot>& Loaded() {
+  static auto* loaded = new std::vector<Slot>;
   return *loaded;
 }
+
+// Handle layout: (generation << 24 | slot index + 1) << 4. Generations start
+// at 1; generation 0 with index 0 is the program's handle.
+constexpr unsigned kHandleShift = 4;
+constexpr unsigned kIndexBits = 24;
+constexpr uintptr_t kIndexMask = (uintptr_t{1} << kIndexBits) - 1;
+constexpr uintptr_t kProgramHandle = uintptr_t{1} << kHandleShift;
+
+HMODULE HandleOf(size_t index, uint32_t generation) {
+  return reinterpret_cast<HMODULE>(((uintptr_t{generation} << kIndexBits) | (index + 1)) << kHandleShift);
+}
+
+// The handle of a module in the table (the program's for the program).
+HMODULE HandleOfModule(const Module* m);
 std::map<std::string, const PlatExport*>& Doubles() {
   static auto* doubles = new std::map<std::string, const PlatExport*>;
   return *doubles;
@@ -147,17 +178,64 @@ std::string StringsPathFor(const std::string& so_path, const char* ext = ".strin
 }
 
 Module* FindLoaded(const std::string& key) {
-  for (auto& m : Loaded())
-    if (m->key == key) return m.get();
+  for (Slot& slot : Loaded())
+    if (slot.module && std::find(slot.module->keys.begin(), slot.module->keys.end(), key) != slot.module->keys.end())
+      return slot.module.get();
   return nullptr;
 }
 
-Module* Live(HMODULE h) {
-  if (!h) return nullptr;
-  if (reinterpret_cast<Module*>(h) == &Program()) return &Program();
-  for (auto& m : Loaded())
-    if (reinterpret_cast<HMODULE>(m.get()) == h) return m.get();
+// The loaded module of a shared object file, whatever name loaded it.
+Module* FindLoadedFile(dev_t dev, ino_t ino) {
+  for (Slot& slot : Loaded())
+    if (slot.module && !slot.module->host_path.empty() && slot.module->dev == dev && slot.module->ino == ino)
+      return slot.module.get();
   return nullptr;
+}
+
+// The module of a live handle; null for a freed module's handle or garbage.
+Module* Live(HMODULE h) {
+  const uintptr_t value = reinterpret_cast<uintptr_t>(h);
+  if (value == kProgramHandle) return &Program();
+  if (value == 0 || (value & ((uintptr_t{1} << kHandleShift) - 1)) != 0) return nullptr;
+  const uintptr_t index = ((value >> kHandleShift) & kIndexMask);
+  const uintptr_t generation = value >> (kHandleShift + kIndexBits);
+  auto& table = Loaded();
+  if (index == 0 || index > table.size()) return nullptr;
+  Slot& slot = table[index - 1];
+  return slot.module && slot.generation == generation ? slot.module.get() : nullptr;
+}
+
+HMODULE HandleOfModule(const Module* m) {
+  if (m == &Program()) return reinterpret_cast<HMODULE>(kProgramHandle);
+  auto& table = Loaded();
+  for (size_t i = 0; i < table.size(); ++i)
+    if (table[i].module.get() == m) return HandleOf(i, table[i].generation);
+  return nullptr;
+}
+
+// Puts a module into a free slot (or a new one); its handle.
+HMODULE AddModule(std::unique_ptr<Module> m) {
+  auto& table = Loaded();
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (!table[i].module) {
+      table[i].module = std::move(m);
+      return HandleOf(i, table[i].generation);
+    }
+  }
+  table.push_back(Slot{std::move(m), 1});
+  return HandleOf(table.size() - 1, 1);
+}
+
+// Frees a module's slot: every handle of it is dead from now on.
+void RemoveModule(const Module* m) {
+  for (Slot& slot : Loaded()) {
+    if (slot.module.get() == m) {
+      slot.module.reset();
+      // Generation 0 is never issued: after a wrap it starts at 1 again.
+      if (++slot.generation == 0) slot.generation = 1;
+      return;
+    }
+  }
 }
 
 // The built-in doubles of the system libraries the driver loads by name.
@@ -288,10 +366,10 @@ HMODULE Load(LPCWSTR name, DWORD flags) {
   RegisterBuiltIns();
   if (Module* m = FindLoaded(key)) {
     ++m->refs;
-    return reinterpret_cast<HMODULE>(m);
+    return HandleOfModule(m);
   }
   auto m = std::make_unique<Module>();
-  m->key = key;
+  m->keys.push_back(key);
   std::string found;
   std::string host_dir;
   // A name with a folder is looked for in that folder alone, as Windows
@@ -304,6 +382,19 @@ HMODULE Load(LPCWSTR name, DWORD flags) {
       if (!(found = FindShared(d, base, file)).empty()) break;
   }
   if (!found.empty()) {
+    struct stat st {};
+    if (stat(found.c_str(), &st) != 0) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    // The file is loaded already under another name: the same module.
+    if (Module* same = FindLoadedFile(st.st_dev, st.st_ino)) {
+      same->keys.push_back(key);
+      ++same->refs;
+      return HandleOfModule(same);
+    }
+    m->dev = st.st_dev;
+    m->ino = st.st_ino;
     m->host_path = found;
     m->strings_path = StringsPathFor(found);
     m->res_path = StringsPathFor(found, ".res");
@@ -327,24 +418,19 @@ HMODULE Load(LPCWSTR name, DWORD flags) {
   }
   m->refs = 1;
   Module* raw = m.get();
-  Loaded().push_back(std::move(m));
+  const HMODULE handle = AddModule(std::move(m));
   if (raw->dl && !data_only) {
     if (auto main = reinterpret_cast<PDLL_MAIN>(dlsym(raw->dl, "DllMain"))) {
       raw->called_main = true;
-      if (!main(reinterpret_cast<HINSTANCE>(raw), DLL_PROCESS_ATTACH, nullptr)) {
+      if (!main(reinterpret_cast<HINSTANCE>(handle), DLL_PROCESS_ATTACH, nullptr)) {
         dlclose(raw->dl);
-        auto& list = Loaded();
-        for (auto it = list.begin(); it != list.end(); ++it)
-          if (it->get() == raw) {
-            list.erase(it);
-            break;
-          }
+        RemoveModule(raw);
         SetLastError(ERROR_DLL_INIT_FAILED);
         return nullptr;
       }
     }
   }
-  return reinterpret_cast<HMODULE>(raw);
+  return handle;
 }
 }  // namespace
 
@@ -413,14 +499,9 @@ WINBASEAPI BOOL FreeLibrary(HMODULE module) {
   if (--m->refs > 0) return TRUE;
   if (m->called_main)
     if (auto main = reinterpret_cast<PDLL_MAIN>(dlsym(m->dl, "DllMain")))
-      main(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_DETACH, nullptr);
+      main(reinterpret_cast<HINSTANCE>(module), DLL_PROCESS_DETACH, nullptr);
   if (m->dl) dlclose(m->dl);
-  auto& list = plat::Loaded();
-  for (auto it = list.begin(); it != list.end(); ++it)
-    if (it->get() == m) {
-      list.erase(it);
-      break;
-    }
+  plat::RemoveModule(m);
   return TRUE;
 }
 
@@ -459,12 +540,12 @@ WINBASEAPI DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
 }
 
 WINBASEAPI HMODULE GetModuleHandleW(LPCWSTR name) {
-  if (!name) return reinterpret_cast<HMODULE>(&plat::Program());
+  if (!name) return reinterpret_cast<HMODULE>(plat::kProgramHandle);
   std::u16string dir;
   std::string file, base;
   plat::SplitName(name, dir, file, base);
   std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
-  if (plat::Module* m = plat::FindLoaded(plat::Lower(base))) return reinterpret_cast<HMODULE>(m);
+  if (plat::Module* m = plat::FindLoaded(plat::Lower(base))) return plat::HandleOfModule(m);
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
 }

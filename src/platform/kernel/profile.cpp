@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,7 +48,19 @@ struct IniDoc {
   size_t bom = 0;  // bytes of byte-order mark before the first line
   std::vector<IniLine> lines;
   std::string eol;  // encoded line end for new lines: the file's own, else CR LF
+  // The header line of the first section of each name, by the name folded
+  // as WEqualNoCase compares: a look-up costs the same in a file of a
+  // hundred thousand sections as in one of ten, so the reads of a load stay
+  // linear in the file, which is parsed once.
+  std::unordered_map<std::u16string, size_t> sections;
 };
+
+// A section name as the index keeps it.
+std::u16string FoldedName(std::u16string_view name) {
+  std::u16string out(name);
+  for (char16_t& c : out) c = WUpper(c);
+  return out;
+}
 
 // Blanks Windows trims around names and values.
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
@@ -121,6 +134,7 @@ void Parse(IniDoc& d) {
     d.enc = Enc::Utf8;
     d.bom = 3;
   }
+  d.sections.clear();
   const size_t unit = d.enc == Enc::Utf16 ? 2 : 1;
   bool eol_found = false;
   bool crlf = true;
@@ -142,6 +156,7 @@ void Parse(IniDoc& d) {
     line.off = pos;
     line.len = end - pos;
     Classify(line, DecodeLine(d, pos, line.len - (line.len % unit)));
+    if (line.kind == LineKind::Section) d.sections.emplace(FoldedName(line.name), d.lines.size());
     d.lines.push_back(std::move(line));
     pos = end;
   }
@@ -151,9 +166,8 @@ void Parse(IniDoc& d) {
 // Index of the header of the first section with this name, or -1. Lines
 // before any header belong to no section and cannot be reached by name.
 long FindSection(const IniDoc& d, std::u16string_view name) {
-  for (size_t i = 0; i < d.lines.size(); ++i)
-    if (d.lines[i].kind == LineKind::Section && WEqualNoCase(d.lines[i].name, name)) return static_cast<long>(i);
-  return -1;
+  const auto it = d.sections.find(FoldedName(name));
+  return it == d.sections.end() ? -1 : static_cast<long>(it->second);
 }
 
 // One past the last line of the section whose header is at index sec.
@@ -251,13 +265,6 @@ std::shared_ptr<const IniDoc> ReadFileNow(const std::u16string& name, bool& foun
   auto doc = LoadForRead(host, found);
   if (found || !cached) return doc;
   return LoadForRead(MapPath(name.c_str(), host) ? host : std::string(), found);
-}
-
-bool Load(const std::string& host, IniDoc& d) {
-  d.raw.clear();
-  bool ok = ReadWholeFile(host, d.raw);
-  Parse(d);
-  return ok;
 }
 
 // Parsed files of recent reads, so a walk that reads a few hundred keys of
@@ -388,14 +395,24 @@ DWORD CopyValue(std::u16string_view v, LPWSTR out, DWORD size) {
   return static_cast<DWORD>(n);
 }
 
-// The edit a write makes, as new bytes for some lines: pieces[i] replaces
-// line i ("" removes it), tail is appended at the end of the file.
+// The edit a write makes, as new bytes for the lines it touches: Piece(i)
+// is line i's bytes to change ("" removes it), tail is appended at the end
+// of the file. Only touched lines are copied, so a write that changes one
+// key of a large file costs that key's section, and the file's bytes are
+// copied once, by Join, only when something really changed.
 struct Edit {
-  std::vector<std::string> pieces;
+  const IniDoc& doc;
+  std::map<size_t, std::string> changed;  // by line index, in file order
   std::string tail;
-  explicit Edit(const IniDoc& d) {
-    pieces.reserve(d.lines.size());
-    for (const IniLine& l : d.lines) pieces.push_back(d.raw.substr(l.off, l.len));
+  explicit Edit(const IniDoc& d) : doc(d) {}
+  std::string& Piece(size_t i) {
+    auto it = changed.find(i);
+    if (it == changed.end()) it = changed.emplace(i, doc.raw.substr(doc.lines[i].off, doc.lines[i].len)).first;
+    return it->second;
+  }
+  bool Removed(size_t i) const {
+    auto it = changed.find(i);
+    return it != changed.end() && it->second.empty();
   }
   bool EndsWithEol(const std::string& s, const IniDoc& d) const {
     if (d.enc != Enc::Utf16) return !s.empty() && s.back() == '\n';
@@ -410,23 +427,40 @@ struct Edit {
   }
   // Appends new lines after line i, ending line i first if it has no end.
   void InsertAfter(const IniDoc& d, size_t i, const std::string& lines) {
-    EndLine(d, pieces[i]);
-    pieces[i] += lines;
+    std::string& piece = Piece(i);
+    EndLine(d, piece);
+    piece += lines;
   }
   void Append(const IniDoc& d, const std::string& lines) {
     if (tail.empty()) {
       // Find the last line still present and make sure it is ended.
-      for (size_t i = pieces.size(); i-- > 0;) {
-        if (pieces[i].empty()) continue;
-        EndLine(d, pieces[i]);
+      for (size_t i = d.lines.size(); i-- > 0;) {
+        if (Removed(i)) continue;
+        EndLine(d, Piece(i));
         break;
       }
     }
     tail += lines;
   }
-  std::string Join(const IniDoc& d) const {
-    std::string out = d.raw.substr(0, d.bom);
-    for (const std::string& p : pieces) out += p;
+  // Whether the edit leaves every byte as it was (the same value again).
+  bool Unchanged() const {
+    if (!tail.empty()) return false;
+    for (const auto& [i, piece] : changed)
+      if (piece != std::string_view(doc.raw).substr(doc.lines[i].off, doc.lines[i].len)) return false;
+    return true;
+  }
+  // The lines are the file's bytes after its mark, one after the other:
+  // the untouched runs between the changed lines are copied as they are.
+  std::string Join() const {
+    std::string out;
+    out.reserve(doc.raw.size() + tail.size());
+    size_t at = 0;
+    for (const auto& [i, piece] : changed) {
+      out.append(doc.raw, at, doc.lines[i].off - at);
+      out += piece;
+      at = doc.lines[i].off + doc.lines[i].len;
+    }
+    out.append(doc.raw, at, std::string::npos);
     return out + tail;
   }
 };
@@ -459,20 +493,23 @@ BOOL WriteProfile(LPCWSTR file, Apply apply) {
       return FALSE;
     }
   }
-  IniDoc d;
-  if (exists && !Load(host, d)) {
+  // The file as it stands under the lock; parsed once per version, so a
+  // run of writes that change nothing (the same values again, as a sheet's
+  // commit writes most of them) reads a large file once, not once a write.
+  bool found = false;
+  std::shared_ptr<const IniDoc> doc = LoadForRead(exists ? host : std::string(), found);
+  if (exists && !found) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (!exists) Parse(d);
+  const IniDoc& d = *doc;
   Edit e(d);
   if (!apply(d, e)) {
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
-  std::string out = e.Join(d);
-  if (exists && out == d.raw) return TRUE;  // the same value again: nothing to write
-  if (!ReplaceFileKeepingAttributes(host, out)) return FALSE;
+  if (exists && e.Unchanged()) return TRUE;  // the same value again: nothing to write
+  if (!ReplaceFileKeepingAttributes(host, e.Join())) return FALSE;
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -703,20 +740,20 @@ WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR
     if (!key) {  // delete the section: its header and every line up to the next one
       if (s < 0) return false;
       size_t end = plat::SectionEnd(d, static_cast<size_t>(s));
-      for (size_t i = static_cast<size_t>(s); i < end; ++i) e.pieces[i].clear();
+      for (size_t i = static_cast<size_t>(s); i < end; ++i) e.Piece(i).clear();
       return true;
     }
     std::u16string k = plat::Trim(key);
     long at = s >= 0 ? plat::FindKey(d, static_cast<size_t>(s), k) : -1;
     if (!value) {  // delete the key's line
       if (at < 0) return false;
-      e.pieces[static_cast<size_t>(at)].clear();
+      e.Piece(static_cast<size_t>(at)).clear();
       return true;
     }
     if (at >= 0) {
       // Keep the key's spelling in the file and the line's own line end.
       const plat::IniLine& l = d.lines[static_cast<size_t>(at)];
-      std::string old = e.pieces[static_cast<size_t>(at)];
+      std::string old = e.Piece(static_cast<size_t>(at));
       std::string end;
       size_t unit = d.enc == plat::Enc::Utf16 ? 2 : 1;
       auto unit_is = [&](size_t from_end, char c) {
@@ -725,7 +762,7 @@ WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR
                (unit == 1 || old[at + 1] == '\0');
       };
       if (unit_is(1, '\n')) end = old.substr(old.size() - (unit_is(2, '\r') ? 2 : 1) * unit);
-      e.pieces[static_cast<size_t>(at)] = plat::Encode(d, l.name + u"=" + value) + end;
+      e.Piece(static_cast<size_t>(at)) = plat::Encode(d, l.name + u"=" + value) + end;
       return true;
     }
     std::string line = plat::Line(d, k + u"=" + value);
@@ -770,7 +807,7 @@ WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCW
     size_t last = static_cast<size_t>(s);
     for (size_t i = last + 1; i < end; ++i)
       if (d.lines[i].kind != LineKind::Blank) last = i;
-    for (size_t i = static_cast<size_t>(s) + 1; i <= last; ++i) e.pieces[i].clear();
+    for (size_t i = static_cast<size_t>(s) + 1; i <= last; ++i) e.Piece(i).clear();
     if (!body.empty()) e.InsertAfter(d, static_cast<size_t>(s), body);
     return true;
   });

@@ -411,14 +411,19 @@ std::string DataKeyDir(const PrinterHandle& h, std::u16string_view key) {
 std::string PackPath(const std::string& key_dir) { return key_dir + "/.values"; }
 
 // The key's pack, or null when there is none: when the key has no folder
-// (no values), when its pack is damaged (no values a reader can trust), or
-// when its folder keeps a file per value, which legacy tells. Inside a load
-// a key without a folder costs one stat, however many values are asked.
-std::shared_ptr<const ValuePack> KeptPack(const std::string& key_dir, bool* legacy) {
+// (no values), when its pack is damaged (a file that fails its checks, which
+// damaged tells: no value of it can be trusted), or when its folder keeps a
+// file per value, which legacy tells. Inside a load a key without a folder
+// costs one stat, however many values are asked.
+std::shared_ptr<const ValuePack> KeptPack(const std::string& key_dir, bool* legacy, bool* damaged) {
   const std::string file = PackPath(key_dir);
   std::shared_ptr<const ValuePack> pack = KeptPacks().Get(file, PackParse);
   struct stat st;
-  *legacy = !pack && LoadStat(key_dir, st) && S_ISDIR(st.st_mode) && !LoadStat(file, st) && errno == ENOENT;
+  *legacy = false;
+  *damaged = false;
+  if (pack || !LoadStat(key_dir, st) || !S_ISDIR(st.st_mode)) return pack;
+  if (LoadStat(file, st)) *damaged = true;
+  else *legacy = errno == ENOENT;
   return pack;
 }
 
@@ -431,8 +436,10 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
   // A value found in the printer's folder shows the printer is still
   // there; only a value not found asks whether its printer is.
   const std::string dir = DataKeyDir(*h, key);
-  bool legacy = false;
-  std::shared_ptr<const ValuePack> pack = KeptPack(dir, &legacy);
+  bool legacy = false, damaged = false;
+  std::shared_ptr<const ValuePack> pack = KeptPack(dir, &legacy, &damaged);
+  // Damage is told, not read as a key without values.
+  if (damaged) return ERROR_FILE_CORRUPT;
   std::shared_ptr<const StoredValue> single;
   const StoredValue* found = pack ? pack->Find(value) : nullptr;
   if (legacy) {
@@ -458,7 +465,8 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
 // fresh, changed by change(pack) (false: nothing to change, nothing
 // written) and replaced whole. A folder of per-value files is folded into
 // the pack, whose files are removed once the pack holds them. A damaged
-// pack, whose values no reader can see, is started afresh.
+// pack, whose values no reader can trust, is kept beside the key as
+// ".values.damaged" (for whoever can mend it) and the key started afresh.
 template <typename Change>
 DWORD UpdatePack(const std::string& dir, Change change) {
   FileLock lock("printer-data", dir);
@@ -469,7 +477,10 @@ DWORD UpdatePack(const std::string& dir, Change change) {
   struct stat st;
   bool folded = false;
   if (ReadRegularFile(file, raw, st)) {
-    if (!PackParse(raw, pack)) pack = ValuePack{};
+    if (!PackParse(raw, pack)) {
+      pack = ValuePack{};
+      if (!WriteFileAtomic(file + ".damaged", raw)) return ERROR_WRITE_FAULT;
+    }
   } else if (errno == ENOENT) {
     for (StoredValue& v : ValueList(dir, "")) pack.Add(std::move(v));
     folded = !pack.values.empty();
@@ -936,8 +947,9 @@ WINBASEAPI DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR key, LPBYTE buffer, 
   *returned = 0;
   std::string dir = plat::DataKeyDir(*h, key);
   if (!plat::IsDir(dir)) return ERROR_FILE_NOT_FOUND;
-  bool legacy = false;
-  std::shared_ptr<const plat::ValuePack> pack = plat::KeptPack(dir, &legacy);
+  bool legacy = false, damaged = false;
+  std::shared_ptr<const plat::ValuePack> pack = plat::KeptPack(dir, &legacy, &damaged);
+  if (damaged) return ERROR_FILE_CORRUPT;
   const std::vector<plat::StoredValue> listed = legacy ? plat::ValueList(dir, "") : std::vector<plat::StoredValue>{};
   const std::vector<plat::StoredValue>& values = pack ? pack->values : listed;
   BOOL ok = plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {

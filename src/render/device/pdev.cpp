@@ -168,11 +168,18 @@ void PdevReadSettings(Pdev* pdev) {
     }
   }
 
-  // Image output follows the colour of the device and the print method.
+  PdevSetImageProfile(pdev);
+  pdev->stream.owner = pdev;
+}
+
+void PdevSetImageProfile(Pdev* pdev) {
   pdev->stream.flags &= ~(kStreamGreyImages | kStreamWholeImages);
   if (pdev->colorMachine == 0 || pdev->color == 1) pdev->stream.flags |= kStreamGreyImages;
-  if (pdev->printMethod == 5 || pdev->printMethod == 7) pdev->stream.flags |= kStreamWholeImages;
-  pdev->stream.owner = pdev;
+  // The simple profile: images whole and as they are, for the print
+  // methods that replay the job and for jobs that another program takes
+  // over (API use) or previews.
+  if (pdev->printMethod == 5 || pdev->printMethod == 7 || pdev->apiUse || pdev->previewReady)
+    pdev->stream.flags |= kStreamWholeImages;
 }
 
 BOOL SysGetWindowsFilePath(WCHAR* dst, DWORD size, const WCHAR* name) {
@@ -474,6 +481,12 @@ BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     pdev->printMethod = old->printMethod;
     pdev->printMethod7 = old->printMethod7;
   }
+  // API use and preview-ready are the document's, read at its start: the
+  // new device goes on in the same profile.
+  pdev->apiUse = old->apiUse;
+  pdev->previewReady = old->previewReady;
+  if (pdev->apiUse || pdev->previewReady) pdev->plainFit = 0;
+  PdevSetImageProfile(pdev);
   return TRUE;
 }
 

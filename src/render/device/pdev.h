@@ -161,6 +161,10 @@ inline Pdev* PdevBeginDrawing(SURFOBJ* pso, BOOL* result) {
 // Reads the job's settings from the device's context into the Pdev (the
 // order matters where one value depends on another).
 void PdevReadSettings(Pdev* pdev);
+// The stream's image profile from the device's settings: grey images on a
+// device that prints no colour, the simple profile (whole, never grey) for
+// print methods 5 and 7, API use and preview-ready jobs.
+void PdevSetImageProfile(Pdev* pdev);
 // The paper block: paper size, sizes in dots and 0.1 mm, printing offset.
 void PdevReadPaper(Pdev* pdev);
 

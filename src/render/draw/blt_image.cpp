@@ -246,7 +246,9 @@ BOOL BltWriteSubImage24(Pdev* pdev, SURFOBJ* src, const POINTL& at, LONG x, LONG
   img.dstHeight = h;
   img.width = static_cast<DWORD>(w);
   img.rows = static_cast<DWORD>(h);
-  img.flags = kImgFormat24;
+  // In raster mode the piece is a band cut at the page's end: it carries
+  // the raster-mode mark as every other band does.
+  img.flags = kImgFormat24 | (pdev->rasterMode ? kImgRasterMode : 0);
   img.bits = static_cast<const BYTE*>(src->pvScan0) + int64_t{at.y} * src->lDelta + int64_t{at.x} * 3;
   img.rowStep = src->lDelta;
   return DlPutImageWhole(&pdev->stream, img);

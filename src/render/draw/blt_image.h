@@ -37,7 +37,8 @@ SURFOBJ* BltCreateTempBitmap(Pdev* pdev, LONG cx, LONG cy, ULONG format, HSURF* 
 // has no span, a buffer cannot be had or a record cannot be reserved.
 BOOL BltWriteClipSpans(Pdev* pdev, CLIPOBJ* pco, const RECTL& bounds);
 
-// The w x h pixels of a 24-bit bitmap at `at` as one record, without a copy.
+// The w x h pixels of a 24-bit bitmap at `at` as one record, without a copy
+// (marked as a raster-mode image in raster mode).
 BOOL BltWriteSubImage24(Pdev* pdev, SURFOBJ* src, const POINTL& at, LONG x, LONG y, LONG w, LONG h);
 
 // DrvCopyBits' image (also each band of raster mode).

@@ -254,6 +254,7 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   pdev->apiUse = static_cast<DWORD>(GrItemGet(ctx, ItemId::zdmAPIUseFlag));
   pdev->previewReady = JobPreviewReady(ctx) != 0 ? 1 : 0;
   if (pdev->apiUse || pdev->previewReady) pdev->plainFit = 0;
+  PdevSetImageProfile(pdev);
 
   // A print method changed in the printer's INI since the devmode was made
   // wins: the settings are merged again without the devmode.

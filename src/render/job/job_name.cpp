@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devmode/pjl_header.h"
 #include "win/nls.h"
 
 namespace {
@@ -24,11 +25,15 @@ size_t JobFormatNameRecord(const char* name, size_t length, char out[kJobNamePay
       // A lead byte without its trail byte inside the cut would leave half
       // a character: it is dropped.
       if (i + 1 >= limit) break;
-      out[at++] = static_cast<char>(c);
-      out[at++] = name[++i];
+      // So is one whose next byte cannot be a trail byte (a control byte or
+      // a quote): that byte is then taken on its own.
+      if (static_cast<BYTE>(name[i + 1]) >= 0x40) {
+        out[at++] = static_cast<char>(c);
+        out[at++] = name[++i];
+      }
       continue;
     }
-    out[at++] = c == '"' ? '\'' : static_cast<char>(c);
+    out[at++] = PjlTextByte(c);
   }
   memcpy(out + at, kJobNameSuffix, 3);
   return at + 3;

@@ -24,7 +24,8 @@ constexpr size_t kJobNameMaxChars = 0x3FFF;
 // Builds the JOBNAME payload from name (length bytes) into out: the prefix
 // "@PJL SET JOBNAME = \"", at most 232 bytes of the name (a double-byte lead
 // byte of the ANSI code page goes with its trail byte, and is dropped when
-// it is the last byte of the cut; '"' becomes '\''), then "\"\r\n".
+// it is the last byte of the cut or is followed by no trail byte; control
+// bytes become spaces and '"' becomes '\'', as PjlTextByte), then "\"\r\n".
 // Returns the payload length.
 size_t JobFormatNameRecord(const char* name, size_t length, char out[kJobNamePayloadMax]);
 

@@ -37,8 +37,26 @@ grep -q '^  device=".*" version=0x0401 driver=0x0400 size=220 extra=1016 ' "$roo
 [ "$rc" = 1 ] || { echo "a failed call must make the exit status 1 (got $rc)"; fail=1; }
 if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$root/err"; then cat "$root/err"; fail=1; fi
 
+# The API version is read from the INI of the printer's driver folder, and
+# from nowhere else: the same key in the machine's data folder is not read.
+drvdir=$(find "$root" -type d -ipath '*/spool/drivers/w32x86/3' | head -n 1)
+[ -n "$drvdir" ] || { echo "no driver folder under the root"; exit 1; }
+machine_ini=$(find "$root" -ipath '*/_zema/zemaprinter.ini' | head -n 1)
+if [ -n "$machine_ini" ]; then
+  printf '[ZEMAAPI]\r\nZEMAAPIVer=16\r\n' >>"$machine_ini"
+  "$zema" --root "$root" api apiver >"$root/out3" 2>&1
+  grep -qx 'apiver=3' "$root/out3" || { echo "the machine folder's INI was read"; cat "$root/out3"; fail=1; }
+fi
+printf '[ZEMAAPI]\r\nZEMAAPIVer=12\r\n' >"$drvdir/zemaprinter.ini"
+"$zema" --root "$root" api apiver >"$root/out3" 2>&1
+grep -qx 'apiver=12' "$root/out3" || { echo "the driver folder's INI was not read"; cat "$root/out3"; fail=1; }
+rm -f "$drvdir/zemaprinter.ini"
+
 # Every call answers: exit 0.
 "$zema" --root "$root" api devmode 1 caps0 >"$root/out2" 2>&1 || { cat "$root/out2"; echo "exit status not 0"; fail=1; }
+# The defaults zemaexc builds carry the common block's header without its
+# marker: an empty tag and version 0.
+grep -qx '  block="" version=0' "$root/out2" || { echo "the defaults carry a common block marker"; grep '^  block=' "$root/out2"; fail=1; }
 
 # Status writes and reads: a write names the ids its bitmap holds, a read
 # shows the record's fields, a refused write exits 1; `status` reads every

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "plat/identity.h"
 #include "plat/loader.h"
@@ -64,6 +65,59 @@ TEST(Loader, LoadsByWindowsPathAndFindsExports) {
   EXPECT_EQ(GetModuleHandleW(u"norvatse.dll"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
   unsetenv("ZEMA_TSE_DOUBLE_LOG");
+}
+
+// One file is one module whatever name loads it: the names a program may
+// use for one library (its Windows name, its base name, its shared object's
+// file name) give one handle, attach it once and detach it at the last
+// free, never under another name's reference.
+TEST(Loader, OneFileIsOneModuleUnderEveryName) {
+  const std::string log = zematest::Root() + "/names.log";
+  setenv("ZEMA_TSE_DOUBLE_LOG", log.c_str(), 1);
+  PlatSetLibraryPath(zematest::LibDir().c_str());
+  const char* const names[] = {"norvatse", "libnorvatse.so", "NorvaTSE.dll", "LIBNORVATSE"};
+  std::vector<HMODULE> handles;
+  for (const char* name : names) {
+    HMODULE m = LoadLibraryA(name);
+    ASSERT_NE(m, nullptr) << name;
+    handles.push_back(m);
+    EXPECT_EQ(m, handles[0]) << name;
+  }
+  EXPECT_EQ(zematest::ReadText(log), "attach\n");
+  for (size_t i = 0; i + 1 < handles.size(); ++i) {
+    ASSERT_TRUE(FreeLibrary(handles[i]));
+    EXPECT_NE(GetProcAddress(handles.back(), "_IsTSE_WMICOM_ZEMA_Printer_Driver"), nullptr)
+        << "still loaded after " << i + 1 << " free(s)";
+  }
+  EXPECT_EQ(zematest::ReadText(log), "attach\n");
+  ASSERT_TRUE(FreeLibrary(handles.back()));
+  EXPECT_EQ(zematest::ReadText(log), "attach\ndetach\n");
+  PlatSetLibraryPath(nullptr);
+  unsetenv("ZEMA_TSE_DOUBLE_LOG");
+}
+
+// A handle of a freed module stays dead: the libraries loaded after it,
+// however many, never answer to it, and every call refuses it.
+TEST(Loader, AFreedModulesHandleNeverComesBack) {
+  PlatSetLibraryPath(zematest::LibDir().c_str());
+  HMODULE first = LoadLibraryW(u"norvatse");
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(FreeLibrary(first));
+  for (int round = 0; round < 8; ++round) {
+    HMODULE next = LoadLibraryW(u"norvatse");
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, first) << round;
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(first, "_IsTSE_WMICOM_ZEMA_Printer_Driver"), nullptr) << round;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    WCHAR buf[8];
+    EXPECT_EQ(GetModuleFileNameW(first, buf, 8), 0u);
+    EXPECT_EQ(LoadStringW(reinterpret_cast<HINSTANCE>(first), 1, buf, 8), 0);
+    EXPECT_FALSE(FreeLibrary(first)) << "a stale handle must not free the live library";
+    EXPECT_NE(GetProcAddress(next, "_IsTSE_WMICOM_ZEMA_Printer_Driver"), nullptr);
+    ASSERT_TRUE(FreeLibrary(next));
+  }
+  PlatSetLibraryPath(nullptr);
 }
 
 TEST(Loader, MissingLibrariesAndBadHandles) {

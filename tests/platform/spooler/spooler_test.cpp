@@ -593,7 +593,7 @@ TEST(PrinterData, AKeyOfOneFilePerValueIsReadAndFoldedIntoOneFileByItsFirstWrite
   ASSERT_EQ(SetDword(h, u"Gamma", 3), 0u);
   EXPECT_EQ(zematest::ReadText(dir + "/alpha"), "");
   EXPECT_EQ(zematest::ReadText(dir + "/beta"), "");
-  EXPECT_EQ(zematest::ReadText(dir + "/.values").substr(0, 4), "ZVP1");
+  EXPECT_EQ(zematest::ReadText(dir + "/.values").substr(0, 4), "ZVP2");
   EXPECT_EQ(EnumNames(h, u"PrinterDriverData"), (std::vector<std::u16string>{u"Beta", u"Alpha", u"Gamma"}));
   for (auto [name, want] : {std::pair{u"alpha", 1u}, {u"Beta", 2u}, {u"gamma", 3u}}) {
     v = 0;
@@ -611,44 +611,73 @@ TEST(PrinterData, AKeyOfOneFilePerValueIsReadAndFoldedIntoOneFileByItsFirstWrite
   ClosePrinter(h);
 }
 
-// A key's file that does not hold what its own counts say (torn, grown,
-// foreign, a name given twice) reads as a key without values, never as
-// part of one; the next write replaces it with a whole file.
-TEST(PrinterData, ADamagedKeyFileReadsAsNoValuesAndTheNextWriteReplacesIt) {
+// A key's file that fails its checks (any one bit flipped, torn, grown,
+// foreign, counts that its values do not match) is reported as damaged to
+// reads and enumeration, never read as fewer values or as other names; the
+// next write keeps the damaged file aside and starts the key afresh.
+TEST(PrinterData, ADamagedKeyFileIsReportedNeverMisreadAndTheNextWriteKeepsItAside) {
   AddTestPrinter();
   HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
-  ASSERT_EQ(SetDword(h, u"A", 7), 0u);
+  ASSERT_EQ(SetDword(h, u"Tray4Orient", 7), 0u);
   const std::string file = DriverDataDir() + "/.values";
   const std::string good = zematest::ReadText(file);
-  ASSERT_GT(good.size(), 8u);
-  const std::string entry = good.substr(8);
+  ASSERT_GT(good.size(), 12u);
   std::string counted_twice = good;
   counted_twice[4] = 2;
   struct Case {
-    const char* what;
+    std::string what;
     std::string bytes;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"empty", ""},
       {"torn", good.substr(0, good.size() - 1)},
       {"grown", good + "x"},
-      {"foreign", "ZVQ1" + good.substr(4)},
+      {"foreign", "ZVQ2" + good.substr(4)},
       {"count beyond the values", counted_twice},
-      {"count beyond any size", good.substr(0, 4) + std::string("\xff\xff\xff\x7f", 4) + entry},
-      {"a name given twice", counted_twice + entry},
   };
+  for (size_t bit = 0; bit < good.size() * 8; ++bit) {
+    std::string flipped = good;
+    flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
+    cases.push_back({"bit " + std::to_string(bit) + " flipped", flipped});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(zematest::WriteText(file, c.bytes));
     DWORD v = 0;
-    EXPECT_EQ(GetDword(h, u"A", &v), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetDword(h, u"Tray4Orient", &v), static_cast<DWORD>(ERROR_FILE_CORRUPT));
+    EXPECT_EQ(GetDword(h, u"Trai4Orient", &v), static_cast<DWORD>(ERROR_FILE_CORRUPT));
     DWORD error = 0;
     EXPECT_TRUE(EnumNames(h, u"PrinterDriverData", &error).empty());
-    EXPECT_EQ(error, 0u);
-    ASSERT_EQ(SetDword(h, u"B", 8), 0u);
-    EXPECT_EQ(GetDword(h, u"B", &v), 0u);
-    EXPECT_EQ(v, 8u);
-    EXPECT_EQ(EnumNames(h, u"PrinterDriverData"), (std::vector<std::u16string>{u"B"}));
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_CORRUPT));
   }
+  ASSERT_EQ(SetDword(h, u"B", 8), 0u);
+  EXPECT_EQ(zematest::ReadText(file + ".damaged"), cases.back().bytes) << "the damaged values are kept aside";
+  DWORD v = 0;
+  EXPECT_EQ(GetDword(h, u"B", &v), 0u);
+  EXPECT_EQ(v, 8u);
+  EXPECT_EQ(EnumNames(h, u"PrinterDriverData"), (std::vector<std::u16string>{u"B"}));
+  ClosePrinter(h);
+}
+
+// A key's file written before key files carried their checksum ("ZVP1":
+// the same layout without the trailing CRC-32) reads as it is, and its next
+// write gives it the checksum, keeping every value.
+TEST(PrinterData, AKeyFileWithoutAChecksumIsReadAndGainsOneOnItsNextWrite) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  ASSERT_EQ(SetDword(h, u"Alpha", 1), 0u);
+  ASSERT_EQ(SetDword(h, u"Beta", 2), 0u);
+  const std::string file = DriverDataDir() + "/.values";
+  const std::string checked = zematest::ReadText(file);
+  ASSERT_EQ(checked.substr(0, 4), "ZVP2");
+  ASSERT_TRUE(zematest::WriteText(file, "ZVP1" + checked.substr(4, checked.size() - 8)));
+  EXPECT_EQ(EnumNames(h, u"PrinterDriverData"), (std::vector<std::u16string>{u"Alpha", u"Beta"}));
+  DWORD v = 0;
+  EXPECT_EQ(GetDword(h, u"Beta", &v), 0u);
+  EXPECT_EQ(v, 2u);
+  ASSERT_EQ(SetDword(h, u"Gamma", 3), 0u);
+  EXPECT_EQ(zematest::ReadText(file).substr(0, 4), "ZVP2");
+  EXPECT_EQ(EnumNames(h, u"PrinterDriverData"), (std::vector<std::u16string>{u"Alpha", u"Beta", u"Gamma"}));
   ClosePrinter(h);
 }
 

@@ -109,16 +109,21 @@ TEST_F(DeviceTest, BandLoopEndsWithTheBandThatReachesTheLastRow) {
   struct Case {
     LONG length;
     std::vector<LONG> starts;
+    LONG color;  // 1: 1-bit bands, 2: 24-bit bands
   };
   const Case cases[] = {
-      {1088, {0, 544}},        // an exact multiple: no band starts at the page height
-      {1089, {0, 544, 1088}},  // one row more: a third band of one row
-      {544, {0}},              // one band exactly
-      {100, {0}},              // shorter than a band
+      {1088, {0, 544}, 1},        // an exact multiple: no band starts at the page height
+      {1089, {0, 544, 1088}, 1},  // one row more: a third band of one row
+      {544, {0}, 1},              // one band exactly
+      {100, {0}, 1},              // shorter than a band
+      {1089, {0, 544, 1088}, 2},  // 24 bits: the last band is cut from the band bitmap
+      {1088, {0, 544}, 2},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.length << " dots, colour " << c.color);
     ASSERT_TRUE(Enable({{ItemId::zdmImagePrint, 1}, {ItemId::zdmSrcPaperPrnWidthDot, 4800},
-                        {ItemId::zdmSrcPaperPrnLengthDot, c.length}, {ItemId::zdmColorProcess, 1}, {ItemId::dmColor, 1}}));
+                        {ItemId::zdmSrcPaperPrnLengthDot, c.length}, {ItemId::zdmColorProcess, 1},
+                        {ItemId::dmColor, c.color}}));
     ASSERT_NE(Surface(), nullptr);
     // The last band sends the page: its display list goes out as 245 records.
     StreamCapture cap;
@@ -136,6 +141,8 @@ TEST_F(DeviceTest, BandLoopEndsWithTheBandThatReachesTheLastRow) {
     for (const DlRecord& r : recs) {
       if (r.op != 32) continue;
       EXPECT_EQ(LeGetS32(&r.bytes[12]), c.starts[images]) << "band placed at its origin";
+      EXPECT_EQ(r.bytes[2] & 0x0F, c.color == 1 ? 0 : 4) << "pixel format";
+      EXPECT_EQ(r.bytes[3] & 0x04, 0x04) << "every band carries the raster-mode mark, band " << images;
       rows += LeGetS32(&r.bytes[36]);
       ++images;
     }

@@ -100,6 +100,70 @@ TEST_F(DeviceFontTest, HorizontalAndVerticalFacesShareOneShiftJisSet) {
   Disable();
 }
 
+// The glyph sets the library ships, as its table gives them: bytes,
+// glyphs and runs of each, runs in rising code order that never touch or
+// overlap (two touching runs would be one), every glyph a printer code.
+// Set 2 reaches GDI for every face; set 3 for a face of symbol set
+// "IBML;IBM850" (none of the library's faces has it, so the test gives face
+// 1 that symbol set).
+TEST_F(DeviceFontTest, GlyphSetsHoldTheTablesGlyphsAndRuns) {
+  struct Case {
+    ULONG id;
+    ULONG bytes, glyphs, runs;
+  };
+  const Case cases[] = {{1, 3672, 630, 142}, {2, 63928, 7484, 4247}, {3, 3436, 605, 125}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ULONG size = 0;
+    auto* raw = static_cast<const BYTE*>(EngFindResource(reinterpret_cast<HANDLE>(&module_), c.id, RT_GLYPHSET, &size));
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(size, c.bytes);
+    EXPECT_EQ(LeGet32(raw), c.bytes) << "cjThis";
+    EXPECT_EQ(LeGet32(raw + 8), c.glyphs) << "cGlyphsSupported";
+    ASSERT_EQ(LeGet32(raw + 12), c.runs) << "cRuns";
+    ULONG glyphs = 0;
+    ULONG end = 0;  // one past the last code of the run before
+    for (ULONG r = 0; r < c.runs; ++r) {
+      const ULONG low = LeGet16(raw + 16 + 8 * r);
+      const ULONG count = LeGet16(raw + 18 + 8 * r);
+      ASSERT_GT(count, 0u) << "run " << r;
+      if (r) {
+        ASSERT_GT(low, end) << "run " << r;
+      }
+      end = low + count;
+      glyphs += count;
+    }
+    EXPECT_EQ(glyphs, c.glyphs);
+    const BYTE* handles = raw + 16 + 8 * c.runs;
+    for (ULONG g = 0; g < c.glyphs; ++g) {
+      const ULONG hg = LeGet32(handles + 4 * g);
+      ASSERT_TRUE(hg >= 0x20 && hg <= 0xFFFF) << "glyph " << g << " " << hg;
+    }
+  }
+  ASSERT_TRUE(Enable());
+  auto* shared = static_cast<FD_GLYPHSET*>(DrvQueryFontTree(dhpdev(), 0, 1, QFT_GLYPHSET, nullptr));
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->cGlyphsSupported, 7484u);
+  EXPECT_EQ(shared->cRuns, 4247u);
+  Disable();
+  // Face 1 with the symbol set of glyph set 3.
+  ULONG size = 0;
+  auto* r = static_cast<const BYTE*>(EngFindResource(reinterpret_cast<HANDLE>(&module_), 1, RT_DEVICEFONT, &size));
+  ASSERT_NE(r, nullptr);
+  std::vector<BYTE> face(r, r + size);
+  char* symbolSet = reinterpret_cast<char*>(face.data() + LeGet32(face.data() + kFontResSymbolSet));
+  ASSERT_STREQ(symbolSet, "ROMA;J83;KATA");
+  strcpy(symbolSet, "IBML;IBM850");
+  ASSERT_TRUE(EngPlatAddResource(reinterpret_cast<HANDLE>(&module_), RT_DEVICEFONT, 1, face.data(), size));
+  ASSERT_TRUE(Enable());
+  auto* ibm = static_cast<FD_GLYPHSET*>(DrvQueryFontTree(dhpdev(), 0, 1, QFT_GLYPHSET, nullptr));
+  ASSERT_NE(ibm, nullptr);
+  EXPECT_EQ(ibm->cGlyphsSupported, 605u);
+  EXPECT_EQ(ibm->cRuns, 125u);
+  EXPECT_EQ(ibm->awcrun[0].wcLow, 0x20);
+  EXPECT_EQ(ibm->awcrun[0].phg[0x41 - 0x20], 0x41u);
+}
+
 TEST_F(DeviceFontTest, AdvanceWidthsAtOneHundredPixelsPerEm) {
   ASSERT_TRUE(Enable());
   ddi::Font font;

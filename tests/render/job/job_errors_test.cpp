@@ -173,6 +173,12 @@ TEST(JobName, FormatTable) {
       {"the same bytes in a single-byte code page", a231 + "\x93\xFA", 1252, a231 + "\x93"},
       {"a double quote becomes an apostrophe", "say \"hi\"", 1252, "say 'hi'"},
       {"an empty name", "", 1252, ""},
+      {"line ends and a universal exit cannot end the line or the job",
+       "x\x1b%-12345X@PJL ENTER LANGUAGE=EVIL\r\n\x1b%-12345X", 1252,
+       "x %-12345X@PJL ENTER LANGUAGE=EVIL   %-12345X"},
+      {"every control byte and DEL become spaces", std::string("a\x01\tb\x7f\0c", 7), 1252, "a  b  c"},
+      {"a lead byte before a control byte is dropped; the byte is cleaned", "ab\x93\nc", 932, "ab c"},
+      {"a lead byte before a quote", "ab\x93\"c", 932, "ab'c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

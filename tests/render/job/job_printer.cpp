@@ -34,9 +34,15 @@ bool CopyHostFile(const std::string& from, const std::string& to) {
   std::string dir = to.substr(0, to.rfind('/'));
   std::string cmd = "mkdir -p '" + dir + "'";
   if (system(cmd.c_str()) != 0) return false;
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  out << in.rdbuf();
-  return static_cast<bool>(out);
+  // A new file under the name, never new bytes in the old file: a library
+  // still mapped from it must not change under the process.
+  const std::string part = to + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    if (!out) return false;
+  }
+  return rename(part.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace

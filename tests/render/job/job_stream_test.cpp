@@ -399,7 +399,7 @@ TEST_F(JobGolden, JobHeaderOfTheDefaultsHoldsEveryLine) {
   EXPECT_TRUE(HasLine(lines, std::string("@PJL SET DRIVERDIR=") + kDriverFolder));
   EXPECT_TRUE(HasLine(lines, std::string("@PJL SET DEPENDSDIR=") + kDriverFolder));
   EXPECT_EQ(LinesStarting(lines, "@PJL SET PAGEFORM="), std::vector<std::string>{"@PJL SET PAGEFORM="})
-      << "the body form's text comes from the language resources, which this machine lacks";
+      << "the body form's text comes from the help-text library, and the printer names no help file";
   EXPECT_TRUE(HasLine(lines, "@PJL SET CHAPTER=OFF"));
   EXPECT_TRUE(LinesStarting(lines, "@PJL SET CHAPTERP").empty());
   EXPECT_TRUE(LinesStarting(lines, "@PJL SET HELP").empty()) << "no help file in the printer data";
@@ -423,9 +423,10 @@ TEST_F(JobGolden, JobHeaderOfTheDefaultsHoldsEveryLine) {
       {u"wdmChapterKind2", u"3"},      {u"wdmChapterPageRange2", u"5-7"},
       {u"wdmChapterPage3", u"9"},      {u"wdmChapterKind3", u"1"},
   };
-  // The language resources of the page forms, beside the driver.
+  // The help-text library of the help file, beside the driver: it holds
+  // the page forms' texts.
   char host[4096];
-  ASSERT_TRUE(PlatMapPath(u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\zemauius.strings", host,
+  ASSERT_TRUE(PlatMapPath(u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\zemahelp.strings", host,
                           sizeof host));
   {
     std::ofstream strings(host, std::ios::binary | std::ios::trunc);
@@ -471,6 +472,42 @@ TEST_F(JobGolden, TerminalServerKeepsTheIniInTheUserFolder) {
   EXPECT_TRUE(HasLine(Lines(Text(recs[0])), "@PJL SET INIFILE=C:\\Users\\zema\\_zema\\zemaprinter.ini"))
       << Text(recs[0]);
   CheckGolden("terminal_server", r.stream);
+}
+
+// Jobs that another program takes over ("APIUseFlag" in the printer's INI)
+// or previews go out in the simple profile: the 24-bit image that this
+// grey-printing device otherwise sends as 8-bit grey keeps its colours.
+TEST_F(JobGolden, ApiUseAndPreviewKeepImagesInColour) {
+  const std::u16string ini = u"C:\\_zema\\zemaprinter.ini";
+  CreateDirectoryW(u"C:\\_zema", nullptr);  // the machine folder, made at first use
+  struct Case {
+    const char* what;
+    const char16_t* apiUse;             // "APIUseFlag" of the INI, null: none
+    std::map<unsigned, long> items;     // devmode items
+    size_t greyImages;
+  };
+  const Case cases[] = {
+      {"an ordinary job", nullptr, {}, 1},
+      {"API use", u"1", {}, 0},
+      {"API use off", u"0", {}, 1},
+      {"preview ready", nullptr, {{348, 0x100}, {601, 1}, {705, 1}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"APIUseFlag", c.apiUse, ini.c_str()));
+    jobtest::ExpireParkedContexts();
+    jobtest::JobRun r = Play(ReadFile(Fixture("images.txt")), c.items);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::string dump;
+    ASSERT_EQ(DumpStream(r.stream.data(), r.stream.size(), &dump), 0) << dump;
+    size_t grey = 0, images = 0;
+    for (size_t at = dump.find(" 32 image,"); at != std::string::npos; at = dump.find(" 32 image,", at + 1)) ++images;
+    for (size_t at = dump.find("(grey"); at != std::string::npos; at = dump.find("(grey", at + 1)) ++grey;
+    EXPECT_EQ(images, 6u) << dump;
+    EXPECT_EQ(grey, c.greyImages) << dump;
+  }
+  WritePrivateProfileStringW(u"Office", u"APIUseFlag", nullptr, ini.c_str());
+  jobtest::ExpireParkedContexts();
 }
 
 // The host path of the printer's data file's BcsFile.

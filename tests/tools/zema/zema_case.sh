@@ -52,6 +52,21 @@ run_small_files() {
   checked "$want" "$rc" "$@"
 }
 
+# run_bounded RC ARGS...: run, with the process held to 60 seconds of CPU
+# and 120 of wall time (a read without end, or a wait on a FIFO, is killed
+# and fails the case) and, outside the sanitizer builds (whose shadow memory
+# needs the address space), to 4 GB of address space.
+run_bounded() {
+  local want=$1
+  shift
+  (
+    ulimit -t 60
+    ldd "$zema" 2>/dev/null | grep -q libasan || ulimit -v 4000000
+    exec timeout -s KILL 120 "$zema" "$@"
+  ) >"$out" 2>"$err"
+  checked "$want" $? "$@"
+}
+
 # checked RC GOT ARGS...: the report of a run.
 checked() {
   local want=$1 rc=$2
@@ -400,6 +415,149 @@ case $name in
     has "$err" "the printer name is not UTF-8 text"
     run 1 "${z[@]}" printer add "Drücker"
     has "$err" "a printer of that name already exists"
+    ;;
+  print_header_text)
+    # Names that reach the job header's PJL lines cannot end a line or the
+    # job: a document name carrying a universal exit and a new language,
+    # and a printer name holding a quote.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" printer add 'Say "hi"'
+    printf 'doc name="x\033%%-12345X@PJL ENTER LANGUAGE=EVIL\r\033%%-12345X"\npage\nendpage\n' >"$root/evil.txt"
+    run 0 "${z[@]}" print --printer 'Say "hi"' -o "$root/evil.prn" "$root/evil.txt"
+    run 0 "${z[@]}" print --printer 'Say "hi"' -o "$root/plain.prn"
+    exits() { grep -aoc $'\033%-12345X' "$1"; }
+    [ "$(exits "$root/evil.prn")" = "$(exits "$root/plain.prn")" ] || fail "the document name added a universal exit"
+    grep -aq $'\033%-12345X@PJL ENTER LANGUAGE=EVIL' "$root/evil.prn" && fail "the job switches language"
+    run 0 dump "$root/evil.prn"
+    has "$out" '@PJL SET JOBNAME = "x %-12345X@PJL ENTER LANGUAGE=EVIL  %-12345X"'
+    has "$out" "@PJL SET PRINTERNAME=\"Say 'hi'\""
+    ;;
+  datafile_cut)
+    # A data file cut inside a string is refused: no job goes out with an
+    # empty header.
+    run 0 "${z[@]}" setup
+    datafile=$(find "$root/drives" -name ZEMAMODELA.ZPD)
+    at=$(grep -bo '"@PJL SET PAPER=' "$datafile" | head -1 | cut -d: -f1)
+    head -c $((at + 8)) "$datafile" >"$root/cut.zpd"
+    cat "$root/cut.zpd" >"$datafile"
+    run 1 "${z[@]}" print -o "$root/page.prn"
+    has "$err" "its settings or its data file could not be read"
+    [ ! -e "$root/page.prn" ] || fail "a cut data file printed a job"
+    ;;
+  unbounded_reads)
+    # Every file zema reads is a regular file of a size that makes sense
+    # for it: a device without end, a FIFO without a writer and a file far
+    # too long are refused with a message, never read to exhaustion or
+    # waited on.
+    run 0 "${z[@]}" setup
+    mkfifo "$root/fifo"
+    truncate -s 65M "$root/huge"
+    truncate -s 200K "$root/huge.dm"
+    for source in /dev/zero "$root/fifo"; do
+      run_bounded 1 "${z[@]}" print -o "$root/page.prn" "$source"
+      has "$err" "cannot read $source: not a regular file"
+      run_bounded 1 "${z[@]}" print --devmode "$source" -o "$root/page.prn"
+      has "$err" "cannot read $source: not a regular file"
+      run_bounded 1 "${z[@]}" devmode --in "$source"
+      has "$err" "cannot read $source: not a regular file"
+      run_bounded 1 "${z[@]}" pjl base "$source"
+      has "$err" "cannot read $source: not a regular file"
+      run_bounded 1 ui picture "$source" 7 "$root/x.png"
+      has "$err" "not a regular file"
+      printf 'icm profile=%s\npage\nendpage\n' "$source" >"$root/icm.txt"
+      run_bounded 1 "${z[@]}" print -o "$root/page.prn" "$root/icm.txt"
+      has "$err" "the colour profile cannot be read: not a regular file"
+      printf 'page\n  image 0 0 png=%s\nendpage\n' "$source" >"$root/png.txt"
+      run_bounded 1 "${z[@]}" print -o "$root/page.prn" "$root/png.txt"
+      has "$err" "line 2: $source: cannot read: not a regular file"
+    done
+    run_bounded 1 "${z[@]}" print -o "$root/page.prn" "$root/huge"
+    has "$err" "cannot read $root/huge: larger than"
+    run_bounded 1 "${z[@]}" print --devmode "$root/huge.dm" -o "$root/page.prn"
+    has "$err" "cannot read $root/huge.dm: larger than 131070 bytes"
+    [ ! -e "$root/page.prn" ] || fail "a refused input left a stream"
+    # A template of a few bytes whose sizes would ask for gigabytes of
+    # pixels is refused before anything is allocated.
+    printf 'DIALOG 7 0 0 32767 32767\n{\n}\n' >"$root/huge.dlg"
+    run_bounded 1 ui picture "$root/huge.dlg" 7 "$root/huge.png"
+    has "$err" "the dialog 7 is too large to draw"
+    [ ! -e "$root/huge.png" ] || fail "a refused dialog left a picture"
+    # The driver's data file replaced by a FIFO: the printer cannot be set
+    # up, and nothing waits on the FIFO.
+    datafile=$(find "$root/drives" -name ZEMAMODELA.ZPD)
+    rm "$datafile" && mkfifo "$datafile"
+    run_bounded 1 "${z[@]}" caps papers
+    run_bounded 1 "${z[@]}" print -o "$root/page.prn"
+    has "$err" "its settings or its data file could not be read"
+    ;;
+  killed_print_leftovers)
+    # A print killed while it writes its job leaves its temporary file; the
+    # next print, or setup, removes it, and never the file of a print that
+    # is still running. The port's call log is a FIFO nobody reads, so the
+    # print waits at its first output call, its job file made, until killed.
+    run 0 "${z[@]}" setup
+    mkfifo "$root/log"
+    for cleaner in print setup; do
+      ZEMA_PORT_LOG=$root/log "$zema" "${z[@]}" print -o "$root/page.prn" >/dev/null 2>&1 &
+      job=$!
+      left=
+      for _ in $(seq 1200); do
+        left=$(find "$root" -maxdepth 1 -name '.page.prn.zema-*')
+        [ -n "$left" ] && break
+        sleep 0.1
+      done
+      [ -n "$left" ] || fail "no job file while the print runs"
+      if [ "$cleaner" = print ]; then
+        run 0 "${z[@]}" print -o "$root/other.prn"
+      else
+        run 0 "${z[@]}" setup
+      fi
+      [ -n "$left" ] && [ -e "$left" ] || fail "$cleaner removed the job file of a running print"
+      kill -KILL "$job"
+      wait "$job" 2>/dev/null
+      [ -n "$left" ] && [ -e "$left" ] || fail "the killed print took its job file along"
+      if [ "$cleaner" = print ]; then
+        run 0 "${z[@]}" print -o "$root/other.prn"
+      else
+        run 0 "${z[@]}" setup
+      fi
+      [ -n "$left" ] && [ -e "$left" ] && fail "$cleaner left the job file of a killed print"
+      [ -z "$(ls -A "$root/spooler/outputs")" ] || fail "notes left: $(ls -A "$root/spooler/outputs")"
+    done
+    [ -e "$root/other.prn" ] || fail "the print beside the killed one did not print"
+    ;;
+  big_printer_ini)
+    # The printer INI grown to a hundred thousand sections, the printer's
+    # own last: the sheet's look-ups stay linear in the file (it is parsed
+    # once per load, its sections found by an index), held to a CPU limit
+    # that a scan of the file for every look-up far exceeds.
+    run 0 "${z[@]}" setup
+    ini=$root/drives/c/_zema/zemaprinter.ini
+    awk 'BEGIN { for (i = 0; i < 100000; i++) printf "[Printer %d]\nKey=1\n", i }' >"$root/big.ini"
+    cat "$ini" >>"$root/big.ini"
+    mv "$root/big.ini" "$ini"
+    run_bounded 0 "${z[@]}" sheet --ok
+    has "$ini" "[Printer 99999]"
+    ;;
+  damaged_key_file)
+    # One bit flipped in the file of the printer's stored settings: the
+    # damage is told (show, print), never read as other values or as none,
+    # and adding the printer again makes them afresh.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" printer add Flipped
+    values=$(find "$root/spooler/printers/flipped/data/printerdriverdata" -name .values)
+    [ -n "$values" ] || fail "no stored settings"
+    byte=$(od -An -tu1 -j 40 -N 1 "$values" | tr -d ' ')
+    printf "\\$(printf %03o $((byte ^ 4)))" | dd of="$values" bs=1 seek=40 conv=notrunc status=none
+    run 1 "${z[@]}" printer show Flipped
+    has "$out" "Printer data (PrinterDriverData): damaged"
+    has "$err" "the printer's stored settings are damaged"
+    run 1 "${z[@]}" print --printer Flipped -o "$root/page.prn"
+    has "$err" "the printer's stored settings are damaged"
+    [ ! -e "$root/page.prn" ] || fail "a printer with damaged settings printed"
+    run 0 "${z[@]}" printer delete Flipped
+    run 0 "${z[@]}" printer add Flipped
+    run 0 "${z[@]}" print --printer Flipped -o "$root/page.prn"
     ;;
   store_errors)
     run 0 "${z[@]}" setup

@@ -109,7 +109,8 @@ static_assert(offsetof(WIN32_FIND_DATAW, cFileName) == 44, "name after 44 bytes 
 // CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file was
 // there, 0 otherwise. Failure: INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND,
 // ERROR_PATH_NOT_FOUND, ERROR_FILE_EXISTS or ERROR_ACCESS_DENIED (folders,
-// read-only files opened for writing).
+// read-only files opened for writing, and anything that is neither a file
+// nor a folder: a FIFO or a device node is refused without waiting on it).
 WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share,
                               LPSECURITY_ATTRIBUTES sa, DWORD disposition, DWORD flags,
                               HANDLE templateFile);

@@ -472,7 +472,10 @@ WINBASEAPI BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD leve
 
 // Printer data. Values keep their type and exact byte count. A read into a
 // buffer smaller than the value returns ERROR_MORE_DATA with *needed set;
-// a missing value ERROR_FILE_NOT_FOUND. GetPrinterDataW/SetPrinterDataW/
+// a missing value ERROR_FILE_NOT_FOUND. A key whose stored values are
+// damaged (they fail their checksum) answers ERROR_FILE_CORRUPT to reads
+// and enumeration rather than any value; the next write keeps the damaged
+// values aside and starts the key afresh. GetPrinterDataW/SetPrinterDataW/
 // DeletePrinterDataW work on the key "PrinterDriverData".
 WINBASEAPI DWORD GetPrinterDataW(HANDLE printer, LPWSTR value, LPDWORD type, LPBYTE data, DWORD size,
                                  LPDWORD needed);

@@ -378,6 +378,10 @@ HDC WindowDc(HWND hwnd, const RECT* limit) {
   Window* root = RootOf(w, &offset, &clip);
   int cx = std::max<LONG>(0, root->rect.right - root->rect.left);
   int cy = std::max<LONG>(0, root->rect.bottom - root->rect.top);
+  if (!StoreSizeOk(cx, cy)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   if (!root->backing) root->backing = std::make_shared<Surface>();
   // A top-level window that changed size starts a new, blank store.
   if (root->backing->width != cx || root->backing->height != cy) root->backing->Resize(cx, cy);

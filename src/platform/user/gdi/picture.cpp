@@ -70,6 +70,11 @@ WINUSERAPI BOOL PlatUserPaintPicture(HWND hwnd, const DWORD** pixels, int* width
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // A window too large for a store is refused before it is painted.
+  if (!StoreSizeOk(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
   PaintTree(hwnd, true);
   // A window with no area yet still has a (blank) store after a paint.
   if (!Get(hwnd) || !w->backing) {

@@ -37,6 +37,18 @@ struct Surface {
   }
 };
 
+// The largest window store the window system makes: 16384 pixels a side
+// and 2^26 pixels (256 MB of 32-bit pixels) in all. A window is drawn into
+// a store of its whole size, so a size from outside (a dialog template's
+// 32767 x 32767 dialog units are some 15 GB of pixels) is checked against
+// this before anything is allocated, and a window past it is not drawn.
+constexpr int kMaxStoreSide = 16384;
+constexpr size_t kMaxStorePixels = size_t{1} << 26;
+inline bool StoreSizeOk(int w, int h) {
+  return w >= 0 && h >= 0 && w <= kMaxStoreSide && h <= kMaxStoreSide &&
+         static_cast<size_t>(w) * static_cast<size_t>(h) <= kMaxStorePixels;
+}
+
 // The pixel value of a colour.
 inline uint32_t Pixel(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline COLORREF Colour(uint32_t p) { return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16; }

@@ -80,7 +80,9 @@ WINUSERAPI const char* PlatUserGdiError();
 // Paints a top-level window and its visible descendants now (the whole of
 // each, parent before children), whether the window is shown or not, and
 // gives its pixels: rows top-down, 0x00RRGGBB, valid until the window next
-// paints or is destroyed. FALSE for a child window or a bad handle.
+// paints or is destroyed. FALSE for a child window or a bad handle, and
+// (ERROR_NOT_ENOUGH_MEMORY) for a window larger than the window system draws:
+// 16384 pixels a side, 2^26 pixels in all.
 WINUSERAPI BOOL PlatUserPaintPicture(HWND hwnd, const DWORD** pixels, int* width, int* height);
 // Paints as PlatUserPaintPicture and writes the picture as an 8-bit RGB PNG
 // (replacing `path` only once the whole file is written). FALSE with the
