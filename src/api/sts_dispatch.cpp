@@ -92,6 +92,12 @@ struct SavedKey {
   WCHAR key[kNameChars];
   bool existed;
   WCHAR text[kSavedTextChars];
+  // A bit word (the job actions): the bits the request changed, their old
+  // values, and the text the request wrote.
+  bool word;
+  uint32_t changedMask;
+  uint32_t oldBits;
+  WCHAR written[kSavedTextChars];
 };
 constexpr int kMaxDeferred = 16;
 struct DeferredList {
@@ -117,25 +123,53 @@ bool SameW(const WCHAR* a, const WCHAR* b) {
   return *a == *b;
 }
 
-// Remembers the stored text of one INI key before the request writes it.
-void RememberKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key) {
-  if (!ini || !section || !key || t_deferred.savedCount >= kMaxDeferred) return;
+uint32_t ParseWord(const WCHAR* text) {
+  uint32_t v = 0;
+  for (const WCHAR* p = text; *p >= u'0' && *p <= u'9'; ++p) v = v * 10 + static_cast<uint32_t>(*p - u'0');
+  return v;
+}
+
+// Remembers the stored text of one INI key before the request writes it;
+// the record, or null when it is remembered already or there is no room.
+SavedKey* RememberKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key) {
+  if (!ini || !section || !key || t_deferred.savedCount >= kMaxDeferred) return nullptr;
   for (int i = 0; i < t_deferred.savedCount; ++i)
-    if (SameW(t_deferred.saved[i].section, section) && SameW(t_deferred.saved[i].key, key)) return;
+    if (SameW(t_deferred.saved[i].section, section) && SameW(t_deferred.saved[i].key, key)) return nullptr;
   SavedKey& k = t_deferred.saved[t_deferred.savedCount++];
+  k.word = false;
   k.ini = ini;
   CopyW(k.section, section, kNameChars);
   CopyW(k.key, key, kNameChars);
   GetPrivateProfileStringW(section, key, kAbsent, k.text, kSavedTextChars, ini);
   k.existed = !SameW(k.text, kAbsent);
+  return &k;
 }
 
-// Puts back every remembered key, the last written first.
+// Puts back every remembered key, the last written first. A bit word that
+// another process wrote since gets only this request's bits back, so that
+// its write stays.
 void RestoreKeys(DriverContext* ctx) {
   SysMutexHeld held(ctx);
   for (int i = t_deferred.savedCount - 1; i >= 0; --i) {
     const SavedKey& k = t_deferred.saved[i];
-    WritePrivateProfileStringW(k.section, k.key, k.existed ? k.text : nullptr, k.ini);
+    WCHAR now[kSavedTextChars] = {};
+    GetPrivateProfileStringW(k.section, k.key, kAbsent, now, kSavedTextChars, k.ini);
+    if (!k.word || SameW(now, k.written)) {
+      WritePrivateProfileStringW(k.section, k.key, k.existed ? k.text : nullptr, k.ini);
+      continue;
+    }
+    const uint32_t merged = (ParseWord(now) & ~k.changedMask) | (k.oldBits & k.changedMask);
+    WCHAR text[16] = {};
+    int n = 0;
+    char digits[16];
+    int d = 0;
+    uint32_t v = merged;
+    do {
+      digits[d++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v);
+    while (d) text[n++] = static_cast<WCHAR>(digits[--d]);
+    WritePrivateProfileStringW(k.section, k.key, text, k.ini);
   }
 }
 
@@ -515,19 +549,28 @@ void SaveActionWord(HANDLE printer, DriverContext* ctx) {
   WCHAR sectionBuf[kNameChars] = {};
   const WCHAR* section = SectionFor(ctx, first, sectionBuf);
   SysMutexHeld held(ctx);
-  RememberKey(ini, section, u"zdmAction");
+  SavedKey* saved = RememberKey(ini, section, u"zdmAction");
   WCHAR text[16] = {};
   GetPrivateProfileStringW(section, u"zdmAction", u"", text, 16, ini);
-  if (text[0] != 0) {
-    uint32_t stored = 0;
-    for (const WCHAR* p = text; *p >= u'0' && *p <= u'9'; ++p) stored = stored * 10 + static_cast<uint32_t>(*p - u'0');
-    for (WORD item = ItemId::zdmActionSecurity; item <= ItemId::zdmAction15; ++item) {
-      bool s = false;
-      if (ItemChanged(ctx, item, &s)) continue;
-      Set(ctx, item, (stored >> (item - ItemId::zdmActionSecurity)) & 1);
+  uint32_t changed = 0, old = 0;
+  const uint32_t stored = ParseWord(text);
+  for (WORD item = ItemId::zdmActionSecurity; item <= ItemId::zdmAction15; ++item) {
+    const uint32_t bit = 1u << (item - ItemId::zdmActionSecurity);
+    bool s = false;
+    if (ItemChanged(ctx, item, &s)) {
+      changed |= bit;
+      if (ItemGetBaselineById(ctx, item) != 0) old |= bit;
+    } else if (text[0] != 0) {
+      Set(ctx, item, (stored & bit) ? 1 : 0);
     }
   }
   StoreSavePackedItems(printer, ctx, first, ItemRegion::kUser, ItemValueType::kUnsigned16, u"zdmAction");
+  if (saved) {
+    saved->word = true;
+    saved->changedMask = changed;
+    saved->oldBits = old;
+    GetPrivateProfileStringW(section, u"zdmAction", kAbsent, saved->written, kSavedTextChars, ini);
+  }
 }
 
 // One item to its store, its INI key remembered first.
