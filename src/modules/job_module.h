@@ -1,5 +1,8 @@
-// The job-type module: its commands and events, and the rule items
-// 1404-1419 that it computes.
+// The job-type module: the print method with its user ID, passwords and
+// merge file, the printer's sign-in values, the hidden-functions and
+// disk-limit dialogs, its commands and events, and the rule items
+// 1404-1419 that it computes. What needs no window is here; the page hook
+// (window code) asks the user through the pages and calls these steps.
 #pragma once
 
 #include "settings/context.h"
@@ -8,5 +11,87 @@
 LONG JobPageCommand(DriverContext* ctx, WORD command, void* priv);
 LONG JobPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
 
-// Rule items 1404-1419; 0 for other ids.
+// Rule items 1404-1419: 1404 is 1 while the copies are fewer than the
+// separation-sheet cycle; 0 for every other id.
 LONG JobPageJudgeHook(DriverContext* ctx, WORD id);
+// The separation-sheet cycle takes the copies when there are any.
+void JobPageSyncSeparationCycle(DriverContext* ctx);
+
+// RefreshFlags bits kept on the module's behalf: the network key and a job
+// password edited since their last confirmation.
+constexpr DWORD kJobFlagNetworkKeyEdited = 0x400000;
+constexpr DWORD kJobFlagPasswordEdited = 0x8000000;
+
+// Pages and controls the module acts on.
+namespace JobPage {
+constexpr WORD kFinish = 1004, kConfig = 1010, kMailbox = 1015, kPrintType = 1019, kVersion = 1025;
+constexpr WORD kHidden = 1065, kPasswordInput = 4005, kAdvanced = 4019, kAuthPasswordInput = 4020;
+constexpr WORD kNetworkKeyInput = 4021, kAuthentication = 4022, kVersion2 = 4027, kDiskLimit = 4029;
+constexpr WORD kCopyPage = 1003;
+}  // namespace JobPage
+namespace JobCtl {
+constexpr WORD kUserId = 2241, kMergeName = 2243, kJobPassword = 2245, kOwner = 2423, kConfirmPassword = 2527;
+constexpr WORD kStoredDocument = 2532, kStoredPassword = 2533, kHoldDocument = 3058, kSaveDocument = 3059;
+constexpr WORD kSavePassword = 3060, kPrintSaveDocument = 3107, kPrintSavePassword = 3108;
+constexpr WORD kNetworkKey = 2988, kAuthConfirm = 2996, kKeyConfirm = 2999, kAuthUser = 3003;
+constexpr WORD kAuthPassword = 3006, kDiskLimit = 3110;
+}  // namespace JobCtl
+
+// The password edit of a print method (2245, 2533, 3060 or 3108) and the
+// item behind it (207 or 208).
+WORD JobPasswordControl(LONG method);
+WORD JobPasswordItem(LONG method);
+
+// Input filters of the module's edits. A typed character: 1 when it is
+// refused (swallowed), 0 when the control class takes it. A paste of the
+// clipboard's text (bytes up to size or the first zero): 1 when refused.
+// Controls the filter table does not name are left to their class (0).
+int JobTypedCharRefused(WORD pageId, WORD controlId, WCHAR ch);
+int JobPasteRefused(WORD pageId, WORD controlId, const char* bytes, int size);
+// 1 when the filter table has a paste check for the control (its clipboard
+// must be read); the bytes it looks at are at most *limit.
+int JobPasteChecked(WORD pageId, WORD controlId, int* limit);
+
+// The merge file's folder: "DrvDefJobMergePath" of the printer's INI with
+// "<OS>" or "<OSDRIVE>" at its start replaced by the Windows folder or its
+// drive. Never writes past chars; 0 when the folder does not fit.
+int JobExpandMergeFolder(DriverContext* ctx, WCHAR* out, int chars);
+// The check of a merge file name at OK: 0 when accepted (an empty name is
+// not checked), 10051 when it holds a character a file name may not have,
+// 10050 when the file "<folder>\<name>.<ext>" exists already. A path too
+// long to name a file names none that exists: the name is accepted.
+UINT JobCheckMergeName(DriverContext* ctx, const WCHAR* name);
+
+// A confirmation dialog as the steps below open it: returns the dialog's
+// result (1 OK, anything else cancels). What the user typed is in the
+// confirmation items: 1115 for a password (pages 4005 and 4020), 1116 for
+// the network key (page 4021); neither is stored, and each is emptied once
+// it has served.
+typedef INT_PTR (*JobAskFn)(DriverContext* ctx, WORD pageId, void* data);
+
+// The outcome of an OK step: 1 the dialog or page may close, 0 it stays
+// open with the focus in *focus (0: nothing to focus).
+// Network key at the advanced tab's apply (after the page's own rules).
+int JobNetworkKeyApply(DriverContext* ctx, HWND owner, JobAskFn ask, void* data, WORD* focus);
+// The sign-in dialog's OK (after the OK button's rules): confirms the
+// password, then pushes the user name and password to the job-control
+// service or clears them there.
+int JobAuthenticationOk(DriverContext* ctx, HWND owner, JobAskFn ask, void* data, WORD* focus);
+// The print-type dialog's OK (after the OK button's rules): confirms an
+// edited job password, checks the merge file name and sets the character
+// set of the job's name texts.
+int JobPrintTypeOk(DriverContext* ctx, HWND owner, JobAskFn ask, void* data, WORD* focus);
+// The hidden-functions dialog's OK: mirrors two functions to printer data
+// and, for the third, opens the disk-limit dialog (cancelled: stays open).
+int JobHiddenFunctionsOk(DriverContext* ctx, JobAskFn ask, void* data);
+// The disk-limit dialog's OK: -1 (no valid number) keeps it open with the
+// focus in its edit, else the limit is written as printer data.
+int JobDiskLimitOk(DriverContext* ctx, WORD* focus);
+// 1 when the hidden-functions dialog may open: only while the sheet edits
+// the printer's default settings (environment flag 706).
+int JobHiddenDialogAllowed(DriverContext* ctx);
+// Opens the hidden-functions dialog over the page window parent; when it
+// is accepted, the sheet's current page is marked changed. Window code: the
+// interface library has the window form, the other libraries one that
+// opens nothing.
+void JobPageOpenHiddenDialog(DriverContext* ctx, HWND parent);

@@ -182,11 +182,13 @@ TEST_F(BidiQueryTest, RequestFlagsAndStepOrder) {
   EXPECT_EQ(Text(ItemId::zdmEmulationVersion), "EMU 2.0");
   EXPECT_EQ(Get(ItemId::zdmSourceOptionTypeDuplex), 1);
   EXPECT_EQ(Get(ItemId::zdmTrayField0 + 29), 1);
-  // The data ids in the full query's order, then the channel.
+  // The data ids in the full query's order, then the channel. The job-type
+  // module asks for the trays' paper, media and attributes (ids 20, 21, 23)
+  // with the tray codes.
   std::vector<std::string> reads;
   for (const auto& l : device_.Log())
     if (l.rfind("GetData", 0) == 0 && l.find("query") == std::string::npos) reads.push_back(l.substr(8, l.find(' ', 8) - 8));
-  EXPECT_EQ(reads, (std::vector<std::string>{"id=1", "id=2", "id=11", "id=8", "id=80"}));
+  EXPECT_EQ(reads, (std::vector<std::string>{"id=1", "id=20", "id=21", "id=23", "id=2", "id=11", "id=8", "id=80"}));
   EXPECT_EQ(device_.Count("OpenChannel"), 1);
   ExpectBalanced();
 

@@ -240,7 +240,7 @@ TEST_F(ModelPagesTest, ALockJudgeLocksTheControlsOfItsSettings) {
   };
   const Case cases[] = {
       {"sort type, N-up lock bit", 1004, 5026, ItemId::zdmLock000InfoBitNupKind},
-      {"first tray's paper, tray lock bit", 4018, 5304, ItemId::zdmLock000InfoBitTray},
+      {"first tray's paper, tray lock bit", 4018, 5302, ItemId::zdmLock000InfoBitTray},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

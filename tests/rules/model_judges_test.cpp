@@ -39,9 +39,9 @@ const std::map<std::string, const char*>& ConstantJudges() {
                              "Cond_FoldPaperTypeNotOneselfandDouble", "Cond_FoldRightLeft", "Cond_FoldBottom",
                              "FoldUnsupported"})
       m[name] = fold;
-    // The colour and job modules of this build answer every judge hook 0.
-    for (const char* name : {"Hook_Ucf20", "Hook_Ucf21", "Hook_Ucf22", "Hook_Ucf90", "HookLocked", "HookColorLocked"})
-      m[name] = "the colour and job modules answer their judge hooks 0";
+    // The colour module of this build answers every judge hook 0.
+    for (const char* name : {"Hook_Ucf20", "Hook_Ucf21", "Hook_Ucf22", "HookLocked"})
+      m[name] = "the colour module answers its judge hooks 0";
     return m;
   }();
   return list;
@@ -174,6 +174,9 @@ const std::map<WORD, Reads>& IndirectOperands() {
     m[CustomMediaNotDuplex] = Join({{{zdmMediaType, From::kCatalogue}}, quots});
     m[CustomMediaNotTray] = m[CustomMediaNotDuplex];
     m[CustomMediaNotCover] = Join({{{zdmCoverMediaType, From::kCatalogue}}, quots});
+    // The job-type module's item 1404 compares the copies with the
+    // separation-sheet cycle.
+    m[wdmJudgeHookUcf90] = {{dmCopies, From::kGiven, {1, 3, 5}}, {zdmSeparationSheetCycle, From::kGiven, {1, 3, 5}}};
     m[IllegalProtectDefMode] = {{zdmLock000InfoBitDefault}, {zdmFuncSelectCopyProtect, From::kLockDefault}};
     m[TonerSaveDefMode] = {{zdmLock000InfoBitDefault}, {zdmFuncSelectTonerSave, From::kLockDefault}};
     return m;

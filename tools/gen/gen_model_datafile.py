@@ -825,6 +825,11 @@ SECTIONS = [
                                10358], None, 'ZPD_zdmLock000InfoBitDefault', None),
     ('Printer status and lock information', R(10271, 10275) + [10289, 10386, 10417] + R(10418, 10434), None,
      'ZPD_zdmLock000InfoBitDefault', None),
+    # The service dialog's functions mirrored to printer data, the disk
+    # limit they open, and the confirmation copies of the sign-in password
+    # and the network key (typed again, never stored).
+    ('Hidden functions, disk limit and sign-in confirmations', [450, 451, 452, 681, 1115, 1116], None,
+     'ZPD_zdmLock000InfoBitDefault', None),
 ]
 # The section's function switch and the lock bits are features of the
 # sections themselves: the rules test them as ordinary settings.

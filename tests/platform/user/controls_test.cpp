@@ -2,7 +2,11 @@
 // list and combo boxes, and the check states of buttons and radio groups.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "user_test_util.h"
+#include "win/kernel.h"
 
 using namespace usertest;
 using Strings = std::vector<std::string>;
@@ -225,3 +229,51 @@ TEST_F(Controls, HarnessRefusesWhatAUserCannotReach) {
 }
 
 }  // namespace
+
+// The clipboard: CF_TEXT set is offered as CF_UNICODETEXT in the ANSI code
+// page and the other way round; only an open clipboard answers or changes;
+// a paste into an edit replaces the selection within its limit, and a
+// read-only edit takes none.
+TEST_F(Controls, ClipboardTextAndPasteIntoAnEdit) {
+  auto setText = [](const char* bytes) {
+    const size_t n = std::strlen(bytes) + 1;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, n);
+    std::memcpy(GlobalLock(block), bytes, n);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_FALSE(OpenClipboard(nullptr)) << "opened twice";
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_EQ(SetClipboardData(CF_TEXT, block), block);
+    EXPECT_TRUE(CloseClipboard());
+  };
+  EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr) << "closed";
+  HGLOBAL refused = GlobalAlloc(GMEM_MOVEABLE, 1);
+  EXPECT_EQ(SetClipboardData(CF_TEXT, refused), nullptr) << "closed";
+  GlobalFree(refused);
+  setText("caf\xe9");
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  auto wide = static_cast<HGLOBAL>(GetClipboardData(CF_UNICODETEXT));
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(wide))), u"café");
+  GlobalUnlock(wide);
+  auto ansi = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+  EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(ansi))), "caf\xe9");
+  GlobalUnlock(ansi);
+  EXPECT_TRUE(CloseClipboard());
+
+  HWND e = Make(u"EDIT", 0, 1, u"abcdef");
+  SendMessageW(e, EM_SETSEL, 1, 3);
+  SendMessageW(e, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(e), "acafédef");
+  SendMessageW(e, EM_LIMITTEXT, 10, 0);
+  SendMessageW(e, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(e), "acafécadef") << "cut to the limit";
+  HWND r = Make(u"EDIT", ES_READONLY, 2, u"ro");
+  SendMessageW(r, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(r), "ro");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+}

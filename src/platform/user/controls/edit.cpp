@@ -2,11 +2,13 @@
 // digits-only styles. Typed characters arrive as WM_CHAR (so a subclass that
 // filters characters sees what the user typed); every change made by the
 // user or by WM_SETTEXT/EM_REPLACESEL tells the parent EN_UPDATE then
-// EN_CHANGE; a character refused by the limit tells it EN_MAXTEXT.
+// EN_CHANGE; a character refused by the limit tells it EN_MAXTEXT. WM_PASTE
+// inserts the clipboard's text (so a subclass may refuse a paste).
 #include <algorithm>
 
 #include "controls/control_paint.h"
 #include "internal/user_internal.h"
+#include "win/kernel.h"
 
 namespace winsys {
 
@@ -125,6 +127,21 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return MAKELONG(std::min<size_t>(st.selStart, 0xFFFF), std::min<size_t>(st.selEnd, 0xFFFF));
     case EM_SETSEL: SetSel(w, static_cast<LONG_PTR>(wp), lp); return 0;
     case EM_REPLACESEL: Replace(hwnd, Copy(reinterpret_cast<LPCWSTR>(lp)), true); return 0;
+    case WM_PASTE: {
+      // The clipboard's text up to its terminator replaces the selection.
+      if (readOnly || !OpenClipboard(hwnd)) return 0;
+      std::u16string text;
+      auto block = static_cast<HGLOBAL>(GetClipboardData(CF_UNICODETEXT));
+      const auto* p = block ? static_cast<const char16_t*>(GlobalLock(block)) : nullptr;
+      if (p != nullptr) {
+        const size_t chars = GlobalSize(block) / sizeof(char16_t);
+        for (size_t i = 0; i < chars && p[i] != 0; ++i) text.push_back(p[i]);
+        GlobalUnlock(block);
+      }
+      CloseClipboard();
+      if (!text.empty() && !Replace(hwnd, text, true)) NotifyParent(hwnd, EN_MAXTEXT);
+      return 0;
+    }
     case EM_LIMITTEXT: st.limit = wp ? static_cast<size_t>(wp) : 0x7FFFFFFE; return 0;
     case EM_GETLIMITTEXT: return static_cast<LRESULT>(st.limit);
     case EM_SETPASSWORDCHAR: st.password = static_cast<char16_t>(wp); InvalidateRect(hwnd, nullptr, TRUE); return 0;

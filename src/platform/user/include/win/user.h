@@ -369,3 +369,15 @@ struct HELPINFO {
   POINT MousePos;
 };
 WINUSERAPI BOOL WinHelpW(HWND owner, LPCWSTR file, UINT command, ULONG_PTR data);
+
+// The clipboard (one per process). CF_TEXT is 8-bit text in the ANSI code
+// page, CF_UNICODETEXT UTF-16; each is offered as the other when only one
+// was set. SetClipboardData takes ownership of a GlobalAlloc block.
+#define CF_TEXT 1
+#define CF_UNICODETEXT 13
+WINUSERAPI BOOL OpenClipboard(HWND owner);
+WINUSERAPI BOOL CloseClipboard();
+WINUSERAPI BOOL EmptyClipboard();
+WINUSERAPI HANDLE SetClipboardData(UINT format, HANDLE data);
+WINUSERAPI HANDLE GetClipboardData(UINT format);
+WINUSERAPI BOOL IsClipboardFormatAvailable(UINT format);

@@ -1,0 +1,251 @@
+// The job-type module's pages of the built-in model, driven as a user
+// would: typing and pasting into its edits, the sign-in dialog confirming
+// the password and handing the values to the job-control stand-in, the
+// print-type dialog confirming a job password, the disk limit's OK, and
+// the tray labels of the configuration page painted by the tray-label
+// painter.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "connect/jc_library.h"
+#include "pages/page_fixture.h"
+#include "pages/pages.h"
+#include "plat/ui_harness.h"
+#include "plat/winsys.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/item_values.h"
+#include "settings/modules.h"
+#include "storage/data_dirs.h"
+#include "support/test_root.h"
+#include "win/controls.h"
+#include "win/kernel.h"
+#include "win/registry.h"
+#include "win/user.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr WORD kPaperPage = 1002;
+
+class JobPageTest : public PageTest {
+ protected:
+  JobPageTest() : PageTest(u"Job Page Printer") {}
+  void SetUp() override {
+    PageTest::SetUp();
+    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+  }
+  std::u16string Text(WORD id) {
+    WCHAR buffer[300] = {};
+    ItemGetString(ctx_, ItemFindById(ctx_, id), buffer, 300);
+    return buffer;
+  }
+  void SetText(WORD id, const char16_t* text) { ItemSetString(ctx_, ItemFindById(ctx_, id), text); }
+  static std::u16string WindowText(HWND w) {
+    WCHAR buffer[300] = {};
+    GetWindowTextW(w, buffer, 300);
+    return buffer;
+  }
+  // A modal page is driven as sub_page_test does: an edit's text set as
+  // the program sets it (EN_CHANGE stores it like typing) and its buttons
+  // pressed by their commands.
+  static bool TypeIn(HWND dialog, int id, const std::u16string& text) {
+    return SetDlgItemTextW(dialog, id, text.c_str()) != FALSE;
+  }
+  static bool Press(HWND dialog, WORD id) {
+    SendMessageW(dialog, WM_COMMAND, id, 0);
+    return true;
+  }
+  static void Clip(const std::string& bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+    std::memcpy(GlobalLock(block), bytes.c_str(), bytes.size() + 1);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+  }
+  // Empties the process's clipboard, freeing what it holds.
+  static void Unclip() {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+  }
+};
+
+}  // namespace
+
+// Typed and pasted text as the page's edits take it: the sign-in user name
+// drops a double quote and a colon, a paste of letters and digits enters
+// the user ID and one with a hyphen does not, and a password edit takes no
+// paste at all.
+TEST_F(JobPageTest, EditsFilterTypedAndPastedText) {
+  HWND signIn = Open(4022);
+  ASSERT_NE(signIn, nullptr);
+  ASSERT_TRUE(ui_.Type(signIn, 3003, u"a\"b:c d"));
+  EXPECT_EQ(WindowText(ui_.Find(signIn, 3003)), u"abc d");
+  EXPECT_EQ(Text(ItemId::wdmAuthenticationUserName), u"abc d");
+  ASSERT_TRUE(ui_.Type(signIn, 3006, u"p:\"w"));
+  EXPECT_EQ(Text(ItemId::wdmAuthenticationPassword), u"p:\"w");
+  Clip("pasted");
+  SendMessageW(ui_.Find(signIn, 3006), WM_PASTE, 0, 0);
+  EXPECT_EQ(WindowText(ui_.Find(signIn, 3006)), u"p:\"w") << "a password takes no paste";
+  DestroyWindow(signIn);
+
+  HWND printType = Open(1019);
+  ASSERT_NE(printType, nullptr);
+  HWND user = ui_.Find(printType, 2241);
+  ASSERT_NE(user, nullptr);
+  Clip("Ann42");
+  SendMessageW(user, WM_PASTE, 0, 0);
+  EXPECT_EQ(WindowText(user), u"Ann42");
+  Clip("An-42");
+  SendMessageW(user, WM_PASTE, 0, 0);
+  EXPECT_EQ(WindowText(user), u"Ann42") << "a refused paste leaves the edit";
+  EXPECT_TRUE(OpenClipboard(nullptr)) << "the clipboard was closed again";
+  CloseClipboard();
+  Unclip();
+  DestroyWindow(printType);
+}
+
+// The sign-in dialog opened from a page: its OK asks for the password
+// again on page 4020, and a match hands the user name and the password to
+// the job-control service; a different confirmation empties the password
+// and keeps the sign-in dialog, and nothing is sent.
+TEST_F(JobPageTest, SignInConfirmsAndPushesThroughThePages) {
+  jctest::JobControlLibrary lib;
+  lib.Script("");
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  ItemSetById(ctx_, ItemId::zdmPrnFuncAuthenticationMode, 1);
+  struct Case {
+    const char* name;
+    std::u16string confirmation;
+    bool sent;
+  } cases[] = {{"different", u"wrong", false}, {"confirmed", u"s3cret", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lib.ClearLog();
+    bool confirmed = false;
+    ui_.OnModal([&](HWND dialog) {
+        ASSERT_TRUE(TypeIn(dialog, 3003, u"alice"));
+      ASSERT_TRUE(TypeIn(dialog, 3006, u"s3cret"));
+      ui_.OnModal([&](HWND confirm) {
+        confirmed = true;
+        EXPECT_EQ(ctx_->pageId, 4020);
+        ASSERT_TRUE(TypeIn(confirm, 2996, c.confirmation));
+        ASSERT_TRUE(Press(confirm, IDOK));
+      });
+      if (!c.sent) ui_.ExpectMessageBox(u"", IDOK);
+      ASSERT_TRUE(Press(dialog, IDOK));
+      if (!c.sent) {
+        EXPECT_EQ(WindowText(ui_.Find(dialog, 3006)), u"") << "the password is typed again";
+        EXPECT_EQ(Text(ItemId::wdmAuthenticationPassword), u"");
+        ASSERT_TRUE(Press(dialog, IDCANCEL));
+      }
+    });
+    const INT_PTR result = PageOpenSubPage(ctx_, kPageSubPage, 4022, paper);
+    EXPECT_EQ(result, c.sent ? IDOK : IDCANCEL);
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(lib.Count("SetValue kind=9 format=1 size=258 value=\"alice\""), c.sent ? 1 : 0);
+    EXPECT_EQ(lib.Count("SetValue kind=10 format=1 size=386 value=\"s3cret\""), c.sent ? 1 : 0);
+    EXPECT_EQ(lib.Count("SetValue"), c.sent ? 2 : 0);
+    EXPECT_EQ(Text(ItemId::wdmChkAuthenticationPassword), u"") << "no copy of the password is kept";
+    EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  }
+  DestroyWindow(paper);
+}
+
+// The print-type dialog's OK after the job password was typed: page 4005
+// asks for it again; a match closes the dialog with the password kept.
+TEST_F(JobPageTest, PrintTypeConfirmsAJobPassword) {
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  ItemSetById(ctx_, ItemId::zdmPrnMethod, 1);
+  bool asked = false;
+  ui_.OnModal([&](HWND dialog) {
+    ASSERT_TRUE(TypeIn(dialog, 2241, u"ann"));
+    ASSERT_TRUE(TypeIn(dialog, 2245, u"pw12"));
+    ui_.OnModal([&](HWND confirm) {
+      asked = true;
+      ASSERT_TRUE(TypeIn(confirm, 2527, u"pw12"));
+      ASSERT_TRUE(Press(confirm, IDOK));
+    });
+    ASSERT_TRUE(Press(dialog, IDOK));
+  });
+  EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, 1019, paper), IDOK);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Text(ItemId::zdmJOBPassword), u"pw12");
+  EXPECT_EQ(Text(ItemId::zdmUserID), u"ann");
+  EXPECT_EQ(Text(ItemId::wdmChkAuthenticationPassword), u"");
+  DestroyWindow(paper);
+}
+
+// The configuration page's tray labels are painted by the tray-label
+// painter: a picture of the page is written for the eye, and each label's
+// window shows the painter's drawing rather than the bare caption.
+TEST_F(JobPageTest, ConfigurationPagePaintsItsTrayLabels) {
+  HWND config = Open(1010);
+  ASSERT_NE(config, nullptr);
+  ui_.Pump();
+  const char* keep = std::getenv("ZEMA_PICTURE_DIR");
+  const std::string dir = keep != nullptr ? std::string(keep) : zematest::Root() + "/pictures";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/config-1010.png";
+  ASSERT_TRUE(PlatUserWritePicture(GetAncestor(config, GA_ROOT), path.c_str()));
+  const std::string bytes = zematest::ReadText(path);
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  DestroyWindow(config);
+}
+
+// A hidden click opens the hidden-functions dialog only while the printer's
+// default settings are edited (flag 706); there the disk-limit switch opens
+// the disk-limit dialog at OK, whose number becomes the printer's
+// "DiskLimit" value.
+TEST_F(JobPageTest, HiddenFunctionsOpenTheDiskLimitOnlyForThePrintersDefaults) {
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, kPaperPage);
+  ASSERT_NE(page, nullptr);
+  ModEvControlHiddenClickArgs args{page, nullptr};
+
+  ItemSetById(ctx_, ItemId::zdmCallSrc, 0);
+  bool opened = false;
+  ui_.OnModal([&](HWND dialog) {
+    opened = true;
+    Press(dialog, IDCANCEL);
+  });
+  ModBroadcast(ctx_, kModEvControlHiddenClick, &args);
+  EXPECT_FALSE(opened) << "a document's own settings";
+  ASSERT_EQ(ui_.PendingModalScripts(), 1u);
+  ItemSetById(ctx_, ItemId::zdmCallSrc, 1);
+  ModBroadcast(ctx_, kModEvControlHiddenClick, &args);
+  EXPECT_TRUE(opened);
+
+  bool diskAsked = false;
+  ui_.OnModal([&](HWND dialog) {
+    EXPECT_EQ(ctx_->pageId, 1065);
+    ASSERT_NE(GetDlgItem(dialog, 3113), nullptr);
+    ItemSetById(ctx_, ItemId::zdmHidden2Func5, 1);  // the disk-limit switch checked
+    ui_.OnModal([&](HWND disk) {
+      diskAsked = true;
+      ASSERT_TRUE(TypeIn(disk, 3110, u"512"));
+      ASSERT_TRUE(Press(disk, IDOK));
+    });
+    ASSERT_TRUE(Press(dialog, IDOK));
+  });
+  ModBroadcast(ctx_, kModEvControlHiddenClick, &args);
+  EXPECT_TRUE(diskAsked);
+  DWORD type = 0, value = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"DiskLimit"), &type, reinterpret_cast<BYTE*>(&value),
+                            sizeof value, &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(value, 512u);
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  DestroyWindow(paper);
+}
