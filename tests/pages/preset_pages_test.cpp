@@ -1,7 +1,7 @@
 // The presets module's pages of the built-in model, run as a user runs
 // them: the maintenance page opened from the presets page (move, delete,
-// add from file), the dialog that names a preset being stored, and the
-// preset refresh's question on the options page.
+// add from file), the dialog that names a preset being stored, the preset
+// list's menu, and the preset refresh's question on the options page.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +24,7 @@
 #include "win/commdlg.h"
 #include "win/controls.h"
 #include "win/files.h"
+#include "win/menus.h"
 #include "win/profile.h"
 
 namespace {
@@ -148,6 +149,33 @@ TEST_F(PresetPagesTest, TheSaveDialogRefusesAndAsksByName) {
     }
     EXPECT_EQ(Boxes() - before, c.closes && !c.question ? 0u : 1u);
   }
+  DestroyWindow(presets);
+}
+
+// The preset list's menu: a right-button release opens menu 20001 at the
+// list, and its command 20003 acts as the maintenance button.
+TEST_F(PresetPagesTest, TheListsMenuOpensTheMaintenancePage) {
+  Seed({"A", "B"});
+  ItemSetById(ctx_, ItemId::zdmOMInstalled, 1);  // the list shows once the options are known
+  HWND presets = Open(kPresetPage);
+  ASSERT_NE(presets, nullptr);
+  HWND list = GetDlgItem(presets, 2001);
+  ASSERT_TRUE(list != nullptr && IsWindowVisible(list) && IsWindowEnabled(list));
+  const UINT menus = PlatUserMenuCount();
+  PlatUserExpectMenuPick(20003);
+  bool opened = false;
+  ui_.OnModal([&](HWND page) {
+    opened = GetDlgItem(page, kPresetMaintenanceList) != nullptr;
+    Command(page, IDCANCEL);
+  });
+  SendMessageW(list, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+  ui_.Pump();
+  ASSERT_EQ(PlatUserMenuCount(), menus + 1);
+  PlatMenuRecord shown{};
+  ASSERT_TRUE(PlatUserMenuAt(menus, &shown));
+  EXPECT_EQ(shown.chosen, 20003u);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
   DestroyWindow(presets);
 }
 
