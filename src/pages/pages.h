@@ -219,6 +219,22 @@ void DlgRememberFolder(const PageRecord* page, DriverContext* ctx, const WCHAR* 
 int DlgGetRememberedFolder(const PageRecord* page, DriverContext* ctx, WCHAR* out, int chars);
 // The hook of every file dialog of the pages.
 UINT_PTR CALLBACK DlgFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The longest path a file dialog hands on.
+inline constexpr int kDlgPathLimit = 258;
+// The path a name typed into a file dialog stands for: a name with a drive
+// ("C:...") as it is; a name from the root ('\' first) on the drive of the
+// folder list's first entry; any other after the folder list's entries 0 to
+// selected (each ending in one '\'; selected < 0: all of them). A name
+// without a '.' after its last '\' gets "." and extension (none when
+// extension is null or empty). The path's length, or -1 when it would pass
+// kDlgPathLimit characters or out (of chars characters) cannot hold it;
+// out is then empty. Nothing is written past out's chars.
+int DlgComposeFileName(const WCHAR* name, const WCHAR* const* folders, int folderCount, int selected,
+                       const WCHAR* extension, WCHAR* out, int chars);
+// 1 when path names one of the printer's preset or quality-set files: the
+// paths are compared as the file system resolves them (case, '/' and '\',
+// "." and ".." steps), and no file is opened or written.
+int DlgIsSlotFile(DriverContext* ctx, const WCHAR* path);
 
 // ---------------------------------------------------------------------------
 // Apply, close and preset store (page_apply.cpp).

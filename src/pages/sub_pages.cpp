@@ -3,6 +3,8 @@
 // the user accepts and is rolled back otherwise.
 #include <cstring>
 
+#include "modules/preset_module.h"
+#include "pages/page_hook.h"
 #include "pages/pages.h"
 #include "rules/control_rules.h"
 #include "settings/item_store.h"
@@ -10,14 +12,20 @@
 #include "settings/modules.h"
 #include "settings/res_strings.h"
 #include "settings/snapshots.h"
+#include "settings/ui_services.h"
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
+#include "storage/scenario_export.h"
 #include "storage/settings_files.h"
 #include "storage/store_access.h"
+#include "storage/user_lists.h"
+#include "ui/messages.h"
 #include "win/commdlg.h"
+#include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/files.h"
 #include "win/prsht.h"
+#include "win/wcrt.h"
 
 namespace {
 
@@ -26,6 +34,8 @@ constexpr WORD kVersionDialogPage = 1025;
 constexpr WORD kSettingsOpenPage = 4001;
 constexpr WORD kNestedSheetMask = 0x00F0;
 constexpr int kFolderChars = 260;
+// The preset and quality lists are looked through this far at most.
+constexpr int kListEntryLimit = 100;
 constexpr WORD kPictureNameControl = 2341;
 constexpr WORD kOverlayNameControl = 2586;
 constexpr UINT kTitleOpen = 5002, kTitleOpenSave = 5003, kTitleBitmap = 5004, kTitleZpoSave = 5008,
@@ -33,8 +43,23 @@ constexpr UINT kTitleOpen = 5002, kTitleOpenSave = 5003, kTitleBitmap = 5004, kT
 constexpr UINT kStringNestedCaption = 5001;
 constexpr UINT kMessageFileNotUsable = 10043;
 constexpr UINT kMessageBadName = 10024;
+constexpr UINT kMessageNoFileToLoad = 10023;
+constexpr UINT kQuestionExtension = 10025;
+constexpr UINT kQuestionOverwrite = 10026;
+constexpr UINT kMessageNoFileToDelete = 10027;
+constexpr UINT kQuestionDelete = 10028;
+constexpr UINT kMessageReadOnlyFile = 374;
+constexpr UINT kMessageSlotFile = 375;
+// The driver's buttons of the settings-file dialogs.
+constexpr WORD kButtonSave = 5001, kButtonLoad = 5002, kButtonDelete = 5003;
 // Flags of a validating load of a chosen settings file.
 constexpr DWORD kValidateLoadFlags = 0x20004;
+// Flags of the save into a scenario's export folder.
+constexpr DWORD kExportSaveFlags = 0x10000;
+
+// The button pressed in the open file dialog (0, or one of the three
+// above): file dialogs are modal on the sheet's thread and never nest.
+thread_local WORD g_fileButton = 0;
 
 // The one block of a file dialog: the request and its four texts.
 struct FileDialogBlock {
@@ -111,37 +136,344 @@ LONG TrialLoad(DriverContext* ctx, const WCHAR* file) {
 
 PageRecord* CurrentPage(DriverContext* ctx) { return CtxFindPageById(ctx, ctx->pageId); }
 
+// The folder list of the dialog (entry 0 the drive, then each folder down
+// to the selected one), read for composing a typed name into a path.
+struct FolderList {
+  static constexpr int kMaxEntries = 64;
+  WCHAR text[kMaxEntries][kFolderChars];
+  const WCHAR* entries[kMaxEntries];
+  int count = 0;
+  int selected = -1;
+};
+
+void ReadFolderList(HWND dialog, FolderList* f) {
+  f->count = 0;
+  HWND list = GetDlgItem(dialog, IDC_FOLDER_LIST);
+  if (list == nullptr) return;
+  const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n && f->count < FolderList::kMaxEntries; ++i) {
+    WCHAR* at = f->text[f->count];
+    at[0] = 0;
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length < 0 || length >= kFolderChars) break;  // a folder no path can hold
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(at));
+    f->entries[f->count++] = at;
+  }
+  f->selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+}
+
+// The typed name as a path of the dialog's folder; -1 when too long.
+int ComposeInDialog(HWND dialog, const WCHAR* name, const WCHAR* extension, WCHAR* out) {
+  auto* folders = static_cast<FolderList*>(SysAllocZeroed(sizeof(FolderList)));
+  if (folders == nullptr) return -1;
+  ReadFolderList(dialog, folders);
+  const int n = DlgComposeFileName(name, folders->entries, folders->count, folders->selected, extension, out,
+                                   kScratchChars);
+  SysFree(folders);
+  return n;
+}
+
+bool HasWildcard(const WCHAR* name) {
+  for (int i = 0; name[i] != 0; ++i) {
+    if (name[i] == u'*' || name[i] == u'?') return true;
+  }
+  return false;
+}
+
+int Ask(DriverContext* ctx, HWND owner, UINT stringId) {
+  WCHAR text[kScratchChars] = {};
+  ResLoadString(ctx, stringId, text, kScratchChars, 1);
+  return MessageBoxW(owner, text, PrnGetName(ctx), MB_OKCANCEL | MB_ICONWARNING);
+}
+
+// The page's extension ("zst" of "*.zst").
+const WCHAR* PageExtension(const PageRecord* page) { return DlgGetFileFilter(page) + 2; }
+
+bool HasExtensionOf(const PageRecord* page, const WCHAR* path) {
+  const int n = Length(path);
+  return n >= 4 && DlgHasPageExtension(page, path + n - 4) != 0;
+}
+
+// The path with its extension replaced by the page's; false when it would
+// not fit.
+bool ReplaceExtension(const PageRecord* page, WCHAR* path) {
+  WCHAR out[kPathChars];
+  if (!PathReplaceExtension(out, path, PageExtension(page)) || Length(out) > kDlgPathLimit) return false;
+  CopyText(path, kScratchChars, out);
+  return true;
+}
+
+// A name that stands for a file: read from its end, it holds neither '.'
+// nor '\', or meets a '.' that is neither its first character nor right
+// after a '\'.
+bool IsFileName(const WCHAR* name) {
+  const int n = Length(name);
+  if (n == 0) return false;
+  for (int i = n - 1; i >= 0; --i) {
+    if (name[i] == u'\\') return false;
+    if (name[i] == u'.') return i > 0 && name[i - 1] != u'\\';
+  }
+  return true;
+}
+
+void PressOk(HWND dialog) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+// Several names of the open page: the list takes them only while it stays
+// at sixteen presets, and each must load.
+UINT_PTR OnSeveralFiles(HWND dialog, DriverContext* ctx, const WCHAR* text) {
+  int spaces = 0;
+  for (int i = 0; text[i] != 0; ++i) spaces += text[i] == u' ';
+  if (PresetGetCount(ctx) + spaces >= kPresetListLimit) {
+    Warn(ctx, dialog, kPresetMsgListFull);
+    return TRUE;
+  }
+  WCHAR name[kScratchChars], path[kScratchChars];
+  for (int at = 0; text[at] != 0;) {
+    while (text[at] == u' ') ++at;
+    int n = 0;
+    while (text[at] != 0 && text[at] != u' ' && n < kScratchChars - 1) name[n++] = text[at++];
+    name[n] = 0;
+    if (n == 0) continue;
+    if (HasWildcard(name)) return FALSE;
+    if (ComposeInDialog(dialog, name, PageExtension(CurrentPage(ctx)), path) < 0) {
+      Warn(ctx, dialog, kMessageBadName);
+      return TRUE;
+    }
+    if (TrialLoad(ctx, path) != 0) {
+      Warn(ctx, dialog, kMessageFileNotUsable);
+      return TRUE;
+    }
+  }
+  CtxWork(ctx)->pageFrame.accept = 1;
+  return FALSE;
+}
+
+// OK of the save page 4009: the path, its extension and overwrite checked;
+// the dialog closes for the save to run.
+UINT_PTR OnSaveOk(HWND dialog, DriverContext* ctx, PageRecord* page, WCHAR* path) {
+  if (DlgFileExists(path)) {
+    if (Ask(ctx, dialog, kQuestionOverwrite) != IDOK) return TRUE;
+  } else if (!HasExtensionOf(page, path)) {
+    if (Ask(ctx, dialog, kQuestionExtension) != IDOK) return TRUE;
+    if (!ReplaceExtension(page, path)) {
+      Warn(ctx, dialog, kMessageBadName);
+      return TRUE;
+    }
+  }
+  SetDlgItemTextW(dialog, IDC_FILE_NAME, path);
+  PageFrameState& pf = CtxWork(ctx)->pageFrame;
+  g_fileButton = kButtonSave;
+  pf.accept = 1;
+  return FALSE;
+}
+
 // OK of the file dialog: the name typed is checked for the page; TRUE keeps
 // the dialog open.
 UINT_PTR OnFileOk(HWND dialog, DriverContext* ctx, PageRecord* page) {
   WorkArea* wa = CtxWork(ctx);
+  PageFrameState& pf = wa->pageFrame;
   WCHAR name[kScratchChars] = {};
   DialogText(dialog, IDC_FILE_NAME, name, kScratchChars);
-  for (int i = 0; name[i] != 0; ++i) {
-    if (name[i] == u'*' || name[i] == u'?') return FALSE;  // the dialog filters
-  }
+  if (HasWildcard(name)) return FALSE;  // the dialog filters
   const WORD flags = page->flags;
+  if (page->pageId == kSettingsOpenPage) {
+    for (int i = 0; name[i] != 0; ++i) {
+      if (name[i] == u' ') return OnSeveralFiles(dialog, ctx, name);
+    }
+  }
+  // Composed within the path limit: a deep folder or a long name is
+  // refused, never cut or overrun.
+  WCHAR path[kScratchChars] = {};
+  if (name[0] != 0 && ComposeInDialog(dialog, name, PageExtension(page), path) < 0) {
+    Warn(ctx, dialog, kMessageBadName);
+    return TRUE;
+  }
+  if (flags & kPageFileSaveZst) return OnSaveOk(dialog, ctx, page, path);
   if (flags & kPageFileZpoRefer) {
-    const int n = Length(name);
-    if (!DlgFileExists(name)) {
+    if (!DlgFileExists(path)) {
       Warn(ctx, dialog, kMessageFileNotUsable);
       return TRUE;
     }
-    if (n < 4 || !DlgHasPageExtension(page, name + n - 4)) {
+    if (!HasExtensionOf(page, path)) {
       Warn(ctx, dialog, kMessageBadName);
       return TRUE;
     }
   } else if ((flags & (kPageFileOpenZst | kPageFileOpenSaveZst)) || (flags & kPageFileDialogMask) == 0) {
-    if (name[0] != 0 && DlgFileExists(name) && TrialLoad(ctx, name) != 0) {
+    // OK on the open-or-save page is its save button.
+    if ((flags & kPageFileOpenSaveZst) && g_fileButton == 0) {
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kButtonSave, BN_CLICKED), 0);
+      return TRUE;
+    }
+    if (g_fileButton != kButtonSave && path[0] != 0 && DlgFileExists(path) && TrialLoad(ctx, path) != 0) {
       Warn(ctx, dialog, kMessageFileNotUsable);
       return TRUE;
     }
   }
-  wa->pageFrame.accept = 1;
+  if (path[0] != 0) SetDlgItemTextW(dialog, IDC_FILE_NAME, path);
+  pf.accept = 1;
   return FALSE;
 }
 
+// The driver's buttons: save, load and delete the file named; each checks
+// the name and asks what it must, then OK closes the dialog for the caller
+// to act. TRUE: the button's work ends here.
+UINT_PTR OnFileButton(HWND dialog, DriverContext* ctx, PageRecord* page, WORD button) {
+  WCHAR name[kScratchChars] = {};
+  DialogText(dialog, IDC_FILE_NAME, name, kScratchChars);
+  if (HasWildcard(name)) {
+    PressOk(dialog);
+    return TRUE;
+  }
+  if (!IsFileName(name)) {
+    if (button == kButtonSave) Warn(ctx, dialog, kMessageBadName);
+    return TRUE;
+  }
+  WCHAR path[kScratchChars] = {};
+  if (ComposeInDialog(dialog, name, PageExtension(page), path) < 0) {
+    Warn(ctx, dialog, kMessageBadName);
+    return TRUE;
+  }
+  const bool overlay = (page->flags & kPageFileZpoSave) != 0;
+  if (!DlgFileExists(path)) {
+    if (button == kButtonDelete) {
+      Warn(ctx, dialog, kMessageNoFileToDelete);
+      return TRUE;
+    }
+    if (button == kButtonLoad) {
+      Warn(ctx, dialog, kMessageNoFileToLoad);
+      return TRUE;
+    }
+    if (!HasExtensionOf(page, path)) {
+      if (Ask(ctx, dialog, kQuestionExtension) != IDOK) return TRUE;
+      if (!ReplaceExtension(page, path)) {
+        Warn(ctx, dialog, kMessageBadName);
+        return TRUE;
+      }
+    }
+  } else {
+    if (!HasExtensionOf(page, path)) {
+      if (Ask(ctx, dialog, kQuestionExtension) != IDOK) return TRUE;
+      if (!ReplaceExtension(page, path)) {
+        Warn(ctx, dialog, kMessageBadName);
+        return TRUE;
+      }
+    }
+    if (!overlay) {
+      if (!PresetIsFileWritable(ctx, path)) {
+        Warn(ctx, dialog, kMessageReadOnlyFile);
+        return TRUE;
+      }
+      if (button == kButtonSave && Ask(ctx, dialog, kQuestionOverwrite) != IDOK) return TRUE;
+      if (button == kButtonDelete && DlgIsSlotFile(ctx, path)) {
+        Warn(ctx, dialog, kMessageSlotFile);
+        return TRUE;
+      }
+    }
+  }
+  if (button == kButtonDelete) {
+    if (Ask(ctx, dialog, kQuestionDelete) != IDOK) return TRUE;
+    if (overlay) {
+      DeleteFileW(path);
+      // The filter combo lists the folder again.
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_TYPES, CBN_SELCHANGE), 0);
+      return TRUE;
+    }
+  }
+  SetDlgItemTextW(dialog, IDC_FILE_NAME, path);
+  g_fileButton = button;
+  PressOk(dialog);
+  return TRUE;
+}
+
 }  // namespace
+
+int DlgComposeFileName(const WCHAR* name, const WCHAR* const* folders, int folderCount, int selected,
+                       const WCHAR* extension, WCHAR* out, int chars) {
+  if (out == nullptr || chars <= 0) return -1;
+  out[0] = 0;
+  if (name == nullptr) return -1;
+  // Composed into a buffer of the path limit: a deep folder or a long name
+  // is refused before anything reaches out.
+  WCHAR path[kDlgPathLimit + 1];
+  int n = 0;
+  bool fits = true;
+  auto put = [&](const WCHAR* text, int length) {
+    for (int i = 0; fits && i < length && text[i] != 0; ++i) {
+      if (n >= kDlgPathLimit) {
+        fits = false;
+        return;
+      }
+      path[n++] = text[i];
+    }
+  };
+  auto putFolder = [&](const WCHAR* entry) {
+    const int length = Length(entry);
+    put(entry, length);
+    if (length > 0 && entry[length - 1] != u'\\') put(u"\\", 1);
+  };
+  const bool hasDrive = name[0] != 0 && name[1] == u':';
+  if (!hasDrive && folders != nullptr && folderCount > 0) {
+    if (name[0] == u'\\') {
+      // The root of the first entry's drive ("C:" of "C:\").
+      const WCHAR* drive = folders[0] != nullptr ? folders[0] : u"";
+      put(drive, (Length(drive) >= 2 && drive[1] == u':') ? 2 : 0);
+    } else {
+      const int last = (selected < 0 || selected >= folderCount) ? folderCount - 1 : selected;
+      for (int i = 0; i <= last; ++i) putFolder(folders[i] != nullptr ? folders[i] : u"");
+    }
+  }
+  put(name, Length(name) + 1);
+  // A name without a '.' after its last '\' takes the extension.
+  bool dotted = false;
+  for (int i = n - 1; i >= 0 && path[i] != u'\\'; --i) {
+    if (path[i] == u'.') {
+      dotted = true;
+      break;
+    }
+  }
+  if (!dotted && extension != nullptr && extension[0] != 0) {
+    put(u".", 1);
+    put(extension, Length(extension));
+  }
+  if (!fits || n >= chars) return -1;
+  std::memcpy(out, path, static_cast<size_t>(n) * sizeof(WCHAR));
+  out[n] = 0;
+  return n;
+}
+
+namespace {
+
+// A path as the file system resolves it, for comparing two names of one
+// file; empty when it cannot be resolved.
+void ResolvedPath(const WCHAR* path, WCHAR* out, DWORD chars) {
+  out[0] = 0;
+  if (path == nullptr || path[0] == 0) return;
+  const DWORD n = GetFullPathNameW(path, chars, out, nullptr);
+  if (n == 0 || n >= chars) out[0] = 0;
+}
+
+}  // namespace
+
+int DlgIsSlotFile(DriverContext* ctx, const WCHAR* path) {
+  if (ctx == nullptr || path == nullptr) return 0;
+  WCHAR candidate[kScratchChars];
+  ResolvedPath(path, candidate, kScratchChars);
+  if (candidate[0] == 0) return 0;
+  struct List {
+    int count;
+    void (*format)(WCHAR*, int, int);
+  } const lists[] = {{PresetGetCount(ctx), PresetFormatKey}, {QualityGetCount(ctx), QualityFormatKey}};
+  for (const List& list : lists) {
+    for (int n = 0; n < list.count && n < kListEntryLimit; ++n) {
+      WCHAR key[kListKeyChars], file[kScratchChars] = {}, resolved[kScratchChars];
+      list.format(key, n, 0);
+      IniGetString(PrnGetName(ctx), key, u"", file, kScratchChars, PathGetPrinterIni(ctx));
+      ResolvedPath(file, resolved, kScratchChars);
+      if (resolved[0] != 0 && WStrICmp(resolved, candidate) == 0) return 1;
+    }
+  }
+  return 0;
+}
 
 int PageIsFileDialogPage(const PageRecord* page) {
   return page != nullptr && (page->flags & (kPageFileDialogMask | kPageFileProfile)) != 0 ? 1 : 0;
@@ -230,6 +562,12 @@ UINT_PTR CALLBACK DlgFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       PageRecord* page = CurrentPage(ctx);
       return page != nullptr ? OnFileOk(dialog, ctx, page) : FALSE;
     }
+    case kButtonSave:
+    case kButtonLoad:
+    case kButtonDelete: {
+      PageRecord* page = CurrentPage(ctx);
+      return page != nullptr ? OnFileButton(dialog, ctx, page, LOWORD(wParam)) : FALSE;
+    }
     default:
       return FALSE;
   }
@@ -280,11 +618,72 @@ static int DlgRunFileDialog(DriverContext* ctx, const PageRecord* page, OPENFILE
   if (f & kPageFolder) return 1;
   if (f & kPageFileBitmap) ItemSetControlString(ctx, kPictureNameControl, file);
   if (f & kPageFileZpoRefer) ItemSetControlString(ctx, kOverlayNameControl, file);
-  DlgRememberFolder(page, ctx, file);
+  // A multiple selection is its folder, a space and the names.
+  WCHAR remembered[kScratchChars];
+  CopyText(remembered, kScratchChars, file);
+  if (ofn->nFileOffset > 0 && ofn->nFileOffset < kScratchChars && file[ofn->nFileOffset - 1] == u' ') {
+    remembered[ofn->nFileOffset - 1] = 0;
+    if (Length(remembered) < kScratchChars - 3) CopyText(remembered + Length(remembered), 3, u"\\*");
+  }
+  DlgRememberFolder(page, ctx, remembered);
+  PresetPageSetLastFilePath(ctx, file);
+  PresetPageSetLastFileOffset(ofn->nFileOffset);
   return 1;
 }
 
 namespace {
+
+// Saves the settings into the export folder of a saved file and writes the
+// scenario beside them; the folder goes again when either step failed.
+void ExportScenario(DriverContext* ctx, const WCHAR* file) {
+  WCHAR scenario[kPathChars] = {};
+  const BOOL made = InstMakeExportFolder(file, scenario, ctx);
+  BOOL exported = FALSE;
+  if (made) {
+    StoreSaveSettingsFile(ctx->printer, scenario, kExportSaveFlags, ctx);
+    exported = InstExportScenario(file, scenario, ctx);
+  }
+  if ((!made || !exported) && scenario[0] != 0) InstRemoveExportFolder(scenario, ctx);
+}
+
+// After the dialog closed on a choice: the pressed button's work on the
+// chosen file. The answer of the sub-page: the save's result for a save.
+INT_PTR ActOnFileButton(DriverContext* ctx, PageRecord* page, const WCHAR* file, INT_PTR chosen) {
+  switch (g_fileButton) {
+    case kButtonSave: {
+      ExportScenario(ctx, file);
+      const int saved = StoreSaveSettingsFile(ctx->printer, file, 0, ctx);
+      PageClearItemChanges(ctx);
+      if (saved == 1) {
+        StoreSaveZsdSnapshot(file, 0, ctx);
+        PageClearItemChanges(ctx);
+      } else if (page->flags & kPageFileSaveZst) {
+        MsgShowSystemError(ctx, static_cast<DWORD>(CtxGetFileStatus(ctx)), nullptr);
+      }
+      return saved;
+    }
+    case kButtonLoad:
+      StoreLoadSettingsFile(ctx->printer, file, 0, ctx);
+      PageRefreshStampControls(ctx);
+      PageRefreshLayoutPictureControls(ctx);
+      PageRefreshSourceControls(ctx);
+      PageRefreshPresetControls(ctx);
+      PageRefreshOutputTrayControls(ctx);
+      PageRefreshPaperControls(ctx);
+      return chosen;
+    case kButtonDelete:
+      if (DeleteFileW(file)) InstDeleteExportFiles(file, ctx);
+      return chosen;
+    default:
+      // A single settings file chosen on the open page is loaded; several
+      // are the caller's (the preset list adds them).
+      if ((page->flags & kPageFileOpenZst) && file[0] != 0 && PresetPageGetLastFileOffset() > 0 &&
+          file[PresetPageGetLastFileOffset() - 1] == u'\\') {
+        StoreLoadSettingsFile(ctx->printer, file, 0, ctx);
+      }
+      return chosen;
+  }
+}
 
 INT_PTR RunFileDialog(DriverContext* ctx, PageRecord* page, HWND parent) {
   auto* block = static_cast<FileDialogBlock*>(SysAllocZeroed(sizeof(FileDialogBlock)));
@@ -308,13 +707,11 @@ INT_PTR RunFileDialog(DriverContext* ctx, PageRecord* page, HWND parent) {
   if (block->folder[0] == 0) ofn.lpstrInitialDir = nullptr;
   if (block->title[0] == 0) ofn.lpstrTitle = nullptr;
   if (block->filter[0] == 0) ofn.lpstrFilter = nullptr;
-  const int chosen = DlgRunFileDialog(ctx, page, &ofn, block->file);
-  // A settings file chosen on an open page is loaded for good.
-  if (chosen && (page->flags & (kPageFileOpenZst | kPageFileOpenSaveZst)) && block->file[0] != 0) {
-    StoreLoadSettingsFile(ctx->printer, block->file, 0, ctx);
-  }
+  g_fileButton = 0;
+  INT_PTR result = DlgRunFileDialog(ctx, page, &ofn, block->file);
+  if (result) result = ActOnFileButton(ctx, page, block->file, result);
   SysFree(block);
-  return chosen;
+  return result;
 }
 
 INT_PTR RunNestedSheet(DriverContext* ctx, PageRecord* target, WORD mask, HWND parent) {

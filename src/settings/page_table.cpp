@@ -7,6 +7,8 @@ namespace {
 
 ControlRecord kControls1001[] = {
     {46, 2001, 50, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPresetNo
+    {0, 2002, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Edit the list...
+    {0, 2034, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // First preset
 };
 
 ControlRecord kControls1002[] = {
@@ -236,6 +238,10 @@ ControlRecord kControls1007[] = {
     {46, 2139, 50, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPresetNo
     {892, 2145, 61, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmPresetName
     {893, 2146, 61, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmPresetComment
+    {0, 2143, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Move up
+    {0, 2144, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Move down
+    {0, 2140, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Delete
+    {0, 2142, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Add from file...
 };
 
 ControlRecord kControls1017[] = {
@@ -419,6 +425,10 @@ ControlRecord kControls1065[] = {
     {461, 3113, 22, 0, 1065, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmHidden2Func5
 };
 
+ControlRecord kControls1032[] = {
+    {892, 2452, 61, 0, 1032, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmPresetName
+};
+
 ControlRecord kControls4005[] = {
     {1083, 2527, 61, 0, 4005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChkAuthenticationPassword
 };
@@ -598,7 +608,7 @@ ControlRecord kControls4033[] = {
 };
 
 PageRecord kPages[] = {
-    {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 1, nullptr, 0},
+    {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 3, nullptr, 0},
     {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 13, nullptr, 0},
     {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 33, nullptr, 0},
     {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 13, nullptr, 0},
@@ -609,7 +619,7 @@ PageRecord kPages[] = {
     {1009, 547, 0x0004, 0, "ZPD_IDD_TTF", 1009, kControls1009, 0, 1, nullptr, 0},
     {1008, 548, 0x0002, 0, "ZPD_IDD_USER_CODE", 1008, kControls1008, 0, 1, nullptr, 0},
     {1015, 549, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTPOST", 1015, nullptr, 0, 0, nullptr, 0},
-    {1007, 550, 0x0004, 0, "ZPD_IDD_MAINTENANCE", 1007, kControls1007, 0, 3, nullptr, 0},
+    {1007, 550, 0x0004, 0, "ZPD_IDD_MAINTENANCE", 1007, kControls1007, 0, 7, nullptr, 0},
     {1012, 551, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION", 1012, nullptr, 0, 0, nullptr, 0},
     {1013, 552, 0x0004, 0, "ZPD_IDD_DIALOG_UNIT", 1013, nullptr, 0, 0, nullptr, 0},
     {1014, 553, 0x0004, 0, "ZPD_IDD_DIALOG_SORT", 1014, nullptr, 0, 0, nullptr, 0},
@@ -639,7 +649,7 @@ PageRecord kPages[] = {
     {1044, 577, 0x0004, 0, "ZPD_IDD_DIALOG_CHAPTER", 1044, kControls1044, 0, 18, nullptr, 0},
     {1042, 578, 0x0004, 0, "ZPD_IDD_CVRMARK", 1042, nullptr, 0, 0, nullptr, 0},
     {1065, 579, 0x0004, 0, "ZPD_IDD_DIALOG_HIDDEN_FUNC", 1065, kControls1065, 0, 3, nullptr, 0},
-    {1032, 580, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_PRESET", 1032, nullptr, 0, 0, nullptr, 0},
+    {1032, 580, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_PRESET", 1032, kControls1032, 0, 1, nullptr, 0},
     {1033, 581, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_USER", 1033, nullptr, 0, 0, nullptr, 0},
     {1025, 582, 0x0004, 0, "ZPD_IDD_DIALOG_VERSION", 1025, nullptr, 0, 0, nullptr, 0},
     {1026, 583, 0x0004, 0, "ZPD_IDD_DIALOG_USERCODE_CHANGE", 1026, nullptr, 0, 0, nullptr, 0},

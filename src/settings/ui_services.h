@@ -39,6 +39,11 @@ void ResExpandString(DriverContext* ctx, UINT stringId, WCHAR* buffer, int capac
 // Non-window form: nothing.
 void SysRestoreClassWndProcs(DriverContext* ctx, HWND window);
 
+// Asks whether the preset list may be refreshed against the defaults: the
+// options page (1011) as a modal sub-page, 1 when the user ends it with OK.
+// Non-window form: 0 (not accepted).
+int PageAskPresetRefresh(DriverContext* ctx);
+
 // Shows text in a control's window (SetWindowTextW) while its page is
 // shown. Non-window form: nothing.
 void PageSetControlText(DriverContext* ctx, ControlRecord* control, const WCHAR* text);

@@ -21,6 +21,7 @@
 #include "settings/ui_services.h"
 #include "storage/data_dirs.h"
 #include "storage/default_files.h"
+#include "storage/item_storage.h"
 #include "storage/prn_names.h"
 #include "storage/settings_files.h"
 #include "storage/store_access.h"
@@ -366,9 +367,14 @@ int PresetRefreshIfNeeded(DriverContext* ctx, int mode) {
     refresh = true;
   } else if (!terminal) {
     MsgShowStyled(ctx, nullptr, kMsgPresetsRefreshed, kIconInformation, kButtonsOk);
-    // Mode 0 asks on a sub-page first and refreshes only when it ends with
-    // OK; no such page runs in this engine, so it counts as not accepted.
-    refresh = mode == 2;
+    // Mode 0 asks on the options page first and refreshes only when it
+    // ends with OK, keeping the device options set there.
+    if (mode == 2) {
+      refresh = true;
+    } else if (PageAskPresetRefresh(ctx) == 1) {
+      StoreSaveItems(ctx->printer, ctx, 2, 0);
+      refresh = true;
+    }
   }
   if (refresh) {
     PresetRefreshFromDefaults(ctx, 0);

@@ -18,6 +18,7 @@
 #include "settings/res_strings.h"
 #include "settings/sys_memory.h"
 #include "settings/sys_version.h"
+#include "storage/default_presets.h"
 #include "storage/store_access.h"
 #include "ui/events_install.h"
 #include "ui/sheet_commit.h"
@@ -144,6 +145,9 @@ LONG DocumentInit(PROPSHEETUI_INFO* info) {
     wa->sheetDevmodeOut = reinterpret_cast<BYTE*>(header->pdmOut);
     wa->sheet.fMode = fMode;
     wa->sheet.devmodeOutBytes = header->cbOut;
+    // The printer's own defaults being edited: the preset list is refreshed
+    // against the default presets once, after asking.
+    if (DmGetEnvUserDefault(ctx->settings) == 1 && DmGetEnvReadOnly(ctx->settings) == 0) PresetRefreshIfNeeded(ctx, 0);
     if (!DmMergeInput(ctx, wa->sheetDevmodeIn, kDocumentMergeFlags | fMode)) {
       EndSheetState(ctx);
       CtxReleaseEx(ctx, kReleaseDestroy);

@@ -106,6 +106,9 @@ TEST_F(PageApplyTest, TheStoreButtonsStoreAPresetWithinTheLimits) {
       ui_.OnModal([&](HWND dialog) {
         ++namePages;
         SendMessageW(dialog, WM_COMMAND, c.nameAnswer, 0);
+        // The name page itself refuses a new name for a full list (its
+        // message) and stays: the user cancels it.
+        if (c.nameAnswer == IDOK && c.presets >= 16) SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
       });
     }
     const UINT boxes = PlatUserMessageBoxCount();
@@ -263,8 +266,9 @@ TEST_F(PageApplyTest, EachModalPageClosesByItsOwnSteps) {
       {"picture: no name", kPicturePageId, IDOK, u"", false, false, false, 1, 0},
       {"picture: cancel checks nothing", kPicturePageId, IDCANCEL, u"", false, false, true, 0, 0},
       {"presets: names differ", kPresetMaintenancePage, IDOK, nullptr, false, false, true, 0, 1},
-      {"presets: a duplicate name keeps it open", kPresetMaintenancePage, IDOK, nullptr, true, false, false, 0, 0},
-      {"presets: even on cancel", kPresetMaintenancePage, IDCANCEL, nullptr, true, false, false, 0, 0},
+      // The page is told of the duplicate: message 10052.
+      {"presets: a duplicate name keeps it open", kPresetMaintenancePage, IDOK, nullptr, true, false, false, 1, 0},
+      {"presets: even on cancel", kPresetMaintenancePage, IDCANCEL, nullptr, true, false, false, 1, 0},
       {"options: cancel", kOptionsPageId, IDCANCEL, nullptr, false, false, true, 0, 0},
       {"options: cancel after a device query accepts", kOptionsPageId, IDCANCEL, nullptr, false, true, true, 0, 1},
   };

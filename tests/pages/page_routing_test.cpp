@@ -4,6 +4,8 @@
 // layout step that scales children reaching beyond the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "pages/page_fixture.h"
@@ -98,7 +100,7 @@ TEST_F(PageRoutingTest, MessagesRouteThroughHooksHandlersAndTheControlLoop) {
       // The preset list takes other messages, but a right-click on it is
       // never passed on, neither to the hooks nor to its class.
       {"preset list, no entry", kPresetPage, kNoEntry, 0, 0, 1, TRUE, -1, 1},
-      {"preset list, right button", kPresetPage, WM_RBUTTONDOWN, 0, 0, 1, FALSE, -1, 0},
+      {"preset list, right button", kPresetPage, WM_RBUTTONDOWN, 0, 0, 0, FALSE, -1, -1},
   };
   // The preset list shows once the printer's options are known.
   ItemSetById(ctx_, ItemId::zdmOMInstalled, 1);
@@ -133,6 +135,10 @@ TEST_F(PageRoutingTest, MessagesRouteThroughHooksHandlersAndTheControlLoop) {
     }
     if (c.page == kPresetPage && c.controlOffered == 1 && !g_hook.offeredControls.empty()) {
       EXPECT_EQ(g_hook.offeredControls.front(), kPresetList);
+    }
+    if (c.page == kPresetPage && c.message == WM_RBUTTONDOWN) {
+      // The page's buttons are offered it; the list never is.
+      EXPECT_EQ(std::count(g_hook.offeredControls.begin(), g_hook.offeredControls.end(), kPresetList), 0);
     }
     g_hook.message = 0;
     ui_.Pump();

@@ -140,15 +140,22 @@ TEST_F(PageTableTest, EveryControlAgreesWithItsItemRuleNodeAndTemplate) {
       ++controls;
       EXPECT_TRUE(ids.insert(c.controlId).second) << "control id twice on the page";
       EXPECT_EQ(c.altId, c.controlId);
-      const std::string& name = voc.nameOfKey.at(c.featureKey);
-      const Feature& f = voc.byName.at(name);
-      if (f.item != 0) {
-        ASSERT_NE(c.item, nullptr) << name;
-        EXPECT_EQ(c.item->id, f.item);
+      // A control without a feature is a button of the page hooks alone:
+      // no item and no rule node.
+      const std::string name = c.featureKey != 0 ? voc.nameOfKey.at(c.featureKey) : std::string("-");
+      if (c.featureKey == 0) {
+        EXPECT_EQ(c.item, nullptr);
+        EXPECT_EQ(c.uiRecord, 0u);
       } else {
-        EXPECT_EQ(c.item, nullptr) << name;
+        const Feature& f = voc.byName.at(name);
+        if (f.item != 0) {
+          ASSERT_NE(c.item, nullptr) << name;
+          EXPECT_EQ(c.item->id, f.item);
+        } else {
+          EXPECT_EQ(c.item, nullptr) << name;
+        }
+        EXPECT_EQ(c.uiRecord != 0, declared.count(name) == 1) << name;
       }
-      EXPECT_EQ(c.uiRecord != 0, declared.count(name) == 1) << name;
       HWND w = GetDlgItem(dlg, c.controlId);
       ASSERT_NE(w, nullptr) << "not in the template";
       WCHAR cls[32] = {};

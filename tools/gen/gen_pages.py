@@ -474,13 +474,14 @@ def merged_zrc(zrc_text, block):
 
 
 def check_page_texts(root, zrc_text):
-    """Faults for rows of the page texts table that no dialog text matches."""
+    """Faults for rows of the page texts table that no dialog or menu text matches."""
     path = os.path.join(root, 'data', 'pages', 'page_texts.tsv')
     if not os.path.exists(path):
         return
     shown = set()
-    for m in re.finditer(r'^\s*(?:CAPTION\s+"([^"]*)"|CONTROL\s+\S+\s+"[^"]*"\s+"([^"]*)")', zrc_text, flags=re.M):
-        text = m.group(1) if m.group(1) is not None else m.group(2)
+    for m in re.finditer(r'^\s*(?:CAPTION\s+"([^"]*)"|CONTROL\s+\S+\s+"[^"]*"\s+"([^"]*)"|(?:POPUP|MENUITEM)\s+"([^"]*)")',
+                         zrc_text, flags=re.M):
+        text = next(g for g in m.groups() if g is not None)
         shown.add(text[:-1] if text.endswith(':') else text)
     rows = [line.rstrip('\n').split('\t') for line in open(path, encoding='utf-8')
             if line.strip() and not line.startswith('#')]

@@ -192,7 +192,7 @@ TEST_F(ResourceModuleTest, CursorsIconsAndMenus) {
   EXPECT_EQ(SetCursor(drag), nullptr);
   EXPECT_EQ(GetCursor(), drag);
 
-  HMENU menu = LoadMenuW(us, MAKEINTRESOURCEW(20001));
+  HMENU menu = LoadMenuW(us, MAKEINTRESOURCEW(20099));
   ASSERT_NE(menu, nullptr);
   HMENU popup = GetSubMenu(menu, 0);
   ASSERT_EQ(GetMenuItemCount(popup), 4);

@@ -77,6 +77,9 @@ void Fill(HWND dlg, Run* run) {
     if (cut == std::u16string::npos) break;
     start = cut + 1;
   }
+  // The folder the dialog is in is the list's selected entry.
+  const LRESULT folders = SendDlgItemMessageW(dlg, IDC_FOLDER_LIST, LB_GETCOUNT, 0, 0);
+  if (folders > 0) SendDlgItemMessageW(dlg, IDC_FOLDER_LIST, LB_SETCURSEL, static_cast<WPARAM>(folders - 1), 0);
   if (const WCHAR* p = run->ofn->lpstrFilter) {
     // Pairs of description and pattern; the list ends at an empty string.
     for (int k = 0; *p && k < 256; ++k) {

@@ -119,12 +119,14 @@ def read_texts(path, language):
 # The text of a CAPTION line and of a CONTROL line (after the class).
 CAPTION_TEXT = re.compile(r'^(\s*CAPTION\s+")([^"]*)(")')
 CONTROL_TEXT = re.compile(r'^(\s*CONTROL\s+\S+\s+"[^"]*"\s+")([^"]*)(")')
+# The text of a menu's POPUP and MENUITEM lines.
+MENU_TEXT = re.compile(r'^(\s*(?:POPUP|MENUITEM)\s+")([^"]*)(")')
 
 
 def translated(line, texts):
     if not texts:
         return line
-    for pattern in (CAPTION_TEXT, CONTROL_TEXT):
+    for pattern in (CAPTION_TEXT, CONTROL_TEXT, MENU_TEXT):
         m = pattern.match(line)
         if m:
             text = m.group(2)
@@ -162,7 +164,7 @@ def parse(path, texts=None):
             opened = False
             while i < len(lines):
                 text = lines[i]
-                block.append(translated(text, texts) if kind == "DIALOG" else text)
+                block.append(translated(text, texts))
                 i += 1
                 s = text.strip()
                 if s == "{":

@@ -95,6 +95,7 @@
 #define LB_OKAY 0
 #define LB_ERR (-1)
 #define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
 #define LBN_SETFOCUS 4
 #define LBN_KILLFOCUS 5
 

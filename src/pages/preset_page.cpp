@@ -1,0 +1,316 @@
+// The presets module's page hook: the preset list's menu and buttons on the
+// presets page, the maintenance page (move, delete, add from file, the
+// name and comment of the selected preset) and the dialog that names a
+// preset being stored. The list itself is kept by the module's window-free
+// operations (modules/preset_module.h).
+#include "modules/module_table.h"
+#include "modules/preset_module.h"
+#include "pages/page_hook.h"
+#include "pages/pages.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/item_values.h"
+#include "settings/res_strings.h"
+#include "settings/ui_services.h"
+#include "storage/prn_names.h"
+#include "storage/user_lists.h"
+#include "win/controls.h"
+#include "win/dialogs.h"
+#include "win/menus.h"
+#include "win/prsht.h"
+#include "win/resources.h"
+
+namespace {
+
+constexpr WORD kPresetPage = 1001;
+constexpr WORD kSaveDialog = 1032;
+constexpr WORD kSettingsOpenPage = 4001;
+constexpr WORD kOptionsPage = 1011;
+constexpr WORD kPresetList = 2001;
+constexpr WORD kMaintenanceButton = 2002;
+constexpr WORD kChangeButton = 2003;
+constexpr WORD kDefaultButton = 2034;
+constexpr WORD kMenuChange = 20002;
+constexpr WORD kMenuMaintenance = 20003;
+constexpr WORD kPresetMenu = 20001;
+constexpr WORD kSaveNameEdit = 2452;
+constexpr WORD kNameEdit = 2145;
+constexpr WORD kCommentEdit = 2146;
+constexpr UINT kStringNameInUse = 564;
+constexpr UINT kQuestionDelete = 10028;
+constexpr DWORD kRefreshStoreNew = 0x10000000;
+
+// The name edit that takes the focus back after a refused change, by page.
+struct NameEdit {
+  WORD page;
+  WORD edit;
+};
+constexpr NameEdit kNameEdits[] = {{kSaveDialog, kSaveNameEdit}, {1042, 2733}, {4016, 2924}, {4030, 3113},
+                                   {1002, 2388},  {1003, 2389},  {1004, 2390}, {1005, 2391}};
+
+int Warn(DriverContext* ctx, HWND owner, UINT id, UINT buttons = MB_OK) {
+  return MsgShowStyled(ctx, owner, id, MB_ICONWARNING, buttons);
+}
+
+LONG ShownPreset(DriverContext* ctx) { return ItemGetShownById(ctx, ItemId::zdmPresetNo); }
+
+// The maintenance list's selection as a preset index (-1 none).
+int Selected(DriverContext* ctx) {
+  const LONG shown = ShownPreset(ctx);
+  return shown >= kPresetShownFirst ? static_cast<int>(shown - kPresetShownFirst) : -1;
+}
+
+// Applies preset n and shows it selected in the page's list, the list's
+// change run without storing.
+void SelectPreset(DriverContext* ctx, PageRecord* page, WORD listId, int n) {
+  PresetApply(ctx, n);
+  ItemSetShownById(ctx, ItemId::zdmPresetNo, n + kPresetShownFirst);
+  if (page->window != nullptr) {
+    if (HWND list = GetDlgItem(page->window, listId)) SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
+  }
+  if (ControlRecord* list = CtxFindControlById(ctx, page, listId)) {
+    ItemSetControlShown(ctx, list, n + kPresetShownFirst);
+    PageApplyControlChange(ctx, page, list, n + kPresetShownFirst, 0);
+  }
+}
+
+// The selected row's name and comment into the edits' items.
+void ShowEntryTexts(DriverContext* ctx, int row) {
+  WCHAR key[kListKeyChars], text[kScratchChars];
+  PresetFormatKey(key, row, 0);
+  PresetPageReadEntryText(ctx, key, 1, text, kScratchChars);
+  ItemSetControlString(ctx, kNameEdit, text);
+  PresetPageReadEntryText(ctx, key, 2, text, kScratchChars);
+  ItemSetControlString(ctx, kCommentEdit, text);
+}
+
+void AfterListChange(DriverContext* ctx, PageRecord* page, int row, int force) {
+  PageRefreshPresetControls(ctx);
+  SelectPreset(ctx, page, kPresetMaintenanceList, row);
+  ShowEntryTexts(ctx, row);
+  PageRefresh(ctx, page, force);
+}
+
+LONG OnMove(DriverContext* ctx, PageRecord* page, int step) {
+  const int target = PresetPageMoveEntry(ctx, Selected(ctx), step);
+  if (target >= 0) AfterListChange(ctx, page, target, 0);
+  return 1;
+}
+
+LONG OnDelete(DriverContext* ctx, PageRecord* page, ControlRecord* button) {
+  const int row = Selected(ctx);
+  if (row <= 0) return 1;
+  // The button's alert of the data file confirms; a model without one asks
+  // here.
+  const int confirmed = button != nullptr && button->uiRecord != 0
+                            ? PageResolveConflict(ctx, page, button->uiRecord) == 1
+                            : Warn(ctx, page->window, kQuestionDelete, MB_OKCANCEL) == IDOK;
+  if (!confirmed) return 1;
+  const int select = PresetPageDeleteEntry(ctx, row);
+  if (select < 0) return 1;
+  AfterListChange(ctx, page, select, 1);
+  return 1;
+}
+
+LONG OnAddFromFile(DriverContext* ctx, PageRecord* page) {
+  if (PresetGetCount(ctx) >= kPresetListLimit) return 1;
+  if (PageOpenSubPage(ctx, 0, kSettingsOpenPage, page->window) <= 0) return 1;
+  const int before = PresetGetCount(ctx);
+  if (PresetPageAddFiles(ctx, PresetPageLastFilePath(ctx)) > 0) {
+    const int last = PresetGetCount(ctx) - 1;
+    if (last >= before) AfterListChange(ctx, page, last, 0);
+  }
+  PageRefresh(ctx, page, 0);
+  return 1;
+}
+
+// The name or comment edit lost the focus: the class stores the text, and
+// the selected preset (never the first) is written with it.
+LONG OnEntryEdit(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) != EN_KILLFOCUS) return 0;
+  CtlNotify(ctx, page, control, wParam, lParam);
+  const int row = Selected(ctx);
+  if (row <= 0) return 1;
+  WCHAR name[kScratchChars] = {}, comment[kScratchChars] = {};
+  ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetName), name, kScratchChars);
+  ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetComment), comment, kScratchChars);
+  if (name[0] == 0) {
+    Warn(ctx, page->window, kPresetMsgNoName);
+    if (HWND edit = GetDlgItem(page->window, kNameEdit)) SetFocus(edit);
+    if (HWND list = GetDlgItem(page->window, kPresetMaintenanceList))
+      SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    return 1;
+  }
+  PresetSave(ctx, row);
+  PresetPageSetEntryTexts(ctx, row, name, comment);
+  PageRefreshPresetControls(ctx);
+  return 1;
+}
+
+LONG MaintenanceHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                     LPARAM lParam) {
+  if (message == kPresetMsgDuplicate && control == nullptr) {
+    Warn(ctx, page->window, kPresetMsgNameUsed);
+    if (HWND edit = GetDlgItem(page->window, kNameEdit)) SetFocus(edit);
+    SelectPreset(ctx, page, kPresetMaintenanceList, static_cast<int>(wParam));
+    PageRefresh(ctx, page, 0);
+    return 1;
+  }
+  if (message != WM_COMMAND || control == nullptr) return 0;
+  switch (control->controlId) {
+    case kPresetMoveBackButton: return HIWORD(wParam) == BN_CLICKED ? OnMove(ctx, page, -1) : 0;
+    case kPresetMoveNextButton: return HIWORD(wParam) == BN_CLICKED ? OnMove(ctx, page, 1) : 0;
+    case kPresetDeleteButton: return HIWORD(wParam) == BN_CLICKED ? OnDelete(ctx, page, control) : 0;
+    case kPresetAddFileButton: return HIWORD(wParam) == BN_CLICKED ? OnAddFromFile(ctx, page) : 0;
+    case kNameEdit:
+    case kCommentEdit: return OnEntryEdit(ctx, page, control, wParam, lParam);
+    default: return 0;
+  }
+}
+
+// The save dialog: its name is the current preset's, or the name a preset
+// already has, shown after string 564; OK decides whether the name may be
+// stored and which preset it writes.
+LONG SaveDialogHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam) {
+  if (control != nullptr) return 0;
+  if (CtxGetRefreshFlags(ctx) & kRefreshStoreNew) {
+    ItemSetShownById(ctx, ItemId::zdmPresetNo, kPresetShownNone);
+    CtxClearRefreshFlags(ctx, kRefreshStoreNew);
+  }
+  if (message == WM_INITDIALOG) {
+    // A name some preset already has is offered as a new one: string 564
+    // in front of it.
+    WCHAR name[kScratchChars] = {}, offered[kScratchChars] = {};
+    ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetName), name, kScratchChars);
+    if (name[0] != 0 && PresetPageFindByName(ctx, name, Selected(ctx)) >= 0) {
+      ResLoadString(ctx, kStringNameInUse, offered, kScratchChars, 0);
+      int n = 0;
+      while (offered[n] != 0) ++n;
+      for (int i = 0; name[i] != 0 && n < kScratchChars - 1; ++i) offered[n++] = name[i];
+      offered[n] = 0;
+      ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmPresetName), offered);
+    }
+    return 0;
+  }
+  if (message != WM_COMMAND || LOWORD(wParam) != IDOK) return 0;
+  WCHAR name[kScratchChars] = {};
+  if (HWND edit = GetDlgItem(page->window, kSaveNameEdit)) GetWindowTextW(edit, name, kScratchChars);
+  ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmPresetName), name);
+  ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetName), name, kScratchChars);
+  LONG shown = ShownPreset(ctx);
+  UINT answer = PresetSaveDialogCheck(ctx, name, &shown);
+  if (answer == kPresetMsgOverwrite) answer = Warn(ctx, page->window, answer, MB_YESNO) == IDYES ? 0 : ~0u;
+  else if (answer != 0) Warn(ctx, page->window, answer);
+  if (answer != 0) {
+    if (HWND edit = GetDlgItem(page->window, kSaveNameEdit)) SetFocus(edit);
+    return 1;  // the dialog stays
+  }
+  ItemSetShownById(ctx, ItemId::zdmPresetNo, shown);
+  return 0;
+}
+
+void ShowListMenu(DriverContext* ctx, PageRecord* page, ControlRecord* control, LPARAM lParam) {
+  if (control->window == nullptr || !IsWindowEnabled(control->window)) return;
+  // The row under the pointer is selected first, as a left click would.
+  SendMessageW(control->window, WM_LBUTTONDOWN, MK_LBUTTON, lParam);
+  SendMessageW(control->window, WM_LBUTTONUP, 0, lParam);
+  HMENU menu = LoadMenuW(reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx)), MAKEINTRESOURCEW(kPresetMenu));
+  if (menu == nullptr) return;
+  HMENU popup = GetSubMenu(menu, 0);
+  auto disabled = [&](WORD id) {
+    HWND w = GetDlgItem(page->window, id);
+    return w == nullptr || !IsWindowEnabled(w);
+  };
+  if (popup != nullptr) {
+    if (disabled(kMaintenanceButton)) EnableMenuItem(popup, 0, MF_BYPOSITION | MF_GRAYED);
+    if (disabled(kChangeButton)) EnableMenuItem(popup, 1, MF_BYPOSITION | MF_GRAYED);
+    POINT at{};
+    GetCursorPos(&at);
+    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, page->window, nullptr);
+  }
+  DestroyMenu(menu);
+}
+
+LONG PresetListPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message,
+                        WPARAM wParam, LPARAM lParam) {
+  if (control == nullptr) {
+    if (message != WM_COMMAND) return 0;
+    switch (LOWORD(wParam)) {
+      case kMenuChange:
+        PostMessageW(page->window, WM_COMMAND, kChangeButton, 0);
+        return 1;
+      case kMenuMaintenance:
+        PostMessageW(page->window, WM_COMMAND, kMaintenanceButton, 0);
+        return 1;
+      default: return 0;
+    }
+  }
+  if (control->controlId == kPresetList) {
+    if (message == WM_RBUTTONUP) {
+      ShowListMenu(ctx, page, control, lParam);
+      return 1;
+    }
+    if (message == WM_COMMAND && HIWORD(wParam) == LBN_DBLCLK) {
+      HWND change = GetDlgItem(page->window, kChangeButton);
+      if (change != nullptr && IsWindowEnabled(change)) PostMessageW(page->window, WM_COMMAND, kChangeButton, 0);
+      return 0;
+    }
+    return 0;
+  }
+  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+  if (control->controlId == kDefaultButton) {
+    SelectPreset(ctx, page, kPresetList, 0);
+    PageRefreshPresetControls(ctx);
+    PageRefresh(ctx, page, 0);
+    return 1;
+  }
+  if (control->controlId == kMaintenanceButton) {
+    // The maintenance page opens on the current preset and leaves the one
+    // selected there current (the first when it is gone).
+    int row = Selected(ctx);
+    if (row >= 0) PresetApply(ctx, row);
+    PageApplyControlChange(ctx, page, CtxFindControlById(ctx, page, kPresetList), ShownPreset(ctx), 0);
+    PageOpenSubPage(ctx, 0, kPresetMaintenancePage, page->window);
+    row = Selected(ctx);
+    if (row < 0 || row >= PresetGetCount(ctx)) row = 0;
+    PageRefreshPresetControls(ctx);
+    SelectPreset(ctx, page, kPresetList, row);
+    PageRefresh(ctx, page, 1);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+LONG PresetPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
+                    LPARAM lParam, void*) {
+  if (ctx == nullptr || page == nullptr) return 0;
+  if (message == kPageMsgChangeRefused && control == nullptr) {
+    for (const NameEdit& e : kNameEdits) {
+      if (e.page != page->pageId) continue;
+      if (HWND edit = page->window ? GetDlgItem(page->window, e.edit) : nullptr) SetFocus(edit);
+      return 1;
+    }
+    return 0;
+  }
+  switch (page->pageId) {
+    case kPresetPage: return PresetListPageHook(ctx, page, control, message, wParam, lParam);
+    case kPresetMaintenancePage: return MaintenanceHook(ctx, page, control, message, wParam, lParam);
+    case kSaveDialog: return SaveDialogHook(ctx, page, control, message, wParam);
+    default: return 0;
+  }
+}
+
+int PageAskPresetRefresh(DriverContext* ctx) {
+  WorkArea* wa = ctx != nullptr ? CtxWork(ctx) : nullptr;
+  if (wa == nullptr || CtxFindPageById(ctx, kOptionsPage) == nullptr) return 0;
+  // The options page as a modal dialog: OK keeps what was set on it. The
+  // sheet has no window yet; a hidden window of its own holds the page.
+  HWND holder = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  if (holder == nullptr) return 0;
+  wa->pageFrame.accept = 0;
+  const INT_PTR answer = PageOpenSubPage(ctx, kPageSubPage, kOptionsPage, holder);
+  DestroyWindow(holder);
+  return answer != IDCANCEL && answer > 0 && wa->pageFrame.accept == 1 ? 1 : 0;
+}

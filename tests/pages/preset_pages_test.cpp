@@ -1,0 +1,231 @@
+// The presets module's pages of the built-in model, run as a user runs
+// them: the maintenance page opened from the presets page (move, delete,
+// add from file), the dialog that names a preset being stored, the preset
+// list's menu, and the preset refresh's question on the options page.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modules/preset_module.h"
+#include "pages/page_fixture.h"
+#include "pages/pages.h"
+#include "plat/ui_harness.h"
+#include "plat/winsys.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/item_values.h"
+#include "storage/data_dirs.h"
+#include "storage/default_presets.h"
+#include "storage/prn_names.h"
+#include "storage/settings_files.h"
+#include "storage/store_access.h"
+#include "storage/user_lists.h"
+#include "win/commdlg.h"
+#include "win/controls.h"
+#include "win/files.h"
+#include "win/menus.h"
+#include "win/profile.h"
+
+namespace {
+
+constexpr WORD kPresetPage = 1001;
+constexpr WORD kSaveDialog = 1032;
+constexpr WORD kOptionsPage = 1011;
+
+std::u16string W(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+class PresetPagesTest : public PageTest {
+ protected:
+  PresetPagesTest() : PageTest(u"Preset Pages Printer") {}
+  void SetUp() override {
+    PageTest::SetUp();
+    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+    CreateDirectoryW(u"C:\\files", nullptr);
+    ASSERT_TRUE(WritePrivateProfileStringW(PrnGetName(ctx_), u"OpenFilePath", u"C:\\files", PathGetPrinterIni(ctx_)));
+  }
+  // Presets of these names, each saved from the current settings.
+  void Seed(const std::vector<std::string>& names) {
+    PresetClearList(ctx_);
+    for (const std::string& name : names) {
+      WCHAR file[kPathChars] = {};
+      ASSERT_EQ(PresetMakeUserFileName(ctx_, file), 1);
+      ASSERT_EQ(PresetAppendEntry(ctx_, file, W(name).c_str(), u""), 1);
+      const int n = PresetGetCount(ctx_) - 1;
+      ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmPresetName), W(name).c_str());
+      ASSERT_EQ(PresetSave(ctx_, n), 1);
+    }
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (int n = 0; n < PresetGetCount(ctx_); ++n) {
+      WCHAR key[kListKeyChars], text[kScratchChars] = {};
+      PresetFormatKey(key, n, 0);
+      PresetPageReadEntryText(ctx_, key, 1, text, kScratchChars);
+      names.emplace_back(text, text + std::char_traits<char16_t>::length(text));
+    }
+    return names;
+  }
+  LONG Shown() { return ItemGetShownById(ctx_, ItemId::zdmPresetNo); }
+  // A button's click as its page receives it.
+  static void Command(HWND page, WORD id) {
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+  }
+  UINT Boxes() { return PlatUserMessageBoxCount(); }
+};
+
+// The maintenance page from the presets page's button: a move and a
+// delete change the list (the first row stays put, a delete is confirmed
+// first), and the page's OK leaves the selected preset current.
+TEST_F(PresetPagesTest, TheMaintenancePageMovesAndDeletesPresets) {
+  Seed({"A", "B", "C", "D"});
+  HWND presets = Open(kPresetPage);
+  ASSERT_NE(presets, nullptr);
+  bool ran = false;
+  ui_.OnModal([&](HWND page) {
+    ran = true;
+    ui_.Pump();
+    ItemSetShownById(ctx_, ItemId::zdmPresetNo, kPresetShownFirst + 2);  // C selected
+    Command(page, kPresetMoveBackButton);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "C", "B", "D"}));
+    EXPECT_EQ(Shown(), kPresetShownFirst + 1);
+    Command(page, kPresetMoveBackButton);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "C", "B", "D"})) << "row 1 does not pass row 0";
+    PlatUserExpectMessageBox(nullptr, IDOK);
+    Command(page, kPresetDeleteButton);  // C goes, B is row 1
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "D"}));
+    EXPECT_EQ(Shown(), kPresetShownFirst + 1);
+    PlatUserExpectMessageBox(nullptr, IDCANCEL);
+    Command(page, kPresetDeleteButton);  // not confirmed
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "D"}));
+    Command(page, IDOK);
+  });
+  ASSERT_TRUE(ui_.Click(presets, 2002));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(Shown(), kPresetShownFirst + 1) << "the preset selected on the page is current";
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  EXPECT_EQ(PlatUserPendingMessageBoxes(), 0u);
+  DestroyWindow(presets);
+}
+
+// The dialog that names a preset being stored: a new name is taken, a name
+// another preset has is refused while a preset is current, and with none
+// current an existing preset is written over only after Yes.
+TEST_F(PresetPagesTest, TheSaveDialogRefusesAndAsksByName) {
+  Seed({"First", "Mine", "Other"});
+  HWND presets = Open(kPresetPage);
+  ASSERT_NE(presets, nullptr);
+  struct Case {
+    LONG current;
+    const char* name;
+    int question;     // 0 none, else the answer to the Yes/No question
+    bool closes;
+    LONG shown;
+  } cases[] = {
+      {kPresetShownFirst + 1, "Renamed", 0, true, kPresetShownFirst + 1},
+      {kPresetShownFirst + 1, "Other", 0, false, kPresetShownFirst + 1},
+      {kPresetShownNone, "Fresh", 0, true, kPresetShownNone},
+      {kPresetShownNone, "Other", IDYES, true, kPresetShownFirst + 2},
+      {kPresetShownNone, "Other", IDNO, false, kPresetShownNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.current << " " << c.name);
+    ItemSetShownById(ctx_, ItemId::zdmPresetNo, c.current);
+    const UINT before = Boxes();
+    if (c.question) ui_.ExpectMessageBox(u"Replace", c.question);
+    LONG shownOnOk = 0;
+    ui_.OnModal([&](HWND dialog) {
+      ui_.Pump();
+      SetDlgItemTextW(dialog, 2452, W(c.name).c_str());
+      Command(dialog, IDOK);
+      shownOnOk = Shown();
+      // A refused name keeps the dialog: the user gives up.
+      if (!c.closes) Command(dialog, IDCANCEL);
+    });
+    const INT_PTR answer = PageOpenSubPage(ctx_, 0, kSaveDialog, presets);
+    EXPECT_EQ(answer, c.closes ? IDOK : IDCANCEL);
+    if (c.closes) {
+      EXPECT_EQ(shownOnOk, c.shown);
+    }
+    EXPECT_EQ(Boxes() - before, c.closes && !c.question ? 0u : 1u);
+  }
+  DestroyWindow(presets);
+}
+
+// The preset list's menu: a right-button release opens menu 20001 at the
+// list, and its command 20003 acts as the maintenance button.
+TEST_F(PresetPagesTest, TheListsMenuOpensTheMaintenancePage) {
+  Seed({"A", "B"});
+  ItemSetById(ctx_, ItemId::zdmOMInstalled, 1);  // the list shows once the options are known
+  HWND presets = Open(kPresetPage);
+  ASSERT_NE(presets, nullptr);
+  HWND list = GetDlgItem(presets, 2001);
+  ASSERT_TRUE(list != nullptr && IsWindowVisible(list) && IsWindowEnabled(list));
+  const UINT menus = PlatUserMenuCount();
+  PlatUserExpectMenuPick(20003);
+  bool opened = false;
+  ui_.OnModal([&](HWND page) {
+    opened = GetDlgItem(page, kPresetMaintenanceList) != nullptr;
+    Command(page, IDCANCEL);
+  });
+  SendMessageW(list, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+  ui_.Pump();
+  ASSERT_EQ(PlatUserMenuCount(), menus + 1);
+  PlatMenuRecord shown{};
+  ASSERT_TRUE(PlatUserMenuAt(menus, &shown));
+  EXPECT_EQ(shown.chosen, 20003u);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  DestroyWindow(presets);
+}
+
+// Adding files from the maintenance page: the file dialog's choice is
+// listed under the name the file carries, or its base name.
+TEST_F(PresetPagesTest, AddFromFileListsTheChosenFiles) {
+  Seed({"A"});
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmPresetName), u"Evening");
+  ASSERT_EQ(StoreSaveSettingsFile(ctx_->printer, u"C:\\files\\evening.zst", 0, ctx_), 1);
+  HWND presets = Open(kPresetPage);
+  ASSERT_NE(presets, nullptr);
+  ui_.OnModal([&](HWND page) {
+    ui_.Pump();
+    ui_.OnModal([&](HWND files) {
+      ASSERT_TRUE(ui_.Type(files, IDC_FILE_NAME, u"evening.zst"));
+      ASSERT_TRUE(ui_.Click(files, IDOK));
+    });
+    Command(page, kPresetAddFileButton);
+    Command(page, IDOK);
+  });
+  ASSERT_TRUE(ui_.Click(presets, 2002));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "Evening"}));
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  DestroyWindow(presets);
+}
+
+// The preset refresh from the sheets: message 7004, then the options page
+// asks; OK keeps what was set there and marks the list refreshed, Cancel
+// drops both.
+TEST_F(PresetPagesTest, TheRefreshAsksOnTheOptionsPage) {
+  struct Case {
+    UINT close;
+    UINT refreshed;
+  } cases[] = {{IDCANCEL, 0}, {IDOK, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.close);
+    WritePrivateProfileStringW(PrnGetName(ctx_), u"PresetRefresh", nullptr, PathGetPrinterIni(ctx_));
+    const UINT before = Boxes();
+    bool asked = false;
+    ui_.OnModal([&](HWND page) {
+      asked = true;
+      ui_.Pump();
+      Command(page, static_cast<WORD>(c.close));
+    });
+    EXPECT_EQ(PresetRefreshIfNeeded(ctx_, 0), 1);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Boxes() - before, 1u) << "message 7004";
+    EXPECT_EQ(IniGetInt(PrnGetName(ctx_), u"PresetRefresh", 0, PathGetPrinterIni(ctx_)), c.refreshed);
+  }
+  EXPECT_EQ(CtxFindPageById(ctx_, kOptionsPage)->modal, 0u);
+}
+
+}  // namespace

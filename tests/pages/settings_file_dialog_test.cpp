@@ -1,0 +1,306 @@
+// The settings-file dialogs of the built-in model run as a user runs them:
+// a typed name composed with the dialog's folder within the path limit,
+// the save dialog adding the extension, the save, load and delete buttons
+// with their refusals, a multiple selection bounded by the preset list's
+// room, and the printer's own preset and quality files recognised by their
+// paths without anything written into them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modules/preset_module.h"
+#include "pages/page_fixture.h"
+#include "pages/pages.h"
+#include "plat/ui_harness.h"
+#include "plat/winsys.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/snapshots.h"
+#include "storage/data_dirs.h"
+#include "storage/prn_names.h"
+#include "storage/settings_files.h"
+#include "storage/store_access.h"
+#include "storage/user_lists.h"
+#include "support/win_files.h"
+#include "win/commdlg.h"
+#include "win/files.h"
+#include "win/profile.h"
+
+namespace {
+
+constexpr WORD kPaperPage = 1002;
+constexpr WORD kOpenPage = 4001;
+constexpr WORD kOpenSavePage = 4002;
+constexpr WORD kSavePage = 4009;
+
+std::u16string W(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Composes a name against a folder list: the answer and the path.
+struct Composed {
+  int length;
+  std::u16string path;
+};
+Composed Compose(const std::u16string& name, const std::vector<std::u16string>& folders, int selected,
+                 const char16_t* extension, int chars = kScratchChars) {
+  std::vector<const WCHAR*> entries;
+  for (const std::u16string& f : folders) entries.push_back(f.c_str());
+  std::vector<WCHAR> out(static_cast<size_t>(chars) + 4, u'#');
+  const int n = DlgComposeFileName(name.c_str(), entries.data(), static_cast<int>(entries.size()), selected,
+                                   extension, out.data(), chars);
+  EXPECT_EQ(out[static_cast<size_t>(chars)], u'#') << "nothing past the buffer";
+  return {n, std::u16string(out.data())};
+}
+
+// The name-completion table: relative, absolute, from the root, a drive's
+// root, with and without an extension, and paths past the limit, which are
+// refused whole (the composition never reaches the caller's scratch).
+TEST(FileDialogNames, ComposeWithinThePathLimit) {
+  const std::vector<std::u16string> folders = {u"C:\\", u"files", u"deep"};
+  const std::u16string longFolder(200, u'f');
+  struct Case {
+    std::u16string name;
+    std::vector<std::u16string> folders;
+    int selected;
+    const char16_t* extension;
+    int length;  // -1: refused
+    std::u16string path;
+  } cases[] = {
+      {u"night", folders, 2, u"zst", 23, u"C:\\files\\deep\\night.zst"},
+      {u"night", folders, 1, u"zst", 18, u"C:\\files\\night.zst"},
+      {u"night", folders, -1, u"zst", 23, u"C:\\files\\deep\\night.zst"},
+      {u"night.v2", folders, 1, u"zst", 17, u"C:\\files\\night.v2"},
+      {u"night.", folders, 0, u"zst", 9, u"C:\\night."},
+      {u"D:\\keep\\day", folders, 2, u"zst", 15, u"D:\\keep\\day.zst"},
+      {u"C:\\", folders, 2, u"zst", 7, u"C:\\.zst"},
+      {u"\\top\\day.zpo", folders, 2, u"zst", 14, u"C:\\top\\day.zpo"},
+      {u"sub\\day", folders, 1, nullptr, 16, u"C:\\files\\sub\\day"},
+      {u"a.b\\day", folders, 0, u"bmp", 14, u"C:\\a.b\\day.bmp"},
+      {u"files\\", {u"C:"}, 0, u"zst", 13, u"C:\\files\\.zst"},
+      {std::u16string(254, u'n'), {u"C:\\"}, 0, u"", 257, u"C:\\" + std::u16string(254, u'n')},
+      {std::u16string(251, u'n'), {u"C:\\"}, 0, u"zst", 258, u"C:\\" + std::u16string(251, u'n') + u".zst"},
+      {std::u16string(252, u'n'), {u"C:\\"}, 0, u"zst", -1, u""},
+      {u"n", {u"C:\\", longFolder, longFolder, longFolder}, 3, u"zst", -1, u""},
+      {u"n", {u"C:\\", longFolder, longFolder, longFolder}, 1, u"zst", 209, u"C:\\" + longFolder + u"\\n.zst"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+    const Composed got = Compose(c.name, c.folders, c.selected, c.extension);
+    EXPECT_EQ(got.length, c.length);
+    EXPECT_EQ(got.path, c.path);
+  }
+  // A buffer too small for the path gets nothing.
+  EXPECT_EQ(Compose(u"night", folders, 2, u"zst", 10).length, -1);
+  EXPECT_EQ(Compose(u"night", folders, 2, u"zst", 23).length, -1);
+  EXPECT_EQ(Compose(u"night", folders, 2, u"zst", 24).length, 23);
+}
+
+class SettingsFileDialogTest : public PageTest {
+ protected:
+  SettingsFileDialogTest() : PageTest(u"Settings File Printer") {}
+  void SetUp() override {
+    PageTest::SetUp();
+    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+    CreateDirectoryW(u"C:\\files", nullptr);
+    // Every file dialog of this printer opens in C:\files.
+    for (const char16_t* key : {u"OpenFilePath", u"SaveFilePath", u"ZstSavePath"})
+      ASSERT_TRUE(WritePrivateProfileStringW(PrnGetName(ctx_), key, u"C:\\files", PathGetPrinterIni(ctx_)));
+    paper_ = Open(kPaperPage);
+    ASSERT_NE(paper_, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(paper_);
+    PageTest::TearDown();
+  }
+  DWORD Copies() { return ItemGetById(ctx_, ItemId::dmCopies); }
+  void SetCopies(DWORD v) { ItemSetById(ctx_, ItemId::dmCopies, v); }
+  // Runs a file dialog page with a script for the dialog.
+  INT_PTR Run(WORD page, std::function<void(HWND)> script) {
+    ui_.OnModal(std::move(script));
+    return PageOpenSubPage(ctx_, 0, page, paper_);
+  }
+  // Texts of the message boxes shown since `from`.
+  std::vector<std::u16string> Boxes(UINT from) {
+    std::vector<std::u16string> texts;
+    for (UINT i = from; i < PlatUserMessageBoxCount(); ++i) {
+      PlatMessageBoxRecord r{};
+      if (PlatUserMessageBoxAt(i, &r)) texts.push_back(r.text ? r.text : u"");
+    }
+    return texts;
+  }
+  void StoreUserPresets(int count) {
+    PresetClearList(ctx_);
+    for (int i = 0; i < count; ++i) {
+      WCHAR file[kPathChars] = {};
+      ASSERT_EQ(PresetMakeUserFileName(ctx_, file), 1);
+      ASSERT_EQ(StoreSaveSettingsFile(ctx_->printer, file, 0, ctx_), 1);
+      ASSERT_EQ(PresetAppendEntry(ctx_, file, W("p" + std::to_string(i)).c_str(), u""), 1);
+    }
+  }
+  HWND paper_ = nullptr;
+};
+
+// The save dialog adds the page's extension to a name typed without one,
+// saves into the dialog's folder and answers the save's result; the file
+// loads back. A path past the limit is refused with its message and
+// nothing is written.
+TEST_F(SettingsFileDialogTest, TheSaveDialogSavesANameWithoutExtensionAsSettingsFile) {
+  SetCopies(7);
+  EXPECT_EQ(Run(kSavePage, [&](HWND d) {
+              ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, u"night"));
+              ASSERT_TRUE(ui_.Click(d, IDOK));
+            }),
+            1);
+  ASSERT_NE(GetFileAttributesW(u"C:\\files\\night.zst"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(std::u16string(PresetPageLastFilePath(ctx_)), u"C:\\files\\night.zst");
+  SetCopies(1);
+  ASSERT_EQ(StoreLoadSettingsFile(ctx_->printer, u"C:\\files\\night.zst", 0, ctx_), 1);
+  EXPECT_EQ(Copies(), 7u);
+
+  const UINT boxes = PlatUserMessageBoxCount();
+  bool stayed = false;
+  EXPECT_EQ(Run(kSavePage, [&](HWND d) {
+              ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, std::u16string(260, u'x')));
+              ASSERT_TRUE(ui_.Click(d, IDOK));
+              stayed = IsWindowVisible(d) != FALSE;
+              ASSERT_TRUE(ui_.Click(d, IDCANCEL));
+            }),
+            0);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(Boxes(boxes).size(), 1u);
+}
+
+// The open-or-save dialog's buttons on one file: save writes the settings
+// (OK acts as save), load reads them back, delete asks and removes the
+// file. A read-only settings file is refused by save with its message and
+// stays as it was; a missing file is refused by load and delete.
+TEST_F(SettingsFileDialogTest, SaveLoadAndDeleteButtonsOnOneFile) {
+  SetCopies(9);
+  EXPECT_EQ(Run(kOpenSavePage, [&](HWND d) {
+              ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, u"day"));
+              ASSERT_TRUE(ui_.Click(d, 5001));
+            }),
+            1);
+  ASSERT_NE(GetFileAttributesW(u"C:\\files\\day.zst"), INVALID_FILE_ATTRIBUTES);
+  SetCopies(2);
+  EXPECT_EQ(Run(kOpenSavePage, [&](HWND d) {
+              ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, u"day.zst"));
+              ASSERT_TRUE(ui_.Click(d, 5002));
+            }),
+            1);
+  EXPECT_EQ(Copies(), 9u) << "loaded, and kept by the dialog's accept";
+
+  // Read-only: refused, the file untouched.
+  ASSERT_TRUE(WritePrivateProfileStringW(PrnGetName(ctx_), u"Readonly", u"1", u"C:\\files\\day.zst"));
+  const std::string before = imgtest::ReadWin(u"C:\\files\\day.zst");
+  SetCopies(3);
+  UINT boxes = PlatUserMessageBoxCount();
+  EXPECT_EQ(Run(kOpenSavePage, [&](HWND d) {
+              ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, u"day"));
+              ASSERT_TRUE(ui_.Click(d, 5001));
+              ASSERT_TRUE(ui_.Click(d, IDCANCEL));
+            }),
+            0);
+  ASSERT_EQ(Boxes(boxes).size(), 1u);
+  EXPECT_EQ(Boxes(boxes)[0], u"The file is read-only.");
+  EXPECT_EQ(imgtest::ReadWin(u"C:\\files\\day.zst"), before);
+  EXPECT_EQ(Copies(), 3u);
+
+  // Missing files: load and delete refuse.
+  boxes = PlatUserMessageBoxCount();
+  Run(kOpenSavePage, [&](HWND d) {
+    ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, u"gone.zst"));
+    ASSERT_TRUE(ui_.Click(d, 5002));
+    ASSERT_TRUE(ui_.Click(d, 5003));
+    ASSERT_TRUE(ui_.Click(d, IDCANCEL));
+  });
+  EXPECT_EQ(Boxes(boxes).size(), 2u);
+
+  // Delete: asked, answered OK, removed.
+  ASSERT_TRUE(WritePrivateProfileStringW(PrnGetName(ctx_), u"Readonly", u"0", u"C:\\files\\day.zst"));
+  ui_.ExpectMessageBox(u"delete", IDOK);
+  EXPECT_EQ(Run(kOpenSavePage, [&](HWND d) {
+              ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, u"day"));
+              ASSERT_TRUE(ui_.Click(d, 5003));
+            }),
+            1);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\files\\day.zst"), INVALID_FILE_ATTRIBUTES);
+}
+
+// The printer's own preset and quality files are recognised by path, in
+// any spelling of it, and a delete of one is refused; nothing is written
+// into them to find out.
+TEST_F(SettingsFileDialogTest, APresetFileIsRecognisedByItsPathAndNotDeleted) {
+  StoreUserPresets(2);
+  WCHAR key[kListKeyChars], file[kPathChars] = {};
+  PresetFormatKey(key, 1, 0);
+  IniGetString(PrnGetName(ctx_), key, u"", file, kPathChars, PathGetPrinterIni(ctx_));
+  ASSERT_NE(file[0], 0);
+  ASSERT_TRUE(WritePrivateProfileStringW(PrnGetName(ctx_), u"QualityCount", u"1", PathGetPrinterIni(ctx_)));
+  ASSERT_TRUE(WritePrivateProfileStringW(PrnGetName(ctx_), u"QualityList0", u"C:\\files\\quality.zst",
+                                         PathGetPrinterIni(ctx_)));
+  ASSERT_EQ(StoreSaveSettingsFile(ctx_->printer, u"C:\\files\\quality.zst", 0, ctx_), 1);
+  ASSERT_EQ(StoreSaveSettingsFile(ctx_->printer, u"C:\\files\\mine.zst", 0, ctx_), 1);
+  const std::u16string path(file);
+  std::u16string upper = path, slashed = path;
+  for (char16_t& c : upper) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+  for (char16_t& c : slashed) c = c == u'\\' ? u'/' : c;
+  const std::u16string dotted = path.substr(0, path.rfind(u'\\')) + u"\\.\\x\\.." + path.substr(path.rfind(u'\\'));
+  const std::string presetBefore = imgtest::ReadWin(file);
+  struct Case {
+    std::u16string path;
+    int slot;
+  } cases[] = {{path, 1},       {upper, 1}, {slashed, 1}, {dotted, 1}, {u"c:\\FILES\\Quality.zst", 1},
+               {u"C:\\files\\mine.zst", 0}, {u"C:\\files\\none.zst", 0}, {u"", 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(DlgIsSlotFile(ctx_, c.path.c_str()), c.slot) << std::string(c.path.begin(), c.path.end());
+  EXPECT_EQ(imgtest::ReadWin(file), presetBefore) << "the preset's file is not written";
+
+  const UINT boxes = PlatUserMessageBoxCount();
+  Run(kOpenSavePage, [&](HWND d) {
+    ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, path));
+    ASSERT_TRUE(ui_.Click(d, 5003));
+    ASSERT_TRUE(ui_.Click(d, IDCANCEL));
+  });
+  ASSERT_EQ(Boxes(boxes).size(), 1u);
+  EXPECT_NE(Boxes(boxes)[0].find(u"cannot be deleted"), std::u16string::npos);
+  EXPECT_EQ(imgtest::ReadWin(file), presetBefore);
+}
+
+// A multiple selection on the open page: with twelve presets stored, five
+// files would pass sixteen and are refused (message 10049, the dialog
+// stays); with eleven they are taken, and the list adds them all.
+TEST_F(SettingsFileDialogTest, AMultipleSelectionIsBoundedByTheListsRoom) {
+  for (const char* f : {"a", "b", "c", "d", "e"}) {
+    ASSERT_EQ(StoreSaveSettingsFile(ctx_->printer, W(std::string("C:\\files\\") + f + ".zst").c_str(), 0, ctx_), 1);
+  }
+  const std::u16string chosen = u"a.zst b.zst c.zst d.zst e.zst";
+  struct Case {
+    int stored;
+    INT_PTR answer;
+    int listed;
+  } cases[] = {{12, 0, 12}, {11, 1, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    StoreUserPresets(c.stored);
+    const UINT boxes = PlatUserMessageBoxCount();
+    EXPECT_EQ(Run(kOpenPage, [&](HWND d) {
+                ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, chosen));
+                ASSERT_TRUE(ui_.Click(d, IDOK));
+                if (IsWindowVisible(d)) {
+                  ASSERT_TRUE(ui_.Click(d, IDCANCEL));
+                }
+              }),
+              c.answer);
+    if (c.answer == 0) {
+      ASSERT_EQ(Boxes(boxes).size(), 1u);
+      EXPECT_NE(Boxes(boxes)[0].find(u"16 presets"), std::u16string::npos);
+    } else {
+      EXPECT_TRUE(Boxes(boxes).empty());
+      EXPECT_EQ(PresetPageAddFiles(ctx_, PresetPageLastFilePath(ctx_)), 5);
+    }
+    EXPECT_EQ(PresetGetCount(ctx_), c.listed);
+  }
+}
+
+}  // namespace
