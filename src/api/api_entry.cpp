@@ -14,6 +14,7 @@
 #include "devmode/dm_build.h"
 #include "rules/image_query_ctx.h"
 #include "settings/build_constants.h"
+#include "settings/chapter_list.h"
 #include "settings/context.h"
 #include "settings/context_cache.h"
 #include "settings/context_services.h"
@@ -42,7 +43,6 @@ constexpr int kNameMax = 261;
 constexpr uint32_t kSmallBitmapBytes = 32;
 constexpr int32_t kFirstLargeBitmapVersion = 6;
 constexpr DWORD kJobValuesMask = 0x389F;
-constexpr BYTE kChapterEntryBytes = 38;
 constexpr UINT kQualitySlotNameString = 922;
 constexpr uint16_t kFeatureSettingsLock = 2;
 constexpr int32_t kErrMode = 1;
@@ -112,14 +112,11 @@ void RegisterQualitySlot128(DriverContext* ctx) {
 void PrepareChapterList(DriverContext* ctx) {
   WorkArea* work = CtxWork(ctx);
   if (!work) return;
-  if (!work->chapterList) {
-    const LONG max = Get(ctx, ItemId::wdmChapterMax);
-    const SIZE_T count = max >= 0 ? static_cast<SIZE_T>(max) + 1 : 1;
-    work->chapterList = SysAllocZeroed(count * kChapterEntryBytes);
-    // The status requests copy and restore the list by this size, which a
-    // later change of the stored maximum does not move.
-    if (ApiState* state = ApiGetState(ctx); state && work->chapterList)
-      state->chapterBytes = static_cast<uint32_t>(count * kChapterEntryBytes);
+  if (!work->chapterList && ChapterListEnsure(ctx)) {
+    // The status requests copy and restore the list by the size it was made
+    // with, which a later change of the stored maximum does not move.
+    if (ApiState* state = ApiGetState(ctx))
+      state->chapterBytes = static_cast<uint32_t>(ChapterListAllocated(ctx)) * sizeof(ChapterEntry);
   }
   work->chapterListLoaded = 0;
   ModLoadData(ctx);

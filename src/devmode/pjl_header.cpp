@@ -16,11 +16,13 @@
 #include "devmode/help_text_library.h"
 #include "settings/item_ids.h"
 #include "devmode/job_spooler.h"
+#include "settings/chapter_list.h"
 #include "settings/context.h"
 #include "settings/font_tables.h"
 #include "settings/handle_table.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "settings/modules.h"
 #include "settings/res_text.h"
 #include "settings/res_strings.h"
 #include "storage/data_dirs.h"
@@ -43,10 +45,6 @@ constexpr size_t kFontNameChars = 32;
 constexpr size_t kFontTableEntrySize = 128;
 // A device-font id that marks an unused entry.
 constexpr DWORD kFontIdUnused = 0xFFFF;
-
-// Chapter lists are bounded by what a data file can ask for; the work lists
-// of distinct trays never hold more than the tray maximum (item 995).
-constexpr DWORD kChapterMax = 999;
 
 // The output cursor. Without a buffer it only counts; with one it copies
 // and refuses to go past size (the record block holds exactly the measured
@@ -374,9 +372,9 @@ const char* OptionText(DriverContext* ctx, const DataImage* image, WORD itemId, 
   return nullptr;
 }
 
-// A chapter entry as the chapter list keeps it (kind, tray, print value,
-// page and page-range text).
-struct ChapterEntry {
+// A chapter as the job header writes it (kind, tray, print value, page and
+// page-range text).
+struct ChapterLine {
   LONG kind;
   LONG tray;
   LONG print;
@@ -384,43 +382,35 @@ struct ChapterEntry {
   char range[33];  // 16 UTF-16 characters in ANSI, double-byte ones included
 };
 
-// Chapter entry index (0-based) of the job's chapter list, read from where
-// the list is stored: five keys per entry in the printer's section of the
-// per-printer INI ("wdmChapterPage%d", "wdmChapterTray%d", "wdmChapterKind%d",
-// "wdmChapterPrint%d" and "wdmChapterPageRange%d", from 1), a missing key
-// reading as 0 or empty. Each field keeps the width the list gives it:
-// 16-bit page and tray, 8-bit kind and print value, 16 characters of range.
-// False without a context, an INI path or a printer name.
-bool ReadChapterEntry(DriverContext* ctx, DWORD index, ChapterEntry* entry) {
+// The job's chapter list: the context's list as the chapter module keeps
+// it, loaded from where it is stored once per context when the modules load
+// their data. Answers the entries in use, bounded by the list block.
+DWORD ReadChapterLines(DriverContext* ctx, ChapterLine* lines, DWORD limit) {
   WorkArea* work = CtxWork(ctx);
-  if (!work || !work->printerIniPath[0] || !work->printerName[0]) return false;
-  const WCHAR* ini = work->printerIniPath;
-  const WCHAR* section = work->printerName;
-  auto key = [index](const char* word, WCHAR* out) {
-    char narrow[48];
-    snprintf(narrow, sizeof(narrow), "%s%u", word, index + 1);
-    size_t i = 0;
-    for (; narrow[i]; ++i) out[i] = static_cast<WCHAR>(narrow[i]);
-    out[i] = 0;
-  };
-  WCHAR name[48];
-  key("wdmChapterPage", name);
-  entry->page = static_cast<SHORT>(IniGetInt(section, name, 0, ini));
-  key("wdmChapterTray", name);
-  entry->tray = static_cast<SHORT>(IniGetInt(section, name, 0, ini));
-  key("wdmChapterKind", name);
-  entry->kind = static_cast<BYTE>(IniGetInt(section, name, 0, ini));
-  key("wdmChapterPrint", name);
-  entry->print = static_cast<BYTE>(IniGetInt(section, name, 0, ini));
-  key("wdmChapterPageRange", name);
-  constexpr DWORD kRangeChars = 16;
-  WCHAR range[kRangeChars + 1] = {};
-  IniGetString(section, name, u"", range, kRangeChars + 1, ini);
-  char ansi[kAnsiBuffer];
-  ToAnsi(ansi, range);
-  memset(entry->range, 0, sizeof(entry->range));
-  memcpy(entry->range, ansi, strnlen(ansi, sizeof(entry->range) - 1));
-  return true;
+  if (!work) return 0;
+  const bool made = work->chapterList != nullptr;
+  const ChapterEntry* list = ChapterListEnsure(ctx);
+  if (!list) return 0;
+  if (!made || !work->chapterListLoaded) ModLoadData(ctx);
+  const LONG stored = static_cast<LONG>(ItemNumber(ctx, ItemId::wdmChapterNum));
+  const LONG allocated = ChapterListAllocated(ctx);
+  DWORD n = static_cast<DWORD>(stored < 0 ? 0 : stored < allocated ? stored : allocated > 0 ? allocated - 1 : 0);
+  if (n > limit) n = limit;
+  for (DWORD i = 0; i < n; ++i) {
+    const ChapterEntry& e = list[i];
+    ChapterLine& line = lines[i];
+    line.page = e.page;
+    line.tray = e.tray;
+    line.kind = e.kind;
+    line.print = e.print;
+    WCHAR range[kChapterRangeChars + 1] = {};
+    memcpy(range, e.range, sizeof e.range);
+    char ansi[kAnsiBuffer];
+    ToAnsi(ansi, range);
+    memset(line.range, 0, sizeof(line.range));
+    memcpy(line.range, ansi, strnlen(ansi, sizeof(line.range) - 1));
+  }
+  return n;
 }
 
 void PutIndexedLine(PjlOut* out, const char* word, DWORD index, const char* value) {
@@ -434,21 +424,19 @@ void PutChapters(PjlOut* out, const Feature& f) {
     const BooleanBlock b = ImgRec<BooleanBlock>(f.image, f.ui.options);
     PutValue(out, f, ImgStr(f.image, f.value != 0 ? b.textTrue : b.textFalse));
   }
-  const DWORD n = static_cast<DWORD>(ItemNumber(f.ctx, ItemId::wdmChapterNum));
-  const DWORD m = static_cast<DWORD>(ItemNumber(f.ctx, ItemId::wdmChapterTrayMax));
-  if (f.value == 0 || n == 0 || m == 0 || n > kChapterMax || m > kChapterMax) return;
+  if (f.value == 0) return;
+  ChapterLine entries[kChapterMaxLimit];
+  const DWORD entryCount = ReadChapterLines(f.ctx, entries, kChapterMaxLimit);
+  const DWORD m = static_cast<DWORD>(ChapterListTrayMax(f.ctx));
+  if (entryCount == 0 || m == 0) return;
   struct Tray {
     LONG tray;
     LONG print;
   };
-  Tray trays[kChapterMax];
+  Tray trays[kChapterTrayLimit];
   DWORD trayCount = 0;
-  ChapterEntry entries[kChapterMax];
-  DWORD entryCount = 0;
-  for (; entryCount < n; ++entryCount)
-    if (!ReadChapterEntry(f.ctx, entryCount, &entries[entryCount])) break;
   for (DWORD i = 0; i < entryCount; ++i) {
-    const ChapterEntry& e = entries[i];
+    const ChapterLine& e = entries[i];
     if (e.kind != 0 && e.kind != 3) continue;
     DWORD k = 0;
     while (k < trayCount && trays[k].tray != e.tray) ++k;
@@ -465,7 +453,7 @@ void PutChapters(PjlOut* out, const Feature& f) {
     PutIndexedLine(out, "CHAPTERPRINTDUPLEX", k + 1, duplex && trays[k].print == 1 ? "ON" : "OFF");
   }
   for (DWORD p = 0; p < entryCount; ++p) {
-    const ChapterEntry& e = entries[p];
+    const ChapterLine& e = entries[p];
     char value[48];
     DWORD place = 0;
     while (place < trayCount && trays[place].tray != e.tray) ++place;

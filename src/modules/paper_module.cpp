@@ -1,8 +1,255 @@
-// Stand-in body of the custom-paper module until its pages exist: every
-// command and event is left unhandled (0) and no control is limited.
+// The custom-paper module: size limits from the model's or the default
+// table rounded inward to the display unit, the portrait and tray commands
+// of the user paper sizes, and the inch copy of the custom document size
+// (items 594 and 595, hundredths of an inch) kept in step with the edits,
+// spins and devmode conversions while the size is typed in inches.
 #include "modules/paper_module.h"
 
-LONG PaperPageCommand(DriverContext*, WORD, void*) { return 0; }
-LONG PaperPageEvent(DriverContext*, LONG, void*, void*) { return 0; }
+#include <iterator>
 
-int PaperPageGetControlLimits(DriverContext*, const ControlRecord*, LONG*, LONG*) { return 0; }
+#include "devmode/geometry.h"
+#include "settings/context_services.h"
+#include "settings/devmode_layout.h"
+#include "settings/geo.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "storage/user_lists.h"
+
+namespace {
+
+// The running platform of the limit rows: this system is the NT platform.
+constexpr int16_t kPlatformNt = 2;
+constexpr int16_t kPlatformBoth = 3;
+
+// Controls of the user paper list (page 1017) and the custom size input (1041).
+constexpr WORD kListLengthControls[] = {2220, 2221, 2392, 2393, 2400, 2401};
+constexpr WORD kListWidthControls[] = {2224, 2225, 2394, 2395, 2398, 2399};
+constexpr WORD kInputLengthFirst = 2682, kInputLengthLast = 2687;
+constexpr WORD kInputWidthFirst = 2689, kInputWidthLast = 2694;
+// Of those, the edits (the rest are spins).
+constexpr WORD kInputLengthEditLast = 2684;
+constexpr WORD kInputWidthEditLast = 2691;
+constexpr WORD kInchUnitEdits[] = {2220, 2224, 2392, 2394, 2398, 2400};
+
+LONG Get(DriverContext* ctx, WORD id) { return static_cast<LONG>(ItemGetById(ctx, id)); }
+
+bool In(WORD id, const WORD* list, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (list[i] == id) return true;
+  return false;
+}
+
+// 1 length, 0 width, -1 neither; *list 1 for page 1017's controls.
+int SideOf(WORD id, int* list) {
+  *list = 0;
+  if (In(id, kListLengthControls, std::size(kListLengthControls))) return *list = 1, 1;
+  if (In(id, kListWidthControls, std::size(kListWidthControls))) return *list = 1, 0;
+  if (id >= kInputLengthFirst && id <= kInputLengthLast) return 1;
+  if (id >= kInputWidthFirst && id <= kInputWidthLast) return 0;
+  return -1;
+}
+
+// The inch item of an edit or spin of page 1041, or 0.
+WORD InchItemOf(WORD id, bool edits) {
+  const WORD lengthLast = edits ? kInputLengthEditLast : kInputLengthLast;
+  const WORD widthLast = edits ? kInputWidthEditLast : kInputWidthLast;
+  const WORD lengthFirst = edits ? kInputLengthFirst : kInputLengthEditLast + 1;
+  const WORD widthFirst = edits ? kInputWidthFirst : kInputWidthEditLast + 1;
+  if (id >= lengthFirst && id <= lengthLast) return ItemId::zdmPaperINCHLength;
+  if (id >= widthFirst && id <= widthLast) return ItemId::zdmPaperINCHWidth;
+  return 0;
+}
+
+void SwapWhenShorter(DriverContext* ctx, WORD lengthId, WORD widthId, bool* swapped) {
+  const DWORD length = static_cast<DWORD>(Get(ctx, lengthId));
+  const DWORD width = static_cast<DWORD>(Get(ctx, widthId));
+  *swapped = length < width;
+  if (!*swapped) return;
+  ItemSetById(ctx, lengthId, static_cast<LONG>(width));
+  ItemSetById(ctx, widthId, static_cast<LONG>(length));
+}
+
+SHORT DevmodeShort(const BYTE* devmode, uint32_t offset) {
+  return static_cast<SHORT>(devmode[offset] | (devmode[offset + 1] << 8));
+}
+
+void PutDevmodeShort(BYTE* devmode, uint32_t offset, LONG value) {
+  devmode[offset] = static_cast<BYTE>(value & 0xFF);
+  devmode[offset + 1] = static_cast<BYTE>((value >> 8) & 0xFF);
+}
+
+}  // namespace
+
+const SizeLimitRow* PaperPageModelLimitTable(DriverContext*) {
+  // The build's per-model list is empty: every model takes the default table.
+  const ModelSizeLimitRow* rows = TabGetModelSizeLimits();
+  if (rows == nullptr || rows->limits == nullptr) return nullptr;
+  return nullptr;
+}
+
+int PaperPageGetSizeLimits(DriverContext* ctx, LONG source, LONG orient, LONG* maximum, LONG* minimum,
+                           int length) {
+  const SizeLimitRow* row = PaperPageModelLimitTable(ctx);
+  if (row == nullptr) row = TabGetSizeLimits();
+  for (; row != nullptr && row->source != 0; ++row) {
+    if (row->source != source || row->kind != orient) continue;
+    if (row->platform != kPlatformBoth && row->platform != kPlatformNt) continue;
+    const int32_t* group = ItemIsUnitMm(ctx) ? row->mm : row->inch;
+    const LONG hi = group[length ? 0 : 2];
+    const LONG lo = group[length ? 1 : 3];
+    // Inward to whole display steps: the largest shown value whose dots do
+    // not exceed the maximum, the smallest whose dots are not below the minimum.
+    LONG top = ItemDotsToDisplay(ctx, 0, hi);
+    while (top > 0 && ItemDisplayToDots(ctx, 0, top) > hi) --top;
+    LONG bottom = ItemDotsToDisplay(ctx, 0, lo);
+    while (ItemDisplayToDots(ctx, 0, bottom) < lo) ++bottom;
+    if (maximum) *maximum = ItemDisplayToDots(ctx, 0, top);
+    if (minimum) *minimum = ItemDisplayToDots(ctx, 0, bottom);
+    return 1;
+  }
+  return 0;
+}
+
+int PaperPageGetControlLimits(DriverContext* ctx, const ControlRecord* control, LONG* first, LONG* second) {
+  if (control == nullptr) return 0;
+  int list = 0;
+  const int length = SideOf(control->controlId, &list);
+  if (length < 0) return 0;
+  LONG source, orient;
+  if (list) {
+    source = Get(ctx, ItemId::wdmFreeSizeTray);
+    orient = Get(ctx, ItemId::wdmFreeSizeOrient);
+  } else if (Get(ctx, ItemId::wdmInputFreeSizeType) == 1) {
+    source = Get(ctx, ItemId::zdmPaperFreeSizeTray);
+    orient = Get(ctx, ItemId::zdmPaperFreeSizeOrient);
+  } else {
+    source = Get(ctx, ItemId::zdmPrintFreeSizeTray);
+    orient = Get(ctx, ItemId::zdmPrintFreeSizeOrient);
+  }
+  return PaperPageGetSizeLimits(ctx, source, orient, first, second, length);
+}
+
+int PaperPageInInchMode(DriverContext* ctx) {
+  return ItemIsCustomPaperInch(ctx) && Get(ctx, ItemId::wdmInputFreeSizeType) == 1 ? 1 : 0;
+}
+
+LONG PaperPageCommand(DriverContext* ctx, WORD command, void*) {
+  WorkArea* wa = CtxWork(ctx);
+  const int slot = wa != nullptr && wa->freeSizeSelected >= 0 && wa->freeSizeSelected < kFreeSizeSlots
+                       ? static_cast<int>(wa->freeSizeSelected)
+                       : 0;
+  switch (command) {
+    case 200:
+    case 201:
+      // The rebinding of page 1041's edits to the document or output size
+      // belongs to that page's controls, which the built-in model does not
+      // offer; the command is answered so that no other module takes it.
+      return 1;
+    case 202: {
+      bool swapped = false;
+      SwapWhenShorter(ctx, ItemId::wdmFreeSizeLength, ItemId::wdmFreeSizeWidth, &swapped);
+      if (swapped) ListCaptureFreeSize(ctx, slot);
+      SwapWhenShorter(ctx, ItemId::zdmPaperFreeSizeLength, ItemId::zdmPaperFreeSizeWidth, &swapped);
+      SwapWhenShorter(ctx, ItemId::zdmPrintFreeSizeLength, ItemId::zdmPrintFreeSizeWidth, &swapped);
+      if (PaperPageInInchMode(ctx))
+        SwapWhenShorter(ctx, ItemId::zdmPaperINCHLength, ItemId::zdmPaperINCHWidth, &swapped);
+      return 1;
+    }
+    case 203:
+      GeoTrayOfUserPaper(ctx, Get(ctx, ItemId::dmPaperSize), 1);
+      return 1;
+    case 204:
+      GeoTrayOfUserPaper(ctx, Get(ctx, ItemId::zdmOutPaperSize), 1);
+      return 1;
+    case 205:
+      ListCaptureFreeSize(ctx, slot);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
+  const bool inch = PaperPageInInchMode(ctx) != 0;
+  switch (event) {
+    case kModEvEditGetValue:
+    case kModEvEditGetValue2: {
+      auto* a = static_cast<ModEvControlValueArgs*>(args);
+      if (inch && a != nullptr && a->control != nullptr)
+        if (const WORD item = InchItemOf(a->control->controlId, true)) a->value = Get(ctx, item);
+      return 1;
+    }
+    case kModEvEditSetValue: {
+      auto* a = static_cast<ModEvControlValueArgs*>(args);
+      if (inch && a != nullptr && a->control != nullptr)
+        if (const WORD item = InchItemOf(a->control->controlId, true)) ItemSetById(ctx, item, a->value);
+      return 1;
+    }
+    case kModEvEditSetConverted:
+    case kModEvEditSetConverted2: {
+      auto* a = static_cast<ModEvControlValueArgs*>(args);
+      if (inch && a != nullptr && a->control != nullptr)
+        if (const WORD item = InchItemOf(a->control->controlId, true))
+          ItemSetById(ctx, item, ItemDotsToDisplay(ctx, 0, a->value));
+      return 1;
+    }
+    case kModEvScrollSetValue: {
+      auto* a = static_cast<ModEvControlValueArgs*>(args);
+      if (inch && a != nullptr && a->control != nullptr)
+        if (const WORD item = InchItemOf(a->control->controlId, false)) ItemSetById(ctx, item, a->value);
+      return 1;
+    }
+    case kModEvRecalculate:
+      // The inch copy follows the edits of page 1041; the built-in model
+      // shows no length or width edit there, so there is nothing to clamp.
+      return 1;
+    case kModEvPaperToItems: {
+      // The sender hands the devmode itself.
+      const BYTE* devmode = static_cast<const BYTE*>(args);
+      if (inch && devmode != nullptr) {
+        ItemSetById(ctx, ItemId::zdmPaperINCHLength,
+                    static_cast<LONG>(GeoMmToInch(static_cast<DWORD>(DevmodeShort(devmode, kDmOffPaperLength)))));
+        ItemSetById(ctx, ItemId::zdmPaperINCHWidth,
+                    static_cast<LONG>(GeoMmToInch(static_cast<DWORD>(DevmodeShort(devmode, kDmOffPaperWidth)))));
+      }
+      return 1;
+    }
+    case kModEvItemsToPaper: {
+      auto* a = static_cast<ModEvItemsToPaperArgs*>(args);
+      if (inch && a != nullptr) {
+        const LONG length = static_cast<LONG>(GeoInchToMmUp(static_cast<DWORD>(Get(ctx, ItemId::zdmPaperINCHLength))));
+        const LONG width = static_cast<LONG>(GeoInchToMmUp(static_cast<DWORD>(Get(ctx, ItemId::zdmPaperINCHWidth))));
+        ItemSetById(ctx, ItemId::dmPaperLength, length);
+        ItemSetById(ctx, ItemId::dmPaperWidth, width);
+        if (a->devmode != nullptr) {
+          PutDevmodeShort(a->devmode, kDmOffPaperLength, length);
+          PutDevmodeShort(a->devmode, kDmOffPaperWidth, width);
+        }
+        a->handled = 1;
+      }
+      return 1;
+    }
+    case kModEvControlRange: {
+      auto* a = static_cast<ModEvControlRangeArgs*>(args);
+      LONG hi = 0, lo = 0;
+      if (a != nullptr && PaperPageGetControlLimits(ctx, a->control, &hi, &lo)) {
+        a->maximum = ItemDotsToDisplay(ctx, 0, hi);
+        a->minimum = ItemDotsToDisplay(ctx, 0, lo);
+        a->handled = 1;
+      }
+      return 1;
+    }
+    case kModEvEditInchUnit: {
+      auto* a = static_cast<ModEvEditInchUnitArgs*>(args);
+      if (a != nullptr && a->control != nullptr) {
+        const WORD id = a->control->controlId;
+        if (In(id, kInchUnitEdits, std::size(kInchUnitEdits)) || (id >= kInputLengthFirst && id <= kInputLengthEditLast) ||
+            (id >= kInputWidthFirst && id <= kInputWidthEditLast))
+          a->flag = 1;
+      }
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}

@@ -8,6 +8,7 @@
 
 #include "pages/page_hook.h"
 #include "pages/pages.h"
+#include "settings/chapter_list.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/modules.h"
@@ -49,8 +50,6 @@ constexpr LONG kQualitySetCount = 8;
 // Item 37 holds the selected preset as 119 + its index (118: none).
 constexpr LONG kPresetFirst = 119;
 constexpr LONG kPresetSlots = 16;
-// Bytes of one entry of the chapter list.
-constexpr SIZE_T kChapterEntryBytes = 38;
 
 // One message for one control: not for a hidden control, and never a
 // right-click of the preset list; the page hooks first, then the class. A
@@ -231,12 +230,7 @@ void PageInitSheetData(DriverContext* ctx, PageRecord* page) {
   }
   // The chapter list: one entry per possible chapter, filled by the modules
   // when they load their data; made once per context.
-  WorkArea* wa = CtxWork(ctx);
-  if (wa->chapterList == nullptr) {
-    const SIZE_T entries = static_cast<SIZE_T>(ItemGetById(ctx, ItemId::wdmChapterMax) & 0xFFFF) + 1;
-    wa->chapterList = SysAllocZeroed(entries * kChapterEntryBytes);
-    ModLoadData(ctx);
-  }
+  if (CtxWork(ctx)->chapterList == nullptr && ChapterListEnsure(ctx) != nullptr) ModLoadData(ctx);
   if (!PageBindControls(ctx)) return;
   ListLoadFreeSizes(ctx);
   // The hand cursors of clickable pictures and the brushes of the controls.

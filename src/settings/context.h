@@ -159,6 +159,7 @@ struct WorkArea {
   DWORD drawCache[8];                      // off-screen drawing cache
   DWORD drawCacheExtra;                    // cleared at creation
   FreeSizeRecord freeSizes[kFreeSizeSlots];
+  LONG freeSizeSelected;                   // user paper slot selected in the custom-paper list
   DWORD undoRefresh[kUndoLevels];          // saved RefreshFlags of the undo levels
   void* undoKept;                          // levels pushed below level 2 by a keeping push (snapshots.cpp)
   DWORD refreshFlags;                      // the live RefreshFlags
@@ -174,10 +175,12 @@ struct WorkArea {
   BYTE* sheetSettingsCopy;                 // settings as the sheet opened with pending device trays (Cancel restores)
   BYTE* baseline;                          // settings as loaded (baseline copy)
   JcBlock jc;                              // job-control block, cleared at creation
-  void* chapterList;                       // chapter list
+  void* chapterList;                       // chapter list (settings/chapter_list.h)
+  LONG chapterListEntries;                 // entries the chapter list was made with
   LONG chapterListLoaded;                  // its loaded-once flag
   WCHAR lastSettingsFile[kPathChars];      // path last chosen in a settings-file dialog
-  LONG previousChapterCount;
+  LONG previousChapterCount;               // count before the last delete or clear, -1 = none
+  LONG chapterSelectedRow;                 // selected row of the chapter list, -1 = none
   LONG useMutex;                           // 1 = take the DriverMutex
   LONG testAdmin;                          // 1 = run the administrator test
   DWORD kind;                              // ContextKind

@@ -4,6 +4,7 @@
 // again on the same context and thread.
 #include <atomic>
 
+#include "settings/chapter_list.h"
 #include "settings/context_steps.h"
 #include "settings/modules.h"
 #include "settings/ui_services.h"
@@ -40,6 +41,7 @@ void ModLoadAll(DriverContext* ctx) {
   WorkArea* wa = CtxWork(ctx);
   if (wa == nullptr) return;
   wa->chapterList = nullptr;
+  wa->chapterListEntries = 0;
   wa->chapterListLoaded = 0;
   CtxStepTable().presetCacheValues(ctx, 0);
 
@@ -75,8 +77,7 @@ void ModLoadAll(DriverContext* ctx) {
 void ModUnloadAll(DriverContext* ctx) {
   WorkArea* wa = CtxWork(ctx);
   if (wa == nullptr) return;
-  SysFree(wa->chapterList);
-  wa->chapterList = nullptr;
+  ChapterListFree(ctx);
   CtxStepTable().presetCacheValues(ctx, 3);
   ModuleList* list = wa->modules;
   if (list == nullptr) return;

@@ -13,6 +13,7 @@
 #include "connect/connect.h"
 #include "settings/item_ids.h"
 #include "settings/build_constants.h"
+#include "settings/chapter_list.h"
 #include "settings/context_services.h"
 #include "settings/env_flags.h"
 #include "settings/geo.h"
@@ -821,7 +822,11 @@ void ItemLoadChapterLimits(DriverContext* ctx) {
     if (rec == nullptr || rec->storageKey == nullptr) continue;
     // Without a per-printer INI there is nothing stored: the limit is 0.
     const UINT v = IsDriveLetterPath(path) ? IniGetInt(section, rec->storageKey, 0, path) : 0;
-    ItemWrite(ctx, rec, static_cast<ItemValue>(v));
+    // The list and its tray-use items are made for these limits at most;
+    // a larger stored number would walk past them.
+    const INT limit = id == ItemId::wdmChapterMax ? kChapterMaxLimit : kChapterTrayLimit;
+    const INT n = static_cast<INT>(v);
+    ItemWrite(ctx, rec, static_cast<ItemValue>(n < 0 ? 0 : n > limit ? limit : n));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "modules/paper_module.h"
 #include "settings/build_constants.h"
 #include "settings/context_services.h"
 #include "settings/geo.h"
@@ -79,27 +80,14 @@ const DynamicTextRow* FindRow(UINT id) {
 bool UnitIsMm(DriverContext* ctx) { return ItemIsUnitMm(ctx) != 0; }
 
 // Limits of a custom dimension for a paper source and direction in display
-// units, rounded inward (the maximum to the largest display value whose
-// dots do not exceed it, the minimum to the smallest not below it). The
-// build's default limit table applies; false when it has no row for the
-// source and direction on this platform.
+// units, rounded inward, as the custom-paper module gives them (its model's
+// table or the default one); false when no row applies.
 bool SizeLimits(DriverContext* ctx, LONG source, LONG orient, bool length, LONG* maximum, LONG* minimum) {
-  const SizeLimitRow* r = TabGetSizeLimits();
-  for (; r != nullptr && r->source != 0; ++r) {
-    if (r->source != source || r->kind != orient) continue;
-    if (r->platform != 3 && r->platform != 2) continue;
-    const int32_t* group = UnitIsMm(ctx) ? r->mm : r->inch;
-    LONG hi = group[length ? 0 : 2];
-    LONG lo = group[length ? 1 : 3];
-    LONG maxDisp = ItemDotsToDisplay(ctx, 0, hi);
-    if (ItemDisplayToDots(ctx, 0, maxDisp) > hi) --maxDisp;
-    LONG minDisp = ItemDotsToDisplay(ctx, 0, lo);
-    if (ItemDisplayToDots(ctx, 0, minDisp) < lo) ++minDisp;
-    *maximum = maxDisp;
-    *minimum = minDisp;
-    return true;
-  }
-  return false;
+  LONG hi = 0, lo = 0;
+  if (!PaperPageGetSizeLimits(ctx, source, orient, &hi, &lo, length ? 1 : 0)) return false;
+  *maximum = ItemDotsToDisplay(ctx, 0, hi);
+  *minimum = ItemDotsToDisplay(ctx, 0, lo);
+  return true;
 }
 
 LONG Clamp(LONG v, LONG lo, LONG hi) { return v > hi ? hi : (v < lo ? lo : v); }

@@ -416,7 +416,7 @@ TEST_F(JobGolden, JobHeaderOfTheDefaultsHoldsEveryLine) {
   // prints its copy pages prints them on both sides.
   const std::u16string ini = u"C:\\_zema\\zemaprinter.ini";
   const std::pair<const char16_t*, const char16_t*> keys[] = {
-      {u"ChapterTrayMax", u"2"},       {u"wdmChapterNum", u"3"},
+      {u"ChapterMax", u"10"},          {u"ChapterTrayMax", u"2"},       {u"wdmChapterNum", u"3"},
       {u"wdmChapterPage1", u"2"},      {u"wdmChapterTray1", u"1"},
       {u"wdmChapterKind1", u"0"},      {u"wdmChapterPrint1", u"1"},
       {u"wdmChapterPage2", u"5"},      {u"wdmChapterTray2", u"1"},

@@ -1,0 +1,144 @@
+// The custom-paper module on a context of the built-in model: the size
+// limits of every paper source, orientation and display unit rounded inward
+// to whole display steps, the control limits of the custom-size edits, the
+// portrait command and the inch copy of the custom document size.
+#include <gtest/gtest.h>
+
+#include "modules/paper_module.h"
+#include "settings/context_services.h"
+#include "settings/devmode_layout.h"
+#include "settings/geo.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/modules.h"
+#include "support/context_fixture.h"
+
+namespace {
+
+class PaperModuleTest : public ModelPrinterTest {
+ protected:
+  PaperModuleTest() : ModelPrinterTest(u"Custom Paper") {}
+  LONG Get(WORD id) { return static_cast<LONG>(ItemGetById(ctx_, id)); }
+  void Set(WORD id, LONG v) { ItemSetById(ctx_, id, v); }
+};
+
+}  // namespace
+
+// Every row of the default table, in both display units: the limits come
+// back as the dots of whole display steps inside the row's values.
+TEST_F(PaperModuleTest, SizeLimitsForEverySourceOrientationAndUnit) {
+  const struct {
+    LONG source, orient;
+    int length;
+    LONG mmMax, mmMin;      // tenths of a millimetre shown
+    LONG inchMax, inchMin;  // hundredths of an inch shown
+  } cases[] = {
+      {1, 1, 1, 4320, 1480, 1700, 583},   {1, 1, 0, 2970, 900, 1169, 355},
+      {1, 2, 1, 2970, 1480, 1169, 583},   {1, 2, 0, 2970, 1480, 1169, 583},
+      {3, 1, 1, 4320, 1480, 1700, 583},   {3, 2, 0, 2970, 1480, 1169, 583},
+      {2, 1, 1, 4320, 1820, 1700, 717},   {2, 1, 0, 2970, 1820, 1169, 717},
+      {2, 2, 1, 2970, 1820, 1169, 717},   {256, 1, 1, 4320, 1820, 1700, 717},
+      {256, 2, 0, 2970, 1820, 1169, 717}, {4, 1, 1, 12600, 1480, 4960, 583},
+      {4, 1, 0, 3050, 640, 1200, 252},    {4, 2, 1, 3050, 1480, 1200, 583},
+  };
+  for (int unit = 0; unit <= 1; ++unit) {
+    Set(ItemId::zdmDspUnit, unit);
+    for (const auto& c : cases) {
+      LONG hi = 0, lo = 0;
+      ASSERT_EQ(PaperPageGetSizeLimits(ctx_, c.source, c.orient, &hi, &lo, c.length), 1) << c.source;
+      EXPECT_EQ(ItemDotsToDisplay(ctx_, 0, hi), unit ? c.inchMax : c.mmMax)
+          << "source " << c.source << " orient " << c.orient << " length " << c.length << " unit " << unit;
+      EXPECT_EQ(ItemDotsToDisplay(ctx_, 0, lo), unit ? c.inchMin : c.mmMin)
+          << "source " << c.source << " orient " << c.orient << " length " << c.length << " unit " << unit;
+      // Inward: the shown steps lie inside the row.
+      EXPECT_EQ(ItemDisplayToDots(ctx_, 0, ItemDotsToDisplay(ctx_, 0, hi)), hi);
+      EXPECT_EQ(ItemDisplayToDots(ctx_, 0, ItemDotsToDisplay(ctx_, 0, lo)), lo);
+    }
+  }
+  LONG hi = 0, lo = 0;
+  EXPECT_EQ(PaperPageGetSizeLimits(ctx_, 7, 1, &hi, &lo, 1), 0) << "no row for source 7";
+  EXPECT_EQ(PaperPageGetSizeLimits(ctx_, 1, 3, &hi, &lo, 1), 0) << "no row for orientation 3";
+  EXPECT_EQ(PaperPageModelLimitTable(ctx_), nullptr) << "the build has no per-model table";
+}
+
+// The edits of the user paper list take the list's tray and orientation,
+// those of the custom size input the document's or the output's.
+TEST_F(PaperModuleTest, ControlLimitsFollowTheirPage) {
+  Set(ItemId::zdmDspUnit, 0);
+  Set(ItemId::wdmFreeSizeTray, 4);
+  Set(ItemId::wdmFreeSizeOrient, 1);
+  Set(ItemId::zdmPaperFreeSizeTray, 2);
+  Set(ItemId::zdmPaperFreeSizeOrient, 1);
+  Set(ItemId::zdmPrintFreeSizeTray, 1);
+  Set(ItemId::zdmPrintFreeSizeOrient, 2);
+  const struct {
+    WORD control;
+    LONG inputType;
+    int answers;
+    LONG mmMax;
+  } cases[] = {
+      {2220, 0, 1, 12600}, {2401, 0, 1, 12600}, {2224, 0, 1, 3050}, {2682, 1, 1, 4320},
+      {2694, 1, 1, 2970},  {2687, 0, 1, 2970},  {2690, 0, 1, 2970}, {2017, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Set(ItemId::wdmInputFreeSizeType, c.inputType);
+    ControlRecord control{};
+    control.controlId = c.control;
+    LONG hi = 0, lo = 0;
+    ASSERT_EQ(PaperPageGetControlLimits(ctx_, &control, &hi, &lo), c.answers) << c.control;
+    if (c.answers) {
+      EXPECT_EQ(ItemDotsToDisplay(ctx_, 0, hi), c.mmMax) << c.control;
+    }
+    ModEvControlRangeArgs range{&control, 0, 0, 0};
+    ModBroadcast(ctx_, kModEvControlRange, &range);
+    EXPECT_EQ(range.handled, c.answers) << c.control;
+    if (c.answers) {
+      EXPECT_EQ(range.maximum, c.mmMax) << c.control;
+    }
+  }
+}
+
+// 297.0 mm shows as 11.69 in (truncated) and comes back up to 297.0 mm.
+TEST_F(PaperModuleTest, InchCopyRoundTrip) {
+  EXPECT_EQ(GeoMmToInch(2970), 1169u);
+  EXPECT_EQ(GeoInchToMmUp(1169), 2970u);
+  Set(ItemId::dmPaperSize, 256);
+  Set(ItemId::zdmDspUnit, 1);
+  Set(ItemId::wdmInputFreeSizeType, 1);
+  ASSERT_EQ(PaperPageInInchMode(ctx_), 1);
+  BYTE devmode[kDmOffPaperWidth + 2] = {};
+  devmode[kDmOffPaperLength] = static_cast<BYTE>(2970 & 0xFF);
+  devmode[kDmOffPaperLength + 1] = static_cast<BYTE>(2970 >> 8);
+  devmode[kDmOffPaperWidth] = static_cast<BYTE>(2100 & 0xFF);
+  devmode[kDmOffPaperWidth + 1] = static_cast<BYTE>(2100 >> 8);
+  ModBroadcast(ctx_, kModEvPaperToItems, devmode);
+  EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), 1169);
+  EXPECT_EQ(Get(ItemId::zdmPaperINCHWidth), 826);
+  ModEvItemsToPaperArgs back{nullptr, 0};
+  ModBroadcast(ctx_, kModEvItemsToPaper, &back);
+  EXPECT_EQ(back.handled, 1);
+  EXPECT_EQ(Get(ItemId::dmPaperLength), 2970);
+
+  // Outside inch custom mode the events leave the copy alone.
+  Set(ItemId::zdmDspUnit, 0);
+  Set(ItemId::zdmPaperINCHLength, 5);
+  ModBroadcast(ctx_, kModEvPaperToItems, devmode);
+  EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), 5);
+  ModEvItemsToPaperArgs none{nullptr, 0};
+  ModBroadcast(ctx_, kModEvItemsToPaper, &none);
+  EXPECT_EQ(none.handled, 0);
+}
+
+// Command 202 makes every size portrait: 297 x 210 becomes 210 wide, 297 long.
+TEST_F(PaperModuleTest, PortraitCommandSwaps) {
+  const LONG mm297 = 14031, mm210 = 9921;  // dots
+  Set(ItemId::zdmPaperFreeSizeWidth, mm297);
+  Set(ItemId::zdmPaperFreeSizeLength, mm210);
+  Set(ItemId::zdmPrintFreeSizeWidth, mm210);
+  Set(ItemId::zdmPrintFreeSizeLength, mm297);
+  ModSendCommand(ctx_, 202);
+  EXPECT_EQ(Get(ItemId::zdmPaperFreeSizeWidth), mm210);
+  EXPECT_EQ(Get(ItemId::zdmPaperFreeSizeLength), mm297);
+  EXPECT_EQ(Get(ItemId::zdmPrintFreeSizeWidth), mm210) << "already portrait";
+  EXPECT_EQ(Get(ItemId::zdmPrintFreeSizeLength), mm297);
+}
