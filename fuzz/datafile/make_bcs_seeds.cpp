@@ -10,6 +10,8 @@
 // - <name>.bcs for each data-file text fuzz/datafile/corpus/
 //   fuzz_datafile_compile/<name>.zpd, compiled with the test vocabulary the
 //   fuzz targets use;
+//   (texts the compiler refuses whole, such as a file cut inside a string,
+//   are kept there as <name>.cut: they seed the compile target only);
 // - model_shipped.bcs, the built-in model data/model/ZEMAMODELA.ZPD compiled
 //   with the engine's own vocabulary;
 // - sample_everything.bcs, the image tests' hand-built parse with a record
