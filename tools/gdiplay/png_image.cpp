@@ -224,9 +224,10 @@ bool PlayLoadImages(PlayScript* script, const std::string& folder, std::string* 
 }
 
 bool PlayLoadScript(const std::string& path, PlayScript* out, std::string* error) {
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (error) *error = "cannot read " + path;
+    if (error) *error = "cannot read " + path + ": " + (errno ? strerror(errno) : "it cannot be opened");
     return false;
   }
   std::stringstream ss;
