@@ -79,11 +79,7 @@ std::string LowerAnsi(const char* text, size_t n) {
   return s;
 }
 
-std::string KeyAnsi(const WCHAR* key) {
-  char buf[kNameChars * 2] = {};
-  if (key) WideCharToMultiByte(CP_ACP, 0, key, -1, buf, sizeof buf - 1, nullptr, nullptr);
-  return LowerAnsi(buf, std::strlen(buf));
-}
+std::string LowerText(const std::string& text) { return LowerAnsi(text.data(), text.size()); }
 
 // ---------------------------------------------------------------------------
 // The read side: the whole file once, and an index of the chosen section.
@@ -105,7 +101,7 @@ class SectionIndex {
   }
   // Offset of the key's line, or -1.
   LONG Find(const WCHAR* key) const {
-    const std::string k = KeyAnsi(key);
+    const std::string k = LowerText(IniImageText(key, image_ ? image_->codePage : CP_ACP));
     if (k.empty()) return -1;
     auto it = section_.find(k);
     if (it != section_.end()) return static_cast<LONG>(it->second);
@@ -205,7 +201,7 @@ class SectionBlock {
     std::vector<std::u16string> lines;
     if (image_ == nullptr || image_->length == 0) return lines;
     std::vector<WCHAR> wide(static_cast<size_t>(image_->length) + 1, 0);
-    const int n = MultiByteToWideChar(CP_ACP, 0, image_->text, static_cast<int>(image_->length),
+    const int n = MultiByteToWideChar(image_->codePage, 0, image_->text, static_cast<int>(image_->length),
                                       wide.data(), static_cast<int>(image_->length));
     std::u16string line;
     for (int i = 0; i < n; ++i) {
@@ -276,7 +272,7 @@ class SectionBlock {
     std::vector<WCHAR> wide(static_cast<size_t>(image_->length) + 2, 0);
     int n = 0;
     if (image_->length > 0) {
-      n = MultiByteToWideChar(CP_ACP, 0, image_->text, static_cast<int>(image_->length),
+      n = MultiByteToWideChar(image_->codePage, 0, image_->text, static_cast<int>(image_->length),
                               wide.data(), static_cast<int>(image_->length));
       if (n <= 0) return false;
     }

@@ -84,13 +84,8 @@ bool NameMatchesAt(const IniImage* image, DWORD pos, const char* name, size_t n)
   return true;
 }
 
-// The key in ANSI (bounded), empty on failure.
-std::string KeyToAnsi(const WCHAR* key) {
-  if (!key) return {};
-  char buf[kNameChars * 2] = {};
-  WideCharToMultiByte(CP_ACP, 0, key, -1, buf, sizeof buf - 1, nullptr, nullptr);
-  return buf;
-}
+// The key in the image's code page (bounded), empty on failure.
+std::string KeyToAnsi(const WCHAR* key, UINT codePage) { return IniImageText(key, codePage); }
 
 // A key line at pos: the key followed at once by '='. Returns the value's
 // start, or -1.
@@ -440,9 +435,22 @@ IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
       }
     }
     if (image) image->length = size;
+    if (image && size >= 3 && std::memcmp(image->text, "\xEF\xBB\xBF", 3) == 0) {
+      std::memmove(image->text, image->text + 3, size - 3);
+      image->length = size - 3;
+      image->text[image->length] = 0;
+      image->codePage = CP_UTF8;
+    }
   }
   CloseHandle(file);
   return image;
+}
+
+std::string IniImageText(const WCHAR* text, UINT codePage) {
+  if (!text) return {};
+  char buf[kNameChars * 4] = {};
+  WideCharToMultiByte(codePage, 0, text, -1, buf, sizeof buf - 1, nullptr, nullptr);
+  return buf;
 }
 
 int IniImageFree(IniImage* image) {
@@ -455,7 +463,7 @@ int IniImageFree(IniImage* image) {
 
 LONG IniImageFindSection(const WCHAR* section, const IniImage* image) {
   if (!section || !image) return -1;
-  std::string name = KeyToAnsi(section);
+  std::string name = KeyToAnsi(section, image->codePage);
   for (DWORD pos = 0; pos < image->length; pos = NextLine(image, pos)) {
     if (image->text[pos] != '[') continue;
     if (NameMatchesAt(image, pos + 1, name.data(), name.size()) &&
@@ -467,7 +475,7 @@ LONG IniImageFindSection(const WCHAR* section, const IniImage* image) {
 
 DWORD IniImageGetString(const WCHAR* key, const WCHAR* def, WCHAR* out, DWORD size,
                         const IniImage* image, DWORD* cursor) {
-  std::string k = KeyToAnsi(key);
+  std::string k = image ? KeyToAnsi(key, image->codePage) : std::string();
   if (image && cursor && !k.empty() && *cursor <= image->length) {
     const DWORD start = *cursor;
     LONG value = -1;
@@ -495,7 +503,7 @@ DWORD IniImageGetString(const WCHAR* key, const WCHAR* def, WCHAR* out, DWORD si
       // cutting the bytes instead would halve a double-byte text.
       const DWORD n = end - static_cast<DWORD>(value);
       std::vector<WCHAR> wide(static_cast<size_t>(n) + 1, 0);
-      const int got = n ? MultiByteToWideChar(CP_ACP, 0, image->text + value, static_cast<int>(n),
+      const int got = n ? MultiByteToWideChar(image->codePage, 0, image->text + value, static_cast<int>(n),
                                               wide.data(), static_cast<int>(n))
                         : 0;
       memset(out, 0, size * sizeof(WCHAR));
@@ -522,14 +530,14 @@ INT IniImageGetInt(const WCHAR* key, INT def, const IniImage* image, DWORD* curs
 
 int IniImageAppend(DWORD* cursor, const WCHAR* key, const WCHAR* value, IniImage* image) {
   if (!cursor || !image || !key || key[0] == 0) return 0;
-  std::string line = KeyToAnsi(key) + "=";
+  std::string line = KeyToAnsi(key, image->codePage) + "=";
   if (value && value[0]) {
     // The whole value, however long: the capacity test below refuses a
     // line that does not fit instead of storing a cut value.
-    int bytes = WideCharToMultiByte(CP_ACP, 0, value, -1, nullptr, 0, nullptr, nullptr);
+    int bytes = WideCharToMultiByte(image->codePage, 0, value, -1, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0) return 0;
     std::string ansi(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, value, -1, ansi.data(), bytes, nullptr, nullptr);
+    WideCharToMultiByte(image->codePage, 0, value, -1, ansi.data(), bytes, nullptr, nullptr);
     line += ansi.c_str();
   }
   line += "\r\n";

@@ -6,6 +6,8 @@
 // (copies from the driver folder, extensions, stored folders).
 #pragma once
 
+#include <string>
+
 #include "plat/load.h"
 #include "settings/context.h"
 #include "win/types.h"
@@ -113,11 +115,17 @@ struct IniImage {
   char* text;       // zero-terminated
   DWORD length;     // bytes of text in use
   DWORD capacity;   // bytes available for text (the terminator not counted)
+  UINT codePage;    // of text: CP_ACP, or CP_UTF8 for a file that began with a UTF-8 mark
 };
+
+// The text of a key or section name as an image of this code page holds it.
+std::string IniImageText(const WCHAR* text, UINT codePage);
 
 // Reads the file (created empty when missing). Null for a relative path, an
 // unreadable file, a short read, a failed allocation, or, with onlyLarge, a
-// file below 65,536 bytes.
+// file below 65,536 bytes. A file that begins with the UTF-8 mark (the
+// system writes one where a name or value lies outside the code page) is
+// read as UTF-8 text, without the mark.
 IniImage* IniImageLoad(const WCHAR* path, int onlyLarge);
 // An empty image with room for capacity bytes, for writers; null on failure.
 IniImage* IniImageCreate(DWORD capacity);

@@ -90,6 +90,33 @@ std::string ErrorText(DWORD error) {
   }
 }
 
+std::string ErrorCode(DWORD error) {
+  struct Meaning {
+    DWORD code;
+    const char* text;
+  };
+  static const Meaning kMeanings[] = {
+      {ERROR_SUCCESS, "no error"},
+      {ERROR_FILE_NOT_FOUND, "a file or value is not there"},
+      {ERROR_PATH_NOT_FOUND, "a folder is not there"},
+      {ERROR_ACCESS_DENIED, "access denied"},
+      {ERROR_INVALID_HANDLE, "a handle is not valid"},
+      {ERROR_NOT_ENOUGH_MEMORY, "out of memory"},
+      {ERROR_INVALID_DATA, "stored data is damaged"},
+      {ERROR_OUTOFMEMORY, "out of memory"},
+      {ERROR_WRITE_FAULT, "a file could not be written"},
+      {ERROR_DISK_FULL, "the disk is full"},
+      {ERROR_INVALID_PARAMETER, "a parameter is not valid"},
+      {ERROR_INSUFFICIENT_BUFFER, "a buffer is too small"},
+      {ERROR_UNKNOWN_PRINTER_DRIVER, "the printer's driver is not installed"},
+      {ERROR_INVALID_PRINTER_NAME, "no such printer"},
+      {ERROR_PRINTER_ALREADY_EXISTS, "the printer already exists"},
+  };
+  for (const Meaning& m : kMeanings)
+    if (m.code == error) return "error " + std::to_string(error) + " (" + m.text + ")";
+  return "error " + std::to_string(error);
+}
+
 std::string PrinterErrorText(DWORD error, const std::u16string& name) {
   if (error != ERROR_INVALID_PRINTER_NAME) return ErrorText(error);
   for (char16_t c : name) {

@@ -53,6 +53,9 @@ constexpr size_t kPjlBaseMaxBytes = size_t{4} << 20;
 
 // A spooler or file error in words: what it means and what to do.
 std::string ErrorText(DWORD error);
+// A system error code with its meaning: "error 87 (a parameter is not
+// valid)"; a code without a known meaning is given as a number.
+std::string ErrorCode(DWORD error);
 // The same for a call on the printer name: an invalid name says what in the
 // name is wrong, an unknown one how to list and add printers.
 std::string PrinterErrorText(DWORD error, const std::u16string& name);

@@ -160,9 +160,35 @@ bool ConnectPrinter(const std::u16string& name, std::string* error) {
   return ok;
 }
 
+// Why the driver's query of the printer's simulated device failed, told
+// from its description: what the device lacks or refuses. Empty when the
+// description shows no reason.
+std::string QueryFailure(const std::string& printer) {
+  const Script s = ReadScript();
+  const auto it = s.sections.find(printer);
+  const std::string model = zemacli::Utf8(kFixModelPrinter);
+  const std::string describe = "`zema device set \"model=" + model + "\"` describes it";
+  if (it == s.sections.end() || it->second.empty())
+    return "the printer has no simulated device yet; " + describe;
+  const std::map<std::string, std::string>& keys = it->second;
+  auto value = [&](const char* key) {
+    const auto k = keys.find(key);
+    return k == keys.end() ? std::string() : k->second;
+  };
+  if (value("open") == "fail") return "the simulated device refuses to be opened (open = fail)";
+  if (value("request") == "fail") return "the simulated device refuses the query (request = fail)";
+  if (!keys.count("model"))
+    return "the simulated device reports no model name, and the driver answers only a device that reports "
+           "its model; " + describe;
+  if (value("model") != model)
+    return "the simulated device reports the model \"" + value("model") + "\", and the driver serves \"" + model +
+           "\"";
+  return "";
+}
+
 // A context on the printer as the libraries make one, the device query run
-// on it, and what the query found.
-int Query(const std::u16string& name) {
+// on it, and what the query found; a failed query says why.
+int Query(const std::u16string& name, const std::string& printer) {
   HANDLE h = nullptr;
   PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &use)) {
@@ -192,6 +218,11 @@ int Query(const std::u16string& name) {
     for (int i = 0; i < n && i < 16; ++i) sort = sort || values[i] == 1;
     printf("  sorting      %s\n", sort ? "offered" : "not offered");
     rc = ok ? 0 : 1;
+    if (!ok) {
+      const std::string why = QueryFailure(printer);
+      fprintf(stderr, "zema: device query: %s\n",
+              why.empty() ? "the driver's query of the simulated device failed" : why.c_str());
+    }
     CtxReleaseEx(ctx, kReleaseDestroy);
   }
   CtxCacheExpire(1);
@@ -228,7 +259,7 @@ int ZemaDeviceMain(const std::vector<std::string>& words, const std::string& lib
     return Usage("the printer name cannot name a description");
   if (sub == "show" || sub == "query") {
     if (i != words.size()) return Usage(sub + " takes no arguments");
-    if (sub == "query") return Query(wide);
+    if (sub == "query") return Query(wide, printer);
     const Script s = ReadScript();
     auto it = s.sections.find(printer);
     printf("printer: %s\n", printer.c_str());

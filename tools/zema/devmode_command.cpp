@@ -12,12 +12,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <strings.h>
 
 #include "cli_text.h"
 #include "gdiplay/file_read.h"
 #include "settings/devmode_layout.h"
 #include "settings/dm_convert.h"
 #include "settings/env_flags.h"
+#include "settings/item_table.h"
 #include "ui_library.h"
 #include "win/winspool.h"
 
@@ -48,6 +50,59 @@ const Field kFields[] = {
     {"formname", DM_FORMNAME, offsetof(DEVMODEW, dmFormName), true},
 };
 
+// The data-file feature of a field, whose value names the model's
+// vocabulary holds (papersize: "IDS_PAPERSIZE_A4", stored 9).
+const char* FeatureOf(const Field& f) {
+  struct Pair {
+    const char* field;
+    const char* feature;
+  };
+  static const Pair kPairs[] = {{"orientation", "ZPD_dmOrientation"}, {"papersize", "ZPD_dmPaperSize"},
+                                {"defaultsource", "ZPD_dmDefaultSource"}, {"printquality", "ZPD_dmPrintQuality"},
+                                {"color", "ZPD_dmColor"},           {"duplex", "ZPD_dmDuplex"},
+                                {"collate", "ZPD_dmCollate"}};
+  for (const Pair& p : kPairs)
+    if (std::strcmp(p.field, f.name) == 0) return p.feature;
+  return nullptr;
+}
+
+// A value symbol as the command line names it: "IDS_PAPERSIZE_A4_EXTRA" is
+// "A4_EXTRA", "ZDMORIENT_LANDSCAPE" is "LANDSCAPE".
+std::string ValueWord(const char* symbol) {
+  std::string s = symbol ? symbol : "";
+  if (s.rfind("IDS_", 0) == 0) s.erase(0, 4);
+  const size_t bar = s.find('_');
+  return bar == std::string::npos ? s : s.substr(bar + 1);
+}
+
+// Calls visit(word, stored) for each named value of the field's feature
+// until it answers true.
+template <class Visit>
+bool ForEachValueName(const Field& f, Visit visit) {
+  const char* feature = FeatureOf(f);
+  if (!feature) return false;
+  uint16_t key = 0;
+  for (const FeatureNameEntry& e : ItemFeatureNames())
+    if (std::strcmp(FeatureEntryName(e), feature) == 0) key = e.key;
+  if (key == 0) return false;
+  for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()})
+    for (const ValueNameEntry& v : table)
+      if (v.key == key && v.isValue && visit(ValueWord(ValueEntryName(v)), v.stored)) return true;
+  return false;
+}
+
+// The name of a field's value, lower case ("a4"); empty when it has none.
+std::string ValueName(const Field& f, SHORT value) {
+  std::string name;
+  ForEachValueName(f, [&](const std::string& word, int32_t stored) {
+    if (stored != value) return false;
+    name = word;
+    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return true;
+  });
+  return name;
+}
+
 const Field* FindField(const std::string& name) {
   for (const Field& f : kFields)
     if (name == f.name) return &f;
@@ -72,6 +127,13 @@ bool FieldNumber(const Field& f, const std::string& value, SHORT* out) {
       return true;
     }
   }
+  // The model's own names of the field's values, in any case.
+  if (ForEachValueName(f, [&](const std::string& word, int32_t stored) {
+        if (strcasecmp(word.c_str(), value.c_str()) != 0 || stored < SHRT_MIN || stored > SHRT_MAX) return false;
+        *out = static_cast<SHORT>(stored);
+        return true;
+      }))
+    return true;
   errno = 0;
   char* end = nullptr;
   const long v = strtol(value.c_str(), &end, 10);
@@ -98,7 +160,13 @@ bool ApplySet(const std::pair<std::string, std::string>& set, std::vector<BYTE>&
   } else {
     SHORT v = 0;
     if (!FieldNumber(*f, set.second, &v)) {
-      *problem = "the value of " + set.first + " is not a number (-32768 to 32767) or a name it takes";
+      std::string names;
+      ForEachValueName(*f, [&](const std::string& word, int32_t) {
+        if (names.size() < 400) names += (names.empty() ? "" : " ") + word;
+        return false;
+      });
+      *problem = "the value of " + set.first + " is not a number (-32768 to 32767) or a name it takes" +
+                 (names.empty() ? std::string() : " (" + names + ")");
       return false;
     }
     std::memcpy(dm.data() + f->offset, &v, sizeof v);
@@ -145,7 +213,9 @@ void Show(const std::vector<BYTE>& bytes) {
     } else {
       SHORT v = 0;
       std::memcpy(&v, bytes.data() + f.offset, sizeof v);
-      printf("  %-14s %d%s\n", f.name, v, (d->dmFields & f.bit) ? "" : " (not set)");
+      const std::string name = ValueName(f, v);
+      printf("  %-14s %d%s%s\n", f.name, v, name.empty() ? "" : (" (" + name + ")").c_str(),
+             (d->dmFields & f.bit) ? "" : " (not set)");
     }
   }
   if (d->dmSize == kDmPublicSize && d->dmDriverExtra == kDmPrivateSize && bytes.size() >= kDmTotalSize) {
@@ -220,8 +290,8 @@ int ZemaDevmodeMain(const DevmodeRequest& request, const std::string& libDir) {
   std::vector<BYTE> printerSettings(kDmTotalSize, 0);
   if (lib.documentProperties(nullptr, lib.printer, name, reinterpret_cast<DEVMODEW*>(printerSettings.data()),
                              nullptr, DM_OUT_BUFFER) != 1) {
-    fprintf(stderr, "zema devmode: the printer's settings cannot be had (error %lu)\n",
-            static_cast<unsigned long>(GetLastError()));
+    fprintf(stderr, "zema devmode: the printer's settings cannot be had (%s)\n",
+            zemacli::ErrorCode(GetLastError()).c_str());
     UiSessionClose(&lib);
     return 1;
   }
@@ -248,8 +318,8 @@ int ZemaDevmodeMain(const DevmodeRequest& request, const std::string& libDir) {
                               &size, CDM_CONVERT);
     }
     if (!ok) {
-      fprintf(stderr, "zema devmode: the conversion failed (error %lu, size %ld)\n",
-              static_cast<unsigned long>(GetLastError()), static_cast<long>(size));
+      fprintf(stderr, "zema devmode: the conversion failed (%s, size %ld)\n", zemacli::ErrorCode(GetLastError()).c_str(),
+              static_cast<long>(size));
       rc = 1;
     }
   } else {
@@ -257,8 +327,8 @@ int ZemaDevmodeMain(const DevmodeRequest& request, const std::string& libDir) {
                                                reinterpret_cast<DEVMODEW*>(input.data()), DM_IN_BUFFER | DM_OUT_BUFFER);
     printf("document properties: %ld\n", static_cast<long>(answer));
     if (answer != 1) {
-      fprintf(stderr, "zema devmode: the printer refused the devmode (answer %ld, error %lu)\n",
-              static_cast<long>(answer), static_cast<unsigned long>(GetLastError()));
+      fprintf(stderr, "zema devmode: the printer refused the devmode (answer %ld, %s)\n", static_cast<long>(answer),
+              zemacli::ErrorCode(GetLastError()).c_str());
       rc = 1;
     }
   }

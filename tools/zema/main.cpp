@@ -31,6 +31,7 @@
 #include "win/process.h"
 #include "win/security.h"
 #include "win/shell.h"
+#include "win/synch.h"
 #include "win/winspool.h"
 #include "zemadump/stream_dump.h"
 
@@ -75,7 +76,8 @@ const char kMainHelp[] =
     "options:\n"
     "  --root DIR                the machine's root folder (default: ~/.zema/root,\n"
     "                            made and set up with the built-in printer when a\n"
-    "                            command first needs it)\n"
+    "                            command first needs it, told on standard error;\n"
+    "                            without HOME, --root must be given)\n"
     "  --user NAME               act as the machine's user NAME (not an\n"
     "                            administrator; letters, digits, '.', '-', '_'),\n"
     "                            whose profile folder is made on first use\n"
@@ -88,11 +90,14 @@ const char kMainHelp[] =
     "  printer connect NAME [--server S]\n"
     "                            add a connection to a printer of a print server\n"
     "  printer delete NAME       delete a printer or a connection\n"
-    "  printer list              list the printers of the machine\n"
+    "  printer list              list the printers of the machine, with the default\n"
+    "                            printer and which entries are connections\n"
     "  printer show NAME         show a printer's settings and printer data\n"
-    "  print [--printer NAME] [--devmode FILE] [-o FILE] [--show-events] [PAGE-SCRIPT]\n"
-    "                            print a page script (default: a test page) and\n"
-    "                            keep the job's stream in FILE (zema-print.prn)\n"
+    "  print [--printer NAME] [--devmode FILE] [-o FILE] [--show-events] [--allow-empty]\n"
+    "        [PAGE-SCRIPT]\n"
+    "                            print a page script (default: a test page; -:\n"
+    "                            standard input) and keep the job's stream in FILE\n"
+    "                            (zema-print.prn; -: standard output)\n"
     "  device [--printer NAME] show|set KEY=VALUE...|query\n"
     "                            show or edit the simulated printer behind the\n"
     "                            device query, or run the driver's query\n"
@@ -108,9 +113,10 @@ const char kMainHelp[] =
     "                            document properties (or a conversion) of a devmode\n"
     "                            through libzemaui\n"
     "  sheet [--printer NAME] [--device] [--page ID] [--set PAGE:CONTROL=VALUE...]\n"
-    "        [--ok|--cancel] [--png DIR]\n"
+    "        [--ok|--cancel] [--png DIR] [--list]\n"
     "                            open the document (or device) sheet, set controls\n"
-    "                            as a user would and press OK or Cancel\n"
+    "                            as a user would and press OK or Cancel; --list\n"
+    "                            lists its pages, settings and values\n"
     "  dump FILE                 list and check a job stream\n"
     "  ui picture TEMPLATE-FILE DIALOG-ID OUT.png\n"
     "                            draw a dialog of a template file as a PNG picture\n"
@@ -136,7 +142,10 @@ const CommandHelp kCommandHelp[] = {
      "open, request, channel). `set` edits the description and switches the\n"
      "printer's bidirectional support on; `query` runs the driver's device query\n"
      "and shows the installed options and whether sorting is offered.\n"
-     "Example: `zema device set options=1,3` installs a duplex unit and a hard disk.\n"},
+     "A device that reports no model, or another model than the driver's, is\n"
+     "not answered; a failed query says what the device lacks.\n"
+     "Example: `zema device set \"model=NORVA MODELA ZEMA\" options=1,3` describes the\n"
+     "printer with a duplex unit and a hard disk; `zema device query` then finds them.\n"},
     {"setup",
      "usage: zema [--root DIR] setup\n"
      "\n"
@@ -175,27 +184,36 @@ const CommandHelp kCommandHelp[] = {
     {"printer list",
      "usage: zema [--root DIR] printer list\n"
      "\n"
-     "Lists the printers of the machine, one a line: name, driver and port,\n"
-     "separated by tabs.\n"},
+     "Lists the printers of the machine under a header line, one a line, the\n"
+     "columns separated by tabs: NAME, DRIVER, PORT, KIND (\"local\", or\n"
+     "\"connection to SERVER\"), DEFAULT (\"default\" for the printer the commands\n"
+     "use without --printer, else \"-\") and STATE (\"ready\", or \"installing\" while\n"
+     "a command installs it). An installation that did not finish (its command\n"
+     "was killed) is finished, or the printer removed, by the next command.\n"},
     {"printer show",
      "usage: zema [--root DIR] printer show [--] NAME\n"
      "\n"
      "Shows the printer NAME: its settings, its driver's files and its printer\n"
      "data.\n"},
     {"print",
-     "usage: zema [--root DIR] print [--printer NAME] [--devmode FILE] [-o FILE] [--show-events] [--]\n"
-     "                                [PAGE-SCRIPT]\n"
+     "usage: zema [--root DIR] print [--printer NAME] [--devmode FILE] [-o FILE] [--show-events]\n"
+     "                                [--allow-empty] [--] [PAGE-SCRIPT]\n"
      "\n"
-     "Prints a page script (default: a built-in test page) on the printer NAME\n"
-     "(default: the built-in printer, set up when missing) through the graphics\n"
-     "library, and keeps the job's stream in FILE (default: zema-print.prn).\n"
+     "Prints a page script (default: a built-in test page; `-`: the script read\n"
+     "from standard input) on the printer NAME (default: the built-in printer,\n"
+     "set up on a machine without printers) through the graphics library, and\n"
+     "keeps the job's stream in FILE (default: zema-print.prn).\n"
      "\n"
      "  --printer NAME   the printer to print on\n"
      "  --devmode FILE   the job's settings, a devmode as the driver takes it\n"
      "  --show-events    list the document events the printer interface library\n"
      "                   answered and the escapes that reached the graphics library\n"
      "  -o FILE          where the stream goes: a regular file, replaced only when\n"
-     "                   the job printed; its folder must exist\n"},
+     "                   the job printed; its folder must exist; `-o -` writes it\n"
+     "                   to standard output (the report then goes to standard\n"
+     "                   error)\n"
+     "  --allow-empty    let a page script without pages replace an existing FILE\n"
+     "                   (without it, such a script leaves FILE as it is)\n"},
     {"pjl",
      "usage: zema [--root DIR] pjl [--printer NAME] [--] COMMAND...\n"
      "\n"
@@ -273,13 +291,17 @@ const CommandHelp kCommandHelp[] = {
      "                     orientation (portrait, landscape), papersize,\n"
      "                     paperlength, paperwidth, scale, copies, defaultsource,\n"
      "                     printquality, color (mono, colour), duplex (simplex,\n"
-     "                     long, short), yresolution, collate (no, yes), formname\n"
+     "                     long, short), yresolution, collate (no, yes), formname;\n"
+     "                     papersize, defaultsource and the named fields also\n"
+     "                     take the model's value names (papersize=a4,\n"
+     "                     defaultsource=tray1), which the result shows\n"
      "  --convert          convert the input to the current form instead (without\n"
      "                     --in and --set: the driver's default devmode)\n"
      "  -o FILE            keep the result in FILE (replaced only when it succeeded)\n"},
     {"sheet",
      "usage: zema [--root DIR] sheet [--printer NAME] [--device] [--page ID]\n"
      "                                [--set PAGE:CONTROL=VALUE...] [--ok|--cancel] [--png DIR]\n"
+     "       zema [--root DIR] sheet [--printer NAME] [--device] --list\n"
      "\n"
      "Opens the printer's document sheet (document properties with a prompt) or,\n"
      "with --device, its device sheet through its interface library, with no\n"
@@ -289,12 +311,19 @@ const CommandHelp kCommandHelp[] = {
      "  --printer NAME          the printer (default: the built-in printer)\n"
      "  --page ID               show the page ID (1002 is the paper page)\n"
      "  --set PAGE:CONTROL=VALUE\n"
-     "                          on page PAGE set control CONTROL: a list takes a\n"
-     "                          value id or an entry's text, a check box 0 or 1,\n"
-     "                          a radio or push button is clicked, an edit takes\n"
-     "                          the text\n"
+     "                          on page PAGE (its id, name or caption) set\n"
+     "                          control CONTROL (its id, or the setting it is bound\n"
+     "                          to): a list takes a value id or an entry's text, a\n"
+     "                          check box 0 or 1, a radio button is clicked (by\n"
+     "                          its setting, the value is the button's text), a\n"
+     "                          push button is clicked, an edit takes the text\n"
+     "                          (for example --set Paper:dmPaperSize=A4)\n"
      "  --ok, --cancel          the button pressed at the end\n"
      "  --png DIR               write a picture of each page shown (page-ID.png)\n"
+     "  --list                  list each page of the sheet (id, caption, name),\n"
+     "                          each control a user sets (id, setting, kind and\n"
+     "                          value) and the values of each list (id and text,\n"
+     "                          '*' the selected one), then cancel the sheet\n"
      "\n"
      "Exits 0 when the sheet ran and every control took its value (a control that\n"
      "did not cancels the sheet), 1 otherwise.\n"},
@@ -405,9 +434,13 @@ Parsed ParseWords(const std::vector<std::string>& words, const std::vector<std::
   return p;
 }
 
+// The per-user root under $HOME; empty when HOME is not set, as no folder
+// then is the user's own for sure (a shared one, such as under /tmp, could
+// be made first by another user).
 std::string DefaultRoot() {
   const char* home = getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.zema/root";
+  if (!home || home[0] != '/') return "";
+  return std::string(home) + "/.zema/root";
 }
 
 // The build's library folder: ../lib beside the program.
@@ -463,11 +496,21 @@ int PrinterList(const std::string& rootArg) {
   if (count == 0)
     printf("(no printers) `zema%s setup` adds the built-in printer, \"%s\"\n", rootArg.c_str(),
            zemacli::Utf8(kFixModelPrinter).c_str());
+  // One line a printer under a header, tab-separated: the default is the
+  // printer a command uses without --printer, a connection names its server.
+  if (count > 0) printf("NAME\tDRIVER\tPORT\tKIND\tDEFAULT\tSTATE\n");
   for (DWORD i = 0; i < count; ++i) {
     PRINTER_INFO_2W pi;
     memcpy(&pi, buf.data() + i * sizeof pi, sizeof pi);
-    printf("%s\t%s\t%s\n", zemacli::Utf8(pi.pPrinterName).c_str(), zemacli::Utf8(pi.pDriverName).c_str(),
-           zemacli::Utf8(pi.pPortName).c_str());
+    const bool connection = pi.pServerName && pi.pServerName[0];
+    const std::u16string name = pi.pPrinterName ? pi.pPrinterName : u"";
+    // A printer still being installed (by a command running now) is not
+    // ready; a dead install was finished or undone before the list.
+    printf("%s\t%s\t%s\t%s\t%s\t%s\n", zemacli::Utf8(pi.pPrinterName).c_str(),
+           zemacli::Utf8(pi.pDriverName).c_str(), zemacli::Utf8(pi.pPortName).c_str(),
+           connection ? ("connection to " + zemacli::Utf8(pi.pServerName)).c_str() : "local",
+           name == kFixModelPrinter ? "default" : "-",
+           (pi.Status & PRINTER_STATUS_INITIALIZING) ? "installing" : "ready");
   }
   return 0;
 }
@@ -567,6 +610,85 @@ void RemovePrinter(const std::u16string& name) {
   ClosePrinter(h);
 }
 
+// An installation runs under one machine-wide mutex, from the spooler's
+// record to the interface library's initialise event, and the record
+// carries PRINTER_STATUS_INITIALIZING until the event has finished. A
+// printer marked so while nobody holds the mutex belongs to an install
+// that died (the mutex is let go when its owner dies): the next command
+// finishes it, or takes the printer off again when it cannot.
+constexpr WCHAR kInstallMutex[] = u"zema.printer.install";
+
+// Owns the install mutex, waiting when wait; null when not had.
+HANDLE TakeInstallLock(bool wait) {
+  HANDLE m = CreateMutexW(nullptr, FALSE, kInstallMutex);
+  if (!m) return nullptr;
+  const DWORD r = WaitForSingleObject(m, wait ? INFINITE : 0);
+  if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) return m;
+  CloseHandle(m);
+  return nullptr;
+}
+
+void ReleaseInstallLock(HANDLE m) {
+  if (!m) return;
+  ReleaseMutex(m);
+  CloseHandle(m);
+}
+
+// Sets the printer's status; false when it cannot.
+bool SetPrinterStatus(const std::u16string& name, DWORD status) {
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &all)) return false;
+  const bool ok = SetPrinterW(h, 0, reinterpret_cast<LPBYTE>(&status), PRINTER_CONTROL_SET_STATUS) != FALSE;
+  ClosePrinter(h);
+  return ok;
+}
+
+// The printers of the machine (PRINTER_INFO_2, strings inside buf).
+std::vector<PRINTER_INFO_2W> ListPrinters(std::vector<BYTE>& buf, bool* ok = nullptr) {
+  DWORD count = 0;
+  const bool listed = zemacli::FetchTwoCall(buf, [&](BYTE* b, DWORD size, DWORD* needed) {
+    return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, needed, &count);
+  });
+  if (ok) *ok = listed;
+  std::vector<PRINTER_INFO_2W> out(listed ? count : 0);
+  for (size_t i = 0; i < out.size(); ++i) memcpy(&out[i], buf.data() + i * sizeof out[i], sizeof out[i]);
+  return out;
+}
+
+// Finishes the installs that died part-way, or undoes them; each is told
+// on standard error. An install running now (its mutex held) is left alone.
+void RecoverInstalls() {
+  std::vector<BYTE> buf;
+  std::vector<std::u16string> unfinished;
+  for (const PRINTER_INFO_2W& pi : ListPrinters(buf))
+    if ((pi.Status & PRINTER_STATUS_INITIALIZING) && pi.pPrinterName) unfinished.push_back(pi.pPrinterName);
+  if (unfinished.empty()) return;
+  HANDLE lock = TakeInstallLock(false);
+  if (!lock) return;
+  for (const std::u16string& name : unfinished) {
+    // Looked at again under the lock: another command may have finished it.
+    std::vector<BYTE> again;
+    bool still = false;
+    for (const PRINTER_INFO_2W& pi : ListPrinters(again))
+      still = still || (pi.pPrinterName && name == pi.pPrinterName && (pi.Status & PRINTER_STATUS_INITIALIZING));
+    if (!still) continue;
+    const std::string shown = zemacli::Shown(zemacli::Utf8(name.c_str()));
+    std::string error;
+    if (InitializePrinter(name, &error) && SetPrinterStatus(name, 0)) {
+      fprintf(stderr, "zema: the installation of the printer \"%s\" had not finished; it is finished now\n",
+              shown.c_str());
+    } else {
+      RemovePrinter(name);
+      fprintf(stderr,
+              "zema: the installation of the printer \"%s\" had not finished and cannot be finished (%s); the "
+              "printer is removed, `zema printer add` adds it again\n",
+              shown.c_str(), error.empty() ? "its status cannot be set" : error.c_str());
+    }
+  }
+  ReleaseInstallLock(lock);
+}
+
 int PrinterAdd(const std::string& name, const std::string* driverArg) {
   std::u16string wname, driver;
   if (!zemacli::Wide(name, &wname) || (driverArg && !zemacli::Wide(*driverArg, &driver))) {
@@ -578,8 +700,10 @@ int PrinterAdd(const std::string& name, const std::string* driverArg) {
     return 2;
   }
   std::string error;
-  if (!FixAddPrinter(wname.c_str(), driverArg ? driver.c_str() : nullptr, &error)) {
+  HANDLE lock = TakeInstallLock(true);
+  if (!FixAddPrinter(wname.c_str(), driverArg ? driver.c_str() : nullptr, &error, PRINTER_STATUS_INITIALIZING)) {
     const DWORD e = GetLastError();
+    ReleaseInstallLock(lock);
     // The fixture's text for an unknown driver names it; every other failure
     // is told from the spooler's error.
     if (wname.empty() || e == ERROR_UNKNOWN_PRINTER_DRIVER)
@@ -589,11 +713,14 @@ int PrinterAdd(const std::string& name, const std::string* driverArg) {
               zemacli::PrinterErrorText(e, wname).c_str());
     return 1;
   }
-  if (!InitializePrinter(wname, &error)) {
+  if (!InitializePrinter(wname, &error) || !SetPrinterStatus(wname, 0)) {
+    if (error.empty()) error = zemacli::ErrorText(GetLastError());
     fprintf(stderr, "zema: cannot add the printer \"%s\": %s\n", zemacli::Shown(name).c_str(), error.c_str());
     RemovePrinter(wname);
+    ReleaseInstallLock(lock);
     return 1;
   }
+  ReleaseInstallLock(lock);
   printf("added: %s\n", name.c_str());
   return 0;
 }
@@ -679,15 +806,32 @@ int PrinterDelete(const std::string& name) {
   return 0;
 }
 
-int Setup(const std::string& root) {
+// Installs the built-in driver and printer and tells where, on `to`:
+// standard output for `zema setup`, standard error when a command sets up
+// a new per-user machine first (its own output stays its own).
+int Setup(const std::string& root, FILE* to = stdout) {
   // The files of prints killed before they finished go first.
   zemacli::LeftoversRemove();
   std::string error;
-  if (!FixSetupRoot(LibDir(), "", &error) || !InitializePrinter(kFixModelPrinter, &error)) {
+  // The printer is added marked as installing, as `printer add` adds one.
+  HANDLE lock = TakeInstallLock(true);
+  HANDLE probe = nullptr;
+  const bool had = OpenPrinterW(const_cast<LPWSTR>(kFixModelPrinter), &probe, nullptr);
+  if (probe) ClosePrinter(probe);
+  const bool ok = FixInstallModelDriver(LibDir(), "", &error) &&
+                  (had || FixAddPrinter(kFixModelPrinter, kFixModelDriver, &error, PRINTER_STATUS_INITIALIZING)) &&
+                  InitializePrinter(kFixModelPrinter, &error) && SetPrinterStatus(kFixModelPrinter, 0);
+  ReleaseInstallLock(lock);
+  if (!ok) {
+    if (error.empty()) error = zemacli::ErrorText(GetLastError());
     fprintf(stderr, "zema: setup failed: %s\n", error.c_str());
     return 1;
   }
-  printf("root: %s\nprinter: %s\n", root.c_str(), zemacli::Utf8(kFixModelPrinter).c_str());
+  if (to == stderr)
+    fprintf(stderr, "zema: set up a new machine in %s with the built-in printer \"%s\"\n", root.c_str(),
+            zemacli::Utf8(kFixModelPrinter).c_str());
+  else
+    printf("root: %s\nprinter: %s\n", root.c_str(), zemacli::Utf8(kFixModelPrinter).c_str());
   return 0;
 }
 
@@ -714,7 +858,8 @@ bool OpenMachine(const std::string& root, bool perUser, bool setUpOnFirstUse) {
   if (!own.empty()) libs = libs.empty() ? own : own + ":" + libs;
   if (!libs.empty()) PlatSetLibraryPath(libs.c_str());
   // A per-user machine is set up by its own user; --user acts after that.
-  if (perUser && firstUse && setUpOnFirstUse && Setup(root) != 0) return false;
+  if (perUser && firstUse && setUpOnFirstUse && Setup(root, stderr) != 0) return false;
+  RecoverInstalls();
   return ActAsUser();
 }
 
@@ -821,6 +966,12 @@ int main(int argc, char** argv) {
 
   const bool perUser = !rootGiven;
   if (perUser) root = DefaultRoot();
+  if (root.empty()) {
+    fprintf(stderr,
+            "zema: HOME is not set (or not an absolute folder), so there is no per-user machine; "
+            "give --root DIR or set HOME\n");
+    return 1;
+  }
   // How later advice names the machine: as the user gave it.
   const std::string rootArg = rootGiven ? " --root " + zemacli::ShellQuote(root) : "";
   if (cmd == "setup") {

@@ -4,6 +4,8 @@
 // (without its CR LF, indented), a list on one line, blank-separated.
 #include "pjl_command.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -115,6 +117,36 @@ bool ReadBase(const std::string& path, std::string* text, std::string* why) {
     text->push_back(raw[i]);
   }
   return true;
+}
+
+// The lines a base must hold (the library refuses a base without them with
+// -2), named as the user writes them.
+const char* const kBaseRequired[] = {"APLPAGESIZE", "APLPAGELAYOUT", "PAPER", "TRAY"};
+
+// The required lines a base text lacks, as "@PJL SET PAPER and @PJL SET TRAY";
+// empty when it has them all.
+std::string MissingBaseLines(const std::string& text) {
+  std::vector<std::string> names;
+  std::stringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::stringstream words(line);
+    std::string pjl, set, name;
+    words >> pjl >> set;
+    for (char& c : pjl) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    for (char& c : set) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    if (pjl != "@PJL" || set != "SET") continue;
+    std::getline(words >> std::ws, name, '=');
+    name = name.substr(0, name.find_first_of(" \t\r"));
+    for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    names.push_back(name);
+  }
+  std::vector<std::string> missing;
+  for (const char* want : kBaseRequired)
+    if (std::find(names.begin(), names.end(), want) == names.end()) missing.push_back(std::string("@PJL SET ") + want);
+  std::string out;
+  for (size_t i = 0; i < missing.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+  return out;
 }
 
 // An update line as given, with its CR LF added when it lacks one.
@@ -251,6 +283,10 @@ int ZemaPjlMain(const PjlRequest& request, const std::string& libDir) {
       uint32_t change = 0;
       const int32_t r = api.setBase(h, text.c_str(), &change);
       printf("base %s: %d (%s), change %u bytes\n", s.arg.c_str(), r, Meaning(r), change);
+      if (r == -2) {
+        const std::string missing = MissingBaseLines(text);
+        if (!missing.empty()) printf("  the base lacks %s\n", missing.c_str());
+      }
       failed |= r < 0;
       const Answer b = Fetch([&](uint32_t n, char* buf, uint32_t* len) { return api.getBase(h, n, buf, len); });
       PrintText(b.bytes);

@@ -89,7 +89,16 @@ bool ResolveOutput(const std::string& output, OutputTarget* t, std::string* prob
   if (lstat(output.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     char resolved[PATH_MAX];
     if (!realpath(output.c_str(), resolved)) {
-      *problem = output + " is a link to " + SysError(errno) + "; give -o a file name";
+      // Name the link, where it points and what is wrong there.
+      const int err = errno;
+      char target[PATH_MAX];
+      const ssize_t n = readlink(output.c_str(), target, sizeof target - 1);
+      const std::string to = n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string("?");
+      const std::string why = err == ENOENT  ? "which does not exist (a dangling link)"
+                              : err == ELOOP ? "which leads round a loop of links"
+                                             : "which cannot be reached: " + SysError(err);
+      *problem = "-o " + output + " is a symbolic link to " + to + ", " + why +
+                 "; give -o the file itself, or make the link point at a file";
       return false;
     }
     t->path = resolved;
@@ -168,6 +177,52 @@ bool MakeTemp(const OutputTarget& t, std::string* temp, std::string* problem) {
   if (note.size() < sizeof g_note) memcpy(g_note, note.c_str(), note.size() + 1);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, RemoveTempAndDie);
   *temp = name;
+  return true;
+}
+
+// A private temporary file for a job that goes to standard output (-o -):
+// in $TMPDIR (or /tmp), readable by this user alone.
+bool MakeStdoutTemp(OutputTarget* t, std::string* temp, std::string* problem) {
+  const char* tmp = getenv("TMPDIR");
+  t->dir = tmp && tmp[0] ? tmp : "/tmp";
+  t->path = t->dir + "/zema-job";
+  t->mode = 0600;
+  return MakeTemp(*t, temp, problem);
+}
+
+// Copies the finished job to standard output and removes its file.
+bool CopyToStdout(const std::string& temp, std::string* problem) {
+  const int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = fd >= 0;
+  char buf[65536];
+  while (ok) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    ok = n > 0 && fwrite(buf, 1, static_cast<size_t>(n), stdout) == static_cast<size_t>(n);
+  }
+  ok = fflush(stdout) == 0 && ok;
+  if (!ok) *problem = "cannot write the job to standard output: " + SysError(errno);
+  if (fd >= 0) close(fd);
+  unlink(temp.c_str());
+  g_temp[0] = 0;
+  return ok;
+}
+
+// The page script named "-": read whole from standard input; its pictures
+// are found from the working folder.
+bool LoadStdinScript(gdiplay::PlayScript* script, std::string* error) {
+  std::string text;
+  char buf[65536];
+  size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);
+  if (ferror(stdin)) {
+    *error = "cannot read the page script from standard input: " + SysError(errno);
+    return false;
+  }
+  if (!gdiplay::PlayParseScript(text, script, error) || !gdiplay::PlayLoadImages(script, "", error)) {
+    *error = "standard input: " + *error;
+    return false;
+  }
   return true;
 }
 
@@ -251,13 +306,13 @@ const char* DocEventName(int code) {
 
 // The document events the interface library answered, and the escapes
 // that reached the graphics library (escape 122 with its three texts).
-void ShowEvents(const zemagdi::GdiJob& job) {
-  printf("document events:");
-  for (const auto& [code, answer] : job.events) printf(" %s=%d", DocEventName(code), answer);
-  printf("\n");
+void ShowEvents(const zemagdi::GdiJob& job, FILE* to) {
+  fprintf(to, "document events:");
+  for (const auto& [code, answer] : job.events) fprintf(to, " %s=%d", DocEventName(code), answer);
+  fprintf(to, "\n");
   constexpr size_t kRecord = 526, kTextChars = 261;
   for (const zemagdi::EscapeSeen& e : job.escapes) {
-    printf("escape %u to the graphics library: %u bytes, answer %u\n", e.escape, e.bytes, e.answer);
+    fprintf(to, "escape %u to the graphics library: %u bytes, answer %u\n", e.escape, e.bytes, e.answer);
     if (e.escape != 122) continue;
     for (size_t i = 0; (i + 1) * kRecord <= e.input.size(); ++i) {
       const BYTE* r = e.input.data() + i * kRecord;
@@ -269,7 +324,7 @@ void ShowEvents(const zemagdi::GdiJob& job) {
         if (ch == 0) break;
         text += ch;
       }
-      printf("  key %u string %u: \"%s\"\n", key, id, zemacli::Shown(zemacli::Utf8(text)).c_str());
+      fprintf(to, "  key %u string %u: \"%s\"\n", key, id, zemacli::Shown(zemacli::Utf8(text)).c_str());
     }
   }
 }
@@ -294,6 +349,10 @@ bool ParsePrintWords(const std::vector<std::string>& words, PrintRequest* reques
     }
     if (a == "--show-events") {
       request->showEvents = true;
+      continue;
+    }
+    if (a == "--allow-empty") {
+      request->allowEmpty = true;
       continue;
     }
     std::string* slot = nullptr;
@@ -341,14 +400,29 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
   gdiplay::PlayScript script;
   std::string error;
   const bool parsed = request.scriptFile.empty() ? gdiplay::PlayParseScript(kTestPage, &script, &error)
-                                                 : gdiplay::PlayLoadScript(request.scriptFile, &script, &error);
+                      : request.scriptFile == "-" ? LoadStdinScript(&script, &error)
+                                                  : gdiplay::PlayLoadScript(request.scriptFile, &script, &error);
   if (!parsed) {
     fprintf(stderr, "zema print: %s\n", error.c_str());
     return 1;
   }
+  // "-o -": the stream goes to standard output, and the program's own
+  // lines to standard error.
+  const bool toStdout = request.output == "-";
+  FILE* const said = toStdout ? stderr : stdout;
   OutputTarget target;
-  if (!ResolveOutput(request.output, &target, &error)) {
+  if (!toStdout && !ResolveOutput(request.output, &target, &error)) {
     fprintf(stderr, "zema print: %s\n", error.c_str());
+    return 1;
+  }
+  // A script without pages makes a job without pages: it does not take the
+  // place of a file that is there unless asked.
+  struct stat existing;
+  if (!toStdout && script.pages.empty() && !request.allowEmpty && stat(target.path.c_str(), &existing) == 0) {
+    fprintf(stderr,
+            "zema print: the page script %s has no page; %s is kept (--allow-empty replaces it with a job "
+            "without pages)\n",
+            request.scriptFile == "-" ? "on standard input" : request.scriptFile.c_str(), request.output.c_str());
     return 1;
   }
 
@@ -398,7 +472,7 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
   // file beside the target, put in its place only when the job printed, so
   // a failed job leaves the target as it was.
   std::string temp;
-  if (!MakeTemp(target, &temp, &error)) {
+  if (!(toStdout ? MakeStdoutTemp(&target, &temp, &error) : MakeTemp(target, &temp, &error))) {
     fprintf(stderr, "zema print: %s\n", error.c_str());
     PrintClosePrinter(printer);
     return 1;
@@ -434,11 +508,12 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
   }
   struct stat st;
   const long long bytes = stat(temp.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
-  if (!Commit(temp, target, &error)) {
+  if (!(toStdout ? CopyToStdout(temp, &error) : Commit(temp, target, &error))) {
     fprintf(stderr, "zema print: %s\n", error.c_str());
     return 1;
   }
-  printf("printed %u page(s): %lld bytes in %s\n", report.pages, bytes, request.output.c_str());
-  if (request.showEvents) ShowEvents(job);
+  fprintf(said, "printed %u page(s): %lld bytes %s %s\n", report.pages, bytes, toStdout ? "to" : "in",
+          toStdout ? "standard output" : request.output.c_str());
+  if (request.showEvents) ShowEvents(job, said);
   return 0;
 }

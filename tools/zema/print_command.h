@@ -10,9 +10,10 @@
 struct PrintRequest {
   std::string printer;  // empty: the built-in printer
   std::string devmodeFile;
-  std::string output = "zema-print.prn";
-  std::string scriptFile;  // empty: the built-in test page
+  std::string output = "zema-print.prn";  // "-": standard output
+  std::string scriptFile;  // empty: the built-in test page; "-": standard input
   bool showEvents = false;  // list the document events and the escapes
+  bool allowEmpty = false;  // a script without pages may replace an existing output file
 };
 
 // Reads the words after "print" into *request; false with the problem in

@@ -1,6 +1,7 @@
 // The printer side of `zema print` (see print_command.h): opening or
 // setting up the built-in printer, and its default devmode.
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "fixture/model_fixture.h"
 #include "print_command.h"
 #include "ui_library.h"
+#include "win/files.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
 
@@ -41,15 +43,44 @@ bool CheckPrinter(HANDLE h, std::string* error) {
   }
   return true;
 }
+
+// True when the built-in driver's data file is in the driver folder.
+bool DriverInstalled() {
+  const std::u16string file = std::u16string(kFixDriverDir) + kFixDataFile;
+  return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// True when the machine has at least one printer or connection.
+bool MachineHasPrinters() {
+  std::vector<BYTE> buf;
+  DWORD count = 0;
+  return zemacli::FetchTwoCall(buf, [&](BYTE* b, DWORD size, DWORD* needed) {
+           return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, needed, &count);
+         }) &&
+         count > 0;
+}
 }  // namespace
 
 void* PrintOpenPrinter(const std::u16string& name, const std::string& libDir, std::string* error) {
   HANDLE h = Open(name);
-  // The built-in printer is set up on first use, as `zema setup` sets it
-  // up (the driver's files, then the install through its interface
-  // library); any other must exist.
-  if (!h && name == kFixModelPrinter) {
+  // The built-in printer is set up on a machine without printers, as `zema
+  // setup` sets it up (the driver's files, then the install through its
+  // interface library), and the user is told. On a machine with printers
+  // its absence is the user's choice: it is not added back behind their
+  // back. Any other printer must exist.
+  if (!h && name == kFixModelPrinter && GetLastError() == ERROR_INVALID_PRINTER_NAME) {
+    if (MachineHasPrinters()) {
+      *error = "no such printer: the built-in printer is not on this machine (it was deleted); `zema setup` "
+               "adds it again, --printer NAME prints on another";
+      return nullptr;
+    }
+    // A machine whose driver is installed was set up before: the user is
+    // told that its printer comes back.
+    const bool before = DriverInstalled();
     if (!FixSetupRoot(libDir, "", error) || !zemaui_host::UiInstallPrinter(name, error)) return nullptr;
+    if (before)
+      fprintf(stderr, "zema: the machine had no printer: set up the built-in printer \"%s\" again\n",
+              zemacli::Utf8(name).c_str());
     h = Open(name);
   }
   if (!h) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <strings.h>
 #include <map>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
 #include "settings/devmode_layout.h"
+#include "settings/item_table.h"
 #include "settings/page_records.h"
 #include "ui_library.h"
 #include "win/controls.h"
@@ -77,6 +79,161 @@ unsigned CurrentPageId(uiharness::Harness& ui, HWND sheet) {
   return 0;
 }
 
+// A vocabulary symbol as the command line names it: without "ZPD_".
+std::string Bare(const char* symbol) {
+  if (!symbol) return "";
+  return std::strncmp(symbol, "ZPD_", 4) == 0 ? symbol + 4 : symbol;
+}
+
+// The setting a control is bound to: its feature's symbol; empty when the
+// vocabulary has none.
+std::string FeatureName(WORD key) {
+  for (const FeatureNameEntry& e : ItemFeatureNames())
+    if (e.key == key) return Bare(FeatureEntryName(e));
+  return "";
+}
+
+bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+std::string WindowText(HWND w) {
+  WCHAR text[256] = {};
+  GetWindowTextW(w, text, 256);
+  return zemacli::Utf8(text);
+}
+
+// The entries of a list or combo box: item data and text, and the selected
+// entry's index (-1: none).
+struct Entry {
+  LPARAM data;
+  std::string text;
+};
+std::vector<Entry> Entries(HWND w, bool combo, int* selected) {
+  std::vector<Entry> out;
+  const LRESULT n = SendMessageW(w, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n && i < 4096; ++i) {
+    const LRESULT len = SendMessageW(w, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::u16string text(len > 0 ? static_cast<size_t>(len) : 0, u'\0');
+    text.push_back(u'\0');
+    SendMessageW(w, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    out.push_back({SendMessageW(w, combo ? CB_GETITEMDATA : LB_GETITEMDATA, static_cast<WPARAM>(i), 0),
+                   zemacli::Utf8(text)});
+  }
+  *selected = static_cast<int>(SendMessageW(w, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
+  return out;
+}
+
+// The kind of a control as the listing names it; null for the controls a
+// user sets nothing with (texts, pictures, frames).
+const char* KindName(WORD classId) {
+  switch (classId) {
+    case kCtlClassCombo: return "list";
+    case kCtlClassList: return "list";
+    case kCtlClassPresetList: return "list";
+    case kCtlClassCheck: return "check box";
+    case kCtlClassRadio: return "radio button";
+    case kCtlClassEdit: return "text";
+    case kCtlClassNumber: return "number";
+    case kCtlClassPushButton: return "button";
+    default: return nullptr;
+  }
+}
+
+// Lists the page the sheet shows: its id, caption and symbol, then each
+// control a user sets, with the setting it is bound to and its value, and
+// the values a list offers (the selected one marked '*').
+void ListPage(uiharness::Harness& ui, HWND page, unsigned id) {
+  const PageRecord* rec = PageOf(id);
+  if (!rec) return;
+  printf("page %u \"%s\" %s\n", id, WindowText(page).c_str(), Bare(rec->name).c_str());
+  for (SHORT i = 0; i < rec->controlCount; ++i) {
+    const ControlRecord& c = rec->controls[i];
+    const char* kind = KindName(c.classId);
+    HWND w = kind ? ui.Find(page, c.controlId) : nullptr;
+    if (!w) continue;
+    const std::string setting = FeatureName(c.featureKey);
+    const char* state = !IsWindowVisible(w) ? " (hidden)" : !IsWindowEnabled(w) ? " (disabled)" : "";
+    printf("  %u %s: %s%s", c.controlId, setting.empty() ? "-" : setting.c_str(), kind, state);
+    if (c.classId == kCtlClassCheck || c.classId == kCtlClassRadio) {
+      const bool on = SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED;
+      printf(" \"%s\" = %d\n", WindowText(w).c_str(), on ? 1 : 0);
+    } else if (c.classId == kCtlClassEdit || c.classId == kCtlClassNumber) {
+      printf(" = \"%s\"\n", WindowText(w).c_str());
+    } else if (c.classId == kCtlClassPushButton) {
+      printf(" \"%s\"\n", WindowText(w).c_str());
+    } else {
+      int selected = -1;
+      const std::vector<Entry> entries = Entries(w, c.classId != kCtlClassList, &selected);
+      printf(" = %s\n", selected >= 0 && selected < static_cast<int>(entries.size())
+                            ? ("\"" + entries[static_cast<size_t>(selected)].text + "\"").c_str()
+                            : "(none)");
+      for (size_t e = 0; e < entries.size(); ++e)
+        printf("   %s%ld \"%s\"\n", static_cast<int>(e) == selected ? "*" : " ", static_cast<long>(entries[e].data),
+               entries[e].text.c_str());
+    }
+  }
+}
+
+// Lists every page of the sheet, tab by tab, then cancels it.
+void ListSheet(uiharness::Harness& ui, HWND sheet) {
+  std::set<unsigned> seen;
+  for (int i = 0; i < 64; ++i) {
+    if (!ui.SelectTab(sheet, i)) {
+      if (ui.CurrentPage(sheet) == nullptr) break;
+      continue;
+    }
+    const unsigned id = CurrentPageId(ui, sheet);
+    if (id == 0 || !seen.insert(id).second) continue;
+    ListPage(ui, ui.CurrentPage(sheet), id);
+  }
+  ui.Click(sheet, IDCANCEL);
+}
+
+// Finds the ids of a --set given by names: the page by its symbol or its
+// caption (shown by the sheet), the control by the setting it is bound to;
+// a radio button by the setting and the button's text or id as the value.
+bool ResolveSet(uiharness::Harness& ui, HWND sheet, SheetSet& s, std::string* problem) {
+  const PageTable* t = TabGetPageTable();
+  if (s.page == 0) {
+    for (int i = 0; t && i < t->count && s.page == 0; ++i)
+      if (SameText(Bare(t->pages[i].name), s.pageName)) s.page = t->pages[i].pageId;
+    for (int i = 0; i < 64 && s.page == 0; ++i) {
+      if (!ui.SelectTab(sheet, i)) {
+        if (ui.CurrentPage(sheet) == nullptr) break;
+        continue;
+      }
+      if (SameText(WindowText(ui.CurrentPage(sheet)), s.pageName)) s.page = CurrentPageId(ui, sheet);
+    }
+    if (s.page == 0) {
+      *problem = "the sheet has no page \"" + zemacli::Shown(s.pageName) + "\" (`zema sheet --list` lists them)";
+      return false;
+    }
+  }
+  if (s.control != 0) return true;
+  const PageRecord* rec = PageOf(s.page);
+  for (SHORT i = 0; rec && i < rec->controlCount && s.control == 0; ++i) {
+    const ControlRecord& c = rec->controls[i];
+    if (!KindName(c.classId) || !SameText(FeatureName(c.featureKey), s.controlName)) continue;
+    if (c.classId != kCtlClassRadio) {
+      s.control = c.controlId;
+      break;
+    }
+    // A radio button per value: the one whose text or id the value names.
+    HWND w = ui.Find(ui.CurrentPage(sheet), c.controlId);
+    unsigned id = 0;
+    if ((w && SameText(WindowText(w), s.value)) || (Number(s.value, 0xFFFF, &id) && id == c.controlId)) {
+      s.control = c.controlId;
+      s.value = "1";
+    }
+  }
+  if (s.control == 0) {
+    *problem = "page " + std::to_string(s.page) + " has no setting \"" + zemacli::Shown(s.controlName) +
+               "\" that takes \"" + zemacli::Shown(s.value) + "\" (`zema sheet --list` lists them)";
+    return false;
+  }
+  return true;
+}
+
 // Sets one control as a user would, by the kind of its window.
 bool SetControl(uiharness::Harness& ui, HWND page, const SheetSet& s, std::string* problem) {
   HWND w = ui.Find(page, static_cast<int>(s.control));
@@ -130,18 +287,24 @@ void Picture(Script& s, HWND sheet) {
   s.shown.insert(id);
   const std::string path = s.request->pngDir + "/page-" + std::to_string(id) + ".png";
   if (!PlatUserWritePicture(sheet, path.c_str()))
-    s.problem = "cannot write " + path + " (error " + std::to_string(GetLastError()) + ")";
+    s.problem = "cannot write " + path + " (" + zemacli::ErrorCode(GetLastError()) + ")";
 }
 
 void RunScript(Script& s, HWND sheet) {
   s.ran = true;
   uiharness::Harness& ui = *s.ui;
-  for (const SheetSet& set : s.request->sets) {
+  if (s.request->list) {
+    ListSheet(ui, sheet);
+    return;
+  }
+  for (SheetSet set : s.request->sets) {
     Picture(s, sheet);
+    if (set.page == 0 && !ResolveSet(ui, sheet, set, &s.problem)) break;
     if (!ShowPage(ui, sheet, set.page)) {
       s.problem = "the sheet has no page " + std::to_string(set.page);
       break;
     }
+    if (set.control == 0 && !ResolveSet(ui, sheet, set, &s.problem)) break;
     if (!SetControl(ui, ui.CurrentPage(sheet), set, &s.problem)) break;
   }
   if (s.problem.empty() && s.request->page != 0) {
@@ -241,6 +404,8 @@ bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* reques
       request->ok = true;
     } else if (w == "--cancel") {
       request->ok = false;
+    } else if (w == "--list") {
+      request->list = true;
     } else if (w == "--png") {
       if (!value(i, w, &request->pngDir)) return false;
     } else if (w == "--page") {
@@ -253,11 +418,15 @@ bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* reques
       if (!value(i, w, &v)) return false;
       const size_t colon = v.find(':'), eq = v.find('=');
       SheetSet s;
-      if (colon == std::string::npos || eq == std::string::npos || eq < colon ||
-          !Number(v.substr(0, colon), 0xFFFF, &s.page) || !Number(v.substr(colon + 1, eq - colon - 1), 0xFFFF, &s.control)) {
-        *problem = "--set takes PAGE:CONTROL=VALUE with numeric ids, not \"" + zemacli::Shown(v) + "\"";
+      // Each of PAGE and CONTROL is an id or a name (see `zema sheet --list`).
+      if (colon == std::string::npos || eq == std::string::npos || eq < colon || colon == 0 || eq == colon + 1) {
+        *problem = "--set takes PAGE:CONTROL=VALUE, not \"" + zemacli::Shown(v) + "\"";
         return false;
       }
+      s.pageName = v.substr(0, colon);
+      s.controlName = v.substr(colon + 1, eq - colon - 1);
+      if (!Number(s.pageName, 0xFFFF, &s.page)) s.page = 0;
+      if (!Number(s.controlName, 0xFFFF, &s.control)) s.control = 0;
       s.value = v.substr(eq + 1);
       request->sets.push_back(s);
     } else {
@@ -296,8 +465,8 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
   int rc = 0;
   const auto dataBefore = PrinterData(lib.printer);
   if (!printerSettings(before)) {
-    fprintf(stderr, "zema sheet: the printer's settings cannot be had (error %lu)\n",
-            static_cast<unsigned long>(GetLastError()));
+    fprintf(stderr, "zema sheet: the printer's settings cannot be had (%s)\n",
+            zemacli::ErrorCode(GetLastError()).c_str());
     UiSessionClose(&lib);
     return 1;
   }
@@ -309,16 +478,16 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
       return 1;
     }
     const BOOL answer = properties(nullptr, lib.printer);
-    printf("device sheet: %s\n", answer ? "accepted" : "not accepted");
+    if (!request.list) printf("device sheet: %s\n", answer ? "accepted" : "not accepted");
   } else {
     std::vector<BYTE> out(kDmTotalSize, 0);
     const LONG answer = lib.documentProperties(nullptr, lib.printer, name, reinterpret_cast<DEVMODEW*>(out.data()),
                                                reinterpret_cast<DEVMODEW*>(before.data()),
                                                DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
-    printf("document sheet: %s\n", answer == 1 ? "OK" : answer == 2 ? "Cancel" : "failed");
+    if (!request.list) printf("document sheet: %s\n", answer == 1 ? "OK" : answer == 2 ? "Cancel" : "failed");
     if (answer == 1) ShowChanges("document settings", before, out);
     if (answer < 0) {
-      fprintf(stderr, "zema sheet: the sheet did not open (error %lu)\n", static_cast<unsigned long>(GetLastError()));
+      fprintf(stderr, "zema sheet: the sheet did not open (%s)\n", zemacli::ErrorCode(GetLastError()).c_str());
       rc = 1;
     }
   }
@@ -330,8 +499,10 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
     fprintf(stderr, "zema sheet: %s\n", script.problem.c_str());
     rc = 1;
   }
-  if (printerSettings(after)) ShowChanges("printer settings", before, after);
-  ShowDataChanges(dataBefore, PrinterData(lib.printer));
+  if (!request.list) {
+    if (printerSettings(after)) ShowChanges("printer settings", before, after);
+    ShowDataChanges(dataBefore, PrinterData(lib.printer));
+  }
   UiSessionClose(&lib);
   return rc;
 }

@@ -8,8 +8,10 @@
 #include <vector>
 
 struct SheetSet {
-  unsigned page = 0;     // page id (its dialog template)
-  unsigned control = 0;  // control id on that page
+  unsigned page = 0;     // page id (its dialog template); 0: by pageName
+  unsigned control = 0;  // control id on that page; 0: by controlName
+  std::string pageName;     // the page's symbol (IDD_BASIC) or its caption ("Paper")
+  std::string controlName;  // the setting a control is bound to (dmPaperSize)
   std::string value;     // list: a value id or an entry's text; check: 0/1; edit: text
 };
 
@@ -20,6 +22,7 @@ struct SheetRequest {
   std::vector<SheetSet> sets;  // --set PAGE:CONTROL=VALUE, in order
   bool ok = true;              // --ok (default) or --cancel
   std::string pngDir;          // --png DIR
+  bool list = false;           // --list: list the pages, controls and values
 };
 
 bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* request, std::string* problem);

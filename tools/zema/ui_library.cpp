@@ -23,7 +23,7 @@ namespace {
 bool ConfigFile(const std::u16string& printer, std::u16string* path, std::string* error) {
   HANDLE h = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) {
-    *error = "the printer cannot be opened (error " + std::to_string(GetLastError()) + ")";
+    *error = "the printer cannot be opened (" + zemacli::ErrorCode(GetLastError()) + ")";
     return false;
   }
   DWORD needed = 0;
@@ -32,7 +32,7 @@ bool ConfigFile(const std::u16string& printer, std::u16string* path, std::string
   const bool ok = needed && GetPrinterDriverW(h, nullptr, 3, buf.data(), needed, &needed);
   ClosePrinter(h);
   if (!ok) {
-    *error = "the printer's driver cannot be read (error " + std::to_string(GetLastError()) + ")";
+    *error = "the printer's driver cannot be read (" + zemacli::ErrorCode(GetLastError()) + ")";
     return false;
   }
   const auto* di = reinterpret_cast<const DRIVER_INFO_3W*>(buf.data());
@@ -96,7 +96,7 @@ bool HasDefaultDevmode(HANDLE h, bool* has, std::string* error) {
   GetPrinterW(h, 2, nullptr, 0, &needed);
   std::vector<BYTE> buf(needed ? needed : 1);
   if (!needed || !GetPrinterW(h, 2, buf.data(), needed, &needed)) {
-    *error = "the printer cannot be read (error " + std::to_string(GetLastError()) + ")";
+    *error = "the printer cannot be read (" + zemacli::ErrorCode(GetLastError()) + ")";
     return false;
   }
   PRINTER_INFO_2W pi;
@@ -119,7 +119,7 @@ bool DriverDefaultDevmode(ConvertDevModeFn convert, const std::u16string& printe
   out->assign(static_cast<size_t>(needed), 0);
   LONG size = needed;
   if (!convert(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(out->data()), &size, CDM_DRIVER_DEFAULT)) {
-    *error = "the printer interface library refused its default devmode (error " + std::to_string(GetLastError()) +
+    *error = "the printer interface library refused its default devmode (" + zemacli::ErrorCode(GetLastError()) +
              ")";
     return false;
   }
@@ -142,7 +142,7 @@ bool UiInstallPrinter(const std::u16string& printer, std::string* error) {
   HANDLE h = nullptr;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, &all)) {
-    *error = "the printer cannot be opened (error " + std::to_string(GetLastError()) + ")";
+    *error = "the printer cannot be opened (" + zemacli::ErrorCode(GetLastError()) + ")";
     return false;
   }
   bool has = false;
@@ -160,7 +160,7 @@ bool UiInstallPrinter(const std::u16string& printer, std::string* error) {
     if (ok) {
       PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
       ok = SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&info), 0);
-      if (!ok) *error = "the printer's default devmode cannot be kept (error " + std::to_string(GetLastError()) + ")";
+      if (!ok) *error = "the printer's default devmode cannot be kept (" + zemacli::ErrorCode(GetLastError()) + ")";
     }
   }
   ClosePrinter(h);

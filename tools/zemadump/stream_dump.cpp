@@ -128,7 +128,17 @@ std::string Flags(uint32_t value, const CodeName (&bits)[N], int width = 2) {
 }
 
 constexpr CodeName kFillModes[] = {{1, "fill"}, {5, "clip"}, {6, "fill, one rectangle"}};
-constexpr CodeName kPathModes[] = {{0, "stroke"}, {1, "alternate fill"}, {2, "winding fill"}, {5, "clip"}};
+constexpr CodeName kPathModes[] = {{0, "stroke"},
+                                   {1, "alternate fill"},
+                                   {2, "winding fill"},
+                                   {3, "stroke and alternate fill"},
+                                   {4, "stroke and winding fill"},
+                                   {5, "clip"}};
+// A span list's mode says where the record stands in its run of records
+// (a run holds at most 2,000 spans); bit 0x10 marks 32-bit entries.
+constexpr CodeName kSpanModes[] = {{2, "first of several"}, {4, "next of several"}, {10, "only"},
+                                   {12, "last of several"}};
+constexpr uint32_t kSpanWide = 0x10;
 constexpr CodeName kPathFlags[] = {{kDlPathClosed, "closed"}, {kDlPathSubpaths, "sub-paths"}};
 constexpr CodeName kColourFlags[] = {{0x01, "always"}, {0x08, "background"}, {0x10, "third colour"},
                                      {0x40, "text"}, {0x80, "host ICM"}};
@@ -568,11 +578,16 @@ bool Dumper::CheckRecord(const uint8_t* p, uint32_t length, uint64_t at) {
         return bad("its sub-paths do not fill the record exactly");
       return true;
     }
-    case kDlRectList:
+    case kDlRectList: {
       if (length < kDlRectListHeaderSize) return bad("shorter than its 24-byte header");
-      Printf("    mode %s bounds %s, %u data bytes\n", Named(p[2], kFillModes).c_str(), rect(8).c_str(),
+      // "18 (first of several, 32-bit entries)": the code as written, named.
+      std::string mode = Named(p[2] & ~kSpanWide, kSpanModes);
+      mode = std::to_string(p[2]) + mode.substr(mode.find(' '));
+      if (p[2] & kSpanWide) mode.insert(mode.size() - 1, ", 32-bit entries");
+      Printf("    mode %s bounds %s, %u data bytes\n", mode.c_str(), rect(8).c_str(),
              length - kDlRectListHeaderSize);
       return true;
+    }
     case kDlImage: {
       if (length < kDlImageHeaderSize) return bad("shorter than its 56-byte header");
       const uint32_t format = p[2] & kImgFormatMask;

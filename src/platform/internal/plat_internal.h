@@ -68,7 +68,9 @@ class FileLock {
 };
 
 // A file or folder name made safe and case-folded for storage on disk:
-// lower case ASCII, every byte outside [a-z0-9._-] as %XX of its UTF-8.
+// lower case ASCII, every byte outside [a-z0-9._-] as %XX of its UTF-8; an
+// encoding longer than a file name may be is cut and ends in '~' and a hash
+// of the whole, so that it still fits.
 std::string EncodeName(std::u16string_view name);
 // EncodeName(name) appended to out.
 void AppendEncodedName(std::string& out, std::u16string_view name);

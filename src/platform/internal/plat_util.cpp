@@ -1,6 +1,7 @@
 // Root folder, text conversion, atomic replacement and file locks shared by
 // the stand-in OS's stores.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,6 +227,29 @@ void AppendEncodedName(std::string& out, std::u16string_view name) {
   }
   const std::string_view added(out.data() + start, out.size() - start);
   if (added.empty() || added == "." || added == "..") out.insert(start, 1, '%');
+  // A name whose encoding would not fit a file name (each byte outside
+  // ASCII takes three) keeps its first part and the hash of the whole:
+  // every name the spooler takes (220 characters of any kind) is then
+  // storable. '~' is always encoded (%7E), so such a name meets no other.
+  constexpr size_t kHashChars = 17;  // '~' and 16 hex digits
+  // Room is left for the short prefixes and suffixes of the stores
+  // ("v.", ".ini").
+  constexpr size_t kStoredNameMax = NAME_MAX - 8;
+  if (out.size() - start > kStoredNameMax) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a 64 over the whole encoding
+    for (size_t i = start; i < out.size(); ++i) {
+      h ^= static_cast<unsigned char>(out[i]);
+      h *= 1099511628211ull;
+    }
+    size_t keep = kStoredNameMax - kHashChars;
+    // Not inside a %XX: back to its '%'.
+    for (size_t back = 1; back <= 2; ++back)
+      if (out[start + keep - back] == '%') keep -= back;
+    char hash[kHashChars + 1];
+    snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(h));
+    out.resize(start + keep);
+    out += hash;
+  }
 }
 
 std::string EncodeName(std::u16string_view name) {

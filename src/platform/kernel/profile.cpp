@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -467,11 +468,28 @@ struct Edit {
 
 std::string Line(const IniDoc& d, std::u16string_view text) { return Encode(d, text) + d.eol; }
 
+// True when the code page of an 8-bit file keeps the text as it is.
+bool FitsCodePage(std::u16string_view text) {
+  for (char16_t c : text)
+    if (c >= 0x80) return AnsiToWide(WideToAnsi(text)) == text;
+  return true;
+}
+
+// Turns an 8-bit file of the code page into UTF-8 with a byte-order mark:
+// every line keeps its text, and from now on names and values outside the
+// code page are kept as they are, so that they find themselves again.
+void WidenToUtf8(IniDoc& d) {
+  d.raw = "\xEF\xBB\xBF" + WideToAnsi(AnsiToWide(d.raw), CP_UTF8);
+  Parse(d);
+}
+
 // Runs one write: lock, reread, apply, replace. apply returns false when it
 // changes nothing that needs a file (for example deleting from a missing
 // file). The lock is per canonical path, so every process serialises here.
+// texts are the names and values the write puts in the file: an 8-bit file
+// whose code page lacks one of their characters is widened to UTF-8 first.
 template <class Apply>
-BOOL WriteProfile(LPCWSTR file, Apply apply) {
+BOOL WriteProfile(LPCWSTR file, std::initializer_list<std::u16string_view> texts, Apply apply) {
   std::string host;
   if (!ResolveFile(file, host)) return FALSE;
   FileLock lock("ini", CanonicalKey(host));
@@ -502,13 +520,22 @@ BOOL WriteProfile(LPCWSTR file, Apply apply) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  const IniDoc& d = *doc;
+  // A write of a name or value the file's code page lacks widens a copy of
+  // the file to UTF-8 first; the parsed file itself is shared with readers.
+  bool widen = false;
+  for (std::u16string_view t : texts) widen = widen || (doc->enc == Enc::Ansi && !FitsCodePage(t));
+  IniDoc widened;
+  if (widen) {
+    widened.raw = doc->raw;
+    WidenToUtf8(widened);
+  }
+  const IniDoc& d = widen ? widened : *doc;
   Edit e(d);
   if (!apply(d, e)) {
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
-  if (exists && e.Unchanged()) return TRUE;  // the same value again: nothing to write
+  if (exists && !widen && e.Unchanged()) return TRUE;  // the same value again: nothing to write
   if (!ReplaceFileKeepingAttributes(host, e.Join())) return FALSE;
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -735,7 +762,11 @@ WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR
     const char* op = !key ? "ini.delete.section" : !value ? "ini.delete.key" : "ini.set";
     plat::Trace(op, where, name, value ? plat::ToUtf8(value) : "");
   }
-  return plat::WriteProfile(file, [&](const IniDoc& d, plat::Edit& e) {
+  // Only a name or value that is written can widen the file.
+  const std::u16string_view keyText = key && value ? std::u16string_view(key) : std::u16string_view();
+  const std::u16string_view valueText = key && value ? std::u16string_view(value) : std::u16string_view();
+  const std::u16string_view sectionText = key && value ? std::u16string_view(sec) : std::u16string_view();
+  return plat::WriteProfile(file, {sectionText, keyText, valueText}, [&](const IniDoc& d, plat::Edit& e) {
     long s = plat::FindSection(d, sec);
     if (!key) {  // delete the section: its header and every line up to the next one
       if (s < 0) return false;
@@ -794,7 +825,9 @@ WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCW
     for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) all += (all.empty() ? "" : "|") + plat::ToUtf8(p);
     plat::Trace("ini.set.section", plat::ToUtf8(file ? file : u"win.ini"), "[" + plat::ToUtf8(sec) + "]", all);
   }
-  return plat::WriteProfile(file, [&](const IniDoc& d, plat::Edit& e) {
+  std::u16string all = sec;
+  for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) all += p;
+  return plat::WriteProfile(file, {all}, [&](const IniDoc& d, plat::Edit& e) {
     std::string body;
     for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) body += plat::Line(d, p);
     long s = plat::FindSection(d, sec);

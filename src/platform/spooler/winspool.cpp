@@ -741,8 +741,16 @@ WINBASEAPI BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD comm
       }
       plat::SetNumber(rec, "LastCommand", command);
       DWORD status = Number(rec, "Status");
-      if (command == PRINTER_CONTROL_PAUSE) status |= 1;  // PRINTER_STATUS_PAUSED
-      if (command == PRINTER_CONTROL_RESUME) status &= ~1u;
+      if (command == PRINTER_CONTROL_PAUSE) status |= PRINTER_STATUS_PAUSED;
+      if (command == PRINTER_CONTROL_RESUME) status &= ~static_cast<DWORD>(PRINTER_STATUS_PAUSED);
+      // Setting the status takes the DWORD the caller points at.
+      if (command == PRINTER_CONTROL_SET_STATUS) {
+        if (!info) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return FALSE;
+        }
+        memcpy(&status, info, sizeof status);
+      }
       plat::SetNumber(rec, "Status", status);
       if (command == PRINTER_CONTROL_PURGE) plat::RemoveTree(plat::JobsDir(h->dir));
       break;

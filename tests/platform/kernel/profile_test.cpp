@@ -268,6 +268,42 @@ TEST_F(Profile, Utf8FilesWithTheirMarkStayUtf8) {
   EXPECT_EQ(Raw(), "\xEF\xBB\xBF[S]\nk=\xC3\xA9\nn=\xE4\xB8\xAD\n");
 }
 
+// A write whose section, key or value the 8-bit file's code page (1252
+// here) lacks turns the file into UTF-8 with its mark: the text finds
+// itself again at every later write and read, and every line written
+// before reads as it did. Text the code page has, and a delete, leave the
+// file 8-bit.
+TEST_F(Profile, TextOutsideTheCodePageWidensTheFileToUtf8) {
+  struct Case {
+    const char* name;
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+    std::string after;
+  };
+  const std::string before = "[Plain]\r\nk=Caf\xE9\r\n";
+  const std::string widened = "\xEF\xBB\xBF[Plain]\r\nk=Caf\xC3\xA9\r\n";
+  const Case cases[] = {
+      {"section", u"\U0001F600 emoji", u"n", u"v", widened + "[\xF0\x9F\x98\x80 emoji]\r\nn=v\r\n"},
+      {"key", u"Plain", u"\u4e2d", u"v", widened + "\xE4\xB8\xAD=v\r\n"},
+      {"value", u"Plain", u"k", u"\u3042", "\xEF\xBB\xBF[Plain]\r\nk=\xE3\x81\x82\r\n"},
+      {"in the code page", u"Caf\u00e9", u"n", u"\u00e9", before + "[Caf\xE9]\r\nn=\xE9\r\n"},
+      {"delete", u"\U0001F600 emoji", nullptr, nullptr, before},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutRaw(before);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(WritePrivateProfileStringW(c.section, c.key, c.value, kIni));
+    EXPECT_EQ(Raw(), c.after);
+    if (c.key) {
+      EXPECT_EQ(Str(c.section, c.key), c.value);
+    }
+    if (std::u16string(c.section) != u"Plain") {
+      EXPECT_EQ(Str(u"Plain", u"k"), u"Caf\u00e9");
+    }
+  }
+}
+
 TEST_F(Profile, Utf16FileEndingInsideALineOrAUnit) {
   // The last unit, U+5D0A, has the byte of LF in it but is no line end; a
   // half unit follows. A new key goes on a line of its own, aligned.

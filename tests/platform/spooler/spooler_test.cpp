@@ -696,9 +696,12 @@ TEST(Printer, NamesWithBreaksSeparatorsOrTooLongAreRefusedEverywhere) {
       {longest, true},
       {longest + u"x", false},
       {std::u16string(5000, u'x'), false},
-      // Each character outside ASCII is stored as nine bytes: 40 of them
-      // do not fit a file name though the name is short.
-      {std::u16string(40, u'\u4e2d'), false},
+      // Each character outside ASCII is stored as nine bytes, yet the
+      // limit counts characters: 40 of them, and 220, are kept (a stored
+      // name that would not fit a file name ends in a hash of the whole).
+      {std::u16string(40, u'\u4e2d'), true},
+      {std::u16string(kPlatMaxPrinterNameChars, u'\u4e2d'), true},
+      {std::u16string(kPlatMaxPrinterNameChars + 1, u'\u4e2d'), false},
       {u"two\nlines", false},
       {u"tab\there", false},
       {u"a/b", false},
@@ -735,7 +738,9 @@ TEST(Printer, NamesWithBreaksSeparatorsOrTooLongAreRefusedEverywhere) {
   EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
   std::vector<BYTE> buf(needed);
   ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), needed, &needed, &count));
-  EXPECT_EQ(count, 3u);  // the test printer, "Drücker" and the longest name
+  // The test printer, "Drücker", the longest name and the two names of
+  // ideographs, each its own printer.
+  EXPECT_EQ(count, 5u);
 }
 
 // A printer that cannot be stored is not reported as one that exists: the

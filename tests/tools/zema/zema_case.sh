@@ -161,6 +161,15 @@ case $name in
     run 0 "${z[@]}" setup
     run 0 "${z[@]}" printer list
     has "$out" "$printer"$'\t'"$printer"
+    # A header, the default printer, and which entries are connections.
+    run 0 "${z[@]}" printer add Second
+    run 0 "${z[@]}" printer connect Remote --server '\\SRV'
+    run 0 "${z[@]}" printer list
+    [ "$(head -1 "$out")" = $'NAME\tDRIVER\tPORT\tKIND\tDEFAULT\tSTATE' ] || fail "no header line"
+    has "$out" "$printer"$'\t'"$printer"$'\tFILE:\tlocal\tdefault\tready'
+    has "$out" "Second"$'\t'"$printer"$'\tFILE:\tlocal\t-\tready'
+    grep -qE $'^[^\t]*Remote\t[^\t]*\t[^\t]*\tconnection to \\\\\\\\SRV\t-\tready$' "$out" ||
+      fail "the connection is not shown as one"
     ;;
   printer_add)
     # A second printer of the built-in driver: shown, and printed on.
@@ -173,10 +182,24 @@ case $name in
     dump_clean "$root/page.prn" 1
     ;;
   per_user_root)
-    # Without --root the machine lives under $HOME and is set up on first use.
+    # Without --root the machine lives under $HOME and is set up on first
+    # use; the set-up is told on standard error, not in the command's output.
     HOME=$root run 0 printer list
     has "$out" "$printer"
+    lacks "$out" "root:"
+    has "$err" "zema: set up a new machine in $root/.zema/root"
+    [ "$(grep -c . "$out")" -eq 2 ] || fail "the list holds more than its header and the printer"
     [ -d "$root/.zema/root" ] || fail "no machine under \$HOME/.zema/root"
+    # Without HOME there is no per-user machine (a folder under /tmp could
+    # be another user's): the command is refused and says what to do.
+    env -u HOME "$zema" printer list >"$out" 2>"$err"
+    checked 1 $? printer list
+    has "$err" "HOME is not set"
+    has "$err" "give --root DIR"
+    empty "$out"
+    HOME=relative run 1 print -o "$root/x.prn"
+    has "$err" "HOME is not set (or not an absolute folder)"
+    [ ! -e "$root/x.prn" ] || fail "a print ran without a machine"
     ;;
   print_test_page)
     run 0 "${z[@]}" setup
@@ -184,6 +207,9 @@ case $name in
     has "$out" "printed 1 page(s)"
     dump_clean "$root/page.prn" 1
     has "$out" '@PJL SET JOBNAME = "Test page"'
+    # Every record's mode is named, the figure drawn with pen and brush too.
+    has "$out" "mode 3 (stroke and alternate fill)"
+    lacks "$out" "(unknown)"
     ;;
   print_default_devmode)
     # A job that names no devmode prints with the printer's default devmode
@@ -279,7 +305,7 @@ case $name in
     run 1 "${z[@]}" print -o "$root/page.prn" "$root/bad.txt"
     has "$err" "line 2:"
     run 1 "${z[@]}" print -o "$root/page.prn" "$root/missing.txt"
-    has "$err" "cannot read $root/missing.txt"
+    has "$err" "cannot read $root/missing.txt: No such file or directory"
     ;;
   help)
     # Every way of asking for help prints usage on stdout and exits 0.
@@ -370,6 +396,14 @@ case $name in
       has "$err" "null is not a regular file"
       [ -c "$root/null" ] || fail "the device node was replaced"
     fi
+    # A link that leads nowhere is named with where it points and why.
+    ln -s nowhere.prn "$root/dangling.prn"
+    run 1 "${z[@]}" print -o "$root/dangling.prn"
+    has "$err" "-o $root/dangling.prn is a symbolic link to nowhere.prn, which does not exist"
+    [ -L "$root/dangling.prn" ] && [ ! -e "$root/nowhere.prn" ] || fail "the dangling link was followed"
+    ln -s loop.prn "$root/loop.prn"
+    run 1 "${z[@]}" print -o "$root/loop.prn"
+    has "$err" "-o $root/loop.prn is a symbolic link to loop.prn, which leads round a loop of links"
     # A folder is no output; a missing folder is not made.
     run 1 "${z[@]}" print -o "$root/spooler"
     has "$err" "spooler is a folder; give -o a file name"
@@ -415,6 +449,23 @@ case $name in
     has "$err" "the printer name is not UTF-8 text"
     run 1 "${z[@]}" printer add "Drücker"
     has "$err" "a printer of that name already exists"
+    # The 220-character limit counts characters, whatever they are: such
+    # names are added, shown and printed on, each as its own printer; one
+    # character more is refused at once.
+    umlauts=$(printf 'ü%.0s' $(seq 43))
+    ideographs=$(printf '漢%.0s' $(seq 219))
+    for name in "$umlauts" "${ideographs}字" "${ideographs}文"; do
+      run 0 "${z[@]}" printer add "$name"
+      run 0 "${z[@]}" printer show "$name"
+      has "$out" "Printer:         $name"
+    done
+    run 0 "${z[@]}" print --printer "$umlauts" -o "$root/page.prn"
+    dump_clean "$root/page.prn" 1
+    run 0 "${z[@]}" print --printer "${ideographs}字" -o "$root/page.prn"
+    run 1 "${z[@]}" printer add "${ideographs}字文"
+    has "$err" "the name is too long: a printer name has at most 220 characters"
+    run 0 "${z[@]}" printer list
+    [ "$(grep -c "^$ideographs" "$out")" -eq 2 ] || fail "the two long names are not two printers"
     ;;
   print_header_text)
     # Names that reach the job header's PJL lines cannot end a line or the
@@ -672,12 +723,12 @@ case $name in
     run 0 "${z[@]}" devmode --set orientation=landscape --set copies=3 -o "$root/land.dm"
     has "$out" "document properties: 1"
     has "$out" "size: 220 + 1016 bytes, version 0x0401, driver 0x0400"
-    grep -qE '^  orientation +2$' "$out" || fail "landscape was not taken"
+    grep -qE '^  orientation +2 \(landscape\)$' "$out" || fail "landscape was not taken"
     grep -qE '^  copies +3$' "$out" || fail "three copies were not taken"
     grep -qE '^settings: version [0-9]+, model code [0-9]+' "$out" || fail "no main settings"
     [ "$(stat -c %s "$root/land.dm")" = 1236 ] || fail "the kept devmode is not 1236 bytes"
     run 0 "${z[@]}" devmode --in "$root/land.dm"
-    grep -qE '^  orientation +2$' "$out" || fail "the kept devmode lost its orientation"
+    grep -qE '^  orientation +2 \(landscape\)$' "$out" || fail "the kept devmode lost its orientation"
     run 0 "${z[@]}" devmode --convert --in "$root/land.dm"
     has "$out" "conversion: 220-byte devmode to the current form"
     run 0 "${z[@]}" devmode --convert
@@ -692,11 +743,18 @@ case $name in
     printf '%*s' 1116 '' | tr ' ' '\0' >"$root/odd.dm"
     printf '\x64\x00\xf8\x03' | dd of="$root/odd.dm" bs=1 seek=68 conv=notrunc 2>/dev/null
     run 1 "${z[@]}" devmode --in "$root/odd.dm"
-    has "$err" "the printer refused the devmode (answer -1, error 87)"
+    has "$err" "the printer refused the devmode (answer -1, error 87 (a parameter is not valid))"
     run 2 "${z[@]}" devmode --set bogus=1
     has "$err" 'unknown field "bogus"'
     run 2 "${z[@]}" devmode --set copies
     has "$err" "--set takes FIELD=VALUE"
+    # Values by the model's names, in and out; a name it lacks lists those
+    # it has.
+    run 0 "${z[@]}" devmode --set papersize=A3 --set defaultsource=tray2
+    grep -qE '^  papersize +8 \(a3\)$' "$out" || fail "papersize=A3 was not taken by name"
+    grep -qE '^  defaultsource +3 \(tray2\)' "$out" || fail "defaultsource=tray2 was not taken by name"
+    run 1 "${z[@]}" devmode --set papersize=nosuch
+    has "$err" "the value of papersize is not a number (-32768 to 32767) or a name it takes (LETTER "
     ;;
   pjl_errors)
     run 0 "${z[@]}" setup
@@ -721,12 +779,13 @@ case $name in
     run 1 "${z[@]}" pjl --printer Nobody change
     has "$err" 'zema pjl: printer "Nobody": no such printer'
     run 1 "${z[@]}" pjl base "$root/missing.pjl"
-    has "$err" "zema pjl: cannot read $root/missing.pjl"
+    has "$err" "zema pjl: cannot read $root/missing.pjl: No such file or directory"
     # The library's refusals are printed and end in exit code 1, after
     # every call ran.
     printf '@PJL SET APLPAGESIZE = A4\n' >"$root/short.pjl"
     run 1 "${z[@]}" pjl base "$root/short.pjl" values DUPLEX
     has "$out" "base $root/short.pjl: -2 (refused: no text, or not every required line)"
+    has "$out" "  the base lacks @PJL SET APLPAGELAYOUT, @PJL SET PAPER and @PJL SET TRAY"
     has "$out" "values DUPLEX: ON OFF"
     printf '@PJL SET COPIES=2\n' >"$root/bad.pjl"
     run 1 "${z[@]}" pjl base "$root/bad.pjl"
@@ -779,6 +838,7 @@ case $name in
     run 0 "${z[@]}" setup
     run 1 "${z[@]}" device query
     has "$out" "query: failed"
+    has "$err" "zema: device query: the printer has no simulated device yet"
     run 0 "${z[@]}" device set "model=$printer" trays=3,5 paper=23,58 options=1 version=V1
     has "$out" "$printer: options = 1"
     run 0 "${z[@]}" device show
@@ -795,6 +855,7 @@ case $name in
     run 0 "${z[@]}" device set "model=OTHER MODEL"
     run 1 "${z[@]}" device query
     has "$out" "query: failed"
+    has "$err" "the simulated device reports the model \"OTHER MODEL\", and the driver serves \"$printer\""
     # Bad settings change nothing.
     run 2 "${z[@]}" device set bogus=1
     has "$err" "unknown setting"
@@ -803,6 +864,138 @@ case $name in
     run 0 "${z[@]}" device show
     has "$out" "  model = OTHER MODEL"
     has "$out" "  options = 1,3"
+    ;;
+  printer_add_killed)
+    # A `printer add` killed part-way (a file-size limit of 4 KB ends it
+    # with SIGXFSZ while the interface library writes the printer's data)
+    # leaves a half-installed printer. The next command finishes the
+    # install before anything is listed, and says so.
+    run 0 "${z[@]}" setup
+    (
+      ulimit -f 4
+      exec "$zema" "${z[@]}" printer add Half
+    ) >"$out" 2>"$err"
+    rc=$?
+    [ "$rc" -gt 128 ] || fail "the add was not killed (exit $rc)"
+    run 0 "${z[@]}" printer list
+    has "$err" 'zema: the installation of the printer "Half" had not finished; it is finished now'
+    has "$out" "Half"$'\t'"$printer"$'\tFILE:\tlocal\t-\tready'
+    run 0 "${z[@]}" printer show Half
+    empty "$err"
+    want=$(grep -c . <("$zema" "${z[@]}" printer show "$printer" | grep '^  '))
+    [ "$(grep -c '^  ' "$out")" -eq "$want" ] || fail "the finished printer lacks printer data"
+    lacks "$out" "Device mode:     (none)"
+    run 0 "${z[@]}" print --printer Half -o "$root/page.prn"
+    dump_clean "$root/page.prn" 1
+    ;;
+  sheet_name_outside_code_page)
+    # A printer name outside the machine's ANSI code page reaches the INI
+    # files as it is: each file holds one section of it however often its
+    # sheet is opened, and the files stop growing.
+    run 0 "${z[@]}" setup
+    name="😀 emoji"
+    run 0 "${z[@]}" printer add "$name"
+    for i in 1 2 3; do
+      run 0 "${z[@]}" sheet --printer "$name" --set Paper:dmPaperSize=A3
+      if [ "$i" = 2 ]; then sizes=$(find "$root/drives" -name '*.ini' -exec stat -c '%n %s' {} + | sort); fi
+    done
+    [ "$sizes" = "$(find "$root/drives" -name '*.ini' -exec stat -c '%n %s' {} + | sort)" ] ||
+      fail "the INI files grew with another open of the sheet"
+    files=$(grep -rl "emoji" "$root/drives" --include='*.ini')
+    [ -n "$files" ] || fail "no INI file names the printer"
+    for f in $files; do
+      [ "$(grep -c '^\[.*emoji\]' "$f")" -eq 1 ] || fail "$f does not hold one section of the printer"
+      has "$f" "[$name]"
+      lacks "$f" "[? emoji]"
+    done
+    # The built-in printer's sections in the same files still read.
+    has "$root/drives/c/_zema/norvauser.ini" "[$printer]"
+    run 0 "${z[@]}" sheet --list
+    has "$out" 'page 1002 "Paper" IDD_BASIC'
+    ;;
+  sheet_list)
+    # The sheet's pages, settings and values, listed as a user would look
+    # them up; --set takes those names as well as ids.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" sheet --list
+    has "$out" 'page 1002 "Paper" IDD_BASIC'
+    has "$out" "  2017 dmPaperSize: list = "
+    grep -qE '^   [ *]9 "A4"$' "$out" || fail "the paper list lacks A4 with its id"
+    grep -qE '^  2027 dmOrientation: radio button "Landscape" = 0$' "$out" || fail "no landscape button"
+    grep -qE '^  2301 zdmFuncSelectDuplex: check box ' "$out" || fail "no duplex check box"
+    lacks "$out" "document sheet:"
+    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=A3 --set IDD_BASIC:dmOrientation=Landscape
+    has "$out" "document settings: papersize 9 -> 8"
+    has "$out" "document settings: orientation 1 -> 2"
+    run 1 "${z[@]}" sheet --set Paper:nosuch=1
+    has "$err" 'page 1002 has no setting "nosuch" that takes "1" (`zema sheet --list` lists them)'
+    run 1 "${z[@]}" sheet --set Nopage:dmPaperSize=A4
+    has "$err" 'the sheet has no page "Nopage"'
+    run 2 "${z[@]}" sheet --set :2017=8
+    has "$err" "--set takes PAGE:CONTROL=VALUE"
+    ;;
+  print_streams)
+    run 0 "${z[@]}" setup
+    # `-` is standard input for the page script, `-o -` standard output; the
+    # report then goes to standard error.
+    mkdir "$root/tmp"
+    TMPDIR=$root/tmp "$zema" "${z[@]}" print -o - - <"$fixtures/lines.txt" >"$root/stdout.prn" 2>"$err"
+    checked 0 $? print -o - -
+    [ -z "$(ls -A "$root/tmp")" ] || fail "-o - left $(ls -A "$root/tmp")"
+    has "$err" "printed 1 page(s)"
+    has "$err" "to standard output"
+    dump_clean "$root/stdout.prn" 1
+    run 0 "${z[@]}" print -o "$root/file.prn" "$fixtures/lines.txt"
+    normalised_dump <("$zema" dump "$root/file.prn") >"$root/a.dump"
+    normalised_dump <("$zema" dump "$root/stdout.prn") >"$root/b.dump"
+    cmp -s "$root/a.dump" "$root/b.dump" || fail "the stream on standard output differs from the file's"
+    # A script without pages leaves an existing file as it is unless asked;
+    # on standard input too.
+    echo "old stream" >"$root/kept.prn"
+    : >"$root/empty.txt"
+    run 1 "${z[@]}" print -o "$root/kept.prn" "$root/empty.txt"
+    has "$err" "the page script $root/empty.txt has no page; $root/kept.prn is kept (--allow-empty"
+    "$zema" "${z[@]}" print -o "$root/kept.prn" - </dev/null >"$out" 2>"$err"
+    checked 1 $? print -o kept.prn -
+    has "$err" "the page script on standard input has no page"
+    [ "$(cat "$root/kept.prn")" = "old stream" ] || fail "an empty script replaced the file"
+    run 0 "${z[@]}" print --allow-empty -o "$root/kept.prn" "$root/empty.txt"
+    has "$out" "printed 0 page(s)"
+    [ "$(cat "$root/kept.prn")" != "old stream" ] || fail "--allow-empty did not print"
+    # A new file may be made by a script without pages.
+    run 0 "${z[@]}" print -o "$root/new.prn" "$root/empty.txt"
+    ;;
+  print_deleted_printer)
+    # A built-in printer the user deleted is not added back behind their
+    # back; on a machine left without printers it is set up again, and
+    # the user is told.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" printer add Other
+    run 0 "${z[@]}" printer delete "$printer"
+    run 1 "${z[@]}" print -o "$root/page.prn"
+    has "$err" "the built-in printer is not on this machine (it was deleted); \`zema setup\` adds it again"
+    run 0 "${z[@]}" printer list
+    ! grep -q "^$printer"$'\t' "$out" || fail "the deleted printer was added back"
+    run 0 "${z[@]}" printer delete Other
+    run 0 "${z[@]}" print -o "$root/page.prn"
+    has "$err" "the machine had no printer: set up the built-in printer \"$printer\" again"
+    dump_clean "$root/page.prn" 1
+    ;;
+  device_help_example)
+    # Options alone describe a device without a model: the query says so.
+    # The help's example describes a whole device, which the query finds.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" device set options=1,3
+    run 1 "${z[@]}" device query
+    has "$err" "the simulated device reports no model name"
+    example=$("$zema" help device | sed -n 's/^Example: `zema device set \(.*\)` describes the$/\1/p')
+    [ -n "$example" ] || fail "the device help has no example"
+    eval "words=($example)"
+    run 0 "${z[@]}" device set "${words[@]}"
+    run 0 "${z[@]}" device query
+    has "$out" "query: answered"
+    has "$out" "  duplex unit  1"
+    has "$out" "  hard disk    1"
     ;;
   ui_picture)
     # A dialog of a template file as a picture, with no machine: a PNG, the

@@ -273,4 +273,39 @@ TEST(StreamDump, CoordinatesInPixelsAndCodesByName) {
   }
 }
 
+
+// Every mode the driver writes into a path or span-list record is listed by
+// name: the stroke-and-fill paths of a figure drawn with pen and brush, and
+// the span lists of a run of records, narrow and wide.
+TEST(StreamDump, NamesEveryPathAndSpanMode) {
+  struct Case {
+    Bytes record;
+    const char* want;
+  };
+  auto path = [](uint8_t mode) {
+    return Cat({{18, 0, mode, 0}, U32(40), Rect4(0, 0, 10, 10), U32(9), U32(0), U32(16), U32(16)});
+  };
+  auto spans = [](uint8_t mode) { return Cat({{19, 0, mode, 0}, U32(24), Rect4(0, 0, 60, 5100)}); };
+  const Case cases[] = {
+      {path(0), "mode 0 (stroke) "},
+      {path(1), "mode 1 (alternate fill) "},
+      {path(2), "mode 2 (winding fill) "},
+      {path(3 | 0x08), "mode 3 (stroke and alternate fill) flags 0x08 (closed)"},
+      {path(4), "mode 4 (stroke and winding fill) "},
+      {path(5), "mode 5 (clip) "},
+      {spans(2), "mode 2 (first of several) bounds"},
+      {spans(4), "mode 4 (next of several) bounds"},
+      {spans(10), "mode 10 (only) bounds"},
+      {spans(12), "mode 12 (last of several) bounds"},
+      {spans(12 | 0x10), "mode 28 (last of several, 32-bit entries) bounds"},
+  };
+  for (const Case& c : cases) {
+    const Bytes list = Cat({kBeginPage, c.record, kEndPage});
+    std::string out;
+    EXPECT_EQ(DumpStream(Record(245, list).data(), list.size() + 8, &out, kDumpRecords), 0) << out;
+    EXPECT_NE(out.find(c.want), std::string::npos) << "missing: " << c.want << "\n" << out;
+    EXPECT_EQ(out.find("(unknown)"), std::string::npos) << out;
+  }
+}
+
 }  // namespace
