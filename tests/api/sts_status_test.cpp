@@ -93,6 +93,11 @@ class StatusOnPrinter : public ::testing::Test {
     printer_ = AddTestPrinter(kPrinterW);
     ASSERT_NE(printer_, nullptr);
     DirCreateMachineDataFor(printer_);
+    // An installed printer's INI in its data folder, as the install leaves
+    // it: the engine's loads open it (and would make it empty when missing).
+    WCHAR printerIni[kPathChars] = {};
+    ASSERT_TRUE(PathGetPrinterIniFor(printerIni, 0, 0, printer_));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMA", u"DrvInstType", u"1", printerIni));
     ASSERT_TRUE(PathGetApiIni(printer_, ini_, kPathChars));
     ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", ini_));
     h_ = Open(16);
