@@ -94,11 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s) {
       Check(s);
       // The writer frees the parse in every case; it refuses a file with a
-      // value out of range, and only such a file.
+      // value out of range or cut short inside a string or bracket, and only
+      // such a file.
       const bool outOfRange = s->stats.overflows != 0;
+      const bool cutShort = s->stats.cutShortLine != 0;
       Require(!outOfRange || s->stats.firstOverflowLine != 0);
       DataImage* image = ImgSerialize(s);
-      Require((image != nullptr) == !outOfRange);
+      Require((image != nullptr) == !(outOfRange || cutShort));
       if (image) Require(ImgCheck(ImgBytes(image), ImgTotalSize(image)) == IMG_OK);
       ImgFree(image);
     }
