@@ -14,6 +14,7 @@
 #include "fixture/model_fixture.h"
 #include "modules/chapter_module.h"
 #include "plat/plat.h"
+#include "printer_context.h"
 #include "rules/datafile_steps.h"
 #include "settings/chapter_list.h"
 #include "settings/context.h"
@@ -30,52 +31,18 @@ namespace {
 
 const WCHAR kPrinter[] = u"Fuzz Chapters";
 
-struct State {
-  DriverContext* ctx;
-  std::vector<BYTE> settings;
-  WCHAR ini[kPathChars];
-};
-
-State& Setup() {
-  static State state = [] {
-    char tmpl[] = "/tmp/zema-fuzz-chapters-XXXXXX";
-    const char* root = mkdtemp(tmpl);
-    if (!root || !PlatInit(root)) abort();
-    std::string error;
-    if (!FixInstallModelDriver("", "", &error) || !FixAddPrinter(kPrinter, nullptr, &error)) abort();
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr) || !printer) abort();
-    DirCreateMachineDataFor(printer);
-    CtxStepTable() = CtxStepDefaults();
-    CtxStepTable().loadImage = ImgStepLoadImage;
-    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
-    DriverContext* c = CtxCreateBasic(printer, printer, 0, kCtxKindUi);
-    if (!c || !c->image) abort();
-    State s{c, std::vector<BYTE>(c->settings, c->settings + kDmSettingsBufferSize), {}};
-    const WCHAR* ini = PathGetPrinterIni(c);
-    if (ini == nullptr || ini[0] == 0) abort();
-    std::memcpy(s.ini, ini, sizeof s.ini);
-    return s;
-  }();
+FuzzPrinterContext& Setup() {
+  static FuzzPrinterContext state = MakeFuzzPrinterContext("zema-fuzz-chapters", kPrinter);
   return state;
-}
-
-bool WriteIni(const WCHAR* path, const uint8_t* data, size_t size) {
-  HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD done = 0;
-  const BOOL ok = size == 0 || ::WriteFile(f, data, static_cast<DWORD>(size), &done, nullptr);
-  CloseHandle(f);
-  return ok && done == size;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  State& s = Setup();
+  FuzzPrinterContext& s = Setup();
   DriverContext* ctx = s.ctx;
-  if (!WriteIni(s.ini, data + 1, size - 1)) return 0;
+  if (!WriteFuzzIni(s.ini, data + 1, size - 1)) return 0;
   // A list made for a limit the INI may later exceed.
   ChapterListFree(ctx);
   ctx->work->chapterListLoaded = 0;
