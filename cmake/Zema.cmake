@@ -45,15 +45,27 @@ function(zema_no_undefined target)
 endfunction()
 
 # zema_add_test(NAME SOURCES... LIBS...) builds one GoogleTest program and
-# registers its cases with CTest. Every test runs with its own temporary
-# root folder (see tests/support).
+# registers it with CTest as ZEMA_TEST_SHARDS tests, NAME.0 onwards, each
+# running its share of the cases (GoogleTest's own sharding) in one process.
+# Starting a sanitized process costs far more than most cases, so one process
+# per case would spend most of a test run starting programs. Every case still
+# runs with its own temporary root folder and as the machine's own user (see
+# tests/support); --gtest_filter picks cases when running a program by hand.
+set(ZEMA_TEST_SHARDS 4 CACHE STRING "CTest tests each GoogleTest program is split into")
 function(zema_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} zema_test_support GTest::gtest GTest::gmock)
-  # The build and source folders reach tests/support as compile definitions
-  # (an ENVIRONMENT list would lose all but its first entry in discovery).
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # GoogleTest and the standard headers every case file includes are parsed
+  # once for all programs (see tests/CMakeLists.txt).
+  target_precompile_headers(${name} REUSE_FROM zema_test_pch)
+  # The build and source folders reach tests/support as compile definitions.
+  math(EXPR last "${ZEMA_TEST_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}.${i} COMMAND ${name})
+    set_tests_properties(${name}.${i} PROPERTIES ENVIRONMENT
+      "GTEST_TOTAL_SHARDS=${ZEMA_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
 
 # zema_deliverable(NAME MAP SOURCES... OBJECTS...) links one shared library

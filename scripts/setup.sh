@@ -3,7 +3,7 @@
 # libcups2-dev and openprinting-ppds serve only the peer benchmark
 # (bench/peer); nothing of them is linked into the product.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
+pkgs=(cmake ninja-build g++ clang lld libclang-rt-14-dev libgtest-dev libgmock-dev
       googletest libbenchmark-dev python3 binutils
       libfreetype-dev fonts-dejavu-core fonts-ipafont-gothic libpng-dev liblcms2-dev pkg-config
       libxxhash-dev libcups2-dev openprinting-ppds)

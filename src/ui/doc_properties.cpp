@@ -31,9 +31,6 @@
 
 namespace {
 
-// The common property-sheet service's entry, as the service exports it.
-typedef LONG (*CommonSheetFn)(HWND owner, LONG(CALLBACK* sheetFn)(void* info, LPARAM lParam), LPARAM lParam,
-                              DWORD* result);
 // Answers of document properties with a prompt.
 constexpr LONG kIdOk = 1;
 constexpr LONG kIdCancel = 2;
@@ -199,14 +196,14 @@ LONG UiDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO
   return 1;
 }
 
-LONG SheetRunCommonUi(HWND hWnd, LONG(CALLBACK* sheetFn)(void* info, LPARAM lParam), LPARAM lParam,
+LONG SheetRunCommonUi(HWND hWnd, PFNPROPSHEETUI sheetFn, LPARAM lParam,
                       LONG* result) {
   // Whatever happens below, the caller reads a failure unless the service
   // reports a result.
   *result = -1;
   HMODULE lib = LoadLibraryA("compstui.dll");
   if (lib == nullptr) return -1;
-  auto run = reinterpret_cast<CommonSheetFn>(GetProcAddress(lib, "CommonPropertySheetUIW"));
+  auto run = reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(GetProcAddress(lib, "CommonPropertySheetUIW"));
   if (run == nullptr) {
     FreeLibrary(lib);
     SetLastError(ERROR_PROC_NOT_FOUND);
@@ -223,7 +220,8 @@ LONG SheetRunCommonUi(HWND hWnd, LONG(CALLBACK* sheetFn)(void* info, LPARAM lPar
 
 namespace {
 
-LONG CALLBACK DocumentSheetFn(void* info, LPARAM lParam) {
+// The service calls it with exactly its own function type.
+LONG CALLBACK DocumentSheetFn(PROPSHEETUI_INFO* info, LPARAM lParam) {
   return DrvDocumentPropertySheets(info, lParam);
 }
 

@@ -14,6 +14,7 @@
 #include "settings/item_values.h"
 #include "settings/res_strings.h"
 #include "ui/res_text.h"
+#include "win/controls.h"
 #include "win/files.h"
 #include "win/loader.h"
 #include "win/resources.h"
@@ -648,20 +649,12 @@ const PictureHitArea* ResOutputHitAreas(DriverContext* ctx) {
 }
 
 int ResComctlVersion() {
-  struct VersionInfo {
-    DWORD size;
-    DWORD major;
-    DWORD minor;
-    DWORD build;
-    DWORD platform;
-  };
-  using GetVersionFn = LONG (*)(VersionInfo*);
   HMODULE lib = LoadLibraryW(u"comctl32.dll");
   if (lib == nullptr) return 0;
   int version = 0;
-  if (auto fn = reinterpret_cast<GetVersionFn>(GetProcAddress(lib, "DllGetVersion"))) {
-    VersionInfo v{sizeof(VersionInfo), 0, 0, 0, 0};
-    if (fn(&v) == 0) version = static_cast<int>(v.major * 100 + v.minor);
+  if (auto fn = reinterpret_cast<DLLGETVERSIONPROC>(GetProcAddress(lib, "DllGetVersion"))) {
+    DLLVERSIONINFO v{sizeof(DLLVERSIONINFO), 0, 0, 0, 0};
+    if (fn(&v) == 0) version = static_cast<int>(v.dwMajorVersion * 100 + v.dwMinorVersion);
   }
   FreeLibrary(lib);
   return version;

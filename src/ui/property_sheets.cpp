@@ -280,7 +280,7 @@ LONG DeviceDestroy(PROPSHEETUI_INFO* info, DriverContext* ctx) {
   return 1;
 }
 
-LONG CALLBACK DeviceSheetFn(void* info, LPARAM lParam) { return DrvDevicePropertySheets(info, lParam); }
+LONG CALLBACK DeviceSheetFn(PROPSHEETUI_INFO* info, LPARAM lParam) { return DrvDevicePropertySheets(info, lParam); }
 
 }  // namespace
 

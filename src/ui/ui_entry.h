@@ -8,6 +8,7 @@
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
 #include "variants/export.h"
+#include "win/compstui.h"
 #include "win/winspool.h"
 
 // fMode bits of document properties beside DM_UPDATE, DM_COPY, DM_PROMPT
@@ -125,8 +126,7 @@ LONG UiRunDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEV
 // Runs the driver's sheet function through the common property-sheet
 // service ("compstui.dll"). *result is -1 unless the service reports one;
 // the service's answer, or -1 when it cannot be loaded.
-LONG SheetRunCommonUi(HWND hWnd, LONG(CALLBACK* sheetFn)(void* info, LPARAM lParam), LPARAM lParam,
-                      LONG* result);
+LONG SheetRunCommonUi(HWND hWnd, PFNPROPSHEETUI sheetFn, LPARAM lParam, LONG* result);
 
 // DrvDocumentPropertySheets called without a sheet (lParam the
 // DOCUMENTPROPERTYHEADER): the frame around the sheet-less path.

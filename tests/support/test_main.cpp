@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "plat/identity.h"
 #include "support/test_root.h"
 
 namespace {
 class RootPerTest : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo&) override { zematest::MakeRoot(); }
+  // A test may act as another user; the next one starts as the machine's own
+  // again, on a machine of its own.
+  void OnTestStart(const testing::TestInfo&) override {
+    PlatSetIdentity(nullptr, FALSE, FALSE);
+    zematest::MakeRoot();
+  }
   void OnTestEnd(const testing::TestInfo& info) override {
     if (!getenv("ZEMA_KEEP_ROOT")) zematest::RemoveTree(zematest::Root());
   }

@@ -20,6 +20,7 @@
 #include "ui/pictures.h"
 #include "ui/res_fixture.h"
 #include "ui/res_text.h"
+#include "win/controls.h"
 #include "win/user.h"
 
 namespace {
@@ -51,12 +52,9 @@ LONG Draw(void*, HDC dc, int part, int, const RECT* rect, const RECT* clip) {
   return 0;
 }
 BOOL Active() { return g_active; }
-struct VersionInfo {
-  DWORD size, major, minor, build, platform;
-};
-LONG GetVersion(VersionInfo* v) {
-  v->major = g_version / 100;
-  v->minor = g_version % 100;
+HRESULT CALLBACK GetVersion(DLLVERSIONINFO* v) {
+  v->dwMajorVersion = g_version / 100;
+  v->dwMinorVersion = g_version % 100;
   return 0;
 }
 const PlatExport kUxTheme[] = {{"OpenThemeData", reinterpret_cast<FARPROC>(&Open)},

@@ -427,6 +427,7 @@ BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   pdev->stream.module = old->stream.module;
   pdev->stream.spool = old->stream.spool;
   pdev->stream.write = old->stream.write;
+  pdev->stream.splWrite = old->stream.splWrite;
 
   pdev->filterPresent = old->filterPresent;
   pdev->filterOps = old->filterOps;

@@ -113,7 +113,7 @@ BOOL BindOutput(Pdev* pdev) {
     return TRUE;
   }
   if (!module) return FALSE;
-  pdev->stream.write = Export<StreamWriteFn>(module, "DrvSplWritePrinter");
+  pdev->stream.splWrite = Export<StreamSplWriteFn>(module, "DrvSplWritePrinter");
   return TRUE;
 }
 
@@ -139,6 +139,7 @@ BOOL OpenSpoolJob(Pdev* pdev, DWORD jobId) {
 void UnbindOutput(Pdev* pdev) {
   if (pdev->stream.module && FreeLibrary(pdev->stream.module)) pdev->stream.module = nullptr;
   pdev->stream.write = nullptr;
+  pdev->stream.splWrite = nullptr;
   pdev->filterOps = nullptr;
 }
 

@@ -116,9 +116,12 @@ BOOL StreamWrite(OutputStream* stream, const void* bytes, DWORD n) {
   const auto* p = static_cast<const BYTE*>(bytes);
   while (n > 0) {
     const DWORD piece = std::min(n, kStreamWriteMax);
-    if (stream->module && stream->write) {
+    if (stream->module && (stream->splWrite || stream->write)) {
       DWORD written = 0;
-      if (!stream->write(stream->spool, p, piece, &written) || written != piece) {
+      const BOOL ok = stream->splWrite
+                          ? stream->splWrite(stream->spool, const_cast<BYTE*>(p), piece, &written)
+                          : stream->write(stream->spool, p, piece, &written);
+      if (!ok || written != piece) {
         stream->flags |= kStreamOutputFailed;
         return FALSE;
       }

@@ -39,6 +39,10 @@ constexpr DWORD kStreamWholeImages = 0x4;   // images in one reservation, never 
 // The output library's DrvSplWritePrinter or a filter's FilterWrite: success
 // means *written == count.
 typedef BOOL (*StreamWriteFn)(HANDLE spool, const void* bytes, DWORD count, DWORD* written);
+// The output library's export as it is defined: its buffer is LPVOID. It is
+// called through this type, as calling a function through another function
+// type is undefined.
+typedef BOOL (*StreamSplWriteFn)(HANDLE spool, LPVOID bytes, DWORD count, DWORD* written);
 
 // A PJL generator: with no buffer (or size 0) it measures into *length; with
 // a buffer of size bytes it writes at most size bytes and reports how many.
@@ -80,7 +84,8 @@ struct OutputStream {
   DWORD pending;           // bytes reserved since the last flush
   HMODULE module;          // output library or filter plug-in; null when none
   HANDLE spool;            // handle returned at the start of the document
-  StreamWriteFn write;     // null: bytes are dropped and counted as sent
+  StreamWriteFn write;     // null (and splWrite null): bytes are dropped and counted as sent
+  StreamSplWriteFn splWrite;  // the output library's DrvSplWritePrinter; used before write
 };
 
 // Prepares an unused stream record: zero binding, own arena, empty list.

@@ -35,7 +35,7 @@ TEST_F(DeviceTest, CatalogueWithoutInstallPathsPrintsDirectly) {
   EXPECT_EQ(pdev_->filterPresent, 0u) << "the library alone is no filter";
   EXPECT_EQ(pdev_->filterOps, nullptr);
   ASSERT_NE(pdev_->stream.module, nullptr);
-  EXPECT_EQ(reinterpret_cast<void*>(pdev_->stream.write),
+  EXPECT_EQ(reinterpret_cast<void*>(pdev_->stream.splWrite),
             reinterpret_cast<void*>(GetProcAddress(pdev_->stream.module, "DrvSplWritePrinter")));
   EXPECT_TRUE(DrvEndDoc(so_, 0));
   EXPECT_EQ(pdev_->stream.module, nullptr) << "unloaded at the end of the document";

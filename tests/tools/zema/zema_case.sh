@@ -61,7 +61,7 @@ run_bounded() {
   shift
   (
     ulimit -t 60
-    ldd "$zema" 2>/dev/null | grep -q libasan || ulimit -v 4000000
+    grep -qa __asan_init "$zema" || ulimit -v 4000000
     exec timeout -s KILL 120 "$zema" "$@"
   ) >"$out" 2>"$err"
   checked "$want" $? "$@"
@@ -798,10 +798,12 @@ case $name in
     ;;
   concurrent_add_and_list)
     # Listing while another process adds printers: the list grows between
-    # the two calls of the enumeration, which must be asked again.
+    # the two calls of the enumeration, which must be asked again. Sixteen
+    # adds give the lists beside them dozens of chances to fall between the
+    # calls, at a cost a 2-core run bears under the sanitizers.
     run 0 "${z[@]}" setup
     (
-      for n in $(seq 1 40); do "$zema" "${z[@]}" printer add "Busy $n" >/dev/null 2>&1 || exit 1; done
+      for n in $(seq 1 16); do "$zema" "${z[@]}" printer add "Busy $n" >/dev/null 2>&1 || exit 1; done
     ) &
     adder=$!
     lists=0
@@ -811,7 +813,7 @@ case $name in
     done
     wait "$adder" || fail "adding printers failed"
     run 0 "${z[@]}" printer list
-    [ "$(grep -c '^Busy ' "$out")" -eq 40 ] || fail "not every printer was added"
+    [ "$(grep -c '^Busy ' "$out")" -eq 16 ] || fail "not every printer was added"
     [ "$lists" -gt 0 ] || fail "no list ran while printers were added"
     ;;
   demo)

@@ -550,3 +550,14 @@ struct NMLISTVIEW {
   LPARAM lParam;
 };
 typedef NMLISTVIEW* LPNMLISTVIEW;
+
+// The common-controls library's version answer ("DllGetVersion"); callers
+// look it up by name and call it through DLLGETVERSIONPROC.
+struct DLLVERSIONINFO {
+  DWORD cbSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformID;
+};
+typedef HRESULT(CALLBACK* DLLGETVERSIONPROC)(DLLVERSIONINFO* info);
