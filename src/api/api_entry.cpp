@@ -271,6 +271,8 @@ ZEMA_EXPORT ZemaApiHandle ZEMADrvEnable(const char* printer) {
   DmSetEnvironmentFlags(ctx);
   ApiSetOsFlags(ctx);
   RegisterQualitySlot128(ctx);
+  ApiEnsureCustomStamp(ctx);
+  ApiMarkLoadShareAvailability(ctx);
   ClosePrinter(h);
   ctx->printer = nullptr;
   ctx->second = nullptr;

@@ -61,12 +61,14 @@ void StsApplyItemTransacts(DriverContext* ctx, WORD item);
 // is to follow the settings. An item or the job-action word is written at
 // once (the re-merge reads the stored devmode items back) with its old
 // stored text kept, and a refusal writes that text back; the user region's
-// save waits until the request has been verified. Either way a refusal
+// save and a quality set's save wait until the request has been verified
+// (the quality set then takes the settings the request leaves). Either way a refusal
 // leaves the stored settings as they were.
 
 inline constexpr int kStsStoreItem = 0;     // the item's own store
 inline constexpr int kStsStoreAction = 1;   // the job-action word ("zdmAction")
 inline constexpr int kStsStoreUser = 2;     // the whole user region (INI mode)
+inline constexpr int kStsStoreQuality = 3;  // the settings as quality set `item`
 void StsDeferStore(DriverContext* ctx, WORD item, int kind);
 
 // ---------------------------------------------------------------------------

@@ -260,6 +260,62 @@ TEST_F(StatusOnPrinter, EachIdSetsVerifiesAndReadsBack) {
   }
 }
 
+TEST_F(StatusOnPrinter, FunctionRecordsSetVerifyAndReadBack) {
+  struct Case {
+    const char* what;
+    uint32_t id;
+    Record record;
+    int32_t result;
+    int32_t error;
+    std::vector<Field> readBack;
+  };
+  // In order, as above. Trays: 1 tray 1, 3 tray 2, 4 the bypass. The
+  // model's rules offer a cover type only while the front cover is on (the
+  // back and reverse covers' types too), and slip sheets only while sorting.
+  const Case cases[] = {
+      {"front cover type 1 while covers are off", 12, Rec(1, {{4, 1}, {8, 3}, {28, 1}}), -1, 7, {{28, 0}}},
+      {"back cover type 2 while covers are off", 64, Rec(1, {{4, 2}, {8, 3}}), -1, 7, {{4, 0}}},
+      {"front cover on with type 0", 12, Rec(1, {{4, 0}, {8, 1}, {28, 1}}), 0, 0, {{4, 0}, {8, 1}, {28, 1}}},
+      {"front cover from tray 2", 12, Rec(1, {{4, 1}, {8, 3}, {28, 1}}), 0, 0, {{4, 1}, {8, 3}, {28, 1}}},
+      {"front cover from a tray the model lacks", 12, Rec(1, {{4, 2}, {8, 99}, {28, 1}}), -1, 7, {{4, 1}, {8, 3}}},
+      {"front cover type not listed", 12, Rec(1, {{4, 9}, {8, 1}, {28, 1}}), -1, 7, {{4, 1}}},
+      {"slip sheets without sorting", 13, Rec(1, {{4, 2}, {8, 4}, {28, 1}}), -1, 7, {{28, 0}}},
+      {"sorting on", 19, Rec(1, {{4, 0}, {28, 1}}), 0, 0, {{4, 0}, {28, 1}}},
+      {"slip sheet type the rules caution now", 13, Rec(1, {{4, 2}, {8, 4}, {28, 1}}), -1, 7, {{28, 0}}},
+      {"slip sheets from the bypass", 13, Rec(1, {{4, 1}, {8, 4}, {28, 1}}), 0, 0, {{4, 1}, {8, 4}, {28, 1}}},
+      {"slip sheet type not listed", 13, Rec(1, {{4, 3}, {8, 4}, {28, 1}}), -1, 7, {{4, 1}}},
+      {"back cover printed on one side", 64, Rec(1, {{4, 2}, {8, 3}}), 0, 0, {{4, 2}, {8, 3}}},
+      {"back cover kind 1 is type 0", 64, Rec(1, {{4, 1}, {8, 1}}), 0, 0, {{4, 1}, {8, 1}}},
+      {"back cover on both sides without duplex", 64, Rec(1, {{4, 3}, {8, 1}}), -1, 15, {{4, 1}}},
+      {"back cover kind out of range", 64, Rec(1, {{4, 4}, {8, 1}}), -1, 7, {{4, 1}}},
+      {"back cover off", 64, Rec(1, {{4, 0}, {8, 77}}), 0, 0, {{4, 0}}},
+      {"reverse cover kind 2", 65, Rec(1, {{4, 2}, {8, 1}}), 0, 0, {{4, 2}, {8, 1}}},
+      {"reverse cover kind 3 does not exist", 65, Rec(1, {{4, 3}, {8, 1}}), -1, 7, {{4, 2}}},
+      {"front cover off: the type is not read, the rules reset it", 12, Rec(1, {{4, 9}, {28, 0}}), 0, 0, {{4, 0}, {28, 0}}},
+      {"the handle's own watermark", 17, Rec(1, {{4, 256}, {28, 1}}), 0, 0, {{4, 256}, {28, 1}}},
+      {"a stored watermark that is not there", 17, Rec(1, {{4, 3}, {28, 1}}), -1, 7, {{4, 256}}},
+      {"watermark off", 17, Rec(1, {{4, 3}, {28, 0}}), 0, 0, {{4, 256}, {28, 0}}},
+      {"output paper A5", 8, Rec(1, {{4, 11}}), 0, 0, {{4, 11}}},
+      {"output paper not listed", 8, Rec(1, {{4, 12345}}), -1, 7, {{4, 11}}},
+      {"custom output paper needs version 2", 8, Rec(1, {{4, 448}, {8, 2000}, {12, 2500}}), -1, 7, {{4, 11}}},
+      {"a preset record of version 1", 56, Rec(1, {{816, 1}}), -1, 7, {}},
+      {"a preset number beyond the list", 56, Rec(2, {{816, 1}}), -1, 7, {}},
+      {"a load-share code no row offers", 61, Rec(1, {{4, 1}}), -1, 7, {}},
+      {"toner save, offered on no page of the model", 264, Rec(1, {{4, 1}, {28, 1}}), -1, 7, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r = c.record;
+    EXPECT_EQ(Set(c.id, r), c.result);
+    if (c.result == -1) {
+      EXPECT_EQ(LastError(), c.error);
+    }
+    if (c.readBack.empty()) continue;
+    const Record got = Read(c.id);
+    for (const Field& f : c.readBack) EXPECT_EQ(At(got, f.offset), f.value) << "offset " << f.offset;
+  }
+}
+
 TEST_F(StatusOnPrinter, ColourValuesUnderTheCustomQualityMacro) {
   ItemSetById(Ctx(), ItemId::zdmUseUserMacro, 1);
   ItemSetById(Ctx(), ItemId::zdmUserPrintMacro, 160);
@@ -341,7 +397,7 @@ TEST_F(StatusOnPrinter, ANullRecordAsksTheSizeAndChangesNothing) {
     if (!rows[i].get || !ApiIsIdSupported(1, rows[i].id)) continue;
     const int32_t size = ZEMADrvGetStatus(h_, rows[i].id, nullptr, 0);
     if (size == -1) continue;  // a gate the built-in model keeps closed
-    EXPECT_EQ(size, rows[i].id == 26 ? 392 : 32) << rows[i].id;
+    EXPECT_EQ(size, rows[i].id == 26 ? 392 : rows[i].id == 56 ? 824 : 32) << rows[i].id;
   }
   EXPECT_TRUE(Take() == before);
 }
