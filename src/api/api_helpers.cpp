@@ -9,6 +9,7 @@
 #include "datafile/image_format.h"
 #include "devmode/dm_merge.h"
 #include "rules/image_query_ctx.h"
+#include "modules/paper_module.h"
 #include "rules/dm_repair.h"
 #include "rules/paper_query.h"
 #include "rules/rule_eval.h"
@@ -19,6 +20,7 @@
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_values.h"
+#include "settings/lookup_tables.h"
 #include "settings/modules.h"
 #include "settings/snapshots.h"
 #include "settings/sys_version.h"
@@ -323,6 +325,27 @@ void ApiMarkLoadShareAvailability(DriverContext* ctx) {
   for (int i = 0; i < ApiGetLoadShareCount(); ++i)
     for (const Kind& k : kKinds)
       if (k.kind == rows[i].kind && ApiTestValueRule(ctx, ItemId::zdmLoadShare, k.valueId) == 0) rows[i].offered = 1;
+}
+
+int ApiIsItemOfferedNotCautioned(DriverContext* ctx, WORD item) {
+  const DWORD own = ctx && ctx->image ? ImgGetUiRecord(item, ctx) : 0;
+  if (!own || (ImgRec<UiRecord>(ctx->image, own).type & kUiTypeUnknown)) return 0;
+  const DWORD ui = ApiGetUiRecordForItem(ctx, item);
+  return ui && RuleIsValueDisabled(ui, 0, ctx) != 1 && RuleIsValueCautioned(ui, 0, ctx) != 1 ? 1 : 0;
+}
+
+void ApiGetModelVersion(DriverContext*, WCHAR* out, DWORD chars) {
+  const ModelRecord* model = TabGetModelRecord();
+  const WCHAR* text = model && model->driverVersionText ? model->driverVersionText : u"";
+  const size_t n = WLen(text, chars ? chars - 1 : 0);
+  if (!chars) return;
+  memcpy(out, text, n * sizeof(WCHAR));
+  out[n] = 0;
+}
+
+const SizeLimitRow* ApiGetSizeLimitRows(DriverContext* ctx) {
+  const SizeLimitRow* own = PaperPageModelLimitTable(ctx);
+  return own ? own : TabGetSizeLimits();
 }
 
 // ---------------------------------------------------------------------------

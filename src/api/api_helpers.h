@@ -92,6 +92,15 @@ int ApiTestValueRule(DriverContext* ctx, WORD item, WORD valueId);
 // first judge does not hold now.
 void ApiMarkLoadShareAvailability(DriverContext* ctx);
 
+// Offered and not cautioned: defined, a record, and the rules neither
+// disable nor caution the feature.
+int ApiIsItemOfferedNotCautioned(DriverContext* ctx, WORD item);
+// The model's driver version text ("9.00").
+void ApiGetModelVersion(DriverContext* ctx, WCHAR* out, DWORD chars);
+// The custom-size limit rows of the model, or the default ones (ended by a
+// row of paper source 0).
+const struct SizeLimitRow* ApiGetSizeLimitRows(DriverContext* ctx);
+
 // ---------------------------------------------------------------------------
 // Stored lists.
 

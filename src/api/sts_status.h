@@ -84,6 +84,16 @@ const StsHandlerRow* StsFindHandlers(uint32_t id);
 // The ids whose handlers are built, for tools and tests.
 const StsHandlerRow* StsHandlerTable(int* count);
 
+// The get handlers of the larger records (sts_queries.cpp).
+LONG StsGetSettingsFile(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetPrintMethod(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetWatermarkEdit(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetHeaderFooter(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetMisc(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetAuthMode(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetCopyProtect(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetTrayInfo(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+
 // The capability handler of a caps id (caps_handlers.cpp), or null.
 ApiCapsHandler ApiFindCapsHandler(uint32_t id);
 // The answer of a capability for a handler that needs it (no gate, no

@@ -32,6 +32,7 @@
 #include "settings/item_values.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
+#include "storage/settings_files.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
 #include "win/profile.h"
@@ -397,9 +398,105 @@ TEST_F(StatusOnPrinter, ANullRecordAsksTheSizeAndChangesNothing) {
     if (!rows[i].get || !ApiIsIdSupported(1, rows[i].id)) continue;
     const int32_t size = ZEMADrvGetStatus(h_, rows[i].id, nullptr, 0);
     if (size == -1) continue;  // a gate the built-in model keeps closed
-    EXPECT_EQ(size, rows[i].id == 26 ? 392 : rows[i].id == 56 ? 824 : 32) << rows[i].id;
+    const std::map<uint32_t, int32_t> sizes = {{1, 824},  {10, 484}, {16, 420}, {26, 392}, {47, 108}, {50, 300},
+                                               {55, 172},  {56, 824}, {59, 524}, {60, 44},  {63, 56}};
+    const auto known = sizes.find(rows[i].id);
+    EXPECT_EQ(size, known == sizes.end() ? 32 : known->second) << rows[i].id;
   }
   EXPECT_TRUE(Take() == before);
+}
+
+// ---------------------------------------------------------------------------
+// The larger records.
+
+// A settings file of the printer's data folder, by its ANSI path.
+std::string DataFolderFile(const WCHAR* ini, const char* name) {
+  std::string path;
+  for (const WCHAR* p = ini; *p; ++p) path += static_cast<char>(*p);
+  return path.substr(0, path.rfind('\\') + 1) + name;
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+TEST_F(StatusOnPrinter, ASettingsFileShowsItsNameAndCommentOnlyWhenItLoads) {
+  const std::string good = DataFolderFile(ini_, "shared.zst");
+  const std::u16string goodW = Wide(good);
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, goodW.c_str(), 0, Ctx()), 1);
+  ASSERT_TRUE(WritePrivateProfileStringW(kPrinterW, u"wdmPresetName", u"Draft", goodW.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(kPrinterW, u"wdmPresetComment", u"two\\nlines", goodW.c_str()));
+  // A file of another kind: no settings in it.
+  const std::string bad = DataFolderFile(ini_, "broken.zst");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"nothing", u"here", u"1", Wide(bad).c_str()));
+  struct Case {
+    std::string path;
+    int32_t result, error;
+  };
+  const Case cases[] = {
+      {"relative\\shared.zst", -1, 10},
+      {DataFolderFile(ini_, "missing.zst"), -1, 10},
+      {bad, -1, 1001},
+      {good, 824, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Record r{};
+    memcpy(r.data() + 4, c.path.c_str(), c.path.size());
+    const State before = Take();
+    EXPECT_EQ(ZEMADrvGetStatus(h_, 1, r.data(), 0), c.result);
+    EXPECT_TRUE(Take() == before);
+    if (c.result == -1) {
+      EXPECT_EQ(LastError(), c.error);
+      continue;
+    }
+    EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + 264), "Draft");
+    EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + 301), "two\r\nlines");
+  }
+}
+
+TEST_F(StatusOnPrinter, MiscKeysTrayInfoAndTheOwnWatermark) {
+  struct Case {
+    const char* what;
+    uint32_t id;
+    Record record;
+    int32_t result, error;
+  };
+  const Case cases[] = {
+      {"key 247 is gone from API version 12", 50, Rec(1, {{4, 247}}), -1, 13},
+      {"an unknown key fills nothing", 50, Rec(1, {{4, 9999}, {24, 77}}), 300, 0},
+      {"a tray the model does not list", 63, Rec(1, {{4, 99}}), -1, 7},
+      {"tray 1", 63, Rec(1, {{4, 1}}), 56, 0},
+      {"the handle's own watermark, made at enable", 16, Rec(3, {}), 420, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r = c.record;
+    EXPECT_EQ(ZEMADrvGetStatus(h_, c.id, r.data(), 0), c.result);
+    if (c.result == -1) {
+      EXPECT_EQ(LastError(), c.error);
+    }
+  }
+  Record version = Rec(1, {{4, 0}});
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 50, version.data(), 0), 300);
+  EXPECT_STREQ(reinterpret_cast<const char*>(version.data() + 8), "9.00");
+  EXPECT_STREQ(reinterpret_cast<const char*>(version.data() + 40), "6.654");
+  // The track id: up to 20 characters, a text of 20 without a terminator.
+  ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::zdmTrackID), u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  Record track = Rec(1, {{4, 256}});
+  memset(track.data() + 60, 'x', 4);
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 50, track.data(), 0), 300);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(track.data() + 40), 20), "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(track[60], 'x');
+}
+
+TEST_F(StatusOnPrinter, TheManualFeedSlotAnswersForCode4UnlessTheRuleNamesTheMultiPurposeTray) {
+  // Slot 27 (manual feed) and slot 28 (multi-purpose tray) both carry code
+  // 4; they differ in their paper items here.
+  ItemSetById(Ctx(), static_cast<WORD>(ItemId::zdmTray1Paper + 27), 9);
+  ItemSetById(Ctx(), static_cast<WORD>(ItemId::zdmTray1Paper + 28), 11);
+  Record r = Rec(1, {{4, 4}});
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 63, r.data(), 0), 56);
+  const bool multi = ApiTestValueRule(Ctx(), ItemId::dmDefaultSource, 8) == 0;
+  EXPECT_EQ(At(r, 8), multi ? 11 : 9);
 }
 
 TEST_F(StatusOnPrinter, AGetOfANewerVersionIsRefusedAndClosesThePrinter) {
