@@ -7,10 +7,13 @@
 #include "api/api_frame.h"
 #include "connect/connect.h"
 #include "datafile/image_format.h"
+#include "devmode/caps_lists.h"
 #include "devmode/dm_merge.h"
+#include "devmode/geometry.h"
 #include "rules/image_query_ctx.h"
 #include "modules/paper_module.h"
 #include "rules/dm_repair.h"
+#include "rules/paper_conditions.h"
 #include "rules/paper_query.h"
 #include "rules/rule_eval.h"
 #include "settings/build_constants.h"
@@ -346,6 +349,25 @@ void ApiGetModelVersion(DriverContext*, WCHAR* out, DWORD chars) {
 const SizeLimitRow* ApiGetSizeLimitRows(DriverContext* ctx) {
   const SizeLimitRow* own = PaperPageModelLimitTable(ctx);
   return own ? own : TabGetSizeLimits();
+}
+
+int ApiSyncGeometryFits(DriverContext* ctx) {
+  BYTE* dm = CtxGetDevmode(ctx);
+  if (!dm) return 0;
+  GeoSyncQualityFromResolution(dm, ctx);
+  ApiSyncPaperSettings(ctx, 1);
+  if (Get(ctx, ItemId::dmPrintQuality) == 600) return 1;
+  return JudgeDstPageFits(ctx) && JudgeScaledPageFits(ctx) ? 1 : 0;
+}
+
+int ApiIsForced600Case(DriverContext* ctx) {
+  constexpr LONG kForced600Machine = 130;
+  if (Get(ctx, ItemId::zdmMachineID) != kForced600Machine) return 0;
+  const LONG target =
+      Get(ctx, ItemId::zdmOutOptionSupportCFUnit) != 0 && Get(ctx, ItemId::zdmOutputOptionTypeCFUnit) != 0 ? 160 : 32;
+  if (!ApiSyncGeometryFits(ctx)) return 1;
+  if (!CapsHasDuplexUnit(ctx) || Get(ctx, ItemId::zdmFuncSelectDuplex) == 0) return 0;
+  return Get(ctx, ItemId::zdmPrinterMemory) == target && Get(ctx, ItemId::zdmDstResolutionBoth) == 4 ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

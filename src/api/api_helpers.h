@@ -78,9 +78,6 @@ ItemValue ApiReadItemFromBuffer(DriverContext* ctx, const ItemRecord* rec, BYTE*
 // The item's value against its feature record: 1 allowed, 4 disabled, 5
 // cautioned, 0 not a value (or no record).
 int ApiCheckItemValue(DriverContext* ctx, WORD item, LONG value);
-// The paper-fitting condition of the rules (a computed item): 1 when the
-// paper no longer fits the settings.
-inline constexpr WORD kPaperFittingCondition = 863;
 // Width and length in tenths of a millimetre of the paper option code of
 // the paper item (dmPaperSize or zdmOutPaperSize); 0 when it has none.
 int ApiGetPaperDims(DriverContext* ctx, WORD item, LONG code, LONG* width, LONG* length);
@@ -100,6 +97,17 @@ void ApiGetModelVersion(DriverContext* ctx, WCHAR* out, DWORD chars);
 // The custom-size limit rows of the model, or the default ones (ended by a
 // row of paper source 0).
 const struct SizeLimitRow* ApiGetSizeLimitRows(DriverContext* ctx);
+
+// The handle's own quality set (slot 128) and the user macro that names it.
+inline constexpr int kOwnQualitySet = 128;
+inline constexpr LONG kOwnQualityMacro = 160;
+// The geometry items recomputed; 1 when the page fits (print quality 600,
+// or the output and scaled pages below the device's limits).
+int ApiSyncGeometryFits(DriverContext* ctx);
+// The model's forced-600-dpi case (machine 130 only): 1 when the page does
+// not fit, or with duplex on a duplex unit when the memory is the target
+// and the quality is 4.
+int ApiIsForced600Case(DriverContext* ctx);
 
 // ---------------------------------------------------------------------------
 // Stored lists.

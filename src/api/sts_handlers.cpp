@@ -15,7 +15,6 @@
 #include "devmode/geometry.h"
 #include "rules/dm_repair.h"
 #include "rules/image_query_ctx.h"
-#include "rules/judge_computed.h"
 #include "rules/rule_eval.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
@@ -1028,13 +1027,6 @@ LONG GetUserId(DriverContext* ctx, uint32_t, void* record, uint32_t) {
 constexpr LONG kOutSameAsDocument = 1024;
 constexpr LONG kOutCustom = 448;
 
-// Whether the settings' paper no longer fits after a change: the paper
-// settings re-derived, then the paper-fitting condition asked.
-bool PaperMisfits(DriverContext* ctx) {
-  ApiSyncPaperSettings(ctx, 1);
-  return JudgeComputedItem(ctx, kPaperFittingCondition) != 0;
-}
-
 LONG SetOutPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   const uint32_t version = Version(record);
   if ((version == 2 && ApiGetVersion() < 10) || (version >= 3 && ApiGetVersion() < 12)) return -1;
@@ -1049,19 +1041,10 @@ LONG SetOutPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
                  DmCheckItem(ItemId::zdmPrintFreeSizeLength, l, ctx) != 1 ||
                  (version >= 3 && !Passes(ctx, ItemId::zdmPrintFreeSizeOrient, Field(record, 16)))))
     return -1;
-  const LONG oldCode = Get(ctx, ItemId::zdmOutPaperSize);
-  const LONG oldW = Get(ctx, ItemId::zdmPrintFreeSizeWidth), oldL = Get(ctx, ItemId::zdmPrintFreeSizeLength);
   Set(ctx, ItemId::zdmOutPaperSize, code);
   if (custom) {
     Set(ctx, ItemId::zdmPrintFreeSizeWidth, w);
     Set(ctx, ItemId::zdmPrintFreeSizeLength, l);
-    if (PaperMisfits(ctx)) {
-      Set(ctx, ItemId::zdmOutPaperSize, oldCode);
-      Set(ctx, ItemId::zdmPrintFreeSizeWidth, oldW);
-      Set(ctx, ItemId::zdmPrintFreeSizeLength, oldL);
-      ApiSetLastError(ctx, kStsErrCondition);
-      return -1;
-    }
     if (version >= 3) Set(ctx, ItemId::zdmPrintFreeSizeOrient, Field(record, 16));
   }
   ApiSyncPaperSettings(ctx, 1);
@@ -1405,25 +1388,22 @@ LONG SetLoadShare(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   const ApiLoadShareRow* rows = ApiGetLoadShareTable();
   for (int i = 0; i < ApiGetLoadShareCount(); ++i) {
     if (rows[i].code != code || !rows[i].offered) continue;
-    const LONG old = Get(ctx, ItemId::zdmLoadShare);
     Set(ctx, ItemId::zdmLoadShare, static_cast<LONG>(rows[i].kind));
-    if (PaperMisfits(ctx)) {
-      Set(ctx, ItemId::zdmLoadShare, old);
-      ApiSetLastError(ctx, kStsErrCondition);
-      return -1;
-    }
     return 1;
   }
   return -1;
 }
 
+// The kind the set wrote must have stuck: that of the first offered row
+// with the code. (Held against every offered row of the code, a code that
+// two offered rows share, a local and a remote kind, could never pass.)
 LONG VerifyLoadShare(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   const uint32_t code = static_cast<uint32_t>(Field(record, kOffValue));
   const ApiLoadShareRow* rows = ApiGetLoadShareTable();
   for (int i = 0; i < ApiGetLoadShareCount(); ++i)
-    if (rows[i].code == code && rows[i].offered && Get(ctx, ItemId::zdmLoadShare) != static_cast<LONG>(rows[i].kind))
-      return -1;
-  return 1;
+    if (rows[i].code == code && rows[i].offered)
+      return Get(ctx, ItemId::zdmLoadShare) == static_cast<LONG>(rows[i].kind) ? 1 : -1;
+  return -1;
 }
 
 LONG GetLoadShare(DriverContext* ctx, uint32_t, void* record, uint32_t) {
@@ -1439,9 +1419,7 @@ LONG GetLoadShare(DriverContext* ctx, uint32_t, void* record, uint32_t) {
 // The user quality macro: print and balance macros where offered, or the
 // user's own print macro (160 the handle's own quality set).
 
-constexpr LONG kOwnQualityMacro = 160;
 constexpr LONG kQualityMacroBase = 32;
-constexpr int kOwnQualitySet = 128;
 
 LONG SetUserMacro(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   const bool print = CapsOn(ctx, 266), balance = CapsOn(ctx, 268);

@@ -107,10 +107,20 @@ LONG StsGetSettingsFile(DriverContext* ctx, uint32_t, void* record, uint32_t) {
     ApiSetLastError(ctx, kErrFileUnreadable);
     return -1;
   }
-  const WCHAR* section = PrnGetName(ctx);
+  // The printer's section, escaped as the settings files write it; a file
+  // saved under the driver's name (as a load finds it first) is read there.
+  WCHAR section[kNameChars + 8] = {};
   WCHAR name[40] = {}, comment[520] = {};
-  GetPrivateProfileStringW(section ? section : u"", u"wdmPresetName", u"", name, 37, path);
-  GetPrivateProfileStringW(section ? section : u"", u"wdmPresetComment", u"", comment, 513, path);
+  for (const WCHAR* owner : {PrnGetName(ctx), PrnGetDriverName(ctx)}) {
+    if (!owner) continue;
+    memset(section, 0, sizeof section);
+    for (size_t i = 0; i < kNameChars && owner[i]; ++i) section[i] = owner[i];
+    IniEscapeSection(section);
+    GetPrivateProfileStringW(section, u"wdmPresetName", u"\x1", name, 37, path);
+    if (name[0] != u'\x1') break;
+  }
+  if (name[0] == u'\x1') name[0] = 0;
+  GetPrivateProfileStringW(section, u"wdmPresetComment", u"", comment, 513, path);
   ApiPutText(name, At(record, 264), 37);
   ApiPutText(comment, At(record, 301), 513);
   ApiExpandNewlines(At(record, 301));

@@ -33,6 +33,7 @@
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
 #include "storage/settings_files.h"
+#include "storage/user_lists.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
 #include "win/profile.h"
@@ -421,9 +422,13 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 TEST_F(StatusOnPrinter, ASettingsFileShowsItsNameAndCommentOnlyWhenItLoads) {
   const std::string good = DataFolderFile(ini_, "shared.zst");
   const std::u16string goodW = Wide(good);
+  // Saved as the sheets save one, with its name and comment; the settings
+  // themselves stay as they were.
+  const std::vector<BYTE> kept(CtxGetDevmode(Ctx()), CtxGetDevmode(Ctx()) + kDmSettingsBufferSize);
+  ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::wdmPresetName), u"Draft");
+  ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::wdmPresetComment), u"two\\nlines");
   ASSERT_EQ(StoreSaveSettingsFile(printer_, goodW.c_str(), 0, Ctx()), 1);
-  ASSERT_TRUE(WritePrivateProfileStringW(kPrinterW, u"wdmPresetName", u"Draft", goodW.c_str()));
-  ASSERT_TRUE(WritePrivateProfileStringW(kPrinterW, u"wdmPresetComment", u"two\\nlines", goodW.c_str()));
+  memcpy(CtxGetDevmode(Ctx()), kept.data(), kept.size());
   // A file of another kind: no settings in it.
   const std::string bad = DataFolderFile(ini_, "broken.zst");
   ASSERT_TRUE(WritePrivateProfileStringW(u"nothing", u"here", u"1", Wide(bad).c_str()));
@@ -451,6 +456,95 @@ TEST_F(StatusOnPrinter, ASettingsFileShowsItsNameAndCommentOnlyWhenItLoads) {
     EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + 264), "Draft");
     EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + 301), "two\r\nlines");
   }
+}
+
+TEST_F(StatusOnPrinter, StoredWatermarksAndPresetsAreChosenByNumber) {
+  // Two stored stamps: capability 32 lists the own stamp and both.
+  ASSERT_EQ(ListAppendStamp(Ctx()), 0);
+  ASSERT_EQ(ListAppendStamp(Ctx()), 1);
+  std::vector<int32_t> stamps(3, 0);
+  ASSERT_EQ(ZEMADrvGetCaps(h_, 32, stamps.data()), 3);
+  EXPECT_EQ(stamps, (std::vector<int32_t>{256, 1, 2}));
+  Record wm = Rec(1, {{4, 2}, {28, 1}});
+  ASSERT_EQ(Set(17, wm), 0);
+  EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmWmID), 1);
+  EXPECT_EQ(At(Read(17), 4), 2);
+  Record wm3 = Rec(1, {{4, 3}, {28, 1}});
+  EXPECT_EQ(Set(17, wm3), -1);
+
+  // One stored preset with a comment of two lines.
+  WCHAR file[kPathChars] = {};
+  ASSERT_EQ(PresetMakeUserFileName(Ctx(), file), 1);
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, file, 0, Ctx()), 1);
+  ASSERT_EQ(PresetAppendToList(Ctx(), file, u"Office", u"two\\nlines"), 1);
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 85, nullptr), 1);
+  // The model offers presets once the installed options are known.
+  Record preset = Rec(2, {{816, 1}});
+  EXPECT_EQ(Set(56, preset), -1);
+  EXPECT_EQ(LastError(), 7);
+  ItemSetById(Ctx(), ItemId::zdmOMInstalled, 1);
+  ASSERT_EQ(Set(56, preset), 0);
+  // The preset stays current: only a preset's own set keeps the number.
+  EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmPresetNo), 0);
+  Record current = Rec(2, {{816, 0}});
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 56, current.data(), 0), 824);
+  EXPECT_STREQ(reinterpret_cast<const char*>(current.data() + 264), "Office");
+  EXPECT_STREQ(reinterpret_cast<const char*>(current.data() + 301), "two\r\nlines");
+  Record beyond = Rec(2, {{816, 2}});
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 56, beyond.data(), 0), -1);
+  EXPECT_EQ(LastError(), 7);
+  Record orientation = Rec(1, {{4, 2}});
+  ASSERT_EQ(Set(6, orientation), 0);
+  Record none = Rec(2, {{816, 0}, {264, 0x5A5A5A5A}});
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 56, none.data(), 0), 824);
+  EXPECT_EQ(At(none, 264), 0x5A5A5A5A);  // no preset is current: nothing filled
+}
+
+TEST_F(StatusOnPrinter, LoadShareTakesTheKindsTheRulesOfferAtEnable) {
+  // Without a disk no kind is offered.
+  Record one = Rec(1, {{4, 1}});
+  EXPECT_EQ(Set(61, one), -1);
+  // With a disk installed, the next handle's enable offers every kind that
+  // has a rule row (all but "off").
+  ItemSetById(Ctx(), ItemId::zdmOutputOptionTypeHDD, 1);
+  ASSERT_TRUE(StoreSaveItem(printer_, Ctx(), ItemFindById(Ctx(), ItemId::zdmOutputOptionTypeHDD), nullptr));
+  h_ = Open(16);
+  ASSERT_NE(h_, nullptr);
+  struct Case {
+    int32_t code, result, kind;
+  };
+  const Case cases[] = {{1, 0, 1}, {3, 0, 18}, {0, 0, 16}, {7, -1, 16}};
+  for (const Case& c : cases) {
+    Record r = Rec(1, {{4, c.code}});
+    EXPECT_EQ(Set(61, r), c.result) << c.code;
+    EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmLoadShare), c.kind) << c.code;
+    if (c.result == 0) {
+      EXPECT_EQ(At(Read(61), 4), c.code);
+    }
+  }
+}
+
+TEST_F(StatusOnPrinter, HeaderFooterAndCopyProtectReadTheirItems) {
+  ItemSetById(Ctx(), ItemId::zdmHFFuncSelectPage, 1);
+  ItemSetById(Ctx(), ItemId::zdmHFPagePosi, 2);
+  ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::zdmHFString), u"Internal");
+  Record hf{};
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 47, hf.data(), 0), 108);
+  EXPECT_EQ(At(hf, 0), 2);
+  EXPECT_EQ(At(hf, 4), 2);
+  EXPECT_EQ(At(hf, 52), 2);
+  EXPECT_STREQ(reinterpret_cast<const char*>(hf.data() + 68), "Internal");
+  ItemSetById(Ctx(), ItemId::zdmFuncSelectCopyProtect, 1);
+  ItemSetById(Ctx(), ItemId::zdmCopyProtectFuncSelectCopyGuard, 1);
+  ItemSetById(Ctx(), ItemId::zdmCopyProtectFuncSelectRepeat, 1);
+  Record cp{};
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 55, cp.data(), 0), 172);
+  EXPECT_EQ(At(cp, 4), 1);    // the guard alone
+  EXPECT_EQ(At(cp, 136), 64);  // repeated over the page
+  ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::zdmCopyProtectChar), u"COPY");
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 55, cp.data(), 0), 172);
+  EXPECT_EQ(At(cp, 4), 3);
+  EXPECT_STREQ(reinterpret_cast<const char*>(cp.data() + 24), "COPY");
 }
 
 TEST_F(StatusOnPrinter, MiscKeysTrayInfoAndTheOwnWatermark) {
@@ -532,6 +626,54 @@ TEST_F(StatusOnPrinter, TheBitmapLeavesOutWhatTheRulesNowForbid) {
   Record orientation = Rec(1, {{4, 1}});
   ASSERT_EQ(Set(6, orientation, bitmap), 0);
   EXPECT_TRUE(Bits(bitmap, 64).empty());
+}
+
+TEST_F(StatusOnPrinter, TheIdBeingSetReportsItselfOnlyForTheListedPairs) {
+  // On small paper the model's rules turn six pages a side into two and a
+  // right-bound booklet into a left-bound one.
+  Record a5 = Rec(1, {{4, 11}});
+  ASSERT_EQ(Set(7, a5), 0);
+  struct Case {
+    const char* what;
+    uint32_t id;
+    Record record;
+    int32_t result;  // the type the settings hold afterwards
+    bool bit;
+  };
+  const Case cases[] = {
+      {"booklet right becomes booklet: (17, 19)", 15, Rec(1, {{4, 19}, {28, 1}}), 17, true},
+      {"booklet stays booklet", 15, Rec(1, {{4, 17}, {28, 1}}), 17, false},
+      {"six pages become two: (1, 3)", 14, Rec(1, {{4, 3}, {28, 1}}), 1, true},
+      {"four pages stay four", 14, Rec(1, {{4, 2}, {28, 1}}), 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r = c.record;
+    BYTE bitmap[64];
+    memset(bitmap, 0xFF, sizeof bitmap);
+    ASSERT_EQ(Set(c.id, r, bitmap), 0);
+    EXPECT_EQ(At(Read(c.id), 4), c.result);
+    const std::vector<uint32_t> bits = Bits(bitmap, 64);
+    EXPECT_EQ(std::find(bits.begin(), bits.end(), c.id) != bits.end(), c.bit);
+  }
+}
+
+TEST_F(StatusOnPrinter, NupThatSwitchesTheMarginOffZeroesTheMarginItems) {
+  // Duplex with binding margins switches the margin function on.
+  Record duplex = Rec(1, {{4, 1}, {8, 50}, {12, 30}, {28, 1}});
+  ASSERT_EQ(Set(15, duplex), 0);
+  ASSERT_NE(ItemGetById(Ctx(), ItemId::zdmFuncSelectMargin), 0);
+  ASSERT_NE(ItemGetById(Ctx(), ItemId::zdmMarginOdd), 0);
+  ItemSetById(Ctx(), ItemId::zdmFunc2SelectEdgeCorner, 1);
+  // The model's rules allow no margin shift on N-up pages.
+  Record nup = Rec(1, {{4, 1}, {28, 1}});
+  ASSERT_EQ(Set(14, nup), 0);
+  EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmFuncSelectMargin), 0);
+  for (WORD item : {ItemId::zdmShiftMarginX, ItemId::zdmShiftMarginY, ItemId::zdmMarginOdd, ItemId::zdmMarginEven,
+                    ItemId::zdmHFFuncSelectDate, ItemId::zdmHFFuncSelectPage, ItemId::zdmHFFuncSelectString,
+                    ItemId::zdmFunc2SelectEdgeCorner, ItemId::zdmFuncSelectCrops, ItemId::zdmFuncSelectCropsFirst,
+                    ItemId::zdmCreepMarginInside, ItemId::zdmCreepMarginOutside})
+    EXPECT_EQ(ItemGetById(Ctx(), item), 0) << item;
 }
 
 TEST_F(StatusOnPrinter, DuplexIsRefusedWhileTheMediaForbidsIt) {
