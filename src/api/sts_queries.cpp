@@ -87,10 +87,12 @@ LONG AuthMode(DriverContext* ctx) {
 // proved to load (into a snapshot that is put back).
 LONG StsGetSettingsFile(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   if (!record) return kSettingsFileRecordBytes;
-  char ansi[261] = {};
-  memcpy(ansi, At(record, 4), 260);
-  WCHAR path[kPathChars] = {};
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, path, 261);
+  // At most 259 characters and the NUL, whatever the record holds.
+  constexpr int kPathField = 260;
+  char ansi[kPathField + 1] = {};
+  memcpy(ansi, At(record, 4), kPathField);
+  WCHAR path[kPathField + 1] = {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, path, kPathField + 1);
   if (n <= 0 || !ApiPathIsAbsolute(path) || !FileExists(path)) {
     ApiSetLastError(ctx, kStsErrFile);
     return -1;
