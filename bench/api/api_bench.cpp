@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "api/api_helpers.h"
 #include "api/zemaexc_api.h"
 #include "api/zemaexc_pjl.h"
 #include "datafile/data_file_path.h"
@@ -30,6 +31,7 @@
 #include "storage/item_storage.h"
 #include "support/bench_root.h"
 #include "support/open_count.h"
+#include "win/profile.h"
 #include "win/winspool.h"
 
 namespace {
@@ -75,6 +77,11 @@ void SetUpPrinter() {
     HANDLE h = FixAddTestPrinter(kPrinterW, PRINTER_ATTRIBUTE_LOCAL);
     if (!h) abort();
     DirCreateMachineDataFor(h);
+    // The printer offers the interface's newest API version, under which
+    // every status id exists.
+    WCHAR ini[kPathChars] = {};
+    if (!PathGetApiIni(h, ini, kPathChars) || !WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", ini))
+      abort();
     DriverContext* c = CtxCreateBasic(h, nullptr, 0, kCtxKindUi);
     if (c == nullptr || c->image == nullptr) abort();
     StoreSaveItems(h, c, 2, kStoreSaveForce);

@@ -412,7 +412,8 @@ LONG FamilyHandler(DriverContext* ctx, uint32_t id, void* buffer) {
 bool IsFamilyId(uint32_t id) {
   return FindRow(kOffered, id) || FindRow(kOfferedNotCautioned, id) || FindRow(kDefined, id) ||
          FindRow(kAvailable, id) || FindRow(kEnabled, id) || FindRow(kEnabledGated, id) || FindRow(kRanges, id) ||
-         FindRow(kRawRanges, id) || id == 3 || id == 5 || id == 127 || id == 7 || id == 16 || id == 10 || id == 11 || id == 32 || id == 82 || id == 85 || id == 274 || id == 275;
+         FindRow(kRawRanges, id) || id == 3 || id == 5 || id == 127 || id == 7 || id == 16 || id == 10 || id == 11 ||
+         id == 32 || id == 82 || id == 85 || id == 274 || id == 275;
 }
 
 }  // namespace

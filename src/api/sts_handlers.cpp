@@ -1411,7 +1411,8 @@ LONG GetLoadShare(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   const ApiLoadShareRow* rows = ApiGetLoadShareTable();
   const LONG kind = Get(ctx, ItemId::zdmLoadShare);
   for (int i = 0; i < ApiGetLoadShareCount(); ++i)
-    if (rows[i].offered && static_cast<LONG>(rows[i].kind) == kind) Put(record, kOffValue, static_cast<LONG>(rows[i].code));
+    if (rows[i].offered && static_cast<LONG>(rows[i].kind) == kind)
+      Put(record, kOffValue, static_cast<LONG>(rows[i].code));
   return kSimpleRecordBytes;
 }
 
@@ -1486,7 +1487,9 @@ LONG GetUserMacro(DriverContext* ctx, uint32_t, void* record, uint32_t) {
 LONG SetTonerSave(DriverContext* ctx, uint32_t id, void* record, uint32_t) {
   const int32_t where = ApiAskCaps(ctx, 274, nullptr);
   if (where != 1 && where != 2) return -1;
-  if (where == 2 && !(Get(ctx, ItemId::zdmUseUserMacro) != 0 && Get(ctx, ItemId::zdmUserPrintMacro) == kOwnQualityMacro)) {
+  const bool ownMacro =
+      Get(ctx, ItemId::zdmUseUserMacro) != 0 && Get(ctx, ItemId::zdmUserPrintMacro) == kOwnQualityMacro;
+  if (where == 2 && !ownMacro) {
     ApiSetLastError(ctx, kStsErrUserMacro);
     return -1;
   }

@@ -130,7 +130,9 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
 #define ZEMA_STS_COLOR 5u
 #define ZEMA_STS_ORIENTATION 6u
 #define ZEMA_STS_PAPER_SIZE 7u          /* 4 code, 8 width, 12 length (display unit), 16 orientation (v2) */
-#define ZEMA_STS_OUT_PAPER_SIZE 8u      /* 4 code (1024 as the document, 448 custom), 8 width, 12 length (display unit, v2), 16 orientation (v3) */
+/* 8: 4 code (1024 as the document, 448 custom), 8 width and 12 length
+ * (display unit, v2), 16 orientation (v3) */
+#define ZEMA_STS_OUT_PAPER_SIZE 8u
 #define ZEMA_STS_COPIES 9u
 #define ZEMA_STS_PRINT_METHOD 10u       /* get: 4 method, 8 field flags, texts from 12; 392, 408 or 484 bytes (v1-v3) */
 #define ZEMA_STS_SCALE 11u              /* 4 type, 8 horizontal, 12 vertical, 16 centring (v2), 28 on/off */
@@ -166,7 +168,9 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
 #define ZEMA_STS_COLOR_BALANCE 43u      /* ZemaStsColorRecord, red, green, blue */
 #define ZEMA_STS_A4_FIT 45u
 #define ZEMA_STS_COLOR_REVISION 46u     /* ZemaStsColorRecord, one value */
-#define ZEMA_STS_HEADER_FOOTER 47u      /* get: 4 flags, 8 font, 40 size, 44-64 positions and forms, 68 text; 104 or 108 bytes */
+/* 47, get: 4 flags, 8 font, 40 size, 44-64 positions and forms, 68 text;
+ * 104 or 108 bytes */
+#define ZEMA_STS_HEADER_FOOTER 47u
 #define ZEMA_STS_EMF_SPOOL 48u
 #define ZEMA_STS_IMAGE_PRINT 49u
 #define ZEMA_STS_MISC 50u               /* get: ZemaStsMiscRecord */

@@ -293,7 +293,8 @@ TEST_F(StatusOnPrinter, FunctionRecordsSetVerifyAndReadBack) {
       {"back cover off", 64, Rec(1, {{4, 0}, {8, 77}}), 0, 0, {{4, 0}}},
       {"reverse cover kind 2", 65, Rec(1, {{4, 2}, {8, 1}}), 0, 0, {{4, 2}, {8, 1}}},
       {"reverse cover kind 3 does not exist", 65, Rec(1, {{4, 3}, {8, 1}}), -1, 7, {{4, 2}}},
-      {"front cover off: the type is not read, the rules reset it", 12, Rec(1, {{4, 9}, {28, 0}}), 0, 0, {{4, 0}, {28, 0}}},
+      {"front cover off: the type is not read, the rules reset it", 12, Rec(1, {{4, 9}, {28, 0}}), 0, 0,
+       {{4, 0}, {28, 0}}},
       {"the handle's own watermark", 17, Rec(1, {{4, 256}, {28, 1}}), 0, 0, {{4, 256}, {28, 1}}},
       {"a stored watermark that is not there", 17, Rec(1, {{4, 3}, {28, 1}}), -1, 7, {{4, 256}}},
       {"watermark off", 17, Rec(1, {{4, 3}, {28, 0}}), 0, 0, {{4, 256}, {28, 0}}},
@@ -304,6 +305,11 @@ TEST_F(StatusOnPrinter, FunctionRecordsSetVerifyAndReadBack) {
       {"a preset number beyond the list", 56, Rec(2, {{816, 1}}), -1, 7, {}},
       {"a load-share code no row offers", 61, Rec(1, {{4, 1}}), -1, 7, {}},
       {"toner save, offered on no page of the model", 264, Rec(1, {{4, 1}, {28, 1}}), -1, 7, {}},
+      {"the handle's own quality set as user macro", 262, Rec(1, {{12, 160}, {28, 1}}), 0, 0, {{12, 160}, {28, 1}}},
+      {"a user macro the model does not list", 262, Rec(1, {{12, 99}, {28, 1}}), -1, 7, {{12, 160}, {28, 1}}},
+      {"user macro off, with a balance macro the rules do not keep", 262, Rec(1, {{4, 0}, {8, 16}, {28, 0}}), -1, 7,
+       {{12, 160}, {28, 1}}},
+      {"user macro off", 262, Rec(1, {{4, 0}, {8, 17}, {28, 0}}), 0, 0, {{4, 0}, {8, 17}, {28, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -867,6 +873,9 @@ TEST_F(StatusOnPrinter, CapabilityScalarsAndRanges) {
       {259, 65436},
       {60, 1},      // the adjustment mode is defined
       {84, 1},      // copy protection is offered
+      {85, 0},      // no stored presets
+      {274, 0},     // toner save: no page of the model shows it
+      {275, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ZEMADrvGetCaps(h_, c.caps, nullptr), c.answer) << c.caps;
 }
