@@ -9,12 +9,16 @@
 
 #include "api/api_helpers.h"
 #include "api/sts_status.h"
+#include "devmode/geometry.h"
+#include "modules/chapter_module.h"
+#include "settings/chapter_list.h"
 #include "settings/context.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/lookup_tables.h"
+#include "settings/modules.h"
 #include "settings/snapshots.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
@@ -420,4 +424,52 @@ LONG StsGetTrayInfo(DriverContext* ctx, uint32_t, void* record, uint32_t version
     (upright ? portrait : landscape) = true;
   }
   return kTrayInfoBytes;
+}
+
+// 67: the chapter function, the number of chapters and, for an entry
+// number, that stored entry. The list is read from storage again first and
+// the chapter items are stored after the modules checked them.
+LONG StsGetChapter(DriverContext* ctx, uint32_t, void* record, uint32_t version) {
+  if (version == 0 || version > 2) version = 2;
+  const int32_t api = ApiGetVersion();
+  if ((version == 1 && api < 13) || (version == 2 && api < 15)) {
+    ApiSetLastError(ctx, kStsErrVersion);
+    return -1;
+  }
+  const int32_t size = version == 1 ? 36 : 40;
+  if (!record) return size;
+  if (WorkArea* work = CtxWork(ctx)) work->chapterListLoaded = 0;
+  ModLoadData(ctx);
+  const LONG n = Field(record, 16);
+  if (n < 0 || n > Get(ctx, ItemId::wdmChapterNum)) {
+    ApiSetLastError(ctx, kStsErrValue);
+    return -1;
+  }
+  DmNotifyModulesRevalidate(ctx);
+  StoreSaveItems(ctx->printer, ctx, ItemRegion::kUser, kStoreSaveIniMode);
+  Put(record, 4, Get(ctx, ItemId::zdmFuncSelectChapter));
+  Put(record, 12, Get(ctx, ItemId::wdmChapterNum));
+  if (n > 0) {
+    // The stored entry n - 1: page, kind, tray, print, and the last page
+    // (a range's number after its hyphen, else the page).
+    const int entry = static_cast<int>(n - 1);
+    const LONG page = ChapterPageReadIniInt(ctx, entry, 1, nullptr, 0);
+    const LONG kind = ChapterPageReadIniInt(ctx, entry, 3, nullptr, 0);
+    LONG last = page;
+    if (kind == 3) {
+      WCHAR range[kChapterRangeChars + 1] = {};
+      ChapterPageReadIniText(ctx, entry, nullptr, range, 0);
+      const WCHAR* from = range;
+      for (const WCHAR* p = range; *p; ++p)
+        if (*p == u'-') from = p + 1;
+      last = 0;
+      for (const WCHAR* p = from; *p >= u'0' && *p <= u'9' && last < 100000; ++p) last = last * 10 + (*p - u'0');
+    }
+    Put(record, 20, page);
+    Put(record, 24, kind);
+    Put(record, 28, ChapterPageReadIniInt(ctx, entry, 2, nullptr, 0));
+    Put(record, 32, ChapterPageReadIniInt(ctx, entry, 4, nullptr, 0));
+    if (version >= 2) Put(record, 36, last);
+  }
+  return size;
 }

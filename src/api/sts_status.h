@@ -93,6 +93,7 @@ LONG StsGetMisc(DriverContext* ctx, uint32_t id, void* record, uint32_t version)
 LONG StsGetAuthMode(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
 LONG StsGetCopyProtect(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
 LONG StsGetTrayInfo(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetChapter(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
 
 // The capability handler of a caps id (caps_handlers.cpp), or null.
 ApiCapsHandler ApiFindCapsHandler(uint32_t id);

@@ -34,6 +34,7 @@
 #include "storage/item_storage.h"
 #include "storage/settings_files.h"
 #include "storage/user_lists.h"
+#include "modules/chapter_module.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
 #include "win/profile.h"
@@ -406,7 +407,8 @@ TEST_F(StatusOnPrinter, ANullRecordAsksTheSizeAndChangesNothing) {
     const int32_t size = ZEMADrvGetStatus(h_, rows[i].id, nullptr, 0);
     if (size == -1) continue;  // a gate the built-in model keeps closed
     const std::map<uint32_t, int32_t> sizes = {{1, 824},  {10, 484}, {16, 420}, {26, 392}, {47, 108}, {50, 300},
-                                               {55, 172},  {56, 824}, {59, 524}, {60, 44},  {63, 56}};
+                                               {55, 172},  {56, 824}, {59, 524}, {60, 44},  {63, 56},
+                                               {67, 40}};
     const auto known = sizes.find(rows[i].id);
     EXPECT_EQ(size, known == sizes.end() ? 32 : known->second) << rows[i].id;
   }
@@ -551,6 +553,30 @@ TEST_F(StatusOnPrinter, HeaderFooterAndCopyProtectReadTheirItems) {
   ASSERT_EQ(ZEMADrvGetStatus(h_, 55, cp.data(), 0), 172);
   EXPECT_EQ(At(cp, 4), 3);
   EXPECT_STREQ(reinterpret_cast<const char*>(cp.data() + 24), "COPY");
+}
+
+TEST_F(StatusOnPrinter, TheChapterReadTakesTheStoredList) {
+  // A printer whose list holds ten chapters; a chapter break at page 4,
+  // stored as the chapter page stores its list. The read loads the list
+  // from storage again.
+  ASSERT_TRUE(WritePrivateProfileStringW(kPrinterW, u"ChapterMax", u"10", PathGetPrinterIni(Ctx())));
+  h_ = Open(16);
+  ASSERT_NE(h_, nullptr);
+  ItemSetById(Ctx(), ItemId::wdmChapterKind, 1);
+  ASSERT_EQ(ChapterPageAddText(Ctx(), u"4"), 0);
+  ChapterPageSaveList(Ctx(), nullptr);
+  ASSERT_TRUE(StoreSaveItems(printer_, Ctx(), ItemRegion::kUser, kStoreSaveIniMode));
+  ChapterPageClearList(Ctx());
+  Record r = Rec(2, {{16, 1}});
+  int got = ZEMADrvGetStatus(h_, 67, r.data(), 0);
+  ASSERT_EQ(got, 40);
+  EXPECT_EQ(At(r, 12), 1);
+  EXPECT_EQ(At(r, 20), 4);
+  EXPECT_EQ(At(r, 24), 1);
+  EXPECT_EQ(At(r, 36), 4);  // not a range: the last page is the page
+  Record beyond = Rec(2, {{16, 2}});
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 67, beyond.data(), 0), -1);
+  EXPECT_EQ(LastError(), 7);
 }
 
 TEST_F(StatusOnPrinter, MiscKeysTrayInfoAndTheOwnWatermark) {
