@@ -4,16 +4,19 @@
 // variable may take without forcing other lines (a trial per value), and
 // the status interface's devmode export in each mode (modes 1 and 2 build
 // defaults and reload every stored item), one status write of a simple and
-// of a rule-heavy id, and one capability list. Each reports the files the
-// stand-in OS opened per call (its INI files and printer data are real
-// files), counted by wrapping the C library's open.
+// of a rule-heavy id and of the own watermark, status reads of a simple
+// value, the own watermark and a tray, and one capability list. Each
+// reports the files the stand-in OS opened per call (its INI files and
+// printer data are real files), counted by wrapping the C library's open.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "api/api_helpers.h"
 #include "api/zemaexc_api.h"
 #include "api/zemaexc_pjl.h"
 #include "datafile/data_file_path.h"
@@ -28,6 +31,7 @@
 #include "storage/item_storage.h"
 #include "support/bench_root.h"
 #include "support/open_count.h"
+#include "win/profile.h"
 #include "win/winspool.h"
 
 namespace {
@@ -73,6 +77,11 @@ void SetUpPrinter() {
     HANDLE h = FixAddTestPrinter(kPrinterW, PRINTER_ATTRIBUTE_LOCAL);
     if (!h) abort();
     DirCreateMachineDataFor(h);
+    // The printer offers the interface's newest API version, under which
+    // every status id exists.
+    WCHAR ini[kPathChars] = {};
+    if (!PathGetApiIni(h, ini, kPathChars) || !WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", ini))
+      abort();
     DriverContext* c = CtxCreateBasic(h, nullptr, 0, kCtxKindUi);
     if (c == nullptr || c->image == nullptr) abort();
     StoreSaveItems(h, c, 2, kStoreSaveForce);
@@ -189,6 +198,10 @@ void BM_ZemaDrvSetStatus(benchmark::State& state) {
   if (id == ZEMA_STS_ORIENTATION) {
     records[0].value = 2;
     records[1].value = 1;
+  } else if (id == ZEMA_STS_WATERMARK) {
+    // The handle's own stamp, on and off: a check of the stored stamp.
+    for (ZemaStsValueRecord& r : records) r.value = 256;
+    records[0].onOff = 1;
   } else {
     records[0].value = 1;
     records[0].onOff = 1;
@@ -207,7 +220,38 @@ void BM_ZemaDrvSetStatus(benchmark::State& state) {
   ReportOpens(state, opens);
   ZEMADrvDisable(h);
 }
-BENCHMARK(BM_ZemaDrvSetStatus)->Arg(ZEMA_STS_ORIENTATION)->Arg(ZEMA_STS_DUPLEX)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZemaDrvSetStatus)
+    ->Arg(ZEMA_STS_ORIENTATION)
+    ->Arg(ZEMA_STS_DUPLEX)
+    ->Arg(ZEMA_STS_WATERMARK)
+    ->Unit(benchmark::kMicrosecond);
+
+// One ZEMADrvGetStatus: a simple value (paper size), the handle's own
+// watermark (its stamp loaded into a snapshot and put back) and what a
+// tray holds (the tray list's trials and the limit walk).
+void BM_ZemaDrvGetStatus(benchmark::State& state) {
+  ZemaApiHandle h = StatusHandle(state);
+  if (!h) return;
+  const auto id = static_cast<uint32_t>(state.range(0));
+  std::vector<uint8_t> record(824, 0);
+  long opens = 0;
+  for (auto _ : state) {
+    record.assign(record.size(), 0);
+    const int32_t tray = 1;
+    if (id == ZEMA_STS_TRAY_INFO) memcpy(record.data() + 4, &tray, 4);
+    const long before = BenchOpenCount();
+    const int32_t n = ZEMADrvGetStatus(h, id, record.data(), 0);
+    opens += BenchOpenCount() - before;
+    if (n <= 0) state.SkipWithError("the read was refused");
+  }
+  ReportOpens(state, opens);
+  ZEMADrvDisable(h);
+}
+BENCHMARK(BM_ZemaDrvGetStatus)
+    ->Arg(ZEMA_STS_PAPER_SIZE)
+    ->Arg(ZEMA_STS_WATERMARK_EDIT)
+    ->Arg(ZEMA_STS_TRAY_INFO)
+    ->Unit(benchmark::kMicrosecond);
 
 // One ZEMADrvGetCaps of the media types: a trial of every value.
 void BM_ZemaDrvGetCaps(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "connect/connect.h"
 #include "datafile/image_format.h"
 #include "devmode/dm_build.h"
+#include "devmode/dm_defaults.h"
 #include "rules/image_query_ctx.h"
 #include "settings/build_constants.h"
 #include "settings/chapter_list.h"
@@ -30,9 +31,12 @@
 #include "settings/sys_version.h"
 #include "storage/data_dirs.h"
 #include "storage/default_files.h"
+#include "storage/default_presets.h"
+#include "storage/install_printer.h"
 #include "storage/item_storage.h"
 #include "storage/store_access.h"
 #include "storage/stored_tables.h"
+#include "storage/user_lists.h"
 #include "variants/export.h"
 #include "win/nls.h"
 #include "win/winspool.h"
@@ -136,8 +140,7 @@ void DevmodeExtras(DriverContext* ctx, uint32_t mode) {
     if (BidiQueryQuiet(ctx)) BidiApplyTrays(ctx);
   }
   if (ApiGetVersion() > 9 && (mode & ZEMA_DEVMODE_NOTIFY)) SysQueryPrintNotification(ctx, 1);
-  // Presets (mode bit 0x40 above version 10) are kept by the user-list code,
-  // which this build does not have: nothing to refresh.
+  if (ApiGetVersion() > 10 && (mode & ZEMA_DEVMODE_PRESETS)) PresetRefreshFromDefaults(ctx, 0);
 }
 
 // Item 38 declared as a Numeric feature (a range, no option list) and
@@ -190,6 +193,10 @@ int32_t ApiGetDevmodeFor(DriverContext* ctx, uint32_t mode, BYTE* out) {
     if (!locked) {
       StoreLoadSettings(printer, 1, ctx);
       ApiPullJobValues(ctx, kJobValuesMask);
+      // The user's country (and its unit); this build keeps the data
+      // file's default paper rather than the regional one.
+      InstRegionalDefaults regional{};
+      InstApplyUserCountry(ctx, &regional);
       ApiRemergeDevmode(ctx, nullptr);
     }
   } else if (mode & ZEMA_DEVMODE_STORED) {
@@ -212,8 +219,17 @@ int32_t ApiGetDevmodeFor(DriverContext* ctx, uint32_t mode, BYTE* out) {
   } else if (mode & ZEMA_DEVMODE_CURRENT) {
     ApiPrepareForExport(ctx, mode);
     if (ApiGetVersion() > 9 && (mode & ZEMA_DEVMODE_NOTIFY)) SysQueryPrintNotification(ctx, 1);
+    if (ApiGetVersion() > 10 && (mode & ZEMA_DEVMODE_PRESETS)) PresetRefreshFromDefaults(ctx, 0);
     if (NumericResolution(ctx)) ApiApplyResolutionTransact(ctx);
+    if (ApiIsForced600Case(ctx)) {
+      ItemSetById(ctx, ItemId::zdmDstResolutionW, 600);
+      ItemSetById(ctx, ItemId::zdmDstResolutionH, 600);
+      ItemSetById(ctx, ItemId::zdmDstResolutionBoth, 3);
+      DmSyncPublicFromItems(CtxGetDevmode(ctx), ctx, 3);
+    }
     ApiRemergeDevmode(ctx, nullptr);
+    if (Get(ctx, ItemId::zdmUseUserMacro) == 1 && Get(ctx, ItemId::zdmUserPrintMacro) == kOwnQualityMacro)
+      QualitySave(ctx, kOwnQualitySet);
   } else {
     ApiSetLastError(ctx, kErrMode);
     ApiClosePrinter(ctx, printer);
@@ -271,6 +287,8 @@ ZEMA_EXPORT ZemaApiHandle ZEMADrvEnable(const char* printer) {
   DmSetEnvironmentFlags(ctx);
   ApiSetOsFlags(ctx);
   RegisterQualitySlot128(ctx);
+  ApiEnsureCustomStamp(ctx);
+  ApiMarkLoadShareAvailability(ctx);
   ClosePrinter(h);
   ctx->printer = nullptr;
   ctx->second = nullptr;

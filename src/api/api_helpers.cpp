@@ -7,8 +7,14 @@
 #include "api/api_frame.h"
 #include "connect/connect.h"
 #include "datafile/image_format.h"
+#include "devmode/caps_lists.h"
 #include "devmode/dm_merge.h"
+#include "devmode/geometry.h"
 #include "rules/image_query_ctx.h"
+#include "modules/paper_module.h"
+#include "rules/dm_repair.h"
+#include "rules/paper_conditions.h"
+#include "rules/paper_query.h"
 #include "rules/rule_eval.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
@@ -17,10 +23,13 @@
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_values.h"
+#include "settings/lookup_tables.h"
 #include "settings/modules.h"
 #include "settings/snapshots.h"
 #include "settings/sys_version.h"
 #include "storage/data_dirs.h"
+#include "storage/prn_names.h"
+#include "storage/user_lists.h"
 #include "storage/store_access.h"
 #include "win/kernel.h"
 #include "win/nls.h"
@@ -273,6 +282,153 @@ int ApiIsItemAvailable(DriverContext* ctx, WORD item) {
 ItemValue ApiReadItemFromBuffer(DriverContext*, const ItemRecord* rec, BYTE* buffer) {
   if (!rec || !buffer) return 0;
   return ItemReadIn(buffer, rec);
+}
+
+int ApiCheckItemValue(DriverContext* ctx, WORD item, LONG value) {
+  const DWORD ui = ApiGetUiRecordForItem(ctx, item);
+  ItemRecord* rec = ItemFindById(ctx, item);
+  if (!ui || !rec || (ImgRec<UiRecord>(ctx->image, ui).type & kUiTypeUnknown)) return 0;
+  return DmCheckValueByUiRecord(rec, item, value, ctx, ui);
+}
+
+int ApiGetPaperDims(DriverContext* ctx, WORD item, LONG code, LONG* width, LONG* length) {
+  *width = *length = 0;
+  ItemRecord* rec = ItemFindById(ctx, item);
+  if (!rec) return 0;
+  // The paper query reads the item's shown value: asked with the code put
+  // in for the moment.
+  const LONG kept = ItemGetById(ctx, item);
+  ItemSetById(ctx, item, code);
+  SIZE size{};
+  const BOOL ok = ImgGetPaperDims(ctx, &size, item);
+  ItemSetById(ctx, item, kept);
+  if (!ok) return 0;
+  *width = size.cx;
+  *length = size.cy;
+  return 1;
+}
+
+int ApiTestValueRule(DriverContext* ctx, WORD item, WORD valueId) {
+  const DWORD ui = ctx && ctx->image ? ImgGetUiRecord(item, ctx) : 0;
+  const DWORD entry = ui ? ImgRec<UiRecord>(ctx->image, ui).exclusive : 0;
+  if (!entry) return -1;
+  const DWORD row = ImgFindValueRule(ctx->image, entry, valueId);
+  if (!row) return 1;
+  return RuleEvaluate(ImgRec<ItemRow>(ctx->image, row).disable, ctx) != 0 ? 1 : 0;
+}
+
+void ApiMarkLoadShareAvailability(DriverContext* ctx) {
+  // The value ids of the kinds 0, 1, 2, 16, 17 and 18.
+  struct Kind {
+    uint32_t kind;
+    WORD valueId;
+  };
+  static constexpr Kind kKinds[] = {{0, 2669}, {1, 2670}, {2, 2671}, {16, 2672}, {17, 2673}, {18, 2674}};
+  ApiLoadShareRow* rows = ApiGetLoadShareTable();
+  for (int i = 0; i < ApiGetLoadShareCount(); ++i)
+    for (const Kind& k : kKinds)
+      if (k.kind == rows[i].kind && ApiTestValueRule(ctx, ItemId::zdmLoadShare, k.valueId) == 0) rows[i].offered = 1;
+}
+
+int ApiIsItemOfferedNotCautioned(DriverContext* ctx, WORD item) {
+  const DWORD own = ctx && ctx->image ? ImgGetUiRecord(item, ctx) : 0;
+  if (!own || (ImgRec<UiRecord>(ctx->image, own).type & kUiTypeUnknown)) return 0;
+  const DWORD ui = ApiGetUiRecordForItem(ctx, item);
+  return ui && RuleIsValueDisabled(ui, 0, ctx) != 1 && RuleIsValueCautioned(ui, 0, ctx) != 1 ? 1 : 0;
+}
+
+void ApiGetModelVersion(DriverContext*, WCHAR* out, DWORD chars) {
+  const ModelRecord* model = TabGetModelRecord();
+  const WCHAR* text = model && model->driverVersionText ? model->driverVersionText : u"";
+  const size_t n = WLen(text, chars ? chars - 1 : 0);
+  if (!chars) return;
+  memcpy(out, text, n * sizeof(WCHAR));
+  out[n] = 0;
+}
+
+const SizeLimitRow* ApiGetSizeLimitRows(DriverContext* ctx) {
+  const SizeLimitRow* own = PaperPageModelLimitTable(ctx);
+  return own ? own : TabGetSizeLimits();
+}
+
+int ApiSyncGeometryFits(DriverContext* ctx) {
+  BYTE* dm = CtxGetDevmode(ctx);
+  if (!dm) return 0;
+  GeoSyncQualityFromResolution(dm, ctx);
+  ApiSyncPaperSettings(ctx, 1);
+  if (Get(ctx, ItemId::dmPrintQuality) == 600) return 1;
+  return JudgeDstPageFits(ctx) && JudgeScaledPageFits(ctx) ? 1 : 0;
+}
+
+int ApiIsForced600Case(DriverContext* ctx) {
+  constexpr LONG kForced600Machine = 130;
+  if (Get(ctx, ItemId::zdmMachineID) != kForced600Machine) return 0;
+  const LONG target =
+      Get(ctx, ItemId::zdmOutOptionSupportCFUnit) != 0 && Get(ctx, ItemId::zdmOutputOptionTypeCFUnit) != 0 ? 160 : 32;
+  if (!ApiSyncGeometryFits(ctx)) return 1;
+  if (!CapsHasDuplexUnit(ctx) || Get(ctx, ItemId::zdmFuncSelectDuplex) == 0) return 0;
+  return Get(ctx, ItemId::zdmPrinterMemory) == target && Get(ctx, ItemId::zdmDstResolutionBoth) == 4 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Stored lists.
+
+int ApiHasCustomStamp(DriverContext* ctx) {
+  const WCHAR* ini = ctx ? PathGetPrinterIni(ctx) : nullptr;
+  if (!ini || !ini[0]) return 0;
+  WCHAR section[kListKeyChars];
+  ListFormatStampSection(section, kScratchStamp, IniGetLanguageCode(ctx));
+  WCHAR text[16] = {};
+  IniGetString(section, u"zdmWmKind", u"", text, 16, ini);
+  return text[0] != 0 ? 1 : 0;
+}
+
+void ApiEnsureCustomStamp(DriverContext* ctx) {
+  if (!ctx || !ctx->settings || ApiHasCustomStamp(ctx)) return;
+  CtxPushSnapshot(ctx);
+  ListLoadStamp(ctx, 0);
+  if (ItemRecord* name = ItemFindById(ctx, ItemId::wdmWmCharName)) ItemSetString(ctx, name, u"");
+  ListSaveStamp(ctx, kScratchStamp);
+  CtxPopSnapshot(ctx, 1);
+}
+
+void ApiPutText(const WCHAR* text, char* field, size_t bytes) {
+  memset(field, 0, bytes);
+  const size_t n = text ? WLen(text, bytes) : 0;
+  if (n == 0 || n >= bytes) return;
+  std::vector<char> out(bytes * 2 + 1, 0);
+  const int got = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(n), out.data(), static_cast<int>(out.size()),
+                                      nullptr, nullptr);
+  if (got <= 0 || static_cast<size_t>(got) >= bytes) return;
+  memcpy(field, out.data(), static_cast<size_t>(got));
+}
+
+void ApiExpandNewlines(char* text) {
+  // Each "\n" pair becomes CR LF: the same length, so in place.
+  for (char* p = text; p[0] && p[1]; ++p)
+    if (p[0] == '\\' && p[1] == 'n') {
+      p[0] = '\r';
+      p[1] = '\n';
+      ++p;
+    }
+}
+
+void ApiReadPresetTexts(DriverContext* ctx, int n, char* name, size_t nameBytes, char* comment,
+                        size_t commentBytes) {
+  memset(name, 0, nameBytes);
+  memset(comment, 0, commentBytes);
+  const WCHAR* ini = PathGetPrinterIni(ctx);
+  const WCHAR* section = PrnGetName(ctx);
+  if (!ini || !ini[0] || !section) return;
+  WCHAR key[kListKeyChars];
+  std::vector<WCHAR> text(commentBytes + 1, 0);
+  PresetFormatKey(key, n, 1);
+  IniGetString(section, key, u"", text.data(), static_cast<DWORD>(nameBytes), ini);
+  ApiPutText(text.data(), name, nameBytes);
+  PresetFormatKey(key, n, 2);
+  IniGetString(section, key, u"", text.data(), static_cast<DWORD>(commentBytes), ini);
+  ApiPutText(text.data(), comment, commentBytes);
+  ApiExpandNewlines(comment);
 }
 
 // ---------------------------------------------------------------------------

@@ -75,6 +75,59 @@ int ApiIsItemAvailable(DriverContext* ctx, WORD item);
 // The item's value as it stands in another SettingsBuffer.
 ItemValue ApiReadItemFromBuffer(DriverContext* ctx, const ItemRecord* rec, BYTE* buffer);
 
+// The item's value against its feature record: 1 allowed, 4 disabled, 5
+// cautioned, 0 not a value (or no record).
+int ApiCheckItemValue(DriverContext* ctx, WORD item, LONG value);
+// Width and length in tenths of a millimetre of the paper option code of
+// the paper item (dmPaperSize or zdmOutPaperSize); 0 when it has none.
+int ApiGetPaperDims(DriverContext* ctx, WORD item, LONG code, LONG* width, LONG* length);
+
+// The first judge of the item's rule row for a value id: -1 when the item
+// has no rule entry, 1 when the value has no row, else the judge's answer.
+int ApiTestValueRule(DriverContext* ctx, WORD item, WORD valueId);
+// Enable: a load-share row is offered when its kind has a rule row whose
+// first judge does not hold now.
+void ApiMarkLoadShareAvailability(DriverContext* ctx);
+
+// Offered and not cautioned: defined, a record, and the rules neither
+// disable nor caution the feature.
+int ApiIsItemOfferedNotCautioned(DriverContext* ctx, WORD item);
+// The model's driver version text ("9.00").
+void ApiGetModelVersion(DriverContext* ctx, WCHAR* out, DWORD chars);
+// The custom-size limit rows of the model, or the default ones (ended by a
+// row of paper source 0).
+const struct SizeLimitRow* ApiGetSizeLimitRows(DriverContext* ctx);
+
+// The handle's own quality set (slot 128) and the user macro that names it.
+inline constexpr int kOwnQualitySet = 128;
+inline constexpr LONG kOwnQualityMacro = 160;
+// The geometry items recomputed; 1 when the page fits (print quality 600,
+// or the output and scaled pages below the device's limits).
+int ApiSyncGeometryFits(DriverContext* ctx);
+// The model's forced-600-dpi case (machine 130 only): 1 when the page does
+// not fit, or with duplex on a duplex unit when the memory is the target
+// and the quality is 4.
+int ApiIsForced600Case(DriverContext* ctx);
+
+// ---------------------------------------------------------------------------
+// Stored lists.
+
+// 1 when the printer's INI holds the handle's own stamp (number 256).
+int ApiHasCustomStamp(DriverContext* ctx);
+// Enable: when the handle's own stamp is missing, it is made from stamp 0
+// with an empty text; the settings stay as they were.
+void ApiEnsureCustomStamp(DriverContext* ctx);
+// The name and comment of preset n (0-based) from the printer's INI as ANSI
+// text, each into its field (cleared first; a text that does not fit leaves
+// the field empty); "\n" in the comment becomes CR LF.
+void ApiReadPresetTexts(DriverContext* ctx, int n, char* name, size_t nameBytes, char* comment,
+                        size_t commentBytes);
+// Copies wide text into an ANSI field of bytes bytes (cleared first), only
+// when it has 1 to bytes - 1 characters.
+void ApiPutText(const WCHAR* text, char* field, size_t bytes);
+// "\n" becomes CR LF in place.
+void ApiExpandNewlines(char* text);
+
 // ---------------------------------------------------------------------------
 // Colour profiles (the entry-list editor's commands 0 and 1).
 

@@ -19,6 +19,8 @@
 #include "settings/item_store.h"
 #include "settings/item_table.h"
 #include "settings/res_strings.h"
+#include "settings/snapshots.h"
+#include "storage/user_lists.h"
 #include "win/nls.h"
 
 namespace {
@@ -303,6 +305,78 @@ const Row* FindRow(const Row (&rows)[N], uint32_t caps) {
   return nullptr;
 }
 
+// ---------------------------------------------------------------------------
+// Answers with rules of their own that the status handlers ask.
+
+// Whether a page of the sheets shows a control of the item's feature.
+bool ShownOnPage(DriverContext* ctx, WORD page, WORD item) {
+  PageRecord* p = CtxFindPageById(ctx, page);
+  const DWORD ui = ctx && ctx->image ? ImgGetUiRecord(item, ctx) : 0;
+  return p && ui && CtxFindControlByKey(ctx, p, ImgRec<UiRecord>(ctx->image, ui).key);
+}
+
+constexpr WORD kQualityPage = 1006;
+constexpr WORD kUserOthersPage = 1029;
+constexpr WORD kAuthenticationPage = 4019;
+
+// Caps 274: toner save on the quality page (1), only on the user quality
+// macro's page (2), or nowhere (0).
+int32_t TonerSavePlace(DriverContext* ctx) {
+  if (ShownOnPage(ctx, kQualityPage, ItemId::zdmFuncSelectTonerSave)) return 1;
+  return ShownOnPage(ctx, kUserOthersPage, ItemId::zdmFuncSelectTonerSave) ? 2 : 0;
+}
+
+// Caps 275: the toner-save levels of that page, or the current one alone.
+int32_t TonerSaveLevels(DriverContext* ctx, void* buffer) {
+  const int32_t place = TonerSavePlace(ctx);
+  if (place == 0) return 0;
+  if (ShownOnPage(ctx, place == 1 ? kQualityPage : kUserOthersPage, ItemId::zdmTonerSave))
+    return ListCodes(ctx, buffer, ItemId::zdmTonerSave, false);
+  if (buffer) {
+    const int32_t v = static_cast<int32_t>(ItemGetById(ctx, ItemId::zdmTonerSave));
+    memcpy(buffer, &v, 4);
+  }
+  return 1;
+}
+
+// Caps 32: the handle's own stamp (256), then each stored stamp's number
+// (its zdmWmID + 1), each stamp loaded under a snapshot put back after.
+int32_t StampNumbers(DriverContext* ctx, void* buffer) {
+  if (!IsOffered(ctx, ItemId::zdmFuncSelectWaterMark, false)) return 0;
+  const int count = ListGetStampCount(ctx);
+  std::vector<int32_t> numbers{kScratchStamp};
+  if (buffer && count > 0) {
+    CtxPushSnapshot(ctx);
+    for (int n = 0; n < count; ++n) {
+      ListLoadStamp(ctx, n);
+      numbers.push_back(static_cast<int32_t>(ItemGetById(ctx, ItemId::zdmWmID)) + 1);
+    }
+    CtxPopSnapshot(ctx, 1);
+  }
+  if (buffer) memcpy(buffer, numbers.data(), numbers.size() * 4);
+  return count + 1;
+}
+
+// Caps 85: the preset numbers 1..n.
+int32_t PresetNumbers(DriverContext* ctx, void* buffer) {
+  const int n = PresetGetCount(ctx);
+  if (buffer)
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t v = i + 1;
+      memcpy(static_cast<BYTE*>(buffer) + 4 * static_cast<size_t>(i), &v, 4);
+    }
+  return n;
+}
+
+// Caps 82: authentication 0 not offered, 1 offered, 2 with the secure mode.
+int32_t Authentication(DriverContext* ctx) {
+  if (!IsOffered(ctx, ItemId::zdmPrnFuncAuthenticationMode, false)) return 0;
+  return CtxFindPageById(ctx, kAuthenticationPage) &&
+                 IsOffered(ctx, ItemId::zdmPrnFuncAuthenticationSecureMode, false)
+             ? 2
+             : 1;
+}
+
 // One entry point for every id of this file: the id picks its family.
 LONG FamilyHandler(DriverContext* ctx, uint32_t id, void* buffer) {
   if (const ItemCaps* r = FindRow(kOffered, id)) return IsOffered(ctx, r->item, false) ? 1 : 0;
@@ -326,6 +400,11 @@ LONG FamilyHandler(DriverContext* ctx, uint32_t id, void* buffer) {
     case 16: return ListNames(ctx, buffer, ItemId::zdmOutPaperSize, 64, Pair::kPapers);
     case 10: return Papers(ctx, buffer);
     case 11: return PaperNames(ctx, buffer);
+    case 32: return StampNumbers(ctx, buffer);
+    case 82: return Authentication(ctx);
+    case 85: return PresetNumbers(ctx, buffer);
+    case 274: return TonerSavePlace(ctx);
+    case 275: return TonerSaveLevels(ctx, buffer);
     default: return 0;
   }
 }
@@ -333,7 +412,8 @@ LONG FamilyHandler(DriverContext* ctx, uint32_t id, void* buffer) {
 bool IsFamilyId(uint32_t id) {
   return FindRow(kOffered, id) || FindRow(kOfferedNotCautioned, id) || FindRow(kDefined, id) ||
          FindRow(kAvailable, id) || FindRow(kEnabled, id) || FindRow(kEnabledGated, id) || FindRow(kRanges, id) ||
-         FindRow(kRawRanges, id) || id == 3 || id == 5 || id == 127 || id == 7 || id == 16 || id == 10 || id == 11;
+         FindRow(kRawRanges, id) || id == 3 || id == 5 || id == 127 || id == 7 || id == 16 || id == 10 || id == 11 ||
+         id == 32 || id == 82 || id == 85 || id == 274 || id == 275;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "settings/sys_mutex.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
+#include "storage/user_lists.h"
 #include "win/profile.h"
 #include "win/winspool.h"
 
@@ -587,8 +588,10 @@ void SaveItem(HANDLE printer, DriverContext* ctx, WORD item) {
 
 // The writes kept back until the request held.
 void RunDeferred(HANDLE printer, DriverContext* ctx) {
-  for (int i = 0; i < t_deferred.count; ++i)
+  for (int i = 0; i < t_deferred.count; ++i) {
     if (t_deferred.items[i].kind == kStsStoreUser) StoreSaveItems(printer, ctx, ItemRegion::kUser, kStoreSaveIniMode);
+    if (t_deferred.items[i].kind == kStsStoreQuality) QualitySave(ctx, t_deferred.items[i].item);
+  }
   t_deferred.count = 0;
 }
 

@@ -5,6 +5,7 @@
 // the settings still hold them after the rules ran, and the get handler
 // fills the same record from the settings. Rolling back a refused request
 // is the set core's work, not the handlers'.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "settings/item_values.h"
 #include "settings/sys_memory.h"
 #include "storage/store_access.h"
+#include "storage/user_lists.h"
 #include "win/winspool.h"
 
 namespace {
@@ -1020,19 +1022,527 @@ LONG GetUserId(DriverContext* ctx, uint32_t, void* record, uint32_t) {
 }
 
 // ---------------------------------------------------------------------------
+// Output paper.
+
+constexpr LONG kOutSameAsDocument = 1024;
+constexpr LONG kOutCustom = 448;
+
+LONG SetOutPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  const uint32_t version = Version(record);
+  if ((version == 2 && ApiGetVersion() < 10) || (version >= 3 && ApiGetVersion() < 12)) return -1;
+  const LONG code = Field(record, kOffValue);
+  if (!Passes(ctx, ItemId::zdmOutPaperSize, code)) return -1;
+  if (code != kOutSameAsDocument && ApiCheckItemValue(ctx, ItemId::zdmOutPaperSize, code) != 1) return -1;
+  const bool custom = code == kOutCustom;
+  if (custom && version < 2) return -1;
+  const LONG w = custom ? ItemDisplayToDots(ctx, ItemId::zdmPrintFreeSizeWidth, Field(record, 8)) : 0;
+  const LONG l = custom ? ItemDisplayToDots(ctx, ItemId::zdmPrintFreeSizeLength, Field(record, 12)) : 0;
+  if (custom && (DmCheckItem(ItemId::zdmPrintFreeSizeWidth, w, ctx) != 1 ||
+                 DmCheckItem(ItemId::zdmPrintFreeSizeLength, l, ctx) != 1 ||
+                 (version >= 3 && !Passes(ctx, ItemId::zdmPrintFreeSizeOrient, Field(record, 16)))))
+    return -1;
+  Set(ctx, ItemId::zdmOutPaperSize, code);
+  if (custom) {
+    Set(ctx, ItemId::zdmPrintFreeSizeWidth, w);
+    Set(ctx, ItemId::zdmPrintFreeSizeLength, l);
+    if (version >= 3) Set(ctx, ItemId::zdmPrintFreeSizeOrient, Field(record, 16));
+  }
+  ApiSyncPaperSettings(ctx, 1);
+  return 1;
+}
+
+LONG VerifyOutPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  const LONG code = Field(record, kOffValue);
+  if (Get(ctx, ItemId::zdmOutPaperSize) != code) return -1;
+  const uint32_t version = Version(record);
+  if (code != kOutCustom || version < 2) return 1;
+  if (ItemDotsToDisplay(ctx, ItemId::zdmPrintFreeSizeWidth, Get(ctx, ItemId::zdmPrintFreeSizeWidth)) !=
+          Field(record, 8) ||
+      ItemDotsToDisplay(ctx, ItemId::zdmPrintFreeSizeLength, Get(ctx, ItemId::zdmPrintFreeSizeLength)) !=
+          Field(record, 12))
+    return -1;
+  return version < 3 || Get(ctx, ItemId::zdmPrintFreeSizeOrient) == Field(record, 16) ? 1 : -1;
+}
+
+LONG Shown(DriverContext* ctx, WORD item) { return ItemDotsToDisplay(ctx, item, Get(ctx, item)); }
+
+LONG GetOutPaper(DriverContext* ctx, uint32_t, void* record, uint32_t version) {
+  if ((version == 2 && ApiGetVersion() < 10) || (version >= 3 && ApiGetVersion() < 12)) {
+    ApiSetLastError(ctx, kStsErrVersion);
+    return -1;
+  }
+  if (!record) return kSimpleRecordBytes;
+  const LONG code = Get(ctx, ItemId::zdmOutPaperSize);
+  if (code == kOutCustom && version == 1) {
+    ApiSetLastError(ctx, kStsErrVersion);
+    return -1;
+  }
+  Put(record, kOffValue, code);
+  Put(record, 16, 0);
+  if (version < 2) return kSimpleRecordBytes;
+  if (code == kOutSameAsDocument) {
+    const LONG paper = Get(ctx, ItemId::dmPaperSize);
+    Put(record, 8, Get(ctx, ItemId::dmPaperWidth));
+    Put(record, 12, Get(ctx, ItemId::dmPaperLength));
+    if (Get(ctx, ItemId::zdmFuncSelectFreeShortOver) != 0 && paper == DMPAPER_USER) {
+      Put(record, 8, Shown(ctx, ItemId::zdmPaperFreeSizeWidth));
+      Put(record, 12, Shown(ctx, ItemId::zdmPaperFreeSizeLength));
+    } else if (Get(ctx, ItemId::zdmFuncSelectFreeShortOver) != 0 && paper >= 384 && paper <= 393) {
+      Put(record, 8, ItemGetShownById(ctx, ItemId::wdmFreeSizeWidth));
+      Put(record, 12, ItemGetShownById(ctx, ItemId::wdmFreeSizeLength));
+    }
+  } else if (code == kOutCustom) {
+    Put(record, 8, Shown(ctx, ItemId::zdmPrintFreeSizeWidth));
+    Put(record, 12, Shown(ctx, ItemId::zdmPrintFreeSizeLength));
+    if (version >= 3) Put(record, 16, Get(ctx, ItemId::zdmPrintFreeSizeOrient));
+  } else if (GeoIsUserPaperCode(code, ctx)) {
+    Put(record, 8, ItemGetShownById(ctx, ItemId::wdmFreeSizeWidth));
+    Put(record, 12, ItemGetShownById(ctx, ItemId::wdmFreeSizeLength));
+    if (version >= 3) Put(record, 16, Get(ctx, ItemId::wdmFreeSizeOrient));
+  } else {
+    LONG w = 0, l = 0;
+    ApiGetPaperDims(ctx, ItemId::zdmOutPaperSize, code, &w, &l);
+    Put(record, 8, w);
+    Put(record, 12, l);
+  }
+  return kSimpleRecordBytes;
+}
+
+// ---------------------------------------------------------------------------
+// Covers and inserted sheets. Trials run on a copy of the devmode that is
+// put back before the values are written.
+
+class DevmodeCopy {
+ public:
+  explicit DevmodeCopy(DriverContext* ctx) : dm_(CtxGetDevmode(ctx)) {
+    copy_ = dm_ ? static_cast<BYTE*>(SysAllocZeroed(DmTotalSize())) : nullptr;
+    if (copy_) memcpy(copy_, dm_, DmTotalSize());
+    else ApiSetLastError(ctx, kStsErrGeneral);
+  }
+  ~DevmodeCopy() {
+    Restore();
+    SysFree(copy_);
+  }
+  DevmodeCopy(const DevmodeCopy&) = delete;
+  DevmodeCopy& operator=(const DevmodeCopy&) = delete;
+  bool ok() const { return copy_ != nullptr; }
+  void Restore() {
+    if (copy_) memcpy(dm_, copy_, DmTotalSize());
+  }
+
+ private:
+  BYTE* dm_;
+  BYTE* copy_ = nullptr;
+};
+
+// A value the rules neither disable nor caution (its feature defined).
+bool Allowed(DriverContext* ctx, WORD item, LONG value) { return ApiCheckItemValue(ctx, item, value) == 1; }
+bool Cautioned(DriverContext* ctx, WORD item, LONG value) { return ApiCheckItemValue(ctx, item, value) == 5; }
+// A function whose feature is defined and neither disabled nor cautioned.
+bool FunctionAllowed(DriverContext* ctx, WORD item) {
+  const DWORD ui = ApiGetUiRecordForItem(ctx, item);
+  return ui && RuleIsValueDisabled(ui, 0, ctx) != 1 && RuleIsValueCautioned(ui, 0, ctx) != 1;
+}
+
+bool DuplexBookletOn(DriverContext* ctx) {
+  const LONG type = Get(ctx, ItemId::zdmDuplexType);
+  return Get(ctx, ItemId::zdmFuncSelectDuplex) != 0 && type >= 17 && type <= 19;
+}
+
+LONG SetCover(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  const LONG on = Field(record, kOffOnOff);
+  if (on == 0) {
+    Set(ctx, ItemId::zdmFuncSelectCover, 0);
+    return 1;
+  }
+  const LONG type = Field(record, kOffValue), tray = Field(record, 8);
+  if (!Passes(ctx, ItemId::zdmCoverType, type) || !Passes(ctx, ItemId::zdmCoverInputTray, tray)) return -1;
+  {
+    DevmodeCopy trial(ctx);
+    if (!trial.ok()) return -1;
+    Set(ctx, ItemId::zdmCoverInputTray, tray);
+    if (type == 3 && Cautioned(ctx, ItemId::zdmCoverType, type)) return -1;
+    if (DuplexBookletOn(ctx) && !Allowed(ctx, ItemId::zdmCoverType, type)) return -1;
+  }
+  Set(ctx, ItemId::zdmCoverType, type);
+  Set(ctx, ItemId::zdmCoverInputTray, tray);
+  Set(ctx, ItemId::zdmFuncSelectCover, on);
+  return 1;
+}
+
+LONG SetMarkPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  const LONG on = Field(record, kOffOnOff);
+  if (on == 0) {
+    Set(ctx, ItemId::zdmFuncSelectMark, 0);
+    return 1;
+  }
+  const LONG type = Field(record, kOffValue), tray = Field(record, 8);
+  if (!Passes(ctx, ItemId::zdmMarkPaperType, type) || !Passes(ctx, ItemId::zdmMPInputTray, tray) ||
+      !Allowed(ctx, ItemId::zdmMarkPaperType, type))
+    return -1;
+  Set(ctx, ItemId::zdmMarkPaperType, type);
+  Set(ctx, ItemId::zdmMPInputTray, tray);
+  Set(ctx, ItemId::zdmFuncSelectMark, on);
+  return 1;
+}
+
+// Cover (12) and slip sheets (13): on/off, then type and tray.
+struct SheetItems {
+  WORD type, tray;
+};
+SheetItems SheetItemsOf(uint32_t id) {
+  return id == 12 ? SheetItems{ItemId::zdmCoverType, ItemId::zdmCoverInputTray}
+                  : SheetItems{ItemId::zdmMarkPaperType, ItemId::zdmMPInputTray};
+}
+
+LONG VerifySheet(DriverContext* ctx, uint32_t id, void* record, uint32_t mode) {
+  const WORD onOff = OnOffItem(id);
+  if (!onOff) return -1;
+  if (Field(record, kOffOnOff) == 0) return 1;
+  if (VerifyOnOff(ctx, id, record, mode) != 1) return -1;
+  const SheetItems items = SheetItemsOf(id);
+  return Get(ctx, items.type) == Field(record, kOffValue) && Get(ctx, items.tray) == Field(record, 8) ? 1 : -1;
+}
+
+LONG GetSheet(DriverContext* ctx, uint32_t id, void* record, uint32_t) {
+  if (!record) return kSimpleRecordBytes;
+  const SheetItems items = SheetItemsOf(id);
+  Put(record, kOffValue, Get(ctx, items.type));
+  Put(record, 8, Get(ctx, items.tray));
+  Put(record, kOffOnOff, Get(ctx, OnOffItem(id)));
+  return kSimpleRecordBytes;
+}
+
+// Back cover (64) and reverse cover (65): a kind (0 off), a tray and the
+// outside printing.
+struct CoverKind {
+  WORD function, type, tray;
+  LONG maxKind;
+};
+CoverKind CoverKindOf(uint32_t id) {
+  return id == 64 ? CoverKind{ItemId::zdmFuncSelectBack, ItemId::zdmBackCoverType, ItemId::zdmBackCoverInputTray, 3}
+                  : CoverKind{ItemId::zdmFuncSelectReverseCover, ItemId::zdmReverseCoverType,
+                              ItemId::zdmReverseCoverInputTray, 2};
+}
+// The type value of a kind: back cover 1, 2, 3 -> 0, 2, 3; reverse cover
+// 1, 2 -> 1, 2.
+LONG TypeOfKind(uint32_t id, LONG kind) { return id == 64 && kind == 1 ? 0 : kind; }
+
+LONG SetCoverKind(DriverContext* ctx, uint32_t id, void* record, uint32_t) {
+  const CoverKind k = CoverKindOf(id);
+  const LONG kind = Field(record, kOffValue), tray = Field(record, 8), outside = Field(record, 12);
+  if (kind == 0) {
+    Set(ctx, k.function, 0);
+    return 1;
+  }
+  if (kind < 0 || kind > k.maxKind) return -1;
+  if (id == 64 && kind == 3 && Get(ctx, ItemId::zdmFuncSelectDuplex) == 0) {
+    ApiSetLastError(ctx, kStsErrCondition);
+    return -1;
+  }
+  if (!Passes(ctx, k.tray, tray)) return -1;
+  const LONG type = TypeOfKind(id, kind);
+  bool withOutside = false;
+  {
+    DevmodeCopy trial(ctx);
+    if (!trial.ok()) return -1;
+    Set(ctx, k.function, 1);
+    Set(ctx, k.tray, tray);
+    if (id == 64 && kind == 3 && Cautioned(ctx, k.type, 3)) {
+      ApiSetLastError(ctx, kStsErrCondition);
+      return -1;
+    }
+    Set(ctx, k.type, type);
+    withOutside = FunctionAllowed(ctx, ItemId::zdmExtOutput2ReverseCoverOutside);
+    if (withOutside && !Passes(ctx, ItemId::zdmExtOutput2ReverseCoverOutside, outside)) return -1;
+  }
+  Set(ctx, k.function, 1);
+  Set(ctx, k.type, type);
+  Set(ctx, k.tray, tray);
+  if (withOutside) Set(ctx, ItemId::zdmExtOutput2ReverseCoverOutside, outside);
+  return 1;
+}
+
+LONG VerifyCoverKind(DriverContext* ctx, uint32_t id, void* record, uint32_t) {
+  const CoverKind k = CoverKindOf(id);
+  const LONG kind = Field(record, kOffValue);
+  if (kind == 0) return Get(ctx, k.function) == 0 ? 1 : -1;
+  if (Get(ctx, k.type) != TypeOfKind(id, kind) || Get(ctx, k.tray) != Field(record, 8)) return -1;
+  if (FunctionAllowed(ctx, ItemId::zdmExtOutput2ReverseCoverOutside) &&
+      Get(ctx, ItemId::zdmExtOutput2ReverseCoverOutside) != Field(record, 12))
+    return -1;
+  return 1;
+}
+
+LONG GetCoverKind(DriverContext* ctx, uint32_t id, void* record, uint32_t) {
+  if (!record) return kSimpleRecordBytes;
+  const CoverKind k = CoverKindOf(id);
+  if (Get(ctx, k.function) == 0) {
+    Put(record, kOffValue, 0);
+  } else {
+    const LONG type = Get(ctx, k.type);
+    if (id == 64 && (type == 0 || type == 2 || type == 3)) Put(record, kOffValue, type == 0 ? 1 : type);
+    if (id == 65 && (type == 1 || type == 2)) Put(record, kOffValue, type);
+  }
+  Put(record, 8, Get(ctx, k.tray));
+  Put(record, 12, Get(ctx, ItemId::zdmExtOutput2ReverseCoverOutside));
+  return kSimpleRecordBytes;
+}
+
+// ---------------------------------------------------------------------------
+// Watermark selection: 256 the handle's own stamp, else a stored stamp's
+// number (its zdmWmID + 1) that capability 32 lists.
+
+constexpr LONG kOwnStamp = 256;
+
+LONG SetWatermark(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  const LONG on = Field(record, kOffOnOff);
+  if (on == 0) {
+    Set(ctx, ItemId::zdmFuncSelectWaterMark, 0);
+    return 1;
+  }
+  const LONG n = Field(record, kOffValue);
+  if (n == kOwnStamp) {
+    if (!ApiHasCustomStamp(ctx)) return -1;
+    Set(ctx, ItemId::zdmWmID, kOwnStamp);
+  } else {
+    const int32_t count = ApiAskCaps(ctx, 32, nullptr);
+    if (count <= 0) return -1;
+    std::vector<LONG> listed(static_cast<size_t>(count));
+    if (ApiAskCaps(ctx, 32, listed.data()) != count) {
+      ApiSetLastError(ctx, kStsErrGeneral);
+      return -1;
+    }
+    if (std::find(listed.begin(), listed.end(), n) == listed.end()) return -1;
+    Set(ctx, ItemId::zdmWmID, n - 1);
+  }
+  Set(ctx, ItemId::zdmFuncSelectWaterMark, on);
+  return 1;
+}
+
+LONG GetWatermark(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  if (!record) return kSimpleRecordBytes;
+  const LONG wm = Get(ctx, ItemId::zdmWmID);
+  Put(record, kOffValue, wm == kOwnStamp ? kOwnStamp : wm + 1);
+  Put(record, kOffOnOff, Get(ctx, ItemId::zdmFuncSelectWaterMark));
+  return kSimpleRecordBytes;
+}
+
+// ---------------------------------------------------------------------------
+// Presets: only the 824-byte record of version 2, the number at 816.
+
+constexpr int32_t kPresetRecordBytes = 824;
+constexpr size_t kPresetNumberOffset = 816;
+constexpr size_t kPresetNameOffset = 264;
+constexpr size_t kPresetNameBytes = 37;
+constexpr size_t kPresetCommentOffset = 301;
+constexpr size_t kPresetCommentBytes = 513;
+
+LONG SetPreset(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  if (Version(record) != 2 || ApiGetVersion() < 11) return -1;
+  const LONG n = Field(record, kPresetNumberOffset);
+  if (n < 1 || n > PresetGetCount(ctx)) return -1;
+  Set(ctx, ItemId::zdmPresetNo, n - 1);
+  PresetApply(ctx, n - 1);
+  StsDeferStore(ctx, 0, kStsStoreUser);
+  return 1;
+}
+
+LONG VerifyPreset(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  return Field(record, kPresetNumberOffset) == Get(ctx, ItemId::zdmPresetNo) + 1 ? 1 : -1;
+}
+
+LONG GetPreset(DriverContext* ctx, uint32_t, void* record, uint32_t version) {
+  if (!CapsOn(ctx, 85)) return -1;
+  if (version == 2 && ApiGetVersion() < 11) {
+    ApiSetLastError(ctx, kStsErrVersion);
+    return -1;
+  }
+  if (!record) return kPresetRecordBytes;
+  Put(record, 0, static_cast<LONG>(version));
+  LONG n = Field(record, kPresetNumberOffset);
+  if (n == 0 && ApiGetVersion() < 14) {
+    ApiSetLastError(ctx, kStsErrValue);
+    return -1;
+  }
+  if (n == 0) {
+    const LONG current = Get(ctx, ItemId::zdmPresetNo);
+    if (current < 0) return kPresetRecordBytes;
+    n = current + 1;
+  }
+  if (n < 1 || n > PresetGetCount(ctx)) {
+    ApiSetLastError(ctx, kStsErrValue);
+    return -1;
+  }
+  ApiReadPresetTexts(ctx, n - 1, static_cast<char*>(record) + kPresetNameOffset, kPresetNameBytes,
+                     static_cast<char*>(record) + kPresetCommentOffset, kPresetCommentBytes);
+  return kPresetRecordBytes;
+}
+
+// ---------------------------------------------------------------------------
+// Load share: a code of the load-share table; the first offered row with
+// it gives the kind.
+
+LONG SetLoadShare(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  const uint32_t code = static_cast<uint32_t>(Field(record, kOffValue));
+  const ApiLoadShareRow* rows = ApiGetLoadShareTable();
+  for (int i = 0; i < ApiGetLoadShareCount(); ++i) {
+    if (rows[i].code != code || !rows[i].offered) continue;
+    Set(ctx, ItemId::zdmLoadShare, static_cast<LONG>(rows[i].kind));
+    return 1;
+  }
+  return -1;
+}
+
+// The kind the set wrote must have stuck: that of the first offered row
+// with the code. (Held against every offered row of the code, a code that
+// two offered rows share, a local and a remote kind, could never pass.)
+LONG VerifyLoadShare(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  const uint32_t code = static_cast<uint32_t>(Field(record, kOffValue));
+  const ApiLoadShareRow* rows = ApiGetLoadShareTable();
+  for (int i = 0; i < ApiGetLoadShareCount(); ++i)
+    if (rows[i].code == code && rows[i].offered)
+      return Get(ctx, ItemId::zdmLoadShare) == static_cast<LONG>(rows[i].kind) ? 1 : -1;
+  return -1;
+}
+
+LONG GetLoadShare(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  if (!record) return kSimpleRecordBytes;
+  const ApiLoadShareRow* rows = ApiGetLoadShareTable();
+  const LONG kind = Get(ctx, ItemId::zdmLoadShare);
+  for (int i = 0; i < ApiGetLoadShareCount(); ++i)
+    if (rows[i].offered && static_cast<LONG>(rows[i].kind) == kind)
+      Put(record, kOffValue, static_cast<LONG>(rows[i].code));
+  return kSimpleRecordBytes;
+}
+
+// ---------------------------------------------------------------------------
+// The user quality macro: print and balance macros where offered, or the
+// user's own print macro (160 the handle's own quality set).
+
+constexpr LONG kQualityMacroBase = 32;
+
+LONG SetUserMacro(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  const bool print = CapsOn(ctx, 266), balance = CapsOn(ctx, 268);
+  const LONG use = Field(record, kOffOnOff);
+  const LONG printMacro = Field(record, 4), balanceMacro = Field(record, 8), user = Field(record, 12);
+  if (use == 0) {
+    if ((print && !Passes(ctx, ItemId::zdmPrintMacro, printMacro)) ||
+        (balance && !Passes(ctx, ItemId::zdmBalanceMacro, balanceMacro)))
+      return -1;
+    Set(ctx, ItemId::zdmUseUserMacro, 0);
+    if (print) Set(ctx, ItemId::zdmPrintMacro, printMacro);
+    if (balance) {
+      Set(ctx, ItemId::wdmUIStart, 1);
+      Set(ctx, ItemId::zdmUserPrintMacro, kQualityMacroBase);
+      StsApplyItemTransacts(ctx, ItemId::zdmMediaType);
+      Set(ctx, ItemId::wdmUIStart, 0);
+      Set(ctx, ItemId::zdmBalanceMacro, balanceMacro);
+      if (balanceMacro == kQualityMacroBase) QualityApply(ctx, Get(ctx, ItemId::zdmUserPrintMacro) - kQualityMacroBase);
+    }
+    return 1;
+  }
+  if (!Passes(ctx, ItemId::zdmUserPrintMacro, user)) return -1;
+  if (user == kOwnQualityMacro) {
+    StsDeferStore(ctx, static_cast<WORD>(kOwnQualitySet), kStsStoreQuality);
+  } else {
+    if (!ApiIsItemAvailable(ctx, ItemId::zdmUserPrintMacro)) return -1;
+    QualityApply(ctx, user - kQualityMacroBase);
+  }
+  Set(ctx, ItemId::zdmUseUserMacro, use);
+  Set(ctx, ItemId::zdmUserPrintMacro, user);
+  if (balance && !print) Set(ctx, ItemId::zdmBalanceMacro, kQualityMacroBase);
+  return 1;
+}
+
+LONG VerifyUserMacro(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  const LONG use = Field(record, kOffOnOff);
+  if (use != 0) {
+    if (Get(ctx, ItemId::zdmUserPrintMacro) != Field(record, 12)) return -1;
+  } else {
+    if (CapsOn(ctx, 266) && Get(ctx, ItemId::zdmPrintMacro) != Field(record, 4)) return -1;
+    if (CapsOn(ctx, 268)) {
+      if (Get(ctx, ItemId::zdmBalanceMacro) == kQualityMacroBase) return 1;
+      if (Get(ctx, ItemId::zdmBalanceMacro) != Field(record, 8)) return -1;
+    }
+  }
+  return Get(ctx, ItemId::zdmUseUserMacro) == use ? 1 : -1;
+}
+
+LONG GetUserMacro(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  if (!record) return kSimpleRecordBytes;
+  Put(record, 4, Get(ctx, ItemId::zdmPrintMacro));
+  Put(record, 8, Get(ctx, ItemId::zdmBalanceMacro));
+  Put(record, 12, Get(ctx, ItemId::zdmUserPrintMacro));
+  LONG use = Get(ctx, ItemId::zdmUseUserMacro);
+  if (!CapsOn(ctx, 266) && CapsOn(ctx, 268) && Get(ctx, ItemId::zdmUserPrintMacro) != kOwnQualityMacro) use = 0;
+  Put(record, kOffOnOff, use);
+  return kSimpleRecordBytes;
+}
+
+// ---------------------------------------------------------------------------
+// Toner save: capability 274 says where it is offered (0 nowhere, 2 only
+// under the custom user quality macro), 275 its levels.
+
+LONG SetTonerSave(DriverContext* ctx, uint32_t id, void* record, uint32_t) {
+  const int32_t where = ApiAskCaps(ctx, 274, nullptr);
+  if (where != 1 && where != 2) return -1;
+  const bool ownMacro =
+      Get(ctx, ItemId::zdmUseUserMacro) != 0 && Get(ctx, ItemId::zdmUserPrintMacro) == kOwnQualityMacro;
+  if (where == 2 && !ownMacro) {
+    ApiSetLastError(ctx, kStsErrUserMacro);
+    return -1;
+  }
+  const WORD onOff = OnOffItem(id);
+  const LONG on = Field(record, kOffOnOff), level = Field(record, kOffValue);
+  if (on != 0 || !onOff) {
+    if (ApiAskCaps(ctx, 275, nullptr) == 1) {
+      if (level != Get(ctx, ItemId::zdmTonerSave)) return -1;
+    } else {
+      if (!Passes(ctx, ItemId::zdmTonerSave, level)) return -1;
+      Set(ctx, ItemId::zdmTonerSave, level);
+    }
+  }
+  if (onOff) Set(ctx, onOff, on);
+  return 1;
+}
+
+LONG VerifyTonerSave(DriverContext* ctx, uint32_t id, void* record, uint32_t) {
+  const WORD onOff = OnOffItem(id);
+  if (!onOff) return -1;
+  const LONG on = Field(record, kOffOnOff);
+  if (on == 0) return 1;
+  return Get(ctx, onOff) == on && Get(ctx, ItemId::zdmTonerSave) == Field(record, kOffValue) ? 1 : -1;
+}
+
+LONG GetTonerSave(DriverContext* ctx, uint32_t, void* record, uint32_t) {
+  if (!record) return kSimpleRecordBytes;
+  Put(record, kOffValue, Get(ctx, ItemId::zdmTonerSave));
+  Put(record, kOffOnOff, Get(ctx, ItemId::zdmFuncSelectTonerSave));
+  return kSimpleRecordBytes;
+}
+
+// ---------------------------------------------------------------------------
 // The handler table, by id.
 
 constexpr StsHandlerRow kHandlers[] = {
+    {1, nullptr, nullptr, StsGetSettingsFile},
     {2, SetSimple, VerifyValue, GetSimple},
     {3, SetSimple, VerifyValue, GetSimple},
     {4, SetSimple, VerifyValue, GetSimple},
     {5, SetSimple, VerifyValue, GetSimple},
     {6, SetSimple, VerifyValue, GetSimple},
     {7, SetPaper, VerifyPaper, GetPaper},
+    {8, SetOutPaper, VerifyOutPaper, GetOutPaper},
     {9, SetSimple, VerifyValue, GetSimple},
+    {10, nullptr, nullptr, StsGetPrintMethod},
     {11, SetScale, VerifyScale, GetScale},
+    {12, SetCover, VerifySheet, GetSheet},
+    {13, SetMarkPaper, VerifySheet, GetSheet},
     {14, SetNup, VerifyNup, GetNup},
     {15, SetDuplex, VerifyOnOff, GetDuplex},
+    {16, nullptr, nullptr, StsGetWatermarkEdit},
+    {17, SetWatermark, VerifyNone, GetWatermark},
     {18, SetMargin, VerifyMargin, GetMargin},
     {19, SetSort, VerifySort, GetSort},
     {20, SetTrialSwitch, VerifyOnOff, GetOnOffRecord},
@@ -1059,15 +1569,27 @@ constexpr StsHandlerRow kHandlers[] = {
     {43, SetBalance, VerifyBalance, GetBalance},
     {45, SetSimple, VerifyValue, GetSimple},
     {46, SetAdjusted, VerifyAdjusted, GetAdjusted},
+    {47, nullptr, nullptr, StsGetHeaderFooter},
     {48, SetSimple, VerifyValue, GetSimple},
     {49, SetSimple, VerifyValue, GetSimple},
+    {50, nullptr, nullptr, StsGetMisc},
     {51, SetTrialSwitch, VerifyOnOff, GetOnOffRecord},
     {52, SetSimple, VerifyValue, GetSimple},
     {53, SetSimple, VerifyValue, GetSimple},
+    {54, nullptr, nullptr, StsGetAuthMode},
+    {55, nullptr, nullptr, StsGetCopyProtect},
+    {56, SetPreset, VerifyPreset, GetPreset},
     {57, SetSimple, VerifyValue, GetSimple},
     {58, SetManualTray, VerifyManualTray, GetManualTray},
+    {59, nullptr, nullptr, StsGetAuthMode},
+    {60, nullptr, nullptr, StsGetAuthMode},
+    {61, SetLoadShare, VerifyLoadShare, GetLoadShare},
     {62, SetIndexRotation, VerifyIndexRotation, GetIndexRotation},
+    {63, nullptr, nullptr, StsGetTrayInfo},
+    {64, SetCoverKind, VerifyCoverKind, GetCoverKind},
+    {65, SetCoverKind, VerifyCoverKind, GetCoverKind},
     {66, SetInsertMedia, VerifyNone, GetSimple},
+    {67, nullptr, nullptr, StsGetChapter},
     {68, SetEdgeCorner, VerifyEdgeCorner, GetEdgeCorner},
     {69, SetMarginOverlap, VerifyValue, GetSimple},
     {70, SetCrops, VerifyCrops, GetCrops},
@@ -1081,7 +1603,9 @@ constexpr StsHandlerRow kHandlers[] = {
     {78, SetAction, VerifyValue, GetSimple},
     {79, SetFolding, VerifyFolding, GetFolding},
     {257, SetSimple, VerifyValue, GetSimple},
+    {262, SetUserMacro, VerifyUserMacro, GetUserMacro},
     {263, SetSimple, VerifyValue, GetSimple},
+    {264, SetTonerSave, VerifyTonerSave, GetTonerSave},
     {265, SetSimple, VerifyValue, GetSimple},
     {266, SetSimple, VerifyValue, GetSimple},
     {267, SetAdjusted, VerifyAdjusted, GetAdjusted},

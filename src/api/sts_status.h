@@ -61,12 +61,14 @@ void StsApplyItemTransacts(DriverContext* ctx, WORD item);
 // is to follow the settings. An item or the job-action word is written at
 // once (the re-merge reads the stored devmode items back) with its old
 // stored text kept, and a refusal writes that text back; the user region's
-// save waits until the request has been verified. Either way a refusal
+// save and a quality set's save wait until the request has been verified
+// (the quality set then takes the settings the request leaves). Either way a refusal
 // leaves the stored settings as they were.
 
 inline constexpr int kStsStoreItem = 0;     // the item's own store
 inline constexpr int kStsStoreAction = 1;   // the job-action word ("zdmAction")
 inline constexpr int kStsStoreUser = 2;     // the whole user region (INI mode)
+inline constexpr int kStsStoreQuality = 3;  // the settings as quality set `item`
 void StsDeferStore(DriverContext* ctx, WORD item, int kind);
 
 // ---------------------------------------------------------------------------
@@ -81,6 +83,17 @@ struct StsHandlerRow {
 const StsHandlerRow* StsFindHandlers(uint32_t id);
 // The ids whose handlers are built, for tools and tests.
 const StsHandlerRow* StsHandlerTable(int* count);
+
+// The get handlers of the larger records (sts_queries.cpp).
+LONG StsGetSettingsFile(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetPrintMethod(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetWatermarkEdit(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetHeaderFooter(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetMisc(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetAuthMode(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetCopyProtect(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetTrayInfo(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+LONG StsGetChapter(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
 
 // The capability handler of a caps id (caps_handlers.cpp), or null.
 ApiCapsHandler ApiFindCapsHandler(uint32_t id);

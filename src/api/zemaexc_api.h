@@ -123,23 +123,25 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
  * current API version: caps id 0). Each takes an argument record whose
  * first field is its struct version; ids not named below with a record of
  * their own take ZemaStsValueRecord. */
-#define ZEMA_STS_SETTINGS_FILE 1u
+#define ZEMA_STS_SETTINGS_FILE 1u       /* get: ZemaStsFileRecord (the path in, name and comment out) */
 #define ZEMA_STS_DEFAULT_SOURCE 2u
 #define ZEMA_STS_MEDIA_TYPE 3u
 #define ZEMA_STS_OUTPUT_TRAY 4u
 #define ZEMA_STS_COLOR 5u
 #define ZEMA_STS_ORIENTATION 6u
 #define ZEMA_STS_PAPER_SIZE 7u          /* 4 code, 8 width, 12 length (display unit), 16 orientation (v2) */
+/* 8: 4 code (1024 as the document, 448 custom), 8 width and 12 length
+ * (display unit, v2), 16 orientation (v3) */
 #define ZEMA_STS_OUT_PAPER_SIZE 8u
 #define ZEMA_STS_COPIES 9u
-#define ZEMA_STS_PRINT_METHOD 10u
+#define ZEMA_STS_PRINT_METHOD 10u       /* get: 4 method, 8 field flags, texts from 12; 392, 408 or 484 bytes (v1-v3) */
 #define ZEMA_STS_SCALE 11u              /* 4 type, 8 horizontal, 12 vertical, 16 centring (v2), 28 on/off */
-#define ZEMA_STS_COVER 12u
-#define ZEMA_STS_MARK_PAPER 13u
+#define ZEMA_STS_COVER 12u              /* 4 type, 8 tray, 28 on/off */
+#define ZEMA_STS_MARK_PAPER 13u         /* 4 type, 8 tray, 28 on/off */
 #define ZEMA_STS_NUP 14u                /* 4 type, 8 separator line (v2), 28 on/off */
 #define ZEMA_STS_DUPLEX 15u             /* 4 type, 8 and 12 binding margins (0.1 mm), 28 on/off */
-#define ZEMA_STS_WATERMARK_EDIT 16u
-#define ZEMA_STS_WATERMARK 17u
+#define ZEMA_STS_WATERMARK_EDIT 16u     /* get: the own stamp; 372, 412 or 420 bytes (v1-v3) */
+#define ZEMA_STS_WATERMARK 17u          /* 4 stamp number (256 the handle's own), 28 on/off */
 #define ZEMA_STS_MARGIN 18u             /* 4 direction, 8 and 12 shifts (0.1 mm) */
 #define ZEMA_STS_SORT 19u               /* 4 type, 8 separation sheet (v2), 12 its cycle, 28 on/off */
 #define ZEMA_STS_STAPLE 20u             /* 4 type, 28 on/off */
@@ -166,25 +168,27 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
 #define ZEMA_STS_COLOR_BALANCE 43u      /* ZemaStsColorRecord, red, green, blue */
 #define ZEMA_STS_A4_FIT 45u
 #define ZEMA_STS_COLOR_REVISION 46u     /* ZemaStsColorRecord, one value */
+/* 47, get: 4 flags, 8 font, 40 size, 44-64 positions and forms, 68 text;
+ * 104 or 108 bytes */
 #define ZEMA_STS_HEADER_FOOTER 47u
 #define ZEMA_STS_EMF_SPOOL 48u
 #define ZEMA_STS_IMAGE_PRINT 49u
-#define ZEMA_STS_MISC 50u
+#define ZEMA_STS_MISC 50u               /* get: ZemaStsMiscRecord */
 #define ZEMA_STS_FOLD 51u               /* 4 type, 28 on/off */
 #define ZEMA_STS_NOTIFY_JOB_COMPLETE 52u
 #define ZEMA_STS_NOTIFY_JOB_ERROR 53u
-#define ZEMA_STS_AUTH_MODE 54u
-#define ZEMA_STS_COPY_PROTECT 55u
-#define ZEMA_STS_PRESET 56u
+#define ZEMA_STS_AUTH_MODE 54u          /* get: 4 0 off, 1 on, 2 secure */
+#define ZEMA_STS_COPY_PROTECT 55u       /* get: 172 bytes */
+#define ZEMA_STS_PRESET 56u             /* ZemaStsFileRecord, version 2: the preset number at 816 */
 #define ZEMA_STS_PREVIEW_PRINT 57u
 #define ZEMA_STS_MANUAL_TRAY_ORIENTATION 58u  /* 4 on, 8 orientation */
-#define ZEMA_STS_AUTH_USER 59u
-#define ZEMA_STS_AUTH_NETWORK_KEY 60u
-#define ZEMA_STS_LOAD_SHARE 61u
+#define ZEMA_STS_AUTH_USER 59u          /* get: 524 bytes, 4 the mode as for 54 */
+#define ZEMA_STS_AUTH_NETWORK_KEY 60u   /* get: 44 bytes, 4 the mode as for 54 */
+#define ZEMA_STS_LOAD_SHARE 61u         /* 4 load-share code */
 #define ZEMA_STS_INDEX_ROTATION 62u     /* 4: 0 off, 1 rotate, 2 rotate and shift */
-#define ZEMA_STS_TRAY_INFO 63u
-#define ZEMA_STS_BACK_COVER 64u
-#define ZEMA_STS_REVERSE_COVER 65u
+#define ZEMA_STS_TRAY_INFO 63u          /* get: ZemaStsTrayRecord */
+#define ZEMA_STS_BACK_COVER 64u         /* 4 kind (0 off, 1-3), 8 tray, 12 outside printing */
+#define ZEMA_STS_REVERSE_COVER 65u      /* 4 kind (0 off, 1-2), 8 tray, 12 outside printing */
 #define ZEMA_STS_INSERT_MEDIA_TYPES 66u
 #define ZEMA_STS_CHAPTER 67u
 #define ZEMA_STS_EDGE_CORNER 68u        /* 4 corner, 28 on/off */
@@ -200,9 +204,9 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
 #define ZEMA_STS_ACTION_PRINT_AND_SAVE 78u
 #define ZEMA_STS_FOLDING 79u            /* 4 type (255 off), 8 sub-type, 12 flags */
 #define ZEMA_STS_ADJUST_OBJECT 257u
-#define ZEMA_STS_USER_MACRO 262u
+#define ZEMA_STS_USER_MACRO 262u        /* 4 print macro, 8 balance macro, 12 user macro (160 own), 28 use */
 #define ZEMA_STS_ECO_COLOR 263u
-#define ZEMA_STS_TONER_SAVE 264u
+#define ZEMA_STS_TONER_SAVE 264u        /* 4 level, 28 on/off */
 #define ZEMA_STS_COLOR_MATCHING 265u
 #define ZEMA_STS_ICM_TYPE 266u
 #define ZEMA_STS_ICM_INTENT 267u        /* ZemaStsColorRecord, one value */
@@ -289,6 +293,44 @@ typedef struct ZemaStsUserIdRecord {
   char userId[9];
   char rest[371];
 } ZemaStsUserIdRecord;
+/* A settings file (id 1: the ANSI path in) or a preset (id 56: its number
+ * at 816, 0 the current one from API version 14): name and comment out,
+ * "\\n" in the comment given as CR LF. */
+typedef struct ZemaStsFileRecord {
+  uint32_t version;
+  char path[260];
+  char name[37];
+  char comment[513];
+  char unused[2];
+  int32_t presetNumber;
+  int32_t reserved;
+} ZemaStsFileRecord;
+/* The misc keys (id 50): key 0 the driver version at 8 and the core
+ * version at 40; 249-254 a value at 24; 256 the track id at 40 (20 bytes,
+ * without a NUL when full). Key 248 (not answered yet) would use 24 and
+ * 28: call mode 0 again right before mode 1, since mode 1 copies as many
+ * bytes as the list holds then. */
+typedef struct ZemaStsMiscRecord {
+  uint32_t version;
+  uint32_t key;
+  char text[16];
+  int32_t value;
+  uint32_t pointerOrSize;
+  char unused[8];
+  char text40[260];
+} ZemaStsMiscRecord;
+/* What a tray holds (id 63): the tray code in; paper, orientation, media,
+ * lock, then its custom-size limits in the display unit: length maximum
+ * and minimum, width maximum and minimum, portrait then landscape. */
+typedef struct ZemaStsTrayRecord {
+  uint32_t version;
+  int32_t tray;
+  int32_t paper;
+  int32_t orientation;
+  int32_t media;
+  int32_t lock;
+  int32_t limits[8];
+} ZemaStsTrayRecord;
 #pragma pack(pop)
 
 #ifdef __cplusplus
@@ -298,6 +340,14 @@ static_assert(sizeof(ZemaStsColorRecord) == 32 && offsetof(ZemaStsColorRecord, v
               "ZemaStsColorRecord is 32 bytes");
 static_assert(sizeof(ZemaStsUserIdRecord) == 392 && offsetof(ZemaStsUserIdRecord, userId) == 12,
               "ZemaStsUserIdRecord is 392 bytes");
+static_assert(sizeof(ZemaStsFileRecord) == 824 && offsetof(ZemaStsFileRecord, name) == 264 &&
+                  offsetof(ZemaStsFileRecord, comment) == 301 && offsetof(ZemaStsFileRecord, presetNumber) == 816,
+              "ZemaStsFileRecord is 824 bytes");
+static_assert(sizeof(ZemaStsMiscRecord) == 300 && offsetof(ZemaStsMiscRecord, value) == 24 &&
+                  offsetof(ZemaStsMiscRecord, text40) == 40,
+              "ZemaStsMiscRecord is 300 bytes");
+static_assert(sizeof(ZemaStsTrayRecord) == 56 && offsetof(ZemaStsTrayRecord, limits) == 24,
+              "ZemaStsTrayRecord is 56 bytes");
 #else
 _Static_assert(sizeof(ZemaStsValueRecord) == 32 && offsetof(ZemaStsValueRecord, onOff) == 28,
                "ZemaStsValueRecord is 32 bytes");
@@ -305,6 +355,12 @@ _Static_assert(sizeof(ZemaStsColorRecord) == 32 && offsetof(ZemaStsColorRecord, 
                "ZemaStsColorRecord is 32 bytes");
 _Static_assert(sizeof(ZemaStsUserIdRecord) == 392 && offsetof(ZemaStsUserIdRecord, userId) == 12,
                "ZemaStsUserIdRecord is 392 bytes");
+_Static_assert(sizeof(ZemaStsFileRecord) == 824 && offsetof(ZemaStsFileRecord, presetNumber) == 816,
+               "ZemaStsFileRecord is 824 bytes");
+_Static_assert(sizeof(ZemaStsMiscRecord) == 300 && offsetof(ZemaStsMiscRecord, text40) == 40,
+               "ZemaStsMiscRecord is 300 bytes");
+_Static_assert(sizeof(ZemaStsTrayRecord) == 56 && offsetof(ZemaStsTrayRecord, limits) == 24,
+               "ZemaStsTrayRecord is 56 bytes");
 #endif
 
 /* The highest API version of the printer (0..16); 0 for a null or empty

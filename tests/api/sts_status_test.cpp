@@ -32,6 +32,9 @@
 #include "settings/item_values.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
+#include "storage/settings_files.h"
+#include "storage/user_lists.h"
+#include "modules/chapter_module.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
 #include "win/profile.h"
@@ -260,6 +263,68 @@ TEST_F(StatusOnPrinter, EachIdSetsVerifiesAndReadsBack) {
   }
 }
 
+TEST_F(StatusOnPrinter, FunctionRecordsSetVerifyAndReadBack) {
+  struct Case {
+    const char* what;
+    uint32_t id;
+    Record record;
+    int32_t result;
+    int32_t error;
+    std::vector<Field> readBack;
+  };
+  // In order, as above. Trays: 1 tray 1, 3 tray 2, 4 the bypass. The
+  // model's rules offer a cover type only while the front cover is on (the
+  // back and reverse covers' types too), and slip sheets only while sorting.
+  const Case cases[] = {
+      {"front cover type 1 while covers are off", 12, Rec(1, {{4, 1}, {8, 3}, {28, 1}}), -1, 7, {{28, 0}}},
+      {"back cover type 2 while covers are off", 64, Rec(1, {{4, 2}, {8, 3}}), -1, 7, {{4, 0}}},
+      {"front cover on with type 0", 12, Rec(1, {{4, 0}, {8, 1}, {28, 1}}), 0, 0, {{4, 0}, {8, 1}, {28, 1}}},
+      {"front cover from tray 2", 12, Rec(1, {{4, 1}, {8, 3}, {28, 1}}), 0, 0, {{4, 1}, {8, 3}, {28, 1}}},
+      {"front cover from a tray the model lacks", 12, Rec(1, {{4, 2}, {8, 99}, {28, 1}}), -1, 7, {{4, 1}, {8, 3}}},
+      {"front cover type not listed", 12, Rec(1, {{4, 9}, {8, 1}, {28, 1}}), -1, 7, {{4, 1}}},
+      {"slip sheets without sorting", 13, Rec(1, {{4, 2}, {8, 4}, {28, 1}}), -1, 7, {{28, 0}}},
+      {"sorting on", 19, Rec(1, {{4, 0}, {28, 1}}), 0, 0, {{4, 0}, {28, 1}}},
+      {"slip sheet type the rules caution now", 13, Rec(1, {{4, 2}, {8, 4}, {28, 1}}), -1, 7, {{28, 0}}},
+      {"slip sheets from the bypass", 13, Rec(1, {{4, 1}, {8, 4}, {28, 1}}), 0, 0, {{4, 1}, {8, 4}, {28, 1}}},
+      {"slip sheet type not listed", 13, Rec(1, {{4, 3}, {8, 4}, {28, 1}}), -1, 7, {{4, 1}}},
+      {"back cover printed on one side", 64, Rec(1, {{4, 2}, {8, 3}}), 0, 0, {{4, 2}, {8, 3}}},
+      {"back cover kind 1 is type 0", 64, Rec(1, {{4, 1}, {8, 1}}), 0, 0, {{4, 1}, {8, 1}}},
+      {"back cover on both sides without duplex", 64, Rec(1, {{4, 3}, {8, 1}}), -1, 15, {{4, 1}}},
+      {"back cover kind out of range", 64, Rec(1, {{4, 4}, {8, 1}}), -1, 7, {{4, 1}}},
+      {"back cover off", 64, Rec(1, {{4, 0}, {8, 77}}), 0, 0, {{4, 0}}},
+      {"reverse cover kind 2", 65, Rec(1, {{4, 2}, {8, 1}}), 0, 0, {{4, 2}, {8, 1}}},
+      {"reverse cover kind 3 does not exist", 65, Rec(1, {{4, 3}, {8, 1}}), -1, 7, {{4, 2}}},
+      {"front cover off: the type is not read, the rules reset it", 12, Rec(1, {{4, 9}, {28, 0}}), 0, 0,
+       {{4, 0}, {28, 0}}},
+      {"the handle's own watermark", 17, Rec(1, {{4, 256}, {28, 1}}), 0, 0, {{4, 256}, {28, 1}}},
+      {"a stored watermark that is not there", 17, Rec(1, {{4, 3}, {28, 1}}), -1, 7, {{4, 256}}},
+      {"watermark off", 17, Rec(1, {{4, 3}, {28, 0}}), 0, 0, {{4, 256}, {28, 0}}},
+      {"output paper A5", 8, Rec(1, {{4, 11}}), 0, 0, {{4, 11}}},
+      {"output paper not listed", 8, Rec(1, {{4, 12345}}), -1, 7, {{4, 11}}},
+      {"custom output paper needs version 2", 8, Rec(1, {{4, 448}, {8, 2000}, {12, 2500}}), -1, 7, {{4, 11}}},
+      {"a preset record of version 1", 56, Rec(1, {{816, 1}}), -1, 7, {}},
+      {"a preset number beyond the list", 56, Rec(2, {{816, 1}}), -1, 7, {}},
+      {"a load-share code no row offers", 61, Rec(1, {{4, 1}}), -1, 7, {}},
+      {"toner save, offered on no page of the model", 264, Rec(1, {{4, 1}, {28, 1}}), -1, 7, {}},
+      {"the handle's own quality set as user macro", 262, Rec(1, {{12, 160}, {28, 1}}), 0, 0, {{12, 160}, {28, 1}}},
+      {"a user macro the model does not list", 262, Rec(1, {{12, 99}, {28, 1}}), -1, 7, {{12, 160}, {28, 1}}},
+      {"user macro off, with a balance macro the rules do not keep", 262, Rec(1, {{4, 0}, {8, 16}, {28, 0}}), -1, 7,
+       {{12, 160}, {28, 1}}},
+      {"user macro off", 262, Rec(1, {{4, 0}, {8, 17}, {28, 0}}), 0, 0, {{4, 0}, {8, 17}, {28, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r = c.record;
+    EXPECT_EQ(Set(c.id, r), c.result);
+    if (c.result == -1) {
+      EXPECT_EQ(LastError(), c.error);
+    }
+    if (c.readBack.empty()) continue;
+    const Record got = Read(c.id);
+    for (const Field& f : c.readBack) EXPECT_EQ(At(got, f.offset), f.value) << "offset " << f.offset;
+  }
+}
+
 TEST_F(StatusOnPrinter, ColourValuesUnderTheCustomQualityMacro) {
   ItemSetById(Ctx(), ItemId::zdmUseUserMacro, 1);
   ItemSetById(Ctx(), ItemId::zdmUserPrintMacro, 160);
@@ -341,9 +406,223 @@ TEST_F(StatusOnPrinter, ANullRecordAsksTheSizeAndChangesNothing) {
     if (!rows[i].get || !ApiIsIdSupported(1, rows[i].id)) continue;
     const int32_t size = ZEMADrvGetStatus(h_, rows[i].id, nullptr, 0);
     if (size == -1) continue;  // a gate the built-in model keeps closed
-    EXPECT_EQ(size, rows[i].id == 26 ? 392 : 32) << rows[i].id;
+    const std::map<uint32_t, int32_t> sizes = {{1, 824},  {10, 484}, {16, 420}, {26, 392}, {47, 108}, {50, 300},
+                                               {55, 172},  {56, 824}, {59, 524}, {60, 44},  {63, 56},
+                                               {67, 40}};
+    const auto known = sizes.find(rows[i].id);
+    EXPECT_EQ(size, known == sizes.end() ? 32 : known->second) << rows[i].id;
   }
   EXPECT_TRUE(Take() == before);
+}
+
+// ---------------------------------------------------------------------------
+// The larger records.
+
+// A settings file of the printer's data folder, by its ANSI path.
+std::string DataFolderFile(const WCHAR* ini, const char* name) {
+  std::string path;
+  for (const WCHAR* p = ini; *p; ++p) path += static_cast<char>(*p);
+  return path.substr(0, path.rfind('\\') + 1) + name;
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+TEST_F(StatusOnPrinter, ASettingsFileShowsItsNameAndCommentOnlyWhenItLoads) {
+  const std::string good = DataFolderFile(ini_, "shared.zst");
+  const std::u16string goodW = Wide(good);
+  // Saved as the sheets save one, with its name and comment; the settings
+  // themselves stay as they were.
+  const std::vector<BYTE> kept(CtxGetDevmode(Ctx()), CtxGetDevmode(Ctx()) + kDmSettingsBufferSize);
+  ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::wdmPresetName), u"Draft");
+  ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::wdmPresetComment), u"two\\nlines");
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, goodW.c_str(), 0, Ctx()), 1);
+  memcpy(CtxGetDevmode(Ctx()), kept.data(), kept.size());
+  // A file of another kind: no settings in it.
+  const std::string bad = DataFolderFile(ini_, "broken.zst");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"nothing", u"here", u"1", Wide(bad).c_str()));
+  struct Case {
+    std::string path;
+    int32_t result, error;
+  };
+  const Case cases[] = {
+      {"relative\\shared.zst", -1, 10},
+      {DataFolderFile(ini_, "missing.zst"), -1, 10},
+      {bad, -1, 1001},
+      {good, 824, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Record r{};
+    memcpy(r.data() + 4, c.path.c_str(), c.path.size());
+    const State before = Take();
+    EXPECT_EQ(ZEMADrvGetStatus(h_, 1, r.data(), 0), c.result);
+    EXPECT_TRUE(Take() == before);
+    if (c.result == -1) {
+      EXPECT_EQ(LastError(), c.error);
+      continue;
+    }
+    EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + 264), "Draft");
+    EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + 301), "two\r\nlines");
+  }
+}
+
+TEST_F(StatusOnPrinter, StoredWatermarksAndPresetsAreChosenByNumber) {
+  // Two stored stamps: capability 32 lists the own stamp and both.
+  ASSERT_EQ(ListAppendStamp(Ctx()), 0);
+  ASSERT_EQ(ListAppendStamp(Ctx()), 1);
+  std::vector<int32_t> stamps(3, 0);
+  ASSERT_EQ(ZEMADrvGetCaps(h_, 32, stamps.data()), 3);
+  EXPECT_EQ(stamps, (std::vector<int32_t>{256, 1, 2}));
+  Record wm = Rec(1, {{4, 2}, {28, 1}});
+  ASSERT_EQ(Set(17, wm), 0);
+  EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmWmID), 1);
+  EXPECT_EQ(At(Read(17), 4), 2);
+  Record wm3 = Rec(1, {{4, 3}, {28, 1}});
+  EXPECT_EQ(Set(17, wm3), -1);
+
+  // One stored preset with a comment of two lines.
+  WCHAR file[kPathChars] = {};
+  ASSERT_EQ(PresetMakeUserFileName(Ctx(), file), 1);
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, file, 0, Ctx()), 1);
+  ASSERT_EQ(PresetAppendToList(Ctx(), file, u"Office", u"two\\nlines"), 1);
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 85, nullptr), 1);
+  // The model offers presets once the installed options are known.
+  Record preset = Rec(2, {{816, 1}});
+  EXPECT_EQ(Set(56, preset), -1);
+  EXPECT_EQ(LastError(), 7);
+  ItemSetById(Ctx(), ItemId::zdmOMInstalled, 1);
+  ASSERT_EQ(Set(56, preset), 0);
+  // The preset stays current: only a preset's own set keeps the number.
+  EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmPresetNo), 0);
+  Record current = Rec(2, {{816, 0}});
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 56, current.data(), 0), 824);
+  EXPECT_STREQ(reinterpret_cast<const char*>(current.data() + 264), "Office");
+  EXPECT_STREQ(reinterpret_cast<const char*>(current.data() + 301), "two\r\nlines");
+  Record beyond = Rec(2, {{816, 2}});
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 56, beyond.data(), 0), -1);
+  EXPECT_EQ(LastError(), 7);
+  Record orientation = Rec(1, {{4, 2}});
+  ASSERT_EQ(Set(6, orientation), 0);
+  Record none = Rec(2, {{816, 0}, {264, 0x5A5A5A5A}});
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 56, none.data(), 0), 824);
+  EXPECT_EQ(At(none, 264), 0x5A5A5A5A);  // no preset is current: nothing filled
+}
+
+TEST_F(StatusOnPrinter, LoadShareTakesTheKindsTheRulesOfferAtEnable) {
+  // Without a disk no kind is offered.
+  Record one = Rec(1, {{4, 1}});
+  EXPECT_EQ(Set(61, one), -1);
+  // With a disk installed, the next handle's enable offers every kind that
+  // has a rule row (all but "off").
+  ItemSetById(Ctx(), ItemId::zdmOutputOptionTypeHDD, 1);
+  ASSERT_TRUE(StoreSaveItem(printer_, Ctx(), ItemFindById(Ctx(), ItemId::zdmOutputOptionTypeHDD), nullptr));
+  h_ = Open(16);
+  ASSERT_NE(h_, nullptr);
+  struct Case {
+    int32_t code, result, kind;
+  };
+  const Case cases[] = {{1, 0, 1}, {3, 0, 18}, {0, 0, 16}, {7, -1, 16}};
+  for (const Case& c : cases) {
+    Record r = Rec(1, {{4, c.code}});
+    EXPECT_EQ(Set(61, r), c.result) << c.code;
+    EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmLoadShare), c.kind) << c.code;
+    if (c.result == 0) {
+      EXPECT_EQ(At(Read(61), 4), c.code);
+    }
+  }
+}
+
+TEST_F(StatusOnPrinter, HeaderFooterAndCopyProtectReadTheirItems) {
+  ItemSetById(Ctx(), ItemId::zdmHFFuncSelectPage, 1);
+  ItemSetById(Ctx(), ItemId::zdmHFPagePosi, 2);
+  ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::zdmHFString), u"Internal");
+  Record hf{};
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 47, hf.data(), 0), 108);
+  EXPECT_EQ(At(hf, 0), 2);
+  EXPECT_EQ(At(hf, 4), 2);
+  EXPECT_EQ(At(hf, 52), 2);
+  EXPECT_STREQ(reinterpret_cast<const char*>(hf.data() + 68), "Internal");
+  ItemSetById(Ctx(), ItemId::zdmFuncSelectCopyProtect, 1);
+  ItemSetById(Ctx(), ItemId::zdmCopyProtectFuncSelectCopyGuard, 1);
+  ItemSetById(Ctx(), ItemId::zdmCopyProtectFuncSelectRepeat, 1);
+  Record cp{};
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 55, cp.data(), 0), 172);
+  EXPECT_EQ(At(cp, 4), 1);    // the guard alone
+  EXPECT_EQ(At(cp, 136), 64);  // repeated over the page
+  ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::zdmCopyProtectChar), u"COPY");
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 55, cp.data(), 0), 172);
+  EXPECT_EQ(At(cp, 4), 3);
+  EXPECT_STREQ(reinterpret_cast<const char*>(cp.data() + 24), "COPY");
+}
+
+TEST_F(StatusOnPrinter, TheChapterReadTakesTheStoredList) {
+  // A printer whose list holds ten chapters; a chapter break at page 4,
+  // stored as the chapter page stores its list. The read loads the list
+  // from storage again.
+  ASSERT_TRUE(WritePrivateProfileStringW(kPrinterW, u"ChapterMax", u"10", PathGetPrinterIni(Ctx())));
+  h_ = Open(16);
+  ASSERT_NE(h_, nullptr);
+  ItemSetById(Ctx(), ItemId::wdmChapterKind, 1);
+  ASSERT_EQ(ChapterPageAddText(Ctx(), u"4"), 0);
+  ChapterPageSaveList(Ctx(), nullptr);
+  ASSERT_TRUE(StoreSaveItems(printer_, Ctx(), ItemRegion::kUser, kStoreSaveIniMode));
+  ChapterPageClearList(Ctx());
+  Record r = Rec(2, {{16, 1}});
+  int got = ZEMADrvGetStatus(h_, 67, r.data(), 0);
+  ASSERT_EQ(got, 40);
+  EXPECT_EQ(At(r, 12), 1);
+  EXPECT_EQ(At(r, 20), 4);
+  EXPECT_EQ(At(r, 24), 1);
+  EXPECT_EQ(At(r, 36), 4);  // not a range: the last page is the page
+  Record beyond = Rec(2, {{16, 2}});
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 67, beyond.data(), 0), -1);
+  EXPECT_EQ(LastError(), 7);
+}
+
+TEST_F(StatusOnPrinter, MiscKeysTrayInfoAndTheOwnWatermark) {
+  struct Case {
+    const char* what;
+    uint32_t id;
+    Record record;
+    int32_t result, error;
+  };
+  const Case cases[] = {
+      {"key 247 is gone from API version 12", 50, Rec(1, {{4, 247}}), -1, 13},
+      {"an unknown key fills nothing", 50, Rec(1, {{4, 9999}, {24, 77}}), 300, 0},
+      {"a tray the model does not list", 63, Rec(1, {{4, 99}}), -1, 7},
+      {"tray 1", 63, Rec(1, {{4, 1}}), 56, 0},
+      {"the handle's own watermark, made at enable", 16, Rec(3, {}), 420, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r = c.record;
+    EXPECT_EQ(ZEMADrvGetStatus(h_, c.id, r.data(), 0), c.result);
+    if (c.result == -1) {
+      EXPECT_EQ(LastError(), c.error);
+    }
+  }
+  Record version = Rec(1, {{4, 0}});
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 50, version.data(), 0), 300);
+  EXPECT_STREQ(reinterpret_cast<const char*>(version.data() + 8), "9.00");
+  EXPECT_STREQ(reinterpret_cast<const char*>(version.data() + 40), "6.654");
+  // The track id: up to 20 characters, a text of 20 without a terminator.
+  ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::zdmTrackID), u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  Record track = Rec(1, {{4, 256}});
+  memset(track.data() + 60, 'x', 4);
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 50, track.data(), 0), 300);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(track.data() + 40), 20), "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(track[60], 'x');
+}
+
+TEST_F(StatusOnPrinter, TheManualFeedSlotAnswersForCode4UnlessTheRuleNamesTheMultiPurposeTray) {
+  // Slot 27 (manual feed) and slot 28 (multi-purpose tray) both carry code
+  // 4; they differ in their paper items here.
+  ItemSetById(Ctx(), static_cast<WORD>(ItemId::zdmTray1Paper + 27), 9);
+  ItemSetById(Ctx(), static_cast<WORD>(ItemId::zdmTray1Paper + 28), 11);
+  Record r = Rec(1, {{4, 4}});
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 63, r.data(), 0), 56);
+  const bool multi = ApiTestValueRule(Ctx(), ItemId::dmDefaultSource, 8) == 0;
+  EXPECT_EQ(At(r, 8), multi ? 11 : 9);
 }
 
 TEST_F(StatusOnPrinter, AGetOfANewerVersionIsRefusedAndClosesThePrinter) {
@@ -379,6 +658,54 @@ TEST_F(StatusOnPrinter, TheBitmapLeavesOutWhatTheRulesNowForbid) {
   Record orientation = Rec(1, {{4, 1}});
   ASSERT_EQ(Set(6, orientation, bitmap), 0);
   EXPECT_TRUE(Bits(bitmap, 64).empty());
+}
+
+TEST_F(StatusOnPrinter, TheIdBeingSetReportsItselfOnlyForTheListedPairs) {
+  // On small paper the model's rules turn six pages a side into two and a
+  // right-bound booklet into a left-bound one.
+  Record a5 = Rec(1, {{4, 11}});
+  ASSERT_EQ(Set(7, a5), 0);
+  struct Case {
+    const char* what;
+    uint32_t id;
+    Record record;
+    int32_t result;  // the type the settings hold afterwards
+    bool bit;
+  };
+  const Case cases[] = {
+      {"booklet right becomes booklet: (17, 19)", 15, Rec(1, {{4, 19}, {28, 1}}), 17, true},
+      {"booklet stays booklet", 15, Rec(1, {{4, 17}, {28, 1}}), 17, false},
+      {"six pages become two: (1, 3)", 14, Rec(1, {{4, 3}, {28, 1}}), 1, true},
+      {"four pages stay four", 14, Rec(1, {{4, 2}, {28, 1}}), 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r = c.record;
+    BYTE bitmap[64];
+    memset(bitmap, 0xFF, sizeof bitmap);
+    ASSERT_EQ(Set(c.id, r, bitmap), 0);
+    EXPECT_EQ(At(Read(c.id), 4), c.result);
+    const std::vector<uint32_t> bits = Bits(bitmap, 64);
+    EXPECT_EQ(std::find(bits.begin(), bits.end(), c.id) != bits.end(), c.bit);
+  }
+}
+
+TEST_F(StatusOnPrinter, NupThatSwitchesTheMarginOffZeroesTheMarginItems) {
+  // Duplex with binding margins switches the margin function on.
+  Record duplex = Rec(1, {{4, 1}, {8, 50}, {12, 30}, {28, 1}});
+  ASSERT_EQ(Set(15, duplex), 0);
+  ASSERT_NE(ItemGetById(Ctx(), ItemId::zdmFuncSelectMargin), 0);
+  ASSERT_NE(ItemGetById(Ctx(), ItemId::zdmMarginOdd), 0);
+  ItemSetById(Ctx(), ItemId::zdmFunc2SelectEdgeCorner, 1);
+  // The model's rules allow no margin shift on N-up pages.
+  Record nup = Rec(1, {{4, 1}, {28, 1}});
+  ASSERT_EQ(Set(14, nup), 0);
+  EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmFuncSelectMargin), 0);
+  for (WORD item : {ItemId::zdmShiftMarginX, ItemId::zdmShiftMarginY, ItemId::zdmMarginOdd, ItemId::zdmMarginEven,
+                    ItemId::zdmHFFuncSelectDate, ItemId::zdmHFFuncSelectPage, ItemId::zdmHFFuncSelectString,
+                    ItemId::zdmFunc2SelectEdgeCorner, ItemId::zdmFuncSelectCrops, ItemId::zdmFuncSelectCropsFirst,
+                    ItemId::zdmCreepMarginInside, ItemId::zdmCreepMarginOutside})
+    EXPECT_EQ(ItemGetById(Ctx(), item), 0) << item;
 }
 
 TEST_F(StatusOnPrinter, DuplexIsRefusedWhileTheMediaForbidsIt) {
@@ -572,6 +899,9 @@ TEST_F(StatusOnPrinter, CapabilityScalarsAndRanges) {
       {259, 65436},
       {60, 1},      // the adjustment mode is defined
       {84, 1},      // copy protection is offered
+      {85, 0},      // no stored presets
+      {274, 0},     // toner save: no page of the model shows it
+      {275, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ZEMADrvGetCaps(h_, c.caps, nullptr), c.answer) << c.caps;
 }

@@ -573,6 +573,10 @@ def rules(o):
         (56, 'NoFinKA', 'ZPD_zdmOutputOption2TypeFinKA == 0'),
         (57, 'NoFinKB', 'ZPD_zdmOutputOption2TypeFinKB == 0'),
         (74, 'MailboxInstalled', 'ZPD_zdmOutputOptionTypeMailbox2 == 1'),
+        # Small paper holds at most two pages a side, and a right-bound
+        # booklet of it is bound on the left.
+        (88, 'NupSixOnSmallPaper', '(ZPD_zdmNUPType == ZDMNUP_3) && (IsSmallPaper)'),
+        (89, 'BookletRightOnSmallPaper', '(ZPD_zdmDuplexType == ZDMDUPLEX_19) && (IsSmallPaper)'),
     ]
     for n in range(1, 17):
         judges.append((57 + n, 'CustomMedia%dNotSet' % n,
@@ -602,6 +606,9 @@ def rules(o):
         (18, 'SetNupOff', '{ ZPD_zdmFuncSelectNup 0 ZPD_zdmNUPType ZDMNUP_0 }'),
         (19, 'SetFreeSizeTray', '{ ZPD_wdmInputFreeSizeType 0 }'),
         (20, 'ShowFreeSizePage', '{ ZPD_IDD_DIALOG_FREESIZE 0 }'),
+        (21, 'SetNupTwo', '{ ZPD_zdmNUPType ZDMNUP_1 }'),
+        (22, 'SetBooklet', '{ ZPD_zdmDuplexType ZDMDUPLEX_17 }'),
+        (23, 'SetMarginOff', '{ ZPD_zdmFuncSelectMargin 0 }'),
     ]
     for n, name, body in actions:
         o('*Action %d=%s: %s' % (n, name, body))
@@ -624,6 +631,9 @@ def rules(o):
         (13, 'FixFreeSize', '{ FreeSizeBypass SetFreeSizeTray }'),
         (14, 'BuiltInSteps', '{ HookLocked BuiltInCopy HookColorLocked BuiltInMove PreviewReady BuiltInSwap'
          ' NoPermission BuiltInClear }'),
+        # N-up pages leave no room for a margin shift.
+        (15, 'FixNupType', '{ NupSixOnSmallPaper SetNupTwo NupOn SetMarginOff }'),
+        (16, 'FixDuplexType', '{ BookletRightOnSmallPaper SetBooklet }'),
     ]
     for n, name, body in transacts:
         o('*Transact %d=%s: %s' % (n, name, body))
@@ -710,7 +720,8 @@ def rules(o):
         ('ZPD_zdmStapleType', 'StapleTypeUnsupported', 'NULL', 'StapleItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmPunchType', 'PunchSizeUnsupported', 'NULL', 'PunchItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmFuncSelectNup', 'NULL', 'NupWithScale', 'NULL', 'ScaleAlert', 'FixNup', 'NULL', 'NULL'),
-        ('ZPD_zdmNUPType', 'NULL', 'NULL', 'NupItems', 'NULL', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmNUPType', 'NULL', 'NULL', 'NupItems', 'NULL', 'FixNupType', 'NULL', 'NULL'),
+        ('ZPD_zdmDuplexType', 'NULL', 'NULL', 'NULL', 'NULL', 'FixDuplexType', 'NULL', 'NULL'),
         ('ZPD_zdmScaleType', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'FixScale', 'NULL', 'NULL'),
         ('ZPD_zdmScaleH', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmDstResolutionW', 'NULL', 'NULL', 'ResolutionItems', 'ResolutionAlert', 'FixResolution', 'NULL',
