@@ -127,6 +127,7 @@ ControlRecord kControls1011[] = {
     {1547, 2602, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_TRAY_LIST
     {1551, 2603, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_DEFAULT
     {1553, 2604, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_TRAY_LOCK
+    {0, 2617, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Limits...
     {2005, 2615, 2, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_PICTURE_PRINTER
     {1525, 5046, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeDuplex
     {1526, 5047, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionType1
@@ -576,6 +577,26 @@ ControlRecord kControls4029[] = {
     {770, 3110, 63, 0, 4029, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmDiskSpace
 };
 
+ControlRecord kControls4031[] = {
+    {1989, 3141, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitTray
+    {0, 3142, 61, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Locked source
+    {1990, 3145, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitMedia
+    {0, 3146, 61, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Locked media
+    {1991, 3149, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitNupKind
+    {1992, 3151, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitNupKindAll
+    {0, 3150, 61, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Locked N-up
+    {1993, 3152, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitDuplex
+    {1994, 3143, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitPrintType
+    {0, 3144, 61, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Locked print method
+    {1995, 3147, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitResolution
+    {2004, 3148, 43, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmLockDstResolutionBoth
+    {1996, 3153, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock001InfoBitColor
+    {0, 3154, 61, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Locked colour
+    {1988, 3156, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitDefault
+    {0, 3157, 21, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Status...
+    {0, 3158, 21, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Defaults
+};
+
 ControlRecord kControls4033[] = {
     {192, 5386, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputDirection
     {193, 5387, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputOrderly
@@ -615,7 +636,7 @@ PageRecord kPages[] = {
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 4, nullptr, 0},
     {1010, 545, 0x0005, 0, "ZPD_IDD_DIALOG_INIT", 1010, kControls1010, 0, 5, nullptr, 0},
-    {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 101, nullptr, 0},
+    {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 102, nullptr, 0},
     {1009, 547, 0x0004, 0, "ZPD_IDD_TTF", 1009, kControls1009, 0, 1, nullptr, 0},
     {1008, 548, 0x0002, 0, "ZPD_IDD_USER_CODE", 1008, kControls1008, 0, 1, nullptr, 0},
     {1015, 549, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTPOST", 1015, nullptr, 0, 0, nullptr, 0},
@@ -683,7 +704,7 @@ PageRecord kPages[] = {
     {4028, 611, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION3", 4028, nullptr, 0, 0, nullptr, 0},
     {4029, 612, 0x0004, 0, "ZPD_IDD_DIALOG_DISKLIMIT", 4029, kControls4029, 0, 1, nullptr, 0},
     {4030, 613, 0x0004, 0, "ZPD_IDD_MASTERPRINT2", 4030, nullptr, 0, 0, nullptr, 0},
-    {4031, 614, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION", 4031, nullptr, 0, 0, nullptr, 0},
+    {4031, 614, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION", 4031, kControls4031, 0, 17, nullptr, 0},
     {4032, 615, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION_STATUS", 4032, nullptr, 0, 0, nullptr, 0},
     {4033, 616, 0x0004, 0, "ZPD_IDD_DIALOG_EXTENSIONS", 4033, kControls4033, 0, 28, nullptr, 0},
     {4034, 617, 0x0004, 0, "ZPD_IDD_DIALOG_FOLDING", 4034, nullptr, 0, 0, nullptr, 0},
@@ -798,15 +819,6 @@ const WORD kUnsetKeys[] = {
     1859,  // ZPD_zdmTotalCounter: the device's status and the administrator's locks
     1956,  // ZPD_zdmLockInfoLockInfo: the device's status and the administrator's locks
     1987,  // ZPD_zdmLockInfoLockSmallPaperTray: the device's status and the administrator's locks
-    1988,  // ZPD_zdmLock000InfoBitDefault: the device's status and the administrator's locks
-    1989,  // ZPD_zdmLock000InfoBitTray: the device's status and the administrator's locks
-    1990,  // ZPD_zdmLock000InfoBitMedia: the device's status and the administrator's locks
-    1991,  // ZPD_zdmLock000InfoBitNupKind: the device's status and the administrator's locks
-    1992,  // ZPD_zdmLock000InfoBitNupKindAll: the device's status and the administrator's locks
-    1993,  // ZPD_zdmLock000InfoBitDuplex: the device's status and the administrator's locks
-    1994,  // ZPD_zdmLock000InfoBitPrintType: the device's status and the administrator's locks
-    1995,  // ZPD_zdmLock000InfoBitResolution: the device's status and the administrator's locks
-    1996,  // ZPD_zdmLock001InfoBitColor: the device's status and the administrator's locks
     1997,  // ZPD_zdmLock001InfoBit1: the device's status and the administrator's locks
     1998,  // ZPD_zdmLock001InfoBit2: the device's status and the administrator's locks
     1999,  // ZPD_zdmLock001InfoBit3: the device's status and the administrator's locks
@@ -814,7 +826,6 @@ const WORD kUnsetKeys[] = {
     2001,  // ZPD_zdmLock001InfoBit5: the device's status and the administrator's locks
     2002,  // ZPD_zdmLock001InfoBit6: the device's status and the administrator's locks
     2003,  // ZPD_zdmLock001InfoBit7: the device's status and the administrator's locks
-    2004,  // ZPD_zdmLockDstResolutionBoth: the device's status and the administrator's locks
     0};
 
 }  // namespace

@@ -19,7 +19,6 @@ LONG ChapterPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, 
 LONG OptionPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 LONG FontPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 LONG SummaryPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
-LONG LockPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
 // The custom-paper page is refreshed (event 47) only where it is shown.
 int PaperPageHandlesRefresh() { return 0; }

@@ -345,13 +345,17 @@ def templates(pages, handwritten):
     return '\n'.join(out) + '\n'
 
 
-def not_set_names(notset, notset_sections):
-    """Every feature that no user sets: those named and those of the named sections."""
+def not_set_names(notset, notset_sections, pages=()):
+    """Every feature that no user sets: those named and those of the named
+    sections, except a section's features that a page gives a control (the
+    administrator's lock bits among the device's lock information)."""
     names = dict(notset)
+    placed = {c.feature for p in pages for c in p.controls}
     sections = {title: feats for title, _, _, feats in model.model_feature_list(model.Vocabulary())}
     for title, reason in notset_sections.items():
         for f in sections[title]:
-            names.setdefault(f.name, reason)
+            if f.name not in placed:
+                names.setdefault(f.name, reason)
     return names
 
 
@@ -513,7 +517,7 @@ def main(argv):
     cpp_path = os.path.join(root, 'src', 'settings', 'page_table.cpp')
     with open(zrc_path, encoding='utf-8') as f:
         zrc_text = f.read()
-    outputs = {cpp_path: cpp(pages, voc, not_set_names(notset, notset_sections)),
+    outputs = {cpp_path: cpp(pages, voc, not_set_names(notset, notset_sections, pages)),
                zrc_path: merged_zrc(zrc_text, templates(pages, handwritten_ids(zrc_text)))}
     for name, block in pictures.blocks().items():
         path = os.path.join(root, 'data', 'resources', name)

@@ -1,0 +1,7 @@
+// Non-window form of the settings-lock module's page hook (it answers 0).
+// The interface library has the window form (src/pages/lock_page_hook.cpp).
+#pragma once
+
+#include "modules/module_table.h"
+
+LONG LockPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
