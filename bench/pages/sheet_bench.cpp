@@ -1,7 +1,8 @@
 // Speed of the document property sheet of the built-in printer as a user
 // meets it: opening it with every page made (each tab picked once, then
 // Cancel), one paper-size change on the paper page with the refresh the
-// change causes, and the refresh of the largest page of the sheet.
+// change causes, the refresh of the largest page of the sheet, and the lock
+// status list of page 4032 that every paint of its edit builds.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "datafile/image_cache.h"
 #include "fixture/model_fixture.h"
+#include "modules/summary_module.h"
 #include "pages/pages.h"
 #include "plat/loader.h"
 #include "plat/ui_harness.h"
@@ -30,6 +32,8 @@ constexpr int kPaperSizeCombo = 2017;
 // Shown value ids of A3 and A4 (their public paper numbers).
 constexpr LPARAM kShownA3 = 8;
 constexpr LPARAM kShownA4 = 9;
+constexpr WORD kLockStatusPage = 4032;
+constexpr WORD kLockStatusEdit = 3164;
 
 struct Machine {
   HANDLE printer = nullptr;
@@ -149,6 +153,39 @@ void BM_RefreshLargestPage(benchmark::State& state) {
   state.counters["refreshes/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RefreshLargestPage)->Unit(benchmark::kMicrosecond);
+
+// The lock status list of page 4032 (171 candidate lines, the rule tests
+// and value texts of each) built as its edit's every paint builds it, on
+// the open sheet's context. "frame_share" is the build's time against one
+// frame of a 60 Hz display, the limit a paint has to stay well inside.
+void BM_LockStatusText(benchmark::State& state) {
+  TheMachine();
+  uiharness::Harness ui;
+  int count = 0;
+  int chars = 0;
+  bool failed = true;
+  OpenSheet(ui, [&](HWND sheet) {
+    HWND any = ui.CurrentPage(sheet);
+    auto* ctx = any ? reinterpret_cast<DriverContext*>(GetWindowLongPtrW(any, DWLP_USER)) : nullptr;
+    const SummaryLineEntry* lines = SummaryFindLines(kLockStatusPage, kLockStatusEdit, &count);
+    if (ctx != nullptr && lines != nullptr) {
+      failed = false;
+      std::vector<WCHAR> text(kSummaryTextChars);
+      for (auto _ : state) {
+        chars = SummaryBuildLines(ctx, lines, count, text.data(), kSummaryTextChars);
+        benchmark::DoNotOptimize(text.data());
+      }
+    }
+    ui.Click(sheet, IDCANCEL);
+  });
+  if (failed) state.SkipWithError("no context or no line list");
+  state.counters["lines"] = count;
+  state.counters["chars"] = chars;
+  state.counters["builds/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frame_share"] =
+      benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LockStatusText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

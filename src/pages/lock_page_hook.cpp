@@ -6,6 +6,7 @@
 // are the module's (modules/lock_module.h).
 #include "modules/lock_module.h"
 #include "modules/module_table.h"
+#include "modules/summary_module.h"
 #include "pages/pages.h"
 #include "settings/build_constants.h"
 #include "settings/item_ids.h"
@@ -22,6 +23,7 @@ constexpr WORD kOptionsPage = 1011;
 constexpr WORD kLimitsButton = 2617;
 constexpr WORD kLimitationPage = 4031;
 constexpr WORD kStatusPage = 4032;
+constexpr WORD kStatusEdit = 3164;
 
 // Controls of the limitation dialog.
 constexpr WORD kResolutionBox = 3147;
@@ -110,6 +112,11 @@ LONG OnControl(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT mess
     PageOpenSubPage(ctx, kPageSubPage, kLimitationPage, page->window);
     PageRefresh(ctx, page, 1);
     return 1;
+  }
+  if (page->pageId == kStatusPage) {
+    // The status list is built on every paint; the paint goes on.
+    if (message == WM_PAINT && c->controlId == kStatusEdit) SummaryBuildText(ctx, page, c);
+    return 0;
   }
   if (page->pageId != kLimitationPage) return 0;
   if (message == WM_INITDIALOG) return InitControl(ctx, page, c);

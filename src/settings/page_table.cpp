@@ -597,6 +597,10 @@ ControlRecord kControls4031[] = {
     {0, 3158, 21, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Defaults
 };
 
+ControlRecord kControls4032[] = {
+    {0, 3164, 61, 0, 4032, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Settings under the locks
+};
+
 ControlRecord kControls4033[] = {
     {192, 5386, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputDirection
     {193, 5387, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputOrderly
@@ -705,7 +709,7 @@ PageRecord kPages[] = {
     {4029, 612, 0x0004, 0, "ZPD_IDD_DIALOG_DISKLIMIT", 4029, kControls4029, 0, 1, nullptr, 0},
     {4030, 613, 0x0004, 0, "ZPD_IDD_MASTERPRINT2", 4030, nullptr, 0, 0, nullptr, 0},
     {4031, 614, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION", 4031, kControls4031, 0, 17, nullptr, 0},
-    {4032, 615, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION_STATUS", 4032, nullptr, 0, 0, nullptr, 0},
+    {4032, 615, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION_STATUS", 4032, kControls4032, 0, 1, nullptr, 0},
     {4033, 616, 0x0004, 0, "ZPD_IDD_DIALOG_EXTENSIONS", 4033, kControls4033, 0, 28, nullptr, 0},
     {4034, 617, 0x0004, 0, "ZPD_IDD_DIALOG_FOLDING", 4034, nullptr, 0, 0, nullptr, 0},
 };

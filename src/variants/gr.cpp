@@ -9,5 +9,6 @@ namespace {
 #include "variants/nonwindow_hook.h"
 #include "variants/nonwindow_job_hook.h"
 #include "variants/nonwindow_lock_hook.h"
+#include "variants/nonwindow_summary_hook.h"
 #include "variants/nonwindow_messages.h"
 #include "variants/image_steps.h"

@@ -44,7 +44,7 @@ BEGIN = '# BEGIN GENERATED PAGES (tools/gen/gen_pages.py from data/pages/pages.z
 END = '# END GENERATED PAGES'
 
 # Control classes of the page framework.
-CLASSES = {'COMBO': 43, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'NUMBER': 63,
+CLASSES = {'COMBO': 43, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'STATUS': 61, 'NUMBER': 63,
            'BUTTON': 21, 'TEXT': 1, 'RADIO': 41, 'PICTURE': 2, 'PICTUREDIRECT': 3, 'TRAYLABEL': 1}
 # The string of a control's lock button while the rules lock its setting.
 LOCK_INFO_TEXT = 13730
@@ -66,6 +66,8 @@ COLUMN = 192
 LABEL_W = 100
 FIELD_W = 86
 ROWS_PER_COLUMN = 18
+# Rows of a status list (STATUS): its label and the edit below it.
+STATUS_ROWS = 16
 MARGIN = 6
 # Height of a combo box's dropped list.
 COMBO_DROP = 80
@@ -267,7 +269,7 @@ def layout(page):
         if c.size:
             rows = -(-(c.size[1] + 4) // ROW)
         else:
-            rows = 3 if c.kind in ('LIST', 'PRESETS') else 1
+            rows = 3 if c.kind in ('LIST', 'PRESETS') else STATUS_ROWS if c.kind == 'STATUS' else 1
         if row + rows > ROWS_PER_COLUMN:
             row, col = 0, col + 1
         x = MARGIN + col * COLUMN
@@ -309,6 +311,10 @@ def layout(page):
             elif c.kind in ('LIST', 'PRESETS'):
                 lines.append('  CONTROL %d "LISTBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY'
                              % (c.id, field_x, y, FIELD_W, rows * ROW - 2))
+            elif c.kind == 'STATUS':
+                # A read-only status list: the label above a wide, tall edit.
+                lines.append('  CONTROL %d "EDIT" "" %d %d %d %d WS_VSCROLL | ES_MULTILINE | ES_READONLY'
+                             % (c.id, x, y + ROW, LABEL_W + FIELD_W + 2, (rows - 1) * ROW - 2))
             elif c.kind in ('EDIT', 'NUMBER'):
                 lines.append('  CONTROL %d "EDIT" "" %d %d %d 12 WS_TABSTOP | ES_AUTOHSCROLL'
                              % (c.id, field_x, y, FIELD_W))
