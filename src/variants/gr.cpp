@@ -10,5 +10,6 @@ namespace {
 #include "variants/nonwindow_job_hook.h"
 #include "variants/nonwindow_lock_hook.h"
 #include "variants/nonwindow_summary_hook.h"
+#include "variants/nonwindow_chapter_hook.h"
 #include "variants/nonwindow_messages.h"
 #include "variants/image_steps.h"
