@@ -301,7 +301,10 @@ LONG LockPageCommand(DriverContext* ctx, WORD command, void*) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;
   switch (command) {
     case kLockCmdRemember:
-      Remember(ctx);
+      // Only the limitation dialog shows the remembered values: the
+      // libraries without it leave them (and a refused status request
+      // leaves the user region as it was).
+      if (LockPageRemembersValues()) Remember(ctx);
       return 1;
     case kLockCmdReloadDefaults:
       ReloadPrinterDefaults(ctx);

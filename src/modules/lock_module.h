@@ -27,6 +27,10 @@ constexpr WORD kLockCmdItemLast = 11976;
 constexpr UINT kLockStringConfirm = 12034;
 
 LONG LockPageCommand(DriverContext* ctx, WORD command, void* priv);
+// 1 where the limitation dialog exists (zemaui), which shows the values
+// command 312 remembers; the libraries without windows answer 0 and leave
+// them.
+int LockPageRemembersValues();
 LONG LockPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
 
 // The lock walks over the stored sets (events 59 and 60): each locked item

@@ -126,6 +126,8 @@ LONG OnControl(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT mess
 
 }  // namespace
 
+int LockPageRemembersValues() { return 1; }
+
 LONG LockPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                   LPARAM lParam, void*) {
   if (ctx == nullptr || page == nullptr || !SysIsFeatureOn(ctx, kLockFeatureSwitch)) return 0;

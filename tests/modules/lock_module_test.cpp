@@ -102,18 +102,12 @@ TEST_F(LockModuleTest, LockCodesFollowTheTableRunsAndTheDefaultLock) {
   EXPECT_EQ(LockPageCommand(ctx_, 11922, nullptr), 0) << "a code without a row";
 }
 
-// 312 remembers the current values; 326 locks the document's print method
-// except methods 2, 5 and 7.
-TEST_F(LockModuleTest, RememberAndPrintMethodCommands) {
+// 326 locks the document's print method except methods 2, 5 and 7; 312
+// remembers nothing where the limitation dialog is not (this library).
+TEST_F(LockModuleTest, PrintMethodCommandAndNoRememberedValues) {
   Set(ItemId::dmDefaultSource, 7);
-  Set(ItemId::zdmPrnMethod, 3);
-  Set(ItemId::dmColor, 2);
   ModSendCommand(ctx_, kLockCmdRemember);
-  EXPECT_EQ(Get(ItemId::wdmLock001Info), 7);
-  EXPECT_EQ(Get(ItemId::wdmLock006Info), 3);
-  EXPECT_EQ(Get(ItemId::wdmLock008Info), 2);
-  EXPECT_EQ(Get(ItemId::wdmLock007Info), Get(ItemId::zdmLockDstResolutionBoth));
-
+  EXPECT_EQ(Get(ItemId::wdmLock001Info), 0);
   const struct {
     LONG method, locked;
   } cases[] = {{3, 3}, {5, 3}, {2, 3}, {7, 3}, {1, 1}};

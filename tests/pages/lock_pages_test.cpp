@@ -69,7 +69,11 @@ class LockPagesTest : public PageTest {
 TEST_F(LockPagesTest, TheLimitationDialogLocksTheTrayIntoPresets) {
   StorePresets(ctx_, printer_, {{u"Mine", u"", [](DriverContext* c) { ItemSetById(c, ItemId::dmDefaultSource, 1); }}});
   ItemSetById(ctx_, ItemId::dmDefaultSource, 7);
+  ItemSetById(ctx_, ItemId::zdmPrnMethod, 3);
   ModSendCommand(ctx_, kLockCmdRemember);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmLock001Info), 7u) << "312 remembers the current values";
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmLock006Info), 3u);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmLock007Info), ItemGetById(ctx_, ItemId::zdmLockDstResolutionBoth));
   WCHAR source[256] = {};
   LockPageValueText(ctx_, ItemId::wdmLock001Info, ItemId::dmDefaultSource, source, 256);
   ASSERT_NE(source[0], 0) << "source 7 has a text";
