@@ -5,6 +5,7 @@
 // status list of page 4032 that every paint of its edit builds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -163,6 +164,7 @@ void BM_LockStatusText(benchmark::State& state) {
   uiharness::Harness ui;
   int count = 0;
   int chars = 0;
+  double seconds = 0;
   bool failed = true;
   OpenSheet(ui, [&](HWND sheet) {
     HWND any = ui.CurrentPage(sheet);
@@ -171,10 +173,12 @@ void BM_LockStatusText(benchmark::State& state) {
     if (ctx != nullptr && lines != nullptr) {
       failed = false;
       std::vector<WCHAR> text(kSummaryTextChars);
+      const auto start = std::chrono::steady_clock::now();
       for (auto _ : state) {
         chars = SummaryBuildLines(ctx, lines, count, text.data(), kSummaryTextChars);
         benchmark::DoNotOptimize(text.data());
       }
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     ui.Click(sheet, IDCANCEL);
   });
@@ -182,8 +186,8 @@ void BM_LockStatusText(benchmark::State& state) {
   state.counters["lines"] = count;
   state.counters["chars"] = chars;
   state.counters["builds/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["frame_share"] =
-      benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // One build's time over one frame's (1/60 s), measured in this run.
+  if (state.iterations() > 0) state.counters["frame_share"] = seconds / static_cast<double>(state.iterations()) * 60.0;
 }
 BENCHMARK(BM_LockStatusText)->Unit(benchmark::kMicrosecond);
 
