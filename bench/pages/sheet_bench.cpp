@@ -1,9 +1,11 @@
 // Speed of the document property sheet of the built-in printer as a user
 // meets it: opening it with every page made (each tab picked once, then
 // Cancel), one paper-size change on the paper page with the refresh the
-// change causes, and the refresh of the largest page of the sheet.
+// change causes, the refresh of the largest page of the sheet, and the lock
+// status list of page 4032 that every paint of its edit builds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +14,7 @@
 
 #include "datafile/image_cache.h"
 #include "fixture/model_fixture.h"
+#include "modules/summary_module.h"
 #include "pages/pages.h"
 #include "plat/loader.h"
 #include "plat/ui_harness.h"
@@ -30,6 +33,8 @@ constexpr int kPaperSizeCombo = 2017;
 // Shown value ids of A3 and A4 (their public paper numbers).
 constexpr LPARAM kShownA3 = 8;
 constexpr LPARAM kShownA4 = 9;
+constexpr WORD kLockStatusPage = 4032;
+constexpr WORD kLockStatusEdit = 3164;
 
 struct Machine {
   HANDLE printer = nullptr;
@@ -149,6 +154,42 @@ void BM_RefreshLargestPage(benchmark::State& state) {
   state.counters["refreshes/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RefreshLargestPage)->Unit(benchmark::kMicrosecond);
+
+// The lock status list of page 4032 (171 candidate lines, the rule tests
+// and value texts of each) built as its edit's every paint builds it, on
+// the open sheet's context. "frame_share" is the build's time against one
+// frame of a 60 Hz display, the limit a paint has to stay well inside.
+void BM_LockStatusText(benchmark::State& state) {
+  TheMachine();
+  uiharness::Harness ui;
+  int count = 0;
+  int chars = 0;
+  double seconds = 0;
+  bool failed = true;
+  OpenSheet(ui, [&](HWND sheet) {
+    HWND any = ui.CurrentPage(sheet);
+    auto* ctx = any ? reinterpret_cast<DriverContext*>(GetWindowLongPtrW(any, DWLP_USER)) : nullptr;
+    const SummaryLineEntry* lines = SummaryFindLines(kLockStatusPage, kLockStatusEdit, &count);
+    if (ctx != nullptr && lines != nullptr) {
+      failed = false;
+      std::vector<WCHAR> text(kSummaryTextChars);
+      const auto start = std::chrono::steady_clock::now();
+      for (auto _ : state) {
+        chars = SummaryBuildLines(ctx, lines, count, text.data(), kSummaryTextChars);
+        benchmark::DoNotOptimize(text.data());
+      }
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    ui.Click(sheet, IDCANCEL);
+  });
+  if (failed) state.SkipWithError("no context or no line list");
+  state.counters["lines"] = count;
+  state.counters["chars"] = chars;
+  state.counters["builds/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+  // One build's time over one frame's (1/60 s), measured in this run.
+  if (state.iterations() > 0) state.counters["frame_share"] = seconds / static_cast<double>(state.iterations()) * 60.0;
+}
+BENCHMARK(BM_LockStatusText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

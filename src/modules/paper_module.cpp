@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "devmode/geometry.h"
+#include "rules/control_rules.h"
 #include "settings/context_services.h"
 #include "settings/devmode_layout.h"
 #include "settings/geo.h"
@@ -129,6 +130,45 @@ int PaperPageGetControlLimits(DriverContext* ctx, const ControlRecord* control, 
   return PaperPageGetSizeLimits(ctx, source, orient, first, second, length);
 }
 
+namespace {
+
+// The controls of the custom size input page and the items they edit for
+// the document size (command 200) and for the output size (201).
+constexpr WORD kSizeInputPage = 1041;
+struct SizeInputBinding {
+  WORD controls[6];
+  WORD documentItem;
+  WORD outputItem;
+};
+constexpr SizeInputBinding kSizeInputBindings[] = {
+    {{2682, 2683, 2684, 2685, 2686, 2687}, ItemId::zdmPaperFreeSizeLength, ItemId::zdmPrintFreeSizeLength},
+    {{2689, 2690, 2691, 2692, 2693, 2694}, ItemId::zdmPaperFreeSizeWidth, ItemId::zdmPrintFreeSizeWidth},
+    {{2697}, ItemId::zdmPaperFreeSizeTray, ItemId::zdmPrintFreeSizeTray},
+    {{2701, 2702}, ItemId::zdmPaperFreeSizeOrient, ItemId::zdmPrintFreeSizeOrient},
+    {{3073, 3074}, ItemId::wdmPaperFreeSizeOrient2, ItemId::wdmPrintFreeSizeOrient2},
+};
+
+// Binds the page's controls that the model offers to the document or the
+// output size: the feature key, the item and the rule node of each.
+void BindSizeInput(DriverContext* ctx, bool document) {
+  PageRecord* page = CtxFindPageById(ctx, kSizeInputPage);
+  if (page == nullptr) return;
+  for (const SizeInputBinding& b : kSizeInputBindings) {
+    ItemRecord* item = ItemFindById(ctx, document ? b.documentItem : b.outputItem);
+    const WORD key = item != nullptr ? item->key : 0;
+    if (key == 0) continue;
+    for (WORD id : b.controls) {
+      ControlRecord* c = id != 0 ? CtxFindControlById(ctx, page, id) : nullptr;
+      if (c == nullptr) continue;
+      c->featureKey = key;
+      c->item = item;
+      c->uiRecord = ctx->image != nullptr ? CtxGetUiRecord(ctx, key) : 0;
+    }
+  }
+}
+
+}  // namespace
+
 int PaperPageInInchMode(DriverContext* ctx) {
   return ItemIsCustomPaperInch(ctx) && Get(ctx, ItemId::wdmInputFreeSizeType) == 1 ? 1 : 0;
 }
@@ -141,9 +181,7 @@ LONG PaperPageCommand(DriverContext* ctx, WORD command, void*) {
   switch (command) {
     case 200:
     case 201:
-      // The rebinding of page 1041's edits to the document or output size
-      // belongs to that page's controls, which the built-in model does not
-      // offer; the command is answered so that no other module takes it.
+      BindSizeInput(ctx, command == 200);
       return 1;
     case 202: {
       bool swapped = false;

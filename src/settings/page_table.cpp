@@ -127,6 +127,7 @@ ControlRecord kControls1011[] = {
     {1547, 2602, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_TRAY_LIST
     {1551, 2603, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_DEFAULT
     {1553, 2604, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_TRAY_LOCK
+    {0, 2617, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Limits...
     {2005, 2615, 2, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_PICTURE_PRINTER
     {1525, 5046, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeDuplex
     {1526, 5047, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionType1
@@ -398,9 +399,19 @@ ControlRecord kControls1039[] = {
     {124, 5253, 61, 0, 1039, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmHFString
 };
 
+ControlRecord kControls1041[] = {
+    {350, 2682, 63, 0, 1041, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeLength
+    {349, 2689, 63, 0, 1041, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeWidth
+};
+
 ControlRecord kControls1044[] = {
     {78, 3301, 22, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectChapter
     {970, 3302, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterTray
+    {968, 2776, 61, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterPage
+    {0, 2792, 21, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Add
+    {0, 2800, 42, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Chapter list
+    {0, 2802, 21, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Delete
+    {0, 2803, 21, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Delete all
     {961, 5254, 63, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterMax
     {962, 5255, 63, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterTrayMax
     {963, 5256, 63, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterNum
@@ -554,57 +565,80 @@ ControlRecord kControls4021[] = {
 ControlRecord kControls4022[] = {
     {1080, 3003, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmAuthenticationUserName
     {1081, 3006, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmAuthenticationPassword
-    {968, 5370, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterPage
-    {969, 5371, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterKind
-    {971, 5372, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterPrint
-    {976, 5373, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterUseTray8
-    {989, 5374, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmLinePitch
-    {990, 5375, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTextPattern
-    {991, 5376, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTilePattern
-    {992, 5377, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileColor
-    {996, 5378, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmTileDensity
-    {997, 5379, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileMask
-    {998, 5380, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileRotate
-    {999, 5381, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmSecretPattern
-    {1048, 5382, 22, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWMPrinterStamp2PlanePrint
-    {1065, 5383, 22, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWMFuncSelectOrder
-    {894, 5384, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmUserSetName
-    {920, 5385, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmOvlPath
+    {969, 5370, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterKind
+    {971, 5371, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterPrint
+    {976, 5372, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterUseTray8
+    {989, 5373, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmLinePitch
+    {990, 5374, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTextPattern
+    {991, 5375, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTilePattern
+    {992, 5376, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileColor
+    {996, 5377, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmTileDensity
+    {997, 5378, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileMask
+    {998, 5379, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileRotate
+    {999, 5380, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmSecretPattern
+    {1048, 5381, 22, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWMPrinterStamp2PlanePrint
+    {1065, 5382, 22, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWMFuncSelectOrder
+    {894, 5383, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmUserSetName
+    {920, 5384, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmOvlPath
 };
 
 ControlRecord kControls4029[] = {
     {770, 3110, 63, 0, 4029, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmDiskSpace
 };
 
+ControlRecord kControls4031[] = {
+    {1989, 3141, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitTray
+    {0, 3142, 61, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Locked source
+    {1990, 3145, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitMedia
+    {0, 3146, 61, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Locked media
+    {1991, 3149, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitNupKind
+    {1992, 3151, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitNupKindAll
+    {0, 3150, 61, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Locked N-up
+    {1993, 3152, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitDuplex
+    {1994, 3143, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitPrintType
+    {0, 3144, 61, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Locked print method
+    {1995, 3147, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitResolution
+    {2004, 3148, 43, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmLockDstResolutionBoth
+    {1996, 3153, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock001InfoBitColor
+    {0, 3154, 61, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Locked colour
+    {1988, 3156, 22, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmLock000InfoBitDefault
+    {0, 3157, 21, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Status...
+    {0, 3158, 21, 0, 4031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Defaults
+};
+
+ControlRecord kControls4032[] = {
+    {0, 3164, 61, 0, 4032, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Settings under the locks
+};
+
 ControlRecord kControls4033[] = {
-    {192, 5386, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputDirection
-    {193, 5387, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputOrderly
-    {194, 5388, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputPaperFace
-    {195, 5389, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputForceOut
-    {196, 5390, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputWhitePaper
-    {197, 5391, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputReversal
-    {198, 5392, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputMirror
-    {199, 5393, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputAutoTrayChange
-    {200, 5394, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputJamRecovery
-    {201, 5395, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputAplSort
-    {202, 5396, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputEMFSpool
-    {203, 5397, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputPaperRotation
-    {204, 5398, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputShiftPrint
-    {205, 5399, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputprinterSide
-    {206, 5400, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputIndexRotation
-    {207, 5401, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputFaceDown
-    {390, 5402, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2Optimum
-    {391, 5403, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PaperError
-    {392, 5404, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2A4Fit
-    {394, 5405, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2DryTimer
-    {395, 5406, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2OrientationManualTray
-    {396, 5407, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2ReverseCoverOutside
-    {397, 5408, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2SeparationSheet
-    {398, 5409, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2WhitePaperSuppress
-    {400, 5410, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PrePrinted
-    {401, 5411, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2DuplexDryTimer
-    {402, 5412, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PaperFace
-    {403, 5413, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2NearStandard
+    {192, 5385, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputDirection
+    {193, 5386, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputOrderly
+    {194, 5387, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputPaperFace
+    {195, 5388, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputForceOut
+    {196, 5389, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputWhitePaper
+    {197, 5390, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputReversal
+    {198, 5391, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputMirror
+    {199, 5392, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputAutoTrayChange
+    {200, 5393, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputJamRecovery
+    {201, 5394, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputAplSort
+    {202, 5395, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputEMFSpool
+    {203, 5396, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputPaperRotation
+    {204, 5397, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputShiftPrint
+    {205, 5398, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputprinterSide
+    {206, 5399, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputIndexRotation
+    {207, 5400, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputFaceDown
+    {390, 5401, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2Optimum
+    {391, 5402, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PaperError
+    {392, 5403, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2A4Fit
+    {394, 5404, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2DryTimer
+    {395, 5405, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2OrientationManualTray
+    {396, 5406, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2ReverseCoverOutside
+    {397, 5407, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2SeparationSheet
+    {398, 5408, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2WhitePaperSuppress
+    {400, 5409, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PrePrinted
+    {401, 5410, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2DuplexDryTimer
+    {402, 5411, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PaperFace
+    {403, 5412, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2NearStandard
 };
 
 PageRecord kPages[] = {
@@ -615,7 +649,7 @@ PageRecord kPages[] = {
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 4, nullptr, 0},
     {1010, 545, 0x0005, 0, "ZPD_IDD_DIALOG_INIT", 1010, kControls1010, 0, 5, nullptr, 0},
-    {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 101, nullptr, 0},
+    {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 102, nullptr, 0},
     {1009, 547, 0x0004, 0, "ZPD_IDD_TTF", 1009, kControls1009, 0, 1, nullptr, 0},
     {1008, 548, 0x0002, 0, "ZPD_IDD_USER_CODE", 1008, kControls1008, 0, 1, nullptr, 0},
     {1015, 549, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTPOST", 1015, nullptr, 0, 0, nullptr, 0},
@@ -643,10 +677,10 @@ PageRecord kPages[] = {
     {1037, 571, 0x0004, 0, "ZPD_IDD_DIALOG_OVERLAY", 1037, nullptr, 0, 0, nullptr, 0},
     {1039, 572, 0x0004, 0, "ZPD_IDD_DIALOG_INPUT_HFSTRING", 1039, kControls1039, 0, 11, nullptr, 0},
     {1040, 573, 0x0004, 0, "ZPD_IDD_DIALOG_COMMAND", 1040, nullptr, 0, 0, nullptr, 0},
-    {1041, 574, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE_INPUT", 1041, nullptr, 0, 0, nullptr, 0},
+    {1041, 574, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE_INPUT", 1041, kControls1041, 0, 2, nullptr, 0},
     {4014, 575, 0x0004, 0, "ZPD_IDD_DIALOG_REVERSECOVER", 4014, nullptr, 0, 0, nullptr, 0},
     {1043, 576, 0x0004, 0, "ZPD_IDD_DIALOG_BACKCOVER", 1043, nullptr, 0, 0, nullptr, 0},
-    {1044, 577, 0x0004, 0, "ZPD_IDD_DIALOG_CHAPTER", 1044, kControls1044, 0, 18, nullptr, 0},
+    {1044, 577, 0x0004, 0, "ZPD_IDD_DIALOG_CHAPTER", 1044, kControls1044, 0, 23, nullptr, 0},
     {1042, 578, 0x0004, 0, "ZPD_IDD_CVRMARK", 1042, nullptr, 0, 0, nullptr, 0},
     {1065, 579, 0x0004, 0, "ZPD_IDD_DIALOG_HIDDEN_FUNC", 1065, kControls1065, 0, 3, nullptr, 0},
     {1032, 580, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_PRESET", 1032, kControls1032, 0, 1, nullptr, 0},
@@ -673,7 +707,7 @@ PageRecord kPages[] = {
     {4019, 601, 0x000A, 0, "ZPD_IDD_ADVANCED", 4019, kControls4019, 0, 35, nullptr, 0},
     {4020, 602, 0x0004, 0, "ZPD_IDD_DIALOG_ATPASSWORD_INPUT", 4020, kControls4020, 0, 1, nullptr, 0},
     {4021, 603, 0x0004, 0, "ZPD_IDD_DIALOG_NETWORK_KEY_INPUT", 4021, kControls4021, 0, 1, nullptr, 0},
-    {4022, 604, 0x0004, 0, "ZPD_IDD_DIALOG_AUTHENTICATION", 4022, kControls4022, 0, 18, nullptr, 0},
+    {4022, 604, 0x0004, 0, "ZPD_IDD_DIALOG_AUTHENTICATION", 4022, kControls4022, 0, 17, nullptr, 0},
     {4023, 605, 0x0005, 0, "ZPD_IDD_UTILITY", 4023, nullptr, 0, 0, nullptr, 0},
     {4024, 606, 0x0004, 0, "ZPD_IDD_DIALOG_DENSITY", 4024, nullptr, 0, 0, nullptr, 0},
     {4025, 607, 0x0004, 0, "ZPD_IDD_DIALOG_IMAGEOVERLAY", 4025, nullptr, 0, 0, nullptr, 0},
@@ -683,8 +717,8 @@ PageRecord kPages[] = {
     {4028, 611, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION3", 4028, nullptr, 0, 0, nullptr, 0},
     {4029, 612, 0x0004, 0, "ZPD_IDD_DIALOG_DISKLIMIT", 4029, kControls4029, 0, 1, nullptr, 0},
     {4030, 613, 0x0004, 0, "ZPD_IDD_MASTERPRINT2", 4030, nullptr, 0, 0, nullptr, 0},
-    {4031, 614, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION", 4031, nullptr, 0, 0, nullptr, 0},
-    {4032, 615, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION_STATUS", 4032, nullptr, 0, 0, nullptr, 0},
+    {4031, 614, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION", 4031, kControls4031, 0, 17, nullptr, 0},
+    {4032, 615, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION_STATUS", 4032, kControls4032, 0, 1, nullptr, 0},
     {4033, 616, 0x0004, 0, "ZPD_IDD_DIALOG_EXTENSIONS", 4033, kControls4033, 0, 28, nullptr, 0},
     {4034, 617, 0x0004, 0, "ZPD_IDD_DIALOG_FOLDING", 4034, nullptr, 0, 0, nullptr, 0},
 };
@@ -798,15 +832,6 @@ const WORD kUnsetKeys[] = {
     1859,  // ZPD_zdmTotalCounter: the device's status and the administrator's locks
     1956,  // ZPD_zdmLockInfoLockInfo: the device's status and the administrator's locks
     1987,  // ZPD_zdmLockInfoLockSmallPaperTray: the device's status and the administrator's locks
-    1988,  // ZPD_zdmLock000InfoBitDefault: the device's status and the administrator's locks
-    1989,  // ZPD_zdmLock000InfoBitTray: the device's status and the administrator's locks
-    1990,  // ZPD_zdmLock000InfoBitMedia: the device's status and the administrator's locks
-    1991,  // ZPD_zdmLock000InfoBitNupKind: the device's status and the administrator's locks
-    1992,  // ZPD_zdmLock000InfoBitNupKindAll: the device's status and the administrator's locks
-    1993,  // ZPD_zdmLock000InfoBitDuplex: the device's status and the administrator's locks
-    1994,  // ZPD_zdmLock000InfoBitPrintType: the device's status and the administrator's locks
-    1995,  // ZPD_zdmLock000InfoBitResolution: the device's status and the administrator's locks
-    1996,  // ZPD_zdmLock001InfoBitColor: the device's status and the administrator's locks
     1997,  // ZPD_zdmLock001InfoBit1: the device's status and the administrator's locks
     1998,  // ZPD_zdmLock001InfoBit2: the device's status and the administrator's locks
     1999,  // ZPD_zdmLock001InfoBit3: the device's status and the administrator's locks
@@ -814,7 +839,6 @@ const WORD kUnsetKeys[] = {
     2001,  // ZPD_zdmLock001InfoBit5: the device's status and the administrator's locks
     2002,  // ZPD_zdmLock001InfoBit6: the device's status and the administrator's locks
     2003,  // ZPD_zdmLock001InfoBit7: the device's status and the administrator's locks
-    2004,  // ZPD_zdmLockDstResolutionBoth: the device's status and the administrator's locks
     0};
 
 }  // namespace

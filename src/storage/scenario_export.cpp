@@ -347,6 +347,20 @@ void InstNextExportCode(WCHAR* code) {
   }
 }
 
+int InstCompanionFileName(const WCHAR* scenario, int index, const WCHAR* extension, int nextCode,
+                          WCHAR* out, DWORD chars) {
+  if (out == nullptr || chars == 0) return 0;
+  out[0] = 0;
+  if (scenario == nullptr || extension == nullptr) return 0;
+  Text name(scenario);
+  const size_t at = CodeAt(name);
+  if (at == Text::npos) return 0;
+  if (nextCode) InstNextExportCode(&name[at]);
+  Text companion;
+  if (!CompanionPath(name, index, extension, &companion) || companion.size() >= chars) return 0;
+  return WStrCopy(out, chars, companion.c_str()) ? 1 : 0;
+}
+
 void InstPrevExportCode(WCHAR* code) {
   for (int i = kExportCodeChars - 1; i >= 0; --i) {
     if (code[i] == u'0') {

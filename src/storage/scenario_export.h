@@ -29,6 +29,14 @@ void InstFormatBase36(DWORD code, WCHAR* out);
 // 'Z' wraps to '0' with a carry into the character before (and back).
 void InstNextExportCode(WCHAR* code);
 void InstPrevExportCode(WCHAR* code);
+// The companion of entry index (0-35) of a scenario file: the scenario's
+// path with the character before its '.' replaced by index as one base-36
+// digit and its extension by extension ("zsd" presets, "zsq" quality sets);
+// with nextCode the name's export code advanced once (the quality sets'
+// companions carry the next code). 1, or 0 with out empty when the name is
+// not a scenario's, index is out of range or the path would not fit chars.
+int InstCompanionFileName(const WCHAR* scenario, int index, const WCHAR* extension, int nextCode,
+                          WCHAR* out, DWORD chars);
 
 // Creates the machine data folder, "zema" in it and the export folder for
 // the saved file, and returns in out (kPathChars) the scenario file's path.

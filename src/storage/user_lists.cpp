@@ -717,6 +717,47 @@ int ListSaveStamp(DriverContext* ctx, int n) {
   return ok;
 }
 
+void ListFormatStampLockSection(WCHAR* buffer, int n, const WCHAR* language) {
+  ListFormatStampSection(buffer, n, language);
+  WStrCat(buffer, kListKeyChars, u"Lock");
+}
+
+int ListLoadStampLock(DriverContext* ctx, int n) {
+  const WCHAR* ini = ctx ? PrinterIni(ctx) : nullptr;
+  if (ini == nullptr || n < 0 || n > kScratchStamp) return 0;
+  WCHAR section[kListKeyChars];
+  ListFormatStampLockSection(section, n, Language(ctx));
+  const int ok = LoadSection(ctx, ini, section, kStamp);
+  ItemSetShownById(ctx, ItemId::zdmWmID, n);
+  return ok;
+}
+
+int ListSaveStampLock(DriverContext* ctx, int n) {
+  const WCHAR* ini = ctx ? PrinterIni(ctx) : nullptr;
+  if (ini == nullptr || n < 0 || n > kScratchStamp) return 0;
+  WCHAR section[kListKeyChars];
+  ListFormatStampLockSection(section, n, Language(ctx));
+  return SaveSection(ctx, ini, section, kStamp);
+}
+
+int ListDeleteStampLock(DriverContext* ctx, int n) {
+  const WCHAR* ini = ctx ? PrinterIni(ctx) : nullptr;
+  if (ini == nullptr || n < 0 || n > kScratchStamp) return 0;
+  WCHAR section[kListKeyChars];
+  ListFormatStampLockSection(section, n, Language(ctx));
+  return IniWriteString(section, nullptr, nullptr, ini) ? 1 : 0;
+}
+
+void ListSaveStampLocks(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->settings == nullptr || PrinterIni(ctx) == nullptr) return;
+  SettingsKept kept(ctx);
+  const int count = ListGetStampCount(ctx);
+  for (int n = 0; n < count; ++n) {
+    ListLoadStamp(ctx, n);
+    ListSaveStampLock(ctx, n);
+  }
+}
+
 int ListAppendStamp(DriverContext* ctx) {
   if (ctx == nullptr || PrinterIni(ctx) == nullptr) return -1;
   SysMutexHeld held(ctx);

@@ -108,6 +108,16 @@ int ListAppendStamp(DriverContext* ctx);
 int ListDeleteStamp(DriverContext* ctx, int n);
 void ListReloadCurrentStamp(DriverContext* ctx);
 void ListRefreshStamps(DriverContext* ctx);
+// The settings lock's copy of stamp n: section "Stamp<n><lang>Lock" of the
+// printer's INI. Load: its stamp items, then zdmWmID := n; save: the
+// current stamp items into it; delete: the whole section. 1 or 0.
+void ListFormatStampLockSection(WCHAR* buffer, int n, const WCHAR* language);
+int ListLoadStampLock(DriverContext* ctx, int n);
+int ListSaveStampLock(DriverContext* ctx, int n);
+int ListDeleteStampLock(DriverContext* ctx, int n);
+// Every stamp of the list loaded, selected and saved as its locked copy;
+// the settings are left byte for byte as they were.
+void ListSaveStampLocks(DriverContext* ctx);
 int ListGetDriverStampCount(DriverContext* ctx);
 int ListLoadDriverStamp(DriverContext* ctx, int n);
 int ListGetStampCountOf(const WCHAR* file, const WCHAR* section);

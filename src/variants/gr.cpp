@@ -8,5 +8,8 @@ namespace {
 #include "variants/nonwindow_forms.h"
 #include "variants/nonwindow_hook.h"
 #include "variants/nonwindow_job_hook.h"
+#include "variants/nonwindow_lock_hook.h"
+#include "variants/nonwindow_summary_hook.h"
+#include "variants/nonwindow_chapter_hook.h"
 #include "variants/nonwindow_messages.h"
 #include "variants/image_steps.h"

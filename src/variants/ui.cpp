@@ -7,8 +7,9 @@ namespace {
 
 // The message boxes and the completion of resource strings are zemaui's
 // own (src/ui/messages.cpp, src/ui/res_text.cpp), and so is the page
-// framework's hook (src/pages/page_hook.cpp) and the job-type module's
-// page hook (src/pages/job_page_hook.cpp); the other feature modules' page
-// hooks answer like the other two libraries.
+// framework's hook (src/pages/page_hook.cpp) and the page hooks of the
+// job-type, settings-lock, settings-summary and chapters modules
+// (src/pages/*_page_hook.cpp); the other feature modules' page hooks
+// answer like the other two libraries.
 #include "variants/nonwindow_forms.h"
 #include "variants/image_steps.h"

@@ -142,3 +142,26 @@ TEST_F(PaperModuleTest, PortraitCommandSwaps) {
   EXPECT_EQ(Get(ItemId::zdmPrintFreeSizeWidth), mm210) << "already portrait";
   EXPECT_EQ(Get(ItemId::zdmPrintFreeSizeLength), mm297);
 }
+
+// Commands 200 and 201 bind the length and width edits of the custom size
+// input page to the document size or to the output size, with the items'
+// rule nodes.
+TEST_F(PaperModuleTest, SizeInputCommandsRebindThePage) {
+  PageRecord* page = CtxFindPageById(ctx_, 1041);
+  ASSERT_NE(page, nullptr);
+  const struct {
+    WORD command, control, item;
+  } cases[] = {
+      {201, 2682, ItemId::zdmPrintFreeSizeLength}, {201, 2689, ItemId::zdmPrintFreeSizeWidth},
+      {200, 2682, ItemId::zdmPaperFreeSizeLength}, {200, 2689, ItemId::zdmPaperFreeSizeWidth},
+  };
+  for (const auto& c : cases) {
+    ModSendCommand(ctx_, c.command);
+    ControlRecord* control = CtxFindControlById(ctx_, page, c.control);
+    ASSERT_NE(control, nullptr) << c.control;
+    ItemRecord* item = ItemFindById(ctx_, c.item);
+    EXPECT_EQ(control->item, item) << c.command << " " << c.control;
+    EXPECT_EQ(control->featureKey, item->key) << c.command << " " << c.control;
+    EXPECT_NE(control->uiRecord, 0u) << c.command << " " << c.control;
+  }
+}

@@ -44,7 +44,7 @@ BEGIN = '# BEGIN GENERATED PAGES (tools/gen/gen_pages.py from data/pages/pages.z
 END = '# END GENERATED PAGES'
 
 # Control classes of the page framework.
-CLASSES = {'COMBO': 43, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'NUMBER': 63,
+CLASSES = {'COMBO': 43, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'STATUS': 61, 'NUMBER': 63,
            'BUTTON': 21, 'TEXT': 1, 'RADIO': 41, 'PICTURE': 2, 'PICTUREDIRECT': 3, 'TRAYLABEL': 1}
 # The string of a control's lock button while the rules lock its setting.
 LOCK_INFO_TEXT = 13730
@@ -66,6 +66,8 @@ COLUMN = 192
 LABEL_W = 100
 FIELD_W = 86
 ROWS_PER_COLUMN = 18
+# Rows of a status list (STATUS): its label and the edit below it.
+STATUS_ROWS = 16
 MARGIN = 6
 # Height of a combo box's dropped list.
 COMBO_DROP = 80
@@ -267,7 +269,7 @@ def layout(page):
         if c.size:
             rows = -(-(c.size[1] + 4) // ROW)
         else:
-            rows = 3 if c.kind in ('LIST', 'PRESETS') else 1
+            rows = 3 if c.kind in ('LIST', 'PRESETS') else STATUS_ROWS if c.kind == 'STATUS' else 1
         if row + rows > ROWS_PER_COLUMN:
             row, col = 0, col + 1
         x = MARGIN + col * COLUMN
@@ -309,6 +311,10 @@ def layout(page):
             elif c.kind in ('LIST', 'PRESETS'):
                 lines.append('  CONTROL %d "LISTBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY'
                              % (c.id, field_x, y, FIELD_W, rows * ROW - 2))
+            elif c.kind == 'STATUS':
+                # A read-only status list: the label above a wide, tall edit.
+                lines.append('  CONTROL %d "EDIT" "" %d %d %d %d WS_VSCROLL | ES_MULTILINE | ES_READONLY'
+                             % (c.id, x, y + ROW, LABEL_W + FIELD_W + 2, (rows - 1) * ROW - 2))
             elif c.kind in ('EDIT', 'NUMBER'):
                 lines.append('  CONTROL %d "EDIT" "" %d %d %d 12 WS_TABSTOP | ES_AUTOHSCROLL'
                              % (c.id, field_x, y, FIELD_W))
@@ -345,13 +351,17 @@ def templates(pages, handwritten):
     return '\n'.join(out) + '\n'
 
 
-def not_set_names(notset, notset_sections):
-    """Every feature that no user sets: those named and those of the named sections."""
+def not_set_names(notset, notset_sections, pages=()):
+    """Every feature that no user sets: those named and those of the named
+    sections, except a section's features that a page gives a control (the
+    administrator's lock bits among the device's lock information)."""
     names = dict(notset)
+    placed = {c.feature for p in pages for c in p.controls}
     sections = {title: feats for title, _, _, feats in model.model_feature_list(model.Vocabulary())}
     for title, reason in notset_sections.items():
         for f in sections[title]:
-            names.setdefault(f.name, reason)
+            if f.name not in placed:
+                names.setdefault(f.name, reason)
     return names
 
 
@@ -513,7 +523,7 @@ def main(argv):
     cpp_path = os.path.join(root, 'src', 'settings', 'page_table.cpp')
     with open(zrc_path, encoding='utf-8') as f:
         zrc_text = f.read()
-    outputs = {cpp_path: cpp(pages, voc, not_set_names(notset, notset_sections)),
+    outputs = {cpp_path: cpp(pages, voc, not_set_names(notset, notset_sections, pages)),
                zrc_path: merged_zrc(zrc_text, templates(pages, handwritten_ids(zrc_text)))}
     for name, block in pictures.blocks().items():
         path = os.path.join(root, 'data', 'resources', name)
