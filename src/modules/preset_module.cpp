@@ -136,6 +136,17 @@ int PresetPageFindByName(DriverContext* ctx, const WCHAR* name, int preferred) {
   return found;
 }
 
+int PresetPageFindByFile(DriverContext* ctx, const WCHAR* file) {
+  if (ctx == nullptr || file == nullptr || file[0] == 0) return -1;
+  for (int n = 0; n < ListedCount(ctx); ++n) {
+    WCHAR key[kListKeyChars] = {}, stored[kScratchChars] = {};
+    PresetFormatKey(key, n, 0);
+    ReadKey(ctx, key, stored, kScratchChars);
+    if (SameText(stored, file)) return n;
+  }
+  return -1;
+}
+
 int PresetPageReadEntryText(DriverContext* ctx, const WCHAR* rowText, int field, WCHAR* buffer, int chars) {
   if (buffer == nullptr || chars <= 0) return 0;
   buffer[0] = 0;
@@ -326,7 +337,9 @@ UINT PresetSaveDialogCheck(DriverContext* ctx, const WCHAR* name, LONG* shown) {
     if (f != current) return kPresetMsgNameUsed;
   }
   if (f < 0 && PresetGetCount(ctx) >= kPresetListLimit) return kPresetMsgListFull;
-  if (f >= 0 && !PresetIsWritable(ctx, f)) return kPresetMsgNotWritable;
+  // The first preset is never written over: a store under its name would
+  // close the dialog and store nothing.
+  if (f == 0 || (f > 0 && !PresetIsWritable(ctx, f))) return kPresetMsgNotWritable;
   if (f >= 1 && current < 0) {
     *shown = f + kPresetShownFirst;
     return kPresetMsgOverwrite;

@@ -40,6 +40,10 @@ int PresetClearList(DriverContext* ctx);
 // The preset whose name equals name exactly: among several, preferred when
 // it is one of them, else the first; -1 when none has it.
 int PresetPageFindByName(DriverContext* ctx, const WCHAR* name, int preferred);
+// The preset whose file is file (as the list stores it), -1 when none: a
+// preset just appended is found by its file, which no other has, whatever
+// another process appended meanwhile.
+int PresetPageFindByFile(DriverContext* ctx, const WCHAR* file);
 // The later preset of the first pair that share a name, -1 when every name
 // differs.
 int PresetPageFindDuplicate(DriverContext* ctx);

@@ -381,6 +381,7 @@ INT_PTR PageStorePreset(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id
     return FALSE;
   }
   LONG index = static_cast<LONG>(ItemGetShownById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
+  bool added = false;
   if (index < 0) {
     // A new preset: the list holds sixteen at most, and the last one may
     // not be overwritten by a seventeenth.
@@ -398,12 +399,25 @@ INT_PTR PageStorePreset(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id
     ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetName), name, kScratchChars);
     ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetComment), comment, kScratchChars);
     PresetAppendEntry(ctx, file, name, comment);
-    ItemSetShownById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(PresetGetCount(ctx) + kPresetFirst - 1));
+    // The new row is found by its file: another sheet or process may have
+    // appended a preset of its own since.
+    const int row = PresetPageFindByFile(ctx, file);
+    if (row < 0) {
+      Warn(ctx, hwnd, kMessageNotWritable);
+      SendMessageW(hwnd, kPageMsgChangeRefused, 0, reinterpret_cast<LPARAM>(control));
+      PageRefresh(ctx, page, 0);
+      return FALSE;
+    }
+    ItemSetShownById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(row + kPresetFirst));
+    added = true;
   } else {
     PresetEnsureUserFile(ctx, index);
   }
   index = static_cast<LONG>(ItemGetShownById(ctx, ItemId::zdmPresetNo)) - kPresetFirst;
-  if (index > 0 && index < kPresetLimit) PresetSave(ctx, index);
+  // The first preset is never written over; but a new preset is always
+  // written, the first of a list that was empty too (a listed preset
+  // without its file would lose what the user stored).
+  if ((index > 0 || (added && index == 0)) && index < kPresetLimit) PresetSave(ctx, index);
   ItemSetShownById(ctx, ItemId::zdmPresetNo, static_cast<DWORD>(index + kPresetFirst));
   if (id == kPageStoreButton || id == kPageStoreCloseButton) {
     CtxClearRefreshFlags(ctx, kRefreshStoreSheet);

@@ -6,7 +6,9 @@
 #include "modules/module_table.h"
 #include "modules/preset_module.h"
 #include "pages/page_hook.h"
+#include "pages/controls/control_classes.h"
 #include "pages/pages.h"
+#include "rules/control_rules.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -39,6 +41,17 @@ constexpr WORD kCommentEdit = 2146;
 constexpr UINT kStringNameInUse = 564;
 constexpr UINT kQuestionDelete = 10028;
 constexpr DWORD kRefreshStoreNew = 0x10000000;
+// The change buttons' intent for the nested edit sheet's store buttons
+// (page_apply.cpp): store as a new preset, store over the current one; and
+// the sheet's mark that its OK stores.
+constexpr DWORD kRefreshWantStore = 0x80000000;
+constexpr DWORD kRefreshWantStoreClose = 0x40000000;
+constexpr DWORD kRefreshStoreSheet = 0x00800000;
+constexpr WORD kChangeLayoutButton = 2004;
+constexpr WORD kEditPage = 1003;
+
+// The preset combos of the tabs: each lists the stored presets by name.
+constexpr WORD kPresetCombos[] = {2036, 2078, 2095, 2109, 2713, 2921, 3112};
 
 // The name edit that takes the focus back after a refused change, by page.
 struct NameEdit {
@@ -231,6 +244,98 @@ void ShowListMenu(DriverContext* ctx, PageRecord* page, ControlRecord* control, 
   DestroyMenu(menu);
 }
 
+// The change buttons: the edit tab opens as a nested sheet whose OK stores
+// the settings as a preset (a new one, or over the current one when its file
+// may be written); a preset the sheet added becomes the current one.
+LONG OnChange(DriverContext* ctx, PageRecord* page, ControlRecord* control) {
+  const int count = PresetGetCount(ctx);
+  const int current = Selected(ctx);
+  const bool writable = current >= 0 && PresetIsWritable(ctx, current) != 0;
+  DWORD flags = writable ? (count < kPresetListLimit ? kRefreshWantStore | kRefreshWantStoreClose : kRefreshWantStoreClose)
+                         : kRefreshWantStore;
+  CtxSetRefreshFlags(ctx, flags);
+  if (ShownPreset(ctx) == kPresetShownNone) PageAfterValueChange(ctx, page, control->uiRecord, control->changeAction);
+  const PageRecord* edit = CtxFindPageById(ctx, kEditPage);
+  const INT_PTR answer =
+      edit != nullptr ? PageOpenSubPage(ctx, static_cast<WORD>(edit->flags & 0x00F0), kEditPage, page->window) : 0;
+  // Intent the sheet did not take (a cancelled sheet) is not left for the
+  // main sheet's OK.
+  CtxClearRefreshFlags(ctx, kRefreshWantStore | kRefreshWantStoreClose | kRefreshStoreSheet);
+  if (answer <= 0 || CtxWork(ctx)->pageFrame.accept == 0) {
+    // Cancelled: the stamp shown is the stored one again, or none when it
+    // is gone.
+    const LONG stamp = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmWmID));
+    const LONG kind = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmWmKind));
+    if (ItemGetById(ctx, ItemId::zdmFuncSelectWaterMark) != 0 && stamp < ListGetStampCount(ctx)) {
+      if (kind >= 1 && kind <= 3) ListLoadStamp(ctx, static_cast<int>(stamp));
+    } else {
+      ItemSetById(ctx, ItemId::zdmFuncSelectWaterMark, 0);
+      ItemSetById(ctx, ItemId::zdmWmID, 0);
+    }
+  }
+  // A preset the sheet stored is the current one (found by the store, so a
+  // preset another process appended meanwhile is not taken for it).
+  if (PresetGetCount(ctx) > count && Selected(ctx) >= 0) {
+    PageRefreshPresetControls(ctx);
+    SelectPreset(ctx, page, kPresetList, Selected(ctx));
+  }
+  PageRefresh(ctx, page, 1);
+  if (control->window != nullptr) InvalidateRect(control->window, nullptr, TRUE);
+  return 1;
+}
+
+bool IsPresetCombo(const ControlRecord* control) {
+  for (WORD id : kPresetCombos) {
+    if (control != nullptr && control->controlId == id) return true;
+  }
+  return false;
+}
+
+// A tab's preset combo, filled by the hook: an entry per stored preset that
+// the combo's rule node offers, its text the preset's name and its data the
+// value id; the current preset selected.
+void FillPresetCombo(DriverContext* ctx, ControlRecord* control) {
+  HWND combo = control->window;
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  const LRESULT count = PresetGetCount(ctx);
+  for (DWORD opt = control->uiRecord != 0 ? CtlFirstOption(ctx, control->uiRecord) : 0;
+       opt != 0 && SendMessageW(combo, CB_GETCOUNT, 0, 0) < count; opt = CtxNextOption(ctx, control->uiRecord, opt)) {
+    DWORD row = 0;
+    const WORD value = CtxGetOptionValue(ctx, control->uiRecord, opt, &row);
+    if (value == 0) break;
+    if (value < kPresetShownFirst || value >= kPresetShownFirst + kPresetListLimit) continue;
+    WCHAR key[kListKeyChars], name[kScratchChars];
+    PresetFormatKey(key, value - kPresetShownFirst, 0);
+    PresetPageReadEntryText(ctx, key, 1, name, kScratchChars);
+    const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    if (at >= 0) SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), value);
+  }
+  const LONG shown = ShownPreset(ctx);
+  SendMessageW(combo, CB_SETCURSEL, shown >= kPresetShownFirst ? static_cast<WPARAM>(shown - kPresetShownFirst)
+                                                               : static_cast<WPARAM>(-1), 0);
+}
+
+// A preset picked in a tab's combo is applied: the sheet shows its settings
+// and the preset list shows it selected.
+LONG OnPresetCombo(DriverContext* ctx, PageRecord* page, ControlRecord* control) {
+  const LRESULT at = SendMessageW(control->window, CB_GETCURSEL, 0, 0);
+  if (at < 0 || at >= kPresetListLimit) return 1;
+  const LONG value = static_cast<LONG>(SendMessageW(control->window, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+  if (value < kPresetShownFirst || value == ShownPreset(ctx)) return 1;
+  PresetCacheValues(ctx, nullptr, 3);
+  PresetApply(ctx, static_cast<int>(value - kPresetShownFirst));
+  ItemSetControlShown(ctx, control, value);
+  if (ControlRecord* list = CtxFindControlById(ctx, nullptr, kPresetList))
+    PageApplyControlChange(ctx, CtxFindPageById(ctx, kPresetPage), list, value, 0);
+  PageRefreshPresetControls(ctx);
+  PageRefresh(ctx, page, 1);
+  if (page->window != nullptr) {
+    if (HWND sheet = GetParent(page->window))
+      SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
+  }
+  return 1;
+}
+
 LONG PresetListPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message,
                         WPARAM wParam, LPARAM lParam) {
   if (control == nullptr) {
@@ -258,6 +363,7 @@ LONG PresetListPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* con
     return 0;
   }
   if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+  if (control->controlId == kChangeButton || control->controlId == kChangeLayoutButton) return OnChange(ctx, page, control);
   if (control->controlId == kDefaultButton) {
     SelectPreset(ctx, page, kPresetList, 0);
     PageRefreshPresetControls(ctx);
@@ -271,9 +377,15 @@ LONG PresetListPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* con
     if (row >= 0) PresetApply(ctx, row);
     PageApplyControlChange(ctx, page, CtxFindControlById(ctx, page, kPresetList), ShownPreset(ctx), 0);
     PageOpenSubPage(ctx, 0, kPresetMaintenancePage, page->window);
+    PageRefreshPresetControls(ctx);
+    if (PresetGetCount(ctx) == 0) {
+      // An empty list has no preset to apply: the settings stay the user's.
+      ItemSetShownById(ctx, ItemId::zdmPresetNo, kPresetShownNone);
+      PageRefresh(ctx, page, 1);
+      return 1;
+    }
     row = Selected(ctx);
     if (row < 0 || row >= PresetGetCount(ctx)) row = 0;
-    PageRefreshPresetControls(ctx);
     SelectPreset(ctx, page, kPresetList, row);
     PageRefresh(ctx, page, 1);
     return 1;
@@ -293,6 +405,13 @@ LONG PresetPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control
       return 1;
     }
     return 0;
+  }
+  if (IsPresetCombo(control) && control->window != nullptr) {
+    if (message == WM_INITDIALOG) {
+      FillPresetCombo(ctx, control);
+      return 1;
+    }
+    if (message == WM_COMMAND) return OnPresetCombo(ctx, page, control);
   }
   switch (page->pageId) {
     case kPresetPage: return PresetListPageHook(ctx, page, control, message, wParam, lParam);

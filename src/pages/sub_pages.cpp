@@ -7,6 +7,7 @@
 #include "pages/page_hook.h"
 #include "pages/pages.h"
 #include "rules/control_rules.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/modules.h"
@@ -52,6 +53,9 @@ constexpr UINT kMessageReadOnlyFile = 374;
 constexpr UINT kMessageSlotFile = 375;
 // The driver's buttons of the settings-file dialogs.
 constexpr WORD kButtonSave = 5001, kButtonLoad = 5002, kButtonDelete = 5003;
+// The folder dialog's default-folder button and its check box that makes
+// the folder every printer's.
+constexpr WORD kButtonDefaultFolder = 2887, kCheckAllPrinters = 2897;
 // Flags of a validating load of a chosen settings file.
 constexpr DWORD kValidateLoadFlags = 0x20004;
 // Flags of the save into a scenario's export folder.
@@ -385,6 +389,101 @@ UINT_PTR OnFileButton(HWND dialog, DriverContext* ctx, PageRecord* page, WORD bu
   return TRUE;
 }
 
+// The default folder of created files: the Windows folder's "temp" (out),
+// or the Windows folder when it has none; *named gets the "temp" path
+// whether it exists or not, which the dialog stores as "".
+void DefaultCreatedFolder(WCHAR* out, int chars, WCHAR* named) {
+  WCHAR windows[kFolderChars] = {};
+  DirGetSystemWindows(windows, kFolderChars);
+  windows[kFolderChars - 1] = 0;
+  CopyText(named, kFolderChars, windows);
+  const int n = Length(named);
+  CopyText(named + n, kFolderChars - n, u"\\temp");
+  const DWORD attributes = GetFileAttributesW(named);
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  CopyText(out, chars, exists ? named : windows);
+}
+
+bool FolderExists(const WCHAR* path) {
+  const DWORD attributes = path[0] != 0 ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The folder dialog starts in the folder of created files: the one for
+// every printer (driver key "SpoolDirectory", which checks the box), else
+// this printer's, else the default; each value made empty where it cannot
+// be read.
+void PrepareFolderDialog(DriverContext* ctx, WCHAR* folder, int chars) {
+  ItemSetById(ctx, ItemId::wdmSpoolDirectoryAll, 0);
+  WCHAR found[kFolderChars] = {};
+  if (!RegReadDriverValue(u"SpoolDirectory", found, sizeof found - sizeof(WCHAR))) {
+    found[0] = 0;
+    RegWriteDriverValue(u"SpoolDirectory", u"", sizeof(WCHAR));
+  }
+  found[kFolderChars - 1] = 0;
+  if (found[0] != 0) {
+    ItemSetById(ctx, ItemId::wdmSpoolDirectoryAll, 1);
+  } else if (!PrnGetData(ctx->printer, found, sizeof found - sizeof(WCHAR), u"SpoolDirectory")) {
+    found[0] = 0;
+    PrnSetString(ctx->printer, u"", sizeof(WCHAR), u"SpoolDirectory");
+  }
+  found[kFolderChars - 1] = 0;
+  WCHAR fallback[kFolderChars], temp[kFolderChars];
+  DefaultCreatedFolder(fallback, kFolderChars, temp);
+  if (found[0] == 0) CopyText(found, kFolderChars, temp);
+  if (!FolderExists(found)) {
+    DirGetSystemWindows(found, kFolderChars);
+    found[kFolderChars - 1] = 0;
+  }
+  CopyText(folder, chars, found);
+}
+
+// OK of the folder dialog: a typed name is the dialog's (it moves there);
+// with none, the folder shown in list 1121 is stored for this printer or,
+// with the box checked, for all, the default folder as "". The dialog then
+// closes as cancelled: it chose no file.
+UINT_PTR OnFolderOk(HWND dialog, DriverContext* ctx) {
+  WCHAR name[kScratchChars] = {};
+  DialogText(dialog, IDC_FILE_NAME, name, kScratchChars);
+  if (WStrICmp(name, u"*.*") == 0) {
+    name[0] = 0;
+    SetDlgItemTextW(dialog, IDC_FILE_NAME, u"");
+  }
+  if (name[0] != 0) return FALSE;
+  auto* folders = static_cast<FolderList*>(SysAllocZeroed(sizeof(FolderList)));
+  if (folders == nullptr) return TRUE;
+  ReadFolderList(dialog, folders);
+  // Entries 0 to the selected one, joined by '\', without a trailing '\'.
+  WCHAR folder[kFolderChars] = {};
+  int n = 0;
+  const int last = folders->selected < 0 || folders->selected >= folders->count ? folders->count - 1 : folders->selected;
+  bool fits = true;
+  for (int i = 0; i <= last && fits; ++i) {
+    int length = Length(folders->entries[i]);
+    while (length > 0 && folders->entries[i][length - 1] == u'\\') --length;
+    if (i > 0) folder[n++] = u'\\';
+    if (n + length >= kFolderChars - 1) fits = false;
+    for (int k = 0; fits && k < length; ++k) folder[n++] = folders->entries[i][k];
+  }
+  SysFree(folders);
+  if (!fits) {
+    Warn(ctx, dialog, kMessageBadName);
+    return TRUE;
+  }
+  folder[n] = 0;
+  WCHAR shown[kFolderChars], temp[kFolderChars];
+  DefaultCreatedFolder(shown, kFolderChars, temp);
+  if (WStrICmp(folder, temp) == 0) folder[0] = 0;
+  const DWORD bytes = static_cast<DWORD>((Length(folder) + 1) * sizeof(WCHAR));
+  if (ItemGetById(ctx, ItemId::wdmSpoolDirectoryAll) == 1) {
+    RegWriteDriverValue(u"SpoolDirectory", folder, bytes);
+  } else {
+    PrnSetString(ctx->printer, folder, bytes, u"SpoolDirectory");
+  }
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  return TRUE;
+}
+
 }  // namespace
 
 int DlgComposeFileName(const WCHAR* name, const WCHAR* const* folders, int folderCount, int selected,
@@ -544,6 +643,13 @@ UINT_PTR CALLBACK DlgFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     // The dialog's own data slot belongs to the common dialog: the context
     // rides in the window's user data.
     if (ofn != nullptr) SetWindowLongPtrW(dialog, GWLP_USERDATA, ofn->lCustData);
+    // The folder dialog's box shows whether the folder is every printer's.
+    auto* ctx = ofn != nullptr ? reinterpret_cast<DriverContext*>(ofn->lCustData) : nullptr;
+    PageRecord* page = ctx != nullptr ? CurrentPage(ctx) : nullptr;
+    if (page != nullptr && (page->flags & kPageFolder)) {
+      CheckDlgButton(dialog, kCheckAllPrinters,
+                     ItemGetById(ctx, ItemId::wdmSpoolDirectoryAll) == 1 ? BST_CHECKED : BST_UNCHECKED);
+    }
     return TRUE;
   }
   auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
@@ -551,6 +657,18 @@ UINT_PTR CALLBACK DlgFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
   if (message != WM_COMMAND) return FALSE;
   PageFrameState& pf = CtxWork(ctx)->pageFrame;
   switch (LOWORD(wParam)) {
+    case kButtonDefaultFolder: {
+      // The dialog moves to the default folder.
+      WCHAR folder[kFolderChars], temp[kFolderChars];
+      DefaultCreatedFolder(folder, kFolderChars, temp);
+      SetDlgItemTextW(dialog, IDC_FILE_NAME, folder);
+      pf.accept = 0;
+      PressOk(dialog);
+      return TRUE;
+    }
+    case kCheckAllPrinters:
+      ItemSetById(ctx, ItemId::wdmSpoolDirectoryAll, IsDlgButtonChecked(dialog, kCheckAllPrinters) == BST_CHECKED);
+      return FALSE;
     case IDCANCEL:
       pf.conflictGuard = 0;
       pf.conflictNode = 0;
@@ -560,6 +678,7 @@ UINT_PTR CALLBACK DlgFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       pf.conflictGuard = 0;
       pf.conflictNode = 0;
       PageRecord* page = CurrentPage(ctx);
+      if (page != nullptr && (page->flags & kPageFolder)) return OnFolderOk(dialog, ctx);
       return page != nullptr ? OnFileOk(dialog, ctx, page) : FALSE;
     }
     case kButtonSave:
@@ -577,6 +696,12 @@ static void DlgPrepareFileDialog(DriverContext* ctx, const PageRecord* page, OPE
   auto* block = reinterpret_cast<FileDialogBlock*>(ofn);
   const WORD f = page->flags;
   ofn->Flags = page->pageId == kSettingsOpenPage ? 0x40264 : 0x64;
+  if (f & kPageFolder) {
+    PrepareFolderDialog(ctx, block->folder, kScratchChars);
+    block->file[0] = 0;
+    ofn->nFilterIndex = 0;
+    return;
+  }
   const WCHAR* pattern = DlgGetFileFilter(page);
   int at = 0;
   UINT title = 0;

@@ -113,9 +113,12 @@ LONG CtxEvalControlEnable(DriverContext* ctx, PageRecord* page, ControlRecord* c
   LONG stored = (control->state & kControlGreyedMask) >> kControlGreyedShift;
   ModEvControlEnableArgs args{control, page, 0, stored, control->uiRecord};
   ModBroadcast(ctx, kModEvControlEnable, &args);
-  // Unless a module decided, the caution judges of the control's feature
-  // decide; a control whose feature has no UI record keeps its stored state.
-  LONG result = stored;
+  // A module's decision is the answer at once (answering the stored state
+  // instead would leave the control's window one decision behind, and a
+  // refresh that compares the two would never show the new one). Otherwise
+  // the caution judges of the control's feature decide; a control whose
+  // feature has no UI record keeps its stored state.
+  LONG result = args.handled ? args.state : stored;
   int judged = 0;
   if (!args.handled && CtxStepTable().controlCautionJudge(ctx, control, &judged)) result = judged;
   control->state = static_cast<WORD>((control->state & ~kControlGreyedMask) |

@@ -34,6 +34,8 @@ int RuleCodeUsesChangedItem(DriverContext* ctx, const WORD* code);
 WORD CtxGetListItemTextId(const ControlRecord* control, WORD valueId);
 WORD CtxGetListItemAltTextId(const ControlRecord* control, WORD valueId);
 void CtxSetControlCaptionId(DriverContext* ctx, const ControlRecord* control);
+// The caption table's id of a control that has no caption.
+inline constexpr WORD kCaptionNone = 0xFFFF;
 void CtxClearControlCaptionId(DriverContext* ctx);
 
 // User paper: registered free sizes 384-393 (indexes 0-9), the document

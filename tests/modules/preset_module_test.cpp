@@ -213,7 +213,10 @@ TEST_F(PresetListTest, TheSaveDialogDecidesByCurrentNameRoomAndFile) {
       {kNone, "Other", false, -1, kPresetMsgOverwrite, kFirst + 2},
       {kNone, "Other", false, 2, kPresetMsgNotWritable, kNone},
       {kNone, "Other", true, -1, kPresetMsgOverwrite, kFirst + 2},
-      {kNone, "First", false, -1, 0, kFirst},
+      // The first preset is not written over, by its name or as the
+      // current one.
+      {kNone, "First", false, -1, kPresetMsgNotWritable, kNone},
+      {kFirst, "New", false, -1, kPresetMsgNotWritable, kFirst},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.current << " " << c.name << " full " << c.full << " ro " << c.readOnlyRow);

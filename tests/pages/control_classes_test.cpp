@@ -313,7 +313,7 @@ TEST_F(ControlClassTest, PushButtonsTakeTheirCaptions) {
   const std::string caption13192 = "Quality mode";
   const Case cases[] = {
       {"caption table row", 2502, 21, nullptr, caption13192},
-      {"caption table row without a text", 2002, 21, nullptr, ""},
+      {"caption table row of no caption keeps the template's text", 2002, 21, nullptr, "Template"},
       {"no caption row", 2991, 21, nullptr, "Template"},
       {"two-line title and text", 2992, 24, &pair, "Portrait Landscape"},
       {"two-line without its block", 2993, 24, nullptr, "Template"},

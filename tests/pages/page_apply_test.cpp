@@ -20,6 +20,7 @@
 #include "settings/res_strings.h"
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
+#include "storage/settings_files.h"
 #include "storage/store_access.h"
 #include "storage/user_lists.h"
 #include "ui/res_fixture.h"
@@ -47,6 +48,9 @@ class PageApplyTest : public PageTest {
     for (int i = 0; i < n; ++i) {
       WCHAR file[kPathChars] = {};
       ASSERT_EQ(PresetMakeUserFileName(ctx_, file), 1);
+      // Each preset has its settings file, as a store leaves it: the
+      // preset list loads every row it draws.
+      ASSERT_EQ(StoreSaveSettingsFile(ctx_->printer, file, 0, ctx_), 1);
       const std::u16string name = u"Preset " + std::u16string(1, static_cast<char16_t>(u'A' + i));
       ASSERT_EQ(PresetAppendEntry(ctx_, file, name.c_str(), u""), 1);
     }

@@ -26,6 +26,7 @@
 #include "win/commdlg.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "win/sysinfo.h"
 
 namespace {
 
@@ -304,3 +305,76 @@ TEST_F(SettingsFileDialogTest, AMultipleSelectionIsBoundedByTheListsRoom) {
 }
 
 }  // namespace
+
+// The folder dialog of created files: OK with no name stores the folder it
+// shows, for this printer or (box checked) for every printer; the default
+// folder (the Windows temp folder) is stored as the empty string; a "*.*"
+// typed counts as no name; the dialog ends as cancelled, so no file is
+// chosen. It starts in the stored folder and shows the box as stored.
+TEST_F(SettingsFileDialogTest, TheFolderDialogStoresTheFolderItShows) {
+  constexpr WORD kFolderPage = 4015;
+  WCHAR windows[kPathChars] = {};
+  GetWindowsDirectoryW(windows, kPathChars);
+  const std::u16string temp = std::u16string(windows) + u"\\temp";
+  CreateDirectoryW(temp.c_str(), nullptr);
+  auto printerValue = [&]() {
+    WCHAR v[kPathChars] = {};
+    return PrnGetData(ctx_->printer, v, sizeof v - sizeof(WCHAR), u"SpoolDirectory") ? std::u16string(v)
+                                                                                       : std::u16string(u"(none)");
+  };
+  auto driverValue = [&]() {
+    WCHAR v[kPathChars] = {};
+    return RegReadDriverValue(u"SpoolDirectory", v, sizeof v - sizeof(WCHAR)) ? std::u16string(v)
+                                                                               : std::u16string(u"(none)");
+  };
+  struct Case {
+    const char* name;
+    std::u16string startIn;  // the printer's stored folder beforehand
+    std::u16string typed;
+    bool allPrinters;
+    std::u16string printer;  // afterwards
+    std::u16string driver;
+  } cases[] = {
+      {"the folder shown, for this printer", u"C:\\files", u"", false, u"C:\\files", u""},
+      {"the default folder is stored as empty", u"", u"", false, u"", u""},
+      {"*.* is no name", u"C:\\files", u"*.*", false, u"C:\\files", u""},
+      {"for every printer", u"C:\\files", u"", true, u"C:\\files", u"C:\\files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegWriteDriverValue(u"SpoolDirectory", u"", sizeof(WCHAR));
+    PrnSetString(ctx_->printer, c.startIn.c_str(), static_cast<DWORD>((c.startIn.size() + 1) * sizeof(WCHAR)),
+                 u"SpoolDirectory");
+    std::u16string shown;
+    int checked = -1;
+    const INT_PTR answer = Run(kFolderPage, [&](HWND d) {
+      const LRESULT n = SendDlgItemMessageW(d, IDC_FOLDER_LIST, LB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < n; ++i) {
+        WCHAR entry[kPathChars] = {};
+        SendDlgItemMessageW(d, IDC_FOLDER_LIST, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
+        shown += std::u16string(entry) + u"|";
+      }
+      checked = static_cast<int>(IsDlgButtonChecked(d, 2897));
+      if (c.allPrinters) {
+        ASSERT_TRUE(ui_.Click(d, 2897));
+      }
+      if (!c.typed.empty()) {
+        ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, c.typed));
+      }
+      ASSERT_TRUE(ui_.Click(d, IDOK));
+    });
+    EXPECT_EQ(answer, 0) << "no file is chosen";
+    EXPECT_EQ(checked, BST_UNCHECKED);
+    EXPECT_EQ(shown, c.startIn.empty() ? u"C:\\|WINDOWS|temp|" : u"C:\\|files|");
+    EXPECT_EQ(printerValue(), c.printer);
+    EXPECT_EQ(driverValue(), c.driver);
+  }
+  // With a folder for every printer, the dialog starts there, box checked.
+  int checked = -1;
+  Run(kFolderPage, [&](HWND d) {
+    checked = static_cast<int>(IsDlgButtonChecked(d, 2897));
+    ASSERT_TRUE(ui_.Click(d, IDCANCEL));
+  });
+  EXPECT_EQ(checked, BST_CHECKED);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmSpoolDirectoryAll), 0u) << "a cancelled dialog keeps no change";
+}

@@ -214,14 +214,19 @@ TEST_F(LibraryContextTest, GreyedStateFromTheCautionJudges) {
 // Disabled commands and options: the feature-wide disable judge first,
 // then, for a list, the judge of the value.
 TEST_F(LibraryContextTest, CommandAndOptionDisabledFromTheDisableJudges) {
-  // Presets are disabled while no installed option is known.
-  const WORD presets = Key("ZPD_zdmPresetNo");
+  // Text-as-bitmap is disabled in server mode. The preset list has no
+  // disable judge: it is there whether or not a companion program is.
+  const WORD textBitmap = Key("ZPD_zdmQualityFuncTextBitmapSupport");
+  ItemSetById(ctx_, ItemId::zdmServerClientMode, 1);
+  EXPECT_EQ(CtxIsCommandDisabled(ctx_, textBitmap), 1);
+  ItemSetById(ctx_, ItemId::zdmServerClientMode, 0);
+  ItemSetById(ctx_, ItemId::zdmTSE, 0);
+  ItemSetById(ctx_, ItemId::zdmBatchInst, 0);
+  EXPECT_EQ(CtxIsCommandDisabled(ctx_, textBitmap), 0);
   ItemSetById(ctx_, ItemId::zdmOMInstalled, 0);
   ItemSetById(ctx_, ItemId::zdmKVInstalled, 0);
   ItemSetById(ctx_, ItemId::zdmKavelo, 0);
-  EXPECT_EQ(CtxIsCommandDisabled(ctx_, presets), 1);
-  ItemSetById(ctx_, ItemId::zdmOMInstalled, 1);
-  EXPECT_EQ(CtxIsCommandDisabled(ctx_, presets), 0);
+  EXPECT_EQ(CtxIsCommandDisabled(ctx_, Key("ZPD_zdmPresetNo")), 0);
   EXPECT_EQ(CtxIsCommandDisabled(ctx_, 0), 0);
   EXPECT_EQ(CtxIsCommandDisabled(ctx_, Key("ZPD_zdmScaleH")), 0);  // no exclusive entry
 

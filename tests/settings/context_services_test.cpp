@@ -82,8 +82,8 @@ TEST_F(ServicesTest, ControlStateFromModulesAndJudges) {
   control.controlId = 2937;
   control.state = 1 << kControlGreyedShift;
   g_handledState = 2;
-  // Handled: the stored state is the answer; the module's state is kept.
-  EXPECT_EQ(CtxEvalControlEnable(c, nullptr, &control), 1);
+  // Handled: the module's state is the answer at once, and is kept.
+  EXPECT_EQ(CtxEvalControlEnable(c, nullptr, &control), 2);
   EXPECT_EQ((control.state & kControlGreyedMask) >> kControlGreyedShift, 2);
   g_handledState = -1;
   EXPECT_EQ(CtxEvalControlEnable(c, nullptr, &control), 2);  // no UI record: stored state

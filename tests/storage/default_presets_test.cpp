@@ -290,8 +290,8 @@ TEST_F(DefaultPresetTest, AcceptableFiles) {
 TEST_F(DefaultPresetTest, OnlyAFileThatLoadsIsJudgedByTheAlert) {
   HANDLE printer = storagetest::AddAlteredModelPrinter(
       u"AlertPresets", u"TERVOX ALERT ZEMA", u"ZEMAALERT.ZPD",
-      {{"ZPD_zdmPresetNo OptionsUnknown PropertyLimited NULL NULL",
-        "ZPD_zdmPresetNo OptionsUnknown PropertyLimited NULL ScaleAlert"}});
+      {{"ZPD_zdmPresetNo NULL PropertyLimited NULL NULL",
+        "ZPD_zdmPresetNo NULL PropertyLimited NULL ScaleAlert"}});
   ASSERT_NE(printer, nullptr);
   ASSERT_EQ(DirCreateMachineDataFor(printer), 1);
   DriverContext* ctx = zematest::NewContext(0, printer, printer);

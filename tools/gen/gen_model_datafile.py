@@ -296,7 +296,7 @@ def features(o):
     o('*% Defaults read elsewhere, free sizes (two records each), device options')
     o()
     block(o, 'ZPD_zdmPresetNo', 'PickOne',
-          ['*ZPD_zdmPresetNo: IDList { IDS_PRESET_NONE IDS_PRESET_01 IDS_PRESET_02 IDS_PRESET_03 }'],
+          ['*ZPD_zdmPresetNo: IDList { IDS_PRESET_NONE %s }' % ' '.join('IDS_PRESET_%02d' % n for n in range(1, 17))],
           'IDS_PRESET_NONE')
     block(o, 'ZPD_zdmQualityFuncTextBitmapSupport', 'Boolean', default='True')
     block(o, 'ZPD_wdmCustomFunc1', 'Boolean', default='False')
@@ -738,7 +738,7 @@ def rules(o):
         ('ZPD_zdmHFPageForm', 'FoldUnsupported', 'ProtectDefault', 'NULL', 'FoldAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_dmOrientation', 'NULL', 'PaperOrientMismatch', 'NULL', 'EnvelopeAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmQualityFuncTextBitmapSupport', 'ServerMode', 'BidiOff', 'NULL', 'NULL', 'NULL', 'NULL', 'UserCodeFixed'),
-        ('ZPD_zdmPresetNo', 'OptionsUnknown', 'PropertyLimited', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmPresetNo', 'NULL', 'PropertyLimited', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
     ] + picture_rows
     o('*Exclusive: {')
     for row in exclusive:
@@ -872,6 +872,14 @@ def needs_judge(title, gate):
     return need[len('ZPD_'):] + '_Off' if need.startswith('ZPD_') else need
 
 
+# Defaults that the engine derives from other defaults: the balance macro
+# follows the resolution (17 at 200-600 dpi, 18 above), and the default
+# resolution is 600 dpi. A default that disagreed would be rewritten by the
+# first sheet that is closed with OK, so an unchanged sheet would report a
+# change.
+DERIVED_DEFAULTS = {'ZPD_zdmBalanceMacro': 'ZDMBALANCEMACRO_17'}
+
+
 class Feature:
     def __init__(self, name, item, kind, options=(), default=None):
         self.name, self.item, self.kind, self.options, self.default = name, item, kind, list(options), default
@@ -907,6 +915,7 @@ def model_feature_list(voc):
                     values = [v for v in voc.values[item] if t != 'bit' or v[1] in ('0', '1')][:MAX_OPTIONS]
                     opts = [v for v, _ in values]
                     default = next((v for v, stored in values if stored == '0'), opts[0])
+                default = DERIVED_DEFAULTS.get(name, default)
                 feats.append(Feature(name, item, 'PickOne', opts, default))
             else:
                 top = {'u8': 255, 's8': 100, 'u16': 9999, 's16': 9999}.get(t, 999999)

@@ -309,8 +309,11 @@ def layout(page):
                 lines.append('  CONTROL %d "COMBOBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST'
                              % (c.id, field_x, y, FIELD_W, drop))
             elif c.kind in ('LIST', 'PRESETS'):
-                lines.append('  CONTROL %d "LISTBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY'
-                             % (c.id, field_x, y, FIELD_W, rows * ROW - 2))
+                # A preset list draws its rows itself (each preset by its
+                # name); its texts are the presets' keys.
+                drawn = ' | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS' if c.kind == 'PRESETS' else ''
+                lines.append('  CONTROL %d "LISTBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY%s'
+                             % (c.id, field_x, y, FIELD_W, rows * ROW - 2, drawn))
             elif c.kind == 'STATUS':
                 # A read-only status list: the label above a wide, tall edit.
                 lines.append('  CONTROL %d "EDIT" "" %d %d %d %d WS_VSCROLL | ES_MULTILINE | ES_READONLY'
@@ -330,8 +333,11 @@ def layout(page):
             lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d %d WS_TABSTOP | %s'
                          % (cid, text, x, y, CLOSE_BUTTON_W, CLOSE_BUTTON_H, style))
             x += CLOSE_BUTTON_W + MARGIN
+    # A modal dialog page is a window of its own over the sheet; every other
+    # page is a child of its sheet (or of the file dialog's frame).
+    style = 'WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME' if is_modal_dialog(page) else 'WS_CHILD | DS_CONTROL'
     head = ['DIALOG %d 0 0 %d %d' % (page.id, width, height),
-            'STYLE WS_CHILD | DS_CONTROL',
+            'STYLE ' + style,
             'CAPTION "%s"' % page.caption.replace('"', "'"),
             '{']
     return head + lines + ['}', '']

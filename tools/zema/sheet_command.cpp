@@ -14,18 +14,28 @@
 #include "cli_text.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
+#include "settings/build_constants.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_table.h"
 #include "settings/page_records.h"
+#include "storage/data_dirs.h"
 #include "ui_library.h"
+#include "win/commdlg.h"
 #include "win/controls.h"
+#include "win/dialogs.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+#include "win/menus.h"
+#include "win/profile.h"
 #include "win/prsht.h"
 #include "win/user.h"
 #include "win/winspool.h"
 
 namespace {
+
+// Paths and texts read from the printer's INI: a path of the file dialogs'
+// limit and its end.
+constexpr DWORD kSheetPathChars = 1025;
 
 bool Number(const std::string& text, unsigned max, unsigned* out) {
   if (text.empty()) return false;
@@ -276,6 +286,8 @@ struct Script {
   std::set<unsigned> shown;
   std::string problem;
   bool ran = false;
+  size_t next = 0;      // the next step of request->sets
+  size_t nextFile = 0;  // the next answer of request->files
 };
 
 // A picture of the sheet with its current page, taken whenever the page is
@@ -290,6 +302,300 @@ void Picture(Script& s, HWND sheet) {
     s.problem = "cannot write " + path + " (" + zemacli::ErrorCode(GetLastError()) + ")";
 }
 
+// ---------------------------------------------------------------------------
+// What a user does beyond setting values: pressing buttons, a control's
+// right-button menu, and the dialogs those open (modal pages, nested sheets,
+// file dialogs), each driven by the steps that name its page.
+
+// The page a window shows: a dialog page is its own window, a sheet shows
+// its current page; 0 when no page of the table is there.
+unsigned PageIdOf(uiharness::Harness& ui, HWND window) {
+  if (ui.CurrentPage(window) != nullptr) return CurrentPageId(ui, window);
+  const PageTable* t = TabGetPageTable();
+  for (int i = 0; t && window && i < t->count; ++i) {
+    if (t->pages[i].controlCount > 0 && ui.Find(window, t->pages[i].controls[0].controlId)) return t->pages[i].pageId;
+  }
+  return 0;
+}
+
+// A control's right-button menu, opened over the selected row of a list
+// (the row under the pointer is what the menu acts on), with the item the
+// step names picked.
+bool OpenMenu(uiharness::Harness& ui, HWND page, const SheetSet& s, std::string* problem) {
+  HWND w = ui.Find(page, static_cast<int>(s.control));
+  unsigned item = 0;
+  if (w == nullptr || !IsWindowVisible(w) || !IsWindowEnabled(w) || !Number(s.value, 0xFFFF, &item)) {
+    *problem = "control " + std::to_string(s.control) + " of page " + std::to_string(s.page) +
+               " has no menu to pick \"" + zemacli::Shown(s.value) + "\" from (missing, hidden or disabled)";
+    return false;
+  }
+  RECT row{4, 4, 5, 5};
+  WCHAR cls[32] = {};
+  GetClassNameW(w, cls, 32);
+  const LRESULT selected = std::u16string(cls) == u"LISTBOX" ? SendMessageW(w, LB_GETCURSEL, 0, 0) : -1;
+  if (selected >= 0) SendMessageW(w, LB_GETITEMRECT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&row));
+  const LPARAM at = MAKELPARAM(row.left + 4, row.top + 4);
+  const UINT menus = PlatUserMenuCount();
+  PlatUserExpectMenuPick(item);
+  SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  SendMessageW(w, WM_RBUTTONUP, 0, at);
+  ui.Pump();
+  PlatMenuRecord shown{};
+  if (PlatUserMenuCount() == menus || !PlatUserMenuAt(menus, &shown)) {
+    PlatUserExpectMenuPick(0);  // the pick nobody asked for is dropped
+    *problem = "control " + std::to_string(s.control) + " of page " + std::to_string(s.page) + " showed no menu";
+    return false;
+  }
+  printf("menu of control %u: %s\n", s.control, shown.chosen ? std::to_string(shown.chosen).c_str() : "dismissed");
+  if (shown.chosen != item) {
+    *problem = "the menu of control " + std::to_string(s.control) + " has no item " + std::to_string(item) +
+               " that can be picked";
+    return false;
+  }
+  return true;
+}
+
+// One step on the page it names.
+bool DoStep(uiharness::Harness& ui, HWND page, const SheetSet& s, std::string* problem) {
+  switch (s.action) {
+    case SheetAction::kClick:
+      // A sheet's own buttons (OK, Cancel, a store button) are the page's
+      // sheet's.
+      if (ui.Click(page, static_cast<int>(s.control))) return true;
+      if (ui.Find(page, static_cast<int>(s.control)) == nullptr && GetParent(page) != nullptr &&
+          ui.CurrentPage(GetParent(page)) == page && ui.Click(GetParent(page), static_cast<int>(s.control)))
+        return true;
+      *problem = "control " + std::to_string(s.control) + " of page " + std::to_string(s.page) +
+                 " cannot be pressed (missing, hidden or disabled)";
+      return false;
+    case SheetAction::kMenu: return OpenMenu(ui, page, s, problem);
+    case SheetAction::kSet: break;
+  }
+  return SetControl(ui, page, s, problem);
+}
+
+// The page id of a step given by name, from the page table (a dialog's page
+// is no tab of the sheet).
+bool ResolveDialogPage(SheetSet& s) {
+  const PageTable* t = TabGetPageTable();
+  for (int i = 0; t && i < t->count && s.page == 0; ++i) {
+    if (SameText(Bare(t->pages[i].name), s.pageName)) s.page = t->pages[i].pageId;
+  }
+  return s.page != 0;
+}
+
+bool IsFileDialog(HWND dialog) {
+  return GetDlgItem(dialog, IDC_FILE_NAME) != nullptr && GetDlgItem(dialog, IDC_FOLDER_LIST) != nullptr;
+}
+
+void DialogPicture(Script& s, HWND dialog, unsigned id) {
+  if (s.request->pngDir.empty() || id == 0) return;
+  const std::string path = s.request->pngDir + "/page-" + std::to_string(id) + ".png";
+  if (!PlatUserWritePicture(dialog, path.c_str()) && s.problem.empty())
+    s.problem = "cannot write " + path + " (" + zemacli::ErrorCode(GetLastError()) + ")";
+}
+
+// A file dialog takes the next --file answer: the name typed into its name
+// field, then its button; a dialog that stays open (a refused name) takes
+// the answer after that.
+void AnswerFileDialog(Script& s, HWND dialog) {
+  uiharness::Harness& ui = *s.ui;
+  const std::string title = WindowText(dialog);
+  if (s.nextFile >= s.request->files.size()) {
+    if (s.problem.empty()) s.problem = "the file dialog \"" + title + "\" opened and no --file answers it";
+    ui.Click(dialog, IDCANCEL);
+    return;
+  }
+  const SheetFileAnswer& a = s.request->files[s.nextFile++];
+  if (a.cancel) {
+    printf("file dialog \"%s\": cancel\n", title.c_str());
+    ui.Click(dialog, IDCANCEL);
+    return;
+  }
+  std::u16string name;
+  if (!zemacli::Wide(a.path, &name) || !ui.Type(dialog, IDC_FILE_NAME, name)) {
+    if (s.problem.empty()) s.problem = "the file dialog \"" + title + "\" does not take \"" + zemacli::Shown(a.path) + "\"";
+    ui.Click(dialog, IDCANCEL);
+    return;
+  }
+  printf("file dialog \"%s\": %s (button %u)\n", title.c_str(), a.path.empty() ? "(no name)" : a.path.c_str(),
+         a.button);
+  if (!s.request->pngDir.empty()) {
+    const std::string path = s.request->pngDir + "/file-dialog-" + std::to_string(s.nextFile) + ".png";
+    if (!PlatUserWritePicture(dialog, path.c_str()) && s.problem.empty()) s.problem = "cannot write " + path;
+  }
+  if (!ui.Click(dialog, static_cast<int>(a.button))) {
+    if (s.problem.empty()) s.problem = "the file dialog \"" + title + "\" has no button " + std::to_string(a.button);
+    ui.Click(dialog, IDCANCEL);
+  }
+}
+
+void RunDialog(Script& s, HWND dialog);
+
+// The next modal window that waits for the user (a dialog page, a nested
+// sheet or a file dialog) is driven by the steps.
+void ArmDialogs(Script& s) {
+  s.ui->OnModal([&s](HWND dialog) { RunDialog(s, dialog); });
+}
+
+// A dialog opened by a step: the steps that name its pages run on it; the
+// first step of another page is its opener's, and then the dialog must have
+// been closed by a step (its OK or Cancel). One left open is cancelled and
+// counts as a failed step.
+void RunDialog(Script& s, HWND dialog) {
+  ArmDialogs(s);
+  uiharness::Harness& ui = *s.ui;
+  if (IsFileDialog(dialog)) {
+    AnswerFileDialog(s, dialog);
+    return;
+  }
+  const bool sheet = ui.CurrentPage(dialog) != nullptr;
+  bool acted = false;
+  while (s.problem.empty() && s.next < s.request->sets.size()) {
+    SheetSet set = s.request->sets[s.next];
+    if (set.page == 0 && !ResolveDialogPage(set)) break;
+    const bool here = sheet ? ShowPage(ui, dialog, set.page) : PageIdOf(ui, dialog) == set.page;
+    if (!here) break;
+    ++s.next;
+    acted = true;
+    if (sheet) {
+      Picture(s, dialog);
+    } else {
+      s.shown.insert(set.page);
+      DialogPicture(s, dialog, set.page);
+    }
+    HWND page = sheet ? ui.CurrentPage(dialog) : dialog;
+    if (set.control == 0 && !ResolveSet(ui, dialog, set, &s.problem)) break;
+    if (!DoStep(ui, page, set, &s.problem)) break;
+  }
+  if (acted && s.problem.empty()) return;
+  if (s.problem.empty()) {
+    s.problem = "the dialog " + std::to_string(PageIdOf(ui, dialog)) + " \"" + WindowText(dialog) +
+                "\" was left open (a step must press its OK or Cancel, --click ID:1 or ID:2)";
+  }
+  // Cancel as the user would; a dialog whose Cancel cannot be pressed is
+  // ended, so that the run never waits on it.
+  if (!ui.Click(dialog, IDCANCEL) && ui.CurrentPage(dialog) == nullptr) EndDialog(dialog, IDCANCEL);
+}
+
+// The message boxes the sheet showed, each with the answer it got.
+void ShowBoxes() {
+  for (UINT i = 0; i < PlatUserMessageBoxCount(); ++i) {
+    PlatMessageBoxRecord box{};
+    if (!PlatUserMessageBoxAt(i, &box)) continue;
+    std::string text = zemacli::Utf8(box.text ? box.text : u"");
+    for (char& c : text) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    const char* answer = box.answer == IDYES ? "yes" : box.answer == IDNO ? "no" : box.answer == IDOK ? "ok"
+                                                                                              : "cancel";
+    printf("message box \"%s\": %s%s\n", text.c_str(), answer, box.expected ? "" : " (no --answer given)");
+  }
+}
+
+// The preset list of the printer's INI ("Count", "PresetList<n>" with its
+// "Name"), as rows "n name file".
+std::vector<std::string> PresetRows(HANDLE printer, const std::u16string& printerName) {
+  std::vector<std::string> rows;
+  WCHAR folder[kSheetPathChars] = {};
+  const ModelRecord* model = TabGetModelRecord();
+  if (model == nullptr || DirGetMachineDataOrSystemFor(printer, folder, kSheetPathChars) == 0) return rows;
+  const std::u16string ini = std::u16string(folder) + u"\\" + model->printerIniName;
+  std::u16string section = printerName;
+  for (char16_t& c : section) {
+    if (c == u'[' || c == u']') c = u',';
+  }
+  const UINT count = GetPrivateProfileIntW(section.c_str(), u"Count", 0, ini.c_str());
+  for (UINT n = 0; n < count && n < 64; ++n) {
+    const std::string digits = std::to_string(n);
+    const std::u16string key = u"PresetList" + std::u16string(digits.begin(), digits.end());
+    WCHAR file[kSheetPathChars] = {}, title[kSheetPathChars] = {};
+    GetPrivateProfileStringW(section.c_str(), key.c_str(), u"", file, kSheetPathChars, ini.c_str());
+    GetPrivateProfileStringW(section.c_str(), (key + u"Name").c_str(), u"", title, kSheetPathChars, ini.c_str());
+    rows.push_back(std::to_string(n) + " \"" + zemacli::Utf8(title) + "\" " + zemacli::Utf8(file));
+  }
+  return rows;
+}
+
+void ShowPresetChanges(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  if (before == after) return;
+  printf("preset list: %zu preset(s)%s\n", after.size(), after.empty() ? "" : ":");
+  for (const std::string& row : after) printf("  preset %s\n", row.c_str());
+}
+
+// The options of what a user does, beside --set: 1 taken (i moved past its
+// value), 0 not one of them, -1 malformed (*problem says why).
+int ParseUserAction(const std::vector<std::string>& words, size_t& i, SheetRequest* request, std::string* problem) {
+  const std::string& w = words[i];
+  auto value = [&](std::string* out) {
+    if (i + 1 >= words.size()) {
+      *problem = w + " needs a value";
+      return false;
+    }
+    *out = words[++i];
+    return true;
+  };
+  std::string v;
+  if (w == "--click" || w == "--menu") {
+    if (!value(&v)) return -1;
+    const bool menu = w == "--menu";
+    const size_t colon = v.find(':'), eq = menu ? v.find('=') : v.size();
+    if (colon == std::string::npos || colon == 0 || eq == std::string::npos || eq <= colon + 1 ||
+        (menu && eq + 1 >= v.size())) {
+      *problem = w + (menu ? " takes PAGE:CONTROL=ITEM" : " takes PAGE:CONTROL") + ", not \"" + zemacli::Shown(v) + "\"";
+      return -1;
+    }
+    SheetSet s;
+    s.action = menu ? SheetAction::kMenu : SheetAction::kClick;
+    s.pageName = v.substr(0, colon);
+    s.controlName = v.substr(colon + 1, eq - colon - 1);
+    if (!Number(s.pageName, 0xFFFF, &s.page)) s.page = 0;
+    if (!Number(s.controlName, 0xFFFF, &s.control) || s.control == 0) {
+      *problem = w + " takes a control id, not \"" + zemacli::Shown(s.controlName) + "\"";
+      return -1;
+    }
+    if (menu) s.value = v.substr(eq + 1);
+    request->sets.push_back(s);
+    return 1;
+  }
+  if (w == "--answer") {
+    if (!value(&v)) return -1;
+    static const struct {
+      const char* word;
+      int id;
+    } kAnswers[] = {{"yes", IDYES}, {"no", IDNO}, {"ok", IDOK}, {"cancel", IDCANCEL}};
+    for (const auto& a : kAnswers) {
+      if (SameText(v, a.word)) {
+        request->answers.push_back(a.id);
+        return 1;
+      }
+    }
+    *problem = "--answer takes yes, no, ok or cancel, not \"" + zemacli::Shown(v) + "\"";
+    return -1;
+  }
+  static const struct {
+    const char* option;
+    unsigned button;
+  } kFileOptions[] = {{"--file", IDOK}, {"--file-save", 5001}, {"--file-load", 5002}, {"--file-delete", 5003}};
+  for (const auto& f : kFileOptions) {
+    if (w != f.option) continue;
+    if (!value(&v)) return -1;
+    // An empty name is OK pressed on an empty field (the folder dialog
+    // then takes the folder it shows); the file buttons need a name.
+    if (v.empty() && f.button != IDOK) {
+      *problem = w + " needs a file name";
+      return -1;
+    }
+    request->files.push_back({v, f.button, false});
+    return 1;
+  }
+  if (w == "--file-cancel") {
+    request->files.push_back({"", IDCANCEL, true});
+    return 1;
+  }
+  return 0;
+}
+
 void RunScript(Script& s, HWND sheet) {
   s.ran = true;
   uiharness::Harness& ui = *s.ui;
@@ -297,7 +603,9 @@ void RunScript(Script& s, HWND sheet) {
     ListSheet(ui, sheet);
     return;
   }
-  for (SheetSet set : s.request->sets) {
+  ArmDialogs(s);
+  while (s.problem.empty() && s.next < s.request->sets.size()) {
+    SheetSet set = s.request->sets[s.next++];
     Picture(s, sheet);
     if (set.page == 0 && !ResolveSet(ui, sheet, set, &s.problem)) break;
     if (!ShowPage(ui, sheet, set.page)) {
@@ -305,7 +613,7 @@ void RunScript(Script& s, HWND sheet) {
       break;
     }
     if (set.control == 0 && !ResolveSet(ui, sheet, set, &s.problem)) break;
-    if (!SetControl(ui, ui.CurrentPage(sheet), set, &s.problem)) break;
+    if (!DoStep(ui, ui.CurrentPage(sheet), set, &s.problem)) break;
   }
   if (s.problem.empty() && s.request->page != 0) {
     Picture(s, sheet);
@@ -429,6 +737,8 @@ bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* reques
       if (!Number(s.controlName, 0xFFFF, &s.control)) s.control = 0;
       s.value = v.substr(eq + 1);
       request->sets.push_back(s);
+    } else if (const int taken = ParseUserAction(words, i, request, problem); taken != 0) {
+      if (taken < 0) return false;
     } else {
       *problem = w.size() > 1 && w[0] == '-' ? "unknown option " + w
                                              : "sheet takes no operand \"" + zemacli::Shown(w) + "\"";
@@ -457,6 +767,8 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
   script.request = &request;
   script.ui = &ui;
   ui.OnModal([&script](HWND sheet) { RunScript(script, sheet); });
+  for (int answer : request.answers) PlatUserExpectMessageBox(nullptr, answer);
+  const auto presetsBefore = PresetRows(lib.printer, lib.printerName);
   std::vector<BYTE> before(kDmTotalSize, 0), after(kDmTotalSize, 0);
   auto printerSettings = [&](std::vector<BYTE>& dm) {
     return lib.documentProperties(nullptr, lib.printer, name, reinterpret_cast<DEVMODEW*>(dm.data()), nullptr,
@@ -495,6 +807,13 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
     fprintf(stderr, "zema sheet: the sheet did not open\n");
     rc = 1;
   }
+  ShowBoxes();
+  if (script.problem.empty() && PlatUserPendingMessageBoxes() != 0)
+    script.problem = std::to_string(PlatUserPendingMessageBoxes()) + " --answer(s) left: no message box asked for them";
+  if (script.problem.empty() && script.nextFile < request.files.size())
+    script.problem = std::to_string(request.files.size() - script.nextFile) + " --file answer(s) left: no file dialog opened for them";
+  if (script.problem.empty() && script.next < request.sets.size())
+    script.problem = "step " + std::to_string(script.next + 1) + " was not reached: its page was not open";
   if (!script.problem.empty()) {
     fprintf(stderr, "zema sheet: %s\n", script.problem.c_str());
     rc = 1;
@@ -502,6 +821,7 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
   if (!request.list) {
     if (printerSettings(after)) ShowChanges("printer settings", before, after);
     ShowDataChanges(dataBefore, PrinterData(lib.printer));
+    ShowPresetChanges(presetsBefore, PresetRows(lib.printer, lib.printerName));
   }
   UiSessionClose(&lib);
   return rc;

@@ -59,14 +59,16 @@ void CtlStaticShow(DriverContext* ctx, PageRecord*, ControlRecord* c) {
 // ---------------------------------------------------------------------------
 // Push buttons (21, 24).
 
-// The caption table's string of the button's id becomes its text.
+// The caption table's string of the button's id becomes its text. The
+// table's 0xFFFF means no caption: the button keeps its template's text (a
+// picture button draws none; a text button would otherwise lose its text).
 int CtlButtonInit(DriverContext* ctx, PageRecord*, ControlRecord* c) {
   if (c->window == nullptr) return 1;
   CtxSetControlCaptionId(ctx, c);
   WorkArea* wa = CtxWork(ctx);
   const WORD id = wa != nullptr ? wa->pendingCaptionId : 0;
   CtxClearControlCaptionId(ctx);
-  if (id != 0) {
+  if (id != 0 && id != kCaptionNone) {
     WCHAR text[kScratchChars];
     ResLoadString(ctx, id, text, kScratchChars, 1);
     SetWindowTextW(c->window, text);
@@ -94,6 +96,16 @@ int CtlButtonInitPair(DriverContext* ctx, PageRecord*, ControlRecord* c) {
 int CtlButtonNotify(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARAM, LPARAM) {
   if (c->uiRecord != 0 && PageResolveConflict(ctx, page, c->uiRecord) == 0) {
     PageAfterValueChange(ctx, page, c->uiRecord, c->changeAction);
+  }
+  // A button bound to a page's own symbol, with no rule node of its own,
+  // opens that page (a modal page, a nested sheet or a file dialog).
+  if (c->uiRecord == 0 && c->featureKey != 0 && page != nullptr && ctx->pages != nullptr) {
+    for (int i = 0; i < ctx->pages->count; ++i) {
+      const PageRecord& target = ctx->pages->pages[i];
+      if (target.featureKey != c->featureKey || target.pageId == page->pageId) continue;
+      PageOpenSubPage(ctx, kPageSubPage, target.pageId, page->window);
+      break;
+    }
   }
   return 1;
 }

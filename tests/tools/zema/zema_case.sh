@@ -935,6 +935,105 @@ case $name in
     has "$err" 'the sheet has no page "Nopage"'
     run 2 "${z[@]}" sheet --set :2017=8
     has "$err" "--set takes PAGE:CONTROL=VALUE"
+    # The presets page as a user sees it: the list is there and every
+    # button has its text; OK with nothing changed changes nothing.
+    run 0 "${z[@]}" sheet --list
+    grep -qE '^  2001 zdmPresetNo: list = ' "$out" || fail "the preset list is hidden"
+    has "$out" '  2002 -: button "Edit the list..."'
+    has "$out" '  2003 -: button "Change..."'
+    run 0 "${z[@]}" sheet --page 1001
+    has "$out" "document settings: unchanged"
+    ;;
+  sheet_presets)
+    # Presets kept as a user keeps them, through the sheets: stored from the
+    # change button's edit sheet under a name typed into the store dialog,
+    # listed and picked by the next process, moved, renamed and deleted on
+    # the maintenance page; a read-only preset is not written over.
+    run 0 "${z[@]}" setup
+    store() { echo "--click 1001:2003 --click 1003:11111 --set 1032:2452=$1 --click 1032:1"; }
+    run 0 "${z[@]}" sheet $(store Everyday)
+    has "$out" 'preset 0 "Everyday" C:\_zema\user0000.zst'
+    # Two processes store at once: neither loses its preset to the other.
+    "$zema" "${z[@]}" sheet $(store Weekly) >"$root/a.out" 2>&1 &
+    "$zema" "${z[@]}" sheet $(store Monthly) >"$root/b.out" 2>&1 &
+    wait
+    grep -qE 'Sanitizer|runtime error' "$root/a.out" "$root/b.out" && fail "a parallel store reported a finding"
+    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=A3 $(store Draft) --png "$root/pictures"
+    has "$out" 'preset 3 "Draft" C:\_zema\user0003.zst'
+    for name in Weekly Monthly; do
+      grep -qE "^  preset [12] \"$name\" C:._zema.user000[12]\.zst$" "$out" || fail "$name was lost"
+    done
+    weekly=$root/drives/c/_zema/$(sed -nE 's/^  preset [0-9]+ "Weekly" C:._zema.(user[0-9]+\.zst)$/\1/p' "$out")
+    [ -s "$root/pictures/page-1032.png" ] || fail "no picture of the store dialog"
+    # The next process shows it in the tabs' preset combo; picking it brings
+    # its settings into the document's devmode.
+    run 0 "${z[@]}" sheet --list
+    grep -qE '^    122 "Draft"$' "$out" || fail "the paper page's preset combo does not list Draft"
+    run 0 "${z[@]}" sheet --set Paper:2036=Draft
+    has "$out" "document settings: papersize 9 -> 8"
+    # Maintenance: Draft moves up, is renamed (the name is written when the
+    # edit loses the focus to OK) and, after a confirmation, deleted; the
+    # first preset cannot be moved.
+    run 0 "${z[@]}" sheet --click 1001:2002 --set 1007:2139=122 --click 1007:2143 --set 1007:2139=121 \
+      --set 1007:2145=Final --click 1007:1
+    has "$out" 'preset 2 "Final" C:\_zema\user0003.zst'
+    has "$out" "preset list: 4 preset(s):"
+    run 1 "${z[@]}" sheet --click 1001:2002 --set 1007:2139=119 --click 1007:2143
+    has "$err" "control 2143 of page 1007 cannot be pressed"
+    lacks "$out" "preset list:"
+    run 0 "${z[@]}" sheet --click 1001:2002 --set 1007:2139=121 --click 1007:2140 --answer ok --click 1007:1
+    has "$out" 'message box "Do you want to delete it?": ok'
+    has "$out" "preset list: 3 preset(s):"
+    lacks "$out" '"Final"'
+    # A read-only preset: storing under its name is refused with its message
+    # and neither the list nor the file changes; so is the first preset's.
+    sed -i 's/^\[NORVA MODELA ZEMA\]\r$/&\nReadonly=1\r/' "$weekly"
+    grep -q '^Readonly=1' "$weekly" || fail "the preset file was not made read-only"
+    cp "$weekly" "$root/kept.zst"
+    for name in Weekly Everyday; do
+      run 1 "${z[@]}" sheet --set Paper:dmPaperSize=A5 $(store $name) --answer ok
+      has "$out" 'message box "The settings conflict. Change them?": ok'
+      has "$err" 'the dialog 1032 "Store preset" was left open'
+      lacks "$out" "preset list:"
+    done
+    cmp -s "$weekly" "$root/kept.zst" || fail "the read-only preset file was written"
+    run 2 "${z[@]}" sheet --answer maybe
+    has "$err" "--answer takes yes, no, ok or cancel"
+    run 1 "${z[@]}" sheet --answer yes
+    has "$err" "1 --answer(s) left: no message box asked for them"
+    ;;
+  sheet_settings_file)
+    # Settings saved to a file through the settings-file dialog and loaded
+    # in another printer's sheet; a cancelled dialog changes nothing; the
+    # preset list's menu opens the maintenance page.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" printer add Second
+    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=A5 --click 1001:2005 --file mine --png "$root/pictures"
+    has "$out" 'file dialog "Open or save settings": mine (button 1)'
+    [ -s "$root/drives/c/mine.zst" ] || fail "the settings file was not saved"
+    [ -s "$root/pictures/file-dialog-1.png" ] || fail "no picture of the file dialog"
+    run 0 "${z[@]}" sheet --printer Second --click 1001:2005 --file-load mine
+    has "$out" "document settings: papersize 9 -> 11"
+    run 0 "${z[@]}" sheet --printer Second --click 1001:2005 --file-cancel
+    has "$out" 'file dialog "Open or save settings": cancel'
+    has "$out" "document settings: unchanged"
+    run 1 "${z[@]}" sheet --click 1001:2005
+    has "$err" 'the file dialog "Open or save settings" opened and no --file answers it'
+    run 1 "${z[@]}" sheet --file-load nothing.zst
+    has "$err" "1 --file answer(s) left"
+    # A store makes the list non-empty; its right-button menu's "Edit the
+    # list..." opens the maintenance page.
+    run 0 "${z[@]}" sheet --click 1001:2003 --click 1003:11111 --set 1032:2452=Mine --click 1032:1
+    run 0 "${z[@]}" sheet --menu 1001:2001=20003 --set 1007:2145=Ours --click 1007:2
+    has "$out" "menu of control 2001: 20003"
+    lacks "$out" "preset list:"
+    run 1 "${z[@]}" sheet --menu 1001:2034=20003
+    has "$err" "control 2034 of page 1001 showed no menu"
+    # The folder of created files, chosen on the device sheet: OK with no
+    # name keeps the folder shown (the default, stored as "").
+    run 0 "${z[@]}" sheet --device --click 4019:2886 --file ''
+    has "$out" 'file dialog "Folder for created files": (no name) (button 1)'
+    has "$out" "printer data: SpoolDirectory added"
     ;;
   print_streams)
     run 0 "${z[@]}" setup
