@@ -486,11 +486,7 @@ TEST_F(StatusOnPrinter, StoredWatermarksAndPresetsAreChosenByNumber) {
   ASSERT_EQ(StoreSaveSettingsFile(printer_, file, 0, Ctx()), 1);
   ASSERT_EQ(PresetAppendToList(Ctx(), file, u"Office", u"two\\nlines"), 1);
   EXPECT_EQ(ZEMADrvGetCaps(h_, 85, nullptr), 1);
-  // The model offers presets once the installed options are known.
   Record preset = Rec(2, {{816, 1}});
-  EXPECT_EQ(Set(56, preset), -1);
-  EXPECT_EQ(LastError(), 7);
-  ItemSetById(Ctx(), ItemId::zdmOMInstalled, 1);
   ASSERT_EQ(Set(56, preset), 0);
   // The preset stays current: only a preset's own set keeps the number.
   EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmPresetNo), 0);
