@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "api/api_frame.h"
@@ -131,6 +132,33 @@ class StatusOnPrinter : public ::testing::Test {
     return r;
   }
   int32_t LastError() const { return ZEMADrvGetLastError(h_); }
+  // One set of a table of cases: what it asks, how it ends, what the id's
+  // record holds afterwards.
+  struct SetCase {
+    const char* what;
+    uint32_t id;
+    Record record;
+    int32_t result;
+    int32_t error;                // the last error of a refusal
+    std::vector<Field> readBack;  // fields of the id's record afterwards
+  };
+  // Runs the cases in order, each from the settings the ones above left. A
+  // success keeps the last error of the request before it, so only a
+  // refusal's is compared.
+  void RunSetCases(const SetCase* cases, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const SetCase& c = cases[i];
+      SCOPED_TRACE(c.what);
+      Record r = c.record;
+      EXPECT_EQ(Set(c.id, r), c.result);
+      if (c.result == -1) {
+        EXPECT_EQ(LastError(), c.error);
+      }
+      if (c.readBack.empty()) continue;
+      const Record got = Read(c.id);
+      for (const Field& f : c.readBack) EXPECT_EQ(At(got, f.offset), f.value) << "offset " << f.offset;
+    }
+  }
   std::vector<BYTE> Devmode() {
     std::vector<BYTE> dm(ZEMA_DEVMODEW_TOTAL);
     EXPECT_EQ(ZEMADrvGetDevmode(h_, ZEMA_DEVMODE_CURRENT, reinterpret_cast<ZemaDevmodeW*>(dm.data())),
@@ -211,16 +239,8 @@ TEST_F(StatusOnPrinter, ANewerRecordIsLeftAloneInMode2AndCarriedOutOtherwise) {
 // Each id: what it accepts, what it refuses, what it reads back.
 
 TEST_F(StatusOnPrinter, EachIdSetsVerifiesAndReadsBack) {
-  struct Case {
-    const char* what;
-    uint32_t id;
-    Record record;
-    int32_t result;
-    int32_t error;                // the last error of a refusal
-    std::vector<Field> readBack;  // fields of the id's record afterwards
-  };
   // In order: each case starts from the settings the cases above left.
-  const Case cases[] = {
+  const SetCase cases[] = {
       {"copies: the model has no copies feature", 9, Rec(1, {{4, 12}}), -1, 7, {{4, 1}}},
       {"duplex short edge", 15, Rec(1, {{4, 3}, {28, 1}}), 0, 0, {{4, 3}, {28, 1}}},
       {"duplex type not listed", 15, Rec(1, {{4, 5}, {28, 1}}), -1, 7, {{4, 3}, {28, 1}}},
@@ -249,33 +269,14 @@ TEST_F(StatusOnPrinter, EachIdSetsVerifiesAndReadsBack) {
       {"job action proof", 30, Rec(1, {{4, 1}}), 0, 0, {{4, 1}}},
       {"job action security beside it", 31, Rec(1, {{4, 1}}), 0, 0, {{4, 1}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Record r = c.record;
-    EXPECT_EQ(Set(c.id, r), c.result);
-    // A success keeps the last error of the request before it.
-    if (c.result == -1) {
-      EXPECT_EQ(LastError(), c.error);
-    }
-    if (c.readBack.empty()) continue;
-    const Record got = Read(c.id);
-    for (const Field& f : c.readBack) EXPECT_EQ(At(got, f.offset), f.value) << "offset " << f.offset;
-  }
+  RunSetCases(cases, std::size(cases));
 }
 
 TEST_F(StatusOnPrinter, FunctionRecordsSetVerifyAndReadBack) {
-  struct Case {
-    const char* what;
-    uint32_t id;
-    Record record;
-    int32_t result;
-    int32_t error;
-    std::vector<Field> readBack;
-  };
   // In order, as above. Trays: 1 tray 1, 3 tray 2, 4 the bypass. The
   // model's rules offer a cover type only while the front cover is on (the
   // back and reverse covers' types too), and slip sheets only while sorting.
-  const Case cases[] = {
+  const SetCase cases[] = {
       {"front cover type 1 while covers are off", 12, Rec(1, {{4, 1}, {8, 3}, {28, 1}}), -1, 7, {{28, 0}}},
       {"back cover type 2 while covers are off", 64, Rec(1, {{4, 2}, {8, 3}}), -1, 7, {{4, 0}}},
       {"front cover on with type 0", 12, Rec(1, {{4, 0}, {8, 1}, {28, 1}}), 0, 0, {{4, 0}, {8, 1}, {28, 1}}},
@@ -312,17 +313,7 @@ TEST_F(StatusOnPrinter, FunctionRecordsSetVerifyAndReadBack) {
        {{12, 160}, {28, 1}}},
       {"user macro off", 262, Rec(1, {{4, 0}, {8, 17}, {28, 0}}), 0, 0, {{4, 0}, {8, 17}, {28, 0}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Record r = c.record;
-    EXPECT_EQ(Set(c.id, r), c.result);
-    if (c.result == -1) {
-      EXPECT_EQ(LastError(), c.error);
-    }
-    if (c.readBack.empty()) continue;
-    const Record got = Read(c.id);
-    for (const Field& f : c.readBack) EXPECT_EQ(At(got, f.offset), f.value) << "offset " << f.offset;
-  }
+  RunSetCases(cases, std::size(cases));
 }
 
 TEST_F(StatusOnPrinter, ColourValuesUnderTheCustomQualityMacro) {
