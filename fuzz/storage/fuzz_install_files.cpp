@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture/model_fixture.h"
+#include "printer_context.h"
 #include "plat/plat.h"
 #include "rules/datafile_steps.h"
 #include "settings/context.h"
@@ -41,20 +41,9 @@ struct State {
 
 State& Setup() {
   static State state = [] {
-    char tmpl[] = "/tmp/zema-fuzz-install-XXXXXX";
-    const char* root = mkdtemp(tmpl);
-    if (!root || !PlatInit(root)) abort();
-    std::string error;
-    if (!FixInstallModelDriver("", "", &error) || !FixAddPrinter(kPrinter, nullptr, &error)) abort();
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr) || !printer) abort();
-    DirCreateMachineDataFor(printer);
-    CtxStepTable() = CtxStepDefaults();
-    CtxStepTable().loadImage = ImgStepLoadImage;
-    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
-    DriverContext* c = CtxCreateBasic(printer, printer, 0, kCtxKindUi);
-    if (!c || !c->image) abort();
-    State s{c, std::vector<BYTE>(c->settings, c->settings + kDmSettingsBufferSize), {}};
+    FuzzPrinterContext p = MakeFuzzPrinterContext("zema-fuzz-install", kPrinter);
+    DriverContext* c = p.ctx;
+    State s{c, std::move(p.settings), {}};
     WCHAR path[kPathChars] = {};
     if (!PathGetAdminIniInto(path, kPathChars)) abort();
     s.files[0] = path;
@@ -69,14 +58,6 @@ State& Setup() {
   return state;
 }
 
-bool WriteFile(const std::u16string& path, const uint8_t* data, size_t size) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD done = 0;
-  const BOOL ok = size == 0 || ::WriteFile(f, data, static_cast<DWORD>(size), &done, nullptr);
-  CloseHandle(f);
-  return ok && done == size;
-}
 
 }  // namespace
 
@@ -85,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   State& s = Setup();
   DriverContext* ctx = s.ctx;
   const std::u16string& file = s.files[data[0] % 4];
-  if (!WriteFile(file, data + 1, size - 1)) return 0;
+  if (!WriteFuzzIni(file.c_str(), data + 1, size - 1)) return 0;
   switch (data[0] % 4) {
     case 0:
       InstHasAdminSettings(kPrinter);
