@@ -8,6 +8,8 @@
 #include "connect/connect.h"
 #include "datafile/image_format.h"
 #include "devmode/caps_lists.h"
+#include "devmode/caps_values.h"
+#include "devmode/model_pjl_tables.h"
 #include "devmode/dm_merge.h"
 #include "devmode/geometry.h"
 #include "rules/image_query_ctx.h"
@@ -335,6 +337,44 @@ int ApiIsItemOfferedNotCautioned(DriverContext* ctx, WORD item) {
   if (!own || (ImgRec<UiRecord>(ctx->image, own).type & kUiTypeUnknown)) return 0;
   const DWORD ui = ApiGetUiRecordForItem(ctx, item);
   return ui && RuleIsValueDisabled(ui, 0, ctx) != 1 && RuleIsValueCautioned(ui, 0, ctx) != 1 ? 1 : 0;
+}
+
+int ApiIsControlUsable(DriverContext* ctx, WORD page, WORD control, DWORD flags) {
+  if (!ctx || !ctx->image) return 0;
+  PageRecord* p = CtxFindPageById(ctx, page);
+  ControlRecord* c = p ? CtxFindControlById(ctx, p, control) : nullptr;
+  if (!c) return 0;
+  const DWORD entry = ImgFindExclusive(c->featureKey, ctx);
+  if (!entry) return 0;
+  if ((flags & 1) && RuleEvalDisableJudge(entry, 0, ctx) != 0) return 0;
+  if ((flags & 2) && RuleEvalCautionJudge(entry, 0, ctx) != 0) return 0;
+  return 1;
+}
+
+int ApiListPjlValueNames(DriverContext* ctx, int32_t item, DWORD bufferBytes, char* buffer, DWORD* length) {
+  if (length) *length = 0;
+  const PjlVariable* variable = CapsFindPjlVariable(ctx, item, kPjlQueryCommand | kPjlQueryOption);
+  if (!variable || !variable->values || variable->values->count <= 0) return 0;
+  // The size first, so that nothing is written into a buffer it overruns.
+  DWORD total = 0;
+  for (int32_t i = 0; i < variable->values->count; ++i) {
+    const PjlValue& v = variable->values->rows[i];
+    if (v.name && CapsIsPjlValueAvailable(ctx, variable, &v)) total += static_cast<DWORD>(strlen(v.name)) + 1;
+  }
+  if (!total) return 0;
+  total += 1;
+  if (length) *length = total;
+  if (!buffer || bufferBytes < total) return 1;
+  char* out = buffer;
+  for (int32_t i = 0; i < variable->values->count; ++i) {
+    const PjlValue& v = variable->values->rows[i];
+    if (!v.name || !CapsIsPjlValueAvailable(ctx, variable, &v)) continue;
+    const size_t n = strlen(v.name) + 1;
+    memcpy(out, v.name, n);
+    out += n;
+  }
+  *out = 0;
+  return 2;
 }
 
 void ApiGetModelVersion(DriverContext*, WCHAR* out, DWORD chars) {

@@ -92,6 +92,18 @@ void ApiMarkLoadShareAvailability(DriverContext* ctx);
 // Offered and not cautioned: defined, a record, and the rules neither
 // disable nor caution the feature.
 int ApiIsItemOfferedNotCautioned(DriverContext* ctx, WORD item);
+// A control of a page that a caller may use: it exists on the page and its
+// feature key has a rule entry whose judges, asked about the whole feature,
+// neither disable it (flag 1) nor caution it (flag 2). A key without a rule
+// entry is not usable.
+int ApiIsControlUsable(DriverContext* ctx, WORD page, WORD control, DWORD flags);
+// The names of the values of an item's PJL variable (any variable whose
+// query flags share a bit with the command and option queries) that are
+// offered now, each ended by a NUL, the list ended by one more. *length
+// (when given) takes the list's size in bytes. 0 with nothing written when
+// the item has no such variable or no value is offered; 1 when the list
+// does not fit bufferBytes (nothing written); 2 when it was written.
+int ApiListPjlValueNames(DriverContext* ctx, int32_t item, DWORD bufferBytes, char* buffer, DWORD* length);
 // The model's driver version text ("9.00").
 void ApiGetModelVersion(DriverContext* ctx, WCHAR* out, DWORD chars);
 // The custom-size limit rows of the model, or the default ones (ended by a

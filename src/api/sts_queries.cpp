@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "api/api_helpers.h"
+#include "api/exc_handle.h"
 #include "api/sts_status.h"
+#include "devmode/caps_values.h"
 #include "devmode/geometry.h"
 #include "modules/chapter_module.h"
 #include "settings/chapter_list.h"
@@ -78,6 +80,7 @@ constexpr DWORD kSettingsFileReadFlags = SettingsFileFlag::kRead | SettingsFileF
 constexpr int32_t kErrFileUnreadable = 1001;
 constexpr int32_t kErrNoStamp = 9;
 constexpr int32_t kErrRemoved = 13;
+constexpr int32_t kErrValue = 7;
 
 // Authentication: 0 off, 1 on, 2 with the secure mode as well.
 LONG AuthMode(DriverContext* ctx) {
@@ -298,12 +301,48 @@ LONG StsGetMisc(DriverContext* ctx, uint32_t, void* record, uint32_t) {
       memcpy(At(record, 40), from, static_cast<size_t>(to - from));
       break;
     }
+    case 246: {
+      if (api < 13) break;
+      // The user code: whether the sheets let it be typed, and the code
+      // itself, refreshed from the job-control service first.
+      constexpr WORD kJobPage = 1010, kUserCodeControl = 2570;
+      Put(record, 24, ApiIsControlUsable(ctx, kJobPage, kUserCodeControl, 2));
+      ApiPullJobValues(ctx, 1);
+      PutItemText(ctx, ItemId::zdmUserCode, record, 40, 9);
+      break;
+    }
     case 247:
       if (api >= 12) {
         ApiSetLastError(ctx, kErrRemoved);
         return -1;
       }
       break;
+    case 248: {
+      if (api < 12) break;
+      // The names of the punch variable's values: mode 0 stores the list's
+      // size at 28, mode 1 copies the list to the caller's buffer whose
+      // (below 4 GB) address is at 28. The copy is bounded by the size found
+      // now, not by any size the caller knows of: a caller asks the size
+      // right before the copy.
+      const LONG mode = Field(record, 24);
+      const auto address = static_cast<uint32_t>(Field(record, 28));
+      if ((mode != 0 && mode != 1) || (mode == 1 && address == 0)) {
+        ApiSetLastError(ctx, kErrValue);
+        return -1;
+      }
+      const int32_t item = CapsFindPjlVariable(ctx, ItemId::zdmFuncSelectPunch, 3) ? ItemId::zdmFuncSelectPunch
+                                                                                      : static_cast<int32_t>(kExcSlotPunchGroup);
+      DWORD length = 0;
+      if (ApiListPjlValueNames(ctx, item, 0, nullptr, &length) == 0) break;
+      if (mode == 0) {
+        Put(record, 28, static_cast<LONG>(length));
+        break;
+      }
+      std::vector<char> names(length, 0);
+      if (ApiListPjlValueNames(ctx, item, length, names.data(), nullptr) != 2) return -1;
+      memcpy(reinterpret_cast<char*>(static_cast<uintptr_t>(address)), names.data(), length);
+      break;
+    }
     case 249:
     case 250:
     case 251:

@@ -306,10 +306,14 @@ typedef struct ZemaStsFileRecord {
   int32_t reserved;
 } ZemaStsFileRecord;
 /* The misc keys (id 50): key 0 the driver version at 8 and the core
- * version at 40; 249-254 a value at 24; 256 the track id at 40 (20 bytes,
- * without a NUL when full). Key 248 (not answered yet) would use 24 and
- * 28: call mode 0 again right before mode 1, since mode 1 copies as many
- * bytes as the list holds then. */
+ * version at 40; 246 (API version 13) 1 at 24 when the sheets offer the
+ * user code, the code at 40; 249-254 a value at 24; 256 the track id at 40
+ * (20 bytes, without a NUL when full). Key 248 (API version 12), the punch
+ * variable's value names, each ended by a NUL and the list by one more:
+ * mode 0 at 24 stores the list's size at 28; mode 1 copies the list to the
+ * buffer whose address (below 4 GB) is at 28. Mode 1 copies as many bytes
+ * as the list holds then, not as the buffer holds: call mode 0 right
+ * before mode 1. Without a punch variable nothing is filled. */
 typedef struct ZemaStsMiscRecord {
   uint32_t version;
   uint32_t key;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -599,6 +600,76 @@ TEST_F(StatusOnPrinter, MiscKeysTrayInfoAndTheOwnWatermark) {
   ASSERT_EQ(ZEMADrvGetStatus(h_, 50, track.data(), 0), 300);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(track.data() + 40), 20), "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(track[60], 'x');
+}
+
+TEST_F(StatusOnPrinter, MiscKeysOfTheUserCodeAndThePunchNames) {
+  // The user code, refreshed from the job-control service (none answers
+  // here, so the item keeps its value); the model has no user-code control
+  // on its job page, so it is not usable.
+  ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::zdmUserCode), u"4711");
+  Record code = Rec(1, {{4, 246}, {24, 9}});
+  ASSERT_EQ(ZEMADrvGetStatus(h_, 50, code.data(), 0), 300);
+  EXPECT_EQ(At(code, 24), 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(code.data() + 40), "4711");
+
+  // The punch names: a mode other than 0 and 1, or a copy without an
+  // address, is refused; the model's PJL table has no punch variable, so
+  // the size query fills nothing.
+  struct Case {
+    const char* what;
+    int32_t mode, address, result, error;
+  };
+  const Case cases[] = {
+      {"mode 2", 2, 0, -1, 7},
+      {"a copy without an address", 1, 0, -1, 7},
+      {"no punch variable: the size field is left", 0, 0x1234, 300, 0},
+      {"no punch variable: nothing is copied", 1, 0x1234, 300, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r = Rec(1, {{4, 248}, {24, c.mode}, {28, c.address}});
+    const Record sent = r;
+    EXPECT_EQ(ZEMADrvGetStatus(h_, 50, r.data(), 0), c.result);
+    if (c.result == -1) {
+      EXPECT_EQ(LastError(), c.error);
+    }
+    EXPECT_TRUE(std::equal(r.begin() + 4, r.end(), sent.begin() + 4));
+  }
+
+  // Below their API versions both keys fill nothing.
+  ZEMADrvDisable(h_);
+  std::erase(handles_, h_);
+  h_ = Open(11);
+  ASSERT_NE(h_, nullptr);
+  for (int32_t key : {246, 248}) {
+    Record r = Rec(1, {{4, key}, {24, 5}, {28, 0}});
+    EXPECT_EQ(ZEMADrvGetStatus(h_, 50, r.data(), 0), 300) << key;
+    EXPECT_EQ(At(r, 24), 5) << key;
+    EXPECT_EQ(r[40], 0) << key;
+  }
+}
+
+TEST_F(StatusOnPrinter, PjlValueNamesListWhatIsOfferedAndNeverOverrun) {
+  // The orientation variable of the model's PJL table: two names.
+  static const char kNames[] = "PORTRAIT\0LANDSCAPE\0";  // and the final NUL
+  DWORD length = 0;
+  EXPECT_EQ(ApiListPjlValueNames(Ctx(), ItemId::dmOrientation, 0, nullptr, &length), 1);
+  ASSERT_EQ(length, sizeof kNames);
+  std::vector<char> small(length - 1, 'x');
+  EXPECT_EQ(ApiListPjlValueNames(Ctx(), ItemId::dmOrientation, static_cast<DWORD>(small.size()), small.data(),
+                                 nullptr),
+            1);
+  EXPECT_EQ(std::count(small.begin(), small.end(), 'x'), static_cast<long>(small.size()));
+  std::vector<char> names(length + 4, 'x');
+  EXPECT_EQ(ApiListPjlValueNames(Ctx(), ItemId::dmOrientation, static_cast<DWORD>(names.size()), names.data(),
+                                 &length),
+            2);
+  EXPECT_EQ(memcmp(names.data(), kNames, sizeof kNames), 0);
+  EXPECT_EQ(names[length], 'x');
+  // An item without a variable: nothing.
+  length = 77;
+  EXPECT_EQ(ApiListPjlValueNames(Ctx(), ItemId::zdmFuncSelectPunch, 0, nullptr, &length), 0);
+  EXPECT_EQ(length, 0u);
 }
 
 TEST_F(StatusOnPrinter, TheManualFeedSlotAnswersForCode4UnlessTheRuleNamesTheMultiPurposeTray) {
