@@ -3,7 +3,9 @@
 // values that survive a trial, or the options the rules leave enabled),
 // their names, and the ranges of numeric features. A handler changes no
 // setting; the trials put every setting back themselves.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "api/api_helpers.h"
@@ -17,6 +19,7 @@
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/dm_resolution.h"
 #include "settings/item_table.h"
 #include "settings/res_strings.h"
 #include "settings/snapshots.h"
@@ -188,6 +191,79 @@ int32_t Papers(DriverContext* ctx, void* buffer) {
     memcpy(static_cast<BYTE*>(buffer) + i * 4, &v, 4);
   }
   return n;
+}
+
+// Caps 54: the resolution ids of the resolutions the rules leave offered
+// (the model's default one when none is), in option order, each once.
+int32_t ResolutionIds(DriverContext* ctx, void* buffer) {
+  const LONG n = CapsEnumResolutions(ctx, nullptr);
+  if (n <= 0) return -1;
+  std::vector<LONG> pairs(static_cast<size_t>(n) * 2);
+  if (CapsEnumResolutions(ctx, pairs.data()) != n) return -1;
+  std::vector<int32_t> ids;
+  for (LONG i = 0; i < n; ++i) {
+    const WORD id = DmResolutionIdOfDpi(static_cast<WORD>(pairs[2 * static_cast<size_t>(i)]),
+                                        static_cast<WORD>(pairs[2 * static_cast<size_t>(i) + 1]));
+    if (id && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+  if (ids.empty()) return -1;
+  if (buffer) memcpy(buffer, ids.data(), ids.size() * sizeof(int32_t));
+  return static_cast<int32_t>(ids.size());
+}
+
+// Display texts of values whose value id is a control id: value id, then
+// the resource string that names it.
+struct ValueText {
+  WORD valueId;
+  WORD stringId;
+};
+constexpr ValueText kValueTexts[] = {
+    {2284, 261},   {2285, 262},   {2286, 263},   {2431, 1012},  {2435, 1013},  {2436, 1014},  {2447, 1018},
+    {2448, 1019},  {2747, 1130},  {2746, 1131},  {2745, 1132},  {2856, 1143},  {2857, 1144},  {2122, 60401},
+    {2126, 60402}, {2127, 60403}, {2128, 60404}, {2481, 491},   {2565, 60405}, {2883, 13014}, {2131, 60407},
+    {2132, 60405}, {2026, 13479}, {2027, 13480}, {2701, 13463}, {2702, 13464}, {2514, 13467}, {2515, 13468},
+    {3087, 13469}, {3088, 13470}, {2669, 92},    {2670, 13471}, {2671, 13472}, {2672, 92},    {2673, 13471},
+    {2674, 13473}, {2184, 13474}, {2186, 13475}, {2185, 13476}, {2840, 13463}, {2841, 13464}, {3053, 13477},
+    {3055, 13478}, {3197, 13537}, {3169, 13493}, {3170, 13494}, {3171, 13495}, {2001, 13376}, {3217, 13644},
+    {3218, 13645}, {3219, 13646}, {3220, 13647}, {3221, 13648}, {3222, 13649}, {3224, 13650}, {3226, 13651},
+    {3228, 13652},
+};
+static_assert(std::size(kValueTexts) == 57, "one row per value named by a control id");
+
+// The display texts of the item's enabled codes, 64 bytes a slot, through
+// the item's value map. byValueId: the first map row of the code names it by
+// the resource string of its shown value id; otherwise every row of the
+// code whose shown value id has a row above names it by that row's string,
+// the last one winning. A code without such a row leaves its slot as the
+// caller gave it.
+int32_t ValueTexts(DriverContext* ctx, void* buffer, WORD item, bool byValueId) {
+  constexpr int kWidth = 64;
+  const int32_t n = ListCodes(ctx, nullptr, item, false);
+  if (n < 0 || !buffer) return n;
+  std::vector<int32_t> codes(static_cast<size_t>(n));
+  if (ListCodes(ctx, codes.data(), item, false) != n) return -1;
+  const ItemRecord* rec = ItemFindById(ctx, item);
+  const ValueMapRow* map = rec && rec->extra ? rec->extra->valueMap : nullptr;
+  std::vector<WCHAR> text(kWidth + 1, 0);
+  int32_t result = n;
+  for (int32_t i = 0; i < n && map; ++i) {
+    BYTE* slot = static_cast<BYTE*>(buffer) + static_cast<size_t>(i) * kWidth;
+    for (const ValueMapRow* row = map; row->shown != kValueMapEnd; ++row) {
+      if (row->stored != codes[static_cast<size_t>(i)]) continue;
+      UINT stringId = row->shown;
+      if (!byValueId) {
+        const ValueText* t = std::find_if(std::begin(kValueTexts), std::end(kValueTexts),
+                                          [&](const ValueText& v) { return v.valueId == row->shown; });
+        if (t == std::end(kValueTexts)) continue;
+        stringId = t->stringId;
+      }
+      std::fill(text.begin(), text.end(), 0);
+      ResLoadString(ctx, stringId, text.data(), kWidth, 0);
+      if (!ToAnsi(text.data(), slot, kWidth)) result = -1;
+      if (byValueId) break;
+    }
+  }
+  return result;
 }
 
 // The numeric value block of an item's feature, or null.
@@ -399,6 +475,19 @@ LONG FamilyHandler(DriverContext* ctx, uint32_t id, void* buffer) {
     case 7: return ListNames(ctx, buffer, ItemId::zdmOutputTrayID, 64, Pair::kPickOne);
     case 16: return ListNames(ctx, buffer, ItemId::zdmOutPaperSize, 64, Pair::kPapers);
     case 10: return Papers(ctx, buffer);
+    case 54: return ResolutionIds(ctx, buffer);
+    case 267: return ValueTexts(ctx, buffer, ItemId::zdmPrintMacro, false);
+    case 269: return ValueTexts(ctx, buffer, ItemId::zdmBalanceMacro, false);
+    case 279: {
+      const int32_t gate = ApiAskCaps(ctx, 276, nullptr);
+      if (gate == 0 || gate == -1) return 0;
+      const int32_t n = ValueTexts(ctx, buffer, ItemId::zdmICMIntent, true);
+      return n < 0 ? 0 : n;
+    }
+    case 107: {
+      const int32_t gate = ApiAskCaps(ctx, 8, nullptr);
+      return gate == 0 ? 0 : ListValues(ctx, buffer, ItemId::dmColor);
+    }
     case 11: return PaperNames(ctx, buffer);
     case 32: return StampNumbers(ctx, buffer);
     case 82: return Authentication(ctx);
@@ -413,6 +502,7 @@ bool IsFamilyId(uint32_t id) {
   return FindRow(kOffered, id) || FindRow(kOfferedNotCautioned, id) || FindRow(kDefined, id) ||
          FindRow(kAvailable, id) || FindRow(kEnabled, id) || FindRow(kEnabledGated, id) || FindRow(kRanges, id) ||
          FindRow(kRawRanges, id) || id == 3 || id == 5 || id == 127 || id == 7 || id == 16 || id == 10 || id == 11 ||
+         id == 54 || id == 267 || id == 269 || id == 279 || id == 107 ||
          id == 32 || id == 82 || id == 85 || id == 274 || id == 275;
 }
 

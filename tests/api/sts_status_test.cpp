@@ -977,3 +977,75 @@ TEST_F(StatusOnPrinter, TrialListsLeaveTheSettingsAsTheyWere) {
 }
 
 }  // namespace
+namespace {
+
+// Every capability id that one family rule answers, against the built-in
+// model's data file: a feature it lacks (no OpenUI of the item) answers 0,
+// and a range is its Numeric block's limit (2362 dots: 500 tenths of a
+// millimetre; brightness -100 to 100 as raw 16 bits).
+TEST_F(StatusOnPrinter, EveryFamilyCapabilityAnswersForTheModel) {
+  struct Case {
+    uint32_t caps;
+    int32_t answer;
+    std::vector<int32_t> values;  // a value list's values, when compared
+  };
+  const Case cases[] = {
+      // Offered: the feature exists and the rules do not disable it.
+      {31, 1, {}}, {43, 1, {}}, {52, 1, {}}, {53, 1, {}}, {78, 1, {}}, {79, 1, {}}, {84, 1, {}}, {88, 1, {}},
+      {94, 1, {}}, {96, 1, {}}, {97, 1, {}}, {99, 1, {}}, {101, 1, {}}, {102, 1, {}}, {108, 1, {}}, {111, 1, {}},
+      {112, 1, {}}, {117, 1, {}}, {119, 1, {}}, {120, 1, {}}, {121, 1, {}}, {122, 1, {}}, {123, 1, {}},
+      {80, 0, {}}, {81, 0, {}},  // the job-end notices are not declared
+      {87, 0, {}},               // no preview-print feature
+      // Defined.
+      {42, 1, {}}, {44, 1, {}}, {46, 1, {}}, {48, 1, {}}, {60, 1, {}}, {62, 1, {}}, {63, 1, {}}, {69, 1, {}},
+      {70, 1, {}}, {71, 1, {}}, {72, 1, {}}, {257, 1, {}}, {270, 1, {}}, {280, 1, {}},
+      {55, 0, {}}, {64, 0, {}}, {65, 0, {}}, {73, 0, {}},  // no plane, saturation, balance or image-print feature
+      // Values that survive a trial.
+      {2, 4, {7, 1, 3, 4}},
+      {6, 1, {0}},  // one output tray: the leading 0 alone
+      {39, 1, {0}},
+      {40, 0, {}}, {41, 0, {}},  // no staple or punch values offered
+      {107, 0, {}},              // colour values only where colour is offered
+      {4, 20, {300, 301, 1, 260, 258, 264, 276, 265, 262, 2, 292, 293, 1025, 1026, 1027, 1028, 1029, 1030, 1031,
+               1032}},
+      {15, 25, {1024, 8, 9, 11, 70, 43, 82, 12, 13, 88, 1, 5, 6, 3, 448, 384, 385, 386, 387, 388, 389, 390, 391, 392,
+                393}},
+      {10, 16, {9, 1, 8, 11, 12, 13, 5, 7, 6, 3, 14, 20, 27, 28, 37, 256}},
+      {54, 3, {1, 3, 4}},  // resolution ids the rules leave offered
+      // Enabled codes.
+      {47, 6, {0, 1, 2, 3, 4, 5}},
+      {266, 7, {0, 1, 2, 3, 17, 20, 64}},
+      {268, 6, {16, 17, 18, 19, 20, 32}},
+      {109, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {66, 0, {}}, {67, 0, {}}, {277, 0, {}}, {278, 0, {}},  // their gates are closed
+      // Name lists: as many names as values.
+      {3, 4, {}}, {5, 20, {}}, {127, 20, {}}, {7, 1, {}}, {16, 25, {}}, {11, 16, {}}, {267, 7, {}}, {269, 6, {}},
+      {279, 0, {}},
+      // Ranges in tenths of a millimetre.
+      {26, 500, {}}, {27, 0, {}}, {28, 500, {}}, {29, 0, {}}, {35, 500, {}}, {36, 0, {}}, {37, 500, {}},
+      {38, 0, {}}, {113, 500, {}}, {114, 0, {}}, {115, 500, {}}, {116, 0, {}},
+      // Raw ranges; the frame answers 0 for features the model lacks.
+      {258, 100, {}}, {259, 65436, {}}, {260, 100, {}}, {261, 65436, {}},
+      {262, 0, {}}, {263, 0, {}}, {264, 0, {}}, {265, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caps);
+    EXPECT_EQ(ZEMADrvGetCaps(h_, c.caps, nullptr), c.answer);
+    if (!c.values.empty()) EXPECT_EQ(CapsValues(h_, c.caps), c.values);
+  }
+  // Name slots are ended within their width.
+  for (auto [caps, width] : {std::pair<uint32_t, size_t>{3, 24}, {5, 64}, {127, 260}, {7, 64}, {16, 64}, {11, 64}})
+    EXPECT_FALSE(CapsNames(h_, caps, width).empty()) << caps;
+}
+
+TEST_F(StatusOnPrinter, ValueTextsFillOnlyTheSlotsOfNamedValues) {
+  // The print macros' codes: none of their values is named by a control
+  // id, so every slot stays as the caller handed it over.
+  const int32_t n = ZEMADrvGetCaps(h_, 267, nullptr);
+  ASSERT_EQ(n, 7);
+  std::vector<char> slots(static_cast<size_t>(n) * 64 + 8, 'x');
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 267, slots.data()), n);
+  EXPECT_EQ(std::count(slots.begin(), slots.end(), 'x'), static_cast<long>(slots.size()));
+}
+
+}  // namespace
