@@ -143,8 +143,9 @@ std::string StatusName(uint32_t id) {
 
 // What a capability id answers, for the listing of `caps ID`: a scalar, a
 // value list (with the id whose names go with it), a name list of slots of
-// a width, or a range.
-enum class CapsShape { kScalar, kValues, kNames, kRange };
+// a width, a range, a raw 16-bit range, or whether a function is offered
+// now (its feature exists and the rules leave it) or defined at all.
+enum class CapsShape { kScalar, kValues, kNames, kRange, kRawRange, kOffered, kDefined };
 struct CapsRow {
   uint32_t id;
   CapsShape shape;
@@ -169,6 +170,36 @@ constexpr CapsRow kCapsRows[] = {
     {116, CapsShape::kRange, 0, "creep outside minimum"}, {127, CapsShape::kNames, 260, "media type long names"},
     {266, CapsShape::kValues, 0, "print macros"}, {268, CapsShape::kValues, 0, "balance macros"},
     {277, CapsShape::kValues, 0, "ICM types"}, {278, CapsShape::kValues, 0, "ICM intents"},
+    {54, CapsShape::kValues, 0, "resolution ids"}, {107, CapsShape::kValues, 0, "colour values"},
+    {267, CapsShape::kNames, 64, "print macro texts"}, {269, CapsShape::kNames, 64, "balance macro texts"},
+    {279, CapsShape::kNames, 64, "ICM intent texts"},
+    {258, CapsShape::kRawRange, 0, "brightness maximum"}, {259, CapsShape::kRawRange, 0, "brightness minimum"},
+    {260, CapsShape::kRawRange, 0, "contrast maximum"}, {261, CapsShape::kRawRange, 0, "contrast minimum"},
+    {262, CapsShape::kRawRange, 0, "saturation maximum"}, {263, CapsShape::kRawRange, 0, "saturation minimum"},
+    {264, CapsShape::kRawRange, 0, "colour balance maximum"}, {265, CapsShape::kRawRange, 0, "colour balance minimum"},
+    {31, CapsShape::kOffered, 0, "watermark"}, {43, CapsShape::kOffered, 0, "orderly output"},
+    {52, CapsShape::kOffered, 0, "stored job"}, {53, CapsShape::kOffered, 0, "overlay job"},
+    {78, CapsShape::kOffered, 0, "watermark order"}, {79, CapsShape::kOffered, 0, "header and footer order"},
+    {80, CapsShape::kOffered, 0, "job-complete notice"}, {81, CapsShape::kOffered, 0, "job-error notice"},
+    {84, CapsShape::kOffered, 0, "copy protection"}, {87, CapsShape::kOffered, 0, "preview print"},
+    {88, CapsShape::kOffered, 0, "manual tray orientation"}, {94, CapsShape::kOffered, 0, "index rotation"},
+    {96, CapsShape::kOffered, 0, "back cover"}, {97, CapsShape::kOffered, 0, "reverse cover"},
+    {99, CapsShape::kOffered, 0, "chapters"}, {101, CapsShape::kOffered, 0, "N-up layout"},
+    {102, CapsShape::kOffered, 0, "booklet layout"}, {108, CapsShape::kOffered, 0, "edge corner"},
+    {111, CapsShape::kOffered, 0, "crop marks"}, {112, CapsShape::kOffered, 0, "creep margin"},
+    {117, CapsShape::kOffered, 0, "paper face"}, {119, CapsShape::kOffered, 0, "near standard size"},
+    {120, CapsShape::kOffered, 0, "reduced font"}, {121, CapsShape::kOffered, 0, "pause job"},
+    {122, CapsShape::kOffered, 0, "save job"}, {123, CapsShape::kOffered, 0, "print and save job"},
+    {42, CapsShape::kDefined, 0, "output direction"}, {44, CapsShape::kDefined, 0, "white paper"},
+    {46, CapsShape::kDefined, 0, "user id"}, {48, CapsShape::kDefined, 0, "paper rotation"},
+    {55, CapsShape::kDefined, 0, "colour planes"}, {60, CapsShape::kDefined, 0, "adjustment mode"},
+    {62, CapsShape::kDefined, 0, "brightness"}, {63, CapsShape::kDefined, 0, "contrast"},
+    {64, CapsShape::kDefined, 0, "saturation"}, {65, CapsShape::kDefined, 0, "colour balance"},
+    {69, CapsShape::kDefined, 0, "A4 fit"}, {70, CapsShape::kDefined, 0, "colour revision"},
+    {71, CapsShape::kDefined, 0, "header and footer date"}, {72, CapsShape::kDefined, 0, "EMF spooling"},
+    {73, CapsShape::kDefined, 0, "image print"}, {257, CapsShape::kDefined, 0, "adjustment object"},
+    {270, CapsShape::kDefined, 0, "user quality macro"}, {273, CapsShape::kDefined, 0, "eco colour"},
+    {280, CapsShape::kDefined, 0, "printer side"},
 };
 
 const CapsRow* FindCapsRow(uint32_t id) {
@@ -196,6 +227,12 @@ bool RunCaps(const Api& api, ZemaApiHandle h, uint32_t id, const std::string& ar
   const int32_t r = api.getCaps(h, id, nullptr);
   printf("caps %s rc=%d err=%d\n", arg.c_str(), r, api.lastError(h));
   const CapsRow* row = FindCapsRow(id);
+  if (row && (row->shape == CapsShape::kOffered || row->shape == CapsShape::kDefined) && r >= 0) {
+    printf("  what: %s\n", row->what);
+    printf("  available: %s (%s)\n", r > 0 ? "yes" : "no",
+           row->shape == CapsShape::kOffered ? "offered now" : "defined by the model");
+    return true;
+  }
   if (!row || r <= 0) return r >= 0;
   printf("  what: %s\n", row->what);
   if (row->shape == CapsShape::kValues && r <= 4096) {
@@ -212,6 +249,8 @@ bool RunCaps(const Api& api, ZemaApiHandle h, uint32_t id, const std::string& ar
     for (const std::string& n : CapsNames(api, h, id, row->names)) printf("  name \"%s\"\n", n.c_str());
   } else if (row->shape == CapsShape::kRange) {
     printf("  range %d (0.1 mm)\n", r);
+  } else if (row->shape == CapsShape::kRawRange) {
+    printf("  range %d (raw 16 bits: %d)\n", r, static_cast<int16_t>(r));
   }
   return true;
 }

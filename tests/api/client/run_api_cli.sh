@@ -86,6 +86,35 @@ if ! diff -u "$root/want3" "$root/got3"; then fail=1; fi
 [ "$(grep -c '^get Sts' "$root/out4")" = 35 ] || { echo "status reads every id of version 3"; cat "$root/out4"; fail=1; }
 grep -q '^get StsOrientation rc=32 ' "$root/out4" || { echo "no orientation"; fail=1; }
 
+# At the newest API version: every status id is read; a write whose rules
+# change the id's own value names it in the bitmap (six pages a side on A5
+# become two); capabilities say whether a function is available and give
+# ranges with their raw 16 bits.
+printf '[ZEMAAPI]\r\nZEMAAPIVer=16\r\n' >"$drvdir/zemaprinter.ini"
+"$zema" --root "$root" api --version 16 status >"$root/out5" 2>&1
+[ "$(grep -c '^get Sts' "$root/out5")" = 89 ] || { echo "status reads every id of version 16"; cat "$root/out5"; fail=1; }
+"$zema" --root "$root" api --version 16 set 7 4=11 set 14 4=3,28=1 caps 84 caps 87 caps 259 \
+  >"$root/out6" 2>"$root/err6"
+cat >"$root/want6" <<'WANT'
+init 16 rc=1
+set StsPaperSize rc=0 err=0
+  changed: (none)
+set StsNup rc=0 err=0
+  changed: StsNup
+caps 84 rc=1 err=0
+  what: copy protection
+  available: yes (offered now)
+caps 87 rc=0 err=0
+  what: preview print
+  available: no (offered now)
+caps 259 rc=65436 err=0
+  what: brightness minimum
+  range 65436 (raw 16 bits: -100)
+WANT
+if ! diff -u "$root/want6" "$root/out6"; then fail=1; fi
+if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$root/err6"; then cat "$root/err6"; fail=1; fi
+rm -f "$drvdir/zemaprinter.ini"
+
 # Usage errors: exit 2 with the problem named.
 for words in "" "frobnicate" "caps" "caps x" "devmode -1" "--version" "--version abc apiver" "--frob apiver" \
   "get" "get x" "set 15" "set 15 nofields"; do
