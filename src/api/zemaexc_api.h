@@ -134,13 +134,13 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
  * (display unit, v2), 16 orientation (v3) */
 #define ZEMA_STS_OUT_PAPER_SIZE 8u
 #define ZEMA_STS_COPIES 9u
-#define ZEMA_STS_PRINT_METHOD 10u       /* get: 4 method, 8 field flags, texts from 12; 392, 408 or 484 bytes (v1-v3) */
+#define ZEMA_STS_PRINT_METHOD 10u       /* get: ZemaStsPrintMethodRecord; 392, 408 or 484 bytes (v1-v3) */
 #define ZEMA_STS_SCALE 11u              /* 4 type, 8 horizontal, 12 vertical, 16 centring (v2), 28 on/off */
 #define ZEMA_STS_COVER 12u              /* 4 type, 8 tray, 28 on/off */
 #define ZEMA_STS_MARK_PAPER 13u         /* 4 type, 8 tray, 28 on/off */
 #define ZEMA_STS_NUP 14u                /* 4 type, 8 separator line (v2), 28 on/off */
 #define ZEMA_STS_DUPLEX 15u             /* 4 type, 8 and 12 binding margins (0.1 mm), 28 on/off */
-#define ZEMA_STS_WATERMARK_EDIT 16u     /* get: the own stamp; 372, 412 or 420 bytes (v1-v3) */
+#define ZEMA_STS_WATERMARK_EDIT 16u     /* get: ZemaStsWatermarkEditRecord; 372, 412 or 420 bytes (v1-v3) */
 #define ZEMA_STS_WATERMARK 17u          /* 4 stamp number (256 the handle's own), 28 on/off */
 #define ZEMA_STS_MARGIN 18u             /* 4 direction, 8 and 12 shifts (0.1 mm) */
 #define ZEMA_STS_SORT 19u               /* 4 type, 8 separation sheet (v2), 12 its cycle, 28 on/off */
@@ -160,17 +160,18 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
 #define ZEMA_STS_ACTION_OVERLAY 33u
 #define ZEMA_STS_RESOLUTION 34u
 #define ZEMA_STS_COLOR_PLANES 35u       /* 4, 8, 12, 16: cyan, magenta, yellow, black */
+#define ZEMA_STS_RESERVED_36 36u        /* read only */
+#define ZEMA_STS_RESERVED_37 37u        /* not supported */
 #define ZEMA_STS_ADJUST_MODE 38u
 #define ZEMA_STS_COLOR_MODE 39u         /* ZemaStsColorRecord, one value */
 #define ZEMA_STS_BRIGHTNESS 40u         /* ZemaStsColorRecord, one value */
 #define ZEMA_STS_CONTRAST 41u           /* ZemaStsColorRecord, one value */
 #define ZEMA_STS_SATURATION 42u         /* ZemaStsColorRecord, one value */
 #define ZEMA_STS_COLOR_BALANCE 43u      /* ZemaStsColorRecord, red, green, blue */
+#define ZEMA_STS_RESERVED_44 44u        /* not supported */
 #define ZEMA_STS_A4_FIT 45u
 #define ZEMA_STS_COLOR_REVISION 46u     /* ZemaStsColorRecord, one value */
-/* 47, get: 4 flags, 8 font, 40 size, 44-64 positions and forms, 68 text;
- * 104 or 108 bytes */
-#define ZEMA_STS_HEADER_FOOTER 47u
+#define ZEMA_STS_HEADER_FOOTER 47u      /* get: ZemaStsHeaderFooterRecord */
 #define ZEMA_STS_EMF_SPOOL 48u
 #define ZEMA_STS_IMAGE_PRINT 49u
 #define ZEMA_STS_MISC 50u               /* get: ZemaStsMiscRecord */
@@ -178,19 +179,19 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
 #define ZEMA_STS_NOTIFY_JOB_COMPLETE 52u
 #define ZEMA_STS_NOTIFY_JOB_ERROR 53u
 #define ZEMA_STS_AUTH_MODE 54u          /* get: 4 0 off, 1 on, 2 secure */
-#define ZEMA_STS_COPY_PROTECT 55u       /* get: 172 bytes */
+#define ZEMA_STS_COPY_PROTECT 55u       /* get: ZemaStsCopyProtectRecord */
 #define ZEMA_STS_PRESET 56u             /* ZemaStsFileRecord, version 2: the preset number at 816 */
 #define ZEMA_STS_PREVIEW_PRINT 57u
 #define ZEMA_STS_MANUAL_TRAY_ORIENTATION 58u  /* 4 on, 8 orientation */
-#define ZEMA_STS_AUTH_USER 59u          /* get: 524 bytes, 4 the mode as for 54 */
-#define ZEMA_STS_AUTH_NETWORK_KEY 60u   /* get: 44 bytes, 4 the mode as for 54 */
+#define ZEMA_STS_AUTH_USER 59u          /* get: ZemaStsAuthRecord, the mode as for 54 */
+#define ZEMA_STS_AUTH_NETWORK_KEY 60u   /* get: 44 bytes, the mode at 4 as for 54 */
 #define ZEMA_STS_LOAD_SHARE 61u         /* 4 load-share code */
 #define ZEMA_STS_INDEX_ROTATION 62u     /* 4: 0 off, 1 rotate, 2 rotate and shift */
 #define ZEMA_STS_TRAY_INFO 63u          /* get: ZemaStsTrayRecord */
 #define ZEMA_STS_BACK_COVER 64u         /* 4 kind (0 off, 1-3), 8 tray, 12 outside printing */
 #define ZEMA_STS_REVERSE_COVER 65u      /* 4 kind (0 off, 1-2), 8 tray, 12 outside printing */
 #define ZEMA_STS_INSERT_MEDIA_TYPES 66u
-#define ZEMA_STS_CHAPTER 67u
+#define ZEMA_STS_CHAPTER 67u            /* get: ZemaStsChapterRecord */
 #define ZEMA_STS_EDGE_CORNER 68u        /* 4 corner, 28 on/off */
 #define ZEMA_STS_MARGIN_OVERLAP 69u
 #define ZEMA_STS_CROPS 70u              /* 4 crops, 8 first page */
@@ -204,6 +205,10 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
 #define ZEMA_STS_ACTION_PRINT_AND_SAVE 78u
 #define ZEMA_STS_FOLDING 79u            /* 4 type (255 off), 8 sub-type, 12 flags */
 #define ZEMA_STS_ADJUST_OBJECT 257u
+#define ZEMA_STS_USE_USER_MACRO 258u    /* read only, as are 259-261 */
+#define ZEMA_STS_PRINT_MACRO 259u
+#define ZEMA_STS_BALANCE_MACRO 260u
+#define ZEMA_STS_USER_PRINT_MACRO 261u
 #define ZEMA_STS_USER_MACRO 262u        /* 4 print macro, 8 balance macro, 12 user macro (160 own), 28 use */
 #define ZEMA_STS_ECO_COLOR 263u
 #define ZEMA_STS_TONER_SAVE 264u        /* 4 level, 28 on/off */
@@ -262,6 +267,134 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
 #define ZEMA_CAPS_BRIGHTNESS_MAX 258u      /* raw 16 bits; 0xFFFF without a range */
 #define ZEMA_CAPS_BRIGHTNESS_MIN 259u
 #define ZEMA_CAPS_USER_MACRO_OFFERED 270u
+
+/* Offered functions (1 when the feature exists and the rules leave it
+ * now), the status id each serves in brackets. */
+#define ZEMA_CAPS_ORDERLY_OFFERED 43u          /* 23 */
+#define ZEMA_CAPS_ACTION_STORED_OFFERED 52u    /* 32 */
+#define ZEMA_CAPS_ACTION_OVERLAY_OFFERED 53u   /* 33 */
+#define ZEMA_CAPS_WATERMARK_ORDER_OFFERED 78u  /* 16 */
+#define ZEMA_CAPS_HF_ORDER_OFFERED 79u         /* 47 */
+#define ZEMA_CAPS_NOTIFY_COMPLETE_OFFERED 80u  /* 52, also not cautioned */
+#define ZEMA_CAPS_NOTIFY_ERROR_OFFERED 81u     /* 53, also not cautioned */
+#define ZEMA_CAPS_COPY_PROTECT_OFFERED 84u     /* 55 */
+#define ZEMA_CAPS_PREVIEW_OFFERED 87u          /* 57 */
+#define ZEMA_CAPS_MANUAL_ORIENT_OFFERED 88u    /* 58 */
+#define ZEMA_CAPS_INDEX_ROTATION_OFFERED 94u   /* 62 */
+#define ZEMA_CAPS_BACK_COVER_OFFERED 96u       /* 64 */
+#define ZEMA_CAPS_REVERSE_COVER_OFFERED 97u    /* 65 */
+#define ZEMA_CAPS_CHAPTER_OFFERED 99u          /* 67 */
+#define ZEMA_CAPS_NUP_LAYOUT_OFFERED 101u      /* 28 */
+#define ZEMA_CAPS_BOOK_LAYOUT_OFFERED 102u     /* 28 */
+#define ZEMA_CAPS_EDGE_CORNER_OFFERED 108u     /* 68 */
+#define ZEMA_CAPS_CROPS_OFFERED 111u           /* 70 */
+#define ZEMA_CAPS_CREEP_OFFERED 112u           /* 71 */
+#define ZEMA_CAPS_PAPER_FACE_OFFERED 117u      /* 72 */
+#define ZEMA_CAPS_NEAR_STANDARD_OFFERED 119u   /* 74 */
+#define ZEMA_CAPS_REDUCE_FONT_OFFERED 120u     /* 75 */
+#define ZEMA_CAPS_ACTION_PAUSE_OFFERED 121u    /* 76 */
+#define ZEMA_CAPS_ACTION_SAVE_OFFERED 122u     /* 77 */
+#define ZEMA_CAPS_ACTION_PRINT_SAVE_OFFERED 123u  /* 78 */
+/* Defined functions (1 when the model has the feature at all). */
+#define ZEMA_CAPS_DIRECTION_DEFINED 42u        /* 22 */
+#define ZEMA_CAPS_WHITE_PAPER_DEFINED 44u      /* 24 */
+#define ZEMA_CAPS_USER_ID_DEFINED 46u          /* 26 */
+#define ZEMA_CAPS_ROTATION_DEFINED 48u         /* 28 */
+#define ZEMA_CAPS_PLANES_DEFINED 55u           /* 35 */
+#define ZEMA_CAPS_ADJUST_MODE_DEFINED 60u      /* 38 */
+#define ZEMA_CAPS_BRIGHTNESS_DEFINED 62u       /* 40 */
+#define ZEMA_CAPS_CONTRAST_DEFINED 63u         /* 41 */
+#define ZEMA_CAPS_SATURATION_DEFINED 64u       /* 42 */
+#define ZEMA_CAPS_COLOR_BALANCE_DEFINED 65u    /* 43 */
+#define ZEMA_CAPS_A4_FIT_DEFINED 69u           /* 45 */
+#define ZEMA_CAPS_COLOR_REVISION_DEFINED 70u   /* 46 */
+#define ZEMA_CAPS_HEADER_FOOTER_DEFINED 71u    /* 47 */
+#define ZEMA_CAPS_EMF_SPOOL_DEFINED 72u        /* 48 */
+#define ZEMA_CAPS_IMAGE_PRINT_DEFINED 73u      /* 49 */
+#define ZEMA_CAPS_ADJUST_OBJECT_DEFINED 257u   /* 257 */
+#define ZEMA_CAPS_ECO_COLOR_DEFINED 273u       /* 263 */
+#define ZEMA_CAPS_PRINTER_SIDE_DEFINED 280u    /* 268 */
+/* Value lists (32-bit codes) and name lists (ANSI slots of the width
+ * given). */
+#define ZEMA_CAPS_RESOLUTIONS 54u              /* resolution ids the rules leave */
+#define ZEMA_CAPS_COLOR_VALUES 107u            /* behind caps 8 */
+#define ZEMA_CAPS_CORNER_CODES 109u            /* behind caps 108 */
+#define ZEMA_CAPS_PRINT_MACROS 266u
+#define ZEMA_CAPS_PRINT_MACRO_TEXTS 267u       /* names, 64 bytes */
+#define ZEMA_CAPS_BALANCE_MACROS 268u
+#define ZEMA_CAPS_BALANCE_MACRO_TEXTS 269u     /* names, 64 bytes */
+#define ZEMA_CAPS_ICM_TYPES 277u               /* behind caps 276 */
+#define ZEMA_CAPS_ICM_INTENTS 278u             /* behind caps 276 */
+#define ZEMA_CAPS_ICM_INTENT_TEXTS 279u        /* names, 64 bytes, behind caps 276 */
+/* Raw ranges: the low 16 bits of the limit, unsigned; 0xFFFF without one. */
+#define ZEMA_CAPS_CONTRAST_MAX 260u
+#define ZEMA_CAPS_CONTRAST_MIN 261u
+#define ZEMA_CAPS_SATURATION_MAX 262u
+#define ZEMA_CAPS_SATURATION_MIN 263u
+#define ZEMA_CAPS_COLOR_BALANCE_MAX 264u
+#define ZEMA_CAPS_COLOR_BALANCE_MIN 265u
+
+/* Capability ids with rules of their own. Those marked "0" answer 0 in this
+ * build (their rules are not built yet). */
+#define ZEMA_CAPS_RESERVED_1 1u                /* 0 */
+#define ZEMA_CAPS_COLOR 8u                     /* 0: colour printing */
+#define ZEMA_CAPS_LANDSCAPE 9u                 /* 0 */
+#define ZEMA_CAPS_PAPER_SIZES 12u              /* 0: {width; length} pairs */
+#define ZEMA_CAPS_MAX_EXTENT 13u               /* 0: length << 16 | width */
+#define ZEMA_CAPS_MIN_EXTENT 14u               /* 0 */
+#define ZEMA_CAPS_MAX_COPIES 17u               /* 0 */
+#define ZEMA_CAPS_PRINT_METHODS 18u            /* 0 */
+#define ZEMA_CAPS_SCALE 19u                    /* 0 */
+#define ZEMA_CAPS_SCALE_MAX 20u                /* 0 */
+#define ZEMA_CAPS_SCALE_MIN 21u                /* 0 */
+#define ZEMA_CAPS_COVER 22u                    /* 0 */
+#define ZEMA_CAPS_MARK_PAPER 23u               /* 0 */
+#define ZEMA_CAPS_RESERVED_24 24u              /* 0 */
+#define ZEMA_CAPS_DUPLEX 25u                   /* 0 */
+#define ZEMA_CAPS_WATERMARK_KINDS 30u          /* 0 */
+#define ZEMA_CAPS_STAMPS 32u                   /* 256, then each stored stamp's number + 1 */
+#define ZEMA_CAPS_STAMP_NAMES 33u              /* 0 */
+#define ZEMA_CAPS_SHIFT_Y 34u                  /* 0 */
+#define ZEMA_CAPS_EMULATIONS 45u               /* 0 */
+#define ZEMA_CAPS_JOB_BINDER 49u               /* 0 */
+#define ZEMA_CAPS_HARD_DISK 50u                /* 0 */
+#define ZEMA_CAPS_HARD_DISK_2 51u              /* 0 */
+#define ZEMA_CAPS_MARK_PAPER_TYPES 56u         /* 0 */
+#define ZEMA_CAPS_FUNC_SWITCH_4 57u            /* 0 */
+#define ZEMA_CAPS_COLOR_MODES 61u              /* 0 */
+#define ZEMA_CAPS_VERSION_10 74u               /* 0 */
+#define ZEMA_CAPS_FOLD_TYPES 75u               /* 0 */
+#define ZEMA_CAPS_SEPARATION_CYCLE_MAX 76u     /* 0 */
+#define ZEMA_CAPS_TWO_PLANE_STAMPS 77u         /* 0 */
+#define ZEMA_CAPS_AUTHENTICATION 82u           /* 0 off, 1 on, 2 with the secure mode */
+#define ZEMA_CAPS_JOB_PASSWORD_LENGTH 83u      /* 0 */
+#define ZEMA_CAPS_PRESETS 85u                  /* 1..n */
+#define ZEMA_CAPS_PRESET_NAMES 86u             /* 0 */
+#define ZEMA_CAPS_AUTH_MODE_VALUE 89u          /* 0 */
+#define ZEMA_CAPS_AUTH_USER_LENGTH 90u         /* 0 */
+#define ZEMA_CAPS_AUTH_PASSWORD_LENGTH 91u     /* 0 */
+#define ZEMA_CAPS_AUTH_MODES 92u               /* 0 */
+#define ZEMA_CAPS_LOAD_SHARE_MODES 93u         /* 0 */
+#define ZEMA_CAPS_VERSION_13 95u               /* 0 */
+#define ZEMA_CAPS_INSERT_MEDIA 98u             /* 0 */
+#define ZEMA_CAPS_CHAPTER_MAX 100u             /* 0 */
+#define ZEMA_CAPS_DUPLEX_TYPES 103u            /* 0 */
+#define ZEMA_CAPS_DUPLEX_CODES 104u            /* 0 */
+#define ZEMA_CAPS_NUP_TYPES 105u               /* 0 */
+#define ZEMA_CAPS_NUP_ALL_TYPES 106u           /* 0 */
+#define ZEMA_CAPS_MARGIN_OVERLAP 110u          /* 0 */
+#define ZEMA_CAPS_FUNC_SWITCH_512 118u         /* 0 */
+#define ZEMA_CAPS_MAX_EXTENT_LONG 124u         /* 0 */
+#define ZEMA_CAPS_MIN_EXTENT_LONG 125u         /* 0 */
+#define ZEMA_CAPS_FOLDING 126u                 /* 0 */
+#define ZEMA_CAPS_QUALITY_SETS 271u            /* 0 */
+#define ZEMA_CAPS_QUALITY_SET_NAMES 272u       /* 0 */
+#define ZEMA_CAPS_TONER_SAVE_PLACE 274u        /* 0 none, 1 the quality page, 2 the user macro's page */
+#define ZEMA_CAPS_TONER_SAVE_LEVELS 275u
+#define ZEMA_CAPS_ICM 276u                     /* 0 */
+#define ZEMA_CAPS_COLOR_MATCHING_MODES 281u    /* 0 */
+#define ZEMA_CAPS_COLOR_MATCHING_NAMES 282u    /* 0 */
+#define ZEMA_CAPS_MACHINE_COLOR 0x30000u       /* 0 */
 
 #pragma pack(push, 1)
 /* The 32-byte record of most ids: the version, then seven 32-bit fields;
@@ -335,9 +468,114 @@ typedef struct ZemaStsTrayRecord {
   int32_t lock;
   int32_t limits[8];
 } ZemaStsTrayRecord;
+/* The print method (id 10, get): the method, the field flags (which text
+ * fields the version carries), then ANSI texts; version 2 adds the 8-
+ * character passwords, version 3 the further document names and stored
+ * passwords and the shared-data value at 480. 392, 408 or 484 bytes. */
+typedef struct ZemaStsPrintMethodRecord {
+  uint32_t version;
+  int32_t method;
+  uint32_t flags;
+  char userId[9];
+  char jobPassword4[5];
+  char storedPassword4[5];
+  char ownerName[17];
+  char documentName[17];
+  char mergeFile[65];
+  char overlayPath[260];
+  char jobPassword8[9];   /* v2 */
+  char storedPassword8[9];
+  char documentName2[17]; /* v3 */
+  char documentName3[17];
+  char storedPassword3[9];
+  char documentName4[17];
+  char storedPassword4b[9];
+  char unused[3];
+  int32_t sharedData;
+} ZemaStsPrintMethodRecord;
+/* The handle's own watermark (id 16, get): 372 bytes at version 1, 412 at
+ * 2, 420 at 3. */
+typedef struct ZemaStsWatermarkEditRecord {
+  uint32_t version;
+  int32_t kind, position, opaque, page, fontStyle, effect, color, density, fontSize, angle;
+  char text[33];
+  char fontName[32];
+  char imagePath[263];
+  int32_t linePitch, textPattern, tilePattern, tileColor, tileDensity, tileMask, flags, secretPattern; /* v2 */
+  int32_t reserved[2];
+  int32_t twoSided, printOrder; /* v3 */
+} ZemaStsWatermarkEditRecord;
+/* Header and footer (id 47, get): 104 bytes, 108 at version 2. */
+typedef struct ZemaStsHeaderFooterRecord {
+  uint32_t version;
+  uint32_t flags; /* 1 date, 2 page, 4 text */
+  char fontName[32];
+  int32_t fontPoint;
+  int32_t datePosition, dateForm, pagePosition, pageForm, textPosition, textForm;
+  char text[36];
+  int32_t order; /* v2 */
+} ZemaStsHeaderFooterRecord;
+/* Copy protection (id 55, get): 172 bytes. */
+typedef struct ZemaStsCopyProtectRecord {
+  uint32_t version;
+  int32_t kind; /* 0 off, 1 copy guard, 2 text, 3 both */
+  int32_t color, density, tileMask, switchPattern;
+  char text[65];
+  char fontName[32];
+  char unused[3];
+  int32_t fontPoint, fontStyle, angle, position, linePitch, reverse, outline;
+  int32_t reserved[5];
+} ZemaStsCopyProtectRecord;
+/* The chapter list (id 67, get): the function, the number of chapters, an
+ * entry number in (0 for none) and that entry's fields; 36 bytes, 40 at
+ * version 2. */
+typedef struct ZemaStsChapterRecord {
+  uint32_t version;
+  int32_t onOff;
+  int32_t unused;
+  int32_t count;
+  int32_t entry;
+  int32_t fields[4];
+  int32_t field5; /* v2 */
+} ZemaStsChapterRecord;
+/* Authentication (ids 59 and 60, get): the mode at 4 as for id 54; 524 and
+ * 44 bytes. */
+typedef struct ZemaStsAuthRecord {
+  uint32_t version;
+  int32_t mode;
+  char text[516];
+} ZemaStsAuthRecord;
 #pragma pack(pop)
 
 #ifdef __cplusplus
+static_assert(sizeof(ZemaStsPrintMethodRecord) == 484 && offsetof(ZemaStsPrintMethodRecord, jobPassword4) == 21 &&
+                  offsetof(ZemaStsPrintMethodRecord, ownerName) == 31 &&
+                  offsetof(ZemaStsPrintMethodRecord, overlayPath) == 130 &&
+                  offsetof(ZemaStsPrintMethodRecord, jobPassword8) == 390 &&
+                  offsetof(ZemaStsPrintMethodRecord, documentName2) == 408 &&
+                  offsetof(ZemaStsPrintMethodRecord, storedPassword3) == 442 &&
+                  offsetof(ZemaStsPrintMethodRecord, documentName4) == 451 &&
+                  offsetof(ZemaStsPrintMethodRecord, storedPassword4b) == 468 &&
+                  offsetof(ZemaStsPrintMethodRecord, sharedData) == 480,
+              "ZemaStsPrintMethodRecord is 484 bytes");
+static_assert(sizeof(ZemaStsWatermarkEditRecord) == 420 && offsetof(ZemaStsWatermarkEditRecord, text) == 44 &&
+                  offsetof(ZemaStsWatermarkEditRecord, fontName) == 77 &&
+                  offsetof(ZemaStsWatermarkEditRecord, imagePath) == 109 &&
+                  offsetof(ZemaStsWatermarkEditRecord, linePitch) == 372 &&
+                  offsetof(ZemaStsWatermarkEditRecord, twoSided) == 412,
+              "ZemaStsWatermarkEditRecord is 420 bytes");
+static_assert(sizeof(ZemaStsHeaderFooterRecord) == 108 && offsetof(ZemaStsHeaderFooterRecord, fontPoint) == 40 &&
+                  offsetof(ZemaStsHeaderFooterRecord, text) == 68 && offsetof(ZemaStsHeaderFooterRecord, order) == 104,
+              "ZemaStsHeaderFooterRecord is 108 bytes");
+static_assert(sizeof(ZemaStsCopyProtectRecord) == 172 && offsetof(ZemaStsCopyProtectRecord, text) == 24 &&
+                  offsetof(ZemaStsCopyProtectRecord, fontName) == 89 &&
+                  offsetof(ZemaStsCopyProtectRecord, fontPoint) == 124 &&
+                  offsetof(ZemaStsCopyProtectRecord, outline) == 148,
+              "ZemaStsCopyProtectRecord is 172 bytes");
+static_assert(sizeof(ZemaStsChapterRecord) == 40 && offsetof(ZemaStsChapterRecord, count) == 12 &&
+                  offsetof(ZemaStsChapterRecord, fields) == 20 && offsetof(ZemaStsChapterRecord, field5) == 36,
+              "ZemaStsChapterRecord is 40 bytes");
+static_assert(sizeof(ZemaStsAuthRecord) == 524, "ZemaStsAuthRecord is 524 bytes");
 static_assert(sizeof(ZemaStsValueRecord) == 32 && offsetof(ZemaStsValueRecord, onOff) == 28,
               "ZemaStsValueRecord is 32 bytes");
 static_assert(sizeof(ZemaStsColorRecord) == 32 && offsetof(ZemaStsColorRecord, values) == 8,
@@ -353,6 +591,18 @@ static_assert(sizeof(ZemaStsMiscRecord) == 300 && offsetof(ZemaStsMiscRecord, va
 static_assert(sizeof(ZemaStsTrayRecord) == 56 && offsetof(ZemaStsTrayRecord, limits) == 24,
               "ZemaStsTrayRecord is 56 bytes");
 #else
+_Static_assert(sizeof(ZemaStsPrintMethodRecord) == 484 && offsetof(ZemaStsPrintMethodRecord, overlayPath) == 130 &&
+                   offsetof(ZemaStsPrintMethodRecord, sharedData) == 480,
+               "ZemaStsPrintMethodRecord is 484 bytes");
+_Static_assert(sizeof(ZemaStsWatermarkEditRecord) == 420 && offsetof(ZemaStsWatermarkEditRecord, linePitch) == 372,
+               "ZemaStsWatermarkEditRecord is 420 bytes");
+_Static_assert(sizeof(ZemaStsHeaderFooterRecord) == 108 && offsetof(ZemaStsHeaderFooterRecord, text) == 68,
+               "ZemaStsHeaderFooterRecord is 108 bytes");
+_Static_assert(sizeof(ZemaStsCopyProtectRecord) == 172 && offsetof(ZemaStsCopyProtectRecord, fontPoint) == 124,
+               "ZemaStsCopyProtectRecord is 172 bytes");
+_Static_assert(sizeof(ZemaStsChapterRecord) == 40 && offsetof(ZemaStsChapterRecord, fields) == 20,
+               "ZemaStsChapterRecord is 40 bytes");
+_Static_assert(sizeof(ZemaStsAuthRecord) == 524, "ZemaStsAuthRecord is 524 bytes");
 _Static_assert(sizeof(ZemaStsValueRecord) == 32 && offsetof(ZemaStsValueRecord, onOff) == 28,
                "ZemaStsValueRecord is 32 bytes");
 _Static_assert(sizeof(ZemaStsColorRecord) == 32 && offsetof(ZemaStsColorRecord, values) == 8,
