@@ -1,5 +1,6 @@
 // zemaexc's DllMain: attach sets up the engine's process state and gives
-// the engine this library's own steps; detach gives the state back
+// the engine this library's own steps (the common settings block of its
+// devmodes is neither marked nor applied); detach gives the state back
 // (devmode/engine_process.h).
 #include "devmode/common_block.h"
 #include "devmode/engine_process.h"
@@ -7,6 +8,15 @@
 #include "variants/export.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+
+namespace {
+
+// This library's merge takes a devmode's public and private settings, not
+// its common settings block: the block's requests (defaults, a device
+// query, settings by name) belong to the interface library's merge.
+int SkipCommonBlock(DriverContext*, BYTE*) { return 1; }
+
+}  // namespace
 
 ZEMA_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)instance;
@@ -16,6 +26,7 @@ ZEMA_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     // The devmodes this library builds carry the common block's header
     // without its marker.
     CtxStepTable().writeCommonHeader = CommonWriteHeaderUnmarked;
+    CtxStepTable().applyCommonBlock = SkipCommonBlock;
   } else if (reason == DLL_PROCESS_DETACH) {
     EngineProcessDetach();
   }

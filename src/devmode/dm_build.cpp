@@ -4,7 +4,9 @@
 // build's fallbacks, the repair pass, the page geometry and the environment
 // flags. Runs once per new context, so it reads the data image directly and
 // keeps to one walk of the item table.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "datafile/image_format.h"
 #include "datafile/image_query.h"
@@ -43,6 +45,8 @@ constexpr int kUserRegionFirstIndex = 722;
 constexpr unsigned kUserRegion = 3;
 // Context type whose printer devmode never replaces the full defaults.
 constexpr int kTypeFullDefaults = 3;
+// The settings-lock feature switch.
+constexpr uint16_t kSettingsLockFeature = 2;
 
 // Build values of the public fields without a data-file feature.
 constexpr WCHAR kDefaultFormName[] = u"A4";
@@ -276,13 +280,43 @@ struct BorrowedSettings {
 
 }  // namespace
 
+namespace {
+
+// The programming interfaces' contexts: they keep a locked item's value
+// when the defaults are set, and take the languages of the printer's help.
+bool IsProgrammingContext(DriverContext* ctx) {
+  const WorkArea* wa = CtxWork(ctx);
+  return wa && (wa->kind & (kCtxKindStatusApi | kCtxKindPjlApi));
+}
+
+// The items the settings lock holds, each with its lock (asked before any
+// default is applied, since the lock bits are items too).
+struct LockedItem {
+  WORD id;
+  int (*locked)(DriverContext*);
+};
+constexpr LockedItem kLockedItems[] = {
+    {ItemId::dmDefaultSource, ItemIsTrayLocked},         {ItemId::zdmMediaType, ItemIsMediaLocked},
+    {ItemId::zdmNUPPOSTKind, ItemIsNupLocked},           {ItemId::zdmFuncSelectDuplex, ItemIsDuplexLocked},
+    {ItemId::zdmLockPrnMethod, ItemIsPrintTypeLocked},   {ItemId::zdmLockDstResolutionBoth, ItemIsResolutionLocked},
+    {ItemId::dmColor, ItemIsColorLocked},
+};
+
+}  // namespace
+
 void DmSetItemDefaults(DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr || ctx->items == nullptr) return;
+  const bool programming = IsProgrammingContext(ctx);
+  WORD keep[std::size(kLockedItems)] = {};
+  if (programming && SysIsFeatureOn(ctx, kSettingsLockFeature))
+    for (size_t k = 0; k < std::size(kLockedItems); ++k)
+      if (kLockedItems[k].locked(ctx)) keep[k] = kLockedItems[k].id;
   DmWritePrivateHeader(ctx->settings, ctx);
   for (int i = 0; i < ctx->items->count; ++i) {
     ItemRecord* rec = &ctx->items->records[i];
     const WORD id = rec->id;
     if (id >= kFontItemsFirst && id <= kFontItemsLast) continue;
+    if (std::find(std::begin(keep), std::end(keep), id) != std::end(keep)) continue;
     const LONG value = ImgGetDefaultValue(id, ctx);
     if (id == ItemId::zdmPresetNo) {
       ItemSetShown(ctx, rec, value - kPresetNoShownBase);
@@ -290,7 +324,7 @@ void DmSetItemDefaults(DriverContext* ctx) {
       ApplyDefault(ctx, rec, value);
     }
   }
-  SetLanguageItems(ctx, ResLangIndexOfDriverHelp(ctx));
+  SetLanguageItems(ctx, programming ? ResLangIndexOfHelpData(ctx) : ResLangIndexOfDriverHelp(ctx));
   WCHAR font[kDmFormNameChars] = {};
   CtxGetDefaultFontName(ctx, font, static_cast<int>(std::size(font)));
   ItemSetString(ctx, ItemFindById(ctx, ItemId::zdmHFFontName), font);
@@ -338,8 +372,10 @@ void DmSetEnvironmentFlags(DriverContext* ctx) {
   DmSetEnvFlag(dm, EnvFlag::kConnection, SysIsConnection(ctx) ? 1 : 0);
   DmSetEnvFlag(dm, EnvFlag::kUserCodeFix, ItemGetById(ctx, ItemId::zdmLogCodeUse) != 0 ? 1 : 0);
   DmSetEnvFlag(dm, EnvFlag::kProviderUserCode, 0);
-  DmSetEnvFlag(dm, EnvFlag::kKaveloInstalled, RegIsCompanionInstalled(2) ? 1 : 0);
-  DmSetEnvFlag(dm, EnvFlag::kPreviewInstalled, RegIsCompanionInstalled(8) ? 1 : 0);
+  // The programming interfaces do not look for the companion programs here.
+  const bool programming = IsProgrammingContext(ctx);
+  DmSetEnvFlag(dm, EnvFlag::kKaveloInstalled, !programming && RegIsCompanionInstalled(2) ? 1 : 0);
+  DmSetEnvFlag(dm, EnvFlag::kPreviewInstalled, !programming && RegIsCompanionInstalled(8) ? 1 : 0);
   DmSetEnvFlag(dm, EnvFlag::kPrinterDefaults, 0);
   DmSetEnvFlag(dm, EnvFlag::kProviderUserCode2, 0);
 }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "api/zemaexc_api.h"
 #include "api/zemaexc_pjl.h"
 #include "support/test_printer.h"
 #include "support/test_root.h"
@@ -52,6 +54,40 @@ TEST(ExcLibrary, UnloadFreesWhatAHandleLeftBehind) {
   // Checked here rather than only at exit, so the failure names this case.
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "unloading libzemaexc left blocks behind";
 #endif
+}
+
+// A devmode handed to the status interface's merge keeps its own settings
+// even when it carries a common settings block asking for the defaults:
+// this library does not apply the block.
+TEST(ExcLibrary, TheMergeTakesNoCommonSettingsBlock) {
+  setenv("ZEMA_LIB_PATH", zematest::LibDir().c_str(), 1);
+  HANDLE printer = AddTestPrinter(u"Office");
+  ASSERT_NE(printer, nullptr);
+  ClosePrinter(printer);
+  HMODULE lib = LoadLibraryW(u"zemaexc");
+  ASSERT_NE(lib, nullptr);
+  auto enable = reinterpret_cast<decltype(&ZEMADrvEnable)>(GetProcAddress(lib, "ZEMADrvEnable"));
+  auto getDevmode = reinterpret_cast<decltype(&ZEMADrvGetDevmode)>(GetProcAddress(lib, "ZEMADrvGetDevmode"));
+  auto getDevmodeEx = reinterpret_cast<decltype(&ZEMADrvGetDevmodeEx)>(GetProcAddress(lib, "ZEMADrvGetDevmodeEx"));
+  auto disable = reinterpret_cast<decltype(&ZEMADrvDisable)>(GetProcAddress(lib, "ZEMADrvDisable"));
+  ASSERT_TRUE(enable && getDevmode && getDevmodeEx && disable);
+  ZemaApiHandle h = enable("Office");
+  ASSERT_NE(h, nullptr);
+  std::vector<uint8_t> in(ZEMA_DEVMODEW_TOTAL), out(ZEMA_DEVMODEW_TOTAL);
+  auto* dm = reinterpret_cast<ZemaDevmodeW*>(in.data());
+  ASSERT_EQ(getDevmode(h, ZEMA_DEVMODE_CURRENT, dm), static_cast<int32_t>(ZEMA_DEVMODEW_TOTAL));
+  ASSERT_EQ(dm->dmOrientation, 1);
+  dm->dmOrientation = 2;
+  // The common block lies at byte 285 of the devmode: its mode byte (2:
+  // take the defaults), then its present byte.
+  constexpr size_t kCommonBlock = 285;
+  in[kCommonBlock] = 2;
+  in[kCommonBlock + 1] = 1;
+  EXPECT_EQ(getDevmodeEx(h, ZEMA_DEVMODE_MERGE, reinterpret_cast<ZemaDevmodeW*>(out.data()), dm, 0),
+            static_cast<int32_t>(ZEMA_DEVMODEW_TOTAL));
+  EXPECT_EQ(reinterpret_cast<const ZemaDevmodeW*>(out.data())->dmOrientation, 2);
+  disable(h);
+  EXPECT_TRUE(FreeLibrary(lib));
 }
 
 }  // namespace

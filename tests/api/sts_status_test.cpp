@@ -24,17 +24,20 @@
 #include "api/sts_status.h"
 #include "api/zemaexc_api.h"
 #include "datafile/image_cache.h"
+#include "devmode/dm_build.h"
 #include "plat/plat.h"
 #include "rules/datafile_steps.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
+#include "settings/env_flags.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
 #include "storage/settings_files.h"
+#include "storage/store_access.h"
 #include "storage/user_lists.h"
 #include "modules/chapter_module.h"
 #include "support/context_fixture.h"
@@ -787,6 +790,46 @@ TEST_F(StatusOnPrinter, AtVersion5TheBitmapIs32Bytes) {
   ASSERT_EQ(Set(15, duplex, bitmap), 0);
   for (int i = 32; i < 64; ++i) EXPECT_EQ(bitmap[i], 0xEE) << i;
   for (uint32_t id : Bits(bitmap, 32)) EXPECT_LE(id, 256u);
+}
+
+TEST_F(StatusOnPrinter, TheDefaultsKeepWhatTheSettingsLockHolds) {
+  // The interface's defaults keep a locked item's value; an unlocked one
+  // takes the data file's default.
+  struct Case {
+    WORD item, lockBit;
+    LONG value;
+  };
+  const Case cases[] = {
+      {ItemId::dmDefaultSource, ItemId::zdmLock000InfoBitTray, 3},
+      {ItemId::zdmMediaType, ItemId::zdmLock000InfoBitMedia, 2},
+      {ItemId::zdmFuncSelectDuplex, ItemId::zdmLock000InfoBitDuplex, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    ItemSetById(Ctx(), c.item, c.value);
+    ItemSetById(Ctx(), c.lockBit, 0);
+    DmSetItemDefaults(Ctx());
+    const LONG fallback = static_cast<LONG>(ItemGetById(Ctx(), c.item));
+    ASSERT_NE(fallback, c.value);
+    ItemSetById(Ctx(), c.item, c.value);
+    ItemSetById(Ctx(), c.lockBit, 1);
+    DmSetItemDefaults(Ctx());
+    EXPECT_EQ(ItemGetById(Ctx(), c.item), c.value);
+  }
+}
+
+TEST_F(StatusOnPrinter, TheEnvironmentFlagsLeaveTheCompanionsOut) {
+  const DWORD count = 1;
+  ASSERT_TRUE(RegWriteMachineValue(u"Software\\NORVA\\Tandema\\Kavelo", u"INSTALL_COUNT", &count, sizeof count,
+                                   REG_DWORD));
+  ASSERT_TRUE(RegWriteMachineValue(u"Software\\NORVA\\Tandema\\Preview", u"VERSION", &count, sizeof count,
+                                   REG_DWORD));
+  ASSERT_EQ(RegIsCompanionInstalled(2), 1);
+  ASSERT_EQ(RegIsCompanionInstalled(8), 1);
+  DmSetEnvironmentFlags(Ctx());
+  EXPECT_EQ(DmGetEnvFlag(CtxGetDevmode(Ctx()), EnvFlag::kKaveloInstalled), 0);
+  EXPECT_EQ(DmGetEnvFlag(CtxGetDevmode(Ctx()), EnvFlag::kPreviewInstalled), 0);
+  EXPECT_EQ(DmGetEnvFlag(CtxGetDevmode(Ctx()), EnvFlag::kUserDefault), 1);
 }
 
 TEST_F(StatusOnPrinter, ASetLeavesThePresetNumberShowingNone) {
