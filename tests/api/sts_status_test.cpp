@@ -844,6 +844,18 @@ TEST_F(StatusOnPrinter, ASetLeavesThePresetNumberShowingNone) {
 // Rollback.
 
 TEST_F(StatusOnPrinter, EveryRefusedValueLeavesEverythingAsItWas) {
+  // A printer whose chapter list holds a chapter, stored, so that the
+  // list's rollback has something to put back.
+  ASSERT_TRUE(WritePrivateProfileStringW(kPrinterW, u"ChapterMax", u"10", PathGetPrinterIni(Ctx())));
+  h_ = Open(16);
+  ASSERT_NE(h_, nullptr);
+  ItemSetById(Ctx(), ItemId::wdmChapterKind, 1);
+  ASSERT_EQ(ChapterPageAddText(Ctx(), u"4"), 0);
+  ChapterPageSaveList(Ctx(), nullptr);
+  ASSERT_TRUE(StoreSaveItems(printer_, Ctx(), ItemRegion::kUser, kStoreSaveIniMode));
+  const std::vector<BYTE> chapters = Chapters();
+  ASSERT_FALSE(chapters.empty());
+  ASSERT_NE(std::count(chapters.begin(), chapters.end(), 0), static_cast<long>(chapters.size()));
   // Values no feature lists, in every field a record has.
   Record bad = Rec(1, {{4, 0x5A5A5}, {8, 0x5A5A5}, {12, 0x5A5A5}, {16, 0x5A5A5}, {20, 0x5A5A5}, {24, 0x5A5A5},
                        {28, 1}});
