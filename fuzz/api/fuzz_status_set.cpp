@@ -5,7 +5,8 @@
 // rest the argument record (at most 824 bytes, the largest any id takes,
 // zero-filled beyond the input). Each write is checked against the
 // contract: a refused write leaves the devmode byte-identical and its
-// bitmap all zero, and no write touches the bitmap past its size.
+// bitmap all zero, and no write touches the bitmap past its size; the read
+// of the same id, with the same record, writes nothing past its size.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -90,7 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t need = ZEMADrvGetStatus(h, id, nullptr, readVersion);
   if (need > 0) {
     if (static_cast<size_t>(need) > kRecordBytes) abort();
+    // The record read is the input's too (a misc key, a tray code, an
+    // entry number), past its size the guard. Key 248 of the misc read
+    // copies to the address at offset 28, which a caller must own: none
+    // is given here.
     std::vector<uint8_t> out(kRecordBytes + 16, kGuard);
+    memcpy(out.data(), record.data(), static_cast<size_t>(need));
+    if (id == ZEMA_STS_MISC && U32(out.data() + 4) == 248) memset(out.data() + 28, 0, 4);
     const int32_t got = ZEMADrvGetStatus(h, id, out.data(), readVersion);
     if (got > 0 && got != need) abort();
     for (size_t i = static_cast<size_t>(need); i < out.size(); ++i)

@@ -36,6 +36,7 @@
 #include "settings/item_values.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
+#include "storage/prn_names.h"
 #include "storage/settings_files.h"
 #include "storage/store_access.h"
 #include "storage/user_lists.h"
@@ -673,6 +674,31 @@ TEST_F(StatusOnPrinter, PjlValueNamesListWhatIsOfferedAndNeverOverrun) {
   length = 77;
   EXPECT_EQ(ApiListPjlValueNames(Ctx(), ItemId::zdmFuncSelectPunch, 0, nullptr, &length), 0);
   EXPECT_EQ(length, 0u);
+}
+
+TEST_F(StatusOnPrinter, ReadsRefuseWhatTheirVersionCannotCarry) {
+  // The custom output size needs the sizes of version 2.
+  ItemSetById(Ctx(), ItemId::zdmOutPaperSize, 448);
+  Record out = Rec(0, {});
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 8, out.data(), 1), -1);
+  EXPECT_EQ(LastError(), 6);
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 8, out.data(), 2), 32);
+  EXPECT_EQ(At(out, 4), 448);
+
+  // The own watermark: a kind-128 stamp needs version 2; without a stored
+  // own stamp there is nothing to read.
+  WCHAR section[kListKeyChars];
+  ListFormatStampSection(section, kScratchStamp, IniGetLanguageCode(Ctx()));
+  ASSERT_TRUE(WritePrivateProfileStringW(section, u"zdmWmKind", u"128", PathGetPrinterIni(Ctx())));
+  Record stamp{};
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 16, stamp.data(), 1), -1);
+  EXPECT_EQ(LastError(), 6);
+  EXPECT_EQ(At(stamp, 4), 128);
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 16, stamp.data(), 3), 420);
+  EXPECT_EQ(At(stamp, 4), 128);
+  ASSERT_TRUE(WritePrivateProfileStringW(section, nullptr, nullptr, PathGetPrinterIni(Ctx())));
+  EXPECT_EQ(ZEMADrvGetStatus(h_, 16, stamp.data(), 3), -1);
+  EXPECT_EQ(LastError(), 9);
 }
 
 TEST_F(StatusOnPrinter, TheManualFeedSlotAnswersForCode4UnlessTheRuleNamesTheMultiPurposeTray) {
