@@ -273,8 +273,10 @@ TEST_F(StatusOnPrinter, EachIdSetsVerifiesAndReadsBack) {
       {"orientation not a value", 6, Rec(1, {{4, 7}}), -1, 7, {{4, 1}}},
       {"job action proof", 30, Rec(1, {{4, 1}}), 0, 0, {{4, 1}}},
       {"job action security beside it", 31, Rec(1, {{4, 1}}), 0, 0, {{4, 1}}},
+      {"folding type 255 switches folding off, whatever the flags", 79, Rec(1, {{4, 255}, {12, 3}}), 0, 0, {}},
   };
   RunSetCases(cases, std::size(cases));
+  EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmFunc2SelectFolding), 0);
 }
 
 TEST_F(StatusOnPrinter, FunctionRecordsSetVerifyAndReadBack) {
