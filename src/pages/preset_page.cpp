@@ -421,15 +421,77 @@ LONG PresetPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control
   }
 }
 
+namespace {
+
+// The frame of the refresh question (a dialog of the language library with
+// OK and Cancel): the options page is a tab's page, without buttons of its
+// own, so the frame holds it and its buttons answer the page.
+constexpr WORD kQuestionFrame = 4101;
+constexpr UINT kFrameMsgFit = WM_USER + 1;
+constexpr int kFrameGap = 6;
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+// The frame takes the page's size with a row for its buttons below it.
+void FitQuestionFrame(HWND frame, HWND page) {
+  HWND ok = GetDlgItem(frame, IDOK), cancel = GetDlgItem(frame, IDCANCEL);
+  if (page == nullptr || ok == nullptr || cancel == nullptr) return;
+  RECT pageRect, button, outer, client;
+  GetWindowRect(page, &pageRect);
+  GetWindowRect(ok, &button);
+  GetWindowRect(frame, &outer);
+  GetClientRect(frame, &client);
+  const int buttons = 2 * Width(button) + 3 * kFrameGap;
+  const int width = Width(pageRect) > buttons ? Width(pageRect) : buttons;
+  const int height = Height(pageRect) + Height(button) + 2 * kFrameGap;
+  SetWindowPos(page, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(frame, nullptr, 0, 0, width + Width(outer) - Width(client), height + Height(outer) - Height(client),
+               SWP_NOMOVE | SWP_NOZORDER);
+  const int top = Height(pageRect) + kFrameGap;
+  SetWindowPos(ok, nullptr, width - 2 * (Width(button) + kFrameGap), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(cancel, nullptr, width - Width(button) - kFrameGap, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+INT_PTR CALLBACK QuestionFrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(frame, DWLP_USER, lParam);
+    return TRUE;
+  }
+  auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(frame, DWLP_USER));
+  const PageRecord* page = ctx != nullptr ? CtxFindPageById(ctx, kOptionsPage) : nullptr;
+  HWND pageWindow = page != nullptr ? page->window : nullptr;
+  if (message == kFrameMsgFit) {
+    // The modal loop of the page disabled its owner, which is the frame
+    // that holds the page: the frame is the dialog the user answers.
+    EnableWindow(frame, TRUE);
+    FitQuestionFrame(frame, pageWindow);
+    return TRUE;
+  }
+  WORD answer = 0;
+  if (message == WM_CLOSE) answer = IDCANCEL;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) answer = LOWORD(wParam);
+  if (answer == 0) return FALSE;
+  if (pageWindow != nullptr)
+    SendMessageW(pageWindow, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(frame, answer)));
+  return TRUE;
+}
+
+}  // namespace
+
 int PageAskPresetRefresh(DriverContext* ctx) {
   WorkArea* wa = ctx != nullptr ? CtxWork(ctx) : nullptr;
   if (wa == nullptr || CtxFindPageById(ctx, kOptionsPage) == nullptr) return 0;
   // The options page as a modal dialog: OK keeps what was set on it. The
-  // sheet has no window yet; a hidden window of its own holds the page.
-  HWND holder = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  if (holder == nullptr) return 0;
+  // sheet has no window yet; the question's frame holds the page, sized to
+  // it once the page is made.
+  HWND frame = CreateDialogParamW(reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx)), MAKEINTRESOURCEW(kQuestionFrame),
+                                  nullptr, QuestionFrameProc, reinterpret_cast<LPARAM>(ctx));
+  if (frame == nullptr) return 0;
+  ShowWindow(frame, SW_SHOW);
+  PostMessageW(frame, kFrameMsgFit, 0, 0);
   wa->pageFrame.accept = 0;
-  const INT_PTR answer = PageOpenSubPage(ctx, kPageSubPage, kOptionsPage, holder);
-  DestroyWindow(holder);
+  const INT_PTR answer = PageOpenSubPage(ctx, kPageSubPage, kOptionsPage, frame);
+  DestroyWindow(frame);
   return answer != IDCANCEL && answer > 0 && wa->pageFrame.accept == 1 ? 1 : 0;
 }

@@ -21,6 +21,7 @@
 #include "storage/store_access.h"
 #include "storage/user_lists.h"
 #include "ui/messages.h"
+#include "ui/pictures.h"
 #include "win/commdlg.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
@@ -46,6 +47,7 @@ constexpr UINT kMessageFileNotUsable = 10043;
 constexpr UINT kMessageBadName = 10024;
 constexpr UINT kMessageNoFileToLoad = 10023;
 constexpr UINT kQuestionExtension = 10025;
+constexpr UINT kQuestionOverlayExtension = 10060;
 constexpr UINT kQuestionOverwrite = 10026;
 constexpr UINT kMessageNoFileToDelete = 10027;
 constexpr UINT kQuestionDelete = 10028;
@@ -271,6 +273,25 @@ UINT_PTR OnSaveOk(HWND dialog, DriverContext* ctx, PageRecord* page, WCHAR* path
   return FALSE;
 }
 
+// OK of the overlay save page: a name is needed; a name of another
+// extension is given the overlay extension when the user agrees, and an
+// existing file is written over only when the user agrees. False: the
+// dialog stays.
+bool OverlaySaveAccepted(HWND dialog, DriverContext* ctx, PageRecord* page, const WCHAR* name, WCHAR* path) {
+  if (name[0] == 0) {
+    Warn(ctx, dialog, kMessageBadName);
+    return false;
+  }
+  if (!HasExtensionOf(page, path)) {
+    if (Ask(ctx, dialog, kQuestionOverlayExtension) != IDOK) return false;
+    if (!ReplaceExtension(page, path)) {
+      Warn(ctx, dialog, kMessageBadName);
+      return false;
+    }
+  }
+  return !DlgFileExists(path) || Ask(ctx, dialog, kQuestionOverwrite) == IDOK;
+}
+
 // OK of the file dialog: the name typed is checked for the page; TRUE keeps
 // the dialog open.
 UINT_PTR OnFileOk(HWND dialog, DriverContext* ctx, PageRecord* page) {
@@ -293,7 +314,17 @@ UINT_PTR OnFileOk(HWND dialog, DriverContext* ctx, PageRecord* page) {
     return TRUE;
   }
   if (flags & kPageFileSaveZst) return OnSaveOk(dialog, ctx, page, path);
-  if (flags & kPageFileZpoRefer) {
+  if (flags & kPageFileBitmap) {
+    // Only a picture the stamps can draw is taken.
+    HANDLE file = nullptr;
+    if (path[0] == 0 || !ResOpenBmpFile(path, &file)) {
+      Warn(ctx, dialog, kMessageFileNotUsable);
+      return TRUE;
+    }
+    CloseHandle(file);
+  } else if (flags & kPageFileZpoSave) {
+    if (!OverlaySaveAccepted(dialog, ctx, page, name, path)) return TRUE;
+  } else if (flags & kPageFileZpoRefer) {
     if (!DlgFileExists(path)) {
       Warn(ctx, dialog, kMessageFileNotUsable);
       return TRUE;
@@ -715,16 +746,19 @@ static void DlgPrepareFileDialog(DriverContext* ctx, const PageRecord* page, OPE
     title = kTitleBitmap;
   } else if (f & (kPageFileZpoSave | kPageFileZpoRefer)) {
     if (f & kPageFileZpoRefer) ItemGetControlString(ctx, kOverlayNameControl, block->file, kScratchChars);
+    // The overlay being saved starts as the stored overlay path, whose
+    // folder the dialog opens in.
+    if (f & kPageFileZpoSave) ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmOvlPath), block->file, kScratchChars);
     AppendFilter(ctx, block->filter, &at, kFilterZpo, pattern);
     title = (f & kPageFileZpoSave) ? kTitleZpoSave : kTitleZpoRefer;
   }
   if (block->file[0] == 0) CopyText(block->file, kScratchChars, pattern);
   if (title != 0) ResLoadString(ctx, title, block->title, kScratchChars, 0);
   // The folder: the one remembered for an empty name, the file's own for a
-  // name that exists.
+  // stored overlay path or a name that exists.
   if (block->file[0] == u'*') {
     DlgGetRememberedFolder(page, ctx, block->folder, kScratchChars);
-  } else if (DlgFileExists(block->file)) {
+  } else if ((f & kPageFileZpoSave) || DlgFileExists(block->file)) {
     FolderOf(block->file, block->folder, kScratchChars);
   }
 }
@@ -743,6 +777,7 @@ static int DlgRunFileDialog(DriverContext* ctx, const PageRecord* page, OPENFILE
   if (f & kPageFolder) return 1;
   if (f & kPageFileBitmap) ItemSetControlString(ctx, kPictureNameControl, file);
   if (f & kPageFileZpoRefer) ItemSetControlString(ctx, kOverlayNameControl, file);
+  if (f & kPageFileZpoSave) ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmOvlPath), file);
   // A multiple selection is its folder, a space and the names.
   WCHAR remembered[kScratchChars];
   CopyText(remembered, kScratchChars, file);

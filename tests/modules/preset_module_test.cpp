@@ -2,10 +2,12 @@
 // deletes on the first rows and the last, the maintenance buttons' enable
 // table, finding by name and duplicate names, the save dialog's decision,
 // adding settings files (the name they carry or their base name) and the
-// sixteen-row limit of a multiple selection, alone and from two processes.
+// sixteen-row limit of a multiple selection, alone and from two processes;
+// a writer killed midway leaves every file it wrote whole.
 #include "modules/preset_module.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -324,6 +326,90 @@ TEST_F(PresetListTest, TwoProcessesAddingFilesFillTheListExactly) {
   }
   EXPECT_EQ(files.size(), static_cast<size_t>(kPresetListLimit));
   EXPECT_EQ(Key(kPresetListLimit, 0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A process killed while it writes a preset (its settings file and its
+// name in the list) and a settings file leaves each file whole: the old
+// version or the new one, never a mix or a cut file, and the other rows of
+// the list as they were. The writer is killed at several points of its
+// loop; nothing waits on a clock.
+TEST_F(PresetListTest, AWriterKilledMidwayLeavesEveryFileWhole) {
+  Seed({"First", "Second", "Third"});
+  const WCHAR* settingsFile = u"C:\\files\\kept.zst";
+  // Both versions of everything, told apart by the copies and the name.
+  auto write = [&](DriverContext* c, int version) {
+    const DWORD copies = version ? 42 : 7;
+    const char16_t* name = version ? u"Later" : u"Second";
+    ItemSetById(c, ItemId::dmCopies, copies);
+    ItemSetString(c, ItemFindById(c, ItemId::wdmPresetName), name);
+    return PresetSave(c, 1) == 1 && PresetPageSetEntryTexts(c, 1, name, u"about Second") == 1 &&
+           StoreSaveSettingsFile(c->printer, settingsFile, 0, c) == 1;
+  };
+  ASSERT_TRUE(write(ctx_, 0));
+  const std::vector<Row> before = Rows();
+  SysCloseDriverMutex();
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) {
+      SysCloseDriverMutex();
+      close(ready[0]);
+      DriverContext* c = zematest::NewContext(0, printer_, printer_);
+      if (c == nullptr) _exit(2);
+      // Tells the parent after a few whole writes, then goes on writing
+      // until it is killed.
+      for (int i = 0;; ++i) {
+        if (!write(c, i & 1)) _exit(3);
+        if (i == round) {
+          const char one = 1;
+          if (::write(ready[1], &one, 1) != 1) _exit(4);
+        }
+      }
+    }
+    close(ready[1]);
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1) << "the writer failed before it was killed";
+    close(ready[0]);
+    kill(kid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(kid, &status, 0), kid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    // The list: the other rows as they were, row 1 under one of its names.
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), before.size());
+    for (size_t n = 0; n < rows.size(); ++n) {
+      if (n == 1) {
+        EXPECT_TRUE(rows[n].name == "Second" || rows[n].name == "Later") << rows[n].name;
+        EXPECT_EQ(rows[n].file, before[n].file);
+      } else {
+        EXPECT_EQ(rows[n], before[n]);
+      }
+    }
+    // Each file loads whole, with one version's settings throughout.
+    for (const bool preset : {true, false}) {
+      ItemSetById(ctx_, ItemId::dmCopies, 1);
+      ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmPresetName), u"");
+      if (preset) {
+        PresetCacheValues(ctx_, nullptr, 3);
+        ASSERT_EQ(PresetApply(ctx_, 1), 1);
+      } else {
+        ASSERT_EQ(StoreLoadSettingsFile(ctx_->printer, settingsFile, 0, ctx_), 1);
+      }
+      WCHAR name[kScratchChars] = {};
+      ItemGetString(ctx_, ItemFindById(ctx_, ItemId::wdmPresetName), name, kScratchChars);
+      const DWORD copies = ItemGetById(ctx_, ItemId::dmCopies);
+      const std::u16string loaded(name);
+      EXPECT_TRUE((copies == 7 && loaded == u"Second") || (copies == 42 && loaded == u"Later"))
+          << copies << " " << N(loaded);
+    }
+  }
 }
 
 }  // namespace

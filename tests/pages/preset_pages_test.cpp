@@ -21,6 +21,7 @@
 #include "storage/settings_files.h"
 #include "storage/store_access.h"
 #include "storage/user_lists.h"
+#include "support/context_fixture.h"
 #include "win/commdlg.h"
 #include "win/controls.h"
 #include "win/files.h"
@@ -203,9 +204,11 @@ TEST_F(PresetPagesTest, AddFromFileListsTheChosenFiles) {
 }
 
 // The preset refresh from the sheets: message 7004, then the options page
-// asks; OK keeps what was set there and marks the list refreshed, Cancel
-// drops both.
+// asks, framed with OK and Cancel; OK keeps what was set there (the
+// finisher installed, stored for the printer) and marks the list
+// refreshed, Cancel drops both.
 TEST_F(PresetPagesTest, TheRefreshAsksOnTheOptionsPage) {
+  constexpr WORD kFinisherCheck = 2605;
   struct Case {
     UINT close;
     UINT refreshed;
@@ -213,17 +216,31 @@ TEST_F(PresetPagesTest, TheRefreshAsksOnTheOptionsPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.close);
     WritePrivateProfileStringW(PrnGetName(ctx_), u"PresetRefresh", nullptr, PathGetPrinterIni(ctx_));
+    ASSERT_EQ(ItemGetById(ctx_, ItemId::zdmOutputOptionTypeFinKD), 0u);
     const UINT before = Boxes();
     bool asked = false;
     ui_.OnModal([&](HWND page) {
       asked = true;
       ui_.Pump();
-      Command(page, static_cast<WORD>(c.close));
+      ASSERT_TRUE(ui_.Click(page, kFinisherCheck));
+      ui_.Pump();
+      EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmOutputOptionTypeFinKD), 1u);
+      // The page is a tab's page: the question's frame around it answers.
+      ASSERT_TRUE(ui_.Click(GetParent(page), static_cast<int>(c.close)));
     });
     EXPECT_EQ(PresetRefreshIfNeeded(ctx_, 0), 1);
     EXPECT_TRUE(asked);
-    EXPECT_EQ(Boxes() - before, 1u) << "message 7004";
+    ASSERT_EQ(Boxes() - before, 1u) << "message 7004";
+    PlatMessageBoxRecord box{};
+    ASSERT_TRUE(PlatUserMessageBoxAt(before, &box));
+    EXPECT_NE(std::u16string(box.text ? box.text : u"").find(u"installed options"), std::u16string::npos);
     EXPECT_EQ(IniGetInt(PrnGetName(ctx_), u"PresetRefresh", 0, PathGetPrinterIni(ctx_)), c.refreshed);
+    // What the page set: kept and stored for the printer, or gone.
+    EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmOutputOptionTypeFinKD), c.refreshed);
+    DriverContext* next = zematest::NewContext(0, printer_, printer_);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(ItemGetById(next, ItemId::zdmOutputOptionTypeFinKD), c.refreshed) << "as the next sheet reads it";
+    zematest::DestroyContext(next);
   }
   EXPECT_EQ(CtxFindPageById(ctx_, kOptionsPage)->modal, 0u);
 }

@@ -16,6 +16,7 @@
 #include "plat/winsys.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/snapshots.h"
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
@@ -169,6 +170,94 @@ TEST_F(SettingsFileDialogTest, TheSaveDialogSavesANameWithoutExtensionAsSettings
             0);
   EXPECT_TRUE(stayed);
   EXPECT_EQ(Boxes(boxes).size(), 1u);
+}
+
+// The name typed into each kind of file dialog, completed and checked for
+// its page: a relative name goes into the dialog's folder, a name from the
+// root onto its drive, an absolute one stays; a name without an extension
+// gets the page's; another extension is asked about (settings and overlay
+// saves) or refused; an existing file is asked about before it is written
+// over; a picture must be a bitmap and an overlay referred to must exist.
+// A refused name keeps the dialog open and chooses nothing.
+TEST_F(SettingsFileDialogTest, EachKindOfDialogCompletesAndChecksTheNameTyped) {
+  constexpr WORD kPicturePage = 4003, kOverlaySavePage = 4007, kOverlayReferPage = 4008;
+  CreateDirectoryW(u"C:\\other", nullptr);
+  std::string bitmap(14 + 40, '\0');
+  bitmap[0] = 'B';
+  bitmap[1] = 'M';
+  bitmap[14] = 40;
+  ASSERT_TRUE(imgtest::WriteWin(u"C:\\files\\pic.bmp", bitmap));
+  ASSERT_TRUE(imgtest::WriteWin(u"C:\\files\\notes.bmp", "not a picture"));
+  ASSERT_TRUE(imgtest::WriteWin(u"C:\\files\\form.zpo", "overlay"));
+  ASSERT_EQ(StoreSaveSettingsFile(ctx_->printer, u"C:\\files\\known.zst", 0, ctx_), 1);
+  const std::u16string kOtherExtension = u"another extension";
+  const std::u16string kExists = u"The file exists";
+  struct Case {
+    const char* what;
+    WORD page;
+    std::u16string typed;
+    std::vector<std::pair<std::u16string, int>> answers;  // the questions asked, in order
+    std::u16string chosen;                                // empty: the dialog stays
+    size_t boxes;
+  } cases[] = {
+      {"save: relative, no extension", kSavePage, u"night", {}, u"C:\\files\\night.zst", 0},
+      {"save: absolute", kSavePage, u"C:\\other\\day", {}, u"C:\\other\\day.zst", 0},
+      {"save: from the root", kSavePage, u"\\other\\root", {}, u"C:\\other\\root.zst", 0},
+      {"save: another extension, OK", kSavePage, u"dawn.txt", {{kOtherExtension, IDOK}}, u"C:\\files\\dawn.zst", 1},
+      {"save: another extension, Cancel", kSavePage, u"dusk.txt", {{kOtherExtension, IDCANCEL}}, u"", 1},
+      {"save: over a file, OK", kSavePage, u"known", {{kExists, IDOK}}, u"C:\\files\\known.zst", 1},
+      {"save: over a file, Cancel", kSavePage, u"known.zst", {{kExists, IDCANCEL}}, u"", 1},
+      {"save: past the path limit", kSavePage, std::u16string(255, u'x'), {}, u"", 1},
+      {"open or save: OK saves", kOpenSavePage, u"mine", {}, u"C:\\files\\mine.zst", 0},
+      {"open or save: OK over a file", kOpenSavePage, u"known", {{kExists, IDOK}}, u"C:\\files\\known.zst", 1},
+      {"picture: a bitmap", kPicturePage, u"pic", {}, u"C:\\files\\pic.bmp", 0},
+      {"picture: absolute", kPicturePage, u"C:\\files\\pic.bmp", {}, u"C:\\files\\pic.bmp", 0},
+      {"picture: not a bitmap", kPicturePage, u"notes.bmp", {}, u"", 1},
+      {"picture: missing", kPicturePage, u"missing", {}, u"", 1},
+      {"overlay save: new", kOverlaySavePage, u"newform", {}, u"C:\\files\\newform.zpo", 0},
+      {"overlay save: no name", kOverlaySavePage, u"", {}, u"", 1},
+      {"overlay save: another extension, OK", kOverlaySavePage, u"late.txt", {{u"overlay files", IDOK}},
+       u"C:\\files\\late.zpo", 1},
+      {"overlay save: another extension, Cancel", kOverlaySavePage, u"late.txt", {{u"overlay files", IDCANCEL}}, u"",
+       1},
+      {"overlay save: over a file, OK", kOverlaySavePage, u"form", {{kExists, IDOK}}, u"C:\\files\\form.zpo", 1},
+      {"overlay save: over a file, Cancel", kOverlaySavePage, u"form.zpo", {{kExists, IDCANCEL}}, u"", 1},
+      {"overlay: one that exists", kOverlayReferPage, u"form", {}, u"C:\\files\\form.zpo", 0},
+      {"overlay: missing", kOverlayReferPage, u"gone", {}, u"", 1},
+      {"overlay: not an overlay", kOverlayReferPage, u"notes.bmp", {}, u"", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PresetPageSetLastFilePath(ctx_, u"");
+    // Each dialog opens in C:\files (a case choosing elsewhere moves the
+    // folder its kind remembers).
+    for (const char16_t* key : {u"SaveFilePath", u"ZstSavePath", u"RefFilePath", u"ZporefPath"})
+      ASSERT_TRUE(WritePrivateProfileStringW(PrnGetName(ctx_), key, u"C:\\files", PathGetPrinterIni(ctx_)));
+    // The overlay save opens in the folder of the overlay path stored.
+    ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmOvlPath), u"C:\\files\\form.zpo");
+    for (const auto& [text, answer] : c.answers) ui_.ExpectMessageBox(text, answer);
+    const UINT boxes = PlatUserMessageBoxCount();
+    bool stayed = false;
+    const INT_PTR result = Run(c.page, [&](HWND d) {
+      ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, c.typed));
+      ASSERT_TRUE(ui_.Click(d, IDOK));
+      stayed = IsWindow(d) && IsWindowVisible(d);
+      if (stayed) ASSERT_TRUE(ui_.Click(d, IDCANCEL));
+    });
+    EXPECT_EQ(ui_.PendingBoxes(), 0u);
+    EXPECT_EQ(Boxes(boxes).size(), c.boxes);
+    EXPECT_EQ(stayed, c.chosen.empty());
+    EXPECT_EQ(result > 0, !c.chosen.empty());
+    EXPECT_EQ(std::u16string(PresetPageLastFilePath(ctx_)), c.chosen);
+    if (c.chosen.empty()) continue;
+    if (c.page == kSavePage || c.page == kOpenSavePage)
+      EXPECT_NE(GetFileAttributesW(c.chosen.c_str()), INVALID_FILE_ATTRIBUTES) << "saved";
+    if (c.page == kOverlaySavePage) {
+      WCHAR stored[kScratchChars] = {};
+      ItemGetString(ctx_, ItemFindById(ctx_, ItemId::wdmOvlPath), stored, kScratchChars);
+      EXPECT_EQ(std::u16string(stored), c.chosen);
+    }
+  }
 }
 
 // The open-or-save dialog's buttons on one file: save writes the settings
