@@ -1,5 +1,6 @@
-// The build's FeatureModuleTable: the ten modules in dispatch order. Only
-// the chapters module keeps private data (4 bytes per context).
+// The build's FeatureModuleTable: the ten modules in dispatch order. The
+// chapters module keeps private data (4 bytes per context), and so does the
+// colour module (its picture's adjustment items).
 #include "modules/module_table.h"
 
 #include "modules/chapter_module.h"
@@ -15,7 +16,7 @@
 const FeatureModule kFeatureModuleTable[kFeatureModuleCount] = {
     {0, nullptr, ModIgnoreCommand, PresetPageHook, PresetPageEvent},                     // presets
     {0, nullptr, StampPageCommand, StampPageHook, StampPageEvent},                       // stamps
-    {0, nullptr, ColorPageCommand, ColorPageHook, ColorPageEvent},                       // colour
+    {kColorPrivateSize, nullptr, ColorPageCommand, ColorPageHook, ColorPageEvent},       // colour
     {0, nullptr, PaperPageCommand, PaperPageHook, PaperPageEvent},                       // custom paper
     {kChapterPrivateSize, nullptr, ChapterPageCommand, ChapterPageHook, ChapterPageEvent},  // chapters
     {0, nullptr, ModIgnoreCommand, OptionPageHook, ModIgnoreEvent},                      // options

@@ -1,0 +1,309 @@
+// The colour-matching module on a printer of the built-in model: the
+// profile list in the printer's INI (add at the limit, delete and its
+// fallback, reads past the end), the printer-profile header test over
+// files, stale references after the list shrank, the rule items and a
+// judge of the model over them, event 15, and the rebinding of the colour
+// dialogs' controls, whose picture items are each context's own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modules/color_module.h"
+#include "rules/dm_repair.h"
+#include "rules/image_query_ctx.h"
+#include "rules/rule_eval.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/item_values.h"
+#include "settings/modules.h"
+#include "storage/data_dirs.h"
+#include "storage/prn_names.h"
+#include "storage/store_access.h"
+#include "support/context_fixture.h"
+#include "support/win_files.h"
+
+namespace {
+
+// A header that passes: "NCMS" at 4, "prtr" at 12, "RGB " at 20, "acsp" at
+// 36, "NORV" at 48, in a file of 128 bytes.
+std::vector<BYTE> PrinterProfile(size_t size = 128) {
+  std::vector<BYTE> b(size, 0);
+  const struct {
+    size_t at;
+    const char* text;
+  } fields[] = {{4, "NCMS"}, {12, "prtr"}, {20, "RGB "}, {36, "acsp"}, {48, "NORV"}};
+  for (const auto& f : fields)
+    for (size_t i = 0; i < 4 && f.at + i < size; ++i) b[f.at + i] = static_cast<BYTE>(f.text[i]);
+  return b;
+}
+
+class ColorModuleTest : public ModelPrinterTest {
+ protected:
+  ColorModuleTest() : ModelPrinterTest(u"Colour Printer") {}
+  void SetUp() override {
+    ModelPrinterTest::SetUp();
+    ASSERT_NE(DirCreateMachineDataFor(printer_), 0) << "the printer's INI lives in its machine data folder";
+  }
+  LONG Get(WORD id) { return static_cast<LONG>(ItemGetById(ctx_, id)); }
+  void Set(WORD id, LONG v) { ItemSetById(ctx_, id, v); }
+  const WCHAR* Ini() { return PathGetPrinterIni(ctx_); }
+  const WCHAR* Lang() { return IniGetLanguageCode(ctx_); }
+  void SetKey(const WCHAR* key, const WCHAR* value) { IniWriteString(Lang(), key, value, Ini()); }
+  // A list of count entries named "P<n>" with files "f<n>.ncm".
+  void MakeList(int count, int max = 16, int defaults = 4) {
+    SetKey(u"CmmMax", Num(max).c_str());
+    SetKey(u"CmmDefault", Num(defaults).c_str());
+    SetKey(u"CmmCount", Num(count).c_str());
+    for (int n = 0; n < count; ++n)
+      ASSERT_EQ(ColorPageWriteProfileEntry(ctx_, n, (u"P" + Num(n)).c_str(), (u"f" + Num(n) + u".ncm").c_str()), 1);
+  }
+  static std::u16string Num(int n) {
+    std::string s = std::to_string(n);
+    return std::u16string(s.begin(), s.end());
+  }
+  std::u16string NameOf(int n) {
+    WCHAR name[kColorProfileNameChars], path[kColorProfilePathChars];
+    ColorPageReadProfileEntry(ctx_, n, name, path);
+    return name;
+  }
+  // A file beside the printer's INI.
+  std::u16string Beside(const WCHAR* file) {
+    std::u16string ini = Ini();
+    return ini.substr(0, ini.rfind(u'\\') + 1) + file;
+  }
+};
+
+}  // namespace
+
+// The header test over files: every field checked byte by byte, a file too
+// short to hold the last field fails, a missing file fails.
+TEST_F(ColorModuleTest, PrinterProfileHeaderTable) {
+  struct Case {
+    const char* what;
+    int wrongByte;  // -1 none
+    size_t size;
+    int expected;
+  } cases[] = {
+      {"valid", -1, 128, 1},         {"exactly 52 bytes", -1, 52, 1}, {"51 bytes", -1, 51, 0},
+      {"CMM type", 5, 128, 0},       {"device class", 15, 128, 0},    {"colour space", 23, 128, 0},
+      {"file signature", 36, 128, 0}, {"maker", 51, 128, 0},          {"empty", -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> bytes = PrinterProfile(c.size);
+    if (c.wrongByte >= 0) bytes[static_cast<size_t>(c.wrongByte)] ^= 0x20;
+    const std::u16string path = Beside(u"profile.ncm");
+    ASSERT_TRUE(imgtest::WriteWin(path.c_str(), bytes.data(), bytes.size()));
+    EXPECT_EQ(ColorPageIsPrinterProfile(path.c_str()), c.expected);
+    EXPECT_EQ(ColorPageIsPrinterProfileHeader(bytes.data(), bytes.size()), c.expected);
+  }
+  EXPECT_EQ(ColorPageIsPrinterProfile(Beside(u"missing.ncm").c_str()), 0);
+  EXPECT_EQ(ColorPageIsPrinterProfile(u""), 0);
+  EXPECT_EQ(ColorPageIsPrinterProfile(nullptr), 0);
+}
+
+// The list's counts: defaults without keys, "CmmMax" capped at the 16
+// value ids, a count past the maximum read as the maximum.
+TEST_F(ColorModuleTest, CountsAndTheirLimits) {
+  EXPECT_EQ(ColorPageGetProfileCount(ctx_), 0);
+  EXPECT_EQ(ColorPageGetProfileMax(ctx_), 16);
+  EXPECT_EQ(ColorPageGetProfileDefault(ctx_), 4);
+  SetKey(u"CmmMax", u"40");
+  EXPECT_EQ(ColorPageGetProfileMax(ctx_), 16) << "only value ids 565-580 exist";
+  SetKey(u"CmmCount", u"30");
+  EXPECT_EQ(ColorPageGetProfileCount(ctx_), 16);
+  SetKey(u"CmmMax", u"-3");
+  EXPECT_EQ(ColorPageGetProfileMax(ctx_), 0);
+  WCHAR section[48];
+  ColorPageFormatSection(ctx_, 7, section, 48);
+  EXPECT_EQ(std::u16string(section), u"ColorMatching7" + std::u16string(Lang()));
+}
+
+// Reads past the end give entry 0, a negative index empties; writes
+// outside the list change nothing.
+TEST_F(ColorModuleTest, EntryReadsAndWrites) {
+  MakeList(5);
+  const struct {
+    int n;
+    const char16_t* name;
+  } reads[] = {{0, u"P0"}, {4, u"P4"}, {5, u"P0"}, {99, u"P0"}, {-1, u""}};
+  for (const auto& r : reads) EXPECT_EQ(NameOf(r.n), r.name) << r.n;
+  EXPECT_EQ(ColorPageWriteProfileEntry(ctx_, 5, u"X", u"x"), 0);
+  EXPECT_EQ(ColorPageWriteProfileEntry(ctx_, -1, u"X", u"x"), 0);
+  EXPECT_EQ(ColorPageGetProfileCount(ctx_), 5);
+  EXPECT_EQ(NameOf(0), u"P0");
+}
+
+// Adding: at the maximum the list is refused and stays as it was.
+TEST_F(ColorModuleTest, AddUpToTheLimit) {
+  MakeList(6, 8);
+  EXPECT_EQ(ColorPageAddProfileEntry(ctx_, u"New", u"new.ncm"), 1);
+  EXPECT_EQ(ColorPageGetProfileCount(ctx_), 7);
+  EXPECT_EQ(NameOf(6), u"New");
+  EXPECT_EQ(ColorPageJudgeHook(ctx_, ItemId::wdmJudgeHookUcf21), 0);
+  EXPECT_EQ(ColorPageAddProfileEntry(ctx_, u"Last", u"last.ncm"), 1);
+  EXPECT_EQ(ColorPageJudgeHook(ctx_, ItemId::wdmJudgeHookUcf21), 1) << "the list is full";
+  EXPECT_EQ(ColorPageAddProfileEntry(ctx_, u"Over", u"over.ncm"), 0);
+  EXPECT_EQ(ColorPageGetProfileCount(ctx_), 8);
+  EXPECT_EQ(NameOf(7), u"Last");
+}
+
+// Deleting moves later entries down; with nothing selected (-1) nothing is
+// removed (a shift from -1 would overwrite the first built-in entry);
+// deleting the selected last entry through command 112 selects entry 0.
+TEST_F(ColorModuleTest, DeleteAndItsFallback) {
+  MakeList(6);
+  EXPECT_EQ(ColorPageDeleteProfileEntry(ctx_, 2), 1);
+  EXPECT_EQ(ColorPageGetProfileCount(ctx_), 5);
+  const char16_t* expected[] = {u"P0", u"P1", u"P3", u"P4", u"P5"};
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(NameOf(n), expected[n]) << n;
+
+  EXPECT_EQ(ColorPageDeleteProfileEntry(ctx_, -1), 0);
+  EXPECT_EQ(ColorPageDeleteProfileEntry(ctx_, 5), 0);
+  EXPECT_EQ(ColorPageGetProfileCount(ctx_), 5);
+  EXPECT_EQ(NameOf(0), u"P0");
+
+  // Nothing selected: command 112 keeps every entry.
+  Set(ItemId::zdmAdjustMode, 0);
+  Set(ItemId::zdmColorMatchingMode, 0);
+  EXPECT_EQ(ColorPageCommand(ctx_, 112, nullptr), 1);
+  EXPECT_EQ(ColorPageGetProfileCount(ctx_), 5);
+  EXPECT_EQ(NameOf(0), u"P0");
+
+  // The selected last entry: it goes and the selection falls back to 0.
+  Set(ItemId::zdmColorMatchingMode, kColorProfileValueBase + 4);
+  EXPECT_EQ(ColorPageSelectedProfile(ctx_), 4);
+  EXPECT_EQ(ColorPageCommand(ctx_, 112, nullptr), 1);
+  EXPECT_EQ(ColorPageGetProfileCount(ctx_), 4);
+  EXPECT_EQ(Get(ItemId::zdmColorMatchingMode), kColorProfileValueBase);
+  EXPECT_EQ(CtxWork(ctx_)->colorRestoreFlag & 1, 1) << "the common value was backed up";
+}
+
+// Rule item 1292 answers whether a built-in entry (or none) is selected,
+// for the item of the current drawing object; through the model's judge
+// "HookLocked" it locks values of the paper list.
+TEST_F(ColorModuleTest, JudgeItemsAndTheModelsJudge) {
+  MakeList(6);
+  struct Case {
+    LONG mode, object;
+    WORD item;
+    LONG stored;
+    LONG expected;
+  } cases[] = {
+      {0, 0, ItemId::zdmColorMatchingMode, 0, 1},
+      {0, 0, ItemId::zdmColorMatchingMode, kColorProfileValueBase + 3, 1},
+      {0, 0, ItemId::zdmColorMatchingMode, kColorProfileValueBase + 4, 0},
+      {1, 1, ItemId::wdmColorMatchingLine, kColorProfileValueBase + 5, 0},
+      {1, 2, ItemId::wdmColorMatchingImage, kColorProfileValueBase + 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " object " << c.object << " value " << c.stored);
+    Set(ItemId::zdmAdjustMode, c.mode);
+    Set(ItemId::zdmAdjustObject, c.object);
+    Set(c.item, c.stored);
+    EXPECT_EQ(ColorPageJudgeHook(ctx_, ItemId::wdmJudgeHookUcf20), c.expected);
+    EXPECT_EQ(ModJudgeHook(ctx_, ItemId::wdmJudgeHookUcf20), c.expected);
+  }
+  // Without the profile edits in the context there is no path to test.
+  EXPECT_EQ(ColorPageJudgeHook(ctx_, ItemId::wdmJudgeHookUcf22), 0);
+  EXPECT_EQ(ColorPageJudgeHook(ctx_, 1300), 0);
+
+  // The model's judge over the three items changes what the rules allow.
+  const DWORD paper = ImgGetUiRecord(ItemId::dmPaperSize, ctx_);
+  ASSERT_NE(paper, 0u);
+  constexpr LONG kA3 = 8;
+  Set(ItemId::zdmAdjustMode, 0);
+  Set(ItemId::zdmColorMatchingMode, kColorProfileValueBase + 5);
+  EXPECT_EQ(RuleIsValueLocked(paper, kA3, ctx_), 0) << "a user entry is selected";
+  Set(ItemId::zdmColorMatchingMode, kColorProfileValueBase + 1);
+  EXPECT_EQ(RuleIsValueLocked(paper, kA3, ctx_), 1) << "a built-in entry is selected";
+}
+
+// A colour-matching value naming an entry past the shrunken list takes the
+// selected quality set's base value at the next settings change (here the
+// set has no base file, so the data file's default stands in); values inside
+// the list and values that name no entry stay.
+TEST_F(ColorModuleTest, StaleReferencesTakeTheBaseValue) {
+  MakeList(5);
+  Set(ItemId::zdmUseUserMacro, 1);
+  ItemSetShownById(ctx_, ItemId::zdmUserPrintMacro, 135);
+  if (DmGetUserMacroIndex(ctx_) < 0) GTEST_SKIP() << "the model offers no user quality set";
+  Set(ItemId::zdmColorMatchingMode, kColorProfileValueBase + 7);
+  Set(ItemId::wdmColorMatchingText, kColorProfileValueBase + 4);
+  Set(ItemId::wdmColorMatchingLine, 1);
+  Set(ItemId::wdmColorMatchingImage, kColorProfileValueBase + 5);
+  ModBroadcast(ctx_, kModEvSettingsChanged, nullptr);
+  EXPECT_EQ(Get(ItemId::zdmColorMatchingMode), 0);
+  EXPECT_EQ(Get(ItemId::wdmColorMatchingText), kColorProfileValueBase + 4);
+  EXPECT_EQ(Get(ItemId::wdmColorMatchingLine), 1);
+  EXPECT_EQ(Get(ItemId::wdmColorMatchingImage), 0) << "matching off, the data file's default";
+}
+
+// Event 15 copies the limits and resets the count to the default count,
+// unless the destination keeps its own count.
+TEST_F(ColorModuleTest, CopyUserListsResetsTheCount) {
+  const std::u16string source = Beside(u"source.ini");
+  const std::u16string target = Beside(u"target.ini");
+  IniWriteString(Lang(), u"CmmMax", u"12", source.c_str());
+  IniWriteString(Lang(), u"CmmDefault", u"3", source.c_str());
+  IniWriteString(Lang(), u"CmmCount", u"9", target.c_str());
+  for (LONG keep : {1, 0}) {
+    ModEvCopyUserListsArgs args{source.c_str(), target.c_str(), keep};
+    EXPECT_EQ(ColorPageEvent(ctx_, kModEvCopyUserLists, &args, nullptr), 0);
+    EXPECT_EQ(IniGetInt(Lang(), u"CmmMax", 0, target.c_str()), 12u);
+    EXPECT_EQ(IniGetInt(Lang(), u"CmmCount", 0, target.c_str()), keep ? 9u : 3u) << keep;
+  }
+}
+
+// The rebinding table: each row's control is bound per drawing object.
+TEST_F(ColorModuleTest, RebindingTable) {
+  struct Case {
+    WORD page, control;
+    WORD items[4];  // text, line, image, common
+  } cases[] = {
+      {1021, 2256, {961, 962, 963, 133}}, {1021, 2820, {1043, 1059, 1075, 163}},
+      {1038, 2263, {970, 971, 972, 138}}, {1038, 2276, {985, 986, 987, 143}},
+      {4010, 2574, {958, 959, 960, 132}}, {1038, 2249, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const ColorObjectControlRow* row = kColorObjectControlMap;
+    while (row->control != 0 && !(row->page == c.page && row->control == c.control)) ++row;
+    ASSERT_NE(row->control, 0) << c.control;
+    for (int object = 0; object < 4; ++object) EXPECT_EQ(ColorPageRowItem(*row, object), c.items[object]);
+  }
+  int rows = 0;
+  for (const ColorObjectControlRow* row = kColorObjectControlMap; row->control != 0; ++row) ++rows;
+  EXPECT_EQ(rows, 20);
+  EXPECT_EQ(ColorPageAdjustItems(kColorObjectLine)[5], 986);
+  EXPECT_EQ(ColorPageAdjustItems(4), nullptr);
+}
+
+// Two sheets in one process on different objects: each context's colour
+// picture keeps its own adjustment items.
+TEST_F(ColorModuleTest, PictureItemsArePerContext) {
+  DriverContext* other = zematest::NewContext(0, printer_, printer_);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(ColorPageContextAdjustItems(ctx_)[0], 138) << "common before any rebinding";
+  ColorPageCommand(ctx_, 101, nullptr);
+  ColorPageCommand(other, 103, nullptr);
+  EXPECT_EQ(ColorPageContextAdjustItems(ctx_)[0], 970);
+  EXPECT_EQ(ColorPageContextAdjustItems(other)[0], 972);
+  ColorPageCommand(ctx_, 107, nullptr);
+  EXPECT_EQ(ColorPageContextAdjustItems(ctx_)[0], 138);
+  EXPECT_EQ(ColorPageContextAdjustItems(other)[0], 972);
+  zematest::DestroyContext(other);
+}
+
+// Value texts 565-580 are the entries' names; other ids are not answered.
+TEST_F(ColorModuleTest, ValueTextsNameTheEntries) {
+  MakeList(3);
+  WCHAR text[kScratchChars] = {};
+  ModEvValueTextArgs args{kColorProfileValueIdFirst + 2, text};
+  EXPECT_EQ(ColorPageEvent(ctx_, kModEvValueText, &args, nullptr), 1);
+  EXPECT_EQ(std::u16string(text), u"P2");
+  ModEvValueTextArgs other{581, text};
+  EXPECT_EQ(ColorPageEvent(ctx_, kModEvValueText, &other, nullptr), 0);
+  EXPECT_EQ(ColorPageEvent(ctx_, kModEvSettingsChanged, nullptr, nullptr), 1);
+  EXPECT_EQ(ColorPageCommand(ctx_, 99, nullptr), 0);
+}
