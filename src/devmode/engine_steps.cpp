@@ -46,10 +46,14 @@ void FreeLiveFontTables(DriverContext* ctx) {
   }
 }
 
-void NoDefaultFontTable(DriverContext* ctx) {
+// The default substitution table stored in the printer's data at
+// installation ("DefFontTableNum" and its entries); a printer without it
+// (or no printer) gets an empty table.
+void LoadDefaultFontTable(DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr) return;
   ItemWriteIn(ctx->settings, ItemFindById(ctx, ItemId::zdmFontTable), 0);
   ItemWriteIn(ctx->settings, ItemFindById(ctx, ItemId::zdmFontTableNum), 0);
+  if (ctx->printer != nullptr) StoreLoadDefaultFontTable(ctx->printer, ctx);
 }
 
 void PresetCacheStep(DriverContext* ctx, int operation) { PresetCacheValues(ctx, nullptr, operation); }
@@ -168,7 +172,7 @@ constexpr CtxSteps kDefaults = {
     .loadStoredItems = StoreStepLoadStoredItems,
     .adminPush = NoAdminPush,
     .freeFontBuffers = FreeLiveFontTables,
-    .loadDefaultFontTable = NoDefaultFontTable,
+    .loadDefaultFontTable = LoadDefaultFontTable,
     .presetCacheValues = PresetCacheStep,
     .isSheetLandscape = JudgeSheetLandscape,
     .resolutionGeometry = ResolutionGeometry,

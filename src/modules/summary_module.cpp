@@ -8,6 +8,7 @@
 #include "datafile/image_format.h"
 #include "datafile/image_query.h"
 #include "modules/chapter_module.h"
+#include "modules/option_module.h"
 #include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
 #include "settings/build_constants.h"
@@ -341,9 +342,14 @@ void PutValue(DriverContext* ctx, Writer& w, WORD item) {
   w.Put(text);
 }
 
-// The installed options that are on. The build has no installed-options
-// table, so the line lists none.
-void PutOptions(DriverContext*, Writer&) {}
+// The installed options that are on: the text of each row's key.
+void PutOptions(DriverContext* ctx, Writer& w) {
+  for (const OptionRow* row = TabGetOptionRows(); row->key != 0; ++row) {
+    if (!OptionRowIsOn(ctx, row)) continue;
+    PutString(ctx, w, static_cast<WORD>(row->key));
+    w.NewLine();
+  }
+}
 
 // Every paper source the rules leave enabled that is a tray of the tray
 // number table: its name, paper, media and lock.

@@ -494,7 +494,21 @@ int StoreLoadDefaultFontTable(HANDLE printer, DriverContext* ctx) {
   FinishPendingSet(printer);
   FreeLiveTable(ctx, ItemId::zdmFontTableNum, ItemId::zdmFontTable);
   bool missing = false;
-  return LoadSubstInto(printer, ctx, u"DefFontTableNum", true, &missing);
+  const int ok = LoadSubstInto(printer, ctx, u"DefFontTableNum", true, &missing);
+  if (!missing) return ok;
+  // No default stored (a printer installed before the defaults were kept):
+  // the data file's table is the default, as installation stores it.
+  int n = 0;
+  FontSubstRecord* img = ctx->image ? ImgGetFontSubstTable(ctx, &n) : nullptr;
+  if (img == nullptr) return ok;
+  DWORD handle = n > 0 ? FontTableAlloc(n, sizeof(FontSubstEntry)) : 0;
+  if (handle != 0) {
+    std::memcpy(HandleTableGet(handle), img, sizeof(FontSubstEntry) * static_cast<size_t>(n));
+    SetLive(ctx, ItemId::zdmFontTableNum, n);
+    SetLive(ctx, ItemId::zdmFontTable, handle);
+  }
+  GlobalFree(reinterpret_cast<HGLOBAL>(img));
+  return 1;
 }
 
 void StoreFreeFontBuffers(DriverContext* ctx) {

@@ -314,6 +314,12 @@ def features(o):
     block(o, 'ZPD_zdmUIModeChange', 'TypeUnknown')
     block(o, 'ZPD_IDD_FINISH', 'Boolean', default='True')
     block(o, 'ZPD_IDC_OPTION_TRAY_LOCK', 'Boolean', default='False')
+    # The device sheet's installed-options list and tray list: their values
+    # are the option texts and the trays, in the order the lists show them.
+    block(o, 'ZPD_IDC_OPTION_LIST', 'PickMany',
+          ['*ZPD_IDC_OPTION_LIST: IDList { %s }' % ' '.join(OPTION_LIST)])
+    block(o, 'ZPD_IDC_OPTION_TRAY_LIST', 'PickMany',
+          ['*ZPD_IDC_OPTION_TRAY_LIST: IDList { %s }' % ' '.join(t for t, _ in TRAY_LIST)])
     pictures(o)
 
     o('*% Device fonts and the TrueType substitution table')
@@ -328,6 +334,18 @@ def features(o):
     o('*FontCartridge: IDList { { "Barcode 3 of 9" 40 } { "OCR-B" 41 } }')
     o()
     model_features(o)
+
+
+# The installed options of the device sheet's option list, in list order.
+OPTION_LIST = ['IDS_OPTION_TRAY2', 'IDS_OPTION_TRAY3', 'IDS_OPTION_TRAY3ONLY', 'IDS_OPTION_BANKTRAY',
+               'IDS_OPTION_DUPLEX', 'IDS_OPTION_HDD', 'IDS_OPTION_RAM160', 'IDS_OPTION_RAM192',
+               'IDS_OPTION_RAM224', 'IDS_OPTION_RAM256', 'IDS_OPTION_RAM352', 'IDS_OPTION_RAM384']
+
+# The trays of the device sheet's tray list, each with the number of paper
+# feed units it needs (zdm1StepOptionNum at least that): a tray of a feed unit
+# that is not installed stays out of the list.
+TRAY_LIST = [('IDS_SOURCE_TRAY1', 0), ('IDS_SOURCE_TRAY2', 1), ('IDS_SOURCE_TRAY3', 2), ('IDS_SOURCE_TRAY4', 4),
+             ('IDS_SOURCE_MULTI', 0)]
 
 
 # Picture controls: each draws every picture of its list that the rules
@@ -1085,6 +1103,12 @@ def model_rules(o):
         judge(gate[len('ZPD_'):] + '_Off', '%s == 0' % gate)
     o()
 
+    o('*% A tray of the tray list whose feed unit is not installed')
+    for tray, units in TRAY_LIST:
+        if units:
+            judge('TrayList_%s_Missing' % tray[len('IDS_SOURCE_'):], 'ZPD_zdm1StepOptionNum < %d' % units)
+    o()
+
     action = Rules(o, 'Action', 100)
     for fam, kits, _ in FAMILIES:
         action(fam + 'Remove', '{ %s }' % ' '.join('%s 0' % k for k in kits))
@@ -1161,6 +1185,13 @@ def model_rules(o):
             item.n += 1
             blocked, fix = (f.short + '_Blocked', f.short + '_Fix') if gate else ('NULL', 'NULL')
             exclusive.append((f.name, 'NULL', blocked, f.short + '_Rows', 'NULL', fix, 'NULL', lock_judge))
+    o('*Item %d=TrayList_Rows: {' % item.n)
+    for tray, units in TRAY_LIST:
+        if units:
+            o('  %s TrayList_%s_Missing NULL NULL' % (tray, tray[len('IDS_SOURCE_'):]))
+    o('}')
+    item.n += 1
+    exclusive.append(('ZPD_IDC_OPTION_TRAY_LIST', 'NULL', 'NULL', 'TrayList_Rows', 'NULL', 'NULL', 'NULL', 'NULL'))
     o()
     # A finisher kit cautions while staple or punch is asked of its family.
     taken = set()
