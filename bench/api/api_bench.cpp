@@ -8,6 +8,10 @@
 // value, the own watermark and a tray, and one capability list. Each
 // reports the files the stand-in OS opened per call (its INI files and
 // printer data are real files), counted by wrapping the C library's open.
+// Enable+Init+Disable is timed warm in-process; started as
+// `bench_api --first=prepare` and then `bench_api --first=enable` with
+// ZEMA_BENCH_ROOT set, it times the first Enable+Init+Disable of a fresh
+// process on the printer the first run set up (support/first_call.h).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -30,6 +34,7 @@
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
 #include "support/bench_root.h"
+#include "support/first_call.h"
 #include "support/open_count.h"
 #include "win/profile.h"
 #include "win/winspool.h"
@@ -68,12 +73,14 @@ bool InstallDataFile() {
 
 // The printer, its stored settings written once as a printer in use has
 // them.
+void FreeImageUseStep(DriverContext* ctx) { RuleStackFree(ctx); }
+
 void SetUpPrinter() {
   static const bool done = [] {
     BenchMakeRoot("api");
     if (!InstallDataFile()) abort();
     CtxStepTable().loadImage = LoadImageStep;
-    CtxStepTable().freeImageUse = [](DriverContext* ctx) { RuleStackFree(ctx); };
+    CtxStepTable().freeImageUse = FreeImageUseStep;
     HANDLE h = FixAddTestPrinter(kPrinterW, PRINTER_ATTRIBUTE_LOCAL);
     if (!h) abort();
     DirCreateMachineDataFor(h);
@@ -270,6 +277,50 @@ void BM_ZemaDrvGetCaps(benchmark::State& state) {
 }
 BENCHMARK(BM_ZemaDrvGetCaps)->Unit(benchmark::kMicrosecond);
 
+// What a program that loads zemaexc to ask one thing does: a handle, its
+// set-up and its end, warm (the process has done it before).
+bool EnableInitDisable() {
+  ZemaApiHandle h = ZEMADrvEnable(kPrinter);
+  if (!h) return false;
+  const ZemaApiInitRecord init{0, 16};
+  ZEMADrvInit(h, &init);
+  ZEMADrvDisable(h);
+  return true;
+}
+
+void BM_ZemaDrvEnableInitDisable(benchmark::State& state) {
+  SetUpPrinter();
+  for (auto _ : state)
+    if (!EnableInitDisable()) state.SkipWithError("no status handle");
+}
+BENCHMARK(BM_ZemaDrvEnableInitDisable)->Unit(benchmark::kMicrosecond);
+
+int FirstCall(const std::string& kind) {
+  if (!getenv("ZEMA_BENCH_ROOT")) {
+    fprintf(stderr, "bench_api: --first needs ZEMA_BENCH_ROOT\n");
+    return 2;
+  }
+  if (kind == "prepare") {
+    SetUpPrinter();
+    return EnableInitDisable() ? 0 : 1;
+  }
+  if (kind != "enable") {
+    fprintf(stderr, "bench_api: unknown first call %s\n", kind.c_str());
+    return 2;
+  }
+  BenchMakeRoot("api");
+  CtxStepTable().loadImage = LoadImageStep;
+  CtxStepTable().freeImageUse = FreeImageUseStep;
+  return FirstCallTimed("enable", EnableInitDisable) ? 0 : 1;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]).rfind("--first=", 0) == 0) return FirstCall(argv[1] + 8);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

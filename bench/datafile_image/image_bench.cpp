@@ -1,10 +1,17 @@
 // Speed of the compiled data file, on the shipped model file and on a copy
-// scaled to about 600 KB by its generator: a cold compile (bytes of data
-// file per second), checking an image, loading the BcsFile, a later load
-// that the process cache answers (the DriverMutex and the spooler asked
-// once per cache window), a capability context from the context cache, a
-// full availability refresh (the disabling and cautioning judges of every
-// option of every feature) and one Transact, on a context of the model.
+// scaled to about 600 KB by its generator: a compile repeated in one
+// process (bytes of data file per second), the same with the BcsFile write
+// a first load does, checking an image, loading the BcsFile, a later load
+// that the process cache answers inside its window and after it, a
+// capability context from the context cache inside its window and after
+// it, a full availability refresh (the disabling and cautioning judges of
+// every option of every feature, and how many of them exist) and one
+// Transact, on a context of the model.
+//
+// Started as `bench_datafile_image --first=KIND` with ZEMA_BENCH_ROOT set,
+// it times one first call of a fresh process instead (first_call.h):
+// "prepare" sets the printers up in the root, "compile" compiles the scaled
+// data file, "bcs" reads its BcsFile.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -13,6 +20,7 @@
 #include <string>
 
 #include "support/bench_files.h"
+#include "support/first_call.h"
 #include "support/bench_root.h"
 #include "datafile/bcs_file.h"
 #include "rules/datafile_steps.h"
@@ -107,7 +115,8 @@ Model& TheModel(int n) {
 }
 
 // Compiling the data file from scratch, as a process that finds no usable
-// BcsFile does (without writing one).
+// BcsFile does (without writing one), repeated in one process: its tables,
+// code and memory are warm after the first round.
 void ColdCompile(benchmark::State& state, int n) {
   const Model& m = TheModel(n);
   size_t imageBytes = 0;
@@ -125,6 +134,21 @@ void ColdCompile(benchmark::State& state, int n) {
   state.counters["image_bytes"] = static_cast<double>(imageBytes);
 }
 
+// The same with the BcsFile written, as the first load of a data file does.
+void ColdCompileAndWrite(benchmark::State& state, int n) {
+  const Model& m = TheModel(n);
+  for (auto _ : state) {
+    DataImage* image = ImgCompileWithVersion(m.path.c_str(), TRUE, nullptr);
+    if (!image) {
+      state.SkipWithError("compile failed");
+      return;
+    }
+    ImgFree(image);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * m.bytes));
+  state.counters["data_file_bytes"] = static_cast<double>(m.bytes);
+}
+
 // Validating an image of the size of the model's (what every BcsFile load pays).
 void Check(benchmark::State& state, int n) {
   const DataImage* image = TheModel(n).ctx->image;
@@ -133,7 +157,7 @@ void Check(benchmark::State& state, int n) {
 }
 
 // Reading and checking the BcsFile: the first load of a process whose
-// driver version is the data file's.
+// driver version is the data file's, here repeated in one process.
 void BcsFileLoad(benchmark::State& state, int n) {
   const Model& m = TheModel(n);
   for (auto _ : state) {
@@ -161,6 +185,23 @@ void ProcessCacheHit(benchmark::State& state, int n) {
   }
 }
 
+// The same load once the window has passed, as a print manager asking
+// every few seconds meets it: each call is the first after the window.
+void ProcessCacheHitAfterWindow(benchmark::State& state, int n) {
+  DriverContext* ctx = TheModel(n).ctx;
+  DWORD now = 1000;
+  for (auto _ : state) {
+    now += 501;  // two stores: cheaper than pausing the timer
+    PlatSetTickCount(now);
+    const DataImage* image = ImgLoad(ctx);
+    if (image != ctx->image) {
+      state.SkipWithError("not answered by the process cache");
+      break;
+    }
+  }
+  PlatClearTickCount();
+}
+
 // A capability context taken back from the context cache, as every entry
 // point after the first one of a burst does: the clock stands still, so
 // each lookup is inside the cache's window.
@@ -183,6 +224,30 @@ void HotContext(benchmark::State& state, int n) {
   PlatClearTickCount();
 }
 
+// The same once the window has passed: every lookup is the first after
+// the window, as entry points a few seconds apart meet it.
+void HotContextAfterWindow(benchmark::State& state, int n) {
+  const Model& m = TheModel(n);
+  DWORD now = 1000;
+  PlatSetTickCount(now);
+  DriverContext* ctx = CtxCreateWithFlags(m.handle, m.handle, 0, 0, kCtxKindCaps, nullptr, nullptr);
+  if (!ctx) {
+    state.SkipWithError("no context");
+    PlatClearTickCount();
+    return;
+  }
+  CtxReleaseEx(ctx, kReleaseParkCaps);
+  for (auto _ : state) {
+    now += 501;  // two stores: cheaper than pausing the timer
+    PlatSetTickCount(now);
+    ctx = CtxCreateWithFlags(m.handle, m.handle, 0, 0, kCtxKindCaps, nullptr, nullptr);
+    benchmark::DoNotOptimize(ctx);
+    CtxReleaseEx(ctx, kReleaseParkCaps);
+  }
+  CtxCacheExpire(1);
+  PlatClearTickCount();
+}
+
 // The first option of a feature record whose kind has a list of options;
 // 0 for Boolean, Numeric and String, whose option link names a value block
 // that a walk of options would misread as option nodes. Fields are read on
@@ -192,12 +257,37 @@ DWORD ListOptionsOf(const DataImage* image, DWORD rec) {
   return type & (kUiPickOne | kUiPickMany) ? ImgU32(image, rec + offsetof(UiRecord, options)) : 0;
 }
 
+// The judges an option really has: its feature's entry, or the value's
+// slot in the entry's index, names a disabling and a cautioning judge or
+// not (an option without either is answered without evaluating anything).
+int JudgesOf(const DataImage* image, DWORD rec, WORD value) {
+  const DWORD entry = ImgU32(image, rec + offsetof(UiRecord, exclusive));
+  if (!entry) return 0;
+  if (value == 0) {
+    const ExclusiveEntry e = ImgRec<ExclusiveEntry>(image, entry);
+    return (e.disable ? 1 : 0) + (e.caution ? 1 : 0);
+  }
+  const DWORD at = ImgIndexValueSlotAt(image, entry, value);
+  if (!at) return 0;
+  const WORD forms = ImgRec<ValueRuleSlot>(image, at).forms;
+  return ((forms & kSlotFormMask) != kSlotJudgeNone ? 1 : 0) +
+         (((forms >> kSlotCautionShift) & kSlotFormMask) != kSlotJudgeNone ? 1 : 0);
+}
+
 // What a refresh of every list asks of the rules: the disabling and the
-// cautioning judge of every option of every feature of the image.
+// cautioning judge of every option of every feature of the image. The
+// counters give both judges of every option ("judges") and the judges that
+// exist ("real_judges"), each per second.
 void AvailabilityRefresh(benchmark::State& state, int n) {
   DriverContext* ctx = TheModel(n).ctx;
   const DataImage* image = ctx->image;
   int64_t pairs = 0;
+  int64_t real = 0;
+  for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgU32(image, rec + offsetof(UiRecord, next)))
+    for (DWORD opt = ListOptionsOf(image, rec); opt; opt = ImgU32(image, opt + offsetof(OptionNode, next)))
+      real += JudgesOf(image, rec, ImgRec<WORD>(image, opt + offsetof(OptionNode, valueId)));
+  const int64_t realPerRefresh = real;
+  real = 0;
   for (auto _ : state) {
     int answers = 0;
     // Each record read once, and only the fields the walk needs.
@@ -212,8 +302,11 @@ void AvailabilityRefresh(benchmark::State& state, int n) {
       }
     }
     benchmark::DoNotOptimize(answers);
+    real += realPerRefresh;
   }
   state.counters["judges"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kIsRate);
+  state.counters["real_judges"] = benchmark::Counter(static_cast<double>(real), benchmark::Counter::kIsRate);
+  state.counters["real_judges_per_refresh"] = static_cast<double>(realPerRefresh);
   state.counters["judges_per_refresh"] =
       static_cast<double>(state.iterations() ? pairs / static_cast<int64_t>(state.iterations()) : 0);
 }
@@ -247,21 +340,62 @@ void OneTransact(benchmark::State& state, int n) {
   state.counters["rows"] = rows;
 }
 
+// One first call in this fresh process (see the top of the file); the
+// root was set up by a "prepare" run before.
+int FirstCall(const std::string& kind) {
+  if (!getenv("ZEMA_BENCH_ROOT")) {
+    fprintf(stderr, "bench_datafile_image: --first needs ZEMA_BENCH_ROOT\n");
+    return 2;
+  }
+  if (kind == "prepare") {
+    TheModel(kScaled);
+    return 0;
+  }
+  BenchMakeRoot("image");
+  Model& m = g_models[kScaled];
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(const_cast<LPWSTR>(m.printer), &m.handle, &defaults)) return 1;
+  m.path = DataFileOf(m.handle);
+  m.bytes = BenchReadHost(m.source).size();
+  DataImage* image = nullptr;
+  bool ok = false;
+  if (kind == "compile")
+    ok = FirstCallTimed("compile", [&] { return (image = ImgCompileWithVersion(m.path.c_str(), FALSE, u"9.00")); });
+  else if (kind == "bcs")
+    ok = FirstCallTimed("bcs", [&] { return (image = ImgReadBcs(m.path.c_str(), nullptr)); });
+  else
+    fprintf(stderr, "bench_datafile_image: unknown first call %s\n", kind.c_str());
+  printf("data_file_bytes %zu 0\n", m.bytes);
+  ImgFree(image);
+  ClosePrinter(m.handle);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(ColdCompile, ModelFile, kShipped)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColdCompile, Scaled600K, kScaled)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColdCompileAndWrite, Scaled600K, kScaled)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Check, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Check, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BcsFileLoad, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BcsFileLoad, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ProcessCacheHit, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ProcessCacheHit, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProcessCacheHitAfterWindow, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(HotContext, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(HotContext, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(HotContextAfterWindow, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AvailabilityRefresh, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AvailabilityRefresh, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneTransact, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneTransact, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]).rfind("--first=", 0) == 0) return FirstCall(argv[1] + 8);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

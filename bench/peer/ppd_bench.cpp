@@ -11,6 +11,11 @@
 // starts: by default the ones of 300 KB and more whose names the driver
 // lists under ZEMA_PEER_PPD_MATCH (default "Canon/cnp"), or the files named
 // in ZEMA_PEER_PPDS (colon-separated host paths).
+//
+// `bench_peer_ppd --fetch=DIR` takes the descriptions into DIR and prints
+// their paths for ZEMA_PEER_PPDS; `bench_peer_ppd --first=FILE` times the
+// first open of FILE in this fresh process (CPU time and the growth of the
+// peak resident memory, support/first_call.h), the peer of a first compile.
 #include <benchmark/benchmark.h>
 #include <cups/ppd.h>
 #include <unistd.h>
@@ -20,6 +25,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/first_call.h"
 
 namespace {
 
@@ -51,7 +58,7 @@ std::string Quoted(const std::string& s) {
   return q + "'";
 }
 
-std::vector<Ppd> FetchPpds() {
+std::vector<Ppd> FetchPpds(const char* into = nullptr) {
   std::vector<Ppd> out;
   if (const char* named = getenv("ZEMA_PEER_PPDS")) {
     std::string list = named;
@@ -66,7 +73,7 @@ std::vector<Ppd> FetchPpds() {
     return out;
   }
   if (access(kDriver, X_OK) != 0) return out;
-  static std::string dir = [] {
+  static std::string dir = into ? std::string(into) : [] {
     std::string tmpl = "/tmp/zema-bench-ppd-XXXXXX";
     if (!mkdtemp(tmpl.data())) return std::string();
     static std::string removeAtExit;
@@ -143,6 +150,26 @@ void PpdConflicts(benchmark::State& state, size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode.rfind("--fetch=", 0) == 0) {
+    std::string paths;
+    for (const Ppd& p : FetchPpds(argv[1] + 8)) paths += (paths.empty() ? "" : ":") + p.path;
+    printf("%s\n", paths.c_str());
+    return paths.empty() ? 1 : 0;
+  }
+  if (mode.rfind("--first=", 0) == 0) {
+    const char* path = argv[1] + 8;
+    std::error_code ec;
+    const long bytes = long(std::filesystem::file_size(path, ec));
+    ppd_file_t* f = nullptr;
+    const bool ok = FirstCallTimed("open", [&] {
+      if ((f = ppdOpenFile(path))) ppdMarkDefaults(f);
+      return f != nullptr;
+    });
+    printf("bytes %ld 0\n", bytes);
+    if (f) ppdClose(f);
+    return ok ? 0 : 1;
+  }
   const std::vector<Ppd>& ppds = Ppds();
   if (ppds.empty()) {
     fprintf(stderr,

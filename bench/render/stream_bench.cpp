@@ -1,8 +1,9 @@
 // Output stream benchmarks: how fast the drawing code can append records,
 // how fast image rows go through (copy or grey conversion), how many
 // write calls the output library sees per megabyte, a page of image rows
-// streamed into a real file beside a plain copy of the same bytes into the
-// same kind of file, and how fast glyph bitmaps are run-length coded.
+// streamed into a real file beside write(2) of the same bytes into a file
+// in the same state (and a copy into an emptied file, shown only), and how
+// fast glyph bitmaps are run-length coded.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -187,8 +188,9 @@ void BM_StreamIntoFile(benchmark::State& state) {
 BENCHMARK(BM_StreamIntoFile)->Unit(benchmark::kMillisecond);
 
 // The same page through the output library stand-in the product loads
-// (libzemaport.so): one job per round, which empties the file as the
-// scratch file's rewind does; the library takes the 4 KB pieces and
+// (libzemaport.so): one job per round, written over the last round's file
+// in place and cut to the job's length at its end (the scratch file's
+// rewind empties its file instead); the library takes the 4 KB pieces and
 // gathers them into large file writes.
 void BM_StreamIntoFileThroughPort(benchmark::State& state) {
   ScratchFile file;
@@ -239,9 +241,41 @@ void BM_StreamIntoFileThroughPort(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamIntoFileThroughPort)->Unit(benchmark::kMillisecond);
 
+// The same bytes written with write(2) into a file in the state the output
+// stand-in leaves its file in: opened over the last round's file without
+// emptying it, each band written as it lies, cut to length and closed, as
+// the stand-in does with a job. This is the peer of the stream into a file.
+void BM_WriteIntoFileInPlace(benchmark::State& state) {
+  ScratchFile file;
+  if (file.fd < 0) {
+    state.SkipWithError("no scratch file");
+    return;
+  }
+  std::vector<BYTE> bits(size_t{kPageWidth} * 3 * kBandRows);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 31);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    const int fd = open(file.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      state.SkipWithError("file not opened");
+      break;
+    }
+    for (DWORD band = 0; band < kBands; ++band)
+      if (write(fd, bits.data(), bits.size()) != ssize_t(bits.size())) state.SkipWithError("write failed");
+    const off_t total = off_t(bits.size()) * kBands;
+    if (ftruncate(fd, total) != 0) state.SkipWithError("file not cut");
+    close(fd);
+    bytes += total;
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_WriteIntoFileInPlace)->Unit(benchmark::kMillisecond);
+
 // The physical limit of the same work: the same number of bytes copied
 // from memory into a 1 MB buffer and written to the same kind of file a
-// megabyte at a time.
+// megabyte at a time. The file is emptied before every round, which the
+// output stand-in does not do (it writes over its last file in place), so
+// this measures a file in another state: shown beside, not compared.
 void BM_MemcpyIntoFile(benchmark::State& state) {
   ScratchFile file;
   if (file.fd < 0) {
