@@ -316,7 +316,7 @@ void DmSetItemDefaults(DriverContext* ctx) {
     ItemRecord* rec = &ctx->items->records[i];
     const WORD id = rec->id;
     if (id >= kFontItemsFirst && id <= kFontItemsLast) continue;
-    if (std::find(std::begin(keep), std::end(keep), id) != std::end(keep)) continue;
+    if (id != 0 && std::find(std::begin(keep), std::end(keep), id) != std::end(keep)) continue;
     const LONG value = ImgGetDefaultValue(id, ctx);
     if (id == ItemId::zdmPresetNo) {
       ItemSetShown(ctx, rec, value - kPresetNoShownBase);
