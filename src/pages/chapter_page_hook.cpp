@@ -2,7 +2,10 @@
 // (page 1044): its page edit starts empty, its add, delete and delete-all
 // buttons run the module's commands 300-302, and its chapter list shows the
 // entries a row each (number, pages, kind, tray, print mode) and keeps the
-// selected row for the delete. The steps are the module's
+// selected row for the delete; and for the covers and chapters dialog (page
+// 1042), whose read-only list shows the same rows and whose chapter check
+// box tells, when it switches chapters on, that a chapter takes its sheets
+// from the document's own paper source. The steps are the module's
 // (modules/chapter_module.h).
 #include "modules/chapter_module.h"
 #include "modules/module_table.h"
@@ -12,6 +15,7 @@
 #include "settings/item_values.h"
 #include "settings/res_strings.h"
 #include "settings/res_text.h"
+#include "settings/ui_services.h"
 #include "win/controls.h"
 #include "win/user.h"
 #include "win/wcrt.h"
@@ -19,6 +23,12 @@
 namespace {
 
 constexpr WORD kChapterPage = 1044;
+constexpr WORD kOverviewPage = 1042;
+constexpr WORD kOverviewList = 2813;
+constexpr WORD kChapterCheck = 2726;
+constexpr LONG kAutoSource = 7;
+constexpr UINT kIconWarning = 0x30;  // a warning box
+constexpr UINT kButtonsOk = 0x0;    // with its OK button
 constexpr WORD kPageEdit = 2776;
 constexpr WORD kChapterList = 2800;
 constexpr WORD kAddButton = 2792;
@@ -62,8 +72,8 @@ void RowText(DriverContext* ctx, int n, const ChapterEntry& e, WCHAR* row, int c
 }
 
 // The list's rows from the module's chapter list, the selected row kept.
-void FillList(DriverContext* ctx, HWND page) {
-  HWND list = page ? GetDlgItem(page, kChapterList) : nullptr;
+void FillList(DriverContext* ctx, HWND page, WORD listId = kChapterList) {
+  HWND list = page ? GetDlgItem(page, listId) : nullptr;
   if (list == nullptr) return;
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   const int count = ChapterPageGetCount(ctx);
@@ -75,9 +85,25 @@ void FillList(DriverContext* ctx, HWND page) {
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
   }
   WorkArea* wa = CtxWork(ctx);
-  if (wa == nullptr) return;
+  if (wa == nullptr || listId != kChapterList) return;
   if (wa->chapterSelectedRow >= count) wa->chapterSelectedRow = count - 1;
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(wa->chapterSelectedRow), 0);
+}
+
+// Chapters being switched on while a chapter's tray is the document's own
+// paper source: the user is told; the switch goes on as usual.
+void CheckOwnSource(DriverContext* ctx, HWND box) {
+  if (box == nullptr || SendMessageW(box, BM_GETCHECK, 0, 0) != BST_CHECKED) return;
+  if (ItemGetById(ctx, ItemId::zdmFuncSelectChapter) != 0) return;
+  const LONG source = static_cast<LONG>(ItemGetById(ctx, ItemId::dmDefaultSource));
+  if (ChapterPageGetCount(ctx) <= 0 || source == kAutoSource) return;
+  for (int n = 0; n < ChapterPageGetCount(ctx); ++n) {
+    const ChapterEntry* e = ChapterPageGetEntry(ctx, n);
+    if (e != nullptr && e->tray == source) {
+      MsgShowStyled(ctx, GetParent(box), static_cast<UINT>(kChapterInfoOwnSource), kIconWarning, kButtonsOk);
+      return;
+    }
+  }
 }
 
 LONG OnCommand(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARAM wParam) {
@@ -115,14 +141,28 @@ LONG OnCommand(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARAM wP
 
 LONG ChapterPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                      LPARAM, void*) {
-  if (ctx == nullptr || page == nullptr || page->pageId != kChapterPage || CtxWork(ctx) == nullptr) return 0;
-  if (control == nullptr) return 0;
+  if (ctx == nullptr || page == nullptr || CtxWork(ctx) == nullptr || control == nullptr) return 0;
+  if (page->pageId == kOverviewPage) {
+    // The read-only list is filled when the dialog opens and again on each
+    // refresh of the dialog's values, so that it follows the chapter dialog
+    // opened over it (whose Cancel gives the list back).
+    if ((message == WM_INITDIALOG || message == WM_PAINT) && control->controlId == kOverviewList) {
+      if (message == WM_INITDIALOG) ModBroadcast(ctx, kModEvCheckChapterTrays, nullptr);
+      FillList(ctx, page->window, kOverviewList);
+      return 1;
+    }
+    if (message == WM_COMMAND && control->controlId == kChapterCheck && HIWORD(wParam) == BN_CLICKED)
+      CheckOwnSource(ctx, control->window);
+    return 0;
+  }
+  if (page->pageId != kChapterPage) return 0;
   if (message == WM_INITDIALOG) {
     if (control->controlId == kPageEdit) {
       ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmChapterPage), u"");
       return 0;
     }
     if (control->controlId == kChapterList) {
+      ModBroadcast(ctx, kModEvCheckChapterTrays, nullptr);
       FillList(ctx, page->window);
       return 1;
     }

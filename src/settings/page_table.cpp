@@ -72,6 +72,7 @@ ControlRecord kControls1004[] = {
     {131, 2100, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmStapleType
     {71, 2305, 22, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectPunch
     {130, 2102, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPunchType
+    {578, 2308, 21, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_CVRMARK
     {1554, 2095, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {2008, 2307, 2, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_FINISH_PICTURE_FINISHING
     {127, 5024, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmWmKind
@@ -432,6 +433,13 @@ ControlRecord kControls1044[] = {
     {1858, 5269, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmReverseCoverDefTray
 };
 
+ControlRecord kControls1042[] = {
+    {78, 2726, 22, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectChapter
+    {0, 2813, 42, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Chapter list
+    {577, 2727, 21, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_CHAPTER
+    {566, 2728, 21, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_COVER
+};
+
 ControlRecord kControls1065[] = {
     {459, 3111, 22, 0, 1065, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmHidden2Func3
     {460, 3112, 22, 0, 1065, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmHidden2Func4
@@ -648,7 +656,7 @@ PageRecord kPages[] = {
     {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 5, nullptr, 0},
     {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 13, nullptr, 0},
     {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 33, nullptr, 0},
-    {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 13, nullptr, 0},
+    {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 14, nullptr, 0},
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 4, nullptr, 0},
     {1010, 545, 0x0005, 0, "ZPD_IDD_DIALOG_INIT", 1010, kControls1010, 0, 5, nullptr, 0},
@@ -684,7 +692,7 @@ PageRecord kPages[] = {
     {4014, 575, 0x0004, 0, "ZPD_IDD_DIALOG_REVERSECOVER", 4014, nullptr, 0, 0, nullptr, 0},
     {1043, 576, 0x0004, 0, "ZPD_IDD_DIALOG_BACKCOVER", 1043, nullptr, 0, 0, nullptr, 0},
     {1044, 577, 0x0004, 0, "ZPD_IDD_DIALOG_CHAPTER", 1044, kControls1044, 0, 23, nullptr, 0},
-    {1042, 578, 0x0004, 0, "ZPD_IDD_CVRMARK", 1042, nullptr, 0, 0, nullptr, 0},
+    {1042, 578, 0x0004, 0, "ZPD_IDD_CVRMARK", 1042, kControls1042, 0, 4, nullptr, 0},
     {1065, 579, 0x0004, 0, "ZPD_IDD_DIALOG_HIDDEN_FUNC", 1065, kControls1065, 0, 3, nullptr, 0},
     {1032, 580, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_PRESET", 1032, kControls1032, 0, 1, nullptr, 0},
     {1033, 581, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_USER", 1033, nullptr, 0, 0, nullptr, 0},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "connect/connect.h"
+#include "rules/image_query_ctx.h"
 #include "settings/item_ids.h"
 #include "settings/build_constants.h"
 #include "settings/chapter_list.h"
@@ -820,8 +821,13 @@ void ItemLoadChapterLimits(DriverContext* ctx) {
   for (WORD id : {ItemId::wdmChapterMax, ItemId::wdmChapterTrayMax}) {
     ItemRecord* rec = ItemFindById(ctx, id);
     if (rec == nullptr || rec->storageKey == nullptr) continue;
-    // Without a per-printer INI there is nothing stored: the limit is 0.
-    const UINT v = IsDriveLetterPath(path) ? IniGetInt(section, rec->storageKey, 0, path) : 0;
+    // A printer whose INI names no limit takes the model's: the model's
+    // data file gives the capacity its printers have, and a list of no
+    // entries would refuse every chapter the pages offer. Without a
+    // per-printer INI nothing is stored either.
+    const LONG model = ImgGetDefaultValue(id, ctx);
+    const UINT fallback = static_cast<UINT>(model < 0 ? 0 : model);
+    const UINT v = IsDriveLetterPath(path) ? IniGetInt(section, rec->storageKey, fallback, path) : fallback;
     // The list and its tray-use items are made for these limits at most;
     // a larger stored number would walk past them.
     const INT limit = id == ItemId::wdmChapterMax ? kChapterMaxLimit : kChapterTrayLimit;

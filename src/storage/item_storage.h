@@ -34,7 +34,9 @@ constexpr int kStoreAllRegions = -1;
 // written). Uses ctx->printer.
 int StoreLoadAll(DriverContext* ctx);
 // Items wdmChapterMax and wdmChapterTrayMax from the per-printer INI
-// (section = the printer's name, key = the item's INI key, default 0).
+// (section = the printer's name, key = the item's INI key; a missing key
+// gives the model's default of the item), each clamped to what the list
+// and its tray-use items are made for.
 void ItemLoadChapterLimits(DriverContext* ctx);
 // Group -1: all regions (mode 0) then the font tables; 1: user then devmode
 // region; 2: device region then the font tables; any other group nothing.

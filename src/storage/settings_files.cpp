@@ -655,9 +655,21 @@ struct TransferExtras {
   bool deviceLocks = false;  // the lock items too (whole-file loads and saves)
 };
 
-void BroadcastDone(DriverContext* ctx, DWORD flags, const WCHAR* file) {
+// The modules that keep settings of their own in the file (the chapter
+// list) write them beside the transfer's items: the printer-name slot holds
+// the section the transfer used meanwhile (the driver's name for a plain
+// transfer), so that a file saved on one printer loads on another.
+void BroadcastDone(DriverContext* ctx, DWORD flags, const WCHAR* file, const WCHAR* nameSlot) {
   ModEvSettingsFileDoneArgs args{static_cast<LONG>(flags), file};
+  WorkArea* wa = CtxWork(ctx);
+  WCHAR kept[kNameChars] = {};
+  const bool borrow = wa != nullptr && nameSlot != nullptr && nameSlot[0] != 0;
+  if (borrow) {
+    std::memcpy(kept, wa->printerName, sizeof kept);
+    WStrCopy(wa->printerName, kNameChars, nameSlot);
+  }
   ModBroadcast(ctx, kModEvSettingsFileDone, &args);
+  if (borrow) std::memcpy(wa->printerName, kept, sizeof kept);
 }
 
 int TransferRead(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx,
@@ -689,7 +701,7 @@ int TransferRead(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* 
     }
   }
   IniImageFree(image);
-  BroadcastDone(ctx, flags, file);
+  BroadcastDone(ctx, flags, file, nameSlot);
   return result;
 }
 
@@ -710,7 +722,7 @@ int TransferWrite(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext*
     result = ok && block.WriteTo(file, section) ? 1 : 0;
   }
   if (!result) CtxSetFileStatus(ctx, kFileStatusUnreadable);
-  BroadcastDone(ctx, flags, file);
+  BroadcastDone(ctx, flags, file, nameSlot);
   return result;
 }
 

@@ -237,6 +237,11 @@ class ChapterOnPrinter : public ModelPrinterTest {
 // items hold, and a list made for a smaller limit is never walked past its
 // end when the INI later names a larger one.
 TEST_F(ChapterOnPrinter, LimitsAreClampedAndWalksStayInTheList) {
+  // An installed printer's INI names no limits: the built-in model's hold,
+  // 99 chapters on 3 trays, so its chapter list takes chapters at once.
+  ItemLoadChapterLimits(ctx_);
+  EXPECT_EQ(Get(ItemId::wdmChapterMax), 99);
+  EXPECT_EQ(Get(ItemId::wdmChapterTrayMax), 3);
   Store({{u"ChapterMax", u"5000"}, {u"ChapterTrayMax", u"20"}});
   ItemLoadChapterLimits(ctx_);
   EXPECT_EQ(Get(ItemId::wdmChapterMax), kChapterMaxLimit);

@@ -46,9 +46,8 @@ class ChapterPageTest : public PageTest {
 }  // namespace
 
 TEST_F(ChapterPageTest, TypedPagesAreAddedOrRefused) {
-  // The list's capacity comes from the printer's INI, which an installation
-  // of the built-in model leaves without it (no chapters): the printer here
-  // holds 20 chapters on 3 trays.
+  // The list's capacity comes from the printer's INI (the model's when the
+  // INI names none): the printer here holds 20 chapters on 3 trays.
   ASSERT_TRUE(WritePrivateProfileStringW(PrnGetName(ctx_), u"ChapterMax", u"20", PathGetPrinterIni(ctx_)));
   ASSERT_TRUE(WritePrivateProfileStringW(PrnGetName(ctx_), u"ChapterTrayMax", u"3", PathGetPrinterIni(ctx_)));
   ItemLoadChapterLimits(ctx_);

@@ -17,6 +17,7 @@
 
 #include "connect/jc_library.h"
 #include "datafile/image_cache.h"
+#include "modules/chapter_module.h"
 #include "rules/datafile_steps.h"
 #include "plat/plat.h"
 #include "settings/context_steps.h"
@@ -100,6 +101,29 @@ class SettingsFileTest : public ModelPrinterTest {
 const WCHAR kFile[] = u"C:\\files\\user.zst";
 
 // ---------------------------------------------------------------------------
+
+// The chapter list goes with the items of a plain file, under the driver's
+// section, and a second printer of the driver loads it from there.
+TEST_F(SettingsFileTest, TheChapterListTravelsWithAPlainFile) {
+  ASSERT_EQ(ModLoadData(ctx_), 1);
+  Set(ItemId::wdmChapterKind, 0);
+  ASSERT_EQ(ChapterPageAddText(ctx_, u"7,2"), 0);
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  const std::string text = Read(kFile);
+  EXPECT_EQ(text.find("[" + Section() + "]"), std::string::npos) << "nothing under the printer's own name";
+  const size_t driver = text.find("[" + Narrow(PrnGetDriverName(ctx_)) + "]");
+  ASSERT_NE(driver, std::string::npos);
+  EXPECT_GT(text.find("wdmChapterPage2=7"), driver);
+
+  DriverContext* b = Other();
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(ModLoadData(b), 1);
+  EXPECT_EQ(ChapterPageGetCount(b), 0);
+  ASSERT_EQ(StoreLoadSettingsFile(otherPrinter_, kFile, 0, b), 1);
+  ASSERT_EQ(ChapterPageGetCount(b), 2);
+  EXPECT_EQ(ChapterPageGetEntry(b, 0)->page, 2);
+  EXPECT_EQ(ChapterPageGetEntry(b, 1)->page, 7);
+}
 
 TEST_F(SettingsFileTest, PlainSaveLoadsOnASecondPrinterOfTheDriver) {
   Set(ItemId::dmCopies, 7);

@@ -596,6 +596,14 @@ def rules(o):
         (88, 'NupSixOnSmallPaper', '(ZPD_zdmNUPType == ZDMNUP_3) && (IsSmallPaper)'),
         (89, 'BookletRightOnSmallPaper', '(ZPD_zdmDuplexType == ZDMDUPLEX_19) && (IsSmallPaper)'),
     ]
+    # The administrator's tray lock leaves the paper source it remembered
+    # (the stored source codes of the trays, bypass and auto select).
+    for n, (tray, code) in enumerate([('Tray1', 1), ('Tray2', 3), ('Tray3', 2), ('Tray4', 256), ('Multi', 4),
+                                      ('Auto', 7)]):
+        judges.append((1377 + n, 'SourceLockedNot' + tray,
+                       '(ZPD_zdmLock000InfoBitTray == 1) && (ZPD_wdmLock001Info != %d)' % code))
+    judges += [(1383, 'Tray3Off', 'Tray3Missing || (SourceLockedNotTray3)'),
+               (1384, 'Tray4Off', 'Tray4Missing || (SourceLockedNotTray4)')]
     for n in range(1, 17):
         judges.append((57 + n, 'CustomMedia%dNotSet' % n,
                        '(ZPD_zdmMediaType == IDS_MEDIATYPE_CUSTOM%d) && (!ZPD_CustomMedia%dQuotCheck)' % (n, n)))
@@ -718,6 +726,14 @@ def rules(o):
                                ('Opt_PunchUnit1', 'NoPunchUnit', 'NULL', 'NULL'),
                                ('Opt_FinKA', 'NoFinKA', 'NULL', 'NULL'), ('Opt_FinKB', 'NoFinKB', 'NULL', 'NULL')]),
         (10, 'NupItems', [('ZDMNUP_33', 'NULL', 'IsLargePaper', 'NULL'), ('ZDMNUP_18', 'NULL', 'IsSmallPaper')]),
+        # The document's paper source: the trays' own conditions and the
+        # tray lock (the inserted sheets' trays are not locked).
+        (16, 'DocumentSourceItems', [('IDS_SOURCE_TRAY1', 'SourceLockedNotTray1', 'NULL', 'NULL'),
+                                     ('IDS_SOURCE_TRAY2', 'SourceLockedNotTray2', 'NULL', 'NULL'),
+                                     ('IDS_SOURCE_TRAY3', 'Tray3Off', 'NULL', 'NULL'),
+                                     ('IDS_SOURCE_TRAY4', 'Tray4Off', 'NULL', 'NULL'),
+                                     ('IDS_SOURCE_MULTI', 'SourceLockedNotMulti', 'ForceFeed', 'NULL'),
+                                     ('IDS_SOURCE_AUTO', 'SourceLockedNotAuto', 'NULL', 'NULL')]),
     ]
     for n, name, rows in items:
         o('*Item %d=%s: {' % (n, name))
@@ -729,7 +745,7 @@ def rules(o):
 
     exclusive = [
         ('ZPD_dmPaperSize', 'NULL', 'NULL', 'PaperItems', 'PaperAlert', 'FixPaper', 'UndoPaper', 'NULL'),
-        ('ZPD_dmDefaultSource', 'NULL', 'NULL', 'SourceItems', 'TrayAlert', 'FixSource', 'NULL', 'NULL'),
+        ('ZPD_dmDefaultSource', 'NULL', 'NULL', 'DocumentSourceItems', 'TrayAlert', 'FixSource', 'NULL', 'NULL'),
         ('ZPD_zdmMediaType', 'NULL', 'NULL', 'MediaItems', 'NULL', 'FixMedia', 'NULL', 'NULL'),
         ('ZPD_zdmFuncSelectDuplex', 'NoDuplexPaper', 'CustomMediaNoDuplex', 'NULL', 'DuplexAlert', 'FixDuplex',
          'NULL', 'HookLocked'),
@@ -897,6 +913,11 @@ def needs_judge(title, gate):
 # change.
 DERIVED_DEFAULTS = {'ZPD_zdmBalanceMacro': 'ZDMBALANCEMACRO_17'}
 
+# Numbers the model's printers have unless their INI names others: the
+# chapter list holds 99 chapters on at most three chapter trays (the three
+# default chapter trays of the covers and marks).
+NUMERIC_DEFAULTS = {'ZPD_wdmChapterMax': 99, 'ZPD_wdmChapterTrayMax': 3}
+
 
 class Feature:
     def __init__(self, name, item, kind, options=(), default=None):
@@ -938,7 +959,8 @@ def model_feature_list(voc):
             else:
                 top = {'u8': 255, 's8': 100, 'u16': 9999, 's16': 9999}.get(t, 999999)
                 low = -top if t.startswith('s') else 0
-                feats.append(Feature(name, item, 'Numeric', ['*NumericValue: "0 0 %d %d 0 0"' % (low, top)]))
+                default = NUMERIC_DEFAULTS.get(name, 0)
+                feats.append(Feature(name, item, 'Numeric', ['*NumericValue: "0 %d %d %d 0 0"' % (default, low, top)]))
         out.append((title, gate, lock, feats))
     return out
 

@@ -1,6 +1,7 @@
 // `zema sheet`: a property sheet of libzemaui driven by a scripted user.
 #include "sheet_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -716,6 +717,12 @@ bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* reques
       request->list = true;
     } else if (w == "--png") {
       if (!value(i, w, &request->pngDir)) return false;
+    } else if (w == "-o") {
+      if (!value(i, w, &request->output)) return false;
+      if (request->output.empty()) {
+        *problem = "-o needs a file name";
+        return false;
+      }
     } else if (w == "--page") {
       if (!value(i, w, &v)) return false;
       if (!Number(v, 0xFFFF, &request->page) || request->page == 0) {
@@ -769,7 +776,8 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
   ui.OnModal([&script](HWND sheet) { RunScript(script, sheet); });
   for (int answer : request.answers) PlatUserExpectMessageBox(nullptr, answer);
   const auto presetsBefore = PresetRows(lib.printer, lib.printerName);
-  std::vector<BYTE> before(kDmTotalSize, 0), after(kDmTotalSize, 0);
+  std::vector<BYTE> before(kDmTotalSize, 0), after(kDmTotalSize, 0), out(kDmTotalSize, 0);
+  LONG documentAnswer = 0;
   auto printerSettings = [&](std::vector<BYTE>& dm) {
     return lib.documentProperties(nullptr, lib.printer, name, reinterpret_cast<DEVMODEW*>(dm.data()), nullptr,
                                   DM_OUT_BUFFER) == 1;
@@ -792,11 +800,11 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
     const BOOL answer = properties(nullptr, lib.printer);
     if (!request.list) printf("device sheet: %s\n", answer ? "accepted" : "not accepted");
   } else {
-    std::vector<BYTE> out(kDmTotalSize, 0);
     const LONG answer = lib.documentProperties(nullptr, lib.printer, name, reinterpret_cast<DEVMODEW*>(out.data()),
                                                reinterpret_cast<DEVMODEW*>(before.data()),
                                                DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
     if (!request.list) printf("document sheet: %s\n", answer == 1 ? "OK" : answer == 2 ? "Cancel" : "failed");
+    documentAnswer = answer;
     if (answer == 1) ShowChanges("document settings", before, out);
     if (answer < 0) {
       fprintf(stderr, "zema sheet: the sheet did not open (%s)\n", zemacli::ErrorCode(GetLastError()).c_str());
@@ -817,6 +825,18 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
   if (!script.problem.empty()) {
     fprintf(stderr, "zema sheet: %s\n", script.problem.c_str());
     rc = 1;
+  }
+  // The document's settings as OK left them, for `zema print --devmode`;
+  // the file is written only when the sheet ran every step.
+  if (!request.output.empty() && !request.list) {
+    const size_t bytes =
+        static_cast<size_t>(DmLoadU16(out.data(), kDmOffSize)) + DmLoadU16(out.data(), kDmOffDriverExtra);
+    if (request.device || documentAnswer != 1 || rc != 0) {
+      fprintf(stderr, "zema sheet: %s is not written: no document sheet was closed with OK\n", request.output.c_str());
+      rc = 1;
+    } else if (!UiWriteFileReplacing("zema sheet", request.output, out.data(), std::min(bytes, out.size()))) {
+      rc = 1;
+    }
   }
   if (!request.list) {
     if (printerSettings(after)) ShowChanges("printer settings", before, after);

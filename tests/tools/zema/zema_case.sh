@@ -1035,6 +1035,89 @@ case $name in
     has "$out" 'file dialog "Folder for created files": (no name) (button 1)'
     has "$out" "printer data: SpoolDirectory added"
     ;;
+  sheet_chapters)
+    # Chapters as a user keeps them: typed into the chapter dialog (opened
+    # from the finishing page's covers and chapters dialog) on a tray of
+    # their own, switched on, and printed: the job header carries a line for
+    # each. A malformed text is refused with its message and adds nothing;
+    # the dialog's Cancel gives back a list it emptied.
+    run 0 "${z[@]}" setup
+    chapters="--click 1004:2308 --click 1042:2727"
+    run 0 "${z[@]}" sheet $chapters --set 1044:3302=17004 --set 1044:2776=5,1-3 --click 1044:2792 \
+      --set 1044:2776=1--3 --click 1044:2792 --answer ok --click 1044:1 --set 1042:2726=1 --click 1042:1 \
+      -o "$root/chapters.dm" --png "$root/pictures"
+    has "$out" 'message box "Type pages from 1 to 30000, separated by commas, and ranges as 1-3.": ok'
+    has "$out" "document settings: 1 bytes of the driver's settings changed"
+    [ -s "$root/pictures/page-1044.png" ] || fail "no picture of the chapter dialog"
+    run 0 "${z[@]}" print --devmode "$root/chapters.dm" -o "$root/chapters.prn"
+    run 0 dump "$root/chapters.prn"
+    has "$out" "@PJL SET CHAPTER=ON"
+    has "$out" "@PJL SET CHAPTERPRINTTRAY1 = MANUALFEED"
+    for line in "NUMBER1 = 1" "NUMBER2 = 2" "NUMBER3 = 3" "NUMBER4 = 5" "TRAY4 = CHAPTERPRINTTRAY1"; do
+      has "$out" "@PJL SET CHAPTERPAGE$line "
+    done
+    lacks "$out" "CHAPTERPAGENUMBER5"
+    # Delete all, then Cancel: the next job still has the four chapters.
+    run 0 "${z[@]}" sheet $chapters --click 1044:2803 --answer ok --click 1044:2 --set 1042:2726=1 --click 1042:1 \
+      -o "$root/kept.dm"
+    has "$out" 'message box "Delete every chapter of the list?": ok'
+    run 0 "${z[@]}" print --devmode "$root/kept.dm" -o "$root/kept.prn"
+    run 0 dump "$root/kept.prn"
+    has "$out" "@PJL SET CHAPTERPAGENUMBER4 = 5 "
+    # Switching chapters on while the document takes its paper from the
+    # chapters' tray tells the user so, and goes on.
+    run 0 "${z[@]}" sheet --set Paper:dmDefaultSource=17004 --click 1004:2308 --set 1042:2726=1 --answer ok \
+      --click 1042:1
+    has "$out" 'message box "A chapter uses the paper source of the document.": ok'
+    # Without chapters switched on the job has no chapter lines; and a
+    # sheet that was not closed with OK writes no settings file.
+    run 0 "${z[@]}" print -o "$root/plain.prn"
+    run 0 dump "$root/plain.prn"
+    lacks "$out" "CHAPTERPAGENUMBER"
+    run 1 "${z[@]}" sheet --cancel -o "$root/none.dm"
+    has "$err" "none.dm is not written: no document sheet was closed with OK"
+    [ ! -e "$root/none.dm" ] || fail "a cancelled sheet wrote its settings"
+    ;;
+  sheet_lock)
+    # The administrator locks the paper source in the device sheet (the
+    # installed-options page's limitation dialog): another user's sheet
+    # offers only the locked source, a preset stored before on another tray
+    # brings the locked one, a settings file on another tray is refused with
+    # the lock's message, and a job asking for another tray is printed from
+    # the locked one. Unlocked, all of it is the user's again.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" sheet --set Paper:dmDefaultSource=17003 --click 1001:2003 --click 1003:11111 \
+      --set 1032:2452=Second --click 1032:1
+    run 0 "${z[@]}" sheet --set Paper:dmDefaultSource=17003 --click 1001:2005 --file-save mine
+    run 0 "${z[@]}" devmode --set defaultsource=3 -o "$root/tray2.dm"
+    lock() {
+      run 0 "${z[@]}" sheet --device --click 1011:2617 --set 4031:3141=$1 --click 4031:1 --answer ok
+      has "$out" 'message box "The locks apply to every user of this printer and are written into its presets and quality sets. Apply them?": ok'
+      has "$out" "printer data: zdmLock000InfoBit changed"
+    }
+    lock 1
+    run 1 "${z[@]}" --user bob sheet --set Paper:dmDefaultSource=17003
+    has "$err" 'control 2007 of page 1002 did not take "17003"'
+    run 0 "${z[@]}" --user bob sheet --list
+    sed -n '/^  2007 dmDefaultSource/,/^  2064/p' "$out" >"$root/sources"
+    has "$root/sources" '   *17005 "Auto select"'
+    lacks "$root/sources" '"Tray 2"'
+    run 0 "${z[@]}" --user bob sheet --set Paper:2036=Second
+    lacks "$out" "defaultsource"
+    has "$root/drives/c/_zema/user0000.zst" "dmDefaultSourceLock=3"
+    run 0 "${z[@]}" --user bob sheet --click 1001:2005 --file-load mine --answer ok
+    has "$out" 'message box "The file C:\mine.zst breaks a setting the administrator locked.": ok'
+    lacks "$out" "defaultsource"
+    run 0 "${z[@]}" --user bob print --devmode "$root/tray2.dm" -o "$root/tray2.prn"
+    run 0 dump "$root/tray2.prn"
+    has "$out" "@PJL SET MEDIASOURCE=AUTO"
+    lock 0
+    run 0 "${z[@]}" --user bob sheet --set Paper:dmDefaultSource=17003
+    has "$out" "document settings: defaultsource 7 -> 3"
+    run 0 "${z[@]}" --user bob sheet --set Paper:2036=Second
+    has "$out" "document settings: defaultsource 7 -> 3"
+    lacks "$root/drives/c/_zema/user0000.zst" "dmDefaultSourceLock"
+    ;;
   print_streams)
     run 0 "${z[@]}" setup
     # `-` is standard input for the page script, `-o -` standard output; the
