@@ -302,6 +302,7 @@ const CommandHelp kCommandHelp[] = {
     {"sheet",
      "usage: zema [--root DIR] sheet [--printer NAME] [--device] [--page ID]\n"
      "                                [--set PAGE:CONTROL=VALUE...] [--ok|--cancel] [--png DIR]\n"
+     "                                [-o FILE]\n"
      "       zema [--root DIR] sheet [--printer NAME] [--device] --list\n"
      "\n"
      "Opens the printer's document sheet (document properties with a prompt) or,\n"
@@ -335,6 +336,9 @@ const CommandHelp kCommandHelp[] = {
      "                          pressed; or Cancel\n"
      "  --ok, --cancel          the button pressed at the end\n"
      "  --png DIR               write a picture of each page shown (page-ID.png)\n"
+     "  -o FILE                 keep the document settings the sheet gave at OK in\n"
+     "                          FILE, a devmode for `zema print --devmode FILE`\n"
+     "                          (replaced only when the sheet was closed with OK)\n"
      "  --list                  list each page of the sheet (id, caption, name),\n"
      "                          each control a user sets (id, setting, kind and\n"
      "                          value) and the values of each list (id and text,\n"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -716,6 +717,12 @@ bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* reques
       request->list = true;
     } else if (w == "--png") {
       if (!value(i, w, &request->pngDir)) return false;
+    } else if (w == "-o") {
+      if (!value(i, w, &request->output)) return false;
+      if (request->output.empty()) {
+        *problem = "-o needs a file name";
+        return false;
+      }
     } else if (w == "--page") {
       if (!value(i, w, &v)) return false;
       if (!Number(v, 0xFFFF, &request->page) || request->page == 0) {
@@ -744,6 +751,10 @@ bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* reques
                                              : "sheet takes no operand \"" + zemacli::Shown(w) + "\"";
       return false;
     }
+  }
+  if (!request->output.empty() && (request->device || request->list)) {
+    *problem = "-o keeps the document sheet's settings: it takes neither --device nor --list";
+    return false;
   }
   return true;
 }
@@ -798,6 +809,12 @@ int ZemaSheetMain(const SheetRequest& request, const std::string& libDir) {
                                                DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
     if (!request.list) printf("document sheet: %s\n", answer == 1 ? "OK" : answer == 2 ? "Cancel" : "failed");
     if (answer == 1) ShowChanges("document settings", before, out);
+    // The settings are kept only from a sheet closed with OK, for `zema
+    // print --devmode`; a cancelled or failed sheet leaves the file as it was.
+    if (answer == 1 && !request.output.empty()) {
+      const size_t bytes = static_cast<size_t>(DmLoadU16(out.data(), kDmOffSize)) + DmLoadU16(out.data(), kDmOffDriverExtra);
+      if (!UiWriteFileReplacing("zema sheet", request.output, out.data(), std::min(bytes, out.size()))) rc = 1;
+    }
     if (answer < 0) {
       fprintf(stderr, "zema sheet: the sheet did not open (%s)\n", zemacli::ErrorCode(GetLastError()).c_str());
       rc = 1;

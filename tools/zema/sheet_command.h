@@ -40,6 +40,7 @@ struct SheetRequest {
   bool list = false;           // --list: list the pages, controls and values
   std::vector<int> answers;    // --answer: message boxes' answers, in order (IDYES...)
   std::vector<SheetFileAnswer> files;  // --file...: file dialogs' answers, in order
+  std::string output;          // -o FILE: the document settings given at OK
 };
 
 bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* request, std::string* problem);
