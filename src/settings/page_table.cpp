@@ -277,6 +277,7 @@ ControlRecord kControls1019[] = {
     {216, 2245, 61, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmJOBPassword
     {217, 2533, 61, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmStoredPassword
     {214, 2243, 61, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMergeFileName
+    {604, 2111, 21, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_AUTHENTICATION
     {218, 5151, 43, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPrnMethod
     {220, 5152, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmActionSecurity
     {221, 5153, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmActionProof
@@ -665,7 +666,7 @@ PageRecord kPages[] = {
     {1016, 554, 0x0004, 0, "ZPD_IDD_DIALOG_ACTION", 1016, nullptr, 0, 0, nullptr, 0},
     {1017, 555, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE", 1017, kControls1017, 0, 19, nullptr, 0},
     {1018, 556, 0x0004, 0, "ZPD_IDD_DIALOG_SCALE", 1018, nullptr, 0, 0, nullptr, 0},
-    {1019, 557, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTTYPE", 1019, kControls1019, 0, 21, nullptr, 0},
+    {1019, 557, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTTYPE", 1019, kControls1019, 0, 22, nullptr, 0},
     {1020, 558, 0x0004, 0, "ZPD_IDD_DIALOG_STATUS", 1020, nullptr, 0, 0, nullptr, 0},
     {1021, 559, 0x0020, 0, "ZPD_IDD_DIALOG_USER_PQC", 1021, nullptr, 0, 0, nullptr, 0},
     {1038, 560, 0x0020, 0, "ZPD_IDD_DIALOG_USER_BALANCE", 1038, nullptr, 0, 0, nullptr, 0},

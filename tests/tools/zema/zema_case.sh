@@ -1054,13 +1054,23 @@ case $name in
     run 0 "${z[@]}" print -o "$root/plain.prn"
     run 0 dump "$root/plain.prn"
     lacks "$out" "JOBTYPE"
+    # Sign-in from the job-type dialog with user authentication on: the
+    # password is confirmed (page 4020), and the user name and password go
+    # to the service at the dialog's OK, before the sheet's.
+    run 0 "${z[@]}" sheet --click 1002:2110 --set 1019:zdmPrnFuncAuthenticationMode=1 --click 1019:2111 \
+      --set 4022:3003=bob --set 4022:3006=Sg9876 --click 4022:1 --set 4020:2996=Sg9876 --click 4020:1 --click 1019:1 \
+      --png "$root/pictures"
+    cat "$out" "$err" >"$root/said.txt"
+    [ -s "$root/pictures/page-4022.png" ] || fail "no picture of the sign-in dialog"
+    sed -n '/SetValue kind=9 format=1 size=258 value="bob"/,$p' "$system32/libnorvajc.so.log" >"$root/signin.log"
+    has "$root/signin.log" 'SetValue kind=10 format=1 size=386 value="Sg9876" result=0'
     secret=Pw5678
     steps=(--click 1002:2110 --set "1019:zdmPrnMethod=Locked print" --set 1019:2241=alice42
            --set 1019:2245=$secret --click 1019:1 --set 4005:2527=Pw5679 --click 4005:1 --answer ok
            --set 1019:2245=$secret --click 1019:1 --set 4005:2527=$secret --click 4005:1)
     run 0 "${z[@]}" sheet "${steps[@]}" -o "$root/locked.dm" --png "$root/pictures"
     has "$out" 'message box "The confirmation does not match the password. Type the password again.": ok'
-    cat "$out" "$err" >"$root/said.txt"
+    cat "$out" "$err" >>"$root/said.txt"
     [ -s "$root/pictures/page-1019.png" ] || fail "no picture of the job-type dialog"
     [ -s "$root/pictures/page-4005.png" ] || fail "no picture of the confirmation dialog"
     # The service got the values once each, the mismatched one never.
@@ -1072,8 +1082,9 @@ case $name in
     run 0 "${z[@]}" print --devmode "$root/locked.dm" -o "$root/locked.prn"
     cat "$out" "$err" >>"$root/said.txt"
     lacks "$root/said.txt" "$secret"
+    lacks "$root/said.txt" Sg9876
     lacks "$root/locked.dm" "$secret"
-    leaked=$(grep -rla -e "$secret" -e Pw5679 "$root" |
+    leaked=$(grep -rla -e "$secret" -e Pw5679 -e Sg9876 "$root" | grep -v -e "^$root/signin.log$" |
       grep -v -e "^$root/locked.prn$" -e "^$jclog$" -e "^$root/said.txt$" -e "^$out$" -e "^$err$")
     [ -z "$leaked" ] || fail "the password shows in: $leaked"
     run 0 dump "$root/locked.prn"
