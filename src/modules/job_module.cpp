@@ -6,6 +6,9 @@
 #include "modules/job_module.h"
 
 #include "connect/connect.h"
+#include "datafile/image_format.h"
+#include "datafile/image_query.h"
+#include "settings/context_steps.h"
 #include "settings/item_ids.h"
 #include "settings/item_predicates.h"
 #include "settings/item_store.h"
@@ -249,6 +252,12 @@ LONG JobPageCommand(DriverContext* ctx, WORD command, void*) {
   }
 }
 
+LONG JobItemDefault(DriverContext* ctx, ItemRecord* item) {
+  const LONG value = CtxStepTable().itemDefault(ctx, item->id);
+  if ((ImgGetUiType(ctx->image, item->id) & kUiPickOne) == 0) return value;
+  return ItemShownToStored(ctx, item, value);
+}
+
 LONG JobPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
   switch (event) {
     case kModEvStandardPaperSmall:
@@ -286,6 +295,14 @@ LONG JobPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
       if ((copyGuard && Value(ctx, ItemId::zdmFunc2SelectUICtrlCopyGuard) != 0) ||
           (watermark && Value(ctx, ItemId::zdmFunc2SelectUICtrlWaterMark) != 0))
         a->control->state = static_cast<WORD>((a->control->state & ~kControlHiddenMask) | 1);
+      return 1;
+    }
+    case kModEvItemMergeValue: {
+      // The data file's default in place of the input's value; a pick-one
+      // feature's default is a shown value id, which the item stores mapped.
+      auto* a = static_cast<ModEvItemMergeValueArgs*>(args);
+      if (ctx == nullptr || a == nullptr || a->item == nullptr) return 1;
+      a->value = JobItemDefault(ctx, a->item);
       return 1;
     }
     case kModEvComboChanged: {

@@ -14,6 +14,9 @@ LONG JobPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
 // Rule items 1404-1419: 1404 is 1 while the copies are fewer than the
 // separation-sheet cycle; 0 for every other id.
 LONG JobPageJudgeHook(DriverContext* ctx, WORD id);
+// The value a devmode merge takes for an item the input gave no usable
+// value of (event 32): the data file's default, as the item stores it.
+LONG JobItemDefault(DriverContext* ctx, ItemRecord* item);
 // The separation-sheet cycle takes the copies when there are any.
 void JobPageSyncSeparationCycle(DriverContext* ctx);
 

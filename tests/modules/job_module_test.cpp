@@ -531,3 +531,16 @@ TEST_F(JobModuleTest, PluginOwnedControlsAreHidden) {
     EXPECT_EQ(control.state, c.hidden ? 0x11 : 0x10);
   }
 }
+
+// Event 32: a devmode merge that rejected the input's resolution takes the
+// data file's default in its stored form, the dots per inch of the list's
+// default entry (600), never the rejected value; the module answers it.
+TEST_F(JobModuleTest, MergeTakesTheDataFileDefault) {
+  ItemRecord* dpi = ItemFindById(ctx_, ItemId::zdmDstResolutionW);
+  ASSERT_NE(dpi, nullptr);
+  for (LONG rejected : {0L, 123L, -600L}) {
+    ModEvItemMergeValueArgs args{nullptr, dpi, rejected};
+    ModBroadcast(ctx_, kModEvItemMergeValue, &args);
+    EXPECT_EQ(args.value, 600) << rejected;
+  }
+}

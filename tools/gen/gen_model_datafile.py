@@ -486,8 +486,14 @@ def commands(o):
                  'Type : GroupType ZPD_zdmShiftMarginX', 'Type : GroupType ZPD_zdmShiftMarginY',
                  'Type : GroupType ZPD_zdmMarginOdd', 'Type : GroupType ZPD_zdmMarginEven',
                  'Type : GroupType ZPD_zdmCreepMarginInside', 'Type : GroupType ZPD_zdmCreepMarginOutside',
-                 'Type : GroupType ZPD_zdmFuncSelectChapter', 'Type : GroupType ZPD_zdmHFPageForm',
-                 'Type : FontType', 'Type : StringType 5']:
+                 'Type : GroupType ZPD_zdmFuncSelectChapter', 'Type : GroupType ZPD_zdmHFPageForm']:
+        o('  ' + line)
+    for n, (judge, names) in enumerate(JOB_TYPE_LINES):
+        o('  %s : %s {' % ('Command' if n == 0 else 'ElseIf', judge))
+        for name in ['ZPD_zdmPrnMethod'] + names:
+            o('    Type : GroupType ' + name)
+        o('  }')
+    for line in ['Type : FontType', 'Type : StringType 5']:
         o('  ' + line)
     o('}')
     o('*CommandGroup: PageStart {')
@@ -965,6 +971,37 @@ def model_feature_list(voc):
     return out
 
 
+# The job type and the names and passwords it takes, as the job header
+# sends them: the job type's value texts and each feature's PJL line.
+PRINT_METHOD_TEXTS = {
+    'IDS_PRINTTYPE_NORMAL': 'NORMAL', 'IDS_PRINTTYPE_SECURITY': 'LOCKED', 'IDS_PRINTTYPE_PROOF': 'PROOF',
+    'IDS_PRINTTYPE_STORED': 'STORED', 'IDS_PRINTTYPE_MARGE': 'MERGE', 'IDS_PRINTTYPE_OVERLAY': 'OVERLAY',
+    'IDS_PRINTTYPE_HOLD': 'HOLD', 'IDS_PRINTTYPE_SAVE': 'SAVE', 'IDS_PRINTTYPE_PRINT_AND_SAVE': 'PRINTANDSAVE',
+}
+JOB_HEADER_COMMANDS = {
+    'ZPD_zdmPrnMethod': ('@PJL SET JOBTYPE=', '<0D0A>'),
+    'ZPD_zdmUserID': ('@PJL SET USERID=<22>', '<22><0D0A>'),
+    'ZPD_zdmOwnerName': ('@PJL SET OWNERNAME=<22>', '<22><0D0A>'),
+    'ZPD_zdmDocumentName': ('@PJL SET DOCUMENTNAME=<22>', '<22><0D0A>'),
+    'ZPD_zdmJOBPassword': ('@PJL SET JOBPASSWORD=<22>', '<22><0D0A>'),
+    'ZPD_zdmStoredPassword': ('@PJL SET STOREDPASSWORD=<22>', '<22><0D0A>'),
+    'ZPD_zdmMergeFileName': ('@PJL SET MERGEFILE=<22>', '<22><0D0A>'),
+}
+# The lines each job type adds to the job header, by the judge of the type
+# (the judges count the types in order: _Is1 the locked print, _Is4 the
+# merge, _Is6 the hold); the normal print, the overlay and the remote print
+# add none.
+JOB_TYPE_LINES = [
+    ('zdmPrnMethod_Is1', ['ZPD_zdmUserID', 'ZPD_zdmJOBPassword']),
+    ('zdmPrnMethod_Is2', ['ZPD_zdmUserID']),
+    ('zdmPrnMethod_Is3', ['ZPD_zdmOwnerName', 'ZPD_zdmDocumentName', 'ZPD_zdmStoredPassword']),
+    ('zdmPrnMethod_Is4', ['ZPD_zdmMergeFileName']),
+    ('zdmPrnMethod_Is6', ['ZPD_zdmUserID', 'ZPD_zdmDocumentName']),
+    ('zdmPrnMethod_Is7', ['ZPD_zdmUserID', 'ZPD_zdmDocumentName', 'ZPD_zdmStoredPassword']),
+    ('zdmPrnMethod_Is8', ['ZPD_zdmUserID', 'ZPD_zdmDocumentName', 'ZPD_zdmStoredPassword']),
+]
+
+
 def model_features(o):
     o('*% ---------------------------------------------------------------------------')
     o('*% The rest of the model, by section')
@@ -973,12 +1010,15 @@ def model_features(o):
         o('*% ' + title)
         o()
         for f in feats:
+            command = JOB_HEADER_COMMANDS.get(f.name)
             if f.kind == 'PickOne':
-                block(o, f.name, 'PickOne', ['*%s %s: ""' % (f.name, v) for v in f.options], f.default)
+                texts = PRINT_METHOD_TEXTS if f.name == 'ZPD_zdmPrnMethod' else {}
+                block(o, f.name, 'PickOne', ['*%s %s: "%s"' % (f.name, v, texts.get(v, '')) for v in f.options],
+                      f.default, command)
             elif f.kind == 'Boolean':
                 block(o, f.name, 'Boolean', ['*%s True: "ON"' % f.name, '*%s False: "OFF"' % f.name], f.default)
             else:
-                block(o, f.name, f.kind, f.options)
+                block(o, f.name, f.kind, f.options, command=command)
 
 
 # Finisher families: the kit items that install each one, and the named

@@ -68,6 +68,44 @@ std::u16string ScriptText(const std::string& v) {
   return Wide(v);
 }
 
+// With "keep = 1" the values held outlive the load, as a user's values at
+// the real service outlive one program: they are kept in "<own path>.store",
+// one line "K = HEX" per kind (the UTF-16 units in hexadecimal, four digits
+// each), replaced whole at every change.
+std::string StorePath() { return OwnPath() + ".store"; }
+
+void LoadStore() {
+  std::ifstream in(StorePath());
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string hex = Trim(line.substr(eq + 1));
+    std::u16string text;
+    for (size_t i = 0; i + 4 <= hex.size(); i += 4)
+      text.push_back(static_cast<char16_t>(std::strtoul(hex.substr(i, 4).c_str(), nullptr, 16)));
+    g_values[std::strtoul(Trim(line.substr(0, eq)).c_str(), nullptr, 0)] = text;
+  }
+}
+
+void SaveStore() {
+  if (g_keys.count("keep") == 0 || g_keys["keep"] != "1") return;
+  const std::string next = StorePath() + ".new";
+  {
+    std::ofstream out(next, std::ios::trunc);
+    for (const auto& [kind, text] : g_values) {
+      out << kind << " = ";
+      for (char16_t c : text) {
+        char unit[8];
+        std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned>(c));
+        out << unit;
+      }
+      out << "\n";
+    }
+  }
+  std::rename(next.c_str(), StorePath().c_str());
+}
+
 void ReadScript() {
   g_keys.clear();
   g_values.clear();
@@ -83,6 +121,7 @@ void ReadScript() {
     g_keys[k] = v;
     if (k.rfind("value.", 0) == 0) g_values[std::strtoul(k.c_str() + 6, nullptr, 0)] = ScriptText(v);
   }
+  if (Key("keep") == "1") LoadStore();
 }
 
 std::string Hex(DWORD v) {
@@ -208,6 +247,7 @@ DWORD SetValue(HANDLE session, DWORD kind, DWORD format, const void* data, DWORD
     for (DWORD i = 0; i < size / 2 && w[i]; ++i) text.push_back(w[i]);
     g_values[kind] = text;
     shown = "\"" + Narrow(text) + "\"";
+    SaveStore();
   }
   Log("SetValue kind=" + N(kind) + " format=" + N(format) + " size=" + N(size) + " value=" + shown + " result=0");
   return 0;
@@ -216,7 +256,7 @@ DWORD SetValue(HANDLE session, DWORD kind, DWORD format, const void* data, DWORD
 DWORD ClearValue(HANDLE session, DWORD kind) {
   std::lock_guard<std::recursive_mutex> lock(g_mu);
   const bool ok = LiveSession(session);
-  if (ok) g_values.erase(kind);
+  if (ok && g_values.erase(kind)) SaveStore();
   Log("ClearValue kind=" + N(kind) + " result=" + (ok ? "0" : "6"));
   return ok ? 0 : 6;
 }

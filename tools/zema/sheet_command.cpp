@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -751,6 +752,10 @@ bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* reques
                                              : "sheet takes no operand \"" + zemacli::Shown(w) + "\"";
       return false;
     }
+  }
+  if (!request->output.empty() && (request->device || request->list)) {
+    *problem = "-o keeps the document sheet's settings: it takes neither --device nor --list";
+    return false;
   }
   return true;
 }

@@ -1117,6 +1117,63 @@ case $name in
     run 0 "${z[@]}" --user bob sheet --set Paper:2036=Second
     has "$out" "document settings: defaultsource 7 -> 3"
     lacks "$root/drives/c/_zema/user0000.zst" "dmDefaultSourceLock"
+      ;;
+  sheet_locked_print)
+    # A locked print as a user sets it: the job type, user ID and job
+    # password on the job-type dialog of the paper page, the password
+    # confirmed (a mismatch first: its warning empties the password), the
+    # values handed to the job-control service at OK and pulled from it by
+    # the print, whose job header carries them. The password is kept by the
+    # service and sent in the job, and shows nowhere else: not in the
+    # devmode kept, a message, a file of the machine or a printer's data.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" device set "model=$printer" trays=3,5 paper=23,58 options=1,3 version=V1
+    run 0 "${z[@]}" device query
+    has "$out" "  hard disk    1"
+    system32=$root/drives/c/WINDOWS/system32
+    cp "$(dirname "$zema")/../lib/libnorvajc.so" "$system32/libnorvajc.so"
+    echo "keep = 1" >"$system32/libnorvajc.so.script"
+    # A normal print's header names no job type.
+    run 0 "${z[@]}" print -o "$root/plain.prn"
+    run 0 dump "$root/plain.prn"
+    lacks "$out" "JOBTYPE"
+    # Sign-in from the job-type dialog with user authentication on: the
+    # password is confirmed (page 4020), and the user name and password go
+    # to the service at the dialog's OK, before the sheet's.
+    run 0 "${z[@]}" sheet --click 1002:2110 --set 1019:zdmPrnFuncAuthenticationMode=1 --click 1019:2111 \
+      --set 4022:3003=bob --set 4022:3006=Sg9876 --click 4022:1 --set 4020:2996=Sg9876 --click 4020:1 --click 1019:1 \
+      --png "$root/pictures"
+    cat "$out" "$err" >"$root/said.txt"
+    [ -s "$root/pictures/page-4022.png" ] || fail "no picture of the sign-in dialog"
+    sed -n '/SetValue kind=9 format=1 size=258 value="bob"/,$p' "$system32/libnorvajc.so.log" >"$root/signin.log"
+    has "$root/signin.log" 'SetValue kind=10 format=1 size=386 value="Sg9876" result=0'
+    secret=Pw5678
+    steps=(--click 1002:2110 --set "1019:zdmPrnMethod=Locked print" --set 1019:2241=alice42
+           --set 1019:2245=$secret --click 1019:1 --set 4005:2527=Pw5679 --click 4005:1 --answer ok
+           --set 1019:2245=$secret --click 1019:1 --set 4005:2527=$secret --click 4005:1)
+    run 0 "${z[@]}" sheet "${steps[@]}" -o "$root/locked.dm" --png "$root/pictures"
+    has "$out" 'message box "The confirmation does not match the password. Type the password again.": ok'
+    cat "$out" "$err" >>"$root/said.txt"
+    [ -s "$root/pictures/page-1019.png" ] || fail "no picture of the job-type dialog"
+    [ -s "$root/pictures/page-4005.png" ] || fail "no picture of the confirmation dialog"
+    # The service got the values once each, the mismatched one never.
+    jclog=$system32/libnorvajc.so.log
+    [ "$(grep -c 'SetValue kind=3 format=1 size=18 value="Pw5678" result=0' "$jclog")" = 1 ] ||
+      fail "the job password did not reach the service once"
+    has "$jclog" 'SetValue kind=4 format=1 size=18 value="alice42" result=0'
+    lacks "$jclog" "Pw5679"
+    run 0 "${z[@]}" print --devmode "$root/locked.dm" -o "$root/locked.prn"
+    cat "$out" "$err" >>"$root/said.txt"
+    lacks "$root/said.txt" "$secret"
+    lacks "$root/said.txt" Sg9876
+    lacks "$root/locked.dm" "$secret"
+    leaked=$(grep -rla -e "$secret" -e Pw5679 -e Sg9876 "$root" | grep -v -e "^$root/signin.log$" |
+      grep -v -e "^$root/locked.prn$" -e "^$jclog$" -e "^$root/said.txt$" -e "^$out$" -e "^$err$")
+    [ -z "$leaked" ] || fail "the password shows in: $leaked"
+    run 0 dump "$root/locked.prn"
+    has "$out" "@PJL SET JOBTYPE=LOCKED"
+    has "$out" '@PJL SET USERID="alice42"'
+    has "$out" '@PJL SET JOBPASSWORD="Pw5678"'
     ;;
   print_streams)
     run 0 "${z[@]}" setup
