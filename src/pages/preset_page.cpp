@@ -5,6 +5,8 @@
 // operations (modules/preset_module.h).
 #include "modules/module_table.h"
 #include "modules/preset_module.h"
+#include "modules/summary_module.h"
+#include "connect/bidi_query.h"
 #include "pages/page_hook.h"
 #include "pages/controls/control_classes.h"
 #include "pages/pages.h"
@@ -13,7 +15,10 @@
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/res_strings.h"
+#include "settings/sys_memory.h"
 #include "settings/ui_services.h"
+#include "storage/default_presets.h"
+#include "storage/item_storage.h"
 #include "storage/prn_names.h"
 #include "storage/user_lists.h"
 #include "win/controls.h"
@@ -38,6 +43,8 @@ constexpr WORD kPresetMenu = 20001;
 constexpr WORD kSaveNameEdit = 2452;
 constexpr WORD kNameEdit = 2145;
 constexpr WORD kCommentEdit = 2146;
+constexpr WORD kRefreshButton = 2141;
+constexpr WORD kStatusText = 2148;
 constexpr UINT kStringNameInUse = 564;
 constexpr UINT kQuestionDelete = 10028;
 constexpr DWORD kRefreshStoreNew = 0x10000000;
@@ -160,8 +167,90 @@ LONG OnEntryEdit(DriverContext* ctx, PageRecord* page, ControlRecord* control, W
   return 1;
 }
 
+// The device answers a refresh keeps: the shown value of every numeric
+// device-configuration and custom-media item, as {item index, value} pairs
+// ended by index -1.
+struct SavedValue {
+  LONG index;
+  LONG value;
+};
+
+void DropSavedDeviceValues(DriverContext* ctx) {
+  PageFrameState& pf = CtxWork(ctx)->pageFrame;
+  if (pf.savedDeviceValues != nullptr) SysFree(pf.savedDeviceValues);
+  pf.savedDeviceValues = nullptr;
+}
+
+bool IsKeptDeviceValue(DriverContext* ctx, const ItemRecord* rec) {
+  return (StoreIsDeviceConfigItem(rec) || StoreIsCustomMediaItem(ctx, rec)) && ItemStringCapacity(rec) == 0;
+}
+
+void SaveDeviceValues(DriverContext* ctx) {
+  DropSavedDeviceValues(ctx);
+  int count = 0;
+  for (int i = 0; i < ctx->items->count; ++i) {
+    if (IsKeptDeviceValue(ctx, &ctx->items->records[i])) ++count;
+  }
+  auto* saved = static_cast<SavedValue*>(SysAllocZeroed(sizeof(SavedValue) * static_cast<size_t>(count + 1)));
+  if (saved == nullptr) return;
+  int n = 0;
+  for (int i = 0; i < ctx->items->count && n < count; ++i) {
+    const ItemRecord* rec = &ctx->items->records[i];
+    if (IsKeptDeviceValue(ctx, rec)) saved[n++] = {i, ItemGetShown(ctx, rec)};
+  }
+  saved[n] = {-1, 0};
+  CtxWork(ctx)->pageFrame.savedDeviceValues = saved;
+}
+
+// The device answers a refresh kept go back into their items (the presets
+// applied since carry the values of their own files), and the controls
+// that show trays and papers are set up again.
+void RestoreDeviceValues(DriverContext* ctx) {
+  auto* saved = static_cast<SavedValue*>(CtxWork(ctx)->pageFrame.savedDeviceValues);
+  if (saved == nullptr) return;
+  for (int n = 0; saved[n].index >= 0; ++n) {
+    if (saved[n].index < ctx->items->count)
+      ItemSetShown(ctx, &ctx->items->records[saved[n].index], saved[n].value);
+  }
+  DropSavedDeviceValues(ctx);
+  PageRefreshSourceControls(ctx);
+  PageRefreshOutputTrayControls(ctx);
+  PageRefreshPaperControls(ctx);
+}
+
+// The refresh button: the printer is asked for its options, the list is
+// rebuilt against the model's default presets, and a name two presets
+// share is pointed out (the later one selected for renaming).
+LONG OnRefresh(DriverContext* ctx, PageRecord* page) {
+  BidiQueryWithWait(ctx, page->window);
+  PageHideTip(ctx, page->window);
+  SaveDeviceValues(ctx);
+  PresetRefreshFromDefaults(ctx, 1);
+  const int duplicate = PresetPageCheckDuplicate(ctx, page->window, -1);
+  const int row = duplicate >= 0 ? duplicate : 0;
+  PageRefreshPresetControls(ctx);
+  if (PresetGetCount(ctx) > 0) SelectPreset(ctx, page, kPresetMaintenanceList, row);
+  if (HWND edit = page->window ? GetDlgItem(page->window, kNameEdit) : nullptr) {
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+  }
+  if (PresetGetCount(ctx) > 0) ShowEntryTexts(ctx, row);
+  PageRefresh(ctx, page, 1);
+  return 1;
+}
+
 LONG MaintenanceHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                      LPARAM lParam) {
+  if (message == WM_INITDIALOG && control == nullptr) {
+    DropSavedDeviceValues(ctx);
+    return 0;
+  }
+  if (message == WM_PAINT && control != nullptr && control->controlId == kStatusText) {
+    // The settings of the selected preset, built on every paint; the paint
+    // goes on.
+    SummaryBuildText(ctx, page, control);
+    return 0;
+  }
   if (message == kPresetMsgDuplicate && control == nullptr) {
     Warn(ctx, page->window, kPresetMsgNameUsed);
     if (HWND edit = GetDlgItem(page->window, kNameEdit)) SetFocus(edit);
@@ -175,6 +264,7 @@ LONG MaintenanceHook(DriverContext* ctx, PageRecord* page, ControlRecord* contro
     case kPresetMoveNextButton: return HIWORD(wParam) == BN_CLICKED ? OnMove(ctx, page, 1) : 0;
     case kPresetDeleteButton: return HIWORD(wParam) == BN_CLICKED ? OnDelete(ctx, page, control) : 0;
     case kPresetAddFileButton: return HIWORD(wParam) == BN_CLICKED ? OnAddFromFile(ctx, page) : 0;
+    case kRefreshButton: return HIWORD(wParam) == BN_CLICKED ? OnRefresh(ctx, page) : 0;
     case kNameEdit:
     case kCommentEdit: return OnEntryEdit(ctx, page, control, wParam, lParam);
     default: return 0;
@@ -377,6 +467,7 @@ LONG PresetListPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* con
     if (row >= 0) PresetApply(ctx, row);
     PageApplyControlChange(ctx, page, CtxFindControlById(ctx, page, kPresetList), ShownPreset(ctx), 0);
     PageOpenSubPage(ctx, 0, kPresetMaintenancePage, page->window);
+    RestoreDeviceValues(ctx);
     PageRefreshPresetControls(ctx);
     if (PresetGetCount(ctx) == 0) {
       // An empty list has no preset to apply: the settings stay the user's.

@@ -213,6 +213,7 @@ struct PageFrameState {
   LONG deferredPrevious;  // a numeric edit's value before the change its posted alert box judges
   LONG deferredStored;    // 1 when that change was stored by the judging call (so it can be put back)
   LONG lockChanged;       // the administrator changed the settings locks; the device sheet's apply stores them
+  void* savedDeviceValues;  // the device answers a preset refresh on the maintenance page keeps for its opener
 };
 
 // The controls' pointer and tip state of a sheet, kept in the WorkArea: the

@@ -247,6 +247,8 @@ ControlRecord kControls1007[] = {
     {0, 2144, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Move down
     {0, 2140, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Delete
     {0, 2142, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Add from file...
+    {0, 2141, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Refresh from printer
+    {0, 2148, 61, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Settings of the preset
 };
 
 ControlRecord kControls1017[] = {
@@ -667,7 +669,7 @@ PageRecord kPages[] = {
     {1009, 547, 0x0004, 0, "ZPD_IDD_TTF", 1009, kControls1009, 0, 1, nullptr, 0},
     {1008, 548, 0x0002, 0, "ZPD_IDD_USER_CODE", 1008, kControls1008, 0, 1, nullptr, 0},
     {1015, 549, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTPOST", 1015, nullptr, 0, 0, nullptr, 0},
-    {1007, 550, 0x0004, 0, "ZPD_IDD_MAINTENANCE", 1007, kControls1007, 0, 7, nullptr, 0},
+    {1007, 550, 0x0004, 0, "ZPD_IDD_MAINTENANCE", 1007, kControls1007, 0, 9, nullptr, 0},
     {1012, 551, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION", 1012, nullptr, 0, 0, nullptr, 0},
     {1013, 552, 0x0004, 0, "ZPD_IDD_DIALOG_UNIT", 1013, nullptr, 0, 0, nullptr, 0},
     {1014, 553, 0x0004, 0, "ZPD_IDD_DIALOG_SORT", 1014, nullptr, 0, 0, nullptr, 0},

@@ -4,6 +4,7 @@
 // list's menu, and the preset refresh's question on the options page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,57 @@ TEST_F(PresetPagesTest, AddFromFileListsTheChosenFiles) {
   });
   ASSERT_TRUE(ui_.Click(presets, 2002));
   EXPECT_EQ(Names(), (std::vector<std::string>{"A", "Evening"}));
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  DestroyWindow(presets);
+}
+
+// The maintenance page's refresh: the list is rebuilt against the model's
+// default presets, keeping the user's own; two presets sharing a name are
+// pointed out (message 10052, the later one selected with its name ready
+// for renaming). The status text shows the selected preset's settings.
+// The device answers of the refresh go back into the settings when the
+// page closes, whatever the presets applied since carried.
+TEST_F(PresetPagesTest, TheRefreshButtonRebuildsTheListAndPointsOutADuplicate) {
+  constexpr WORD kRefreshButton = 2141, kStatusText = 2148;
+  Seed({"A", "B", "A"});
+  HWND presets = Open(kPresetPage);
+  ASSERT_NE(presets, nullptr);
+  bool ran = false;
+  ui_.OnModal([&](HWND page) {
+    ran = true;
+    ui_.Pump();
+    ItemSetById(ctx_, ItemId::zdmOutputOptionTypeFinKD, 1);
+    const UINT before = Boxes();
+    Command(page, kRefreshButton);
+    ui_.Pump();
+    const std::vector<std::string> names = Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "A"), 2);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "B"), 1);
+    const int later = static_cast<int>(std::find(std::find(names.begin(), names.end(), "A") + 1, names.end(), "A") -
+                                       names.begin());
+    EXPECT_EQ(Boxes() - before, 1u) << "message 10052";
+    EXPECT_EQ(Shown(), kPresetShownFirst + later);
+    WCHAR name[64] = {};
+    GetDlgItemTextW(page, 2145, name, 64);
+    EXPECT_EQ(std::u16string(name), u"A");
+    // The status text is built when it paints.
+    HWND status = GetDlgItem(page, kStatusText);
+    ASSERT_NE(status, nullptr);
+    InvalidateRect(status, nullptr, TRUE);
+    UpdateWindow(status);
+    WCHAR text[256] = {};
+    GetWindowTextW(status, text, 256);
+    EXPECT_NE(text[0], 0) << "no settings shown";
+    // A preset applied since carries another value; the name is made
+    // unique so that the page may close.
+    ItemSetById(ctx_, ItemId::zdmOutputOptionTypeFinKD, 0);
+    ASSERT_EQ(PresetPageSetEntryTexts(ctx_, later, u"A2", u""), 1);
+    Command(page, IDOK);
+  });
+  ASSERT_TRUE(ui_.Click(presets, 2002));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmOutputOptionTypeFinKD), 1u) << "the device answer is back";
+  EXPECT_EQ(CtxWork(ctx_)->pageFrame.savedDeviceValues, nullptr);
   EXPECT_EQ(ui_.PendingModalScripts(), 0u);
   DestroyWindow(presets);
 }
