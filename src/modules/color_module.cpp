@@ -526,9 +526,13 @@ LONG ColorPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
       if (a == nullptr || a->text == nullptr) return 0;
       const LONG n = a->valueId - kColorProfileValueIdFirst;
       if (n < 0 || n >= kColorProfileSlots) return 0;
+      // A value id past the list (or an unnamed entry) keeps its resource
+      // text: the read would otherwise give entry 0's name or nothing.
+      if (n >= ColorPageGetProfileCount(ctx)) return 0;
       WCHAR name[kColorProfileNameChars];
       WCHAR path[kColorProfilePathChars];
       ColorPageReadProfileEntry(ctx, static_cast<int>(n), name, path);
+      if (name[0] == 0) return 0;
       ColorPageLoadProfileEntry(ctx, static_cast<int>(n));
       CopyWide(a->text, kColorProfileNameChars, name);
       return 1;
