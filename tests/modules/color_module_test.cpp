@@ -171,13 +171,16 @@ TEST_F(ColorModuleTest, DeleteAndItsFallback) {
   EXPECT_EQ(ColorPageGetProfileCount(ctx_), 5);
   EXPECT_EQ(NameOf(0), u"P0");
 
-  // The selected last entry: it goes and the selection falls back to 0.
-  Set(ItemId::zdmColorMatchingMode, kColorProfileValueBase + 4);
+  // The selected last entry: it goes and the selection falls back to the
+  // combo's first entry, the first option of the item (matching off).
+  Set(ItemId::zdmAdjustMode, 1);
+  Set(ItemId::zdmAdjustObject, 2);
+  Set(ItemId::wdmColorMatchingImage, kColorProfileValueBase + 4);
   EXPECT_EQ(ColorPageSelectedProfile(ctx_), 4);
   EXPECT_EQ(ColorPageCommand(ctx_, 112, nullptr), 1);
   EXPECT_EQ(ColorPageGetProfileCount(ctx_), 4);
-  EXPECT_EQ(Get(ItemId::zdmColorMatchingMode), kColorProfileValueBase);
-  EXPECT_EQ(CtxWork(ctx_)->colorRestoreFlag & 1, 1) << "the common value was backed up";
+  EXPECT_EQ(Get(ItemId::wdmColorMatchingImage), 0);
+  EXPECT_EQ(CtxWork(ctx_)->colorRestoreFlag & 8, 8) << "the image value was backed up";
 }
 
 // Rule item 1292 answers whether a built-in entry (or none) is selected,
