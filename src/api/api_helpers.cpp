@@ -13,6 +13,7 @@
 #include "devmode/dm_merge.h"
 #include "devmode/geometry.h"
 #include "rules/image_query_ctx.h"
+#include "modules/color_module.h"
 #include "modules/paper_module.h"
 #include "rules/dm_repair.h"
 #include "rules/paper_conditions.h"
@@ -474,9 +475,9 @@ void ApiReadPresetTexts(DriverContext* ctx, int n, char* name, size_t nameBytes,
 // ---------------------------------------------------------------------------
 // Colour profiles.
 
-int32_t ApiGetProfileCount(DriverContext*) {
-  // The entry-list editor is not built: no profile is registered.
-  return 0;
+int32_t ApiGetProfileCount(DriverContext* ctx) {
+  // The colour module's profile list ("CmmCount" of the printer's INI).
+  return ctx ? ColorPageGetProfileCount(ctx) : 0;
 }
 
 void ApiCopyProfileName(const WCHAR* name, WCHAR* out, DWORD chars) {
@@ -491,7 +492,11 @@ int ApiGetProfileName(DriverContext* ctx, int32_t index, WCHAR* out, DWORD chars
   if (!out || chars == 0) return 0;
   out[0] = 0;
   if (index < 0 || index >= ApiGetProfileCount(ctx)) return 0;
-  return 0;
+  WCHAR name[kColorProfileNameChars];
+  WCHAR path[kColorProfilePathChars];
+  ColorPageReadProfileEntry(ctx, index, name, path);
+  ApiCopyProfileName(name, out, chars);
+  return 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // its commands and events and the rule items 1292-1294.
 #include "modules/color_module.h"
 
+#include "datafile/image_format.h"
 #include "modules/settings_kept.h"
 #include "rules/dm_repair.h"
 #include "rules/image_query_ctx.h"
@@ -195,6 +196,17 @@ void ValueIcon(DriverContext* ctx, ModEvValueIconArgs* a) {
   if (shown == 0) a->icon = reinterpret_cast<HICON>(static_cast<LONG_PTR>(25));
   if (shown == 1) a->icon = reinterpret_cast<HICON>(static_cast<LONG_PTR>(13));
   if (shown == 2) a->icon = nullptr;
+}
+
+// The profile combo's first entry: the first option of the colour-matching
+// item's rule node (none: matching off).
+void SelectFirstOption(DriverContext* ctx) {
+  const WORD id = ColorPageMatchingItem(ctx);
+  SHORT pos = 0;
+  const DWORD options = ctx->image ? ImgGetOptionList(id, ctx, &pos) : 0;
+  if (options != 0) ItemSetShownById(ctx, id, ImgRec<OptionNode>(ctx->image, options).valueId);
+  else ItemSetById(ctx, id, 0);
+  MarkChanged(ItemFindById(ctx, id));
 }
 
 }  // namespace
@@ -484,7 +496,7 @@ LONG ColorPageCommand(DriverContext* ctx, WORD command, void*) {
     }
     case 112: {
       const int n = ColorPageSelectedProfile(ctx);
-      if (ColorPageDeleteProfileEntry(ctx, n) && n >= ColorPageGetProfileCount(ctx)) ColorPageSelectProfile(ctx, 0);
+      if (ColorPageDeleteProfileEntry(ctx, n) && n >= ColorPageGetProfileCount(ctx)) SelectFirstOption(ctx);
       ColorPageBackupMatching(ctx);
       ModBroadcast(ctx, kModEvSettingsChanged, nullptr);
       return 1;
@@ -526,9 +538,13 @@ LONG ColorPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
       if (a == nullptr || a->text == nullptr) return 0;
       const LONG n = a->valueId - kColorProfileValueIdFirst;
       if (n < 0 || n >= kColorProfileSlots) return 0;
+      // A value id past the list (or an unnamed entry) keeps its resource
+      // text: the read would otherwise give entry 0's name or nothing.
+      if (n >= ColorPageGetProfileCount(ctx)) return 0;
       WCHAR name[kColorProfileNameChars];
       WCHAR path[kColorProfilePathChars];
       ColorPageReadProfileEntry(ctx, static_cast<int>(n), name, path);
+      if (name[0] == 0) return 0;
       ColorPageLoadProfileEntry(ctx, static_cast<int>(n));
       CopyWide(a->text, kColorProfileNameChars, name);
       return 1;

@@ -41,6 +41,7 @@
 #include "storage/store_access.h"
 #include "storage/user_lists.h"
 #include "modules/chapter_module.h"
+#include "modules/color_module.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
 #include "win/profile.h"
@@ -1132,3 +1133,18 @@ TEST_F(StatusOnPrinter, ValueTextsFillOnlyTheSlotsOfNamedValues) {
 }
 
 }  // namespace
+
+// The registered colour profiles the status interface counts and names are
+// the colour module's list in the printer's INI.
+TEST_F(StatusOnPrinter, ProfilesAreTheColourModulesList) {
+  EXPECT_EQ(ApiGetProfileCount(Ctx()), 0);
+  ASSERT_EQ(ColorPageAddProfileEntry(Ctx(), u"Proof", u"proof.ncm"), 1);
+  ASSERT_EQ(ColorPageAddProfileEntry(Ctx(), u"Photo", u"photo.ncm"), 1);
+  EXPECT_EQ(ApiGetProfileCount(Ctx()), 2);
+  WCHAR name[64] = {};
+  EXPECT_EQ(ApiGetProfileName(Ctx(), 1, name, 64), 1);
+  EXPECT_EQ(std::u16string(name), u"Photo");
+  EXPECT_EQ(ApiGetProfileName(Ctx(), 2, name, 64), 0);
+  EXPECT_EQ(name[0], 0);
+  EXPECT_EQ(ApiGetProfileName(Ctx(), -1, name, 64), 0);
+}

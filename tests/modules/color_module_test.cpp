@@ -171,18 +171,22 @@ TEST_F(ColorModuleTest, DeleteAndItsFallback) {
   EXPECT_EQ(ColorPageGetProfileCount(ctx_), 5);
   EXPECT_EQ(NameOf(0), u"P0");
 
-  // The selected last entry: it goes and the selection falls back to 0.
-  Set(ItemId::zdmColorMatchingMode, kColorProfileValueBase + 4);
+  // The selected last entry: it goes and the selection falls back to the
+  // combo's first entry, the first option of the item (matching off).
+  Set(ItemId::zdmAdjustMode, 1);
+  Set(ItemId::zdmAdjustObject, 2);
+  Set(ItemId::wdmColorMatchingImage, kColorProfileValueBase + 4);
   EXPECT_EQ(ColorPageSelectedProfile(ctx_), 4);
   EXPECT_EQ(ColorPageCommand(ctx_, 112, nullptr), 1);
   EXPECT_EQ(ColorPageGetProfileCount(ctx_), 4);
-  EXPECT_EQ(Get(ItemId::zdmColorMatchingMode), kColorProfileValueBase);
-  EXPECT_EQ(CtxWork(ctx_)->colorRestoreFlag & 1, 1) << "the common value was backed up";
+  EXPECT_EQ(Get(ItemId::wdmColorMatchingImage), 0);
+  EXPECT_EQ(CtxWork(ctx_)->colorRestoreFlag & 8, 8) << "the image value was backed up";
 }
 
 // Rule item 1292 answers whether a built-in entry (or none) is selected,
-// for the item of the current drawing object; through the model's judge
-// "HookLocked" it locks values of the paper list.
+// for the item of the current drawing object; item 1293 whether the list is
+// full, and through the model's judge "HookLocked" that locks a value of
+// the paper list.
 TEST_F(ColorModuleTest, JudgeItemsAndTheModelsJudge) {
   MakeList(6);
   struct Case {
@@ -209,15 +213,17 @@ TEST_F(ColorModuleTest, JudgeItemsAndTheModelsJudge) {
   EXPECT_EQ(ColorPageJudgeHook(ctx_, ItemId::wdmJudgeHookUcf22), 0);
   EXPECT_EQ(ColorPageJudgeHook(ctx_, 1300), 0);
 
-  // The model's judge over the three items changes what the rules allow.
+  // The model's lock judge over the list-full item changes what the rules
+  // allow: A3 is locked while the list is full.
   const DWORD paper = ImgGetUiRecord(ItemId::dmPaperSize, ctx_);
   ASSERT_NE(paper, 0u);
   constexpr LONG kA3 = 8;
-  Set(ItemId::zdmAdjustMode, 0);
-  Set(ItemId::zdmColorMatchingMode, kColorProfileValueBase + 5);
-  EXPECT_EQ(RuleIsValueLocked(paper, kA3, ctx_), 0) << "a user entry is selected";
-  Set(ItemId::zdmColorMatchingMode, kColorProfileValueBase + 1);
-  EXPECT_EQ(RuleIsValueLocked(paper, kA3, ctx_), 1) << "a built-in entry is selected";
+  EXPECT_EQ(RuleIsValueLocked(paper, kA3, ctx_), 0);
+  SetKey(u"CmmMax", u"6");
+  EXPECT_EQ(ColorPageJudgeHook(ctx_, ItemId::wdmJudgeHookUcf21), 1);
+  EXPECT_EQ(RuleIsValueLocked(paper, kA3, ctx_), 1) << "the profile list is full";
+  ASSERT_EQ(ColorPageDeleteProfileEntry(ctx_, 5), 1);
+  EXPECT_EQ(RuleIsValueLocked(paper, kA3, ctx_), 0);
 }
 
 // A colour-matching value naming an entry past the shrunken list takes the
@@ -295,15 +301,20 @@ TEST_F(ColorModuleTest, PictureItemsArePerContext) {
   zematest::DestroyContext(other);
 }
 
-// Value texts 565-580 are the entries' names; other ids are not answered.
+// Value texts 565-580 are the entries' names; ids past the list and other
+// ids are not answered, so they keep their resource text.
 TEST_F(ColorModuleTest, ValueTextsNameTheEntries) {
   MakeList(3);
   WCHAR text[kScratchChars] = {};
   ModEvValueTextArgs args{kColorProfileValueIdFirst + 2, text};
   EXPECT_EQ(ColorPageEvent(ctx_, kModEvValueText, &args, nullptr), 1);
   EXPECT_EQ(std::u16string(text), u"P2");
-  ModEvValueTextArgs other{581, text};
-  EXPECT_EQ(ColorPageEvent(ctx_, kModEvValueText, &other, nullptr), 0);
+  for (LONG id : {581L, kColorProfileValueIdFirst + 3L}) {
+    WCHAR kept[kScratchChars] = u"resource text";
+    ModEvValueTextArgs other{id, kept};
+    EXPECT_EQ(ColorPageEvent(ctx_, kModEvValueText, &other, nullptr), 0) << id;
+    EXPECT_EQ(std::u16string(kept), u"resource text") << "an id past the list keeps its text";
+  }
   EXPECT_EQ(ColorPageEvent(ctx_, kModEvSettingsChanged, nullptr, nullptr), 1);
   EXPECT_EQ(ColorPageCommand(ctx_, 99, nullptr), 0);
 }

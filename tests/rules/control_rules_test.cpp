@@ -158,8 +158,9 @@ TEST_F(LibraryContextTest, LengthControlsOfTheModelRangeFromZeroTo50Mm) {
 
 // A lock judge of the control's value, else of its feature, answers before
 // the lock bit; without either the lock bit decides. The model's lock
-// judges read the colour module's rule items, which answer 0 in this build,
-// so a judged control is never locked even with its lock bit set.
+// judges read the colour module's list-full and profile-edit items, which
+// answer 0 here, so a judged control is not locked even with its lock bit
+// set.
 TEST_F(LibraryContextTest, ControlLockAsksTheFeaturesLockJudgeFirst) {
   ItemSetById(ctx_, ItemId::zdmLock000InfoBitTray, 1);
   struct Case {

@@ -39,9 +39,14 @@ const std::map<std::string, const char*>& ConstantJudges() {
                              "Cond_FoldPaperTypeNotOneselfandDouble", "Cond_FoldRightLeft", "Cond_FoldBottom",
                              "FoldUnsupported"})
       m[name] = fold;
-    // The colour module of this build answers every judge hook 0.
-    for (const char* name : {"Hook_Ucf20", "Hook_Ucf21", "Hook_Ucf22", "HookLocked"})
-      m[name] = "the colour module answers its judge hooks 0";
+    // The colour module's list-full and profile-edit items read the
+    // printer's INI and page 4011's path edit, which a context without a
+    // printer and without that page never has.
+    for (const char* name : {"Hook_Ucf21", "Hook_Ucf22", "HookLocked"})
+      m[name] = "the colour module's list and profile edit are absent";
+    // Item 1292 reads the common colour-matching item, whose options in the
+    // model are 0 and 1: no vector selects a user profile.
+    m["Hook_Ucf20"] = "the model offers no user-profile value of item 133";
     return m;
   }();
   return list;

@@ -141,6 +141,7 @@ TEST_F(EngineTest, BuildTableAnswersTheEngineEvents) {
   ModEvListAllArgs bins{0};
   ModBroadcast(ctx_, kModEvBinList, &bins);
   EXPECT_EQ(bins.answer, 0);
-  EXPECT_EQ(ModJudgeHook(ctx_, 1292), 0);
+  EXPECT_EQ(ModJudgeHook(ctx_, 1292), 1) << "no profile selected: the colour module's item holds";
+  EXPECT_EQ(ModJudgeHook(ctx_, 1293), 0);
   EXPECT_EQ(ModJudgeHook(ctx_, 5), 0);
 }

@@ -577,7 +577,10 @@ def rules(o):
         (38, 'PaperOrientMismatch', '(ZPD_PrintPaperOrient == 1) != (IsLandscape)'),
         (39, 'AutoTrayMismatch', '!(ZPD_SameSizeAuto || ZPD_SameSizeTray1 || ZPD_SameSizeTray2'
          ' || ZPD_SameSizeLCT || ZPD_SameSizeMulti)'),
-        (40, 'HookLocked', 'ZPD_wdmJudgeHookUcf20 || ZPD_wdmJudgeHookUcf21 || ZPD_wdmJudgeHookUcf22'),
+        # The colour module's rule items: its profile list full (1293), or the
+        # profile edit naming a printer profile (1294). Item 1292 (a built-in
+        # profile or none selected) holds in the usual state, so it locks nothing.
+        (40, 'HookLocked', 'ZPD_wdmJudgeHookUcf21 || ZPD_wdmJudgeHookUcf22'),
         (41, 'HookColorLocked', 'ZPD_wdmJudgeHookUcf90 == 1'),
         (42, 'PreviewReady', 'ZPD_wdmJudgeHookCore00'),
         (43, 'NoPermission', 'ZPD_zdmNoPermission && (!ZPD_zdmAdmin)'),
