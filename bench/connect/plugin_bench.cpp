@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/image_cache.h"
 #include "datafile/image_compile.h"
 #include "devmode/dm_merge.h"
 #include "plat/plat.h"
