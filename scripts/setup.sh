@@ -5,7 +5,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang lld libclang-rt-14-dev libgtest-dev libgmock-dev
       googletest libbenchmark-dev python3 binutils
-      libfreetype-dev fonts-dejavu-core fonts-ipafont-gothic libpng-dev liblcms2-dev pkg-config
+      libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-ipafont-gothic libpng-dev liblcms2-dev pkg-config
       libxxhash-dev libcups2-dev openprinting-ppds)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -2,9 +2,8 @@
 // job-control service, the plug-ins and the user code, as far as the engine
 // calls them. The device query is in bidi_query.h, the terminal-server
 // import in ts_import.h, the job-control client in job_control.cpp and
-// job_values.cpp, the user code in user_code.cpp. The plug-in clients give
-// the answer of an absent service (no library, nothing stored) and change
-// nothing.
+// job_values.cpp, the user code in user_code.cpp, the plug-in catalogue, the
+// toolbar plug-in's listing and the UI-control plug-ins in plugins.cpp.
 #pragma once
 
 #include "connect/bidi_query.h"
@@ -126,17 +125,37 @@ DWORD JcConvertPassword(HANDLE printer, char* output, const JcTransformInterface
                         const JcInterface* api, HANDLE session);
 
 // Plug-ins and user code.
+//
+// The plug-in catalogue of a category ("TolvaUI", "UIControl",
+// "iZEMAFilter"): the registry's subkeys of HKEY_LOCAL_MACHINE
+// "Software\NORVA\ZemaPlugins\<category>" first, in enumeration order,
+// then the ids of "ZEMAPLUG.ini" in the driver folder that the registry does
+// not list (compared without regard to case). Registry keys are opened for
+// reading only, so a user without administrator rights sees them too.
 struct PluginRecord {
-  const char* id;           // plug-in id, may be null
-  const char* installPath;  // ANSI path of the plug-in library, may be null
-  DWORD forceRaw;           // non-zero forces RAW spooling
+  char* id;           // plug-in id
+  char* name;         // "Name", may be null
+  char* installPath;  // "InstallPath" (the INI's relative to the driver folder), may be null
+  DWORD forceRaw;     // "ForceRAW", 0 when absent
+  DWORD perPrinter;   // "PerPrinter", 0 when absent
 };
 struct PluginCatalogue {
   DWORD count;
   PluginRecord** records;
 };
+// Limits of the catalogue's texts: subkey names of at most 250 characters,
+// registry strings shorter than 252 bytes, INI strings of at most 250
+// characters.
+inline constexpr DWORD kPluginIdChars = 250;
+inline constexpr DWORD kPluginRegValueBytes = 252;
+inline constexpr DWORD kPluginIniChars = 250;
+// The INI's "Count" is read up to this many ids.
+inline constexpr int kPluginIniMaxCount = 256;
+// Null when neither source lists anything (or memory is short).
 PluginCatalogue* PluginLoadCatalogue(const char* category, const char* driverDir);
 void PluginFreeCatalogue(PluginCatalogue* catalogue);
+// Printer data "NCapability" := value (REG_DWORD).
+BOOL PluginWriteCapability(DriverContext* ctx, DWORD value);
 // The toolbar plug-in: listed for the printer in its printer data, and
 // installed (the catalogue names its library; the path goes into the
 // optional buffer of kPluginPathBytes).

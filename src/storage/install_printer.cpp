@@ -77,6 +77,14 @@ using inst::ReadValue;
 
 namespace {
 
+// The toolbar plug-in: its FeatureBitmap bit and feature switch.
+constexpr unsigned kFeatureBitToolbarPlugin = 8;
+constexpr uint16_t kFeatureToolbarPlugin = 3;
+
+}  // namespace
+
+namespace {
+
 constexpr WCHAR kInitIniName[] = u"norvauser.ini";
 constexpr WCHAR kModelRegistryName[] = u"norvadb.ini";
 // The model record carries no region: its region byte is 0, which gives
@@ -778,6 +786,9 @@ BOOL InstInitializePrinter(HANDLE printer, BYTE* devmode, DWORD type, const PRIN
     PrnWriteSavedName(ctx);
     PrnWriteDriverName(ctx);
     StoreEnsureDefaultFontTable(printer, ctx);
+    // The toolbar plug-in reads that the driver hosts its page.
+    if (SysIsFeatureBuilt(kFeatureBitToolbarPlugin) && SysIsFeatureOn(ctx, kFeatureToolbarPlugin))
+      PluginWriteCapability(ctx, 1);
   }
   BidiIniClear(ctx);
 

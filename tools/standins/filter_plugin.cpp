@@ -9,13 +9,9 @@
 
 #define FILTER_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
-using standin::SpoolSink;
-
-// The only interface version this filter (and zemagr) knows.
-constexpr DWORD kFilterVersion = 256;
-
 // The table of functions, in slot order; slot 0 is reserved and never called.
+// It is the driver's FilterOps by name (outside any unnamed namespace), so
+// the exports have exactly the types the driver calls them through.
 struct FilterOps {
   void* reserved;
   BOOL (*open)(HANDLE* spool, char** args);
@@ -27,6 +23,13 @@ struct FilterOps {
   BOOL (*write)(HANDLE spool, const void* bytes, DWORD count, DWORD* written);
 };
 static_assert(sizeof(FilterOps) == 8 * sizeof(void*));
+
+namespace {
+using standin::SpoolSink;
+
+// The only interface version this filter (and zemagr) knows.
+constexpr DWORD kFilterVersion = 256;
+
 
 // One job at a time: the filter of a device serves one document.
 std::unique_ptr<SpoolSink> g_sink;
@@ -131,10 +134,10 @@ FILTER_EXPORT BOOL IZEMAGetInterface(DWORD version, FilterOps** ops) {
   return TRUE;
 }
 
-// Releases a table IZEMAGetInterface gave out.
-FILTER_EXPORT BOOL IZEMADisposeInterface(FilterOps* ops) {
+// Releases a table IZEMAGetInterface gave out (the driver takes no answer;
+// a table it did not give out is ignored).
+FILTER_EXPORT void IZEMADisposeInterface(FilterOps* ops) {
   std::lock_guard<std::mutex> lock(standin::StandinLock());
-  if (ops != &g_ops || g_handed_out == 0) return FALSE;
+  if (ops != &g_ops || g_handed_out == 0) return;
   --g_handed_out;
-  return TRUE;
 }

@@ -23,6 +23,7 @@
 #endif
 
 #if __has_include("settings/item_store.h")
+#include "connect/connect.h"
 #include "datafile/image_cache.h"
 #include "datafile/image_query.h"
 #include "settings/item_ids.h"
@@ -62,14 +63,34 @@ BOOL GrGetDriverPath(HANDLE printer, WCHAR* buffer, DWORD chars) {
   return JobDriverPath(printer, buffer, chars);
 }
 
+#if defined(GR_HAVE_ENGINE)
+// The output filters of the plug-in catalogue ("iZEMAFilter") of the driver
+// folder; RAW is forced when any of them asks for it.
 void* GrFilterCatalogueLoad(const char* driverDir, DWORD* forceRaw) {
-  // No filter plug-in catalogue is configured in this build: output goes
-  // straight to the output library.
+  if (forceRaw) *forceRaw = 0;
+  char dir[2 * MAX_PATH + 2] = {};
+  if (driverDir != nullptr) std::strncpy(dir, driverDir, sizeof dir - 1);
+  // The catalogue takes the folder without its trailing backslash.
+  for (size_t n = std::strlen(dir); n > 0 && dir[n - 1] == '\\'; --n) dir[n - 1] = 0;
+  PluginCatalogue* catalogue = PluginLoadCatalogue("iZEMAFilter", dir);
+  if (catalogue != nullptr && forceRaw != nullptr) {
+    for (DWORD i = 0; i < catalogue->count; ++i)
+      if (catalogue->records[i] != nullptr && catalogue->records[i]->forceRaw != 0) *forceRaw = 1;
+  }
+  return catalogue;
+}
+
+void GrFilterCatalogueFree(void* catalogue) { PluginFreeCatalogue(static_cast<PluginCatalogue*>(catalogue)); }
+#else
+// Without the engine no catalogue is read: output goes straight to the
+// output library.
+void* GrFilterCatalogueLoad(const char*, DWORD* forceRaw) {
   if (forceRaw) *forceRaw = 0;
   return nullptr;
 }
 
-void GrFilterCatalogueFree(void* catalogue) {}
+void GrFilterCatalogueFree(void*) {}
+#endif
 
 bool GrJobControlEnabled(DriverContext* ctx) { return SysIsFeatureOn(ctx, 0) != FALSE; }
 

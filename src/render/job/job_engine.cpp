@@ -50,11 +50,14 @@ const BYTE* JobSettingsBuffer(DriverContext* ctx, DWORD* bytes) {
   return settings;
 }
 
-// No filter catalogue is loaded in this build (GrFilterCatalogueLoad answers
-// none), so there is never a record to read.
+// Record index of the filter catalogue (a PluginCatalogue from
+// GrFilterCatalogueLoad): FALSE past its end.
 BOOL JobFilterInstallPath(void* catalogue, DWORD index, const char** path) {
   if (path) *path = nullptr;
-  return FALSE;
+  const auto* c = static_cast<const PluginCatalogue*>(catalogue);
+  if (c == nullptr || index >= c->count) return FALSE;
+  if (path && c->records[index] != nullptr) *path = c->records[index]->installPath;
+  return TRUE;
 }
 
 namespace {

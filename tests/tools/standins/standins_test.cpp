@@ -225,7 +225,8 @@ TEST(PortStandin, VariantsLackTheirExports) {
   }
 }
 
-namespace {
+// The filter's table under the driver's name for it, so that its exports
+// are called through their exact types.
 struct FilterOps {
   void* reserved;
   BOOL (*open)(HANDLE*, char**);
@@ -236,8 +237,9 @@ struct FilterOps {
   BOOL (*end_page)(HANDLE);
   BOOL (*write)(HANDLE, const void*, DWORD, DWORD*);
 };
+namespace {
 typedef BOOL (*GetInterfaceFn)(DWORD, FilterOps**);
-typedef BOOL (*DisposeFn)(FilterOps*);
+typedef void (*DisposeFn)(FilterOps*);
 }  // namespace
 
 TEST(FilterStandin, VersionTableAndJob) {
@@ -267,8 +269,8 @@ TEST(FilterStandin, VersionTableAndJob) {
   EXPECT_FALSE(ops->write(reinterpret_cast<HANDLE>(5), "x", 1, &w));
   ops->end_doc(h);
   EXPECT_TRUE(ops->close(h));
-  EXPECT_TRUE(dispose(ops));
-  EXPECT_FALSE(dispose(ops));
+  dispose(ops);
+  dispose(ops);  // a table given back twice is ignored
   EXPECT_EQ(zematest::ReadText(zematest::Root() + "/spooler/jobs/12.prn"), "abc");
   std::string text = zematest::ReadText(log);
   EXPECT_NE(text.find("FilterOpen job=0 offset=0 args=C:\\filters\\one.dll,C:\\drivers\\zemaport.dll result=1"),

@@ -226,6 +226,21 @@ case $name in
     run 0 dump "$root/page.prn"
     has "$out" "@PJL SET ORIENTATION=LANDSCAPE"
     ;;
+  print_filter_plugin)
+    # A filter plug-in that "ZEMAPLUG.ini" in the driver folder names takes
+    # the job: it opens with its own path and the output library's, and
+    # the stream it writes is the job.
+    run 0 "${z[@]}" setup
+    drv=$(find "$root/drives/c" -ipath '*/spool/drivers/w32x86/3' -type d | head -1)
+    [ -n "$drv" ] || fail "no driver folder"
+    cp "$(dirname "$zema")/../lib/libzemafilter.so" "$drv/zemafilter.dll"
+    printf '[iZEMAFilter]\r\nCount=1\r\nPluginID0=filter\r\n[filter]\r\nInstallPath=zemafilter.dll\r\n' \
+      >"$drv/ZEMAPLUG.ini"
+    ZEMA_FILTER_LOG=$root/filter.log run 0 "${z[@]}" print -o "$root/page.prn"
+    has "$out" "printed 1 page(s)"
+    has "$root/filter.log" "zemafilter.dll"
+    dump_clean "$root/page.prn" 1
+    ;;
   print_without_setup)
     # The built-in printer is set up on first use.
     run 0 "${z[@]}" print -o "$root/page.prn"
