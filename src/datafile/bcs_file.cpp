@@ -65,8 +65,15 @@ BOOL ImgBcsPath(const WCHAR* dataPath, WCHAR* out) {
 }
 
 BOOL ImgFileWriteTime(const WCHAR* path, ULONGLONG* time) {
-  FileHandle f(OpenForRead(path));
-  return f.ok() && WriteTime(f.h, time);
+  // The file's entry is looked at without opening the file: every load
+  // after the cache window asks this of the data file, and the cache needs
+  // its write time only.
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  if (!path || !GetFileAttributesExW(path, GetFileExInfoStandard, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return FALSE;
+  *time = (static_cast<ULONGLONG>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+  return TRUE;
 }
 
 DataImage* ImgReadBcs(const WCHAR* dataPath, int* why) {

@@ -38,6 +38,6 @@ BOOL ImgWriteBcs(const DataImage* image, const WCHAR* dataPath);
 // Deletes the data file's BcsFile; TRUE when it is gone.
 BOOL ImgDeleteBcs(const WCHAR* dataPath);
 
-// Last-write time of a file as one 64-bit number; FALSE when it cannot be
-// opened or read.
+// Last-write time of a file as one 64-bit number; FALSE when there is no
+// such file (or it is a folder).
 BOOL ImgFileWriteTime(const WCHAR* path, ULONGLONG* time);

@@ -1,6 +1,6 @@
 // The data-file path of a printer (see data_file_path.h): level-2 driver
-// information, asked for twice — first with no buffer to learn its size —
-// and again while it grows between the calls.
+// information, asked for once into a buffer of the usual size, and again
+// at the size the spooler reports while it does not fit.
 #include "datafile/data_file_path.h"
 
 #include "win/kernel.h"
@@ -8,10 +8,10 @@
 #include "win/winspool.h"
 
 WCHAR* DfGetDataFilePath(HANDLE printer) {
-  DWORD needed = 0;
-  if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-      needed < sizeof(DRIVER_INFO_2W))
-    return nullptr;
+  // A first fill into a buffer of the usual size answers in one call; only
+  // a driver whose information does not fit is asked for its size.
+  constexpr DWORD kUsual = 2048;
+  DWORD needed = kUsual;
   // The driver's information can grow between the calls (the driver is
   // updated meanwhile): the fill then reports the new size, asked for again
   // a bounded number of times.

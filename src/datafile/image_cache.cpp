@@ -189,6 +189,11 @@ void PeekDataVersion(const WCHAR* path, ULONGLONG writeTime, WCHAR version[kHdrV
 
 }  // namespace
 
+const DataImage* ImgCacheFindCurrent(const WCHAR* path) {
+  ULONGLONG writeTime = 0;
+  return path && ImgFileWriteTime(path, &writeTime) ? ImgCacheFind(path, writeTime) : nullptr;
+}
+
 const DataImage* ImgLoadPath(const WCHAR* path, const WCHAR* driverVersion) {
   if (!path) return nullptr;
   ULONGLONG writeTime = 0;

@@ -42,6 +42,11 @@ const DataImage* ImgRecallForHandle(HANDLE printer, const WCHAR* printerName, co
 void ImgRememberForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR* driverVersion,
                           const DataImage* image, DWORD now);
 
+// The cached image of the data file at path as the file is now (its write
+// time unchanged since the image was cached), or null. A lookup only: it
+// needs no DriverMutex, which a load that reads or compiles holds.
+const DataImage* ImgCacheFindCurrent(const WCHAR* path);
+
 // The load without the context: cache lookup, BcsFile check, compile and
 // cache update for one data file, with the build's driver version string
 // (the BcsFile is used and written only while the data file's FileVersion

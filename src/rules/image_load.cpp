@@ -21,11 +21,18 @@ const DataImage* ImgLoad(DriverContext* ctx) {
   const DWORD now = GetTickCount();
   if (const DataImage* recent = ImgRecallForHandle(ctx->second, name, driverVersion, now, kCtxCacheLifetimeMs))
     return recent;
-  SysWaitMutex(ctx);
+  // The first load after the window asks the spooler for the data file
+  // and the file for its write time; an image cached for that file as it
+  // is answers without the DriverMutex, which only a load that reads the
+  // BcsFile or compiles needs (it serialises those across processes).
   WCHAR* path = DfGetDataFilePath(ctx->second);
-  const DataImage* image = path ? ImgLoadPath(path, driverVersion) : nullptr;
+  const DataImage* image = ImgCacheFindCurrent(path);
+  if (!image && path) {
+    SysWaitMutex(ctx);
+    image = ImgLoadPath(path, driverVersion);
+    SysReleaseMutex(ctx);
+  }
   GlobalFree(reinterpret_cast<HGLOBAL>(path));
-  SysReleaseMutex(ctx);
   ImgRememberForHandle(ctx->second, name, driverVersion, image, now);
   return image;
 }

@@ -92,6 +92,9 @@ PLAT_LAZY_CALL(LibPng, void, png_set_IHDR,
                (png_const_structrp png, png_inforp info, png_uint_32 width, png_uint_32 height, int depth, int colour,
                 int interlace, int compression, int filter),
                (png, info, width, height, depth, colour, interlace, compression, filter), )
+PLAT_LAZY_CALL(LibPng, void, png_set_compression_level, (png_structrp png, int level), (png, level), )
+PLAT_LAZY_CALL(LibPng, void, png_set_compression_strategy, (png_structrp png, int strategy), (png, strategy), )
+PLAT_LAZY_CALL(LibPng, void, png_set_filter, (png_structrp png, int method, int filters), (png, method, filters), )
 PLAT_LAZY_CALL(LibPng, void, png_write_info, (png_structrp png, png_const_inforp info), (png, info), )
 PLAT_LAZY_CALL(LibPng, void, png_write_row, (png_structrp png, png_const_bytep row), (png, row), )
 PLAT_LAZY_CALL(LibPng, void, png_write_end, (png_structrp png, png_inforp info), (png, info), )

@@ -984,6 +984,22 @@ WINBASEAPI DWORD GetFileAttributesW(LPCWSTR name) {
   return plat::AttributesOf(host, st);
 }
 
+WINBASEAPI BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
+  if (level != GetFileExInfoStandard || !info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string host;
+  struct stat st;
+  if (!plat::MapExisting(name, host, st)) return FALSE;
+  WIN32_FIND_DATAW fd;
+  plat::FillFindData(host, std::string(), st, fd);
+  WIN32_FILE_ATTRIBUTE_DATA out{fd.dwFileAttributes, fd.ftCreationTime, fd.ftLastAccessTime,
+                                fd.ftLastWriteTime,  fd.nFileSizeHigh,  fd.nFileSizeLow};
+  memcpy(info, &out, sizeof out);
+  return TRUE;
+}
+
 WINBASEAPI BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes) {
   std::string host;
   struct stat st;

@@ -460,13 +460,58 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
   return ERROR_SUCCESS;
 }
 
+// The pack the last update of each key in this process wrote, with the
+// identity of the file it became. The next update of the key, under the
+// key's lock, finds by one stat that the file is still the one written and
+// changes the pack it holds instead of reading and parsing the file again;
+// a file any other process replaced since is a new inode with new times,
+// and is read anew. Taken out while an update uses it.
+struct WrittenPack {
+  FileId id;
+  ValuePack pack;
+};
+std::mutex g_written_mu;
+std::unordered_map<std::string, WrittenPack>& WrittenPacks() {
+  static auto* packs = new std::unordered_map<std::string, WrittenPack>;  // outlives every static destructor
+  return *packs;
+}
+
+// The pack last written to file, when the file is still that one; taken
+// out of the table.
+bool TakeWrittenPack(const std::string& file, ValuePack& out) {
+  WrittenPack written;
+  {
+    std::lock_guard<std::mutex> guard(g_written_mu);
+    auto it = WrittenPacks().find(file);
+    if (it == WrittenPacks().end()) return false;
+    written = std::move(it->second);
+    WrittenPacks().erase(it);
+  }
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(IdOf(st) == written.id)) return false;
+  out = std::move(written.pack);
+  return true;
+}
+
+// Keeps pack as what file now holds (called under the key's lock, right
+// after the write, so the identity is that of the file written).
+void KeepWrittenPack(const std::string& file, ValuePack&& pack) {
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  std::lock_guard<std::mutex> guard(g_written_mu);
+  if (WrittenPacks().size() >= 64) WrittenPacks().clear();
+  WrittenPacks()[file] = WrittenPack{IdOf(st), std::move(pack)};
+}
+
 // Changes a key's pack under the key's lock, so that processes writing
 // values of one key at once lose none of each other's: the pack is read
-// fresh, changed by change(pack) (false: nothing to change, nothing
-// written) and replaced whole. A folder of per-value files is folded into
-// the pack, whose files are removed once the pack holds them. A damaged
-// pack, whose values no reader can trust, is kept beside the key as
-// ".values.damaged" (for whoever can mend it) and the key started afresh.
+// fresh (or taken from this process's last write of it, when the file is
+// still that one), changed by change(pack) (false: nothing to change,
+// nothing written) and replaced whole. A folder of per-value files is
+// folded into the pack, whose files are removed once the pack holds them.
+// A damaged pack, whose values no reader can trust, is kept beside the key
+// as ".values.damaged" (for whoever can mend it) and the key started
+// afresh.
 template <typename Change>
 DWORD UpdatePack(const std::string& dir, Change change) {
   FileLock lock("printer-data", dir);
@@ -476,7 +521,9 @@ DWORD UpdatePack(const std::string& dir, Change change) {
   std::string raw;
   struct stat st;
   bool folded = false;
-  if (ReadRegularFile(file, raw, st)) {
+  if (TakeWrittenPack(file, pack)) {
+    // The file is the one this process wrote last: pack holds it.
+  } else if (ReadRegularFile(file, raw, st)) {
     if (!PackParse(raw, pack)) {
       pack = ValuePack{};
       if (!WriteFileAtomic(file + ".damaged", raw)) return ERROR_WRITE_FAULT;
@@ -493,6 +540,7 @@ DWORD UpdatePack(const std::string& dir, Change change) {
     const FileChangeNote note;
     for (const StoredValue& v : pack.values) unlink(ValuePath(dir, v.name, "").c_str());
   }
+  KeepWrittenPack(file, std::move(pack));
   return ERROR_SUCCESS;
 }
 

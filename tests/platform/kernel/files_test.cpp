@@ -215,6 +215,33 @@ TEST_F(Files, TimesRoundTripThroughFiletime) {
   CloseHandle(h);
 }
 
+// The entry of a file by its name, as a handle's GetFileTime and
+// GetFileAttributesW give it; a folder has no size; a missing file and an
+// unknown level are refused.
+TEST_F(Files, AttributesExGivesTheEntryWithoutOpening) {
+  Put(u"C:\\Work\\e.bin", std::string(70000, 'e'));
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  ASSERT_TRUE(GetFileAttributesExW(u"C:\\Work\\e.bin", GetFileExInfoStandard, &info));
+  EXPECT_EQ(info.dwFileAttributes, GetFileAttributesW(u"C:\\Work\\e.bin"));
+  EXPECT_EQ(info.nFileSizeHigh, 0u);
+  EXPECT_EQ(info.nFileSizeLow, 70000u);
+  HANDLE h = CreateFileW(u"C:\\Work\\e.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  FILETIME write{};
+  ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &write));
+  CloseHandle(h);
+  EXPECT_EQ(info.ftLastWriteTime.dwLowDateTime, write.dwLowDateTime);
+  EXPECT_EQ(info.ftLastWriteTime.dwHighDateTime, write.dwHighDateTime);
+
+  ASSERT_TRUE(GetFileAttributesExW(u"C:\\Work", GetFileExInfoStandard, &info));
+  EXPECT_TRUE(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(info.nFileSizeLow, 0u);
+
+  EXPECT_FALSE(GetFileAttributesExW(u"C:\\Work\\none.bin", GetFileExInfoStandard, &info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(GetFileAttributesExW(u"C:\\Work\\e.bin", GetFileExMaxInfoLevel, &info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(Files, MappingReadsTheFileAndRefusesEmptyOnes) {
   std::string data(70000, 'a');
   data[65536] = 'Z';

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plat/identity.h"
@@ -421,6 +422,32 @@ TEST(PrinterData, TwoProcessesWritingDifferentValuesLoseNothing) {
       ASSERT_EQ(GetPrinterDataW(h, name.data(), &type, reinterpret_cast<LPBYTE>(&v), 4, &needed), 0u);
       EXPECT_EQ(v, static_cast<DWORD>(w * 1000 + i));
     }
+  ClosePrinter(h);
+}
+
+// A write finds the key's values as another process left them, though this
+// process wrote the key just before: the values of both stay.
+TEST(PrinterData, AWriteAfterAnotherProcessesWriteKeepsIt) {
+  AddTestPrinter();
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &defaults));
+  auto set = [&](const char16_t* name, DWORD v) {
+    return SetPrinterDataW(h, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4);
+  };
+  ASSERT_EQ(set(u"Mine1", 1), 0u);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(set(u"Theirs", 2) == ERROR_SUCCESS ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(set(u"Mine2", 3), 0u);
+  for (auto [name, want] : {std::pair{u"Mine1", 1u}, std::pair{u"Theirs", 2u}, std::pair{u"Mine2", 3u}}) {
+    DWORD v = 0, type = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(&v), 4, &needed), 0u);
+    EXPECT_EQ(v, want);
+  }
   ClosePrinter(h);
 }
 

@@ -181,6 +181,22 @@ WINBASEAPI BOOL RemoveDirectoryW(LPCWSTR name);
 WINBASEAPI DWORD GetFileAttributesW(LPCWSTR name);
 WINBASEAPI BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes);
 
+// A file's attributes, times and size by its name, without opening it
+// (the fields as FindFirstFileW reports them). Only GetFileExInfoStandard
+// is known (ERROR_INVALID_PARAMETER otherwise).
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0, GetFileExMaxInfoLevel = 1 };
+struct WIN32_FILE_ATTRIBUTE_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+};
+static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36, "4 + 3 * 8 + 2 * 4");
+static_assert(offsetof(WIN32_FILE_ATTRIBUTE_DATA, ftLastWriteTime) == 20, "write time after 20 bytes");
+WINBASEAPI BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info);
+
 // Times of an open file as FILETIME (100 ns since 1601 UTC). A null pointer
 // leaves that time alone. The creation time cannot be set here and is
 // reported as the last-write time when the file system has none.

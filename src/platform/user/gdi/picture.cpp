@@ -42,6 +42,13 @@ bool WritePng(FILE* f, const Surface& s) {
   png_init_io(png, f);
   png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Pictures of dialogs are runs of flat colour: the fastest level, runs
+  // only and the "left" filter pack them nearly as tight as the default
+  // search does, in a fraction of its time. The settings are fixed, so the
+  // same window still gives the same bytes.
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, 3);  // zlib's Z_RLE
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(png, info);
   for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
