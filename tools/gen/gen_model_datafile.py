@@ -529,8 +529,11 @@ def rules(o):
         (25, 'ScaleOutOfRange', '(ZPD_zdmScaleH < 25) || (ZPD_zdmScaleH > 400)'),
         (26, 'Tray3Missing', '!ZPD_SameSizeTray3'),
         (27, 'Tray4Missing', '!ZPD_SameSizeTray4'),
-        (28, 'StapleTypeUnsupported', 'ZPD_FinKBExStapleTypeSupport == 0'),
-        (29, 'PunchSizeUnsupported', '(ZPD_FinKBExPunchSupportSize == 0) || (ZPD_FinKBExNAEUPunchSupportSize == 0)'),
+        # The staple types and punch sizes that the computed conditions
+        # report are those of finisher KB: they limit only that finisher.
+        (28, 'StapleTypeUnsupported', '(ZPD_zdmOutputOption2TypeFinKB == 1) && (ZPD_FinKBExStapleTypeSupport == 0)'),
+        (29, 'PunchSizeUnsupported', '(ZPD_zdmOutputOption2TypeFinKB == 1) && ((ZPD_FinKBExPunchSupportSize == 0)'
+         ' || (ZPD_FinKBExNAEUPunchSupportSize == 0))'),
         (30, 'ForceFeed', 'ZPD_ForceFeedPort || (ZPD_ForceFeedLand)'),
         (31, 'ResolutionOver', 'ZPD_ResolutionOverCheck == 0'),
         # A cover, mark or chapter tray matters only while its sheets are on:
@@ -577,6 +580,12 @@ def rules(o):
         # booklet of it is bound on the left.
         (88, 'NupSixOnSmallPaper', '(ZPD_zdmNUPType == ZDMNUP_3) && (IsSmallPaper)'),
         (89, 'BookletRightOnSmallPaper', '(ZPD_zdmDuplexType == ZDMDUPLEX_19) && (IsSmallPaper)'),
+        # The scales are the user's own only while scaling is by percent.
+        (90, 'ScaleNotPercent', 'ZPD_zdmScaleType != ZDMSCALE_PERCENT'),
+        # A staple position or punch size is offered only where the sheet
+        # can be stapled or punched at all.
+        (91, 'NoStapleType', 'NoStaplePaper || (StapleTypeUnsupported)'),
+        (92, 'NoPunchType', 'NoPunchPaper || (PunchSizeUnsupported)'),
     ]
     for n in range(1, 17):
         judges.append((57 + n, 'CustomMedia%dNotSet' % n,
@@ -717,13 +726,14 @@ def rules(o):
          'NULL', 'HookLocked'),
         ('ZPD_zdmFuncSelectStaple', 'NoStaplePaper', 'NULL', 'NULL', 'StapleAlert', 'FixStaple', 'NULL', 'NULL'),
         ('ZPD_zdmFuncSelectPunch', 'NoPunchPaper', 'NULL', 'NULL', 'PunchAlert', 'FixPunch', 'NULL', 'NULL'),
-        ('ZPD_zdmStapleType', 'StapleTypeUnsupported', 'NULL', 'StapleItems', 'NULL', 'NULL', 'NULL', 'NULL'),
-        ('ZPD_zdmPunchType', 'PunchSizeUnsupported', 'NULL', 'PunchItems', 'NULL', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmStapleType', 'NoStapleType', 'NULL', 'StapleItems', 'NULL', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmPunchType', 'NoPunchType', 'NULL', 'PunchItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmFuncSelectNup', 'NULL', 'NupWithScale', 'NULL', 'ScaleAlert', 'FixNup', 'NULL', 'NULL'),
         ('ZPD_zdmNUPType', 'NULL', 'NULL', 'NupItems', 'NULL', 'FixNupType', 'NULL', 'NULL'),
         ('ZPD_zdmDuplexType', 'NULL', 'NULL', 'NULL', 'NULL', 'FixDuplexType', 'NULL', 'NULL'),
         ('ZPD_zdmScaleType', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'FixScale', 'NULL', 'NULL'),
-        ('ZPD_zdmScaleH', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmScaleH', 'NULL', 'ScaleNotPercent', 'NULL', 'ScaleAlert', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmScaleV', 'NULL', 'ScaleNotPercent', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmDstResolutionW', 'NULL', 'NULL', 'ResolutionItems', 'ResolutionAlert', 'FixResolution', 'NULL',
          'HookLocked'),
         ('ZPD_zdmDstResolutionBoth', 'NULL', 'NULL', 'QualityItems', 'QualityAlert', 'NULL', 'NULL', 'NULL'),
