@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "pages/controls/control_classes.h"
 #include "pages/page_fixture.h"
 #include "pages/pages.h"
 #include "plat/ui_harness.h"
@@ -266,6 +267,80 @@ TEST_F(ModelControlsTest, StapleAndPunchStayOnWithTheirUnitsInstalled) {
     PageRefresh(ctx_, finishing, 1);
     EXPECT_EQ(SendMessageW(check->window, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_TRUE(IsWindowVisible(Control(kPageFinishing, c.position)->window)) << "its position is offered";
+  }
+  DestroyWindow(page);
+}
+
+}  // namespace
+
+namespace {
+
+// Every numeric edit of the model takes the digits its data-file block
+// gives, and that count holds the widest value of its range (a length's in
+// millimetres and in inches), so that the limit never has to be widened.
+TEST_F(ModelControlsTest, EveryNumericEditsDigitsHoldItsRange) {
+  ASSERT_GE(PageBindControls(ctx_), 0);
+  int edits = 0;
+  for (int p = 0; p < ctx_->pages->count; ++p) {
+    PageRecord& page = ctx_->pages->pages[p];
+    for (int i = 0; i < page.controlCount; ++i) {
+      ControlRecord* c = &page.controls[i];
+      CtlNumberOption opt{};
+      if (c->classId != kCtlClassNumber || !CtlGetNumberOption(ctx_, c, &opt)) continue;
+      ++edits;
+      SCOPED_TRACE(testing::Message() << "page " << page.pageId << " control " << c->controlId);
+      for (DWORD unit : {0u, 1u}) {
+        ItemSetById(ctx_, ItemId::zdmDspUnit, unit);  // 0 millimetres, 1 inches
+        const bool mm = unit == 0;
+        const bool length = (c->flags & kCtlFlagDots) != 0;
+        const LONG scale = length ? (mm ? 10 : 100) : opt.scale;
+        for (LONG v : {opt.minimum, opt.maximum}) {
+          WCHAR text[32] = {};
+          const int n = CtlFormatNumber(ctx_, length ? CtlDotsToDisplay(ctx_, v) : v, scale, text, 32);
+          EXPECT_GE(opt.digits, n) << "holds " << v << (length ? (mm ? " in mm" : " in inches") : "");
+        }
+      }
+    }
+  }
+  EXPECT_GT(edits, 20);
+  // On its page the limit is the digit count, and no more.
+  HWND page = Open(kPageLayout);
+  ASSERT_NE(page, nullptr);
+  ControlRecord* width = Control(kPageLayout, kScaleWidth);
+  CtlNumberOption opt{};
+  ASSERT_TRUE(CtlGetNumberOption(ctx_, width, &opt));
+  EXPECT_EQ(opt.digits, 3);
+  EXPECT_EQ(SendMessageW(width->window, EM_GETLIMITTEXT, 0, 0), 3);
+  DestroyWindow(page);
+}
+
+}  // namespace
+
+namespace {
+
+// A length shows its unit after the number, the unit of the display-unit
+// setting, and typing keeps the unit from eating into the digits.
+TEST_F(ModelControlsTest, ALengthShowsTheUnitOfTheUnitSetting) {
+  HWND page = Open(1005);
+  ASSERT_NE(page, nullptr);
+  PageRecord* margins = CtxFindPageById(ctx_, 1005);
+  ControlRecord* shift = Control(1005, 2402);
+  ASSERT_NE(shift->window, nullptr);
+  struct Case {
+    DWORD unit;
+    const char16_t* text;
+  } cases[] = {{0, u"mm"}, {1, u"inch"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    ItemSetById(ctx_, ItemId::zdmDspUnit, c.unit);
+    CtlShowValue(ctx_, margins, shift);
+    WCHAR text[64] = {};
+    GetWindowTextW(shift->window, text, 64);
+    const std::u16string shown(text);
+    const std::u16string unit(c.text);
+    ASSERT_GT(shown.size(), unit.size());
+    EXPECT_EQ(shown.substr(shown.size() - unit.size()), unit);
+    EXPECT_TRUE(shown[0] >= u'0' && shown[0] <= u'9') << "the number comes first";
   }
   DestroyWindow(page);
 }

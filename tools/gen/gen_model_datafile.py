@@ -85,6 +85,8 @@ NUPS = [('ZDMNUP_0', '1'), ('ZDMNUP_1', '2'), ('ZDMNUP_2', '4'), ('ZDMNUP_3', '6
         ('ZDMNUP_18', '9'), ('ZDMNUP_33', '16')]
 # The largest shift or margin: 50 mm in 1/1200-inch dots.
 MARGIN_MAX_DOTS = 2362
+# The display unit's text of a length (a dynamic text: "mm" or "inch").
+UNIT_TEXT = 153
 
 # Duplex binding types. Type 0 means no binding at all (the devmode reads
 # it as simplex), so it is never offered: long edge is type 1 and short edge
@@ -268,7 +270,7 @@ def features(o):
           options('ZPD_zdmScaleType', [('ZDMSCALE_NONE', 'OFF'), ('ZDMSCALE_FITPAGE', 'FIT'),
                                        ('ZDMSCALE_PERCENT', 'PERCENT')]), 'ZDMSCALE_NONE')
     for name, var in (('ZPD_zdmScaleH', 'SCALEH'), ('ZPD_zdmScaleV', 'SCALEV')):
-        block(o, name, 'Numeric', ['*NumericValue: "1 100 25 400 1 0"'], command=pjl(var))
+        block(o, name, 'Numeric', ['*NumericValue: "3 100 25 400 1 0"'], command=pjl(var))
     block(o, 'ZPD_zdmShiftDir', 'PickOne',
           options('ZPD_zdmShiftDir', [('ZDMSHIFTDIR_0', 'NONE'), ('ZDMSHIFTDIR_1', 'LEFT'),
                                       ('ZDMSHIFTDIR_2', 'RIGHT'), ('ZDMSHIFTDIR_3', 'TOP'),
@@ -276,12 +278,16 @@ def features(o):
     for name, var in (('ZPD_zdmShiftMarginX', 'SHIFTX'), ('ZPD_zdmShiftMarginY', 'SHIFTY'),
                       ('ZPD_zdmMarginOdd', 'MARGINODD'), ('ZPD_zdmMarginEven', 'MARGINEVEN'),
                       ('ZPD_zdmCreepMarginInside', 'CREEPIN'), ('ZPD_zdmCreepMarginOutside', 'CREEPOUT')):
-        block(o, name, 'Numeric', ['*NumericValue: "2 0 0 %d 1 0 1 1"' % MARGIN_MAX_DOTS], command=pjl(var))
+        # Four characters hold the widest margin in either display unit
+        # (50.0 mm, 1.96 inch); the unit's text follows the number (string
+        # 153 reads "mm" or "inch" as the display unit is).
+        block(o, name, 'Numeric', ['*NumericValue: %d "4 0 0 %d 1 0 1 1"' % (UNIT_TEXT, MARGIN_MAX_DOTS)],
+              command=pjl(var))
 
     o('*% Features that the job header writes with their own writers')
     o()
     block(o, 'ZPD_dmDeviceName', 'String', ['*StringValue: 32 MultiByte'], command=pjl('PRINTERNAME'))
-    block(o, 'ZPD_zdmTime', 'Numeric', ['*NumericValue: "0 0 0 1 0 0"'], command=pjl('TIME'))
+    block(o, 'ZPD_zdmTime', 'Numeric', ['*NumericValue: "1 0 0 1 0 0"'], command=pjl('TIME'))
     block(o, 'ZPD_zdmIniFileName', 'String', ['*StringValue: 260 ASCII'], command=pjl('INIFILE'))
     for name, var in (('ZPD_wdmLogFileName', 'HELPFILE'), ('ZPD_wdmDriverFileName', 'HELPLIBRARY'),
                       ('ZPD_wdmDitherFileName', 'DRIVERDIR'), ('ZPD_wdmDependsFileName', 'DEPENDSDIR')):
@@ -301,11 +307,11 @@ def features(o):
     block(o, 'ZPD_zdmQualityFuncTextBitmapSupport', 'Boolean', default='True')
     block(o, 'ZPD_wdmCustomFunc1', 'Boolean', default='False')
     for name in ('ZPD_zdmPaperFreeSizeWidth', 'ZPD_zdmPaperFreeSizeLength'):
-        block(o, name, 'Numeric', ['*NumericValue: "1 2100 900 3048 1 0"'])
-        block(o, name, 'Numeric', ['*NumericValue: "1 2100 1000 4500 1 0"'])
-    block(o, 'ZPD_wdmInputFreeSizeType', 'Numeric', ['*NumericValue: "0 0 0 2 0 0"'])
-    block(o, 'ZPD_wdmBuiltInFunc', 'Numeric', ['*NumericValue: "0 0 0 4 0 0"'])
-    block(o, 'ZPD_ConvertDevmode', 'Numeric', ['*NumericValue: "0 0 0 9 0 0"'])
+        block(o, name, 'Numeric', ['*NumericValue: "4 2100 900 3048 1 0"'])
+        block(o, name, 'Numeric', ['*NumericValue: "4 2100 1000 4500 1 0"'])
+    block(o, 'ZPD_wdmInputFreeSizeType', 'Numeric', ['*NumericValue: "1 0 0 2 0 0"'])
+    block(o, 'ZPD_wdmBuiltInFunc', 'Numeric', ['*NumericValue: "1 0 0 4 0 0"'])
+    block(o, 'ZPD_ConvertDevmode', 'Numeric', ['*NumericValue: "1 0 0 9 0 0"'])
     for name in FINISHER_KITS:
         block(o, name, 'Boolean', default='False')
     block(o, 'ZPD_ConditionOption', 'PickMany',
@@ -930,7 +936,10 @@ def model_feature_list(voc):
             else:
                 top = {'u8': 255, 's8': 100, 'u16': 9999, 's16': 9999}.get(t, 999999)
                 low = -top if t.startswith('s') else 0
-                feats.append(Feature(name, item, 'Numeric', ['*NumericValue: "0 0 %d %d 0 0"' % (low, top)]))
+                # The digit count holds the widest value of the range, sign
+                # included.
+                digits = max(len(str(low)), len(str(top)))
+                feats.append(Feature(name, item, 'Numeric', ['*NumericValue: "%d 0 %d %d 0 0"' % (digits, low, top)]))
         out.append((title, gate, lock, feats))
     return out
 
