@@ -404,6 +404,25 @@ void RemoveInfoButton(PageRecord* page, ControlRecord* c) {
 
 bool HasInfo(const ControlRecord& c) { return c.infoStringId != 0 || c.lockInfoStringId != 0; }
 
+// The label of a control: the templates put it right before its control, a
+// static text without an id of its own ("Staple position:" before the
+// staple position combo). It is hidden and shown with the control, so that
+// no label stands alone where the rules hid what it names.
+void ShowLabelOf(HWND control, bool shown) {
+  HWND label = GetWindow(control, GW_HWNDPREV);
+  if (label == nullptr || GetWindowLongPtrW(label, GWLP_USERDATA) != 0) return;
+  if (static_cast<WORD>(GetDlgCtrlID(label)) != 0xFFFF) return;
+  WCHAR name[16] = {};
+  GetClassNameW(label, name, 16);
+  const char16_t kStatic[] = u"STATIC";
+  for (int i = 0; i < 7; ++i) {
+    const WCHAR a = name[i] >= u'a' && name[i] <= u'z' ? static_cast<WCHAR>(name[i] - 32) : name[i];
+    if (a != kStatic[i]) return;
+  }
+  const bool shownNow = (GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (shownNow != shown) ShowWindow(label, shown ? SW_SHOW : SW_HIDE);
+}
+
 }  // namespace
 
 void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
@@ -485,6 +504,7 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
     // The window's own visibility: the page itself may not be shown yet.
     const bool shownNow = (GetWindowLongW(c.window, GWL_STYLE) & WS_VISIBLE) != 0;
     if (shownNow == (hidden != 0)) ShowWindow(c.window, hidden ? SW_HIDE : SW_SHOW);
+    ShowLabelOf(c.window, hidden == 0);
     if ((!hidden || (c.flags & kCtlFlagDots)) && !(c.classId == kCtlClassSpin && greyed)) CtlShowValue(ctx, page, &c);
   }
   PageClearItemChanges(ctx);

@@ -376,7 +376,15 @@ BOOL TabIsInStandardSizeList(DriverContext* ctx, int32_t paper) {
 // ---- Pictures.
 
 namespace {
-constexpr PictureLayoutRow kPictureLayouts[] = {{0, 0, 0, 0, 0, 0, 0, 0, 0}};
+// The N-up preview's two pictures (tools/gen/gen_pictures.py, 64 pixels
+// square) are drawn where they stand; the pointer finds them over the
+// sheet they show and its left margin (50 by 60 pixels), not over the empty
+// right and bottom edges of the control.
+constexpr uint16_t kNupOff = 6530;  // IDB_NUP_OFF
+constexpr uint16_t kNupOn = 6531;   // IDB_NUP_ON
+constexpr PictureLayoutRow kPictureLayouts[] = {{kNupOff, 0, 0, 0, 0, 50, 60, 0, 0},
+                                                {kNupOn, 0, 0, 0, 0, 50, 60, 0, 0},
+                                                {0, 0, 0, 0, 0, 0, 0, 0, 0}};
 // The trays of the model's printer picture (the body and the finisher
 // layers of tools/gen/gen_pictures.py, drawn at the picture control's top
 // left corner), in the picture's pixels. The values are the shown values of

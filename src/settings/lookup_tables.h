@@ -213,8 +213,7 @@ struct PictureLayoutRow {
 };
 static_assert(sizeof(PictureLayoutRow) == 24, "picture layout rows are 24 bytes");
 constexpr uint32_t kPictureLayoutBackgroundColour = 3;
-// The build's layouts. The built-in model's values have no pictures of
-// their own, so the table holds its end row only.
+// The build's layouts: the built-in model's N-up preview pictures.
 const PictureLayoutRow* TabGetPictureLayouts();
 
 // A hit area of a picture: a rectangle relative to the picture (negative

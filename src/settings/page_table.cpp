@@ -15,7 +15,7 @@ ControlRecord kControls1001[] = {
 
 ControlRecord kControls1002[] = {
     {17, 2017, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_dmPaperSize
-    {55, 2053, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutPaperSize
+    {55, 2053, 43, 0, 1002, 0, 0, 0, 0, 1, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutPaperSize
     {16, 2026, 41, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmOrientation
     {16, 2027, 41, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmOrientation
     {22, 2007, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmDefaultSource
@@ -30,13 +30,21 @@ ControlRecord kControls1002[] = {
     {2005, 2067, 2, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_PICTURE_PRINTER
 };
 
+const ButtonStepEntry kSteps1003_2209[] = {{2205, 0, 10}, {2206, 0, 10}};
+const ButtonStepSubRecord kSub1003_2209 = {{ButtonStepSubRecord::kKind}, 2, kSteps1003_2209};
+
+const ButtonStepEntry kSteps1003_2210[] = {{2205, 0, -10}, {2206, 0, -10}};
+const ButtonStepSubRecord kSub1003_2210 = {{ButtonStepSubRecord::kKind}, 2, kSteps1003_2210};
+
 ControlRecord kControls1003[] = {
-    {65, 2201, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectNup
+    {65, 2201, 22, 0, 1003, 13806, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectNup
     {102, 2202, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmNUPType
     {101, 2203, 42, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmNUPPOSTKind
     {97, 2204, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleType
-    {99, 2205, 63, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleH
-    {100, 2206, 63, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleV
+    {99, 2205, 63, 0, 1003, 0, 13830, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleH
+    {100, 2206, 63, 0, 1003, 0, 13830, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleV
+    {0, 2209, 21, 0, 1003, 13809, 0, 0, 0, 0, 0, nullptr, 0, &kSub1003_2209, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Larger
+    {0, 2210, 21, 0, 1003, 13810, 0, 0, 0, 0, 0, nullptr, 0, &kSub1003_2210, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Smaller
     {121, 2207, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmHFPageForm
     {1554, 2078, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {2009, 2208, 2, 0, 1003, 0, 0, 2201, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_EDIT_PICTURE_NUP
@@ -67,11 +75,11 @@ ControlRecord kControls1003[] = {
 };
 
 ControlRecord kControls1004[] = {
-    {67, 2301, 22, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFuncSelectDuplex
+    {67, 2301, 22, 0, 1004, 13803, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFuncSelectDuplex
     {104, 2302, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmDuplexType
-    {72, 2303, 22, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectStaple
+    {72, 2303, 22, 0, 1004, 13804, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectStaple
     {131, 2100, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmStapleType
-    {71, 2305, 22, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectPunch
+    {71, 2305, 22, 0, 1004, 13805, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectPunch
     {130, 2102, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPunchType
     {578, 2308, 21, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_CVRMARK
     {1554, 2095, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
@@ -660,7 +668,7 @@ ControlRecord kControls4033[] = {
 PageRecord kPages[] = {
     {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 5, nullptr, 0},
     {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 14, nullptr, 0},
-    {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 33, nullptr, 0},
+    {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 35, nullptr, 0},
     {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 14, nullptr, 0},
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 4, nullptr, 0},

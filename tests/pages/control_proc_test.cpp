@@ -293,8 +293,8 @@ struct HoldScript {
 
 class AutoRepeatTest : public ControlProcTest {
  protected:
-  // The built-in model has no repeat buttons: the layout page's check box
-  // becomes one that steps the width scale by +1.
+  // A repeat button of single steps (the model's own step by ten): the
+  // layout page's check box becomes one that steps the width scale by +1.
   void SetUp() override {
     ControlProcTest::SetUp();
     ControlRecord* button = Control(kPageLayout, kPagesPerSheet);
@@ -565,15 +565,21 @@ TEST_F(TipTest, TheInformationButtonTellsWhyTheControlIsLocked) {
   HWND button = nullptr;
   ControlRecord* source = LockedSource(&button);
   ASSERT_NE(button, nullptr) << "a locked control gets its information button";
+  // The information texts 12012 and 12011 of the record: the separator
+  // and cover tray messages.
+  const char16_t* const cover =
+      u"The cover tray holds the same paper as the paper source. Choose another tray for the covers.";
+  const char16_t* const mark =
+      u"The tray of the separator sheets holds the same paper as the paper source. Choose another tray.";
   struct Case {
     const char* what;
     LONG lockItem;
     DWORD lockWord;
     const char16_t* text;
   } cases[] = {
-      {"locked by its item", 1, 0, u"Cover same tray."},
-      {"not locked", 0, 0, u"Mark same tray."},
-      {"locked by the administrator", 0, kCtlLockAdmin, u"Cover same tray."},
+      {"locked by its item", 1, 0, cover},
+      {"not locked", 0, 0, mark},
+      {"locked by the administrator", 0, kCtlLockAdmin, cover},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

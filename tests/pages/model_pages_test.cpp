@@ -317,7 +317,7 @@ TEST_F(ModelPagesTest, APrintMethodOverridesTheQualityAlerts) {
 }
 
 // A source tray holding the paper of the cover's tray is refused with
-// "Cover same tray." only while covers are printed; with covers off the
+// the cover tray's message only while covers are printed; with covers off the
 // cover's tray does not matter and every tray can be the source.
 TEST_F(ModelPagesTest, TheCoverTrayAlertHoldsOnlyWhileCoversAreOn) {
   constexpr LONG kTray1 = 17001, kTray2 = 17003, kTray3 = 17002, kTray4 = 17007;
@@ -350,7 +350,8 @@ TEST_F(ModelPagesTest, TheCoverTrayAlertHoldsOnlyWhileCoversAreOn) {
     if (c.refused) {
       PlatMessageBoxRecord box{};
       ASSERT_TRUE(PlatUserMessageBoxAt(before, &box));
-      EXPECT_EQ(std::u16string(box.text), u"Cover same tray.");
+      EXPECT_EQ(std::u16string(box.text),
+                u"The cover tray holds the same paper as the paper source. Choose another tray for the covers.");
     }
     EXPECT_EQ(ItemGetControlShown(ctx_, source), c.refused ? kTray2 : c.source);
   }

@@ -214,11 +214,12 @@ TEST_F(PictureClassTest, AClickCyclesToTheNextAvailableValue) {
     EXPECT_EQ(ItemGetShown(ctx_, tray.item), v[c.to]) << c.what;
   }
 
-  // Every other staple type unsupported: the value is stored again and the
-  // click still counts.
+  // Every other staple type unsupported by the installed finisher KB: the
+  // value is stored again and the click still counts.
   ControlRecord staple = Picture(ItemId::zdmStapleType);
   const std::vector<WORD> s = Values(staple);
   ASSERT_GT(s.size(), 1u);
+  ItemSetById(ctx_, ItemId::zdmOutputOption2TypeFinKB, 1);
   ItemSetById(ctx_, ItemId::FinKBExStapleTypeSupport, 0);
   for (size_t i = 1; i < s.size(); ++i) ASSERT_EQ(RuleIsValueDisabled(staple.uiRecord, s[i], ctx_), 1);
   ItemSetShown(ctx_, staple.item, s[0]);

@@ -85,6 +85,8 @@ NUPS = [('ZDMNUP_0', '1'), ('ZDMNUP_1', '2'), ('ZDMNUP_2', '4'), ('ZDMNUP_3', '6
         ('ZDMNUP_18', '9'), ('ZDMNUP_33', '16')]
 # The largest shift or margin: 50 mm in 1/1200-inch dots.
 MARGIN_MAX_DOTS = 2362
+# The display unit's text of a length (a dynamic text: "mm" or "inch").
+UNIT_TEXT = 153
 
 # Duplex binding types. Type 0 means no binding at all (the devmode reads
 # it as simplex), so it is never offered: long edge is type 1 and short edge
@@ -268,7 +270,7 @@ def features(o):
           options('ZPD_zdmScaleType', [('ZDMSCALE_NONE', 'OFF'), ('ZDMSCALE_FITPAGE', 'FIT'),
                                        ('ZDMSCALE_PERCENT', 'PERCENT')]), 'ZDMSCALE_NONE')
     for name, var in (('ZPD_zdmScaleH', 'SCALEH'), ('ZPD_zdmScaleV', 'SCALEV')):
-        block(o, name, 'Numeric', ['*NumericValue: "1 100 25 400 1 0"'], command=pjl(var))
+        block(o, name, 'Numeric', ['*NumericValue: "3 100 25 400 1 0"'], command=pjl(var))
     block(o, 'ZPD_zdmShiftDir', 'PickOne',
           options('ZPD_zdmShiftDir', [('ZDMSHIFTDIR_0', 'NONE'), ('ZDMSHIFTDIR_1', 'LEFT'),
                                       ('ZDMSHIFTDIR_2', 'RIGHT'), ('ZDMSHIFTDIR_3', 'TOP'),
@@ -276,12 +278,16 @@ def features(o):
     for name, var in (('ZPD_zdmShiftMarginX', 'SHIFTX'), ('ZPD_zdmShiftMarginY', 'SHIFTY'),
                       ('ZPD_zdmMarginOdd', 'MARGINODD'), ('ZPD_zdmMarginEven', 'MARGINEVEN'),
                       ('ZPD_zdmCreepMarginInside', 'CREEPIN'), ('ZPD_zdmCreepMarginOutside', 'CREEPOUT')):
-        block(o, name, 'Numeric', ['*NumericValue: "2 0 0 %d 1 0 1 1"' % MARGIN_MAX_DOTS], command=pjl(var))
+        # Four characters hold the widest margin in either display unit
+        # (50.0 mm, 1.96 inch); the unit's text follows the number (string
+        # 153 reads "mm" or "inch" as the display unit is).
+        block(o, name, 'Numeric', ['*NumericValue: %d "4 0 0 %d 1 0 1 1"' % (UNIT_TEXT, MARGIN_MAX_DOTS)],
+              command=pjl(var))
 
     o('*% Features that the job header writes with their own writers')
     o()
     block(o, 'ZPD_dmDeviceName', 'String', ['*StringValue: 32 MultiByte'], command=pjl('PRINTERNAME'))
-    block(o, 'ZPD_zdmTime', 'Numeric', ['*NumericValue: "0 0 0 1 0 0"'], command=pjl('TIME'))
+    block(o, 'ZPD_zdmTime', 'Numeric', ['*NumericValue: "1 0 0 1 0 0"'], command=pjl('TIME'))
     block(o, 'ZPD_zdmIniFileName', 'String', ['*StringValue: 260 ASCII'], command=pjl('INIFILE'))
     for name, var in (('ZPD_wdmLogFileName', 'HELPFILE'), ('ZPD_wdmDriverFileName', 'HELPLIBRARY'),
                       ('ZPD_wdmDitherFileName', 'DRIVERDIR'), ('ZPD_wdmDependsFileName', 'DEPENDSDIR')):
@@ -301,11 +307,11 @@ def features(o):
     block(o, 'ZPD_zdmQualityFuncTextBitmapSupport', 'Boolean', default='True')
     block(o, 'ZPD_wdmCustomFunc1', 'Boolean', default='False')
     for name in ('ZPD_zdmPaperFreeSizeWidth', 'ZPD_zdmPaperFreeSizeLength'):
-        block(o, name, 'Numeric', ['*NumericValue: "1 2100 900 3048 1 0"'])
-        block(o, name, 'Numeric', ['*NumericValue: "1 2100 1000 4500 1 0"'])
-    block(o, 'ZPD_wdmInputFreeSizeType', 'Numeric', ['*NumericValue: "0 0 0 2 0 0"'])
-    block(o, 'ZPD_wdmBuiltInFunc', 'Numeric', ['*NumericValue: "0 0 0 4 0 0"'])
-    block(o, 'ZPD_ConvertDevmode', 'Numeric', ['*NumericValue: "0 0 0 9 0 0"'])
+        block(o, name, 'Numeric', ['*NumericValue: "4 2100 900 3048 1 0"'])
+        block(o, name, 'Numeric', ['*NumericValue: "4 2100 1000 4500 1 0"'])
+    block(o, 'ZPD_wdmInputFreeSizeType', 'Numeric', ['*NumericValue: "1 0 0 2 0 0"'])
+    block(o, 'ZPD_wdmBuiltInFunc', 'Numeric', ['*NumericValue: "1 0 0 4 0 0"'])
+    block(o, 'ZPD_ConvertDevmode', 'Numeric', ['*NumericValue: "1 0 0 9 0 0"'])
     for name in FINISHER_KITS:
         block(o, name, 'Boolean', default='False')
     block(o, 'ZPD_ConditionOption', 'PickMany',
@@ -516,6 +522,11 @@ def commands(o):
     o()
 
 
+# The numbers of the judges written with numbers of their own; the model's
+# numbered-in-order judges go around them.
+FIXED_JUDGE_IDS = set()
+
+
 def rules(o):
     o('*% ---------------------------------------------------------------------------')
     o('*% Rules, declared in the order names resolve: Judge, Action, Transact,')
@@ -553,8 +564,11 @@ def rules(o):
         (25, 'ScaleOutOfRange', '(ZPD_zdmScaleH < 25) || (ZPD_zdmScaleH > 400)'),
         (26, 'Tray3Missing', '!ZPD_SameSizeTray3'),
         (27, 'Tray4Missing', '!ZPD_SameSizeTray4'),
-        (28, 'StapleTypeUnsupported', 'ZPD_FinKBExStapleTypeSupport == 0'),
-        (29, 'PunchSizeUnsupported', '(ZPD_FinKBExPunchSupportSize == 0) || (ZPD_FinKBExNAEUPunchSupportSize == 0)'),
+        # The staple types and punch sizes that the computed conditions
+        # report are those of finisher KB: they limit only that finisher.
+        (28, 'StapleTypeUnsupported', '(ZPD_zdmOutputOption2TypeFinKB == 1) && (ZPD_FinKBExStapleTypeSupport == 0)'),
+        (29, 'PunchSizeUnsupported', '(ZPD_zdmOutputOption2TypeFinKB == 1) && ((ZPD_FinKBExPunchSupportSize == 0)'
+         ' || (ZPD_FinKBExNAEUPunchSupportSize == 0))'),
         (30, 'ForceFeed', 'ZPD_ForceFeedPort || (ZPD_ForceFeedLand)'),
         (31, 'ResolutionOver', 'ZPD_ResolutionOverCheck == 0'),
         # A cover, mark or chapter tray matters only while its sheets are on:
@@ -604,6 +618,12 @@ def rules(o):
         # booklet of it is bound on the left.
         (88, 'NupSixOnSmallPaper', '(ZPD_zdmNUPType == ZDMNUP_3) && (IsSmallPaper)'),
         (89, 'BookletRightOnSmallPaper', '(ZPD_zdmDuplexType == ZDMDUPLEX_19) && (IsSmallPaper)'),
+        # The scales are the user's own only while scaling is by percent.
+        (90, 'ScaleNotPercent', 'ZPD_zdmScaleType != ZDMSCALE_PERCENT'),
+        # A staple position or punch size is offered only where the sheet
+        # can be stapled or punched at all.
+        (91, 'NoStapleType', 'NoStaplePaper || (StapleTypeUnsupported)'),
+        (92, 'NoPunchType', 'NoPunchPaper || (PunchSizeUnsupported)'),
     ]
     # The administrator's tray lock leaves the paper source it remembered
     # (the stored source codes of the trays, bypass and auto select).
@@ -616,6 +636,7 @@ def rules(o):
     for n in range(1, 17):
         judges.append((57 + n, 'CustomMedia%dNotSet' % n,
                        '(ZPD_zdmMediaType == IDS_MEDIATYPE_CUSTOM%d) && (!ZPD_CustomMedia%dQuotCheck)' % (n, n)))
+    FIXED_JUDGE_IDS.update(n for n, _, _ in judges)
     for n, name, expr in judges:
         o('*Judge %d=%s: %s' % (n, name, expr))
     o()
@@ -760,13 +781,14 @@ def rules(o):
          'NULL', 'HookLocked'),
         ('ZPD_zdmFuncSelectStaple', 'NoStaplePaper', 'NULL', 'NULL', 'StapleAlert', 'FixStaple', 'NULL', 'NULL'),
         ('ZPD_zdmFuncSelectPunch', 'NoPunchPaper', 'NULL', 'NULL', 'PunchAlert', 'FixPunch', 'NULL', 'NULL'),
-        ('ZPD_zdmStapleType', 'StapleTypeUnsupported', 'NULL', 'StapleItems', 'NULL', 'NULL', 'NULL', 'NULL'),
-        ('ZPD_zdmPunchType', 'PunchSizeUnsupported', 'NULL', 'PunchItems', 'NULL', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmStapleType', 'NoStapleType', 'NULL', 'StapleItems', 'NULL', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmPunchType', 'NoPunchType', 'NULL', 'PunchItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmFuncSelectNup', 'NULL', 'NupWithScale', 'NULL', 'ScaleAlert', 'FixNup', 'NULL', 'NULL'),
         ('ZPD_zdmNUPType', 'NULL', 'NULL', 'NupItems', 'NULL', 'FixNupType', 'NULL', 'NULL'),
         ('ZPD_zdmDuplexType', 'NULL', 'NULL', 'NULL', 'NULL', 'FixDuplexType', 'NULL', 'NULL'),
         ('ZPD_zdmScaleType', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'FixScale', 'NULL', 'NULL'),
-        ('ZPD_zdmScaleH', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmScaleH', 'NULL', 'ScaleNotPercent', 'NULL', 'ScaleAlert', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmScaleV', 'NULL', 'ScaleNotPercent', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmDstResolutionW', 'NULL', 'NULL', 'ResolutionItems', 'ResolutionAlert', 'FixResolution', 'NULL',
          'HookLocked'),
         ('ZPD_zdmDstResolutionBoth', 'NULL', 'NULL', 'QualityItems', 'QualityAlert', 'NULL', 'NULL', 'NULL'),
@@ -969,7 +991,11 @@ def model_feature_list(voc):
                 top = {'u8': 255, 's8': 100, 'u16': 9999, 's16': 9999}.get(t, 999999)
                 low = -top if t.startswith('s') else 0
                 default = NUMERIC_DEFAULTS.get(name, 0)
-                feats.append(Feature(name, item, 'Numeric', ['*NumericValue: "0 %d %d %d 0 0"' % (default, low, top)]))
+                # The digit count holds the widest value of the range, sign
+                # included.
+                digits = max(len(str(low)), len(str(top)))
+                feats.append(Feature(name, item, 'Numeric',
+                                     ['*NumericValue: "%d %d %d %d 0 0"' % (digits, default, low, top)]))
         out.append((title, gate, lock, feats))
     return out
 
@@ -1097,12 +1123,15 @@ MESSAGE_REASONS = {
 
 
 class Rules:
-    """Numbered rule statements of one kind, written in declaration order."""
+    """Numbered rule statements of one kind, written in declaration order;
+    numbers another part of the model gave its own statements are skipped."""
 
-    def __init__(self, o, keyword, first):
-        self.o, self.keyword, self.n = o, keyword, first
+    def __init__(self, o, keyword, first, taken=()):
+        self.o, self.keyword, self.n, self.taken = o, keyword, first, set(taken)
 
     def __call__(self, name, body):
+        while self.n in self.taken:
+            self.n += 1
         self.o('*%s %d=%s: %s' % (self.keyword, self.n, name, body))
         self.n += 1
         return name
@@ -1118,7 +1147,7 @@ def model_rules(o):
     o('*% Rules of the whole model: each computed condition, the finisher')
     o('*% families, and for every section its switch, its lists and their locks.')
     o()
-    judge = Rules(o, 'Judge', 100)
+    judge = Rules(o, 'Judge', 100, FIXED_JUDGE_IDS)
     o('*% The computed conditions, one judge each.')
     for name in computed:
         judge('Cond_' + name[len('ZPD_'):], '%s == 1' % name)

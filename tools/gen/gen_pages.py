@@ -136,6 +136,49 @@ class Control:
         self.flags, self.value = flags, value
         self.linked, self.size = linked, size
         self.lock_text = 0
+        self.tip = self.info = self.action = 0
+        # The class data block: None or ('REPEAT', [(control id, step)]).
+        self.sub = None
+
+    def give(self, attrs):
+        self.tip = attrs.get('TIP', 0)
+        self.info = attrs.get('INFO', 0)
+        self.action = attrs.get('ACTION', 0)
+        self.sub = attrs.get('SUB')
+
+
+def control_attributes(words, where):
+    """Splits the trailing NAME=VALUE words of a control line from its
+    fields: TIP=<string id>, INFO=<string id>, ACTION=<change action code>,
+    REPEAT=<control id>:<step>[,<control id>:<step>...] (an auto-repeat push
+    button, class data kind 5: each press, and each repeat while it is held,
+    adds every step to its control's value)."""
+    fields, attrs = [], {}
+    for word in words:
+        m = re.match(r'^([A-Z]+)=(.*)$', word)
+        if m is None or not fields or len(fields) < 4:
+            if attrs:
+                raise Fault('%s: "%s" after the attributes' % (where, word))
+            fields.append(word)
+            continue
+        key, value = m.groups()
+        if key in attrs or (key == 'REPEAT' and 'SUB' in attrs):
+            raise Fault('%s: %s given twice' % (where, key))
+        try:
+            if key in ('TIP', 'INFO', 'ACTION'):
+                attrs[key] = int(value)
+                if not 0 < attrs[key] <= 0xFFFF:
+                    raise ValueError
+            elif key == 'REPEAT':
+                steps = [tuple(int(x) for x in part.split(':')) for part in value.split(',')]
+                if not steps or any(len(s) != 2 or s[1] == 0 for s in steps):
+                    raise ValueError
+                attrs['SUB'] = ('REPEAT', steps)
+            else:
+                raise Fault('%s: unknown attribute %s' % (where, key))
+        except ValueError:
+            raise Fault('%s: bad value of %s: "%s"' % (where, key, value))
+    return fields, attrs
 
 
 class Page:
@@ -228,12 +271,16 @@ def parse(root, voc):
                     raise Fault('%s: TRAYLABEL <id> <feature> "<tray name>"' % where)
                 page.controls.append(Control(op, int(w[1]), feature(w[2]), w[3]))
             elif op in CLASSES:
+                w, attrs = control_attributes(w, where)
                 if len(w) not in (4, 5) or (len(w) == 5 and w[4] != 'DOTS'):
-                    raise Fault('%s: %s <id> <feature|-> "<label>" [DOTS]' % (where, op))
+                    raise Fault('%s: %s <id> <feature|-> "<label>" [DOTS] [TIP=..] [INFO=..] [ACTION=..] '
+                                '[REPEAT=..]' % (where, op))
                 name = None if w[2] == '-' else feature(w[2])
                 if name:
                     placed.add(name)
-                page.controls.append(Control(op, int(w[1]), name, w[3], FLAG_DOTS if len(w) == 5 else 0))
+                control = Control(op, int(w[1]), name, w[3], FLAG_DOTS if len(w) == 5 else 0)
+                control.give(attrs)
+                page.controls.append(control)
             else:
                 raise Fault('%s: unknown line "%s"' % (where, op))
     return pages, notset, notset_sections
@@ -383,12 +430,21 @@ def cpp(pages, voc, unset):
         ctrls = [c for c in p.controls if c.kind != 'GROUP']
         if not ctrls:
             continue
+        for c in ctrls:
+            if c.sub is None:
+                continue
+            o.append('const ButtonStepEntry kSteps%d_%d[] = {%s};'
+                     % (p.id, c.id, ', '.join('{%d, 0, %d}' % s for s in c.sub[1])))
+            o.append('const ButtonStepSubRecord kSub%d_%d = {{ButtonStepSubRecord::kKind}, %d, kSteps%d_%d};'
+                     % (p.id, c.id, len(c.sub[1]), p.id, c.id))
+            o.append('')
         o.append('ControlRecord kControls%d[] = {' % p.id)
         for c in ctrls:
             key = voc.key[c.feature] if c.feature else 0
-            o.append('    {%d, %d, %d, 0, %d, 0, 0, %d, 0, 0, 0, nullptr, 0, nullptr, 0x%08Xu, 0, 0, nullptr, 0, %d, 0},'
-                     '  // %s' % (key, c.id, CLASSES[c.kind], p.help, c.linked, c.flags, c.lock_text,
-                                  c.feature or c.label))
+            sub = '&kSub%d_%d' % (p.id, c.id) if c.sub else 'nullptr'
+            o.append('    {%d, %d, %d, 0, %d, %d, %d, %d, 0, %d, 0, nullptr, 0, %s, 0x%08Xu, 0, 0, nullptr, 0, %d, 0},'
+                     '  // %s' % (key, c.id, CLASSES[c.kind], p.help, c.tip, c.info, c.linked, c.action, sub,
+                                  c.flags, c.lock_text, c.feature or c.label))
         o.append('};')
         o.append('')
     o.append('PageRecord kPages[] = {')
@@ -471,6 +527,16 @@ def check_pictures(root, voc, pages):
                 raise Fault('%s: picture %d links %d, no control or radio list' % (p.line, c.id, c.linked))
 
 
+def check_repeats(pages):
+    """Faults for auto-repeat buttons that step anything but a numeric edit
+    of their own page."""
+    for p in pages:
+        numbers = {c.id for c in p.controls if c.kind == 'NUMBER'}
+        for c in p.controls:
+            if c.sub is not None and (c.kind != 'BUTTON' or any(cid not in numbers for cid, _ in c.sub[1])):
+                raise Fault('%s: button %d steps no numeric edit of page %d' % (p.line, c.id, p.id))
+
+
 def merged_block(text, begin, end, block):
     if begin in text:
         return re.sub(re.escape(begin) + r'.*?' + re.escape(end) + r'\n', lambda _: block, text, flags=re.S)
@@ -522,6 +588,7 @@ def main(argv):
         assign_ids(pages)
         give_lock_texts(pages)
         check_pictures(root, voc, pages)
+        check_repeats(pages)
     except Fault as e:
         sys.stderr.write('gen_pages: %s\n' % e)
         return 1

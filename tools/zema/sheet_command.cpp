@@ -58,13 +58,31 @@ const PageRecord* PageOf(unsigned id) {
   return nullptr;
 }
 
-// Is the sheet's current page the page `id`: its first control (or, for a
-// page without controls, its caption) is there.
+// The page of the table whose first control the window holds, or null.
+const PageRecord* PageWithControlsIn(uiharness::Harness& ui, HWND page) {
+  const PageTable* t = TabGetPageTable();
+  for (int i = 0; t && page && i < t->count; ++i) {
+    if (t->pages[i].controlCount > 0 && ui.Find(page, t->pages[i].controls[0].controlId)) return &t->pages[i];
+  }
+  return nullptr;
+}
+
+// Is the sheet's current page the page `id`: its first control is there.
+// A tab without controls (the utility tab) has nothing to find it by: it is
+// the tab that shows no page with controls, when it is the only such tab of
+// its sheet.
 bool IsPage(uiharness::Harness& ui, HWND page, unsigned id) {
   const PageRecord* rec = PageOf(id);
   if (page == nullptr || rec == nullptr) return false;
   if (rec->controlCount > 0) return ui.Find(page, rec->controls[0].controlId) != nullptr;
-  return false;
+  constexpr WORD kSheets = kPageDocumentSheet | kPageDeviceSheet;
+  if ((rec->flags & kSheets) == 0 || PageWithControlsIn(ui, page) != nullptr) return false;
+  const PageTable* t = TabGetPageTable();
+  for (int i = 0; t && i < t->count; ++i) {
+    const PageRecord& other = t->pages[i];
+    if (&other != rec && other.controlCount == 0 && (other.flags & rec->flags & kSheets) != 0) return false;
+  }
+  return true;
 }
 
 // Picks the sheet's tab that shows page `id`; false when the sheet has none.
@@ -81,12 +99,13 @@ bool ShowPage(uiharness::Harness& ui, HWND sheet, unsigned id) {
 }
 
 // The page id the sheet shows now, by the first control of each page of the
-// table; 0 when none matches.
+// table, or the sheet's one tab without controls; 0 when none matches.
 unsigned CurrentPageId(uiharness::Harness& ui, HWND sheet) {
-  const PageTable* t = TabGetPageTable();
   HWND page = ui.CurrentPage(sheet);
+  if (const PageRecord* rec = PageWithControlsIn(ui, page)) return rec->pageId;
+  const PageTable* t = TabGetPageTable();
   for (int i = 0; t && page && i < t->count; ++i) {
-    if (t->pages[i].controlCount > 0 && ui.Find(page, t->pages[i].controls[0].controlId)) return t->pages[i].pageId;
+    if (t->pages[i].controlCount == 0 && IsPage(ui, page, t->pages[i].pageId)) return t->pages[i].pageId;
   }
   return 0;
 }

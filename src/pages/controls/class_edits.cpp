@@ -199,26 +199,9 @@ bool CtlLengthRange(DriverContext* ctx, const ControlRecord* c, const CtlNumberO
 
 namespace {
 
-// The text limit of a numeric edit: its digit count, raised to the widest
-// number of its range so that every allowed value can be typed.
-int DigitLimit(DriverContext* ctx, const ControlRecord* c, const CtlNumberOption* opt) {
-  if (opt == nullptr) return kDefaultDigits;
-  int digits = opt->digits;
-  LONG lo = opt->minimum, hi = opt->maximum, scale = opt->scale;
-  if (IsLength(c)) {
-    scale = UnitScale(ctx);
-    if (!CtlLengthRange(ctx, c, opt, &lo, &hi)) {
-      lo = CtlDotsToDisplay(ctx, opt->minimum);
-      hi = CtlDotsToDisplay(ctx, opt->maximum);
-    }
-  }
-  WCHAR text[kCompareChars];
-  for (LONG v : {lo, hi}) {
-    CtlFormatNumber(ctx, v, scale, text, kCompareChars);
-    if (Length(text) > digits) digits = Length(text);
-  }
-  return digits;
-}
+// The text limit of a numeric edit: its option's digit count (the data
+// file gives each block the count its range needs), 6 without an option.
+int DigitLimit(const CtlNumberOption* opt) { return opt != nullptr ? opt->digits : kDefaultDigits; }
 
 // The value a module keeps for the control (event 38 or 40), in the item's
 // unit; false when no module answers.
@@ -387,7 +370,7 @@ int CtlNumInit(DriverContext* ctx, PageRecord*, ControlRecord* c) {
   const bool has = CtlGetNumberOption(ctx, c, &opt);
   WCHAR unit[kUnitChars + 1];
   UnitText(ctx, has ? &opt : nullptr, unit);
-  const int limit = DigitLimit(ctx, c, has ? &opt : nullptr) + Length(unit);
+  const int limit = DigitLimit(has ? &opt : nullptr) + Length(unit);
   SendMessageW(c->window, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
   return 1;
 }
@@ -466,7 +449,7 @@ int CtlNumNotify(DriverContext* ctx, PageRecord*, ControlRecord* c, WPARAM wPara
     UnitText(ctx, o, unit);
     const int n = Length(text), u = Length(unit);
     const bool endsWithUnit = u > 0 && n >= u && Same(text + n - u, unit);
-    const int limit = DigitLimit(ctx, c, o) + (endsWithUnit ? u : 0);
+    const int limit = DigitLimit(o) + (endsWithUnit ? u : 0);
     SendMessageW(c->window, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
     return 0;
   }

@@ -253,6 +253,9 @@ LRESULT CALLBACK WatchPage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 // request is answered with the hollow brush only when it has a track
 // picture.
 TEST_F(ClassScrollTest, DrawnBarsPaintAndAnswerPressesOnTheirPage) {
+  // The bar steps the width scale, which is the user's own while scaling
+  // is by percent (otherwise the rules grey it).
+  ItemSetShownById(ctx_, ItemId::zdmScaleType, 3068);
   PageRecord* page = Open(1003);
   ASSERT_NE(page, nullptr);
   const ControlScrollSteps picture{kCtlSubScrollSteps, 1, 10, 6401};  // a 4 x 2 picture of the bitmap library

@@ -958,6 +958,14 @@ case $name in
     has "$out" '  2003 -: button "Change..."'
     run 0 "${z[@]}" sheet --page 1001
     has "$out" "document settings: unchanged"
+    # The utility tab has no controls, and is selected and pictured all the
+    # same; the custom size is a dialog of its own, whose buttons a step
+    # presses and which is pictured.
+    run 0 "${z[@]}" sheet --page 4023 --cancel --png "$root/pictures"
+    [ -s "$root/pictures/page-4023.png" ] || fail "no picture of the utility tab"
+    run 0 "${z[@]}" sheet --set 1002:2017=256 --click 1017:1 --png "$root/pictures"
+    has "$out" "document settings: papersize 9 -> 256"
+    [ -s "$root/pictures/page-1017.png" ] || fail "no picture of the custom size dialog"
     ;;
   sheet_presets)
     # Presets kept as a user keeps them, through the sheets: stored from the
