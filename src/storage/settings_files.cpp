@@ -1,6 +1,7 @@
 // Settings files (settings_files.h).
 #include "storage/settings_files.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@
 #include "storage/stored_tables.h"
 #include "storage/upgrade_steps.h"
 #include "storage/user_lists.h"
+#include "win/files.h"
+#include "win/kernel.h"
 #include "win/nls.h"
 #include "win/profile.h"
 #include "win/wcrt.h"
@@ -705,13 +708,34 @@ int TransferRead(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* 
   return result;
 }
 
+// The scratch copy a save is staged in: beside the file (so that the rename
+// that ends the save stays on one volume), named for this process.
+std::u16string StagingName(const WCHAR* file) {
+  std::u16string name(file);
+  name += u".~";
+  char pid[16];
+  snprintf(pid, sizeof pid, "%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+  for (const char* p = pid; *p != 0; ++p) name += static_cast<char16_t>(*p);
+  name += u".tmp";
+  return name;
+}
+
+// A save goes into a scratch copy of the file: the items' section, then what
+// the modules write beside it when told the transfer is done (the chapter
+// list, a key at a time). One rename then puts the whole save in place, so a
+// save cut short at any point leaves the file as it was, never the new items
+// without the list. The DriverMutex every settings-file save holds keeps two
+// processes' saves of one file from interleaving.
 int TransferWrite(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx,
                   const WCHAR* nameSlot, const TransferExtras& extras) {
   WCHAR section[kNameChars];
   ChooseSection(ctx, flags, true, nameSlot, section);
+  const std::u16string staging = StagingName(file);
+  const bool exists = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
+  DeleteFileW(staging.c_str());
   SectionBlock block;
   int result = 0;
-  if (block.ok()) {
+  if (block.ok() && (!exists || CopyFileW(file, staging.c_str(), FALSE))) {
     const int header = HeaderKind(flags);
     bool ok = header == 0 || WriteHeader(ctx, &block, header == 1);
     ok = ok && WalkItems(printer, ctx, flags, section, nullptr, &block);
@@ -719,11 +743,22 @@ int TransferWrite(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext*
       ok = AppendDeviceLocks(printer, ctx, flags, section, ItemId::zdmServerLogCode,
                              ItemId::zdmLockDstResolutionBoth, &block) != 0;
     if (ok && PlainWrite(flags)) StoreSaveDeviceSnapshot(file, kLanguage, ctx);
-    result = ok && block.WriteTo(file, section) ? 1 : 0;
+    result = ok && block.WriteTo(staging.c_str(), section) ? 1 : 0;
   }
-  if (!result) CtxSetFileStatus(ctx, kFileStatusUnreadable);
-  BroadcastDone(ctx, flags, file, nameSlot);
-  return result;
+  // The modules are told in every case, and write into the scratch copy: a
+  // failed save puts none of their data into the file either.
+  BroadcastDone(ctx, flags, staging.c_str(), nameSlot);
+  if (!result) {
+    CtxSetFileStatus(ctx, kFileStatusUnreadable);
+    DeleteFileW(staging.c_str());
+    return 0;
+  }
+  if (!MoveFileExW(staging.c_str(), file, MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(staging.c_str());
+    CtxSetFileStatus(ctx, kFileStatusUnreadable);
+    return 0;
+  }
+  return 1;
 }
 
 int Transfer(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx,
