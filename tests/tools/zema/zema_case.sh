@@ -1124,7 +1124,10 @@ case $name in
     # and length in decipoints (1/720 inch) after the custom paper. The
     # dialog shows its width and length once the size's input type is 1; the
     # display unit here is inches. 8.50 x 14.00 in is 6120 x 10080
-    # decipoints; the devmode takes the size in tenths of a millimetre.
+    # decipoints; the devmode takes the size in tenths of a millimetre. The
+    # input type goes back to 0 before OK: left at 1 in inches, the devmode
+    # takes its size from the inch copy, which these two fields do not keep
+    # (the README's "Not done yet").
     run 0 "${z[@]}" setup
     run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --set 1017:3103=1 --set 1017:3101=8.50 \
       --set 1017:3102=14.00 --set 1017:3103=0 --click 1017:1 -o "$root/custom.dm"
