@@ -71,8 +71,9 @@ bool NumericLimits(DriverContext* ctx, const ControlRecord* c, LONG* minimum, LO
   if ((ui.type & kUiKindMask) != kUiNumeric || ui.options == 0) return false;
   const NumericBlock block = ImgRec<NumericBlock>(ctx->image, ui.options);
   if (block.minimum > block.maximum) return false;
-  *minimum = block.minimum;
-  *maximum = block.maximum;
+  const WORD id = c->item != nullptr ? c->item->id : 0;
+  *minimum = ItemDataValueToItem(id, block.minimum);
+  *maximum = ItemDataValueToItem(id, block.maximum);
   return true;
 }
 

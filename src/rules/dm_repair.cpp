@@ -81,25 +81,11 @@ bool SwitchFeatureUsable(DriverContext* ctx, WORD switchItem) {
   return ui && !RuleIsValueDisabled(ui, 0, ctx) && !RuleIsValueCautioned(ui, 0, ctx);
 }
 
-// The document custom size (zdmPaperFreeSizeWidth, zdmPaperFreeSizeLength)
-// is held in 1200-dpi dots, while the data file gives its Numeric range and
-// default in tenths of a millimetre, as it gives every length. The checks
-// and the reset convert between the two so that a size inside the range is
-// kept and a reset writes the default as a length, not as a dot count.
-constexpr WORD kDotLengthItems[] = {ItemId::zdmPaperFreeSizeWidth, ItemId::zdmPaperFreeSizeLength};
-
-bool IsDotLengthItem(WORD itemId) {
-  for (const WORD id : kDotLengthItems) {
-    if (id == itemId) return true;
-  }
-  return false;
-}
-
 // The value a Numeric range of the data file is compared with: for a dot
 // length the value in tenths of a millimetre (rounded up, so that a length
 // taken in from tenths of a millimetre comes back unchanged).
 int64_t NumericValueInDataUnits(WORD itemId, LONG value) {
-  if (!IsDotLengthItem(itemId)) return value;
+  if (!ItemIsDataMmLength(itemId)) return value;
   return GeoDotsToUnits(kGeoUnitMm10, static_cast<DWORD>(value), kGeoDotsPerInch);
 }
 
@@ -107,11 +93,7 @@ int64_t NumericValueInDataUnits(WORD itemId, LONG value) {
 // shown default of the feature written through the item store.
 void ResetToDefault(DriverContext* ctx, ItemRecord* rec) {
   if (!rec) return;
-  LONG value = ImgGetDefaultValue(rec->id, ctx);
-  if (IsDotLengthItem(rec->id)) {
-    value = static_cast<LONG>(GeoMm10ToDots(value > 0 ? static_cast<DWORD>(value) : 0, kGeoDotsPerInch));
-  }
-  ItemSetShown(ctx, rec, value);
+  ItemSetShown(ctx, rec, ItemDataValueToItem(rec->id, ImgGetDefaultValue(rec->id, ctx)));
 }
 
 // The value-map and option-list steps shared by both checks. Answers

@@ -145,6 +145,15 @@ int ItemGetFreeSizeLimits(DriverContext* ctx, WORD id, LONG* minimum, LONG* maxi
   return 1;
 }
 
+int ItemIsDataMmLength(WORD id) {
+  return id == ItemId::zdmPaperFreeSizeWidth || id == ItemId::zdmPaperFreeSizeLength ? 1 : 0;
+}
+
+LONG ItemDataValueToItem(WORD id, LONG value) {
+  if (!ItemIsDataMmLength(id)) return value;
+  return static_cast<LONG>(GeoMm10ToDots(value > 0 ? static_cast<DWORD>(value) : 0, kGeoDotsPerInch));
+}
+
 int ItemGetControlRange(DriverContext* ctx, const ControlRecord* control, LONG* minimum,
                         LONG* maximum) {
   if (control == nullptr) return 0;
@@ -156,8 +165,9 @@ int ItemGetControlRange(DriverContext* ctx, const ControlRecord* control, LONG* 
   }
   ItemUiFacts facts{};
   if (!CtxStepTable().getUiFacts(ctx, control->featureKey, &facts)) return 0;
-  if (maximum) *maximum = RoundMaxInward(ctx, facts.maximum);
-  if (minimum) *minimum = RoundMinInward(ctx, facts.minimum);
+  const WORD id = control->item != nullptr ? control->item->id : 0;
+  if (maximum) *maximum = RoundMaxInward(ctx, ItemDataValueToItem(id, facts.maximum));
+  if (minimum) *minimum = RoundMinInward(ctx, ItemDataValueToItem(id, facts.minimum));
   return 1;
 }
 

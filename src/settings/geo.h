@@ -39,6 +39,14 @@ LONG ItemDisplayToDots(DriverContext* ctx, WORD id, LONG length);
 // Custom width (916) or length (917) limits in display units, rounded
 // inward; 0 for other ids. Either out argument may be null.
 int ItemGetFreeSizeLimits(DriverContext* ctx, WORD id, LONG* minimum, LONG* maximum);
+// The document custom size (zdmPaperFreeSizeWidth, zdmPaperFreeSizeLength)
+// is held in 1200-dpi dots, while the data file gives its Numeric range and
+// default in tenths of a millimetre, as it gives every length. 1 for those
+// items.
+int ItemIsDataMmLength(WORD id);
+// A value of the item's Numeric block in the item's own unit: tenths of a
+// millimetre become dots for the items above; others are returned as given.
+LONG ItemDataValueToItem(WORD id, LONG value);
 // Limits of a numeric control in display units; 0 when unknown.
 int ItemGetControlRange(DriverContext* ctx, const ControlRecord* control, LONG* minimum,
                         LONG* maximum);

@@ -11,6 +11,7 @@
 
 #include "support/parse_builder.h"
 #include "support/context_fixture.h"
+#include "support/model_image.h"
 #include "plat/plat.h"
 #include "devmode/pjl_header.h"
 #include "settings/item_ids.h"
@@ -375,6 +376,54 @@ TEST_F(PjlTest, OutsideTextsCannotEndTheLineOrTheJob) {
     c.set();
     EXPECT_EQ(Generate(c.build), c.expected);
   }
+}
+
+// The built-in model's job header carries a custom size after the custom
+// paper: its width and length (1/1200 inch) in decipoints, 3/5 of the dots.
+// A standard paper carries no size lines.
+class PjlModelTest : public dmtest::ModelImageTest {
+ protected:
+  std::string JobStart(DriverContext* ctx) {
+    DWORD measured = 0;
+    if (PjlGenJobStart(ctx, 0, nullptr, &measured) < 0) return "<fail>";
+    std::string text(measured, '\0');
+    DWORD written = 0;
+    if (PjlGenJobStart(ctx, measured, reinterpret_cast<BYTE*>(text.data()), &written) < 0) return "<fail>";
+    text.resize(written);
+    return text;
+  }
+};
+
+TEST_F(PjlModelTest, TheCustomSizeGoesInDecipointsAfterTheCustomPaper) {
+  DriverContext* ctx = Create();
+  ASSERT_NE(ctx, nullptr);
+  struct Case {
+    const char* what;
+    LONG paper;
+    LONG width, length;  // dots
+    const char* expected;  // the lines after the paper line, or null for none
+  } cases[] = {
+      {"8.50 x 14.00 in", 256, 10200, 16800, "@PJL SET PAPER=CUSTOM\r\n@PJL SET PAPERWIDTH=6120\r\n"
+                                             "@PJL SET PAPERLENGTH=10080\r\n"},
+      {"the largest, 304.8 x 450.0 mm", 256, 14400, 21258, "@PJL SET PAPER=CUSTOM\r\n@PJL SET PAPERWIDTH=8640\r\n"
+                                                          "@PJL SET PAPERLENGTH=12754\r\n"},
+      {"A4 carries no size", 9, 10200, 16800, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetById(ctx, ItemId::dmPaperSize, c.paper);
+    ItemSetById(ctx, ItemId::zdmPaperFreeSizeWidth, c.width);
+    ItemSetById(ctx, ItemId::zdmPaperFreeSizeLength, c.length);
+    const std::string text = JobStart(ctx);
+    if (c.expected) {
+      EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("PAPERWIDTH"), std::string::npos) << text;
+      EXPECT_EQ(text.find("PAPERLENGTH"), std::string::npos) << text;
+      EXPECT_NE(text.find("@PJL SET PAPER=A4\r\n"), std::string::npos) << text;
+    }
+  }
+  CtxReleaseEx(ctx, kReleaseDestroy);
 }
 
 }  // namespace

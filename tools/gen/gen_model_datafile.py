@@ -306,9 +306,11 @@ def features(o):
           'IDS_PRESET_NONE')
     block(o, 'ZPD_zdmQualityFuncTextBitmapSupport', 'Boolean', default='True')
     block(o, 'ZPD_wdmCustomFunc1', 'Boolean', default='False')
-    for name in ('ZPD_zdmPaperFreeSizeWidth', 'ZPD_zdmPaperFreeSizeLength'):
-        block(o, name, 'Numeric', ['*NumericValue: "4 2100 900 3048 1 0"'])
-        block(o, name, 'Numeric', ['*NumericValue: "4 2100 1000 4500 1 0"'])
+    # The custom size reaches the printer in decipoints (1/720 inch): the
+    # 1/1200-inch length times 3/5, in the job header when the paper is custom.
+    for name, var in (('ZPD_zdmPaperFreeSizeWidth', 'PAPERWIDTH'), ('ZPD_zdmPaperFreeSizeLength', 'PAPERLENGTH')):
+        block(o, name, 'Numeric', ['*NumericValue: "4 2100 900 3048 1 0 3 5"'], command=pjl(var))
+        block(o, name, 'Numeric', ['*NumericValue: "4 2100 1000 4500 1 0 3 5"'], command=pjl(var))
     block(o, 'ZPD_wdmInputFreeSizeType', 'Numeric', ['*NumericValue: "1 0 0 2 0 0"'])
     block(o, 'ZPD_wdmBuiltInFunc', 'Numeric', ['*NumericValue: "1 0 0 4 0 0"'])
     block(o, 'ZPD_ConvertDevmode', 'Numeric', ['*NumericValue: "1 0 0 9 0 0"'])
@@ -459,8 +461,13 @@ def commands(o):
                  'Type : GroupType ZPD_zdmIniFileName', 'Type : GroupType ZPD_wdmLogFileName',
                  'Type : GroupType ZPD_wdmDriverFileName', 'Type : GroupType ZPD_wdmDitherFileName',
                  'Type : GroupType ZPD_wdmDependsFileName', 'Type : GroupType ZPD_dmOrientation',
-                 'Type : GroupType ZPD_dmPaperSize', 'Type : GroupType ZPD_dmDefaultSource',
-                 'Type : GroupType ZPD_zdmMediaType', 'Type : GroupType ZPD_zdmDstResolutionW',
+                 'Type : GroupType ZPD_dmPaperSize']:
+        o('  ' + line)
+    o('  Command : IsCustomPaper {')
+    o('    Type : GroupType ZPD_zdmPaperFreeSizeWidth')
+    o('    Type : GroupType ZPD_zdmPaperFreeSizeLength')
+    o('  }')
+    for line in ['Type : GroupType ZPD_dmDefaultSource', 'Type : GroupType ZPD_zdmMediaType', 'Type : GroupType ZPD_zdmDstResolutionW',
                  'Type : GroupType ZPD_zdmDstResolutionBoth']:
         o('  ' + line)
     o('  Command : DuplexOn {')
@@ -795,8 +802,8 @@ def rules(o):
         ('ZPD_zdmOutputTrayID', 'NULL', 'NULL', 'OutputTrayItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmFuncSelectChapter', 'NULL', 'ChapterSameTray', 'NULL', 'TrayAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmCoverInputTray', 'NULL', 'CoverSameTray', 'SourceItems', 'TrayAlert', 'NULL', 'NULL', 'NULL'),
-        ('ZPD_zdmPaperFreeSizeWidth', 'FreeSizeTray', 'NULL', 'NULL', 'NULL', 'FixFreeSize', 'NULL', 'NULL'),
-        ('ZPD_zdmPaperFreeSizeLength', 'FreeSizeTray', 'NULL', 'NULL', 'NULL', 'FixFreeSize', 'NULL', 'NULL'),
+        ('ZPD_zdmPaperFreeSizeWidth', 'FreeSizeTray', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmPaperFreeSizeLength', 'FreeSizeTray', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_ConvertDevmode', 'NULL', 'NULL', 'NULL', 'NULL', 'ConvertSteps', 'NULL', 'NULL'),
         ('ZPD_wdmBuiltInFunc', 'NULL', 'NULL', 'NULL', 'LockAlert', 'BuiltInSteps', 'NULL', 'NULL'),
         ('ZPD_ConditionOption', 'NULL', 'NULL', 'ConditionItems', 'NULL', 'NULL', 'NULL', 'NULL'),

@@ -225,8 +225,11 @@ bool CtlGetNumberOption(DriverContext* ctx, const ControlRecord* c, CtlNumberOpt
   // The 32-bit scale is the two words after the digit count.
   const LONG scale = static_cast<LONG>(static_cast<DWORD>(b.param2) | (static_cast<DWORD>(b.param3) << 16));
   out->scale = scale >= 1 ? scale : 1;
-  out->minimum = b.minimum;
-  out->maximum = b.maximum;
+  // A length the data file limits in tenths of a millimetre is limited in
+  // the item's dots, as the edit keeps it.
+  const WORD id = c->item != nullptr ? c->item->id : 0;
+  out->minimum = ItemDataValueToItem(id, b.minimum);
+  out->maximum = ItemDataValueToItem(id, b.maximum);
   return true;
 }
 
@@ -496,7 +499,11 @@ int CtlNumMessage(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT m
     const bool answered = ModuleValue(ctx, c, kModEvEditGetValue2, &current);
     if (!answered) current = ItemGetShown(ctx, c->item);
     LONG parsed = 0;
-    if (length) {
+    if (text[0] == 0) {
+      // An edit left empty (never shown or typed in) keeps its setting: an
+      // empty text is no number, least of all 0.
+      parsed = current;
+    } else if (length) {
       // Text that still says the current value keeps it: leaving the field
       // never rounds a length the unit cannot show exactly.
       WCHAR shown[kCompareChars];

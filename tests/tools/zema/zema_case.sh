@@ -1198,6 +1198,34 @@ case $name in
     has "$out" '@PJL SET USERID="alice42"'
     has "$out" '@PJL SET JOBPASSWORD="Pw5678"'
     ;;
+  sheet_custom_size)
+    # A custom size typed in the custom-size dialog (opened by choosing the
+    # custom paper) reaches the printer: the job header carries its width
+    # and length in decipoints (1/720 inch) after the custom paper. The
+    # dialog shows its width and length once the size's input type is 1; the
+    # display unit here is inches. 8.50 x 14.00 in is 6120 x 10080
+    # decipoints; the devmode takes the size in tenths of a millimetre. The
+    # input type goes back to 0 before OK: left at 1 in inches, the devmode
+    # takes its size from the inch copy, which these two fields do not keep
+    # (the README's "Not done yet").
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --set 1017:3103=1 --set 1017:3101=8.50 \
+      --set 1017:3102=14.00 --set 1017:3103=0 --click 1017:1 -o "$root/custom.dm"
+    has "$out" "document settings: papersize 9 -> 256"
+    has "$out" "document settings: paperwidth 2100 -> 2159"
+    has "$out" "document settings: paperlength 2970 -> 3556"
+    run 0 "${z[@]}" print --devmode "$root/custom.dm" -o "$root/custom.prn"
+    run 0 dump "$root/custom.prn"
+    has "$out" "@PJL SET PAPER=CUSTOM"
+    has "$out" "@PJL SET PAPERWIDTH=6120"
+    has "$out" "@PJL SET PAPERLENGTH=10080"
+    # A standard paper carries no custom size lines.
+    run 0 "${z[@]}" print -o "$root/a4.prn"
+    run 0 dump "$root/a4.prn"
+    has "$out" "@PJL SET PAPER=A4"
+    lacks "$out" "PAPERWIDTH"
+    lacks "$out" "PAPERLENGTH"
+    ;;
   print_streams)
     run 0 "${z[@]}" setup
     # `-` is standard input for the page script, `-o -` standard output; the
