@@ -399,11 +399,13 @@ const Row* FindRow(const Row (&rows)[N], uint32_t caps) {
 // ---------------------------------------------------------------------------
 // Answers with rules of their own that the status handlers ask.
 
-// Whether a page of the sheets shows a control of the item's feature.
+// Whether a page of the sheets shows a control of the item's feature and
+// the rules leave the feature on.
 bool ShownOnPage(DriverContext* ctx, WORD page, WORD item) {
   PageRecord* p = CtxFindPageById(ctx, page);
   const DWORD ui = ctx && ctx->image ? ImgGetUiRecord(item, ctx) : 0;
-  return p && ui && CtxFindControlByKey(ctx, p, ImgRec<UiRecord>(ctx->image, ui).key);
+  return p && ui && CtxFindControlByKey(ctx, p, ImgRec<UiRecord>(ctx->image, ui).key) &&
+         RuleIsValueDisabled(ui, 0, ctx) != 1;
 }
 
 constexpr WORD kQualityPage = 1006;
@@ -459,13 +461,15 @@ int32_t PresetNumbers(DriverContext* ctx, void* buffer) {
   return n;
 }
 
-// Caps 82: authentication 0 not offered, 1 offered, 2 with the secure mode.
+// Caps 82: authentication 0 not offered, 1 offered, 2 with the secure mode
+// (which needs the advanced page, not disabled by its own rule).
 int32_t Authentication(DriverContext* ctx) {
   if (!IsOffered(ctx, ItemId::zdmPrnFuncAuthenticationMode, false)) return 0;
-  return CtxFindPageById(ctx, kAuthenticationPage) &&
-                 IsOffered(ctx, ItemId::zdmPrnFuncAuthenticationSecureMode, false)
-             ? 2
-             : 1;
+  const PageRecord* page = CtxFindPageById(ctx, kAuthenticationPage);
+  if (!page) return 1;
+  const DWORD entry = page->featureKey ? ImgFindExclusive(page->featureKey, ctx) : 0;
+  if (entry && RuleEvalDisableJudge(entry, 0, ctx) == 1) return 1;
+  return IsOffered(ctx, ItemId::zdmPrnFuncAuthenticationSecureMode, false) ? 2 : 1;
 }
 
 // ---------------------------------------------------------------------------
