@@ -1,8 +1,11 @@
-// The capability answers that follow one rule per family: whether a
+// The capability answers: those that follow one rule per family (whether a
 // function is offered or defined, the values a feature offers now (the
 // values that survive a trial, or the options the rules leave enabled),
-// their names, and the ranges of numeric features. A handler changes no
-// setting; the trials put every setting back themselves.
+// their names, and the ranges of numeric features), and those with rules
+// of their own (gated scalars, trial lists, the stored user lists). A
+// handler puts back every setting it changes to evaluate a list; the one
+// lasting change is the print methods' refresh of the companion flags
+// from the registry.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -15,14 +18,26 @@
 #include "devmode/caps_values.h"
 #include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
+#include "api/api_frame.h"
+#include "rules/dm_repair.h"
+#include "settings/build_constants.h"
 #include "settings/context.h"
+#include "settings/context_services.h"
+#include "settings/devmode_layout.h"
+#include "settings/env_flags.h"
 #include "settings/geo.h"
+#include "settings/item_predicates.h"
+#include "settings/item_values.h"
+#include "settings/sys_memory.h"
+#include "storage/prn_names.h"
+#include "storage/store_access.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/dm_resolution.h"
 #include "settings/item_table.h"
 #include "settings/res_strings.h"
 #include "settings/snapshots.h"
+#include "storage/data_dirs.h"
 #include "storage/user_lists.h"
 #include "win/nls.h"
 
@@ -384,11 +399,13 @@ const Row* FindRow(const Row (&rows)[N], uint32_t caps) {
 // ---------------------------------------------------------------------------
 // Answers with rules of their own that the status handlers ask.
 
-// Whether a page of the sheets shows a control of the item's feature.
+// Whether a page of the sheets shows a control of the item's feature and
+// the rules leave the feature on.
 bool ShownOnPage(DriverContext* ctx, WORD page, WORD item) {
   PageRecord* p = CtxFindPageById(ctx, page);
   const DWORD ui = ctx && ctx->image ? ImgGetUiRecord(item, ctx) : 0;
-  return p && ui && CtxFindControlByKey(ctx, p, ImgRec<UiRecord>(ctx->image, ui).key);
+  return p && ui && CtxFindControlByKey(ctx, p, ImgRec<UiRecord>(ctx->image, ui).key) &&
+         RuleIsValueDisabled(ui, 0, ctx) != 1;
 }
 
 constexpr WORD kQualityPage = 1006;
@@ -444,13 +461,507 @@ int32_t PresetNumbers(DriverContext* ctx, void* buffer) {
   return n;
 }
 
-// Caps 82: authentication 0 not offered, 1 offered, 2 with the secure mode.
+// Caps 82: authentication 0 not offered, 1 offered, 2 with the secure mode
+// (which needs the advanced page, not disabled by its own rule).
 int32_t Authentication(DriverContext* ctx) {
   if (!IsOffered(ctx, ItemId::zdmPrnFuncAuthenticationMode, false)) return 0;
-  return CtxFindPageById(ctx, kAuthenticationPage) &&
-                 IsOffered(ctx, ItemId::zdmPrnFuncAuthenticationSecureMode, false)
-             ? 2
-             : 1;
+  const PageRecord* page = CtxFindPageById(ctx, kAuthenticationPage);
+  if (!page) return 1;
+  const DWORD entry = page->featureKey ? ImgFindExclusive(page->featureKey, ctx) : 0;
+  if (entry && RuleEvalDisableJudge(entry, 0, ctx) == 1) return 1;
+  return IsOffered(ctx, ItemId::zdmPrnFuncAuthenticationSecureMode, false) ? 2 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Scalars with rules of their own.
+
+constexpr WORD kEditPage = 1003;
+constexpr WORD kOverlayButton = 2407;
+constexpr WORD kStampCharPage = 1022;
+constexpr WORD kStampCharTwoPlane = 2878;
+constexpr WORD kStampImagePage = 1023;
+constexpr WORD kStampImageTwoPlane = 2879;
+constexpr DWORD kUsable = 1;
+constexpr DWORD kUsableNotCautioned = 3;
+constexpr uint16_t kLockFeature = 2;  // the settings lock's build switch
+
+LONG Value(DriverContext* ctx, WORD item) { return static_cast<LONG>(ItemGetById(ctx, item)); }
+
+void PutValues(void* buffer, const std::vector<int32_t>& values) {
+  if (buffer && !values.empty()) memcpy(buffer, values.data(), values.size() * sizeof(int32_t));
+}
+
+// Appends the enabled codes of a pick-one feature; false when the list
+// fails (nothing appended).
+bool AppendCodes(DriverContext* ctx, WORD item, std::vector<int32_t>* out) {
+  const int32_t n = ListCodes(ctx, nullptr, item, false);
+  if (n < 0) return false;
+  std::vector<int32_t> codes(static_cast<size_t>(n));
+  if (n > 0 && ListCodes(ctx, codes.data(), item, false) != n) return false;
+  out->insert(out->end(), codes.begin(), codes.end());
+  return true;
+}
+
+// Appends the values of the item that survive a trial; false when the list
+// fails.
+bool AppendAvailable(DriverContext* ctx, WORD item, std::vector<int32_t>* out) {
+  const int32_t n = ListValues(ctx, nullptr, item);
+  if (n < 0) return false;
+  std::vector<int32_t> values(static_cast<size_t>(n));
+  if (n > 0 && ListValues(ctx, values.data(), item) != n) return false;
+  out->insert(out->end(), values.begin(), values.end());
+  return true;
+}
+
+// The settings as the caller left them, put back when the trial ends.
+class SettingsCopy {
+ public:
+  explicit SettingsCopy(DriverContext* ctx) : dm_(CtxGetDevmode(ctx)) {
+    copy_ = dm_ ? static_cast<BYTE*>(SysAllocZeroed(DmSettingsBufferSize())) : nullptr;
+    if (copy_) memcpy(copy_, dm_, DmSettingsBufferSize());
+  }
+  ~SettingsCopy() {
+    if (copy_) memcpy(dm_, copy_, DmSettingsBufferSize());
+    SysFree(copy_);
+  }
+  SettingsCopy(const SettingsCopy&) = delete;
+  SettingsCopy& operator=(const SettingsCopy&) = delete;
+  bool ok() const { return copy_ != nullptr; }
+
+ private:
+  BYTE* dm_;
+  BYTE* copy_ = nullptr;
+};
+
+// Caps 8: colour printing, unless the settings lock holds colour off.
+int32_t ColorPrinting(DriverContext* ctx) {
+  if (Value(ctx, ItemId::zdmMachineTypeColor) != 1) return 0;
+  if (!SysIsFeatureOn(ctx, kLockFeature) || !ItemIsColorLocked(ctx) || Value(ctx, ItemId::wdmLock008Info) == 2)
+    return 1;
+  return 0;
+}
+
+// Caps 17: the copies feature's maximum, else the model's.
+int32_t MaxCopies(DriverContext* ctx) {
+  NumericBlock n{};
+  if (NumericOf(ctx, ItemId::dmCopies, &n)) return n.maximum;
+  return ctx->model ? ctx->model->maxCopies : TabGetModelRecord()->maxCopies;
+}
+
+// Caps 19: 1 when zoom, fit to paper or independent scaling is enabled.
+int32_t Scaling(DriverContext* ctx) {
+  std::vector<int32_t> codes;
+  if (!AppendCodes(ctx, ItemId::zdmScaleType, &codes)) return -1;
+  for (int32_t c : codes)
+    if (c == 1 || c == 2 || c == 3) return 1;
+  return 0;
+}
+
+// Caps 20 and 21: {16-bit H; 16-bit V} of the scaling maxima or minima.
+int32_t ScaleLimits(DriverContext* ctx, void* buffer, bool maximum) {
+  NumericBlock h{}, v{};
+  if (!NumericOf(ctx, ItemId::zdmScaleH, &h) || !NumericOf(ctx, ItemId::zdmScaleV, &v)) return -1;
+  const uint16_t pair[2] = {static_cast<uint16_t>(maximum ? h.maximum : h.minimum),
+                            static_cast<uint16_t>(maximum ? v.maximum : v.minimum)};
+  if (buffer) memcpy(buffer, pair, sizeof pair);
+  return static_cast<int32_t>((static_cast<uint32_t>(pair[1]) << 16) | pair[0]);
+}
+
+// Caps 23: slip sheets need the mark function and a second real tray.
+int32_t SlipSheets(DriverContext* ctx) {
+  if (!IsOffered(ctx, ItemId::zdmFuncSelectMark, false)) return 0;
+  std::vector<int32_t> trays;
+  if (!AppendAvailable(ctx, ItemId::dmDefaultSource, &trays)) return 0;
+  return std::count_if(trays.begin(), trays.end(), [](int32_t t) { return t != 7; }) > 1 ? 1 : 0;
+}
+
+// Caps 25: duplex is offered while it is locked or a duplex unit exists.
+int32_t Duplex(DriverContext* ctx) {
+  if (SysIsFeatureOn(ctx, kLockFeature) && ItemIsDuplexLocked(ctx)) return 1;
+  return CapsHasDuplexUnit(ctx) ? 1 : 0;
+}
+
+// Caps 30: the watermark kinds, the overlay only where its button is
+// usable and the custom kind from API version 3 behind a switch.
+int32_t WatermarkKinds(DriverContext* ctx, void* buffer) {
+  if (ApiAskCaps(ctx, 31, nullptr) == 0) return 0;
+  std::vector<int32_t> kinds;
+  const uint32_t* all = ApiGetWatermarkKinds();
+  for (int i = 0; i < ApiGetWatermarkKindCount(); ++i) {
+    const uint32_t k = all[i];
+    if (k == 3 && !ApiIsControlUsable(ctx, kEditPage, kOverlayButton, kUsable)) continue;
+    if (k == 128 && !(ApiGetVersion() >= 3 && ApiIsFuncSwitch0(ctx))) continue;
+    kinds.push_back(static_cast<int32_t>(k));
+  }
+  PutValues(buffer, kinds);
+  return static_cast<int32_t>(kinds.size());
+}
+
+// Caps 33: the stamp names in caps 32's order (the handle's own stamp
+// unnamed), each stamp loaded under a snapshot put back after.
+int32_t StampNames(DriverContext* ctx, void* buffer) {
+  constexpr int kWidth = 64;
+  constexpr int kNameChars = 33;
+  if (ApiAskCaps(ctx, 31, nullptr) == 0) return 0;
+  const int count = ListGetStampCount(ctx);
+  if (!buffer) return count + 1;
+  BYTE* slots = static_cast<BYTE*>(buffer);
+  memset(slots, 0, kWidth);
+  int32_t result = count + 1;
+  if (count > 0) {
+    CtxPushSnapshot(ctx);
+    WCHAR name[kNameChars] = {};
+    for (int n = 0; n < count; ++n) {
+      ListLoadStamp(ctx, n);
+      const LONG kind = Value(ctx, ItemId::zdmWmKind);
+      const WORD item = (kind == 1 || kind == 128) ? ItemId::wdmWmCharName
+                        : (kind == 2 || kind == 3) ? ItemId::wdmWmImageName
+                                                   : 0;
+      memset(name, 0, sizeof name);
+      if (item) ItemGetString(ctx, ItemFindById(ctx, item), name, kNameChars);
+      name[kNameChars - 1] = 0;
+      if (!ToAnsi(name, slots + static_cast<size_t>(n + 1) * kWidth, kWidth)) result = -1;
+    }
+    CtxPopSnapshot(ctx, 1);
+  }
+  return result;
+}
+
+// Caps 45: the emulations; a model of driver type 1 has none to offer.
+int32_t Emulations(DriverContext* ctx, void* buffer) {
+  if (ctx->model && ctx->model->driverType == 1) {
+    ApiSetLastError(ctx, 3);
+    return -1;
+  }
+  return ListCodes(ctx, buffer, ItemId::zdmEmulation, false);
+}
+
+// Caps 56: the slip sheets' print types, ended by 0.
+int32_t SlipSheetTypes(DriverContext* ctx, void* buffer) {
+  if (ApiAskCaps(ctx, 23, nullptr) == 0) return 0;
+  const DWORD ui = ApiGetUiRecordForItem(ctx, ItemId::zdmMarkPaperType);
+  std::vector<int32_t> list;
+  if (ui && RuleIsValueDisabled(ui, 0, ctx) != 1) {
+    if (!buffer) {
+      const int32_t n = ListCodes(ctx, nullptr, ItemId::zdmMarkPaperType, false);
+      return n < 0 ? 2 : n + 1;
+    }
+    if (!AppendCodes(ctx, ItemId::zdmMarkPaperType, &list)) return -1;
+  } else {
+    list.push_back(1);
+  }
+  list.push_back(0);
+  PutValues(buffer, list);
+  return static_cast<int32_t>(list.size());
+}
+
+// Caps 61: the colour modes with the adjustment mode set aside, and 255
+// behind a switch.
+int32_t ColorModes(DriverContext* ctx, void* buffer) {
+  const bool adjust = Value(ctx, ItemId::zdmAdjustMode) == 1;
+  if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 0);
+  std::vector<int32_t> codes;
+  const bool ok = AppendCodes(ctx, ItemId::zdmColorMode, &codes);
+  if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 1);
+  if (!ok) return 0;
+  if (ApiIsFuncSwitch1(ctx)) codes.push_back(255);
+  PutValues(buffer, codes);
+  return static_cast<int32_t>(codes.size());
+}
+
+// Caps 75: fold types, all four with a folding unit.
+int32_t FoldTypes(DriverContext* ctx, void* buffer) {
+  std::vector<int32_t> list{0};
+  if (Value(ctx, ItemId::zdmOutputOption3TypeFoldingUnit) != 0) list = {0, 1, 2, 3};
+  PutValues(buffer, list);
+  return static_cast<int32_t>(list.size());
+}
+
+// Caps 76: the separation sheets' longest cycle.
+int32_t SeparationCycleMax(DriverContext* ctx) {
+  if (!IsOffered(ctx, ItemId::zdmExtOutput2SeparationSheet, false)) return 0;
+  NumericBlock n{};
+  if (!NumericOf(ctx, ItemId::zdmSeparationSheetCycle, &n)) return -1;
+  return static_cast<int16_t>(n.maximum);
+}
+
+// Caps 77: text (1) and image (2) stamps that can print on two planes.
+int32_t TwoPlaneStamps(DriverContext* ctx, void* buffer) {
+  std::vector<int32_t> list;
+  if (ApiIsControlUsable(ctx, kStampCharPage, kStampCharTwoPlane, kUsableNotCautioned)) list.push_back(1);
+  if (ApiIsControlUsable(ctx, kStampImagePage, kStampImageTwoPlane, kUsableNotCautioned)) list.push_back(2);
+  PutValues(buffer, list);
+  return static_cast<int32_t>(list.size());
+}
+
+// Caps 83, 90, 91: the longest text a String feature takes.
+int32_t TextLength(DriverContext* ctx, WORD item) {
+  const DWORD ui = ApiGetUiRecordForItem(ctx, item);
+  if (!ui) return 0;
+  const UiRecord r = ImgRec<UiRecord>(ctx->image, ui);
+  if ((r.type & kUiKindMask) != kUiString || !r.options) return 0;
+  return ImgRec<StringBlock>(ctx->image, r.options).param1;
+}
+
+// Caps 86: the preset names, a name cut to 63 bytes.
+int32_t PresetNames(DriverContext* ctx, void* buffer) {
+  constexpr int kWidth = 64;
+  constexpr DWORD kReadChars = 260;
+  const int n = PresetGetCount(ctx);
+  if (!buffer || n <= 0) return n;
+  const WCHAR* ini = PathGetPrinterIni(ctx);
+  const WCHAR* section = PrnGetName(ctx);
+  std::vector<WCHAR> text(kReadChars + 1, 0);
+  std::vector<char> ansi(kReadChars * 2 + 1, 0);
+  WCHAR key[kListKeyChars];
+  for (int k = 0; k < n; ++k) {
+    BYTE* slot = static_cast<BYTE*>(buffer) + static_cast<size_t>(k) * kWidth;
+    memset(slot, 0, kWidth);
+    if (!ini || !ini[0] || !section) continue;
+    std::fill(text.begin(), text.end(), 0);
+    std::fill(ansi.begin(), ansi.end(), 0);
+    PresetFormatKey(key, k, 1);
+    IniGetString(section, key, u"", text.data(), kReadChars, ini);
+    if (!text[0]) continue;
+    WideCharToMultiByte(CP_ACP, 0, text.data(), -1, ansi.data(), static_cast<int>(ansi.size() - 1), nullptr,
+                        nullptr);
+    memcpy(slot, ansi.data(), std::min<size_t>(strlen(ansi.data()), kWidth - 1));
+  }
+  return n;
+}
+
+// Caps 92: the authentication modes, 2 with the secure mode of caps 82.
+int32_t AuthenticationModes(DriverContext* ctx, void* buffer) {
+  if (!IsOffered(ctx, ItemId::zdmPrnFuncAuthenticationMode, false)) return 0;
+  std::vector<int32_t> list{0, 1};
+  if (Authentication(ctx) == 2) list.push_back(2);
+  PutValues(buffer, list);
+  return static_cast<int32_t>(list.size());
+}
+
+// Caps 93: the codes of the load-share rows the rules allow, in row order.
+int32_t LoadShareModes(void* buffer) {
+  std::vector<int32_t> list;
+  const ApiLoadShareRow* rows = ApiGetLoadShareTable();
+  for (int i = 0; i < ApiGetLoadShareCount(); ++i)
+    if (rows[i].offered) list.push_back(static_cast<int32_t>(rows[i].code));
+  PutValues(buffer, list);
+  return static_cast<int32_t>(list.size());
+}
+
+// Caps 103 and 104: the duplex types, tried with duplex on (103) or the
+// enabled codes as they stand (104); 0 leads unless duplex is locked.
+int32_t DuplexTypes(DriverContext* ctx, void* buffer, bool trial) {
+  if (ApiAskCaps(ctx, 25, nullptr) == 0) return 0;
+  std::vector<int32_t> list;
+  if (!(SysIsFeatureOn(ctx, kLockFeature) && ItemIsDuplexLocked(ctx))) list.push_back(0);
+  if (trial) {
+    SettingsCopy copy(ctx);
+    if (!copy.ok()) return -1;
+    ItemSetById(ctx, ItemId::zdmFuncSelectDuplex, 1);
+    if (!AppendAvailable(ctx, ItemId::zdmDuplexType, &list)) return -1;
+  } else {
+    AppendCodes(ctx, ItemId::zdmDuplexType, &list);
+  }
+  PutValues(buffer, list);
+  return static_cast<int32_t>(list.size());
+}
+
+// Caps 105: the N-up layouts that survive a trial, then the poster's.
+int32_t NupTypes(DriverContext* ctx, void* buffer) {
+  constexpr LONG kPoster = 9;
+  std::vector<int32_t> list;
+  {
+    SettingsCopy copy(ctx);
+    if (!copy.ok()) return -1;
+    if (!AppendAvailable(ctx, ItemId::zdmNUPType, &list)) return -1;
+    if (DmCheckItem(ItemId::zdmNUPPOSTKind, kPoster, ctx) == 1) {
+      ItemSetById(ctx, ItemId::zdmNUPPOSTKind, kPoster);
+      AppendCodes(ctx, ItemId::zdmNUPType, &list);
+    }
+  }
+  PutValues(buffer, list);
+  return static_cast<int32_t>(list.size());
+}
+
+// Caps 106: the N-up layouts of every N-up kind the rules leave enabled.
+int32_t NupAllTypes(DriverContext* ctx, void* buffer) {
+  std::vector<int32_t> list;
+  if (!(SysIsFeatureOn(ctx, kLockFeature) && ItemIsNupLocked(ctx))) list.push_back(0);
+  {
+    SettingsCopy copy(ctx);
+    std::vector<int32_t> kinds;
+    if (copy.ok() && AppendCodes(ctx, ItemId::zdmNUPPOSTKind, &kinds))
+      for (int32_t k : kinds) {
+        ItemSetById(ctx, ItemId::zdmNUPPOSTKind, k);
+        AppendCodes(ctx, ItemId::zdmNUPType, &list);
+      }
+  }
+  PutValues(buffer, list);
+  return static_cast<int32_t>(list.size());
+}
+
+// Caps 126: folding needs one of the folding units.
+int32_t Folding(DriverContext* ctx) {
+  if (!IsOffered(ctx, ItemId::zdmFunc2SelectFolding, false)) return 0;
+  return Value(ctx, ItemId::zdmOutputOption3TypeFoldingPunch) != 0 ||
+                 Value(ctx, ItemId::zdmOutputOption3TypeFoldingFan) != 0 ||
+                 Value(ctx, ItemId::zdmOutputOption3TypeFoldingFolder) != 0
+             ? 1
+             : 0;
+}
+
+// Caps 271: the handle's own quality set (160), then each stored set's
+// user macro, each set applied under a snapshot put back after.
+int32_t QualitySets(DriverContext* ctx, void* buffer) {
+  std::vector<int32_t> list{kOwnQualityMacro};
+  if (!ApiIsItemAvailable(ctx, ItemId::zdmUserPrintMacro)) {
+    PutValues(buffer, list);
+    return 1;
+  }
+  const int count = QualityGetCount(ctx);
+  if (buffer && count > 0) {
+    CtxPushSnapshot(ctx);
+    for (int n = 0; n < count; ++n) {
+      QualityApply(ctx, n);
+      list.push_back(static_cast<int32_t>(Value(ctx, ItemId::zdmUserPrintMacro)));
+    }
+    CtxPopSnapshot(ctx, 1);
+  }
+  PutValues(buffer, list);
+  return count + 1;
+}
+
+// Caps 272: the names of caps 271's quality sets (set v - 32 each).
+int32_t QualitySetNames(DriverContext* ctx, void* buffer) {
+  constexpr int kWidth = 64;
+  constexpr int kNameBytes = 33;
+  const int32_t n = QualitySets(ctx, nullptr);
+  if (n <= 0 || !buffer) return n;
+  std::vector<int32_t> values(static_cast<size_t>(n));
+  if (QualitySets(ctx, values.data()) != n) return -1;
+  int32_t result = n;
+  WCHAR name[kNameBytes] = {};
+  CtxPushSnapshot(ctx);
+  for (int32_t i = 0; i < n; ++i) {
+    BYTE* slot = static_cast<BYTE*>(buffer) + static_cast<size_t>(i) * kWidth;
+    memset(slot, 0, kWidth);
+    QualityApply(ctx, values[static_cast<size_t>(i)] - 32);
+    memset(name, 0, sizeof name);
+    ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmUserSetName), name, kNameBytes);
+    name[kNameBytes - 1] = 0;
+    if (!ToAnsi(name, slot, kNameBytes)) result = -1;
+  }
+  CtxPopSnapshot(ctx, 1);
+  return result;
+}
+
+// Caps 124 and 125: the largest or smallest custom paper, {width; length}
+// in tenths of a millimetre. The free-size limits are in display units, so
+// they clamp only while the display unit is the millimetre; under inches
+// the model's limits stand as they are.
+int32_t CustomExtent(DriverContext* ctx, void* buffer, bool largest) {
+  const LONG dots[2] = {largest ? CapsMaxPaperWidth(ctx) : CapsMinPaperWidth(ctx),
+                        largest ? CapsMaxPaperLength(ctx) : CapsMinPaperLength(ctx)};
+  const WORD items[2] = {ItemId::wdmFreeSizeWidth, ItemId::wdmFreeSizeLength};
+  int32_t extent[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    LONG v = static_cast<LONG>(GeoDotsToUnits(kGeoUnitMm10, static_cast<DWORD>(dots[i] < 0 ? 0 : dots[i]), 1200));
+    LONG lo = 0, hi = 0;
+    if (ItemIsUnitMm(ctx) && ItemGetFreeSizeLimits(ctx, items[i], &lo, &hi)) v = std::clamp(v, lo, std::max(lo, hi));
+    extent[i] = v;
+  }
+  if (buffer) memcpy(buffer, extent, sizeof extent);
+  return 1;
+}
+
+// The answers of this section by id; false for an id it does not own.
+bool OwnAnswer(DriverContext* ctx, uint32_t id, void* buffer, LONG* out) {
+  LONG r = 0;
+  switch (id) {
+    case 1: case 24: r = 1; break;
+    case 8: r = ColorPrinting(ctx); break;
+    case 9: r = CapsGetOrientation(ctx) != 0 ? 1 : 0; break;
+    case 12: r = CapsGetPaperSizes(ctx, buffer, ItemId::dmPaperSize); break;
+    case 13: r = CapsGetPaperExtent(ctx, buffer, kCapsMaxExtent); break;
+    case 14: r = CapsGetPaperExtent(ctx, buffer, kCapsMinExtent); break;
+    case 17: r = MaxCopies(ctx); break;
+    case 18:
+      // The companions' flags follow the registry; that change stays.
+      ItemSetById(ctx, ItemId::zdmKVInstalled, RegIsCompanionInstalled(2) ? 1 : 0);
+      ItemSetById(ctx, ItemId::zdmOMInstalled, RegIsCompanionInstalled(8) ? 1 : 0);
+      r = ListCodes(ctx, buffer, ItemId::zdmPrnMethod, false);
+      break;
+    case 19: r = Scaling(ctx); break;
+    case 20: r = ScaleLimits(ctx, buffer, true); break;
+    case 21: r = ScaleLimits(ctx, buffer, false); break;
+    case 22: r = IsOffered(ctx, ItemId::zdmFuncSelectCover, false) && CapsHasCollate(ctx) == 1 ? 1 : 0; break;
+    case 23: r = SlipSheets(ctx); break;
+    case 25: r = Duplex(ctx); break;
+    case 30: r = WatermarkKinds(ctx, buffer); break;
+    case 33: r = StampNames(ctx, buffer); break;
+    case 34: { NumericBlock n{}; r = NumericOf(ctx, ItemId::zdmShiftMarginY, &n) ? 1 : 0; break; }
+    case 45: r = Emulations(ctx, buffer); break;
+    case 49: r = RegIsCompanionInstalled(2) ? 1 : 0; break;
+    case 50: case 51: r = Value(ctx, ItemId::zdmOutputOptionTypeHDD) != 0 ? 1 : 0; break;
+    case 56: r = SlipSheetTypes(ctx, buffer); break;
+    case 57: r = ApiIsFuncSwitch2(ctx) ? 1 : 0; break;
+    case 61: r = ColorModes(ctx, buffer); break;
+    case 74: r = ApiGetVersion() > 9 ? 1 : 0; break;
+    case 75: r = FoldTypes(ctx, buffer); break;
+    case 76: r = SeparationCycleMax(ctx); break;
+    case 77: r = TwoPlaneStamps(ctx, buffer); break;
+    case 83: r = TextLength(ctx, ItemId::zdmJOBPassword); break;
+    case 86: r = PresetNames(ctx, buffer); break;
+    case 89:
+      r = IsOffered(ctx, ItemId::zdmPrnFuncAuthenticationMode, false) ? Value(ctx, ItemId::zdmPrnFuncAuthenticationMode)
+                                                                         : 0;
+      break;
+    case 90: r = TextLength(ctx, ItemId::wdmAuthenticationUserName); break;
+    case 91: r = TextLength(ctx, ItemId::wdmAuthenticationPassword); break;
+    case 92: r = AuthenticationModes(ctx, buffer); break;
+    case 93: r = LoadShareModes(buffer); break;
+    case 95: r = ApiGetVersion() > 12 ? 1 : 0; break;
+    case 98:
+      r = 0;
+      for (WORD item : {ItemId::zdmCoverMediaType, ItemId::zdmBackCoverMediaType, ItemId::zdmMPInputMediaType,
+                        ItemId::zdmChapterMediaType, ItemId::zdmReverseCoverMediaType})
+        if (IsOffered(ctx, item, false)) r = 1;
+      break;
+    case 100: r = IsOffered(ctx, ItemId::zdmFuncSelectChapter, false) ? Value(ctx, ItemId::wdmChapterMax) : 0; break;
+    case 103: r = DuplexTypes(ctx, buffer, true); break;
+    case 104: r = DuplexTypes(ctx, buffer, false); break;
+    case 105: r = NupTypes(ctx, buffer); break;
+    case 106: r = NupAllTypes(ctx, buffer); break;
+    case 110: {
+      const int32_t gate = ApiAskCaps(ctx, 108, nullptr);
+      r = gate != 0 && IsOffered(ctx, ItemId::zdmFuncSelectMarginOverlap, false) ? 1 : 0;
+      break;
+    }
+    case 118: r = ApiGetVersion() >= 15 && ApiTestFuncSwitch(ctx, 512) ? 1 : 0; break;
+    case 124: r = CustomExtent(ctx, buffer, true); break;
+    case 125: r = CustomExtent(ctx, buffer, false); break;
+    case 126: r = Folding(ctx); break;
+    case 271: r = QualitySets(ctx, buffer); break;
+    case 272: r = QualitySetNames(ctx, buffer); break;
+    case 276: {
+      const uint8_t os = CtxGetEnvOsLevel(ctx);
+      r = os != 0 && os != 1 && IsDefined(ctx, ItemId::zdmColorMatching) ? 1 : 0;
+      break;
+    }
+    case kCapsExtraId: r = Value(ctx, ItemId::zdmMachineTypeColor); break;
+    default: return false;
+  }
+  *out = r;
+  return true;
+}
+
+bool IsOwnId(uint32_t id) {
+  static constexpr uint32_t kIds[] = {1,  8,  9,  12,  13,  14,  17,  18, 19,  20,  21,  22,  23,  24,  25,  30,
+                                      33, 34, 45, 49,  50,  51,  56,  57,  61,  74,  75,  76,  77,  83,  86,
+                                      89, 90, 91, 92,  93,  95,  98,  100, 103, 104, 105, 106, 110, 118, 124, 125, 126,
+                                      271, 272, 276, kCapsExtraId};
+  return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
 
 // One entry point for every id of this file: the id picks its family.
@@ -494,7 +1005,10 @@ LONG FamilyHandler(DriverContext* ctx, uint32_t id, void* buffer) {
     case 85: return PresetNumbers(ctx, buffer);
     case 274: return TonerSavePlace(ctx);
     case 275: return TonerSaveLevels(ctx, buffer);
-    default: return 0;
+    default: {
+      LONG own = 0;
+      return OwnAnswer(ctx, id, buffer, &own) ? own : 0;
+    }
   }
 }
 
@@ -503,7 +1017,7 @@ bool IsFamilyId(uint32_t id) {
          FindRow(kAvailable, id) || FindRow(kEnabled, id) || FindRow(kEnabledGated, id) || FindRow(kRanges, id) ||
          FindRow(kRawRanges, id) || id == 3 || id == 5 || id == 127 || id == 7 || id == 16 || id == 10 || id == 11 ||
          id == 54 || id == 267 || id == 269 || id == 279 || id == 107 ||
-         id == 32 || id == 82 || id == 85 || id == 274 || id == 275;
+         id == 32 || id == 82 || id == 85 || id == 274 || id == 275 || IsOwnId(id);
 }
 
 }  // namespace

@@ -336,65 +336,65 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
 
 /* Capability ids with rules of their own. Those marked "0" answer 0 in this
  * build (their rules are not built yet). */
-#define ZEMA_CAPS_RESERVED_1 1u                /* 0 */
-#define ZEMA_CAPS_COLOR 8u                     /* 0: colour printing */
-#define ZEMA_CAPS_LANDSCAPE 9u                 /* 0 */
-#define ZEMA_CAPS_PAPER_SIZES 12u              /* 0: {width; length} pairs */
-#define ZEMA_CAPS_MAX_EXTENT 13u               /* 0: length << 16 | width */
-#define ZEMA_CAPS_MIN_EXTENT 14u               /* 0 */
-#define ZEMA_CAPS_MAX_COPIES 17u               /* 0 */
-#define ZEMA_CAPS_PRINT_METHODS 18u            /* 0 */
-#define ZEMA_CAPS_SCALE 19u                    /* 0 */
-#define ZEMA_CAPS_SCALE_MAX 20u                /* 0 */
-#define ZEMA_CAPS_SCALE_MIN 21u                /* 0 */
-#define ZEMA_CAPS_COVER 22u                    /* 0 */
-#define ZEMA_CAPS_MARK_PAPER 23u               /* 0 */
-#define ZEMA_CAPS_RESERVED_24 24u              /* 0 */
-#define ZEMA_CAPS_DUPLEX 25u                   /* 0 */
-#define ZEMA_CAPS_WATERMARK_KINDS 30u          /* 0 */
+#define ZEMA_CAPS_RESERVED_1 1u                /* 1 */
+#define ZEMA_CAPS_COLOR 8u                     /* colour printing, unless the settings lock holds it off */
+#define ZEMA_CAPS_LANDSCAPE 9u                 /* 1 when landscape turns the page */
+#define ZEMA_CAPS_PAPER_SIZES 12u              /* {width; length} pairs, 0.1 mm */
+#define ZEMA_CAPS_MAX_EXTENT 13u               /* length << 16 | width; {16-bit width; length} */
+#define ZEMA_CAPS_MIN_EXTENT 14u
+#define ZEMA_CAPS_MAX_COPIES 17u
+#define ZEMA_CAPS_PRINT_METHODS 18u            /* values; refreshes the companion flags */
+#define ZEMA_CAPS_SCALE 19u                    /* 1 with zoom, fit or independent scaling */
+#define ZEMA_CAPS_SCALE_MAX 20u                /* V << 16 | H; {16-bit H; V} */
+#define ZEMA_CAPS_SCALE_MIN 21u
+#define ZEMA_CAPS_COVER 22u
+#define ZEMA_CAPS_MARK_PAPER 23u               /* slip sheets */
+#define ZEMA_CAPS_RESERVED_24 24u              /* 1 */
+#define ZEMA_CAPS_DUPLEX 25u
+#define ZEMA_CAPS_WATERMARK_KINDS 30u          /* values: 1, 2, 3, 128 as offered */
 #define ZEMA_CAPS_STAMPS 32u                   /* 256, then each stored stamp's number + 1 */
-#define ZEMA_CAPS_STAMP_NAMES 33u              /* 0 */
-#define ZEMA_CAPS_SHIFT_Y 34u                  /* 0 */
-#define ZEMA_CAPS_EMULATIONS 45u               /* 0 */
-#define ZEMA_CAPS_JOB_BINDER 49u               /* 0 */
-#define ZEMA_CAPS_HARD_DISK 50u                /* 0 */
-#define ZEMA_CAPS_HARD_DISK_2 51u              /* 0 */
-#define ZEMA_CAPS_MARK_PAPER_TYPES 56u         /* 0 */
-#define ZEMA_CAPS_FUNC_SWITCH_4 57u            /* 0 */
-#define ZEMA_CAPS_COLOR_MODES 61u              /* 0 */
-#define ZEMA_CAPS_VERSION_10 74u               /* 0 */
-#define ZEMA_CAPS_FOLD_TYPES 75u               /* 0 */
-#define ZEMA_CAPS_SEPARATION_CYCLE_MAX 76u     /* 0 */
-#define ZEMA_CAPS_TWO_PLANE_STAMPS 77u         /* 0 */
+#define ZEMA_CAPS_STAMP_NAMES 33u              /* names, 64 bytes; the first empty */
+#define ZEMA_CAPS_SHIFT_Y 34u
+#define ZEMA_CAPS_EMULATIONS 45u               /* values */
+#define ZEMA_CAPS_JOB_BINDER 49u
+#define ZEMA_CAPS_HARD_DISK 50u
+#define ZEMA_CAPS_HARD_DISK_2 51u
+#define ZEMA_CAPS_MARK_PAPER_TYPES 56u         /* values, ended by 0 */
+#define ZEMA_CAPS_FUNC_SWITCH_4 57u
+#define ZEMA_CAPS_COLOR_MODES 61u              /* values */
+#define ZEMA_CAPS_VERSION_10 74u
+#define ZEMA_CAPS_FOLD_TYPES 75u               /* values */
+#define ZEMA_CAPS_SEPARATION_CYCLE_MAX 76u
+#define ZEMA_CAPS_TWO_PLANE_STAMPS 77u         /* values: 1 text, 2 image */
 #define ZEMA_CAPS_AUTHENTICATION 82u           /* 0 off, 1 on, 2 with the secure mode */
-#define ZEMA_CAPS_JOB_PASSWORD_LENGTH 83u      /* 0 */
+#define ZEMA_CAPS_JOB_PASSWORD_LENGTH 83u
 #define ZEMA_CAPS_PRESETS 85u                  /* 1..n */
-#define ZEMA_CAPS_PRESET_NAMES 86u             /* 0 */
-#define ZEMA_CAPS_AUTH_MODE_VALUE 89u          /* 0 */
-#define ZEMA_CAPS_AUTH_USER_LENGTH 90u         /* 0 */
-#define ZEMA_CAPS_AUTH_PASSWORD_LENGTH 91u     /* 0 */
-#define ZEMA_CAPS_AUTH_MODES 92u               /* 0 */
-#define ZEMA_CAPS_LOAD_SHARE_MODES 93u         /* 0 */
-#define ZEMA_CAPS_VERSION_13 95u               /* 0 */
-#define ZEMA_CAPS_INSERT_MEDIA 98u             /* 0 */
-#define ZEMA_CAPS_CHAPTER_MAX 100u             /* 0 */
-#define ZEMA_CAPS_DUPLEX_TYPES 103u            /* 0 */
-#define ZEMA_CAPS_DUPLEX_CODES 104u            /* 0 */
-#define ZEMA_CAPS_NUP_TYPES 105u               /* 0 */
-#define ZEMA_CAPS_NUP_ALL_TYPES 106u           /* 0 */
-#define ZEMA_CAPS_MARGIN_OVERLAP 110u          /* 0 */
-#define ZEMA_CAPS_FUNC_SWITCH_512 118u         /* 0 */
-#define ZEMA_CAPS_MAX_EXTENT_LONG 124u         /* 0 */
-#define ZEMA_CAPS_MIN_EXTENT_LONG 125u         /* 0 */
-#define ZEMA_CAPS_FOLDING 126u                 /* 0 */
-#define ZEMA_CAPS_QUALITY_SETS 271u            /* 0 */
-#define ZEMA_CAPS_QUALITY_SET_NAMES 272u       /* 0 */
+#define ZEMA_CAPS_PRESET_NAMES 86u             /* names, 64 bytes */
+#define ZEMA_CAPS_AUTH_MODE_VALUE 89u
+#define ZEMA_CAPS_AUTH_USER_LENGTH 90u
+#define ZEMA_CAPS_AUTH_PASSWORD_LENGTH 91u
+#define ZEMA_CAPS_AUTH_MODES 92u               /* values */
+#define ZEMA_CAPS_LOAD_SHARE_MODES 93u         /* values */
+#define ZEMA_CAPS_VERSION_13 95u
+#define ZEMA_CAPS_INSERT_MEDIA 98u
+#define ZEMA_CAPS_CHAPTER_MAX 100u
+#define ZEMA_CAPS_DUPLEX_TYPES 103u            /* values, tried with duplex on */
+#define ZEMA_CAPS_DUPLEX_CODES 104u            /* values */
+#define ZEMA_CAPS_NUP_TYPES 105u               /* values, tried */
+#define ZEMA_CAPS_NUP_ALL_TYPES 106u           /* values of every N-up kind */
+#define ZEMA_CAPS_MARGIN_OVERLAP 110u
+#define ZEMA_CAPS_FUNC_SWITCH_512 118u
+#define ZEMA_CAPS_MAX_EXTENT_LONG 124u         /* {32-bit width; length}, 0.1 mm */
+#define ZEMA_CAPS_MIN_EXTENT_LONG 125u
+#define ZEMA_CAPS_FOLDING 126u
+#define ZEMA_CAPS_QUALITY_SETS 271u            /* values: 160, then each stored set's macro */
+#define ZEMA_CAPS_QUALITY_SET_NAMES 272u       /* names, 64 bytes */
 #define ZEMA_CAPS_TONER_SAVE_PLACE 274u        /* 0 none, 1 the quality page, 2 the user macro's page */
 #define ZEMA_CAPS_TONER_SAVE_LEVELS 275u
-#define ZEMA_CAPS_ICM 276u                     /* 0 */
-#define ZEMA_CAPS_COLOR_MATCHING_MODES 281u    /* 0 */
-#define ZEMA_CAPS_COLOR_MATCHING_NAMES 282u    /* 0 */
-#define ZEMA_CAPS_MACHINE_COLOR 0x30000u       /* 0 */
+#define ZEMA_CAPS_ICM 276u
+#define ZEMA_CAPS_COLOR_MATCHING_MODES 281u    /* 0: needs the colour profiles */
+#define ZEMA_CAPS_COLOR_MATCHING_NAMES 282u    /* 0: needs the colour profiles */
+#define ZEMA_CAPS_MACHINE_COLOR 0x30000u       /* the machine's colour type */
 
 #pragma pack(push, 1)
 /* The 32-byte record of most ids: the version, then seven 32-bit fields;

@@ -1148,3 +1148,192 @@ TEST_F(StatusOnPrinter, ProfilesAreTheColourModulesList) {
   EXPECT_EQ(name[0], 0);
   EXPECT_EQ(ApiGetProfileName(Ctx(), -1, name, 64), 0);
 }
+
+// ---------------------------------------------------------------------------
+// Capability ids with rules of their own, against the built-in model.
+
+namespace {
+
+int32_t Pack(int32_t high, int32_t low) { return static_cast<int32_t>((static_cast<uint32_t>(high) << 16) | static_cast<uint32_t>(low)); }
+
+TEST_F(StatusOnPrinter, OwnCapabilityAnswersFollowTheModel) {
+  struct Case {
+    uint32_t caps;
+    int32_t answer;
+    std::vector<int32_t> values;  // a value list's values, when compared
+  };
+  const Case cases[] = {
+      {1, 1, {}}, {24, 1, {}},
+      {8, 0, {}},            // a monochrome model
+      {0x30000, 0, {}},      // its machine colour type
+      {9, 1, {}},            // landscape turns by 90 degrees
+      {17, 999, {}},         // no copies feature: the model's maximum
+      {18, 1, {}},           // one print method enabled
+      {19, 1, {}},           // fit to paper and percent scaling
+      {20, Pack(400, 400), {}}, {21, Pack(25, 25), {}},  // scaling 25 to 400 each way
+      {22, 0, {}},           // covers are offered, but the model does not collate
+      {23, 1, {}},           // slip sheets: trays 1, 2 and the bypass beside automatic
+      {25, 0, {}},           // no duplex unit installed
+      {103, 0, {}}, {104, 0, {}},
+      {30, 2, {1, 2}},       // text and image; no usable overlay button, no custom kind switch
+      {34, 1, {}},           // the vertical shift has a range
+      {45, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {49, 0, {}}, {50, 0, {}}, {51, 0, {}},  // no companion, no hard disk
+      {56, 2, {0, 0}},       // the slip sheets' one enabled print type, ended by 0
+      {57, 0, {}}, {118, 0, {}},  // their switches are clear
+      {61, 0, {}},           // no colour-mode control to gate it open
+      {74, 1, {}}, {95, 1, {}},   // API version 16
+      {75, 1, {0}},          // no folding unit
+      {76, -1, {}},          // separation sheets offered, but their cycle has no range
+      {77, 0, {}},           // no two-plane stamp control
+      {83, 8, {}}, {90, 128, {}}, {91, 192, {}},  // the String features' lengths
+      {89, 0, {}},           // authentication mode off
+      {92, 3, {0, 1, 2}},    // with the secure mode
+      {93, 0, {}},           // no load-share row the rules allow
+      {98, 1, {}},           // insert media offered
+      {100, 0, {}},          // chapters offered; their maximum is 0 in the defaults
+      {105, 16, {1, 2, 3, 33, 37, 34, 38, 65, 69, 66, 70, 97, 101, 98, 102, 0}},
+      {106, 1, {0}},         // the N-up kinds list no options
+      {110, 1, {}},          // edge and corner offered with margin overlap
+      {124, 1, {}}, {125, 1, {}},
+      {126, 0, {}},          // no folding unit
+      {271, 1, {160}},       // the user quality macro is not shown: the own set alone
+      {272, 1, {}},
+      {276, 0, {}},          // no colour matching feature
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caps);
+    EXPECT_EQ(ZEMADrvGetCaps(h_, c.caps, nullptr), c.answer);
+    if (!c.values.empty()) EXPECT_EQ(CapsValues(h_, c.caps), c.values);
+  }
+  // The paper sizes pair up with the papers of caps 10: A4 first.
+  const int32_t papers = ZEMADrvGetCaps(h_, 10, nullptr);
+  std::vector<int32_t> sizes(static_cast<size_t>(papers) * 2, 0);
+  ASSERT_EQ(ZEMADrvGetCaps(h_, 12, sizes.data()), papers);
+  EXPECT_EQ(sizes[0], 2100);
+  EXPECT_EQ(sizes[1], 2970);
+  // The custom extents: short 16-bit pairs and long 32-bit ones agree.
+  int16_t shortMax[2] = {}, shortMin[2] = {};
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 13, shortMax), Pack(12600, 3050));
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 14, shortMin), Pack(1480, 640));
+  int32_t longMax[2] = {}, longMin[2] = {};
+  ASSERT_EQ(ZEMADrvGetCaps(h_, 124, longMax), 1);
+  ASSERT_EQ(ZEMADrvGetCaps(h_, 125, longMin), 1);
+  EXPECT_EQ(longMax[0], shortMax[0]);
+  EXPECT_EQ(longMax[1], shortMax[1]);
+  EXPECT_EQ(longMin[0], shortMin[0]);
+  EXPECT_EQ(longMin[1], shortMin[1]);
+  uint16_t scale[2] = {};
+  ASSERT_EQ(ZEMADrvGetCaps(h_, 20, scale), Pack(400, 400));
+  EXPECT_EQ(scale[0], 400);
+  EXPECT_EQ(scale[1], 400);
+}
+
+TEST_F(StatusOnPrinter, OwnCapabilitiesFollowTheSwitchesAndVersion) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIFunc1", u"517", ini_));  // 1, 4 and 512
+  EXPECT_EQ(CapsValues(h_, 30), (std::vector<int32_t>{1, 2, 128}));
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 57, nullptr), 1);
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 118, nullptr), 1);
+  ZemaApiHandle old = Open(14);
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(ZEMADrvGetCaps(old, 118, nullptr), 0);  // before version 15
+  EXPECT_EQ(ZEMADrvGetCaps(old, 95, nullptr), 1);
+  ZemaApiHandle older = Open(10);
+  ASSERT_NE(older, nullptr);
+  EXPECT_EQ(ZEMADrvGetCaps(older, 95, nullptr), 0);
+  EXPECT_EQ(ZEMADrvGetCaps(older, 74, nullptr), 1);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIFunc1", u"0", ini_));
+  EXPECT_EQ(CapsValues(older, 30), (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(StatusOnPrinter, OwnCapabilitiesFollowTheInstalledOptions) {
+  // A duplex unit opens the duplex lists; a folding unit the fold types.
+  ItemSetById(Ctx(), ItemId::zdmSourceOptionTypeDuplex, 1);
+  ItemSetById(Ctx(), ItemId::zdmOutputOption3TypeFoldingUnit, 1);
+  ItemSetById(Ctx(), ItemId::zdmOutputOptionTypeHDD, 1);
+  const State before = Take();
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 25, nullptr), 1);
+  // Tried with duplex on: 0, then the binding values that survive.
+  EXPECT_EQ(CapsValues(h_, 103), (std::vector<int32_t>{0, 3, 2, 1, 19, 18, 17, 22, 21, 20}));
+  // As they stand: 0, then the model's four duplex types.
+  EXPECT_EQ(CapsValues(h_, 104), (std::vector<int32_t>{0, 1, 3, 17, 19}));
+  EXPECT_EQ(CapsValues(h_, 75), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 50, nullptr), 1);
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 51, nullptr), 1);
+  EXPECT_TRUE(Take() == before);
+}
+
+TEST_F(StatusOnPrinter, OwnCapabilityListsOfTheStoredLists) {
+  // Two stored stamps: the own stamp's slot stays empty, every slot ends.
+  ASSERT_EQ(ListAppendStamp(Ctx()), 0);
+  ASSERT_EQ(ListAppendStamp(Ctx()), 1);
+  EXPECT_EQ(CapsValues(h_, 32), (std::vector<int32_t>{256, 1, 2}));
+  const std::vector<std::string> stamps = CapsNames(h_, 33, 64);
+  ASSERT_EQ(stamps.size(), 3u);
+  EXPECT_EQ(stamps[0], "");
+
+  // A preset name longer than 63 bytes keeps its first 63.
+  WCHAR file[kPathChars] = {};
+  ASSERT_EQ(PresetMakeUserFileName(Ctx(), file), 1);
+  ASSERT_EQ(StoreSaveSettingsFile(printer_, file, 0, Ctx()), 1);
+  const std::u16string longName(70, u'n');
+  ASSERT_EQ(PresetAppendToList(Ctx(), file, longName.c_str(), u""), 1);
+  ASSERT_EQ(PresetAppendToList(Ctx(), file, u"Office", u""), 1);
+  EXPECT_EQ(CapsValues(h_, 85), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(CapsNames(h_, 86, 64), (std::vector<std::string>{std::string(63, 'n'), "Office"}));
+}
+
+TEST_F(StatusOnPrinter, LoadShareModesListTheOfferedRows) {
+  // The model's rules allow no row; every row offered is a state only a
+  // model with load-share rules reaches, so the rows are marked here.
+  ApiLoadShareRow* rows = ApiGetLoadShareTable();
+  const int count = ApiGetLoadShareCount();
+  ASSERT_EQ(count, 6);
+  for (int i = 0; i < count; ++i) rows[i].offered = 1;
+  EXPECT_EQ(CapsValues(h_, 93), (std::vector<int32_t>{0, 0, 1, 1, 2, 3}));
+  rows[2].offered = 0;
+  EXPECT_EQ(CapsValues(h_, 93), (std::vector<int32_t>{0, 0, 1, 2, 3}));
+  // Marked afresh from the model's rules: none again.
+  for (int i = 0; i < count; ++i) rows[i].offered = 0;
+  ApiMarkLoadShareAvailability(Ctx());
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 93, nullptr), 0);
+}
+
+TEST_F(StatusOnPrinter, OwnCapabilityListsPutEverySettingBack) {
+  ASSERT_EQ(ListAppendStamp(Ctx()), 0);
+  ItemSetById(Ctx(), ItemId::zdmSourceOptionTypeDuplex, 1);
+  const State before = Take();
+  for (uint32_t caps : {19u, 23u, 25u, 30u, 32u, 45u, 56u, 75u, 77u, 85u, 92u, 93u, 103u, 104u, 105u, 106u,
+                        271u}) {
+    CapsValues(h_, caps);
+    EXPECT_TRUE(Take() == before) << caps;
+  }
+  for (auto [caps, width] : {std::pair<uint32_t, size_t>{33, 64}, {86, 64}, {272, 64}}) {
+    CapsNames(h_, caps, width);
+    EXPECT_TRUE(Take() == before) << caps;
+  }
+  // The size and extent lists: pairs of 32-bit values.
+  for (uint32_t caps : {12u, 13u, 14u, 20u, 21u, 124u, 125u}) {
+    std::vector<int32_t> pairs(64, 0);
+    ZEMADrvGetCaps(h_, caps, pairs.data());
+    EXPECT_TRUE(Take() == before) << caps;
+  }
+  // The colour modes set the adjustment mode aside and put it back, also
+  // when the list fails (the model has no colour-mode options); asked past
+  // the frame, whose gate would not run the handler on this model.
+  ItemSetById(Ctx(), ItemId::zdmAdjustMode, 1);
+  std::vector<int32_t> modes(64, 0);
+  EXPECT_EQ(ApiAskCaps(Ctx(), 61, modes.data()), 0);
+  EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmAdjustMode), 1);
+}
+
+TEST_F(StatusOnPrinter, PrintMethodsRefreshTheCompanionFlags) {
+  // Neither companion is registered on this machine: the flags follow.
+  ItemSetById(Ctx(), ItemId::zdmKVInstalled, 1);
+  ItemSetById(Ctx(), ItemId::zdmOMInstalled, 1);
+  EXPECT_EQ(ZEMADrvGetCaps(h_, 18, nullptr), 1);
+  EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmKVInstalled), 0);
+  EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmOMInstalled), 0);
+}
+
+}  // namespace
