@@ -1191,7 +1191,7 @@ TEST_F(StatusOnPrinter, OwnCapabilityAnswersFollowTheModel) {
       {92, 3, {0, 1, 2}},    // with the secure mode
       {93, 0, {}},           // no load-share row the rules allow
       {98, 1, {}},           // insert media offered
-      {100, 0, {}},          // chapters offered; their maximum is 0 in the defaults
+      {100, 99, {}},         // chapters offered: the model's default maximum of 99 entries
       {105, 16, {1, 2, 3, 33, 37, 34, 38, 65, 69, 66, 70, 97, 101, 98, 102, 0}},
       {106, 1, {0}},         // the N-up kinds list no options
       {110, 1, {}},          // edge and corner offered with margin overlap

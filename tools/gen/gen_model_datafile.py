@@ -308,9 +308,10 @@ def features(o):
     block(o, 'ZPD_wdmCustomFunc1', 'Boolean', default='False')
     # The custom size reaches the printer in decipoints (1/720 inch): the
     # 1/1200-inch length times 3/5, in the job header when the paper is custom.
+    # Five digits hold the longest length shown ("450.0" millimetres).
     for name, var in (('ZPD_zdmPaperFreeSizeWidth', 'PAPERWIDTH'), ('ZPD_zdmPaperFreeSizeLength', 'PAPERLENGTH')):
-        block(o, name, 'Numeric', ['*NumericValue: "4 2100 900 3048 1 0 3 5"'], command=pjl(var))
-        block(o, name, 'Numeric', ['*NumericValue: "4 2100 1000 4500 1 0 3 5"'], command=pjl(var))
+        block(o, name, 'Numeric', ['*NumericValue: "5 2100 900 3048 1 0 3 5"'], command=pjl(var))
+        block(o, name, 'Numeric', ['*NumericValue: "5 2100 1000 4500 1 0 3 5"'], command=pjl(var))
     block(o, 'ZPD_wdmInputFreeSizeType', 'Numeric', ['*NumericValue: "1 0 0 2 0 0"'])
     block(o, 'ZPD_wdmBuiltInFunc', 'Numeric', ['*NumericValue: "1 0 0 4 0 0"'])
     block(o, 'ZPD_ConvertDevmode', 'Numeric', ['*NumericValue: "1 0 0 9 0 0"'])
