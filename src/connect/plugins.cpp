@@ -293,6 +293,13 @@ PluginCatalogue* PluginLoadCatalogue(const char* category, const char* driverDir
   }
   FreeNames(&registry);
   FreeNames(&ini);
+  // Names that yield no record (a registry key whose name this code page
+  // cannot spell cannot be opened again by its converted name) leave no
+  // catalogue: callers take a catalogue as holding at least one record.
+  if (c != nullptr && c->count == 0) {
+    PluginFreeCatalogue(c);
+    c = nullptr;
+  }
   return c;
 }
 

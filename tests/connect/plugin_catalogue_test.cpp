@@ -168,6 +168,21 @@ TEST_F(PluginTest, CatalogueMergesRegistryAndIni) {
   EXPECT_EQ(Records("iZEMAFilter"), (std::vector<std::string>{"filter|-|-|0|0", "last|-|-|0|0"}));
 }
 
+// A registry id the code page cannot spell ("a" with a macron, in neither
+// the Western nor the Japanese code page) converts with a "?", and no key of
+// that name opens again: it yields no record, and a catalogue of no records
+// is no catalogue (callers take one as holding at least one record).
+TEST_F(PluginTest, AnIdTheCodePageCannotSpellYieldsNoRecord) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\NORVA\\ZemaPlugins\\UIControl\\odd\u0101", 0, nullptr,
+                            0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(PluginLoadCatalogue("UIControl", Folder().c_str()), nullptr);
+  RegAdd("UIControl", "Alpha", "C:\\plug\\alpha.dll");
+  EXPECT_EQ(Records("UIControl"), std::vector<std::string>{"Alpha|-|C:\\plug\\alpha.dll|0|0"});
+}
+
 // The registry's plug-ins are read with read rights only: a user without
 // administrator rights gets the same catalogue.
 TEST_F(PluginTest, AUserWithoutAdministratorRightsSeesRegistryPlugins) {
