@@ -5,7 +5,7 @@
 #include "modules/color_module.h"
 
 #include "datafile/image_format.h"
-#include "modules/settings_kept.h"
+#include "storage/settings_kept.h"
 #include "rules/dm_repair.h"
 #include "rules/image_query_ctx.h"
 #include "settings/item_ids.h"
@@ -374,7 +374,7 @@ void ColorPageFixProfileRefs(DriverContext* ctx) {
   for (int i = 0; i < 4; ++i) current[i] = Get(ctx, kMatchingItems[i]);
   int loaded = 0;
   {
-    ModSettingsKept kept(ctx);
+    SettingsKept kept(ctx);
     loaded = QualityLoadBase(ctx, static_cast<int>(set));
     for (int i = 0; i < 4; ++i) base[i] = Get(ctx, kMatchingItems[i]);
   }

@@ -10,7 +10,7 @@
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
-#include "modules/settings_kept.h"
+#include "storage/settings_kept.h"
 #include "settings/snapshots.h"
 #include "storage/user_lists.h"
 #include "win/wcrt.h"
@@ -83,7 +83,7 @@ int StampListNames(DriverContext* ctx, WCHAR (*names)[kStampNameChars], int max)
   if (ctx == nullptr || names == nullptr) return 0;
   const int count = ListGetStampCount(ctx);
   int listed = 0;
-  ModSettingsKept kept(ctx);
+  SettingsKept kept(ctx);
   for (int n = 0; n < count && listed < max; ++n, ++listed) {
     ListLoadStamp(ctx, n);
     const LONG kind = Get(ctx, ItemId::zdmWmKind);

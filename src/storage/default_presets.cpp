@@ -21,6 +21,7 @@
 #include "settings/ui_services.h"
 #include "storage/data_dirs.h"
 #include "storage/default_files.h"
+#include "storage/settings_kept.h"
 #include "storage/item_storage.h"
 #include "storage/prn_names.h"
 #include "storage/settings_files.h"
@@ -57,28 +58,6 @@ const WCHAR* Language(DriverContext* ctx) {
   return code ? code : u"";
 }
 
-// Keeps the settings buffer and the item states for a scope.
-class SettingsKept {
- public:
-  explicit SettingsKept(DriverContext* ctx)
-      : ctx_(ctx),
-        settings_(ctx->settings, ctx->settings + kDmSettingsBufferSize),
-        changed_(ctx->work ? ctx->work->changed : 0),
-        states_(CtxSaveItemStates(ctx)) {}
-  ~SettingsKept() {
-    std::memcpy(ctx_->settings, settings_.data(), settings_.size());
-    if (ctx_->work) ctx_->work->changed = changed_;
-    CtxRestoreItemStates(ctx_, states_);
-  }
-  SettingsKept(const SettingsKept&) = delete;
-  SettingsKept& operator=(const SettingsKept&) = delete;
-
- private:
-  DriverContext* ctx_;
-  std::vector<BYTE> settings_;
-  LONG changed_;
-  ItemStateBlock* states_;
-};
 
 // The listed file u ("<prefix><u>") of the list file's section, expanded in
 // place; false when the value is missing or cannot be expanded.

@@ -21,6 +21,7 @@
 #include "settings/ui_services.h"
 #include "storage/data_dirs.h"
 #include "storage/default_files.h"
+#include "storage/settings_kept.h"
 #include "storage/item_storage.h"
 #include "storage/prn_names.h"
 #include "storage/settings_files.h"
@@ -101,38 +102,6 @@ class BorrowedSlot {
  private:
    WCHAR* slot_ = nullptr;
   WCHAR kept_[kNameChars] = {};
-};
-
-// Keeps the context's settings for a scope and puts them back, byte for
-// byte, with the item states, RefreshFlags and changed word: the refreshes
-// and list walks leave the settings as they found them. (The list loads
-// and saves touch no font table, so the bytes are the whole state; an undo
-// snapshot would hand back copies of the font tables under new handles.)
-class SettingsKept {
- public:
-  explicit SettingsKept(DriverContext* ctx)
-      : ctx_(ctx),
-        settings_(ctx->settings, ctx->settings + kDmSettingsBufferSize),
-        refresh_(ctx->work ? ctx->work->refreshFlags : 0),
-        changed_(ctx->work ? ctx->work->changed : 0),
-        states_(CtxSaveItemStates(ctx)) {}
-  ~SettingsKept() {
-    std::memcpy(ctx_->settings, settings_.data(), settings_.size());
-    if (ctx_->work) {
-      ctx_->work->refreshFlags = refresh_;
-      ctx_->work->changed = changed_;
-    }
-    CtxRestoreItemStates(ctx_, states_);
-  }
-  SettingsKept(const SettingsKept&) = delete;
-  SettingsKept& operator=(const SettingsKept&) = delete;
-
- private:
-  DriverContext* ctx_;
-  std::vector<BYTE> settings_;
-  DWORD refresh_;
-  LONG changed_;
-  ItemStateBlock* states_;
 };
 
 // Loads or saves section of file through the borrowed slot.

@@ -1,8 +1,9 @@
 // A trial on the live settings that must leave them as they were (list
-// walks, loading a quality set's base to read a value): the settings
-// bytes, RefreshFlags, the changed word and the item states are copied in
-// and put back byte for byte. An undo snapshot would hand back copies of
-// the font tables under new handles, so the bytes would differ.
+// walks and refreshes, loading a preset or a quality set's base to read a
+// value): the settings bytes, RefreshFlags, the changed word and the item
+// states are copied in and put back byte for byte. An undo snapshot would
+// hand back copies of the font tables under new handles, so the bytes
+// would differ.
 #pragma once
 
 #include <cstring>
@@ -12,15 +13,15 @@
 #include "settings/devmode_layout.h"
 #include "settings/snapshots.h"
 
-class ModSettingsKept {
+class SettingsKept {
  public:
-  explicit ModSettingsKept(DriverContext* ctx)
+  explicit SettingsKept(DriverContext* ctx)
       : ctx_(ctx),
         settings_(ctx->settings, ctx->settings + kDmSettingsBufferSize),
         refresh_(ctx->work ? ctx->work->refreshFlags : 0),
         changed_(ctx->work ? ctx->work->changed : 0),
         states_(CtxSaveItemStates(ctx)) {}
-  ~ModSettingsKept() {
+  ~SettingsKept() {
     std::memcpy(ctx_->settings, settings_.data(), settings_.size());
     if (ctx_->work) {
       ctx_->work->refreshFlags = refresh_;
@@ -28,8 +29,8 @@ class ModSettingsKept {
     }
     CtxRestoreItemStates(ctx_, states_);
   }
-  ModSettingsKept(const ModSettingsKept&) = delete;
-  ModSettingsKept& operator=(const ModSettingsKept&) = delete;
+  SettingsKept(const SettingsKept&) = delete;
+  SettingsKept& operator=(const SettingsKept&) = delete;
 
  private:
   DriverContext* ctx_;
