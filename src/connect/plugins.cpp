@@ -162,11 +162,13 @@ void IniPath(const char* folder, WCHAR* out, int chars) {
   out[n] = 0;
 }
 
-// An INI string of at most kPluginIniChars characters, else null.
+// An INI string of one to kPluginIniChars characters, else null.
 char* IniString(const WCHAR* section, const WCHAR* key, const WCHAR* file) {
   WCHAR value[kPluginIniChars + 2] = {};
   const DWORD n = GetPrivateProfileStringW(section, key, u"", value, kPluginIniChars + 2, file);
-  if (n == 0 || n > kPluginIniChars) return nullptr;
+  // A value that begins with a NUL (the file's bytes may hold one) is as
+  // empty as a missing one: an id must not be listed without its text.
+  if (n == 0 || n > kPluginIniChars || value[0] == 0) return nullptr;
   return WideToAnsi(value);
 }
 

@@ -22,6 +22,7 @@
 #include "settings/item_store.h"
 #include "support/context_fixture.h"
 #include "support/test_root.h"
+#include "win/files.h"
 #include "win/nls.h"
 #include "win/profile.h"
 #include "win/registry.h"
@@ -181,6 +182,19 @@ TEST_F(PluginTest, AnIdTheCodePageCannotSpellYieldsNoRecord) {
   EXPECT_EQ(PluginLoadCatalogue("UIControl", Folder().c_str()), nullptr);
   RegAdd("UIControl", "Alpha", "C:\\plug\\alpha.dll");
   EXPECT_EQ(Records("UIControl"), std::vector<std::string>{"Alpha|-|C:\\plug\\alpha.dll|0|0"});
+}
+
+// An INI id whose value begins with a NUL byte (the file is anyone's bytes)
+// is as empty as a missing one: it is not listed as a plug-in without an id.
+TEST_F(PluginTest, AnIniIdBeginningWithANulIsNoId) {
+  const std::string text = std::string("[UIControl]\r\nCount=2\r\nPluginID0=") + '\0' +
+                           "Alpha\r\nPluginID1=Beta\r\n";
+  HANDLE h = CreateFileW(Ini().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(Records("UIControl"), std::vector<std::string>{"Beta|-|-|0|0"});
 }
 
 // The registry's plug-ins are read with read rights only: a user without
