@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "connect/jc_library.h"
 #include "pages/page_fixture.h"
@@ -18,10 +19,12 @@
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "settings/res_strings.h"
 #include "settings/modules.h"
 #include "storage/data_dirs.h"
 #include "support/test_root.h"
 #include "win/controls.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/registry.h"
 #include "win/user.h"
@@ -186,11 +189,100 @@ TEST_F(JobPageTest, PrintTypeConfirmsAJobPassword) {
 
 // The configuration page's tray labels are painted by the tray-label
 // painter: a picture of the page is written for the eye, and each label's
-// window shows the painter's drawing rather than the bare caption.
+// window shows the painter's drawing rather than the bare caption: the
+// tray's name, its paper, the orientation icon and "/" with its media, the
+// paper and media named through the tray-paper and tray-media controls'
+// value maps. A tray whose paper and media change is painted anew.
 TEST_F(JobPageTest, ConfigurationPagePaintsItsTrayLabels) {
   HWND config = Open(1010);
   ASSERT_NE(config, nullptr);
   ui_.Pump();
+  PageRecord* page = CtxFindPageById(ctx_, 1010);
+  ASSERT_NE(page, nullptr);
+  const ItemRecord* paperMap = ItemFindById(ctx_, ItemId::zdmTray1Paper);
+  const ItemRecord* mediaMap = ItemFindById(ctx_, ItemId::zdmTray1Media);
+  ASSERT_NE(CtxFindControlById(ctx_, nullptr, 2168), nullptr) << "the tray-paper control";
+  ASSERT_EQ(CtxFindControlById(ctx_, nullptr, 2168)->item, paperMap);
+  ASSERT_NE(CtxFindControlById(ctx_, nullptr, 2170), nullptr) << "the tray-media control";
+  ASSERT_EQ(CtxFindControlById(ctx_, nullptr, 2170)->item, mediaMap);
+
+  struct Label {
+    WORD control;
+    int tray;  // the tray's index: its paper item is tray 1's plus it
+  };
+  const Label labels[] = {{2410, 0}, {2412, 1}, {2413, 2}, {2538, 3}, {2411, 28}};
+  auto TextOf = [&](const ItemRecord* map, WORD item) {
+    WCHAR text[300] = {};
+    const LONG shown = ItemStoredToShown(ctx_, map, static_cast<LONG>(ItemGetById(ctx_, item)));
+    if (shown > 0) ResLoadString(ctx_, static_cast<UINT>(shown), text, 300, 1);
+    return std::u16string(text);
+  };
+  // The painted label: where its ink lies, and the columns where the name,
+  // the paper and the media text are expected.
+  struct Painted {
+    int nameEnd, paperEnd, mediaStart, mediaEnd;
+    int inkInName, inkInPaper, inkInMedia, inkPast;
+    std::vector<COLORREF> pixels;
+  };
+  // The page is painted as the screen would be: each window of the tree
+  // gets its WM_PAINT, the labels' through the page's hook.
+  HWND root = GetAncestor(config, GA_ROOT);
+  // The page alone over its owner's face: no control of the owner dialog
+  // overlaps the labels.
+  for (HWND w = GetWindow(root, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w != config) ShowWindow(w, SW_HIDE);
+  }
+  auto Paint = [&](const Label& l) {
+    ControlRecord* c = CtxFindControlById(ctx_, page, l.control);
+    EXPECT_NE(c, nullptr);
+    Painted p{};
+    if (c == nullptr || c->window == nullptr) return p;
+    EXPECT_TRUE(PlatUserPaintPicture(root, nullptr, nullptr, nullptr));
+    const std::u16string paper = TextOf(paperMap, static_cast<WORD>(ItemId::zdmTray1Paper + l.tray));
+    const std::u16string media = u"/" + TextOf(mediaMap, static_cast<WORD>(ItemId::zdmTray1Media + l.tray));
+    EXPECT_GT(paper.size(), 0u) << "the paper has a text";
+    EXPECT_GT(media.size(), 1u) << "the media has a text";
+    HDC dc = GetDC(c->window);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(config, WM_GETFONT, 0, 0)));
+    auto Width = [&](const std::u16string& t) {
+      SIZE s{};
+      GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &s);
+      return static_cast<int>(s.cx);
+    };
+    SIZE probe{};
+    GetTextExtentPoint32W(dc, u"X", 1, &probe);
+    p.nameEnd = Width(WindowText(c->window));
+    p.paperEnd = p.nameEnd + Width(paper);
+    p.mediaStart = p.paperEnd + probe.cy;
+    p.mediaEnd = p.mediaStart + Width(media);
+    RECT rc{};
+    GetClientRect(c->window, &rc);
+    EXPECT_GT(rc.right, p.mediaEnd) << "the label holds the whole text";
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (int y = 0; y < rc.bottom; ++y) {
+      for (int x = 0; x < rc.right; ++x) {
+        const COLORREF px = GetPixel(dc, x, y);
+        p.pixels.push_back(px);
+        if (px == face) continue;
+        if (x < p.nameEnd) ++p.inkInName;
+        else if (x < p.paperEnd) ++p.inkInPaper;
+        else if (x >= p.mediaStart && x < p.mediaEnd) ++p.inkInMedia;
+        else if (x >= p.mediaEnd + 1) ++p.inkPast;
+      }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(c->window, dc);
+    return p;
+  };
+  for (const Label& l : labels) {
+    SCOPED_TRACE(l.control);
+    const Painted p = Paint(l);
+    EXPECT_GT(p.inkInName, 10) << "the tray's name";
+    EXPECT_GT(p.inkInPaper, 10) << "its paper after the name";
+    EXPECT_GT(p.inkInMedia, 10) << "its media after the icon";
+    EXPECT_EQ(p.inkPast, 0) << "nothing after the media";
+  }
+
   const char* keep = std::getenv("ZEMA_PICTURE_DIR");
   const std::string dir = keep != nullptr ? std::string(keep) : zematest::Root() + "/pictures";
   std::filesystem::create_directories(dir);
@@ -199,6 +291,22 @@ TEST_F(JobPageTest, ConfigurationPagePaintsItsTrayLabels) {
   const std::string bytes = zematest::ReadText(path);
   ASSERT_GT(bytes.size(), 8u);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+  // Tray 1 now holds Letter on thick paper: its label is painted anew with
+  // them, tray 2's stays as it was.
+  const Painted before1 = Paint(labels[0]);
+  const Painted before2 = Paint(labels[1]);
+  ItemSetById(ctx_, ItemId::zdmTray1Paper, ItemShownToStored(ctx_, paperMap, 1));   // Letter
+  ItemSetById(ctx_, ItemId::zdmTray1Media, ItemShownToStored(ctx_, mediaMap, 17204));  // thick paper
+  ASSERT_EQ(TextOf(paperMap, ItemId::zdmTray1Paper), u"Letter");
+  PageRefresh(ctx_, page, 1);
+  ui_.Pump();
+  const Painted after1 = Paint(labels[0]);
+  EXPECT_NE(after1.pixels, before1.pixels);
+  EXPECT_GT(after1.inkInPaper, 10);
+  EXPECT_GT(after1.inkInMedia, 10);
+  EXPECT_EQ(after1.inkPast, 0);
+  EXPECT_EQ(Paint(labels[1]).pixels, before2.pixels);
   DestroyWindow(config);
 }
 

@@ -231,23 +231,30 @@ TEST_F(ModelPagesTest, ALockJudgeLocksTheControlsOfItsSettings) {
   ResLoadString(ctx_, 13730, text, kScratchChars, 1);
   EXPECT_NE(text[0], 0) << "the lock text is in the language library";
 
-  // Lists of two sections, each locked by its section's lock bit.
+  // Lists of two sections, each locked by its section's lock bit. The
+  // controls are found by the setting they show: their ids are given out
+  // by the page generator.
   struct Case {
     const char* name;
     WORD pageId;
-    WORD controlId;
+    WORD item;
     WORD lockItem;
   };
   const Case cases[] = {
-      {"sort type, N-up lock bit", 1004, 5026, ItemId::zdmLock000InfoBitNupKind},
-      {"first tray's paper, tray lock bit", 4018, 5302, ItemId::zdmLock000InfoBitTray},
+      {"sort type, N-up lock bit", 1004, ItemId::zdmSortType, ItemId::zdmLock000InfoBitNupKind},
+      {"first tray's paper, tray lock bit", 4018, ItemId::zdmTray1Paper, ItemId::zdmLock000InfoBitTray},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HWND w = Open(c.pageId);
     ASSERT_NE(w, nullptr);
     PageRecord* page = CtxFindPageById(ctx_, c.pageId);
-    ControlRecord* control = CtxFindControlById(ctx_, page, c.controlId);
+    ASSERT_NE(page, nullptr);
+    ControlRecord* control = nullptr;
+    for (int i = 0; i < page->controlCount && control == nullptr; ++i) {
+      ItemRecord* rec = page->controls[i].item;
+      if (rec != nullptr && rec->id == c.item) control = &page->controls[i];
+    }
     ASSERT_NE(control, nullptr);
     ASSERT_NE(control->window, nullptr);
     EXPECT_EQ(control->lockInfoStringId, 13730);
