@@ -406,8 +406,17 @@ TEST_F(PresetListTest, AWriterKilledMidwayLeavesEveryFileWhole) {
       ItemGetString(ctx_, ItemFindById(ctx_, ItemId::wdmPresetName), name, kScratchChars);
       const DWORD copies = ItemGetById(ctx_, ItemId::dmCopies);
       const std::u16string loaded(name);
-      EXPECT_TRUE((copies == 7 && loaded == u"Second") || (copies == 42 && loaded == u"Later"))
-          << copies << " " << N(loaded);
+      if (preset) {
+        // A preset's name is its row in the list, a file of its own written
+        // after the preset's file: a writer killed between the two leaves
+        // each whole, the row under the other version's name. The preset's
+        // file loaded (a torn one would not), with one version's copies.
+        EXPECT_TRUE(copies == 7 || copies == 42) << copies;
+        EXPECT_TRUE(loaded == u"Second" || loaded == u"Later") << N(loaded);
+      } else {
+        EXPECT_TRUE((copies == 7 && loaded == u"Second") || (copies == 42 && loaded == u"Later"))
+            << copies << " " << N(loaded);
+      }
     }
   }
 }
