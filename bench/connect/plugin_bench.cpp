@@ -20,41 +20,17 @@
 #include "settings/context.h"
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
-#include "support/bench_root.h"
+#include "support/bench_model.h"
 #include "win/files.h"
 #include "win/registry.h"
 
 namespace {
 
-const DataImage* g_image = nullptr;
 constexpr WCHAR kCategoryKey[] = u"Software\\NORVA\\ZemaPlugins\\UIControl";
-
-BOOL ModelImage(DriverContext* ctx) {
-  ctx->image = g_image;
-  return ctx->image && RuleStackAlloc(ctx) == 0;
-}
 
 DriverContext* ModelContext() {
   static DriverContext* ctx = [] {
-    BenchMakeRoot("plugins");
-    std::ifstream in(PLUGIN_BENCH_MODEL_FILE, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string bytes = text.str();
-    CreateDirectoryW(u"C:\\drv", nullptr);
-    HANDLE f = CreateFileW(u"C:\\drv\\ZEMA.ZPD", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    DWORD done = 0;
-    if (f == INVALID_HANDLE_VALUE || !WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr))
-      abort();
-    CloseHandle(f);
-    ImgSetCompileVocabulary(nullptr);
-    g_image = ImgCompileWithVersion(u"C:\\drv\\ZEMA.ZPD", FALSE, u"9.00");
-    if (!g_image) abort();
-    CtxStepTable().loadImage = ModelImage;
-    CtxStepTable().freeImageUse = [](DriverContext* c) { RuleStackFree(c); };
-    DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 0, kCtxKindUi, nullptr, nullptr);
-    if (!c) abort();
+    DriverContext* c = BenchModelContext("plugins", PLUGIN_BENCH_MODEL_FILE);
     // Two copies of the stand-in, each claiming nothing (so both are asked
     // for both functions: the longest path).
     CreateDirectoryW(u"C:\\plug", nullptr);

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "support/bench_root.h"
+#include "support/bench_model.h"
 #include "datafile/image_cache.h"
 #include "datafile/image_compile.h"
 #include "rules/rule_eval.h"
@@ -26,37 +26,9 @@
 
 namespace {
 
-const DataImage* g_image = nullptr;
-
-BOOL ModelImage(DriverContext* ctx) {
-  ctx->image = g_image;
-  return ctx->image && RuleStackAlloc(ctx) == 0;
-}
-
 // A context on the compiled built-in model (no printer).
 DriverContext* ModelContext() {
-  static DriverContext* ctx = [] {
-    BenchMakeRoot("devmode");
-    std::ifstream in(DEVMODE_BENCH_MODEL_FILE, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string bytes = text.str();
-    CreateDirectoryW(u"C:\\drv", nullptr);
-    HANDLE f = CreateFileW(u"C:\\drv\\ZEMA.ZPD", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    DWORD done = 0;
-    if (f == INVALID_HANDLE_VALUE || !WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr))
-      abort();
-    CloseHandle(f);
-    ImgSetCompileVocabulary(nullptr);
-    g_image = ImgCompileWithVersion(u"C:\\drv\\ZEMA.ZPD", FALSE, u"9.00");
-    if (!g_image) abort();
-    CtxStepTable().loadImage = ModelImage;
-    CtxStepTable().freeImageUse = [](DriverContext* c) { RuleStackFree(c); };
-    DriverContext* c = CtxCreateWithFlags(nullptr, nullptr, 0, 0, kCtxKindUi, nullptr, nullptr);
-    if (!c) abort();
-    return c;
-  }();
+  static DriverContext* ctx = BenchModelContext("devmode", DEVMODE_BENCH_MODEL_FILE);
   return ctx;
 }
 
