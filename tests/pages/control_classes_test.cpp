@@ -329,6 +329,22 @@ TEST_F(ControlClassTest, PushButtonsTakeTheirCaptions) {
   DestroyWindow(hwnd);
 }
 
+// The chapter dialog's buttons are rows of the caption table whose strings
+// the language library does not hold: they keep their template captions
+// rather than turning blank.
+TEST_F(ControlClassTest, ButtonsWhoseCaptionStringIsMissingKeepTheirText) {
+  HWND hwnd = Open(1044);
+  ASSERT_NE(hwnd, nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, 1044);
+  for (auto [id, caption] : {std::pair<WORD, const char*>{2792, "Add"}, {2802, "Delete"}, {2803, "Delete all"}}) {
+    SCOPED_TRACE(id);
+    ControlRecord* button = CtxFindControlById(ctx_, page, id);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(Utf8(Text(button->window)), caption);
+  }
+  DestroyWindow(hwnd);
+}
+
 // The buttons' procedure answers nothing until the record is in the
 // window's user data, then passes every message on.
 TEST_F(ControlClassTest, ButtonProcedureWaitsForItsRecord) {

@@ -60,8 +60,9 @@ void CtlStaticShow(DriverContext* ctx, PageRecord*, ControlRecord* c) {
 // Push buttons (21, 24).
 
 // The caption table's string of the button's id becomes its text. The
-// table's 0xFFFF means no caption: the button keeps its template's text (a
-// picture button draws none; a text button would otherwise lose its text).
+// table's 0xFFFF means no caption, and a string the language library lacks
+// is none either: the button keeps its template's text (a picture button
+// draws none; a text button would otherwise lose its text).
 int CtlButtonInit(DriverContext* ctx, PageRecord*, ControlRecord* c) {
   if (c->window == nullptr) return 1;
   CtxSetControlCaptionId(ctx, c);
@@ -71,7 +72,9 @@ int CtlButtonInit(DriverContext* ctx, PageRecord*, ControlRecord* c) {
   if (id != 0 && id != kCaptionNone) {
     WCHAR text[kScratchChars];
     ResLoadString(ctx, id, text, kScratchChars, 1);
-    SetWindowTextW(c->window, text);
+    // A caption the language library does not hold leaves the template's
+    // text, as the no-caption mark does, rather than a blank button.
+    if (text[0] != 0) SetWindowTextW(c->window, text);
   }
   return 1;
 }
