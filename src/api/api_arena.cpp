@@ -1,4 +1,5 @@
-// Each block is its own anonymous mapping in the low 2 GB (MAP_32BIT);
+// Each block is its own anonymous mapping in the low 2 GB (MAP_32BIT, so
+// that its address is also a positive 32-bit answer);
 // the live blocks are remembered so that a free of a pointer the library
 // did not hand out (a caller's mistake) is refused instead of unmapping
 // someone else's memory.
@@ -12,6 +13,7 @@
 namespace {
 
 std::mutex g_mu;
+long g_failAfter = -1;  // allocations left before they fail; negative: none fails
 std::unordered_map<void*, size_t>& Blocks() {
   static std::unordered_map<void*, size_t> blocks;
   return blocks;
@@ -21,9 +23,14 @@ std::unordered_map<void*, size_t>& Blocks() {
 
 void* Api32Alloc(size_t bytes) {
   if (bytes == 0 || bytes > (size_t{1} << 30)) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    if (g_failAfter == 0) return nullptr;
+    if (g_failAfter > 0) --g_failAfter;
+  }
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-  if (reinterpret_cast<uintptr_t>(p) + bytes > (uintptr_t{1} << 32)) {
+  if (reinterpret_cast<uintptr_t>(p) + bytes > (uintptr_t{1} << 31)) {
     munmap(p, bytes);
     return nullptr;
   }
@@ -44,4 +51,14 @@ bool Api32Free(void* block) {
   }
   munmap(block, bytes);
   return true;
+}
+
+size_t Api32LiveBlocks() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return Blocks().size();
+}
+
+void Api32FailAfter(long successes) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_failAfter = successes < 0 ? -1 : successes;
 }

@@ -6,6 +6,7 @@
 #include "api/api_arena.h"
 #include "api/api_frame.h"
 #include "api/api_helpers.h"
+#include "api/caps_all.h"
 #include "api/sts_status.h"
 #include "api/zemaexc_api.h"
 #include "connect/bidi_query.h"
@@ -331,11 +332,7 @@ static int32_t ApiRunCapsHandler(DriverContext* ctx, uint32_t id, void* buffer) 
   return result;
 }
 
-ZEMA_EXPORT int32_t ZEMADrvGetCaps(ZemaApiHandle handle, uint32_t capsId, void* buffer) {
-  DriverContext* ctx = Live(handle);
-  if (!ctx) return -1;
-  SysWaitMutex(ctx);
-  int32_t result = 0;
+int32_t ApiGetCapsUnlocked(DriverContext* ctx, uint32_t capsId, void* buffer) {
   if (capsId == ZEMA_CAPS_STATUS_BITMAP) {
     const uint32_t length = ApiGetVersion() < kFirstLargeBitmapVersion ? kSmallBitmapBytes : kApiBitmapBytes;
     if (buffer) {
@@ -346,16 +343,23 @@ ZEMA_EXPORT int32_t ZEMADrvGetCaps(ZemaApiHandle handle, uint32_t capsId, void* 
         if (ApiIsIdSupported(1, id)) ApiBitSet(bits, id);
       memcpy(buffer, bits, length);
     }
-    result = static_cast<int32_t>(length);
-  } else if (capsId == ZEMA_CAPS_COLLECT_ALL) {
-    // The all-capabilities record is collected from the capability
-    // handlers; without them there is nothing to hand out.
-    result = 0;
+    return static_cast<int32_t>(length);
+  }
+  return ApiIsIdSupported(0, capsId) ? ApiRunCapsHandler(ctx, capsId, buffer) : 0;
+}
+
+ZEMA_EXPORT int32_t ZEMADrvGetCaps(ZemaApiHandle handle, uint32_t capsId, void* buffer) {
+  DriverContext* ctx = Live(handle);
+  if (!ctx) return -1;
+  SysWaitMutex(ctx);
+  int32_t result = 0;
+  if (capsId == ZEMA_CAPS_COLLECT_ALL) {
+    // The record's address is the 32-bit answer: it lies below 2 GB.
+    result = static_cast<int32_t>(Api32Value(ApiCapsCollectAll(ctx)));
   } else if (capsId == ZEMA_CAPS_FREE_ALL) {
-    Api32Free(buffer);
-    result = 1;
-  } else if (ApiIsIdSupported(0, capsId)) {
-    result = ApiRunCapsHandler(ctx, capsId, buffer);
+    result = ApiCapsFreeAll(ctx, buffer);
+  } else {
+    result = ApiGetCapsUnlocked(ctx, capsId, buffer);
   }
   SysReleaseMutex(ctx);
   return result;

@@ -109,6 +109,178 @@ _Static_assert(sizeof(ZemaDevmodeW) == 220, "ZemaDevmodeW is 220 bytes");
 #define ZEMA_CAPS_COLLECT_ALL 0x80000001u   /* the all-capabilities record */
 #define ZEMA_CAPS_FREE_ALL 0x80000002u      /* frees that record */
 
+/* The all-capabilities record (ZEMA_CAPS_COLLECT_ALL): 812 bytes, every
+ * field zero unless its status id is supported and the API version fills
+ * it. The 32-bit result of ZEMADrvGetCaps is the record's address; every
+ * address inside it is 32 bits too, since the record and its blocks lie
+ * below 4 GB. A list is {count; address of count elements}, {0; 0} when
+ * empty. Names are fixed-width ANSI slots, NUL-ended. Give the record back
+ * with ZEMA_CAPS_FREE_ALL: it frees the record and every block it holds. */
+#pragma pack(push, 4)
+typedef struct ZemaCapsList {
+  uint32_t count; /* elements */
+  uint32_t items; /* their block's 32-bit address; 0 when count is 0 */
+} ZemaCapsList;
+typedef struct ZemaAllCapsRecord {
+  uint32_t bitmap; /* 32-bit address of the supported status ids (32 or 64 bytes) */
+  int32_t one; /* caps 1 */
+  ZemaCapsList trays; /* caps 2, 4-byte elements */
+  ZemaCapsList trayNames; /* caps 3, 24-byte elements */
+  ZemaCapsList mediaTypes; /* caps 4, 4-byte elements */
+  ZemaCapsList mediaTypeNames; /* caps 5, 64-byte elements */
+  ZemaCapsList outputTrays; /* caps 6, 4-byte elements */
+  ZemaCapsList outputTrayNames; /* caps 7, 64-byte elements */
+  int32_t color; /* caps 8 */
+  int32_t landscape; /* caps 9 */
+  ZemaCapsList papers; /* caps 10, 4-byte elements */
+  ZemaCapsList paperNames; /* caps 11, 64-byte elements */
+  ZemaCapsList paperSizes; /* caps 12, 8-byte elements */
+  int16_t customMaxWidth, customMaxLength; /* caps 13 */
+  int16_t customMinWidth, customMinLength; /* caps 14 */
+  ZemaCapsList outPapers; /* caps 15, 4-byte elements */
+  ZemaCapsList outPaperNames; /* caps 16, 64-byte elements */
+  int32_t maxCopies; /* caps 17 */
+  ZemaCapsList printMethods; /* caps 18, 4-byte elements */
+  int32_t scaling; /* caps 19 */
+  int16_t scaleMaxH, scaleMaxV; /* caps 20 */
+  int16_t scaleMinH, scaleMinV; /* caps 21 */
+  int32_t cover; /* caps 22 */
+  int32_t slipSheets; /* caps 23 */
+  int32_t nup; /* caps 24 */
+  int32_t duplex; /* caps 25 */
+  int32_t oddMarginMax; /* caps 26 */
+  int32_t oddMarginMin; /* caps 27 */
+  int32_t evenMarginMax; /* caps 28 */
+  int32_t evenMarginMin; /* caps 29 */
+  ZemaCapsList watermarkKinds; /* caps 30, 4-byte elements */
+  int32_t watermark; /* caps 31 */
+  ZemaCapsList stamps; /* caps 32, 4-byte elements */
+  ZemaCapsList stampNames; /* caps 33, 64-byte elements */
+  int32_t marginShift; /* caps 34 */
+  int32_t shiftXMax; /* caps 35 */
+  int32_t shiftXMin; /* caps 36 */
+  int32_t shiftYMax; /* caps 37 */
+  int32_t shiftYMin; /* caps 38 */
+  ZemaCapsList sortTypes; /* caps 39, 4-byte elements */
+  ZemaCapsList stapleTypes; /* caps 40, 4-byte elements */
+  ZemaCapsList punchTypes; /* caps 41, 4-byte elements */
+  int32_t outputDirection; /* caps 42 */
+  int32_t orderlyOutput; /* caps 43 */
+  int32_t whitePaper; /* caps 44 */
+  ZemaCapsList emulations; /* caps 45, 4-byte elements */
+  int32_t userId; /* caps 46 */
+  ZemaCapsList printAreas; /* caps 47, 4-byte elements */
+  int32_t paperRotation; /* caps 48 */
+  int32_t actionMerge; /* caps 49 */
+  int32_t actionProof; /* caps 50 */
+  int32_t actionSecurity; /* caps 51 */
+  int32_t actionStored; /* caps 52 */
+  int32_t actionOverlay; /* caps 53 */
+  ZemaCapsList resolutions; /* caps 54, 4-byte elements */
+  int32_t colorPlanes; /* caps 55 */
+  ZemaCapsList slipSheetTypes; /* caps 56, 4-byte elements */
+  int32_t funcSwitch4; /* caps 57 */
+  ZemaCapsList stapleCodes; /* caps 66, 4-byte elements */
+  ZemaCapsList punchCodes; /* caps 67, 4-byte elements */
+  int32_t adjustMode; /* caps 60 */
+  int32_t adjustObject; /* caps 257 */
+  ZemaCapsList colorModes; /* caps 61, 4-byte elements */
+  int32_t brightness; /* caps 62 */
+  int32_t brightnessMax; /* caps 258 */
+  int32_t brightnessMin; /* caps 259 */
+  int32_t contrast; /* caps 63 */
+  int32_t contrastMax; /* caps 260 */
+  int32_t contrastMin; /* caps 261 */
+  int32_t saturation; /* caps 64 */
+  int32_t saturationMax; /* caps 262 */
+  int32_t saturationMin; /* caps 263 */
+  int32_t colorBalance; /* caps 65 */
+  int32_t colorBalanceMax; /* caps 264 */
+  int32_t colorBalanceMin; /* caps 265 */
+  ZemaCapsList printMacros; /* caps 266, 4-byte elements */
+  ZemaCapsList printMacroNames; /* caps 267, 64-byte elements */
+  ZemaCapsList balanceMacros; /* caps 268, 4-byte elements */
+  ZemaCapsList balanceMacroNames; /* caps 269, 64-byte elements */
+  int32_t userMacro; /* caps 270 */
+  ZemaCapsList qualitySets; /* caps 271, 4-byte elements */
+  ZemaCapsList qualitySetNames; /* caps 272, 64-byte elements */
+  int32_t a4Fit; /* caps 69 */
+  int32_t ecoColor; /* caps 273 */
+  int32_t tonerSave; /* caps 274 */
+  ZemaCapsList tonerSaveLevels; /* caps 275, 4-byte elements */
+  int32_t colorRevision; /* caps 70 */
+  int32_t headerFooterDate; /* caps 71 */
+  int32_t emfSpool; /* caps 72 */
+  int32_t imagePrint; /* caps 73 */
+  int32_t misc; /* caps 74 */
+  ZemaCapsList foldTypes; /* caps 75, 4-byte elements */
+  int32_t separationCycleMax; /* caps 76 */
+  ZemaCapsList twoPlaneStamps; /* caps 77, 4-byte elements */
+  int32_t watermarkOrder; /* caps 78 */
+  int32_t headerFooterOrder; /* caps 79 */
+  int32_t notifyComplete; /* caps 80 */
+  int32_t notifyError; /* caps 81 */
+  int32_t authentication; /* caps 82 */
+  int32_t jobPasswordLength; /* caps 83 */
+  int32_t colorMatching; /* caps 276 */
+  ZemaCapsList icmTypes; /* caps 277, 4-byte elements */
+  ZemaCapsList icmIntents; /* caps 278, 4-byte elements */
+  ZemaCapsList icmIntentNames; /* caps 279, 64-byte elements */
+  int32_t printerSide; /* caps 280 */
+  ZemaCapsList matchingModes; /* caps 281, 4-byte elements */
+  ZemaCapsList matchingModeNames; /* caps 282, 64-byte elements */
+  ZemaCapsList presets; /* caps 85, 4-byte elements */
+  ZemaCapsList presetNames; /* caps 86, 64-byte elements */
+  int32_t copyProtect; /* caps 84 */
+  int32_t previewPrint; /* caps 87 */
+  int32_t manualTrayOrientation; /* caps 88 */
+  int32_t authMode; /* caps 89 */
+  int32_t authUserLength; /* caps 90 */
+  int32_t authPasswordLength; /* caps 91 */
+  ZemaCapsList authModes; /* caps 92, 4-byte elements */
+  ZemaCapsList loadShareModes; /* caps 93, 4-byte elements */
+  int32_t indexRotation; /* caps 94 */
+  int32_t trayInfo; /* caps 95 */
+  int32_t backCover; /* caps 96 */
+  int32_t reverseCover; /* caps 97 */
+  int32_t insertMediaTypes; /* caps 98 */
+  int32_t chapters; /* caps 99 */
+  int32_t chapterMax; /* caps 100 */
+  int32_t nupLayout; /* caps 101 */
+  int32_t bookLayout; /* caps 102 */
+  ZemaCapsList duplexTrial; /* caps 103, 4-byte elements */
+  ZemaCapsList duplexTypes; /* caps 104, 4-byte elements */
+  ZemaCapsList nupTrial; /* caps 105, 4-byte elements */
+  ZemaCapsList nupAll; /* caps 106, 4-byte elements */
+  ZemaCapsList colorTrial; /* caps 107, 4-byte elements */
+  int32_t edgeCorner; /* caps 108 */
+  ZemaCapsList cornerPositions; /* caps 109, 4-byte elements */
+  int32_t marginOverlap; /* caps 110 */
+  int32_t crops; /* caps 111 */
+  int32_t creepMargin; /* caps 112 */
+  int32_t creepInsideMax; /* caps 113 */
+  int32_t creepInsideMin; /* caps 114 */
+  int32_t creepOutsideMax; /* caps 115 */
+  int32_t creepOutsideMin; /* caps 116 */
+  int32_t paperFace; /* caps 117 */
+  int32_t pageSeparation; /* caps 118 */
+  int32_t nearStandard; /* caps 119 */
+  int32_t reduceFont; /* caps 120 */
+  int32_t actionPause; /* caps 121 */
+  int32_t actionSave; /* caps 122 */
+  int32_t actionPrintAndSave; /* caps 123 */
+  int32_t customMaxLongWidth, customMaxLongLength; /* caps 124 */
+  int32_t customMinLongWidth, customMinLongLength; /* caps 125 */
+  int32_t folding; /* caps 126 */
+  ZemaCapsList mediaTypeLongNames; /* caps 127, 260-byte elements */
+} ZemaAllCapsRecord;
+#pragma pack(pop)
+#ifdef __cplusplus
+static_assert(sizeof(ZemaAllCapsRecord) == 812, "ZemaAllCapsRecord is 812 bytes");
+#else
+_Static_assert(sizeof(ZemaAllCapsRecord) == 812, "ZemaAllCapsRecord is 812 bytes");
+#endif
+
 /* Last-error codes (ZEMADrvGetLastError, kept above API version 8). */
 #define ZEMA_API_OK 0
 #define ZEMA_API_ERR_MODE 1          /* the devmode mode is not known */

@@ -1,0 +1,287 @@
+// The all-capabilities record through zemaexc's own handle on printers of
+// the built-in model: every field against the single capability answers,
+// the fields each API version and each status bit leaves empty, the
+// watermark's dependent lists, failures part-way with nothing left
+// behind, and the free that refuses what no record handed out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/api_arena.h"
+#include "api/api_frame.h"
+#include "api/api_helpers.h"
+#include "api/caps_all.h"
+#include "api/caps_all_layout.h"
+#include "api/zemaexc_api.h"
+#include "datafile/image_cache.h"
+#include "rules/datafile_steps.h"
+#include "settings/context_steps.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "storage/data_dirs.h"
+#include "storage/altered_model.h"
+#include "support/context_fixture.h"
+#include "support/test_printer.h"
+#include "win/profile.h"
+
+namespace {
+
+constexpr const char* kPrinter = "Caps record printer";
+constexpr const WCHAR* kPrinterW = u"Caps record printer";
+
+uint32_t U32(const void* rec, size_t offset) {
+  uint32_t v = 0;
+  memcpy(&v, static_cast<const BYTE*>(rec) + offset, 4);
+  return v;
+}
+const BYTE* At(uint32_t address) { return reinterpret_cast<const BYTE*>(static_cast<uintptr_t>(address)); }
+
+class CapsRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zematest::ResetEngine();
+    CtxStepTable().loadImage = ImgStepLoadImage;
+    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
+    ApiResetProcessState();
+    Api32FailAfter(-1);
+    printer_ = AddTestPrinter(kPrinterW);
+    ASSERT_NE(printer_, nullptr);
+    DirCreateMachineDataFor(printer_);
+    WCHAR ini[kPathChars] = {};
+    ASSERT_TRUE(PathGetApiIni(printer_, ini, kPathChars));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", ini));
+    handle_ = ZEMADrvEnable(kPrinter);
+    ASSERT_NE(handle_, nullptr);
+  }
+  void TearDown() override {
+    Api32FailAfter(-1);
+    if (handle_) ZEMADrvDisable(handle_);
+    ImgFreeProcessCache();
+    CloseTestPrinter(printer_);
+    ApiResetProcessState();
+    zematest::ResetEngine();
+  }
+  void At(int32_t version) {
+    const ZemaApiInitRecord init{0, version};
+    ASSERT_EQ(ZEMADrvInit(handle_, &init), 1);
+    ASSERT_EQ(ApiGetVersion(), version);
+  }
+  // The record as the exported entry hands it out (its 32-bit answer).
+  const BYTE* Collect() {
+    const int32_t r = ZEMADrvGetCaps(handle_, ZEMA_CAPS_COLLECT_ALL, nullptr);
+    return r > 0 ? ::At(static_cast<uint32_t>(r)) : nullptr;
+  }
+  int32_t Free(const void* rec) { return ZEMADrvGetCaps(handle_, ZEMA_CAPS_FREE_ALL, const_cast<void*>(rec)); }
+  bool StatusSupported(uint32_t status) {
+    BYTE bits[64] = {};
+    const int32_t n = ZEMADrvGetCaps(handle_, 0, bits);
+    return status <= static_cast<uint32_t>(n) * 8 && ApiBitTest(bits, status);
+  }
+  // Every byte of the field, its list's address included, is zero.
+  static bool FieldEmpty(const BYTE* rec, const AllCapsField& f) {
+    const size_t bytes = (f.kind == AllCapsKind::kList || f.kind == AllCapsKind::kPair32) ? 8 : 4;
+    for (size_t i = 0; i < bytes; ++i)
+      if (rec[f.offset + i]) return false;
+    return true;
+  }
+  // The field against the single answer of its caps id, asked as a caller
+  // would ask it alone.
+  void ExpectMatchesSingle(const BYTE* rec, const AllCapsField& f) {
+    SCOPED_TRACE(testing::Message() << "caps " << f.caps << " (" << f.name << ") at " << f.offset);
+    const int32_t alone = ZEMADrvGetCaps(handle_, f.caps, nullptr);
+    switch (f.kind) {
+      case AllCapsKind::kScalar:
+        EXPECT_EQ(static_cast<int32_t>(U32(rec, f.offset)), alone);
+        break;
+      case AllCapsKind::kPair16:
+      case AllCapsKind::kPair32: {
+        int32_t pair[4] = {};
+        ZEMADrvGetCaps(handle_, f.caps, pair);
+        EXPECT_EQ(memcmp(rec + f.offset, pair, f.kind == AllCapsKind::kPair16 ? 4 : 8), 0);
+        break;
+      }
+      case AllCapsKind::kList: {
+        const uint32_t count = U32(rec, f.offset);
+        const uint32_t address = U32(rec, f.offset + 4);
+        if (alone <= 0) {
+          EXPECT_EQ(count, 0u);
+          EXPECT_EQ(address, 0u);
+          break;
+        }
+        std::vector<BYTE> items(static_cast<size_t>(alone) * f.element, 0);
+        ASSERT_EQ(ZEMADrvGetCaps(handle_, f.caps, items.data()), alone);
+        ASSERT_EQ(count, static_cast<uint32_t>(alone));
+        ASSERT_NE(address, 0u);
+        EXPECT_EQ(memcmp(::At(address), items.data(), items.size()), 0);
+        break;
+      }
+    }
+  }
+
+  HANDLE printer_ = nullptr;
+  ZemaApiHandle handle_ = nullptr;
+};
+
+// At the newest version every supported status id's fields hold what its
+// caps ids answer alone; the bitmap is caps 0's; the closed functions'
+// ranges stay empty without being asked.
+TEST_F(CapsRecordTest, EveryFieldAsTheSingleAnswer) {
+  At(16);
+  const size_t live = Api32LiveBlocks();
+  const BYTE* rec = Collect();
+  ASSERT_NE(rec, nullptr);
+  BYTE bits[64] = {};
+  ASSERT_EQ(ZEMADrvGetCaps(handle_, 0, bits), 64);
+  ASSERT_NE(U32(rec, 0), 0u);
+  EXPECT_EQ(memcmp(::At(U32(rec, 0)), bits, 64), 0);
+  int filledLists = 0;
+  for (const AllCapsField& f : kAllCapsFields) {
+    const bool closedRange = (f.caps >= 35 && f.caps <= 38 && ZEMADrvGetCaps(handle_, 34, nullptr) == 0) ||
+                             (f.caps >= 113 && f.caps <= 116 && ZEMADrvGetCaps(handle_, 112, nullptr) == 0) ||
+                             ((f.caps == 32 || f.caps == 33) && ZEMADrvGetCaps(handle_, 31, nullptr) == 0);
+    if (!ApiBitTest(bits, f.status) || closedRange) {
+      EXPECT_TRUE(FieldEmpty(rec, f)) << f.name;
+      continue;
+    }
+    ExpectMatchesSingle(rec, f);
+    if (f.kind == AllCapsKind::kList && U32(rec, f.offset)) ++filledLists;
+  }
+  // The built-in model fills many lists, the long media names among them.
+  EXPECT_GT(filledLists, 20);
+  EXPECT_NE(U32(rec, offsetof(ZemaAllCapsRecord, mediaTypeLongNames)), 0u);
+  // The record and each of its blocks lie below 2 GB.
+  EXPECT_LT(reinterpret_cast<uintptr_t>(rec), uintptr_t{1} << 31);
+  EXPECT_EQ(Free(rec), 1);
+  EXPECT_EQ(Api32LiveBlocks(), live);
+}
+
+// Fields of later versions stay empty below them.
+TEST_F(CapsRecordTest, VersionsLeaveLaterFieldsEmpty) {
+  struct Case {
+    int32_t version;
+    std::vector<std::pair<uint16_t, uint16_t>> empty;  // offset ranges, inclusive
+    std::vector<uint16_t> filled;                        // fields this model fills there
+  };
+  const Case cases[] = {
+      {5, {{320, 811}}, {offsetof(ZemaAllCapsRecord, trays), offsetof(ZemaAllCapsRecord, stamps)}},
+      {13, {{668, 715}, {784, 811}}, {offsetof(ZemaAllCapsRecord, printMacros), offsetof(ZemaAllCapsRecord, qualitySets)}},
+      {16, {}, {offsetof(ZemaAllCapsRecord, customMaxLongWidth), offsetof(ZemaAllCapsRecord, mediaTypeLongNames)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version);
+    At(c.version);
+    const BYTE* rec = Collect();
+    ASSERT_NE(rec, nullptr);
+    for (auto [from, to] : c.empty)
+      for (size_t i = from; i <= to; ++i) ASSERT_EQ(rec[i], 0) << "byte " << i;
+    for (uint16_t off : c.filled) EXPECT_NE(U32(rec, off), 0u) << "offset " << off;
+    // The bitmap is as long as caps 0 answers at the version.
+    EXPECT_EQ(Free(rec), 1);
+  }
+}
+
+// A status id the model does not support leaves all of its fields empty,
+// although its caps ids answer alone. The built-in model supports every
+// id, so the test clears the bit in the process's bitmap as a model
+// without the function would leave it.
+TEST_F(CapsRecordTest, ClearedStatusBitLeavesItsFieldsEmpty) {
+  At(16);
+  for (uint32_t status : {7u, 17u, 269u}) {
+    SCOPED_TRACE(testing::Message() << "status " << status);
+    ApiResetProcessState();
+    ApiSetMaxVersion(16);
+    ApiSetVersion(16);
+    ApiBuildSupportBitmaps(nullptr);
+    BYTE* bits = ApiGetSupportBlock()->statusBits;
+    bits[(status - 1) / 8] &= static_cast<BYTE>(~(0x80u >> ((status - 1) % 8)));
+    ASSERT_FALSE(StatusSupported(status));
+    const BYTE* rec = Collect();
+    ASSERT_NE(rec, nullptr);
+    for (const AllCapsField& f : kAllCapsFields)
+      if (f.status == status) EXPECT_TRUE(FieldEmpty(rec, f)) << f.name;
+    EXPECT_NE(U32(rec, offsetof(ZemaAllCapsRecord, trays)), 0u);
+    EXPECT_EQ(Free(rec), 1);
+  }
+}
+
+// With the watermark not offered its stamp lists stay {0; null} and its
+// scalar 0. The built-in model always offers the watermark, so the case
+// runs on its data file with the watermark feature taken out.
+TEST_F(CapsRecordTest, WatermarkNotOfferedLeavesStampListsEmpty) {
+  HANDLE altered = storagetest::AddAlteredModelPrinter(
+      u"No watermark printer", u"No watermark driver", u"NOWM.ZPD",
+      {{"*OpenUI *ZPD_zdmFuncSelectWaterMark: Boolean", "*OpenUI *ZPD_zdmFuncSelectWaterMarkGone: Boolean"},
+       {"*DefaultZPD_zdmFuncSelectWaterMark: False", "*DefaultZPD_zdmFuncSelectWaterMarkGone: False"},
+       {"*ZPD_zdmFuncSelectWaterMark True:", "*ZPD_zdmFuncSelectWaterMarkGone True:"},
+       {"*ZPD_zdmFuncSelectWaterMark False:", "*ZPD_zdmFuncSelectWaterMarkGone False:"},
+       {"*CloseUI: *ZPD_zdmFuncSelectWaterMark\n", "*CloseUI: *ZPD_zdmFuncSelectWaterMarkGone\n"}});
+  ASSERT_NE(altered, nullptr);
+  DirCreateMachineDataFor(altered);
+  WCHAR ini[kPathChars] = {};
+  ASSERT_TRUE(PathGetApiIni(altered, ini, kPathChars));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", ini));
+  ZemaApiHandle h = ZEMADrvEnable("No watermark printer");
+  ASSERT_NE(h, nullptr);
+  const ZemaApiInitRecord init{0, 16};
+  ASSERT_EQ(ZEMADrvInit(h, &init), 1);
+  EXPECT_EQ(ZEMADrvGetCaps(h, 31, nullptr), 0);
+  const int32_t r = ZEMADrvGetCaps(h, ZEMA_CAPS_COLLECT_ALL, nullptr);
+  ASSERT_GT(r, 0);
+  const BYTE* rec = ::At(static_cast<uint32_t>(r));
+  for (size_t i = 176; i < 196; ++i) EXPECT_EQ(rec[i], 0) << "byte " << i;
+  EXPECT_NE(U32(rec, offsetof(ZemaAllCapsRecord, trays)), 0u);
+  EXPECT_EQ(ZEMADrvGetCaps(h, ZEMA_CAPS_FREE_ALL, const_cast<BYTE*>(rec)), 1);
+  ZEMADrvDisable(h);
+  CloseTestPrinter(altered);
+}
+
+// Allocation failing at any point of the collection: no record, last
+// error 100, and every block taken so far given back.
+TEST_F(CapsRecordTest, AllocationFailurePartWay) {
+  At(16);
+  const size_t live = Api32LiveBlocks();
+  const BYTE* whole = Collect();
+  ASSERT_NE(whole, nullptr);
+  const size_t blocks = Api32LiveBlocks() - live;
+  ASSERT_GT(blocks, 20u);
+  ASSERT_EQ(Free(whole), 1);
+  for (size_t n = 0; n < blocks; ++n) {
+    SCOPED_TRACE(testing::Message() << "after " << n << " blocks");
+    Api32FailAfter(static_cast<long>(n));
+    EXPECT_EQ(ZEMADrvGetCaps(handle_, ZEMA_CAPS_COLLECT_ALL, nullptr), 0);
+    Api32FailAfter(-1);
+    EXPECT_EQ(ZEMADrvGetLastError(handle_), 100);
+    EXPECT_EQ(Api32LiveBlocks(), live);
+  }
+  EXPECT_EQ(ApiCapsCollectAll(nullptr), nullptr);
+}
+
+// The free takes back a record once; a null answers 1; an address no
+// record handed out (foreign, inside a record, a record's list, a record
+// freed already) is refused and frees nothing.
+TEST_F(CapsRecordTest, FreeRefusesWhatNoRecordHandedOut) {
+  At(16);
+  const size_t live = Api32LiveBlocks();
+  EXPECT_EQ(Free(nullptr), 1);
+  const BYTE* rec = Collect();
+  ASSERT_NE(rec, nullptr);
+  int local = 0;
+  void* plain = Api32Alloc(812);
+  const size_t held = Api32LiveBlocks();
+  const void* refused[] = {&local, rec + 4, rec + 811, ::At(U32(rec, 0)), ::At(U32(rec, 12)), plain};
+  for (const void* p : refused) {
+    EXPECT_EQ(Free(p), -1) << p;
+    EXPECT_EQ(ZEMADrvGetLastError(handle_), 100);
+    EXPECT_EQ(Api32LiveBlocks(), held);
+  }
+  EXPECT_EQ(U32(rec, 0) != 0, true);  // the record is still whole
+  EXPECT_EQ(Free(rec), 1);
+  EXPECT_EQ(Api32LiveBlocks(), live + 1);
+  EXPECT_EQ(Free(rec), -1);
+  EXPECT_TRUE(Api32Free(plain));
+  EXPECT_EQ(Api32LiveBlocks(), live);
+}
+
+}  // namespace
