@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/caps_all_layout.h"
 #include "api/zemaexc_api.h"
 #include "cli_text.h"
 #include "print_command.h"
@@ -326,6 +327,58 @@ bool RunStatusAll(const Api& api, ZemaApiHandle h) {
   return ok;
 }
 
+// `allcaps`: the all-capabilities record, one line per field in the
+// record's order ("name (caps N) = ..."), then its free. The record's
+// 32-bit answer is its address; the addresses inside it are 32 bits too.
+bool RunAllCaps(const Api& api, ZemaApiHandle h) {
+  const int32_t r = api.getCaps(h, ZEMA_CAPS_COLLECT_ALL, nullptr);
+  printf("allcaps %s err=%d\n", r > 0 ? "record" : "rc=0", api.lastError(h));
+  if (r <= 0) return false;
+  const auto* rec = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(r)));
+  auto u32 = [](const uint8_t* p, size_t off) {
+    uint32_t v = 0;
+    memcpy(&v, p + off, 4);
+    return v;
+  };
+  uint32_t bitmap = u32(rec, 0);
+  const int32_t length = api.getCaps(h, ZEMA_CAPS_STATUS_BITMAP, nullptr);
+  if (bitmap && length > 0 && length <= 64)
+    printf("  bitmap: status ids %s\n",
+           IdRanges(reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(bitmap)), static_cast<uint32_t>(length))
+               .c_str());
+  for (const AllCapsField& f : kAllCapsFields) {
+    printf("  %s (caps %u) ", f.name, f.caps);
+    if (f.kind == AllCapsKind::kScalar) {
+      printf("= %d\n", static_cast<int32_t>(u32(rec, f.offset)));
+    } else if (f.kind == AllCapsKind::kPair16) {
+      int16_t pair[2];
+      memcpy(pair, rec + f.offset, 4);
+      printf("= %d, %d\n", pair[0], pair[1]);
+    } else if (f.kind == AllCapsKind::kPair32) {
+      printf("= %d, %d\n", static_cast<int32_t>(u32(rec, f.offset)), static_cast<int32_t>(u32(rec, f.offset + 4)));
+    } else {
+      const uint32_t count = u32(rec, f.offset);
+      const auto* items = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(u32(rec, f.offset + 4u)));
+      printf("[%u]", count);
+      for (uint32_t i = 0; items && i < count; ++i) {
+        const uint8_t* e = items + static_cast<size_t>(i) * f.element;
+        if (f.element == 4) {
+          printf(" %d", static_cast<int32_t>(u32(e, 0)));
+        } else if (f.element == 8) {
+          printf(" %dx%d", static_cast<int32_t>(u32(e, 0)), static_cast<int32_t>(u32(e, 4)));
+        } else {
+          const char* text = reinterpret_cast<const char*>(e);
+          printf(" \"%s\"", zemacli::Shown(std::string(text, strnlen(text, f.element))).c_str());
+        }
+      }
+      printf("\n");
+    }
+  }
+  const int32_t freed = api.getCaps(h, ZEMA_CAPS_FREE_ALL, const_cast<uint8_t*>(rec));
+  printf("  free rc=%d\n", freed);
+  return freed == 1;
+}
+
 }  // namespace
 
 bool ParseApiWords(const std::vector<std::string>& words, ApiRequest* request, std::string* problem) {
@@ -385,7 +438,7 @@ bool ParseApiWords(const std::vector<std::string>& words, ApiRequest* request, s
         step.arg += " " + words[++i];
       }
     } else if (w != "apiver" && w != "caps0" && w != "qsave" && w != "qrestore" && w != "lasterr" &&
-               w != "status") {
+               w != "status" && w != "allcaps") {
       *problem = "unknown command " + w;
       return false;
     }
@@ -458,6 +511,8 @@ int ZemaApiMain(const ApiRequest& request, const std::string& libDir) {
       } else {
         failed |= !RunSet(api, h, id, s.arg.substr(space + 1));
       }
+    } else if (s.command == "allcaps") {
+      failed |= !RunAllCaps(api, h);
     } else if (s.command == "status") {
       failed |= !RunStatusAll(api, h);
     } else if (s.command == "devmode") {

@@ -255,6 +255,8 @@ const CommandHelp kCommandHelp[] = {
      "                         v=N for the struct version (1); prints the ids\n"
      "                         the change bitmap names\n"
      "  status                 reads every supported status id\n"
+     "  allcaps                the all-capabilities record, one line per field,\n"
+     "                         then its free\n"
      "  devmode MODE           the devmode of mode 1 (defaults), 2 (stored) or 4\n"
      "                         (current), with its key fields\n"
      "  qsave, qrestore        save and restore the quality snapshot\n"

@@ -731,6 +731,35 @@ case $name in
     run 1 "${z[@]}" caps --printer "No Such Printer"
     has "$err" 'printer "No Such Printer"'
     ;;
+  api_allcaps)
+    # The all-capabilities record through libzemaexc, printed by field: at
+    # the newest API version (the driver folder's INI allows it) the later
+    # fields are filled; at version 5 they stay empty. Each run frees its
+    # record.
+    run 0 "${z[@]}" setup
+    drvdir=$(find "$root" -type d -ipath '*/spool/drivers/w32x86/3' | head -n 1)
+    [ -n "$drvdir" ] || fail "no driver folder under the root"
+    printf '[ZEMAAPI]\r\nZEMAAPIVer=16\r\n' >"$drvdir/zemaprinter.ini"
+    run 0 "${z[@]}" api --version 16 allcaps
+    has "$out" "allcaps record err="
+    grep -qE '^  bitmap: status ids 1-' "$out" || fail "no bitmap line"
+    has "$out" "  one (caps 1) = 1"
+    has "$out" "  maxCopies (caps 17) = 999"
+    grep -qE '^  papers \(caps 10\) \[[1-9][0-9]*\]( -?[0-9]+)+$' "$out" || fail "no paper list"
+    grep -qE '^  paperNames \(caps 11\) \[[1-9][0-9]*\] ".+"' "$out" || fail "no paper names"
+    grep -qE '^  customMaxLong \(caps 124\) = [1-9][0-9]*, [1-9][0-9]*$' "$out" || fail "no long extent"
+    grep -qE '^  mediaTypeLongNames \(caps 127\) \[[1-9]' "$out" || fail "no long media names"
+    has "$out" "  free rc=1"
+    [ "$(grep -c ' (caps [0-9]*) ' "$out")" = 150 ] || fail "not every field printed"
+    empty "$err"
+    run 0 "${z[@]}" api --version 5 allcaps
+    has "$out" "  one (caps 1) = 1"
+    has "$out" "  customMaxLong (caps 124) = 0, 0"
+    has "$out" "  mediaTypeLongNames (caps 127) [0]"
+    has "$out" "  printMacros (caps 266) [0]"
+    has "$out" "  free rc=1"
+    empty "$err"
+    ;;
   devmode)
     # Document properties on the printer's settings with fields set as an
     # application sets them; the result kept, read back and converted.
