@@ -150,6 +150,10 @@ int32_t ApiGetProfileCount(DriverContext* ctx);
 int ApiGetProfileName(DriverContext* ctx, int32_t index, WCHAR* out, DWORD chars);
 // The bounded copy itself: at most chars - 1 characters and a NUL.
 void ApiCopyProfileName(const WCHAR* name, WCHAR* out, DWORD chars);
+// Every profile's name as ANSI into its slot of width bytes, each cut to
+// whole characters within width - 1 bytes and NUL-ended: the profile count,
+// or -1 when a name did not fit (the other slots are filled all the same).
+int32_t ApiFillProfileNames(DriverContext* ctx, BYTE* slots, int width);
 
 // ---------------------------------------------------------------------------
 // System errors.

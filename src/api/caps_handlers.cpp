@@ -16,6 +16,7 @@
 #include "datafile/image_format.h"
 #include "devmode/caps_lists.h"
 #include "devmode/caps_values.h"
+#include "modules/color_module.h"
 #include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
 #include "api/api_frame.h"
@@ -669,6 +670,50 @@ int32_t ColorModes(DriverContext* ctx, void* buffer) {
   return static_cast<int32_t>(codes.size());
 }
 
+// A name into a slot of width bytes: at most width - 1 bytes of whole
+// characters, so that the slot always ends with its NUL (a double-byte code
+// page can need twice the characters' count). False when the name does not
+// fit; the characters that fit stay.
+bool ToAnsiBounded(const WCHAR* wide, BYTE* slot, int width) {
+  memset(slot, 0, static_cast<size_t>(width));
+  int chars = 0;
+  while (wide[chars]) ++chars;
+  if (chars == 0) return true;
+  return WideCharToMultiByte(CP_ACP, 0, wide, chars, reinterpret_cast<char*>(slot), width - 1, nullptr, nullptr) > 0;
+}
+
+// Caps 281: the colour-matching modes the rules leave (with the adjustment
+// mode set aside), then 200 + i for each of the colour module's profiles.
+int32_t MatchingModes(DriverContext* ctx, void* buffer) {
+  const bool adjust = Value(ctx, ItemId::zdmAdjustMode) == 1;
+  if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 0);
+  std::vector<int32_t> codes;
+  const bool ok = AppendCodes(ctx, ItemId::zdmColorMatchingMode, &codes);
+  if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 1);
+  if (!ok) return 0;
+  const int32_t profiles = ApiGetProfileCount(ctx);
+  for (int32_t i = 0; i < profiles; ++i) codes.push_back(kColorProfileValueBase + i);
+  PutValues(buffer, codes);
+  return static_cast<int32_t>(codes.size());
+}
+
+// Caps 282: the names of caps 281's values, 64 bytes a slot: the modes'
+// texts, then each profile's name at its own slot. A name that does not
+// convert makes the answer -1; the other slots are filled all the same.
+int32_t MatchingModeNames(DriverContext* ctx, void* buffer) {
+  constexpr int kWidth = 64;
+  const bool adjust = Value(ctx, ItemId::zdmAdjustMode) == 1;
+  if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 0);
+  const int32_t texts = ListCodes(ctx, nullptr, ItemId::zdmColorMatchingMode, false);
+  bool failed = texts >= 0 && buffer && ValueTexts(ctx, buffer, ItemId::zdmColorMatchingMode, true) < 0;
+  if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 1);
+  if (texts < 0) return 0;
+  const int32_t profiles = ApiGetProfileCount(ctx);
+  if (buffer && ApiFillProfileNames(ctx, static_cast<BYTE*>(buffer) + static_cast<size_t>(texts) * kWidth, kWidth) < 0)
+    failed = true;
+  return failed ? -1 : texts + profiles;
+}
+
 // Caps 75: fold types, all four with a folding unit.
 int32_t FoldTypes(DriverContext* ctx, void* buffer) {
   std::vector<int32_t> list{0};
@@ -944,6 +989,8 @@ bool OwnAnswer(DriverContext* ctx, uint32_t id, void* buffer, LONG* out) {
     case 126: r = Folding(ctx); break;
     case 271: r = QualitySets(ctx, buffer); break;
     case 272: r = QualitySetNames(ctx, buffer); break;
+    case 281: r = MatchingModes(ctx, buffer); break;
+    case 282: r = MatchingModeNames(ctx, buffer); break;
     case 276: {
       const uint8_t os = CtxGetEnvOsLevel(ctx);
       r = os != 0 && os != 1 && IsDefined(ctx, ItemId::zdmColorMatching) ? 1 : 0;
@@ -960,7 +1007,7 @@ bool IsOwnId(uint32_t id) {
   static constexpr uint32_t kIds[] = {1,  8,  9,  12,  13,  14,  17,  18, 19,  20,  21,  22,  23,  24,  25,  30,
                                       33, 34, 45, 49,  50,  51,  56,  57,  61,  74,  75,  76,  77,  83,  86,
                                       89, 90, 91, 92,  93,  95,  98,  100, 103, 104, 105, 106, 110, 118, 124, 125, 126,
-                                      271, 272, 276, kCapsExtraId};
+                                      271, 272, 276, 281, 282, kCapsExtraId};
   return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
 
@@ -1021,6 +1068,17 @@ bool IsFamilyId(uint32_t id) {
 }
 
 }  // namespace
+
+int32_t ApiFillProfileNames(DriverContext* ctx, BYTE* slots, int width) {
+  const int32_t profiles = ApiGetProfileCount(ctx);
+  bool failed = false;
+  for (int32_t i = 0; i < profiles; ++i) {
+    WCHAR name[kApiProfileNameChars] = {};
+    ApiGetProfileName(ctx, i, name, kApiProfileNameChars);
+    if (!ToAnsiBounded(name, slots + static_cast<size_t>(i) * static_cast<size_t>(width), width)) failed = true;
+  }
+  return failed ? -1 : profiles;
+}
 
 ApiCapsHandler ApiFindCapsHandler(uint32_t id) { return IsFamilyId(id) ? FamilyHandler : nullptr; }
 

@@ -16,6 +16,7 @@
 #include "api/caps_all_layout.h"
 #include "api/zemaexc_api.h"
 #include "datafile/image_cache.h"
+#include "modules/color_module.h"
 #include "rules/datafile_steps.h"
 #include "settings/context_steps.h"
 #include "settings/item_ids.h"
@@ -24,6 +25,7 @@
 #include "storage/altered_model.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
+#include "plat/plat.h"
 #include "win/profile.h"
 
 namespace {
@@ -282,6 +284,66 @@ TEST_F(CapsRecordTest, FreeRefusesWhatNoRecordHandedOut) {
   EXPECT_EQ(Free(rec), -1);
   EXPECT_TRUE(Api32Free(plain));
   EXPECT_EQ(Api32LiveBlocks(), live);
+}
+
+}  // namespace
+
+namespace {
+
+// The colour-matching modes and their names with the colour module's
+// profiles registered in the printer's INI. The built-in model declares no
+// colour-matching mode (item 133 has no feature), so the frame answers 0
+// for caps 281 and 282 and the record keeps both lists empty whatever the
+// profiles; the profile names' part of caps 282 is asked on its own: each
+// name in its own slot, cut to whole characters within the slot's 63
+// bytes; a name that does not fit (double-byte characters of code page
+// 932) answers -1 and leaves every other slot filled.
+class MatchingModesTest : public CapsRecordTest {
+ protected:
+  void Register(const std::vector<std::u16string>& names) {
+    DriverContext* ctx = static_cast<DriverContext*>(handle_);
+    ASSERT_EQ(ColorPageSetProfileCount(ctx, static_cast<int>(names.size())), 1);
+    for (size_t i = 0; i < names.size(); ++i)
+      ASSERT_EQ(ColorPageWriteProfileEntry(ctx, static_cast<int>(i), names[i].c_str(), u"C:\\p.icm"), 1);
+  }
+  std::vector<std::string> Names(int32_t* answer, size_t count) {
+    std::vector<BYTE> slots(count * 64, '#');
+    *answer = ApiFillProfileNames(static_cast<DriverContext*>(handle_), slots.data(), 64);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < count; ++i) {
+      const char* slot = reinterpret_cast<const char*>(slots.data()) + i * 64;
+      EXPECT_NE(memchr(slot, 0, 64), nullptr) << "slot " << i << " has no NUL";
+      out.emplace_back(slot, strnlen(slot, 64));
+    }
+    return out;
+  }
+};
+
+TEST_F(MatchingModesTest, ProfileNamesBoundedToTheirSlots) {
+  At(16);
+  Register({u"Office", u"Photo", std::u16string(70, u'L')});
+  EXPECT_EQ(ApiGetProfileCount(static_cast<DriverContext*>(handle_)), 3);
+  int32_t answer = 0;
+  EXPECT_EQ(Names(&answer, 3), (std::vector<std::string>{"Office", "Photo", std::string(63, 'L')}));
+  EXPECT_EQ(answer, 3);
+
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", "932"));
+  Register({u"Office", std::u16string(40, u'\u3042'), u"Last"});
+  const std::vector<std::string> cut = Names(&answer, 3);
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", "1252"));
+  EXPECT_EQ(answer, -1);
+  EXPECT_EQ(cut[0], "Office");
+  EXPECT_EQ(cut[1].size(), 62u);  // 31 characters of two bytes: the 32nd would leave no NUL
+  EXPECT_EQ(cut[2], "Last");
+
+  // Without the mode feature the frame answers 0, and the record agrees.
+  EXPECT_EQ(ZEMADrvGetCaps(handle_, 281, nullptr), 0);
+  EXPECT_EQ(ZEMADrvGetCaps(handle_, 282, nullptr), 0);
+  const BYTE* rec = Collect();
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(U32(rec, offsetof(ZemaAllCapsRecord, matchingModes)), 0u);
+  EXPECT_EQ(U32(rec, offsetof(ZemaAllCapsRecord, matchingModeNames)), 0u);
+  EXPECT_EQ(Free(rec), 1);
 }
 
 }  // namespace
