@@ -2,6 +2,7 @@
 // the engine this library's own steps (the common settings block of its
 // devmodes is neither marked nor applied); detach gives the state back
 // (devmode/engine_process.h).
+#include "api/exc_modules.h"
 #include "devmode/common_block.h"
 #include "devmode/engine_process.h"
 #include "settings/context_steps.h"
@@ -27,7 +28,10 @@ ZEMA_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     // without its marker.
     CtxStepTable().writeCommonHeader = CommonWriteHeaderUnmarked;
     CtxStepTable().applyCommonBlock = SkipCommonBlock;
+    // The modules without their pages and with the reduced callbacks.
+    ExcUseModuleTable();
   } else if (reason == DLL_PROCESS_DETACH) {
+    ModSetTable(nullptr, 0);
     EngineProcessDetach();
   }
   return TRUE;

@@ -577,15 +577,23 @@ LONG LoadOnce(DriverContext* ctx) {
 }
 
 // Runs each entry's tray and print value through the rules of their items.
-void ValidateEntries(DriverContext* ctx) {
+}  // namespace
+
+void ChapterPageValidateEntries(DriverContext* ctx, bool withKind) {
   ChapterEntry* list = static_cast<ChapterEntry*>(CtxWork(ctx)->chapterList);
   if (list == nullptr) return;
+  const LONG kindBefore = Get(ctx, ItemId::wdmChapterKind);
   const LONG trayBefore = Get(ctx, ItemId::wdmChapterTray);
   const LONG printBefore = Get(ctx, ItemId::wdmChapterPrint);
   const int count = CountOf(ctx);
   const int capacity = ChapterListCapacity(ctx);
   for (int n = 0; n < count && n < capacity; ++n) {
     ChapterEntry& e = list[n];
+    if (withKind) {
+      ItemSetById(ctx, ItemId::wdmChapterKind, e.kind);
+      DmApplyItemTransact(ctx, ItemId::wdmChapterKind);
+      e.kind = static_cast<BYTE>(Get(ctx, ItemId::wdmChapterKind));
+    }
     ItemSetById(ctx, ItemId::wdmChapterTray, e.tray);
     DmApplyItemTransact(ctx, ItemId::wdmChapterTray);
     const SHORT tray = static_cast<SHORT>(Get(ctx, ItemId::wdmChapterTray));
@@ -601,9 +609,12 @@ void ValidateEntries(DriverContext* ctx) {
     DmApplyItemTransact(ctx, ItemId::wdmChapterPrint);
     e.print = static_cast<BYTE>(Get(ctx, ItemId::wdmChapterPrint));
   }
+  if (withKind) ItemSetById(ctx, ItemId::wdmChapterKind, kindBefore);
   ItemSetById(ctx, ItemId::wdmChapterTray, trayBefore);
   ItemSetById(ctx, ItemId::wdmChapterPrint, printBefore);
 }
+
+namespace {
 
 bool NumIsPresetItem(DriverContext* ctx) {
   ItemRecord* rec = ItemFindById(ctx, ItemId::wdmChapterNum);
@@ -738,7 +749,7 @@ LONG ChapterPageEvent(DriverContext* ctx, LONG event, void* args, void* priv) {
       return 1;
     }
     case kModEvCheckChapterTrays:
-      ValidateEntries(ctx);
+      ChapterPageValidateEntries(ctx, false);
       return 1;
     case kModEvLoadData: {
       const LONG answer = LoadOnce(ctx);

@@ -80,6 +80,12 @@ LONG ChapterPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
 const ChapterEntry* ChapterPageGetEntry(DriverContext* ctx, int n);
 // wdmChapterNum, bounded by the entries the list block holds.
 int ChapterPageGetCount(DriverContext* ctx);
+// Runs every entry in use through the Transact rules of its tray (1003,
+// re-mapping the used-tray items when the tray changes) and print mode
+// (1004), and of its kind (1002) as well when withKind; the items are put
+// back afterwards. The sheets check tray and print mode (module event 11);
+// the programming interface checks the kind too.
+void ChapterPageValidateEntries(DriverContext* ctx, bool withKind);
 // Adds the pages of a text to the context's list with the values of
 // wdmChapterKind, wdmChapterTray and wdmChapterPrint: 0, or the warning id
 // (the list as it was).
