@@ -11,7 +11,9 @@
 // Enable+Init+Disable is timed warm in-process; started as
 // `bench_api --first=prepare` and then `bench_api --first=enable` with
 // ZEMA_BENCH_ROOT set, it times the first Enable+Init+Disable of a fresh
-// process on the printer the first run set up (support/first_call.h).
+// process on the printer the first run set up (support/first_call.h);
+// `--first=allcaps` the first all-capabilities record of a fresh process
+// (the handle made before the clock starts), beside the warm collection.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -277,6 +279,29 @@ void BM_ZemaDrvGetCaps(benchmark::State& state) {
 }
 BENCHMARK(BM_ZemaDrvGetCaps)->Unit(benchmark::kMicrosecond);
 
+// The all-capabilities record of the newest version: caps 0 and 150 caps
+// ids, each list asked twice and the trial lists run, then its free.
+bool CollectAndFreeAllCaps(ZemaApiHandle h) {
+  const int32_t r = ZEMADrvGetCaps(h, ZEMA_CAPS_COLLECT_ALL, nullptr);
+  if (r <= 0) return false;
+  void* rec = reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(r)));
+  return ZEMADrvGetCaps(h, ZEMA_CAPS_FREE_ALL, rec) == 1;
+}
+
+void BM_ZemaDrvCollectAllCaps(benchmark::State& state) {
+  ZemaApiHandle h = StatusHandle(state);
+  if (!h) return;
+  long opens = 0;
+  for (auto _ : state) {
+    const long before = BenchOpenCount();
+    if (!CollectAndFreeAllCaps(h)) state.SkipWithError("no record");
+    opens += BenchOpenCount() - before;
+  }
+  ReportOpens(state, opens);
+  ZEMADrvDisable(h);
+}
+BENCHMARK(BM_ZemaDrvCollectAllCaps)->Unit(benchmark::kMillisecond);
+
 // What a program that loads zemaexc to ask one thing does: a handle, its
 // set-up and its end, warm (the process has done it before).
 bool EnableInitDisable() {
@@ -304,13 +329,24 @@ int FirstCall(const std::string& kind) {
     SetUpPrinter();
     return EnableInitDisable() ? 0 : 1;
   }
-  if (kind != "enable") {
+  if (kind != "enable" && kind != "allcaps") {
     fprintf(stderr, "bench_api: unknown first call %s\n", kind.c_str());
     return 2;
   }
   BenchMakeRoot("api");
   CtxStepTable().loadImage = LoadImageStep;
   CtxStepTable().freeImageUse = FreeImageUseStep;
+  if (kind == "allcaps") {
+    // The handle is made before the clock starts: the first collection
+    // of a process is what is timed.
+    ZemaApiHandle h = ZEMADrvEnable(kPrinter);
+    if (!h) return 1;
+    const ZemaApiInitRecord init{0, 16};
+    ZEMADrvInit(h, &init);
+    const bool ok = FirstCallTimed("allcaps", [&] { return CollectAndFreeAllCaps(h); });
+    ZEMADrvDisable(h);
+    return ok ? 0 : 1;
+  }
   return FirstCallTimed("enable", EnableInitDisable) ? 0 : 1;
 }
 

@@ -79,6 +79,7 @@ def first_calls(path):
         "ppd_mem_per_byte": ppd_mem_per_byte,
         "mem_ratio": (med(m for _, m in f["compile"]) / zpd_bytes) / ppd_mem_per_byte,
         "first_enable_s": med(t for t, _ in f["enable"]),
+        "first_allcaps_s": med(t for t, _ in f["allcaps"]),
     }
 
 
@@ -143,6 +144,7 @@ def round_measures(folder, n):
         "pages": next(e for name, e in job.items() if name.startswith("BM_JobOfManyPathPages/10000/"))["pages/s"],
         "one_page": job["BM_JobOfManyPaths/10000"]["pages/s"],
         "enable_us": seconds(api["BM_ZemaDrvEnableInitDisable"]) * 1e6,
+        "allcaps_ms": seconds(api["BM_ZemaDrvCollectAllCaps"]) * 1e3,
     }
     m.update(first_calls(part("first") + ".txt"))
     m.update(commands(part("commands") + ".txt"))
@@ -211,6 +213,10 @@ def main(folder):
          m["enable_us"] <= 50.0),
         ("zemaexc Enable+Init+Disable, first", f"{m['first_enable_s'] * 1e3:.2f} ms", "-", "", "<= 1 ms",
          m["first_enable_s"] <= 1e-3),
+        ("zemaexc all-capabilities record, warm", f"{m['allcaps_ms']:.2f} ms", "", "", "(shown only)", None),
+        ("zemaexc all-capabilities record, first", f"{m['first_allcaps_s'] * 1e3:.2f} ms",
+         f"{m['allcaps_ms']:.2f} ms warm", f"{m['first_allcaps_s'] * 1e3 / m['allcaps_ms']:.2f} x", "(shown only)",
+         None),
         ("compile memory per source byte", f"{m['compile_mem_per_byte']:.2f} B/B",
          f"{m['ppd_mem_per_byte']:.2f} B/B first open", f"{m['mem_ratio']:.2f} x", "<= 1 x",
          m["mem_ratio"] <= 1.0),

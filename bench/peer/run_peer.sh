@@ -73,6 +73,7 @@ for round in $(seq "$reps"); do
     for f in "${files[@]}"; do first "$bin/bench_peer_ppd" --first="$f"; done
     first env ZEMA_BENCH_ROOT="$out/image" "$bin/bench_datafile_image" --first=bcs
     first env ZEMA_BENCH_ROOT="$out/api" "$bin/bench_api" --first=enable
+    first env ZEMA_BENCH_ROOT="$out/api" "$bin/bench_api" --first=allcaps
   done
   run "image.$round.load" bench_datafile_image \
     '(ColdCompile|ColdCompileAndWrite|BcsFileLoad|ProcessCacheHit|ProcessCacheHitAfterWindow|HotContext|HotContextAfterWindow)/Scaled600K' 3
@@ -81,7 +82,7 @@ for round in $(seq "$reps"); do
   run "peer.$round.conflicts" bench_peer_ppd 'PpdConflicts' 3
   run "stream.$round" bench_render_stream 'IntoFile' 3
   run "job.$round" bench_render_job 'JobOfManyPaths/10000$|JobOfManyPathPages' 3
-  run "api.$round" bench_api 'EnableInitDisable' 3
+  run "api.$round" bench_api 'EnableInitDisable|CollectAllCaps' 3
   echo "round $round: commands" >&2
   # A new machine each round: `zema setup` into it, the first print after
   # it, later prints, and the sheets, each beside `zema --help`.
