@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "api/api_helpers.h"
+#include "api/sts_entry.h"
 #include "api/sts_status.h"
 #include "datafile/image_format.h"
 #include "devmode/dm_defaults.h"
@@ -406,8 +407,16 @@ uint32_t ChapterBytes(DriverContext* ctx) {
   return s && work && work->chapterList ? s->chapterBytes : 0;
 }
 
+// Whether the chapter list differs from its copy taken before the request.
+bool ChaptersChanged(DriverContext* ctx, const BYTE* chaptersBefore) {
+  if (!ChapterBytes(ctx) || !chaptersBefore) return false;
+  StsEntryCompareRecord compare{static_cast<const ChapterEntry*>(CtxWork(ctx)->chapterList),
+                                reinterpret_cast<const ChapterEntry*>(chaptersBefore), 0};
+  return StsEntryCommand(ctx, kStsEntryCompare, &compare, sizeof compare) == 1 && compare.result != 0;
+}
+
 // The change bitmap of a set request against the baseline.
-void ComputeBitmap(DriverContext* ctx, uint32_t setId, const void* record, BYTE* bitmap, const BYTE* chaptersBefore) {
+void ComputeBitmap(DriverContext* ctx, uint32_t setId, const void* record, BYTE* bitmap, bool chaptersChanged) {
   const uint32_t bytes = StsBitmapBytes();
   memset(bitmap, 0, bytes);
   for (uint32_t id = FirstId(); MoreIds(id); id = NextId(id)) {
@@ -415,11 +424,7 @@ void ComputeBitmap(DriverContext* ctx, uint32_t setId, const void* record, BYTE*
     if (!rec || !rec->enabled) continue;
     if (id == setId) {
       SetIdBits(ctx, id, record, bitmap, bytes);
-      const uint32_t chapterBytes = ChapterBytes(ctx);
-      const bool differ =
-          chapterBytes && chaptersBefore && memcmp(CtxWork(ctx)->chapterList, chaptersBefore, chapterBytes) != 0;
-      if (differ) SetBit(bitmap, bytes, 67);
-      if (differ || id == 67) StsDeferStore(ctx, 0, kStsStoreUser);
+      if (chaptersChanged) SetBit(bitmap, bytes, 67);
       continue;
     }
     if (IdBitFromItems(ctx, id, rec)) SetBit(bitmap, bytes, id);
@@ -530,7 +535,12 @@ void Propagate(DriverContext* ctx, uint32_t id, const StatusCommandRecord* rec, 
   if (ApiGetVersion() < 6 && id == 35) Set(ctx, ItemId::zdmUseUserMacro, 1);
   ApiRemergeDevmode(ctx, nullptr);
   DmNotifyModulesRevalidate(ctx);
-  if (bitmap) ComputeBitmap(ctx, id, record, bitmap, chapters);
+  // A changed chapter list (or any chapter request) is saved with the user
+  // region whether or not the caller asked for the bitmap: the next
+  // request reads the list from storage again, and would lose it.
+  const bool chaptersChanged = ChaptersChanged(ctx, chapters);
+  if (chaptersChanged || id == 67) StsDeferStore(ctx, 0, kStsStoreUser);
+  if (bitmap) ComputeBitmap(ctx, id, record, bitmap, chaptersChanged);
   SysFree(chapters);
   if (uiMode) Set(ctx, ItemId::zdmUIModeChange, 1);
 }

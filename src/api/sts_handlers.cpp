@@ -1589,7 +1589,7 @@ constexpr StsHandlerRow kHandlers[] = {
     {64, SetCoverKind, VerifyCoverKind, GetCoverKind},
     {65, SetCoverKind, VerifyCoverKind, GetCoverKind},
     {66, SetInsertMedia, VerifyNone, GetSimple},
-    {67, nullptr, nullptr, StsGetChapter},
+    {67, StsSetChapter, StsVerifyChapter, StsGetChapter},
     {68, SetEdgeCorner, VerifyEdgeCorner, GetEdgeCorner},
     {69, SetMarginOverlap, VerifyValue, GetSimple},
     {70, SetCrops, VerifyCrops, GetCrops},

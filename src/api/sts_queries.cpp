@@ -9,6 +9,7 @@
 
 #include "api/api_helpers.h"
 #include "api/exc_handle.h"
+#include "api/sts_entry.h"
 #include "api/sts_status.h"
 #include "devmode/caps_values.h"
 #include "devmode/geometry.h"
@@ -491,24 +492,13 @@ LONG StsGetChapter(DriverContext* ctx, uint32_t, void* record, uint32_t version)
   if (n > 0) {
     // The stored entry n - 1: page, kind, tray, print, and the last page
     // (a range's number after its hyphen, else the page).
-    const int entry = static_cast<int>(n - 1);
-    const LONG page = ChapterPageReadIniInt(ctx, entry, 1, nullptr, 0);
-    const LONG kind = ChapterPageReadIniInt(ctx, entry, 3, nullptr, 0);
-    LONG last = page;
-    if (kind == 3) {
-      WCHAR range[kChapterRangeChars + 1] = {};
-      ChapterPageReadIniText(ctx, entry, nullptr, range, 0);
-      const WCHAR* from = range;
-      for (const WCHAR* p = range; *p; ++p)
-        if (*p == u'-') from = p + 1;
-      last = 0;
-      for (const WCHAR* p = from; *p >= u'0' && *p <= u'9' && last < 100000; ++p) last = last * 10 + (*p - u'0');
-    }
-    Put(record, 20, page);
-    Put(record, 24, kind);
-    Put(record, 28, ChapterPageReadIniInt(ctx, entry, 2, nullptr, 0));
-    Put(record, 32, ChapterPageReadIniInt(ctx, entry, 4, nullptr, 0));
-    if (version >= 2) Put(record, 36, last);
+    StsEntryStoredRecord stored{static_cast<int32_t>(n - 1), 0, 0, 0, 0, 0};
+    StsEntryCommand(ctx, kStsEntryReadStored, &stored, sizeof stored);
+    Put(record, 20, stored.page);
+    Put(record, 24, stored.kind);
+    Put(record, 28, stored.tray);
+    Put(record, 32, stored.print);
+    if (version >= 2) Put(record, 36, stored.lastPage);
   }
   return size;
 }

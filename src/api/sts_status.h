@@ -94,6 +94,9 @@ LONG StsGetAuthMode(DriverContext* ctx, uint32_t id, void* record, uint32_t vers
 LONG StsGetCopyProtect(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
 LONG StsGetTrayInfo(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
 LONG StsGetChapter(DriverContext* ctx, uint32_t id, void* record, uint32_t version);
+// The set and verify handlers of the chapter record (sts_entry.cpp).
+LONG StsSetChapter(DriverContext* ctx, uint32_t id, void* record, uint32_t mode);
+LONG StsVerifyChapter(DriverContext* ctx, uint32_t id, void* record, uint32_t mode);
 
 // The capability handler of a caps id (caps_handlers.cpp), or null.
 ApiCapsHandler ApiFindCapsHandler(uint32_t id);

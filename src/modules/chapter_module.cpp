@@ -444,17 +444,23 @@ LONG ChapterPageAddText(DriverContext* ctx, const WCHAR* text) {
   auto* values = static_cast<ChapterPageValues*>(SysAllocZeroed(sizeof(ChapterPageValues)));
   if (values == nullptr) return 0;
   LONG error = ChapterPageParse(text, params, values);
-  if (error == 0 && values->count > 0) {
-    int count = CountOf(ctx);
-    ChapterTrayUse use{};
-    error = ChapterPageMergeList(list, ChapterListAllocated(ctx), &count, *values, params, &use);
-    if (error == 0) {
-      ItemSetById(ctx, ItemId::wdmChapterNum, count);
-      WriteTrayUse(ctx, use);
-      CtxWork(ctx)->chapterSelectedRow = count - 1;
-    }
-  }
+  if (error == 0) error = ChapterPageAddValues(ctx, *values);
   SysFree(values);
+  return error;
+}
+
+LONG ChapterPageAddValues(DriverContext* ctx, const ChapterPageValues& values) {
+  ChapterEntry* list = ChapterListEnsure(ctx);
+  if (list == nullptr || values.count <= 0) return 0;
+  const ChapterAddParams params = ParamsOf(ctx);
+  int count = CountOf(ctx);
+  ChapterTrayUse use{};
+  const LONG error = ChapterPageMergeList(list, ChapterListAllocated(ctx), &count, values, params, &use);
+  if (error == 0) {
+    ItemSetById(ctx, ItemId::wdmChapterNum, count);
+    WriteTrayUse(ctx, use);
+    CtxWork(ctx)->chapterSelectedRow = count - 1;
+  }
   return error;
 }
 

@@ -90,6 +90,10 @@ void ChapterPageValidateEntries(DriverContext* ctx, bool withKind);
 // wdmChapterKind, wdmChapterTray and wdmChapterPrint: 0, or the warning id
 // (the list as it was).
 LONG ChapterPageAddText(DriverContext* ctx, const WCHAR* text);
+// Adds sorted values (pages, and for kind 3 their range texts) to the
+// context's list as ChapterPageAddText does after parsing: 0, or the
+// warning id (the list as it was).
+LONG ChapterPageAddValues(DriverContext* ctx, const ChapterPageValues& values);
 // Removes entry n; the entries after it move up.
 void ChapterPageDeleteEntry(DriverContext* ctx, int n);
 // Empties the list, keeping the old count for a cancelled dialog.

@@ -316,6 +316,161 @@ bool RunSet(const Api& api, ZemaApiHandle h, uint32_t id, const std::string& fie
   return r >= 0;
 }
 
+// ---------------------------------------------------------------------------
+// The chapter list (status id 67): its entries as the handle reads them, and
+// inserts, deletes and moves as chapter requests.
+
+constexpr uint32_t kChapterId = 67;
+constexpr size_t kChapterRecordBytes = 40;
+
+struct ChapterRow {
+  int32_t page, kind, tray, print, last;
+};
+
+int32_t RecordAt(const std::vector<uint8_t>& r, size_t offset) {
+  int32_t v = 0;
+  memcpy(&v, r.data() + offset, 4);
+  return v;
+}
+void RecordPut(std::vector<uint8_t>& r, size_t offset, int32_t v) { memcpy(r.data() + offset, &v, 4); }
+
+// The record version the printer takes: 2 (ranges, last pages) from API
+// version 15, else 1.
+uint32_t ChapterVersion(const Api& api, const std::string& printer) {
+  return api.checkVersion(printer.c_str()) >= 15 ? 2 : 1;
+}
+
+// The function and the stored entries; false when the read is refused.
+bool ReadChapters(const Api& api, ZemaApiHandle h, uint32_t version, int32_t* function,
+                  std::vector<ChapterRow>* rows) {
+  std::vector<uint8_t> r(kChapterRecordBytes, 0);
+  RecordPut(r, 0, static_cast<int32_t>(version));
+  if (api.getStatus(h, kChapterId, r.data(), version) <= 0) return false;
+  *function = RecordAt(r, 4);
+  const int32_t count = RecordAt(r, 12);
+  rows->clear();
+  for (int32_t n = 1; n <= count && n <= 30000; ++n) {
+    std::vector<uint8_t> e(kChapterRecordBytes, 0);
+    RecordPut(e, 0, static_cast<int32_t>(version));
+    RecordPut(e, 16, n);
+    if (api.getStatus(h, kChapterId, e.data(), version) <= 0) return false;
+    rows->push_back({RecordAt(e, 20), RecordAt(e, 24), RecordAt(e, 28), RecordAt(e, 32),
+                     version >= 2 ? RecordAt(e, 36) : RecordAt(e, 20)});
+  }
+  return true;
+}
+
+bool RunChapters(const Api& api, ZemaApiHandle h, uint32_t version) {
+  int32_t function = 0;
+  std::vector<ChapterRow> rows;
+  if (!ReadChapters(api, h, version, &function, &rows)) {
+    printf("chapters rc=-1 err=%d\n", api.lastError(h));
+    return false;
+  }
+  printf("chapters function=%d count=%zu\n", function, rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    printf("  %zu page=%d kind=%d tray=%d print=%d last=%d\n", i + 1, rows[i].page, rows[i].kind, rows[i].tray,
+           rows[i].print, rows[i].last);
+  return true;
+}
+
+// One chapter request: the function on and the operation with its fields.
+int32_t ChapterRequest(const Api& api, ZemaApiHandle h, uint32_t version, int32_t function, int32_t operation,
+                       int32_t entry, const ChapterRow& add) {
+  std::vector<uint8_t> r(kChapterRecordBytes, 0);
+  RecordPut(r, 0, static_cast<int32_t>(version));
+  RecordPut(r, 4, function);
+  RecordPut(r, 8, operation);
+  RecordPut(r, 16, entry);
+  RecordPut(r, 20, add.page);
+  RecordPut(r, 24, add.kind);
+  RecordPut(r, 28, add.tray);
+  RecordPut(r, 32, add.print);
+  if (version >= 2) RecordPut(r, 36, add.last);
+  return api.setStatus(h, kChapterId, r.data(), nullptr, 0);
+}
+
+// "PAGE[-LAST][,kind=K][,tray=T][,print=P]": a range is of kind 3, a page
+// of kind 1 (a break) unless told; the tray defaults to 4, the bypass (a
+// chapter tray that holds the document's own paper makes the rules caution
+// the chapter function, and the status interface refuses the request).
+bool ParseChapterSpec(const std::string& spec, ChapterRow* row, std::string* problem) {
+  *row = ChapterRow{0, 1, 4, 0, 0};
+  size_t start = 0;
+  bool first = true;
+  bool kindGiven = false;
+  while (start <= spec.size()) {
+    size_t end = spec.find(',', start);
+    if (end == std::string::npos) end = spec.size();
+    const std::string item = spec.substr(start, end - start);
+    uint32_t a = 0, b = 0;
+    if (first) {
+      const size_t dash = item.find('-');
+      if (!ParseNumber(item.substr(0, dash), &a) || a < 1 || a > 30000 ||
+          (dash != std::string::npos && (!ParseNumber(item.substr(dash + 1), &b) || b < 1 || b > 30000))) {
+        *problem = "chapter pages are PAGE or FIRST-LAST (1-30000), not " + item;
+        return false;
+      }
+      row->page = static_cast<int32_t>(a);
+      row->last = dash != std::string::npos ? static_cast<int32_t>(b) : 0;
+      first = false;
+    } else {
+      const size_t eq = item.find('=');
+      const std::string key = item.substr(0, eq);
+      if (eq == std::string::npos || !ParseNumber(item.substr(eq + 1), &a) || a > 0x7FFFFFFF ||
+          (key != "kind" && key != "tray" && key != "print")) {
+        *problem = "chapter fields are kind=K, tray=T and print=P, not " + item;
+        return false;
+      }
+      (key == "kind" ? row->kind : key == "tray" ? row->tray : row->print) = static_cast<int32_t>(a);
+      kindGiven |= key == "kind";
+    }
+    start = end + 1;
+  }
+  if (!kindGiven && row->last != 0) row->kind = 3;
+  return true;
+}
+
+// `chapter insert SPEC`, `chapter delete N`, `chapter move N PAGE`.
+bool RunChapter(const Api& api, ZemaApiHandle h, uint32_t version, const std::string& arg) {
+  const size_t space = arg.find(' ');
+  const std::string what = arg.substr(0, space);
+  const std::string rest = space == std::string::npos ? "" : arg.substr(space + 1);
+  int32_t r = -1;
+  if (what == "insert") {
+    ChapterRow row{};
+    std::string problem;
+    ParseChapterSpec(rest, &row, &problem);  // checked when the words were read
+    r = ChapterRequest(api, h, version, 1, 1, 0, row);
+  } else if (what == "delete") {
+    uint32_t n = 0;
+    ParseNumber(rest, &n);
+    r = ChapterRequest(api, h, version, 1, 2, static_cast<int32_t>(n), ChapterRow{});
+  } else if (what == "move") {
+    // The entry goes in at its new page first and only then leaves its old
+    // place, so that a refused or interrupted move never loses it.
+    const size_t gap = rest.find(' ');
+    uint32_t n = 0, page = 0;
+    ParseNumber(rest.substr(0, gap), &n);
+    ParseNumber(rest.substr(gap + 1), &page);
+    int32_t function = 0;
+    std::vector<ChapterRow> rows;
+    if (ReadChapters(api, h, version, &function, &rows) && n >= 1 && n <= rows.size()) {
+      ChapterRow moved = rows[n - 1];
+      const int32_t old = moved.page;
+      if (moved.kind == 3) moved.last = static_cast<int32_t>(page) + (moved.last - moved.page);
+      moved.page = static_cast<int32_t>(page);
+      r = ChapterRequest(api, h, version, function, 1, 0, moved);
+      if (r >= 0 && old != moved.page && ReadChapters(api, h, version, &function, &rows)) {
+        for (size_t i = 0; i < rows.size(); ++i)
+          if (rows[i].page == old) r = ChapterRequest(api, h, version, function, 2, static_cast<int32_t>(i + 1), {});
+      }
+    }
+  }
+  printf("chapter %s rc=%d err=%d\n", arg.c_str(), r, api.lastError(h));
+  return r >= 0;
+}
+
 // `status`: every status id the handle supports, read with its newest
 // record. An id the model keeps closed answers -1 and is listed as such.
 bool RunStatusAll(const Api& api, ZemaApiHandle h) {
@@ -437,8 +592,27 @@ bool ParseApiWords(const std::vector<std::string>& words, ApiRequest* request, s
       } else if (w == "get" && i + 1 < words.size() && ParseNumber(words[i + 1], &n)) {
         step.arg += " " + words[++i];
       }
+    } else if (w == "chapter") {
+      const std::string what = i + 1 < words.size() ? words[i + 1] : "";
+      const size_t args = what == "move" ? 2 : 1;
+      if ((what != "insert" && what != "delete" && what != "move") || i + 1 + args >= words.size()) {
+        *problem = "chapter needs insert SPEC, delete N or move N PAGE";
+        return false;
+      }
+      step.arg = what;
+      for (size_t k = 0; k < args; ++k) {
+        const std::string& a = words[i + 2 + k];
+        uint32_t n = 0;
+        ChapterRow row{};
+        if (what == "insert" ? !ParseChapterSpec(a, &row, problem) : !ParseNumber(a, &n) || n < 1 || n > 30000) {
+          if (what != "insert") *problem = "chapter " + what + " needs numbers from 1 to 30000, not " + a;
+          return false;
+        }
+        step.arg += " " + a;
+      }
+      i += 1 + args;
     } else if (w != "apiver" && w != "caps0" && w != "qsave" && w != "qrestore" && w != "lasterr" &&
-               w != "status" && w != "allcaps") {
+               w != "status" && w != "allcaps" && w != "chapters") {
       *problem = "unknown command " + w;
       return false;
     }
@@ -515,6 +689,10 @@ int ZemaApiMain(const ApiRequest& request, const std::string& libDir) {
       failed |= !RunAllCaps(api, h);
     } else if (s.command == "status") {
       failed |= !RunStatusAll(api, h);
+    } else if (s.command == "chapters") {
+      failed |= !RunChapters(api, h, ChapterVersion(api, printer));
+    } else if (s.command == "chapter") {
+      failed |= !RunChapter(api, h, ChapterVersion(api, printer), s.arg);
     } else if (s.command == "devmode") {
       uint32_t mode = 0;
       ParseNumber(s.arg, &mode);

@@ -8,8 +8,9 @@
 
 // One call of a `zema api` command line.
 struct ApiStep {
-  std::string command;  // apiver, caps0, caps, devmode, get, set, status, qsave, qrestore, lasterr
-  std::string arg;      // caps ID or devmode MODE; empty for the others
+  std::string command;  // apiver, caps0, caps, devmode, get, set, status, qsave, qrestore, lasterr,
+                        // chapters, chapter
+  std::string arg;      // caps ID or devmode MODE; chapter: insert SPEC, delete N or move N PAGE
 };
 
 struct ApiRequest {

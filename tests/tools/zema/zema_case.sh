@@ -702,6 +702,36 @@ case $name in
     grep -qE '^  @PJL SET TRAY = [A-Z0-9]+ $' "$out" || fail "no forced tray line"
     [ "$(tail -1 "$out")" = "change: (none)" ] || fail "the change was handed out twice"
     ;;
+  api_chapters)
+    # The chapter list edited through the status interface: inserts merge
+    # in page order, an overlapping range is refused (error 15) and changes
+    # nothing, a move keeps the entry's kind and tray, a delete takes the
+    # entry out, and the list is stored: the next process reads it.
+    run 0 "${z[@]}" setup
+    drv=$(find "$root" -type d -ipath '*/spool/drivers/w32x86/3' | head -n 1)
+    [ -n "$drv" ] || fail "no driver folder under the root"
+    printf '[ZEMAAPI]\r\nZEMAAPIVer=16\r\n' >"$drv/zemaprinter.ini"
+    run 1 "${z[@]}" api --version 16 chapter insert 5,kind=0 chapter insert 3 chapter insert 15-30 \
+      chapter insert 10-20 chapters
+    has "$out" "chapter insert 10-20 rc=-1 err=15"
+    has "$out" "chapters function=1 count=3"
+    has "$out" "  1 page=3 kind=1 tray=0 print=0 last=3"
+    has "$out" "  2 page=5 kind=0 tray=4 print=0 last=5"
+    has "$out" "  3 page=15 kind=3 tray=4 print=0 last=30"
+    run 0 "${z[@]}" api --version 16 chapter move 3 40 chapter delete 1 chapters
+    has "$out" "chapter move 3 40 rc=0"
+    has "$out" "chapter delete 1 rc=0"
+    has "$out" " count=2"
+    has "$out" "  2 page=40 kind=3 tray=4 print=0 last=55"
+    run 1 "${z[@]}" api --version 16 chapter delete 3 chapters
+    has "$out" "chapter delete 3 rc=-1 err=7"
+    has "$out" "  1 page=5 kind=0 tray=4 print=0 last=5"
+    has "$out" "  2 page=40 kind=3 tray=4 print=0 last=55"
+    run 2 "${z[@]}" api chapter insert 0
+    has "$err" "chapter pages are PAGE or FIRST-LAST (1-30000), not 0"
+    run 2 "${z[@]}" api chapter move 1
+    has "$err" "chapter needs insert SPEC, delete N or move N PAGE"
+    ;;
   caps)
     # The device capabilities through the printer's interface library, as
     # applications ask for them: readable, then raw bytes.
