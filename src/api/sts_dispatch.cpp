@@ -9,6 +9,7 @@
 
 #include "api/api_helpers.h"
 #include "api/sts_entry.h"
+#include "api/sts_job.h"
 #include "api/sts_status.h"
 #include "datafile/image_format.h"
 #include "devmode/dm_defaults.h"
@@ -779,6 +780,10 @@ int32_t StsSetDispatch(DriverContext* ctx, uint32_t id, void* record, BYTE* bitm
     memcpy(settings, dmSnap, DmTotalSize());
     memcpy(settings + kDmRegion3Start, userSnap, userBytes);
     if (chapterBytes) memcpy(work->chapterList, chapterSnap, chapterBytes);
+    // Printer data a handler wrote takes the restored values back.
+    for (int i = 0; i < t_deferred.count; ++i)
+      if (t_deferred.items[i].kind == kStsStorePrinterData)
+        ApiWriteItemPrinterData(ctx, printer, t_deferred.items[i].item);
     if (bitmap) memset(bitmap, 0, bitmapBytes);
   }
   t_deferred = DeferredList{};

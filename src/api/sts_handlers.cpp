@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/api_helpers.h"
+#include "api/sts_job.h"
 #include "api/sts_status.h"
 #include "datafile/image_format.h"
 #include "devmode/geometry.h"
@@ -1526,7 +1527,7 @@ LONG GetTonerSave(DriverContext* ctx, uint32_t, void* record, uint32_t) {
 // The handler table, by id.
 
 constexpr StsHandlerRow kHandlers[] = {
-    {1, nullptr, nullptr, StsGetSettingsFile},
+    {1, StsSetSettingsFile, nullptr, StsGetSettingsFile},
     {2, SetSimple, VerifyValue, GetSimple},
     {3, SetSimple, VerifyValue, GetSimple},
     {4, SetSimple, VerifyValue, GetSimple},
@@ -1535,13 +1536,13 @@ constexpr StsHandlerRow kHandlers[] = {
     {7, SetPaper, VerifyPaper, GetPaper},
     {8, SetOutPaper, VerifyOutPaper, GetOutPaper},
     {9, SetSimple, VerifyValue, GetSimple},
-    {10, nullptr, nullptr, StsGetPrintMethod},
+    {10, StsSetPrintMethod, StsVerifyPrintMethod, StsGetPrintMethod},
     {11, SetScale, VerifyScale, GetScale},
     {12, SetCover, VerifySheet, GetSheet},
     {13, SetMarkPaper, VerifySheet, GetSheet},
     {14, SetNup, VerifyNup, GetNup},
     {15, SetDuplex, VerifyOnOff, GetDuplex},
-    {16, nullptr, nullptr, StsGetWatermarkEdit},
+    {16, StsSetWatermarkEdit, nullptr, StsGetWatermarkEdit},
     {17, SetWatermark, VerifyNone, GetWatermark},
     {18, SetMargin, VerifyMargin, GetMargin},
     {19, SetSort, VerifySort, GetSort},
@@ -1569,20 +1570,20 @@ constexpr StsHandlerRow kHandlers[] = {
     {43, SetBalance, VerifyBalance, GetBalance},
     {45, SetSimple, VerifyValue, GetSimple},
     {46, SetAdjusted, VerifyAdjusted, GetAdjusted},
-    {47, nullptr, nullptr, StsGetHeaderFooter},
+    {47, StsSetHeaderFooter, StsVerifyHeaderFooter, StsGetHeaderFooter},
     {48, SetSimple, VerifyValue, GetSimple},
     {49, SetSimple, VerifyValue, GetSimple},
-    {50, nullptr, nullptr, StsGetMisc},
+    {50, StsSetMisc, StsVerifyMisc, StsGetMisc},
     {51, SetTrialSwitch, VerifyOnOff, GetOnOffRecord},
     {52, SetSimple, VerifyValue, GetSimple},
     {53, SetSimple, VerifyValue, GetSimple},
     {54, nullptr, nullptr, StsGetAuthMode},
-    {55, nullptr, nullptr, StsGetCopyProtect},
+    {55, StsSetCopyProtect, StsVerifyCopyProtect, StsGetCopyProtect},
     {56, SetPreset, VerifyPreset, GetPreset},
     {57, SetSimple, VerifyValue, GetSimple},
     {58, SetManualTray, VerifyManualTray, GetManualTray},
-    {59, nullptr, nullptr, StsGetAuthMode},
-    {60, nullptr, nullptr, StsGetAuthMode},
+    {59, StsSetAuthUser, nullptr, StsGetAuthMode},
+    {60, StsSetNetworkKey, StsVerifyNetworkKey, StsGetAuthMode},
     {61, SetLoadShare, VerifyLoadShare, GetLoadShare},
     {62, SetIndexRotation, VerifyIndexRotation, GetIndexRotation},
     {63, nullptr, nullptr, StsGetTrayInfo},

@@ -69,6 +69,9 @@ inline constexpr int kStsStoreItem = 0;     // the item's own store
 inline constexpr int kStsStoreAction = 1;   // the job-action word ("zdmAction")
 inline constexpr int kStsStoreUser = 2;     // the whole user region (INI mode)
 inline constexpr int kStsStoreQuality = 3;  // the settings as quality set `item`
+// An item the handler wrote to printer data itself: a refusal writes the
+// item's value from the restored settings back.
+inline constexpr int kStsStorePrinterData = 4;
 void StsDeferStore(DriverContext* ctx, WORD item, int kind);
 
 // ---------------------------------------------------------------------------

@@ -89,6 +89,10 @@ void JcClearSettings(DriverContext* ctx, DWORD mask);
 // its item (cut to the item, an empty value changing nothing), or the
 // item's value to the library (code 1024 resets the item first).
 DWORD JcPullKind(DriverContext* ctx, DWORD kind);
+// The text the service holds for kind, through a session of its own, into
+// out (at most chars - 1 characters and a terminator); 1 when the service
+// holds a value of the kind, else 0 with out empty. No item changes.
+int JcGetKindText(DriverContext* ctx, DWORD kind, WCHAR* out, DWORD chars);
 DWORD JcPushKind(DriverContext* ctx, DWORD kind, DWORD code);
 DWORD JcClearValue(DriverContext* ctx, DWORD kind);
 DWORD JcSendLanguage(DriverContext* ctx);

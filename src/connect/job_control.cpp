@@ -307,6 +307,34 @@ DWORD JcPullKind(DriverContext* ctx, DWORD kind) {
   return r;
 }
 
+int JcGetKindText(DriverContext* ctx, DWORD kind, WCHAR* out, DWORD chars) {
+  if (!out || chars == 0) return 0;
+  out[0] = 0;
+  JcBlock* st = State(ctx);
+  if (!st || !SysIsJobControlOn() || JcLoadInterface(st) != 0) return 0;
+  int got = 0;
+  if (OpenSession(ctx) == 0) {
+    const JcInterface* api = Api(st);
+    DWORD flags = 0, needed = 0;
+    if (api->queryKind(st->session, kind, &flags) == 0 && (flags & 1)) {
+      const DWORD r = api->getValue(st->session, kind, kJcFormatText, nullptr, 0, &needed);
+      if ((r == 0 || r == kJcSizeAnswer) && needed >= sizeof(WCHAR)) {
+        // Read whole and cut to the caller's buffer, always terminated.
+        std::vector<WCHAR> block(needed / sizeof(WCHAR) + 1, 0);
+        if (api->getValue(st->session, kind, kJcFormatText, block.data(), needed, &needed) == 0) {
+          DWORD i = 0;
+          for (; i + 1 < chars && block[i]; ++i) out[i] = block[i];
+          out[i] = 0;
+          got = 1;
+        }
+      }
+    }
+    CloseSession(ctx);
+  }
+  ReleaseAll(st);
+  return got;
+}
+
 DWORD JcPushKind(DriverContext* ctx, DWORD kind, DWORD code) {
   JcBlock* st = State(ctx);
   if (!SessionOpen(st)) return 0;

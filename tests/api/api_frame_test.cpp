@@ -204,11 +204,10 @@ TEST_F(ApiOnPrinter, RefusedIds) {
     EXPECT_EQ(ZEMADrvSetStatus(h, id, nullptr, nullptr, 0), -1) << id;
     EXPECT_EQ(ZEMADrvGetLastError(h), 2) << id;
   }
-  // A supported id whose set handler this build lacks is refused as
-  // unknown (the settings file's id).
+  // The settings file's id with no path names no file: last error 10.
   BYTE record[824] = {1};
   EXPECT_EQ(ZEMADrvSetStatus(h, 1, record, nullptr, 0), -1);
-  EXPECT_EQ(ZEMADrvGetLastError(h), 100);
+  EXPECT_EQ(ZEMADrvGetLastError(h), 10);
   for (uint32_t id : {58u, 59u, 68u, 128u, 273u, 283u}) EXPECT_EQ(ZEMADrvGetCaps(h, id, nullptr), 0) << id;
 }
 

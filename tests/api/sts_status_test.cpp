@@ -895,6 +895,8 @@ TEST_F(StatusOnPrinter, EveryRefusedValueLeavesEverythingAsItWas) {
     if (!rows[i].set || !ApiIsIdSupported(1, id)) continue;
     SCOPED_TRACE(id);
     Record r = bad;
+    // The misc id takes a key it does not know as done; key 250 it refuses.
+    if (id == 50) r = Rec(1, {{4, 250}});
     BYTE bitmap[64];
     memset(bitmap, 0xFF, sizeof bitmap);
     const State before = Take();

@@ -6,6 +6,7 @@
 // jobs/<id>.ini.
 // Drivers are <root>/spooler/drivers/<EncodeName(name)>.ini. Every file is
 // replaced atomically, so other processes see whole old or whole new state.
+#include <atomic>
 #include <dirent.h>
 #include <errno.h>
 #include <limits.h>
@@ -544,7 +545,19 @@ DWORD UpdatePack(const std::string& dir, Change change) {
   return ERROR_SUCCESS;
 }
 
+// The injected printer-data write failure (PlatFailPrinterDataWriteAfter).
+std::atomic<LONG> g_data_fail_after{-1};
+
+bool DataWriteFails() {
+  LONG left = g_data_fail_after.load();
+  while (left >= 0) {
+    if (g_data_fail_after.compare_exchange_weak(left, left - 1)) return left == 0;
+  }
+  return false;
+}
+
 DWORD WriteData(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, LPBYTE data, DWORD size) {
+  if (DataWriteFails()) return ERROR_WRITE_FAULT;
   auto h = GetHandle(printer);
   if (!h || !IsDir(h->dir)) return ERROR_INVALID_HANDLE;
   if (!key || !key[0] || !value || (!data && size > 0)) return ERROR_INVALID_PARAMETER;
@@ -977,6 +990,8 @@ WINBASEAPI DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR value, L
                                    DWORD size, LPDWORD needed) {
   return plat::ReadData(printer, key, value, type, data, size, needed);
 }
+
+WINBASEAPI void PlatFailPrinterDataWriteAfter(LONG allowed) { plat::g_data_fail_after.store(allowed < 0 ? -1 : allowed); }
 
 WINBASEAPI DWORD SetPrinterDataW(HANDLE printer, LPWSTR value, DWORD type, LPBYTE data, DWORD size) {
   return plat::WriteData(printer, plat::kDefaultDataKey, value, type, data, size);

@@ -35,6 +35,11 @@ WINBASEAPI void PlatFailGlobalAllocAfter(LONG allowed);
 WINBASEAPI LONG PlatGlobalAllocRefused();
 WINBASEAPI LONG PlatGlobalBlocks();
 
+// Printer-data write failure injection: after `allowed` more successful
+// SetPrinterData(Ex)W calls, the next one fails with ERROR_WRITE_FAULT and
+// writes nothing, once; a negative value turns the injection off.
+WINBASEAPI void PlatFailPrinterDataWriteAfter(LONG allowed);
+
 // Fixes GetLocalTime/GetSystemTime (tests); a null argument returns to the
 // real clock.
 WINBASEAPI void PlatSetLocalTime(const SYSTEMTIME* st);
