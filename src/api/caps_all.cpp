@@ -78,15 +78,17 @@ void Put32(BYTE* rec, size_t offset, uint32_t v) { memcpy(rec + offset, &v, 4); 
 
 class Collector {
  public:
-  Collector(DriverContext* ctx, BYTE* rec) : ctx_(ctx), rec_(rec) { owned_.push_back(rec); }
+  Collector(DriverContext* ctx, BYTE* rec, ApiCapsAsk ask) : ctx_(ctx), rec_(rec), ask_(ask) {
+    owned_.push_back(rec);
+  }
 
   // The supported-status bitmap of caps 0, copied into a block of its own.
   bool Bitmap() {
-    const int32_t size = ApiGetCapsUnlocked(ctx_, ZEMA_CAPS_STATUS_BITMAP, nullptr);
+    const int32_t size = ask_(ctx_, ZEMA_CAPS_STATUS_BITMAP, nullptr);
     if (size < 1 || static_cast<uint32_t>(size) > kApiBitmapBytes) return false;
     void* block = Keep(Api32Alloc(static_cast<size_t>(size)));
     if (!block) return false;
-    const int32_t again = ApiGetCapsUnlocked(ctx_, ZEMA_CAPS_STATUS_BITMAP, block);
+    const int32_t again = ask_(ctx_, ZEMA_CAPS_STATUS_BITMAP, block);
     if (again < 1) return false;
     memcpy(bits_, block, static_cast<size_t>(std::min(size, again)));
     bitsLength_ = static_cast<uint32_t>(std::min(size, again));
@@ -125,7 +127,7 @@ class Collector {
     if ((caps == kStamps || caps == kStampNames) && watermark_ == 0) return true;
     switch (f->kind) {
       case AllCapsKind::kScalar: {
-        const int32_t r = ApiGetCapsUnlocked(ctx_, caps, nullptr);
+        const int32_t r = ask_(ctx_, caps, nullptr);
         Put32(rec_, f->offset, static_cast<uint32_t>(r));
         if (caps == kWatermarkOffered) watermark_ = r;
         if (caps == kMarginShift) marginShift_ = r;
@@ -135,7 +137,7 @@ class Collector {
       case AllCapsKind::kPair16:
       case AllCapsKind::kPair32: {
         int32_t pair[4] = {};  // room beyond the halves the handler writes
-        ApiGetCapsUnlocked(ctx_, caps, pair);
+        ask_(ctx_, caps, pair);
         memcpy(rec_ + f->offset, pair, f->kind == AllCapsKind::kPair16 ? 4 : 8);
         return true;
       }
@@ -146,7 +148,7 @@ class Collector {
   }
 
   bool List(const AllCapsField& f) {
-    const int32_t count = ApiGetCapsUnlocked(ctx_, f.caps, nullptr);
+    const int32_t count = ask_(ctx_, f.caps, nullptr);
     const bool stamps = f.caps == kStamps || f.caps == kStampNames;
     if (count < 0) return f.caps == kEmulations && ctx_->model && ctx_->model->driverType == 1;
     // The stamp lists of an offered watermark start with the handle's own.
@@ -155,7 +157,7 @@ class Collector {
     if (bytes > kMaxListBytes) return false;
     void* block = Keep(Api32Alloc(bytes));
     if (!block) return false;
-    const int32_t again = ApiGetCapsUnlocked(ctx_, f.caps, block);
+    const int32_t again = ask_(ctx_, f.caps, block);
     if (again < 1) {
       Drop(block);
       return false;
@@ -169,6 +171,7 @@ class Collector {
 
   DriverContext* ctx_;
   BYTE* rec_;
+  ApiCapsAsk ask_;
   BYTE bits_[kApiBitmapBytes] = {};
   uint32_t bitsLength_ = 0;
   int32_t watermark_ = 0;
@@ -184,14 +187,16 @@ void FreeBlocks(const std::vector<void*>& blocks) {
 
 }  // namespace
 
-ZemaAllCapsRecord* ApiCapsCollectAll(DriverContext* ctx) {
-  if (!ctx) return nullptr;
+ZemaAllCapsRecord* ApiCapsCollectAll(DriverContext* ctx) { return ApiCapsCollectAllWith(ctx, ApiGetCapsUnlocked); }
+
+ZemaAllCapsRecord* ApiCapsCollectAllWith(DriverContext* ctx, ApiCapsAsk ask) {
+  if (!ctx || !ask) return nullptr;
   auto* rec = static_cast<BYTE*>(Api32Alloc(sizeof(ZemaAllCapsRecord)));
   if (!rec) {
     ApiSetLastError(ctx, kErrGeneral);
     return nullptr;
   }
-  Collector c(ctx, rec);
+  Collector c(ctx, rec, ask);
   bool ok = c.Bitmap() && c.Walk(kFirstSteps, std::size(kFirstSteps));
   if (ok && ApiGetVersion() >= kFirstLaterVersion) ok = c.Walk(kLaterSteps, std::size(kLaterSteps));
   if (!ok) {

@@ -239,6 +239,68 @@ TEST_F(CapsRecordTest, WatermarkNotOfferedLeavesStampListsEmpty) {
   CloseTestPrinter(altered);
 }
 
+// Answers of a list that the real model never gives, for the collection's
+// own rules: a list that grows between its two requests is held to the
+// first count (its block was made for that many); a negative first count or
+// an empty second answer fails the whole collection, with nothing left.
+// The ask delegates to the frame's dispatch for every other caps id.
+enum class Twist { kGrows, kSecondEmpty, kNegative };
+uint32_t g_twistCaps = 0;
+Twist g_twist = Twist::kGrows;
+int32_t TwistedAsk(DriverContext* ctx, uint32_t caps, void* buffer) {
+  const int32_t real = ApiGetCapsUnlocked(ctx, caps, buffer);
+  if (caps != g_twistCaps) return real;
+  switch (g_twist) {
+    case Twist::kGrows: return buffer ? real + 3 : real;
+    case Twist::kSecondEmpty: return buffer ? 0 : real;
+    case Twist::kNegative: return -1;
+  }
+  return real;
+}
+
+TEST_F(CapsRecordTest, ListAnswersThatDisagree) {
+  At(16);
+  DriverContext* ctx = static_cast<DriverContext*>(handle_);
+  const int32_t trays = ZEMADrvGetCaps(handle_, 2, nullptr);
+  ASSERT_GT(trays, 0);
+  std::vector<int32_t> real(static_cast<size_t>(trays));
+  ASSERT_EQ(ZEMADrvGetCaps(handle_, 2, real.data()), trays);
+  const size_t live = Api32LiveBlocks();
+  struct Case {
+    uint32_t caps;
+    Twist twist;
+    bool collected;
+  };
+  const Case cases[] = {
+      {2, Twist::kGrows, true},
+      {2, Twist::kSecondEmpty, false},
+      {10, Twist::kNegative, false},
+      {45, Twist::kNegative, false},  // emulations may be refused only by a model of driver type 1
+      {17, Twist::kNegative, true},   // a scalar's own failure is stored as -1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "caps " << c.caps << " twist " << static_cast<int>(c.twist));
+    g_twistCaps = c.caps;
+    g_twist = c.twist;
+    auto* rec = reinterpret_cast<BYTE*>(ApiCapsCollectAllWith(ctx, TwistedAsk));
+    ASSERT_EQ(rec != nullptr, c.collected);
+    if (!rec) {
+      EXPECT_EQ(ZEMADrvGetLastError(handle_), 100);
+      EXPECT_EQ(Api32LiveBlocks(), live);
+      continue;
+    }
+    if (c.caps == 2) {
+      ASSERT_EQ(U32(rec, 8), static_cast<uint32_t>(trays));
+      EXPECT_EQ(memcmp(::At(U32(rec, 12)), real.data(), real.size() * 4), 0);
+    } else {
+      EXPECT_EQ(static_cast<int32_t>(U32(rec, offsetof(ZemaAllCapsRecord, maxCopies))), -1);
+    }
+    EXPECT_EQ(ApiCapsFreeAll(ctx, rec), 1);
+    EXPECT_EQ(Api32LiveBlocks(), live);
+  }
+  g_twistCaps = 0;
+}
+
 // Allocation failing at any point of the collection: no record, last
 // error 100, and every block taken so far given back.
 TEST_F(CapsRecordTest, AllocationFailurePartWay) {
