@@ -484,4 +484,48 @@ TEST_F(JobStatus, SettingsFiles) {
   EXPECT_EQ(LastError(), kStsErrFile);
 }
 
+// With the duplex locked, a file whose duplex differs from the locked value
+// is refused and changes nothing; one that keeps it loads.
+TEST_F(JobStatus, SettingsFileWithLockedValues) {
+  WCHAR folder[kPathChars] = {};
+  ASSERT_TRUE(PathGetPrinterIniFor(folder, 0, 0, printer_));
+  std::u16string dir(folder);
+  dir.resize(dir.rfind(u'\\') + 1);
+  const std::u16string keeps = dir + u"keeps.zsf", differs = dir + u"differs.zsf";
+  ASSERT_EQ(Item(ItemId::zdmFuncSelectDuplex), 0);
+  ItemSetById(Ctx(), ItemId::dmOrientation, 2);
+  ASSERT_TRUE(StoreSaveSettingsFile(printer_, keeps.c_str(), 0, Ctx()));
+  ItemSetById(Ctx(), ItemId::zdmFuncSelectDuplex, 1);
+  ASSERT_TRUE(StoreSaveSettingsFile(printer_, differs.c_str(), 0, Ctx()));
+  ItemSetById(Ctx(), ItemId::zdmFuncSelectDuplex, 0);
+  ItemSetById(Ctx(), ItemId::dmOrientation, 1);
+  ItemSetById(Ctx(), ItemId::zdmLock000InfoBitDuplex, 1);
+  ASSERT_TRUE(StoreSaveItem(printer_, Ctx(), ItemFindById(Ctx(), ItemId::zdmLock000InfoBitDuplex), nullptr));
+
+  auto PathRecord = [](const std::u16string& path) {
+    std::string ansi(path.begin(), path.end());
+    return Rec(1, {}, {{4, ansi}});
+  };
+  const std::vector<BYTE> before = Devmode();
+  Record r = PathRecord(differs);
+  EXPECT_EQ(Set(1, r), -1);
+  EXPECT_EQ(LastError(), kStsErrValue);
+  EXPECT_EQ(Devmode(), before);
+  r = PathRecord(keeps);
+  ASSERT_EQ(Set(1, r), 0) << LastError();
+  EXPECT_EQ(Item(ItemId::dmOrientation), 2);
+}
+
+// The misc keys that change settings: the track id cut to 20 characters,
+// and a stored watermark copied into the handle's own slot.
+TEST_F(JobStatus, MiscTrackIdAndWatermarkCopy) {
+  Record track = Rec(1, {{4, 256}}, {{40, std::string(25, 'T')}});
+  ASSERT_EQ(Set(50, track), 0) << LastError();
+  EXPECT_EQ(ItemText(ItemId::zdmTrackID), std::u16string(20, u'T'));
+  Record own = Rec(1, {{4, 247}, {24, 256}});
+  EXPECT_EQ(Set(50, own), -1);
+  Record unlisted = Rec(1, {{4, 247}, {24, 99}});
+  EXPECT_EQ(Set(50, unlisted), -1);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // stable lines: "NAME rc=N" and the fields that go with it.
 #include "api_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -296,8 +297,14 @@ bool RunSet(const Api& api, ZemaApiHandle h, uint32_t id, const std::string& fie
     const std::string item = fields.substr(start, end - start);
     const size_t eq = item.find('=');
     const std::string key = item.substr(0, eq);
-    const int32_t value = static_cast<int32_t>(strtol(item.substr(eq + 1).c_str(), nullptr, 0));
-    if (key == "v") {
+    const std::string text = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+    const int32_t value = static_cast<int32_t>(strtol(text.c_str(), nullptr, 0));
+    if (key != "v" && text.rfind("s:", 0) == 0) {
+      // A text field: its bytes at the offset, the record's zeros after it.
+      const unsigned long off = strtoul(key.c_str(), nullptr, 0);
+      const std::string bytes = text.substr(2);
+      if (off >= 4 && off + bytes.size() <= record.size()) memcpy(record.data() + off, bytes.data(), bytes.size());
+    } else if (key == "v") {
       version = static_cast<uint32_t>(value);
     } else {
       const unsigned long off = strtoul(key.c_str(), nullptr, 0);
@@ -471,6 +478,55 @@ bool RunChapter(const Api& api, ZemaApiHandle h, uint32_t version, const std::st
   return r >= 0;
 }
 
+// A text into a record's field as given: a text as long as the field fills
+// it without a terminator, which the library refuses; a longer one is cut
+// to the field.
+void PutField(char* field, size_t bytes, const std::string& text) {
+  memcpy(field, text.data(), std::min(bytes, text.size()));
+}
+
+// `job METHOD[,USER[,PASSWORD]]`: the print method with the user id and,
+// for the methods that keep a password, the password of 4 to 8 digits (the
+// job password of a locked print, else the stored password), as a version 3
+// record (version 2 below API version 14); then the method, user id and
+// password the handle holds.
+bool RunJob(const Api& api, ZemaApiHandle h, const std::string& arg) {
+  std::vector<std::string> parts;
+  for (size_t start = 0;;) {
+    const size_t comma = arg.find(',', start);
+    parts.push_back(arg.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  ZemaStsPrintMethodRecord r{};
+  r.version = 3;
+  r.method = static_cast<int32_t>(strtol(parts[0].c_str(), nullptr, 0));
+  if (parts.size() > 1 && !parts[1].empty()) {
+    r.flags |= 0x1;
+    PutField(r.userId, sizeof r.userId, parts[1]);
+  }
+  if (parts.size() > 2) {
+    const uint32_t flag = r.method == 1 ? 0x80 : r.method == 3 ? 0x100 : r.method == 9 ? 0x800 : 0x2000;
+    r.flags |= flag;
+    PutField(r.method == 1 ? r.jobPassword8 : r.storedPassword8, sizeof r.jobPassword8, parts[2]);
+  }
+  int32_t rc = api.setStatus(h, ZEMA_STS_PRINT_METHOD, &r, nullptr, 0);
+  // Below API version 14 the record of version 2 is the newest allowed.
+  if (rc == -1 && r.method != 9 && r.method != 10) {
+    r.version = 2;
+    rc = api.setStatus(h, ZEMA_STS_PRINT_METHOD, &r, nullptr, 0);
+  }
+  printf("job rc=%d err=%d\n", rc, api.lastError(h));
+  ZemaStsPrintMethodRecord got{};
+  if (rc >= 0 && api.getStatus(h, ZEMA_STS_PRINT_METHOD, &got, r.version) > 0) {
+    char user[sizeof got.userId + 1] = {}, password[sizeof got.jobPassword8 + 1] = {};
+    memcpy(user, got.userId, sizeof got.userId);
+    memcpy(password, r.method == 1 ? got.jobPassword8 : got.storedPassword8, sizeof got.jobPassword8);
+    printf("  method=%d user=\"%s\" password=\"%s\"\n", got.method, user, password);
+  }
+  return rc >= 0;
+}
+
 // `status`: every status id the handle supports, read with its newest
 // record. An id the model keeps closed answers -1 and is listed as such.
 bool RunStatusAll(const Api& api, ZemaApiHandle h) {
@@ -576,7 +632,14 @@ bool ParseApiWords(const std::vector<std::string>& words, ApiRequest* request, s
       return false;
     }
     ApiStep step{w, {}};
-    if (w == "caps" || w == "devmode" || w == "get" || w == "set") {
+    if (w == "job") {
+      uint32_t n = 0;
+      if (i + 1 >= words.size() || !ParseNumber(words[i + 1].substr(0, words[i + 1].find(',')), &n)) {
+        *problem = "job needs a print method (METHOD[,USER[,PASSWORD]])";
+        return false;
+      }
+      step.arg = words[++i];
+    } else if (w == "caps" || w == "devmode" || w == "get" || w == "set") {
       uint32_t n = 0;
       if (i + 1 >= words.size() || !ParseNumber(words[i + 1], &n)) {
         *problem = w + (w == "devmode" ? " needs a mode" : " needs an id") + " (a number)";
@@ -687,6 +750,8 @@ int ZemaApiMain(const ApiRequest& request, const std::string& libDir) {
       }
     } else if (s.command == "allcaps") {
       failed |= !RunAllCaps(api, h);
+    } else if (s.command == "job") {
+      failed |= !RunJob(api, h, s.arg);
     } else if (s.command == "status") {
       failed |= !RunStatusAll(api, h);
     } else if (s.command == "chapters") {

@@ -670,6 +670,38 @@ case $name in
     run 0 "${z[@]}" setup
     run 0 "${z[@]}" print -o "$root/page.prn"
     ;;
+  api_job)
+    # The job and security values through `zema api` on a printer with its
+    # hard disk and the interface of API version 16: a locked print with an
+    # eight-digit password, methods and passwords the interface refuses, the
+    # network key and the authentication user.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" device set "model=$printer" trays=3,5 paper=23,58 options=1,3 version=V1
+    run 0 "${z[@]}" device query
+    drvdir=$(find "$root" -type d -ipath '*/spool/drivers/w32x86/3' | head -n 1)
+    printf '[ZEMAAPI]\r\nZEMAAPIVer=16\r\n' >"$drvdir/zemaprinter.ini"
+    run 0 "${z[@]}" api --version 16 job 1,alice,12345678
+    has "$out" "job rc=0 err=0"
+    has "$out" '  method=1 user="alice" password="12345678"'
+    run 0 "${z[@]}" api --version 16 job 3,bob,4321
+    has "$out" '  method=3 user="bob" password="4321"'
+    # Method 4, nine digits (the field holds eight and its end) and a user
+    # id that is not letters and digits are refused.
+    run 1 "${z[@]}" api --version 16 job 4
+    has "$out" "job rc=-1 err=7"
+    run 1 "${z[@]}" api --version 16 job 1,alice,123456789
+    has "$out" "job rc=-1 err=7"
+    run 1 "${z[@]}" api --version 16 job 8,al-ice
+    has "$out" "job rc=-1 err=11"
+    run 0 "${z[@]}" api --version 16 set 60 4=2,8=s:KEY42 get 60 set 59 8=s:alice,265=s:secret
+    has "$out" "set StsAuthNetworkKey rc=0"
+    has "$out" "  version=1 4=2 8=0"
+    has "$out" "set StsAuthUser rc=0"
+    run 1 "${z[@]}" api --version 16 set 60 "4=2,8=s:a	b"
+    has "$out" "set StsAuthNetworkKey rc=-1 err=11"
+    run 2 "${z[@]}" api job
+    has "$err" "job needs a print method"
+    ;;
   pjl)
     # The PJL-line calls in order on one handle of the built-in printer
     # (set up on first use), from a base file written with bare LFs.
