@@ -17,6 +17,7 @@
 
 #include "fixture/model_fixture.h"
 #include "pages/controls/control_classes.h"
+#include "pages/pages.h"
 #include "rules/datafile_steps.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
@@ -31,7 +32,7 @@
 namespace {
 
 // A warm stamp preview may cost this many paints of the page picture alone.
-constexpr double kWarmLimit = 40.0;
+constexpr double kWarmLimit = 10.0;
 
 const std::u16string kDriverDir = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
 
@@ -66,7 +67,7 @@ Preview& ThePreview() {
     CtxStepTable().loadImage = ImgStepLoadImage;
     CtxStepTable().freeImageUse = ImgStepFreeImageUse;
     out.ctx = CtxCreateWithFlags(printer, printer, 0, 0, kCtxKindUi, nullptr, nullptr);
-    if (out.ctx == nullptr) std::abort();
+    if (out.ctx == nullptr || PageBindControls(out.ctx) < 0) std::abort();
     out.page = CtxFindPageById(out.ctx, 1002);
     out.control = out.page ? CtxFindControlById(out.ctx, out.page, 2116) : nullptr;
     if (out.control == nullptr) std::abort();
@@ -92,6 +93,17 @@ void PaintOnce(Preview& p, LONG stampOn) {
   ItemSetById(p.ctx, ItemId::zdmFuncSelectWaterMark, stampOn);
   const RECT r{0, 0, 50, 69};
   CtlPaintPictureValues(p.ctx, p.page, p.control, p.dc, &r);
+}
+
+// The pixels of a paint: the benchmark stops when the stamp paints nothing
+// or the page picture is missing, as its figures would mean nothing.
+std::string Pixels(Preview& p, LONG stampOn) {
+  PatBlt(p.dc, 0, 0, 50, 69, WHITENESS);
+  PaintOnce(p, stampOn);
+  std::string out;
+  for (int y = 0; y < 69; ++y)
+    for (int x = 0; x < 50; ++x) out += std::to_string(GetPixel(p.dc, x, y)) + ",";
+  return out;
 }
 
 double CpuSeconds() {
@@ -127,10 +139,20 @@ int main(int argc, char** argv) {
   Preview& p = ThePreview();
   // The page picture is loaded once first, so the first stamp paint counts
   // only what the stamp adds: the font's look-up and opening.
-  PaintOnce(p, 0);
+  const std::string page = Pixels(p, 0);
+  std::string white;
+  for (int i = 0; i < 50 * 69; ++i) white += "16777215,";
+  if (page == white) {
+    std::printf("the page picture is not drawn\n");
+    return 1;
+  }
   const double first = Timed(p, 1, 1);
   const double warm = Timed(p, 1, 200);
   const double peer = Timed(p, 0, 200);
+  if (Pixels(p, 1) == page) {
+    std::printf("the stamp preview draws nothing\n");
+    return 1;
+  }
   std::printf("first stamp preview: %.6f s (%.1f x the page picture alone)\n", first, first / peer);
   std::printf("warm stamp preview: %.6f s (%.1f x the page picture alone, limit %.0f)\n", warm, warm / peer,
               kWarmLimit);

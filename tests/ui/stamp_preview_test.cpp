@@ -417,6 +417,16 @@ TEST_F(StampPreviewTest, CopyGuardRowsAlternateUpsideDownWithReverseAndRepeat) {
       EXPECT_GT(rlow, rup) << "the second row is upside down";
     }
   }
+  // The pattern sample (2931) is the colour over the whole bitmap, at the
+  // shown density; another control shows no pattern.
+  ItemSetById(ctx_, ItemId::zdmCopyProtectColor, 1);
+  ItemSetById(ctx_, ItemId::zdmCopyProtectDensity, 5);
+  guard.controlId = 2931;
+  const Pixels sample = draw(0);
+  for (const POINT& pt : {POINT{0, 0}, POINT{46, 0}, POINT{0, 64}, POINT{46, 64}, POINT{20, 30}})
+    EXPECT_EQ(At(sample, pt.x, pt.y), RGB(255, 0, 0)) << pt.x << "," << pt.y;
+  guard.controlId = 2116;
+  EXPECT_EQ(draw(0), page);
   // With the copy-guard function off nothing is drawn over the page.
   EXPECT_NE(plain, page);
   ItemSetById(ctx_, ItemId::zdmFuncSelectWaterMark, 0);
