@@ -117,6 +117,10 @@ LONG StampPageCommand(DriverContext* ctx, WORD command, void*) {
 }
 
 LONG StampPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
+  if (event == kModEvDrawValueImage) {
+    StampDrawPreviews(ctx, static_cast<const ModEvDrawValueImageArgs*>(args));
+    return 1;
+  }
   if (event != kModEvControlEnable) return 0;
   auto* a = static_cast<ModEvControlEnableArgs*>(args);
   if (a == nullptr || a->control == nullptr || a->page == nullptr) return 0;

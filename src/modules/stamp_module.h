@@ -12,6 +12,10 @@
 
 LONG StampPageCommand(DriverContext* ctx, WORD command, void* priv);
 LONG StampPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
+// Draws the stamp and copy-guard previews over a picture control's page
+// picture (event 7). Window code: the interface library's form draws
+// (src/ui/stamp_preview.cpp); the other libraries' forms draw nothing.
+void StampDrawPreviews(DriverContext* ctx, const ModEvDrawValueImageArgs* args);
 
 // The list: stamps 0-4 are built in, at most kStampListMax stamps.
 inline constexpr int kStampBuiltIn = 5;

@@ -100,6 +100,16 @@ struct TabGroupSubRecord : ControlSubRecord {
   const TabGroup* tabs;
 };
 
+// Kind 8, a picture control that shows the stamp preview: the data-file
+// keys of the stamp's items (text, face, style, effect, colour, density,
+// angle, size, picture path, picture scale, position, tiling, opacity,
+// page).
+struct StampKeysSubRecord : ControlSubRecord {
+  static constexpr WORD kKind = 8;
+  WORD keys[14];
+};
+static_assert(sizeof(StampKeysSubRecord) == 30, "kind 8: kind and fourteen keys");
+
 // Kind 9, a two-line push button: a title over a text, with an optional
 // line between them.
 struct ButtonPairSubRecord : ControlSubRecord {

@@ -13,6 +13,8 @@ ControlRecord kControls1001[] = {
     {589, 2005, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_ZSTOPENSAVE
 };
 
+const StampKeysSubRecord kSub1002_2116 = {{StampKeysSubRecord::kKind}, {896, 912, 918, 905, 914, 904, 911, 913, 897, 919, 906, 907, 902, 908}};
+
 ControlRecord kControls1002[] = {
     {17, 2017, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_dmPaperSize
     {55, 2053, 43, 0, 1002, 0, 0, 0, 0, 1, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutPaperSize
@@ -25,7 +27,7 @@ ControlRecord kControls1002[] = {
     {555, 2107, 21, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_FREESIZE
     {557, 2110, 21, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_PRINTTYPE
     {46, 2036, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPresetNo
-    {2006, 2116, 2, 0, 1002, 0, 0, 16, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_PICTURE_ORIENTATION
+    {2006, 2116, 2, 0, 1002, 0, 0, 16, 0, 0, 0, nullptr, 0, &kSub1002_2116, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_PICTURE_ORIENTATION
     {2007, 2117, 2, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_PICTURE_PAPER
     {2005, 2067, 2, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_PICTURE_PRINTER
 };

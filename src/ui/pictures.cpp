@@ -697,6 +697,11 @@ void ResEndOffscreen(DriverContext* ctx, HWND window, HDC dc, const RECT* rect) 
   ps->stretchWidth = ps->stretchHeight = 0;
 }
 
+HDC ResGetCompositionDc(DriverContext* ctx) {
+  PictureState* ps = State(ctx);
+  return ps != nullptr && ps->offscreenActive ? ps->offscreenDc : nullptr;
+}
+
 namespace {
 ResPictureWatcher g_watcher = nullptr;
 void* g_watcherUser = nullptr;

@@ -115,6 +115,9 @@ void ResDrawPreviewLayer(DriverContext* ctx, HDC dc, const RECT* rect, int x, in
 // within rect, and frees.
 void ResBeginOffscreen(DriverContext* ctx);
 void ResEndOffscreen(DriverContext* ctx, HWND window, HDC dc, const RECT* rect);
+// The memory DC of the composition in progress (made by its first picture),
+// whose (0, 0) is the top left of the composed area; null when none is.
+HDC ResGetCompositionDc(DriverContext* ctx);
 
 // Whether the display is palette-based (found once per process).
 int ResIsPaletteDisplay();

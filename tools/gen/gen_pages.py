@@ -72,7 +72,13 @@ MARGIN = 6
 # Height of a combo box's dropped list.
 COMBO_DROP = 80
 # A picture control's window: width and height in dialog units.
-PICTURE_SIZE = {'PRINTER': (64, 48), 'PREVIEW': (44, 44)}
+PICTURE_SIZE = {'PRINTER': (64, 48), 'PREVIEW': (44, 44), 'STAMPPREVIEW': (44, 44)}
+# A STAMPPREVIEW picture is a page preview that also shows the stamp: its
+# class data (kind 8) names the stamp's items by their data-file keys, in
+# this order.
+STAMP_KEYS = ['ZPD_wdmWmChar', 'ZPD_wdmWmFontName', 'ZPD_wdmWmFontStyle', 'ZPD_wdmWmEffect', 'ZPD_wdmWmColor',
+              'ZPD_wdmWmDensity', 'ZPD_wdmWmAngle', 'ZPD_wdmWmFontPoint', 'ZPD_wdmWmImage', 'ZPD_wdmWmFontScale',
+              'ZPD_wdmWmPosi', 'ZPD_wdmWmPosiTile', 'ZPD_wdmWmOpaque', 'ZPD_wdmWmPage']
 # A modal dialog page (a sub-page that is no tab of a sheet, of a nested
 # sheet, and no file or folder dialog) closes by its own OK and Cancel
 # buttons (ids 1 and 2), in a row under its controls at the right.
@@ -266,6 +272,8 @@ def parse(root, voc):
                 else:
                     linked = voc.key[feature(w[3])]
                 page.controls.append(Control(op, int(w[1]), name, w[5], linked=linked, size=PICTURE_SIZE[w[4]]))
+                if w[4] == 'STAMPPREVIEW':
+                    page.controls[-1].sub = ('STAMP', [voc.key[k] for k in STAMP_KEYS])
             elif op == 'TRAYLABEL':
                 if len(w) != 4:
                     raise Fault('%s: TRAYLABEL <id> <feature> "<tray name>"' % where)
@@ -433,6 +441,11 @@ def cpp(pages, voc, unset):
         for c in ctrls:
             if c.sub is None:
                 continue
+            if c.sub[0] == 'STAMP':
+                o.append('const StampKeysSubRecord kSub%d_%d = {{StampKeysSubRecord::kKind}, {%s}};'
+                         % (p.id, c.id, ', '.join(str(k) for k in c.sub[1])))
+                o.append('')
+                continue
             o.append('const ButtonStepEntry kSteps%d_%d[] = {%s};'
                      % (p.id, c.id, ', '.join('{%d, 0, %d}' % s for s in c.sub[1])))
             o.append('const ButtonStepSubRecord kSub%d_%d = {{ButtonStepSubRecord::kKind}, %d, kSteps%d_%d};'
@@ -533,7 +546,8 @@ def check_repeats(pages):
     for p in pages:
         numbers = {c.id for c in p.controls if c.kind == 'NUMBER'}
         for c in p.controls:
-            if c.sub is not None and (c.kind != 'BUTTON' or any(cid not in numbers for cid, _ in c.sub[1])):
+            if c.sub is not None and c.sub[0] == 'REPEAT' and (
+                    c.kind != 'BUTTON' or any(cid not in numbers for cid, _ in c.sub[1])):
                 raise Fault('%s: button %d steps no numeric edit of page %d' % (p.line, c.id, p.id))
 
 

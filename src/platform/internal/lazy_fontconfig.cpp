@@ -25,3 +25,15 @@ PLAT_LAZY_CALL(Fontconfig, FcResult, FcPatternGetString, (const FcPattern* p, co
                (p, object, n, s), FcResultNoMatch)
 PLAT_LAZY_CALL(Fontconfig, FcResult, FcPatternGetBool, (const FcPattern* p, const char* object, int n, FcBool* b),
                (p, object, n, b), FcResultNoMatch)
+// The font of a logical font (the window system's CreateFontIndirectW).
+PLAT_LAZY_CALL(Fontconfig, FcBool, FcPatternAddString, (FcPattern * p, const char* object, const FcChar8* s),
+               (p, object, s), FcFalse)
+PLAT_LAZY_CALL(Fontconfig, FcBool, FcPatternAddInteger, (FcPattern * p, const char* object, int i), (p, object, i),
+               FcFalse)
+PLAT_LAZY_CALL(Fontconfig, FcResult, FcPatternGetInteger, (const FcPattern* p, const char* object, int n, int* i),
+               (p, object, n, i), FcResultNoMatch)
+PLAT_LAZY_CALL(Fontconfig, FcBool, FcConfigSubstitute, (FcConfig * config, FcPattern* p, FcMatchKind kind),
+               (config, p, kind), FcFalse)
+PLAT_LAZY_CALL(Fontconfig, void, FcDefaultSubstitute, (FcPattern * p), (p), )
+PLAT_LAZY_CALL(Fontconfig, FcPattern*, FcFontMatch, (FcConfig * config, FcPattern* p, FcResult* result),
+               (config, p, result), nullptr)

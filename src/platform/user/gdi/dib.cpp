@@ -379,6 +379,16 @@ WINUSERAPI int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* 
 }
 
 WINUSERAPI int GetObjectW(HGDIOBJ obj, int size, LPVOID out) {
+  LOGFONTW lf;
+  if (FontLogOf(obj, &lf)) {
+    if (!out) return static_cast<int>(sizeof(LOGFONTW));
+    if (size < static_cast<int>(sizeof(LOGFONTW))) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    std::memcpy(out, &lf, sizeof lf);
+    return static_cast<int>(sizeof(LOGFONTW));
+  }
   std::shared_ptr<Surface> s = SurfaceOf(obj);
   if (!s) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -30,6 +30,8 @@ struct Object {
   int width = 1;      // pen
   std::shared_ptr<Surface> surface;  // bitmap
   std::vector<uint32_t> entries;     // palette, 0x00RRGGBB
+  bool made = false;                 // font: made from a logical font
+  LOGFONTW logfont{};                // font
 };
 
 struct Dc : Object {
@@ -43,6 +45,7 @@ struct Dc : Object {
   int bkMode = OPAQUE;
   int stretchMode = BLACKONWHITE;
   POINT pos{};
+  DcPath path;
 };
 
 // Handles start well above small integers, so that a number passed where a
@@ -310,6 +313,49 @@ void PutPixel(HDC hdc, int x, int y, COLORREF c) {
   FillDevice(d, r, Pixel(c));
 }
 
+void PenSegment(HDC hdc, int x0, int y0, int x1, int y1) {
+  Dc* d = FindDc(hdc);
+  if (!d) return;
+  DibTouch touch(d->target.get(), true);
+  PenLine(d, x0, y0, x1, y1);
+}
+
+bool DcBrush(HDC hdc, COLORREF* out) {
+  Dc* d = FindDc(hdc);
+  return d && BrushColour(reinterpret_cast<HBRUSH>(d->brush), out);
+}
+
+DcPath* PathOf(HDC hdc) {
+  Dc* d = FindDc(hdc);
+  return d ? &d->path : nullptr;
+}
+
+bool FontLogOf(HGDIOBJ font, LOGFONTW* out) {
+  Object* o = FindKind(font, Kind::Font);
+  if (!o) return false;
+  if (o->made) {
+    *out = o->logfont;
+  } else {
+    // The stock font is the UI font.
+    *out = LOGFONTW{};
+    out->lfHeight = -kUiFontPixels;
+    out->lfWeight = FW_NORMAL;
+    out->lfCharSet = DEFAULT_CHARSET;
+    const char16_t face[] = u"DejaVu Sans";
+    for (size_t i = 0; face[i]; ++i) out->lfFaceName[i] = face[i];
+  }
+  return true;
+}
+
+bool DcLogFont(HDC hdc, LOGFONTW* out) {
+  Dc* d = FindDc(hdc);
+  if (!d) return false;
+  Object* o = FindKind(d->font, Kind::Font);
+  if (!o || !o->made) return false;
+  *out = o->logfont;
+  return true;
+}
+
 bool BrushColour(HBRUSH brush, COLORREF* out) {
   auto v = reinterpret_cast<uintptr_t>(brush);
   if (v >= 1 && v <= 32) {
@@ -537,6 +583,19 @@ WINUSERAPI HBRUSH CreateSolidBrush(COLORREF color) {
   o->kind = Kind::Brush;
   o->colour = color & 0xFFFFFF;
   return reinterpret_cast<HBRUSH>(Add(std::move(o)));
+}
+
+WINUSERAPI HFONT CreateFontIndirectW(const LOGFONTW* lf) {
+  if (!lf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto o = std::make_unique<Object>();
+  o->kind = Kind::Font;
+  o->made = true;
+  o->logfont = *lf;
+  o->logfont.lfFaceName[LF_FACESIZE - 1] = 0;
+  return reinterpret_cast<HFONT>(Add(std::move(o)));
 }
 
 WINUSERAPI HPEN CreatePen(int style, int width, COLORREF color) {

@@ -25,7 +25,7 @@ constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaV
 // full-width forms and ideographs of the double-byte language's texts).
 // Without it such a character shows the UI font's box.
 constexpr const char* kFallbackFontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-constexpr int kPixelSize = 11;  // em size; a line is 13 pixels, as the dialog base units assume
+constexpr int kPixelSize = kUiFontPixels;  // em size; a line is 13 pixels, as the dialog base units assume
 
 struct Glyph {
   int left = 0, top = 0, width = 0, rows = 0, advance = 0;
@@ -266,10 +266,24 @@ WINUSERAPI BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc,
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if ((!text && count) || !Open()) {
-    if (!text && count) SetLastError(ERROR_INVALID_PARAMETER);
+  if (!text && count) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  LOGFONTW lf;
+  if (DcLogFont(hdc, &lf)) {
+    // A font made from a logical font: its own face, size and turn.
+    if (rc && (options & ETO_OPAQUE)) {
+      HBRUSH b = CreateSolidBrush(v.back);
+      FillRect(hdc, rc, b);
+      DeleteObject(b);
+    }
+    return LogFontTextOut(hdc, lf, x, y, std::u16string(text ? text : u"", count),
+                          rc && (options & ETO_CLIPPED) ? rc : nullptr, dx)
+               ? TRUE
+               : FALSE;
+  }
+  if (!Open()) return FALSE;
   if (rc && (options & ETO_OPAQUE)) {
     HBRUSH b = CreateSolidBrush(v.back);
     RECT fill = *rc;
@@ -298,6 +312,9 @@ WINUSERAPI BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* ou
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  LOGFONTW lf;
+  if (DcLogFont(hdc, &lf))
+    return LogFontExtent(lf, std::u16string(text ? text : u"", static_cast<size_t>(count)), out) ? TRUE : FALSE;
   if (!Open()) return FALSE;
   *out = SIZE{Width(std::u16string(text ? text : u"", static_cast<size_t>(count))), F().ascent + F().descent};
   return TRUE;

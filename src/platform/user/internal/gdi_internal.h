@@ -105,6 +105,45 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
 // A new bitmap holding w x h pixels (rows top-down, 0x00RRGGBB).
 HBITMAP BitmapFromPixels(int w, int h, const std::vector<uint32_t>& pixels);
 
+// The em size of the UI font in pixels (the stock font).
+constexpr int kUiFontPixels = 11;
+
+// A DC's path: figures in logical coordinates (fractions kept, glyph
+// outlines are flattened into them), recorded between BeginPath and EndPath.
+struct PathFigure {
+  std::vector<double> xy;  // x0, y0, x1, y1, ...
+  bool closed = false;
+};
+struct DcPath {
+  bool recording = false;  // between BeginPath and EndPath
+  bool ended = false;      // EndPath ran: the path may be drawn
+  std::vector<PathFigure> figures;
+};
+DcPath* PathOf(HDC hdc);
+// A line with the DC's pen (nothing with the null pen), the last point
+// left out; logical coordinates.
+void PenSegment(HDC hdc, int x0, int y0, int x1, int y1);
+// The DC's brush colour; false for a null brush.
+bool DcBrush(HDC hdc, COLORREF* out);
+// The logical font of a font handle (the stock font describes the UI
+// font); false when the handle is no font.
+bool FontLogOf(HGDIOBJ font, LOGFONTW* out);
+// The logical font selected in a DC; false while the stock UI font is.
+bool DcLogFont(HDC hdc, LOGFONTW* out);
+
+// Text in a logical font (font_faces.cpp): drawn at (x, y), the top left of
+// its cell, turned by the escapement (or, while the DC records a path,
+// added to it as outlines); measured unturned; ABC widths. False when no
+// font file can be read.
+bool LogFontTextOut(HDC hdc, const LOGFONTW& lf, int x, int y, const std::u16string& text, const RECT* limit,
+                    const INT* dx);
+bool LogFontExtent(const LOGFONTW& lf, const std::u16string& text, SIZE* out);
+bool LogFontAbc(const LOGFONTW& lf, UINT first, UINT last, ABC* out);
+
+// Fills polygons (device coordinates, fractions allowed) by alternation,
+// sampling pixel centres, within the DC's clip (shapes.cpp).
+void FillFiguresDevice(const DcView& v, const std::vector<PathFigure>& figures, uint32_t px);
+
 // Frees every drawing object but the stock ones (PlatUserReset).
 void ResetGdi();
 

@@ -6,6 +6,7 @@
 // window is the same on every run. Exported from libzemauser.
 #pragma once
 
+#include "win/logfont.h"
 #include "win/user.h"
 
 typedef DWORD COLORREF;
@@ -142,6 +143,47 @@ WINUSERAPI BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc,
 WINUSERAPI BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
 WINUSERAPI BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* out);
 WINUSERAPI int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format);
+
+// Logical fonts: a font made from a LOGFONTW is found among the machine's
+// fonts by its face name, weight and italic flag (fontconfig's best match,
+// a missing face taking the system's default family) and rasterised by
+// FreeType. lfHeight < 0 asks for that character height in pixels, > 0 for
+// that cell height, 0 for the UI font's size. lfEscapement turns the text
+// counter-clockwise in tenths of a degree about the top-left of its cell
+// (TextOutW's point); extents and ABC widths are those of the unturned
+// text. Selecting the stock font again draws in the UI font. GetObjectW of
+// a font fills a LOGFONTW.
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define DEFAULT_CHARSET 1
+WINUSERAPI HFONT CreateFontIndirectW(const LOGFONTW* lf);
+struct ABC {
+  int abcA;   // space before the glyph (negative: it reaches back)
+  UINT abcB;  // the glyph's width
+  int abcC;   // space after it
+};
+// The A, B and C widths of the characters first..last of the DC's font.
+WINUSERAPI BOOL GetCharABCWidthsW(HDC hdc, UINT first, UINT last, ABC* out);
+
+// Shapes, filled with the DC's brush (none with the null brush) and
+// outlined with its pen (none with the null pen), in logical coordinates.
+// A polygon fills by alternation; its outline closes it. An ellipse fills
+// and outlines the ellipse inscribed in the rectangle (right and bottom
+// edges left out, as Rectangle does).
+WINUSERAPI BOOL Polygon(HDC hdc, const POINT* points, int count);
+WINUSERAPI BOOL Polyline(HDC hdc, const POINT* points, int count);
+WINUSERAPI BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+
+// Paths: between BeginPath and EndPath, text in a logical font adds its
+// glyph outlines, and Polygon and Polyline add their figures, instead of
+// drawing (other drawing calls draw as usual). StrokePath then draws the figures with
+// the pen and FillPath fills them with the brush (by alternation); either
+// ends the path. A path not yet ended cannot be drawn.
+WINUSERAPI BOOL BeginPath(HDC hdc);
+WINUSERAPI BOOL EndPath(HDC hdc);
+WINUSERAPI BOOL AbortPath(HDC hdc);
+WINUSERAPI BOOL StrokePath(HDC hdc);
+WINUSERAPI BOOL FillPath(HDC hdc);
 
 // Stretch modes (SetStretchBltMode): how StretchBlt and StretchDIBits
 // merge the source pixels that fall on one destination pixel when they
