@@ -93,7 +93,8 @@ TEST_F(FontPageTest, ListsShowTheFacesAndThePrinterFonts) {
 
 // A printer font picked for the selected face rewrites its row and the
 // table; the first printer font picked again takes the face out of the
-// table; the default button brings the printer data's table back.
+// table (the default table's faces this machine lacks stay); the default
+// button brings the printer data's table back.
 TEST_F(FontPageTest, PickingAPrinterFontRewritesTheRowAndTheTable) {
   ItemSetById(ctx_, ItemId::zdmCallSrc, 1);
   HWND page = Open(kFontDevicePage);
@@ -113,6 +114,7 @@ TEST_F(FontPageTest, PickingAPrinterFontRewritesTheRowAndTheTable) {
   EXPECT_EQ(Face(rows[0]), face);
   EXPECT_EQ(Subst(face), printers[2]);
   EXPECT_EQ(SendMessageW(GetDlgItem(page, kFaces), LB_GETCURSEL, 0, 0), 0) << "the row stays selected";
+  const LONG withFace = static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmFontTableNum));
 
   // Back to the first printer font: the face leaves the stored table.
   ASSERT_TRUE(ui_.Select(page, kPrinterFonts, printers[0]));
@@ -120,10 +122,7 @@ TEST_F(FontPageTest, PickingAPrinterFontRewritesTheRowAndTheTable) {
   WCHAR first[32] = {};
   CtxGetDeviceFontName(ctx_, 0, first, 32);
   EXPECT_EQ(printers[0], std::u16string(first));
-  LONG kept = 0;
-  for (const std::u16string& row : Rows(page, kFaces))
-    if (row.substr(kFontRowDeviceAt) != printers[0]) ++kept;
-  EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmFontTableNum)), kept);
+  EXPECT_EQ(static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmFontTableNum)), withFace - 1);
 
   // The default button: the printer data's table, its rows shown again.
   ASSERT_TRUE(ui_.Click(page, kDefaultButton));

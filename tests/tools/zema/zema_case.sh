@@ -1217,6 +1217,8 @@ case $name in
     has "$out" "printer data: Tray2Paper changed"
     has "$out" "printer data: Tray2Lock changed"
     has "$out" "printer data: Tray3Field changed"
+    grep -qE '^printer data: (DevFontTable|TTFontTable)[0-9]+ (changed|added)$' "$out" ||
+      fail "the font substitution was not stored"
     [ -s "$root/pictures/page-1011.png" ] || fail "no picture of the option page"
     [ -s "$root/pictures/page-1009.png" ] || fail "no picture of the fonts dialog"
     run 0 "${z[@]}" caps
