@@ -3,6 +3,7 @@
 #include "modules/font_module.h"
 
 #include "settings/font_tables.h"
+#include "settings/handle_table.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/page_records.h"
@@ -88,12 +89,46 @@ int FontPageListPrinterFonts(DriverContext* ctx, WCHAR (*names)[32], int max) {
   return n;
 }
 
+namespace {
+
+// 1 when one of the rows is the face's (a 32-character field, read no
+// further than its end).
+bool FaceHasRow(const WCHAR (&field)[32], const WCHAR* const* rows, int count) {
+  WCHAR face[33] = {};
+  for (int n = 0; n < 32 && field[n] != 0; ++n) face[n] = field[n];
+  for (int i = 0; i < count; ++i) {
+    WCHAR rowFace[kFontRowFaceChars + 1] = {};
+    FontPageRowFace(rows[i], rowFace, kFontRowFaceChars + 1);
+    if (Same(rowFace, face)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 LONG FontPageSaveRows(DriverContext* ctx, const WCHAR* const* rows, int count) {
   WCHAR first[32] = {};
   CtxGetDeviceFontName(ctx, 0, first, 32);
+  // The entries of faces this machine does not have (no row shows them)
+  // stay in the table: a sheet opened here must not drop the printer fonts
+  // chosen for another machine's faces.
+  const DWORD handle = static_cast<DWORD>(ItemGetById(ctx, ItemId::zdmFontTable));
+  const auto* old = static_cast<const FontSubstEntry*>(HandleTableGet(handle));
+  const LONG oldCount =
+      old != nullptr ? FontTableEntries(handle, static_cast<LONG>(ItemGetById(ctx, ItemId::zdmFontTableNum)),
+                                        sizeof(FontSubstEntry))
+                     : 0;
   LONG kept = 0;
   for (int i = 0; i < count; ++i) {
     if (!Same(FontPageRowPrinterFont(rows[i]), first)) ++kept;
+  }
+  auto keepOld = [&](const FontSubstEntry& e) {
+    WCHAR device[33] = {};
+    for (int n = 0; n < 32 && e.device[n] != 0; ++n) device[n] = e.device[n];
+    return e.face[0] != 0 && !Same(device, first) && !FaceHasRow(e.face, rows, count);
+  };
+  for (LONG i = 0; i < oldCount; ++i) {
+    if (keepOld(old[i])) ++kept;
   }
   // A table whose every face went back to the first printer font is an
   // empty table, not a missing one (which would bring the defaults back):
@@ -110,6 +145,9 @@ LONG FontPageSaveRows(DriverContext* ctx, const WCHAR* const* rows, int count) {
     FontPageRowFace(rows[i], table[n].face, 32);
     CopyName(table[n].device, device, 32);
     ++n;
+  }
+  for (LONG i = 0; i < oldCount && n < kept; ++i) {
+    if (keepOld(old[i])) table[n++] = old[i];
   }
   CtxSetFontSubstTable(ctx, n, table);
   return n;

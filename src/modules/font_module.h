@@ -43,8 +43,9 @@ void FontPageRowFor(DriverContext* ctx, const WCHAR* face, WCHAR* out, int chars
 // how many were written (at most max names of 32 characters).
 int FontPageListPrinterFonts(DriverContext* ctx, WCHAR (*names)[32], int max);
 // Rebuilds the context's table from the rows of the TrueType list: a row
-// whose printer font is the first printer font stores nothing. Answers the
-// number of entries stored.
+// whose printer font is the first printer font stores nothing, and the
+// entries of faces that no row shows (not installed on this machine) are
+// kept. Answers the number of entries stored.
 LONG FontPageSaveRows(DriverContext* ctx, const WCHAR* const* rows, int count);
 
 // Event 3 for the printer font list: disabled on the store page, and on

@@ -369,9 +369,18 @@ constexpr WORD kIconPortrait = 6193;
 constexpr WORD kIconLandscape = 6194;
 constexpr WCHAR kMediaSlash[] = u"/";
 
+// The item of the first control of an id that has one: the option page's
+// tray controls of the same ids have none (they show whichever tray its
+// tray list selects).
 const ItemRecord* ItemOfControl(DriverContext* ctx, WORD controlId) {
-  ControlRecord* c = CtxFindControlById(ctx, nullptr, controlId);
-  return c != nullptr ? c->item : nullptr;
+  PageTable* t = ctx->pages;
+  for (int p = 0; t != nullptr && t->pages != nullptr && p < t->count; ++p) {
+    const PageRecord& page = t->pages[p];
+    for (int i = 0; page.controls != nullptr && i < page.controlCount; ++i) {
+      if (page.controls[i].controlId == controlId && page.controls[i].item != nullptr) return page.controls[i].item;
+    }
+  }
+  return nullptr;
 }
 
 // The string named by an item's stored value taken through another

@@ -181,6 +181,7 @@ struct WorkArea {
   WCHAR lastSettingsFile[kPathChars];      // path last chosen in a settings-file dialog
   LONG previousChapterCount;               // count before the last delete or clear, -1 = none
   LONG chapterSelectedRow;                 // selected row of the chapter list, -1 = none
+  LONG optionTrayBound;                    // shown value of the tray the option page's tray list selects
   LONG useMutex;                           // 1 = take the DriverMutex
   LONG testAdmin;                          // 1 = run the administrator test
   DWORD kind;                              // ContextKind

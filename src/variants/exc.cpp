@@ -12,5 +12,6 @@ namespace {
 #include "variants/nonwindow_summary_hook.h"
 #include "variants/nonwindow_chapter_hook.h"
 #include "variants/nonwindow_stamp_preview.h"
+#include "variants/nonwindow_option_hook.h"
 #include "variants/nonwindow_messages.h"
 #include "variants/image_steps.h"

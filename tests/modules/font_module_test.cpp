@@ -103,15 +103,20 @@ TEST_F(FontModuleTest, RowsComeFromTheDefaultTable) {
 // The save keeps only the faces whose printer font is not the first one; a
 // face set back to it leaves the table, and a table emptied that way stays
 // empty (it does not bring the defaults back). The default button's empty
-// table does.
+// table does. A face of the table that no row shows (a font this machine
+// lacks: the default table's Arial Bold and Courier New here) keeps its
+// printer font, unless that is the first printer font.
 TEST_F(FontModuleTest, SaveDropsFacesOfTheFirstPrinterFont) {
-  ASSERT_EQ(SaveRows({Row("Arial", "Helvetica"), Row("Times New Roman", "Courier"), Row("Symbol", "Symbol")}), 2);
-  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFontTableNum), 2);
+  ASSERT_EQ(SaveRows({Row("Arial", "Helvetica"), Row("Times New Roman", "Courier"), Row("Symbol", "Symbol")}), 3);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFontTableNum), 3);
   EXPECT_EQ(Subst("Arial"), "Helvetica");
   EXPECT_EQ(Subst("Symbol"), "Symbol");
   EXPECT_EQ(Subst("Times New Roman"), "Courier");
+  EXPECT_EQ(Subst("Arial Bold"), "Helvetica-Bold") << "a face without a row keeps its printer font";
 
-  ASSERT_EQ(SaveRows({Row("Arial", "Courier"), Row("Symbol", "Courier")}), 0);
+  ASSERT_EQ(SaveRows({Row("Arial", "Courier"), Row("Symbol", "Courier")}), 1);
+  EXPECT_EQ(Subst("Arial Bold"), "Helvetica-Bold");
+  ASSERT_EQ(SaveRows({Row("Arial", "Courier"), Row("Symbol", "Courier"), Row("Arial Bold", "Courier")}), 0);
   EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFontTableNum), 0);
   EXPECT_EQ(Subst("Arial"), "Courier");
 

@@ -201,10 +201,13 @@ TEST_F(JobPageTest, ConfigurationPagePaintsItsTrayLabels) {
   ASSERT_NE(page, nullptr);
   const ItemRecord* paperMap = ItemFindById(ctx_, ItemId::zdmTray1Paper);
   const ItemRecord* mediaMap = ItemFindById(ctx_, ItemId::zdmTray1Media);
-  ASSERT_NE(CtxFindControlById(ctx_, nullptr, 2168), nullptr) << "the tray-paper control";
-  ASSERT_EQ(CtxFindControlById(ctx_, nullptr, 2168)->item, paperMap);
-  ASSERT_NE(CtxFindControlById(ctx_, nullptr, 2170), nullptr) << "the tray-media control";
-  ASSERT_EQ(CtxFindControlById(ctx_, nullptr, 2170)->item, mediaMap);
+  // The tray papers dialog's controls give the maps (the option page's
+  // controls of the same ids have no item).
+  PageRecord* trayPapers = CtxFindPageById(ctx_, 4018);
+  ASSERT_NE(CtxFindControlById(ctx_, trayPapers, 2168), nullptr) << "the tray-paper control";
+  ASSERT_EQ(CtxFindControlById(ctx_, trayPapers, 2168)->item, paperMap);
+  ASSERT_NE(CtxFindControlById(ctx_, trayPapers, 2170), nullptr) << "the tray-media control";
+  ASSERT_EQ(CtxFindControlById(ctx_, trayPapers, 2170)->item, mediaMap);
 
   struct Label {
     WORD control;

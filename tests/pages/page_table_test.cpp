@@ -67,6 +67,10 @@ std::set<std::string> DataFileFeatures() {
 // The picture classes: a picture control and a picture drawn directly.
 constexpr WORD kClassPicture = 2;
 constexpr WORD kClassPictureDirect = 3;
+// A list view its module's page hook fills and draws (class 4), and an
+// owner-drawn list (class 47).
+constexpr WORD kClassListView = 4;
+constexpr WORD kClassOwnerList = 47;
 
 // A picture's linked control: a control of the pages, or a radio list's key.
 bool LinkResolves(DriverContext* ctx, WORD linked) {
@@ -85,7 +89,9 @@ std::u16string WindowClassOf(WORD cls) {
   switch (cls) {
     case kCtlClassCombo: return u"COMBOBOX";
     case kCtlClassList:
+    case kClassOwnerList:
     case kCtlClassPresetList: return u"LISTBOX";
+    case kClassListView: return u"SysListView32";
     case kCtlClassEdit:
     case kCtlClassNumber: return u"EDIT";
     case kCtlClassStatic:

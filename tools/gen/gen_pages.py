@@ -45,7 +45,10 @@ END = '# END GENERATED PAGES'
 
 # Control classes of the page framework.
 CLASSES = {'COMBO': 43, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'STATUS': 61, 'NUMBER': 63,
-           'BUTTON': 21, 'TEXT': 1, 'RADIO': 41, 'PICTURE': 2, 'PICTUREDIRECT': 3, 'TRAYLABEL': 1}
+           'BUTTON': 21, 'TEXT': 1, 'RADIO': 41, 'PICTURE': 2, 'PICTUREDIRECT': 3, 'TRAYLABEL': 1,
+           'DRAWNLIST': 47, 'LISTVIEW': 4, 'RADIOBUTTON': 41}
+# Rows of the lists a module's page hook fills and draws (DRAWNLIST, LISTVIEW).
+DRAWN_ROWS = 6
 # The string of a control's lock button while the rules lock its setting.
 LOCK_INFO_TEXT = 13730
 # The class a section's feature gets from its kind in the data file.
@@ -324,7 +327,8 @@ def layout(page):
         if c.size:
             rows = -(-(c.size[1] + 4) // ROW)
         else:
-            rows = 3 if c.kind in ('LIST', 'PRESETS') else STATUS_ROWS if c.kind == 'STATUS' else 1
+            rows = (3 if c.kind in ('LIST', 'PRESETS') else STATUS_ROWS if c.kind == 'STATUS'
+                    else DRAWN_ROWS if c.kind in ('DRAWNLIST', 'LISTVIEW') else 1)
         if row + rows > ROWS_PER_COLUMN:
             row, col = 0, col + 1
         x = MARGIN + col * COLUMN
@@ -341,6 +345,21 @@ def layout(page):
         elif c.kind == 'RADIO':
             lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d 12 WS_TABSTOP | BS_AUTORADIOBUTTON'
                          % (c.id, text, x + 12, y, LABEL_W + FIELD_W - 12))
+        elif c.kind == 'RADIOBUTTON':
+            lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d 12 WS_TABSTOP | BS_AUTORADIOBUTTON'
+                         % (c.id, text, x + 12, y, LABEL_W + FIELD_W - 12))
+        elif c.kind in ('DRAWNLIST', 'LISTVIEW'):
+            # A list its module's page hook fills and draws row by row: the
+            # label above it, the list across the column.
+            lines.append('  CONTROL -1 "STATIC" "%s:" %d %d %d 10' % (text, x, y + 2, LABEL_W + FIELD_W))
+            if c.kind == 'DRAWNLIST':
+                lines.append('  CONTROL %d "LISTBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY'
+                             ' | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS' % (c.id, x, y + ROW - 2, LABEL_W + FIELD_W + 2,
+                                                                          (rows - 1) * ROW))
+            else:
+                lines.append('  CONTROL %d "SysListView32" "" %d %d %d %d WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL'
+                             ' | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED' % (c.id, x, y + ROW - 2,
+                                                                            LABEL_W + FIELD_W + 2, (rows - 1) * ROW))
         elif c.kind == 'CHECK':
             lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d 12 WS_TABSTOP | BS_AUTOCHECKBOX'
                          % (c.id, text, x, y, LABEL_W + FIELD_W))

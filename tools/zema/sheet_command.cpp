@@ -281,7 +281,7 @@ bool SetControl(uiharness::Harness& ui, HWND page, const SheetSet& s, std::strin
     return false;
   }
   bool done = false;
-  if (kind == u"COMBOBOX" || kind == u"LISTBOX") {
+  if (kind == u"COMBOBOX" || kind == u"LISTBOX" || kind == u"SysListView32") {
     unsigned value = 0;
     done = Number(s.value, 0xFFFF, &value) ? ui.SelectData(page, static_cast<int>(s.control), value)
                                            : ui.Select(page, static_cast<int>(s.control), text);

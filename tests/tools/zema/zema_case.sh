@@ -1289,6 +1289,38 @@ case $name in
     has "$out" '@PJL SET USERID="alice42"'
     has "$out" '@PJL SET JOBPASSWORD="Pw5678"'
     ;;
+  sheet_installed_options)
+    # The device sheet's option page as an administrator uses it: the duplex
+    # unit and two paper feed units switched on in the option list, tray 2
+    # picked in the tray list, its paper set to A5 and the tray locked, a
+    # finisher's box checked, and a TrueType face given another printer font
+    # in the fonts dialog. The capability answers then offer duplex and the
+    # trays' papers, and the finishing page offers stapling.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" caps
+    has "$out" "duplex: no"
+    run 0 "${z[@]}" sheet --list
+    has "$out" '2303 zdmFuncSelectStaple: check box (hidden) "Staple" = 0'
+    run 0 "${z[@]}" sheet --device --set 1011:2164=146 --click 1011:2164 --set 1011:2164=144 --click 1011:2164 \
+      --set 1011:2166=17003 --set 1011:2168=A5 --set 1011:2551=1 --set 1011:2605=1 \
+      --click 1011:2387 --set 1009:2384=Times-Roman --click 1009:1 --png "$root/pictures"
+    has "$out" "printer data: Duplex changed"
+    has "$out" "printer data: Tray2Paper changed"
+    has "$out" "printer data: Tray2Lock changed"
+    has "$out" "printer data: Tray3Field changed"
+    grep -qE '^printer data: (DevFontTable|TTFontTable)[0-9]+ (changed|added)$' "$out" ||
+      fail "the font substitution was not stored"
+    [ -s "$root/pictures/page-1011.png" ] || fail "no picture of the option page"
+    [ -s "$root/pictures/page-1009.png" ] || fail "no picture of the fonts dialog"
+    run 0 "${z[@]}" caps
+    has "$out" "duplex: yes"
+    grep -qE '^media ready: [1-9]' "$out" || fail "no paper of the trays is ready"
+    has "$out" "  A5"
+    run 0 "${z[@]}" sheet --list
+    has "$out" '2303 zdmFuncSelectStaple: check box "Staple" = 0'
+    run 0 "${z[@]}" sheet --set 1004:2303=1 -o "$root/staple.dm"
+    has "$out" "document sheet: OK"
+    ;;
   sheet_custom_size)
     # A custom size typed in the custom-size dialog (opened by choosing the
     # custom paper) reaches the printer: the job header carries its width
