@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/identity.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
 #include "settings/page_records.h"
@@ -293,6 +294,44 @@ TEST_F(SheetWalkTest, EveryControlIsShownOnSomePathFromTheTabs) {
     const std::string bytes = zematest::ReadText(dir + "/" + std::to_string(id) + ".png");
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A user without the right to change the printer: the device sheet opens
+// with every control a user sets greyed, so OK saves nothing and no change
+// is reported as accepted.
+TEST_F(SheetWalkTest, ADeviceSheetWithoutTheRightToChangeThePrinterGreysItsControls) {
+  PlatSetIdentity(u"walker", FALSE, TRUE);
+  HANDLE user = nullptr;
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  ASSERT_TRUE(OpenPrinterW(Name(), &user, &use));
+  int settable = 0;
+  std::ostringstream open;
+  ui_.OnModal([&](HWND sheet) {
+    for (int tab = 0; ui_.SelectTab(sheet, tab); ++tab) {
+      HWND page = ui_.CurrentPage(sheet);
+      const PageRecord* rec = SheetWalk::Identify(ui_, page);
+      if (rec == nullptr) continue;
+      for (int k = 0; k < rec->controlCount; ++k) {
+        const ControlRecord& c = rec->controls[k];
+        const bool sets = c.classId == kCtlClassCheck || c.classId == kCtlClassRadio || IsList(c.classId) ||
+                          c.classId == kCtlClassEdit || c.classId == kCtlClassNumber;
+        HWND w = ui_.Find(page, c.controlId);
+        if (!sets || !w || !IsWindowVisible(w)) continue;
+        ++settable;
+        if (IsWindowEnabled(w)) open << " " << rec->pageId << "/" << c.controlId;
+      }
+    }
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  });
+  PrinterProperties(nullptr, user);
+  ClosePrinter(user);
+  PlatSetIdentity(nullptr, FALSE, FALSE);
+  EXPECT_GT(settable, 0);
+  EXPECT_EQ(open.str(), "") << "controls a user without the right can change";
 }
 
 }  // namespace
