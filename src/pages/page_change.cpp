@@ -448,6 +448,10 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
   const DWORD os = ItemGetById(ctx, ItemId::zdmOSKind);
   const bool infoSuppressed = (os == 1 || os == 2) && ItemGetById(ctx, ItemId::zdmNoPermission) == 1 &&
                               ItemGetById(ctx, ItemId::zdmCallSrc) == 1;
+  // A sheet opened without the right to change the printer (read-only)
+  // can save nothing: every control is greyed rather than taking a change
+  // that OK would then lose.
+  const bool readOnly = ItemGetById(ctx, ItemId::zdmNoPermission) == 1;
   for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
     ControlRecord& c = page->controls[i];
     if (c.window == nullptr) c.window = GetDlgItem(page->window, c.controlId);
@@ -479,7 +483,7 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
       ModEvControlEvaluatedArgs evaluated{&c, c.item};
       ModBroadcast(ctx, kModEvControlEvaluated, &evaluated);
     }
-    const LONG greyed = hidden ? 1 : CtxEvalControlEnable(ctx, page, &c);
+    const LONG greyed = hidden || readOnly ? 1 : CtxEvalControlEnable(ctx, page, &c);
     c.state = static_cast<WORD>((c.state & ~kControlGreyedMask) | (greyed << kControlGreyedShift));
     const bool windowEnabled = IsWindowEnabled(c.window) != FALSE;
     const bool wantsButton = !infoSuppressed && ((greyed && (c.infoStringId != 0 || (c.lockWord & kCtlLockAdmin))) ||

@@ -278,6 +278,7 @@ ControlRecord kControls1017[] = {
     {349, 3101, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeWidth
     {350, 3102, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeLength
     {986, 3103, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmInputFreeSizeType
+    {574, 3104, 21, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_FREESIZE_INPUT
     {351, 5132, 43, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPaperFreeSizeTray
     {352, 5133, 43, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPaperFreeSizeOrient
     {353, 5134, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrintFreeSizeWidth
@@ -449,22 +450,15 @@ ControlRecord kControls1044[] = {
     {0, 2800, 42, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Chapter list
     {0, 2802, 21, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Delete
     {0, 2803, 21, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Delete all
-    {961, 5254, 63, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterMax
-    {962, 5255, 63, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterTrayMax
-    {963, 5256, 63, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterNum
-    {967, 5257, 63, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterTrayNum
-    {1855, 5258, 63, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayChapterSep1
-    {1856, 5259, 63, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayChapterSep2
-    {1857, 5260, 63, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayChapterSep3
-    {964, 5261, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterUseTray1
-    {965, 5262, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterUseTray2
-    {966, 5263, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterUseTray3
-    {1846, 5264, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCoverDefTray
-    {1847, 5265, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmMPDefTray
-    {1848, 5266, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmChapterDefTray1
-    {1849, 5267, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmChapterDefTray2
-    {1850, 5268, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmChapterDefTray3
-    {1858, 5269, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmReverseCoverDefTray
+    {964, 5254, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterUseTray1
+    {965, 5255, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterUseTray2
+    {966, 5256, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterUseTray3
+    {1846, 5257, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCoverDefTray
+    {1847, 5258, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmMPDefTray
+    {1848, 5259, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmChapterDefTray1
+    {1849, 5260, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmChapterDefTray2
+    {1850, 5261, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmChapterDefTray3
+    {1858, 5262, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmReverseCoverDefTray
 };
 
 ControlRecord kControls1042[] = {
@@ -489,114 +483,116 @@ ControlRecord kControls4005[] = {
 };
 
 ControlRecord kControls4017[] = {
-    {520, 5270, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFoldType
-    {521, 5271, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCopyProtectColor
-    {522, 5272, 63, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectDensity
-    {523, 5273, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectSwitchPattern
-    {524, 5274, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectCopyGuard
-    {525, 5275, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectMaskPattern
-    {526, 5276, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectOutline
-    {527, 5277, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectWhiteBackground
-    {528, 5278, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectRepeat
-    {529, 5279, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectReverse
-    {531, 5280, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCopyProtectTileMask
-    {532, 5281, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCopyProtectPosi
-    {533, 5282, 61, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectChar
-    {534, 5283, 61, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFontName
-    {535, 5284, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCopyProtectFontStyle
-    {536, 5285, 63, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFontPoint
-    {537, 5286, 63, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectAngle
-    {538, 5287, 63, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectLinePitch
-    {625, 5288, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectEdgeCorner
-    {627, 5289, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectPageSeparation
-    {631, 5290, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectFolding
-    {632, 5291, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectFoldingPunch
-    {633, 5292, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectFoldingCorner
-    {687, 5293, 61, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrackID
-    {691, 5294, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmRotationMode
-    {768, 5295, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmNupLayout
-    {769, 5296, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmBookLayout
-    {779, 5297, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCornerPosi
-    {782, 5298, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFoldingType
-    {783, 5299, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFoldingLongFanType
-    {784, 5300, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFoldingCustomType
-    {785, 5301, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFoldingProgramType
+    {520, 5263, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFoldType
+    {521, 5264, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCopyProtectColor
+    {522, 5265, 63, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectDensity
+    {523, 5266, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectSwitchPattern
+    {524, 5267, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectCopyGuard
+    {525, 5268, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectMaskPattern
+    {526, 5269, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectOutline
+    {527, 5270, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectWhiteBackground
+    {528, 5271, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectRepeat
+    {529, 5272, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFuncSelectReverse
+    {531, 5273, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCopyProtectTileMask
+    {532, 5274, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCopyProtectPosi
+    {533, 5275, 61, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectChar
+    {534, 5276, 61, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFontName
+    {535, 5277, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCopyProtectFontStyle
+    {536, 5278, 63, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFontPoint
+    {537, 5279, 63, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectAngle
+    {538, 5280, 63, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectLinePitch
+    {625, 5281, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectEdgeCorner
+    {627, 5282, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectPageSeparation
+    {631, 5283, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectFolding
+    {632, 5284, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectFoldingPunch
+    {633, 5285, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectFoldingCorner
+    {687, 5286, 61, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrackID
+    {691, 5287, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmRotationMode
+    {768, 5288, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmNupLayout
+    {769, 5289, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmBookLayout
+    {779, 5290, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCornerPosi
+    {782, 5291, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFoldingType
+    {783, 5292, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFoldingLongFanType
+    {784, 5293, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFoldingCustomType
+    {785, 5294, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFoldingProgramType
 };
 
 ControlRecord kControls4018[] = {
     {1745, 2168, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray1Paper
-    {1746, 5302, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray2Paper
-    {1747, 5303, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray3Paper
-    {1748, 5304, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray4Paper
-    {1773, 5305, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray29PaperMulti
+    {1746, 5295, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray2Paper
+    {1747, 5296, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray3Paper
+    {1748, 5297, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray4Paper
+    {1773, 5298, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray29PaperMulti
     {1777, 2170, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray1Media
-    {1778, 5306, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray2Media
-    {1779, 5307, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray3Media
-    {1780, 5308, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray4Media
-    {1805, 5309, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray29MediaMulti
-    {1681, 5310, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField0
-    {1682, 5311, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField1
-    {1683, 5312, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField2
-    {1684, 5313, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField3
-    {1685, 5314, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField4
-    {1686, 5315, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField5
-    {1687, 5316, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField6
-    {1688, 5317, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField7
-    {1713, 5318, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient0
-    {1714, 5319, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient1
-    {1715, 5320, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient2
-    {1716, 5321, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient3
-    {1717, 5322, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient4
-    {1718, 5323, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient5
-    {1719, 5324, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient6
-    {1720, 5325, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient7
-    {1809, 5326, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock0
-    {1810, 5327, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock1
-    {1811, 5328, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock2
-    {1812, 5329, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock3
-    {1813, 5330, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock4
-    {1814, 5331, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock5
-    {1815, 5332, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock6
-    {1816, 5333, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock7
+    {1778, 5299, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray2Media
+    {1779, 5300, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray3Media
+    {1780, 5301, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray4Media
+    {1805, 5302, 43, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTray29MediaMulti
+    {1681, 5303, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField0
+    {1682, 5304, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField1
+    {1683, 5305, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField2
+    {1684, 5306, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField3
+    {1685, 5307, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField4
+    {1686, 5308, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField5
+    {1687, 5309, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField6
+    {1688, 5310, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayField7
+    {1713, 5311, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient0
+    {1714, 5312, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient1
+    {1715, 5313, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient2
+    {1716, 5314, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient3
+    {1717, 5315, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient4
+    {1718, 5316, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient5
+    {1719, 5317, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient6
+    {1720, 5318, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayOrient7
+    {1809, 5319, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock0
+    {1810, 5320, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock1
+    {1811, 5321, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock2
+    {1812, 5322, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock3
+    {1813, 5323, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock4
+    {1814, 5324, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock5
+    {1815, 5325, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock6
+    {1816, 5326, 22, 0, 4018, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrayLock7
 };
 
 ControlRecord kControls4019[] = {
     {1082, 2988, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmAuthenticationNetworkKey
     {597, 2886, 21, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_CREATE_MIDFILES
-    {1462, 5334, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMediaMaxNum
-    {1463, 5335, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMediaDataNum
-    {1464, 5336, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia1Quot
-    {1465, 5337, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia2Quot
-    {1466, 5338, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia3Quot
-    {1467, 5339, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia4Quot
-    {1468, 5340, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia5Quot
-    {1469, 5341, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia6Quot
-    {1470, 5342, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia7Quot
-    {1471, 5343, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia8Quot
-    {1472, 5344, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia9Quot
-    {1473, 5345, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia10Quot
-    {1474, 5346, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia11Quot
-    {1475, 5347, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia12Quot
-    {1476, 5348, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia13Quot
-    {1477, 5349, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia14Quot
-    {1478, 5350, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia15Quot
-    {1479, 5351, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia16Quot
-    {1480, 5352, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia1Name
-    {1481, 5353, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia2Name
-    {1482, 5354, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia3Name
-    {1483, 5355, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia4Name
-    {1484, 5356, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia5Name
-    {1485, 5357, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia6Name
-    {1486, 5358, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia7Name
-    {1487, 5359, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia8Name
-    {1488, 5360, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia9Name
-    {1489, 5361, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia10Name
-    {1490, 5362, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia11Name
-    {1491, 5363, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia12Name
-    {1492, 5364, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia13Name
-    {1493, 5365, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia14Name
-    {1494, 5366, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia15Name
-    {1495, 5367, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia16Name
+    {600, 2890, 21, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_PAPER_POS
+    {616, 2891, 21, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_EXTENSIONS
+    {1462, 5327, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMediaMaxNum
+    {1463, 5328, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMediaDataNum
+    {1464, 5329, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia1Quot
+    {1465, 5330, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia2Quot
+    {1466, 5331, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia3Quot
+    {1467, 5332, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia4Quot
+    {1468, 5333, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia5Quot
+    {1469, 5334, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia6Quot
+    {1470, 5335, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia7Quot
+    {1471, 5336, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia8Quot
+    {1472, 5337, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia9Quot
+    {1473, 5338, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia10Quot
+    {1474, 5339, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia11Quot
+    {1475, 5340, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia12Quot
+    {1476, 5341, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia13Quot
+    {1477, 5342, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia14Quot
+    {1478, 5343, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia15Quot
+    {1479, 5344, 63, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia16Quot
+    {1480, 5345, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia1Name
+    {1481, 5346, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia2Name
+    {1482, 5347, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia3Name
+    {1483, 5348, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia4Name
+    {1484, 5349, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia5Name
+    {1485, 5350, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia6Name
+    {1486, 5351, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia7Name
+    {1487, 5352, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia8Name
+    {1488, 5353, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia9Name
+    {1489, 5354, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia10Name
+    {1490, 5355, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia11Name
+    {1491, 5356, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia12Name
+    {1492, 5357, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia13Name
+    {1493, 5358, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia14Name
+    {1494, 5359, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia15Name
+    {1495, 5360, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCustomMedia16Name
 };
 
 ControlRecord kControls4020[] = {
@@ -610,21 +606,21 @@ ControlRecord kControls4021[] = {
 ControlRecord kControls4022[] = {
     {1080, 3003, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmAuthenticationUserName
     {1081, 3006, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmAuthenticationPassword
-    {969, 5368, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterKind
-    {971, 5369, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterPrint
-    {976, 5370, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterUseTray8
-    {989, 5371, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmLinePitch
-    {990, 5372, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTextPattern
-    {991, 5373, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTilePattern
-    {992, 5374, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileColor
-    {996, 5375, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmTileDensity
-    {997, 5376, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileMask
-    {998, 5377, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileRotate
-    {999, 5378, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmSecretPattern
-    {1048, 5379, 22, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWMPrinterStamp2PlanePrint
-    {1065, 5380, 22, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWMFuncSelectOrder
-    {894, 5381, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmUserSetName
-    {920, 5382, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmOvlPath
+    {969, 5361, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterKind
+    {971, 5362, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterPrint
+    {976, 5363, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterUseTray8
+    {989, 5364, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmLinePitch
+    {990, 5365, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTextPattern
+    {991, 5366, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTilePattern
+    {992, 5367, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileColor
+    {996, 5368, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmTileDensity
+    {997, 5369, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileMask
+    {998, 5370, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmTileRotate
+    {999, 5371, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmSecretPattern
+    {1048, 5372, 22, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWMPrinterStamp2PlanePrint
+    {1065, 5373, 22, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWMFuncSelectOrder
+    {894, 5374, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmUserSetName
+    {920, 5375, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmOvlPath
 };
 
 ControlRecord kControls4029[] = {
@@ -656,34 +652,34 @@ ControlRecord kControls4032[] = {
 };
 
 ControlRecord kControls4033[] = {
-    {192, 5383, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputDirection
-    {193, 5384, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputOrderly
-    {194, 5385, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputPaperFace
-    {195, 5386, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputForceOut
-    {196, 5387, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputWhitePaper
-    {197, 5388, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputReversal
-    {198, 5389, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputMirror
-    {199, 5390, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputAutoTrayChange
-    {200, 5391, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputJamRecovery
-    {201, 5392, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputAplSort
-    {202, 5393, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputEMFSpool
-    {203, 5394, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputPaperRotation
-    {204, 5395, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputShiftPrint
-    {205, 5396, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputprinterSide
-    {206, 5397, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputIndexRotation
-    {207, 5398, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputFaceDown
-    {390, 5399, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2Optimum
-    {391, 5400, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PaperError
-    {392, 5401, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2A4Fit
-    {394, 5402, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2DryTimer
-    {395, 5403, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2OrientationManualTray
-    {396, 5404, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2ReverseCoverOutside
-    {397, 5405, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2SeparationSheet
-    {398, 5406, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2WhitePaperSuppress
-    {400, 5407, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PrePrinted
-    {401, 5408, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2DuplexDryTimer
-    {402, 5409, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PaperFace
-    {403, 5410, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2NearStandard
+    {192, 5376, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputDirection
+    {193, 5377, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputOrderly
+    {194, 5378, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputPaperFace
+    {195, 5379, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputForceOut
+    {196, 5380, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputWhitePaper
+    {197, 5381, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputReversal
+    {198, 5382, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputMirror
+    {199, 5383, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputAutoTrayChange
+    {200, 5384, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputJamRecovery
+    {201, 5385, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputAplSort
+    {202, 5386, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputEMFSpool
+    {203, 5387, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputPaperRotation
+    {204, 5388, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputShiftPrint
+    {205, 5389, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputprinterSide
+    {206, 5390, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputIndexRotation
+    {207, 5391, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutputFaceDown
+    {390, 5392, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2Optimum
+    {391, 5393, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PaperError
+    {392, 5394, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2A4Fit
+    {394, 5395, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2DryTimer
+    {395, 5396, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2OrientationManualTray
+    {396, 5397, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2ReverseCoverOutside
+    {397, 5398, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2SeparationSheet
+    {398, 5399, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2WhitePaperSuppress
+    {400, 5400, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PrePrinted
+    {401, 5401, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2DuplexDryTimer
+    {402, 5402, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2PaperFace
+    {403, 5403, 22, 0, 4033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmExtOutput2NearStandard
 };
 
 PageRecord kPages[] = {
@@ -703,7 +699,7 @@ PageRecord kPages[] = {
     {1013, 552, 0x0004, 0, "ZPD_IDD_DIALOG_UNIT", 1013, nullptr, 0, 0, nullptr, 0},
     {1014, 553, 0x0004, 0, "ZPD_IDD_DIALOG_SORT", 1014, nullptr, 0, 0, nullptr, 0},
     {1016, 554, 0x0004, 0, "ZPD_IDD_DIALOG_ACTION", 1016, nullptr, 0, 0, nullptr, 0},
-    {1017, 555, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE", 1017, kControls1017, 0, 19, nullptr, 0},
+    {1017, 555, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE", 1017, kControls1017, 0, 20, nullptr, 0},
     {1018, 556, 0x0004, 0, "ZPD_IDD_DIALOG_SCALE", 1018, nullptr, 0, 0, nullptr, 0},
     {1019, 557, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTTYPE", 1019, kControls1019, 0, 22, nullptr, 0},
     {1020, 558, 0x0004, 0, "ZPD_IDD_DIALOG_STATUS", 1020, nullptr, 0, 0, nullptr, 0},
@@ -725,7 +721,7 @@ PageRecord kPages[] = {
     {1041, 574, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE_INPUT", 1041, kControls1041, 0, 2, nullptr, 0},
     {4014, 575, 0x0004, 0, "ZPD_IDD_DIALOG_REVERSECOVER", 4014, nullptr, 0, 0, nullptr, 0},
     {1043, 576, 0x0004, 0, "ZPD_IDD_DIALOG_BACKCOVER", 1043, nullptr, 0, 0, nullptr, 0},
-    {1044, 577, 0x0004, 0, "ZPD_IDD_DIALOG_CHAPTER", 1044, kControls1044, 0, 23, nullptr, 0},
+    {1044, 577, 0x0004, 0, "ZPD_IDD_DIALOG_CHAPTER", 1044, kControls1044, 0, 16, nullptr, 0},
     {1042, 578, 0x0004, 0, "ZPD_IDD_CVRMARK", 1042, kControls1042, 0, 4, nullptr, 0},
     {1065, 579, 0x0004, 0, "ZPD_IDD_DIALOG_HIDDEN_FUNC", 1065, kControls1065, 0, 3, nullptr, 0},
     {1032, 580, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_PRESET", 1032, kControls1032, 0, 1, nullptr, 0},
@@ -749,7 +745,7 @@ PageRecord kPages[] = {
     {4016, 598, 0x0004, 0, "ZPD_IDD_MASTERPRINT", 4016, nullptr, 0, 0, nullptr, 0},
     {4017, 599, 0x0004, 0, "ZPD_IDD_DIALOG_ILLEGALCOPY_PROTECT", 4017, kControls4017, 0, 32, nullptr, 0},
     {4018, 600, 0x0004, 0, "ZPD_IDD_DIALOG_PAPER_POS", 4018, kControls4018, 0, 34, nullptr, 0},
-    {4019, 601, 0x000A, 0, "ZPD_IDD_ADVANCED", 4019, kControls4019, 0, 36, nullptr, 0},
+    {4019, 601, 0x000A, 0, "ZPD_IDD_ADVANCED", 4019, kControls4019, 0, 38, nullptr, 0},
     {4020, 602, 0x0004, 0, "ZPD_IDD_DIALOG_ATPASSWORD_INPUT", 4020, kControls4020, 0, 1, nullptr, 0},
     {4021, 603, 0x0004, 0, "ZPD_IDD_DIALOG_NETWORK_KEY_INPUT", 4021, kControls4021, 0, 1, nullptr, 0},
     {4022, 604, 0x0004, 0, "ZPD_IDD_DIALOG_AUTHENTICATION", 4022, kControls4022, 0, 17, nullptr, 0},
@@ -863,6 +859,10 @@ const WORD kUnsetKeys[] = {
     786,  // ZPD_zdmIniFileName: the engine's file name
     959,  // ZPD_wdmLogFileName: the engine's file name
     960,  // ZPD_wdmDriverFileName: the engine's file name
+    961,  // ZPD_wdmChapterMax: the chapter list's limit, from the printer's INI
+    962,  // ZPD_wdmChapterTrayMax: the chapter list's limit, from the printer's INI
+    963,  // ZPD_wdmChapterNum: the chapter list's count, kept by the chapter module
+    967,  // ZPD_wdmChapterTrayNum: the chapter list's count, kept by the chapter module
     985,  // ZPD_wdmBuiltInFunc: the module command a rule sends
     987,  // ZPD_ConvertDevmode: the step of a devmode conversion
     1219,  // ZPD_wdmDitherFileName: the engine's file name
@@ -874,6 +874,9 @@ const WORD kUnsetKeys[] = {
     1843,  // ZPD_zdmDllLogCode: the device's status and the administrator's locks
     1844,  // ZPD_zdmOther: the device's status and the administrator's locks
     1845,  // ZPD_zdmLogging: the device's status and the administrator's locks
+    1855,  // ZPD_zdmTrayChapterSep1: the chapter list's separator, kept by the chapter module
+    1856,  // ZPD_zdmTrayChapterSep2: the chapter list's separator, kept by the chapter module
+    1857,  // ZPD_zdmTrayChapterSep3: the chapter list's separator, kept by the chapter module
     1859,  // ZPD_zdmTotalCounter: the device's status and the administrator's locks
     1956,  // ZPD_zdmLockInfoLockInfo: the device's status and the administrator's locks
     1987,  // ZPD_zdmLockInfoLockSmallPaperTray: the device's status and the administrator's locks

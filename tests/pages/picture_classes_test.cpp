@@ -214,15 +214,18 @@ TEST_F(PictureClassTest, AClickCyclesToTheNextAvailableValue) {
     EXPECT_EQ(ItemGetShown(ctx_, tray.item), v[c.to]) << c.what;
   }
 
-  // Every other staple type unsupported by the installed finisher KB: the
-  // value is stored again and the click still counts.
+  // Stapling A5 with finisher KB installed, which staples no A5: every
+  // staple type is unavailable, so the click cycles to "off", the one
+  // value left, and counts.
   ControlRecord staple = Picture(ItemId::zdmStapleType);
   const std::vector<WORD> s = Values(staple);
   ASSERT_GT(s.size(), 1u);
   ItemSetById(ctx_, ItemId::zdmOutputOption2TypeFinKB, 1);
-  ItemSetById(ctx_, ItemId::FinKBExStapleTypeSupport, 0);
+  ItemSetById(ctx_, ItemId::dmPaperSize, 11);  // A5
+  ItemSetById(ctx_, ItemId::zdmOutPaperSize, 11);
+  ItemSetById(ctx_, ItemId::zdmFuncSelectStaple, 1);
+  ItemSetShown(ctx_, staple.item, s[1]);
   for (size_t i = 1; i < s.size(); ++i) ASSERT_EQ(RuleIsValueDisabled(staple.uiRecord, s[i], ctx_), 1);
-  ItemSetShown(ctx_, staple.item, s[0]);
   EXPECT_EQ(CtlFindClass(3)->fnActivate(ctx_, page_, &staple, WM_LBUTTONUP, 0, 0), 1);
   EXPECT_EQ(ItemGetShown(ctx_, staple.item), s[0]);
 

@@ -572,11 +572,16 @@ def rules(o):
         (25, 'ScaleOutOfRange', '(ZPD_zdmScaleH < 25) || (ZPD_zdmScaleH > 400)'),
         (26, 'Tray3Missing', '!ZPD_SameSizeTray3'),
         (27, 'Tray4Missing', '!ZPD_SameSizeTray4'),
-        # The staple types and punch sizes that the computed conditions
-        # report are those of finisher KB: they limit only that finisher.
-        (28, 'StapleTypeUnsupported', '(ZPD_zdmOutputOption2TypeFinKB == 1) && (ZPD_FinKBExStapleTypeSupport == 0)'),
-        (29, 'PunchSizeUnsupported', '(ZPD_zdmOutputOption2TypeFinKB == 1) && ((ZPD_FinKBExPunchSupportSize == 0)'
-         ' || (ZPD_FinKBExNAEUPunchSupportSize == 0))'),
+        # Finisher KB's own conditions (its family's, not the extended
+        # finisher's) limit only that finisher, and only the staple or punch
+        # asked for: they judge the current staple type and punch size, so
+        # with stapling or punching off they would hide the lists that turn
+        # them on, and with no type chosen yet they would turn them off.
+        (28, 'StapleTypeUnsupported', 'StapleOn && (ZPD_zdmStapleType != ZDMSTAPLE_0)'
+         ' && (ZPD_zdmOutputOption2TypeFinKB == 1) && (ZPD_FinKBStapleTypeSupport == 0)'),
+        (29, 'PunchSizeUnsupported', 'PunchOn && (ZPD_zdmPunchType != ZDMPUNCH_NONE)'
+         ' && (ZPD_zdmOutputOption2TypeFinKB == 1)'
+         ' && ((ZPD_FinKBPunchSupportSize == 0) || (ZPD_FinKBNAEUPunchSupportSize == 0))'),
         (30, 'ForceFeed', 'ZPD_ForceFeedPort || (ZPD_ForceFeedLand)'),
         (31, 'ResolutionOver', 'ZPD_ResolutionOverCheck == 0'),
         # A cover, mark or chapter tray matters only while its sheets are on:

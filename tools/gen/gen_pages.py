@@ -207,6 +207,13 @@ def parse(root, voc):
     labels = section_labels(root)
     placed = set()
     page = None
+    # A feature that no user sets stays off the pages even where a SECTION
+    # line comes before its NOTSET line.
+    with open(path, encoding='utf-8') as f:
+        for raw in f:
+            w = raw.split(None, 2)
+            if len(w) == 3 and w[0] == 'NOTSET' and w[1] != 'SECTION':
+                notset[w[1]] = w[2].strip().strip('"')
     with open(path, encoding='utf-8') as f:
         for n, raw in enumerate(f, 1):
             where = '%s:%d' % (path, n)

@@ -128,6 +128,9 @@ class Harness {
   // dialog; the script drives it like a user (and usually ends it).
   void OnModal(std::function<void(HWND)> script);
   size_t PendingModalScripts() const { return modal_.size(); }
+  // Drops the scripts no modal loop has taken (the action queued for did
+  // not open a dialog).
+  void ClearModalScripts() { modal_.clear(); }
 
   // The descendants of root, depth first in z-order.
   std::vector<ControlRow> Snapshot(HWND root) const;
