@@ -172,8 +172,9 @@ void BcsFileLoad(benchmark::State& state, int n) {
 
 // A later load in the same process, as every new context does it: within
 // the cache window the printer handle's last load answers it; once per
-// window the DriverMutex, the printer's data-file path from the spooler, the
-// file's write time and the cache search check it again.
+// window the printer's data-file path from the spooler, the file's write
+// time and the cache search check it again (the DriverMutex only when the
+// file must be read or compiled, never for an image the cache holds).
 void ProcessCacheHit(benchmark::State& state, int n) {
   DriverContext* ctx = TheModel(n).ctx;
   for (auto _ : state) {

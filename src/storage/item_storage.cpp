@@ -689,6 +689,9 @@ int StoreLoadItems(HANDLE printer, DriverContext* ctx, int region, int mode) {
 int StoreSaveItems(HANDLE printer, DriverContext* ctx, int region, DWORD flags) {
   if (ctx == nullptr || ctx->items == nullptr || ctx->settings == nullptr) return 1;
   SysWaitMutex(ctx);
+  // The walk's printer-data values are written together at its end, one
+  // rewrite of each key's file, still under the DriverMutex.
+  PlatDataBatchBegin();
   const bool force = (flags & kStoreSaveForce) != 0;
   const DWORD mode = flags & ~kStoreSaveForce;
   ItemTable* table = ctx->items;
@@ -754,6 +757,7 @@ int StoreSaveItems(HANDLE printer, DriverContext* ctx, int region, DWORD flags) 
   }
   ModEvItemsDoneArgs done{region, static_cast<LONG>(mode)};
   ModBroadcast(ctx, kModEvItemsSaved, &done);
+  PlatDataBatchEnd();
   SysReleaseMutex(ctx);
 
   if (region == ItemRegion::kUser && mode == 0) {

@@ -469,6 +469,8 @@ int StoreLoadFontTables(HANDLE printer, DriverContext* ctx) {
 
 int StoreSaveFontTables(DriverContext* ctx) {
   if (ctx == nullptr) return 0;
+  // The tables' values are written together, one rewrite of their key.
+  const PlatDataBatchScope batch;
   int a = StoreSaveDeviceFonts(ctx->printer, ctx, kFontSaveIfChanged);
   int b = StoreSaveOptionFonts(ctx->printer, ctx, kFontSaveIfChanged);
   int c = StoreSaveFontSubstTable(ctx->printer, ctx, kFontSaveIfChanged);
@@ -477,6 +479,7 @@ int StoreSaveFontTables(DriverContext* ctx) {
 
 int StoreSaveDefaultFontTables(DriverContext* ctx) {
   if (ctx == nullptr) return 0;
+  const PlatDataBatchScope batch;
   int a = StoreSaveDeviceFonts(ctx->printer, ctx, kFontSaveFromImage);
   int b = StoreSaveOptionFonts(ctx->printer, ctx, kFontSaveFromImage);
   int c = StoreSaveFontSubstTable(ctx->printer, ctx, kFontSaveFromImage);
@@ -486,6 +489,7 @@ int StoreSaveDefaultFontTables(DriverContext* ctx) {
 int StoreEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx) {
   LONG count = 0;
   if (ReadCount(printer, u"DefFontTableNum", &count)) return 1;
+  const PlatDataBatchScope batch;
   return StoreSaveFontSubstTable(printer, ctx, kFontSaveFromImage | kFontSaveDefaultNames);
 }
 

@@ -989,9 +989,20 @@ WINBASEAPI BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level,
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // A path mapped before is taken as mapped and looked at by the stat
+  // itself (loads ask this of their data file every cache window); found
+  // gone, it is mapped afresh, as it may have been renamed.
   std::string host;
   struct stat st;
-  if (!plat::MapExisting(name, host, st)) return FALSE;
+  bool cached = false;
+  if (!plat::MapPathTrusting(name, host, cached)) return FALSE;
+  if (!plat::StatPath(host, st)) {
+    if (!cached) {
+      SetLastError(plat::ErrnoToWin(errno, &host));
+      return FALSE;
+    }
+    if (!plat::MapExisting(name, host, st)) return FALSE;
+  }
   WIN32_FIND_DATAW fd;
   plat::FillFindData(host, std::string(), st, fd);
   WIN32_FILE_ATTRIBUTE_DATA out{fd.dwFileAttributes, fd.ftCreationTime, fd.ftLastAccessTime,

@@ -25,6 +25,7 @@
 #include "internal/identity.h"
 #include "internal/plat_internal.h"
 #include "internal/value_store.h"
+#include "plat/load.h"
 #include "plat/spooler.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
@@ -428,6 +429,44 @@ std::shared_ptr<const ValuePack> KeptPack(const std::string& key_dir, bool* lega
   return pack;
 }
 
+// Printer-data values set inside a batch (PlatDataBatchBegin), by key
+// folder in the order first set, held here until the batch ends and then
+// written with one rewrite of each key's pack: a walk that stores a few
+// hundred values of one key replaces its file once, not once per value.
+// Nothing is held across the batch: each key is updated at the end under
+// its lock as any write is, so values another process wrote meanwhile are
+// kept. Every thread of this process reads a held value as set. A removal,
+// and any write outside a batch to a key with values held, writes what the
+// key holds first, so writes land in the order they were made. The mutex
+// is held while a batch is written, so a write made meanwhile waits.
+struct HeldKey {
+  std::string dir;
+  ValuePack pack;
+};
+std::mutex g_batch_mu;
+int g_batch_depth = 0;
+std::vector<HeldKey>& HeldKeys() {
+  static auto* held = new std::vector<HeldKey>;  // outlives every static destructor
+  return *held;
+}
+
+HeldKey* FindHeld(const std::string& dir) {
+  for (HeldKey& k : HeldKeys())
+    if (k.dir == dir) return &k;
+  return nullptr;
+}
+
+// The value held for name in key folder dir: copied into *out, true when
+// there is one.
+bool ReadHeld(const std::string& dir, std::u16string_view name, StoredValue* out) {
+  std::lock_guard<std::mutex> guard(g_batch_mu);
+  const HeldKey* key = FindHeld(dir);
+  const StoredValue* v = key ? key->pack.Find(name) : nullptr;
+  if (!v) return false;
+  *out = *v;
+  return true;
+}
+
 DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE data, DWORD size,
                LPDWORD needed) {
   auto h = GetHandle(printer);
@@ -437,15 +476,23 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
   // A value found in the printer's folder shows the printer is still
   // there; only a value not found asks whether its printer is.
   const std::string dir = DataKeyDir(*h, key);
-  bool legacy = false, damaged = false;
-  std::shared_ptr<const ValuePack> pack = KeptPack(dir, &legacy, &damaged);
-  // Damage is told, not read as a key without values.
-  if (damaged) return ERROR_FILE_CORRUPT;
+  // A value set in a batch not yet written is read as set.
+  StoredValue held;
+  std::shared_ptr<const ValuePack> pack;
   std::shared_ptr<const StoredValue> single;
-  const StoredValue* found = pack ? pack->Find(value) : nullptr;
-  if (legacy) {
-    single = KeptValues().Get(ValuePath(dir, value, ""), [](std::string_view raw, StoredValue& v) { return ValueParse(raw, v); });
-    found = single.get();
+  const StoredValue* found = nullptr;
+  if (ReadHeld(dir, value, &held)) {
+    found = &held;
+  } else {
+    bool legacy = false, damaged = false;
+    pack = KeptPack(dir, &legacy, &damaged);
+    // Damage is told, not read as a key without values.
+    if (damaged) return ERROR_FILE_CORRUPT;
+    found = pack ? pack->Find(value) : nullptr;
+    if (legacy) {
+      single = KeptValues().Get(ValuePath(dir, value, ""), [](std::string_view raw, StoredValue& v) { return ValueParse(raw, v); });
+      found = single.get();
+    }
   }
   if (!found) {
     struct stat st;
@@ -556,6 +603,24 @@ bool DataWriteFails() {
   return false;
 }
 
+// Writes the values held for one key (g_batch_mu held); the key is no
+// longer held after.
+DWORD WriteHeld(std::vector<HeldKey>::iterator it) {
+  HeldKey key = std::move(*it);
+  HeldKeys().erase(it);
+  return UpdatePack(key.dir, [&](ValuePack& pack) {
+    for (const StoredValue& v : key.pack.values) pack.Set(v.name, v.type, v.data);
+    return true;
+  });
+}
+
+// Writes what is held for dir, if anything (g_batch_mu held).
+DWORD WriteHeldOf(const std::string& dir) {
+  for (auto it = HeldKeys().begin(); it != HeldKeys().end(); ++it)
+    if (it->dir == dir) return WriteHeld(it);
+  return ERROR_SUCCESS;
+}
+
 DWORD WriteData(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, LPBYTE data, DWORD size) {
   if (DataWriteFails()) return ERROR_WRITE_FAULT;
   auto h = GetHandle(printer);
@@ -566,6 +631,14 @@ DWORD WriteData(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, LPBYTE d
   std::string dir = DataKeyDir(*h, key);
   if (!MakeDirs(h->dir + "/data") || !KeyCreate(dir, key, nullptr)) return ERROR_WRITE_FAULT;
   std::string_view bytes(reinterpret_cast<const char*>(data), data ? size : 0);
+  std::lock_guard<std::mutex> guard(g_batch_mu);
+  if (g_batch_depth > 0) {
+    HeldKey* key = FindHeld(dir);
+    if (!key) key = &HeldKeys().emplace_back(HeldKey{dir, ValuePack{}});
+    key->pack.Set(value, type, bytes);
+    return ERROR_SUCCESS;
+  }
+  if (WriteHeldOf(dir) != ERROR_SUCCESS) return ERROR_WRITE_FAULT;
   return UpdatePack(dir, [&](ValuePack& pack) {
     pack.Set(value, type, bytes);
     return true;
@@ -579,6 +652,8 @@ DWORD RemoveData(HANDLE printer, LPCWSTR key, LPCWSTR value) {
   if (!CanAdminister(*h)) return ERROR_ACCESS_DENIED;
   const std::string dir = DataKeyDir(*h, key);
   if (!IsDir(dir)) return ERROR_FILE_NOT_FOUND;
+  std::lock_guard<std::mutex> guard(g_batch_mu);
+  if (WriteHeldOf(dir) != ERROR_SUCCESS) return ERROR_WRITE_FAULT;
   const DWORD e = UpdatePack(dir, [&](ValuePack& pack) { return pack.Erase(value); });
   return e == ERROR_SUCCESS || e == ERROR_FILE_NOT_FOUND ? e : static_cast<DWORD>(ERROR_WRITE_FAULT);
 }
@@ -1018,6 +1093,12 @@ WINBASEAPI DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR key, LPBYTE buffer, 
   *returned = 0;
   std::string dir = plat::DataKeyDir(*h, key);
   if (!plat::IsDir(dir)) return ERROR_FILE_NOT_FOUND;
+  // A key with values held in a batch is written first, so the list is
+  // the file's.
+  {
+    std::lock_guard<std::mutex> guard(plat::g_batch_mu);
+    if (plat::WriteHeldOf(dir) != ERROR_SUCCESS) return ERROR_WRITE_FAULT;
+  }
   bool legacy = false, damaged = false;
   std::shared_ptr<const plat::ValuePack> pack = plat::KeptPack(dir, &legacy, &damaged);
   if (damaged) return ERROR_FILE_CORRUPT;
@@ -1333,4 +1414,19 @@ WINBASEAPI DWORD PlatAddJob(HANDLE printer, const WCHAR* document, const DEVMODE
     return 0;
   }
   return id;
+}
+
+WINBASEAPI void PlatDataBatchBegin() {
+  std::lock_guard<std::mutex> guard(plat::g_batch_mu);
+  ++plat::g_batch_depth;
+}
+
+WINBASEAPI BOOL PlatDataBatchEnd() {
+  std::lock_guard<std::mutex> guard(plat::g_batch_mu);
+  if (plat::g_batch_depth > 0) --plat::g_batch_depth;
+  if (plat::g_batch_depth > 0) return TRUE;
+  BOOL ok = TRUE;
+  while (!plat::HeldKeys().empty())
+    if (plat::WriteHeld(plat::HeldKeys().begin()) != ERROR_SUCCESS) ok = FALSE;
+  return ok;
 }

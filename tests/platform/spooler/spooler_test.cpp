@@ -451,6 +451,73 @@ TEST(PrinterData, AWriteAfterAnotherProcessesWriteKeepsIt) {
   ClosePrinter(h);
 }
 
+// Values set in a batch are read back as set by this process at once, and
+// reach the key's file only when the batch ends, all in one rewrite; a
+// value another process writes meanwhile is kept, and a removal inside the
+// batch comes after the values set before it.
+TEST(PrinterData, ABatchIsReadAsSetWrittenAtItsEndAndKeepsAnotherProcessesWrites) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  auto set = [&](const char16_t* name, DWORD v) {
+    return SetPrinterDataW(h, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4);
+  };
+  auto get = [&](const char16_t* name, DWORD* v) {
+    DWORD type = 0, needed = 0;
+    return GetPrinterDataW(h, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(v), 4, &needed);
+  };
+  ASSERT_EQ(set(u"Before", 1), 0u);
+  // The other process starts before the batch, so it holds nothing of it.
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char c;
+    if (read(go[0], &c, 1) != 1) _exit(2);
+    DWORD v = 0;
+    // Not written yet: the batch is still open.
+    const bool unseen = get(u"A", &v) == ERROR_FILE_NOT_FOUND;
+    const bool wrote = set(u"Theirs", 2) == ERROR_SUCCESS;
+    if (write(done[1], "x", 1) != 1) _exit(2);
+    _exit(unseen && wrote ? 0 : 1);
+  }
+  PlatDataBatchBegin();
+  EXPECT_EQ(set(u"A", 10), 0u);
+  EXPECT_EQ(set(u"B", 20), 0u);
+  EXPECT_EQ(set(u"a", 11), 0u);
+  DWORD v = 0;
+  EXPECT_EQ(get(u"A", &v), 0u);
+  EXPECT_EQ(v, 11u);
+  char c;
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  ASSERT_EQ(read(done[0], &c, 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"B")), 0u);
+  EXPECT_EQ(set(u"C", 30), 0u);
+  EXPECT_TRUE(PlatDataBatchEnd());
+  for (auto [name, want] : {std::pair{u"Before", 1u}, std::pair{u"Theirs", 2u}, std::pair{u"A", 11u}, std::pair{u"C", 30u}}) {
+    v = 0;
+    EXPECT_EQ(get(name, &v), 0u);
+    EXPECT_EQ(v, want);
+  }
+  EXPECT_EQ(get(u"B", &v), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // The key lists its values in the order they were first set, the name
+  // spelled as first set.
+  DWORD needed = 0, returned = 0;
+  EnumPrinterDataExW(h, u"PrinterDriverData", nullptr, 0, &needed, &returned);
+  std::vector<BYTE> buf(needed);
+  ASSERT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", buf.data(), needed, &needed, &returned), 0u);
+  std::vector<std::u16string> names;
+  for (DWORD i = 0; i < returned; ++i)
+    names.emplace_back(reinterpret_cast<PRINTER_ENUM_VALUESW*>(buf.data())[i].pValueName);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Before", u"Theirs", u"A", u"C"}));
+  for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
+  ClosePrinter(h);
+}
+
 // Level 4: the names and attributes alone, in the two-call protocol.
 // Reads through an open handle are answered from what the process read
 // before while the stored files are unchanged; what another process changes

@@ -37,3 +37,24 @@ WINBASEAPI void PlatLoadKeep(LPCWSTR name, ULONGLONG stamp, const void* bytes, D
 // Copies the block kept under name, stamp and size into out (size bytes);
 // FALSE, out untouched, when there is none.
 WINBASEAPI BOOL PlatLoadCopyKept(LPCWSTR name, ULONGLONG stamp, void* out, DWORD size);
+
+// Between PlatDataBatchBegin and PlatDataBatchEnd, the printer-data values
+// this process sets are held and written when the batch ends, one rewrite
+// of each key's stored values for the whole batch: a walk that stores a few
+// hundred values of one key replaces its file once. Each key is updated
+// then under its lock, as a single write is, so what another process wrote
+// meanwhile is kept; every thread of this process reads a held value as
+// set; a removal, a listing, or a write outside the batch to a key with
+// values held writes them first. Batches nest: the outermost end writes.
+// PlatDataBatchEnd is FALSE when a held value could not be written.
+WINBASEAPI void PlatDataBatchBegin();
+WINBASEAPI BOOL PlatDataBatchEnd();
+
+// One batch for the life of the object.
+class PlatDataBatchScope {
+ public:
+  PlatDataBatchScope() { PlatDataBatchBegin(); }
+  ~PlatDataBatchScope() { PlatDataBatchEnd(); }
+  PlatDataBatchScope(const PlatDataBatchScope&) = delete;
+  PlatDataBatchScope& operator=(const PlatDataBatchScope&) = delete;
+};
