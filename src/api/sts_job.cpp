@@ -450,15 +450,16 @@ bool UserIdForMethod(DriverContext* ctx, uint32_t flags, const std::string& user
   return !ItemText(ctx, ItemId::zdmUserID).empty();
 }
 
-// The stored password of a version 2 record: empty or 4-8 digits.
-bool StoredPassword8(DriverContext* ctx, const std::string& s, int32_t width, bool charError) {
+// The stored password of save and print-and-save: empty, or 4-8
+// characters that are all digits (else error 11).
+bool StoredPasswordOfSave(DriverContext* ctx, const std::string& s) {
   if (s.empty()) return true;
   if (s.size() < 4 || s.size() > 8) return false;
   if (!AllDigits(s)) {
-    if (charError) ApiSetLastError(ctx, kErrCharacters);
+    ApiSetLastError(ctx, kErrCharacters);
     return false;
   }
-  return width != 4 || s.size() <= 4 || charError;
+  return true;
 }
 
 bool DocumentName(DriverContext* ctx, const std::string& s) {
@@ -540,7 +541,7 @@ bool CheckPrintMethod(DriverContext* ctx, int32_t method, uint32_t flags, int32_
       const uint32_t docFlag = method == 9 ? PmFlag::kDocumentSave : PmFlag::kDocumentPrintSave;
       const uint32_t storedFlag = method == 9 ? PmFlag::kStoredSave : PmFlag::kStoredPrintSave;
       if ((flags & docFlag) && !DocumentName(ctx, t.document)) return false;
-      if ((flags & storedFlag) && !StoredPassword8(ctx, t.storedPassword8, width, true)) return false;
+      if ((flags & storedFlag) && !StoredPasswordOfSave(ctx, t.storedPassword8)) return false;
       if ((flags & PmFlag::kSharedData) && ApiIsItemAvailable(ctx, ItemId::zdmSharedPrnData) &&
           !Passes(ctx, ItemId::zdmSharedPrnData, r.sharedData))
         return false;
@@ -1090,7 +1091,7 @@ LONG SetAuthUser(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   // must be given.
   AuthUserRecord current{};
   current.version = 1;
-  if (StsGetAuthMode(ctx, 59, &current, 1) > 0 && ApiGetVersion() == 12 && current.mode == 2 && password.empty())
+  if (StsGetAuthMode(ctx, 59, &current, 1) > 0 && ApiGetVersion() >= 12 && current.mode == 2 && password.empty())
     return -1;
   if (password.size() > longestPassword || !AuthChars(ctx, password, 2)) return -1;
   SetText(ctx, ItemId::wdmAuthenticationUserName, name);
@@ -1160,10 +1161,7 @@ LONG SetNetworkKey(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   const LONG oldSecure = Get(ctx, ItemId::zdmPrnFuncAuthenticationSecureMode);
   Set(ctx, ItemId::zdmPrnFuncAuthenticationMode, r.mode >= 1 ? 1 : 0);
   Set(ctx, ItemId::zdmPrnFuncAuthenticationSecureMode, r.mode == 2 ? 1 : 0);
-  if (!WriteAuthItems(ctx, oldMode, oldSecure)) {
-    ApiSetErrorFromSystem(ctx);
-    return -1;
-  }
+  if (!WriteAuthItems(ctx, oldMode, oldSecure)) return -1;
   if (r.mode == 2) {
     SetText(ctx, ItemId::wdmAuthenticationNetworkKey, key);
     Push(ctx, kJcMaskNetworkKey);
@@ -1185,19 +1183,43 @@ LONG VerifyNetworkKey(DriverContext* ctx, uint32_t, void* record, uint32_t) {
 
 }  // namespace
 
-#define ZEMA_STS_EXPORT(name, inner) \
-  LONG name(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) { return inner(ctx, id, record, arg); }
-ZEMA_STS_EXPORT(StsSetSettingsFile, SetSettingsFile)
-ZEMA_STS_EXPORT(StsSetPrintMethod, SetPrintMethod)
-ZEMA_STS_EXPORT(StsVerifyPrintMethod, VerifyPrintMethod)
-ZEMA_STS_EXPORT(StsSetWatermarkEdit, SetWatermarkEdit)
-ZEMA_STS_EXPORT(StsSetHeaderFooter, SetHeaderFooter)
-ZEMA_STS_EXPORT(StsVerifyHeaderFooter, VerifyHeaderFooter)
-ZEMA_STS_EXPORT(StsSetMisc, SetMisc)
-ZEMA_STS_EXPORT(StsVerifyMisc, VerifyMisc)
-ZEMA_STS_EXPORT(StsSetCopyProtect, SetCopyProtect)
-ZEMA_STS_EXPORT(StsVerifyCopyProtect, VerifyCopyProtect)
-ZEMA_STS_EXPORT(StsSetAuthUser, SetAuthUser)
-ZEMA_STS_EXPORT(StsSetNetworkKey, SetNetworkKey)
-ZEMA_STS_EXPORT(StsVerifyNetworkKey, VerifyNetworkKey)
-#undef ZEMA_STS_EXPORT
+// The handlers as the handler table names them.
+LONG StsSetSettingsFile(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return SetSettingsFile(ctx, id, record, arg);
+}
+LONG StsSetPrintMethod(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return SetPrintMethod(ctx, id, record, arg);
+}
+LONG StsVerifyPrintMethod(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return VerifyPrintMethod(ctx, id, record, arg);
+}
+LONG StsSetWatermarkEdit(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return SetWatermarkEdit(ctx, id, record, arg);
+}
+LONG StsSetHeaderFooter(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return SetHeaderFooter(ctx, id, record, arg);
+}
+LONG StsVerifyHeaderFooter(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return VerifyHeaderFooter(ctx, id, record, arg);
+}
+LONG StsSetMisc(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return SetMisc(ctx, id, record, arg);
+}
+LONG StsVerifyMisc(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return VerifyMisc(ctx, id, record, arg);
+}
+LONG StsSetCopyProtect(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return SetCopyProtect(ctx, id, record, arg);
+}
+LONG StsVerifyCopyProtect(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return VerifyCopyProtect(ctx, id, record, arg);
+}
+LONG StsSetAuthUser(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return SetAuthUser(ctx, id, record, arg);
+}
+LONG StsSetNetworkKey(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return SetNetworkKey(ctx, id, record, arg);
+}
+LONG StsVerifyNetworkKey(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
+  return VerifyNetworkKey(ctx, id, record, arg);
+}
