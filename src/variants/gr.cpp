@@ -11,5 +11,6 @@ namespace {
 #include "variants/nonwindow_lock_hook.h"
 #include "variants/nonwindow_summary_hook.h"
 #include "variants/nonwindow_chapter_hook.h"
+#include "variants/nonwindow_stamp_color_hooks.h"
 #include "variants/nonwindow_messages.h"
 #include "variants/image_steps.h"
