@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "api/exc_handle.h"
 #include "api/zemaexc_pjl.h"
@@ -10,7 +11,10 @@
 #include "devmode/caps_values.h"
 #include "rules/judge_computed.h"
 #include "settings/context.h"
+#include "settings/item_ids.h"
 #include "settings/item_values.h"
+#include "storage/settings_kept.h"
+#include "storage/user_lists.h"
 #include "variants/export.h"
 
 namespace {
@@ -206,11 +210,112 @@ ZEMA_EXPORT int32_t ExcGetPrinterValue(ExcHandle* h, const char* name, uint32_t 
   return ExcCopyOut(text, static_cast<uint32_t>(strlen(text) + 1), size, buf, len);
 }
 
-// Stored stamps are not kept by this build, so no stamp has lines: the
-// list is empty for either kind.
+namespace {
+
+// One line of a stamp in the watermark list: the kind of stamp it belongs
+// to (0 text, 1 image, 16 both), the rows skipped after it (the page range
+// after the page choice), how the value is written and the item.
+struct WatermarkRow {
+  BYTE kind;
+  BYTE skip;
+  WORD format;
+  WORD item;
+};
+constexpr BYTE kWatermarkBoth = 16;
+constexpr WORD kWatermarkFixed = 256;  // the fixed line WMKORDER = PAPER
+constexpr WORD kWatermarkPageItem = ItemId::wdmWmPage;
+
+// In the order the printer takes them; the item's data-file record gives
+// the line's command text.
+constexpr WatermarkRow kWatermarkRows[] = {
+    {0, 0, kPjlFormatString, ItemId::wdmWmChar},     {1, 0, kPjlFormatString, ItemId::wdmWmImage},
+    {16, 2, kPjlFormatBoolean, ItemId::wdmWmPage},   {16, 0, kPjlFormatNumber, ItemId::wdmWmStartPage},
+    {16, 0, kPjlFormatNumber, ItemId::wdmWmEndPage}, {16, 0, kWatermarkFixed, 0},
+    {16, 0, kPjlFormatNames, ItemId::wdmWmPosi},     {16, 0, kPjlFormatBoolean, ItemId::wdmWmOpaque},
+    {0, 0, kPjlFormatNumber, ItemId::wdmWmDensity},  {1, 0, kPjlFormatNumber, ItemId::wdmWmFontScale},
+    {0, 0, kPjlFormatNames, ItemId::wdmWmEffect},    {0, 0, kPjlFormatNumber, ItemId::wdmWmAngle},
+    {0, 0, kPjlFormatString, ItemId::wdmWmFontName}, {0, 0, kPjlFormatNumber, ItemId::wdmWmFontPoint},
+    {0, 0, kPjlFormatNames, ItemId::wdmWmFontStyle}, {0, 0, kPjlFormatNumber, ItemId::wdmWmColorR},
+    {0, 0, kPjlFormatNumber, ItemId::wdmWmColorG},   {0, 0, kPjlFormatNumber, ItemId::wdmWmColorB},
+};
+static_assert(std::size(kWatermarkRows) == 18);
+
+// The value text of a row's item: a number as its shown value, a choice as
+// its option's text (a two-valued choice of the data file may be a pick
+// list), a text quoted. False when it formats to nothing.
+bool WatermarkValue(ExcHandle* h, const WatermarkRow& row, const UiRecord& ui, char out[kPjlTokenField]) {
+  const LONG shown = ItemGetShownById(h->ctx, row.item);
+  if (row.format == kPjlFormatNumber) {
+    snprintf(out, kPjlTokenField, "%d", static_cast<int>(shown));
+    return true;
+  }
+  PjlVariable var{};
+  var.itemId = row.item;
+  var.format = row.format;
+  if (row.format == kPjlFormatBoolean && (ui.type & kUiPickOne)) var.format = kPjlFormatNames;
+  if (row.format == kPjlFormatNames && (ui.type & kUiBoolean)) var.format = kPjlFormatBoolean;
+  return ExcFormatUiValue(h, &var, shown, out);
+}
+
+// A stamp's lines: every row of its kind or of both kinds. A row's line is
+// its command prefix (without the quote that ends it), the value and the
+// suffix (without the quote that starts it); a row without a data-file
+// record, or whose value formats to nothing, writes nothing and skips
+// nothing.
+void ExcWriteWatermarks(ExcHandle* h, int32_t kind, PjlText* out) {
+  const DataImage* image = h->ctx->image;
+  const BYTE wanted = kind != 0 ? 1 : 0;
+  for (size_t i = 0; i < std::size(kWatermarkRows); ++i) {
+    const WatermarkRow& row = kWatermarkRows[i];
+    if (row.kind != wanted && row.kind != kWatermarkBoth) continue;
+    if (row.format == kWatermarkFixed) {
+      out->AppendSetLine("WMKORDER", "PAPER");
+      continue;
+    }
+    const DWORD off = ExcFindUiRecord(h->ctx, row.item);
+    if (off == 0) continue;
+    const UiRecord ui = ImgRec<UiRecord>(image, off);
+    char value[kPjlTokenField];
+    if (!WatermarkValue(h, row, ui, value) || value[0] == 0) continue;
+    const CommandPair pair = ui.commands ? ImgRec<CommandPair>(image, ui.commands) : CommandPair{};
+    const char* prefix = ImgStr(image, pair.prefix);
+    const char* suffix = ImgStr(image, pair.suffix);
+    if (prefix != nullptr) {
+      size_t n = strlen(prefix);
+      if (n > 0 && prefix[n - 1] == '"') --n;
+      out->Append(prefix, n);
+    }
+    out->Append(value);
+    if (suffix != nullptr) out->Append(suffix[0] == '"' ? suffix + 1 : suffix);
+    // The page range follows only a stamp on chosen pages (the page
+    // choice's stored value 1; its shown value is a value id, never 0).
+    if (row.skip != 0 && !(row.item == kWatermarkPageItem && ItemGetById(h->ctx, row.item) != 0)) i += row.skip;
+  }
+}
+
+}  // namespace
+
+// The stored stamps of a kind, each loaded on a copy of the settings that
+// is put back afterwards: one NUL-ended block of lines per stamp, and a NUL
+// after the last block; nothing at all without a stamp of that kind.
 ZEMA_EXPORT int32_t ExcGetWaterMarkList(ExcHandle* h, int32_t kind, uint32_t size, char* buf,
                                         uint32_t* len) {
   if (!h) return -1;
   if (len) *len = 0;
-  return 0;
+  if (!h->ctx || !h->ctx->image) return ExcCopyOut("", 0, size, buf, len);
+  PjlText text;
+  {
+    SettingsKept kept(h->ctx);
+    const int count = ListGetStampCount(h->ctx);
+    for (int n = 0; n < count; ++n) {
+      if (!ListLoadStamp(h->ctx, n)) continue;
+      const LONG stampKind = static_cast<LONG>(ItemGetById(h->ctx, ItemId::zdmWmKind));
+      if (!((stampKind == 1 && kind == 0) || (stampKind == 2 && kind != 0))) continue;
+      ExcWriteWatermarks(h, kind, &text);
+      text.AppendNul();
+    }
+  }
+  if (text.size() > 0) text.AppendNul();
+  if (text.failed()) return -1;
+  return ExcCopyOut(text.data(), static_cast<uint32_t>(text.size()), size, buf, len);
 }

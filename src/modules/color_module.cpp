@@ -85,27 +85,26 @@ void ClearSelection(DriverContext* ctx, WORD controlId) {
   ItemSetShown(ctx, c->item, -1);
 }
 
-// The per-context state of the module: the adjustment items the colour
-// picture of this context shows (its own copy, so two sheets in one process
-// never see each other's object).
+// The per-context state of the module: the colour picture's sub-record of
+// this context (its own copy, so two sheets in one process never see each
+// other's object).
 struct ColorPrivate {
-  WORD adjustItems[6];
-  LONG rebound;  // 0 until the first rebinding
+  ColorBalanceSubRecord balance;
+  WORD filled;  // 0 until the first binding or rebinding
 };
 static_assert(sizeof(ColorPrivate) == kColorPrivateSize);
+static_assert(offsetof(ColorPrivate, balance) == 0 && offsetof(ColorPrivate, filled) == 18);
 
-const ColorPrivate* PrivateOf(DriverContext* ctx) {
+ColorPrivate* PrivateOf(DriverContext* ctx) {
   WorkArea* wa = CtxWork(ctx);
   if (wa == nullptr || wa->modules == nullptr) return nullptr;
   for (LONG i = 0; i < wa->modules->count; ++i) {
     const FeatureModule& m = wa->modules->modules[i];
     if (m.fnCommand == ColorPageCommand && m.privateSize >= static_cast<LONG>(sizeof(ColorPrivate)))
-      return static_cast<const ColorPrivate*>(m.privateData);
+      return static_cast<ColorPrivate*>(m.privateData);
   }
   return nullptr;
 }
-
-ColorPrivate* MutablePrivateOf(DriverContext* ctx) { return const_cast<ColorPrivate*>(PrivateOf(ctx)); }
 
 constexpr WORD kAdjustItems[4][6] = {
     {970, 973, 976, 979, 982, 985},  // text
@@ -172,10 +171,16 @@ LONG CopyUserLists(DriverContext* ctx, const ModEvCopyUserListsArgs* a) {
   const WCHAR* section = IniGetLanguageCode(ctx);
   if (section == nullptr || section[0] == 0) return 0;
   WCHAR text[16];
-  const int max = static_cast<int>(static_cast<INT>(IniGetInt(section, u"CmmMax", 0, a->sourceIni)));
+  // A source without a limit (no INI of the driver's, or one that names no
+  // list) leaves the destination's: a limit of 0 written in its place would
+  // make the list refuse every entry.
+  WCHAR max[16] = {};
+  IniGetString(section, u"CmmMax", u"", max, 16, a->sourceIni);
+  if (max[0] != 0) {
+    WFormat(text, 16, u"%d", static_cast<int>(WToI(max)));
+    IniWriteString(section, u"CmmMax", text, a->destinationIni);
+  }
   const int def = static_cast<int>(static_cast<INT>(IniGetInt(section, u"CmmDefault", 0, a->sourceIni)));
-  WFormat(text, 16, u"%d", max);
-  IniWriteString(section, u"CmmMax", text, a->destinationIni);
   WFormat(text, 16, u"%d", def);
   IniWriteString(section, u"CmmDefault", text, a->destinationIni);
   WCHAR have[16] = {};
@@ -438,10 +443,12 @@ int ColorPageRebind(DriverContext* ctx, int object) {
     PageRecord* page = CtxFindPageById(ctx, row->page);
     ControlRecord* c = page ? CtxFindControlById(ctx, page, row->control) : nullptr;
     if (row->control == kPictureAdjust) {
-      // The picture's adjustment items are this context's own.
-      if (ColorPrivate* p = MutablePrivateOf(ctx)) {
-        for (int i = 0; i < 6; ++i) p->adjustItems[i] = kAdjustItems[object][i];
-        p->rebound = 1;
+      // The picture's adjustment items are this context's own copy.
+      if (ColorPrivate* p = PrivateOf(ctx)) {
+        ColorBalanceSubRecord copy = p->balance;
+        copy.head[0] = kColorBalanceSubKind;
+        for (int i = 0; i < 6; ++i) copy.items[i] = kAdjustItems[object][i];
+        ColorPageSetBalanceRecord(ctx, c, copy);
         for (int i = 0; i < 6; ++i) MarkChanged(ItemFindById(ctx, kAdjustItems[object][i]));
       }
       continue;
@@ -458,7 +465,16 @@ int ColorPageRebind(DriverContext* ctx, int object) {
 
 const WORD* ColorPageContextAdjustItems(DriverContext* ctx) {
   const ColorPrivate* p = PrivateOf(ctx);
-  return p != nullptr && p->rebound ? p->adjustItems : kAdjustItems[kColorObjectCommon];
+  return p != nullptr && p->filled ? p->balance.items : kAdjustItems[kColorObjectCommon];
+}
+
+int ColorPageSetBalanceRecord(DriverContext* ctx, ControlRecord* picture, const ColorBalanceSubRecord& copy) {
+  ColorPrivate* p = PrivateOf(ctx);
+  if (p == nullptr) return 0;
+  p->balance = copy;
+  p->filled = 1;
+  if (picture != nullptr) picture->subRecord = reinterpret_cast<const ControlSubRecord*>(&p->balance);
+  return 1;
 }
 
 // ---------------------------------------------------------------------------

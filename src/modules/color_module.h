@@ -11,8 +11,10 @@
 #include "settings/context.h"
 #include "settings/modules.h"
 
-// Per-context private data of the module (its record's private size).
-inline constexpr LONG kColorPrivateSize = 16;
+// Per-context private data of the module (its record's private size): the
+// colour picture's kind-1 sub-record (18 bytes) and a word saying whether it
+// was filled.
+inline constexpr LONG kColorPrivateSize = 20;
 
 LONG ColorPageCommand(DriverContext* ctx, WORD command, void* priv);
 LONG ColorPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
@@ -114,5 +116,21 @@ const WORD* ColorPageAdjustItems(int object);
 // rebound.
 int ColorPageRebind(DriverContext* ctx, int object);
 // The six adjustment items the colour picture of this context shows since
-// its last rebinding (the common items before any).
+// its last rebinding or binding (the common items before either).
 const WORD* ColorPageContextAdjustItems(DriverContext* ctx);
+
+// The colour picture 2249 of the balance dialog lists its six adjustment
+// items in a kind-1 sub-record: three head words (the kind first) and six
+// item ids. Each context keeps its own copy, which the picture's control
+// record points at, so two sheets of one process editing different drawing
+// objects never show each other's items.
+inline constexpr WORD kColorBalanceSubKind = 1;
+struct ColorBalanceSubRecord {
+  WORD head[3];
+  WORD items[6];
+};
+static_assert(sizeof(ColorBalanceSubRecord) == 18);
+// Takes copy as the context's sub-record of the colour picture (its items
+// already item ids) and points the picture's control record at it. 0 when
+// the context has no private data of the module.
+int ColorPageSetBalanceRecord(DriverContext* ctx, ControlRecord* picture, const ColorBalanceSubRecord& copy);

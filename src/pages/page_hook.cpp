@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "modules/color_module.h"
 #include "rules/control_rules.h"
 #include "rules/dm_repair.h"
 #include "settings/build_constants.h"
@@ -238,18 +239,12 @@ constexpr ItemAlias kItemAliases[] = {
 };
 
 // ---------------------------------------------------------------------------
-// The two sub-records shared by the process: copies whose entries are item
-// ids in place of control ids or feature keys.
+// The sub-records of two pictures, copied with item ids in place of
+// control ids or feature keys: the colour picture's copy is each context's
+// own (the colour module rebinds it per drawing object), the stamp
+// preview's is shared by the process.
 
-constexpr WORD kBalanceSubKind = 1;
-constexpr int kBalanceHeadWords = 3;
-constexpr int kBalanceEntries = 6;
 constexpr WORD kBalanceDefaultFirst = ItemId::zdmBrightness;  // an empty entry: 138 + its position
-struct BalanceSubRecord {
-  WORD words[kBalanceHeadWords + kBalanceEntries];
-};
-static_assert(sizeof(BalanceSubRecord) == 18, "kind-1 sub-record is 18 bytes");
-
 constexpr WORD kStampSubKind = 8;
 constexpr int kStampWords = 14;
 constexpr int kStampFontWord = 2;
@@ -259,7 +254,6 @@ struct StampSubRecord {
 };
 static_assert(sizeof(StampSubRecord) == 30, "kind-8 sub-record is 30 bytes");
 
-BalanceSubRecord gBalanceCopy;
 StampSubRecord gStampCopy;
 
 constexpr PageControl kBalanceControl = {1038, 2249};
@@ -268,11 +262,10 @@ constexpr WORD kStampControlId = 2039;
 
 void ShareSubRecords(DriverContext* ctx) {
   ControlRecord* balance = Find(ctx, kBalanceControl);
-  if (const ControlSubRecord* sub = CtlGetSubRecord(balance, kBalanceSubKind)) {
-    const auto* src = reinterpret_cast<const BalanceSubRecord*>(sub);
-    BalanceSubRecord copy = *src;
-    for (int i = 0; i < kBalanceEntries; ++i) {
-      WORD& w = copy.words[kBalanceHeadWords + i];
+  if (const ControlSubRecord* sub = CtlGetSubRecord(balance, kColorBalanceSubKind)) {
+    ColorBalanceSubRecord copy = *reinterpret_cast<const ColorBalanceSubRecord*>(sub);
+    for (int i = 0; i < 6; ++i) {
+      WORD& w = copy.items[i];
       if (w == 0) {
         w = static_cast<WORD>(kBalanceDefaultFirst + i);
       } else {
@@ -280,8 +273,7 @@ void ShareSubRecords(DriverContext* ctx) {
         w = c != nullptr && c->item != nullptr ? c->item->id : 0;
       }
     }
-    gBalanceCopy = copy;
-    balance->subRecord = reinterpret_cast<const ControlSubRecord*>(&gBalanceCopy);
+    ColorPageSetBalanceRecord(ctx, balance, copy);
   }
   ControlRecord* stamp = Find(ctx, kStampControl);
   if (const ControlSubRecord* sub = CtlGetSubRecord(stamp, kStampSubKind)) {

@@ -219,6 +219,10 @@ void DlgRememberFolder(const PageRecord* page, DriverContext* ctx, const WCHAR* 
 int DlgGetRememberedFolder(const PageRecord* page, DriverContext* ctx, WCHAR* out, int chars);
 // The hook of every file dialog of the pages.
 UINT_PTR CALLBACK DlgFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The hook of the colour-profile browse (color_page_hook.cpp): the help
+// messages are swallowed, the rest is the file dialogs' hook, whose OK takes
+// only a printer profile of the maker's colour management.
+UINT_PTR CALLBACK ColorPageProfileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The longest path a file dialog hands on.
 inline constexpr int kDlgPathLimit = 258;
 // The path a name typed into a file dialog stands for: a name with a drive

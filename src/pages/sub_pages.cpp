@@ -3,6 +3,7 @@
 // the user accepts and is rolled back otherwise.
 #include <cstring>
 
+#include "modules/color_module.h"
 #include "modules/preset_module.h"
 #include "pages/page_hook.h"
 #include "pages/pages.h"
@@ -42,6 +43,10 @@ constexpr WORD kPictureNameControl = 2341;
 constexpr WORD kOverlayNameControl = 2586;
 constexpr UINT kTitleOpen = 5002, kTitleOpenSave = 5003, kTitleBitmap = 5004, kTitleZpoSave = 5008,
                kTitleZpoRefer = 5009, kTitleSave = 5010, kFilterZst = 376, kFilterBmp = 377, kFilterZpo = 433;
+// The colour-profile browse: its title, its filter and the filter of all
+// files, and the warning for a file that is not a printer profile.
+constexpr UINT kTitleProfile = 917, kFilterProfile = 918, kFilterAll = 920, kMessageNotProfile = 10077;
+constexpr WORD kProfilePathControl = 2825;
 constexpr UINT kStringNestedCaption = 5001;
 constexpr UINT kMessageFileNotUsable = 10043;
 constexpr UINT kMessageBadName = 10024;
@@ -314,7 +319,13 @@ UINT_PTR OnFileOk(HWND dialog, DriverContext* ctx, PageRecord* page) {
     return TRUE;
   }
   if (flags & kPageFileSaveZst) return OnSaveOk(dialog, ctx, page, path);
-  if (flags & kPageFileBitmap) {
+  if (flags & kPageFileProfile) {
+    // Only a printer profile of the maker's colour management is taken.
+    if (path[0] == 0 || !ColorPageIsPrinterProfile(path)) {
+      Warn(ctx, dialog, kMessageNotProfile);
+      return TRUE;
+    }
+  } else if (flags & kPageFileBitmap) {
     // Only a picture the stamps can draw is taken.
     HANDLE file = nullptr;
     if (path[0] == 0 || !ResOpenBmpFile(path, &file)) {
@@ -613,6 +624,7 @@ int PageIsNotFileDialogPage(const PageRecord* page) { return PageIsFileDialogPag
 
 const WCHAR* DlgGetFileFilter(const PageRecord* page) {
   if (page == nullptr) return u"*.zst";
+  if (page->flags & kPageFileProfile) return u"*.ncm";
   if (page->flags & kPageFileBitmap) return u"*.bmp";
   if (page->flags & (kPageFileZpoSave | kPageFileZpoRefer)) return u"*.zpo";
   return u"*.zst";
@@ -740,6 +752,11 @@ static void DlgPrepareFileDialog(DriverContext* ctx, const PageRecord* page, OPE
     CopyText(block->file, kScratchChars, pattern);
     AppendFilter(ctx, block->filter, &at, kFilterZst, pattern);
     title = (f & kPageFileOpenZst) ? kTitleOpen : (f & kPageFileOpenSaveZst) ? kTitleOpenSave : kTitleSave;
+  } else if (f & kPageFileProfile) {
+    ItemGetControlString(ctx, kProfilePathControl, block->file, kScratchChars);
+    AppendFilter(ctx, block->filter, &at, kFilterProfile, pattern);
+    AppendFilter(ctx, block->filter, &at, kFilterAll, u"*.*");
+    title = kTitleProfile;
   } else if (f & kPageFileBitmap) {
     ItemGetControlString(ctx, kPictureNameControl, block->file, kScratchChars);
     AppendFilter(ctx, block->filter, &at, kFilterBmp, pattern);
@@ -775,7 +792,9 @@ static int DlgRunFileDialog(DriverContext* ctx, const PageRecord* page, OPENFILE
     return 0;
   }
   if (f & kPageFolder) return 1;
-  if (f & kPageFileBitmap) ItemSetControlString(ctx, kPictureNameControl, file);
+  // The profile browse borrows the picture page: its file is the profile's.
+  if (f & kPageFileProfile) ItemSetControlString(ctx, kProfilePathControl, file);
+  else if (f & kPageFileBitmap) ItemSetControlString(ctx, kPictureNameControl, file);
   if (f & kPageFileZpoRefer) ItemSetControlString(ctx, kOverlayNameControl, file);
   if (f & kPageFileZpoSave) ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmOvlPath), file);
   // A multiple selection is its folder, a space and the names.
@@ -853,7 +872,7 @@ INT_PTR RunFileDialog(DriverContext* ctx, PageRecord* page, HWND parent) {
   ofn.hwndOwner = parent;
   ofn.hInstance = reinterpret_cast<HINSTANCE>(ResGetLangDll(ctx));
   ofn.lpTemplateName = MAKEINTRESOURCEW(page->pageId);
-  ofn.lpfnHook = DlgFileHook;
+  ofn.lpfnHook = (page->flags & kPageFileProfile) ? ColorPageProfileDialogHook : DlgFileHook;
   const WCHAR* pattern = DlgGetFileFilter(page);
   ofn.lpstrDefExt = (page->flags & kPageFolder) ? nullptr : pattern + 2;
   ofn.nFilterIndex = 1;

@@ -13,5 +13,6 @@ namespace {
 #include "variants/nonwindow_chapter_hook.h"
 #include "variants/nonwindow_stamp_preview.h"
 #include "variants/nonwindow_option_hook.h"
+#include "variants/nonwindow_stamp_color_hooks.h"
 #include "variants/nonwindow_messages.h"
 #include "variants/image_steps.h"

@@ -12,8 +12,6 @@ void SysRestoreClassWndProcs(DriverContext*, HWND) {}
 
 void PageSetControlText(DriverContext*, ControlRecord*, const WCHAR*) {}
 
-LONG StampPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
-LONG ColorPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 LONG PaperPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
 // The custom-paper page is refreshed (event 47) only where it is shown.

@@ -8,8 +8,8 @@ namespace {
 // The message boxes and the completion of resource strings are zemaui's
 // own (src/ui/messages.cpp, src/ui/res_text.cpp), and so is the page
 // framework's hook (src/pages/page_hook.cpp) and the page hooks of the
-// job-type, settings-lock, settings-summary, chapters, installed-options
-// and font-substitution modules
+// job-type, settings-lock, settings-summary, chapters, installed-options,
+// font-substitution, stamps and colour modules
 // (src/pages/*_page_hook.cpp); the other feature modules' page hooks
 // answer like the other two libraries.
 #include "variants/nonwindow_forms.h"

@@ -3,6 +3,8 @@
 // handle, with the caller's bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,12 @@
 #include "settings/context_steps.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
+#include "settings/devmode_layout.h"
+#include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/item_values.h"
+#include "storage/data_dirs.h"
+#include "storage/user_lists.h"
 
 namespace {
 
@@ -233,6 +241,62 @@ TEST_F(ExcOnPrinter, OptionsValuesAndWatermarks) {
   EXPECT_EQ(ExcGetWaterMarkList(nullptr, 0, 0, nullptr, &len), -1);
   EXPECT_EQ(ExcGetPrinterOption(nullptr, "TRAY", 0, nullptr, &len), -1);
   EXPECT_EQ(ExcGetPrinterValue(nullptr, "TRAY", 0, nullptr, &len), -1);
+}
+
+// The watermark list reads the stored stamps: a block of lines per stamp of
+// the asked kind (text 0, image 1), each line as the data file's command
+// gives it, the page range only for a stamp on chosen pages; an overlay
+// stamp is in neither list, and the handle's settings are left as they were.
+TEST_F(ExcOnPrinter, WatermarkListReadsTheStoredStamps) {
+  DriverContext* ctx = h_->ctx;
+  ASSERT_NE(DirCreateMachineDataFor(printer_), 0);
+  struct Stamp {
+    LONG kind;
+    const char16_t* text;  // the text, or the picture's file
+    LONG page, start, end;
+  } const stamps[] = {
+      {1, u"DRAFT", 0, 0, 0},
+      {2, u"C:\\pictures\\logo.bmp", 1, 2, 5},
+      {3, u"C:\\forms\\letter.zpo", 0, 0, 0},
+      {1, u"COPY", 1, 3, 4},
+  };
+  for (size_t n = 0; n < std::size(stamps); ++n) {
+    const Stamp& st = stamps[n];
+    ItemSetById(ctx, ItemId::zdmWmKind, st.kind);
+    ItemSetString(ctx, ItemFindById(ctx, st.kind == 1 ? ItemId::wdmWmChar : ItemId::wdmWmImage), st.text);
+    ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmWmFontName), u"Arial");
+    ItemSetById(ctx, ItemId::wdmWmPage, st.page);
+    ItemSetById(ctx, ItemId::wdmWmStartPage, st.start);
+    ItemSetById(ctx, ItemId::wdmWmEndPage, st.end);
+    ItemSetById(ctx, ItemId::wdmWmPosi, 16);
+    ItemSetById(ctx, ItemId::wdmWmOpaque, 1);
+    ItemSetById(ctx, ItemId::wdmWmDensity, 50);
+    ItemSetById(ctx, ItemId::wdmWmAngle, 45);
+    ItemSetById(ctx, ItemId::wdmWmFontPoint, 72);
+    ItemSetById(ctx, ItemId::wdmWmFontScale, 100);
+    ItemSetById(ctx, ItemId::wdmWmColorR, 255);
+    ASSERT_EQ(ListSaveStamp(ctx, static_cast<int>(n)), 1) << n;
+  }
+  ASSERT_EQ(ListGetStampCount(ctx), 4);
+  ItemSetById(ctx, ItemId::zdmWmKind, 0);
+  const std::vector<BYTE> before(ctx->settings, ctx->settings + kDmSettingsBufferSize);
+
+  auto textStamp = [](const std::string& text, const std::string& range) {
+    return "@PJL SET WMKCHAR=\"" + text + "\"\r\n@PJL SET WMKPAGE=" + range +
+           "@PJL SET WMKORDER = PAPER \r\n@PJL SET WMKPOSITION=16\r\n@PJL SET WMKOPAQUE=1\r\n"
+           "@PJL SET WMKDENSITY=50\r\n@PJL SET WMKEFFECT=0\r\n@PJL SET WMKANGLE=45\r\n"
+           "@PJL SET WMKFONT=\"Arial\"\r\n@PJL SET WMKPOINT=72\r\n@PJL SET WMKSTYLE=0\r\n"
+           "@PJL SET WMKCOLORR=255\r\n@PJL SET WMKCOLORG=0\r\n@PJL SET WMKCOLORB=0\r\n";
+  };
+  const std::string texts = TwoCall([&](uint32_t s, char* b, uint32_t* l) { return ExcGetWaterMarkList(h_, 0, s, b, l); });
+  EXPECT_EQ(texts, textStamp("DRAFT", "0\r\n") + '\0' +
+                       textStamp("COPY", "1\r\n@PJL SET WMKSTARTPAGE=3\r\n@PJL SET WMKENDPAGE=4\r\n") + '\0' + '\0');
+  const std::string images = TwoCall([&](uint32_t s, char* b, uint32_t* l) { return ExcGetWaterMarkList(h_, 1, s, b, l); });
+  EXPECT_EQ(images, std::string("@PJL SET WMKIMAGE=\"C:\\pictures\\logo.bmp\"\r\n@PJL SET WMKPAGE=1\r\n"
+                                "@PJL SET WMKSTARTPAGE=2\r\n@PJL SET WMKENDPAGE=5\r\n@PJL SET WMKORDER = PAPER \r\n"
+                                "@PJL SET WMKPOSITION=16\r\n@PJL SET WMKOPAQUE=1\r\n@PJL SET WMKSCALE=100\r\n") +
+                        '\0' + '\0');
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), ctx->settings)) << "the settings are put back";
 }
 
 TEST_F(ExcOnPrinter, CallsWithoutAHandle) {

@@ -426,4 +426,44 @@ TEST_F(PjlModelTest, TheCustomSizeGoesInDecipointsAfterTheCustomPaper) {
   CtxReleaseEx(ctx, kReleaseDestroy);
 }
 
+// The built-in model's job header carries the stamp while the stamp
+// function is on: a text stamp's text, font, angle and density, an image
+// stamp's picture; the page range only for a stamp on chosen pages; no
+// stamp lines with the function off or for an overlay.
+TEST_F(PjlModelTest, TheStampGoesInTheJobHeaderWhileItIsOn) {
+  DriverContext* ctx = Create();
+  ASSERT_NE(ctx, nullptr);
+  ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmWmChar), u"CONFIDENTIAL");
+  ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmWmImage), u"C:\\pictures\\logo.bmp");
+  ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmWmFontName), u"DejaVu Sans");
+  ItemSetById(ctx, ItemId::wdmWmAngle, 45);
+  ItemSetById(ctx, ItemId::wdmWmDensity, 30);
+  ItemSetById(ctx, ItemId::wdmWmFontPoint, 96);
+  struct Case {
+    const char* what;
+    LONG on, kind, page;
+    const char* expected;  // the stamp's lines, or null for none
+  } cases[] = {
+      {"text stamp", 1, 1, 0,
+       "@PJL SET WMKCHAR=\"CONFIDENTIAL\"\r\n@PJL SET WMKPAGE=0\r\n@PJL SET WMKSTARTPAGE=0\r\n"
+       "@PJL SET WMKENDPAGE=0\r\n@PJL SET WMKPOSITION=0\r\n@PJL SET WMKOPAQUE=0\r\n@PJL SET WMKDENSITY=30\r\n"
+       "@PJL SET WMKEFFECT=0\r\n@PJL SET WMKANGLE=45\r\n@PJL SET WMKFONT=\"DejaVu Sans\"\r\n@PJL SET WMKPOINT=96\r\n"},
+      {"image stamp", 1, 2, 0, "@PJL SET WMKIMAGE=\"C:\\pictures\\logo.bmp\"\r\n@PJL SET WMKPAGE=0\r\n"},
+      {"function off", 0, 1, 0, nullptr},
+      {"overlay", 1, 3, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetById(ctx, ItemId::zdmFuncSelectWaterMark, c.on);
+    ItemSetById(ctx, ItemId::zdmWmKind, c.kind);
+    const std::string text = JobStart(ctx);
+    if (c.expected) {
+      EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("WMK"), std::string::npos) << text;
+    }
+  }
+  CtxReleaseEx(ctx, kReleaseDestroy);
+}
+
 }  // namespace

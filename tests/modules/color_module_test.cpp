@@ -260,6 +260,15 @@ TEST_F(ColorModuleTest, CopyUserListsResetsTheCount) {
     EXPECT_EQ(IniGetInt(Lang(), u"CmmMax", 0, target.c_str()), 12u);
     EXPECT_EQ(IniGetInt(Lang(), u"CmmCount", 0, target.c_str()), keep ? 9u : 3u) << keep;
   }
+  // A source that names no limit (the driver ships no list) leaves the
+  // printer's list its room: written as 0, every add would be refused.
+  const std::u16string bare = Beside(u"bare.ini");
+  IniWriteString(Lang(), u"Other", u"1", bare.c_str());
+  ModEvCopyUserListsArgs args{bare.c_str(), Ini(), 0};
+  EXPECT_EQ(ColorPageEvent(ctx_, kModEvCopyUserLists, &args, nullptr), 0);
+  EXPECT_EQ(ColorPageGetProfileMax(ctx_), 16);
+  EXPECT_EQ(ColorPageGetProfileCount(ctx_), 0);
+  EXPECT_EQ(ColorPageAddProfileEntry(ctx_, u"First", u"first.ncm"), 1);
 }
 
 // The rebinding table: each row's control is bound per drawing object.
@@ -298,6 +307,62 @@ TEST_F(ColorModuleTest, PictureItemsArePerContext) {
   ColorPageCommand(ctx_, 107, nullptr);
   EXPECT_EQ(ColorPageContextAdjustItems(ctx_)[0], 138);
   EXPECT_EQ(ColorPageContextAdjustItems(other)[0], 972);
+  zematest::DestroyContext(other);
+}
+
+// Two sheets in one process, each with the balance dialog's colour picture:
+// the picture's sub-record is each context's own copy, so rebinding one
+// sheet to text and the other to images leaves each picture listing its own
+// object's items (a copy shared by the process would show the last
+// rebinding in both). The built-in model's balance dialog has no colour
+// picture, so each context's page gets one here.
+TEST_F(ColorModuleTest, BalancePictureRecordIsPerContext) {
+  DriverContext* other = zematest::NewContext(0, printer_, printer_);
+  ASSERT_NE(other, nullptr);
+  // The page's template sub-record lists controls; binding resolves them.
+  const ColorBalanceSubRecord table{{kColorBalanceSubKind, 0, 0}, {0, 0, 0, 0, 0, 0}};
+  ControlRecord pictures[2] = {};
+  DriverContext* sheets[2] = {ctx_, other};
+  ControlRecord* kept[2] = {};
+  SHORT keptCount[2] = {};
+  for (int s = 0; s < 2; ++s) {
+    PageRecord* page = CtxFindPageById(sheets[s], 1038);
+    ASSERT_NE(page, nullptr);
+    kept[s] = page->controls;
+    keptCount[s] = page->controlCount;
+    pictures[s].controlId = 2249;
+    pictures[s].subRecord = reinterpret_cast<const ControlSubRecord*>(&table);
+    page->controls = &pictures[s];
+    page->controlCount = 1;
+    ASSERT_EQ(ColorPageSetBalanceRecord(sheets[s], &pictures[s], table), 1);
+  }
+  auto items = [&](int s) {
+    return reinterpret_cast<const ColorBalanceSubRecord*>(CtlGetSubRecord(&pictures[s], kColorBalanceSubKind))->items;
+  };
+  EXPECT_NE(pictures[0].subRecord, pictures[1].subRecord);
+  const struct {
+    WORD first, second;      // commands sent to the two sheets
+    WORD items0[6], items1[6];
+  } steps[] = {
+      {101, 103, {970, 973, 976, 979, 982, 985}, {972, 975, 978, 981, 984, 987}},
+      {102, 107, {971, 974, 977, 980, 983, 986}, {138, 139, 140, 141, 142, 143}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "commands " << step.first << " and " << step.second);
+    ColorPageCommand(ctx_, step.first, nullptr);
+    ColorPageCommand(other, step.second, nullptr);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(items(0)[i], step.items0[i]) << i;
+      EXPECT_EQ(items(1)[i], step.items1[i]) << i;
+    }
+    EXPECT_EQ(ColorPageContextAdjustItems(ctx_)[0], step.items0[0]);
+    EXPECT_EQ(ColorPageContextAdjustItems(other)[0], step.items1[0]);
+  }
+  for (int s = 0; s < 2; ++s) {
+    PageRecord* page = CtxFindPageById(sheets[s], 1038);
+    page->controls = kept[s];
+    page->controlCount = keptCount[s];
+  }
   zematest::DestroyContext(other);
 }
 

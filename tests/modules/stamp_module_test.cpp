@@ -19,6 +19,7 @@
 #include "storage/data_dirs.h"
 #include "storage/user_lists.h"
 #include "support/context_fixture.h"
+#include "support/test_root.h"
 
 namespace {
 
@@ -278,4 +279,22 @@ TEST(StampPreviewMath, PictureHeaderAndSize) {
   EXPECT_EQ(StampImagePreviewSize(1, 1, 600, 4960, 66), 1) << "at least a pixel";
   EXPECT_EQ(StampImagePreviewSize(100, 100, 600, 0, 66), 66) << "no paper size";
   EXPECT_EQ(StampImagePreviewSize(0, 100, 600, 4960, 66), 0);
+}
+
+// The stamp pictures of the fixtures: the 40-byte header gives its size,
+// the core header is refused.
+TEST(StampPreviewMath, PictureFixtures) {
+  struct Case {
+    const char* file;
+    int ok;
+    LONG w, h;
+  } cases[] = {{"logo_8x4.bmp", 1, 8, 4}, {"logo_core_header.bmp", 0, 0, 0}};
+  for (const Case& c : cases) {
+    const std::string bytes = zematest::ReadText(zematest::SourceDir() + "/tests/fixtures/stamps/" + c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    LONG w = 0, h = 0;
+    EXPECT_EQ(StampReadBmpSize(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), &w, &h), c.ok) << c.file;
+    EXPECT_EQ(w, c.w) << c.file;
+    EXPECT_EQ(h, c.h) << c.file;
+  }
 }

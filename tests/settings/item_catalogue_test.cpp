@@ -59,8 +59,10 @@ TEST(ItemCatalogue, RegionsAndCounts) {
   std::map<unsigned, int> perRegion;
   for (const ItemStaticRecord& r : ItemStaticRecords()) ++perRegion[ItemDescRegion(r.desc)];
   EXPECT_EQ(perRegion[1], 722);
-  EXPECT_EQ(perRegion[2], 525);
-  EXPECT_EQ(perRegion[3], 742);
+  // The colour profile's path (991, a text of 261 bytes) lives in the
+  // device region: the user region has no room for it.
+  EXPECT_EQ(perRegion[2], 526);
+  EXPECT_EQ(perRegion[3], 741);
   EXPECT_EQ(perRegion[0], 0);
   EXPECT_EQ(ItemRegionBytesUsed(1), kDmTotalSize);
   EXPECT_LE(ItemRegionBytesUsed(2), kDmDeviceRegionSize);

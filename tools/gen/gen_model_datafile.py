@@ -502,6 +502,11 @@ def commands(o):
                  'Type : GroupType ZPD_zdmCreepMarginInside', 'Type : GroupType ZPD_zdmCreepMarginOutside',
                  'Type : GroupType ZPD_zdmFuncSelectChapter', 'Type : GroupType ZPD_zdmHFPageForm']:
         o('  ' + line)
+    for n, (judge, names) in enumerate([('StampTextOn', STAMP_TEXT_LINES), ('StampImageOn', STAMP_IMAGE_LINES)]):
+        o('  %s : %s {' % ('Command' if n == 0 else 'ElseIf', judge))
+        for name in names:
+            o('    Type : GroupType ' + name)
+        o('  }')
     for n, (judge, names) in enumerate(JOB_TYPE_LINES):
         o('  %s : %s {' % ('Command' if n == 0 else 'ElseIf', judge))
         for name in ['ZPD_zdmPrnMethod'] + names:
@@ -637,6 +642,10 @@ def rules(o):
         # can be stapled or punched at all.
         (91, 'NoStapleType', 'NoStaplePaper || (StapleTypeUnsupported)'),
         (92, 'NoPunchType', 'NoPunchPaper || (PunchSizeUnsupported)'),
+        # The stamp the job header sends: a text or an image stamp while the
+        # stamp function is on.
+        (93, 'StampTextOn', '(ZPD_zdmFuncSelectWaterMark == 1) && (ZPD_zdmWmKind == ZDMWATER_TXT)'),
+        (94, 'StampImageOn', '(ZPD_zdmFuncSelectWaterMark == 1) && (ZPD_zdmWmKind == ZDMWATER_IMG)'),
     ]
     # The administrator's tray lock leaves the paper source it remembered
     # (the stored source codes of the trays, bypass and auto select).
@@ -919,6 +928,9 @@ SECTIONS = [
     # and the network key (typed again, never stored).
     ('Hidden functions, disk limit and sign-in confirmations', [450, 451, 452, 681, 1115, 1116], None,
      'ZPD_zdmLock000InfoBitDefault', None),
+    # The name and file of the colour profile the add and change dialogs
+    # edit (the list itself is in the printer's INI).
+    ('Colour profiles', [1551, 991], None, 'ZPD_zdmLock001InfoBitColor', None),
 ]
 # The section's function switch and the lock bits are features of the
 # sections themselves: the rules test them as ordinary settings.
@@ -940,6 +952,11 @@ NEEDS = {
     'Machine type and supported options (status and capability answers)': 'OptionsUnknown',
     'Printer status and lock information': 'NoPermission',
 }
+
+
+# A list whose values follow a switch of another section: the stamp kind is
+# the stamp function's, not the sort's.
+STAMP_KIND_SWITCH = {'ZPD_zdmWmKind': 'ZPD_zdmFuncSelectWaterMark'}
 
 
 def needs_judge(title, gate):
@@ -1007,8 +1024,10 @@ def model_feature_list(voc):
                 # The digit count holds the widest value of the range, sign
                 # included.
                 digits = max(len(str(low)), len(str(top)))
+                # A number the job header sends is written as it stands (scale 1/1).
+                sent = '0 0 1 1' if name in STAMP_COMMANDS else '0 0'
                 feats.append(Feature(name, item, 'Numeric',
-                                     ['*NumericValue: "%d %d %d %d 0 0"' % (digits, default, low, top)]))
+                                     ['*NumericValue: "%d %d %d %d %s"' % (digits, default, low, top, sent)]))
         out.append((title, gate, lock, feats))
     return out
 
@@ -1029,6 +1048,44 @@ JOB_HEADER_COMMANDS = {
     'ZPD_zdmStoredPassword': ('@PJL SET STOREDPASSWORD=<22>', '<22><0D0A>'),
     'ZPD_zdmMergeFileName': ('@PJL SET MERGEFILE=<22>', '<22><0D0A>'),
 }
+# The stamp's lines of the job header, and of the PJL-line interface's
+# watermark list, which drops the quotes around a text of its own prefix and
+# suffix and quotes the text itself. A stamp's option values are sent as
+# their stored numbers.
+STAMP_COMMANDS = {
+    'ZPD_wdmWmChar': ('@PJL SET WMKCHAR=<22>', '<22><0D0A>'),
+    'ZPD_wdmWmImage': ('@PJL SET WMKIMAGE=<22>', '<22><0D0A>'),
+    'ZPD_wdmWmPage': ('@PJL SET WMKPAGE=', '<0D0A>'),
+    'ZPD_wdmWmStartPage': ('@PJL SET WMKSTARTPAGE=', '<0D0A>'),
+    'ZPD_wdmWmEndPage': ('@PJL SET WMKENDPAGE=', '<0D0A>'),
+    'ZPD_wdmWmPosi': ('@PJL SET WMKPOSITION=', '<0D0A>'),
+    'ZPD_wdmWmOpaque': ('@PJL SET WMKOPAQUE=', '<0D0A>'),
+    'ZPD_wdmWmDensity': ('@PJL SET WMKDENSITY=', '<0D0A>'),
+    'ZPD_wdmWmFontScale': ('@PJL SET WMKSCALE=', '<0D0A>'),
+    'ZPD_wdmWmEffect': ('@PJL SET WMKEFFECT=', '<0D0A>'),
+    'ZPD_wdmWmAngle': ('@PJL SET WMKANGLE=', '<0D0A>'),
+    'ZPD_wdmWmFontName': ('@PJL SET WMKFONT=<22>', '<22><0D0A>'),
+    'ZPD_wdmWmFontPoint': ('@PJL SET WMKPOINT=', '<0D0A>'),
+    'ZPD_wdmWmFontStyle': ('@PJL SET WMKSTYLE=', '<0D0A>'),
+    'ZPD_wdmWmColorR': ('@PJL SET WMKCOLORR=', '<0D0A>'),
+    'ZPD_wdmWmColorG': ('@PJL SET WMKCOLORG=', '<0D0A>'),
+    'ZPD_wdmWmColorB': ('@PJL SET WMKCOLORB=', '<0D0A>'),
+}
+# The job header's lines of a text stamp and of an image stamp, in the order
+# the printer takes them (the page range only for a stamp on chosen pages).
+STAMP_TEXT_LINES = ['ZPD_wdmWmChar', 'ZPD_wdmWmPage', 'ZPD_wdmWmStartPage', 'ZPD_wdmWmEndPage', 'ZPD_wdmWmPosi',
+                    'ZPD_wdmWmOpaque', 'ZPD_wdmWmDensity', 'ZPD_wdmWmEffect', 'ZPD_wdmWmAngle', 'ZPD_wdmWmFontName',
+                    'ZPD_wdmWmFontPoint', 'ZPD_wdmWmFontStyle', 'ZPD_wdmWmColorR', 'ZPD_wdmWmColorG',
+                    'ZPD_wdmWmColorB']
+STAMP_IMAGE_LINES = ['ZPD_wdmWmImage', 'ZPD_wdmWmPage', 'ZPD_wdmWmStartPage', 'ZPD_wdmWmEndPage', 'ZPD_wdmWmPosi',
+                     'ZPD_wdmWmOpaque', 'ZPD_wdmWmFontScale']
+
+
+def stamp_option_text(value):
+    """A stamp option's text: its stored number (WDMWMPOSI_16 sends 16)."""
+    return value.rsplit('_', 1)[1]
+
+
 # The lines each job type adds to the job header, by the judge of the type
 # (the judges count the types in order: _Is1 the locked print, _Is4 the
 # merge, _Is6 the hold); the normal print, the overlay and the remote print
@@ -1052,9 +1109,11 @@ def model_features(o):
         o('*% ' + title)
         o()
         for f in feats:
-            command = JOB_HEADER_COMMANDS.get(f.name)
+            command = JOB_HEADER_COMMANDS.get(f.name) or STAMP_COMMANDS.get(f.name)
             if f.kind == 'PickOne':
                 texts = PRINT_METHOD_TEXTS if f.name == 'ZPD_zdmPrnMethod' else {}
+                if f.name in STAMP_COMMANDS:
+                    texts = {v: stamp_option_text(v) for v in f.options}
                 block(o, f.name, 'PickOne', ['*%s %s: "%s"' % (f.name, v, texts.get(v, '')) for v in f.options],
                       f.default, command)
             elif f.kind == 'Boolean':
@@ -1282,7 +1341,7 @@ def model_rules(o):
             for i, v in enumerate(f.options):
                 if v == f.default:
                     continue
-                disable = needs_judge(title, gate)
+                disable = needs_judge(title, STAMP_KIND_SWITCH.get(f.name, gate))
                 caution = '%s_Is%d' % (f.short, (i + 1) % len(f.options))
                 rows.append('  %s %s %s %s' % (v, disable, caution, lock_judge))
             o('*Item %d=%s_Rows: {' % (item.n, f.short))

@@ -1349,6 +1349,42 @@ case $name in
     lacks "$out" "PAPERWIDTH"
     lacks "$out" "PAPERLENGTH"
     ;;
+  sheet_stamp_colour)
+    # A text stamp made in the stamp dialog (opened by the layout page's new
+    # text stamp button) with a font, an angle and a density, and switched
+    # on: the job header carries its lines, and the PJL-line interface lists
+    # it among the stored text stamps.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" sheet --click 1003:2091 --set 1022:wdmWmCharName=Draft --set 1022:wdmWmChar=DRAFT \
+      --set "1022:2314=DejaVu Serif" --set 1022:wdmWmAngle=45 --set 1022:wdmWmDensity=30 --click 1022:1 \
+      --set 1003:2088=1 -o "$root/stamp.dm" --png "$root/pictures"
+    [ -s "$root/pictures/page-1022.png" ] || fail "no picture of the stamp dialog"
+    run 0 "${z[@]}" print --devmode "$root/stamp.dm" -o "$root/stamp.prn"
+    run 0 dump "$root/stamp.prn"
+    for line in 'WMKCHAR="DRAFT"' "WMKANGLE=45" "WMKDENSITY=30" 'WMKFONT="DejaVu Serif"'; do
+      has "$out" "@PJL SET $line"
+    done
+    run 0 "${z[@]}" pjl watermarks
+    has "$out" "watermarks text: 1 stamp(s)"
+    has "$out" 'WMKCHAR="DRAFT"'
+    has "$out" "watermarks image: 0 stamp(s)"
+    # With the stamp function off the job has no stamp lines.
+    run 0 "${z[@]}" print -o "$root/plain.prn"
+    run 0 dump "$root/plain.prn"
+    lacks "$out" "WMKCHAR"
+    # A colour profile added through the add dialog's browse (from the
+    # quality tab's colour dialog and its colour-matching dialog): another
+    # maker's file is refused, the printer profile is taken into the list.
+    mkdir -p "$root/drives/c/profiles"
+    cp "$fixtures/../colour/printer_profile.ncm" "$root/drives/c/profiles/office.ncm"
+    cp "$fixtures/../colour/other_maker.ncm" "$root/drives/c/profiles/other.ncm"
+    run 0 "${z[@]}" sheet --click 1006:2504 --click 1036:2631 --click 4010:2638 --set 4011:2823=Office \
+      --click 4011:2826 --file 'C:\profiles\other.ncm' --answer ok --file 'C:\profiles\office.ncm' \
+      --click 4011:1 --click 4010:1 --click 1036:1
+    has "$out" 'message box "The file is not a colour profile for this printer.": ok'
+    grep -rqs 'zdmColorMatchingMode=Office' "$root/drives/c" || fail "the profile is not in the list"
+    grep -rqs 'wdmColorProfilePath=C:\\profiles\\office.ncm' "$root/drives/c" || fail "the profile's file is not kept"
+    ;;
   print_streams)
     run 0 "${z[@]}" setup
     # `-` is standard input for the page script, `-o -` standard output; the
