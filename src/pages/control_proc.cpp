@@ -4,6 +4,7 @@
 // typing filters of text edits, the hand cursor over clickable pictures and
 // their clicks, the held auto-repeat buttons, the drawn scroll bars' end
 // stops and the hover tips.
+#include <algorithm>
 #include <cstring>
 
 #include "datafile/image_format.h"
@@ -556,6 +557,21 @@ void CtlStepButtonGroup(DriverContext* ctx, PageRecord* page, ControlRecord* con
     if (value > maximum) value = maximum;
     ItemSetShown(ctx, target->item, value);
   }
+}
+
+int CtlStepButtonCanStep(DriverContext* ctx, PageRecord* page, const ControlRecord* control) {
+  const auto* group = reinterpret_cast<const ControlRepeatSubRecord*>(CtlGetSubRecord(control, kSubRecordRepeat));
+  if (ctx == nullptr || page == nullptr || group == nullptr || group->steps == nullptr) return 0;
+  for (int i = 0; i < group->count; ++i) {
+    ControlRecord* target = CtxFindControlById(ctx, page, group->steps[i].controlId);
+    LONG minimum = 0, maximum = 0;
+    if (target == nullptr || target->item == nullptr || !NumericLimits(ctx, target, &minimum, &maximum)) continue;
+    if (target->state & (kControlHiddenMask | kControlGreyedMask)) continue;
+    const LONG shown = ItemGetShown(ctx, target->item);
+    const LONG next = std::clamp(shown + group->steps[i].step, minimum, maximum);
+    if (next != shown) return 1;
+  }
+  return 0;
 }
 
 int CtlIsNumericChar(DriverContext* ctx, WCHAR ch) {

@@ -511,6 +511,14 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
     ShowLabelOf(c.window, hidden == 0);
     if ((!hidden || (c.flags & kCtlFlagDots)) && !(c.classId == kCtlClassSpin && greyed)) CtlShowValue(ctx, page, &c);
   }
+  // An auto-repeat button is greyed while none of the edits it steps can
+  // move: all greyed or hidden, or each at the limit its step goes to.
+  for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
+    ControlRecord& c = page->controls[i];
+    if (c.window == nullptr || c.classId != kCtlClassPushButton || !CtlGetSubRecord(&c, kSubRecordRepeat)) continue;
+    const bool can = !readOnly && (c.state & kControlGreyedMask) == 0 && CtlStepButtonCanStep(ctx, page, &c) != 0;
+    if ((IsWindowEnabled(c.window) != FALSE) != can) EnableWindow(c.window, can ? TRUE : FALSE);
+  }
   PageClearItemChanges(ctx);
   // The information buttons are drawn above their controls.
   for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {

@@ -584,21 +584,22 @@ LONG PagePaintTrayLabel(DriverContext* ctx, PageRecord* page, ControlRecord* con
   const int top = rc.top + (rc.bottom - rc.top - textH) / 2;
 
   // The name: the control's own text on the initial-settings page, else
-  // the string of its shown value, then the separator.
+  // the string of its shown value, then the separator (on every page, so
+  // that the paper drawn after it does not run into the name).
   WCHAR name[kScratchChars] = {};
   if (page->pageId == kTrayNamePage) {
     GetWindowTextW(w, name, kScratchChars);
   } else {
     const LONG shown = ItemGetControlShown(ctx, control);
     if (shown > 0) ResLoadString(ctx, static_cast<UINT>(shown), name, kScratchChars, 1);
-    if (mode != kTrayLabelNameOnly) {
-      WCHAR sep[64] = {};
-      ResLoadString(ctx, kTrayNameSeparator, sep, 64, 0);
-      int n = 0;
-      while (name[n] != 0) ++n;
-      for (int i = 0; sep[i] != 0 && n < kScratchChars - 1; ++i) name[n++] = sep[i];
-      name[n] = 0;
-    }
+  }
+  if (mode != kTrayLabelNameOnly) {
+    WCHAR sep[64] = {};
+    ResLoadString(ctx, kTrayNameSeparator, sep, 64, 0);
+    int n = 0;
+    while (name[n] != 0) ++n;
+    for (int i = 0; sep[i] != 0 && n < kScratchChars - 1; ++i) name[n++] = sep[i];
+    name[n] = 0;
   }
   int nameLen = 0;
   while (name[nameLen] != 0) ++nameLen;

@@ -105,6 +105,10 @@ constexpr int kRepeatDelayTicks = 3;
 // numeric rule node gets its shown value plus the step, kept within the
 // node's minimum and maximum.
 void CtlStepButtonGroup(DriverContext* ctx, PageRecord* page, ControlRecord* control);
+// 1 when a step of the auto-repeat button would move one of its edits: an
+// edit neither hidden nor greyed whose value is not yet at the limit the
+// step goes to; else 0 (the button is then greyed).
+int CtlStepButtonCanStep(DriverContext* ctx, PageRecord* page, const ControlRecord* control);
 // A character a numeric edit accepts: digits, backspace and the display
 // language's decimal separator.
 int CtlIsNumericChar(DriverContext* ctx, WCHAR ch);

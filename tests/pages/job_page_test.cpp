@@ -254,7 +254,9 @@ TEST_F(JobPageTest, ConfigurationPagePaintsItsTrayLabels) {
     };
     SIZE probe{};
     GetTextExtentPoint32W(dc, u"X", 1, &probe);
-    p.nameEnd = Width(WindowText(c->window));
+    WCHAR separator[64] = {};  // string 854, after the name
+    ResLoadString(ctx_, 854, separator, 64, 0);
+    p.nameEnd = Width(WindowText(c->window) + separator);
     p.paperEnd = p.nameEnd + Width(paper);
     p.mediaStart = p.paperEnd + probe.cy;
     p.mediaEnd = p.mediaStart + Width(media);

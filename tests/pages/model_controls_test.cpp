@@ -173,6 +173,44 @@ TEST_F(ModelControlsTest, TheScaleButtonsStepBothScales) {
   DestroyWindow(page);
 }
 
+// The scale buttons are greyed with the edits they step, and each at the
+// limit it steps towards: held down, Larger goes up to the scale's maximum
+// and is greyed there while Smaller stays usable, and the other way round.
+TEST_F(ModelControlsTest, TheScaleButtonsAreGreyedWithTheirEditsAndAtTheirLimits) {
+  ItemSetShownById(ctx_, ItemId::zdmScaleType, kScaleNone);
+  HWND page = Open(kPageLayout);
+  ASSERT_NE(page, nullptr);
+  PageRecord* layout = CtxFindPageById(ctx_, kPageLayout);
+  HWND larger = Control(kPageLayout, kLarger)->window;
+  HWND smaller = Control(kPageLayout, kSmaller)->window;
+  ASSERT_NE(larger, nullptr);
+  ASSERT_NE(smaller, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(larger)) << "the scales are not by percent";
+  EXPECT_FALSE(IsWindowEnabled(smaller));
+  PageSelectComboByData(ctx_, layout, kScaleType, kScalePercent);
+  ui_.Pump();
+  PageRefresh(ctx_, layout, 1);
+  EXPECT_TRUE(IsWindowEnabled(larger));
+  EXPECT_TRUE(IsWindowEnabled(smaller));
+  struct Case {
+    HWND pressed, other;
+  } cases[] = {{larger, smaller}, {smaller, larger}};
+  for (const Case& c : cases) {
+    LONG last = -1;
+    for (int i = 0; i < 100 && IsWindowEnabled(c.pressed); ++i) {
+      last = ItemGetShownById(ctx_, ItemId::zdmScaleH);
+      PostMessageW(c.pressed, WM_KEYDOWN, VK_SPACE, 0);
+      PostMessageW(c.pressed, WM_KEYUP, VK_SPACE, 0);
+      ASSERT_TRUE(ui_.Pump());
+      PageRefresh(ctx_, layout, 0);
+    }
+    EXPECT_FALSE(IsWindowEnabled(c.pressed)) << "greyed at its limit";
+    EXPECT_TRUE(IsWindowEnabled(c.other));
+    EXPECT_NE(ItemGetShownById(ctx_, ItemId::zdmScaleH), last) << "the last press still moved the scale";
+  }
+  DestroyWindow(page);
+}
+
 // The N-up preview's pictures have layout rows: the pointer over the sheet
 // a picture shows is over a hot spot, beyond the row it is not.
 TEST_F(ModelControlsTest, TheNupPreviewIsAHotSpotOverItsPicturesRow) {

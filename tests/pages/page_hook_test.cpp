@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "pages/page_fixture.h"
 #include "pages/page_hook.h"
@@ -228,7 +229,7 @@ TEST_F(PageHookTest, TrayLabelsKnowTheirTraysAndPaintOnlyThemselves) {
 // A tray label on the initial-settings page shows the label's own text as
 // the tray's name, drawn from the left edge over the face colour, in the
 // menu text colour or, disabled, the grey text colour; with tray index 29
-// nothing follows the name.
+// nothing follows the name and its separator.
 TEST_F(PageHookTest, ATrayLabelDrawsItsNameAtTheLeftInTheColourOfItsState) {
   ASSERT_NE(Open(1010), nullptr);
   PageRecord* page = CtxFindPageById(ctx_, 1010);
@@ -240,9 +241,13 @@ TEST_F(PageHookTest, ATrayLabelDrawsItsNameAtTheLeftInTheColourOfItsState) {
   ControlRecord tray{};
   tray.controlId = 2809;
   tray.window = label;
+  // The name is followed by the separator (string 854).
+  WCHAR separator[64] = {};
+  ResLoadString(ctx_, 854, separator, 64, 0);
+  const std::u16string named = std::u16string(u"Tray 1") + separator;
   HDC probe = GetDC(label);
   SIZE name{};
-  GetTextExtentPoint32W(probe, u"Tray 1", 6, &name);
+  GetTextExtentPoint32W(probe, named.c_str(), static_cast<int>(named.size()), &name);
   ReleaseDC(label, probe);
   ASSERT_GT(name.cx, 0);
   const struct {
