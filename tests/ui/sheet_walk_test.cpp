@@ -178,10 +178,11 @@ class SheetWalk {
 struct NotYetReached {
   WORD page;
   const char* openedBy;
+  bool pageOpens = false;  // the page opens, but some of its controls stay hidden
 };
 constexpr NotYetReached kNotYetReached[] = {
-    {1009, "no control of the device sheet opens the font page"},
-    {1022, "no control opens the stamp page"},
+    {4004, "no control of the document sheet opens the font store page"},
+    {4012, "the change dialog opens for a stored user profile; the add dialog takes only a printer profile file, which the walk has none of"},
     {1023, "no control opens the stamp picture page"},
     {1039, "no control opens the header and footer page"},
     {4017, "no control opens the copy protection page"},
@@ -190,7 +191,7 @@ constexpr NotYetReached kNotYetReached[] = {
     {1032, "the store button 11111 of the nested preset store sheet"},
     {4020, "the OK of the sign-in page with authentication on"},
     {4021, "the advanced tab's apply with both authentication modes on"},
-    {1041, "its length and width edits stay hidden under the custom-size rules"},
+    {1041, "its length and width edits stay hidden under the custom-size rules", true},
 };
 bool Exempt(WORD page) {
   for (const NotYetReached& n : kNotYetReached)
@@ -290,6 +291,8 @@ TEST_F(SheetWalkTest, EveryControlIsShownOnSomePathFromTheTabs) {
   EXPECT_GT(controls, 0);
   EXPECT_EQ(unseen.str(), "") << "controls no path from the tabs shows";
   EXPECT_EQ(undrawn.str(), "") << "pages no path from the tabs opens";
+  for (const NotYetReached& n : kNotYetReached)
+    EXPECT_TRUE(n.pageOpens || !walk.pictured.count(n.page)) << "page " << n.page << " is reached now: take it out of the table";
   for (WORD id : walk.pictured) {
     const std::string bytes = zematest::ReadText(dir + "/" + std::to_string(id) + ".png");
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << id;
