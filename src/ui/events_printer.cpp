@@ -1,6 +1,7 @@
 // DrvPrinterEvent: what the spooler tells zemaui when a printer or a
 // connection to it is added, initialised, deleted or refreshed.
 #include "connect/connect.h"
+#include "plat/load.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -118,7 +119,11 @@ BOOL UiOnInitialize(const WCHAR* name) {
       ok = InstInitializePrinter(printer, 1, info, driver) && UpgradeWriteInstallRecord(printer, 1, 0);
     } else if (!InstPrinterHasAdminSettings(printer)) {
       SysWaitMutex(nullptr);
-      const BOOL installed = InstInitializePrinter(printer, 1, info, driver);
+      // The install's profile writes are made together at its end, one
+      // rewrite of each file, still under the DriverMutex.
+      PlatIniBatchBegin();
+      const BOOL initialized = InstInitializePrinter(printer, 1, info, driver);
+      const BOOL installed = PlatIniBatchEnd() && initialized;
       SysReleaseMutex(nullptr);
       ok = installed && UpgradeWriteInstallRecord(printer, 1, 0);
     }

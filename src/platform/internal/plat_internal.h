@@ -243,6 +243,11 @@ void LoadLearn(const std::string& host_path, const struct stat* st, int err);
 // when it cannot be opened or read or is not a regular file (EINVAL).
 bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st);
 
+// Makes the profile writes this process holds in a batch for the file
+// named (see PlatIniBatchBegin), if any: a call that deletes or renames a
+// file calls it first, so the writes land before the file goes.
+void IniWriteHeldNamed(LPCWSTR name);
+
 // Counts a change this process made to a file's contents or name, when it
 // goes out of scope (after the change): a load (see plat/load.h) that read
 // the file before then reads it again. Every call that writes, creates,

@@ -877,6 +877,7 @@ WINBASEAPI BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
 }
 
 WINBASEAPI BOOL DeleteFileW(LPCWSTR name) {
+  plat::IniWriteHeldNamed(name);
   const plat::FileChangeNote note;
   std::string host;
   struct stat st;
@@ -894,6 +895,8 @@ WINBASEAPI BOOL DeleteFileW(LPCWSTR name) {
 }
 
 WINBASEAPI BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  plat::IniWriteHeldNamed(from);
+  plat::IniWriteHeldNamed(to);
   const plat::FileChangeNote note;
   std::string src, dst;
   struct stat sst, dstst;

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -215,6 +216,7 @@ thread_local std::vector<LoadedFile>* t_loaded = nullptr;
 thread_local unsigned long t_loaded_changes = 0;
 
 std::shared_ptr<const IniDoc> ReadFileNow(const std::u16string& name, bool& found);
+std::shared_ptr<const IniDoc> HeldView(const std::string& host, bool& found);
 
 // The stats the thread's load has made (see LoadStat), by host path, and
 // the change count they were made at; on the heap only while a load does.
@@ -263,6 +265,7 @@ std::shared_ptr<const IniDoc> ReadFileNow(const std::u16string& name, bool& foun
   std::string host;
   bool cached = false;
   if (!MapPathTrusting(name.c_str(), host, cached)) return LoadForRead(std::string(), found);
+  if (auto held = HeldView(host, found)) return held;
   auto doc = LoadForRead(host, found);
   if (found || !cached) return doc;
   return LoadForRead(MapPath(name.c_str(), host) ? host : std::string(), found);
@@ -483,34 +486,66 @@ void WidenToUtf8(IniDoc& d) {
   Parse(d);
 }
 
-// Runs one write: lock, reread, apply, replace. apply returns false when it
-// changes nothing that needs a file (for example deleting from a missing
-// file). The lock is per canonical path, so every process serialises here.
-// texts are the names and values the write puts in the file: an 8-bit file
-// whose code page lacks one of their characters is widened to UTF-8 first.
-template <class Apply>
-BOOL WriteProfile(LPCWSTR file, std::initializer_list<std::u16string_view> texts, Apply apply) {
-  std::string host;
-  if (!ResolveFile(file, host)) return FALSE;
-  FileLock lock("ini", CanonicalKey(host));
-  if (!lock.held()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+// One write to a profile file: the names and values it puts in the file
+// (an 8-bit file whose code page lacks one of their characters is widened
+// to UTF-8 first) and its edit, which returns false when it changes
+// nothing that needs a file (for example deleting from a missing file).
+struct ProfileWrite {
+  std::vector<std::u16string> texts;
+  std::function<bool(const IniDoc&, Edit&)> apply;
+};
+
+// Makes one write on the file d (exists: the file is there): true when the
+// file is to be written, with its new bytes parsed into out.
+bool MakeWrite(const IniDoc& d, bool exists, const ProfileWrite& w, IniDoc& out) {
+  // A write of a name or value the file's code page lacks widens a copy of
+  // the file to UTF-8 first; the parsed file itself is shared with readers.
+  bool widen = false;
+  for (std::u16string_view t : w.texts) widen = widen || (d.enc == Enc::Ansi && !FitsCodePage(t));
+  IniDoc widened;
+  if (widen) {
+    widened.raw = d.raw;
+    WidenToUtf8(widened);
   }
+  const IniDoc& from = widen ? widened : d;
+  Edit e(from);
+  if (!w.apply(from, e)) return false;
+  if (exists && !widen && e.Unchanged()) return false;  // the same value again: nothing to write
+  out.raw = e.Join();
+  Parse(out);
+  return true;
+}
+
+// Whether a write to host may be tried: not a folder nor read-only, and
+// its folder there when it is missing; the Windows error set when not.
+bool WritableTarget(const std::string& host, bool& exists) {
   struct stat st;
-  bool exists = stat(host.c_str(), &st) == 0;
+  exists = stat(host.c_str(), &st) == 0;
   if (exists && (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode))) {
     SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+    return false;
   }
   if (!exists) {
     struct stat dst;
     std::string dir = HostDirName(host);
     if (stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
-      return FALSE;
+      return false;
     }
   }
+  return true;
+}
+
+// Runs writes to one file: lock, reread, apply each in order, replace once.
+// The lock is per canonical path, so every process serialises here.
+BOOL WriteProfileNow(const std::string& host, const std::vector<ProfileWrite>& writes) {
+  FileLock lock("ini", CanonicalKey(host));
+  if (!lock.held()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  bool exists = false;
+  if (!WritableTarget(host, exists)) return FALSE;
   // The file as it stands under the lock; parsed once per version, so a
   // run of writes that change nothing (the same values again, as a sheet's
   // commit writes most of them) reads a large file once, not once a write.
@@ -520,25 +555,113 @@ BOOL WriteProfile(LPCWSTR file, std::initializer_list<std::u16string_view> texts
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  // A write of a name or value the file's code page lacks widens a copy of
-  // the file to UTF-8 first; the parsed file itself is shared with readers.
-  bool widen = false;
-  for (std::u16string_view t : texts) widen = widen || (doc->enc == Enc::Ansi && !FitsCodePage(t));
-  IniDoc widened;
-  if (widen) {
-    widened.raw = doc->raw;
-    WidenToUtf8(widened);
+  std::shared_ptr<IniDoc> now;
+  for (const ProfileWrite& w : writes) {
+    auto next = std::make_shared<IniDoc>();
+    if (!MakeWrite(now ? *now : *doc, exists || now, w, *next)) continue;
+    now = std::move(next);
   }
-  const IniDoc& d = widen ? widened : *doc;
-  Edit e(d);
-  if (!apply(d, e)) {
+  if (now && !ReplaceFileKeepingAttributes(host, now->raw)) return FALSE;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+// Profile writes made inside a batch (PlatIniBatchBegin), by file in the
+// order first written, held here until the batch ends and then made with
+// one rewrite of each file: an install that sets some fifty keys of one
+// file replaces it once, not once per key. Nothing is locked across the
+// batch: each file is updated at the end under its lock as any write is,
+// its writes made in order on the file as it then stands, so what another
+// process wrote meanwhile is kept. Every thread of this process reads a
+// file with its held writes made (view: base with the first applied writes
+// made, remade when the file changes). Deleting or renaming a file, and
+// any write outside a batch to it, writes what is held first, so writes
+// land in the order they were made. The mutex is held while a file's
+// writes are made, so a write made meanwhile waits.
+struct HeldFile {
+  std::string host;
+  std::vector<ProfileWrite> writes;
+  std::shared_ptr<const IniDoc> base;
+  bool base_found = false;
+  size_t applied = 0;
+  std::shared_ptr<const IniDoc> view;
+  bool view_found = false;
+};
+std::mutex g_ini_batch_mu;
+int g_ini_batch_depth = 0;
+std::atomic<bool> g_ini_held{false};  // some file has writes held
+std::vector<HeldFile>& HeldFiles() {
+  static auto* held = new std::vector<HeldFile>;  // outlives every static destructor
+  return *held;
+}
+
+// Makes the writes held for one file (g_ini_batch_mu held); the file is no
+// longer held after.
+BOOL WriteHeld(std::vector<HeldFile>::iterator it) {
+  HeldFile file = std::move(*it);
+  HeldFiles().erase(it);
+  g_ini_held.store(!HeldFiles().empty(), std::memory_order_release);
+  return WriteProfileNow(file.host, file.writes);
+}
+
+// Makes what is held for host, if anything (g_ini_batch_mu held).
+BOOL WriteHeldOf(const std::string& host) {
+  for (auto it = HeldFiles().begin(); it != HeldFiles().end(); ++it)
+    if (it->host == host) return WriteHeld(it);
+  return TRUE;
+}
+
+// The file at host as this process sees it: with the writes held for it
+// made. Null when nothing is held for it.
+std::shared_ptr<const IniDoc> HeldView(const std::string& host, bool& found) {
+  if (!g_ini_held.load(std::memory_order_acquire)) return nullptr;
+  std::lock_guard<std::mutex> guard(g_ini_batch_mu);
+  for (HeldFile& f : HeldFiles()) {
+    if (f.host != host) continue;
+    bool now_found = false;
+    auto now = LoadForRead(host, now_found);
+    if (now_found != f.base_found || (now_found && now != f.base) || !f.view) {
+      f.base = now;
+      f.base_found = now_found;
+      f.view = now;
+      f.view_found = now_found;
+      f.applied = 0;
+    }
+    for (; f.applied < f.writes.size(); ++f.applied) {
+      auto next = std::make_shared<IniDoc>();
+      if (!MakeWrite(*f.view, f.view_found, f.writes[f.applied], *next)) continue;
+      f.view = std::move(next);
+      f.view_found = true;
+    }
+    found = f.view_found;
+    return f.view;
+  }
+  return nullptr;
+}
+
+// Runs one write, or holds it while a batch is open.
+BOOL WriteProfile(LPCWSTR file, ProfileWrite w) {
+  std::string host;
+  if (!ResolveFile(file, host)) return FALSE;
+  std::lock_guard<std::mutex> guard(g_ini_batch_mu);
+  if (g_ini_batch_depth > 0) {
+    // What a single write would refuse at once is refused at once.
+    bool exists = false;
+    if (!WritableTarget(host, exists)) return FALSE;
+    const FileChangeNote note;  // a load reads the file again, with this write
+    HeldFile* held = nullptr;
+    for (HeldFile& f : HeldFiles())
+      if (f.host == host) held = &f;
+    if (!held) held = &HeldFiles().emplace_back(HeldFile{host, {}, nullptr, false, 0, nullptr, false});
+    held->writes.push_back(std::move(w));
+    g_ini_held.store(true, std::memory_order_release);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
-  if (exists && !widen && e.Unchanged()) return TRUE;  // the same value again: nothing to write
-  if (!ReplaceFileKeepingAttributes(host, e.Join())) return FALSE;
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  if (!WriteHeldOf(host)) return FALSE;
+  std::vector<ProfileWrite> one;
+  one.push_back(std::move(w));
+  return WriteProfileNow(host, one);
 }
 
 }  // namespace
@@ -766,17 +889,21 @@ WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR
   const std::u16string_view keyText = key && value ? std::u16string_view(key) : std::u16string_view();
   const std::u16string_view valueText = key && value ? std::u16string_view(value) : std::u16string_view();
   const std::u16string_view sectionText = key && value ? std::u16string_view(sec) : std::u16string_view();
-  return plat::WriteProfile(file, {sectionText, keyText, valueText}, [&](const IniDoc& d, plat::Edit& e) {
+  // The edit keeps its own copies: a write held in a batch is made later.
+  const bool hasKey = key != nullptr, hasValue = value != nullptr;
+  const std::u16string k = key ? plat::Trim(key) : std::u16string();
+  const std::u16string val = value ? std::u16string(value) : std::u16string();
+  plat::ProfileWrite w{{std::u16string(sectionText), std::u16string(keyText), std::u16string(valueText)},
+                       [sec, hasKey, hasValue, k, val](const IniDoc& d, plat::Edit& e) {
     long s = plat::FindSection(d, sec);
-    if (!key) {  // delete the section: its header and every line up to the next one
+    if (!hasKey) {  // delete the section: its header and every line up to the next one
       if (s < 0) return false;
       size_t end = plat::SectionEnd(d, static_cast<size_t>(s));
       for (size_t i = static_cast<size_t>(s); i < end; ++i) e.Piece(i).clear();
       return true;
     }
-    std::u16string k = plat::Trim(key);
     long at = s >= 0 ? plat::FindKey(d, static_cast<size_t>(s), k) : -1;
-    if (!value) {  // delete the key's line
+    if (!hasValue) {  // delete the key's line
       if (at < 0) return false;
       e.Piece(static_cast<size_t>(at)).clear();
       return true;
@@ -793,10 +920,10 @@ WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR
                (unit == 1 || old[at + 1] == '\0');
       };
       if (unit_is(1, '\n')) end = old.substr(old.size() - (unit_is(2, '\r') ? 2 : 1) * unit);
-      e.Piece(static_cast<size_t>(at)) = plat::Encode(d, l.name + u"=" + value) + end;
+      e.Piece(static_cast<size_t>(at)) = plat::Encode(d, l.name + u"=" + val) + end;
       return true;
     }
-    std::string line = plat::Line(d, k + u"=" + value);
+    std::string line = plat::Line(d, k + u"=" + val);
     if (s >= 0) {
       // After the section's last non-blank line, so blank lines that
       // separate it from the next section stay where they are.
@@ -809,7 +936,8 @@ WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR
       e.Append(d, plat::Line(d, u"[" + sec + u"]") + line);
     }
     return true;
-  });
+  }};
+  return plat::WriteProfile(file, std::move(w));
 }
 
 WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR file) {
@@ -827,9 +955,13 @@ WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCW
   }
   std::u16string all = sec;
   for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) all += p;
-  return plat::WriteProfile(file, {all}, [&](const IniDoc& d, plat::Edit& e) {
+  // The edit keeps its own copy of the lines: a write held in a batch is
+  // made later.
+  std::vector<std::u16string> body_lines;
+  for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) body_lines.emplace_back(p);
+  plat::ProfileWrite w{{all}, [sec, body_lines](const IniDoc& d, plat::Edit& e) {
     std::string body;
-    for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) body += plat::Line(d, p);
+    for (const std::u16string& l : body_lines) body += plat::Line(d, l);
     long s = plat::FindSection(d, sec);
     if (s < 0) {
       e.Append(d, plat::Line(d, u"[" + sec + u"]") + body);
@@ -843,5 +975,29 @@ WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCW
     for (size_t i = static_cast<size_t>(s) + 1; i <= last; ++i) e.Piece(i).clear();
     if (!body.empty()) e.InsertAfter(d, static_cast<size_t>(s), body);
     return true;
-  });
+  }};
+  return plat::WriteProfile(file, std::move(w));
+}
+
+WINBASEAPI void PlatIniBatchBegin() {
+  std::lock_guard<std::mutex> guard(plat::g_ini_batch_mu);
+  ++plat::g_ini_batch_depth;
+}
+
+WINBASEAPI BOOL PlatIniBatchEnd() {
+  std::lock_guard<std::mutex> guard(plat::g_ini_batch_mu);
+  if (plat::g_ini_batch_depth > 0) --plat::g_ini_batch_depth;
+  if (plat::g_ini_batch_depth > 0) return TRUE;
+  BOOL ok = TRUE;
+  while (!plat::HeldFiles().empty())
+    if (!plat::WriteHeld(plat::HeldFiles().begin())) ok = FALSE;
+  return ok;
+}
+
+void plat::IniWriteHeldNamed(LPCWSTR name) {
+  if (!g_ini_held.load(std::memory_order_acquire) || !name) return;
+  std::string host;
+  if (!MapPath(name, host)) return;
+  std::lock_guard<std::mutex> guard(g_ini_batch_mu);
+  WriteHeldOf(host);
 }

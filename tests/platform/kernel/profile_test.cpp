@@ -71,6 +71,65 @@ TEST_F(Profile, WriteKeepsEveryUnrelatedByte) {
   EXPECT_EQ(Raw(), after);
 }
 
+// Writes made inside a batch: held, read back at once by this process,
+// and made with one rewrite of each file at the outermost end, on the
+// file as it then stands, giving the bytes the same writes made one by
+// one give.
+TEST_F(Profile, BatchedWritesAreReadAtOnceAndWrittenAtTheEnd) {
+  std::string dir = zematest::SourceDir() + "/tests/fixtures/platform/";
+  std::string before = zematest::ReadText(dir + "ini_keeps_unrelated_bytes.ini");
+  std::string after = zematest::ReadText(dir + "ini_keeps_unrelated_bytes.after.ini");
+  ASSERT_FALSE(before.empty());
+  PutRaw(before);
+  PlatIniBatchBegin();
+  PlatIniBatchBegin();
+  EXPECT_TRUE(WritePrivateProfileStringW(u"general", u"name", u"New \u00e9", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"General", u"Old", nullptr, kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"GENERAL", u"Added", u"yes", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Remove Me", nullptr, nullptr, kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Last", u"k2", u"v2", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Fresh", u"x", u"1", kIni));
+  EXPECT_EQ(Raw(), before);  // nothing written yet
+  EXPECT_EQ(Str(u"General", u"NAME"), u"New \u00e9");
+  EXPECT_EQ(Str(u"General", u"Old"), u"(def)");
+  EXPECT_EQ(Str(u"Fresh", u"x"), u"1");
+  EXPECT_EQ(GetPrivateProfileIntW(u"Fresh", u"x", 7, kIni), 1u);
+  std::thread other([] { EXPECT_EQ(Str(u"Last", u"k2"), u"v2"); });  // every thread of the process
+  other.join();
+  // A write to a missing folder is refused at once, not at the end.
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\Nowhere\\x.ini"));
+  EXPECT_TRUE(PlatIniBatchEnd());  // inner end: still held
+  EXPECT_EQ(Raw(), before);
+  // Another process's write made meanwhile (a file replaced) is kept.
+  PutRaw("[Other]\r\nkept=1\r\n" + before);
+  EXPECT_EQ(Str(u"Other", u"kept"), u"1");
+  EXPECT_EQ(Str(u"Fresh", u"x"), u"1");
+  EXPECT_TRUE(PlatIniBatchEnd());
+  EXPECT_EQ(Raw(), "[Other]\r\nkept=1\r\n" + after);
+}
+
+// Deleting or renaming a file with writes held makes them first, so the
+// file the call finds is the one this process wrote; a file created in the
+// batch is there to be deleted.
+TEST_F(Profile, BatchedWritesLandBeforeTheirFileIsDeletedOrMoved) {
+  const char16_t* moved = u"C:\\Data\\moved.ini";
+  const char16_t* fresh = u"C:\\Data\\fresh.ini";
+  PutRaw("[S]\r\na=1\r\n");
+  {
+    const PlatIniBatchScope batch;
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"2", kIni));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"c", u"3", fresh));
+    EXPECT_TRUE(MoveFileW(kIni, moved));
+    EXPECT_TRUE(DeleteFileW(fresh));
+    EXPECT_EQ(Str(u"S", u"b", u"(def)", moved), u"2");
+    EXPECT_EQ(Str(u"S", u"c", u"(def)", fresh), u"(def)");
+  }
+  EXPECT_EQ(zematest::ReadText(Host(moved)), "[S]\r\na=1\r\nb=2\r\n");
+  struct stat st;
+  EXPECT_NE(stat(Host(kIni).c_str(), &st), 0);
+  EXPECT_NE(stat(Host(fresh).c_str(), &st), 0);
+}
+
 TEST_F(Profile, ReadSemantics) {
   PutRaw("[S]\r\nempty=\r\nblank =   \r\nspaced =  a b  \r\nquoted=\"  q  \"\r\nhalf=\"q\r\n"
          "single='x'\r\nnoequals\r\n;comment=1\r\ndup=first\r\ndup=second\r\n[ Spaced Section ]\r\nk=1\r\n[S]\r\nlater=1\r\n");

@@ -58,3 +58,24 @@ class PlatDataBatchScope {
   PlatDataBatchScope(const PlatDataBatchScope&) = delete;
   PlatDataBatchScope& operator=(const PlatDataBatchScope&) = delete;
 };
+
+// Between PlatIniBatchBegin and PlatIniBatchEnd, the profile (INI) writes
+// this process makes are held by file and written when the batch ends, one
+// rewrite of each file for the whole batch: an install that sets some fifty
+// keys of one file replaces it once. Each file is updated then under its
+// lock, its writes applied in order to the file as it stands, as single
+// writes are, so what another process wrote meanwhile is kept; every thread
+// of this process reads the file with its held writes made. Deleting or
+// renaming the file writes them first. Batches nest: the outermost end
+// writes. PlatIniBatchEnd is FALSE when a held write could not be made.
+WINBASEAPI void PlatIniBatchBegin();
+WINBASEAPI BOOL PlatIniBatchEnd();
+
+// One profile batch for the life of the object.
+class PlatIniBatchScope {
+ public:
+  PlatIniBatchScope() { PlatIniBatchBegin(); }
+  ~PlatIniBatchScope() { PlatIniBatchEnd(); }
+  PlatIniBatchScope(const PlatIniBatchScope&) = delete;
+  PlatIniBatchScope& operator=(const PlatIniBatchScope&) = delete;
+};
