@@ -10,6 +10,7 @@
  * Exits 0 only when every step held.
  */
 #include <dlfcn.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,6 +23,7 @@ static struct {
   int32_t (*getStatus)(ZemaApiHandle, uint32_t, void*, uint32_t);
   int32_t (*setStatus)(ZemaApiHandle, uint32_t, void*, uint8_t*, uint32_t);
   int32_t (*getDevmode)(ZemaApiHandle, uint32_t, ZemaDevmodeW*);
+  int32_t (*getCaps)(ZemaApiHandle, uint32_t, void*);
   int32_t (*lastError)(ZemaApiHandle);
   int32_t (*disable)(ZemaApiHandle);
 } drv;
@@ -49,6 +51,79 @@ static void* Sym(void* lib, const char* name) {
 static void PutText(char* field, size_t bytes, const char* text) {
   memset(field, 0, bytes);
   strncpy(field, text, bytes - 1);
+}
+
+/* The address a 32-bit field of the all-capabilities record holds. */
+static const void* At(uint32_t address) { return (const void*)(uintptr_t)address; }
+
+/* Step: the all-capabilities record, checked against the single answers it
+ * gathers (the paper list and its count), then given back; a second free of
+ * the same record is refused. */
+static void StepAllCaps(ZemaApiHandle h) {
+  const int32_t r = drv.getCaps(h, ZEMA_CAPS_COLLECT_ALL, NULL);
+  CHECK(r > 0);
+  if (r <= 0) return;
+  const ZemaAllCapsRecord* rec = (const ZemaAllCapsRecord*)At((uint32_t)r);
+  CHECK(rec->bitmap != 0);
+  const int32_t papers = drv.getCaps(h, 10, NULL);
+  CHECK(papers > 0 && rec->papers.count == (uint32_t)papers);
+  CHECK(rec->paperNames.count == rec->papers.count);
+  if (papers > 0 && rec->papers.count == (uint32_t)papers) {
+    int32_t* single = (int32_t*)calloc((size_t)papers, sizeof *single);
+    CHECK(single != NULL);
+    if (single) {
+      CHECK(drv.getCaps(h, 10, single) == papers);
+      CHECK(memcmp(single, At(rec->papers.items), (size_t)papers * sizeof *single) == 0);
+      free(single);
+    }
+  }
+  printf("all capabilities: %u papers, the first named \"%.64s\"\n", rec->papers.count,
+         rec->paperNames.count ? (const char*)At(rec->paperNames.items) : "");
+  CHECK(drv.getCaps(h, ZEMA_CAPS_FREE_ALL, (void*)rec) == 1);
+  CHECK(drv.getCaps(h, ZEMA_CAPS_FREE_ALL, (void*)rec) == -1);
+}
+
+/* One chapter request of version 2: the function on, an operation (1 adds,
+ * 2 deletes entry `entry`) and the entry's page, kind and tray. */
+static int32_t ChapterRequest(ZemaApiHandle h, int32_t operation, int32_t entry, int32_t page, int32_t kind) {
+  ZemaStsChapterRecord r;
+  memset(&r, 0, sizeof r);
+  r.version = 2;
+  r.onOff = 1;
+  r.unused = operation; /* the request's operation shares the get's spare field */
+  r.entry = entry;
+  r.fields[0] = page;
+  r.fields[1] = kind;
+  r.fields[2] = 4; /* the bypass tray */
+  r.field5 = 0; /* a page, not a range */
+  const int32_t rc = drv.setStatus(h, ZEMA_STS_CHAPTER, &r, NULL, 0);
+  if (rc != 0) fprintf(stderr, "chapter request %d at page %d: rc=%d last error %d\n", operation, page, rc, drv.lastError(h));
+  return rc;
+}
+
+/* Step: a chapter list edited through status id 67: chapters at pages 7
+ * and 3 merge in page order, a third at 5 is taken out again, and the list
+ * reads back as 3, 7. */
+static void StepChapters(ZemaApiHandle h) {
+  CHECK(ChapterRequest(h, 1, 0, 7, 0) == 0); /* kind 0: a chapter from the bypass tray */
+  CHECK(ChapterRequest(h, 1, 0, 3, 0) == 0);
+  CHECK(ChapterRequest(h, 1, 0, 5, 0) == 0);
+  CHECK(ChapterRequest(h, 2, 2, 0, 0) == 0);
+  ZemaStsChapterRecord got;
+  memset(&got, 0, sizeof got);
+  got.version = 2;
+  CHECK(drv.getStatus(h, ZEMA_STS_CHAPTER, &got, 2) > 0);
+  CHECK(got.onOff == 1 && got.count == 2);
+  const int32_t want[2] = {3, 7};
+  for (int32_t n = 1; n <= 2; ++n) {
+    ZemaStsChapterRecord e;
+    memset(&e, 0, sizeof e);
+    e.version = 2;
+    e.entry = n;
+    CHECK(drv.getStatus(h, ZEMA_STS_CHAPTER, &e, 2) > 0);
+    CHECK(e.fields[0] == want[n - 1]);
+  }
+  printf("chapters at pages 3 and 7\n");
 }
 
 /* Step: a locked print (print method 1) with the user id and a job password
@@ -114,6 +189,7 @@ int main(int argc, char** argv) {
   *(void**)&drv.getStatus = Sym(lib, "ZEMADrvGetStatus");
   *(void**)&drv.setStatus = Sym(lib, "ZEMADrvSetStatus");
   *(void**)&drv.getDevmode = Sym(lib, "ZEMADrvGetDevmode");
+  *(void**)&drv.getCaps = Sym(lib, "ZEMADrvGetCaps");
   *(void**)&drv.lastError = Sym(lib, "ZEMADrvGetLastError");
   *(void**)&drv.disable = Sym(lib, "ZEMADrvDisable");
 
@@ -124,6 +200,8 @@ int main(int argc, char** argv) {
   }
   const ZemaApiInitRecord init = {0, 16};
   CHECK(drv.init(h, &init) == 1);
+  StepAllCaps(h);
+  StepChapters(h);
   StepLockedPrint(h, argv[3], argv[4]);
   StepRefusedMethod(h);
   StepWriteDevmode(h, argv[2]);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# A program sets a locked print through zemaexc's status interface on the
+# A program takes the all-capabilities record, edits a chapter list and
+# sets a locked print through zemaexc's status interface on the
 # built-in printer of a fresh machine with its hard disk, and `zema print`
 # then prints with the settings it wrote: the job header carries the
-# locked print, the user id and the password the job-control service kept.
+# locked print, the user id and the password the job-control service kept,
+# and the chapters.
 # A sanitizer report fails the run.
 #
 #   run_job_client.sh ZEMA CLIENT LIBDIR
@@ -47,8 +49,9 @@ grep -q 'SetValue kind=3 format=1 size=18 value="1234567" result=0' "$system32/l
 
 step print --devmode "$root/job.dm" -o "$root/job.prn"
 step dump "$root/job.prn"
-for want in '@PJL SET JOBTYPE=LOCKED' '@PJL SET USERID="alice"' '@PJL SET JOBPASSWORD="1234567"'; do
+for want in '@PJL SET JOBTYPE=LOCKED' '@PJL SET USERID="alice"' '@PJL SET JOBPASSWORD="1234567"' \
+  '@PJL SET CHAPTER=ON' '@PJL SET CHAPTERPAGENUMBER1 = 3' '@PJL SET CHAPTERPAGENUMBER2 = 7'; do
   grep -qF "$want" "$root/out" || { echo "FAIL: the job header lacks $want"; fail=1; }
 done
 [ "$fail" = 0 ] || { grep '@PJL' "$root/out"; exit 1; }
-echo "the print carries the locked print"
+echo "the print carries the locked print and the chapters"
