@@ -6,40 +6,13 @@
 
 #include <string>
 
+#include "internal/plat_internal.h"
+
 namespace {
 
-// UTF-16 folded to lower-case ASCII letters and encoded as UTF-8, the form
-// fontconfig's names are compared in.
-std::string FoldedUtf8(const char16_t* s) {
-  std::string out;
-  for (; *s; ++s) {
-    char32_t c = *s;
-    if (c >= 0xD800 && c < 0xDC00 && s[1] >= 0xDC00 && s[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[1] - 0xDC00);
-      ++s;
-    }
-    if (c >= u'A' && c <= u'Z') c = c - u'A' + u'a';
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
-std::string FoldedAscii(const char* s) {
-  std::string out(s);
+// A UTF-8 name with its ASCII letters in lower case, the form names are
+// compared in.
+std::string FoldedAscii(std::string out) {
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
@@ -49,7 +22,7 @@ std::string FoldedAscii(const char* s) {
 
 WINBASEAPI LONG GetFontFamilyTypeW(LPCWSTR family) {
   if (family == nullptr || family[0] == 0) return -1;
-  const std::string want = FoldedUtf8(family);
+  const std::string want = FoldedAscii(plat::ToUtf8(family));
   LONG type = -1;
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (config == nullptr) return -1;
