@@ -153,102 +153,114 @@ ControlRecord kControls1011[] = {
     {1553, 2604, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_TRAY_LOCK
     {0, 2617, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Limits...
     {2005, 2615, 2, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_PICTURE_PRINTER
-    {1525, 5046, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeDuplex
-    {1526, 5047, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionType1
-    {1527, 5048, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionType2Step
-    {1528, 5049, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionType3Step
-    {1529, 5050, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeLCT1
-    {1530, 5051, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeLCT2
-    {1531, 5052, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeBank
-    {1532, 5053, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeManual
-    {1533, 5054, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeMulti
-    {1534, 5055, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionType1Step
-    {1535, 5056, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeOption1
-    {1536, 5057, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeOption2
-    {1537, 5058, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeOption3
-    {1541, 5059, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeExSize1
-    {1542, 5060, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeExSize2
-    {1543, 5061, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeExSize3
-    {1544, 5062, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeExSize4
-    {1545, 5063, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeRoll
-    {1605, 5064, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeCut
-    {1606, 5065, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeSingle
-    {1523, 5066, 43, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPrinterMemory
-    {1524, 5067, 63, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMemoryType
-    {1680, 5068, 63, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdm1StepOptionNum
-    {1616, 5069, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeSimple
-    {1617, 5070, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeOutside
-    {1618, 5071, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeMailbox1
-    {1636, 5072, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeTelLine4
-    {1637, 5073, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeTelLine31
-    {1638, 5074, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeTelLine32
-    {1639, 5075, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeTelLine33
-    {1676, 5076, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeRedTonerUnit
-    {1677, 5077, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2Type40Bin
-    {1678, 5078, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2Type2Step
-    {1679, 5079, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeLCOT
-    {1860, 5080, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeFoldingUnit
-    {1861, 5081, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypePunch3
-    {1862, 5082, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeFront
-    {1863, 5083, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeBack
-    {1864, 5084, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeSingle
-    {1865, 5085, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeFoldingPunch
-    {1866, 5086, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeFoldingFan
-    {1867, 5087, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeFoldingFolder
-    {1868, 5088, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeSeparator
     {1619, 2605, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKD
-    {1620, 2606, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKF
-    {1653, 2607, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKA
-    {1654, 2608, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKB
-    {1627, 2609, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeMailbox2
-    {1640, 2610, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeHDD
-    {1642, 2611, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypePunch
-    {1643, 2612, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypePunch2
-    {1641, 2613, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeStaple
-    {1622, 2614, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType15Bin
-    {1621, 5089, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType10Bin
-    {1623, 5090, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType20Bin
-    {1624, 5091, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType30Bin
-    {1625, 5092, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType30BinR
-    {1626, 5093, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeUpperBin
-    {1628, 5094, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKE
-    {1629, 5095, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKG
-    {1630, 5096, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType14
-    {1631, 5097, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType15
-    {1632, 5098, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeRemote
-    {1633, 5099, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeCFUnit
-    {1634, 5100, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeCFTray
-    {1635, 5101, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeShiftTray
-    {1644, 5102, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKENA
-    {1645, 5103, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKEEU
-    {1646, 5104, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKENE
-    {1647, 5105, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKENoPunch
-    {1648, 5106, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKFNA2
-    {1649, 5107, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKFEU2
-    {1650, 5108, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKFNA3
-    {1651, 5109, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKFNoPunch
-    {1652, 5110, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKC
-    {1655, 5111, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeCvrFeeder
-    {1656, 5112, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN1NA
-    {1657, 5113, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN1EU
-    {1658, 5114, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN1NE
-    {1659, 5115, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN1NoPunch
-    {1660, 5116, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN2NA
-    {1661, 5117, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN2EU
-    {1662, 5118, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN2NE
-    {1663, 5119, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN2NoPunch
-    {1664, 5120, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN3NA
-    {1665, 5121, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN3EU
-    {1666, 5122, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN3NE
-    {1667, 5123, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN3NoPunch
-    {1668, 5124, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN4NA2
-    {1669, 5125, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN4EU
-    {1670, 5126, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN4NE
-    {1671, 5127, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN4NoPunch
-    {1672, 5128, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFin1Dom
-    {1673, 5129, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFin2Dom
-    {1674, 5130, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFin3Dom
-    {1675, 5131, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFin4Dom
+    {2014, 2618, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_OPTION_INPUT
+    {2015, 2619, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_OPTION_OUTPUT
+    {2016, 2620, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_OPTION_KIT
+};
+
+ControlRecord kControls4035[] = {
+    {1525, 5046, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeDuplex
+    {1526, 5047, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionType1
+    {1527, 5048, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionType2Step
+    {1528, 5049, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionType3Step
+    {1529, 5050, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeLCT1
+    {1530, 5051, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeLCT2
+    {1531, 5052, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeBank
+    {1532, 5053, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeManual
+    {1533, 5054, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeMulti
+    {1534, 5055, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionType1Step
+    {1535, 5056, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeOption1
+    {1536, 5057, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeOption2
+    {1537, 5058, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeOption3
+    {1541, 5059, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeExSize1
+    {1542, 5060, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeExSize2
+    {1543, 5061, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeExSize3
+    {1544, 5062, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeExSize4
+    {1545, 5063, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeRoll
+    {1605, 5064, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeCut
+    {1606, 5065, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmSourceOptionTypeSingle
+    {1523, 5066, 43, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPrinterMemory
+    {1524, 5067, 63, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMemoryType
+    {1680, 5068, 63, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdm1StepOptionNum
+    {1655, 5111, 22, 0, 4035, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeCvrFeeder
+};
+
+ControlRecord kControls4036[] = {
+    {1616, 5069, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeSimple
+    {1617, 5070, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeOutside
+    {1618, 5071, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeMailbox1
+    {1636, 5072, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeTelLine4
+    {1637, 5073, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeTelLine31
+    {1638, 5074, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeTelLine32
+    {1639, 5075, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeTelLine33
+    {1676, 5076, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeRedTonerUnit
+    {1677, 5077, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2Type40Bin
+    {1678, 5078, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2Type2Step
+    {1679, 5079, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeLCOT
+    {1860, 5080, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeFoldingUnit
+    {1861, 5081, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypePunch3
+    {1862, 5082, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeFront
+    {1863, 5083, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeBack
+    {1864, 5084, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeSingle
+    {1865, 5085, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeFoldingPunch
+    {1866, 5086, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeFoldingFan
+    {1867, 5087, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeFoldingFolder
+    {1868, 5088, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption3TypeSeparator
+    {1620, 2606, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKF
+    {1653, 2607, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKA
+    {1654, 2608, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKB
+    {1627, 2609, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeMailbox2
+    {1640, 2610, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeHDD
+    {1642, 2611, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypePunch
+    {1643, 2612, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypePunch2
+    {1641, 2613, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeStaple
+    {1622, 2614, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType15Bin
+    {1621, 5089, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType10Bin
+    {1623, 5090, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType20Bin
+    {1624, 5091, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType30Bin
+    {1625, 5092, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType30BinR
+    {1626, 5093, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeUpperBin
+    {1632, 5098, 22, 0, 4036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeRemote
+};
+
+ControlRecord kControls4037[] = {
+    {1628, 5094, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKE
+    {1629, 5095, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKG
+    {1630, 5096, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType14
+    {1631, 5097, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionType15
+    {1633, 5099, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeCFUnit
+    {1634, 5100, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeCFTray
+    {1635, 5101, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeShiftTray
+    {1644, 5102, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKENA
+    {1645, 5103, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKEEU
+    {1646, 5104, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKENE
+    {1647, 5105, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKENoPunch
+    {1648, 5106, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKFNA2
+    {1649, 5107, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKFEU2
+    {1650, 5108, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKFNA3
+    {1651, 5109, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKFNoPunch
+    {1652, 5110, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFinKC
+    {1656, 5112, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN1NA
+    {1657, 5113, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN1EU
+    {1658, 5114, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN1NE
+    {1659, 5115, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN1NoPunch
+    {1660, 5116, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN2NA
+    {1661, 5117, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN2EU
+    {1662, 5118, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN2NE
+    {1663, 5119, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN2NoPunch
+    {1664, 5120, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN3NA
+    {1665, 5121, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN3EU
+    {1666, 5122, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN3NE
+    {1667, 5123, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN3NoPunch
+    {1668, 5124, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN4NA2
+    {1669, 5125, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN4EU
+    {1670, 5126, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN4NE
+    {1671, 5127, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFIN4NoPunch
+    {1672, 5128, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFin1Dom
+    {1673, 5129, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFin2Dom
+    {1674, 5130, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFin3Dom
+    {1675, 5131, 22, 0, 4037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOption2TypeFin4Dom
 };
 
 ControlRecord kControls1009[] = {
@@ -710,7 +722,10 @@ PageRecord kPages[] = {
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 4, nullptr, 0},
     {1010, 545, 0x0005, 0, "ZPD_IDD_DIALOG_INIT", 1010, kControls1010, 0, 5, nullptr, 0},
-    {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 111, nullptr, 0},
+    {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 19, nullptr, 0},
+    {4035, 2014, 0x0004, 0, "ZPD_IDD_DIALOG_OPTION_INPUT", 4035, kControls4035, 0, 24, nullptr, 0},
+    {4036, 2015, 0x0004, 0, "ZPD_IDD_DIALOG_OPTION_OUTPUT", 4036, kControls4036, 0, 35, nullptr, 0},
+    {4037, 2016, 0x0004, 0, "ZPD_IDD_DIALOG_OPTION_KIT", 4037, kControls4037, 0, 36, nullptr, 0},
     {1009, 547, 0x0004, 0, "ZPD_IDD_TTF", 1009, kControls1009, 0, 5, nullptr, 0},
     {1008, 548, 0x0002, 0, "ZPD_IDD_USER_CODE", 1008, kControls1008, 0, 1, nullptr, 0},
     {1015, 549, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTPOST", 1015, nullptr, 0, 0, nullptr, 0},
@@ -913,6 +928,6 @@ const WORD kUnsetKeys[] = {
 
 const WORD* TabGetUnsetFeatureKeys() { return kUnsetKeys; }
 
-const PageTable kStaticPageTable = {79, kPages};
+const PageTable kStaticPageTable = {82, kPages};
 
 const PageTable* TabGetPageTable() { return &kStaticPageTable; }

@@ -108,9 +108,16 @@ class PageTableTest : public ResourcePrinterTest {
 
 TEST_F(PageTableTest, TheStaticTableHasEveryPageInOrder) {
   const PageTable* t = TabGetPageTable();
-  ASSERT_EQ(t->count, 79);
-  // Page keys run from 539 (page 1001) to 617 (page 4034) in table order.
-  for (int i = 0; i < t->count; ++i) EXPECT_EQ(t->pages[i].featureKey, 539 + i) << t->pages[i].pageId;
+  ASSERT_EQ(t->count, 82);
+  // Page keys run from 539 (page 1001) to 617 (page 4034) in table order;
+  // the option page's unit dialogs 4035-4037, after it, carry 2014-2016.
+  int next = 539;
+  for (int i = 0; i < t->count; ++i) {
+    const int id = t->pages[i].pageId;
+    const int key = id >= 4035 && id <= 4037 ? 2014 + id - 4035 : next++;
+    EXPECT_EQ(t->pages[i].featureKey, key) << id;
+  }
+  EXPECT_EQ(next, 618);
   EXPECT_EQ(t->pages[0].pageId, 1001);
   EXPECT_EQ(t->pages[t->count - 1].pageId, 4034);
   const PageRecord* basic = CtxFindPageById(ctx_, 1002);
