@@ -249,6 +249,9 @@ LONG DeviceInit(PROPSHEETUI_INFO* info) {
       CtxRelease(ctx);
       ctx = nullptr;
     } else {
+      // The user code the last device sheet kept (its commit stores it as
+      // printer data; the document settings do not carry it here).
+      JcLoadItemsFromPrinterData(ctx, kJcMaskUserCode);
       info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
       CtxSetEnvUserDefaultOn(ctx);
       CtxSetEnvPrinterDefaultsOn(ctx);

@@ -95,6 +95,17 @@ void CommitAuthentication(DriverContext* ctx) {
   JcDisconnect(ctx);
 }
 
+// The user code of the device sheet's user-code page: item 203 is a
+// document item, which the device commit does not save, so the code goes
+// to the job-control service and is kept as printer data under the item's
+// name, from which the next device sheet reads it back.
+void CommitUserCode(DriverContext* ctx) {
+  JcConnect(ctx);
+  JcPushSettings(ctx, kJcMaskUserCode);
+  JcDisconnect(ctx);
+  JcSaveItemsToPrinterData(ctx, kJcMaskUserCode);
+}
+
 }  // namespace
 
 int StoreCommitDevice(DriverContext* ctx) {
@@ -111,6 +122,7 @@ int StoreCommitSheetSettings(DriverContext* ctx) {
   if (wa == nullptr || ctx->settings == nullptr) return 0;
   if (IsDeviceSheet(wa)) {
     CommitAuthentication(ctx);
+    CommitUserCode(ctx);
     // The device sheet's OK refreshes the presets against the defaults,
     // once per printer, before the device items are saved.
     PresetRefreshIfNeeded(ctx, 1);

@@ -130,6 +130,55 @@ TEST_F(PropertySheetTest, DeviceSheetOkStoresAnInstalledOption) {
   CtxReleaseEx(fresh, kReleaseDestroy);
 }
 
+// What a user enters on the device sheet and accepts with OK is there when
+// the sheet opens again: the user code of the user-code page (a document
+// item, kept apart from the device settings) and the trays' lock of the
+// installed-options page. Cancel keeps nothing.
+TEST_F(PropertySheetTest, DeviceSheetKeepsUserEntriesOverOkAndReopening) {
+  constexpr int kUserCodeEdit = 2571;
+  // The tab that holds control id, its page in *page.
+  auto tabWith = [&](HWND sheet, int id, HWND* page) {
+    for (int tab = 0; ui_.SelectTab(sheet, tab); ++tab)
+      if (ui_.Find(ui_.CurrentPage(sheet), id)) {
+        *page = ui_.CurrentPage(sheet);
+        return true;
+      }
+    return false;
+  };
+  auto rowOf = [&](HWND sheet, int id) {
+    HWND page = nullptr;
+    if (tabWith(sheet, id, &page))
+      for (const uiharness::ControlRow& row : ui_.Snapshot(page))
+        if (row.id == id) return row;
+    return uiharness::ControlRow{};
+  };
+  struct Step {
+    const char16_t* code;
+    bool ok;
+    const char* shownAfter;
+  } steps[] = {{u"", false, ""}, {u"4711", true, "4711"}, {u"99", false, "4711"}, {u"12345678", true, "12345678"}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.shownAfter);
+    CtxCacheExpire(1);
+    ui_.OnModal([&](HWND sheet) {
+      HWND page = nullptr;
+      ASSERT_TRUE(tabWith(sheet, kUserCodeEdit, &page));
+      if (s.code[0]) ASSERT_TRUE(ui_.Type(page, kUserCodeEdit, s.code));
+      ASSERT_TRUE(ui_.Click(sheet, s.ok ? IDOK : IDCANCEL));
+    });
+    EXPECT_EQ(PrinterProperties(nullptr, printer_) != FALSE, s.ok);
+    CtxCacheExpire(1);
+    uiharness::ControlRow shown{};
+    ui_.OnModal([&](HWND sheet) {
+      shown = rowOf(sheet, kUserCodeEdit);
+      ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+    });
+    EXPECT_FALSE(PrinterProperties(nullptr, printer_));
+    EXPECT_EQ(shown.id, kUserCodeEdit);
+    EXPECT_EQ(shown.text, s.shownAfter);
+  }
+}
+
 // A paper the rules restrict on the paper page: the finishing page no
 // longer offers duplex; landscape on that paper asks, the warning's OK
 // refuses it; OK writes the new paper, still portrait, to the output.
