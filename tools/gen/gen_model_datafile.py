@@ -1275,6 +1275,42 @@ def model_rules(o):
             judge('TrayList_%s_Missing' % tray[len('IDS_SOURCE_'):], 'ZPD_zdm1StepOptionNum < %d' % units)
     o()
 
+    # A family refuses staple or punch only as a whole: stapling when the
+    # paper feeds neither way or is not a size it staples, or when a
+    # position is chosen that it cannot staple; punching when the paper is
+    # not a size it punches, or when a hole type is chosen that it cannot
+    # punch. A position or hole type not chosen yet refuses nothing.
+    o('*% A finisher family refusing the staple or the punch asked of it')
+    refused = set()
+    for fam, _, conds in FAMILIES:
+        if not conds:
+            continue
+        kind = {}
+        for c in conds:
+            for k in ('NAEUPunchSupportSize', 'PortSet', 'LandSet', 'StapleSupportSize', 'PunchTypeSupport',
+                      'StapleTypeSupport', 'PunchSupportSize'):
+                if c.endswith(k) and not (k == 'PunchSupportSize' and c.endswith('NAEUPunchSupportSize')):
+                    kind[k] = '%s_%s' % (fam, c[len('ZPD_FinK'):])
+        staple = []
+        if 'PortSet' in kind and 'LandSet' in kind:
+            staple.append('(%s && (%s))' % (kind['PortSet'], kind['LandSet']))
+        if 'StapleSupportSize' in kind:
+            staple.append('(%s)' % kind['StapleSupportSize'])
+        if 'StapleTypeSupport' in kind:
+            staple.append('((ZPD_zdmStapleType != ZDMSTAPLE_0) && (%s))' % kind['StapleTypeSupport'])
+        punch = []
+        if 'PunchSupportSize' in kind:
+            punch.append('(%s)' % kind['PunchSupportSize'])
+        chosen = [kind[k] for k in ('PunchTypeSupport', 'NAEUPunchSupportSize') if k in kind]
+        if chosen:
+            punch.append('((ZPD_zdmPunchType != ZDMPUNCH_NONE) && (%s))' % ' || '.join(
+                '(%s)' % c if i else c for i, c in enumerate(chosen)))
+        if staple:
+            refused.add(judge(fam + 'StapleRefused', ' || '.join(staple)))
+        if punch:
+            refused.add(judge(fam + 'PunchRefused', ' || '.join(punch)))
+    o()
+
     action = Rules(o, 'Action', 100)
     for fam, kits, _ in FAMILIES:
         action(fam + 'Remove', '{ %s }' % ' '.join('%s 0' % k for k in kits))
@@ -1287,9 +1323,18 @@ def model_rules(o):
     o()
 
     transact = Rules(o, 'Transact', 100)
+    # A family's kit turns staple or punch off only where one of its own
+    # conditions refuses the paper or the position: asked of an installed
+    # finisher that can do it, both are kept. A family without conditions
+    # can do whatever is asked and has no Transact (its number stays free).
+    fixed = set()
     for fam, _, _ in FAMILIES:
-        transact(fam + 'Fix', '{ %sStapleAsked SetStapleOff %sPunchAsked SetPunchOff %sStapleAsked SetStapleOff }'
-                 % (fam, fam, fam))
+        rows = ['%s%sRefused %s' % (fam, what, off) for what, off in (('Staple', 'SetStapleOff'), ('Punch', 'SetPunchOff'))
+                if fam + what + 'Refused' in refused]
+        if not rows:
+            transact.n += 1
+            continue
+        fixed.add(transact(fam + 'Fix', '{ %s }' % ' '.join(rows)))
     for title, gate, lock, feats in sections:
         for f in feats:
             if f.kind == 'PickOne' and gate:
@@ -1364,7 +1409,8 @@ def model_rules(o):
     for fam, kits, _ in FAMILIES:
         kit = next(k for k in kits if k not in taken)
         taken.add(kit)
-        exclusive.append((kit, 'NULL', fam + 'StapleAsked', 'NULL', 'NULL', fam + 'Fix', 'NULL', 'NULL'))
+        fix = fam + 'Fix' if fam + 'Fix' in fixed else 'NULL'
+        exclusive.append((kit, 'NULL', fam + 'StapleAsked', 'NULL', 'NULL', fix, 'NULL', 'NULL'))
     o('*Exclusive: {')
     for row in exclusive:
         o('  ' + ' '.join(row))
