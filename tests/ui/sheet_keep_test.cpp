@@ -96,7 +96,7 @@ class SheetKeepTest : public SheetUserTest {
 
   // Gives the control another value the way a user would; false when the
   // control offers none.
-  bool Change(HWND page, const PageRecord* rec, const Target& t, HWND w) {
+  bool Change(HWND page, const Target& t, HWND w) {
     if (t.classId == kCtlClassCheck) return ui_.Click(page, t.control);
     if (t.classId == kCtlClassRadio) return ui_.Click(page, t.control);
     if (IsListClass(t.classId)) {
@@ -128,7 +128,6 @@ class SheetKeepTest : public SheetUserTest {
       }
       return false;
     }
-    (void)rec;
     const bool typed = ui_.Type(page, t.control, now == u"1234" ? u"4321" : u"1234");
     Leave(page);
     return typed;
@@ -212,7 +211,6 @@ class SheetKeepTest : public SheetUserTest {
           }
           ASSERT_TRUE(ui_.SelectTab(sheet, t.tab));
           HWND page = ui_.CurrentPage(sheet);
-          const PageRecord* rec = IdentifyPage(ui_, page);
           HWND w = ui_.Find(page, t.control);
           const char* why = !w || !IsWindowVisible(w) ? "hidden" : !IsWindowEnabled(w) ? "greyed" : nullptr;
           if (why == nullptr && t.classId == kCtlClassRadio && SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED) {
@@ -228,7 +226,7 @@ class SheetKeepTest : public SheetUserTest {
           }
           if (why == nullptr) {
             const std::string was = Shown(w, t.classId);
-            Change(page, rec, t, w);
+            Change(page, t, w);
             const std::string now = Shown(w, t.classId);
             if (now != was) {
               set.push_back({t, now});
