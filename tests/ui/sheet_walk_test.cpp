@@ -18,7 +18,7 @@
 #include "plat/winsys.h"
 #include "settings/page_records.h"
 #include "support/test_root.h"
-#include "ui/sheet_fixture.h"
+#include "ui/sheet_user.h"
 #include "ui/ui_entry.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
@@ -27,13 +27,10 @@
 
 namespace {
 
-constexpr DWORD kPromptMode = DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER;
 constexpr WORD kOptionPage = 1011;
 constexpr WORD kTrayLockCheck = 2604;
 
-bool IsList(WORD classId) {
-  return classId == kCtlClassCombo || classId == kCtlClassList || classId == kCtlClassPresetList;
-}
+bool IsList(WORD classId) { return IsListClass(classId); }
 
 // The walker. What it saw is kept by page: the control ids shown at some
 // time, and the pages it drew.
@@ -48,17 +45,7 @@ class SheetWalk {
   }
 
   // The page of the table whose controls the window holds most of.
-  static const PageRecord* Identify(uiharness::Harness& ui, HWND dialog) {
-    const PageTable* t = TabGetPageTable();
-    const PageRecord* best = nullptr;
-    int bestCount = 0;
-    for (int i = 0; dialog && i < t->count; ++i) {
-      int n = 0;
-      for (int k = 0; k < t->pages[i].controlCount; ++k) n += ui.Find(dialog, t->pages[i].controls[k].controlId) != nullptr;
-      if (n > bestCount) best = &t->pages[i], bestCount = n;
-    }
-    return best;
-  }
+  static const PageRecord* Identify(uiharness::Harness& ui, HWND dialog) { return IdentifyPage(ui, dialog); }
 
   std::map<WORD, std::set<WORD>> shown;
   std::set<WORD> pictured;
@@ -199,34 +186,9 @@ bool Exempt(WORD page) {
   return false;
 }
 
-class SheetWalkTest : public SheetTest {
+class SheetWalkTest : public SheetUserTest {
  protected:
-  SheetWalkTest() : SheetTest(u"Walk Printer") {}
-  LPWSTR Name() { return const_cast<LPWSTR>(name_); }
-  static DEVMODEW* Dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
-  std::vector<BYTE> Defaults() {
-    std::vector<BYTE> dm(kUiDevmodeBytes, 0);
-    EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(dm), nullptr, DM_OUT_BUFFER), 1);
-    return dm;
-  }
-  // Opens the document sheet (kind 1) or the device sheet (kind 2) for the
-  // script, which ends it.
-  void Open(int kind, std::function<void(HWND)> script) {
-    bool ran = false;
-    ui_.OnModal([&](HWND sheet) {
-      ran = true;
-      script(sheet);
-    });
-    if (kind == 1) {
-      std::vector<BYTE> in = Defaults();
-      std::vector<BYTE> out(kUiDevmodeBytes, 0);
-      DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), kPromptMode);
-    } else {
-      PrinterProperties(nullptr, printer_);
-    }
-    ui_.ClearModalScripts();
-    EXPECT_TRUE(ran);
-  }
+  SheetWalkTest() : SheetUserTest(u"Walk Printer") {}
   // Both sheets walked and cancelled.
   void WalkBoth(SheetWalk& walk) {
     for (int kind : {1, 2}) {

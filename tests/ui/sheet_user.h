@@ -1,0 +1,67 @@
+// The two sheets of a printer of the built-in model opened as a user opens
+// them: the document sheet through document properties with a devmode in
+// and out, the device sheet through printer properties. What the walk and
+// the keep-every-value tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "plat/ui_harness.h"
+#include "settings/page_records.h"
+#include "ui/sheet_fixture.h"
+#include "ui/ui_entry.h"
+#include "win/winspool.h"
+
+inline bool IsListClass(WORD classId) {
+  return classId == kCtlClassCombo || classId == kCtlClassList || classId == kCtlClassPresetList;
+}
+
+// The page of the table whose controls the window holds most of.
+inline const PageRecord* IdentifyPage(uiharness::Harness& ui, HWND dialog) {
+  const PageTable* t = TabGetPageTable();
+  const PageRecord* best = nullptr;
+  int bestCount = 0;
+  for (int i = 0; dialog && i < t->count; ++i) {
+    int n = 0;
+    for (int k = 0; k < t->pages[i].controlCount; ++k) n += ui.Find(dialog, t->pages[i].controls[k].controlId) != nullptr;
+    if (n > bestCount) best = &t->pages[i], bestCount = n;
+  }
+  return best;
+}
+
+class SheetUserTest : public SheetTest {
+ protected:
+  static constexpr DWORD kPromptMode = DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER;
+  explicit SheetUserTest(const char16_t* printer) : SheetTest(printer) {}
+  LPWSTR Name() { return const_cast<LPWSTR>(name_); }
+  static DEVMODEW* Dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
+  std::vector<BYTE> Defaults() {
+    std::vector<BYTE> dm(kUiDevmodeBytes, 0);
+    EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(dm), nullptr, DM_OUT_BUFFER), 1);
+    return dm;
+  }
+  // Opens the document sheet (kind 1) or the device sheet (kind 2) for the
+  // script, which ends it. The document sheet starts from *devmode when
+  // given and not empty, else from the defaults, and *devmode gets the
+  // devmode the sheet gave back.
+  void Open(int kind, std::function<void(HWND)> script, std::vector<BYTE>* devmode = nullptr) {
+    bool ran = false;
+    ui_.OnModal([&](HWND sheet) {
+      ran = true;
+      script(sheet);
+    });
+    if (kind == 1) {
+      std::vector<BYTE> in = devmode && !devmode->empty() ? *devmode : Defaults();
+      std::vector<BYTE> out(kUiDevmodeBytes, 0);
+      DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), kPromptMode);
+      if (devmode) *devmode = out;
+    } else {
+      PrinterProperties(nullptr, printer_);
+    }
+    ui_.ClearModalScripts();
+    EXPECT_TRUE(ran);
+  }
+};
