@@ -388,7 +388,6 @@ TEST_F(ModelPagesTest, TheFixedIdsOfTheEngineMeetTheModelsControls) {
       {1005, 2391, "presets are named in the maintenance dialog 1007 only"},
       {1003, 2085, "the layout page has one N-up preview picture (2208), no layout image lists"},
       {1003, 2087, "the layout page has one N-up preview picture (2208), no layout image lists"},
-      {1003, 2089, "no stamp list: the stamp number is a number edit of the finishing page"},
       {1038, 2633, "the adjustment is set on the margins page 1005; the balance dialog has no controls"},
       {1038, 2635, "the adjustment is set on the margins page 1005; the balance dialog has no controls"},
       {1042, 2071, "the cover switch is set on the layout page 1003; the cover-mark dialog has no controls"},

@@ -3,16 +3,21 @@
 // angle and a density becomes a stored stamp of its own (none past the
 // list's 32), the font combo shows the machine's families and falls back
 // for a face the machine lacks; a colour profile added through the add
-// dialog and its file browse, where only a printer profile is taken.
+// dialog and its file browse, where only a printer profile is taken; the
+// layout page's stamp combo lists the stored stamps without touching the
+// settings, loads the one picked, edits it in place and deletes a stamp of
+// the user's but never a built-in one.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "modules/color_module.h"
 #include "modules/stamp_module.h"
 #include "pages/page_fixture.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
+#include "settings/devmode_layout.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -29,6 +34,9 @@ namespace {
 constexpr WORD kLayoutPage = 1003;
 constexpr WORD kStampPage = 1022;
 constexpr WORD kNewTextStamp = 2091;
+constexpr WORD kStampCombo = 2089;
+constexpr WORD kEditStamp = 2090;
+constexpr WORD kDeleteStamp = 2406;
 constexpr WORD kFontCombo = 2314;
 constexpr WORD kMatchingPage = 4010;
 constexpr WORD kAddProfile = 2638;
@@ -54,6 +62,35 @@ class StampColorPagesTest : public PageTest {
     ItemGetString(ctx_, ItemFindById(ctx_, item), text, 300);
     return text;
   }
+  // count stored text stamps "S<n>" with texts "T<n>"; stamp `odd` (when
+  // given) of a kind the list does not know.
+  void MakeStamps(int count, int odd = -1) {
+    for (int n = 0; n < count; ++n) {
+      ItemSetById(ctx_, ItemId::zdmWmKind, n == odd ? 4 : 1);
+      const std::string name = "S" + std::to_string(n), text = "T" + std::to_string(n);
+      ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmWmCharName), std::u16string(name.begin(), name.end()).c_str());
+      ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmWmChar), std::u16string(text.begin(), text.end()).c_str());
+      ASSERT_EQ(ListSaveStamp(ctx_, n), 1);
+    }
+    ASSERT_EQ(ListSetStampCount(ctx_, count), 1);
+  }
+  std::vector<std::u16string> Rows(HWND page) {
+    HWND combo = GetDlgItem(page, kStampCombo);
+    std::vector<std::u16string> rows;
+    for (LRESULT r = 0; r < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++r) rows.push_back(ComboText(combo, r));
+    return rows;
+  }
+  std::u16string Selected(HWND page) {
+    HWND combo = GetDlgItem(page, kStampCombo);
+    const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    return at < 0 ? u"" : ComboText(combo, at);
+  }
+  std::u16string String(UINT id) {
+    WCHAR text[256] = {};
+    ResLoadString(ctx_, id, text, 256, 1);
+    return text;
+  }
+  std::vector<BYTE> Settings() { return std::vector<BYTE>(ctx_->settings, ctx_->settings + kDmSettingsBufferSize); }
   // A fixture file copied to C:\fixtures.
   std::u16string Fixture(const std::string& relative) {
     const std::string bytes = zematest::ReadText(zematest::SourceDir() + "/tests/fixtures/" + relative);
@@ -190,4 +227,114 @@ TEST_F(StampColorPagesTest, ProfileAddedThroughTheBrowse) {
   EXPECT_EQ(std::u16string(name), u"Office");
   EXPECT_EQ(std::u16string(path), good);
   DestroyWindow(matching);
+}
+
+// The stamp combo lists every stored stamp ("read error" for a kind the
+// list does not know) with the current one selected, and opening the page
+// leaves the settings byte for byte as they were; picking a stamp loads it.
+TEST_F(StampColorPagesTest, StampComboListsAndPicks) {
+  MakeStamps(7, 3);
+  ASSERT_EQ(ListLoadStamp(ctx_, 2), 1);
+  ItemSetById(ctx_, ItemId::zdmFuncSelectWaterMark, 1);
+  ItemSetById(ctx_, ItemId::dmCopies, 7);
+  // Opening a page marks the interface as started; that aside, opening the
+  // page (which loads every stamp to list it) changes nothing.
+  ItemSetById(ctx_, ItemId::wdmUIStart, 1);
+  const std::vector<BYTE> before = Settings();
+  HWND layout = Open(kLayoutPage);
+  ASSERT_NE(layout, nullptr);
+  const std::vector<BYTE> after = Settings();
+  for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], before[i]) << "byte " << i;
+  const std::vector<std::u16string> rows = Rows(layout);
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0], u"S0");
+  EXPECT_EQ(rows[3], u"read error");
+  EXPECT_EQ(rows[6], u"S6");
+  EXPECT_EQ(Selected(layout), u"S2");
+
+  ASSERT_TRUE(ui_.Select(layout, kStampCombo, u"S5"));
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmWmID), 5u);
+  EXPECT_EQ(Text(ItemId::wdmWmCharName), u"S5");
+  EXPECT_EQ(Text(ItemId::wdmWmChar), u"T5");
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::dmCopies), 7u) << "the rest of the settings stay";
+  DestroyWindow(layout);
+}
+
+// Editing the picked text stamp opens the text stamp dialog on it, titled
+// for editing; OK keeps the edit in the stamp's place and renames its row,
+// Cancel keeps the stamp as it was.
+TEST_F(StampColorPagesTest, EditedStampKeepsItsPlace) {
+  MakeStamps(6);
+  ASSERT_EQ(ListLoadStamp(ctx_, 0), 1);
+  HWND layout = Open(kLayoutPage);
+  ASSERT_NE(layout, nullptr);
+  ASSERT_TRUE(ui_.Select(layout, kStampCombo, u"S4"));
+  ui_.OnModal([&](HWND dialog) {
+    WCHAR title[128] = {};
+    GetWindowTextW(dialog, title, 128);
+    EXPECT_EQ(std::u16string(title), String(4237));
+    WCHAR text[64] = {};
+    GetDlgItemTextW(dialog, 2312, text, 64);
+    EXPECT_EQ(std::u16string(text), u"T4") << "the picked stamp";
+    EXPECT_TRUE(ui_.Type(dialog, 2310, u"Renamed"));
+    EXPECT_TRUE(ui_.Type(dialog, 2312, u"NEW"));
+    EXPECT_TRUE(ui_.Click(dialog, IDOK));
+  });
+  ASSERT_TRUE(ui_.Click(layout, kEditStamp));
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  EXPECT_EQ(ListGetStampCount(ctx_), 6);
+  EXPECT_EQ(Rows(layout), (std::vector<std::u16string>{u"S0", u"S1", u"S2", u"S3", u"Renamed", u"S5"}));
+  EXPECT_EQ(Selected(layout), u"Renamed");
+
+  ui_.OnModal([&](HWND dialog) {
+    EXPECT_TRUE(ui_.Type(dialog, 2312, u"NOT KEPT"));
+    EXPECT_TRUE(ui_.Click(dialog, IDCANCEL));
+  });
+  ASSERT_TRUE(ui_.Click(layout, kEditStamp));
+  DestroyWindow(layout);
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmWmChar), u"");
+  ASSERT_EQ(ListLoadStamp(ctx_, 4), 1);
+  EXPECT_EQ(Text(ItemId::wdmWmCharName), u"Renamed");
+  EXPECT_EQ(Text(ItemId::wdmWmChar), u"NEW");
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmWmKind), 1u);
+}
+
+// A built-in stamp (0-4) is never deleted: its delete button is grey, and
+// a click that reaches it anyway is refused with its warning. A stamp of
+// the user's is deleted once confirmed (not on Cancel); deleting the last
+// one selects stamp 0 and switches the stamp function off.
+TEST_F(StampColorPagesTest, DeleteRefusedForBuiltInStamps) {
+  MakeStamps(7);
+  ASSERT_EQ(ListLoadStamp(ctx_, 2), 1);
+  HWND layout = Open(kLayoutPage);
+  ASSERT_NE(layout, nullptr);
+  HWND button = GetDlgItem(layout, kDeleteStamp);
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(button)) << "a built-in stamp is selected";
+  const UINT boxes = PlatUserMessageBoxCount();
+  SendMessageW(layout, WM_COMMAND, MAKEWPARAM(kDeleteStamp, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  ASSERT_EQ(PlatUserMessageBoxCount(), boxes + 1);
+  PlatMessageBoxRecord box{};
+  ASSERT_TRUE(PlatUserMessageBoxAt(boxes, &box));
+  EXPECT_EQ(std::u16string(box.text), String(10041));
+  EXPECT_EQ(ListGetStampCount(ctx_), 7);
+
+  ASSERT_TRUE(ui_.Select(layout, kStampCombo, u"S6"));
+  ASSERT_TRUE(ui_.Click(layout, 2088));
+  ASSERT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectWaterMark), 1u);
+  EXPECT_TRUE(IsWindowEnabled(button));
+  ui_.ExpectMessageBox(String(10063), IDCANCEL);
+  ASSERT_TRUE(ui_.Click(layout, kDeleteStamp));
+  EXPECT_EQ(ListGetStampCount(ctx_), 7) << "not confirmed";
+  ui_.ExpectMessageBox(String(10063), IDOK);
+  ASSERT_TRUE(ui_.Click(layout, kDeleteStamp));
+  EXPECT_EQ(ui_.PendingBoxes(), 0u);
+  EXPECT_EQ(ListGetStampCount(ctx_), 6);
+  EXPECT_EQ(Rows(layout).size(), 6u);
+  EXPECT_EQ(Selected(layout), u"S0");
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmWmID), 0u);
+  EXPECT_EQ(Text(ItemId::wdmWmCharName), u"S0");
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectWaterMark), 0u);
+  EXPECT_EQ(SendMessageW(GetDlgItem(layout, 2088), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  DestroyWindow(layout);
 }

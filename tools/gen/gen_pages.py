@@ -59,9 +59,10 @@ FLAG_DOTS = 0x80000000
 # store buttons, and the ids that controls had before they took their fixed
 # ids (5001 the stamp switch, now 2088; 5148-5150 the job type's user ID,
 # owner and document name, now 2241, 2423 and 2532), so that the automatic
-# ids after them keep their numbers.
+# ids after them keep their numbers; 5025 was the stamp number's, now the
+# layout page's stamp combo 2089.
 AUTO_FIRST = 5000
-RESERVED_IDS = {5001, 5148, 5149, 5150, 11111, 22222}
+RESERVED_IDS = {5001, 5025, 5148, 5149, 5150, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
 ROW = 14
