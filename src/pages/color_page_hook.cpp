@@ -2,15 +2,22 @@
 // (page 4010) opens the add and change profile dialogs (4011, 4012) and
 // deletes the selected profile; the add and change dialogs' browse button
 // runs the picture page's file dialog as a profile browse, and a new entry
-// starts with an empty name and file; and the profile browse's hook. The
+// starts with an empty name and file; the quality tab's (page 1006) user
+// quality sets: their list, the check box that uses them and the button
+// that stores the settings as one; and the profile browse's hook. The
 // profile list and its commands are the module's (modules/color_module.h).
+#include "datafile/image_query.h"
 #include "modules/color_module.h"
 #include "modules/module_table.h"
 #include "pages/pages.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "settings/modules.h"
 #include "settings/page_records.h"
+#include "storage/settings_kept.h"
+#include "storage/user_lists.h"
+#include "win/gdi.h"
 #include "win/controls.h"
 #include "win/user.h"
 
@@ -35,6 +42,15 @@ constexpr WORD kCommandLoadSelected = 124;
 constexpr DWORD kRefreshNewEntry = 0x10000000;
 // The picture page browses for profiles while the flags say so.
 constexpr WORD kPictureFlags = 0x0400;
+
+constexpr WORD kQualityPage = 1006;
+constexpr WORD kQualityCheck = 2133;
+constexpr WORD kQualityList = 2134;
+constexpr WORD kQualitySaveButton = 2136;
+// zdmUserPrintMacro's values 32-39 name the quality sets 0-7.
+constexpr LONG kQualityMacroFirst = 32;
+constexpr int kQualitySlots = 8;
+constexpr int kQualityNameChars = 64;
 
 void ClearEntry(DriverContext* ctx) {
   ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmColorProfileName), u"");
@@ -79,6 +95,158 @@ LONG OnBrowse(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARAM wPa
   return 1;
 }
 
+// ---------------------------------------------------------------------------
+// The quality sets of page 1006.
+
+int SelectedRow(ControlRecord* list) {
+  if (list == nullptr || list->window == nullptr) return -1;
+  const LRESULT at = SendMessageW(list->window, LB_GETCURSEL, 0, 0);
+  return at < 0 ? -1 : static_cast<int>(SendMessageW(list->window, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+}
+
+// The list: one row per stored quality set (at most the eight the macro
+// item names), its item data the set's index; the row of the current set
+// selected.
+void FillQualityList(DriverContext* ctx, ControlRecord* c) {
+  SendMessageW(c->window, LB_RESETCONTENT, 0, 0);
+  const int count = QualityGetCount(ctx);
+  for (int n = 0; n < count && n < kQualitySlots; ++n) {
+    const LRESULT at = SendMessageW(c->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
+    if (at >= 0) SendMessageW(c->window, LB_SETITEMDATA, static_cast<WPARAM>(at), n);
+  }
+  const LONG macro = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmUserPrintMacro));
+  const LONG row = macro >= kQualityMacroFirst && macro - kQualityMacroFirst < count ? macro - kQualityMacroFirst : -1;
+  SendMessageW(c->window, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+}
+
+// A row's text is the quality set's name as loading the set gives it; the
+// load is a trial, the settings stay as they were byte for byte.
+void QualitySetName(DriverContext* ctx, int n, WCHAR* name, int chars) {
+  name[0] = 0;
+  SettingsKept kept(ctx);
+  WCHAR key[kListKeyChars];
+  QualityFormatKey(key, n, 0);
+  QualityLoad(ctx, key);
+  ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmUserSetName), name, chars);
+}
+
+LONG DrawQualityRow(DriverContext* ctx, ControlRecord* c, LPARAM lParam) {
+  const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+  if (d == nullptr || static_cast<int>(d->itemID) < 0) return 1;
+  const bool disabled = !IsWindowEnabled(c->window);
+  const bool selected = (d->itemState & ODS_SELECTED) != 0;
+  if (d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+    const int back = disabled ? COLOR_BTNFACE : (selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    HBRUSH brush = CreateSolidBrush(GetSysColor(back));
+    FillRect(d->hDC, &d->rcItem, brush);
+    DeleteObject(brush);
+    WCHAR name[kQualityNameChars];
+    QualitySetName(ctx, static_cast<int>(d->itemData), name, kQualityNameChars);
+    const int text = disabled ? COLOR_GRAYTEXT : (selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+    SetTextColor(d->hDC, GetSysColor(text));
+    SetBkMode(d->hDC, TRANSPARENT);
+    RECT r = d->rcItem;
+    r.left += (r.bottom - r.top) + 10;
+    DrawTextW(d->hDC, name, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  if ((d->itemAction & ODA_FOCUS) || (d->itemState & ODS_FOCUS)) DrawFocusRect(d->hDC, &d->rcItem);
+  return 1;
+}
+
+// The check box stands for zdmUseUserMacro, whose values 0 and 1 are no
+// check box's shown values, so the box is shown and stored here.
+void ShowUseCheck(DriverContext* ctx, ControlRecord* c) {
+  const LONG use = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmUseUserMacro));
+  SendMessageW(c->window, BM_SETCHECK, use == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// The macro item's rules run as after a change of its own control.
+void AfterMacroChange(DriverContext* ctx, PageRecord* page, WORD id, LONG changeAction) {
+  ItemRecord* rec = nullptr;
+  ItemGetById(ctx, id, &rec);
+  const DWORD node = rec != nullptr && ctx->image != nullptr ? ImgFindUiRecordByKey(ctx->image, rec->key) : 0;
+  PageAfterValueChange(ctx, page, node, changeAction);
+}
+
+// The check box: only a change of state counts. Switched on, the set
+// selected in the list is applied (it brings its own value of the item,
+// which the box then overrides).
+LONG OnQualityCheck(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARAM wParam) {
+  if (HIWORD(wParam) != BN_CLICKED) return 0;
+  const bool checked = SendMessageW(c->window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  const LONG use = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmUseUserMacro));
+  if (checked == (use == 1)) return 1;
+  if (checked) {
+    const int n = SelectedRow(CtxFindControlById(ctx, page, kQualityList));
+    if (n >= 0) QualityApply(ctx, n);
+  }
+  ItemSetById(ctx, ItemId::zdmUseUserMacro, checked ? 1 : 0);
+  AfterMacroChange(ctx, page, ItemId::zdmUseUserMacro, c->changeAction);
+  ShowUseCheck(ctx, c);
+  ModBroadcast(ctx, kModEvSettingsChanged, nullptr);
+  PageRefresh(ctx, page, 1);
+  return 1;
+}
+
+// A row picked: its set is applied and becomes the macro item's value
+// (the list itself has no item: its rows are the stored sets, not the
+// item's values).
+LONG OnQualityPicked(DriverContext* ctx, PageRecord* page, ControlRecord* c) {
+  const int n = SelectedRow(c);
+  if (n < 0) return 1;
+  QualityApply(ctx, n);
+  ItemSetById(ctx, ItemId::zdmUserPrintMacro, kQualityMacroFirst + n);
+  AfterMacroChange(ctx, page, ItemId::zdmUserPrintMacro, c->changeAction);
+  ModBroadcast(ctx, kModEvSettingsChanged, nullptr);
+  PageRefresh(ctx, page, 1);
+  return 1;
+}
+
+// The store button: the name dialog (1033) opens through the button's
+// class; accepted, the current settings are stored as the selected set
+// under the name given. The settings are stored as they stand: applying
+// the set first would throw away the changes the user is storing.
+LONG OnQualitySave(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) != BN_CLICKED) return 0;
+  ControlRecord* list = CtxFindControlById(ctx, page, kQualityList);
+  const int n = SelectedRow(list);
+  if (n < 0) return 1;
+  WorkArea* wa = CtxWork(ctx);
+  wa->pageFrame.accept = 0;
+  CtlNotify(ctx, page, c, wParam, lParam);
+  if (wa->pageFrame.accept != 1) return 1;
+  QualitySave(ctx, n);
+  if (list->window != nullptr) InvalidateRect(list->window, nullptr, TRUE);
+  PageRefresh(ctx, page, 1);
+  return 1;
+}
+
+LONG OnQualityPage(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT message, WPARAM wParam,
+                   LPARAM lParam) {
+  if (c == nullptr || c->window == nullptr) return 0;
+  if (message == WM_COMMAND && LOWORD(wParam) != c->controlId) return 0;
+  switch (c->controlId) {
+    case kQualityList:
+      if (message == WM_INITDIALOG) {
+        FillQualityList(ctx, c);
+        return 0;
+      }
+      if (message == WM_DRAWITEM) return DrawQualityRow(ctx, c, lParam);
+      if (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE) return OnQualityPicked(ctx, page, c);
+      return 0;
+    case kQualityCheck:
+      if (message == WM_INITDIALOG || message == WM_PAINT) {
+        ShowUseCheck(ctx, c);
+        return 0;
+      }
+      return message == WM_COMMAND ? OnQualityCheck(ctx, page, c, wParam) : 0;
+    case kQualitySaveButton:
+      return message == WM_COMMAND ? OnQualitySave(ctx, page, c, wParam, lParam) : 0;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 LONG ColorPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
@@ -98,6 +266,7 @@ LONG ColorPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control,
       return OnBrowse(ctx, page, control, wParam, lParam);
     return 0;
   }
+  if (page->pageId == kQualityPage) return OnQualityPage(ctx, page, control, message, wParam, lParam);
   if (page->pageId == kMatchingPage && control != nullptr && message == WM_COMMAND)
     return OnMatchingCommand(ctx, page, control, wParam, lParam);
   return 0;
