@@ -219,6 +219,22 @@ class SheetWalkTest : public SheetUserTest {
         if (c.classId != kCtlClassCheck || c.controlId == kTrayLockCheck || !w) continue;
         if (SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) ui_.Click(page, c.controlId);
       }
+      // The other units are on the dialogs of the page's unit buttons.
+      for (const WORD button : {2618, 2619, 2620}) {
+        ui_.OnModal([&](HWND dialog) {
+          ui_.Pump();
+          const PageRecord* d = SheetWalk::Identify(ui_, dialog);
+          ASSERT_NE(d, nullptr);
+          for (int k = 0; k < d->controlCount; ++k) {
+            const ControlRecord& c = d->controls[k];
+            HWND w = ui_.Find(dialog, c.controlId);
+            if (c.classId != kCtlClassCheck || !w) continue;
+            if (SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) ui_.Click(dialog, c.controlId);
+          }
+          ASSERT_TRUE(ui_.Click(dialog, IDOK));
+        });
+        ASSERT_TRUE(ui_.Click(page, button));
+      }
       ASSERT_TRUE(ui_.Click(sheet, IDOK));
     });
   }
