@@ -34,7 +34,13 @@
 
 namespace {
 
-constexpr WORD kOptionPage = 1011;
+// The installed-options page and the unit dialogs its buttons open.
+constexpr WORD kOptionPages[] = {1011, 4035, 4036, 4037};
+bool IsOptionPage(WORD id) {
+  for (WORD p : kOptionPages)
+    if (p == id) return true;
+  return false;
+}
 // The administrator's tray lock is an option-page check box, not hardware.
 constexpr WORD kTrayLockCheck = 2604;
 
@@ -130,7 +136,7 @@ class KeepEveryValueTest : public dmtest::ModelImageTest {
     const PageTable* t = TabGetPageTable();
     for (int i = 0; i < t->count; ++i) {
       const PageRecord& page = t->pages[i];
-      if (page.pageId != kOptionPage) continue;
+      if (!IsOptionPage(page.pageId)) continue;
       for (int k = 0; k < page.controlCount; ++k) {
         const ControlRecord& c = page.controls[k];
         if (c.classId != kCtlClassCheck || c.controlId == kTrayLockCheck) continue;

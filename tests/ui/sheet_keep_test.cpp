@@ -48,7 +48,6 @@ constexpr KnownLoss kKnownLosses[] = {
     {1, 1003, 5006, "ticked comes back unticked"},
     {1, 1003, 5023, "ticked comes back unticked"},
     {1, 1004, 5024, "the next entry comes back with no entry chosen"},
-    {1, 1004, 5025, "1 comes back as 0"},
     {1, 1005, 5042, "the next entry comes back as the first"},
     {1, 1005, 5043, "the next entry comes back as the first"},
     {1, 1005, 5044, "the next entry comes back as the first"},
