@@ -401,15 +401,15 @@ int32_t ChapterRequest(const Api& api, ZemaApiHandle h, uint32_t version, int32_
 // of kind 1 (a break) unless told; the tray defaults to 4, the bypass (a
 // chapter tray that holds the document's own paper makes the rules caution
 // the chapter function, and the status interface refuses the request).
-bool ParseChapterSpec(const std::string& spec, ChapterRow* row, std::string* problem) {
+bool ParseChapterEntry(const std::string& text, ChapterRow* row, std::string* problem) {
   *row = ChapterRow{0, 1, 4, 0, 0};
   size_t start = 0;
   bool first = true;
   bool kindGiven = false;
-  while (start <= spec.size()) {
-    size_t end = spec.find(',', start);
-    if (end == std::string::npos) end = spec.size();
-    const std::string item = spec.substr(start, end - start);
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(start, end - start);
     uint32_t a = 0, b = 0;
     if (first) {
       const size_t dash = item.find('-');
@@ -438,7 +438,7 @@ bool ParseChapterSpec(const std::string& spec, ChapterRow* row, std::string* pro
   return true;
 }
 
-// `chapter insert SPEC`, `chapter delete N`, `chapter move N PAGE`.
+// `chapter insert PAGES`, `chapter delete N`, `chapter move N PAGE`.
 bool RunChapter(const Api& api, ZemaApiHandle h, uint32_t version, const std::string& arg) {
   const size_t space = arg.find(' ');
   const std::string what = arg.substr(0, space);
@@ -447,7 +447,7 @@ bool RunChapter(const Api& api, ZemaApiHandle h, uint32_t version, const std::st
   if (what == "insert") {
     ChapterRow row{};
     std::string problem;
-    ParseChapterSpec(rest, &row, &problem);  // checked when the words were read
+    ParseChapterEntry(rest, &row, &problem);  // checked when the words were read
     r = ChapterRequest(api, h, version, 1, 1, 0, row);
   } else if (what == "delete") {
     uint32_t n = 0;
@@ -659,7 +659,7 @@ bool ParseApiWords(const std::vector<std::string>& words, ApiRequest* request, s
       const std::string what = i + 1 < words.size() ? words[i + 1] : "";
       const size_t args = what == "move" ? 2 : 1;
       if ((what != "insert" && what != "delete" && what != "move") || i + 1 + args >= words.size()) {
-        *problem = "chapter needs insert SPEC, delete N or move N PAGE";
+        *problem = "chapter needs insert PAGES, delete N or move N PAGE";
         return false;
       }
       step.arg = what;
@@ -667,7 +667,7 @@ bool ParseApiWords(const std::vector<std::string>& words, ApiRequest* request, s
         const std::string& a = words[i + 2 + k];
         uint32_t n = 0;
         ChapterRow row{};
-        if (what == "insert" ? !ParseChapterSpec(a, &row, problem) : !ParseNumber(a, &n) || n < 1 || n > 30000) {
+        if (what == "insert" ? !ParseChapterEntry(a, &row, problem) : !ParseNumber(a, &n) || n < 1 || n > 30000) {
           if (what != "insert") *problem = "chapter " + what + " needs numbers from 1 to 30000, not " + a;
           return false;
         }

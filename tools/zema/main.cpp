@@ -265,7 +265,7 @@ const CommandHelp kCommandHelp[] = {
      "  allcaps                the all-capabilities record, one line per field,\n"
      "                         then its free\n"
      "  chapters               the chapter function and the stored chapter list\n"
-     "  chapter insert SPEC    adds a chapter: SPEC is PAGE or FIRST-LAST (a\n"
+     "  chapter insert PAGES   adds a chapter: PAGES is PAGE or FIRST-LAST (a\n"
      "                         range), then ,kind=K ,tray=T ,print=P as wanted\n"
      "                         (kind 1 for a page, 3 for a range; tray 4, the\n"
      "                         bypass)\n"

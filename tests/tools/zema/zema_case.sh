@@ -762,7 +762,7 @@ case $name in
     run 2 "${z[@]}" api chapter insert 0
     has "$err" "chapter pages are PAGE or FIRST-LAST (1-30000), not 0"
     run 2 "${z[@]}" api chapter move 1
-    has "$err" "chapter needs insert SPEC, delete N or move N PAGE"
+    has "$err" "chapter needs insert PAGES, delete N or move N PAGE"
     ;;
   caps)
     # The device capabilities through the printer's interface library, as
