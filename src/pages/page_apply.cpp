@@ -395,7 +395,7 @@ INT_PTR PageStorePreset(DriverContext* ctx, HWND hwnd, PageRecord* page, WORD id
     WCHAR file[kScratchChars] = {};
     WCHAR name[kScratchChars] = {};
     WCHAR comment[kScratchChars] = {};
-    PresetMakeUserFileName(ctx, file);
+    PresetMakeUserFile(ctx, file);
     ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetName), name, kScratchChars);
     ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetComment), comment, kScratchChars);
     PresetAppendEntry(ctx, file, name, comment);

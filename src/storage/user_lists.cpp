@@ -332,6 +332,20 @@ int PresetMakeUserFileName(DriverContext* ctx, WCHAR* out) {
   return 0;
 }
 
+int PresetMakeUserFile(DriverContext* ctx, WCHAR* out) {
+  if (!PresetMakeUserFileName(ctx, out)) return 0;
+  // The file holds the current settings before any list names it: another
+  // process that loads the listed preset meanwhile (its sheet paints the
+  // preset rows) would take an empty file for a broken one and drop it
+  // from the list.
+  if (!StoreSaveSettingsFile(ctx->printer, out, kPreset, ctx)) {
+    DeleteFileW(out);
+    out[0] = 0;
+    return 0;
+  }
+  return 1;
+}
+
 int PresetCacheValues(DriverContext* ctx, const WCHAR* key, int operation) {
   WorkArea* wa = ctx ? ctx->work : nullptr;
   if (wa == nullptr) return 0;
@@ -459,7 +473,7 @@ int PresetEnsureUserFile(DriverContext* ctx, int n) {
   const bool clientCopy = len >= 3 && (scratch[len - 1] == u'r' || scratch[len - 1] == u'R');
   if (len != 0 && !clientCopy) return 1;
   WCHAR file[kPathChars];
-  return PresetMakeUserFileName(ctx, file) && WriteKey(ctx, key, file) ? 1 : 0;
+  return PresetMakeUserFile(ctx, file) && WriteKey(ctx, key, file) ? 1 : 0;
 }
 
 void PresetRefreshAll(DriverContext* ctx) {

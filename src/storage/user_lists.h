@@ -44,6 +44,9 @@ int PresetIsWritable(DriverContext* ctx, int n);
 // process can pick the same name. 1, or 0 (out empty) when no name is free
 // or the folder cannot be had.
 int PresetMakeUserFileName(DriverContext* ctx, WCHAR* out);
+// PresetMakeUserFileName, and the current settings saved into the new file
+// before anything lists it. 1, or 0 (out empty, no file left) on failure.
+int PresetMakeUserFile(DriverContext* ctx, WCHAR* out);
 // Loads the preset of key ("PresetList<n>"): from the value cache when it
 // holds the preset, else from its file. A missing or rejected file empties
 // the key and preset 0 is loaded in its place (with warning 10023). 1 when

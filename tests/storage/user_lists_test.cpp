@@ -289,6 +289,26 @@ TEST_F(UserListTest, UserFileNamesAreCreatedExclusively) {
   EXPECT_EQ(Narrow(b), dir + "\\user0002.zst");
 }
 
+TEST_F(UserListTest, NewPresetFileLoadsBeforeItsOwnerSavesIt) {
+  // A sheet adds a preset in two steps: the new file goes into the list,
+  // then the settings are saved into it. Another process painting its
+  // preset rows between the two loads the entry; it must find a preset
+  // there, not an empty file it would drop from the list.
+  const WORD item = GroupItem(2);
+  ASSERT_NE(item, 0);
+  AddPreset("First");
+  Set(item, 7);
+  SetText(ItemId::wdmPresetName, "Monthly");
+  WCHAR file[kPathChars] = {};
+  ASSERT_EQ(PresetMakeUserFile(ctx_, file), 1);
+  ASSERT_EQ(PresetAppendEntry(ctx_, file, u"Monthly", u""), 1);
+  Set(item, 3);
+  EXPECT_EQ(PresetLoad(ctx_, u"PresetList1"), 1);
+  EXPECT_EQ(ReadKey(Printer(), "PresetList1"), Narrow(file));
+  EXPECT_EQ(Get(item), 7);
+  EXPECT_EQ(Text(ItemId::wdmPresetName), "Monthly");
+}
+
 TEST_F(UserListTest, EnsureUserFileReplacesEmptyAndClientCopyFiles) {
   struct Case {
     const char16_t* file;
