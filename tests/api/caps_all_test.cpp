@@ -419,7 +419,7 @@ std::vector<std::string> Slots(const void* names, size_t count) {
   return out;
 }
 
-TEST_F(MatchingModesTest, ModesThenProfilesInAnswersRecordAndStatus) {
+TEST_F(MatchingModesTest, ModesThenProfilesInAnswersAndRecord) {
   At(16);
   // The modes' names are texts of the language library.
   ASSERT_TRUE(InstallResourceLibrary("ZEMAUIUS"));
@@ -456,32 +456,79 @@ TEST_F(MatchingModesTest, ModesThenProfilesInAnswersRecordAndStatus) {
     EXPECT_EQ(Slots(::At(U32(rec, t + 4)), static_cast<size_t>(n)), wantNames);
     EXPECT_EQ(Free(rec), 1);
   }
+}
 
-  // Status 269, under the custom quality set (the only one whose colour
-  // values a caller may change), takes a mode the model offers and refuses
-  // one it does not offer; the value it reads back is the one set.
+// Status 269, the colour-matching mode, under the custom quality set (the
+// only one whose colour values a caller may change): a mode the model
+// offers, or a registered profile 200 + i below the profile count, as caps
+// 281 lists them; it goes to the item the adjustment mode and object pick,
+// and reads back as set. Refused: a mode the model does not offer, a
+// profile past the list, any value while colour matching (130) is on.
+TEST_F(MatchingModesTest, StatusSetTakesModesAndRegisteredProfiles) {
+  At(16);
   DriverContext* ctx = static_cast<DriverContext*>(handle_);
-  ItemSetById(ctx, ItemId::zdmUseUserMacro, 1);
-  ItemSetById(ctx, ItemId::zdmUserPrintMacro, 160);
   struct Case {
-    int32_t value, result;
+    const char* name;
+    int profiles;
+    LONG adjustMode, adjustObject, matching;
+    int16_t value;
+    int32_t result;
+    WORD item;  // the item that holds the value afterwards
   };
-  for (const Case& c : {Case{2, 0}, Case{5, -1}, Case{37, -1}, Case{202, -1}, Case{3, 0}}) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.value);
+  const Case cases[] = {
+      {"an offered mode", 2, 0, 0, 0, 2, 0, ItemId::zdmColorMatchingMode},
+      {"the last offered mode", 2, 0, 0, 0, 3, 0, ItemId::zdmColorMatchingMode},
+      {"a mode the model does not offer", 2, 0, 0, 0, 5, -1, 0},
+      {"a listed value of another model", 2, 0, 0, 0, 37, -1, 0},
+      {"just below the profiles", 2, 0, 0, 0, 199, -1, 0},
+      {"the first profile", 2, 0, 0, 0, 200, 0, ItemId::zdmColorMatchingMode},
+      {"the last profile", 2, 0, 0, 0, 201, 0, ItemId::zdmColorMatchingMode},
+      {"past the profiles", 2, 0, 0, 0, 202, -1, 0},
+      {"no profile registered", 0, 0, 0, 0, 200, -1, 0},
+      {"a negative value", 2, 0, 0, 0, -1, -1, 0},
+      {"a profile for images", 2, 1, 2, 0, 201, 0, ItemId::wdmColorMatchingImage},
+      {"a mode for text", 2, 1, 0, 0, 0, 0, ItemId::wdmColorMatchingText},
+      {"a profile while colour matching is on", 2, 0, 0, 1, 200, -1, 0},
+      {"a mode while colour matching is on", 2, 0, 0, 1, 2, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < c.profiles; ++i) names.push_back(u"Profile " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
+    if (c.profiles) Register(names);
+    else ASSERT_EQ(ColorPageSetProfileCount(ctx, 0), 1);
+    ItemSetById(ctx, ItemId::zdmUseUserMacro, 1);
+    ItemSetById(ctx, ItemId::zdmUserPrintMacro, 160);
+    ItemSetById(ctx, ItemId::zdmAdjustMode, c.adjustMode);
+    ItemSetById(ctx, ItemId::zdmAdjustObject, c.adjustObject);
+    ItemSetById(ctx, ItemId::zdmColorMatching, c.matching);
+    for (WORD item : {ItemId::zdmColorMatchingMode, ItemId::wdmColorMatchingText, ItemId::wdmColorMatchingLine,
+                      ItemId::wdmColorMatchingImage})
+      ItemSetById(ctx, item, 1);
     BYTE record[32] = {};
     const int32_t version = 1;
     memcpy(record, &version, 4);
-    const int16_t value = static_cast<int16_t>(c.value);
-    memcpy(record + 8, &value, 2);
+    memcpy(record + 8, &c.value, 2);
     EXPECT_EQ(ZEMADrvSetStatus(handle_, 269, record, nullptr, 0), c.result);
+    if (c.result != 0) {
+      // Nothing changed.
+      EXPECT_EQ(ItemGetById(ctx, ItemId::zdmColorMatchingMode), 1u);
+      EXPECT_EQ(ItemGetById(ctx, ItemId::wdmColorMatchingImage), 1u);
+      continue;
+    }
+    EXPECT_EQ(static_cast<int16_t>(ItemGetById(ctx, c.item)), c.value);
+    // The read gives the common value, then the text, line and image ones.
+    BYTE read[32] = {};
+    memcpy(read, &version, 4);
+    ASSERT_GT(ZEMADrvGetStatus(handle_, 269, read, 0), 0);
+    const WORD order[] = {ItemId::zdmColorMatchingMode, ItemId::wdmColorMatchingText, ItemId::wdmColorMatchingLine,
+                          ItemId::wdmColorMatchingImage};
+    for (size_t k = 0; k < 4; ++k) {
+      int16_t now = 0;
+      memcpy(&now, read + 8 + 2 * k, 2);
+      EXPECT_EQ(now, order[k] == c.item ? c.value : 1) << "item " << order[k];
+    }
   }
-  BYTE read[32] = {};
-  const int32_t version = 1;
-  memcpy(read, &version, 4);
-  ASSERT_GT(ZEMADrvGetStatus(handle_, 269, read, 0), 0);
-  int16_t now = 0;
-  memcpy(&now, read + 8, 2);
-  EXPECT_EQ(now, 3);
 }
 
 }  // namespace
