@@ -252,12 +252,21 @@ static_assert(std::size(kValueTexts) == 57, "one row per value named by a contro
 // code whose shown value id has a row above names it by that row's string,
 // the last one winning. A code without such a row leaves its slot as the
 // caller gave it.
+int32_t CodeTexts(DriverContext* ctx, void* buffer, WORD item, const std::vector<int32_t>& codes, bool byValueId);
+
 int32_t ValueTexts(DriverContext* ctx, void* buffer, WORD item, bool byValueId) {
-  constexpr int kWidth = 64;
   const int32_t n = ListCodes(ctx, nullptr, item, false);
   if (n < 0 || !buffer) return n;
   std::vector<int32_t> codes(static_cast<size_t>(n));
   if (ListCodes(ctx, codes.data(), item, false) != n) return -1;
+  return CodeTexts(ctx, buffer, item, codes, byValueId);
+}
+
+// The texts of the given codes of the item, one slot each, as ValueTexts
+// names them; -1 when a text does not convert.
+int32_t CodeTexts(DriverContext* ctx, void* buffer, WORD item, const std::vector<int32_t>& codes, bool byValueId) {
+  constexpr int kWidth = 64;
+  const int32_t n = static_cast<int32_t>(codes.size());
   const ItemRecord* rec = ItemFindById(ctx, item);
   const ValueMapRow* map = rec && rec->extra ? rec->extra->valueMap : nullptr;
   std::vector<WCHAR> text(kWidth + 1, 0);
@@ -682,13 +691,26 @@ bool ToAnsiBounded(const WCHAR* wide, BYTE* slot, int width) {
   return WideCharToMultiByte(CP_ACP, 0, wide, chars, reinterpret_cast<char*>(slot), width - 1, nullptr, nullptr) > 0;
 }
 
+// The colour-matching modes the rules leave: the enabled codes of the
+// feature below the profile slots (200 on), which the data file lists for
+// the registered profiles to pass its rules but which name no mode; the
+// profiles themselves come from the colour module's list. False when the
+// list fails.
+bool MatchingModeCodes(DriverContext* ctx, std::vector<int32_t>* out) {
+  std::vector<int32_t> codes;
+  if (!AppendCodes(ctx, ItemId::zdmColorMatchingMode, &codes)) return false;
+  for (int32_t c : codes)
+    if (c < kColorProfileValueBase) out->push_back(c);
+  return true;
+}
+
 // Caps 281: the colour-matching modes the rules leave (with the adjustment
 // mode set aside), then 200 + i for each of the colour module's profiles.
 int32_t MatchingModes(DriverContext* ctx, void* buffer) {
   const bool adjust = Value(ctx, ItemId::zdmAdjustMode) == 1;
   if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 0);
   std::vector<int32_t> codes;
-  const bool ok = AppendCodes(ctx, ItemId::zdmColorMatchingMode, &codes);
+  const bool ok = MatchingModeCodes(ctx, &codes);
   if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 1);
   if (!ok) return 0;
   const int32_t profiles = ApiGetProfileCount(ctx);
@@ -704,10 +726,12 @@ int32_t MatchingModeNames(DriverContext* ctx, void* buffer) {
   constexpr int kWidth = 64;
   const bool adjust = Value(ctx, ItemId::zdmAdjustMode) == 1;
   if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 0);
-  const int32_t texts = ListCodes(ctx, nullptr, ItemId::zdmColorMatchingMode, false);
-  bool failed = texts >= 0 && buffer && ValueTexts(ctx, buffer, ItemId::zdmColorMatchingMode, true) < 0;
+  std::vector<int32_t> modes;
+  const bool ok = MatchingModeCodes(ctx, &modes);
+  bool failed = ok && buffer && CodeTexts(ctx, buffer, ItemId::zdmColorMatchingMode, modes, true) < 0;
   if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 1);
-  if (texts < 0) return 0;
+  if (!ok) return 0;
+  const int32_t texts = static_cast<int32_t>(modes.size());
   const int32_t profiles = ApiGetProfileCount(ctx);
   if (buffer && ApiFillProfileNames(ctx, static_cast<BYTE*>(buffer) + static_cast<size_t>(texts) * kWidth, kWidth) < 0)
     failed = true;

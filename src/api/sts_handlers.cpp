@@ -14,6 +14,7 @@
 #include "api/sts_status.h"
 #include "datafile/image_format.h"
 #include "devmode/geometry.h"
+#include "modules/color_module.h"
 #include "rules/dm_repair.h"
 #include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
@@ -469,11 +470,13 @@ LONG GetPlanes(DriverContext* ctx, uint32_t, void* record, uint32_t) {
 LONG SetAdjusted(DriverContext* ctx, uint32_t id, void* record, uint32_t) {
   const WORD base = MainItem(id);
   if (id == 267 && (!CapsOn(ctx, 278) || Get(ctx, ItemId::zdmColorMatching) == 0)) return -1;
+  const LONG value = Field16(record, 8);
   if (id == 269) {
     if (!CapsOn(ctx, 281) || Get(ctx, ItemId::zdmColorMatching) != 0) return -1;
-    if (Field16(record, 8) >= 200 + ApiGetProfileCount(ctx)) return -1;
+    // The data file lists a slot for every profile the list can hold; only
+    // the registered ones may be chosen.
+    if (value >= kColorProfileValueBase + ApiGetProfileCount(ctx)) return -1;
   }
-  const LONG value = Field16(record, 8);
   if (id == 39 && value == 255) {
     // The automatic colour mode only where the model lists it, and per
     // object only for images.

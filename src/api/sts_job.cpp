@@ -1223,3 +1223,5 @@ LONG StsSetNetworkKey(DriverContext* ctx, uint32_t id, void* record, uint32_t ar
 LONG StsVerifyNetworkKey(DriverContext* ctx, uint32_t id, void* record, uint32_t arg) {
   return VerifyNetworkKey(ctx, id, record, arg);
 }
+
+int ApiIsUserCodeShown(DriverContext* ctx) { return UserCodeControlShown(ctx) ? 1 : 0; }

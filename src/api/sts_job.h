@@ -24,6 +24,9 @@ LONG StsSetAuthUser(DriverContext* ctx, uint32_t id, void* record, uint32_t arg)
 LONG StsSetNetworkKey(DriverContext* ctx, uint32_t id, void* record, uint32_t arg);
 LONG StsVerifyNetworkKey(DriverContext* ctx, uint32_t id, void* record, uint32_t arg);
 
+// 1 when the user-code edit of the pages (page 1008) exists and the rules
+// do not hide it: the user code may then be set and is reported usable.
+int ApiIsUserCodeShown(DriverContext* ctx);
 // The item's value to printer data through the store, under its storage
 // key or, for an item without one, its name; 1 when written.
 int ApiWriteItemPrinterData(DriverContext* ctx, HANDLE printer, WORD item);

@@ -10,6 +10,7 @@
 #include "api/api_helpers.h"
 #include "api/exc_handle.h"
 #include "api/sts_entry.h"
+#include "api/sts_job.h"
 #include "api/sts_status.h"
 #include "devmode/caps_values.h"
 #include "devmode/geometry.h"
@@ -304,10 +305,10 @@ LONG StsGetMisc(DriverContext* ctx, uint32_t, void* record, uint32_t) {
     }
     case 246: {
       if (api < 13) break;
-      // The user code: whether the sheets let it be typed, and the code
-      // itself, refreshed from the job-control service first.
-      constexpr WORD kJobPage = 1010, kUserCodeControl = 2570;
-      Put(record, 24, ApiIsControlUsable(ctx, kJobPage, kUserCodeControl, 2));
+      // The user code: whether the sheets let it be typed (the same test
+      // as its set), and the code itself, refreshed from the job-control
+      // service first.
+      Put(record, 24, ApiIsUserCodeShown(ctx));
       ApiPullJobValues(ctx, 1);
       PutItemText(ctx, ItemId::zdmUserCode, record, 40, 9);
       break;

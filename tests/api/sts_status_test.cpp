@@ -611,13 +611,29 @@ TEST_F(StatusOnPrinter, MiscKeysTrayInfoAndTheOwnWatermark) {
 
 TEST_F(StatusOnPrinter, MiscKeysOfTheUserCodeAndThePunchNames) {
   // The user code, refreshed from the job-control service (none answers
-  // here, so the item keeps its value); the model has no user-code control
-  // on its job page, so it is not usable.
+  // here, so the item keeps its value). The model's user-code edit (page
+  // 1008) is shown, so the read reports it usable, as the set accepts a
+  // code; with the edit gone from the page both refuse it.
   ItemSetString(Ctx(), ItemFindById(Ctx(), ItemId::zdmUserCode), u"4711");
   Record code = Rec(1, {{4, 246}, {24, 9}});
   ASSERT_EQ(ZEMADrvGetStatus(h_, 50, code.data(), 0), 300);
-  EXPECT_EQ(At(code, 24), 0);
+  EXPECT_EQ(At(code, 24), 1);
   EXPECT_STREQ(reinterpret_cast<const char*>(code.data() + 40), "4711");
+  {
+    PageRecord* page = CtxFindPageById(Ctx(), 1008);
+    ASSERT_NE(page, nullptr);
+    ControlRecord* edit = CtxFindControlById(Ctx(), page, 2571);
+    ASSERT_NE(edit, nullptr);
+    const WORD id = edit->controlId;
+    edit->controlId = 0;  // no other page of the model has the edit
+    Record gone = Rec(1, {{4, 246}, {24, 9}});
+    EXPECT_EQ(ZEMADrvGetStatus(h_, 50, gone.data(), 0), 300);
+    EXPECT_EQ(At(gone, 24), 0);
+    Record set = Rec(1, {{4, 246}});
+    memcpy(set.data() + 40, "1234", 4);
+    EXPECT_EQ(ZEMADrvSetStatus(h_, 50, set.data(), nullptr, 0), -1);
+    edit->controlId = id;
+  }
 
   // The punch names: a mode other than 0 and 1, or a copy without an
   // address, is refused; the model's PJL table has no punch variable, so

@@ -974,6 +974,28 @@ def needs_judge(title, gate):
 # change.
 DERIVED_DEFAULTS = {'ZPD_zdmBalanceMacro': 'ZDMBALANCEMACRO_17'}
 
+# Lists whose options and default the model chooses itself, not the first
+# names of the catalogue: the colour-matching modes the printer offers (off,
+# standard, photo, vivid), standard by default as the engine's fixed value
+# for a model without the list. After the modes come the slots of the
+# colour module's registered profiles (stored values 200-215, one for each
+# entry its list can hold, the value ids its profile combo shows): the names
+# and files are the printer's INI's, and a slot past the registered count
+# names no profile.
+PROFILE_SLOTS = ['ZDMICMPROFILE_%02d' % n for n in range(1, 17)]
+MODEL_OPTIONS = {
+    133: (['ZDMCOLORMATCHINGMODE_0', 'ZDMCOLORMATCHINGMODE_1', 'ZDMCOLORMATCHINGMODE_2',
+           'ZDMCOLORMATCHINGMODE_3'] + PROFILE_SLOTS, 'ZDMCOLORMATCHINGMODE_1'),
+}
+
+
+def own_options(f):
+    """A list's options that are the printer's own values: a profile slot is
+    none, and no rule tests or rewrites it."""
+    if f.item not in MODEL_OPTIONS:
+        return f.options
+    return [v for v in f.options if v not in PROFILE_SLOTS]
+
 # Numbers the model's printers have unless their INI names others: the
 # chapter list holds 99 chapters on at most three chapter trays (the three
 # default chapter trays of the covers and marks).
@@ -1007,7 +1029,9 @@ def model_feature_list(voc):
                 chars = size if t == 'ansi' else size // 2
                 feats.append(Feature(name, item, 'String', ['*StringValue: %d MultiByte' % max(chars - 1, 1)]))
             elif names or item in voc.values:
-                if names:
+                if item in MODEL_OPTIONS:
+                    opts, default = MODEL_OPTIONS[item]
+                elif names:
                     opts = names[item] if isinstance(names, dict) else names
                     default = opts[0]
                 else:
@@ -1250,7 +1274,7 @@ def model_rules(o):
             if f.kind == 'Boolean':
                 judge(f.short + '_On', '%s == 1' % f.name)
             elif f.kind == 'PickOne':
-                for i, v in enumerate(f.options):
+                for i, v in enumerate(own_options(f)):
                     judge('%s_Is%d' % (f.short, i), '%s == %s' % (f.name, v))
                 # A list changed while its function is off. (A locked list
                 # keeps the administrator's value: the lock only greys it.)
@@ -1383,12 +1407,16 @@ def model_rules(o):
             if f.kind != 'PickOne' or len(f.options) < 2:
                 continue
             rows = []
-            for i, v in enumerate(f.options):
+            own = own_options(f)
+            for i, v in enumerate(own):
                 if v == f.default:
                     continue
                 disable = needs_judge(title, STAMP_KIND_SWITCH.get(f.name, gate))
-                caution = '%s_Is%d' % (f.short, (i + 1) % len(f.options))
+                caution = '%s_Is%d' % (f.short, (i + 1) % len(own))
                 rows.append('  %s %s %s %s' % (v, disable, caution, lock_judge))
+            # A profile slot is locked with the list and cautions nothing.
+            for v in f.options[len(own):]:
+                rows.append('  %s %s NULL %s' % (v, needs_judge(title, STAMP_KIND_SWITCH.get(f.name, gate)), lock_judge))
             o('*Item %d=%s_Rows: {' % (item.n, f.short))
             for r in rows:
                 o(r)

@@ -143,8 +143,10 @@ bool Payload(DWORD id, std::string& bytes, DWORD& count) {
   return !bytes.empty();
 }
 
-const char* Hex(DWORD v) {
-  static thread_local char buf[16];
+// The text is returned by value: a thread_local buffer would give this
+// library, which its host loads with dlopen, a dynamic TLS block.
+std::string Hex(DWORD v) {
+  char buf[16];
   std::snprintf(buf, sizeof buf, "0x%X", static_cast<unsigned>(v));
   return buf;
 }

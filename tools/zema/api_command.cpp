@@ -455,7 +455,10 @@ bool RunChapter(const Api& api, ZemaApiHandle h, uint32_t version, const std::st
     r = ChapterRequest(api, h, version, 1, 2, static_cast<int32_t>(n), ChapterRow{});
   } else if (what == "move") {
     // The entry goes in at its new page first and only then leaves its old
-    // place, so that a refused or interrupted move never loses it.
+    // place, so that a refused or interrupted move never loses it. A range
+    // moved onto pages it covers now is refused that way (it overlaps
+    // itself): it is taken out first, and put back when its new place is
+    // refused as well.
     const size_t gap = rest.find(' ');
     uint32_t n = 0, page = 0;
     ParseNumber(rest.substr(0, gap), &n);
@@ -471,6 +474,15 @@ bool RunChapter(const Api& api, ZemaApiHandle h, uint32_t version, const std::st
       if (r >= 0 && old != moved.page && ReadChapters(api, h, version, &function, &rows)) {
         for (size_t i = 0; i < rows.size(); ++i)
           if (rows[i].page == old) r = ChapterRequest(api, h, version, function, 2, static_cast<int32_t>(i + 1), {});
+      } else if (r < 0 && old != moved.page && moved.kind == 3 &&
+                 ChapterRequest(api, h, version, function, 2, static_cast<int32_t>(n), {}) >= 0) {
+        r = ChapterRequest(api, h, version, function, 1, 0, moved);
+        if (r < 0) {
+          const int32_t error = api.lastError(h);
+          ChapterRequest(api, h, version, function, 1, 0, rows[n - 1]);
+          printf("chapter %s rc=%d err=%d\n", arg.c_str(), r, error);
+          return false;
+        }
       }
     }
   }

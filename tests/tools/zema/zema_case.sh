@@ -759,6 +759,14 @@ case $name in
     has "$out" "chapter delete 3 rc=-1 err=7"
     has "$out" "  1 page=5 kind=0 tray=4 print=0 last=5"
     has "$out" "  2 page=40 kind=3 tray=4 print=0 last=55"
+    # A range moved onto pages it covers now; a range moved onto another
+    # entry is refused and stays where it was.
+    run 1 "${z[@]}" api --version 16 chapter move 2 45 chapters chapter move 2 1 chapters
+    has "$out" "chapter move 2 45 rc=0"
+    has "$out" "  2 page=45 kind=3 tray=4 print=0 last=60"
+    has "$out" "chapter move 2 1 rc=-1 err=15"
+    [ "$(grep -c "  2 page=45 kind=3 tray=4 print=0 last=60" "$out")" = 2 ] || fail "a refused move lost the range"
+    [ "$(grep -c " count=2" "$out")" = 2 ] || fail "a refused move changed the count"
     run 2 "${z[@]}" api chapter insert 0
     has "$err" "chapter pages are PAGE or FIRST-LAST (1-30000), not 0"
     run 2 "${z[@]}" api chapter move 1
