@@ -155,7 +155,6 @@ ControlRecord kControls1011[] = {
     {1546, 2601, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_LIST
     {1547, 2602, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_TRAY_LIST
     {1551, 2603, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_DEFAULT
-    {1553, 2604, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_TRAY_LOCK
     {0, 2617, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Limits...
     {2005, 2615, 2, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_PICTURE_PRINTER
     {1619, 2605, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKD
@@ -730,7 +729,7 @@ PageRecord kPages[] = {
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 7, nullptr, 0},
     {1010, 545, 0x0005, 0, "ZPD_IDD_DIALOG_INIT", 1010, kControls1010, 0, 5, nullptr, 0},
-    {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 19, nullptr, 0},
+    {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 18, nullptr, 0},
     {4035, 2014, 0x0004, 0, "ZPD_IDD_DIALOG_OPTION_INPUT", 4035, kControls4035, 0, 24, nullptr, 0},
     {4036, 2015, 0x0004, 0, "ZPD_IDD_DIALOG_OPTION_OUTPUT", 4036, kControls4036, 0, 35, nullptr, 0},
     {4037, 2016, 0x0004, 0, "ZPD_IDD_DIALOG_OPTION_KIT", 4037, kControls4037, 0, 36, nullptr, 0},

@@ -41,8 +41,6 @@ bool IsOptionPage(WORD id) {
     if (p == id) return true;
   return false;
 }
-// The administrator's tray lock is an option-page check box, not hardware.
-constexpr WORD kTrayLockCheck = 2604;
 
 // Settings a user makes first for values that only they allow.
 struct Enabler {
@@ -139,7 +137,7 @@ class KeepEveryValueTest : public dmtest::ModelImageTest {
       if (!IsOptionPage(page.pageId)) continue;
       for (int k = 0; k < page.controlCount; ++k) {
         const ControlRecord& c = page.controls[k];
-        if (c.classId != kCtlClassCheck || c.controlId == kTrayLockCheck) continue;
+        if (c.classId != kCtlClassCheck) continue;
         if (ItemRecord* rec = ItemFindByKey(ctx_, c.featureKey)) {
           ItemSetShownById(ctx_, rec->id, 1);
           ++installed_;

@@ -32,6 +32,7 @@ struct Target {
   WORD control;
   WORD classId;
   WORD key;
+  DWORD flags;  // ControlFlags of the page table
 };
 
 // Values accepted by the sheet and lost on reopening that are known, each
@@ -54,7 +55,6 @@ constexpr KnownLoss kKnownLosses[] = {
     {1, 1005, 5045, "ticked comes back unticked"},
     {1, 1006, 2502, "print quality 300 comes back as 1200"},
     {2, 4019, 2988, "the network key typed comes back empty"},
-    {2, 1011, 2604, "\"Lock the trays\" has no item to keep it"},
 };
 const KnownLoss* Known(int kind, const Target& t) {
   for (const KnownLoss& k : kKnownLosses)
@@ -159,7 +159,7 @@ class SheetKeepTest : public SheetUserTest {
         for (int k = 0; k < rec->controlCount; ++k) {
           const ControlRecord& c = rec->controls[k];
           if (!Settable(c.classId)) continue;
-          pending.push_back({tab, rec->pageId, c.controlId, c.classId, c.featureKey});
+          pending.push_back({tab, rec->pageId, c.controlId, c.classId, c.featureKey, c.flags});
         }
       }
       ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
@@ -201,10 +201,10 @@ class SheetKeepTest : public SheetUserTest {
         bool alone = false;
         for (const Target& t : pending) {
           const bool first = set.empty();
-          // An edit is given its value alone: a unit chosen in the same
-          // round would convert it.
-          const bool typed = t.classId == kCtlClassEdit || t.classId == kCtlClassNumber;
-          if (!keys.insert(t.key).second || (!set.empty() && (typed || alone || set.size() >= 40))) {
+          // A length is given its value alone: a unit chosen in the same
+          // round would convert it. Other edits share the round.
+          const bool length = (t.flags & kCtlFlagDots) != 0;
+          if (!keys.insert(t.key).second || (!set.empty() && (length || alone || set.size() >= 40))) {
             later.push_back(t);
             continue;
           }
@@ -218,6 +218,8 @@ class SheetKeepTest : public SheetUserTest {
             bool other = false;
             for (const Target& o : pending) other |= o.key == t.key && o.control != t.control;
             if (other) {
+              // Its group stays open to the other radios of the round.
+              keys.erase(t.key);
               later.push_back(t);
               continue;
             }
@@ -229,7 +231,7 @@ class SheetKeepTest : public SheetUserTest {
             const std::string now = Shown(w, t.classId);
             if (now != was) {
               set.push_back({t, now});
-              alone = t.classId == kCtlClassEdit || t.classId == kCtlClassNumber;
+              alone = length;
               continue;
             }
             why = "refused";
@@ -278,8 +280,6 @@ class SheetKeepTest : public SheetUserTest {
 
 TEST_F(SheetKeepTest, EveryValueOfTheDocumentSheetSurvivesOkAndReopening) { KeepEveryValue(1); }
 
-// Off for now: the device sheet's option page needs more OKs than this
-// batching gives in a reasonable time (minutes under the sanitizers).
-TEST_F(SheetKeepTest, DISABLED_EveryValueOfTheDeviceSheetSurvivesOkAndReopening) { KeepEveryValue(2); }
+TEST_F(SheetKeepTest, EveryValueOfTheDeviceSheetSurvivesOkAndReopening) { KeepEveryValue(2); }
 
 }  // namespace
