@@ -67,9 +67,6 @@ const Unavailable kUnavailable[] = {
 // Values not kept yet whose cause is not the hardware; each is named with
 // what undoes it, and the test fails once one of them is kept.
 const Unavailable kNotKeptYet[] = {
-    {ItemId::dmPrintQuality, 300, "the resolution item's Transact (Judge 31=ResolutionOver) sets 600 dpi back"},
-    {ItemId::dmPrintQuality, 1200, "the resolution item's Transact (Judge 31=ResolutionOver) sets 600 dpi back"},
-    {ItemId::zdmFuncSelectFreeShortOver, 1, "the resolution item's Transact undoes it"},
     {ItemId::zdmBalanceMacro, 0, "the geometry sets it from the resolution on every revalidation"},
 };
 
