@@ -77,7 +77,6 @@ ControlRecord kControls1003[] = {
     {91, 5020, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectCropsFirst
     {92, 5021, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectPrintPauseMode
     {93, 5022, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectCardAuthentication
-    {94, 5023, 22, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectFreeShortOver
 };
 
 ControlRecord kControls1004[] = {
@@ -90,7 +89,6 @@ ControlRecord kControls1004[] = {
     {578, 2308, 21, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_CVRMARK
     {1554, 2095, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {2008, 2307, 2, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_FINISH_PICTURE_FINISHING
-    {127, 5024, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmWmKind
     {129, 5026, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmSortType
     {132, 5027, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmMarkPaperType
     {103, 5028, 63, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmNUPLine
@@ -126,7 +124,7 @@ ControlRecord kControls1005[] = {
 
 ControlRecord kControls1006[] = {
     {47, 2501, 43, 0, 1006, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmDstResolutionW
-    {23, 2502, 43, 0, 1006, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmPrintQuality
+    {23, 2502, 43, 0, 1006, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_dmPrintQuality
     {162, 2503, 43, 0, 1006, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmDstResolutionBoth
     {570, 2504, 21, 0, 1006, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_ICM
     {0, 2133, 22, 0, 1006, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Use a quality set
@@ -155,7 +153,6 @@ ControlRecord kControls1011[] = {
     {1546, 2601, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_LIST
     {1547, 2602, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_TRAY_LIST
     {1551, 2603, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_DEFAULT
-    {1553, 2604, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_TRAY_LOCK
     {0, 2617, 21, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Limits...
     {2005, 2615, 2, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_PICTURE_PRINTER
     {1619, 2605, 22, 0, 1011, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutputOptionTypeFinKD
@@ -726,12 +723,12 @@ ControlRecord kControls4033[] = {
 PageRecord kPages[] = {
     {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 5, nullptr, 0},
     {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 14, nullptr, 0},
-    {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 39, nullptr, 0},
-    {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 13, nullptr, 0},
+    {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 38, nullptr, 0},
+    {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 12, nullptr, 0},
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 7, nullptr, 0},
     {1010, 545, 0x0005, 0, "ZPD_IDD_DIALOG_INIT", 1010, kControls1010, 0, 5, nullptr, 0},
-    {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 19, nullptr, 0},
+    {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 18, nullptr, 0},
     {4035, 2014, 0x0004, 0, "ZPD_IDD_DIALOG_OPTION_INPUT", 4035, kControls4035, 0, 24, nullptr, 0},
     {4036, 2015, 0x0004, 0, "ZPD_IDD_DIALOG_OPTION_OUTPUT", 4036, kControls4036, 0, 35, nullptr, 0},
     {4037, 2016, 0x0004, 0, "ZPD_IDD_DIALOG_OPTION_KIT", 4037, kControls4037, 0, 36, nullptr, 0},
@@ -812,6 +809,8 @@ PageRecord kPages[] = {
 const WORD kUnsetKeys[] = {
     10,  // ZPD_dmDeviceName: written by the job header from the printer
     45,  // ZPD_zdmUIModeChange: not defined for this model
+    94,  // ZPD_zdmFuncSelectFreeShortOver: the engine's flag of a custom size too large for the devmode's fields
+    127,  // ZPD_zdmWmKind: the kind of the selected stamp, loaded with it
     176,  // ZPD_zdmQualityFuncTextBitmapSupport: a capability of the model
     219,  // ZPD_zdmTime: written by the job header from the clock
     243,  // ZPD_zdmMachineTypeColor: the device's answers

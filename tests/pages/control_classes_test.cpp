@@ -184,13 +184,14 @@ TEST_F(ControlClassTest, RadioButtonsFollowTheirTruthTable) {
   DestroyWindow(hwnd);
 }
 
-// The tray lock of the installed-options page has a rule node but no item:
-// the class leaves it as the template and the user made it.
+// The tray lock of the installed-options page has a rule node but no item
+// (the module's page hook keeps the selected tray's lock bit): the class
+// leaves it as the template and the user made it.
 TEST_F(ControlClassTest, ACheckBoxWithoutAnItemIsLeftAlone) {
   HWND hwnd = Open(1011);
   ASSERT_NE(hwnd, nullptr);
   PageRecord* page = CtxFindPageById(ctx_, 1011);
-  ControlRecord* lock = CtxFindControlById(ctx_, page, 2604);
+  ControlRecord* lock = CtxFindControlById(ctx_, page, 2551);
   ASSERT_NE(lock, nullptr);
   ASSERT_EQ(lock->item, nullptr);
   ASSERT_NE(lock->uiRecord, 0u);
@@ -198,7 +199,7 @@ TEST_F(ControlClassTest, ACheckBoxWithoutAnItemIsLeftAlone) {
     SendMessageW(lock->window, BM_SETCHECK, state, 0);
     CtlShowValue(ctx_, page, lock);
     EXPECT_EQ(static_cast<UINT>(SendMessageW(lock->window, BM_GETCHECK, 0, 0)), state);
-    EXPECT_EQ(CtlNotify(ctx_, page, lock, Clicked(2604), 0), 0);
+    EXPECT_EQ(CtlNotify(ctx_, page, lock, Clicked(2551), 0), 0);
     EXPECT_EQ(CtlActivate(ctx_, page, lock, WM_LBUTTONUP, 0, 0), 0);
   }
   DestroyWindow(hwnd);

@@ -56,7 +56,7 @@ class PageTextsTest : public ResourcePrinterTest {
 TEST_F(PageTextsTest, EveryLanguageLibraryHasItsOwnPageTexts) {
   constexpr int kPaperSize = 2017;
   constexpr int kLandscape = 2027;
-  constexpr int kTrayLock = 2604;
+  constexpr int kTrayLock = 2551;
   constexpr int kTraysButton = 2602;
   struct Case {
     LONG language;  // display language index: 1 us, 4 gm, 0 jp
@@ -67,8 +67,8 @@ TEST_F(PageTextsTest, EveryLanguageLibraryHasItsOwnPageTexts) {
     const char16_t* trayLock;
     const char16_t* traysButton;
   } cases[] = {
-      {1, u"Paper", u"Paper size:", u"Landscape", u"Installed options", u"Lock the trays", u"Trays..."},
-      {4, u"Papier", u"Papierformat:", u"Querformat", u"Installierte Optionen", u"Fächer sperren", u"Fächer..."},
+      {1, u"Paper", u"Paper size:", u"Landscape", u"Installed options", u"Lock the tray", u"Trays..."},
+      {4, u"Papier", u"Papierformat:", u"Querformat", u"Installierte Optionen", u"Fach sperren", u"Fächer..."},
       {0, u"用紙", u"用紙サイズ:", u"横", u"オプション構成", u"トレイを固定する", u"トレイ..."},
   };
   for (const Case& c : cases) {

@@ -41,8 +41,6 @@ bool IsOptionPage(WORD id) {
     if (p == id) return true;
   return false;
 }
-// The administrator's tray lock is an option-page check box, not hardware.
-constexpr WORD kTrayLockCheck = 2604;
 
 // Settings a user makes first for values that only they allow.
 struct Enabler {
@@ -69,9 +67,6 @@ const Unavailable kUnavailable[] = {
 // Values not kept yet whose cause is not the hardware; each is named with
 // what undoes it, and the test fails once one of them is kept.
 const Unavailable kNotKeptYet[] = {
-    {ItemId::dmPrintQuality, 300, "the resolution item's Transact (Judge 31=ResolutionOver) sets 600 dpi back"},
-    {ItemId::dmPrintQuality, 1200, "the resolution item's Transact (Judge 31=ResolutionOver) sets 600 dpi back"},
-    {ItemId::zdmFuncSelectFreeShortOver, 1, "the resolution item's Transact undoes it"},
     {ItemId::zdmBalanceMacro, 0, "the geometry sets it from the resolution on every revalidation"},
 };
 
@@ -139,7 +134,7 @@ class KeepEveryValueTest : public dmtest::ModelImageTest {
       if (!IsOptionPage(page.pageId)) continue;
       for (int k = 0; k < page.controlCount; ++k) {
         const ControlRecord& c = page.controls[k];
-        if (c.classId != kCtlClassCheck || c.controlId == kTrayLockCheck) continue;
+        if (c.classId != kCtlClassCheck) continue;
         if (ItemRecord* rec = ItemFindByKey(ctx_, c.featureKey)) {
           ItemSetShownById(ctx_, rec->id, 1);
           ++installed_;

@@ -32,6 +32,7 @@ struct Target {
   WORD control;
   WORD classId;
   WORD key;
+  DWORD flags;  // ControlFlags of the page table
 };
 
 // Values accepted by the sheet and lost on reopening that are known, each
@@ -44,18 +45,38 @@ struct KnownLoss {
   const char* why;
 };
 constexpr KnownLoss kKnownLosses[] = {
+    // The model's printer has no stamps, and the sheet turns the stamp
+    // function off on opening when the selected stamp is not in the list.
     {1, 1003, 2088, "\"Print a stamp\" ticked comes back unticked"},
-    {1, 1003, 5006, "ticked comes back unticked"},
-    {1, 1003, 5023, "ticked comes back unticked"},
-    {1, 1004, 5024, "the next entry comes back with no entry chosen"},
+    // The colour matching of text, line art and images: values of the
+    // user region without storage, which only a quality set keeps.
     {1, 1005, 5042, "the next entry comes back as the first"},
     {1, 1005, 5043, "the next entry comes back as the first"},
     {1, 1005, 5044, "the next entry comes back as the first"},
+    // A printer setting (device region) on the document sheet, whose OK
+    // stores document settings only.
     {1, 1005, 5045, "ticked comes back unticked"},
-    {1, 1006, 2502, "print quality 300 comes back as 1200"},
     {2, 4019, 2988, "the network key typed comes back empty"},
-    {2, 1011, 2604, "\"Lock the trays\" has no item to keep it"},
 };
+// Controls the rules grey while another setting of the same tab forces
+// their value, with what a user sets first to set them: the margin shift
+// is off on N-up pages (N-up unticked).
+struct Permit {
+  int kind;
+  WORD page;
+  WORD control;
+  WORD other;      // the control of the setting that forces it, on the same page
+  LONG otherData;  // a list's entry data, or a check box's state (0 unticked)
+};
+constexpr Permit kPermits[] = {
+    {1, 1003, 5006, 2201, 0},
+};
+const Permit* PermitOf(int kind, const Target& t) {
+  for (const Permit& p : kPermits)
+    if (p.kind == kind && p.page == t.page && p.control == t.control) return &p;
+  return nullptr;
+}
+
 const KnownLoss* Known(int kind, const Target& t) {
   for (const KnownLoss& k : kKnownLosses)
     if (k.kind == kind && k.page == t.page && k.control == t.control) return &k;
@@ -159,7 +180,7 @@ class SheetKeepTest : public SheetUserTest {
         for (int k = 0; k < rec->controlCount; ++k) {
           const ControlRecord& c = rec->controls[k];
           if (!Settable(c.classId)) continue;
-          pending.push_back({tab, rec->pageId, c.controlId, c.classId, c.featureKey});
+          pending.push_back({tab, rec->pageId, c.controlId, c.classId, c.featureKey, c.flags});
         }
       }
       ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
@@ -201,10 +222,10 @@ class SheetKeepTest : public SheetUserTest {
         bool alone = false;
         for (const Target& t : pending) {
           const bool first = set.empty();
-          // An edit is given its value alone: a unit chosen in the same
-          // round would convert it.
-          const bool typed = t.classId == kCtlClassEdit || t.classId == kCtlClassNumber;
-          if (!keys.insert(t.key).second || (!set.empty() && (typed || alone || set.size() >= 40))) {
+          // A length is given its value alone: a unit chosen in the same
+          // round would convert it. Other edits share the round.
+          const bool length = (t.flags & kCtlFlagDots) != 0;
+          if (!keys.insert(t.key).second || (!set.empty() && (length || alone || set.size() >= 40))) {
             later.push_back(t);
             continue;
           }
@@ -212,12 +233,27 @@ class SheetKeepTest : public SheetUserTest {
           HWND page = ui_.CurrentPage(sheet);
           HWND w = ui_.Find(page, t.control);
           const char* why = !w || !IsWindowVisible(w) ? "hidden" : !IsWindowEnabled(w) ? "greyed" : nullptr;
+          const Permit* permit = PermitOf(kind, t);
+          if (why != nullptr && permit != nullptr) {
+            // The setting that forces it is undone first; a value of it set
+            // in this round is tried again in a later one.
+            HWND other = ui_.Find(page, permit->other);
+            if (other != nullptr && SendMessageW(other, CB_GETCOUNT, 0, 0) > 0) {
+              ui_.SelectData(page, permit->other, permit->otherData);
+            } else if (other != nullptr &&
+                       (SendMessageW(other, BM_GETCHECK, 0, 0) == BST_CHECKED) != (permit->otherData != 0)) {
+              ui_.Click(page, permit->other);
+            }
+            why = !IsWindowVisible(w) ? "hidden" : !IsWindowEnabled(w) ? "greyed" : nullptr;
+          }
           if (why == nullptr && t.classId == kCtlClassRadio && SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED) {
             // Chosen already: tried once another radio of its group is
             // chosen, unless it is the group's last one left.
             bool other = false;
             for (const Target& o : pending) other |= o.key == t.key && o.control != t.control;
             if (other) {
+              // Its group stays open to the other radios of the round.
+              keys.erase(t.key);
               later.push_back(t);
               continue;
             }
@@ -229,7 +265,7 @@ class SheetKeepTest : public SheetUserTest {
             const std::string now = Shown(w, t.classId);
             if (now != was) {
               set.push_back({t, now});
-              alone = t.classId == kCtlClassEdit || t.classId == kCtlClassNumber;
+              alone = length;
               continue;
             }
             why = "refused";
@@ -243,13 +279,13 @@ class SheetKeepTest : public SheetUserTest {
           }
         }
         // What the controls show as OK is pressed: a later change of the
-        // round may have moved an earlier one (a rule); one moved back is
-        // tried again alone.
+        // round may have moved an earlier one (a rule), or greyed it (the
+        // setting that forces it changed); such a one is tried again.
         std::vector<Set> shownAtOk;
         for (const Set& s : set) {
           ASSERT_TRUE(ui_.SelectTab(sheet, s.t.tab));
           HWND w = ui_.Find(ui_.CurrentPage(sheet), s.t.control);
-          const std::string now = w && IsWindowVisible(w) ? Shown(w, s.t.classId) : "";
+          const std::string now = w && IsWindowVisible(w) && IsWindowEnabled(w) ? Shown(w, s.t.classId) : "";
           if (now.empty() || (set.size() > 1 && now != s.value)) {
             later.push_back(s.t);
           } else {
@@ -278,8 +314,6 @@ class SheetKeepTest : public SheetUserTest {
 
 TEST_F(SheetKeepTest, EveryValueOfTheDocumentSheetSurvivesOkAndReopening) { KeepEveryValue(1); }
 
-// Off for now: the device sheet's option page needs more OKs than this
-// batching gives in a reasonable time (minutes under the sanitizers).
-TEST_F(SheetKeepTest, DISABLED_EveryValueOfTheDeviceSheetSurvivesOkAndReopening) { KeepEveryValue(2); }
+TEST_F(SheetKeepTest, EveryValueOfTheDeviceSheetSurvivesOkAndReopening) { KeepEveryValue(2); }
 
 }  // namespace

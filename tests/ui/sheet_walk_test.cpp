@@ -28,7 +28,6 @@
 namespace {
 
 constexpr WORD kOptionPage = 1011;
-constexpr WORD kTrayLockCheck = 2604;
 
 bool IsList(WORD classId) { return IsListClass(classId); }
 
@@ -216,7 +215,7 @@ class SheetWalkTest : public SheetUserTest {
       for (int k = 0; k < rec->controlCount; ++k) {
         const ControlRecord& c = rec->controls[k];
         HWND w = ui_.Find(page, c.controlId);
-        if (c.classId != kCtlClassCheck || c.controlId == kTrayLockCheck || !w) continue;
+        if (c.classId != kCtlClassCheck || !w) continue;
         if (SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) ui_.Click(page, c.controlId);
       }
       // The other units are on the dialogs of the page's unit buttons.

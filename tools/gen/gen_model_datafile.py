@@ -655,6 +655,14 @@ def rules(o):
                        '(ZPD_zdmLock000InfoBitTray == 1) && (ZPD_wdmLock001Info != %d)' % code))
     judges += [(1383, 'Tray3Off', 'Tray3Missing || (SourceLockedNotTray3)'),
                (1384, 'Tray4Off', 'Tray4Missing || (SourceLockedNotTray4)')]
+    # The print quality a user picks is the resolution the job prints at.
+    judges += [(1400, 'PrintQuality300', 'ZPD_dmPrintQuality == ZDMRES_300DPI'),
+               (1401, 'PrintQuality600', 'ZPD_dmPrintQuality == ZDMRES_600DPI'),
+               (1402, 'PrintQuality1200', 'ZPD_dmPrintQuality == ZDMRES_1200DPI')]
+    # The engine picks the balance macro from the resolution unless a user
+    # macro is used or the resolution is locked.
+    judges += [(1403, 'BalanceMacroPicked',
+                '(ZPD_zdmUseUserMacro == ZDMUSEUSERMACRO_0) && (ZPD_zdmLock000InfoBitResolution == 0)')]
     for n in range(1, 17):
         judges.append((57 + n, 'CustomMedia%dNotSet' % n,
                        '(ZPD_zdmMediaType == IDS_MEDIATYPE_CUSTOM%d) && (!ZPD_CustomMedia%dQuotCheck)' % (n, n)))
@@ -687,6 +695,8 @@ def rules(o):
         (21, 'SetNupTwo', '{ ZPD_zdmNUPType ZDMNUP_1 }'),
         (22, 'SetBooklet', '{ ZPD_zdmDuplexType ZDMDUPLEX_17 }'),
         (23, 'SetMarginOff', '{ ZPD_zdmFuncSelectMargin 0 }'),
+        (24, 'SetResolution300', '{ ZPD_zdmDstResolutionW ZDMRES_300DPI ZPD_dmPrintQuality ZDMRES_300DPI }'),
+        (25, 'SetResolution1200', '{ ZPD_zdmDstResolutionW ZDMRES_1200DPI ZPD_dmPrintQuality ZDMRES_1200DPI }'),
     ]
     for n, name, body in actions:
         o('*Action %d=%s: %s' % (n, name, body))
@@ -705,13 +715,17 @@ def rules(o):
         (9, 'UndoPaper', '{ NULL SetPaperDefault }'),
         (10, 'ConvertSteps', '{ ConvertTo2 StepTo3 ConvertTo3 StepTo4 ConvertTo4 StepDone }'),
         (11, 'ShowFinishing', '{ NULL ShowFinishPage }'),
-        (12, 'FixNup', '{ NupWithScale SetNupOff }'),
+        (12, 'FixNup', '{ NupWithScale SetNupOff NupOn SetMarginOff }'),
         (13, 'FixFreeSize', '{ FreeSizeBypass SetFreeSizeTray }'),
         (14, 'BuiltInSteps', '{ HookLocked BuiltInCopy HookColorLocked BuiltInMove PreviewReady BuiltInSwap'
          ' NoPermission BuiltInClear }'),
         # N-up pages leave no room for a margin shift.
         (15, 'FixNupType', '{ NupSixOnSmallPaper SetNupTwo NupOn SetMarginOff }'),
         (16, 'FixDuplexType', '{ BookletRightOnSmallPaper SetBooklet }'),
+        # The print quality sets the resolution, as far as the printer
+        # allows it.
+        (17, 'FixPrintQuality', '{ PrintQuality300 SetResolution300 PrintQuality600 SetResolution600'
+         ' PrintQuality1200 SetResolution1200 ResolutionOver SetResolution600 }'),
     ]
     for n, name, body in transacts:
         o('*Transact %d=%s: %s' % (n, name, body))
@@ -806,6 +820,10 @@ def rules(o):
         ('ZPD_zdmStapleType', 'NoStapleType', 'NULL', 'StapleItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmPunchType', 'NoPunchType', 'NULL', 'PunchItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmFuncSelectNup', 'NULL', 'NupWithScale', 'NULL', 'ScaleAlert', 'FixNup', 'NULL', 'NULL'),
+        # No margin shift on N-up pages: N-up switches the margin off, and
+        # the margin switch is greyed while N-up is on.
+        ('ZPD_zdmFuncSelectMargin', 'NULL', 'NupOn', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_dmPrintQuality', 'NULL', 'NULL', 'NULL', 'NULL', 'FixPrintQuality', 'NULL', 'HookLocked'),
         ('ZPD_zdmNUPType', 'NULL', 'NULL', 'NupItems', 'NULL', 'FixNupType', 'NULL', 'NULL'),
         ('ZPD_zdmDuplexType', 'NULL', 'NULL', 'NULL', 'NULL', 'FixDuplexType', 'NULL', 'NULL'),
         ('ZPD_zdmScaleType', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'FixScale', 'NULL', 'NULL'),
@@ -952,6 +970,11 @@ NEEDS = {
     'Machine type and supported options (status and capability answers)': 'OptionsUnknown',
     'Printer status and lock information': 'NoPermission',
 }
+
+
+# A list of a section without a switch that is greyed while the engine sets
+# it: the balance macro follows the resolution unless a user macro is used.
+SECTION_CAUTIONS = {'ZPD_zdmBalanceMacro': 'BalanceMacroPicked'}
 
 
 # A list whose values follow a switch of another section: the stamp kind is
@@ -1423,6 +1446,7 @@ def model_rules(o):
             o('}')
             item.n += 1
             blocked, fix = (f.short + '_Blocked', f.short + '_Fix') if gate else ('NULL', 'NULL')
+            blocked = SECTION_CAUTIONS.get(f.name, blocked)
             exclusive.append((f.name, 'NULL', blocked, f.short + '_Rows', 'NULL', fix, 'NULL', lock_judge))
     o('*Item %d=TrayList_Rows: {' % item.n)
     for tray, units in TRAY_LIST:
