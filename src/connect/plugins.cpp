@@ -441,8 +441,9 @@ BOOL PluginAddTbuiPage(DriverContext* ctx) {
       if (api->createPage(&record, &page, handle) == 0 && page != nullptr &&
           wa->sheet.pfnComPropSheet != nullptr) {
         // The sheet's answer is not looked at: the page is the sheet's now.
+        DWORD none = 0;
         wa->sheet.pfnComPropSheet(wa->sheet.hComPropSheet, kCpsfuncAddHPropSheetPage,
-                                  reinterpret_cast<LPARAM>(page), 0);
+                                  reinterpret_cast<LPARAM>(page), reinterpret_cast<LPARAM>(&none));
         added = TRUE;
       }
     }

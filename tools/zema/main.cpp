@@ -1043,8 +1043,11 @@ int main(int argc, char** argv) {
     return ZemaDeviceMain(words, LibDir());
   }
   if (cmd == "plugin") {
+    PluginRequest plugin;
+    std::string pluginProblem;
+    if (!ParsePluginWords(words, &plugin, &pluginProblem)) return UsageError("plugin: " + pluginProblem, help);
     if (!OpenMachine(root, perUser, true)) return 1;
-    return ZemaPluginMain(words);
+    return ZemaPluginMain(plugin);
   }
   if (cmd == "api") {
     ApiRequest api;

@@ -95,34 +95,38 @@ bool ListForPrinter(const std::u16string& printer, std::string* problem) {
 
 }  // namespace
 
-int ZemaPluginMain(const std::vector<std::string>& words) {
-  std::string printer = "NORVA MODELA ZEMA", kindWord, file;
-  size_t i = 0;
+bool ParsePluginWords(const std::vector<std::string>& words, PluginRequest* request, std::string* problem) {
   if (words.empty() || words[0] != "add") {
-    fprintf(stderr, "zema plugin: the command is `plugin add [--printer NAME] toolbar|uicontrol|filter FILE`\n");
-    return 2;
+    *problem = "the command is `plugin add [--printer NAME] toolbar|uicontrol|filter FILE`";
+    return false;
   }
-  for (i = 1; i < words.size() && words[i] == "--printer"; i += 2) {
+  size_t i = 1;
+  for (; i < words.size() && words[i] == "--printer"; i += 2) {
     if (i + 1 >= words.size()) {
-      fprintf(stderr, "zema plugin: --printer needs a value\n");
-      return 2;
+      *problem = "--printer needs a value";
+      return false;
     }
-    printer = words[i + 1];
+    request->printer = words[i + 1];
   }
   if (words.size() != i + 2) {
-    fprintf(stderr, "zema plugin: add takes a kind (toolbar, uicontrol or filter) and a library file\n");
-    return 2;
+    *problem = "add takes a kind (toolbar, uicontrol or filter) and a library file";
+    return false;
   }
-  kindWord = words[i];
-  file = words[i + 1];
+  request->kind = words[i];
+  request->file = words[i + 1];
+  for (const Kind& k : kKinds)
+    if (request->kind == k.word) return true;
+  *problem = "the kind is toolbar, uicontrol or filter, not \"" + zemacli::Shown(request->kind) + "\"";
+  return false;
+}
+
+int ZemaPluginMain(const PluginRequest& request) {
   const Kind* kind = nullptr;
   for (const Kind& k : kKinds)
-    if (kindWord == k.word) kind = &k;
-  if (kind == nullptr) {
-    fprintf(stderr, "zema plugin: the kind is toolbar, uicontrol or filter, not \"%s\"\n",
-            zemacli::Shown(kindWord).c_str());
-    return 2;
-  }
+    if (request.kind == k.word) kind = &k;
+  if (kind == nullptr) return 2;
+  const std::string& file = request.file;
+  const std::string& printer = request.printer;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
     fprintf(stderr, "zema plugin: %s is not a library file\n", zemacli::Shown(file).c_str());

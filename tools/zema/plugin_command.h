@@ -9,5 +9,13 @@
 #include <string>
 #include <vector>
 
-// Runs `zema plugin WORDS...` on the opened machine; the exit code.
-int ZemaPluginMain(const std::vector<std::string>& words);
+struct PluginRequest {
+  std::string printer = "NORVA MODELA ZEMA";  // --printer NAME
+  std::string kind;                           // toolbar, uicontrol or filter
+  std::string file;                           // the library on the host
+};
+
+// Reads `plugin add [--printer NAME] KIND FILE`; false with the problem.
+bool ParsePluginWords(const std::vector<std::string>& words, PluginRequest* request, std::string* problem);
+// Installs the plug-in on the opened machine; the exit code.
+int ZemaPluginMain(const PluginRequest& request);
