@@ -73,7 +73,10 @@ void BM_MergeWithUiControlPlugins(benchmark::State& state) {
     if (!DmMergeInput(ctx, in.data(), kMergeInBuffer | kMergeInteractive)) state.SkipWithError("merge failed");
   }
 }
-BENCHMARK(BM_MergeWithUiControlPlugins)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+// Rows "BM_MergeWithUiControlPlugins/plugins:N": one merge with N plug-ins
+// in the catalogue (the stand-in's call log is written on each call, as the
+// driver's own work is not the only cost of a real plug-in either).
+BENCHMARK(BM_MergeWithUiControlPlugins)->ArgName("plugins")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -166,6 +166,30 @@ BOOL PluginWriteCapability(DriverContext* ctx, DWORD value);
 inline constexpr DWORD kPluginPathBytes = 260;
 BOOL PluginTbuiListed(DriverContext* ctx);
 BOOL PluginFindTbuiPath(DriverContext* ctx, char* path);
+// The toolbar plug-in of a device sheet, from its page's adding to the
+// sheet's close; the context's WorkArea points to it (pluginBlock) while
+// the plug-in is loaded.
+struct TbuiState {
+  LONG listed;           // the printer's data lists the plug-in
+  LONG found;            // the catalogue names its library
+  HMODULE module;        // the loaded library, or null
+  FARPROC getInterface;  // "TBUIGetInterface"
+  FARPROC dispose;       // "TBUIDisposeInterface"
+  void* api;             // the function table it handed out (TbuiInterface)
+  HANDLE handle;         // the plug-in's handle from its open
+};
+// The toolbar plug-in's page on the device sheet: when the printer lists
+// the plug-in and the catalogue names its library, the library is loaded,
+// asked for its interface, opened and given the page record; the page it
+// creates goes to the sheet through the sheet's common callback, and the
+// library stays loaded until PluginUnloadTbui. TRUE when a page was added;
+// on any failed step whatever the plug-in handed out is given back and the
+// library freed. The plug-in gets its page only for a driver of the
+// build's model list.
+BOOL PluginAddTbuiPage(DriverContext* ctx);
+// When the device sheet closes: closes the plug-in's handle, gives its
+// table back and frees its library (nothing when none is loaded).
+void PluginUnloadTbui(DriverContext* ctx);
 // Asks the UI-control plug-ins whether they take over the copy guard or the
 // watermark, and records the answers in items 541 and 542 (switching the
 // functions they take over off).

@@ -61,3 +61,36 @@ static_assert(sizeof(TbuiPageRecord) == 40 && offsetof(TbuiPageRecord, printer) 
                   offsetof(TbuiPageRecord, model) == 28 && offsetof(TbuiPageRecord, version) == 34 &&
                   offsetof(TbuiPageRecord, unused) == 38,
               "TbuiPageRecord: the 64-bit layout");
+
+// The toolbar plug-in ("TolvaUI" catalogue).
+inline constexpr char kTbuiGetInterfaceName[] = "TBUIGetInterface";
+inline constexpr char kTbuiDisposeInterfaceName[] = "TBUIDisposeInterface";
+// The version words of the page record.
+inline constexpr WORD kTbuiRecordVersion = 17;
+inline constexpr WORD kTbuiRecordRevision = 1;
+
+// The page comes back as the window system's opaque property-page handle
+// (HPROPSHEETPAGE); the engine never looks into it and hands it to the
+// sheet's common callback, so it is a plain pointer here.
+typedef void* TbuiPageHandle;
+// Results of the toolbar plug-in's functions: 0 is success.
+typedef LONG (*TbuiOpOpenFn)(HANDLE* handle);
+typedef LONG (*TbuiOpCloseFn)(HANDLE handle);
+typedef LONG (*TbuiOpCreatePageFn)(TbuiPageRecord* record, TbuiPageHandle* page, HANDLE handle);
+
+// The table of TBUIGetInterface: slot 0 is not called.
+struct TbuiInterface {
+  void* reserved;
+  TbuiOpOpenFn open;
+  TbuiOpCloseFn close;
+  TbuiOpCreatePageFn createPage;
+};
+static_assert(sizeof(TbuiInterface) == 4 * sizeof(void*) && offsetof(TbuiInterface, open) == sizeof(void*),
+              "TbuiInterface: four pointer slots");
+
+// 0 with a table: success.
+typedef LONG (*TbuiGetInterfaceFn)(DWORD version, TbuiInterface** table);
+typedef void (*TbuiDisposeInterfaceFn)(TbuiInterface* table);
+
+// The common property-sheet callback's function that adds a page handle.
+inline constexpr WORD kCpsfuncAddHPropSheetPage = 0;

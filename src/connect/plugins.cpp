@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "settings/build_constants.h"
+#include "settings/context_services.h"
 #include "settings/context_steps.h"
+#include "settings/env_flags.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/sys_memory.h"
@@ -369,6 +372,115 @@ BOOL PluginFindTbuiPath(DriverContext* ctx, char* path) {
   PluginFreeCatalogue(catalogue);
   return found;
 }
+
+namespace {
+
+void UnloadTbuiLibrary(TbuiState* state);
+
+// The page record as the plug-in is given it: the printer, whether the
+// sheet may change settings, the colour model bit, the authentication mode
+// and the driver's entry of the build's model list.
+void FillTbuiRecord(DriverContext* ctx, const ModelListEntry* model, const WCHAR* printer, TbuiPageRecord* r) {
+  *r = TbuiPageRecord{};
+  r->size = sizeof(TbuiPageRecord);
+  r->printer = printer;
+  r->mayChange = CtxGetEnvReadOnly(ctx) ? 0 : 1;
+  r->colorModel = ctx->settings != nullptr && (DmGetMachineType(ctx->settings) & 1) ? 1 : 0;
+  r->authMode = ItemGetById(ctx, ItemId::zdmPrnFuncAuthenticationMode);
+  r->model[0] = static_cast<WORD>(model->word1 & 0xFFFF);
+  r->model[1] = static_cast<WORD>(model->word1 >> 16);
+  r->model[2] = static_cast<WORD>(model->word2 & 0xFFFF);
+  r->version = kTbuiRecordVersion;
+  r->revision = kTbuiRecordRevision;
+}
+
+}  // namespace
+
+BOOL PluginAddTbuiPage(DriverContext* ctx) {
+  WorkArea* wa = ctx ? CtxWork(ctx) : nullptr;
+  if (wa == nullptr) return FALSE;
+  if (wa->pluginBlock == nullptr) wa->pluginBlock = SysAllocZeroed(sizeof(TbuiState));
+  if (wa->pluginBlock == nullptr) return FALSE;
+  TbuiState& st = *static_cast<TbuiState*>(wa->pluginBlock);
+  char path[kPluginPathBytes] = {};
+  st.listed = PluginTbuiListed(ctx) ? 1 : 0;
+  st.found = PluginFindTbuiPath(ctx, path) ? 1 : 0;
+  if (!st.listed || !st.found) {
+    PluginUnloadTbui(ctx);
+    return FALSE;
+  }
+  st.module = nullptr;
+  st.getInterface = nullptr;
+  st.dispose = nullptr;
+  st.api = nullptr;
+  st.handle = nullptr;
+  WCHAR wide[kPathChars];
+  AnsiToWide(path, wide, kPathChars);
+  st.module = LoadLibraryW(wide);
+  BOOL added = FALSE;
+  // Each step needs the one before; the first that fails ends the attempt
+  // and the plug-in is unloaded with whatever it had handed out.
+  const ModelListEntry* model = st.module ? CtxFindModelByName(ctx, wa->driverName) : nullptr;
+  if (model != nullptr) {
+    st.getInterface = GetProcAddress(st.module, kTbuiGetInterfaceName);
+    st.dispose = GetProcAddress(st.module, kTbuiDisposeInterfaceName);
+  }
+  TbuiInterface* api = nullptr;
+  if (st.getInterface != nullptr && st.dispose != nullptr &&
+      reinterpret_cast<TbuiGetInterfaceFn>(st.getInterface)(kPluginInterfaceVersion, &api) == 0 && api != nullptr) {
+    st.api = api;
+    HANDLE handle = nullptr;
+    if (api->open != nullptr) api->open(&handle);
+    st.handle = handle;
+    if (handle != nullptr && api->createPage != nullptr) {
+      WCHAR printer[kNameChars] = {};
+      if (CtxStepTable().printerName) CtxStepTable().printerName(ctx, printer);
+      TbuiPageRecord record;
+      FillTbuiRecord(ctx, model, printer, &record);
+      TbuiPageHandle page = nullptr;
+      if (api->createPage(&record, &page, handle) == 0 && page != nullptr &&
+          wa->sheet.pfnComPropSheet != nullptr) {
+        // The sheet's answer is not looked at: the page is the sheet's now.
+        DWORD none = 0;
+        wa->sheet.pfnComPropSheet(wa->sheet.hComPropSheet, kCpsfuncAddHPropSheetPage,
+                                  reinterpret_cast<LPARAM>(page), reinterpret_cast<LPARAM>(&none));
+        added = TRUE;
+      }
+    }
+  } else if (api != nullptr) {
+    // A refusal that still handed out a table: it is given back at unload.
+    st.api = api;
+  }
+  if (!added) PluginUnloadTbui(ctx);
+  return added;
+}
+
+void PluginUnloadTbui(DriverContext* ctx) {
+  WorkArea* wa = ctx ? CtxWork(ctx) : nullptr;
+  if (wa == nullptr || wa->pluginBlock == nullptr) return;
+  TbuiState& st = *static_cast<TbuiState*>(wa->pluginBlock);
+  if (st.listed && st.found && st.module != nullptr) UnloadTbuiLibrary(&st);
+  SysFree(wa->pluginBlock);
+  wa->pluginBlock = nullptr;
+}
+
+namespace {
+
+void UnloadTbuiLibrary(TbuiState* state) {
+  TbuiState& st = *state;
+  if (auto* api = static_cast<TbuiInterface*>(st.api)) {
+    if (st.handle != nullptr && api->close != nullptr) api->close(st.handle);
+    st.handle = nullptr;
+    if (st.dispose != nullptr) reinterpret_cast<TbuiDisposeInterfaceFn>(st.dispose)(api);
+    st.api = nullptr;
+  }
+  FreeLibrary(st.module);
+  st.module = nullptr;
+  st.getInterface = nullptr;
+  st.dispose = nullptr;
+}
+
+}  // namespace
 
 
 // ---------------------------------------------------------------------------

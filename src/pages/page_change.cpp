@@ -482,6 +482,9 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
     if (SysIsFeatureBuilt(10) && SysIsFeatureOn(ctx, 4)) {
       ModEvControlEvaluatedArgs evaluated{&c, c.item};
       ModBroadcast(ctx, kModEvControlEvaluated, &evaluated);
+      // A module may hide the control (the functions a UI-control plug-in
+      // took over): the window follows the state it left.
+      hidden = (c.state & kControlHiddenMask) != 0 ? 1 : 0;
     }
     const LONG greyed = hidden || readOnly ? 1 : CtxEvalControlEnable(ctx, page, &c);
     c.state = static_cast<WORD>((c.state & ~kControlGreyedMask) | (greyed << kControlGreyedShift));

@@ -13,6 +13,7 @@
 #include "devmode/dm_merge.h"
 #include "pages/pages.h"
 #include "rules/control_rules.h"
+#include "settings/build_constants.h"
 #include "settings/devmode_layout.h"
 #include "settings/env_flags.h"
 #include "settings/res_strings.h"
@@ -36,6 +37,9 @@ constexpr ULONG_PTR kSheetIconId = 64082;
 // Merge flags of the two sheets.
 constexpr DWORD kDocumentMergeFlags = 0x2000000;
 constexpr DWORD kDeviceMergeFlags = 0x400000A;
+// The toolbar plug-in's FeatureBitmap bit and feature switch.
+constexpr unsigned kFeatureBitToolbar = 8;
+constexpr uint16_t kFeatureToolbar = 3;
 constexpr WORD kSheetKindDocument = 1;
 
 DriverContext* ContextOf(PROPSHEETUI_INFO* info) { return reinterpret_cast<DriverContext*>(info->UserData); }
@@ -259,6 +263,8 @@ LONG DeviceInit(PROPSHEETUI_INFO* info) {
       StartSheetState(ctx, info, kSheetKindDevice);
       CtxWork(ctx)->sheet.mayChange = readOnly ? 0 : 1;
       SheetAddPages(ctx, kPageDeviceSheet);
+      // The toolbar plug-in's page comes after the driver's own.
+      if (SysIsFeatureBuilt(kFeatureBitToolbar) && SysIsFeatureOn(ctx, kFeatureToolbar)) PluginAddTbuiPage(ctx);
       answer = 1;
     }
   }
@@ -269,6 +275,9 @@ LONG DeviceInit(PROPSHEETUI_INFO* info) {
 }
 
 LONG DeviceDestroy(PROPSHEETUI_INFO* info, DriverContext* ctx) {
+  // The sheet has destroyed its pages: the toolbar plug-in's page procedure
+  // is no longer called, and its library can go.
+  if (SysIsFeatureBuilt(kFeatureBitToolbar) && SysIsFeatureOn(ctx, kFeatureToolbar)) PluginUnloadTbui(ctx);
   WorkArea* wa = CtxWork(ctx);
   if (wa->pageFrame.accept) {
     // The authentication fields and the device settings, as at Apply.

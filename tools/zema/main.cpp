@@ -15,6 +15,7 @@
 #include "caps_command.h"
 #include "cli_text.h"
 #include "device_command.h"
+#include "plugin_command.h"
 #include "devmode_command.h"
 #include "job_leftovers.h"
 #include "fixture/model_fixture.h"
@@ -118,6 +119,8 @@ const char kMainHelp[] =
     "                            open the document (or device) sheet, set controls\n"
     "                            as a user would and press OK or Cancel; --list\n"
     "                            lists its pages, settings and values\n"
+    "  plugin add [--printer NAME] toolbar|uicontrol|filter FILE\n"
+    "                            install a plug-in library for the driver\n"
     "  dump FILE                 list and check a job stream\n"
     "  ui picture TEMPLATE-FILE DIALOG-ID OUT.png\n"
     "                            draw a dialog of a template file as a PNG picture\n"
@@ -147,6 +150,20 @@ const CommandHelp kCommandHelp[] = {
      "not answered; a failed query says what the device lacks.\n"
      "Example: `zema device set \"model=NORVA MODELA ZEMA\" options=1,3` describes the\n"
      "printer with a duplex unit and a hard disk; `zema device query` then finds them.\n"},
+    {"plugin",
+     "usage: zema [--root DIR] plugin add [--printer NAME] toolbar|uicontrol|filter FILE\n"
+     "\n"
+     "Installs the plug-in library FILE as its installer would: copied into the\n"
+     "driver folder as ID.dll and named in the folder's plug-in catalogue\n"
+     "\"ZEMAPLUG.ini\" (section TolvaUI, UIControl or iZEMAFilter). ID is\n"
+     "\"com.norva.tolvaUI\" for the toolbar plug-in, else FILE's name without its\n"
+     "extension. The toolbar plug-in is also listed in the printer NAME's data\n"
+     "(default: the built-in printer); its page shows on the device sheet of a\n"
+     "printer whose driver the build's model list names (\"TERVOX MODELC ZEMA\",\n"
+     "which `zema printer add NAME --driver \"TERVOX MODELC ZEMA\"` installs from\n"
+     "the built-in model's files). UI-control plug-ins are asked at every merge\n"
+     "of the settings, and a filter plug-in takes every print job.\n"
+     "Prints the installed library's path; a stand-in's script goes beside it.\n"},
     {"setup",
      "usage: zema [--root DIR] setup\n"
      "\n"
@@ -327,7 +344,9 @@ const CommandHelp kCommandHelp[] = {
      "prints what changed in the document's settings and the printer's.\n"
      "\n"
      "  --printer NAME          the printer (default: the built-in printer)\n"
-     "  --page ID               show the page ID (1002 is the paper page)\n"
+     "  --page ID|CAPTION       show the page ID (1002 is the paper page), or the\n"
+     "                          tab of that caption (a plug-in's page, which has no\n"
+     "                          id: `--page Toolbar` on the device sheet)\n"
      "  --set PAGE:CONTROL=VALUE\n"
      "                          on page PAGE (its id, name or caption) set\n"
      "                          control CONTROL (its id, or the setting it is bound\n"
@@ -351,7 +370,8 @@ const CommandHelp kCommandHelp[] = {
      "                          multiple selection) and OK, Save, Load or Delete\n"
      "                          pressed; or Cancel\n"
      "  --ok, --cancel          the button pressed at the end\n"
-     "  --png DIR               write a picture of each page shown (page-ID.png)\n"
+     "  --png DIR               write a picture of each page shown (page-ID.png;\n"
+     "                          a plug-in's page page-CAPTION.png)\n"
      "  -o FILE                 keep the document settings the sheet gave at OK in\n"
      "                          FILE, a devmode for `zema print --devmode FILE`\n"
      "                          (written only when the sheet was closed with OK\n"
@@ -1021,6 +1041,13 @@ int main(int argc, char** argv) {
   if (cmd == "device") {
     if (!OpenMachine(root, perUser, true)) return 1;
     return ZemaDeviceMain(words, LibDir());
+  }
+  if (cmd == "plugin") {
+    PluginRequest plugin;
+    std::string pluginProblem;
+    if (!ParsePluginWords(words, &plugin, &pluginProblem)) return UsageError("plugin: " + pluginProblem, help);
+    if (!OpenMachine(root, perUser, true)) return 1;
+    return ZemaPluginMain(plugin);
   }
   if (cmd == "api") {
     ApiRequest api;

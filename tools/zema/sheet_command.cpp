@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
@@ -70,13 +71,15 @@ const PageRecord* PageWithControlsIn(uiharness::Harness& ui, HWND page) {
 // Is the sheet's current page the page `id`: its first control is there.
 // A tab without controls (the utility tab) has nothing to find it by: it is
 // the tab that shows no page with controls, when it is the only such tab of
-// its sheet.
+// its sheet, and it holds no window at all (a plug-in's page, which is none
+// of the table's, has controls of its own).
 bool IsPage(uiharness::Harness& ui, HWND page, unsigned id) {
   const PageRecord* rec = PageOf(id);
   if (page == nullptr || rec == nullptr) return false;
   if (rec->controlCount > 0) return ui.Find(page, rec->controls[0].controlId) != nullptr;
   constexpr WORD kSheets = kPageDocumentSheet | kPageDeviceSheet;
-  if ((rec->flags & kSheets) == 0 || PageWithControlsIn(ui, page) != nullptr) return false;
+  if ((rec->flags & kSheets) == 0 || PageWithControlsIn(ui, page) != nullptr || GetWindow(page, GW_CHILD) != nullptr)
+    return false;
   const PageTable* t = TabGetPageTable();
   for (int i = 0; t && i < t->count; ++i) {
     const PageRecord& other = t->pages[i];
@@ -314,11 +317,21 @@ struct Script {
 // A picture of the sheet with its current page, taken whenever the page is
 // left and at the end, so that the last one shows the page as the user left
 // it.
+// A page that is none of the driver's (a plug-in's page) is named by its
+// caption, with every character but letters, digits, '-' and '_' as '_'.
 void Picture(Script& s, HWND sheet) {
   const unsigned id = CurrentPageId(*s.ui, sheet);
-  if (s.request->pngDir.empty() || id == 0) return;
+  if (s.request->pngDir.empty()) return;
+  std::string name = std::to_string(id);
+  if (id == 0) {
+    HWND page = s.ui->CurrentPage(sheet);
+    name = page ? WindowText(page) : "";
+    for (char& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+    if (name.empty()) return;
+  }
   s.shown.insert(id);
-  const std::string path = s.request->pngDir + "/page-" + std::to_string(id) + ".png";
+  const std::string path = s.request->pngDir + "/page-" + name + ".png";
   if (!PlatUserWritePicture(sheet, path.c_str()))
     s.problem = "cannot write " + path + " (" + zemacli::ErrorCode(GetLastError()) + ")";
 }
@@ -640,6 +653,18 @@ void RunScript(Script& s, HWND sheet) {
     Picture(s, sheet);
     if (!ShowPage(ui, sheet, s.request->page)) s.problem = "the sheet has no page " + std::to_string(s.request->page);
   }
+  if (s.problem.empty() && !s.request->pageName.empty()) {
+    Picture(s, sheet);
+    bool found = false;
+    for (int i = 0; i < 64 && !found; ++i) {
+      if (!ui.SelectTab(sheet, i)) {
+        if (ui.CurrentPage(sheet) == nullptr) break;
+        continue;
+      }
+      found = SameText(WindowText(ui.CurrentPage(sheet)), s.request->pageName);
+    }
+    if (!found) s.problem = "the sheet has no page \"" + zemacli::Shown(s.request->pageName) + "\"";
+  }
   Picture(s, sheet);
   // A failed step cancels the sheet: nothing half-set is kept.
   ui.Click(sheet, s.problem.empty() && s.request->ok ? IDOK : IDCANCEL);
@@ -745,9 +770,14 @@ bool ParseSheetWords(const std::vector<std::string>& words, SheetRequest* reques
       }
     } else if (w == "--page") {
       if (!value(i, w, &v)) return false;
+      // A page id, or the caption of a tab (a plug-in's page has no id).
       if (!Number(v, 0xFFFF, &request->page) || request->page == 0) {
-        *problem = "--page takes a page id, not \"" + zemacli::Shown(v) + "\"";
-        return false;
+        request->page = 0;
+        request->pageName = v;
+        if (v.empty() || (v.find_first_not_of("0123456789") == std::string::npos)) {
+          *problem = "--page takes a page id or a tab's caption, not \"" + zemacli::Shown(v) + "\"";
+          return false;
+        }
       }
     } else if (w == "--set") {
       if (!value(i, w, &v)) return false;

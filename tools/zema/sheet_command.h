@@ -34,6 +34,7 @@ struct SheetRequest {
   std::string printer;         // empty: the built-in printer
   bool device = false;         // --device
   unsigned page = 0;           // --page ID: show this page
+  std::string pageName;        // --page CAPTION: the page with this caption (a plug-in's page has no id)
   std::vector<SheetSet> sets;  // --set PAGE:CONTROL=VALUE, in order
   bool ok = true;              // --ok (default) or --cancel
   std::string pngDir;          // --png DIR

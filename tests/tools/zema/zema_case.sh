@@ -241,6 +241,57 @@ case $name in
     has "$root/filter.log" "zemafilter.dll"
     dump_clean "$root/page.prn" 1
     ;;
+  sheet_toolbar_plugin)
+    # The toolbar plug-in installed for a printer of the driver the build's
+    # model list names: its device sheet shows the plug-in's page after the
+    # driver's, made from the template the plug-in builds in memory, and the
+    # plug-in is unloaded when the sheet closes. The built-in printer's
+    # driver is not in the list: its sheet shows no such page.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" printer add Toolbar --driver "TERVOX MODELC ZEMA"
+    run 0 "${z[@]}" plugin add --printer Toolbar toolbar "$(dirname "$zema")/../lib/libzematbui.so"
+    host=$(sed -n 's/^installed toolbar plug-in com\.norva\.tolvaUI: //p' "$out")
+    [ -n "$host" ] || fail "the install did not say where the library went"
+    run 0 "${z[@]}" sheet --printer Toolbar --device --page Toolbar --cancel --png "$root/pictures"
+    [ -s "$root/pictures/page-Toolbar.png" ] || fail "no picture of the plug-in's page"
+    has "$host.log" "CreatePage size=40 printer=Toolbar maychange=1"
+    [ "$(tail -1 "$host.log")" = unload ] || fail "the plug-in stayed loaded"
+    grep -c '^Dispose$' "$host.log" | grep -qx 1 || fail "the plug-in's table was not given back once"
+    # Installing again lists the plug-in once.
+    run 0 "${z[@]}" plugin add --printer Toolbar toolbar "$(dirname "$zema")/../lib/libzematbui.so"
+    run 0 "${z[@]}" printer show Toolbar
+    has "$out" "PluginIDCount"
+    run 0 "${z[@]}" plugin add toolbar "$(dirname "$zema")/../lib/libzematbui.so"
+    rm -f "$host.log"
+    run 1 "${z[@]}" sheet --device --page Toolbar --cancel
+    has "$err" 'the sheet has no page "Toolbar"'
+    # The library is loaded before the driver is looked up, and let go
+    # without being asked for its interface.
+    [ "$(tr '\n' ' ' <"$host.log")" = "load unload " ] || fail "the plug-in was asked for a page of another driver"
+    run 2 "${z[@]}" plugin add toolbar
+    run 2 "${z[@]}" plugin add printer "$(dirname "$zema")/../lib/libzematbui.so"
+    run 1 "${z[@]}" plugin add filter "$root/missing.so"
+    ;;
+  sheet_uicontrol_plugin)
+    # A UI-control plug-in that claims the watermark: the document sheet's
+    # merge hands the watermark over to it (item 542 on, the driver's stamp
+    # off), and the layout page hides the stamp controls. One that claims
+    # nothing leaves them.
+    run 0 "${z[@]}" setup
+    run 0 "${z[@]}" plugin add uicontrol "$(dirname "$zema")/../lib/libzemauictrl.so"
+    host=$(sed -n 's/^installed uicontrol plug-in libzemauictrl: //p' "$out")
+    [ -n "$host" ] || fail "the install did not say where the library went"
+    run 0 "${z[@]}" sheet --list
+    has "$out" '2088 zdmFuncSelectWaterMark: check box "Print a stamp" = 0'
+    has "$host.log" "Query kind=2 -> 1 value=0"
+    echo "watermark = 1" >"$host.script"
+    run 0 "${z[@]}" sheet --list
+    has "$host.log" "Query kind=2 -> 1 value=1"
+    has "$out" '2088 zdmFuncSelectWaterMark: check box (hidden) "Print a stamp" = 0'
+    has "$out" '2091 IDD_DIALOG_STAMP_CHAR: button (hidden) "New text stamp..."'
+    [ "$(grep -c '^load$' "$host.log")" = "$(grep -c '^unload$' "$host.log")" ] || fail "a load was not freed"
+    [ "$(grep -c '^Open' "$host.log")" = "$(grep -c '^Close$' "$host.log")" ] || fail "a handle was not closed"
+    ;;
   print_without_setup)
     # The built-in printer is set up on first use.
     run 0 "${z[@]}" print -o "$root/page.prn"

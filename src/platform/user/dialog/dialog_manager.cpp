@@ -54,6 +54,9 @@ std::vector<HWND> Children(HWND dlg) {
   return w ? w->children : std::vector<HWND>{};
 }
 
+HWND CreateFromCompiled(const DialogTemplate& tmpl, HINSTANCE inst, HWND parent, DLGPROC proc, LPARAM param,
+                        bool asChild);
+
 HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param,
                         bool asChild = false) {
   WORD id = 0;
@@ -73,6 +76,12 @@ HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc,
     SetLastError(refused ? ERROR_INVALID_DATA : ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
+  return CreateFromCompiled(*t, inst, parent, proc, param, asChild);
+}
+
+HWND CreateFromCompiled(const DialogTemplate& tmpl, HINSTANCE inst, HWND parent, DLGPROC proc, LPARAM param,
+                        bool asChild) {
+  const DialogTemplate* t = &tmpl;
   DWORD style = t->style & ~WS_VISIBLE;
   // A page of a property sheet is a child of the sheet, whatever its
   // template says, and has no frame of its own.
@@ -110,6 +119,10 @@ void DialogUnitsToPixels(RECT* r) { *r = RECT{ToPxX(r->left), ToPxY(r->top), ToP
 
 HWND CreatePageDialog(HINSTANCE inst, LPCWSTR name, HWND sheet, DLGPROC proc, LPARAM param) {
   return CreateFromTemplate(inst, name, sheet, proc, param, true);
+}
+
+HWND CreatePageDialogIndirect(const DialogTemplate& t, HINSTANCE inst, HWND sheet, DLGPROC proc, LPARAM param) {
+  return CreateFromCompiled(t, inst, sheet, proc, param, true);
 }
 
 DWORD RunModalLoop(HWND dlg) {
@@ -155,6 +168,16 @@ WINUSERAPI void PlatUserSetIdleHook(PlatUserIdleHook hook, void* ctx) {
 
 WINUSERAPI HWND CreateDialogParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
   return CreateFromTemplate(inst, name, parent, proc, param);
+}
+
+WINUSERAPI HWND CreateDialogIndirectParamW(HINSTANCE inst, LPCDLGTEMPLATEW tmpl, HWND parent, DLGPROC proc,
+                                           LPARAM param) {
+  DialogTemplate t;
+  if (!ReadBinaryDialogTemplate(tmpl, DLGTEMPLATE_MAX_BYTES, &t)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  return CreateFromCompiled(t, inst, parent, proc, param, false);
 }
 
 WINUSERAPI INT_PTR DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {

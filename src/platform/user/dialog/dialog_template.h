@@ -36,6 +36,12 @@ bool DecodeUtf8(std::string_view s, size_t& i, std::u16string& out);
 // `error` set to "line N: what is wrong" and `out` untouched.
 bool CompileDialogTemplates(std::string_view source, std::vector<DialogTemplate>* out, std::string* error);
 
+// Reads an in-memory template (DLGTEMPLATE, win/dialogs.h) of at most
+// `limit` bytes into `out`; false on a malformed one (an extended template,
+// a text or item past the limit, more items than a dialog takes), leaving
+// `out` untouched. Nothing is read past `limit` bytes.
+bool ReadBinaryDialogTemplate(const void* data, size_t limit, DialogTemplate* out);
+
 // The template filed under (module, id); null when none.
 const DialogTemplate* FindDialogTemplate(HINSTANCE inst, WORD id);
 

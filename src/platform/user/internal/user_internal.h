@@ -151,5 +151,8 @@ DWORD RunModalLoop(HWND dlg);
 // Dialog units to pixels with the dialog manager's fixed base units.
 void DialogUnitsToPixels(RECT* r);
 HWND CreatePageDialog(HINSTANCE inst, LPCWSTR name, HWND sheet, DLGPROC proc, LPARAM param);
+// The same from a template already read (an in-memory page template).
+struct DialogTemplate;
+HWND CreatePageDialogIndirect(const DialogTemplate& t, HINSTANCE inst, HWND sheet, DLGPROC proc, LPARAM param);
 
 }  // namespace winsys

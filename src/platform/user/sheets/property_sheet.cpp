@@ -39,6 +39,9 @@ struct PageCopy {
   // The record as the caller gave it (dwSize bytes, at least our own
   // record), kept in an aligned buffer: WM_INITDIALOG hands out its address.
   std::unique_ptr<PROPSHEETPAGEW[]> storage;
+  // PSP_DLGINDIRECT: the caller's template, read when the handle was made
+  // (the caller may free its memory once it has the handle).
+  std::unique_ptr<DialogTemplate> indirect;
   PROPSHEETPAGEW* page() { return storage.get(); }
 };
 
@@ -90,7 +93,9 @@ bool EnsurePage(HWND sheet, SheetFrame* f, int index) {
   if (!pc) return false;
   PROPSHEETPAGEW* p = pc->page();
   if ((p->dwFlags & PSP_USECALLBACK) && p->pfnCallback && !p->pfnCallback(nullptr, PSPCB_CREATE, p)) return false;
-  HWND page = CreatePageDialog(p->hInstance, p->pszTemplate, sheet, p->pfnDlgProc, reinterpret_cast<LPARAM>(p));
+  HWND page = pc->indirect
+                  ? CreatePageDialogIndirect(*pc->indirect, p->hInstance, sheet, p->pfnDlgProc, reinterpret_cast<LPARAM>(p))
+                  : CreatePageDialog(p->hInstance, p->pszTemplate, sheet, p->pfnDlgProc, reinterpret_cast<LPARAM>(p));
   if (!page) return false;
   // The sheet may have ended, or this page been made, from WM_INITDIALOG.
   if (!FrameOf(sheet) || sp.hwnd) {
@@ -334,15 +339,23 @@ HWND MakeFrame(const PROPSHEETHEADERW& h, HWND owner, std::vector<SheetPage> pag
 using namespace winsys;
 
 WINUSERAPI HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW page) {
-  if (!page || page->dwSize < kPageMinSize || (page->dwFlags & PSP_DLGINDIRECT)) {
+  if (!page || page->dwSize < kPageMinSize || ((page->dwFlags & PSP_DLGINDIRECT) && !page->pResource)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  std::unique_ptr<DialogTemplate> indirect;
+  if (page->dwFlags & PSP_DLGINDIRECT) {
+    indirect = std::make_unique<DialogTemplate>();
+    if (!ReadBinaryDialogTemplate(page->pResource, DLGTEMPLATE_MAX_BYTES, indirect.get())) {
+      SetLastError(ERROR_INVALID_DATA);
+      return nullptr;
+    }
   }
   // Our own record in full, or all the caller counted when it appended its
   // own data.
   size_t bytes = std::max<size_t>(page->dwSize, sizeof(PROPSHEETPAGEW));
   size_t count = (bytes + sizeof(PROPSHEETPAGEW) - 1) / sizeof(PROPSHEETPAGEW);
-  auto* pc = new PageCopy{std::make_unique<PROPSHEETPAGEW[]>(count)};
+  auto* pc = new PageCopy{std::make_unique<PROPSHEETPAGEW[]>(count), std::move(indirect)};
   std::memcpy(pc->page(), page, bytes);
   PROPSHEETPAGEW* p = pc->page();
   LivePages().insert(pc);
@@ -398,11 +411,14 @@ WINUSERAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   // The frame is as large as the largest page's template.
   int pageW = 0, pageH = 0;
   for (SheetPage& sp : pages) {
-    PROPSHEETPAGEW* p = PageOf(sp.handle)->page();
-    WORD id = IS_INTRESOURCE(p->pszTemplate) ? static_cast<WORD>(reinterpret_cast<ULONG_PTR>(p->pszTemplate)) : 0;
-    // A filed template first, then the module's own dialog resource, as a
-    // page is made from them.
-    const DialogTemplate* t = id ? FindDialogTemplate(p->hInstance, id) : nullptr;
+    PageCopy* pc = PageOf(sp.handle);
+    PROPSHEETPAGEW* p = pc->page();
+    WORD id = !pc->indirect && IS_INTRESOURCE(p->pszTemplate)
+                  ? static_cast<WORD>(reinterpret_cast<ULONG_PTR>(p->pszTemplate))
+                  : 0;
+    // An in-memory template, else a filed template first, then the
+    // module's own dialog resource, as a page is made from them.
+    const DialogTemplate* t = pc->indirect ? pc->indirect.get() : id ? FindDialogTemplate(p->hInstance, id) : nullptr;
     bool refused = false;
     if (!t && id) t = FindModuleDialog(p->hInstance, id, &refused);
     if (t) {

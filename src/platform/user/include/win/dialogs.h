@@ -25,7 +25,40 @@
 #define MB_ICONASTERISK 0x00000040L
 #define MB_ICONINFORMATION MB_ICONASTERISK
 
+// A dialog template in memory, as a program builds one itself: the header
+// below, then (each a WORD run) the menu, the window class and the caption,
+// each 0x0000 for none, 0xFFFF and a WORD ordinal, or a NUL-terminated
+// UTF-16 string; with DS_SETFONT a WORD point size and the face name; then
+// `cdit` items, each starting on a 4-byte boundary (counted from the
+// header): an item header, its class (0xFFFF and an atom: 0x80 BUTTON, 0x81
+// EDIT, 0x82 STATIC, 0x83 LISTBOX, 0x84 SCROLLBAR, 0x85 COMBOBOX; or a
+// string), its text (string, or 0xFFFF and an ordinal), and a WORD count of
+// creation bytes that follow. The records are packed on 2-byte boundaries.
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  WORD cdit;  // number of items
+  SHORT x, y, cx, cy;  // dialog units
+};
+struct DLGITEMTEMPLATE {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  SHORT x, y, cx, cy;  // dialog units
+  WORD id;
+};
+#pragma pack(pop)
+static_assert(sizeof(DLGTEMPLATE) == 18 && sizeof(DLGITEMTEMPLATE) == 18, "dialog template headers: 18 bytes");
+typedef const DLGTEMPLATE* LPCDLGTEMPLATEW;
+// The largest in-memory template read (header, items and their texts): a
+// template without its end in this many bytes is refused.
+#define DLGTEMPLATE_MAX_BYTES 65536
+
 WINUSERAPI HWND CreateDialogParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param);
+// A dialog of an in-memory template; null with ERROR_INVALID_DATA when the
+// template is malformed (an extended template among them).
+WINUSERAPI HWND CreateDialogIndirectParamW(HINSTANCE inst, LPCDLGTEMPLATEW tmpl, HWND parent, DLGPROC proc,
+                                           LPARAM param);
 WINUSERAPI INT_PTR DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param);
 WINUSERAPI BOOL EndDialog(HWND dlg, INT_PTR result);
 WINUSERAPI LRESULT DefDlgProcW(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);

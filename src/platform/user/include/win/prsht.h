@@ -19,7 +19,10 @@ struct PROPSHEETPAGEW {
   DWORD dwSize;
   DWORD dwFlags;
   HINSTANCE hInstance;
-  LPCWSTR pszTemplate;
+  union {
+    LPCWSTR pszTemplate;     // the template's resource id or name
+    LPCDLGTEMPLATEW pResource;  // PSP_DLGINDIRECT: a template in memory, read when the page is created
+  };
   HICON hIcon;
   LPCWSTR pszTitle;
   DLGPROC pfnDlgProc;
