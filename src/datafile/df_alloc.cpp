@@ -29,12 +29,11 @@ constexpr size_t kMark = 8;
 constexpr size_t kAlign = 16;
 constexpr uint64_t kFromHeap = 0x48454150u;  // "HEAP"
 
-// The heap blocks given out and not yet freed (their payloads).
+// The heap blocks given out and not yet freed (their payloads): made with
+// the first, and dropped by DfArenaReleaseSpares (library detach) once
+// every one has been freed.
 std::mutex g_heapLock;
-std::unordered_set<const void*>* HeapBlocks() {
-  static auto* blocks = new std::unordered_set<const void*>;  // outlives every static destructor
-  return blocks;
-}
+std::unordered_set<const void*>* g_heapBlocks = nullptr;
 
 // The first chunk, and the most one chunk grows to; a block of more than a
 // quarter of the current chunk size is taken from the heap on its own.
@@ -93,7 +92,8 @@ void* FromHeap(size_t bytes) {
   *reinterpret_cast<uint64_t*>(block + kHeader - kMark) = kFromHeap;
   try {
     std::lock_guard<std::mutex> lock(g_heapLock);
-    HeapBlocks()->insert(block + kHeader);
+    if (!g_heapBlocks) g_heapBlocks = new std::unordered_set<const void*>;
+    g_heapBlocks->insert(block + kHeader);
   } catch (const std::bad_alloc&) {
     GlobalFree(reinterpret_cast<HGLOBAL>(block));
     return nullptr;
@@ -156,6 +156,11 @@ void DfArenaReleaseSpares() {
   }
   g_spares = nullptr;
   g_spareBytes = 0;
+  std::lock_guard<std::mutex> heapLock(g_heapLock);
+  if (g_heapBlocks && g_heapBlocks->empty()) {
+    delete g_heapBlocks;
+    g_heapBlocks = nullptr;
+  }
 }
 
 DfArena* DfArenaEnter(DfArena* arena) {
@@ -217,7 +222,7 @@ void DfFree(void* block) {
   if (mark != kFromHeap) return;
   {
     std::lock_guard<std::mutex> lock(g_heapLock);
-    if (!HeapBlocks()->erase(payload)) return;
+    if (!g_heapBlocks || !g_heapBlocks->erase(payload)) return;
   }
   GlobalFree(reinterpret_cast<HGLOBAL>(payload - kHeader));
 }
