@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <unordered_set>
 
 #include "win/kernel.h"
 
@@ -13,12 +15,25 @@ namespace {
 // still succeed.
 long g_failAfter = -1;
 
-// Every block carries a header that says where it came from, so that DfFree
-// gives back a heap block and leaves an arena block to its arena. Sixteen
-// bytes keep the payload as aligned as the heap's.
+// A heap block starts with a header of sixteen bytes whose second half is
+// kFromHeap, and the heap blocks given out are listed, so that DfFree gives
+// back a heap block and leaves an arena block to its arena. An arena block
+// has no header: the eight bytes before it are the end of the block before
+// it (or padding), and only when they happen to read as kFromHeap does the
+// list have to say which kind of block it is. Every payload is as aligned
+// as the heap's (sixteen bytes). The many small blocks of a compile (names,
+// option and rule records) would otherwise spend a fifth of the arena on
+// headers.
 constexpr size_t kHeader = 16;
-constexpr uint64_t kFromHeap = 0x48454150u;   // "HEAP"
-constexpr uint64_t kFromArena = 0x4152454Eu;  // "AREN"
+constexpr size_t kMark = 8;
+constexpr size_t kAlign = 16;
+constexpr uint64_t kFromHeap = 0x48454150u;  // "HEAP"
+
+// The heap blocks given out and not yet freed (their payloads): made with
+// the first, and dropped by DfArenaReleaseSpares (library detach) once
+// every one has been freed.
+std::mutex g_heapLock;
+std::unordered_set<const void*>* g_heapBlocks = nullptr;
 
 // The first chunk, and the most one chunk grows to; a block of more than a
 // quarter of the current chunk size is taken from the heap on its own.
@@ -74,7 +89,15 @@ void KeepLocked(Chunk* c) {
 void* FromHeap(size_t bytes) {
   auto* block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, kHeader + bytes)));
   if (!block) return nullptr;
-  *reinterpret_cast<uint64_t*>(block) = kFromHeap;
+  *reinterpret_cast<uint64_t*>(block + kHeader - kMark) = kFromHeap;
+  try {
+    std::lock_guard<std::mutex> lock(g_heapLock);
+    if (!g_heapBlocks) g_heapBlocks = new std::unordered_set<const void*>;
+    g_heapBlocks->insert(block + kHeader);
+  } catch (const std::bad_alloc&) {
+    GlobalFree(reinterpret_cast<HGLOBAL>(block));
+    return nullptr;
+  }
   return block + kHeader;
 }
 
@@ -133,6 +156,11 @@ void DfArenaReleaseSpares() {
   }
   g_spares = nullptr;
   g_spareBytes = 0;
+  std::lock_guard<std::mutex> heapLock(g_heapLock);
+  if (g_heapBlocks && g_heapBlocks->empty()) {
+    delete g_heapBlocks;
+    g_heapBlocks = nullptr;
+  }
 }
 
 DfArena* DfArenaEnter(DfArena* arena) {
@@ -149,8 +177,9 @@ void* DfAlloc(size_t bytes) {
   if (!bytes) bytes = 1;
   DfArena* arena = t_current;
   if (!arena || bytes > arena->nextChunk / 4) return FromHeap(bytes);
-  const size_t need = kHeader + ((bytes + kHeader - 1) & ~(kHeader - 1));
-  if (!arena->chunk || arena->used + need > arena->chunk->size) {
+  // The payload's offset in the newest chunk, aligned.
+  auto payloadAt = [](size_t used) { return (used + kAlign - 1) & ~(kAlign - 1); };
+  if (!arena->chunk || payloadAt(arena->used) + bytes > arena->chunk->size) {
     // A new chunk comes zero-filled and its bytes are handed out once, so
     // every block starts zeroed as the heap's do; a kept chunk holds an
     // earlier parse's bytes, and each of its blocks is zeroed as it goes out
@@ -170,19 +199,32 @@ void* DfAlloc(size_t bytes) {
     arena->used = 0;
     if (arena->nextChunk < kLargestChunk) arena->nextChunk *= 2;
   }
-  BYTE* block = reinterpret_cast<BYTE*>(arena->chunk) + kHeader + arena->used;
-  arena->used += need;
-  *reinterpret_cast<uint64_t*>(block) = kFromArena;
-  // The whole rounded block, as a new chunk's would be.
-  if (arena->dirty) memset(block + kHeader, 0, need - kHeader);
-  return block + kHeader;
+  const size_t at = payloadAt(arena->used);
+  BYTE* payload = reinterpret_cast<BYTE*>(arena->chunk) + kHeader + at;
+  arena->used = at + bytes;
+  // The block's bytes, as a new chunk's would be.
+  if (arena->dirty) memset(payload, 0, bytes);
+  return payload;
+}
+
+void* DfAllocOwn(size_t bytes) {
+  if (g_failAfter == 0) return nullptr;
+  if (g_failAfter > 0) --g_failAfter;
+  return FromHeap(bytes ? bytes : 1);
 }
 
 void DfFree(void* block) {
   if (!block) return;
-  BYTE* start = static_cast<BYTE*>(block) - kHeader;
+  BYTE* payload = static_cast<BYTE*>(block);
   // An arena block goes with its arena.
-  if (*reinterpret_cast<const uint64_t*>(start) == kFromHeap) GlobalFree(reinterpret_cast<HGLOBAL>(start));
+  uint64_t mark;
+  memcpy(&mark, payload - kMark, sizeof mark);
+  if (mark != kFromHeap) return;
+  {
+    std::lock_guard<std::mutex> lock(g_heapLock);
+    if (!g_heapBlocks || !g_heapBlocks->erase(payload)) return;
+  }
+  GlobalFree(reinterpret_cast<HGLOBAL>(payload - kHeader));
 }
 
 char* DfStrDupN(const char* text, size_t length) {

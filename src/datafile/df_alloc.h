@@ -9,7 +9,13 @@
 // (or an injected failure is due).
 void* DfAlloc(size_t bytes);
 
-// Frees a block from DfAlloc; null is allowed. A block taken from an arena
+// A zero-filled block of `bytes` from the heap even while an arena is
+// current, which DfFree gives back at once: for tables that grow by
+// doubling, whose outgrown copies would otherwise stay in the arena to its
+// end. Null as DfAlloc's (the same failure hook counts it).
+void* DfAllocOwn(size_t bytes);
+
+// Frees a block from DfAlloc or DfAllocOwn; null is allowed. A block taken from an arena
 // stays until its arena is freed.
 void DfFree(void* block);
 

@@ -27,11 +27,12 @@ T Load(const BYTE* p) {
 // two different records (which would let a list of one kind hide a cycle
 // through another).
 enum RuleKind : BYTE { RK_NONE, RK_CODE, RK_ITEM, RK_ACTION, RK_TRANSACT, RK_ALERTACTION, RK_ALERT, RK_EXCLUSIVE };
+static_assert(RK_EXCLUSIVE < 8, "a rule kind takes the low three bits of a unit's marks");
 
 class Checker {
  public:
   Checker(const BYTE* bytes, DWORD total)
-      : b_(bytes), limit_(total - kImgTrailerSize), rule_(limit_ / 4 + 1, 0), busy_(limit_ / 4 + 1, 0) {}
+      : b_(bytes), limit_(total - kImgTrailerSize), marks_(limit_ / 4 + 1, 0) {}
 
   int Run();
   // The value-rule index named by the trailer (after Run: it names rows and
@@ -57,8 +58,18 @@ class Checker {
 
   const BYTE* b_;
   DWORD limit_;
-  std::vector<BYTE> rule_;  // RuleKind of each checked 4-byte rule record start
-  std::vector<BYTE> busy_;  // 1 while the chain through that record is walked
+  // The marks of each 4-byte unit of the image, one byte for all three, so
+  // that a check touches a quarter of the image's size in scratch memory:
+  // the RuleKind of a checked rule record starting there (kKindBits), set
+  // while the chain through that record is walked (kBusyBit), and a bit for
+  // each of the four offsets of the unit where a feature record starts
+  // (FeatureBit).
+  static constexpr BYTE kKindBits = 0x07;
+  static constexpr BYTE kBusyBit = 0x08;
+  static constexpr BYTE FeatureBit(DWORD off) { return static_cast<BYTE>(0x10u << (off % 4)); }
+  BYTE Kind(DWORD off) const { return marks_[off / 4] & kKindBits; }
+  void SetKind(DWORD off, BYTE kind) { marks_[off / 4] = static_cast<BYTE>((marks_[off / 4] & ~kKindBits) | kind); }
+  std::vector<BYTE> marks_;
   // Option chains already checked, as (first node << 16) | kind: variants and
   // Identity records share their base's chain, which is walked once. The kind
   // takes all 16 bits, or a chain of one kind would pass for another's.
@@ -204,11 +215,11 @@ int Checker::Code(DWORD link) {
   DWORD off;
   if (int r = RuleLinkTarget(link, kJudgePairSize, &off)) return r;
   if (!off) return IMG_OK;
-  BYTE& seen = rule_[off / 4];
+  const BYTE seen = Kind(off);
   if (seen == RK_CODE) return IMG_OK;
   if (seen != RK_NONE) return IMG_BAD_LINK;
   if (!ImgCheckCode(b_ + off, limit_ - off)) return IMG_BAD_CODE;
-  seen = RK_CODE;
+  SetKind(off, RK_CODE);
   return IMG_OK;
 }
 
@@ -254,19 +265,19 @@ int Checker::Chain(DWORD link, RuleKind kind) {
   while (link) {
     DWORD off;
     if ((result = RuleLinkTarget(link, kSize[kind], &off))) break;
-    BYTE& seen = rule_[off / 4];
-    if (busy_[off / 4]) { result = IMG_BAD_CYCLE; break; }
+    const BYTE seen = Kind(off);
+    if (marks_[off / 4] & kBusyBit) { result = IMG_BAD_CYCLE; break; }
     if (seen == kind) break;
     if (seen != RK_NONE) { result = IMG_BAD_LINK; break; }
-    busy_[off / 4] = 1;
+    marks_[off / 4] |= kBusyBit;
     walked_.push_back(off);
     if ((result = Row(off, kind))) break;
     link = Load<DWORD>(b_ + off);
   }
   for (size_t i = base; i < walked_.size(); ++i) {
     const DWORD off = walked_[i];
-    busy_[off / 4] = 0;
-    if (!result) rule_[off / 4] = static_cast<BYTE>(kind);
+    marks_[off / 4] &= static_cast<BYTE>(~kBusyBit);
+    if (!result) SetKind(off, static_cast<BYTE>(kind));
   }
   walked_.resize(base);
   return result;
@@ -284,10 +295,10 @@ int Checker::Run() {
   for (DWORD off = Load<DWORD>(b_ + kHdrExclusiveHead); off;) {
     if (entries.size() > limit_ / sizeof(ExclusiveEntry)) return IMG_BAD_CYCLE;
     if (off % 4 || !InRange(off, sizeof(ExclusiveEntry))) return IMG_BAD_LINK;
-    BYTE& seen = rule_[off / 4];
+    const BYTE seen = Kind(off);
     if (seen == RK_EXCLUSIVE) return IMG_BAD_CYCLE;
     if (seen != RK_NONE) return IMG_BAD_LINK;
-    seen = RK_EXCLUSIVE;
+    SetKind(off, RK_EXCLUSIVE);
     entries.push_back(off);
     auto e = Load<ExclusiveEntry>(b_ + off);
     for (DWORD j : {e.disable, e.caution, e.lock})
@@ -304,13 +315,12 @@ int Checker::Run() {
   // so that a list that comes back to an earlier record, and would loop for
   // ever, is refused there, and each index slot below finds its record in
   // one step.
-  std::vector<BYTE> features(limit_ / 4 + 1, 0);
   size_t records = 0;
   for (DWORD off = Load<DWORD>(b_ + kHdrFeatureHead); off; ++records) {
     if (records > limit_ / sizeof(UiRecord)) return IMG_BAD_CYCLE;
     if (!InRange(off, sizeof(UiRecord))) return IMG_BAD_LINK;
-    BYTE& mark = features[off / 4];
-    const BYTE bit = static_cast<BYTE>(1u << (off % 4));
+    BYTE& mark = marks_[off / 4];
+    const BYTE bit = FeatureBit(off);
     if (mark & bit) return IMG_BAD_CYCLE;
     mark |= bit;
     auto rec = Load<UiRecord>(b_ + off);
@@ -320,7 +330,7 @@ int Checker::Run() {
       if (int r = Str(pair.prefix)) return r;
       if (int r = Str(pair.suffix)) return r;
     }
-    if (rec.exclusive && (rec.exclusive % 4 || !InRange(rec.exclusive, 4) || rule_[rec.exclusive / 4] != RK_EXCLUSIVE))
+    if (rec.exclusive && (rec.exclusive % 4 || !InRange(rec.exclusive, 4) || Kind(rec.exclusive) != RK_EXCLUSIVE))
       return IMG_BAD_LINK;
     if (int r = Options(rec)) return r;
     off = rec.next;
@@ -334,7 +344,7 @@ int Checker::Run() {
     for (DWORD id = first; id <= last; ++id) {
       const DWORD target = Load<DWORD>(b_ + ImgSlotOffset(id));
       if (!target) continue;
-      if (target >= limit_ || !(features[target / 4] & (1u << (target % 4))) ||
+      if (target >= limit_ || !(marks_[target / 4] & FeatureBit(target)) ||
           Load<UiRecord>(b_ + target).itemId != id)
         return IMG_BAD_SLOT;
     }
@@ -375,7 +385,7 @@ int Checker::ValueRuleIndex(DWORD index) {
       if (slot.table || slot.mask) return IMG_BAD_LINK;
       continue;
     }
-    if (slot.entry % 4 || slot.entry >= limit_ || rule_[slot.entry / 4] != RK_EXCLUSIVE) return IMG_BAD_LINK;
+    if (slot.entry % 4 || slot.entry >= limit_ || Kind(slot.entry) != RK_EXCLUSIVE) return IMG_BAD_LINK;
     if (slot.mask & (slot.mask + 1)) return IMG_BAD_COUNT;
     const uint64_t slots = uint64_t{slot.mask} + 1;
     if (slot.table % 4 || slot.table < tablesFrom || slot.table + slots * sizeof(ValueRuleSlot) > end)
@@ -390,7 +400,7 @@ int Checker::ValueRuleIndex(DWORD index) {
           return IMG_BAD_LINK;
         continue;
       }
-      if (value.row % 4 || value.row >= limit_ || rule_[value.row / 4] != RK_ITEM) return IMG_BAD_LINK;
+      if (value.row % 4 || value.row >= limit_ || Kind(value.row) != RK_ITEM) return IMG_BAD_LINK;
       const auto row = Load<ItemRow>(b_ + value.row);
       if (row.valueId != value.valueId) return IMG_BAD_LINK;
       // The judges as the slot holds them must be the row's own, read as

@@ -154,8 +154,11 @@ class ImageWriter {
   DWORD WriteBranch(const ParseState* st, const DfCommandNode* first);
   void WriteFontList(const DfFontEntry* fonts, int32_t count, LONG* outCount, DWORD* outArray);
 
-  // The first block: room for the images of the files shipped today.
-  static constexpr uint64_t kFirstBlock = 256 * 1024;
+  // The first block: room for the images of the files shipped today and of
+  // larger ones, so that the image is written once, not copied into a block
+  // twice the size as it grows. A new block comes from the system as pages
+  // that cost nothing until written, so its room past the image is free.
+  static constexpr uint64_t kFirstBlock = 1024 * 1024;
   BYTE* buf_ = nullptr;
   uint64_t capacity_ = 0;
   bool failed_ = false;

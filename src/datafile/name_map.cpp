@@ -58,7 +58,7 @@ DfNameSlot* Probe(DfNameSlot* slots, uint32_t capacity, const char* name, size_t
 int Grow(DfNameMap* map) {
   uint32_t capacity = map->capacity ? map->capacity * 2 : 64;
   if (capacity < map->capacity) return 0;
-  DfNameSlot* slots = static_cast<DfNameSlot*>(DfAlloc(sizeof(DfNameSlot) * capacity));
+  DfNameSlot* slots = static_cast<DfNameSlot*>(DfAllocOwn(sizeof(DfNameSlot) * capacity));
   if (!slots) return 0;
   for (uint32_t i = 0; i < map->capacity; ++i) {
     DfNameSlot* old = &map->slots[i];

@@ -31,7 +31,7 @@ DfUiRecord* FindFeatureId(const DfFeatureIndex& table, uint32_t id) {
 int ReserveFeatureId(DfFeatureIndex& table) {
   if ((table.count + 1) * 2 <= table.capacity) return 1;
   const uint32_t capacity = table.capacity ? table.capacity * 2 : 256;
-  auto* slots = static_cast<DfFeatureIdSlot*>(DfAlloc(sizeof(DfFeatureIdSlot) * capacity));
+  auto* slots = static_cast<DfFeatureIdSlot*>(DfAllocOwn(sizeof(DfFeatureIdSlot) * capacity));
   if (!slots) return 0;
   for (uint32_t i = 0; i < table.capacity; ++i) {
     const DfFeatureIdSlot& old = table.slots[i];
@@ -82,7 +82,7 @@ int DfIndexAddJudge(DfParseIndex* index, JudgeEntry* judge) {
   if (DfIndexFindJudge(index, judge->id)) return 1;  // the first stays
   if ((index->judgeIdCount + 1) * 2 > index->judgeIdCapacity) {
     uint32_t capacity = index->judgeIdCapacity ? index->judgeIdCapacity * 2 : 256;
-    DfJudgeIdSlot* slots = static_cast<DfJudgeIdSlot*>(DfAlloc(sizeof(DfJudgeIdSlot) * capacity));
+    DfJudgeIdSlot* slots = static_cast<DfJudgeIdSlot*>(DfAllocOwn(sizeof(DfJudgeIdSlot) * capacity));
     if (!slots) return 0;
     for (uint32_t i = 0; i < index->judgeIdCapacity; ++i) {
       const DfJudgeIdSlot& old = index->judgeIds[i];

@@ -111,7 +111,7 @@ bool Emit(CodeBuffer* out, uint16_t kind, uint16_t value) {
   if (out->count == out->capacity) {
     uint32_t capacity = out->capacity + out->step;
     if (capacity > JUDGE_MAX_PAIRS) capacity = JUDGE_MAX_PAIRS;
-    JudgePair* pairs = static_cast<JudgePair*>(DfAlloc(sizeof(JudgePair) * capacity));
+    JudgePair* pairs = static_cast<JudgePair*>(DfAllocOwn(sizeof(JudgePair) * capacity));
     if (!pairs) {
       out->failed = true;
       return false;
@@ -394,7 +394,10 @@ RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
 
 JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pairs) {
   if (pairs) *pairs = 0;
-  char* token = static_cast<char*>(DfAlloc(TokenRoom(value)));
+  // The token and the growing code are working memory of this call, given
+  // back as it ends: only the finished code, at its own length, stays with
+  // the parse.
+  char* token = static_cast<char*>(DfAllocOwn(TokenRoom(value)));
   if (!token) return nullptr;
   CodeBuffer out = {};
   // The first block is sized from the value (four bytes a pair, as the text
@@ -405,12 +408,15 @@ JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pa
   DfFree(token);
   // A ')' with no '(' closes the outermost "group": the code would end in
   // the group-end marker, which no check accepts.
-  if (end != GROUP_END_OF_VALUE || out.failed) {
+  if (end != GROUP_END_OF_VALUE || out.failed || !out.pairs) {
     DfFree(out.pairs);
     return nullptr;
   }
-  if (pairs) *pairs = out.count;
-  return out.pairs;
+  auto* code = static_cast<JudgePair*>(DfAlloc(sizeof(JudgePair) * out.count));
+  if (code) memcpy(code, out.pairs, sizeof(JudgePair) * out.count);
+  DfFree(out.pairs);
+  if (code && pairs) *pairs = out.count;
+  return code;
 }
 
 // ---------------------------------------------------------------------------

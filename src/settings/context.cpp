@@ -34,9 +34,13 @@ DriverContext g_template{};
 // once-only flag would not allow.
 std::mutex g_templateLock;
 std::atomic<bool> g_templateBuilt{false};
+// The template's own item table is built apart, when a caller first looks
+// items up on the template itself: a context clones its table from the
+// static catalogue, so a process that only creates contexts never pays for
+// the template's copy.
+std::atomic<bool> g_templateItemsBuilt{false};
 
 void BuildTemplate() {
-  g_template.items = ItemTableClone(ItemGetStaticTable());
   g_template.pages = const_cast<PageTable*>(TabGetPageTable());
   g_template.featureNames = ItemFeatureNames();
   g_template.valueNamesFirst = ItemValueNamesFirst();
@@ -135,9 +139,21 @@ void DestroyNow(DriverContext* ctx, WORD mode) {
 
 // Steps 5-10: everything but the image and the settings. False when an
 // allocation failed (the caller destroys what was built).
+// The template without its item table (see g_templateItemsBuilt).
+DriverContext* TemplateBase() {
+  if (!g_templateBuilt.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> guard(g_templateLock);
+    if (!g_templateBuilt.load(std::memory_order_relaxed)) {
+      BuildTemplate();
+      g_templateBuilt.store(true, std::memory_order_release);
+    }
+  }
+  return &g_template;
+}
+
 bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode,
                        const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driverInfo) {
-  DriverContext* tpl = CtxGetTemplate();
+  DriverContext* tpl = TemplateBase();
   ctx->featureNames = tpl->featureNames;
   ctx->valueNamesFirst = tpl->valueNamesFirst;
   ctx->valueNamesSecond = tpl->valueNamesSecond;
@@ -209,14 +225,15 @@ void CtxClearGetterCache(DriverContext* ctx) {
 }
 
 DriverContext* CtxGetTemplate() {
-  if (!g_templateBuilt.load(std::memory_order_acquire)) {
+  DriverContext* tpl = TemplateBase();
+  if (!g_templateItemsBuilt.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> guard(g_templateLock);
-    if (!g_templateBuilt.load(std::memory_order_relaxed)) {
-      BuildTemplate();
-      g_templateBuilt.store(true, std::memory_order_release);
+    if (!g_templateItemsBuilt.load(std::memory_order_relaxed)) {
+      tpl->items = ItemTableClone(ItemGetStaticTable());
+      g_templateItemsBuilt.store(true, std::memory_order_release);
     }
   }
-  return &g_template;
+  return tpl;
 }
 
 void CtxFreeTemplate() {
@@ -224,6 +241,7 @@ void CtxFreeTemplate() {
   if (!g_templateBuilt.load(std::memory_order_relaxed)) return;
   ItemTableFree(g_template.items);
   g_template = DriverContext{};
+  g_templateItemsBuilt.store(false, std::memory_order_release);
   g_templateBuilt.store(false, std::memory_order_release);
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include "settings/item_table.h"
@@ -14,30 +14,82 @@
 namespace {
 
 // The data-file compiler looks up every name it reads, so the linear scans
-// of the tables are replaced by indexes built once per process. emplace keeps
-// the first entry of a name, which is the entry a scan would have found.
-struct NameIndex {
-  std::vector<const FeatureNameEntry*> featureByKey;  // index = key
-  std::unordered_map<std::string_view, const FeatureNameEntry*> featureByName;
-  std::unordered_map<std::string_view, const ValueNameEntry*> valueByName;
-  std::unordered_map<uint64_t, const ValueNameEntry*> valueByItemShown;
+// of the tables are replaced by indexes built once per process: open
+// addressing over a power-of-two array of entry pointers, at most half
+// full, one block each, the names read where they lie in the generated
+// pool. An entry whose key is already there is not added, so a lookup finds
+// the first entry of a key, which is the entry a scan would have found.
+template <class Entry>
+class FlatIndex {
+ public:
+  explicit FlatIndex(size_t entries) {
+    size_t capacity = 16;
+    while (capacity < entries * 2) capacity <<= 1;
+    slots_.assign(capacity, nullptr);
+  }
+  // keyOf(entry) gives an entry's key, compared with == to the key given.
+  template <class Key, class KeyOf>
+  void Add(const Entry* e, const Key& key, size_t hash, KeyOf keyOf) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == nullptr) {
+        slots_[i] = e;
+        return;
+      }
+      if (keyOf(*slots_[i]) == key) return;
+    }
+  }
+  template <class Key, class KeyOf>
+  const Entry* Find(const Key& key, size_t hash, KeyOf keyOf) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask; slots_[i] != nullptr; i = (i + 1) & mask)
+      if (keyOf(*slots_[i]) == key) return slots_[i];
+    return nullptr;
+  }
+
+ private:
+  std::vector<const Entry*> slots_;
 };
 
 uint64_t ItemShownKey(uint16_t itemId, int32_t shownId) {
   return (static_cast<uint64_t>(itemId) << 32) | static_cast<uint32_t>(shownId);
 }
 
+size_t HashName(std::string_view name) { return std::hash<std::string_view>{}(name); }
+size_t HashShown(uint64_t key) {
+  key ^= key >> 29;
+  key *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<size_t>(key ^ (key >> 32));
+}
+std::string_view FeatureNameOf(const FeatureNameEntry& e) { return FeatureEntryName(e); }
+std::string_view ValueNameOf(const ValueNameEntry& e) { return ValueEntryName(e); }
+uint64_t ShownKeyOf(const ValueNameEntry& e) { return ItemShownKey(e.itemId, e.shownId); }
+
+struct NameIndex {
+  std::vector<const FeatureNameEntry*> featureByKey;  // index = key
+  FlatIndex<FeatureNameEntry> featureByName;
+  FlatIndex<ValueNameEntry> valueByName;
+  FlatIndex<ValueNameEntry> valueByItemShown;
+  NameIndex()
+      : featureByName(ItemFeatureNames().size()),
+        valueByName(ItemValueNamesFirst().size() + ItemValueNamesSecond().size()),
+        valueByItemShown(ItemValueNamesFirst().size() + ItemValueNamesSecond().size()) {}
+};
+
 NameIndex BuildIndex() {
   NameIndex idx;
   for (const FeatureNameEntry& e : ItemFeatureNames()) {
     if (e.key >= idx.featureByKey.size()) idx.featureByKey.resize(e.key + 1u, nullptr);
     if (idx.featureByKey[e.key] == nullptr) idx.featureByKey[e.key] = &e;
-    idx.featureByName.emplace(FeatureEntryName(e), &e);
+    const std::string_view name = FeatureNameOf(e);
+    idx.featureByName.Add(&e, name, HashName(name), FeatureNameOf);
   }
   for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()}) {
     for (const ValueNameEntry& e : table) {
-      idx.valueByName.emplace(ValueEntryName(e), &e);
-      idx.valueByItemShown.emplace(ItemShownKey(e.itemId, e.shownId), &e);
+      const std::string_view name = ValueNameOf(e);
+      idx.valueByName.Add(&e, name, HashName(name), ValueNameOf);
+      const uint64_t shown = ShownKeyOf(e);
+      idx.valueByItemShown.Add(&e, shown, HashShown(shown), ShownKeyOf);
     }
   }
   return idx;
@@ -46,12 +98,6 @@ NameIndex BuildIndex() {
 const NameIndex& Index() {
   static const NameIndex index = BuildIndex();  // thread-safe one-time build
   return index;
-}
-
-template <typename Map, typename Key>
-auto Lookup(const Map& map, const Key& key) -> typename Map::mapped_type {
-  auto it = map.find(key);
-  return it == map.end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -78,16 +124,19 @@ const FeatureNameEntry* ItemFindFeatureNameByKey(uint16_t key) {
 
 const FeatureNameEntry* ItemFindFeatureName(const char* name) {
   if (name == nullptr) return nullptr;
-  return Lookup(Index().featureByName, std::string_view(name));
+  const std::string_view key(name);
+  return Index().featureByName.Find(key, HashName(key), FeatureNameOf);
 }
 
 const ValueNameEntry* ItemFindValueName(uint16_t itemId, int32_t shownId) {
-  return Lookup(Index().valueByItemShown, ItemShownKey(itemId, shownId));
+  const uint64_t key = ItemShownKey(itemId, shownId);
+  return Index().valueByItemShown.Find(key, HashShown(key), ShownKeyOf);
 }
 
 const ValueNameEntry* ItemFindValueByName(const char* name) {
   if (name == nullptr) return nullptr;
-  return Lookup(Index().valueByName, std::string_view(name));
+  const std::string_view key(name);
+  return Index().valueByName.Find(key, HashName(key), ValueNameOf);
 }
 
 const MessageNameEntry* ItemFindMessageByKey(uint16_t key) {
