@@ -250,7 +250,8 @@ void IniWriteHeldNamed(LPCWSTR name);
 
 // Counts a change this process made to a file's contents or name, when it
 // goes out of scope (after the change): a load (see plat/load.h) that read
-// the file before then reads it again. Every call that writes, creates,
+// the file before then reads it again, and the store generation of every
+// process moves (StoreChanged). Every call that writes, creates,
 // truncates, copies, moves or deletes a file keeps one; with counts false
 // it counts nothing (a call that turns out only to read).
 class FileChangeNote {
@@ -263,6 +264,23 @@ class FileChangeNote {
  private:
   bool counts_;
 };
+
+// Moves the store generation that all processes of the root share (see
+// PlatStoreGeneration); FileChangeNote calls it after each change.
+void StoreChanged();
+// While one lives on a thread, that thread's changes do not move the
+// generation: making a root's folders, before anything is stored in it,
+// runs under one (the page lives in the root being made).
+class StoreSetUp {
+ public:
+  StoreSetUp();
+  ~StoreSetUp();
+  StoreSetUp(const StoreSetUp&) = delete;
+  StoreSetUp& operator=(const StoreSetUp&) = delete;
+};
+// Drops the mapped generation of the old root (SetRoot): the next call maps
+// the new root's, under a new epoch.
+void StoreRootChanged();
 
 // True when the file's write bits are all clear: FILE_ATTRIBUTE_READONLY.
 // Checked by hand, because a process running as root ignores the mode.

@@ -671,7 +671,9 @@ using plat::IniDoc;
 using plat::LineKind;
 
 plat::FileChangeNote::~FileChangeNote() {
-  if (counts_) g_file_changes.fetch_add(1, std::memory_order_release);
+  if (!counts_) return;
+  g_file_changes.fetch_add(1, std::memory_order_release);
+  StoreChanged();
 }
 
 namespace plat {
