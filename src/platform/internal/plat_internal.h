@@ -237,6 +237,12 @@ int LoadKnows(const std::string& host_path, struct stat& st);
 // a path the load has already seen keeps its first answer.
 void LoadLearn(const std::string& host_path, const struct stat* st, int err);
 
+// Forgets what the thread's load has seen (its stats, INI snapshots and
+// kept blocks), as if it began now; nothing outside a load. Taking a mutex
+// shared with other processes calls it: what another process stored while
+// holding it is read by the holder that follows.
+void LoadForget();
+
 // Reads a whole regular file through one descriptor and gives the state it
 // was read at (its fstat): the size tells the read where the end is, so a
 // small file costs open, fstat, one read and close. False, with errno set,

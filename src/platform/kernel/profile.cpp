@@ -764,6 +764,13 @@ WINBASEAPI BOOL PlatLoadCopyKept(LPCWSTR name, ULONGLONG stamp, void* out, DWORD
   return TRUE;
 }
 
+void plat::LoadForget() {
+  if (plat::t_load_depth == 0) return;
+  if (plat::t_loaded) plat::t_loaded->clear();
+  if (plat::t_stats) plat::t_stats->clear();
+  if (plat::t_kept) plat::t_kept->clear();
+}
+
 WINBASEAPI void PlatLoadBegin() { ++plat::t_load_depth; }
 
 WINBASEAPI void PlatLoadEnd() {
