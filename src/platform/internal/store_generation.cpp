@@ -72,9 +72,16 @@ uint64_t* MapCounter() {
   return counter;
 }
 
+// The mapped counter, mapped on first use. errno is kept: a change note
+// runs after its call failed, and the caller turns errno into the error
+// it reports (a full disk, a folder that may not be written).
 uint64_t* Counter() {
   if (g_tried.load(std::memory_order_acquire)) return g_counter.load(std::memory_order_acquire);
-  return t_set_up > 0 ? nullptr : MapCounter();
+  if (t_set_up > 0) return nullptr;
+  const int saved = errno;
+  uint64_t* counter = MapCounter();
+  errno = saved;
+  return counter;
 }
 
 }  // namespace
