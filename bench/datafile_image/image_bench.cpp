@@ -171,10 +171,12 @@ void BcsFileLoad(benchmark::State& state, int n) {
 }
 
 // A later load in the same process, as every new context does it: within
-// the cache window the printer handle's last load answers it; once per
-// window the printer's data-file path from the spooler, the file's write
-// time and the cache search check it again (the DriverMutex only when the
-// file must be read or compiled, never for an image the cache holds).
+// the cache window the printer handle's last load answers it; after the
+// window, the store generation unchanged since that load answers it too,
+// and only a changed one has the printer's data-file path from the
+// spooler, the file's write time and the cache search check it again (the
+// DriverMutex only when the file must be read or compiled, never for an
+// image the cache holds).
 void ProcessCacheHit(benchmark::State& state, int n) {
   DriverContext* ctx = TheModel(n).ctx;
   for (auto _ : state) {
@@ -187,7 +189,8 @@ void ProcessCacheHit(benchmark::State& state, int n) {
 }
 
 // The same load once the window has passed, as a print manager asking
-// every few seconds meets it: each call is the first after the window.
+// every few seconds meets it: each call is the first after the window,
+// with nothing stored changed since the last full load.
 void ProcessCacheHitAfterWindow(benchmark::State& state, int n) {
   DriverContext* ctx = TheModel(n).ctx;
   DWORD now = 1000;

@@ -47,6 +47,7 @@ struct HandleLoad {
   std::u16string name, version;
   const DataImage* image = nullptr;
   DWORD checkedAt = 0;
+  ULONGLONG generation = 0;  // the store's before the full load; 0 unknown
 };
 constexpr size_t kHandleLoads = 8;
 std::mutex g_handleLock;
@@ -110,12 +111,13 @@ void ImgFreeProcessCache() {
 }
 
 const DataImage* ImgRecallForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR* driverVersion,
-                                    DWORD now, DWORD windowMs) {
+                                    DWORD now, DWORD windowMs, ULONGLONG generation) {
   if (!printer) return nullptr;
   std::lock_guard<std::mutex> lock(g_handleLock);
   for (const HandleLoad& h : g_handleLoads) {
     // Ages in unsigned arithmetic, so the tick counter's wrap is harmless.
-    if (h.printer == printer && h.image && now - h.checkedAt <= windowMs && SameText(h.name, printerName) &&
+    const bool current = now - h.checkedAt <= windowMs || (generation != 0 && h.generation == generation);
+    if (h.printer == printer && h.image && current && SameText(h.name, printerName) &&
         SameText(h.version, driverVersion))
       return h.image;
   }
@@ -123,7 +125,7 @@ const DataImage* ImgRecallForHandle(HANDLE printer, const WCHAR* printerName, co
 }
 
 void ImgRememberForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR* driverVersion,
-                          const DataImage* image, DWORD now) {
+                          const DataImage* image, DWORD now, ULONGLONG generation) {
   if (!printer || !image) return;
   std::lock_guard<std::mutex> lock(g_handleLock);
   HandleLoad* slot = nullptr;
@@ -138,6 +140,7 @@ void ImgRememberForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR*
   }
   slot->image = image;
   slot->checkedAt = now;
+  slot->generation = generation;
 }
 
 void ImgSetCompileVocabulary(const DfVocabulary* vocab) { g_vocab = vocab; }

@@ -30,17 +30,21 @@ void ImgFreeProcessCache();
 size_t ImgCacheCount();
 
 // What a printer handle last loaded: the image found through it for a
-// printer name and driver version, and the tick count of that full load
-// (data-file path from the spooler, write time, cache search). A later load
+// printer name and driver version, the tick count of that full load
+// (data-file path from the spooler, write time, cache search) and the
+// store generation (PlatStoreGeneration) read before it. A later load
 // through the same handle, name and version within windowMs of it may take
 // the image from here without touching the spooler, the file or the
-// DriverMutex; the first load after the window checks everything again.
-// The name guards against a handle value reused for another printer.
-// Emptied by ImgFreeProcessCache, whose images the entries name.
+// DriverMutex; after the window, so may one that finds the generation
+// unchanged (nothing stored was changed by any process since the full
+// load); otherwise the first load after the window checks everything
+// again. A generation of 0 (unknown) never matches. The name guards
+// against a handle value reused for another printer. Emptied by
+// ImgFreeProcessCache, whose images the entries name.
 const DataImage* ImgRecallForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR* driverVersion,
-                                    DWORD now, DWORD windowMs);
+                                    DWORD now, DWORD windowMs, ULONGLONG generation);
 void ImgRememberForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR* driverVersion,
-                          const DataImage* image, DWORD now);
+                          const DataImage* image, DWORD now, ULONGLONG generation);
 
 // The cached image of the data file at path as the file is now (its write
 // time unchanged since the image was cached), or null. A lookup only: it

@@ -8,6 +8,7 @@
 #include "settings/build_constants.h"
 #include "settings/context.h"
 #include "settings/sys_mutex.h"
+#include "plat/load.h"
 #include "win/kernel.h"
 
 const DataImage* ImgLoad(DriverContext* ctx) {
@@ -17,9 +18,15 @@ const DataImage* ImgLoad(DriverContext* ctx) {
   // A burst of contexts on one printer handle loads through the spooler and
   // the file system once per cache window, as the context cache reuses its
   // contexts: within it, a change of the data file or of the printer's
-  // driver is seen by the first load after the window.
+  // driver is seen by the first load after the window. After the window the
+  // store generation answers for them all: unchanged since the last full
+  // load, no process has changed the printer, its driver or the file. It is
+  // read before the full load, so a change during that load moves it past
+  // the number kept.
   const DWORD now = GetTickCount();
-  if (const DataImage* recent = ImgRecallForHandle(ctx->second, name, driverVersion, now, kCtxCacheLifetimeMs))
+  const ULONGLONG generation = PlatStoreGeneration();
+  if (const DataImage* recent =
+          ImgRecallForHandle(ctx->second, name, driverVersion, now, kCtxCacheLifetimeMs, generation))
     return recent;
   // The first load after the window asks the spooler for the data file
   // and the file for its write time; an image cached for that file as it
@@ -33,7 +40,7 @@ const DataImage* ImgLoad(DriverContext* ctx) {
     SysReleaseMutex(ctx);
   }
   GlobalFree(reinterpret_cast<HGLOBAL>(path));
-  ImgRememberForHandle(ctx->second, name, driverVersion, image, now);
+  ImgRememberForHandle(ctx->second, name, driverVersion, image, now, generation);
   return image;
 }
 

@@ -21,6 +21,7 @@
 #include "settings/res_strings.h"
 #include "settings/snapshots.h"
 #include "settings/sys_printer.h"
+#include "plat/load.h"
 #include "win/kernel.h"
 #include "win/winspool.h"
 
@@ -248,6 +249,10 @@ void CtxFreeTemplate() {
 DriverContext* CtxCreate(HANDLE printer, HANDLE second, DWORD reserved, WORD flags, DWORD kind,
                          DWORD docMode, const PRINTER_INFO_2W* printerInfo,
                          const DRIVER_INFO_3W* driverInfo) {
+  // The printer's stored state is read as one load: a file that the steps
+  // below ask again and again (the printer and driver records, the
+  // registry keys, the printer data) is checked once per context.
+  const PlatLoadScope load;
   const CtxSteps& steps = CtxStepTable();
   // 1. Installation marks every kind (before the graphics kind is mapped,
   // so that 0x10000 becomes 0x50000 during installation).

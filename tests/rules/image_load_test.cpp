@@ -22,6 +22,7 @@
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
 #include "support/forked_holder.h"
+#include "plat/load.h"
 #include "plat/plat.h"
 #include "settings/sys_mutex.h"
 #include "win/kernel.h"
@@ -157,6 +158,50 @@ TEST_F(ImageLoadContextTest, AChangeByAnotherProcessIsSeenAfterTheCacheWindow) {
   CtxReleaseEx(c, kReleaseDestroy);
   CtxReleaseEx(d, kReleaseDestroy);
   ClosePrinter(other);
+  CtxCacheExpire(1);
+  PlatClearTickCount();
+}
+
+// After the window a load whose store nobody changed is answered from the
+// handle's last load, however late (a print manager asking every few
+// seconds), with no spooler, file or DriverMutex asked (the mutex held by
+// another process all along); the first load after another process changed
+// the data file compiles it.
+TEST_F(ImageLoadContextTest, AfterTheWindowAnUnchangedStoreAnswersAndAChangeIsSeen) {
+  PlatSetTickCount(5000);
+  DriverContext* a = NewContext(printer_);
+  ASSERT_NE(a, nullptr);
+  const DataImage* before = ImgLoad(a);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(ImgGetDefaultValue(before, 7), 2026);
+  {
+    zematest::ForkedMutexHolder holder;
+    ASSERT_TRUE(holder.Start(SysCreateGlobalMutex));
+    for (DWORD late : {kCtxCacheLifetimeMs + 1, 3000u, 60000u}) {
+      PlatSetTickCount(5000 + late);
+      EXPECT_EQ(ImgLoad(a), before) << late;
+    }
+  }
+
+  std::string text = imgtest::Fixture("model_small.zpd");
+  const size_t at = text.find("*DefaultZPD_dmOrientation: ZDMORIENT_PORTRAIT");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 45, "*DefaultZPD_dmOrientation: ZDMORIENT_LANDSCAPE");
+  const std::string root = PlatRoot();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  // The child maps the machine's state afresh, as another program would.
+  if (child == 0) _exit(PlatInit(root.c_str()) && imgtest::WriteWin(dataPath_.c_str(), text) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  PlatSetTickCount(5000 + 60000 + kCtxCacheLifetimeMs + 1);
+  const DataImage* after = ImgLoad(a);
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(ImgGetDefaultValue(after, 7), 2027);
+  CtxReleaseEx(a, kReleaseDestroy);
   CtxCacheExpire(1);
   PlatClearTickCount();
 }

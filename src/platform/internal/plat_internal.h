@@ -237,6 +237,12 @@ int LoadKnows(const std::string& host_path, struct stat& st);
 // a path the load has already seen keeps its first answer.
 void LoadLearn(const std::string& host_path, const struct stat* st, int err);
 
+// Forgets what the thread's load has seen (its stats, INI snapshots and
+// kept blocks), as if it began now; nothing outside a load. Taking a mutex
+// shared with other processes calls it: what another process stored while
+// holding it is read by the holder that follows.
+void LoadForget();
+
 // Reads a whole regular file through one descriptor and gives the state it
 // was read at (its fstat): the size tells the read where the end is, so a
 // small file costs open, fstat, one read and close. False, with errno set,
@@ -250,7 +256,8 @@ void IniWriteHeldNamed(LPCWSTR name);
 
 // Counts a change this process made to a file's contents or name, when it
 // goes out of scope (after the change): a load (see plat/load.h) that read
-// the file before then reads it again. Every call that writes, creates,
+// the file before then reads it again, and the store generation of every
+// process moves (StoreChanged). Every call that writes, creates,
 // truncates, copies, moves or deletes a file keeps one; with counts false
 // it counts nothing (a call that turns out only to read).
 class FileChangeNote {
@@ -263,6 +270,23 @@ class FileChangeNote {
  private:
   bool counts_;
 };
+
+// Moves the store generation that all processes of the root share (see
+// PlatStoreGeneration); FileChangeNote calls it after each change.
+void StoreChanged();
+// While one lives on a thread, that thread's changes do not move the
+// generation: making a root's folders, before anything is stored in it,
+// runs under one (the page lives in the root being made).
+class StoreSetUp {
+ public:
+  StoreSetUp();
+  ~StoreSetUp();
+  StoreSetUp(const StoreSetUp&) = delete;
+  StoreSetUp& operator=(const StoreSetUp&) = delete;
+};
+// Drops the mapped generation of the old root (SetRoot): the next call maps
+// the new root's, under a new epoch.
+void StoreRootChanged();
 
 // True when the file's write bits are all clear: FILE_ATTRIBUTE_READONLY.
 // Checked by hand, because a process running as root ignores the mode.

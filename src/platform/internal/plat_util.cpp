@@ -51,6 +51,7 @@ const std::string& Root() {
     if (env && *env) {
       g_root = env;
       while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+      const StoreSetUp setUp;  // g_root_mu is held: the page is not mapped now
       MakeSkeleton(g_root);
     }
     g_root_set = true;
@@ -62,10 +63,16 @@ bool SetRoot(const char* root) {
   std::string r = root ? root : "";
   while (r.size() > 1 && r.back() == '/') r.pop_back();
   if (r.empty()) return false;
-  if (!MakeDirs(r) || !MakeSkeleton(r)) return false;
-  std::lock_guard<std::mutex> lock(g_root_mu);
-  g_root = r;
-  g_root_set = true;
+  {
+    const StoreSetUp setUp;
+    if (!MakeDirs(r) || !MakeSkeleton(r)) return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_root_mu);
+    g_root = r;
+    g_root_set = true;
+  }
+  StoreRootChanged();
   return true;
 }
 

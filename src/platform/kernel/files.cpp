@@ -629,6 +629,7 @@ WINBASEAPI BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME access,
 
 WINBASEAPI BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* access,
                             const FILETIME* write) {
+  const plat::FileChangeNote note;  // a write time read before is stale
   auto f = plat::GetFile(file);
   if (!f) return FALSE;
   if (!f->can_set_attrs) {
@@ -946,6 +947,7 @@ WINBASEAPI BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
 WINBASEAPI BOOL MoveFileW(LPCWSTR from, LPCWSTR to) { return MoveFileExW(from, to, MOVEFILE_COPY_ALLOWED); }
 
 WINBASEAPI BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES sa) {
+  const plat::FileChangeNote note;
   std::string host;
   if (!plat::MapPath(name, host)) return FALSE;
   struct stat st;
@@ -963,6 +965,7 @@ WINBASEAPI BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES sa) {
 }
 
 WINBASEAPI BOOL RemoveDirectoryW(LPCWSTR name) {
+  const plat::FileChangeNote note;
   std::string host;
   struct stat st;
   if (!plat::MapExisting(name, host, st)) return FALSE;
@@ -1015,6 +1018,7 @@ WINBASEAPI BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level,
 }
 
 WINBASEAPI BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes) {
+  const plat::FileChangeNote note;
   std::string host;
   struct stat st;
   if (!plat::MapExisting(name, host, st)) return FALSE;
@@ -1041,6 +1045,7 @@ WINBASEAPI BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes) {
 }
 
 WINBASEAPI BOOL SetFileSecurityW(LPCWSTR name, SECURITY_INFORMATION which, PSECURITY_DESCRIPTOR sd) {
+  const plat::FileChangeNote note;
   if (!sd) {
     SetLastError(ERROR_INVALID_SECURITY_DESCR);
     return FALSE;

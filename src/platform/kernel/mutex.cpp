@@ -205,6 +205,9 @@ DWORD Wait(Mutex& m, DWORD ms) {
     return WAIT_TIMEOUT;
   }
   m.count = 1;
+  // A load of this thread that began before the wait reads anew what the
+  // previous holder may have stored.
+  LoadForget();
   return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
 

@@ -671,7 +671,9 @@ using plat::IniDoc;
 using plat::LineKind;
 
 plat::FileChangeNote::~FileChangeNote() {
-  if (counts_) g_file_changes.fetch_add(1, std::memory_order_release);
+  if (!counts_) return;
+  g_file_changes.fetch_add(1, std::memory_order_release);
+  StoreChanged();
 }
 
 namespace plat {
@@ -760,6 +762,13 @@ WINBASEAPI BOOL PlatLoadCopyKept(LPCWSTR name, ULONGLONG stamp, void* out, DWORD
   if (it == kept->end() || it->second.stamp != stamp || it->second.bytes.size() != size) return FALSE;
   if (size) memcpy(out, it->second.bytes.data(), size);
   return TRUE;
+}
+
+void plat::LoadForget() {
+  if (plat::t_load_depth == 0) return;
+  if (plat::t_loaded) plat::t_loaded->clear();
+  if (plat::t_stats) plat::t_stats->clear();
+  if (plat::t_kept) plat::t_kept->clear();
 }
 
 WINBASEAPI void PlatLoadBegin() { ++plat::t_load_depth; }

@@ -19,6 +19,7 @@
 #include "support/test_root.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "win/synch.h"
 
 namespace {
 
@@ -520,6 +521,33 @@ TEST_F(Profile, ALoadReadsOneVersionOfEachFile) {
   PlatLoadEnd();  // one end too many changes nothing
   ChangeInAnotherProcess(kIni, u"newer");
   EXPECT_EQ(Str(u"S", u"k"), u"newer");
+}
+
+// Taking a mutex shared with other processes starts the load's view anew:
+// what another process stored before it let the mutex go is what the new
+// holder reads (a mutex of this process alone, or taken again by its
+// holder, leaves the view as it was).
+TEST_F(Profile, ALoadReadsAnewOnceItTakesASharedMutex) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"old", kIni));
+  HANDLE shared = CreateMutexW(nullptr, FALSE, u"ProfileLoadMutex");
+  HANDLE local = CreateMutexW(nullptr, FALSE, nullptr);
+  ASSERT_NE(shared, nullptr);
+  ASSERT_NE(local, nullptr);
+  const PlatLoadScope load;
+  EXPECT_EQ(Str(u"S", u"k"), u"old");
+  ChangeInAnotherProcess(kIni, u"new");
+  ASSERT_EQ(WaitForSingleObject(local, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(Str(u"S", u"k"), u"old");
+  ASSERT_EQ(WaitForSingleObject(shared, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(Str(u"S", u"k"), u"new");
+  ChangeInAnotherProcess(kIni, u"newer");
+  ASSERT_EQ(WaitForSingleObject(shared, INFINITE), WAIT_OBJECT_0);  // held already: no new view
+  EXPECT_EQ(Str(u"S", u"k"), u"new");
+  ReleaseMutex(shared);
+  ReleaseMutex(shared);
+  ReleaseMutex(local);
+  CloseHandle(shared);
+  CloseHandle(local);
 }
 
 // What this process does to a file inside a load is read back at once,

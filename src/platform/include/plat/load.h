@@ -26,6 +26,15 @@ class PlatLoadScope {
   PlatLoadScope& operator=(const PlatLoadScope&) = delete;
 };
 
+// A number that every change of stored state moves, made by any process
+// of the machine (a file written, created, copied, moved or deleted, its
+// times or attributes set, printer data or a registry value stored): the
+// same number read again means nothing was changed in between. A caller
+// reads it before reading the state it keeps, and keeps the number with
+// its answer; later, an equal number lets it answer without asking the
+// state again. 0 when the machine cannot tell: then check everything.
+WINBASEAPI ULONGLONG PlatStoreGeneration();
+
 // Inside a load, a block of bytes a library of this process has read and
 // checked, kept for the other libraries of the same load: each library has
 // its own copy of the code that reads and checks it, and the block is read
