@@ -46,13 +46,12 @@ struct KnownLoss {
 constexpr KnownLoss kKnownLosses[] = {
     {1, 1003, 2088, "\"Print a stamp\" ticked comes back unticked"},
     {1, 1003, 5006, "ticked comes back unticked"},
-    {1, 1003, 5023, "ticked comes back unticked"},
     {1, 1004, 5024, "the next entry comes back with no entry chosen"},
     {1, 1005, 5042, "the next entry comes back as the first"},
     {1, 1005, 5043, "the next entry comes back as the first"},
     {1, 1005, 5044, "the next entry comes back as the first"},
     {1, 1005, 5045, "ticked comes back unticked"},
-    {1, 1006, 2502, "print quality 300 comes back as 1200"},
+    {1, 1005, 5037, "the balance macro comes back as the resolution's after OK"},
     {2, 4019, 2988, "the network key typed comes back empty"},
     {2, 1011, 2604, "\"Lock the trays\" has no item to keep it"},
 };

@@ -646,6 +646,10 @@ def rules(o):
         # stamp function is on.
         (93, 'StampTextOn', '(ZPD_zdmFuncSelectWaterMark == 1) && (ZPD_zdmWmKind == ZDMWATER_TXT)'),
         (94, 'StampImageOn', '(ZPD_zdmFuncSelectWaterMark == 1) && (ZPD_zdmWmKind == ZDMWATER_IMG)'),
+        # The print quality the user picks, which the resolution follows.
+        (95, 'QualityIs300', 'ZPD_dmPrintQuality == ZDMRES_300DPI'),
+        (96, 'QualityIs600', 'ZPD_dmPrintQuality == ZDMRES_600DPI'),
+        (97, 'QualityIs1200', 'ZPD_dmPrintQuality == ZDMRES_1200DPI'),
     ]
     # The administrator's tray lock leaves the paper source it remembered
     # (the stored source codes of the trays, bypass and auto select).
@@ -687,6 +691,8 @@ def rules(o):
         (21, 'SetNupTwo', '{ ZPD_zdmNUPType ZDMNUP_1 }'),
         (22, 'SetBooklet', '{ ZPD_zdmDuplexType ZDMDUPLEX_17 }'),
         (23, 'SetMarginOff', '{ ZPD_zdmFuncSelectMargin 0 }'),
+        (24, 'SetResolution300', '{ ZPD_zdmDstResolutionW ZDMRES_300DPI }'),
+        (25, 'SetResolution1200', '{ ZPD_zdmDstResolutionW ZDMRES_1200DPI }'),
     ]
     for n, name, body in actions:
         o('*Action %d=%s: %s' % (n, name, body))
@@ -712,6 +718,11 @@ def rules(o):
         # N-up pages leave no room for a margin shift.
         (15, 'FixNupType', '{ NupSixOnSmallPaper SetNupTwo NupOn SetMarginOff }'),
         (16, 'FixDuplexType', '{ BookletRightOnSmallPaper SetBooklet }'),
+        # The print quality is the public face of the resolution: the
+        # resolution item follows it, and the geometry mirrors the
+        # resolution back into it on every revalidation.
+        (17, 'FollowQuality', '{ QualityIs300 SetResolution300 QualityIs600 SetResolution600'
+         ' QualityIs1200 SetResolution1200 }'),
     ]
     for n, name, body in transacts:
         o('*Transact %d=%s: %s' % (n, name, body))
@@ -811,6 +822,7 @@ def rules(o):
         ('ZPD_zdmScaleType', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'FixScale', 'NULL', 'NULL'),
         ('ZPD_zdmScaleH', 'NULL', 'ScaleNotPercent', 'NULL', 'ScaleAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmScaleV', 'NULL', 'ScaleNotPercent', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_dmPrintQuality', 'NULL', 'NULL', 'NULL', 'NULL', 'FollowQuality', 'NULL', 'NULL'),
         ('ZPD_zdmDstResolutionW', 'NULL', 'NULL', 'ResolutionItems', 'ResolutionAlert', 'FixResolution', 'NULL',
          'HookLocked'),
         ('ZPD_zdmDstResolutionBoth', 'NULL', 'NULL', 'QualityItems', 'QualityAlert', 'NULL', 'NULL', 'NULL'),
@@ -973,6 +985,10 @@ def needs_judge(title, gate):
 # first sheet that is closed with OK, so an unchanged sheet would report a
 # change.
 DERIVED_DEFAULTS = {'ZPD_zdmBalanceMacro': 'ZDMBALANCEMACRO_17'}
+# Lists of an ungated section greyed while a judge holds: the balance macro
+# follows the resolution (the page geometry sets it) until the user's own
+# macro is switched on.
+GREYED_WHILE = {'ZPD_zdmBalanceMacro': 'zdmUseUserMacro_Is0'}
 
 # Numbers the model's printers have unless their INI names others: the
 # chapter list holds 99 chapters on at most three chapter trays (the three
@@ -1394,7 +1410,7 @@ def model_rules(o):
                 o(r)
             o('}')
             item.n += 1
-            blocked, fix = (f.short + '_Blocked', f.short + '_Fix') if gate else ('NULL', 'NULL')
+            blocked, fix = (f.short + '_Blocked', f.short + '_Fix') if gate else (GREYED_WHILE.get(f.name, 'NULL'), 'NULL')
             exclusive.append((f.name, 'NULL', blocked, f.short + '_Rows', 'NULL', fix, 'NULL', lock_judge))
     o('*Item %d=TrayList_Rows: {' % item.n)
     for tray, units in TRAY_LIST:

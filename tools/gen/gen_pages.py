@@ -60,9 +60,11 @@ FLAG_DOTS = 0x80000000
 # ids (5001 the stamp switch, now 2088; 5148-5150 the job type's user ID,
 # owner and document name, now 2241, 2423 and 2532), so that the automatic
 # ids after them keep their numbers; 5025 was the stamp number's, now the
-# layout page's stamp combo 2089.
+# layout page's stamp combo 2089; 5023 was the check box of the custom
+# size's oversize flag, which the page geometry keeps and no user sets;
+# 5163 and 5164 the job type's authentication modes, now 2985 and 2986.
 AUTO_FIRST = 5000
-RESERVED_IDS = {5001, 5025, 5148, 5149, 5150, 11111, 22222}
+RESERVED_IDS = {5001, 5023, 5025, 5148, 5149, 5150, 5163, 5164, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
 ROW = 14
