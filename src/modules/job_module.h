@@ -38,6 +38,7 @@ constexpr WORD kStoredDocument = 2532, kStoredPassword = 2533, kHoldDocument = 3
 constexpr WORD kSavePassword = 3060, kPrintSaveDocument = 3107, kPrintSavePassword = 3108;
 constexpr WORD kNetworkKey = 2988, kAuthConfirm = 2996, kKeyConfirm = 2999, kAuthUser = 3003;
 constexpr WORD kAuthPassword = 3006, kDiskLimit = 3110;
+constexpr WORD kDriverVersion = 2361;  // the version pages' version text
 }  // namespace JobCtl
 
 // The password edit of a print method (2245, 2533, 3060 or 3108) and the

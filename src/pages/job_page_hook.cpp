@@ -172,6 +172,16 @@ LONG OnControl(DriverContext* ctx, PageRecord* page, ControlRecord* control, UIN
   return 0;
 }
 
+// The version pages show the driver's version text (an item the data file
+// does not describe, so no rule fills the text control).
+void ShowDriverVersion(DriverContext* ctx, PageRecord* page) {
+  HWND text = page->window != nullptr ? GetDlgItem(page->window, JobCtl::kDriverVersion) : nullptr;
+  if (text == nullptr) return;
+  WCHAR version[32] = {};
+  ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmDriverVersion), version, 32);
+  SetWindowTextW(text, version);
+}
+
 }  // namespace
 
 void JobPageOpenHiddenDialog(DriverContext* ctx, HWND parent) {
@@ -187,6 +197,9 @@ LONG JobPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, U
   if (ctx == nullptr || page == nullptr) return 0;
   if (control != nullptr) return OnControl(ctx, page, control, message, wParam, lParam);
   switch (message) {
+    case WM_INITDIALOG:
+      if (page->pageId == JobPage::kVersion || page->pageId == JobPage::kVersion2) ShowDriverVersion(ctx, page);
+      return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK && page->modal) return OnOk(ctx, page);
       if (LOWORD(wParam) == IDCANCEL && page->pageId == JobPage::kPrintType)

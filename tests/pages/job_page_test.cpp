@@ -362,3 +362,29 @@ TEST_F(JobPageTest, HiddenFunctionsOpenTheDiskLimitOnlyForThePrintersDefaults) {
   EXPECT_EQ(ui_.PendingModalScripts(), 0u);
   DestroyWindow(paper);
 }
+
+namespace {
+
+// The version page shows the driver's version text in its version control,
+// which is also where the hidden-function gesture is made.
+TEST_F(JobPageTest, VersionPageShowsTheDriversVersion) {
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  WCHAR expected[32] = {};
+  ItemGetString(ctx_, ItemFindById(ctx_, ItemId::wdmDriverVersion), expected, 32);
+  ASSERT_NE(expected[0], 0);
+  std::u16string shown;
+  ui_.OnModal([&](HWND dialog) {
+    HWND text = GetDlgItem(dialog, 2361);
+    ASSERT_NE(text, nullptr);
+    WCHAR buffer[32] = {};
+    GetWindowTextW(text, buffer, 32);
+    shown = buffer;
+    ASSERT_TRUE(Press(dialog, IDCANCEL));
+  });
+  PageOpenSubPage(ctx_, kPageSubPage, 1025, paper);
+  EXPECT_EQ(shown, std::u16string(expected));
+  DestroyWindow(paper);
+}
+
+}  // namespace

@@ -47,8 +47,14 @@ struct Enabler {
   WORD item;
   LONG value;
 };
+constexpr LONG kLandscape = 2027;
+constexpr LONG kUseUserMacroOn = 3425;
 const Enabler kEnablers[] = {
-    {ItemId::dmOrientation, 2027},  // landscape pages
+    {ItemId::dmOrientation, kLandscape},  // landscape pages
+    // The balance macro follows the resolution (the geometry sets it on
+    // every revalidation) unless the user's own macro is switched on: the
+    // model refuses a chosen balance macro on purpose until then.
+    {ItemId::zdmUseUserMacro, kUseUserMacroOn},
 };
 
 // Values no rule fault keeps from being kept: the hardware or the model
@@ -64,27 +70,18 @@ const Unavailable kUnavailable[] = {
     {ItemId::zdmMediaType, kFirstCustomMedium, "custom media exist once the printer has registered them"},
 };
 
-// Values not kept yet whose cause is not the hardware; each is named with
-// what undoes it, and the test fails once one of them is kept.
-const Unavailable kNotKeptYet[] = {
-    {ItemId::zdmBalanceMacro, 0, "the geometry sets it from the resolution on every revalidation"},
-};
-
 const char* Listed(const Unavailable* table, size_t n, WORD item, LONG value) {
   for (size_t i = 0; i < n; ++i) {
     const Unavailable& u = table[i];
     if (u.item != item) continue;
-    // Custom media: all sixteen slots; the balance macro: every value.
-    if (u.value == value || u.value == 0 || (u.value == kFirstCustomMedium && value >= u.value && value < u.value + 16))
+    // Custom media: all sixteen slots.
+    if (u.value == value || (u.value == kFirstCustomMedium && value >= u.value && value < u.value + 16))
       return u.reason;
   }
   return nullptr;
 }
 const char* UnavailableReason(WORD item, LONG value) {
   return Listed(kUnavailable, std::size(kUnavailable), item, value);
-}
-const char* NotKeptYetReason(WORD item, LONG value) {
-  return Listed(kNotKeptYet, std::size(kNotKeptYet), item, value);
 }
 
 // "Judge N=Name" of every judge of the file, by its rule link: the image
@@ -213,7 +210,6 @@ TEST_F(KeepEveryValueTest, EveryOfferedValueIsKeptWithEveryOptionInstalled) {
 
   const DataImage* image = ctx_->image;
   std::ostringstream lost;
-  std::set<WORD> kept_listed, failed_listed;
   int tried = 0;
   for (WORD item : items) {
     const DWORD rec = ImgLookupUiRecord(image, item);
@@ -238,10 +234,7 @@ TEST_F(KeepEveryValueTest, EveryOfferedValueIsKeptWithEveryOptionInstalled) {
       ++tried;
       UserSets(item, value);
       Revalidate();
-      if (ItemGetShownById(ctx_, item) == value) {
-        if (NotKeptYetReason(item, value) != nullptr) kept_listed.insert(item);
-        continue;
-      }
+      if (ItemGetShownById(ctx_, item) == value) continue;
       // Some values need another setting first (a landscape staple
       // position needs landscape pages): the user sets that, then the value.
       bool kept = false;
@@ -253,14 +246,7 @@ TEST_F(KeepEveryValueTest, EveryOfferedValueIsKeptWithEveryOptionInstalled) {
         Revalidate();
         kept = kept || ItemGetShownById(ctx_, item) == value;
       }
-      if (kept) {
-        if (NotKeptYetReason(item, value) != nullptr) kept_listed.insert(item);
-        continue;
-      }
-      if (UnavailableReason(item, value) != nullptr || NotKeptYetReason(item, value) != nullptr) {
-        failed_listed.insert(item);
-        continue;
-      }
+      if (kept || UnavailableReason(item, value) != nullptr) continue;
       std::memcpy(ctx_->settings, baseline.data(), baseline.size());
       UserSets(item, value);
       const std::string culprit = Culprit(item, value);
@@ -270,13 +256,6 @@ TEST_F(KeepEveryValueTest, EveryOfferedValueIsKeptWithEveryOptionInstalled) {
   }
   EXPECT_GT(tried, 200);
   EXPECT_EQ(lost.str(), "") << "values a user chooses that OK does not keep";
-  // The table of values not kept yet stays true: each item of it still
-  // loses a value, and none of its listed values is kept now.
-  for (const Unavailable& u : kNotKeptYet) {
-    if (u.value != 0) EXPECT_FALSE(kept_listed.count(u.item) && !failed_listed.count(u.item))
-        << "item " << u.item << " value " << u.value << " is kept now: take it out of the table";
-    EXPECT_TRUE(failed_listed.count(u.item)) << "item " << u.item << " loses no value now: take it out of the table";
-  }
 }
 
 // The finisher's own functions: staple and punch ticked with every option

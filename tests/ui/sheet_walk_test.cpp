@@ -6,7 +6,9 @@
 // the page table, so a control added to the page source is walked too.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "plat/winsys.h"
 #include "settings/page_records.h"
 #include "support/test_root.h"
+#include "support/win_files.h"
 #include "ui/sheet_user.h"
 #include "ui/ui_entry.h"
 #include "win/controls.h"
@@ -28,8 +31,42 @@
 namespace {
 
 constexpr WORD kOptionPage = 1011;
+constexpr WORD kAdvancedPage = 4019;
+constexpr WORD kAuthenticationCheck = 2985;
+constexpr WORD kSecureAuthenticationCheck = 2986;
+constexpr WORD kNetworkKeyEdit = 2988;
+constexpr WORD kPresetPage = 1001;
+constexpr WORD kVersionButton = 3016;
+// The store button a nested preset sheet shows in place of its OK.
+constexpr WORD kStorePresetButton = 11111;
 
 bool IsList(WORD classId) { return IsListClass(classId); }
+
+// What a user sets on a page before pressing one of its buttons, because
+// the dialog the button opens shows what it holds only then; the setting is
+// given back afterwards while the page is still open.
+struct BeforePress {
+  WORD page;
+  WORD button;             // IDOK: the OK of the modal page
+  WORD control;
+  const char16_t* typed;   // typed into the control; nullptr: the check box ticked
+  const char* why;
+};
+constexpr BeforePress kBeforePress[] = {
+    {1017, 3104, 3103, u"1", "the bypass feed shows the size input's length and width"},
+    {1019, 2111, kAuthenticationCheck, nullptr,
+     "with user authentication on, the sign-in's OK asks to confirm the password"},
+    {1065, IDOK, 3113, nullptr, "with the disk limit ticked, the OK of the service functions asks for the limit"},
+};
+
+// Controls a user reaches with the hidden-function gesture: a right double
+// click with Ctrl and Shift held, which opens the service functions while
+// the printer's default settings are edited.
+struct Gesture {
+  WORD page;
+  WORD control;
+};
+constexpr Gesture kGestures[] = {{1025, 2361}};
 
 // The walker. What it saw is kept by page: the control ids shown at some
 // time, and the pages it drew.
@@ -45,6 +82,15 @@ class SheetWalk {
 
   // The page of the table whose controls the window holds most of.
   static const PageRecord* Identify(uiharness::Harness& ui, HWND dialog) { return IdentifyPage(ui, dialog); }
+
+  // A button pressed by the user outside the walk, with the walker waiting
+  // for the dialog it opens.
+  void Press(HWND dialog, int id) {
+    Act([&] { ui_.Click(dialog, id); });
+  }
+  // The text the user types into an empty edit of a dialog in place of the
+  // walk's "1234" (a file name must name a file of the right kind).
+  void Fill(WORD page, WORD control, std::u16string text) { fills_[{page, control}] = std::move(text); }
 
   std::map<WORD, std::set<WORD>> shown;
   std::set<WORD> pictured;
@@ -65,16 +111,75 @@ class SheetWalk {
     ui_.ClearModalScripts();
   }
 
+  // Controls of the page that the window holds.
+  int Holds(HWND dialog, const PageRecord* page) const {
+    int n = 0;
+    for (int k = 0; k < page->controlCount; ++k) n += ui_.Find(dialog, page->controls[k].controlId) != nullptr;
+    return n;
+  }
+
   void Visit(HWND dialog, HWND pictureOf) {
     const PageRecord* page = Identify(ui_, dialog);
     if (page == nullptr) return;
+    // Two dialogs of the same controls (adding and changing a profile) are
+    // told apart by the button that opened the dialog: its feature is the
+    // page's.
+    if (opening_ != nullptr && opening_ != page && Holds(dialog, opening_) == Holds(dialog, page)) page = opening_;
+    opening_ = nullptr;
     Record(dialog, page);
     if (!pictureDir_.empty() && pictured.insert(page->pageId).second) {
       const std::string path = pictureDir_ + "/" + std::to_string(page->pageId) + ".png";
       EXPECT_TRUE(PlatUserWritePicture(pictureOf, path.c_str())) << path;
     }
+    for (const Gesture& g : kGestures) {
+      HWND w = g.page == page->pageId ? ui_.Find(dialog, g.control) : nullptr;
+      if (w && IsWindowVisible(w)) Act([&] { HiddenGesture(dialog, w); });
+    }
     if (!explored_.insert(page->pageId).second) return;
     for (int k = 0; k < page->controlCount; ++k) Explore(dialog, page, page->controls[k]);
+  }
+
+  // Ctrl and Shift held, a right double click on the control: the page
+  // gets it, as a static text lets mouse presses through to its dialog.
+  void HiddenGesture(HWND dialog, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ScreenToClient(dialog, &at);
+    PostMessageW(dialog, WM_RBUTTONDBLCLK, MK_RBUTTON | MK_CONTROL | MK_SHIFT, MAKELPARAM(at.x, at.y));
+    ui_.Pump();
+  }
+
+  // Presses a button of the page, after what the user sets first for it.
+  void PressOnPage(HWND dialog, const PageRecord* page, int id) {
+    const BeforePress* before = nullptr;
+    for (const BeforePress& b : kBeforePress)
+      if (b.page == page->pageId && b.button == id) before = &b;
+    HWND w = before ? ui_.Find(dialog, before->control) : nullptr;
+    WCHAR was[64] = {};
+    bool ticked = false;
+    if (w && before->typed) {
+      GetWindowTextW(w, was, 64);
+      ui_.Type(dialog, before->control, before->typed);
+    } else if (w && SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+      ticked = ui_.Click(dialog, before->control);
+    }
+    Record(dialog, page);
+    opening_ = nullptr;
+    for (int k = 0; k < page->controlCount; ++k) {
+      if (page->controls[k].controlId != id || page->controls[k].featureKey == 0) continue;
+      const PageTable* t = TabGetPageTable();
+      for (int i = 0; i < t->count; ++i)
+        if (t->pages[i].featureKey == page->controls[k].featureKey) opening_ = &t->pages[i];
+    }
+    Act([&] { ui_.Click(dialog, id); });
+    opening_ = nullptr;
+    if (!w || !IsWindow(dialog) || !IsWindow(w)) return;
+    if (before->typed) {
+      ui_.Type(dialog, before->control, was);
+    } else if (ticked) {
+      ui_.Click(dialog, before->control);
+    }
   }
 
   // Presses the button, or chooses each value of the control in turn and
@@ -84,7 +189,7 @@ class SheetWalk {
     if (!w || !IsWindowVisible(w) || !IsWindowEnabled(w)) return;
     const int id = c.controlId;
     if (c.classId == kCtlClassPushButton) {
-      Act([&] { ui_.Click(dialog, id); });
+      PressOnPage(dialog, page, id);
     } else if (c.classId == kCtlClassCheck) {
       Act([&] { ui_.Click(dialog, id); });
       Record(dialog, page);
@@ -132,6 +237,10 @@ class SheetWalk {
   void Modal(HWND dialog) {
     if (ui_.CurrentPage(dialog) != nullptr) {
       for (int tab = 0; ui_.SelectTab(dialog, tab); ++tab) Visit(ui_.CurrentPage(dialog), dialog);
+      // A nested preset sheet stores its settings as a new preset: the
+      // store button asks for the name.
+      HWND store = ui_.Find(dialog, kStorePresetButton);
+      if (store && IsWindowVisible(store) && IsWindowEnabled(store)) Press(dialog, kStorePresetButton);
     } else {
       const PageRecord* page = Identify(ui_, dialog);
       const bool first = page != nullptr && !explored_.count(page->pageId);
@@ -140,11 +249,13 @@ class SheetWalk {
       // presses OK: the OK steps open the pages that confirm what was typed.
       if (first) {
         for (int k = 0; k < page->controlCount; ++k) {
-          HWND w = ui_.Find(dialog, page->controls[k].controlId);
-          if (page->controls[k].classId == kCtlClassEdit && w && GetWindowTextLengthW(w) == 0)
-            ui_.Type(dialog, page->controls[k].controlId, u"1234");
+          const WORD id = page->controls[k].controlId;
+          HWND w = ui_.Find(dialog, id);
+          if (page->controls[k].classId != kCtlClassEdit || !w || GetWindowTextLengthW(w) != 0) continue;
+          const auto fill = fills_.find({page->pageId, id});
+          ui_.Type(dialog, id, fill != fills_.end() ? fill->second : u"1234");
         }
-        Act([&] { ui_.Click(dialog, IDOK); });
+        PressOnPage(dialog, page, IDOK);
       }
     }
     if (IsWindow(dialog) && !ui_.Click(dialog, IDCANCEL)) {
@@ -156,6 +267,8 @@ class SheetWalk {
   uiharness::Harness& ui_;
   std::string pictureDir_;
   std::set<WORD> explored_;
+  std::map<std::pair<WORD, WORD>, std::u16string> fills_;
+  const PageRecord* opening_ = nullptr;  // the page the button being pressed opens
 };
 
 // Pages that no button, value or OK of the sheets opens yet, each with what
@@ -167,18 +280,10 @@ struct NotYetReached {
   bool pageOpens = false;  // the page opens, but some of its controls stay hidden
 };
 constexpr NotYetReached kNotYetReached[] = {
-    {4004, "no control of the document sheet opens the font store page"},
-    {4012, "the change dialog opens for a stored user profile; the add dialog takes only a printer profile file, which the walk has none of"},
     {1033, "the quality tab's store button opens it only with a stored quality set selected, and the walk's printer has none"},
     {1023, "no control opens the stamp picture page"},
     {1039, "no control opens the header and footer page"},
     {4017, "no control opens the copy protection page"},
-    {1065, "the hidden-function gesture while the default settings are edited"},
-    {4029, "the OK of page 1065 with the disk limit ticked"},
-    {1032, "the store button 11111 of the nested preset store sheet"},
-    {4020, "the OK of the sign-in page with authentication on"},
-    {4021, "the advanced tab's apply with both authentication modes on"},
-    {1041, "its length and width edits stay hidden under the custom-size rules", true},
 };
 bool Exempt(WORD page) {
   for (const NotYetReached& n : kNotYetReached)
@@ -198,18 +303,77 @@ class SheetWalkTest : public SheetUserTest {
       });
     }
   }
+  // The tab of the sheet that shows the page, selected.
+  HWND SelectPage(HWND sheet, WORD id) {
+    for (int tab = 0; ui_.SelectTab(sheet, tab); ++tab) {
+      const PageRecord* rec = SheetWalk::Identify(ui_, ui_.CurrentPage(sheet));
+      if (rec && rec->pageId == id) return ui_.CurrentPage(sheet);
+    }
+    return nullptr;
+  }
+  // A printer profile of the maker (the header fields the colour dialog's
+  // add checks) in a file the user can name.
+  std::u16string WritePrinterProfile() {
+    std::vector<BYTE> bytes(128, 0);
+    const struct {
+      size_t offset;
+      const char* text;
+    } fields[] = {{4, "NCMS"}, {12, "prtr"}, {20, "RGB "}, {36, "acsp"}, {48, "NORV"}};
+    for (const auto& f : fields) std::memcpy(bytes.data() + f.offset, f.text, 4);
+    const std::u16string path = u"C:\\walk.ncm";
+    EXPECT_TRUE(imgtest::WriteWin(path.c_str(), bytes.data(), bytes.size()));
+    return path;
+  }
+  // The device sheet's advanced tab: both authentication modes ticked and
+  // a network key typed; its apply asks to confirm the key.
+  void ApplyNetworkKey(SheetWalk& walk) {
+    Open(2, [&](HWND sheet) {
+      HWND page = SelectPage(sheet, kAdvancedPage);
+      ASSERT_NE(page, nullptr);
+      for (WORD box : {kAuthenticationCheck, kSecureAuthenticationCheck}) {
+        HWND w = ui_.Find(page, box);
+        ASSERT_NE(w, nullptr) << box;
+        if (SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) ASSERT_TRUE(ui_.Click(page, box));
+      }
+      ASSERT_TRUE(ui_.Type(page, kNetworkKeyEdit, u"1234"));
+      walk.Press(sheet, IDOK);
+      if (IsWindow(sheet)) ui_.Click(sheet, IDCANCEL);
+    });
+  }
+  // The printer's default settings edited as a user's printing
+  // preferences: the preset page's version dialog, where the hidden-function
+  // gesture opens the service functions.
+  void WalkPrintingPreferences(SheetWalk& walk) {
+    bool ran = false;
+    int firstUse = 0;
+    std::function<void(HWND)> script = [&](HWND sheet) {
+      if (ui_.CurrentPage(sheet) == nullptr) {
+        // The printer's first use by this user asks for its options
+        // first: the user accepts them with Enter.
+        ASSERT_EQ(++firstUse, 1);
+        ui_.OnModal(script);
+        PostMessageW(sheet, WM_COMMAND, IDOK, 0);
+        ui_.Pump();
+        return;
+      }
+      ran = true;
+      HWND page = SelectPage(sheet, kPresetPage);
+      ASSERT_NE(page, nullptr);
+      walk.Press(page, kVersionButton);
+      ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+    };
+    ui_.OnModal(script);
+    std::vector<BYTE> in = Defaults();
+    std::vector<BYTE> out(kUiDevmodeBytes, 0);
+    DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), kPromptMode | kUiDmUserDefault);
+    ui_.ClearModalScripts();
+    EXPECT_TRUE(ran);
+  }
   // The user installs every option of the device sheet's option page and
   // presses OK.
   void InstallEveryOption() {
     Open(2, [&](HWND sheet) {
-      HWND page = nullptr;
-      for (int tab = 0; ui_.SelectTab(sheet, tab); ++tab) {
-        const PageRecord* rec = SheetWalk::Identify(ui_, ui_.CurrentPage(sheet));
-        if (rec && rec->pageId == kOptionPage) {
-          page = ui_.CurrentPage(sheet);
-          break;
-        }
-      }
+      HWND page = SelectPage(sheet, kOptionPage);
       ASSERT_NE(page, nullptr);
       const PageRecord* rec = SheetWalk::Identify(ui_, page);
       for (int k = 0; k < rec->controlCount; ++k) {
@@ -241,14 +405,21 @@ class SheetWalkTest : public SheetUserTest {
 
 // Every control of the page table is shown on some path from the tabs of
 // the two sheets, on the plain printer or on the printer with every option
-// installed; every page and dialog with controls is drawn on the way.
+// installed, in the user's printing preferences (the service functions of
+// the hidden-function gesture) and through the device sheet's apply of a
+// network key; every page and dialog with controls is drawn on the way.
 TEST_F(SheetWalkTest, EveryControlIsShownOnSomePathFromTheTabs) {
   const std::string dir = zematest::Root() + "/walk";
   std::filesystem::create_directories(dir);
   SheetWalk walk(ui_, dir);
+  walk.Fill(4011, 2825, WritePrinterProfile());  // the colour dialog's profile file
+  // The preferences first: a context that an earlier sheet of another
+  // mode bound keeps the gesture's hot spot as that sheet had it.
+  WalkPrintingPreferences(walk);
   WalkBoth(walk);
   InstallEveryOption();
   WalkBoth(walk);
+  ApplyNetworkKey(walk);
 
   const PageTable* t = TabGetPageTable();
   std::ostringstream unseen;

@@ -61,9 +61,10 @@ FLAG_DOTS = 0x80000000
 # owner and document name, now 2241, 2423 and 2532), so that the automatic
 # ids after them keep their numbers; 5025 was the stamp number's, now the
 # layout page's stamp combo 2089; 5023 and 5024 were the free-size oversize
-# flag's and the stamp kind's, which no user sets.
+# flag's and the stamp kind's, which no user sets; 5163 and 5164 the job
+# type's authentication modes, now 2985 and 2986.
 AUTO_FIRST = 5000
-RESERVED_IDS = {5001, 5023, 5024, 5025, 5148, 5149, 5150, 11111, 22222}
+RESERVED_IDS = {5001, 5023, 5024, 5025, 5148, 5149, 5150, 5163, 5164, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
 ROW = 14
