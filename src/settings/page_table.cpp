@@ -506,6 +506,7 @@ ControlRecord kControls4005[] = {
 };
 
 ControlRecord kControls4010[] = {
+    {143, 2256, 43, 0, 4010, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmColorMatchingMode
     {595, 2638, 21, 0, 4010, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_CMMADDPROFILE
     {596, 2639, 21, 0, 4010, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_CMMMODPROFILE
     {0, 2640, 21, 0, 4010, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Delete profile
@@ -781,7 +782,7 @@ PageRecord kPages[] = {
     {4007, 591, 0x0800, 0, "ZPD_ZPOSAVE", 0, nullptr, 0, 0, nullptr, 0},
     {4008, 592, 0x1000, 0, "ZPD_ZPOREFER", 0, nullptr, 0, 0, nullptr, 0},
     {4009, 593, 0x2000, 0, "ZPD_FILESAVE", 0, nullptr, 0, 0, nullptr, 0},
-    {4010, 594, 0x0004, 0, "ZPD_IDD_DIALOG_USER_ICMMODE", 4010, kControls4010, 0, 3, nullptr, 0},
+    {4010, 594, 0x0004, 0, "ZPD_IDD_DIALOG_USER_ICMMODE", 4010, kControls4010, 0, 4, nullptr, 0},
     {4011, 595, 0x0004, 0, "ZPD_IDD_CMMADDPROFILE", 4011, kControls4011, 0, 3, nullptr, 0},
     {4012, 596, 0x0004, 0, "ZPD_IDD_CMMMODPROFILE", 4012, kControls4012, 0, 3, nullptr, 0},
     {4015, 597, 0x8000, 0, "ZPD_IDD_DIALOG_CREATE_MIDFILES", 4015, nullptr, 0, 0, nullptr, 0},

@@ -21,10 +21,12 @@
 #include "settings/context_steps.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "storage/data_dirs.h"
 #include "storage/altered_model.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
+#include "ui/res_fixture.h"
 #include "plat/plat.h"
 #include "win/profile.h"
 
@@ -353,13 +355,13 @@ TEST_F(CapsRecordTest, FreeRefusesWhatNoRecordHandedOut) {
 namespace {
 
 // The colour-matching modes and their names with the colour module's
-// profiles registered in the printer's INI. The built-in model declares no
-// colour-matching mode (item 133 has no feature), so the frame answers 0
-// for caps 281 and 282 and the record keeps both lists empty whatever the
-// profiles; the profile names' part of caps 282 is asked on its own: each
-// name in its own slot, cut to whole characters within the slot's 63
-// bytes; a name that does not fit (double-byte characters of code page
-// 932) answers -1 and leaves every other slot filled.
+// profiles registered in the printer's INI: the model's modes (off,
+// standard, photo, vivid), then 200 + i for each profile, in the single
+// answers, the record's two lists and the status set they gate. The
+// profile names' part of caps 282 is also asked on its own: each name in
+// its own slot, cut to whole characters within the slot's 63 bytes; a
+// name that does not fit (double-byte characters of code page 932)
+// answers -1 and leaves every other slot filled.
 class MatchingModesTest : public CapsRecordTest {
  protected:
   void Register(const std::vector<std::u16string>& names) {
@@ -398,14 +400,88 @@ TEST_F(MatchingModesTest, ProfileNamesBoundedToTheirSlots) {
   EXPECT_EQ(cut[1].size(), 62u);  // 31 characters of two bytes: the 32nd would leave no NUL
   EXPECT_EQ(cut[2], "Last");
 
-  // Without the mode feature the frame answers 0, and the record agrees.
-  EXPECT_EQ(ZEMADrvGetCaps(handle_, 281, nullptr), 0);
-  EXPECT_EQ(ZEMADrvGetCaps(handle_, 282, nullptr), 0);
-  const BYTE* rec = Collect();
-  ASSERT_NE(rec, nullptr);
-  EXPECT_EQ(U32(rec, offsetof(ZemaAllCapsRecord, matchingModes)), 0u);
-  EXPECT_EQ(U32(rec, offsetof(ZemaAllCapsRecord, matchingModeNames)), 0u);
-  EXPECT_EQ(Free(rec), 1);
+  // The name that does not fit makes caps 282 answer -1 as well.
+  EXPECT_EQ(ZEMADrvGetCaps(handle_, 281, nullptr), 7);
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", "932"));
+  std::vector<char> slots(7 * 64, '#');
+  EXPECT_EQ(ZEMADrvGetCaps(handle_, 282, slots.data()), -1);
+  ASSERT_TRUE(PlatSetConfigValue("locale", "acp", "1252"));
+  EXPECT_STREQ(slots.data() + 4 * 64, "Office");
+  EXPECT_STREQ(slots.data() + 6 * 64, "Last");
+}
+
+std::vector<std::string> Slots(const void* names, size_t count) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < count; ++i) {
+    const char* slot = static_cast<const char*>(names) + i * 64;
+    out.emplace_back(slot, strnlen(slot, 64));
+  }
+  return out;
+}
+
+TEST_F(MatchingModesTest, ModesThenProfilesInAnswersRecordAndStatus) {
+  At(16);
+  // The modes' names are texts of the language library.
+  ASSERT_TRUE(InstallResourceLibrary("ZEMAUIUS"));
+  const std::vector<std::string> modeNames{"Off", "Standard", "Photo", "Vivid"};
+  for (size_t profiles : {0u, 2u}) {
+    SCOPED_TRACE(testing::Message() << profiles << " profiles");
+    if (profiles) Register({u"Office", u"Photo print"});
+    std::vector<int32_t> want{0, 1, 2, 3};
+    std::vector<std::string> wantNames = modeNames;
+    if (profiles) {
+      want.insert(want.end(), {200, 201});
+      wantNames.insert(wantNames.end(), {"Office", "Photo print"});
+    }
+    const int32_t n = static_cast<int32_t>(want.size());
+    std::vector<int32_t> modes(8, -7);
+    EXPECT_EQ(ZEMADrvGetCaps(handle_, 281, nullptr), n);
+    ASSERT_EQ(ZEMADrvGetCaps(handle_, 281, modes.data()), n);
+    EXPECT_EQ(std::vector<int32_t>(modes.begin(), modes.begin() + n), want);
+    EXPECT_EQ(modes[static_cast<size_t>(n)], -7);
+    std::vector<char> names(8 * 64, '#');
+    EXPECT_EQ(ZEMADrvGetCaps(handle_, 282, nullptr), n);
+    ASSERT_EQ(ZEMADrvGetCaps(handle_, 282, names.data()), n);
+    EXPECT_EQ(Slots(names.data(), static_cast<size_t>(n)), wantNames);
+
+    // The record's two lists hold the same.
+    const BYTE* rec = Collect();
+    ASSERT_NE(rec, nullptr);
+    const size_t m = offsetof(ZemaAllCapsRecord, matchingModes), t = offsetof(ZemaAllCapsRecord, matchingModeNames);
+    ASSERT_EQ(U32(rec, m), static_cast<uint32_t>(n));
+    std::vector<int32_t> listed(static_cast<size_t>(n));
+    memcpy(listed.data(), ::At(U32(rec, m + 4)), listed.size() * 4);
+    EXPECT_EQ(listed, want);
+    ASSERT_EQ(U32(rec, t), static_cast<uint32_t>(n));
+    EXPECT_EQ(Slots(::At(U32(rec, t + 4)), static_cast<size_t>(n)), wantNames);
+    EXPECT_EQ(Free(rec), 1);
+  }
+
+  // Status 269, under the custom quality set (the only one whose colour
+  // values a caller may change), takes a mode the model offers and refuses
+  // one it does not offer; the value it reads back is the one set.
+  DriverContext* ctx = static_cast<DriverContext*>(handle_);
+  ItemSetById(ctx, ItemId::zdmUseUserMacro, 1);
+  ItemSetById(ctx, ItemId::zdmUserPrintMacro, 160);
+  struct Case {
+    int32_t value, result;
+  };
+  for (const Case& c : {Case{2, 0}, Case{5, -1}, Case{37, -1}, Case{202, -1}, Case{3, 0}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.value);
+    BYTE record[32] = {};
+    const int32_t version = 1;
+    memcpy(record, &version, 4);
+    const int16_t value = static_cast<int16_t>(c.value);
+    memcpy(record + 8, &value, 2);
+    EXPECT_EQ(ZEMADrvSetStatus(handle_, 269, record, nullptr, 0), c.result);
+  }
+  BYTE read[32] = {};
+  const int32_t version = 1;
+  memcpy(read, &version, 4);
+  ASSERT_GT(ZEMADrvGetStatus(handle_, 269, read, 0), 0);
+  int16_t now = 0;
+  memcpy(&now, read + 8, 2);
+  EXPECT_EQ(now, 3);
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST_F(ColorModuleTest, StaleReferencesTakeTheBaseValue) {
   Set(ItemId::wdmColorMatchingLine, 1);
   Set(ItemId::wdmColorMatchingImage, kColorProfileValueBase + 5);
   ModBroadcast(ctx_, kModEvSettingsChanged, nullptr);
-  EXPECT_EQ(Get(ItemId::zdmColorMatchingMode), 0);
+  EXPECT_EQ(Get(ItemId::zdmColorMatchingMode), 1) << "the data file's default: standard";
   EXPECT_EQ(Get(ItemId::wdmColorMatchingText), kColorProfileValueBase + 4);
   EXPECT_EQ(Get(ItemId::wdmColorMatchingLine), 1);
   EXPECT_EQ(Get(ItemId::wdmColorMatchingImage), 0) << "matching off, the data file's default";

@@ -974,6 +974,16 @@ def needs_judge(title, gate):
 # change.
 DERIVED_DEFAULTS = {'ZPD_zdmBalanceMacro': 'ZDMBALANCEMACRO_17'}
 
+# Lists whose options and default the model chooses itself, not the first
+# names of the catalogue: the colour-matching modes the printer offers (off,
+# standard, photo, vivid), standard by default as the engine's fixed value
+# for a model without the list. The colour module's registered profiles
+# (stored values 200 on) come from the printer's INI, not from this list.
+MODEL_OPTIONS = {
+    133: (['ZDMCOLORMATCHINGMODE_0', 'ZDMCOLORMATCHINGMODE_1', 'ZDMCOLORMATCHINGMODE_2',
+           'ZDMCOLORMATCHINGMODE_3'], 'ZDMCOLORMATCHINGMODE_1'),
+}
+
 # Numbers the model's printers have unless their INI names others: the
 # chapter list holds 99 chapters on at most three chapter trays (the three
 # default chapter trays of the covers and marks).
@@ -1007,7 +1017,9 @@ def model_feature_list(voc):
                 chars = size if t == 'ansi' else size // 2
                 feats.append(Feature(name, item, 'String', ['*StringValue: %d MultiByte' % max(chars - 1, 1)]))
             elif names or item in voc.values:
-                if names:
+                if item in MODEL_OPTIONS:
+                    opts, default = MODEL_OPTIONS[item]
+                elif names:
                     opts = names[item] if isinstance(names, dict) else names
                     default = opts[0]
                 else:

@@ -207,6 +207,7 @@ def parse(root, voc):
     pages, notset, notset_sections = [], {}, {}
     labels = section_labels(root)
     placed = set()
+    later = set()
     page = None
     # A feature that no user sets stays off the pages even where a SECTION
     # line comes before its NOTSET line.
@@ -215,6 +216,10 @@ def parse(root, voc):
             w = raw.split(None, 2)
             if len(w) == 3 and w[0] == 'NOTSET' and w[1] != 'SECTION':
                 notset[w[1]] = w[2].strip().strip('"')
+            # Nor does a SECTION line place a list that a page further down
+            # has a combo box of its own for.
+            elif len(w) == 3 and w[0] == 'COMBO':
+                later.add(w[2].split()[0])
     with open(path, encoding='utf-8') as f:
         for n, raw in enumerate(f, 1):
             where = '%s:%d' % (path, n)
@@ -252,7 +257,7 @@ def parse(root, voc):
                 if len(w) != 2 or w[1] not in sections:
                     raise Fault('%s: no section "%s"' % (where, w[1:]))
                 for f in sections[w[1]]:
-                    if f.name in placed or f.name in notset:
+                    if f.name in placed or f.name in notset or f.name in later:
                         continue
                     placed.add(f.name)
                     page.controls.append(Control(KIND_CLASS[f.kind], None, f.name, labels.get(f.name) or humanise(f.name)))
