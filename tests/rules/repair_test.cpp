@@ -152,18 +152,20 @@ TEST_F(RepairTest, PassFixedRules) {
 }
 
 // Every item with a fixed rule carries no data-file key in the catalogue,
-// so its rule runs; the items without one keep theirs.
+// so its rule runs, unless the model's data file describes the item (the
+// colour-matching mode, 133): then the data file's feature holds it.
 TEST_F(RepairTest, FixedRuleItemsCarryNoKey) {
   const DmFixupRow* t = DmGetFixupTable();
   for (int n = 0; n < kDmFixupRows; ++n) {
     const ItemRecord* rec = ItemFindById(ctx_, static_cast<WORD>(t[n].itemId));
     ASSERT_NE(rec, nullptr) << t[n].itemId;
-    if (DmFixupRowHandler(t[n])) {
+    if (DmFixupRowHandler(t[n]) && t[n].itemId != 133) {
       EXPECT_EQ(rec->key, 0) << "item " << t[n].itemId;
     }
   }
   EXPECT_NE(ItemFindById(ctx_, ItemId::zdmScaleH)->key, 0);
   EXPECT_NE(ItemFindById(ctx_, ItemId::zdmCoverMediaType)->key, 0);
+  EXPECT_NE(ItemFindById(ctx_, 133)->key, 0);
 }
 
 TEST_F(RepairTest, PassLanguageRowKept) {
@@ -179,7 +181,7 @@ TEST_F(RepairTest, PassValidValueList) {
   const struct {
     WORD item;
     LONG param;
-  } cases[] = {{130, 0}, {131, 0}, {132, 1}, {133, 1}, {134, 0},
+  } cases[] = {{130, 0}, {131, 0}, {132, 1}, {134, 0},
                {136, 0}, {199, 0}, {228, 0}, {232, 1}, {398, 0}};
   int withRow = 0;
   for (const auto& c : cases) {
