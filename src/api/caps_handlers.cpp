@@ -682,6 +682,14 @@ bool ToAnsiBounded(const WCHAR* wide, BYTE* slot, int width) {
   return WideCharToMultiByte(CP_ACP, 0, wide, chars, reinterpret_cast<char*>(slot), width - 1, nullptr, nullptr) > 0;
 }
 
+// The colour-matching modes of a list of its stored codes: those before the
+// first profile value (200 on).
+int32_t MatchingModeCount(const std::vector<int32_t>& codes) {
+  int32_t n = 0;
+  while (n < static_cast<int32_t>(codes.size()) && codes[static_cast<size_t>(n)] < kColorProfileValueBase) ++n;
+  return n;
+}
+
 // Caps 281: the colour-matching modes the rules leave (with the adjustment
 // mode set aside), then 200 + i for each of the colour module's profiles.
 int32_t MatchingModes(DriverContext* ctx, void* buffer) {
@@ -691,6 +699,9 @@ int32_t MatchingModes(DriverContext* ctx, void* buffer) {
   const bool ok = AppendCodes(ctx, ItemId::zdmColorMatchingMode, &codes);
   if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 1);
   if (!ok) return 0;
+  // The list ends in the sixteen profile values; the profiles the printer
+  // has follow from its list instead.
+  codes.resize(static_cast<size_t>(MatchingModeCount(codes)));
   const int32_t profiles = ApiGetProfileCount(ctx);
   for (int32_t i = 0; i < profiles; ++i) codes.push_back(kColorProfileValueBase + i);
   PutValues(buffer, codes);
@@ -704,10 +715,16 @@ int32_t MatchingModeNames(DriverContext* ctx, void* buffer) {
   constexpr int kWidth = 64;
   const bool adjust = Value(ctx, ItemId::zdmAdjustMode) == 1;
   if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 0);
-  const int32_t texts = ListCodes(ctx, nullptr, ItemId::zdmColorMatchingMode, false);
-  bool failed = texts >= 0 && buffer && ValueTexts(ctx, buffer, ItemId::zdmColorMatchingMode, true) < 0;
+  std::vector<int32_t> codes;
+  const bool listed = AppendCodes(ctx, ItemId::zdmColorMatchingMode, &codes);
+  const int32_t texts = listed ? MatchingModeCount(codes) : -1;
+  // Every value's text, of which the modes' go out (the profile values'
+  // slots are the printer's profiles below).
+  std::vector<BYTE> all(codes.size() * kWidth, 0);
+  bool failed = texts >= 0 && buffer && !codes.empty() && ValueTexts(ctx, all.data(), ItemId::zdmColorMatchingMode, true) < 0;
   if (adjust) ItemSetById(ctx, ItemId::zdmAdjustMode, 1);
   if (texts < 0) return 0;
+  if (buffer && texts > 0) memcpy(buffer, all.data(), static_cast<size_t>(texts) * kWidth);
   const int32_t profiles = ApiGetProfileCount(ctx);
   if (buffer && ApiFillProfileNames(ctx, static_cast<BYTE*>(buffer) + static_cast<size_t>(texts) * kWidth, kWidth) < 0)
     failed = true;

@@ -170,7 +170,6 @@ struct NotYetReached {
 constexpr NotYetReached kNotYetReached[] = {
     {4004, "no control of the document sheet opens the font store page"},
     {4012, "the change dialog opens for a stored user profile; the add dialog takes only a printer profile file, which the walk has none of"},
-    {1033, "the quality tab's store button opens it only with a stored quality set selected, and the walk's printer has none"},
     {1023, "no control opens the stamp picture page"},
     {1039, "no control opens the header and footer page"},
     {4017, "no control opens the copy protection page"},

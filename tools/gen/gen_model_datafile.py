@@ -989,6 +989,12 @@ MODEL_OPTIONS = {
 # default chapter trays of the covers and marks).
 NUMERIC_DEFAULTS = {'ZPD_wdmChapterMax': 99, 'ZPD_wdmChapterTrayMax': 3}
 
+# Lists that end in the colour module's profile entries: the sixteen values
+# (565-580, stored 200-215) that name the entries of the printer's profile
+# list follow the list's own options. The profile combo shows as many of
+# them as the list holds and names each by its entry.
+PROFILE_TAILS = {133: ['ZDMICMPROFILE_%02d' % n for n in range(1, 17)]}
+
 
 class Feature:
     def __init__(self, name, item, kind, options=(), default=None):
@@ -1028,6 +1034,7 @@ def model_feature_list(voc):
                     opts = [v for v, _ in values]
                     default = next((v for v, stored in values if stored == '0'), opts[0])
                 default = DERIVED_DEFAULTS.get(name, default)
+                opts = list(opts) + PROFILE_TAILS.get(item, [])
                 feats.append(Feature(name, item, 'PickOne', opts, default))
             else:
                 top = {'u8': 255, 's8': 100, 'u16': 9999, 's16': 9999}.get(t, 999999)
