@@ -6,16 +6,21 @@
 
 #include "datafile/image_format.h"
 #include "storage/settings_kept.h"
+#include "rules/control_rules.h"
 #include "rules/dm_repair.h"
+#include "rules/rule_eval.h"
 #include "rules/image_query_ctx.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/lookup_tables.h"
+#include "settings/res_strings.h"
 #include "settings/snapshots.h"
 #include "settings/ui_services.h"
 #include "storage/data_dirs.h"
+#include "storage/default_files.h"
 #include "storage/prn_names.h"
+#include "storage/settings_files.h"
 #include "storage/store_access.h"
 #include "storage/user_lists.h"
 #include "win/files.h"
@@ -344,6 +349,42 @@ void ColorPageSelectProfile(DriverContext* ctx, int n) {
   MarkChanged(ItemFindById(ctx, id));
 }
 
+int ColorPageProfileComboRows(DriverContext* ctx, DWORD uiRecord, WORD* values, int max) {
+  if (ctx == nullptr || ctx->image == nullptr || uiRecord == 0 || values == nullptr) return 0;
+  const int count = ColorPageGetProfileCount(ctx);
+  int rows = 0;
+  for (DWORD opt = ImgRec<UiRecord>(ctx->image, uiRecord).options; opt != 0 && rows < max;
+       opt = CtxNextOption(ctx, uiRecord, opt)) {
+    DWORD ruleRow = 0;
+    const WORD value = CtxGetOptionValue(ctx, uiRecord, opt, &ruleRow);
+    if (value == 0) break;
+    const LONG n = static_cast<LONG>(value) - kColorProfileValueIdFirst;
+    if (n >= 0 && n < kColorProfileSlots) {
+      // The entries are the printer's, not the rules': only the list's
+      // count decides which of them the combo offers.
+      if (n >= count) break;
+    } else if (ruleRow != 0 && RuleIsValueDisabled(uiRecord, value, ctx) != 0) {
+      continue;
+    }
+    values[rows++] = value;
+  }
+  return rows;
+}
+
+void ColorPageProfileRowText(DriverContext* ctx, WORD value, WCHAR* text, int chars) {
+  if (text == nullptr || chars < 1) return;
+  text[0] = 0;
+  const LONG n = static_cast<LONG>(value) - kColorProfileValueIdFirst;
+  if (n >= 0 && n < kColorProfileSlots && n < ColorPageGetProfileCount(ctx)) {
+    WCHAR name[kColorProfileNameChars];
+    WCHAR path[kColorProfilePathChars];
+    ColorPageReadProfileEntry(ctx, static_cast<int>(n), name, path);
+    CopyWide(text, chars, name);
+    if (text[0] != 0) return;
+  }
+  ResLoadString(ctx, value, text, chars, 0);
+}
+
 int ColorPageIsPrinterProfileHeader(const BYTE* bytes, size_t size) {
   static const struct {
     size_t offset;
@@ -407,6 +448,47 @@ void ColorPageBackupMatching(DriverContext* ctx) {
   if (slot < 0) return;
   wa->colorRestore[slot] = static_cast<BYTE>(Get(ctx, kMatchingItems[slot]));
   wa->colorRestoreFlag = static_cast<BYTE>(wa->colorRestoreFlag | (1 << slot));
+}
+
+// ---------------------------------------------------------------------------
+// Quality sets.
+
+int ColorPageStoreQualitySet(DriverContext* ctx, int n) {
+  if (ctx == nullptr || n < 0 || n >= kColorQualitySets) return -1;
+  const int count = QualityGetCount(ctx);
+  if (n < count) return QualitySave(ctx, n) ? n : -1;
+  if (n != count) return -1;
+  // A new set: the settings go into a file of its own (created exclusively,
+  // so no other process can take the name) before the list names it, so a
+  // failed store leaves the list as it was. Another process may append at
+  // the same time, so the new entry is found by its file.
+  WCHAR file[kPathChars] = {};
+  if (!PresetMakeUserFileName(ctx, file)) return -1;
+  WCHAR name[kColorProfileNameChars] = {};
+  ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmUserSetName), name, kColorProfileNameChars);
+  if (!StoreSaveSettingsFile(ctx->printer, file, SettingsFileFlag::kQuality, ctx) ||
+      !QualityAppendEntry(ctx, file, name)) {
+    DeleteFileW(file);
+    return -1;
+  }
+  const int now = QualityGetCount(ctx);
+  const WCHAR* ini = PathGetPrinterIni(ctx);
+  const WCHAR* section = PrnGetName(ctx);
+  for (int k = now - 1; k >= count && ini != nullptr && section != nullptr; --k) {
+    WCHAR key[kListKeyChars];
+    WCHAR held[kPathChars] = {};
+    QualityFormatKey(key, k, 0);
+    IniGetString(section, key, u"", held, kPathChars, ini);
+    if (WStrCmp(held, file) == 0) return k < kColorQualitySets ? k : -1;
+  }
+  return -1;
+}
+
+int ColorPageQualityStoreDefault(DriverContext* ctx) {
+  const int count = QualityGetCount(ctx);
+  if (count < kColorQualitySets) return count;
+  const LONG macro = Get(ctx, ItemId::zdmUserPrintMacro);
+  return macro >= 32 && macro - 32 < count ? static_cast<int>(macro - 32) : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -75,6 +75,16 @@ int ColorPageSelectedProfile(DriverContext* ctx);
 // Selects entry n (n < 0: the first value of the list, colour matching off).
 void ColorPageSelectProfile(DriverContext* ctx, int n);
 
+// The rows of the profile combo (control 2256 of the colour-matching
+// dialog) over its rule node: the node's values in data-file order up to
+// the first 0, without those the rules disable; the profile values 565 + n
+// stay whatever the rules say, and the first one past the list's count
+// ends the rows. At most max value ids into values; answers the rows.
+int ColorPageProfileComboRows(DriverContext* ctx, DWORD uiRecord, WORD* values, int max);
+// A row's text: a profile value's entry name (its value text when the entry
+// has none), else the value's text (chars of text).
+void ColorPageProfileRowText(DriverContext* ctx, WORD value, WCHAR* text, int chars);
+
 // The header test of a printer profile of the maker's colour-management
 // module: "NCMS" at 4, "prtr" at 12, "RGB " at 20, "acsp" at 36, "NORV" at
 // 48. Over bytes already read, and over a file (0 when it cannot be read).
@@ -88,6 +98,25 @@ void ColorPageFixProfileRefs(DriverContext* ctx);
 // Saves the colour-matching value the current object edits into the
 // context's backup (flags 1, 2, 4, 8 for items 133, 961, 962, 963).
 void ColorPageBackupMatching(DriverContext* ctx);
+
+// ---------------------------------------------------------------------------
+// The user quality sets of the quality tab: zdmUserPrintMacro's values
+// 32-39 name sets 0-7, and the set choice of the store dialog (control 2457
+// of page 1033, bound to wdmUserSetType) takes the sets' pictures 6137 + n.
+
+inline constexpr int kColorQualitySets = 8;
+inline constexpr LONG kColorQualityPictureFirst = 6137;
+inline constexpr LONG kColorQualityPictureOffFirst = 6152;
+
+// Stores the current settings as quality set n under the name of
+// wdmUserSetName: a set of the list is overwritten; n equal to the list's
+// count (below kColorQualitySets) adds a new set with a settings file of its
+// own. Answers the set's index, or -1 when n names no set and no new one, or
+// the store failed (the list then as before).
+int ColorPageStoreQualitySet(DriverContext* ctx, int n);
+// The set the store dialog offers first: a new one while the list has
+// room, else the set in use (zdmUserPrintMacro), else set 0.
+int ColorPageQualityStoreDefault(DriverContext* ctx);
 
 // ---------------------------------------------------------------------------
 // Rebinding the colour dialogs' controls to one drawing object.

@@ -1,11 +1,14 @@
 // Window form of the colour module's page hook: the colour-matching dialog
-// (page 4010) opens the add and change profile dialogs (4011, 4012) and
-// deletes the selected profile; the add and change dialogs' browse button
-// runs the picture page's file dialog as a profile browse, and a new entry
-// starts with an empty name and file; the quality tab's (page 1006) user
-// quality sets: their list, the check box that uses them and the button
-// that stores the settings as one; and the profile browse's hook. The
-// profile list and its commands are the module's (modules/color_module.h).
+// (page 4010) with its profile combo (the model's modes, then the printer's
+// profiles by name) opens the add and change profile dialogs (4011, 4012)
+// and deletes the selected profile; the add and change dialogs' browse
+// button runs the picture page's file dialog as a profile browse, and a new
+// entry starts with an empty name and file; the quality tab's (page 1006)
+// user quality sets: their list with each set's badge, the check box that
+// uses them and the button that stores the settings as one, new or kept,
+// through the store dialog (1033) and its set choice; and the profile
+// browse's hook. The profile list, the quality-set store and the commands
+// are the module's (modules/color_module.h).
 #include "datafile/image_query.h"
 #include "modules/color_module.h"
 #include "modules/module_table.h"
@@ -17,6 +20,7 @@
 #include "settings/page_records.h"
 #include "storage/settings_kept.h"
 #include "storage/user_lists.h"
+#include "ui/pictures.h"
 #include "win/gdi.h"
 #include "win/controls.h"
 #include "win/user.h"
@@ -31,6 +35,9 @@ constexpr WORD kAddButton = 2638;
 constexpr WORD kChangeButton = 2639;
 constexpr WORD kDeleteButton = 2640;
 constexpr WORD kBrowseButton = 2826;
+constexpr WORD kProfileCombo = 2256;
+constexpr int kProfileRowsMax = 64;
+constexpr int kProfileRowChars = 128;
 // The module's commands: add the edited entry and select it (123), write
 // it into the selected entry (122), delete the selected entry (112), load
 // the selected entry into the edits (124).
@@ -47,14 +54,52 @@ constexpr WORD kQualityPage = 1006;
 constexpr WORD kQualityCheck = 2133;
 constexpr WORD kQualityList = 2134;
 constexpr WORD kQualitySaveButton = 2136;
+constexpr WORD kQualityStorePage = 1033;
+constexpr WORD kQualitySetChoice = 2457;
 // zdmUserPrintMacro's values 32-39 name the quality sets 0-7.
 constexpr LONG kQualityMacroFirst = 32;
-constexpr int kQualitySlots = 8;
+constexpr int kQualitySlots = kColorQualitySets;
 constexpr int kQualityNameChars = 64;
 
 void ClearEntry(DriverContext* ctx) {
   ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmColorProfileName), u"");
   ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmColorProfilePath), u"");
+}
+
+// The profile combo: the colour-matching list's own values, then the
+// printer's profile entries by name, each row's item data its value id.
+// The combo is filled here alone (a refresh does not refill it from the
+// rule node, which names all sixteen entries), so an add, change or delete
+// fills it again.
+void FillProfileCombo(DriverContext* ctx, PageRecord* page, ControlRecord* c) {
+  if (c == nullptr || c->window == nullptr) return;
+  c->flags |= kCtlFlagNoListReinit;
+  SendMessageW(c->window, CB_RESETCONTENT, 0, 0);
+  WORD values[kProfileRowsMax];
+  const int rows = ColorPageProfileComboRows(ctx, c->uiRecord, values, kProfileRowsMax);
+  for (int i = 0; i < rows; ++i) {
+    WCHAR text[kProfileRowChars];
+    ColorPageProfileRowText(ctx, values[i], text, kProfileRowChars);
+    const LRESULT at = SendMessageW(c->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (at >= 0) SendMessageW(c->window, CB_SETITEMDATA, static_cast<WPARAM>(at), values[i]);
+  }
+  // A value naming an entry the list no longer has gives way first.
+  ModBroadcast(ctx, kModEvSettingsChanged, nullptr);
+  if (c->item != nullptr) c->item->state |= 1;
+  CtlShowValue(ctx, page, c);
+}
+
+void RefillProfileCombo(DriverContext* ctx, PageRecord* page) {
+  FillProfileCombo(ctx, page, CtxFindControlById(ctx, page, kProfileCombo));
+}
+
+// A profile picked: the value goes the way of any combo's, then the entry
+// it names is loaded into the name and path items the change dialog edits.
+LONG OnProfilePicked(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) != CBN_SELCHANGE) return 0;
+  CtlNotify(ctx, page, c, wParam, lParam);
+  ColorPageLoadProfileEntry(ctx, ColorPageSelectedProfile(ctx));
+  return 1;
 }
 
 // The add and change buttons open their dialog (the button's own class
@@ -71,10 +116,12 @@ LONG OnMatchingCommand(DriverContext* ctx, PageRecord* page, ControlRecord* c, W
       CtlNotify(ctx, page, c, wParam, lParam);
       CtxClearRefreshFlags(ctx, kRefreshNewEntry);
       if (wa->pageFrame.accept == 1) ModSendCommand(ctx, c->controlId == kAddButton ? kCommandAdd : kCommandChange);
+      RefillProfileCombo(ctx, page);
       PageRefresh(ctx, page, 1);
       return 1;
     case kDeleteButton:
       ModSendCommand(ctx, kCommandDelete);
+      RefillProfileCombo(ctx, page);
       PageRefresh(ctx, page, 1);
       return 1;
     default:
@@ -140,6 +187,11 @@ LONG DrawQualityRow(DriverContext* ctx, ControlRecord* c, LPARAM lParam) {
     HBRUSH brush = CreateSolidBrush(GetSysColor(back));
     FillRect(d->hDC, &d->rcItem, brush);
     DeleteObject(brush);
+    // The set's badge in a square cell at the left, grey while the list is.
+    const int side = d->rcItem.bottom - d->rcItem.top;
+    const LONG first = disabled ? kColorQualityPictureOffFirst : kColorQualityPictureFirst;
+    RECT cell{d->rcItem.left, d->rcItem.top, d->rcItem.left + side, d->rcItem.bottom};
+    ResDrawPicture(ctx, nullptr, nullptr, nullptr, d->hDC, &cell, static_cast<DWORD>(first + static_cast<LONG>(d->itemData)), 0, 0);
     WCHAR name[kQualityNameChars];
     QualitySetName(ctx, static_cast<int>(d->itemData), name, kQualityNameChars);
     const int text = disabled ? COLOR_GRAYTEXT : (selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
@@ -202,23 +254,64 @@ LONG OnQualityPicked(DriverContext* ctx, PageRecord* page, ControlRecord* c) {
   return 1;
 }
 
-// The store button: the name dialog (1033) opens through the button's
-// class; accepted, the current settings are stored as the selected set
-// under the name given. The settings are stored as they stand: applying
-// the set first would throw away the changes the user is storing.
+// The store button: the store dialog (1033) opens through the button's
+// class with its name edit and its set choice (a new set while the list has
+// room, else the set in use); accepted, the current settings are stored as
+// the set chosen, under the name given, and that set is the one in use. The
+// settings are stored as they stand: applying the set first would throw
+// away the changes the user is storing.
 LONG OnQualitySave(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARAM wParam, LPARAM lParam) {
   if (HIWORD(wParam) != BN_CLICKED) return 0;
-  ControlRecord* list = CtxFindControlById(ctx, page, kQualityList);
-  const int n = SelectedRow(list);
-  if (n < 0) return 1;
+  ItemSetById(ctx, ItemId::wdmUserSetType, kColorQualityPictureFirst + ColorPageQualityStoreDefault(ctx));
   WorkArea* wa = CtxWork(ctx);
   wa->pageFrame.accept = 0;
   CtlNotify(ctx, page, c, wParam, lParam);
   if (wa->pageFrame.accept != 1) return 1;
-  QualitySave(ctx, n);
-  if (list->window != nullptr) InvalidateRect(list->window, nullptr, TRUE);
+  const int n = ColorPageStoreQualitySet(
+      ctx, static_cast<int>(static_cast<LONG>(ItemGetById(ctx, ItemId::wdmUserSetType)) - kColorQualityPictureFirst));
+  if (n < 0) return 1;
+  ItemSetById(ctx, ItemId::zdmUserPrintMacro, kQualityMacroFirst + n);
+  ControlRecord* list = CtxFindControlById(ctx, page, kQualityList);
+  if (list != nullptr && list->window != nullptr) {
+    FillQualityList(ctx, list);
+    InvalidateRect(list->window, nullptr, TRUE);
+  }
+  AfterMacroChange(ctx, page, ItemId::zdmUserPrintMacro, c->changeAction);
   PageRefresh(ctx, page, 1);
   return 1;
+}
+
+// The store dialog's set choice: a row per set of the list and one for a
+// new set while the list has room, each drawn as the set's badge (its
+// item data the badge's picture id); the set chosen is wdmUserSetType's.
+void FillQualitySetChoice(DriverContext* ctx, ControlRecord* c) {
+  c->flags |= kCtlFlagNoListReinit;
+  SendMessageW(c->window, LB_RESETCONTENT, 0, 0);
+  const int count = QualityGetCount(ctx);
+  const int rows = count < kQualitySlots ? count + 1 : kQualitySlots;
+  for (int n = 0; n < rows; ++n) {
+    const LRESULT at = SendMessageW(c->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
+    if (at >= 0) SendMessageW(c->window, LB_SETITEMDATA, static_cast<WPARAM>(at), kColorQualityPictureFirst + n);
+  }
+  const LONG chosen = static_cast<LONG>(ItemGetById(ctx, ItemId::wdmUserSetType));
+  const LONG row = chosen >= kColorQualityPictureFirst && chosen - kColorQualityPictureFirst < rows
+                       ? chosen - kColorQualityPictureFirst
+                       : -1;
+  SendMessageW(c->window, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+}
+
+LONG OnQualityStorePage(DriverContext* ctx, ControlRecord* c, UINT message, WPARAM wParam) {
+  if (c == nullptr || c->window == nullptr || c->controlId != kQualitySetChoice) return 0;
+  if (message == WM_INITDIALOG) {
+    FillQualitySetChoice(ctx, c);
+    return 1;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == kQualitySetChoice && HIWORD(wParam) == LBN_SELCHANGE) {
+    const LRESULT at = SendMessageW(c->window, LB_GETCURSEL, 0, 0);
+    if (at >= 0) ItemSetById(ctx, ItemId::wdmUserSetType, SendMessageW(c->window, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+    return 1;
+  }
+  return 0;
 }
 
 LONG OnQualityPage(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT message, WPARAM wParam,
@@ -267,6 +360,15 @@ LONG ColorPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control,
     return 0;
   }
   if (page->pageId == kQualityPage) return OnQualityPage(ctx, page, control, message, wParam, lParam);
+  if (page->pageId == kQualityStorePage) return OnQualityStorePage(ctx, control, message, wParam);
+  if (page->pageId == kMatchingPage && control != nullptr && control->controlId == kProfileCombo) {
+    if (message == WM_INITDIALOG) {
+      FillProfileCombo(ctx, page, control);
+      return 1;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == kProfileCombo) return OnProfilePicked(ctx, page, control, wParam, lParam);
+    return 0;
+  }
   if (page->pageId == kMatchingPage && control != nullptr && message == WM_COMMAND)
     return OnMatchingCommand(ctx, page, control, wParam, lParam);
   return 0;

@@ -498,6 +498,7 @@ ControlRecord kControls1032[] = {
 
 ControlRecord kControls1033[] = {
     {894, 2455, 61, 0, 1033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmUserSetName
+    {895, 2457, 47, 0, 1033, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmUserSetType
 };
 
 ControlRecord kControls1025[] = {
@@ -774,7 +775,7 @@ PageRecord kPages[] = {
     {1042, 578, 0x0004, 0, "ZPD_IDD_CVRMARK", 1042, kControls1042, 0, 4, nullptr, 0},
     {1065, 579, 0x0004, 0, "ZPD_IDD_DIALOG_HIDDEN_FUNC", 1065, kControls1065, 0, 3, nullptr, 0},
     {1032, 580, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_PRESET", 1032, kControls1032, 0, 1, nullptr, 0},
-    {1033, 581, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_USER", 1033, kControls1033, 0, 1, nullptr, 0},
+    {1033, 581, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_USER", 1033, kControls1033, 0, 2, nullptr, 0},
     {1025, 582, 0x0004, 0, "ZPD_IDD_DIALOG_VERSION", 1025, kControls1025, 0, 1, nullptr, 0},
     {1026, 583, 0x0004, 0, "ZPD_IDD_DIALOG_USERCODE_CHANGE", 1026, nullptr, 0, 0, nullptr, 0},
     {1027, 584, 0x0004, 0, "ZPD_IDD_DIALOG_USERCODE_INPUT", 1027, nullptr, 0, 0, nullptr, 0},

@@ -2,8 +2,9 @@
 // profile list in the printer's INI (add at the limit, delete and its
 // fallback, reads past the end), the printer-profile header test over
 // files, stale references after the list shrank, the rule items and a
-// judge of the model over them, event 15, and the rebinding of the colour
-// dialogs' controls, whose picture items are each context's own.
+// judge of the model over them, event 15, the rebinding of the colour
+// dialogs' controls, whose picture items are each context's own, the rows
+// of the profile combo, and storing quality sets, new ones included.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,7 @@
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
 #include "storage/store_access.h"
+#include "storage/user_lists.h"
 #include "support/context_fixture.h"
 #include "support/win_files.h"
 
@@ -382,4 +384,110 @@ TEST_F(ColorModuleTest, ValueTextsNameTheEntries) {
   }
   EXPECT_EQ(ColorPageEvent(ctx_, kModEvSettingsChanged, nullptr, nullptr), 1);
   EXPECT_EQ(ColorPageCommand(ctx_, 99, nullptr), 0);
+}
+
+// The rule items 1292-1307: the module computes 1292 (a built-in entry or
+// none selected), 1293 (the list full) and 1294 (the profile edit names a
+// printer profile, 0 without the edit); the other thirteen answer 0 in
+// every state of the list.
+TEST_F(ColorModuleTest, JudgeItemsTable) {
+  struct State {
+    const char* what;
+    int count, max;
+    LONG matching;  // item 133's stored value
+    LONG expected[3];
+  } states[] = {
+      {"empty list, nothing selected", 0, 16, 0, {1, 0, 0}},
+      {"built-in entry selected", 6, 16, kColorProfileValueBase + 2, {1, 0, 0}},
+      {"user entry selected", 6, 16, kColorProfileValueBase + 5, {0, 0, 0}},
+      {"full list, user entry selected", 6, 6, kColorProfileValueBase + 4, {0, 1, 0}},
+  };
+  for (const State& s : states) {
+    SCOPED_TRACE(s.what);
+    MakeList(s.count, s.max);
+    Set(ItemId::zdmAdjustMode, 0);
+    Set(ItemId::zdmColorMatchingMode, s.matching);
+    for (WORD id = ItemId::wdmJudgeHookUcf20; id <= ItemId::wdmJudgeHookUcf20 + 15; ++id) {
+      const int k = id - ItemId::wdmJudgeHookUcf20;
+      const LONG want = k < 3 ? s.expected[k] : 0;
+      EXPECT_EQ(ColorPageJudgeHook(ctx_, id), want) << "item " << id;
+      EXPECT_EQ(ModJudgeHook(ctx_, id), want) << "item " << id;
+    }
+  }
+}
+
+// The profile combo of the colour-matching dialog over item 133's rule node:
+// the model's modes, then one row per entry of the printer's list (the
+// built-in entries and the user's), no further; a profile row named by its
+// entry. Picking a row's value selects the entry it names.
+TEST_F(ColorModuleTest, ProfileComboRowsFollowTheList) {
+  const DWORD node = ImgGetUiRecord(ItemId::zdmColorMatchingMode, ctx_);
+  ASSERT_NE(node, 0u) << "the model describes the colour-matching mode";
+  constexpr WORD kModes[] = {3352, 3353, 3354, 3355};
+  for (int count : {0, 4, 6, 16}) {
+    SCOPED_TRACE(testing::Message() << count << " entries");
+    MakeList(count);
+    WORD rows[64] = {};
+    const int n = ColorPageProfileComboRows(ctx_, node, rows, 64);
+    ASSERT_EQ(n, 4 + count);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[i], kModes[i]);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(rows[4 + i], kColorProfileValueIdFirst + i);
+  }
+  // A short buffer takes what fits.
+  WORD two[2] = {};
+  EXPECT_EQ(ColorPageProfileComboRows(ctx_, node, two, 2), 2);
+
+  MakeList(6);
+  WCHAR text[128];
+  ColorPageProfileRowText(ctx_, kColorProfileValueIdFirst + 4, text, 128);
+  EXPECT_EQ(std::u16string(text), u"P4");
+
+  // The combo's value ids are item 133's shown values: 565 + n stores 200 + n.
+  Set(ItemId::zdmAdjustMode, 0);
+  ItemSetShownById(ctx_, ItemId::zdmColorMatchingMode, kColorProfileValueIdFirst + 5);
+  EXPECT_EQ(Get(ItemId::zdmColorMatchingMode), kColorProfileValueBase + 5);
+  EXPECT_EQ(ColorPageSelectedProfile(ctx_), 5);
+  EXPECT_EQ(ItemGetShownById(ctx_, ItemId::zdmColorMatchingMode), kColorProfileValueIdFirst + 5);
+  ItemSetShownById(ctx_, ItemId::zdmColorMatchingMode, 3354);
+  EXPECT_EQ(Get(ItemId::zdmColorMatchingMode), 2) << "a mode is stored as its own number";
+  EXPECT_EQ(ColorPageSelectedProfile(ctx_), -1);
+}
+
+// Storing quality sets: over a set of the list, and as a new set at the
+// list's end with a settings file of its own, which loads back; an index
+// past the list, or a ninth set, is refused and the list stays.
+TEST_F(ColorModuleTest, QualitySetStoreAddsANewSet) {
+  const int before = QualityGetCount(ctx_);
+  ASSERT_LT(before, kColorQualitySets);
+  EXPECT_EQ(ColorPageQualityStoreDefault(ctx_), before) << "a new set is offered first";
+  EXPECT_EQ(ColorPageStoreQualitySet(ctx_, before + 1), -1);
+  EXPECT_EQ(QualityGetCount(ctx_), before);
+
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmUserSetName), u"Photos");
+  Set(ItemId::zdmColorMatchingMode, 2);
+  ASSERT_EQ(ColorPageStoreQualitySet(ctx_, before), before);
+  EXPECT_EQ(QualityGetCount(ctx_), before + 1);
+
+  Set(ItemId::zdmColorMatchingMode, 0);
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmUserSetName), u"");
+  ASSERT_EQ(QualityApply(ctx_, before), 1);
+  EXPECT_EQ(Get(ItemId::zdmColorMatchingMode), 2) << "the new set holds the settings stored";
+  WCHAR name[64] = {};
+  ItemGetString(ctx_, ItemFindById(ctx_, ItemId::wdmUserSetName), name, 64);
+  EXPECT_EQ(std::u16string(name), u"Photos");
+
+  // Over the same set again: no new entry.
+  Set(ItemId::zdmColorMatchingMode, 3);
+  EXPECT_EQ(ColorPageStoreQualitySet(ctx_, before), before);
+  EXPECT_EQ(QualityGetCount(ctx_), before + 1);
+  Set(ItemId::zdmColorMatchingMode, 0);
+  ASSERT_EQ(QualityApply(ctx_, before), 1);
+  EXPECT_EQ(Get(ItemId::zdmColorMatchingMode), 3);
+
+  // Filled to eight: no ninth, and the set in use is offered.
+  while (QualityGetCount(ctx_) < kColorQualitySets) ASSERT_GE(ColorPageStoreQualitySet(ctx_, QualityGetCount(ctx_)), 0);
+  EXPECT_EQ(ColorPageStoreQualitySet(ctx_, kColorQualitySets), -1);
+  EXPECT_EQ(QualityGetCount(ctx_), kColorQualitySets);
+  ItemSetShownById(ctx_, ItemId::zdmUserPrintMacro, 3441);
+  EXPECT_EQ(ColorPageQualityStoreDefault(ctx_), 2);
 }

@@ -1,8 +1,9 @@
 // The user quality sets of the built-in model's quality tab, used as a user
-// uses them: the list of stored sets, the store button with its name
-// dialog, picking a set (and switching the sets on) to load one back, and
-// the list's rows, whose painting reads each set's name on trial and leaves
-// the settings as they were.
+// uses them: the list of stored sets, the store button with its dialog (a
+// name and the set to store into, a new one by default), picking a set (and
+// switching the sets on) to load one back, and the list's rows, drawn with
+// each set's badge, whose painting reads each set's name on trial and
+// leaves the settings as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "storage/default_files.h"
 #include "storage/prn_names.h"
 #include "storage/user_lists.h"
+#include "ui/pictures.h"
 #include "win/controls.h"
 #include "win/gdi.h"
 #include "win/profile.h"
@@ -31,6 +33,7 @@ constexpr WORD kUseCheck = 2133;
 constexpr WORD kSetList = 2134;
 constexpr WORD kStoreButton = 2136;
 constexpr WORD kNameEdit = 2455;
+constexpr WORD kSetChoice = 2457;
 
 class QualitySetPagesTest : public PageTest {
  protected:
@@ -94,13 +97,13 @@ TEST_F(QualitySetPagesTest, StoreAChangedSetAndLoadItBack) {
   ItemSetById(ctx_, ItemId::zdmBrightness, stored);
   bool named = false;
   ui_.OnModal([&](HWND dialog) {
-    named = ui_.Type(dialog, kNameEdit, u"Mine");
+    named = ui_.Type(dialog, kNameEdit, u"Mine") && ui_.SelectData(dialog, kSetChoice, 6137 + 1);
     ui_.Click(dialog, IDOK);
   });
   ASSERT_TRUE(ui_.Click(page, kStoreButton));
   ASSERT_TRUE(named);
   EXPECT_EQ(ui_.PendingModalScripts(), 0u);
-  EXPECT_EQ(QualityGetCount(ctx_), 2) << "stored into the selected set, none added";
+  EXPECT_EQ(QualityGetCount(ctx_), 2) << "stored into the set chosen, none added";
   EXPECT_EQ(StoredName(1), u"Mine");
   EXPECT_EQ(StoredName(0), u"Draft");
 
@@ -121,6 +124,66 @@ TEST_F(QualitySetPagesTest, StoreAChangedSetAndLoadItBack) {
   ASSERT_TRUE(ui_.Click(page, kUseCheck));
   EXPECT_EQ(Get(ItemId::zdmUseUserMacro), 1);
   EXPECT_EQ(Get(ItemId::zdmBrightness), stored);
+  DestroyWindow(page);
+}
+
+// The store dialog offers the sets of the list and a new one, the new one
+// chosen; OK adds the settings as a third set under the name typed, the
+// list shows it selected and in use, and it loads back. With eight sets the
+// dialog offers no new one and stores into the set in use.
+TEST_F(QualitySetPagesTest, StoreANewSet) {
+  Seed({u"Draft", u"Fine"});
+  HWND page = Open(kQualityPage);
+  ASSERT_NE(page, nullptr);
+  const LONG draftQuality = Get(ItemId::zdmBrightness);
+  const LONG stored = draftQuality == 40 ? -40 : 40;
+  ItemSetById(ctx_, ItemId::zdmBrightness, stored);
+  std::vector<LRESULT> offered;
+  LRESULT chosen = -1;
+  ui_.OnModal([&](HWND dialog) {
+    HWND choice = GetDlgItem(dialog, kSetChoice);
+    for (LRESULT r = 0; r < SendMessageW(choice, LB_GETCOUNT, 0, 0); ++r)
+      offered.push_back(SendMessageW(choice, LB_GETITEMDATA, static_cast<WPARAM>(r), 0));
+    chosen = SendMessageW(choice, LB_GETCURSEL, 0, 0);
+    ui_.Type(dialog, kNameEdit, u"Photos");
+    ui_.Click(dialog, IDOK);
+  });
+  ASSERT_TRUE(ui_.Click(page, kStoreButton));
+  EXPECT_EQ(offered, (std::vector<LRESULT>{6137, 6138, 6139})) << "the two sets' badges and a new one";
+  EXPECT_EQ(chosen, 2) << "the new set is offered first";
+  ASSERT_EQ(QualityGetCount(ctx_), 3);
+  EXPECT_EQ(StoredName(2), u"Photos");
+  EXPECT_EQ(StoredName(1), u"Fine");
+  EXPECT_EQ(Get(ItemId::zdmUserPrintMacro), 34) << "the new set is the one in use";
+  HWND list = GetDlgItem(page, kSetList);
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+  ASSERT_TRUE(ui_.SelectData(page, kSetList, 0));
+  EXPECT_EQ(Get(ItemId::zdmBrightness), draftQuality);
+  ASSERT_TRUE(ui_.SelectData(page, kSetList, 2));
+  EXPECT_EQ(Get(ItemId::zdmBrightness), stored);
+
+  // Eight sets: the dialog offers the eight, the set in use chosen.
+  DestroyWindow(page);
+  Seed({u"4", u"5", u"6", u"7", u"8"});
+  ASSERT_EQ(QualityGetCount(ctx_), 8);
+  ItemSetShownById(ctx_, ItemId::zdmUserPrintMacro, 3441);
+  page = Open(kQualityPage);
+  ASSERT_NE(page, nullptr);
+  offered.clear();
+  ui_.OnModal([&](HWND dialog) {
+    HWND choice = GetDlgItem(dialog, kSetChoice);
+    for (LRESULT r = 0; r < SendMessageW(choice, LB_GETCOUNT, 0, 0); ++r)
+      offered.push_back(SendMessageW(choice, LB_GETITEMDATA, static_cast<WPARAM>(r), 0));
+    chosen = SendMessageW(choice, LB_GETCURSEL, 0, 0);
+    ui_.Type(dialog, kNameEdit, u"Over");
+    ui_.Click(dialog, IDOK);
+  });
+  ASSERT_TRUE(ui_.Click(page, kStoreButton));
+  EXPECT_EQ(offered.size(), 8u);
+  EXPECT_EQ(chosen, 2);
+  EXPECT_EQ(QualityGetCount(ctx_), 8);
+  EXPECT_EQ(StoredName(2), u"Over");
   DestroyWindow(page);
 }
 
@@ -154,6 +217,10 @@ TEST_F(QualitySetPagesTest, FillingAndPaintingTheListKeepTheSettings) {
   EXPECT_EQ(FirstDiff(Settings(), before), -1) << "the list's fill";
   HWND list = GetDlgItem(page, kSetList);
   ASSERT_NE(list, nullptr);
+  std::vector<DWORD> drawn;
+  ResWatchPictures(
+      [](void* user, DriverContext*, DWORD id, DWORD) { static_cast<std::vector<DWORD>*>(user)->push_back(id); },
+      &drawn);
   HDC dc = GetDC(list);
   for (UINT row = 0; row < 2; ++row) {
     for (UINT state : {0u, static_cast<UINT>(ODS_SELECTED | ODS_FOCUS)}) {
@@ -171,6 +238,24 @@ TEST_F(QualitySetPagesTest, FillingAndPaintingTheListKeepTheSettings) {
       EXPECT_EQ(FirstDiff(Settings(), before), -1) << "row " << row << " state " << state;
     }
   }
+  // Each row's badge: the set's picture, the grey one while the list is
+  // disabled.
+  EXPECT_EQ(drawn, (std::vector<DWORD>{6137, 6137, 6138, 6138}));
+  drawn.clear();
+  EnableWindow(list, FALSE);
+  DRAWITEMSTRUCT d{};
+  d.CtlType = ODT_LISTBOX;
+  d.CtlID = kSetList;
+  d.itemID = 1;
+  d.itemAction = ODA_DRAWENTIRE;
+  d.hwndItem = list;
+  d.hDC = dc;
+  d.rcItem = RECT{0, 20, 120, 40};
+  d.itemData = 1;
+  SendMessageW(page, WM_DRAWITEM, kSetList, reinterpret_cast<LPARAM>(&d));
+  EXPECT_EQ(drawn, (std::vector<DWORD>{6153}));
+  EXPECT_EQ(FirstDiff(Settings(), before), -1) << "the disabled row";
+  ResWatchPictures(nullptr, nullptr);
   ReleaseDC(list, dc);
   InvalidateRect(list, nullptr, TRUE);
   ui_.Pump();

@@ -3,7 +3,8 @@
 // angle and a density becomes a stored stamp of its own (none past the
 // list's 32), the font combo shows the machine's families and falls back
 // for a face the machine lacks; a colour profile added through the add
-// dialog and its file browse, where only a printer profile is taken; the
+// dialog and its file browse, where only a printer profile is taken, and
+// picked in the colour-matching dialog's profile combo; the
 // layout page's stamp combo lists the stored stamps without touching the
 // settings, loads the one picked, edits it in place and deletes a stamp of
 // the user's but never a built-in one.
@@ -23,6 +24,8 @@
 #include "settings/item_values.h"
 #include "settings/snapshots.h"
 #include "storage/data_dirs.h"
+#include "storage/prn_names.h"
+#include "storage/store_access.h"
 #include "storage/user_lists.h"
 #include "support/test_root.h"
 #include "support/win_files.h"
@@ -40,6 +43,8 @@ constexpr WORD kDeleteStamp = 2406;
 constexpr WORD kFontCombo = 2314;
 constexpr WORD kMatchingPage = 4010;
 constexpr WORD kAddProfile = 2638;
+constexpr WORD kDeleteProfile = 2640;
+constexpr WORD kProfileCombo = 2256;
 constexpr WORD kFileName = 1152;
 
 class StampColorPagesTest : public PageTest {
@@ -226,6 +231,50 @@ TEST_F(StampColorPagesTest, ProfileAddedThroughTheBrowse) {
   ColorPageReadProfileEntry(ctx_, 0, name, path);
   EXPECT_EQ(std::u16string(name), u"Office");
   EXPECT_EQ(std::u16string(path), good);
+  DestroyWindow(matching);
+}
+
+// The colour-matching dialog's profile combo lists the model's modes and
+// then the printer's profiles by name, the built-in entries first; picking
+// a profile selects its entry in item 133 and loads it into the name and
+// path items; deleting it shrinks the combo and falls back to its first
+// row; the choice is read back when the dialog opens again.
+TEST_F(StampColorPagesTest, ProfileComboListsAndPicks) {
+  const WCHAR* lang = IniGetLanguageCode(ctx_);
+  const WCHAR* ini = PathGetPrinterIni(ctx_);
+  IniWriteString(lang, u"CmmDefault", u"4", ini);
+  IniWriteString(lang, u"CmmCount", u"6", ini);
+  const char16_t* names[] = {u"Standard", u"Photo", u"Vivid", u"Text", u"Office", u"Posters"};
+  for (int n = 0; n < 6; ++n) ASSERT_EQ(ColorPageWriteProfileEntry(ctx_, n, names[n], u"C:\\p.ncm"), 1);
+  ItemSetById(ctx_, ItemId::zdmAdjustMode, 0);
+  HWND matching = Open(kMatchingPage);
+  ASSERT_NE(matching, nullptr);
+  HWND combo = GetDlgItem(matching, kProfileCombo);
+  ASSERT_NE(combo, nullptr);
+  std::vector<std::u16string> rows;
+  for (LRESULT r = 0; r < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++r) rows.push_back(ComboText(combo, r));
+  ASSERT_EQ(rows.size(), 10u) << "four modes, four built-in entries and two of the user's";
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(rows[4 + n], names[n]);
+  EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, 9, 0), 570);
+
+  ASSERT_TRUE(ui_.SelectData(matching, kProfileCombo, 569));
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmColorMatchingMode), 204u);
+  EXPECT_EQ(ColorPageSelectedProfile(ctx_), 4);
+  EXPECT_EQ(Text(ItemId::wdmColorProfileName), u"Office");
+  EXPECT_EQ(ColorPageJudgeHook(ctx_, ItemId::wdmJudgeHookUcf20), 0) << "a user's entry may be deleted";
+  DestroyWindow(matching);
+
+  // Opened again: the choice is shown; the last entry picked and deleted.
+  matching = Open(kMatchingPage);
+  ASSERT_NE(matching, nullptr);
+  combo = GetDlgItem(matching, kProfileCombo);
+  EXPECT_EQ(ComboText(combo, SendMessageW(combo, CB_GETCURSEL, 0, 0)), u"Office");
+  ASSERT_TRUE(ui_.SelectData(matching, kProfileCombo, 570));
+  ASSERT_TRUE(ui_.Click(matching, kDeleteProfile));
+  EXPECT_EQ(ColorPageGetProfileCount(ctx_), 5);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 9);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0) << "the first row stands in";
+  EXPECT_EQ(ItemGetShownById(ctx_, ItemId::zdmColorMatchingMode), 3352);
   DestroyWindow(matching);
 }
 

@@ -280,7 +280,6 @@ struct NotYetReached {
   bool pageOpens = false;  // the page opens, but some of its controls stay hidden
 };
 constexpr NotYetReached kNotYetReached[] = {
-    {1033, "the quality tab's store button opens it only with a stored quality set selected, and the walk's printer has none"},
     {1023, "no control opens the stamp picture page"},
     {1039, "no control opens the header and footer page"},
     {4017, "no control opens the copy protection page"},

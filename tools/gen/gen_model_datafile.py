@@ -1025,6 +1025,7 @@ def own_options(f):
 NUMERIC_DEFAULTS = {'ZPD_wdmChapterMax': 99, 'ZPD_wdmChapterTrayMax': 3}
 
 
+
 class Feature:
     def __init__(self, name, item, kind, options=(), default=None):
         self.name, self.item, self.kind, self.options, self.default = name, item, kind, list(options), default

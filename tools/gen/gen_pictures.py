@@ -204,6 +204,29 @@ def nup_on():
     return c
 
 
+# The quality sets' badges: the set's number on a square, blue for a set
+# that can be picked, grey while the quality-set list is disabled (the
+# list's rows and the store dialog's set choice draw them by the set).
+DIGITS = {
+    1: ['010', '110', '010', '010', '111'], 2: ['111', '001', '111', '100', '111'],
+    3: ['111', '001', '111', '001', '111'], 4: ['101', '101', '111', '001', '001'],
+    5: ['111', '100', '111', '001', '111'], 6: ['111', '100', '111', '101', '111'],
+    7: ['111', '001', '010', '010', '010'], 8: ['111', '101', '111', '101', '111'],
+}
+
+
+def quality_set(number, face):
+    def draw():
+        c = Canvas(16, 16)
+        c.box(1, 1, 14, 14, face, DARK if face == LIGHT else BLACK)
+        for j, row in enumerate(DIGITS[number]):
+            for i, bit in enumerate(row):
+                if bit == '1':
+                    c.fill(5 + i * 2, 3 + j * 2, 2, 2, WHITE if face != LIGHT else DARK)
+        return c
+    return draw
+
+
 # Picture id, value name, drawing.
 PICTURES = [
     (6004, 'IDB_PREVIEW_PORTRAIT', preview_portrait),
@@ -224,6 +247,8 @@ PICTURES = [
     (6530, 'IDB_NUP_OFF', nup_off),
     (6531, 'IDB_NUP_ON', nup_on),
 ]
+PICTURES += [(6137 + n, 'IDB_QUALITY_SET_%d' % (n + 1), quality_set(n + 1, BLUE)) for n in range(8)]
+PICTURES += [(6152 + n, 'IDB_QUALITY_SET_%d_OFF' % (n + 1), quality_set(n + 1, LIGHT)) for n in range(8)]
 
 # The library of an id, as the pictures code chooses it: (first, last, file).
 LIBRARIES = [(6001, 6228, 'ZEMAUI.zrc'), (6401, 7954, 'ZEMACIXX.zrc')]

@@ -1444,6 +1444,40 @@ case $name in
     grep -rqs 'zdmColorMatchingMode=Office' "$root/drives/c" || fail "the profile is not in the list"
     grep -rqs 'wdmColorProfilePath=C:\\profiles\\office.ncm' "$root/drives/c" || fail "the profile's file is not kept"
     ;;
+  sheet_colour_quality)
+    # Two printer profiles added through the colour-matching dialog, the
+    # second picked in its profile combo: the settings OK gave name its
+    # entry (item 133 at devmode byte 561 holds 200 + 1), and the dialog
+    # opened again shows it. Quality sets stored from the quality tab: two
+    # new ones, then one stored over; picking a set loads its settings.
+    run 0 "${z[@]}" setup
+    mkdir -p "$root/drives/c/profiles"
+    cp "$fixtures/../colour/printer_profile.ncm" "$root/drives/c/profiles/office.ncm"
+    cp "$fixtures/../colour/printer_profile.ncm" "$root/drives/c/profiles/posters.ncm"
+    run 0 "${z[@]}" sheet --click 1006:2504 --click 1036:2631 \
+      --click 4010:2638 --set 4011:2823=Office --click 4011:2826 --file 'C:\profiles\office.ncm' --click 4011:1 \
+      --click 4010:2638 --set 4011:2823=Posters --click 4011:2826 --file 'C:\profiles\posters.ncm' --click 4011:1 \
+      --set 4010:2256=Posters --click 4010:1 --click 1036:2631 --click 4010:2 --click 1036:1 \
+      -o "$root/colour.dm" --png "$root/pictures"
+    [ -s "$root/pictures/page-4010.png" ] || fail "no picture of the colour-matching dialog"
+    [ "$(od -A n -t u1 -j 561 -N 1 "$root/colour.dm" | tr -d ' ')" = 201 ] || fail "the profile picked is not in the settings"
+    ini=$root/drives/c/_zema/zemaprinter.ini
+    run 0 "${z[@]}" sheet --set 1006:2501=300 --click 1006:2136 --set 1033:2455=Draft --click 1033:1 --png "$root/quality"
+    [ -s "$root/quality/page-1033.png" ] || fail "no picture of the store dialog"
+    run 0 "${z[@]}" sheet --click 1006:2136 --set 1033:2455=Fine --click 1033:1
+    grep -q '^QualityCount=2' "$ini" || fail "two new quality sets are not in the list"
+    grep -q '^QualityList0Name=Draft' "$ini" || fail "the first set is not named"
+    grep -q '^QualityList1Name=Fine' "$ini" || fail "the second set is not named"
+    # Stored over the first set (its badge 6137 chosen): no third set.
+    run 0 "${z[@]}" sheet --set 1006:2501=1200 --click 1006:2136 --set 1033:2455=Sharp --set 1033:2457=6137 \
+      --click 1033:1
+    grep -q '^QualityCount=2' "$ini" || fail "storing over a set added one"
+    grep -q '^QualityList0Name=Sharp' "$ini" || fail "the set stored over is not renamed"
+    # Picked back (the second set, then the first): its resolution returns.
+    run 0 "${z[@]}" sheet --set 1006:2134=1 --set 1006:2134=0 -o "$root/sharp.dm" --png "$root/quality"
+    run 0 "${z[@]}" devmode --in "$root/sharp.dm"
+    has "$out" "printquality   1200 (1200dpi)"
+    ;;
   print_streams)
     run 0 "${z[@]}" setup
     # `-` is standard input for the page script, `-o -` standard output; the
