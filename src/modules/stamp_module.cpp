@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "settings/build_constants.h"
 #include "settings/item_ids.h"
+#include "settings/item_predicates.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "storage/settings_kept.h"
@@ -22,6 +24,7 @@ constexpr WORD kCtlNewText = 2091;
 constexpr WORD kCtlNewImage = 2092;
 constexpr WORD kCtlOverlay = 2407;
 constexpr WORD kCtlStampCombo = 2089;
+constexpr uint16_t kFeatureSettingsLock = 2;
 
 LONG Get(DriverContext* ctx, WORD id) { return static_cast<LONG>(ItemGetById(ctx, id)); }
 
@@ -104,6 +107,24 @@ int StampChooseFace(DriverContext* ctx, const WCHAR* const* faces, int count, WO
   WCHAR fallback[64] = {};
   CtxGetDefaultFontName(ctx, fallback, 64);
   index = FindFace(faces, count, fallback);
+  if (index < 0) index = 0;
+  if (rec != nullptr) ItemSetString(ctx, rec, faces[index]);
+  return index;
+}
+
+int StampResetFace(DriverContext* ctx, const WCHAR* const* faces, int count, WORD faceItem) {
+  if (ctx == nullptr || faces == nullptr || count <= 0) return -1;
+  ItemRecord* rec = ItemFindById(ctx, faceItem);
+  // The face a locked default keeps is as long as the face items hold.
+  constexpr int kLockedFaceChars = 32;
+  WCHAR face[64] = {};
+  if (SysIsFeatureOn(ctx, kFeatureSettingsLock) && ItemIsDefaultLocked(ctx) && rec != nullptr) {
+    ItemGetString(ctx, rec, face, kLockedFaceChars);
+    face[kLockedFaceChars - 1] = 0;
+  } else {
+    CtxGetDefaultFontName(ctx, face, 64);
+  }
+  int index = FindFace(faces, count, face);
   if (index < 0) index = 0;
   if (rec != nullptr) ItemSetString(ctx, rec, faces[index]);
   return index;

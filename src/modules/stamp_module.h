@@ -42,6 +42,12 @@ int StampListNames(DriverContext* ctx, WCHAR (*names)[kStampNameChars], int max)
 // back to the default face (CtxGetDefaultFontName), then to entry 0, and
 // the face item is rewritten to the chosen face. -1 for an empty list.
 int StampChooseFace(DriverContext* ctx, const WCHAR* const* faces, int count, WORD faceItem);
+// A dialog's default button puts its font combo back: the default face, or,
+// while the settings lock is built and the defaults are locked, the face
+// item's current (locked) value; a face not listed falls back to entry 0.
+// The face item is rewritten to the chosen face; answers its index, -1 for
+// an empty list.
+int StampResetFace(DriverContext* ctx, const WCHAR* const* faces, int count, WORD faceItem);
 
 // ---------------------------------------------------------------------------
 // Preview geometry (integer arithmetic, as drawn).

@@ -35,6 +35,8 @@ namespace {
 constexpr WORD kStatusDialogPage = 1020;
 constexpr WORD kVersionDialogPage = 1025;
 constexpr WORD kSettingsOpenPage = 4001;
+// The overlay stamp dialog: its form file takes the overlay files' pattern.
+constexpr WORD kOverlayStampPage = 1037;
 constexpr WORD kNestedSheetMask = 0x00F0;
 constexpr int kFolderChars = 260;
 // The preset and quality lists are looked through this far at most.
@@ -626,7 +628,7 @@ const WCHAR* DlgGetFileFilter(const PageRecord* page) {
   if (page == nullptr) return u"*.zst";
   if (page->flags & kPageFileProfile) return u"*.ncm";
   if (page->flags & kPageFileBitmap) return u"*.bmp";
-  if (page->flags & (kPageFileZpoSave | kPageFileZpoRefer)) return u"*.zpo";
+  if ((page->flags & (kPageFileZpoSave | kPageFileZpoRefer)) || page->pageId == kOverlayStampPage) return u"*.zpo";
   return u"*.zst";
 }
 

@@ -1,6 +1,6 @@
 // The stamps module on a printer of the built-in model: the refusal to
 // delete a built-in stamp, deleting the last stamp, the 31/32 limit of the
-// new-stamp buttons, the font fallback, the stamp combo's names leaving the
+// new-stamp buttons, the font fallback and reset, the stamp combo's names leaving the
 // settings byte for byte, command 327; and the preview arithmetic: colour
 // table, sine table, rotation, font height floors, placement, the turned
 // extent, and the stamp picture's header and size.
@@ -133,6 +133,35 @@ TEST_F(StampModuleTest, FontFallback) {
     EXPECT_EQ(Text(ItemId::wdmWmFontName), c.stored);
   }
   EXPECT_EQ(StampChooseFace(ctx_, without, 0, ItemId::wdmWmFontName), -1);
+}
+
+// A dialog's default button puts the font back to the default face (then
+// the first listed one), whatever the face item held; with the defaults
+// locked it keeps the face item's locked face. The face item follows.
+TEST_F(StampModuleTest, FontReset) {
+  const WCHAR* withArial[] = {u"DejaVu Sans", u"Arial", u"Liberation Serif"};
+  const WCHAR* without[] = {u"DejaVu Sans", u"Liberation Serif"};
+  struct Case {
+    LONG locked;
+    const WCHAR* face;
+    const WCHAR* const* faces;
+    int count, index;
+    const char16_t* stored;
+  } cases[] = {
+      {0, u"Liberation Serif", withArial, 3, 1, u"Arial"},
+      {0, u"Liberation Serif", without, 2, 0, u"DejaVu Sans"},
+      {1, u"Liberation Serif", withArial, 3, 2, u"Liberation Serif"},
+      {1, u"Missing Face", withArial, 3, 0, u"DejaVu Sans"},
+  };
+  for (WORD faceItem : {ItemId::zdmHFFontName, ItemId::zdmCopyProtectFontName}) {
+    for (const Case& c : cases) {
+      Set(ItemId::zdmLock000InfoBitDefault, c.locked);
+      SetText(faceItem, c.face);
+      EXPECT_EQ(StampResetFace(ctx_, c.faces, c.count, faceItem), c.index) << c.locked << " " << faceItem;
+      EXPECT_EQ(Text(faceItem), c.stored);
+    }
+  }
+  EXPECT_EQ(StampResetFace(ctx_, without, 0, ItemId::zdmHFFontName), -1);
 }
 
 // Command 327 stores the current stamp only while the function is on and

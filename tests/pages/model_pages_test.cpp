@@ -109,7 +109,7 @@ TEST_F(ModelPagesTest, EveryPictureControlHasItsBitmaps) {
       EXPECT_GE(values, 2);
     }
   }
-  EXPECT_EQ(pictures, 6);
+  EXPECT_EQ(pictures, 9);
   // A picture drawn directly (class 3) is painted over by its window's own
   // paint, so the model's pictures are all picture controls.
   EXPECT_EQ(classes, (std::set<WORD>{kClassPicture}));

@@ -296,11 +296,11 @@ TEST_F(PageApplyTest, EachModalPageClosesByItsOwnSteps) {
     LONG accept = -1;
     ui_.OnModal([&](HWND dialog) {
       if (c.picture != nullptr) {
-        // The model's picture page has no name field: the page gets the one
-        // the file dialog fills.
-        ASSERT_NE(CreateWindowExW(0, u"EDIT", c.picture, WS_CHILD, 0, 0, 50, 12, dialog,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(2341)), nullptr, nullptr),
-                  nullptr);
+        // The picture page's file field, as the file dialog fills it.
+        HWND file = GetDlgItem(dialog, 2341);
+        ASSERT_NE(file, nullptr);
+        ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmWmImage), c.picture);
+        SetWindowTextW(file, c.picture);
       }
       EXPECT_EQ(PresetPageFindDuplicate(ctx_), c.duplicate ? 3 : -1) << PresetGetCount(ctx_);
       SendMessageW(dialog, WM_COMMAND, c.command, 0);

@@ -67,10 +67,11 @@ std::set<std::string> DataFileFeatures() {
 // The picture classes: a picture control and a picture drawn directly.
 constexpr WORD kClassPicture = 2;
 constexpr WORD kClassPictureDirect = 3;
-// A list view its module's page hook fills and draws (class 4), and an
-// owner-drawn list (class 47).
+// A list view its module's page hook fills and draws (class 4), an
+// owner-drawn list (class 47) and an owner-drawn combo (class 48).
 constexpr WORD kClassListView = 4;
 constexpr WORD kClassOwnerList = 47;
+constexpr WORD kClassOwnerCombo = 48;
 
 // A picture's linked control: a control of the pages, or a radio list's key.
 bool LinkResolves(DriverContext* ctx, WORD linked) {
@@ -87,7 +88,8 @@ bool LinkResolves(DriverContext* ctx, WORD linked) {
 // The window class a control class drives in the templates.
 std::u16string WindowClassOf(WORD cls) {
   switch (cls) {
-    case kCtlClassCombo: return u"COMBOBOX";
+    case kCtlClassCombo:
+    case kClassOwnerCombo: return u"COMBOBOX";
     case kCtlClassList:
     case kClassOwnerList:
     case kCtlClassPresetList: return u"LISTBOX";

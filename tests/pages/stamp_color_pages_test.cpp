@@ -7,7 +7,12 @@
 // picked in the colour-matching dialog's profile combo; the
 // layout page's stamp combo lists the stored stamps without touching the
 // settings, loads the one picked, edits it in place and deletes a stamp of
-// the user's but never a built-in one.
+// the user's but never a built-in one; a picture stamp and an overlay made
+// through their dialogs (a file that is no picture refused, one chosen in
+// the picture dialog taken) are kept like text stamps; the list's rows are
+// drawn by the owner-drawn combo; the header and footer and copy-guard
+// dialogs' font combos go back to the default face by their default
+// buttons.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +36,8 @@
 #include "support/win_files.h"
 #include "win/controls.h"
 #include "win/files.h"
+#include "win/gdi.h"
+#include "win/user.h"
 
 namespace {
 
@@ -41,6 +48,9 @@ constexpr WORD kStampCombo = 2089;
 constexpr WORD kEditStamp = 2090;
 constexpr WORD kDeleteStamp = 2406;
 constexpr WORD kFontCombo = 2314;
+constexpr WORD kNewPictureStamp = 2092;
+constexpr WORD kNewOverlay = 2407;
+constexpr WORD kReloadStamp = 2093;
 constexpr WORD kMatchingPage = 4010;
 constexpr WORD kAddProfile = 2638;
 constexpr WORD kDeleteProfile = 2640;
@@ -372,10 +382,12 @@ TEST_F(StampColorPagesTest, DeleteRefusedForBuiltInStamps) {
   ASSERT_TRUE(ui_.Click(layout, 2088));
   ASSERT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectWaterMark), 1u);
   EXPECT_TRUE(IsWindowEnabled(button));
-  ui_.ExpectMessageBox(String(10063), IDCANCEL);
+  // The layout page shows the overlay button: the question names overlays.
+  ASSERT_TRUE(IsWindowVisible(GetDlgItem(layout, kNewOverlay)));
+  ui_.ExpectMessageBox(String(10029), IDCANCEL);
   ASSERT_TRUE(ui_.Click(layout, kDeleteStamp));
   EXPECT_EQ(ListGetStampCount(ctx_), 7) << "not confirmed";
-  ui_.ExpectMessageBox(String(10063), IDOK);
+  ui_.ExpectMessageBox(String(10029), IDOK);
   ASSERT_TRUE(ui_.Click(layout, kDeleteStamp));
   EXPECT_EQ(ui_.PendingBoxes(), 0u);
   EXPECT_EQ(ListGetStampCount(ctx_), 6);
@@ -385,5 +397,182 @@ TEST_F(StampColorPagesTest, DeleteRefusedForBuiltInStamps) {
   EXPECT_EQ(Text(ItemId::wdmWmCharName), u"S0");
   EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectWaterMark), 0u);
   EXPECT_EQ(SendMessageW(GetDlgItem(layout, 2088), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  DestroyWindow(layout);
+}
+
+// A new picture stamp: the dialog starts empty; OK with a file that is not
+// a picture is refused with its warning and the dialog stays; the file
+// chosen through the browse (the picture dialog) is taken, and OK keeps a
+// picture stamp with its name, file and scale as the list's next stamp,
+// listed and selected. Editing it opens the same dialog, titled so.
+TEST_F(StampColorPagesTest, NewPictureStampThroughTheBrowse) {
+  MakeStamps(5);
+  const std::u16string good = Fixture("stamps/logo_8x4.bmp");
+  const std::u16string core = Fixture("stamps/logo_core_header.bmp");
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmWmImageName), u"left over");
+  HWND layout = Open(kLayoutPage);
+  ASSERT_NE(layout, nullptr);
+  ui_.OnModal([&](HWND dialog) {
+    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, 2339), WM_GETTEXTLENGTH, 0, 0), 0) << "a new stamp starts empty";
+    EXPECT_TRUE(ui_.Type(dialog, 2339, u"Logo"));
+    EXPECT_TRUE(ui_.Type(dialog, 2341, core));
+    EXPECT_TRUE(ui_.Type(dialog, 2344, u"500"));
+    ui_.ExpectMessageBox(String(10043), IDOK);
+    EXPECT_TRUE(ui_.Click(dialog, IDOK));
+    EXPECT_EQ(ui_.PendingBoxes(), 0u);
+    ASSERT_TRUE(IsWindow(dialog)) << "a file that is no picture keeps the dialog open";
+    ui_.OnModal([&](HWND browse) {
+      EXPECT_TRUE(ui_.Type(browse, kFileName, good));
+      EXPECT_TRUE(ui_.Click(browse, IDOK));
+    });
+    EXPECT_TRUE(ui_.Click(dialog, 2342));
+    EXPECT_EQ(Text(ItemId::wdmWmImage), good);
+    EXPECT_TRUE(ui_.Click(dialog, IDOK));
+  });
+  ASSERT_TRUE(ui_.Click(layout, kNewPictureStamp));
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  ASSERT_EQ(ListGetStampCount(ctx_), 6);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmWmID), 5u);
+  EXPECT_EQ(Rows(layout).back(), u"Logo");
+  EXPECT_EQ(Selected(layout), u"Logo");
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmWmImage), u"");
+  ASSERT_EQ(ListLoadStamp(ctx_, 5), 1);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmWmKind), 2u);
+  EXPECT_EQ(Text(ItemId::wdmWmImageName), u"Logo");
+  EXPECT_EQ(Text(ItemId::wdmWmImage), good);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::wdmWmFontScale), 500u);
+
+  std::u16string title;
+  ui_.OnModal([&](HWND dialog) {
+    WCHAR text[128] = {};
+    GetWindowTextW(dialog, text, 128);
+    title = text;
+    EXPECT_TRUE(ui_.Click(dialog, IDCANCEL));
+  });
+  ASSERT_TRUE(ui_.Click(layout, kEditStamp));
+  EXPECT_EQ(title, String(4238));
+  DestroyWindow(layout);
+}
+
+// A new overlay: OK refuses a file without the overlay files' extension
+// and takes an existing form file, keeping an overlay (kind 3) with its
+// name; the reload button then puts back the stored
+// stamp over a change made since.
+TEST_F(StampColorPagesTest, NewOverlayIsKeptAndReloaded) {
+  MakeStamps(5);
+  CreateDirectoryW(u"C:\\forms", nullptr);
+  ASSERT_TRUE(imgtest::WriteWin(u"C:\\forms\\letter.zpo", "form"));
+  ASSERT_TRUE(imgtest::WriteWin(u"C:\\forms\\letter.txt", "form"));
+  HWND layout = Open(kLayoutPage);
+  ASSERT_NE(layout, nullptr);
+  ui_.OnModal([&](HWND dialog) {
+    EXPECT_TRUE(ui_.Type(dialog, 2584, u"Letter"));
+    EXPECT_TRUE(ui_.Type(dialog, 2586, u"C:\\forms\\letter.txt"));
+    ui_.ExpectMessageBox(String(10043), IDOK);
+    EXPECT_TRUE(ui_.Click(dialog, IDOK));
+    ASSERT_TRUE(IsWindow(dialog)) << "a file of another kind keeps the dialog open";
+    EXPECT_TRUE(ui_.Type(dialog, 2586, u"C:\\forms\\letter.zpo"));
+    EXPECT_TRUE(ui_.Click(dialog, IDOK));
+  });
+  ASSERT_TRUE(ui_.Click(layout, kNewOverlay));
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  ASSERT_EQ(ListGetStampCount(ctx_), 6);
+  EXPECT_EQ(Selected(layout), u"Letter");
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmWmKind), 3u);
+
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmWmImageName), u"changed");
+  ASSERT_TRUE(ui_.Click(layout, kReloadStamp));
+  EXPECT_EQ(Text(ItemId::wdmWmImageName), u"Letter");
+  EXPECT_EQ(Text(ItemId::wdmWmImage), u"C:\\forms\\letter.zpo");
+  DestroyWindow(layout);
+}
+
+// The stamp list is the owner-drawn combo: each row is drawn by its class,
+// the stamp's name in the row.
+TEST_F(StampColorPagesTest, StampRowsAreDrawnByTheOwnerDrawnCombo) {
+  MakeStamps(6);
+  HWND layout = Open(kLayoutPage);
+  ASSERT_NE(layout, nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, kLayoutPage);
+  ControlRecord* combo = CtxFindControlById(ctx_, page, kStampCombo);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->classId, 48);
+  EXPECT_NE(GetWindowLongW(combo->window, GWL_STYLE) & CBS_OWNERDRAWFIXED, 0);
+  HDC screen = GetDC(combo->window);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 16);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT d{};
+  d.CtlType = ODT_COMBOBOX;
+  d.CtlID = kStampCombo;
+  d.itemID = 5;
+  d.itemAction = ODA_DRAWENTIRE;
+  d.hwndItem = combo->window;
+  d.hDC = dc;
+  d.rcItem = RECT{0, 0, 120, 16};
+  d.itemData = 5;
+  EXPECT_EQ(CtlMessage(ctx_, page, combo, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&d)), 1);
+  int inked = 0;
+  const COLORREF background = GetSysColor(COLOR_WINDOW);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 120; ++x) inked += GetPixel(dc, x, y) != background ? 1 : 0;
+  EXPECT_GT(inked, 0) << "the row's name is drawn";
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(combo->window, screen);
+  DestroyWindow(layout);
+}
+
+// The header and footer dialog and the copy-guard dialog list the
+// machine's families in their font combos, showing their face setting;
+// the default button puts the default face back (the first family when
+// the machine lacks it), in the combo and the face setting.
+TEST_F(StampColorPagesTest, FontCombosOfTheHeaderAndCopyGuardDialogs) {
+  struct Case {
+    WORD page, combo, button, faceItem;
+  } cases[] = {{1024, 2647, 2357, ItemId::zdmHFFontName}, {4017, 2948, 2973, ItemId::zdmCopyProtectFontName}};
+  WCHAR fallback[64] = {};
+  CtxGetDefaultFontName(ctx_, fallback, 64);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    HWND probe = Open(c.page);
+    ASSERT_NE(probe, nullptr);
+    HWND combo = GetDlgItem(probe, c.combo);
+    ASSERT_NE(combo, nullptr);
+    const LRESULT rows = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    ASSERT_GT(rows, 0);
+    const std::u16string last = ComboText(combo, rows - 1);
+    DestroyWindow(probe);
+
+    ItemSetString(ctx_, ItemFindById(ctx_, c.faceItem), last.c_str());
+    HWND dialog = Open(c.page);
+    combo = GetDlgItem(dialog, c.combo);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), rows - 1) << "the face setting's family";
+    ASSERT_TRUE(ui_.Click(dialog, c.button));
+    const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    const LRESULT want = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>(fallback));
+    EXPECT_EQ(at, want >= 0 ? want : 0);
+    EXPECT_EQ(Text(c.faceItem), ComboText(combo, at));
+    DestroyWindow(dialog);
+  }
+}
+
+// Ticking the stamp function prints the stamp the list shows: it is loaded
+// (over what was changed of it since) before the function goes on.
+TEST_F(StampColorPagesTest, TickingTheStampFunctionLoadsTheListedStamp) {
+  MakeStamps(6);
+  HWND layout = Open(kLayoutPage);
+  ASSERT_NE(layout, nullptr);
+  ASSERT_TRUE(ui_.Select(layout, kStampCombo, u"S5"));
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmWmChar), u"changed");
+  ASSERT_TRUE(ui_.Click(layout, 2088));
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectWaterMark), 1u);
+  EXPECT_EQ(Text(ItemId::wdmWmChar), u"T5");
+  ItemSetString(ctx_, ItemFindById(ctx_, ItemId::wdmWmChar), u"changed again");
+  ASSERT_TRUE(ui_.Click(layout, 2088));
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectWaterMark), 0u);
+  EXPECT_EQ(Text(ItemId::wdmWmChar), u"changed again") << "switching off loads nothing";
   DestroyWindow(layout);
 }

@@ -271,25 +271,6 @@ class SheetWalk {
   const PageRecord* opening_ = nullptr;  // the page the button being pressed opens
 };
 
-// Pages that no button, value or OK of the sheets opens yet, each with what
-// would open it; their controls are left out of the walk's count. A page
-// that gets its opener leaves this table.
-struct NotYetReached {
-  WORD page;
-  const char* openedBy;
-  bool pageOpens = false;  // the page opens, but some of its controls stay hidden
-};
-constexpr NotYetReached kNotYetReached[] = {
-    {1023, "no control opens the stamp picture page"},
-    {1039, "no control opens the header and footer page"},
-    {4017, "no control opens the copy protection page"},
-};
-bool Exempt(WORD page) {
-  for (const NotYetReached& n : kNotYetReached)
-    if (n.page == page) return true;
-  return false;
-}
-
 class SheetWalkTest : public SheetUserTest {
  protected:
   SheetWalkTest() : SheetUserTest(u"Walk Printer") {}
@@ -426,7 +407,7 @@ TEST_F(SheetWalkTest, EveryControlIsShownOnSomePathFromTheTabs) {
   int controls = 0;
   for (int i = 0; i < t->count; ++i) {
     const PageRecord& page = t->pages[i];
-    if (page.controlCount == 0 || Exempt(page.pageId)) continue;
+    if (page.controlCount == 0) continue;
     if (!walk.pictured.count(page.pageId)) undrawn << " " << page.pageId;
     const std::set<WORD>& seen = walk.shown[page.pageId];
     std::ostringstream ids;
@@ -439,8 +420,6 @@ TEST_F(SheetWalkTest, EveryControlIsShownOnSomePathFromTheTabs) {
   EXPECT_GT(controls, 0);
   EXPECT_EQ(unseen.str(), "") << "controls no path from the tabs shows";
   EXPECT_EQ(undrawn.str(), "") << "pages no path from the tabs opens";
-  for (const NotYetReached& n : kNotYetReached)
-    EXPECT_TRUE(n.pageOpens || !walk.pictured.count(n.page)) << "page " << n.page << " is reached now: take it out of the table";
   for (WORD id : walk.pictured) {
     const std::string bytes = zematest::ReadText(dir + "/" + std::to_string(id) + ".png");
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << id;

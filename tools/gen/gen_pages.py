@@ -44,7 +44,7 @@ BEGIN = '# BEGIN GENERATED PAGES (tools/gen/gen_pages.py from data/pages/pages.z
 END = '# END GENERATED PAGES'
 
 # Control classes of the page framework.
-CLASSES = {'COMBO': 43, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'STATUS': 61, 'NUMBER': 63,
+CLASSES = {'COMBO': 43, 'DRAWNCOMBO': 48, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'STATUS': 61, 'NUMBER': 63,
            'BUTTON': 21, 'TEXT': 1, 'RADIO': 41, 'PICTURE': 2, 'PICTUREDIRECT': 3, 'TRAYLABEL': 1,
            'DRAWNLIST': 47, 'LISTVIEW': 4, 'RADIOBUTTON': 41}
 # Rows of the lists a module's page hook fills and draws (DRAWNLIST, LISTVIEW).
@@ -390,13 +390,16 @@ def layout(page):
                          % (c.id, text, field_x, y, FIELD_W))
         else:
             lines.append('  CONTROL -1 "STATIC" "%s:" %d %d %d 10' % (text, x, y + 2, LABEL_W))
-            if c.kind == 'COMBO':
+            if c.kind in ('COMBO', 'DRAWNCOMBO'):
                 # A combo's window is as tall as its dropped list: it ends
                 # inside the page, or the page's layout step squeezes every
                 # control of the page to make it fit.
                 drop = max(ROW, min(COMBO_DROP, height - MARGIN - y))
-                lines.append('  CONTROL %d "COMBOBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST'
-                             % (c.id, field_x, y, FIELD_W, drop))
+                # An owner-drawn combo's rows are drawn by its class (the
+                # row's own text, a value's picture beside it).
+                drawn = ' | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS' if c.kind == 'DRAWNCOMBO' else ''
+                lines.append('  CONTROL %d "COMBOBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST%s'
+                             % (c.id, field_x, y, FIELD_W, drop, drawn))
             elif c.kind in ('LIST', 'PRESETS'):
                 # A preset list draws its rows itself (each preset by its
                 # name); its texts are the presets' keys.

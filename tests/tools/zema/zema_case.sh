@@ -1412,12 +1412,17 @@ case $name in
     # A text stamp made in the stamp dialog (opened by the layout page's new
     # text stamp button) with a font, an angle and a density, and switched
     # on: the job header carries its lines, and the PJL-line interface lists
-    # it among the stored text stamps.
+    # it among the stored text stamps. The paper page's orientation preview,
+    # shown last, has the stamp over it: its picture differs from the one of
+    # the same steps without a stamp.
     run 0 "${z[@]}" setup
+    run 0 "${z[@]}" sheet --set Paper:dmOrientation=Portrait --cancel --png "$root/plain"
     run 0 "${z[@]}" sheet --click 1003:2091 --set 1022:wdmWmCharName=Draft --set 1022:wdmWmChar=DRAFT \
       --set "1022:2314=DejaVu Serif" --set 1022:wdmWmAngle=45 --set 1022:wdmWmDensity=30 --click 1022:1 \
-      --set 1003:2088=1 -o "$root/stamp.dm" --png "$root/pictures"
+      --set 1003:2088=1 --set Paper:dmOrientation=Portrait -o "$root/stamp.dm" --png "$root/pictures"
     [ -s "$root/pictures/page-1022.png" ] || fail "no picture of the stamp dialog"
+    [ -s "$root/pictures/page-1002.png" ] || fail "no picture of the paper page"
+    cmp -s "$root/plain/page-1002.png" "$root/pictures/page-1002.png" && fail "the paper page's preview shows no stamp"
     run 0 "${z[@]}" print --devmode "$root/stamp.dm" -o "$root/stamp.prn"
     run 0 dump "$root/stamp.prn"
     for line in 'WMKCHAR="DRAFT"' "WMKANGLE=45" "WMKDENSITY=30" 'WMKFONT="DejaVu Serif"'; do
@@ -1431,6 +1436,29 @@ case $name in
     run 0 "${z[@]}" print -o "$root/plain.prn"
     run 0 dump "$root/plain.prn"
     lacks "$out" "WMKCHAR"
+    # A picture stamp (the layout page's new picture stamp button): a file
+    # that is no picture is refused at OK, the one chosen through the
+    # picture dialog is taken; the dialog's preview and the paper page's
+    # show it, the job header carries its picture lines, and the PJL-line
+    # interface lists it among the stored picture stamps.
+    mkdir -p "$root/drives/c/pictures"
+    cp "$fixtures/../stamps/logo_8x4.bmp" "$root/drives/c/pictures/logo.bmp"
+    cp "$fixtures/../stamps/logo_core_header.bmp" "$root/drives/c/pictures/old.bmp"
+    run 0 "${z[@]}" sheet --click 1003:2092 --set 1023:2339=Logo --set '1023:2341=C:\pictures\old.bmp' \
+      --click 1023:1 --answer ok --click 1023:2342 --file 'C:\pictures\logo.bmp' --set 1023:2344=2000 \
+      --click 1023:1 --set 1003:2088=1 --set Paper:dmOrientation=Portrait -o "$root/picture.dm" \
+      --png "$root/picture"
+    has "$out" 'message box "The file cannot be used.": ok'
+    [ -s "$root/picture/page-1023.png" ] || fail "no picture of the picture stamp dialog"
+    cmp -s "$root/plain/page-1002.png" "$root/picture/page-1002.png" && fail "the paper page's preview shows no picture stamp"
+    run 0 "${z[@]}" print --devmode "$root/picture.dm" -o "$root/picture.prn"
+    run 0 dump "$root/picture.prn"
+    has "$out" '@PJL SET WMKIMAGE="C:\pictures\logo.bmp"'
+    has "$out" "@PJL SET WMKSCALE=2000"
+    lacks "$out" "WMKCHAR"
+    run 0 "${z[@]}" pjl watermarks
+    has "$out" "watermarks image: 1 stamp(s)"
+    has "$out" "watermarks text: 1 stamp(s)"
     # A colour profile added through the add dialog's browse (from the
     # quality tab's colour dialog and its colour-matching dialog): another
     # maker's file is refused, the printer profile is taken into the list.
