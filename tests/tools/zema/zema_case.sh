@@ -282,12 +282,12 @@ case $name in
     host=$(sed -n 's/^installed uicontrol plug-in libzemauictrl: //p' "$out")
     [ -n "$host" ] || fail "the install did not say where the library went"
     run 0 "${z[@]}" sheet --list
-    has "$out" '2088 zdmFuncSelectWaterMark: check box "Print a stamp" = 0'
+    has "$out" '2088 zdmFuncSelectWaterMark: check box "Print a stamp or overlay" = 0'
     has "$host.log" "Query kind=2 -> 1 value=0"
     echo "watermark = 1" >"$host.script"
     run 0 "${z[@]}" sheet --list
     has "$host.log" "Query kind=2 -> 1 value=1"
-    has "$out" '2088 zdmFuncSelectWaterMark: check box (hidden) "Print a stamp" = 0'
+    has "$out" '2088 zdmFuncSelectWaterMark: check box (hidden) "Print a stamp or overlay" = 0'
     has "$out" '2091 IDD_DIALOG_STAMP_CHAR: button (hidden) "New text stamp..."'
     [ "$(grep -c '^load$' "$host.log")" = "$(grep -c '^unload$' "$host.log")" ] || fail "a load was not freed"
     [ "$(grep -c '^Open' "$host.log")" = "$(grep -c '^Close$' "$host.log")" ] || fail "a handle was not closed"
