@@ -1299,6 +1299,30 @@ TEST_F(StatusOnPrinter, OwnCapabilityAnswersFollowTheModel) {
   EXPECT_EQ(scale[1], 400);
 }
 
+// The long custom extents are clamped into the free-size range, which is
+// kept in the display unit: under inches (2.52-12.00 by 5.83-49.60) the
+// range is converted to tenths of a millimetre, rounded inward, and cuts
+// the model's own extents (640-3050 by 1480-12600) a little shorter.
+TEST_F(StatusOnPrinter, TheLongCustomExtentsKeepWithinTheFreeSizeRangeInEitherUnit) {
+  struct Case {
+    LONG unit;  // zdmDspUnit: 0 millimetres, 1 inches
+    std::array<int32_t, 2> largest, smallest;
+  };
+  const Case cases[] = {
+      {0, {3050, 12600}, {640, 1480}},
+      {1, {3048, 12598}, {641, 1481}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    ItemSetById(Ctx(), ItemId::zdmDspUnit, c.unit);
+    std::array<int32_t, 2> largest{}, smallest{};
+    ASSERT_EQ(ZEMADrvGetCaps(h_, 124, largest.data()), 1);
+    ASSERT_EQ(ZEMADrvGetCaps(h_, 125, smallest.data()), 1);
+    EXPECT_EQ(largest, c.largest);
+    EXPECT_EQ(smallest, c.smallest);
+  }
+}
+
 TEST_F(StatusOnPrinter, OwnCapabilitiesFollowTheSwitchesAndVersion) {
   ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIFunc1", u"517", ini_));  // 1, 4 and 512
   EXPECT_EQ(CapsValues(h_, 30), (std::vector<int32_t>{1, 2, 128}));
