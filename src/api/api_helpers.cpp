@@ -25,6 +25,7 @@
 #include "settings/env_flags.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"
+#include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/lookup_tables.h"
 #include "settings/modules.h"
@@ -280,6 +281,17 @@ int ApiIsItemAvailable(DriverContext* ctx, WORD item) {
   const WORD key = ImgRec<UiRecord>(ctx->image, ui).key;
   if (!CtxFindControlByKey(ctx, nullptr, key)) return 0;
   return RuleIsValueDisabled(ui, 0, ctx) == 1 ? 0 : 1;
+}
+
+int ApiTestAlertMessage(DriverContext* ctx, WORD item, WORD message, LONG trialValue, bool trial) {
+  const DWORD ui = ApiGetUiRecordForItem(ctx, item);
+  if (!ui) return 0;
+  const LONG before = ItemGetById(ctx, item);
+  if (trial) ItemSetById(ctx, item, trialValue);
+  const WORD key = RuleGetAlertMessage(ui, ctx);
+  const MessageNameEntry* entry = key ? CtxFindMessageById(ctx, key) : nullptr;
+  if (trial) ItemSetById(ctx, item, before);
+  return entry && entry->stringId == message ? 1 : 0;
 }
 
 ItemValue ApiReadItemFromBuffer(DriverContext*, const ItemRecord* rec, BYTE* buffer) {

@@ -72,6 +72,11 @@ DWORD ApiGetUiRecordForItem(DriverContext* ctx, WORD item);
 // 1 when the item has a data-file record, a control with its key exists
 // and value 0 is not disabled.
 int ApiIsItemAvailable(DriverContext* ctx, WORD item);
+// 1 when the alert that the item's record raises now shows the message
+// with that string id. With trial set, the item takes the trial value for
+// the test and gets its own value back afterwards. 0 when the item has no
+// record or no alert holds.
+int ApiTestAlertMessage(DriverContext* ctx, WORD item, WORD message, LONG trialValue, bool trial);
 // The item's value as it stands in another SettingsBuffer.
 ItemValue ApiReadItemFromBuffer(DriverContext* ctx, const ItemRecord* rec, BYTE* buffer);
 

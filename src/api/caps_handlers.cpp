@@ -925,10 +925,18 @@ int32_t QualitySetNames(DriverContext* ctx, void* buffer) {
   return result;
 }
 
+// A free-size limit in the display unit as tenths of a millimetre, rounded
+// inward: up for a minimum, down for a maximum, so that the converted range
+// never reaches past the limit it came from.
+LONG LimitToMm10(DriverContext* ctx, LONG limit, bool minimum) {
+  if (ItemIsUnitMm(ctx)) return limit;
+  const int64_t scaled = int64_t{limit} * 254;
+  return static_cast<LONG>(minimum ? (scaled + 99) / 100 : scaled / 100);
+}
+
 // Caps 124 and 125: the largest or smallest custom paper, {width; length}
-// in tenths of a millimetre. The free-size limits are in display units, so
-// they clamp only while the display unit is the millimetre; under inches
-// the model's limits stand as they are.
+// in tenths of a millimetre, each clamped into the free-size range of its
+// dimension. The range comes in the display unit and is converted first.
 int32_t CustomExtent(DriverContext* ctx, void* buffer, bool largest) {
   const LONG dots[2] = {largest ? CapsMaxPaperWidth(ctx) : CapsMinPaperWidth(ctx),
                         largest ? CapsMaxPaperLength(ctx) : CapsMinPaperLength(ctx)};
@@ -937,7 +945,11 @@ int32_t CustomExtent(DriverContext* ctx, void* buffer, bool largest) {
   for (int i = 0; i < 2; ++i) {
     LONG v = static_cast<LONG>(GeoDotsToUnits(kGeoUnitMm10, static_cast<DWORD>(dots[i] < 0 ? 0 : dots[i]), 1200));
     LONG lo = 0, hi = 0;
-    if (ItemIsUnitMm(ctx) && ItemGetFreeSizeLimits(ctx, items[i], &lo, &hi)) v = std::clamp(v, lo, std::max(lo, hi));
+    if (ItemGetFreeSizeLimits(ctx, items[i], &lo, &hi)) {
+      lo = LimitToMm10(ctx, lo, true);
+      hi = LimitToMm10(ctx, hi, false);
+      v = std::clamp(v, lo, std::max(lo, hi));
+    }
     extent[i] = v;
   }
   if (buffer) memcpy(buffer, extent, sizeof extent);

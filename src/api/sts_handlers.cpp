@@ -18,6 +18,7 @@
 #include "rules/dm_repair.h"
 #include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
+#include "settings/build_constants.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
 #include "settings/dm_resolution.h"
@@ -541,12 +542,57 @@ LONG GetBalance(DriverContext* ctx, uint32_t, void* record, uint32_t) {
 // ---------------------------------------------------------------------------
 // Paper.
 
-// A custom size in the display unit within the model's limits.
+// The model's custom-size range, in tenths of a millimetre: below interface
+// version 16 the short extents of capabilities 13 and 14, from 16 the long
+// ones of 124 and 125.
+struct CustomRange {
+  int64_t minWidth, minLength, maxWidth, maxLength;
+};
+
+CustomRange CustomSizeRange(DriverContext* ctx) {
+  if (ApiGetVersion() < 16) {
+    int16_t largest[2] = {}, smallest[2] = {};
+    ApiAskCaps(ctx, 13, largest);
+    ApiAskCaps(ctx, 14, smallest);
+    return {smallest[0], smallest[1], largest[0], largest[1]};
+  }
+  int32_t largest[2] = {}, smallest[2] = {};
+  ApiAskCaps(ctx, 124, largest);
+  ApiAskCaps(ctx, 125, smallest);
+  return {smallest[0], smallest[1], largest[0], largest[1]};
+}
+
+// A caller's length in tenths of a millimetre: under inches its hundredths
+// are converted, rounded up for the test against a minimum and down for the
+// one against a maximum, so that a size on an inch limit of the range is
+// never pushed outside it by the conversion.
+int64_t CallerToMm10(DriverContext* ctx, LONG value, bool roundUp) {
+  if (ItemIsUnitMm(ctx)) return value;
+  const int64_t scaled = int64_t{value} * 254;
+  return roundUp ? (scaled + 99) / 100 : scaled / 100;
+}
+
+// A custom size in the caller's display unit within the model's custom-size
+// range. Below version 16 the sizes count as the 16-bit values the short
+// capabilities hold; a zero size never fits.
 bool CustomSizeFits(DriverContext* ctx, LONG width, LONG length) {
+  if (ApiGetVersion() < 16) {
+    width = static_cast<int16_t>(width);
+    length = static_cast<int16_t>(length);
+  }
   if (width <= 0 || length <= 0) return false;
-  const LONG w = ItemDisplayToDots(ctx, ItemId::zdmPaperFreeSizeWidth, width);
-  const LONG l = ItemDisplayToDots(ctx, ItemId::zdmPaperFreeSizeLength, length);
-  return Passes(ctx, ItemId::zdmPaperFreeSizeWidth, w) && Passes(ctx, ItemId::zdmPaperFreeSizeLength, l);
+  const CustomRange r = CustomSizeRange(ctx);
+  return CallerToMm10(ctx, width, true) >= r.minWidth && CallerToMm10(ctx, width, false) <= r.maxWidth &&
+         CallerToMm10(ctx, length, true) >= r.minLength && CallerToMm10(ctx, length, false) <= r.maxLength;
+}
+
+// With the settings lock built and some setting locked, a paper is refused
+// when choosing it would raise the rules' alert on a locked setting.
+constexpr WORD kLockedPaperAlert = 10205;
+
+bool LockRefusesPaper(DriverContext* ctx, LONG code) {
+  if (!SysIsFeatureOn(ctx, 2) || !ItemAnyLockBitSet(ctx)) return false;
+  return ApiTestAlertMessage(ctx, ItemId::dmPaperSize, kLockedPaperAlert, code, true) == 1;
 }
 
 LONG SetPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
@@ -554,6 +600,7 @@ LONG SetPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   if (version >= 2 && ApiGetVersion() < 12) return -1;
   const LONG code = Field(record, kOffValue);
   if (!Passes(ctx, ItemId::dmPaperSize, code)) return -1;
+  if (LockRefusesPaper(ctx, code)) return -1;
   BYTE* dm = CtxGetDevmode(ctx);
   DEVMODEW pub{};
   memcpy(&pub, dm, sizeof pub);

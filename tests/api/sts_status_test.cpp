@@ -32,6 +32,7 @@
 #include "settings/devmode_layout.h"
 #include "settings/env_flags.h"
 #include "settings/item_ids.h"
+#include "settings/item_predicates.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "storage/data_dirs.h"
@@ -378,6 +379,57 @@ TEST_F(StatusOnPrinter, ACustomPaperLongerThanWideIsTurnedInTheCallersRecord) {
   EXPECT_EQ(At(got, 4), 256);
   EXPECT_EQ(At(got, 8), 2000);
   EXPECT_EQ(At(got, 12), 2500);
+}
+
+// A custom paper is measured against the model's custom-size capabilities
+// (640-3050 by 1480-12600 tenths of a millimetre). The size items then hold
+// it only within their own data-file range (1000-4500 each), and a size they
+// cannot hold fails its verification. Below interface version 16 the short
+// capabilities give the same range.
+TEST_F(StatusOnPrinter, ACustomPaperMustFitTheCustomSizeCapabilities) {
+  struct Case {
+    int32_t width, length, result;
+  };
+  const Case cases[] = {
+      {1000, 1480, 0}, {3050, 4500, 0}, {2100, 2970, 0},
+      {1000, 1479, -1}, {3051, 4500, -1},  // the size items would hold these; the capabilities refuse them
+      {999, 1480, -1}, {2100, 4501, -1},   // within the capabilities, beyond the size items
+      {0, 2970, -1},   {2100, 0, -1},      {-2100, 2970, -1},
+  };
+  ZemaApiHandle old = Open(15);
+  ASSERT_NE(old, nullptr);
+  for (ZemaApiHandle h : {h_, old}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.width << " x " << c.length);
+      Record r = Rec(1, {{4, 256}, {8, c.width}, {12, c.length}});
+      EXPECT_EQ(ZEMADrvSetStatus(h, 7, r.data(), nullptr, 0), c.result);
+      if (c.result == 0) {
+        Record got{};
+        ASSERT_GT(ZEMADrvGetStatus(h, 7, got.data(), 0), 0);
+        EXPECT_EQ(At(got, 4), 256);
+        EXPECT_EQ(At(got, 8), c.width);
+        EXPECT_EQ(At(got, 12), c.length);
+      }
+    }
+  }
+}
+
+// The settings lock refuses a paper only through the rules' alert 10205 on
+// a locked setting. The built-in model's data file carries no message with
+// that id, so with a setting locked every paper it offers is still taken,
+// and the alert test leaves the paper as it found it.
+TEST_F(StatusOnPrinter, ALockedSettingRefusesNoPaperWithoutItsAlert) {
+  ItemSetById(Ctx(), ItemId::zdmLock000InfoBitTray, 1);
+  ASSERT_TRUE(ItemAnyLockBitSet(Ctx()));
+  for (int32_t code : {9, 8, 256, 9}) {
+    SCOPED_TRACE(code);
+    const LONG before = static_cast<LONG>(ItemGetById(Ctx(), ItemId::dmPaperSize));
+    EXPECT_EQ(ApiTestAlertMessage(Ctx(), ItemId::dmPaperSize, 10205, code, true), 0);
+    EXPECT_EQ(ItemGetById(Ctx(), ItemId::dmPaperSize), before);
+    Record r = Rec(1, {{4, code}, {8, 2100}, {12, 2970}});
+    EXPECT_EQ(Set(7, r), 0);
+    EXPECT_EQ(At(Read(7), 4), code);
+  }
 }
 
 TEST_F(StatusOnPrinter, AUserIdLongerThanEightCharactersIsRefused) {
@@ -1245,6 +1297,30 @@ TEST_F(StatusOnPrinter, OwnCapabilityAnswersFollowTheModel) {
   ASSERT_EQ(ZEMADrvGetCaps(h_, 20, scale), Pack(400, 400));
   EXPECT_EQ(scale[0], 400);
   EXPECT_EQ(scale[1], 400);
+}
+
+// The long custom extents are clamped into the free-size range, which is
+// kept in the display unit: under inches (2.52-12.00 by 5.83-49.60) the
+// range is converted to tenths of a millimetre, rounded inward, and cuts
+// the model's own extents (640-3050 by 1480-12600) a little shorter.
+TEST_F(StatusOnPrinter, TheLongCustomExtentsKeepWithinTheFreeSizeRangeInEitherUnit) {
+  struct Case {
+    LONG unit;  // zdmDspUnit: 0 millimetres, 1 inches
+    std::array<int32_t, 2> largest, smallest;
+  };
+  const Case cases[] = {
+      {0, {3050, 12600}, {640, 1480}},
+      {1, {3048, 12598}, {641, 1481}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    ItemSetById(Ctx(), ItemId::zdmDspUnit, c.unit);
+    std::array<int32_t, 2> largest{}, smallest{};
+    ASSERT_EQ(ZEMADrvGetCaps(h_, 124, largest.data()), 1);
+    ASSERT_EQ(ZEMADrvGetCaps(h_, 125, smallest.data()), 1);
+    EXPECT_EQ(largest, c.largest);
+    EXPECT_EQ(smallest, c.smallest);
+  }
 }
 
 TEST_F(StatusOnPrinter, OwnCapabilitiesFollowTheSwitchesAndVersion) {
