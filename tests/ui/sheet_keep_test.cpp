@@ -56,7 +56,21 @@ constexpr KnownLoss kKnownLosses[] = {
     // A printer setting (device region) on the document sheet, whose OK
     // stores document settings only.
     {1, 1005, 5045, "ticked comes back unticked"},
-    {2, 4019, 2988, "the network key typed comes back empty"},
+};
+// Controls whose value the sheet keeps only while other settings of the
+// same tab are on, with the confirmation page their apply opens: the
+// network key means something only with authentication and its secure
+// mode, and the device sheet's OK empties it otherwise (by design, not a
+// loss); with both on, the apply asks for the key again.
+struct Need {
+  int kind;
+  WORD page;
+  WORD control;
+  WORD boxes[2];     // check boxes of the same page ticked first
+  WORD confirmEdit;  // the edit of the confirmation page the key is typed into again
+};
+constexpr Need kNeeds[] = {
+    {2, 4019, 2988, {2985, 2986}, 2999},
 };
 // Controls the rules grey while another setting of the same tab forces
 // their value, with what a user sets first to set them: the margin shift
@@ -74,6 +88,12 @@ constexpr Permit kPermits[] = {
 const Permit* PermitOf(int kind, const Target& t) {
   for (const Permit& p : kPermits)
     if (p.kind == kind && p.page == t.page && p.control == t.control) return &p;
+  return nullptr;
+}
+
+const Need* NeedOf(int kind, const Target& t) {
+  for (const Need& n : kNeeds)
+    if (n.kind == kind && n.page == t.page && n.control == t.control) return &n;
   return nullptr;
 }
 
@@ -259,6 +279,13 @@ class SheetKeepTest : public SheetUserTest {
             }
             why = "already chosen";
           }
+          const Need* need = NeedOf(kind, t);
+          if (why == nullptr && need != nullptr) {
+            for (WORD box : need->boxes) {
+              HWND b = ui_.Find(page, box);
+              if (b != nullptr && SendMessageW(b, BM_GETCHECK, 0, 0) != BST_CHECKED) ui_.Click(page, box);
+            }
+          }
           if (why == nullptr) {
             const std::string was = Shown(w, t.classId);
             Change(page, t, w);
@@ -293,7 +320,20 @@ class SheetKeepTest : public SheetUserTest {
           }
         }
         set = shownAtOk;
+        // A value that needs confirming is typed again when OK asks for it.
+        for (const Set& s : set) {
+          const Need* need = NeedOf(kind, s.t);
+          if (need == nullptr) continue;
+          ASSERT_TRUE(ui_.SelectTab(sheet, s.t.tab));
+          WCHAR typed[256] = {};
+          GetWindowTextW(ui_.Find(ui_.CurrentPage(sheet), s.t.control), typed, 256);
+          ui_.OnModal([this, need, again = std::u16string(typed)](HWND dialog) {
+            EXPECT_TRUE(ui_.Type(dialog, need->confirmEdit, again));
+            EXPECT_TRUE(ui_.Click(dialog, IDOK));
+          });
+        }
         ASSERT_TRUE(ui_.Click(sheet, IDOK));
+        EXPECT_EQ(ui_.PendingModalScripts(), 0u) << "a confirmation asked for was not opened";
       }, &devmode);
       pending = later;
       if (HasFatalFailure()) return;
