@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace standin {
@@ -30,6 +31,18 @@ inline std::string TrimBlanks(const std::string& s) {
   if (a == std::string::npos) return "";
   const size_t b = s.find_last_not_of(" \t\r");
   return s.substr(a, b - a + 1);
+}
+
+// The "key = value" lines of a stand-in's script into keys (cleared first);
+// lines without "=" are skipped.
+inline void ReadKeyScript(const std::string& path, std::map<std::string, std::string>& keys) {
+  keys.clear();
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    keys[TrimBlanks(line.substr(0, eq))] = TrimBlanks(line.substr(eq + 1));
+  }
 }
 
 }  // namespace standin

@@ -37,15 +37,7 @@ std::string Key(const std::string& k, const std::string& def) {
   return it == g_keys.end() || it->second.empty() ? def : it->second;
 }
 
-void ReadScript() {
-  g_keys.clear();
-  std::ifstream in(OwnPath() + ".script");
-  for (std::string line; std::getline(in, line);) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    g_keys[standin::TrimBlanks(line.substr(0, eq))] = standin::TrimBlanks(line.substr(eq + 1));
-  }
-}
+void ReadScript() { standin::ReadKeyScript(OwnPath() + ".script", g_keys); }
 
 BOOL Open(HANDLE printer, HANDLE* handle) {
   std::lock_guard<std::mutex> lock(g_mu);
