@@ -140,15 +140,21 @@ TEST_F(QualitySetPagesTest, StoreANewSet) {
   ItemSetById(ctx_, ItemId::zdmBrightness, stored);
   std::vector<LRESULT> offered;
   LRESULT chosen = -1;
-  ui_.OnModal([&](HWND dialog) {
-    HWND choice = GetDlgItem(dialog, kSetChoice);
-    for (LRESULT r = 0; r < SendMessageW(choice, LB_GETCOUNT, 0, 0); ++r)
-      offered.push_back(SendMessageW(choice, LB_GETITEMDATA, static_cast<WPARAM>(r), 0));
-    chosen = SendMessageW(choice, LB_GETCURSEL, 0, 0);
-    ui_.Type(dialog, kNameEdit, u"Photos");
-    ui_.Click(dialog, IDOK);
-  });
-  ASSERT_TRUE(ui_.Click(page, kStoreButton));
+  // The store button's dialog: what its set choice offers and has chosen
+  // noted, the name typed, OK pressed.
+  auto storeAs = [&](HWND on, const char16_t* name) {
+    offered.clear();
+    ui_.OnModal([&](HWND dialog) {
+      HWND choice = GetDlgItem(dialog, kSetChoice);
+      for (LRESULT r = 0; r < SendMessageW(choice, LB_GETCOUNT, 0, 0); ++r)
+        offered.push_back(SendMessageW(choice, LB_GETITEMDATA, static_cast<WPARAM>(r), 0));
+      chosen = SendMessageW(choice, LB_GETCURSEL, 0, 0);
+      ui_.Type(dialog, kNameEdit, name);
+      ui_.Click(dialog, IDOK);
+    });
+    return ui_.Click(on, kStoreButton);
+  };
+  ASSERT_TRUE(storeAs(page, u"Photos"));
   EXPECT_EQ(offered, (std::vector<LRESULT>{6137, 6138, 6139})) << "the two sets' badges and a new one";
   EXPECT_EQ(chosen, 2) << "the new set is offered first";
   ASSERT_EQ(QualityGetCount(ctx_), 3);
@@ -170,16 +176,7 @@ TEST_F(QualitySetPagesTest, StoreANewSet) {
   ItemSetShownById(ctx_, ItemId::zdmUserPrintMacro, 3441);
   page = Open(kQualityPage);
   ASSERT_NE(page, nullptr);
-  offered.clear();
-  ui_.OnModal([&](HWND dialog) {
-    HWND choice = GetDlgItem(dialog, kSetChoice);
-    for (LRESULT r = 0; r < SendMessageW(choice, LB_GETCOUNT, 0, 0); ++r)
-      offered.push_back(SendMessageW(choice, LB_GETITEMDATA, static_cast<WPARAM>(r), 0));
-    chosen = SendMessageW(choice, LB_GETCURSEL, 0, 0);
-    ui_.Type(dialog, kNameEdit, u"Over");
-    ui_.Click(dialog, IDOK);
-  });
-  ASSERT_TRUE(ui_.Click(page, kStoreButton));
+  ASSERT_TRUE(storeAs(page, u"Over"));
   EXPECT_EQ(offered.size(), 8u);
   EXPECT_EQ(chosen, 2);
   EXPECT_EQ(QualityGetCount(ctx_), 8);
