@@ -16,9 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "storage/data_dirs.h"
+#include "storage/user_lists.h"
 #include "ui/sheet_user.h"
 
 namespace {
+
+constexpr WORD kStampPage = 1003;
+constexpr WORD kNewTextStamp = 2091;
+constexpr WORD kStampName = 2310;
+constexpr WORD kStampText = 2312;
 
 bool Settable(WORD classId) {
   return classId == kCtlClassCheck || classId == kCtlClassRadio || IsListClass(classId) ||
@@ -45,9 +52,6 @@ struct KnownLoss {
   const char* why;
 };
 constexpr KnownLoss kKnownLosses[] = {
-    // The model's printer has no stamps, and the sheet turns the stamp
-    // function off on opening when the selected stamp is not in the list.
-    {1, 1003, 2088, "\"Print a stamp\" ticked comes back unticked"},
     // The colour matching of text, line art and images: values of the
     // user region without storage, which only a quality set keeps.
     {1, 1005, 5042, "the next entry comes back as the first"},
@@ -179,6 +183,33 @@ class SheetKeepTest : public SheetUserTest {
     ui_.Key(VK_TAB);
   }
 
+  // A new printer's stamp list is empty, and the sheet switches the stamp
+  // function off while the stamp it names is not in the list: the user
+  // first makes a text stamp with the layout page's button and accepts the
+  // sheet, so that ticking "Print a stamp" has a stamp to print.
+  // The list is kept in the printer's data folder, which installing the
+  // printer makes (the stand-in spooler's AddPrinter runs no installation).
+  void MakeStamp(const std::vector<Target>& targets) {
+    ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+    int tab = -1;
+    for (const Target& t : targets)
+      if (t.page == kStampPage) tab = t.tab;
+    ASSERT_GE(tab, 0) << "no tab shows the stamp list";
+    Open(1, [&](HWND sheet) {
+      ASSERT_TRUE(ui_.SelectTab(sheet, tab));
+      HWND page = ui_.CurrentPage(sheet);
+      ui_.OnModal([&](HWND dialog) {
+        EXPECT_TRUE(ui_.Type(dialog, kStampName, u"Draft"));
+        EXPECT_TRUE(ui_.Type(dialog, kStampText, u"DRAFT"));
+        EXPECT_TRUE(ui_.Click(dialog, IDOK));
+      });
+      EXPECT_TRUE(ui_.Click(page, kNewTextStamp));
+      EXPECT_EQ(ui_.PendingModalScripts(), 0u) << "the text stamp dialog did not open";
+      ASSERT_TRUE(ui_.Click(sheet, IDOK));
+    });
+    EXPECT_EQ(ListGetStampCount(ctx_), 1);
+  }
+
   // Every settable control of the sheet's tabs, given values over as few
   // OKs as the items allow, each checked on the next opening.
   void KeepEveryValue(int kind) {
@@ -206,6 +237,7 @@ class SheetKeepTest : public SheetUserTest {
       ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
     });
     ASSERT_FALSE(pending.empty());
+    if (kind == 1) MakeStamp(pending);
 
     struct Set {
       Target t;
