@@ -283,6 +283,12 @@ int ApiIsItemAvailable(DriverContext* ctx, WORD item) {
   return RuleIsValueDisabled(ui, 0, ctx) == 1 ? 0 : 1;
 }
 
+LONG ApiDisplayToDevmodeLength(DriverContext* ctx, LONG value) {
+  if (ItemIsUnitMm(ctx)) return value;
+  const int64_t scaled = int64_t{value} * 254;
+  return static_cast<LONG>((scaled + (scaled < 0 ? -50 : 50)) / 100);
+}
+
 int ApiTestAlertMessage(DriverContext* ctx, WORD item, WORD message, LONG trialValue, bool trial) {
   const DWORD ui = ApiGetUiRecordForItem(ctx, item);
   if (!ui) return 0;

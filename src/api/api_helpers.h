@@ -77,6 +77,9 @@ int ApiIsItemAvailable(DriverContext* ctx, WORD item);
 // the test and gets its own value back afterwards. 0 when the item has no
 // record or no alert holds.
 int ApiTestAlertMessage(DriverContext* ctx, WORD item, WORD message, LONG trialValue, bool trial);
+// A length the caller gives in the display unit as the devmode's tenths of
+// a millimetre (hundredths of an inch converted, to the nearest).
+LONG ApiDisplayToDevmodeLength(DriverContext* ctx, LONG value);
 // The item's value as it stands in another SettingsBuffer.
 ItemValue ApiReadItemFromBuffer(DriverContext* ctx, const ItemRecord* rec, BYTE* buffer);
 

@@ -523,8 +523,10 @@ void Propagate(DriverContext* ctx, uint32_t id, const StatusCommandRecord* rec, 
   memcpy(&pub, dm, sizeof pub);
   if (id == 7 && RecordField(record, 4) == DMPAPER_USER) {
     Set(ctx, ItemId::dmPaperSize, DMPAPER_USER);
-    pub.dmPaperWidth = static_cast<short>(RecordField(record, 8) & 0xFFFF);
-    pub.dmPaperLength = static_cast<short>(RecordField(record, 12) & 0xFFFF);
+    // The caller's sizes are in the display unit, the devmode's in tenths
+    // of a millimetre.
+    pub.dmPaperWidth = static_cast<short>(ApiDisplayToDevmodeLength(ctx, RecordField(record, 8)) & 0xFFFF);
+    pub.dmPaperLength = static_cast<short>(ApiDisplayToDevmodeLength(ctx, RecordField(record, 12)) & 0xFFFF);
     pub.dmFields = (pub.dmFields | DM_PAPERWIDTH | DM_PAPERLENGTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
     memcpy(dm, &pub, sizeof pub);
   } else if (custom && Get(ctx, ItemId::dmPaperSize) == DMPAPER_USER) {

@@ -614,7 +614,11 @@ LONG SetPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
       Put(record, 8, width);
       Put(record, 12, length);
     }
-    const bool over = width > 32760 || length > 32760;
+    // The devmode keeps tenths of a millimetre whatever the display unit:
+    // a size given in inches is converted, or the sizes re-derived from the
+    // devmode would not be the ones set.
+    const LONG dmWidth = ApiDisplayToDevmodeLength(ctx, width), dmLength = ApiDisplayToDevmodeLength(ctx, length);
+    const bool over = dmWidth > 32760 || dmLength > 32760;
     Set(ctx, ItemId::zdmFuncSelectFreeShortOver, over ? 1 : 0);
     memcpy(&pub, dm, sizeof pub);
     if (over) {
@@ -622,8 +626,8 @@ LONG SetPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
       pub.dmPaperLength = 0;
       pub.dmFields = (pub.dmFields & ~static_cast<DWORD>(DM_PAPERWIDTH | DM_PAPERLENGTH)) | DM_PAPERSIZE;
     } else {
-      pub.dmPaperWidth = static_cast<short>(width);
-      pub.dmPaperLength = static_cast<short>(length);
+      pub.dmPaperWidth = static_cast<short>(dmWidth);
+      pub.dmPaperLength = static_cast<short>(dmLength);
       pub.dmFields = (pub.dmFields | DM_PAPERWIDTH | DM_PAPERLENGTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
     }
     memcpy(dm, &pub, sizeof pub);
@@ -646,13 +650,18 @@ LONG VerifyPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   if (code != DMPAPER_USER) return 1;
   const LONG width = Field(record, 8), length = Field(record, 12);
   if (Get(ctx, ItemId::zdmFuncSelectFreeShortOver) == 0 &&
-      (Get(ctx, ItemId::dmPaperWidth) != width || Get(ctx, ItemId::dmPaperLength) != length))
+      (Get(ctx, ItemId::dmPaperWidth) != ApiDisplayToDevmodeLength(ctx, width) ||
+       Get(ctx, ItemId::dmPaperLength) != ApiDisplayToDevmodeLength(ctx, length)))
     return -1;
   // Compared in the caller's unit: the paper settings re-derive the sizes
   // in dots from the devmode's tenths of a millimetre, rounding up, so the
   // dots may differ by one from the set's own conversion.
-  if (ItemDotsToDisplay(ctx, ItemId::zdmPaperFreeSizeWidth, Get(ctx, ItemId::zdmPaperFreeSizeWidth)) != width ||
-      ItemDotsToDisplay(ctx, ItemId::zdmPaperFreeSizeLength, Get(ctx, ItemId::zdmPaperFreeSizeLength)) != length)
+  // Under inches the devmode's tenths of a millimetre hold the size to the
+  // nearest, so the size read back may differ by one hundredth too.
+  const LONG slack = ItemIsUnitMm(ctx) ? 0 : 1;
+  const auto near = [slack](LONG a, LONG b) { return a - b <= slack && b - a <= slack; };
+  if (!near(ItemDotsToDisplay(ctx, ItemId::zdmPaperFreeSizeWidth, Get(ctx, ItemId::zdmPaperFreeSizeWidth)), width) ||
+      !near(ItemDotsToDisplay(ctx, ItemId::zdmPaperFreeSizeLength, Get(ctx, ItemId::zdmPaperFreeSizeLength)), length))
     return -1;
   if (Version(record) >= 2 && Get(ctx, ItemId::zdmPaperFreeSizeOrient) != Field(record, 16)) return -1;
   return 1;

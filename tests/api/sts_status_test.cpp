@@ -414,6 +414,33 @@ TEST_F(StatusOnPrinter, ACustomPaperMustFitTheCustomSizeCapabilities) {
   }
 }
 
+// Under inches a custom size is given in hundredths of an inch; the devmode
+// keeps it in tenths of a millimetre, and the set verifies.
+TEST_F(StatusOnPrinter, ACustomPaperInInchesIsKeptInTenthsOfAMillimetre) {
+  struct Case {
+    int32_t width, length, result, dmWidth, dmLength;
+  };
+  const Case cases[] = {
+      {850, 1100, 0, 2159, 2794},   // letter
+      {827, 1169, 0, 2101, 2969},   // A4 to the hundredth
+      {250, 1100, -1, 0, 0},        // narrower than the smallest custom width
+      {1201, 1100, -1, 0, 0},       // wider than the largest
+  };
+  ItemSetById(Ctx(), ItemId::zdmDspUnit, 1);
+  ASSERT_TRUE(StoreSaveItems(printer_, Ctx(), ItemRegion::kUser, kStoreSaveIniMode));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.length);
+    Record r = Rec(1, {{4, 256}, {8, c.width}, {12, c.length}});
+    EXPECT_EQ(Set(7, r), c.result) << "error " << LastError();
+    if (c.result == 0) {
+      Record got = Read(7);
+      EXPECT_EQ(At(got, 4), 256);
+      EXPECT_EQ(At(got, 8), c.dmWidth);
+      EXPECT_EQ(At(got, 12), c.dmLength);
+    }
+  }
+}
+
 // The settings lock refuses a paper only through the rules' alert 10205 on
 // a locked setting. The built-in model's data file carries no message with
 // that id, so with a setting locked every paper it offers is still taken,
