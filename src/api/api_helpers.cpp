@@ -13,6 +13,7 @@
 #include "devmode/dm_merge.h"
 #include "devmode/geometry.h"
 #include "rules/image_query_ctx.h"
+#include "rules/judge_computed.h"
 #include "modules/color_module.h"
 #include "modules/paper_module.h"
 #include "rules/dm_repair.h"
@@ -410,13 +411,37 @@ const SizeLimitRow* ApiGetSizeLimitRows(DriverContext* ctx) {
   return own ? own : TabGetSizeLimits();
 }
 
-int ApiSyncGeometryFits(DriverContext* ctx) {
+namespace {
+// The page geometry items again from the current settings: the quality
+// fields from the resolution, the document page (the custom size when the
+// devmode names both its sides, else the paper code's) and the output
+// page. 0 without settings.
+int RecomputePaperGeometry(DriverContext* ctx) {
   BYTE* dm = CtxGetDevmode(ctx);
   if (!dm) return 0;
   GeoSyncQualityFromResolution(dm, ctx);
-  ApiSyncPaperSettings(ctx, 1);
+  DEVMODEW pub{};
+  memcpy(&pub, dm, sizeof pub);
+  constexpr DWORD kBothSides = DM_PAPERLENGTH | DM_PAPERWIDTH;
+  if ((pub.dmFields & kBothSides) == kBothSides) {
+    GeoSetCustomPaperDots(dm, ctx);
+  } else {
+    GeoSetPaperDots(Get(ctx, ItemId::dmPaperSize), ItemId::dmPaperSize, ctx, dm);
+  }
+  GeoSetOutputPaperDots(Get(ctx, ItemId::zdmOutPaperSize), ItemId::zdmOutPaperSize, ctx, dm);
+  return 1;
+}
+}  // namespace
+
+int ApiSyncGeometryFits(DriverContext* ctx) {
+  if (!RecomputePaperGeometry(ctx)) return 0;
   if (Get(ctx, ItemId::dmPrintQuality) == 600) return 1;
   return JudgeDstPageFits(ctx) && JudgeScaledPageFits(ctx) ? 1 : 0;
+}
+
+int ApiIsPaperFitting(DriverContext* ctx) {
+  if (!RecomputePaperGeometry(ctx)) return 0;
+  return JudgeComputedItem(ctx, ItemId::CustomMedia13QuotCheck) != 0 ? 1 : 0;
 }
 
 int ApiIsForced600Case(DriverContext* ctx) {

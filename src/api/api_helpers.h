@@ -124,6 +124,12 @@ inline constexpr LONG kOwnQualityMacro = 160;
 // The geometry items recomputed; 1 when the page fits (print quality 600,
 // or the output and scaled pages below the device's limits).
 int ApiSyncGeometryFits(DriverContext* ctx);
+// The same geometry recomputed; 1 when the paper-fitting condition holds:
+// the engine's computed condition 863 ("ZPD_CustomMedia13QuotCheck", custom
+// medium 13 has a special type of paper: colour, seal, thick, thick 2,
+// transparency or envelope). A paper, output paper or load-share set of the
+// status interface that leaves it holding is refused.
+int ApiIsPaperFitting(DriverContext* ctx);
 // The model's forced-600-dpi case (machine 130 only): 1 when the page does
 // not fit, or with duplex on a duplex unit when the memory is the target
 // and the quality is 4.

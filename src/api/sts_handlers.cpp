@@ -608,6 +608,7 @@ LONG SetPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
     LONG width = Field(record, 8), length = Field(record, 12);
     if (!CustomSizeFits(ctx, width, length)) return -1;
     if (version >= 2 && !Passes(ctx, ItemId::zdmPaperFreeSizeOrient, Field(record, 16))) return -1;
+    const LONG oldCode = Get(ctx, ItemId::dmPaperSize);
     Set(ctx, ItemId::dmPaperSize, code);
     if (width > length) {
       std::swap(width, length);
@@ -619,6 +620,12 @@ LONG SetPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
     // devmode would not be the ones set.
     const LONG dmWidth = ApiDisplayToDevmodeLength(ctx, width), dmLength = ApiDisplayToDevmodeLength(ctx, length);
     const bool over = dmWidth > 32760 || dmLength > 32760;
+    // What the paper-fitting condition's refusal puts back.
+    DEVMODEW oldPub{};
+    memcpy(&oldPub, dm, sizeof oldPub);
+    const LONG oldOver = Get(ctx, ItemId::zdmFuncSelectFreeShortOver);
+    const LONG oldWidthDots = Get(ctx, ItemId::zdmPaperFreeSizeWidth);
+    const LONG oldLengthDots = Get(ctx, ItemId::zdmPaperFreeSizeLength);
     Set(ctx, ItemId::zdmFuncSelectFreeShortOver, over ? 1 : 0);
     memcpy(&pub, dm, sizeof pub);
     if (over) {
@@ -633,6 +640,22 @@ LONG SetPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
     memcpy(dm, &pub, sizeof pub);
     Set(ctx, ItemId::zdmPaperFreeSizeWidth, ItemDisplayToDots(ctx, ItemId::zdmPaperFreeSizeWidth, width));
     Set(ctx, ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx, ItemId::zdmPaperFreeSizeLength, length));
+    if (ApiIsPaperFitting(ctx)) {
+      // The paper-fitting condition refuses the size: the paper items go
+      // back to what they were (the set core's rollback then restores the
+      // geometry items with the rest).
+      memcpy(&pub, dm, sizeof pub);
+      pub.dmPaperWidth = oldPub.dmPaperWidth;
+      pub.dmPaperLength = oldPub.dmPaperLength;
+      pub.dmFields = oldPub.dmFields;
+      memcpy(dm, &pub, sizeof pub);
+      Set(ctx, ItemId::dmPaperSize, oldCode);
+      Set(ctx, ItemId::zdmFuncSelectFreeShortOver, oldOver);
+      Set(ctx, ItemId::zdmPaperFreeSizeWidth, oldWidthDots);
+      Set(ctx, ItemId::zdmPaperFreeSizeLength, oldLengthDots);
+      ApiSetLastError(ctx, kStsErrCondition);
+      return -1;
+    }
     if (version >= 2) Set(ctx, ItemId::zdmPaperFreeSizeOrient, Field(record, 16));
   } else {
     Set(ctx, ItemId::dmPaperSize, code);
@@ -1101,10 +1124,22 @@ LONG SetOutPaper(DriverContext* ctx, uint32_t, void* record, uint32_t) {
                  DmCheckItem(ItemId::zdmPrintFreeSizeLength, l, ctx) != 1 ||
                  (version >= 3 && !Passes(ctx, ItemId::zdmPrintFreeSizeOrient, Field(record, 16)))))
     return -1;
+  const LONG oldCode = Get(ctx, ItemId::zdmOutPaperSize);
   Set(ctx, ItemId::zdmOutPaperSize, code);
   if (custom) {
+    const LONG oldWidth = Get(ctx, ItemId::zdmPrintFreeSizeWidth);
+    const LONG oldLength = Get(ctx, ItemId::zdmPrintFreeSizeLength);
     Set(ctx, ItemId::zdmPrintFreeSizeWidth, w);
     Set(ctx, ItemId::zdmPrintFreeSizeLength, l);
+    if (ApiIsPaperFitting(ctx)) {
+      // Refused by the paper-fitting condition: the output paper and its
+      // sizes go back.
+      Set(ctx, ItemId::zdmOutPaperSize, oldCode);
+      Set(ctx, ItemId::zdmPrintFreeSizeWidth, oldWidth);
+      Set(ctx, ItemId::zdmPrintFreeSizeLength, oldLength);
+      ApiSetLastError(ctx, kStsErrCondition);
+      return -1;
+    }
     if (version >= 3) Set(ctx, ItemId::zdmPrintFreeSizeOrient, Field(record, 16));
   }
   ApiSyncPaperSettings(ctx, 1);
@@ -1441,14 +1476,20 @@ LONG GetPreset(DriverContext* ctx, uint32_t, void* record, uint32_t version) {
 
 // ---------------------------------------------------------------------------
 // Load share: a code of the load-share table; the first offered row with
-// it gives the kind.
+// it gives the kind, unless the paper-fitting condition then holds.
 
 LONG SetLoadShare(DriverContext* ctx, uint32_t, void* record, uint32_t) {
   const uint32_t code = static_cast<uint32_t>(Field(record, kOffValue));
   const ApiLoadShareRow* rows = ApiGetLoadShareTable();
   for (int i = 0; i < ApiGetLoadShareCount(); ++i) {
     if (rows[i].code != code || !rows[i].offered) continue;
+    const LONG old = Get(ctx, ItemId::zdmLoadShare);
     Set(ctx, ItemId::zdmLoadShare, static_cast<LONG>(rows[i].kind));
+    if (ApiIsPaperFitting(ctx)) {
+      Set(ctx, ItemId::zdmLoadShare, old);
+      ApiSetLastError(ctx, kStsErrCondition);
+      return -1;
+    }
     return 1;
   }
   return -1;

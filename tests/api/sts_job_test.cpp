@@ -6,6 +6,7 @@
 // their fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "storage/item_storage.h"
 #include "storage/settings_files.h"
 #include "storage/store_access.h"
+#include "storage/altered_model.h"
 #include "support/context_fixture.h"
 #include "support/test_printer.h"
 #include "support/test_root.h"
@@ -77,20 +79,28 @@ class JobStatus : public ::testing::Test {
     jc_->Script("");
     printer_ = AddTestPrinter(kPrinterW);
     ASSERT_NE(printer_, nullptr);
-    DirCreateMachineDataFor(printer_);
-    WCHAR printerIni[kPathChars] = {};
-    ASSERT_TRUE(PathGetPrinterIniFor(printerIni, 0, 0, printer_));
-    ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMA", u"DrvInstType", u"1", printerIni));
-    WCHAR apiIni[kPathChars] = {};
-    ASSERT_TRUE(PathGetApiIni(printer_, apiIni, kPathChars));
-    ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", apiIni));
-    // The built-in model keeps jobs on the device only with its disk
-    // installed: every print method but the normal one needs it.
-    h_ = Open(16);
+    h_ = Install(printer_, kPrinter);
     ASSERT_NE(h_, nullptr);
-    ItemSetById(Ctx(), ItemId::zdmOutputOptionTypeHDD, 1);
-    ASSERT_TRUE(StoreSaveItem(printer_, Ctx(), ItemFindById(Ctx(), ItemId::zdmOutputOptionTypeHDD), nullptr));
     jc_->ClearLog();
+  }
+  // An installed printer as the install leaves it, with its disk: the
+  // built-in model keeps jobs on the device only with its disk installed,
+  // and every print method but the normal one needs it. A handle of
+  // interface version 16 on it; null when a step fails.
+  ZemaApiHandle Install(HANDLE printer, const char* name) {
+    DirCreateMachineDataFor(printer);
+    WCHAR printerIni[kPathChars] = {};
+    WCHAR apiIni[kPathChars] = {};
+    if (!PathGetPrinterIniFor(printerIni, 0, 0, printer) ||
+        !WritePrivateProfileStringW(u"ZEMA", u"DrvInstType", u"1", printerIni) ||
+        !PathGetApiIni(printer, apiIni, kPathChars) ||
+        !WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", apiIni))
+      return nullptr;
+    ZemaApiHandle h = Open(16, name);
+    if (!h) return nullptr;
+    DriverContext* ctx = static_cast<DriverContext*>(h);
+    ItemSetById(ctx, ItemId::zdmOutputOptionTypeHDD, 1);
+    return StoreSaveItem(printer, ctx, ItemFindById(ctx, ItemId::zdmOutputOptionTypeHDD), nullptr) ? h : nullptr;
   }
   void TearDown() override {
     PlatFailPrinterDataWriteAfter(-1);
@@ -102,8 +112,8 @@ class JobStatus : public ::testing::Test {
     ApiResetProcessState();
     zematest::ResetEngine();
   }
-  ZemaApiHandle Open(int32_t version) {
-    ZemaApiHandle h = ZEMADrvEnable(kPrinter);
+  ZemaApiHandle Open(int32_t version, const char* name = kPrinter) {
+    ZemaApiHandle h = ZEMADrvEnable(name);
     if (!h) return nullptr;
     handles_.push_back(h);
     const ZemaApiInitRecord init{0, version};
@@ -199,6 +209,50 @@ TEST_F(JobStatus, PrintMethodChecksByMethod) {
     EXPECT_EQ(Set(10, r), c.result);
     if (c.result == -1) EXPECT_EQ(LastError(), c.error);
   }
+}
+
+// A job password of at most 4 digits. The built-in model's job password
+// takes 8 characters (capability 83 answers 8), so these cases run on its
+// data file with the password limited to 4: capability 83 then answers 4, a
+// version 1 record is taken, and a version 2 password of 5 digits is
+// refused for locked print and for stored print alike (the stored
+// password's own item still takes 8).
+TEST_F(JobStatus, PasswordsOfAtMostFourDigitsWhereTheJobPasswordTakesFour) {
+  HANDLE altered = storagetest::AddAlteredModelPrinter(
+      u"Short password printer", u"Short password driver", u"SHORTPW.ZPD",
+      {{"*OpenUI *ZPD_zdmJOBPassword: String\n*StringValue: 8 MultiByte",
+        "*OpenUI *ZPD_zdmJOBPassword: String\n*StringValue: 4 MultiByte"}});
+  ASSERT_NE(altered, nullptr);
+  h_ = Install(altered, "Short password printer");
+  ASSERT_NE(h_, nullptr);
+  ASSERT_EQ(ApiAskCaps(Ctx(), 83, nullptr), 4);
+  const Case cases[] = {
+      {"locked print, version 1 record with four digits", Rec(1, {{4, 1}, {8, 0x1 | 0x2}}, {{12, "bob"}, {21, "1234"}}),
+       0, 0},
+      {"locked print, four digits of version 2", Rec(3, {{4, 1}, {8, 0x1 | 0x80}}, {{12, "alice"}, {390, "4321"}}), 0,
+       0},
+      {"locked print, five digits of version 2", Rec(3, {{4, 1}, {8, 0x1 | 0x80}}, {{12, "alice"}, {390, "12345"}}),
+       -1, kStsErrValue},
+      {"locked print, eight digits of version 2",
+       Rec(3, {{4, 1}, {8, 0x1 | 0x80}}, {{12, "alice"}, {390, "12345678"}}), -1, kStsErrValue},
+      {"stored print, five digits", Rec(3, {{4, 3}, {8, 0x1 | 0x100}}, {{12, "carol"}, {399, "12345"}}), -1,
+       kStsErrValue},
+      {"stored print, four digits", Rec(3, {{4, 3}, {8, 0x1 | 0x100}}, {{12, "carol"}, {399, "1234"}}), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r = c.record;
+    EXPECT_EQ(Set(10, r), c.result);
+    if (c.result == -1) EXPECT_EQ(LastError(), c.error);
+  }
+  // The last accepted of each: what the items hold.
+  EXPECT_EQ(Item(ItemId::zdmPrnMethod), 3);
+  EXPECT_EQ(ItemText(ItemId::zdmJOBPassword), u"4321");
+  EXPECT_EQ(ItemText(ItemId::zdmStoredPassword), u"1234");
+  ZEMADrvDisable(h_);
+  handles_.erase(std::find(handles_.begin(), handles_.end(), h_));
+  h_ = nullptr;
+  CloseTestPrinter(altered);
 }
 
 TEST_F(JobStatus, LockedPrintIsPushedAndReadBack) {

@@ -26,6 +26,7 @@
 #include "datafile/image_cache.h"
 #include "devmode/dm_build.h"
 #include "plat/plat.h"
+#include "rules/judge_computed.h"
 #include "rules/datafile_steps.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
@@ -35,6 +36,7 @@
 #include "settings/item_predicates.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "storage/altered_model.h"
 #include "storage/data_dirs.h"
 #include "storage/item_storage.h"
 #include "storage/prn_names.h"
@@ -442,9 +444,10 @@ TEST_F(StatusOnPrinter, ACustomPaperInInchesIsKeptInTenthsOfAMillimetre) {
 }
 
 // The settings lock refuses a paper only through the rules' alert 10205 on
-// a locked setting. The built-in model's data file carries no message with
-// that id, so with a setting locked every paper it offers is still taken,
-// and the alert test leaves the paper as it found it.
+// a locked setting. No alert message of the vocabulary has that text, and a
+// data file's alerts can name only those messages (so no fixture can raise
+// it either): with a setting locked every paper the model offers is still
+// taken, and the alert test leaves the paper as it found it.
 TEST_F(StatusOnPrinter, ALockedSettingRefusesNoPaperWithoutItsAlert) {
   ItemSetById(Ctx(), ItemId::zdmLock000InfoBitTray, 1);
   ASSERT_TRUE(ItemAnyLockBitSet(Ctx()));
@@ -457,6 +460,106 @@ TEST_F(StatusOnPrinter, ALockedSettingRefusesNoPaperWithoutItsAlert) {
     EXPECT_EQ(Set(7, r), 0);
     EXPECT_EQ(At(Read(7), 4), code);
   }
+}
+
+// The paper-fitting condition: while custom medium 13 has a special type of
+// paper (the device query writes these types as the printer reports them),
+// a custom paper and a load share are refused with last error 15 and leave
+// every setting as it was; a standard paper, whose set does not ask the
+// condition, is still taken. Without the condition the same requests are
+// taken.
+TEST_F(StatusOnPrinter, ThePaperFittingConditionRefusesACustomPaperAndLoadShare) {
+  // Load share needs the disk, offered from the next handle's enable.
+  ItemSetById(Ctx(), ItemId::zdmOutputOptionTypeHDD, 1);
+  ASSERT_TRUE(StoreSaveItem(printer_, Ctx(), ItemFindById(Ctx(), ItemId::zdmOutputOptionTypeHDD), nullptr));
+  h_ = Open(16);
+  ASSERT_NE(h_, nullptr);
+  struct Case {
+    const char* what;
+    uint32_t id;
+    Record record;
+  };
+  const Case cases[] = {
+      {"custom paper", 7, Rec(2, {{4, 256}, {8, 2000}, {12, 2500}, {16, 1}})},
+      {"load share", 61, Rec(1, {{4, 1}})},
+  };
+  ASSERT_EQ(JudgeComputedItem(Ctx(), ItemId::CustomMedia13QuotCheck), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r = c.record;
+    EXPECT_EQ(Set(c.id, r), 0) << "error " << LastError();
+  }
+  // Back to A4 and the local kind, then the condition holds.
+  Record a4 = Rec(1, {{4, 9}});
+  ASSERT_EQ(Set(7, a4), 0);
+  Record local = Rec(1, {{4, 0}});
+  ASSERT_EQ(Set(61, local), 0);
+  const LONG share = static_cast<LONG>(ItemGetById(Ctx(), ItemId::zdmLoadShare));
+  ItemSetById(Ctx(), ItemId::wdmCustomMedia13Quot, 264);  // colour paper
+  ASSERT_TRUE(StoreSaveItem(printer_, Ctx(), ItemFindById(Ctx(), ItemId::wdmCustomMedia13Quot), nullptr));
+  ASSERT_EQ(JudgeComputedItem(Ctx(), ItemId::CustomMedia13QuotCheck), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const State before = Take();
+    Record r = c.record;
+    EXPECT_EQ(Set(c.id, r), -1);
+    EXPECT_EQ(LastError(), 15);
+    EXPECT_TRUE(Take() == before);
+    EXPECT_EQ(At(Read(7), 4), 9);
+    EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmLoadShare), share);
+  }
+  Record a5 = Rec(1, {{4, 11}});
+  EXPECT_EQ(Set(7, a5), 0);
+  EXPECT_EQ(At(Read(7), 4), 11);
+}
+
+// The same condition on a custom output paper, whose sizes go back with
+// it. The built-in model offers no custom output paper (448 is not among
+// its papers, which the output paper's list repeats), so this case runs on
+// its data file with that paper added to the list.
+TEST_F(StatusOnPrinter, ThePaperFittingConditionRefusesACustomOutputPaper) {
+  HANDLE altered = storagetest::AddAlteredModelPrinter(
+      u"Output paper printer", u"Output paper driver", u"OUTPAPER.ZPD",
+      {{"*ZPD_dmPaperSize IDS_PAPERSIZE_CUSTOM: \"CUSTOM\"\n",
+        "*ZPD_dmPaperSize IDS_PAPERSIZE_CUSTOM: \"CUSTOM\"\n*ZPD_dmPaperSize IDS_PAPERSIZE_POSTCARD4: \"POST4\"\n"}});
+  ASSERT_NE(altered, nullptr);
+  DirCreateMachineDataFor(altered);
+  WCHAR printerIni[kPathChars] = {};
+  WCHAR apiIni[kPathChars] = {};
+  ASSERT_TRUE(PathGetPrinterIniFor(printerIni, 0, 0, altered));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMA", u"DrvInstType", u"1", printerIni));
+  ASSERT_TRUE(PathGetApiIni(altered, apiIni, kPathChars));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", apiIni));
+  ZemaApiHandle h = ZEMADrvEnable("Output paper printer");
+  ASSERT_NE(h, nullptr);
+  const ZemaApiInitRecord init{0, 16};
+  ZEMADrvInit(h, &init);
+  h_ = h;
+  const auto sizes = [&] {
+    return std::array<LONG, 2>{static_cast<LONG>(ItemGetById(Ctx(), ItemId::zdmPrintFreeSizeWidth)),
+                               static_cast<LONG>(ItemGetById(Ctx(), ItemId::zdmPrintFreeSizeLength))};
+  };
+  Record custom = Rec(2, {{4, 448}, {8, 2000}, {12, 2500}});
+  EXPECT_EQ(Set(8, custom), 0) << "error " << LastError();
+  EXPECT_EQ(At(Read(8), 4), 448);
+  Record a4 = Rec(1, {{4, 9}});
+  ASSERT_EQ(Set(8, a4), 0);
+  ItemSetById(Ctx(), ItemId::wdmCustomMedia13Quot, 276);  // envelopes
+  ASSERT_TRUE(StoreSaveItem(altered, Ctx(), ItemFindById(Ctx(), ItemId::wdmCustomMedia13Quot), nullptr));
+  const State before = Take();
+  const std::array<LONG, 2> kept = sizes();
+  Record other = Rec(2, {{4, 448}, {8, 2100}, {12, 2970}});
+  EXPECT_EQ(Set(8, other), -1);
+  EXPECT_EQ(LastError(), 15);
+  EXPECT_TRUE(Take() == before);
+  EXPECT_EQ(At(Read(8), 4), 9);
+  EXPECT_EQ(sizes(), kept);
+  // A standard output paper does not ask the condition.
+  Record a5 = Rec(1, {{4, 11}});
+  EXPECT_EQ(Set(8, a5), 0);
+  ZEMADrvDisable(h);
+  h_ = nullptr;
+  CloseTestPrinter(altered);
 }
 
 TEST_F(StatusOnPrinter, AUserIdLongerThanEightCharactersIsRefused) {
