@@ -250,7 +250,8 @@ TEST_F(StatusOnPrinter, ANewerRecordIsLeftAloneInMode2AndCarriedOutOtherwise) {
 TEST_F(StatusOnPrinter, EachIdSetsVerifiesAndReadsBack) {
   // In order: each case starts from the settings the cases above left.
   const SetCase cases[] = {
-      {"copies: the model has no copies feature", 9, Rec(1, {{4, 12}}), -1, 7, {{4, 1}}},
+      {"copies", 9, Rec(1, {{4, 12}}), 0, 0, {{4, 12}}},
+      {"copies beyond the model's maximum", 9, Rec(1, {{4, 1000}}), -1, 7, {{4, 12}}},
       {"duplex short edge", 15, Rec(1, {{4, 3}, {28, 1}}), 0, 0, {{4, 3}, {28, 1}}},
       {"duplex type not listed", 15, Rec(1, {{4, 5}, {28, 1}}), -1, 7, {{4, 3}, {28, 1}}},
       {"duplex off ignores the type", 15, Rec(1, {{4, 5}, {28, 0}}), 0, 0, {{28, 0}}},
@@ -317,7 +318,7 @@ TEST_F(StatusOnPrinter, FunctionRecordsSetVerifyAndReadBack) {
       {"a preset record of version 1", 56, Rec(1, {{816, 1}}), -1, 7, {}},
       {"a preset number beyond the list", 56, Rec(2, {{816, 1}}), -1, 7, {}},
       {"a load-share code no row offers", 61, Rec(1, {{4, 1}}), -1, 7, {}},
-      {"toner save, offered on no page of the model", 264, Rec(1, {{4, 1}, {28, 1}}), -1, 7, {}},
+      {"toner save on, light saving", 264, Rec(1, {{4, 1}, {28, 1}}), 0, 0, {{4, 1}, {28, 1}}},
       {"the handle's own quality set as user macro", 262, Rec(1, {{12, 160}, {28, 1}}), 0, 0, {{12, 160}, {28, 1}}},
       {"a user macro the model does not list", 262, Rec(1, {{12, 99}, {28, 1}}), -1, 7, {{12, 160}, {28, 1}}},
       {"user macro off, with a balance macro the rules do not keep", 262, Rec(1, {{4, 0}, {8, 16}, {28, 0}}), -1, 7,
@@ -1242,8 +1243,8 @@ TEST_F(StatusOnPrinter, CapabilityScalarsAndRanges) {
       {60, 1},      // the adjustment mode is defined
       {84, 1},      // copy protection is offered
       {85, 0},      // no stored presets
-      {274, 0},     // toner save: no page of the model shows it
-      {275, 0},
+      {274, 1},     // toner save: on the quality page
+      {275, 3},     // its three levels
   };
   for (const Case& c : cases) EXPECT_EQ(ZEMADrvGetCaps(h_, c.caps, nullptr), c.answer) << c.caps;
 }
@@ -1367,7 +1368,7 @@ TEST_F(StatusOnPrinter, OwnCapabilityAnswersFollowTheModel) {
       {8, 0, {}},            // a monochrome model
       {0x30000, 0, {}},      // its machine colour type
       {9, 1, {}},            // landscape turns by 90 degrees
-      {17, 999, {}},         // no copies feature: the model's maximum
+      {17, 999, {}},         // the copies feature's maximum
       {18, 1, {}},           // one print method enabled
       {19, 1, {}},           // fit to paper and percent scaling
       {20, Pack(400, 400), {}}, {21, Pack(25, 25), {}},  // scaling 25 to 400 each way

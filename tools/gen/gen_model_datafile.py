@@ -83,6 +83,18 @@ PUNCHES = [('ZDMPUNCH_NONE', 'OFF'), ('IDB_E_PUN_L_P', 'LEFT'), ('IDB_E_PUN_R_P'
            ('IDB_E_PUN_L_L', 'LEFT'), ('IDB_E_PUN_T_L', 'TOP')]
 NUPS = [('ZDMNUP_0', '1'), ('ZDMNUP_1', '2'), ('ZDMNUP_2', '4'), ('ZDMNUP_3', '6'), ('ZDMNUP_17', '8'),
         ('ZDMNUP_18', '9'), ('ZDMNUP_33', '16')]
+
+
+def landscape(pairs):
+    """The landscape twins of N-up or binding values: a landscape document
+    shows the stored values of items 92 and 94 by the second block of their
+    value maps (the names ending in _L), with the same printer texts."""
+    return [(value + '_L', text) for value, text in pairs]
+
+
+# N-up layouts the paper size cautions: sixteen pages on large paper, nine
+# on small paper.
+NUP_CAUTIONS = {'ZDMNUP_33': 'IsLargePaper', 'ZDMNUP_18': 'IsSmallPaper'}
 # The largest shift or margin: 50 mm in 1/1200-inch dots.
 MARGIN_MAX_DOTS = 2362
 # The display unit's text of a length (a dynamic text: "mm" or "inch").
@@ -214,6 +226,10 @@ def features(o):
     block(o, 'ZPD_dmOrientation', 'PickOne',
           options('ZPD_dmOrientation', [('ZDMORIENT_PORTRAIT', 'PORTRAIT'), ('ZDMORIENT_LANDSCAPE', 'LANDSCAPE')]),
           'ZDMORIENT_PORTRAIT', pjl('ORIENTATION'))
+    # Copies: 1 to 999 of each page (the devmode's copies field; the job
+    # header sends no copy count). A copy count is the same number in every
+    # unit: its multiplier and divisor are 1.
+    block(o, 'ZPD_dmCopies', 'Numeric', ['*NumericValue: "3 1 1 999 1 0 1 1"'])
 
     o('*% Trays and the papers they hold; inserted-sheet trays')
     o()
@@ -246,9 +262,14 @@ def features(o):
     for name, var in (('ZPD_zdmFuncSelectDuplex', 'DUPLEX'), ('ZPD_zdmFuncSelectNup', 'NUP'),
                       ('ZPD_zdmFuncSelectStaple', 'STAPLE'), ('ZPD_zdmFuncSelectPunch', 'PUNCH')):
         block(o, name, 'Boolean', ['*%s True: "ON"' % name, '*%s False: "OFF"' % name], 'False', pjl(var))
-    block(o, 'ZPD_zdmDuplexType', 'PickOne', options('ZPD_zdmDuplexType', DUPLEXES), 'ZDMDUPLEX_1',
+    # N-up and binding offer their portrait values and their landscape
+    # twins; the rules leave each document orientation its own (the items
+    # DuplexTypeItems and NupItems).
+    block(o, 'ZPD_zdmDuplexType', 'PickOne', options('ZPD_zdmDuplexType', DUPLEXES + landscape(DUPLEXES)),
+          'ZDMDUPLEX_1',
           pjl('BINDING'))
-    block(o, 'ZPD_zdmNUPType', 'PickOne', options('ZPD_zdmNUPType', NUPS), 'ZDMNUP_0', pjl('NUPPAGES'))
+    block(o, 'ZPD_zdmNUPType', 'PickOne', options('ZPD_zdmNUPType', NUPS + landscape(NUPS)), 'ZDMNUP_0',
+          pjl('NUPPAGES'))
     block(o, 'ZPD_zdmStapleType', 'PickOne', options('ZPD_zdmStapleType', STAPLES), 'ZDMSTAPLE_0',
           pjl('STAPLE'))
     block(o, 'ZPD_zdmPunchType', 'PickOne', options('ZPD_zdmPunchType', PUNCHES), 'ZDMPUNCH_NONE',
@@ -636,6 +657,13 @@ def rules(o):
         # booklet of it is bound on the left.
         (88, 'NupSixOnSmallPaper', '(ZPD_zdmNUPType == ZDMNUP_3) && (IsSmallPaper)'),
         (89, 'BookletRightOnSmallPaper', '(ZPD_zdmDuplexType == ZDMDUPLEX_19) && (IsSmallPaper)'),
+        # The same in landscape, where N-up and binding show their landscape
+        # values; each is put right with a value of its own orientation.
+        (95, 'NotLandscape', '!IsLandscape'),
+        (96, 'NupSixOnSmallPaperLand', '(ZPD_zdmNUPType == ZDMNUP_3_L) && (IsSmallPaper)'),
+        (97, 'BookletRightOnSmallPaperLand', '(ZPD_zdmDuplexType == ZDMDUPLEX_19_L) && (IsSmallPaper)'),
+        (98, 'NupWithScalePort', 'NupWithScale && (NotLandscape)'),
+        (99, 'NupWithScaleLand', 'NupWithScale && (IsLandscape)'),
         # The scales are the user's own only while scaling is by percent.
         (90, 'ScaleNotPercent', 'ZPD_zdmScaleType != ZDMSCALE_PERCENT'),
         # A staple position or punch size is offered only where the sheet
@@ -697,6 +725,9 @@ def rules(o):
         (23, 'SetMarginOff', '{ ZPD_zdmFuncSelectMargin 0 }'),
         (24, 'SetResolution300', '{ ZPD_zdmDstResolutionW ZDMRES_300DPI ZPD_dmPrintQuality ZDMRES_300DPI }'),
         (25, 'SetResolution1200', '{ ZPD_zdmDstResolutionW ZDMRES_1200DPI ZPD_dmPrintQuality ZDMRES_1200DPI }'),
+        (26, 'SetNupOffLand', '{ ZPD_zdmFuncSelectNup 0 ZPD_zdmNUPType ZDMNUP_0_L }'),
+        (27, 'SetNupTwoLand', '{ ZPD_zdmNUPType ZDMNUP_1_L }'),
+        (28, 'SetBookletLand', '{ ZPD_zdmDuplexType ZDMDUPLEX_17_L }'),
     ]
     for n, name, body in actions:
         o('*Action %d=%s: %s' % (n, name, body))
@@ -715,13 +746,14 @@ def rules(o):
         (9, 'UndoPaper', '{ NULL SetPaperDefault }'),
         (10, 'ConvertSteps', '{ ConvertTo2 StepTo3 ConvertTo3 StepTo4 ConvertTo4 StepDone }'),
         (11, 'ShowFinishing', '{ NULL ShowFinishPage }'),
-        (12, 'FixNup', '{ NupWithScale SetNupOff NupOn SetMarginOff }'),
+        (12, 'FixNup', '{ NupWithScalePort SetNupOff NupWithScaleLand SetNupOffLand NupOn SetMarginOff }'),
         (13, 'FixFreeSize', '{ FreeSizeBypass SetFreeSizeTray }'),
         (14, 'BuiltInSteps', '{ HookLocked BuiltInCopy HookColorLocked BuiltInMove PreviewReady BuiltInSwap'
          ' NoPermission BuiltInClear }'),
         # N-up pages leave no room for a margin shift.
-        (15, 'FixNupType', '{ NupSixOnSmallPaper SetNupTwo NupOn SetMarginOff }'),
-        (16, 'FixDuplexType', '{ BookletRightOnSmallPaper SetBooklet }'),
+        (15, 'FixNupType', '{ NupSixOnSmallPaper SetNupTwo NupSixOnSmallPaperLand SetNupTwoLand'
+         ' NupOn SetMarginOff }'),
+        (16, 'FixDuplexType', '{ BookletRightOnSmallPaper SetBooklet BookletRightOnSmallPaperLand SetBookletLand }'),
         # The print quality sets the resolution, as far as the printer
         # allows it.
         (17, 'FixPrintQuality', '{ PrintQuality300 SetResolution300 PrintQuality600 SetResolution600'
@@ -791,7 +823,11 @@ def rules(o):
                                ('Opt_HDD', 'NoHDD', 'NULL', 'NULL'),
                                ('Opt_PunchUnit1', 'NoPunchUnit', 'NULL', 'NULL'),
                                ('Opt_FinKA', 'NoFinKA', 'NULL', 'NULL'), ('Opt_FinKB', 'NoFinKB', 'NULL', 'NULL')]),
-        (10, 'NupItems', [('ZDMNUP_33', 'NULL', 'IsLargePaper', 'NULL'), ('ZDMNUP_18', 'NULL', 'IsSmallPaper')]),
+        # Each orientation offers its own N-up and binding values.
+        (10, 'NupItems', [(v, 'IsLandscape', NUP_CAUTIONS.get(v, 'NULL'), 'NULL') for v, _ in NUPS]
+         + [(v + '_L', 'NotLandscape', NUP_CAUTIONS.get(v, 'NULL'), 'NULL') for v, _ in NUPS]),
+        (17, 'DuplexTypeItems', [(v, 'IsLandscape', 'NULL', 'NULL') for v, _ in DUPLEXES]
+         + [(v + '_L', 'NotLandscape', 'NULL', 'NULL') for v, _ in DUPLEXES]),
         # The document's paper source: the trays' own conditions and the
         # tray lock (the inserted sheets' trays are not locked).
         (16, 'DocumentSourceItems', [('IDS_SOURCE_TRAY1', 'SourceLockedNotTray1', 'NULL', 'NULL'),
@@ -825,7 +861,7 @@ def rules(o):
         ('ZPD_zdmFuncSelectMargin', 'NULL', 'NupOn', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_dmPrintQuality', 'NULL', 'NULL', 'NULL', 'NULL', 'FixPrintQuality', 'NULL', 'HookLocked'),
         ('ZPD_zdmNUPType', 'NULL', 'NULL', 'NupItems', 'NULL', 'FixNupType', 'NULL', 'NULL'),
-        ('ZPD_zdmDuplexType', 'NULL', 'NULL', 'NULL', 'NULL', 'FixDuplexType', 'NULL', 'NULL'),
+        ('ZPD_zdmDuplexType', 'NULL', 'NULL', 'DuplexTypeItems', 'NULL', 'FixDuplexType', 'NULL', 'NULL'),
         ('ZPD_zdmScaleType', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'FixScale', 'NULL', 'NULL'),
         ('ZPD_zdmScaleH', 'NULL', 'ScaleNotPercent', 'NULL', 'ScaleAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmScaleV', 'NULL', 'ScaleNotPercent', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),

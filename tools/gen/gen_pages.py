@@ -210,6 +210,7 @@ def parse(root, voc):
     labels = section_labels(root)
     placed = set()
     later = set()
+    later_switches = set()
     page = None
     # A feature that no user sets stays off the pages even where a SECTION
     # line comes before its NOTSET line.
@@ -219,9 +220,12 @@ def parse(root, voc):
             if len(w) == 3 and w[0] == 'NOTSET' and w[1] != 'SECTION':
                 notset[w[1]] = w[2].strip().strip('"')
             # Nor does a SECTION line place a list that a page further down
-            # has a combo box of its own for.
+            # has a combo box of its own for, or a switch that a page further
+            # down has a check box of its own for.
             elif len(w) == 3 and w[0] == 'COMBO':
                 later.add(w[2].split()[0])
+            elif len(w) == 3 and w[0] == 'CHECK':
+                later_switches.add(w[2].split()[0])
     with open(path, encoding='utf-8') as f:
         for n, raw in enumerate(f, 1):
             where = '%s:%d' % (path, n)
@@ -260,6 +264,8 @@ def parse(root, voc):
                     raise Fault('%s: no section "%s"' % (where, w[1:]))
                 for f in sections[w[1]]:
                     if f.name in placed or f.name in notset or f.name in later:
+                        continue
+                    if f.kind == 'Boolean' and f.name in later_switches:
                         continue
                     placed.add(f.name)
                     page.controls.append(Control(KIND_CLASS[f.kind], None, f.name, labels.get(f.name) or humanise(f.name)))
