@@ -1,12 +1,15 @@
 // libzemaexc.so as a program meets it: loaded by name through the platform
-// loader (so DllMain runs), one PJL handle opened and freed on a printer of
-// the built-in model, and the library unloaded again. What the handle left
+// loader (so DllMain runs) or by a plain dlopen (so it does not), handles
+// opened and freed on a printer of the built-in model, and the library
+// unloaded again. What the handle left
 // for the process (parked contexts, data images, the context template, the
 // handle table) must go with the library: once it is unloaded nothing can
 // reach those blocks any more, and LeakSanitizer reports them.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "api/zemaexc_api.h"
@@ -54,6 +57,68 @@ TEST(ExcLibrary, UnloadFreesWhatAHandleLeftBehind) {
   // Checked here rather than only at exit, so the failure names this case.
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "unloading libzemaexc left blocks behind";
 #endif
+}
+
+// One life of libzemaexc.so as a program that does not go through the
+// platform loader lives it: dlopen, a status handle and a PJL handle opened
+// and given back, and a plain dlclose, so the library's DllMain never runs.
+// True when the library was really unloaded.
+bool PlainLoadAndClose(const std::string& path) {
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) {
+    ADD_FAILURE() << dlerror();
+    return false;
+  }
+  auto enable = reinterpret_cast<decltype(&ZEMADrvEnable)>(dlsym(lib, "ZEMADrvEnable"));
+  auto init = reinterpret_cast<decltype(&ZEMADrvInit)>(dlsym(lib, "ZEMADrvInit"));
+  auto getCaps = reinterpret_cast<decltype(&ZEMADrvGetCaps)>(dlsym(lib, "ZEMADrvGetCaps"));
+  auto disable = reinterpret_cast<decltype(&ZEMADrvDisable)>(dlsym(lib, "ZEMADrvDisable"));
+  auto getExclusive = reinterpret_cast<decltype(&ExcGetExclusive)>(dlsym(lib, "ExcGetExclusive"));
+  auto freeExclusive = reinterpret_cast<decltype(&ExcFreeExclusive)>(dlsym(lib, "ExcFreeExclusive"));
+  if (enable && init && getCaps && disable && getExclusive && freeExclusive) {
+    ZemaApiHandle h = enable("Office");
+    EXPECT_NE(h, nullptr);
+    if (h != nullptr) {
+      const ZemaApiInitRecord rec{0, 16};
+      EXPECT_EQ(init(h, &rec), 1);
+      EXPECT_GT(getCaps(h, ZEMA_CAPS_STATUS_BITMAP, nullptr), 0);
+      EXPECT_EQ(disable(h), 1);
+    }
+    ExcHandle* pjl = getExclusive("Office");
+    EXPECT_NE(pjl, nullptr);
+    if (pjl != nullptr) freeExclusive(pjl);
+  } else {
+    ADD_FAILURE() << "an export is missing";
+  }
+  EXPECT_EQ(dlclose(lib), 0) << dlerror();
+  // Still mapped means its unload never ran: the case would test nothing.
+  void* again = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  if (again != nullptr) {
+    dlclose(again);
+    return false;
+  }
+  return true;
+}
+
+// A library unloaded with a plain dlclose gives back the process state its
+// handles left (parked contexts, data images, the context template, the
+// handle table, the locks) from its unload, as DllMain's detach would:
+// under LeakSanitizer the blocks left behind are leaks the moment the
+// library is gone. Twice, so that an unload after a fresh load of the same
+// file is checked as well.
+TEST(ExcLibrary, PlainDlcloseFreesWhatAHandleLeftBehind) {
+  setenv("ZEMA_LIB_PATH", zematest::LibDir().c_str(), 1);
+  HANDLE printer = AddTestPrinter(u"Office");
+  ASSERT_NE(printer, nullptr);
+  ClosePrinter(printer);
+  const std::string path = zematest::LibDir() + "/libzemaexc.so";
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(PlainLoadAndClose(path)) << "dlclose did not unload the library, round " << round;
+#ifdef EXC_HAVE_LSAN
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "a plain dlclose of libzemaexc left blocks behind, round "
+                                                     << round;
+#endif
+  }
 }
 
 // A devmode handed to the status interface's merge keeps its own settings

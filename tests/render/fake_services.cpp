@@ -123,3 +123,4 @@ void* GrFilterCatalogueLoad(const char* driverDir, DWORD* forceRaw) {
 void GrFilterCatalogueFree(void* catalogue) {}
 void GrProcessStart() {}
 void GrProcessEnd() {}
+bool GrProcessEnding() { return false; }

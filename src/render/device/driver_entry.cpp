@@ -29,6 +29,23 @@ constexpr PFN Fn(F* f) {
   return reinterpret_cast<PFN>(f);
 }
 
+// Set by DllMain's detach, cleared by its attach (and by DrvEnableDriver,
+// which starts the state again): the state is given back
+// once however the library goes.
+bool g_detached = false;
+
+void Detach() {
+  if (g_detached) return;
+  g_detached = true;
+  GrProcessEnd();
+}
+
+// Unloaded by a plain dlclose (no DllMain), the library gives back what its
+// devices left for the process; nothing else can reach it once it is gone.
+__attribute__((destructor)) void Unload() {
+  if (!GrProcessEnding()) Detach();
+}
+
 }  // namespace
 
 // The table in the order it is handed out; the index is GDI's, not the slot.
@@ -67,10 +84,11 @@ const DRVFN kDdiTable[kDdiFunctionCount] = {
 
 ZEMA_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == kProcessAttach) {
+    g_detached = false;
     GrSetModule(reinterpret_cast<HMODULE>(instance));
     GrProcessStart();
   } else if (reason == kProcessDetach) {
-    GrProcessEnd();
+    Detach();
   }
   return TRUE;
 }
@@ -104,6 +122,7 @@ ZEMA_EXPORT BOOL DrvEnableDriver(ULONG engineVersion, ULONG cj, DRVENABLEDATA* d
   ded->iDriverVersion = kDriverVersion;
   ded->c = kDdiFunctionCount;
   ded->pdrvfn = const_cast<DRVFN*>(kDdiTable);
+  g_detached = false;
   GrProcessStart();
   return TRUE;
 }

@@ -204,6 +204,7 @@ BOOL GrMergeDevmode(DriverContext* ctx, const DEVMODEW* dm, DWORD maxBytes, DWOR
 // Safe to run again: the locks already made stay as they are.
 void GrProcessStart() { EngineProcessAttach(); }
 void GrProcessEnd() { EngineProcessDetach(); }
+bool GrProcessEnding() { return EngineProcessEnding(); }
 
 #else  // the settings engine is not part of this build yet: no device can be made
 
@@ -225,5 +226,6 @@ BOOL GrMergeDevmode(DriverContext* ctx, const DEVMODEW* dm, DWORD maxBytes, DWOR
 }
 void GrProcessStart() {}
 void GrProcessEnd() {}
+bool GrProcessEnding() { return false; }
 
 #endif

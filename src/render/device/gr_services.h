@@ -77,3 +77,7 @@ void GrFilterCatalogueFree(void* catalogue);
 // handle).
 void GrProcessStart();
 void GrProcessEnd();
+// True once the process has begun to end (its static objects are being
+// destroyed): an unload then leaves the state, as at the end of a process
+// that never called DllMain's detach.
+bool GrProcessEnding();
