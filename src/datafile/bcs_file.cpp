@@ -2,6 +2,9 @@
 #include "datafile/bcs_file.h"
 
 #include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "datafile/image_check.h"
 #include "datafile/image_compile.h"
@@ -76,6 +79,82 @@ BOOL ImgFileWriteTime(const WCHAR* path, ULONGLONG* time) {
   return TRUE;
 }
 
+namespace {
+
+// Maps size bytes of an open file read-only; null when it cannot. The view
+// outlives the handles: the mapping object is closed at once, as the view
+// keeps what it needs.
+BYTE* MapReadOnly(HANDLE file, DWORD size) {
+  HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, size, nullptr);
+  if (!mapping) return nullptr;
+  void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
+  CloseHandle(mapping);
+  return static_cast<BYTE*>(view);
+}
+
+// A view of one version of a BcsFile: its path, write time and size.
+struct BcsView {
+  BYTE* bytes = nullptr;
+  std::u16string path;
+  ULONGLONG stamp = 0;
+  DWORD size = 0;
+};
+
+// The views handed out as images, and the last one given back, kept
+// mapped for the next read of the same version: a process that reads the
+// file again (after its cache was emptied, say) checks the bytes again but
+// maps and touches no new pages. Never destroyed, since images in caches
+// of other files are freed as the process ends.
+struct BcsViews {
+  std::mutex lock;
+  std::vector<BcsView> live;
+  BcsView parked;
+
+  void UnmapParked() {
+    if (parked.bytes) UnmapViewOfFile(parked.bytes);
+    parked = BcsView{};
+  }
+};
+BcsViews& Views() {
+  static BcsViews* views = new BcsViews;
+  return *views;
+}
+
+// The view of the file's version at path, stamp and size: the parked one
+// when it shows that version, else a new mapping; null when it cannot map.
+BYTE* ViewOf(HANDLE file, const WCHAR* path, ULONGLONG stamp, DWORD size) {
+  {
+    BcsViews& v = Views();
+    std::lock_guard<std::mutex> lock(v.lock);
+    if (v.parked.bytes && v.parked.stamp == stamp && v.parked.size == size && v.parked.path == path) {
+      BYTE* bytes = v.parked.bytes;
+      v.parked = BcsView{};
+      return bytes;
+    }
+  }
+  return MapReadOnly(file, size);
+}
+
+// The name a load keeps the checked bytes of a BcsFile under: its path
+// and the image format this code checks against, so that a library of
+// another format checks the file itself.
+void KeptNameOf(const WCHAR* bcsPath, WCHAR (&out)[kBcsPathChars + 16]) {
+  size_t n = 0;
+  for (; bcsPath[n]; ++n) out[n] = bcsPath[n];
+  for (const char* t = "|image"; *t; ++t) out[n++] = static_cast<WCHAR>(*t);
+  WCHAR digits[10];
+  size_t d = 0;
+  DWORD v = kImgFormatVersion;
+  do {
+    digits[d++] = static_cast<WCHAR>(u'0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (d) out[n++] = digits[--d];
+  out[n] = 0;
+}
+
+}  // namespace
+
 DataImage* ImgReadBcs(const WCHAR* dataPath, int* why) {
   int dummy;
   if (!why) why = &dummy;
@@ -84,14 +163,7 @@ DataImage* ImgReadBcs(const WCHAR* dataPath, int* why) {
   if (!ImgBcsPath(dataPath, bcsPath)) return nullptr;
 
   ULONGLONG dataTime = 0, bcsTime = 0;
-  {
-    FileHandle data(OpenForRead(dataPath));
-    if (!data.ok()) return nullptr;
-    if (!WriteTime(data.h, &dataTime)) {
-      *why = BCS_READ_STALE;
-      return nullptr;
-    }
-  }
+  if (!ImgFileWriteTime(dataPath, &dataTime)) return nullptr;
   FileHandle bcs(OpenForRead(bcsPath));
   if (!bcs.ok()) return nullptr;
   if (!WriteTime(bcs.h, &bcsTime) || bcsTime < dataTime) {
@@ -103,38 +175,69 @@ DataImage* ImgReadBcs(const WCHAR* dataPath, int* why) {
   DWORD high = 0;
   const DWORD size = GetFileSize(bcs.h, &high);
   if (size == INVALID_FILE_SIZE || high || size <= kImgHeaderSize || size > kImgMaxSize) return nullptr;
-  BYTE* block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, size)));
-  if (!block) return nullptr;
+  // The image is the file's read-only view, read where it lies: the pages
+  // are the file's own, shared with every process that reads it, and
+  // nothing is copied. The view holds exactly the size bytes the check
+  // below passes (the header's total size must be that size), and the
+  // BcsFile is only ever replaced whole (written beside it and renamed
+  // over it), so the view keeps the version it shows for as long as the
+  // image lives.
+  BYTE* view = ViewOf(bcs.h, bcsPath, bcsTime, size);
+  if (!view) return nullptr;
   // Within one load of the stored settings, the libraries of a process read
-  // the same file: one of them reads and checks it, the others copy what it
-  // kept, for the same write time and size. The name carries the image
-  // layout this code checks against, so a library of another layout reads
-  // and checks the file itself.
+  // the same file: one of them checks it and keeps the checked bytes, the
+  // others take the version it checked, for the same write time and size.
   WCHAR keptName[kBcsPathChars + 16];
-  {
-    size_t n = 0;
-    for (; bcsPath[n]; ++n) keptName[n] = bcsPath[n];
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "|image%lu", static_cast<unsigned long>(kImgFormatVersion));
-    for (const char* t = tag; *t; ++t) keptName[n++] = static_cast<WCHAR>(*t);
-    keptName[n] = 0;
-  }
-  if (PlatLoadCopyKept(keptName, bcsTime, block, size)) {
-    *why = BCS_READ_OK;
-    return reinterpret_cast<DataImage*>(block);
-  }
-  DWORD done = 0;
-  // Read the whole file and one byte more: a file that grew after the size
-  // was taken is not the image its header describes.
-  BYTE extra;
-  if (!ReadFile(bcs.h, block, size, &done, nullptr) || done != size ||
-      (ReadFile(bcs.h, &extra, 1, &done, nullptr) && done != 0) || ImgCheck(block, size) != IMG_OK) {
-    GlobalFree(reinterpret_cast<HGLOBAL>(block));
+  KeptNameOf(bcsPath, keptName);
+  const int kept = PlatLoadMatchKept(keptName, bcsTime, view, size);
+  DataImage* image = nullptr;
+  if (kept < 0) {
+    // The file was changed in place since the version the load checked
+    // (same write time and size): the load goes on with the bytes it
+    // checked, in a block of their own.
+    UnmapViewOfFile(view);
+    BYTE* block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GMEM_FIXED, size)));
+    if (block && PlatLoadCopyKept(keptName, bcsTime, block, size)) {
+      *why = BCS_READ_OK;
+      return reinterpret_cast<DataImage*>(block);
+    }
+    if (block) GlobalFree(reinterpret_cast<HGLOBAL>(block));
     return nullptr;
   }
-  PlatLoadKeep(keptName, bcsTime, block, size);
+  if (kept == 0) {
+    if (ImgCheck(view, size) != IMG_OK) {
+      UnmapViewOfFile(view);
+      return nullptr;
+    }
+    PlatLoadKeep(keptName, bcsTime, view, size);
+  }
+  image = reinterpret_cast<DataImage*>(view);
+  {
+    BcsViews& v = Views();
+    std::lock_guard<std::mutex> lock(v.lock);
+    v.live.push_back(BcsView{view, bcsPath, bcsTime, size});
+  }
   *why = BCS_READ_OK;
-  return reinterpret_cast<DataImage*>(block);
+  return image;
+}
+
+BOOL ImgReleaseBcsView(DataImage* image) {
+  BcsViews& v = Views();
+  std::lock_guard<std::mutex> lock(v.lock);
+  for (auto it = v.live.begin(); it != v.live.end(); ++it) {
+    if (it->bytes != reinterpret_cast<BYTE*>(image)) continue;
+    v.UnmapParked();
+    v.parked = std::move(*it);
+    v.live.erase(it);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void ImgDropParkedView() {
+  BcsViews& v = Views();
+  std::lock_guard<std::mutex> lock(v.lock);
+  v.UnmapParked();
 }
 
 BOOL ImgWriteBcs(const DataImage* image, const WCHAR* dataPath) {

@@ -2,7 +2,12 @@
 // a process reads and checks it instead of compiling the data file. Any of
 // the three libraries may write it and all reuse it; it is trusted only
 // after ImgCheck has walked every offset in it and matched the checksum of
-// its whole content, so a damaged copy is rebuilt, never used.
+// its whole content, so a damaged copy is rebuilt, never used. A process
+// reads it where it lies, through a read-only view of the file: every
+// writer replaces the file whole (ImgWriteBcs renames a new file over it),
+// so a view keeps showing the version that was checked. A BcsFile cut
+// short in place by some other program while a process reads it is the
+// one thing this cannot guard against.
 #pragma once
 
 #include "datafile/image_format.h"
@@ -25,9 +30,18 @@ enum BcsReadResult : int {
   BCS_READ_INVALID,  // wrong size, trailer, format or checksum, or a failed check
 };
 
-// A new copy of the data file's BcsFile (free with ImgFree), or null with the
-// reason in *why (may be null). The copy has passed ImgCheck.
+// The data file's BcsFile as an image (free with ImgFree), or null with the
+// reason in *why (may be null). The image has passed ImgCheck; it is the
+// file's read-only view, or within a load whose library read the same
+// version before, that version's bytes.
 DataImage* ImgReadBcs(const WCHAR* dataPath, int* why);
+
+// An image ImgReadBcs gave is the BcsFile's read-only view. ImgFree gives
+// it back here: TRUE when image was such a view (it stays mapped, parked
+// for the next read of the same version until another is given back or
+// ImgDropParkedView), FALSE when it is not one.
+BOOL ImgReleaseBcsView(DataImage* image);
+void ImgDropParkedView();
 
 // Writes the image as the data file's BcsFile: into a temporary file beside
 // it, then renamed over it, so a reader in any process sees the old file or

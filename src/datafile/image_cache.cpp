@@ -108,6 +108,7 @@ void ImgFreeProcessCache() {
   g_cache.clear();
   // The compiler's kept chunks go with the images they were used for.
   DfArenaReleaseSpares();
+  ImgDropParkedView();
 }
 
 const DataImage* ImgRecallForHandle(HANDLE printer, const WCHAR* printerName, const WCHAR* driverVersion,

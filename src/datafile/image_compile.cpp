@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "datafile/bcs_file.h"
 #include "datafile/df_alloc.h"
 #include "datafile/parse_model.h"
 #include "win/kernel.h"
@@ -593,5 +594,7 @@ DataImage* ImgSerialize(ParseState* state) {
 }
 
 void ImgFree(DataImage* image) {
-  if (image) GlobalFree(reinterpret_cast<HGLOBAL>(image));
+  // An image read from its BcsFile is the file's view; a compiled one is a
+  // block.
+  if (image && !ImgReleaseBcsView(image)) GlobalFree(reinterpret_cast<HGLOBAL>(image));
 }

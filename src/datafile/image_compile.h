@@ -16,6 +16,6 @@ struct ParseState;
 // 2^28 bytes a rule link can address.
 DataImage* ImgSerialize(ParseState* state);
 
-// Frees an image block; null is allowed. Images in the process cache are
+// Frees an image, a compiled block or a BcsFile's view; null is allowed. Images in the process cache are
 // freed only by ImgFreeProcessCache.
 void ImgFree(DataImage* image);

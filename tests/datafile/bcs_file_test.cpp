@@ -97,6 +97,41 @@ TEST_F(BcsFileTest, WrittenFileReadsBackByteForByteAndLeavesNoTemporary) {
   ImgFree(copy);
 }
 
+// An image read from the BcsFile is the file's view: the version it was
+// read as stays what it reads after the file is replaced (as every writer
+// replaces it, by a rename), and a later read takes the new version, each
+// read checked, also one that finds the view it gave back before.
+TEST_F(BcsFileTest, AnImageKeepsItsVersionWhenTheFileIsReplaced) {
+  const std::string first = Sample();
+  PutBcs(first, kT0 + 10);
+  DataImage* old = ImgReadBcs(kData, nullptr);
+  ASSERT_TRUE(old);
+  std::string second = first;
+  second[kHdrFileVersion] = 'X';  // another version of the same size
+  ImgSeal(reinterpret_cast<BYTE*>(second.data()), second.size());
+  DataImage* sealed = static_cast<DataImage*>(static_cast<void*>(second.data()));
+  ASSERT_TRUE(ImgWriteBcs(sealed, kData));
+  DataImage* fresh = ImgReadBcs(kData, nullptr);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(old), ImgTotalSize(old)), first);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(fresh), ImgTotalSize(fresh)), second);
+  ImgFree(old);
+  const void* given = fresh;
+  ImgFree(fresh);
+  // The view given back last is taken again for the same version, and
+  // checked again: changed in place (same time and size), it is refused.
+  ULONGLONG stamp = 0;
+  ASSERT_TRUE(ImgFileWriteTime(kBcs, &stamp));
+  DataImage* again = ImgReadBcs(kData, nullptr);
+  EXPECT_EQ(again, given);
+  ImgFree(again);
+  std::string damaged = second;
+  damaged[kHdrExclusiveHead] ^= 0x02;
+  PutBcs(damaged, stamp);
+  EXPECT_EQ(Read(), BCS_READ_INVALID);
+  ImgDropParkedView();
+}
+
 TEST_F(BcsFileTest, WhichFilesReadingAccepts) {
   const std::string good = Sample();
   std::string corrupt = good;

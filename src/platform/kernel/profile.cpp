@@ -764,6 +764,14 @@ WINBASEAPI BOOL PlatLoadCopyKept(LPCWSTR name, ULONGLONG stamp, void* out, DWORD
   return TRUE;
 }
 
+WINBASEAPI int PlatLoadMatchKept(LPCWSTR name, ULONGLONG stamp, const void* bytes, DWORD size) {
+  auto* kept = plat::KeptBlocks();
+  if (!kept || !name || (!bytes && size)) return 0;
+  auto it = kept->find(std::u16string(name));
+  if (it == kept->end() || it->second.stamp != stamp || it->second.bytes.size() != size) return 0;
+  return !size || memcmp(bytes, it->second.bytes.data(), size) == 0 ? 1 : -1;
+}
+
 void plat::LoadForget() {
   if (plat::t_load_depth == 0) return;
   if (plat::t_loaded) plat::t_loaded->clear();

@@ -620,10 +620,19 @@ TEST_F(Profile, ALoadKeepsBlocksUntilAFileChanges) {
     return ok;
   };
   PlatLoadKeep(kName, 7, kept, size);  // outside a load: not kept
+  EXPECT_EQ(PlatLoadMatchKept(kName, 7, kept, size), 0);
   PlatLoadBegin();
   EXPECT_FALSE(copied(kName, 7, size));
   PlatLoadKeep(kName, 7, kept, size);
   EXPECT_TRUE(copied(kName, 7, size));
+  // Compared where they lie: the same bytes, other bytes, no such block.
+  char other[sizeof kept];
+  memcpy(other, kept, size);
+  other[3] ^= 1;
+  EXPECT_EQ(PlatLoadMatchKept(kName, 7, kept, size), 1);
+  EXPECT_EQ(PlatLoadMatchKept(kName, 7, other, size), -1);
+  EXPECT_EQ(PlatLoadMatchKept(kName, 8, kept, size), 0);
+  EXPECT_EQ(PlatLoadMatchKept(kName, 7, kept, size - 1), 0);
   EXPECT_FALSE(copied(kName, 8, size));         // another version of its source
   EXPECT_FALSE(copied(kName, 7, size - 1));     // another size
   EXPECT_FALSE(copied(u"C:\\Data\\other.bin", 7, size));

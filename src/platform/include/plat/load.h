@@ -46,6 +46,10 @@ WINBASEAPI void PlatLoadKeep(LPCWSTR name, ULONGLONG stamp, const void* bytes, D
 // Copies the block kept under name, stamp and size into out (size bytes);
 // FALSE, out untouched, when there is none.
 WINBASEAPI BOOL PlatLoadCopyKept(LPCWSTR name, ULONGLONG stamp, void* out, DWORD size);
+// Compares bytes with the block kept under name, stamp and size, without
+// copying it: 1 when they are the same bytes, 0 when no such block is kept
+// (outside a load, say), -1 when one is kept and its bytes differ.
+WINBASEAPI int PlatLoadMatchKept(LPCWSTR name, ULONGLONG stamp, const void* bytes, DWORD size);
 
 // Between PlatDataBatchBegin and PlatDataBatchEnd, the printer-data values
 // this process sets are held and written when the batch ends, one rewrite
