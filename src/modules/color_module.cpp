@@ -450,6 +450,26 @@ void ColorPageBackupMatching(DriverContext* ctx) {
   wa->colorRestoreFlag = static_cast<BYTE>(wa->colorRestoreFlag | (1 << slot));
 }
 
+bool ColorPageObjectMatchingKept(DriverContext* ctx) {
+  // The set in use by its stored value (32-39 name sets 0-7), as command
+  // 325 that stores it takes it: the model's shown ids are its texts' ids.
+  if (Get(ctx, ItemId::zdmUseUserMacro) != 1) return false;
+  const LONG set = Get(ctx, ItemId::zdmUserPrintMacro) - 32;
+  return set >= 0 && set < kColorQualitySets && set < QualityGetCount(ctx);
+}
+
+void ColorPageGreyObjectMatching(DriverContext* ctx, ModEvControlEnableArgs* a) {
+  if (a == nullptr || a->control == nullptr || a->control->featureKey == 0) return;
+  bool own = false;
+  for (int i = 1; i < 4; ++i) {
+    const ItemRecord* rec = ItemFindById(ctx, kMatchingItems[i]);
+    own |= rec != nullptr && rec->key == a->control->featureKey;
+  }
+  if (!own || ColorPageObjectMatchingKept(ctx)) return;
+  a->state = 1;
+  a->handled = 1;
+}
+
 // ---------------------------------------------------------------------------
 // Quality sets.
 
@@ -630,6 +650,9 @@ LONG ColorPageCommand(DriverContext* ctx, WORD command, void*) {
 
 LONG ColorPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
   switch (event) {
+    case kModEvControlEnable:
+      ColorPageGreyObjectMatching(ctx, static_cast<ModEvControlEnableArgs*>(args));
+      return 0;
     case kModEvCopyUserLists: return CopyUserLists(ctx, static_cast<const ModEvCopyUserListsArgs*>(args));
     case kModEvValueText: {
       auto* a = static_cast<ModEvValueTextArgs*>(args);

@@ -99,6 +99,14 @@ void ColorPageFixProfileRefs(DriverContext* ctx);
 // context's backup (flags 1, 2, 4, 8 for items 133, 961, 962, 963).
 void ColorPageBackupMatching(DriverContext* ctx);
 
+// The colour matching of each drawing object (items 961-963) is kept only
+// in a user quality set: a control of those items' own features (not the
+// colour-matching dialog's combo, which edits them bound per object) is
+// greyed unless the settings use a quality set that exists. Each change of
+// such a control stores the set in use again (its change action 325).
+bool ColorPageObjectMatchingKept(DriverContext* ctx);
+void ColorPageGreyObjectMatching(DriverContext* ctx, ModEvControlEnableArgs* a);
+
 // ---------------------------------------------------------------------------
 // The user quality sets of the quality tab: zdmUserPrintMacro's values
 // 32-39 name sets 0-7, and the set choice of the store dialog (control 2457

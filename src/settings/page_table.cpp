@@ -122,10 +122,9 @@ ControlRecord kControls1005[] = {
     {210, 5039, 43, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmEmulation
     {214, 5040, 61, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMergeFileName
     {412, 5041, 43, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmOrientationManualTray
-    {928, 5042, 43, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmColorMatchingText
-    {929, 5043, 43, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmColorMatchingLine
-    {930, 5044, 43, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmColorMatchingImage
-    {1928, 5045, 22, 0, 1005, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrnFuncReduceFont
+    {928, 5042, 43, 0, 1005, 0, 13836, 0, 0, 325, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmColorMatchingText
+    {929, 5043, 43, 0, 1005, 0, 13836, 0, 0, 325, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmColorMatchingLine
+    {930, 5044, 43, 0, 1005, 0, 13836, 0, 0, 325, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmColorMatchingImage
 };
 
 ControlRecord kControls1006[] = {
@@ -631,6 +630,7 @@ ControlRecord kControls4019[] = {
     {1924, 2985, 22, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrnFuncAuthenticationMode
     {1925, 2986, 22, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrnFuncAuthenticationSecureMode
     {1082, 2988, 61, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmAuthenticationNetworkKey
+    {1928, 5045, 22, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrnFuncReduceFont
     {597, 2886, 21, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_CREATE_MIDFILES
     {600, 2890, 21, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_PAPER_POS
     {616, 2891, 21, 0, 4019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_EXTENSIONS
@@ -761,7 +761,7 @@ PageRecord kPages[] = {
     {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 15, nullptr, 0},
     {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 41, nullptr, 0},
     {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 12, nullptr, 0},
-    {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 26, nullptr, 0},
+    {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 10, nullptr, 0},
     {1010, 545, 0x0005, 0, "ZPD_IDD_DIALOG_INIT", 1010, kControls1010, 0, 5, nullptr, 0},
     {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 18, nullptr, 0},
@@ -822,7 +822,7 @@ PageRecord kPages[] = {
     {4016, 598, 0x0004, 0, "ZPD_IDD_MASTERPRINT", 4016, nullptr, 0, 0, nullptr, 0},
     {4017, 599, 0x0004, 0, "ZPD_IDD_DIALOG_ILLEGALCOPY_PROTECT", 4017, kControls4017, 0, 36, nullptr, 0},
     {4018, 600, 0x0004, 0, "ZPD_IDD_DIALOG_PAPER_POS", 4018, kControls4018, 0, 34, nullptr, 0},
-    {4019, 601, 0x000A, 0, "ZPD_IDD_ADVANCED", 4019, kControls4019, 0, 40, nullptr, 0},
+    {4019, 601, 0x000A, 0, "ZPD_IDD_ADVANCED", 4019, kControls4019, 0, 41, nullptr, 0},
     {4020, 602, 0x0004, 0, "ZPD_IDD_DIALOG_ATPASSWORD_INPUT", 4020, kControls4020, 0, 1, nullptr, 0},
     {4021, 603, 0x0004, 0, "ZPD_IDD_DIALOG_NETWORK_KEY_INPUT", 4021, kControls4021, 0, 1, nullptr, 0},
     {4022, 604, 0x0004, 0, "ZPD_IDD_DIALOG_AUTHENTICATION", 4022, kControls4022, 0, 16, nullptr, 0},

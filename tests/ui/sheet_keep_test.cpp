@@ -42,25 +42,6 @@ struct Target {
   DWORD flags;  // ControlFlags of the page table
 };
 
-// Values accepted by the sheet and lost on reopening that are known, each
-// with what loses them; a case that keeps its value now fails the test, so
-// the table shrinks as they are fixed.
-struct KnownLoss {
-  int kind;
-  WORD page;
-  WORD control;
-  const char* why;
-};
-constexpr KnownLoss kKnownLosses[] = {
-    // The colour matching of text, line art and images: values of the
-    // user region without storage, which only a quality set keeps.
-    {1, 1005, 5042, "the next entry comes back as the first"},
-    {1, 1005, 5043, "the next entry comes back as the first"},
-    {1, 1005, 5044, "the next entry comes back as the first"},
-    // A printer setting (device region) on the document sheet, whose OK
-    // stores document settings only.
-    {1, 1005, 5045, "ticked comes back unticked"},
-};
 // Controls whose value the sheet keeps only while other settings of the
 // same tab are on, with the confirmation page their apply opens: the
 // network key means something only with authentication and its secure
@@ -98,12 +79,6 @@ const Permit* PermitOf(int kind, const Target& t) {
 const Need* NeedOf(int kind, const Target& t) {
   for (const Need& n : kNeeds)
     if (n.kind == kind && n.page == t.page && n.control == t.control) return &n;
-  return nullptr;
-}
-
-const KnownLoss* Known(int kind, const Target& t) {
-  for (const KnownLoss& k : kKnownLosses)
-    if (k.kind == kind && k.page == t.page && k.control == t.control) return &k;
   return nullptr;
 }
 
@@ -219,7 +194,6 @@ class SheetKeepTest : public SheetUserTest {
     std::map<std::string, int> skipped;
     std::ostringstream skippedList;
     std::ostringstream lost;
-    std::set<const KnownLoss*> knownSeen;
     int kept = 0;
 
     // What the sheet holds as it opens, and what it greys or hides there.
@@ -256,13 +230,8 @@ class SheetKeepTest : public SheetUserTest {
           ASSERT_TRUE(ui_.SelectTab(sheet, s.t.tab));
           HWND w = ui_.Find(ui_.CurrentPage(sheet), s.t.control);
           const std::string found = w ? Shown(w, s.t.classId) : "no control";
-          const KnownLoss* known = Known(kind, s.t);
           if (found == s.value) {
             ++kept;
-            if (known) ADD_FAILURE() << "page " << s.t.page << " control " << s.t.control
-                                     << " keeps its value now: take it out of the known losses";
-          } else if (known) {
-            knownSeen.insert(known);
           } else {
             lost << "\n  page " << s.t.page << " control " << s.t.control << ": set " << s.value << ", found " << found;
           }
@@ -375,16 +344,76 @@ class SheetKeepTest : public SheetUserTest {
     EXPECT_EQ(left.str(), "") << "controls never given a value";
     EXPECT_GT(kept, 0);
     EXPECT_EQ(lost.str(), "") << "values accepted with OK and lost on reopening";
-    for (const KnownLoss& k : kKnownLosses)
-      if (k.kind == kind) EXPECT_TRUE(knownSeen.count(&k)) << "known loss " << k.page << "/" << k.control << " not met";
     std::ostringstream counts;
     for (const auto& [why, n] : skipped) counts << " " << why << " " << n;
-    std::cout << (kind == 1 ? "document" : "device") << " sheet: kept " << kept << ", known losses "
-              << knownSeen.size() << ", skipped" << counts.str() << "\n  " << skippedList.str() << "\n";
+    std::cout << (kind == 1 ? "document" : "device") << " sheet: kept " << kept << ", skipped" << counts.str()
+              << "\n  " << skippedList.str() << "\n";
   }
 };
 
 TEST_F(SheetKeepTest, EveryValueOfTheDocumentSheetSurvivesOkAndReopening) { KeepEveryValue(1); }
+
+// The colour matching of text, line art and images is kept only in a
+// quality set: while the settings use none (or one that was never stored)
+// its lists are greyed, with the information button that says so; once the
+// user stores a set and uses it, a value chosen is stored into that set and
+// comes back with it when the sheet is opened again.
+TEST_F(SheetKeepTest, ObjectColourMatchingIsKeptInTheQualitySetInUse) {
+  constexpr WORD kMarginsPage = 1005, kQualityPage = 1006;
+  constexpr WORD kObjectLists[] = {5042, 5043, 5044};
+  constexpr WORD kUseSets = 2133, kStoreSet = 2136, kSetName = 2455;
+  ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+  auto select = [&](HWND sheet, WORD pageId) {
+    for (int tab = 0; ui_.SelectTab(sheet, tab); ++tab) {
+      HWND page = ui_.CurrentPage(sheet);
+      const PageRecord* rec = IdentifyPage(ui_, page);
+      if (rec != nullptr && rec->pageId == pageId) return page;
+    }
+    return static_cast<HWND>(nullptr);
+  };
+  auto entry = [&](HWND w) { return SendMessageW(w, CB_GETCURSEL, 0, 0); };
+  std::vector<BYTE> devmode;
+  std::vector<LRESULT> chosen;
+  Open(1, [&](HWND sheet) {
+    HWND page = select(sheet, kMarginsPage);
+    ASSERT_NE(page, nullptr);
+    for (WORD id : kObjectLists) {
+      HWND w = ui_.Find(page, id);
+      ASSERT_NE(w, nullptr);
+      EXPECT_FALSE(IsWindowEnabled(w)) << id << " settable with no quality set to keep it";
+    }
+    // A set stored from the quality tab, and used.
+    page = select(sheet, kQualityPage);
+    ASSERT_NE(page, nullptr);
+    ui_.OnModal([&](HWND dialog) {
+      EXPECT_TRUE(ui_.Type(dialog, kSetName, u"Colour"));
+      EXPECT_TRUE(ui_.Click(dialog, IDOK));
+    });
+    ASSERT_TRUE(ui_.Click(page, kStoreSet));
+    if (SendMessageW(ui_.Find(page, kUseSets), BM_GETCHECK, 0, 0) != BST_CHECKED) ASSERT_TRUE(ui_.Click(page, kUseSets));
+    page = select(sheet, kMarginsPage);
+    for (WORD id : kObjectLists) {
+      HWND w = ui_.Find(page, id);
+      ASSERT_TRUE(IsWindowEnabled(w)) << id << " greyed while a stored set is in use";
+      const LRESULT next = (entry(w) + 1) % SendMessageW(w, CB_GETCOUNT, 0, 0);
+      ASSERT_TRUE(ui_.SelectData(page, id, SendMessageW(w, CB_GETITEMDATA, static_cast<WPARAM>(next), 0)));
+      chosen.push_back(entry(w));
+      EXPECT_EQ(chosen.back(), next);
+    }
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  }, &devmode);
+  ASSERT_EQ(QualityGetCount(ctx_), 1);
+  Open(1, [&](HWND sheet) {
+    HWND page = select(sheet, kMarginsPage);
+    ASSERT_NE(page, nullptr);
+    for (size_t i = 0; i < std::size(kObjectLists); ++i) {
+      HWND w = ui_.Find(page, kObjectLists[i]);
+      EXPECT_TRUE(IsWindowEnabled(w));
+      EXPECT_EQ(entry(w), chosen.at(i)) << kObjectLists[i] << " lost over OK and reopening";
+    }
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  }, &devmode);
+}
 
 TEST_F(SheetKeepTest, EveryValueOfTheDeviceSheetSurvivesOkAndReopening) { KeepEveryValue(2); }
 

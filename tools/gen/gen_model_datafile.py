@@ -1010,7 +1010,12 @@ NEEDS = {
 
 # A list of a section without a switch that is greyed while the engine sets
 # it: the balance macro follows the resolution unless a user macro is used.
-SECTION_CAUTIONS = {'ZPD_zdmBalanceMacro': 'BalanceMacroPicked'}
+# The colour matching of each drawing object is kept only in a quality set,
+# so its lists are greyed while the user uses none.
+SECTION_CAUTIONS = {'ZPD_zdmBalanceMacro': 'BalanceMacroPicked',
+                    'ZPD_wdmColorMatchingText': 'zdmUseUserMacro_Is0',
+                    'ZPD_wdmColorMatchingLine': 'zdmUseUserMacro_Is0',
+                    'ZPD_wdmColorMatchingImage': 'zdmUseUserMacro_Is0'}
 
 
 # A list whose values follow a switch of another section: the stamp kind is

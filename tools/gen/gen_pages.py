@@ -64,6 +64,9 @@ FLAG_DOTS = 0x80000000
 # flag's and the stamp kind's, which no user sets; 5163 and 5164 the job
 # type's authentication modes, now 2985 and 2986.
 AUTO_FIRST = 5000
+# Page flags of the two sheets' tabs.
+PAGE_DOCUMENT = 0x0001
+PAGE_DEVICE = 0x0002
 RESERVED_IDS = {5001, 5023, 5024, 5025, 5148, 5149, 5150, 5163, 5164, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
@@ -211,7 +214,9 @@ def parse(root, voc):
     placed = set()
     later = set()
     later_switches = set()
+    device = set()
     page = None
+    device_page = False
     # A feature that no user sets stays off the pages even where a SECTION
     # line comes before its NOTSET line.
     with open(path, encoding='utf-8') as f:
@@ -219,13 +224,23 @@ def parse(root, voc):
             w = raw.split(None, 2)
             if len(w) == 3 and w[0] == 'NOTSET' and w[1] != 'SECTION':
                 notset[w[1]] = w[2].strip().strip('"')
+                continue
+            if len(w) == 3 and w[0] == 'PAGE':
+                flags = w[2].split()
+                device_page = len(flags) > 1 and int(flags[1], 16) & PAGE_DEVICE != 0
+                continue
             # Nor does a SECTION line place a list that a page further down
             # has a combo box of its own for, or a switch that a page further
             # down has a check box of its own for.
-            elif len(w) == 3 and w[0] == 'COMBO':
+            if len(w) == 3 and w[0] == 'COMBO':
                 later.add(w[2].split()[0])
             elif len(w) == 3 and w[0] == 'CHECK':
                 later_switches.add(w[2].split()[0])
+            # Nor does a SECTION of a document-sheet tab place a printer
+            # setting that a device-sheet page has a control for: the
+            # document sheet's OK does not store the printer's settings.
+            if len(w) == 3 and w[0] in CLASSES and device_page:
+                device.add(w[2].split()[0])
     with open(path, encoding='utf-8') as f:
         for n, raw in enumerate(f, 1):
             where = '%s:%d' % (path, n)
@@ -266,6 +281,8 @@ def parse(root, voc):
                     if f.name in placed or f.name in notset or f.name in later:
                         continue
                     if f.kind == 'Boolean' and f.name in later_switches:
+                        continue
+                    if page.flags & PAGE_DOCUMENT and f.name in device:
                         continue
                     placed.add(f.name)
                     page.controls.append(Control(KIND_CLASS[f.kind], None, f.name, labels.get(f.name) or humanise(f.name)))
