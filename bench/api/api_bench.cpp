@@ -14,6 +14,9 @@
 // process on the printer the first run set up (support/first_call.h);
 // `--first=allcaps` the first all-capabilities record of a fresh process
 // (the handle made before the clock starts), beside the warm collection.
+// The calls meet the engine as the library sets it up: zemaexc's module
+// table and its own image step (the image of the process, recalled within
+// the cache window).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -23,13 +26,12 @@
 #include <vector>
 
 #include "api/api_helpers.h"
+#include "api/exc_modules.h"
 #include "api/zemaexc_api.h"
 #include "api/zemaexc_pjl.h"
-#include "datafile/data_file_path.h"
-#include "datafile/image_cache.h"
 #include "fixture/model_fixture.h"
 #include "plat/plat.h"
-#include "rules/rule_eval.h"
+#include "rules/datafile_steps.h"
 #include "settings/build_constants.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
@@ -54,12 +56,17 @@ constexpr char kBase[] =
     "@PJL SET DUPLEX = ON \r\n"
     "@PJL SET BINDING = LEFT \r\n";
 
-BOOL LoadImageStep(DriverContext* ctx) {
-  WCHAR* path = DfGetDataFilePath(ctx->printer);
-  ctx->image = path ? ImgLoadPath(path, ctx->model ? ctx->model->driverVersionText : nullptr) : nullptr;
-  GlobalFree(reinterpret_cast<HGLOBAL>(path));
-  return ctx->image && RuleStackAlloc(ctx) == 0;
+// The library's own image steps (the fixture links the stand-alone ones,
+// which load nothing): the process's image, recalled for the printer
+// within the cache window and checked against the store after it.
+void UseLibraryImageSteps() {
+  CtxStepTable().loadImage = ImgStepLoadImage;
+  CtxStepTable().freeImageUse = ImgStepFreeImageUse;
 }
+
+// What the library's DllMain gives the engine that these calls meet: its
+// own module table, with the reduced callbacks.
+void UseLibraryModules() { ExcUseModuleTable(); }
 
 bool InstallDataFile() {
   char host[4096];
@@ -75,14 +82,12 @@ bool InstallDataFile() {
 
 // The printer, its stored settings written once as a printer in use has
 // them.
-void FreeImageUseStep(DriverContext* ctx) { RuleStackFree(ctx); }
-
 void SetUpPrinter() {
   static const bool done = [] {
     BenchMakeRoot("api");
+    UseLibraryModules();
     if (!InstallDataFile()) abort();
-    CtxStepTable().loadImage = LoadImageStep;
-    CtxStepTable().freeImageUse = FreeImageUseStep;
+    UseLibraryImageSteps();
     HANDLE h = FixAddTestPrinter(kPrinterW, PRINTER_ATTRIBUTE_LOCAL);
     if (!h) abort();
     DirCreateMachineDataFor(h);
@@ -91,7 +96,7 @@ void SetUpPrinter() {
     WCHAR ini[kPathChars] = {};
     if (!PathGetApiIni(h, ini, kPathChars) || !WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", ini))
       abort();
-    DriverContext* c = CtxCreateBasic(h, nullptr, 0, kCtxKindUi);
+    DriverContext* c = CtxCreateBasic(h, h, 0, kCtxKindUi);
     if (c == nullptr || c->image == nullptr) abort();
     StoreSaveItems(h, c, 2, kStoreSaveForce);
     StoreSaveDocumentItems(h, c);
@@ -334,8 +339,8 @@ int FirstCall(const std::string& kind) {
     return 2;
   }
   BenchMakeRoot("api");
-  CtxStepTable().loadImage = LoadImageStep;
-  CtxStepTable().freeImageUse = FreeImageUseStep;
+  UseLibraryModules();
+  UseLibraryImageSteps();
   if (kind == "allcaps") {
     // The handle is made before the clock starts: the first collection
     // of a process is what is timed.

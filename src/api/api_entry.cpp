@@ -14,6 +14,7 @@
 #include "datafile/image_format.h"
 #include "devmode/dm_build.h"
 #include "devmode/dm_defaults.h"
+#include "plat/load.h"
 #include "rules/image_query_ctx.h"
 #include "settings/build_constants.h"
 #include "settings/chapter_list.h"
@@ -259,6 +260,10 @@ ZEMA_EXPORT int32_t ZEMADrvCheckAPIVer(const char* printer) {
 ZEMA_EXPORT ZemaApiHandle ZEMADrvEnable(const char* printer) {
   WCHAR wide[kNameMax + 1] = {};
   if (!WideName(printer, wide)) return nullptr;
+  // The printer's stored state is read as one load: its INI files, printer
+  // data and the spooler's records, which the steps below each ask again,
+  // are read and checked once; what this call writes is seen at once.
+  const PlatLoadScope load;
   CheckVersion(wide);
   const int32_t current = ApiGetVersion();
   ApiSetVersion(ApiGetMaxVersion());

@@ -222,6 +222,47 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
     return true;
   }
 
+  // A name whose folder was mapped before (a file not made yet, or one
+  // asked for the first time) looks up its last component only, in the
+  // folder's listing: one stat of the folder, which also tells that the
+  // folder is still there as mapped.
+  const size_t lastSep = p.rfind(u'\\');
+  const bool plainLast = lastSep != std::u16string::npos && lastSep + 1 < p.size() && lastSep > 0 &&
+                         p[lastSep - 1] != u'\\' && [&] {
+                           const std::u16string last = StripTrailing(p.substr(lastSep + 1));
+                           return !last.empty() && last != u"." && last != u"..";
+                         }();
+  std::string folder;
+  if (plainLast && Mapped().Find(root, p.substr(0, lastSep), folder, false)) {
+    const std::u16string comp = StripTrailing(p.substr(lastSep + 1));
+    for (char16_t c : comp) {
+      if (IsBadNameChar(c)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+      }
+    }
+    const std::string exact = ToUtf8(comp);
+    std::string entry;
+    const int listed = Listings().Find(folder, comp, entry);
+    if (listed >= 0) {
+      bool exists = listed == 1;
+      std::string name = exists ? entry : exact;
+      // The name as spelled wins over another spelling of it, and a
+      // temporary name, which listings leave out, is looked up as spelled.
+      if ((exists && entry != exact) || (!exists && IsTempName(exact))) {
+        struct stat st;
+        if (lstat((folder + "/" + exact).c_str(), &st) == 0) {
+          exists = true;
+          name = exact;
+        }
+      }
+      out = folder + "/" + name;
+      if (exists) Mapped().Add(root, p, out);
+      return true;
+    }
+    // The folder is gone or cannot be read: the whole path is looked up.
+  }
+
   std::string base;
   size_t pos;
   if (p.size() >= 2 && p[1] == u':') {
@@ -247,6 +288,10 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
   while (pos < p.size()) {
     size_t next = p.find(u'\\', pos);
     if (next == std::u16string::npos) next = p.size();
+    // The folder of the last component, when it exists, is kept for the
+    // names beside it.
+    if (plainLast && next == p.size() && exists && cur.size() > base.size() && pos == lastSep + 1)
+      Mapped().Add(root, p.substr(0, lastSep), cur);
     std::u16string comp = StripTrailing(p.substr(pos, next - pos));
     pos = next + 1;
     if (comp.empty() || comp == u".") continue;

@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "plat_test_util.h"
 #include "support/test_root.h"
 #include "win/files.h"
@@ -60,6 +63,29 @@ TEST(Paths, CreationKeepsCaseAndLookupIgnoresIt) {
   // Non-ASCII letters fold too.
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Data\\\u00C9t\u00E9", nullptr));
   EXPECT_EQ(Host(u"C:\\DATA\\\u00E9T\u00C9"), zematest::Root() + "/drives/c/Data/\xC3\x89t\xC3\xA9");
+}
+
+// Names in a folder mapped before are looked up in that folder alone; what
+// another program does to the folder behind the stand-in's back (a file
+// made by a plain write, the folder renamed) is seen at the next lookup.
+TEST(Paths, NamesBesideAMappedFolderSeeChangesMadeOutside) {
+  const std::string host = zematest::Root() + "/drives/c/Beside";
+  ASSERT_EQ(mkdir(host.c_str(), 0777), 0);
+  std::ofstream(host + "/Old.txt") << "x";
+  EXPECT_EQ(Host(u"C:\\beside\\OLD.TXT"), host + "/Old.txt");
+  // Missing: the caller's spelling, in the folder as it is spelled.
+  EXPECT_EQ(Host(u"C:\\BESIDE\\new.TXT"), host + "/new.TXT");
+  std::ofstream(host + "/New.txt") << "x";
+  EXPECT_EQ(Host(u"C:\\BESIDE\\new.TXT"), host + "/New.txt");
+  // The name as spelled wins over another spelling of it.
+  std::ofstream(host + "/new.TXT") << "x";
+  EXPECT_EQ(Host(u"C:\\Beside\\new.TXT"), host + "/new.TXT");
+  EXPECT_EQ(Host(u"C:\\Beside\\NEW.txt"), host + "/New.txt");
+  // The folder goes and comes back spelled otherwise.
+  const std::string moved = zematest::Root() + "/drives/c/BESIDE";
+  ASSERT_EQ(std::rename(host.c_str(), moved.c_str()), 0);
+  EXPECT_EQ(Host(u"C:\\Beside\\Old.txt"), moved + "/Old.txt");
+  EXPECT_EQ(Host(u"C:\\Beside\\other.txt"), moved + "/other.txt");
 }
 
 TEST(Paths, PresetFoldersExist) {
