@@ -128,7 +128,7 @@ TEST_F(ModelFeatures, CopiesSetVerifyAndReadBackWithinTheModelsRange) {
 TEST_F(ModelFeatures, TonerSaveIsOfferedOnTheQualityPageWithItsLevels) {
   EXPECT_EQ(ZEMADrvGetCaps(h_, kCapsTonerSavePlace, nullptr), 1);
   EXPECT_EQ(CapsList(kCapsTonerSaveLevels), (std::vector<int32_t>{0, 1, 2}));
-  // Off by default, at the first level.
+  // Off by default, at level 0.
   Record r = Read(kStsTonerSave);
   EXPECT_EQ(At(r, 4), 0);
   EXPECT_EQ(At(r, 28), 0);
@@ -168,7 +168,7 @@ TEST_F(ModelFeatures, ALandscapeDocumentKeepsDuplexAndNupOverLaterSets) {
   EXPECT_EQ(At(nup, 4), 2);
   EXPECT_EQ(At(nup, 28), 1);
   // The landscape document shows the landscape twins: short edge is
-  // ZDMDUPLEX_3_L (3231), 2 pages ZDMNUP_2_L (3177); in portrait the same
+  // ZDMDUPLEX_3_L (3231), N-up code 2 ZDMNUP_2_L (3177); in portrait the same
   // codes show the portrait names again.
   EXPECT_EQ(ItemGetShownById(Ctx(), ItemId::zdmDuplexType, nullptr), 3231);
   EXPECT_EQ(ItemGetShownById(Ctx(), ItemId::zdmNUPType, nullptr), 3177);
