@@ -20,6 +20,8 @@ constexpr size_t kWorkingHeap = 12 * kLargePage;
 // Blocks up to this size come from the heap, not from mappings of their
 // own: a mapping made for one block is met page by page again.
 constexpr int kOwnMappingFrom = 32 << 20;
+// The two blocks kept for good (below), held where a leak checker sees them.
+void* g_kept[2];
 }  // namespace
 
 void HeapOnLargePages() {
@@ -36,11 +38,12 @@ void HeapOnLargePages() {
   // of n bytes takes n + 16 with its header); the second takes the heap up
   // to the boundary.
   constexpr size_t kProbe = 256 << 10, kHeader = 16;
-  const uintptr_t probe = reinterpret_cast<uintptr_t>(malloc(kProbe));
+  g_kept[0] = malloc(kProbe);
+  const uintptr_t probe = reinterpret_cast<uintptr_t>(g_kept[0]);
   if (!probe) return;
   const uintptr_t freeEnd = probe + kProbe;
   const uintptr_t aligned = (freeEnd + 4 * kHeader + kLargePage - 1) & ~(kLargePage - 1);
-  if (!malloc(aligned - kHeader - freeEnd - 8)) return;
+  if (!(g_kept[1] = malloc(aligned - kHeader - freeEnd - 8))) return;
   // The working heap: a block as large, taken and given back, leaves the
   // heap that much larger, and the whole large pages in it are advised.
   // Only a heap that grew by the block (the system allocator's heap, not a
