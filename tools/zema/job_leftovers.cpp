@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -29,19 +30,37 @@ std::string NotesDir() {
 }
 
 // The start time of process pid in clock ticks since boot; "" when there is
-// no such process.
+// no such process. Read with the plain file calls: a print asks this of
+// itself, and a stream would set up the C++ locale for one line.
 std::string StartTime(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return "";
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char buf[1024];
+  size_t have = 0;
+  for (;;) {
+    const ssize_t n = read(fd, buf + have, sizeof buf - 1 - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+    if (have == sizeof buf - 1) break;
+  }
+  close(fd);
+  const std::string stat(buf, have);
   // The command name (field 2) is in parentheses and may hold blanks: the
   // fields are counted from its closing parenthesis.
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return "";
-  std::istringstream fields(stat.substr(close + 1));
+  const size_t close_paren = stat.rfind(')');
+  if (close_paren == std::string::npos) return "";
+  size_t at = close_paren + 1;
   std::string field;
-  for (int n = 3; n <= 22; ++n)
-    if (!(fields >> field)) return "";
+  for (int n = 3; n <= 22; ++n) {
+    at = stat.find_first_not_of(" \t\n", at);
+    if (at == std::string::npos) return "";
+    const size_t end = std::min(stat.find_first_of(" \t\n", at), stat.size());
+    field = stat.substr(at, end - at);
+    at = end;
+  }
   return field;
 }
 

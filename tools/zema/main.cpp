@@ -18,6 +18,7 @@
 #include "plugin_command.h"
 #include "devmode_command.h"
 #include "job_leftovers.h"
+#include "large_pages.h"
 #include "fixture/model_fixture.h"
 #include "plat/loader.h"
 #include "plat/plat.h"
@@ -1017,6 +1018,8 @@ int main(int argc, char** argv) {
     return UsageError("unknown command \"" + cmd + "\"", kMainHelp);
   if (cmd != "printer" && cmd != "ui" && WantsHelp(words)) return ShowHelp(help);
 
+  // A command past its help does its work in a heap on large pages.
+  zemacli::HeapOnLargePages();
   // dump reads a file and ui draws in memory: neither touches machine
   // state, so neither needs a root.
   if (cmd == "dump") return ZemaDumpMain(words);
