@@ -1,8 +1,10 @@
 // The custom-paper module: the size limits of every custom length and width
 // by paper source, orientation and display unit (the model's own table, or
 // the build's default table), the commands that keep the user paper sizes
-// portrait and their trays, and the inch copy of the custom document size
-// that keeps a size from drifting when the display unit switches.
+// portrait and their trays, the inch copy of the custom document size
+// that keeps a size from drifting when the display unit switches, and the
+// window-free steps of its pages (the unit dialog's OK, the user paper
+// list, the custom size input's inch copy).
 #pragma once
 
 #include "settings/context.h"
