@@ -9,11 +9,14 @@
 
 #include "devmode/geometry.h"
 #include "rules/control_rules.h"
+#include "rules/image_query_ctx.h"
+#include "settings/context_steps.h"
 #include "settings/context_services.h"
 #include "settings/devmode_layout.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/page_records.h"
 #include "storage/user_lists.h"
 
 namespace {
@@ -31,6 +34,10 @@ constexpr WORD kInputWidthFirst = 2689, kInputWidthLast = 2694;
 constexpr WORD kInputLengthEditLast = 2684;
 constexpr WORD kInputWidthEditLast = 2691;
 constexpr WORD kInchUnitEdits[] = {2220, 2224, 2392, 2394, 2398, 2400};
+// The paper page's size combos: the document size, the output size (two).
+constexpr WORD kPaperSizeCombo = 2017;
+constexpr WORD kOutputSizeCombo = 2023, kOutputSizeCombo2 = 2053;
+constexpr LONG kPaperCustom = 256;
 
 LONG Get(DriverContext* ctx, WORD id) { return static_cast<LONG>(ItemGetById(ctx, id)); }
 
@@ -77,6 +84,75 @@ SHORT DevmodeShort(const BYTE* devmode, uint32_t offset) {
 void PutDevmodeShort(BYTE* devmode, uint32_t offset, LONG value) {
   devmode[offset] = static_cast<BYTE>(value & 0xFF);
   devmode[offset + 1] = static_cast<BYTE>((value >> 8) & 0xFF);
+}
+
+// One side of the custom document size: its first edit of page 1041 (the
+// millimetre, inch and other-unit edits follow it), its item in dots and
+// its inch copy.
+struct DocumentSide {
+  WORD firstEdit;
+  WORD dotsItem;
+  WORD inchItem;
+};
+constexpr DocumentSide kDocumentSides[] = {
+    {kInputLengthFirst, ItemId::zdmPaperFreeSizeLength, ItemId::zdmPaperINCHLength},
+    {kInputWidthFirst, ItemId::zdmPaperFreeSizeWidth, ItemId::zdmPaperINCHWidth},
+};
+constexpr WORD kInputPage = 1041;
+constexpr WORD kListPage = 1017;
+// One hundredth of an inch in dots: an inch copy this close to the dots
+// still describes the same size.
+constexpr LONG kInchStepDots = static_cast<LONG>(kGeoDotsPerInch / 100);
+
+// The first of a side's three edits on page 1041 that the page has and the
+// rules do not hide, or null.
+ControlRecord* VisibleEdit(DriverContext* ctx, WORD first) {
+  PageRecord* page = CtxFindPageById(ctx, kInputPage);
+  if (page == nullptr) return nullptr;
+  for (WORD id = first; id <= first + 2; ++id) {
+    ControlRecord* c = CtxFindControlById(ctx, page, id);
+    if (c != nullptr && (c->state & kControlHiddenMask) == 0) return c;
+  }
+  return nullptr;
+}
+
+// The data file's default of a length item, in the item's own unit.
+LONG DataDefault(DriverContext* ctx, WORD id) { return ItemDataValueToItem(id, ImgGetDefaultValue(id, ctx)); }
+
+// The data file's range of a length item in the item's own unit; 0 when the
+// feature has none.
+int DataRange(DriverContext* ctx, WORD id, LONG* minimum, LONG* maximum) {
+  ItemRecord* rec = ItemFindById(ctx, id);
+  ItemUiFacts facts{};
+  if (rec == nullptr || !CtxStepTable().getUiFacts(ctx, rec->key, &facts)) return 0;
+  *minimum = ItemDataValueToItem(id, facts.minimum);
+  *maximum = ItemDataValueToItem(id, facts.maximum);
+  return 1;
+}
+
+// A shown value clamped into a control's range (display units); unchanged
+// when the control has none.
+LONG ClampShown(DriverContext* ctx, const ControlRecord* edit, LONG shown) {
+  LONG lo = 0, hi = 0;
+  if (edit == nullptr || !ItemGetControlRange(ctx, edit, &lo, &hi)) return shown;
+  return shown < lo ? lo : shown > hi ? hi : shown;
+}
+
+// 1 when the inch copy still describes the size in dots: a copy never
+// written (0) or left behind by a size set elsewhere is not to be used, or
+// the size it stands for would be lost.
+bool InchCopyCurrent(DriverContext* ctx, const DocumentSide& side) {
+  const LONG inch = Get(ctx, side.inchItem);
+  if (inch <= 0) return false;
+  const LONG dots = static_cast<LONG>(GeoInch100ToDots(static_cast<DWORD>(inch), kGeoDotsPerInch));
+  const LONG diff = dots - Get(ctx, side.dotsItem);
+  return diff <= kInchStepDots && diff >= -kInchStepDots;
+}
+
+// The inch copy of one side taken afresh from its dots.
+void RenewInchCopy(DriverContext* ctx, const DocumentSide& side) {
+  const DWORD dots = static_cast<DWORD>(Get(ctx, side.dotsItem));
+  ItemSetById(ctx, side.inchItem, static_cast<LONG>(GeoDotsToUnits(kGeoUnitInch100, dots, kGeoDotsPerInch)));
 }
 
 }  // namespace
@@ -173,11 +249,104 @@ int PaperPageInInchMode(DriverContext* ctx) {
   return ItemIsCustomPaperInch(ctx) && Get(ctx, ItemId::wdmInputFreeSizeType) == 1 ? 1 : 0;
 }
 
-LONG PaperPageCommand(DriverContext* ctx, WORD command, void*) {
+void PaperPageUpdateInchSize(DriverContext* ctx) {
+  if (!PaperPageInInchMode(ctx)) return;
+  ControlRecord* edits[2] = {VisibleEdit(ctx, kDocumentSides[0].firstEdit),
+                             VisibleEdit(ctx, kDocumentSides[1].firstEdit)};
+  if (edits[0] == nullptr || edits[1] == nullptr) return;
+  for (int i = 0; i < 2; ++i) {
+    const DocumentSide& side = kDocumentSides[i];
+    const LONG dots = Get(ctx, side.dotsItem);
+    LONG lo = 0, hi = 0;
+    if (!DataRange(ctx, side.dotsItem, &lo, &hi) || dots < lo || dots > hi) continue;
+    const LONG shown = ClampShown(ctx, edits[i], ItemDotsToDisplay(ctx, 0, dots));
+    if (shown != Get(ctx, side.inchItem)) ItemSetById(ctx, side.inchItem, shown);
+  }
+}
+
+void PaperPageInputDefaults(DriverContext* ctx) {
+  PageRecord* page = CtxFindPageById(ctx, kInputPage);
+  if (page == nullptr) return;
+  for (const DocumentSide& side : kDocumentSides) {
+    ControlRecord* edit = CtxFindControlById(ctx, page, side.firstEdit);
+    if (edit == nullptr || edit->item == nullptr) continue;
+    ItemSetById(ctx, edit->item->id, DataDefault(ctx, edit->item->id));
+  }
+}
+
+int PaperPageUnitDialogOk(DriverContext* ctx) {
+  const LONG unit = Get(ctx, ItemId::zdmDspUnit);
+  if (unit == Get(ctx, ItemId::wdmDspUnit)) return 0;
+  ItemSetById(ctx, ItemId::wdmDspUnit, unit);
+  if (unit == 1 && PaperPageInInchMode(ctx)) {
+    for (const DocumentSide& side : kDocumentSides) {
+      ControlRecord* edit = VisibleEdit(ctx, side.firstEdit);
+      const LONG dots = Get(ctx, side.dotsItem);
+      LONG inch;
+      if (dots == DataDefault(ctx, side.dotsItem)) {
+        inch = ItemDotsToDisplay(ctx, 0, dots);
+      } else {
+        // Through tenths of a millimetre, truncated to hundredths of an
+        // inch, as the size was shown before the switch.
+        const DWORD mm = GeoDotsToUnits(kGeoUnitMm10, static_cast<DWORD>(dots), kGeoDotsPerInch);
+        inch = ClampShown(ctx, edit, static_cast<LONG>(GeoMmToInch(mm)));
+      }
+      ItemSetById(ctx, side.inchItem, inch);
+    }
+  } else if (unit == 0 && Get(ctx, ItemId::dmPaperSize) == kPaperCustom &&
+             Get(ctx, ItemId::wdmInputFreeSizeType) == 1) {
+    for (const DocumentSide& side : kDocumentSides) {
+      if (Get(ctx, side.dotsItem) == DataDefault(ctx, side.dotsItem)) continue;
+      // A copy that no longer describes the size leaves the size as it is.
+      if (!InchCopyCurrent(ctx, side)) continue;
+      const DWORD mm = GeoInchToMmUp(static_cast<DWORD>(Get(ctx, side.inchItem)));
+      const LONG shown = ClampShown(ctx, VisibleEdit(ctx, side.firstEdit), static_cast<LONG>(mm));
+      ItemSetById(ctx, side.dotsItem, ItemDisplayToDots(ctx, 0, shown));
+    }
+  }
+  return 1;
+}
+
+int PaperPageListSelected(DriverContext* ctx) {
   WorkArea* wa = CtxWork(ctx);
-  const int slot = wa != nullptr && wa->freeSizeSelected >= 0 && wa->freeSizeSelected < kFreeSizeSlots
-                       ? static_cast<int>(wa->freeSizeSelected)
-                       : 0;
+  return wa != nullptr && wa->freeSizeSelected >= 0 && wa->freeSizeSelected < kFreeSizeSlots
+             ? static_cast<int>(wa->freeSizeSelected)
+             : 0;
+}
+
+void PaperPageListStart(DriverContext* ctx) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr) return;
+  wa->freeSizeSelected = 0;
+  ListSelectFreeSize(ctx, 0);
+}
+
+void PaperPageListChoose(DriverContext* ctx, int slot) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr) return;
+  ListCaptureFreeSize(ctx, PaperPageListSelected(ctx));
+  if (slot < 0 || slot >= kFreeSizeSlots) return;
+  wa->freeSizeSelected = slot;
+  ListSelectFreeSize(ctx, slot);
+}
+
+void PaperPageListCapture(DriverContext* ctx) { ListCaptureFreeSize(ctx, PaperPageListSelected(ctx)); }
+
+void PaperPageListDefaults(DriverContext* ctx, void (*perSlot)(DriverContext* ctx, int slot, void* arg), void* arg) {
+  WorkArea* wa = CtxWork(ctx);
+  if (wa == nullptr) return;
+  ListLoadDefaultFreeSizes(ctx);
+  for (int n = 0; n < kFreeSizeSlots; ++n) {
+    ListSelectFreeSize(ctx, n);
+    if (perSlot != nullptr) perSlot(ctx, n, arg);
+    ListCaptureFreeSize(ctx, n);
+  }
+  wa->freeSizeSelected = 0;
+  ListSelectFreeSize(ctx, 0);
+}
+
+LONG PaperPageCommand(DriverContext* ctx, WORD command, void*) {
+  const int slot = PaperPageListSelected(ctx);
   switch (command) {
     case 200:
     case 201:
@@ -238,8 +407,7 @@ LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
       return 1;
     }
     case kModEvRecalculate:
-      // The inch copy follows the edits of page 1041; the built-in model
-      // shows no length or width edit there, so there is nothing to clamp.
+      PaperPageUpdateInchSize(ctx);
       return 1;
     case kModEvPaperToItems: {
       // The sender hands the devmode itself.
@@ -255,6 +423,11 @@ LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
     case kModEvItemsToPaper: {
       auto* a = static_cast<ModEvItemsToPaperArgs*>(args);
       if (inch && a != nullptr) {
+        // A side whose copy was never kept (the size typed where no edit
+        // keeps it, or set by a program) takes it afresh from its dots;
+        // the devmode would otherwise get a size of 0.
+        for (const DocumentSide& side : kDocumentSides)
+          if (!InchCopyCurrent(ctx, side)) RenewInchCopy(ctx, side);
         const LONG length = static_cast<LONG>(GeoInchToMmUp(static_cast<DWORD>(Get(ctx, ItemId::zdmPaperINCHLength))));
         const LONG width = static_cast<LONG>(GeoInchToMmUp(static_cast<DWORD>(Get(ctx, ItemId::zdmPaperINCHWidth))));
         ItemSetById(ctx, ItemId::dmPaperLength, length);
@@ -274,6 +447,22 @@ LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
         a->maximum = ItemDotsToDisplay(ctx, 0, hi);
         a->minimum = ItemDotsToDisplay(ctx, 0, lo);
         a->handled = 1;
+      }
+      return 1;
+    }
+    case kModEvValueChanged: {
+      auto* a = static_cast<ModEvValueChangedArgs*>(args);
+      if (a == nullptr || a->page == nullptr) return 1;
+      // The user paper list's values go into the list items of every slot.
+      if (a->page->pageId == kListPage)
+        for (int n = 0; n < kFreeSizeSlots; ++n) ListSyncFreeSizeItems(ctx, n);
+      // A user paper chosen as the document or output size loads its size.
+      for (int i = 0; a->uiRecord != 0 && a->page->controls != nullptr && i < a->page->controlCount; ++i) {
+        const ControlRecord& c = a->page->controls[i];
+        if (c.uiRecord != a->uiRecord) continue;
+        if (c.controlId == kPaperSizeCombo) ItemSyncPaperSettings(ctx, 3);
+        if (c.controlId == kOutputSizeCombo || c.controlId == kOutputSizeCombo2) ItemSyncPaperSettings(ctx, 4);
+        break;
       }
       return 1;
     }

@@ -1,8 +1,10 @@
 // The custom-paper module: the size limits of every custom length and width
 // by paper source, orientation and display unit (the model's own table, or
 // the build's default table), the commands that keep the user paper sizes
-// portrait and their trays, and the inch copy of the custom document size
-// that keeps a size from drifting when the display unit switches.
+// portrait and their trays, the inch copy of the custom document size
+// that keeps a size from drifting when the display unit switches, and the
+// window-free steps of its pages (the unit dialog's OK, the user paper
+// list, the custom size input's inch copy).
 #pragma once
 
 #include "settings/context.h"
@@ -27,3 +29,33 @@ int PaperPageGetControlLimits(DriverContext* ctx, const ControlRecord* control, 
 // 1 while the custom document size is typed in inches: custom paper, inch
 // display, and page 1041 editing the document size.
 int PaperPageInInchMode(DriverContext* ctx);
+
+// The inch copy of the custom document size as page 1041 shows it: while
+// the size is typed in inches and the page has a length and a width edit
+// that are not hidden, each side whose dots lie inside the feature's range
+// takes its shown hundredths of an inch, clamped into its edit's range
+// (only the drift of rounding is corrected). Items 594 and 595 are written
+// when they change.
+void PaperPageUpdateInchSize(DriverContext* ctx);
+// The default button of page 1041: the length and width its edits are bound
+// to take the data file's defaults.
+void PaperPageInputDefaults(DriverContext* ctx);
+// The OK of the display-unit dialog (page 1013): when the unit differs from
+// the one before the dialog, the unit before takes it and the custom
+// document size is carried over: into the inch copy when switched to
+// inches, from the inch copy back into dots when switched to millimetres.
+// 1 when the unit changed.
+int PaperPageUnitDialogOk(DriverContext* ctx);
+
+// The user paper list of page 1017: the selected slot (0-9, kept in the
+// work area), the list's start (slot 0 loaded into items 915-919), a
+// choice of another slot (the items are captured into the slot left
+// first), the capture of the items into the selected slot, and the default
+// sizes: every slot reloaded from the defaults, each passed through
+// perSlot (may be null) while its values are in the items and captured
+// back, then slot 0 loaded.
+int PaperPageListSelected(DriverContext* ctx);
+void PaperPageListStart(DriverContext* ctx);
+void PaperPageListChoose(DriverContext* ctx, int slot);
+void PaperPageListCapture(DriverContext* ctx);
+void PaperPageListDefaults(DriverContext* ctx, void (*perSlot)(DriverContext* ctx, int slot, void* arg), void* arg);

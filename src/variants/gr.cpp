@@ -11,6 +11,7 @@ namespace {
 #include "variants/nonwindow_lock_hook.h"
 #include "variants/nonwindow_summary_hook.h"
 #include "variants/nonwindow_chapter_hook.h"
+#include "variants/nonwindow_paper_hook.h"
 #include "variants/nonwindow_stamp_preview.h"
 #include "variants/nonwindow_option_hook.h"
 #include "variants/nonwindow_stamp_color_hooks.h"

@@ -12,7 +12,5 @@ void SysRestoreClassWndProcs(DriverContext*, HWND) {}
 
 void PageSetControlText(DriverContext*, ControlRecord*, const WCHAR*) {}
 
-LONG PaperPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
-
 // The custom-paper page is refreshed (event 47) only where it is shown.
 int PaperPageHandlesRefresh() { return 0; }

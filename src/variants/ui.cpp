@@ -9,7 +9,7 @@ namespace {
 // own (src/ui/messages.cpp, src/ui/res_text.cpp), and so is the page
 // framework's hook (src/pages/page_hook.cpp) and the page hooks of the
 // job-type, settings-lock, settings-summary, chapters, installed-options,
-// font-substitution, stamps and colour modules
+// font-substitution, stamps, colour and custom-paper modules
 // (src/pages/*_page_hook.cpp); the other feature modules' page hooks
 // answer like the other two libraries.
 #include "variants/nonwindow_forms.h"

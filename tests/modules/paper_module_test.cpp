@@ -114,6 +114,11 @@ TEST_F(PaperModuleTest, InchCopyRoundTrip) {
   ModBroadcast(ctx_, kModEvPaperToItems, devmode);
   EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), 1169);
   EXPECT_EQ(Get(ItemId::zdmPaperINCHWidth), 826);
+  // The size in dots comes from the same devmode.
+  Set(ItemId::zdmDspUnit, 0);
+  Set(ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx_, 0, 2970));
+  Set(ItemId::zdmPaperFreeSizeWidth, ItemDisplayToDots(ctx_, 0, 2100));
+  Set(ItemId::zdmDspUnit, 1);
   ModEvItemsToPaperArgs back{nullptr, 0};
   ModBroadcast(ctx_, kModEvItemsToPaper, &back);
   EXPECT_EQ(back.handled, 1);
@@ -164,4 +169,176 @@ TEST_F(PaperModuleTest, SizeInputCommandsRebindThePage) {
     EXPECT_EQ(control->featureKey, item->key) << c.command << " " << c.control;
     EXPECT_NE(control->uiRecord, 0u) << c.command << " " << c.control;
   }
+}
+
+namespace {
+
+// Dots of a length shown in a display unit (0 millimetres, 1 inches).
+LONG DotsOf(DriverContext* ctx, int unit, LONG shown) {
+  const LONG before = static_cast<LONG>(ItemGetById(ctx, ItemId::zdmDspUnit));
+  ItemSetById(ctx, ItemId::zdmDspUnit, unit);
+  const LONG dots = ItemDisplayToDots(ctx, 0, shown);
+  ItemSetById(ctx, ItemId::zdmDspUnit, before);
+  return dots;
+}
+
+class PaperInchTest : public PaperModuleTest {
+ protected:
+  void InchMode() {
+    Set(ItemId::dmPaperSize, 256);
+    Set(ItemId::zdmDspUnit, 1);
+    Set(ItemId::wdmInputFreeSizeType, 1);
+    ASSERT_EQ(PaperPageInInchMode(ctx_), 1);
+  }
+};
+
+}  // namespace
+
+// The unit dialog's OK carries the custom size over: 297.0 mm becomes 11.69
+// in (truncated) in the inch copy, and back in millimetres the copy gives
+// 297.0 mm again. A size at the data file's default converts directly. An
+// OK without a change of unit touches nothing.
+TEST_F(PaperInchTest, UnitDialogCarriesTheSizeOver) {
+  Set(ItemId::dmPaperSize, 256);
+  Set(ItemId::wdmInputFreeSizeType, 1);
+  Set(ItemId::zdmDspUnit, 0);
+  Set(ItemId::wdmDspUnit, 0);
+  PaperPageInputDefaults(ctx_);
+  const LONG defaultWidth = Get(ItemId::zdmPaperFreeSizeWidth);
+  const LONG mm297 = DotsOf(ctx_, 0, 2970);
+  Set(ItemId::zdmPaperFreeSizeLength, mm297);
+  EXPECT_EQ(PaperPageUnitDialogOk(ctx_), 0) << "same unit";
+  EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), 0);
+
+  Set(ItemId::zdmDspUnit, 1);
+  EXPECT_EQ(PaperPageUnitDialogOk(ctx_), 1);
+  EXPECT_EQ(Get(ItemId::wdmDspUnit), 1);
+  EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), 1169);
+  EXPECT_EQ(Get(ItemId::zdmPaperINCHWidth), ItemDotsToDisplay(ctx_, 0, defaultWidth)) << "the default, directly";
+
+  // Typed in inches meanwhile: the dots move by less than a hundredth.
+  Set(ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx_, 0, 1169));
+  Set(ItemId::zdmDspUnit, 0);
+  EXPECT_EQ(PaperPageUnitDialogOk(ctx_), 1);
+  EXPECT_EQ(Get(ItemId::zdmPaperFreeSizeLength), mm297);
+  EXPECT_EQ(ItemDotsToDisplay(ctx_, 0, Get(ItemId::zdmPaperFreeSizeLength)), 2970);
+  EXPECT_EQ(Get(ItemId::zdmPaperFreeSizeWidth), defaultWidth) << "the default stays";
+}
+
+// Back to millimetres, a copy that no longer describes the size (never
+// kept, or the size set where no edit keeps it) leaves the size alone
+// instead of replacing it by the copy's.
+TEST_F(PaperInchTest, UnitDialogKeepsASizeItsCopyDoesNotDescribe) {
+  InchMode();
+  Set(ItemId::wdmDspUnit, 1);
+  const LONG length = DotsOf(ctx_, 0, 2500);
+  for (LONG copy : {0L, 1169L}) {
+    Set(ItemId::zdmPaperFreeSizeLength, length);
+    Set(ItemId::zdmPaperINCHLength, copy);
+    Set(ItemId::zdmDspUnit, 0);
+    Set(ItemId::wdmDspUnit, 1);
+    EXPECT_EQ(PaperPageUnitDialogOk(ctx_), 1);
+    EXPECT_EQ(Get(ItemId::zdmPaperFreeSizeLength), length) << "copy " << copy;
+  }
+}
+
+// The devmode takes the inch copy where it describes the size, and takes
+// the size from its dots where the copy was never kept: a size typed in
+// inches on a page whose edits keep no copy reaches the devmode whole
+// (8.50 x 14.00 in is 215.9 x 355.6 mm), not as 0 x 0.
+TEST_F(PaperInchTest, DevmodeGetsTheSizeWhenTheCopyWasNotKept) {
+  InchMode();
+  const struct {
+    LONG widthShown, lengthShown, widthCopy, lengthCopy;
+    LONG dmWidth, dmLength;
+  } cases[] = {
+      {850, 1400, 0, 0, 2159, 3556},        // no copy kept
+      {850, 1400, 826, 1169, 2159, 3556},   // a copy of another size
+      {826, 1169, 826, 1169, 2099, 2970},   // the copy kept: no drift
+  };
+  for (const auto& c : cases) {
+    Set(ItemId::zdmPaperFreeSizeWidth, ItemDisplayToDots(ctx_, 0, c.widthShown));
+    Set(ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx_, 0, c.lengthShown));
+    Set(ItemId::zdmPaperINCHWidth, c.widthCopy);
+    Set(ItemId::zdmPaperINCHLength, c.lengthCopy);
+    ModEvItemsToPaperArgs args{nullptr, 0};
+    ModBroadcast(ctx_, kModEvItemsToPaper, &args);
+    EXPECT_EQ(args.handled, 1);
+    EXPECT_EQ(Get(ItemId::dmPaperWidth), c.dmWidth) << c.widthShown << " copy " << c.widthCopy;
+    EXPECT_EQ(Get(ItemId::dmPaperLength), c.dmLength) << c.lengthShown << " copy " << c.lengthCopy;
+    EXPECT_EQ(Get(ItemId::zdmPaperINCHWidth), c.widthShown);
+    EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), c.lengthShown);
+  }
+}
+
+// Event 42 writes the inch copy from the size as page 1041 shows it; a page
+// whose length edits are all hidden, or a size outside the feature's range,
+// leaves the copy as it is.
+TEST_F(PaperInchTest, RecalculateKeepsTheCopyOfThePage) {
+  InchMode();
+  Set(ItemId::zdmPaperFreeSizeWidth, ItemDisplayToDots(ctx_, 0, 850));
+  Set(ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx_, 0, 1100));
+  ModBroadcast(ctx_, kModEvRecalculate, nullptr);
+  EXPECT_EQ(Get(ItemId::zdmPaperINCHWidth), 850);
+  EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), 1100);
+
+  ControlRecord* length = CtxFindControlById(ctx_, CtxFindPageById(ctx_, 1041), 2682);
+  ASSERT_NE(length, nullptr);
+  length->state |= kControlHiddenMask;
+  Set(ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx_, 0, 1200));
+  ModBroadcast(ctx_, kModEvRecalculate, nullptr);
+  EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), 1100) << "no visible length edit";
+  length->state = static_cast<WORD>(length->state & ~kControlHiddenMask);
+
+  Set(ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx_, 0, 9000));
+  ModBroadcast(ctx_, kModEvRecalculate, nullptr);
+  EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), 1100) << "outside the feature's range";
+  ModBroadcast(ctx_, kModEvRecalculate, nullptr);
+
+  Set(ItemId::zdmDspUnit, 0);
+  Set(ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx_, 0, 2000));
+  ModBroadcast(ctx_, kModEvRecalculate, nullptr);
+  EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), 1100) << "not in inches";
+}
+
+// The user paper list: a slot chosen loads into items 915-919 after the
+// one left was captured; the default sizes pass every slot through the
+// caller's step and end on slot 0.
+TEST_F(PaperModuleTest, UserPaperListKeepsEverySlot) {
+  PaperPageListStart(ctx_);
+  EXPECT_EQ(PaperPageListSelected(ctx_), 0);
+  Set(ItemId::wdmFreeSizeWidth, 5000);
+  Set(ItemId::wdmFreeSizeLength, 9000);
+  PaperPageListChoose(ctx_, 3);
+  EXPECT_EQ(PaperPageListSelected(ctx_), 3);
+  Set(ItemId::wdmFreeSizeWidth, 6000);
+  PaperPageListCapture(ctx_);
+  PaperPageListChoose(ctx_, 0);
+  EXPECT_EQ(Get(ItemId::wdmFreeSizeWidth), 5000);
+  EXPECT_EQ(Get(ItemId::wdmFreeSizeLength), 9000);
+  PaperPageListChoose(ctx_, 3);
+  EXPECT_EQ(Get(ItemId::wdmFreeSizeWidth), 6000);
+  PaperPageListChoose(ctx_, 10);
+  EXPECT_EQ(PaperPageListSelected(ctx_), 3) << "no slot 10";
+
+  struct Seen {
+    int calls = 0;
+    LONG width[kFreeSizeSlots] = {};
+  } seen;
+  PaperPageListDefaults(
+      ctx_,
+      [](DriverContext* ctx, int slot, void* arg) {
+        auto* s = static_cast<Seen*>(arg);
+        s->width[slot] = static_cast<LONG>(ItemGetById(ctx, ItemId::wdmFreeSizeWidth));
+        ++s->calls;
+        ItemSetById(ctx, ItemId::wdmFreeSizeLength, 12000 + slot);
+      },
+      &seen);
+  EXPECT_EQ(seen.calls, kFreeSizeSlots);
+  EXPECT_EQ(PaperPageListSelected(ctx_), 0);
+  EXPECT_EQ(seen.width[3], seen.width[0]) << "slot 3 back at the default";
+  EXPECT_NE(seen.width[3], 6000);
+  EXPECT_EQ(Get(ItemId::wdmFreeSizeLength), 12000) << "slot 0 with its step's change";
+  PaperPageListChoose(ctx_, 7);
+  EXPECT_EQ(Get(ItemId::wdmFreeSizeLength), 12007);
 }

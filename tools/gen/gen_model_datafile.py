@@ -1064,6 +1064,11 @@ def own_options(f):
 # chapter list holds 99 chapters on at most three chapter trays (the three
 # default chapter trays of the covers and marks).
 NUMERIC_DEFAULTS = {'ZPD_wdmChapterMax': 99, 'ZPD_wdmChapterTrayMax': 3}
+# The largest value of lengths kept in 1200-dpi dots that the sheets show in
+# the display unit: 120000 dots is 2540.0 mm or 100.00 in, which the
+# block's six digits hold in either unit (999999 dots, 21166.6 mm, would
+# not).
+NUMERIC_TOPS = {'ZPD_wdmFreeSizeWidth': 120000, 'ZPD_wdmFreeSizeLength': 120000}
 
 
 
@@ -1107,7 +1112,7 @@ def model_feature_list(voc):
                 default = DERIVED_DEFAULTS.get(name, default)
                 feats.append(Feature(name, item, 'PickOne', opts, default))
             else:
-                top = {'u8': 255, 's8': 100, 'u16': 9999, 's16': 9999}.get(t, 999999)
+                top = NUMERIC_TOPS.get(name, {'u8': 255, 's8': 100, 'u16': 9999, 's16': 9999}.get(t, 999999))
                 low = -top if t.startswith('s') else 0
                 default = NUMERIC_DEFAULTS.get(name, 0)
                 # The digit count holds the widest value of the range, sign

@@ -62,12 +62,16 @@ FLAG_DOTS = 0x80000000
 # ids after them keep their numbers; 5025 was the stamp number's, now the
 # layout page's stamp combo 2089; 5023 and 5024 were the free-size oversize
 # flag's and the stamp kind's, which no user sets; 5163 and 5164 the job
-# type's authentication modes, now 2985 and 2986.
+# type's authentication modes, now 2985 and 2986; 5132 and 5133 the custom
+# document size's paper source and orientation, now the custom size input's
+# 2697 and 2702; 5138-5142 the user paper list's name, width,
+# length, tray and orientation, now 2365, 2224, 2220, 2217 and 2679.
 AUTO_FIRST = 5000
 # Page flags of the two sheets' tabs.
 PAGE_DOCUMENT = 0x0001
 PAGE_DEVICE = 0x0002
-RESERVED_IDS = {5001, 5023, 5024, 5025, 5148, 5149, 5150, 5163, 5164, 11111, 22222}
+RESERVED_IDS = {5001, 5023, 5024, 5025, 5132, 5133, 5138, 5139, 5140, 5141, 5142, 5148, 5149, 5150, 5163,
+                5164, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
 ROW = 14
