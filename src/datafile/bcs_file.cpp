@@ -103,10 +103,12 @@ struct BcsView {
 // The views handed out as images, and the last one given back, kept
 // mapped for the next read of the same version: a process that reads the
 // file again (after its cache was emptied, say) checks the bytes again but
-// maps and touches no new pages. Never destroyed, since images in caches
-// of other files are freed as the process ends.
+// maps and touches no new pages. Made on first use and freed when the
+// process cache is emptied with no view handed out (a library unloaded
+// takes nothing of it along); never destroyed by the end of the process,
+// since images in caches of other files are freed as the process ends.
+// The lock is a plain static: it needs no destructor.
 struct BcsViews {
-  std::mutex lock;
   std::vector<BcsView> live;
   BcsView parked;
 
@@ -115,17 +117,21 @@ struct BcsViews {
     parked = BcsView{};
   }
 };
+std::mutex g_viewsLock;
+BcsViews* g_views = nullptr;
+
+// The registry, made when first needed; the caller holds g_viewsLock.
 BcsViews& Views() {
-  static BcsViews* views = new BcsViews;
-  return *views;
+  if (!g_views) g_views = new BcsViews;
+  return *g_views;
 }
 
 // The view of the file's version at path, stamp and size: the parked one
 // when it shows that version, else a new mapping; null when it cannot map.
 BYTE* ViewOf(HANDLE file, const WCHAR* path, ULONGLONG stamp, DWORD size) {
   {
+    std::lock_guard<std::mutex> lock(g_viewsLock);
     BcsViews& v = Views();
-    std::lock_guard<std::mutex> lock(v.lock);
     if (v.parked.bytes && v.parked.stamp == stamp && v.parked.size == size && v.parked.path == path) {
       BYTE* bytes = v.parked.bytes;
       v.parked = BcsView{};
@@ -213,8 +219,8 @@ DataImage* ImgReadBcs(const WCHAR* dataPath, int* why) {
   }
   image = reinterpret_cast<DataImage*>(view);
   {
+    std::lock_guard<std::mutex> lock(g_viewsLock);
     BcsViews& v = Views();
-    std::lock_guard<std::mutex> lock(v.lock);
     v.live.push_back(BcsView{view, bcsPath, bcsTime, size});
   }
   *why = BCS_READ_OK;
@@ -222,8 +228,9 @@ DataImage* ImgReadBcs(const WCHAR* dataPath, int* why) {
 }
 
 BOOL ImgReleaseBcsView(DataImage* image) {
-  BcsViews& v = Views();
-  std::lock_guard<std::mutex> lock(v.lock);
+  std::lock_guard<std::mutex> lock(g_viewsLock);
+  if (!g_views) return FALSE;
+  BcsViews& v = *g_views;
   for (auto it = v.live.begin(); it != v.live.end(); ++it) {
     if (it->bytes != reinterpret_cast<BYTE*>(image)) continue;
     v.UnmapParked();
@@ -235,9 +242,12 @@ BOOL ImgReleaseBcsView(DataImage* image) {
 }
 
 void ImgDropParkedView() {
-  BcsViews& v = Views();
-  std::lock_guard<std::mutex> lock(v.lock);
-  v.UnmapParked();
+  std::lock_guard<std::mutex> lock(g_viewsLock);
+  if (!g_views) return;
+  g_views->UnmapParked();
+  if (!g_views->live.empty()) return;
+  delete g_views;
+  g_views = nullptr;
 }
 
 BOOL ImgWriteBcs(const DataImage* image, const WCHAR* dataPath) {

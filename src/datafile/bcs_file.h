@@ -39,7 +39,8 @@ DataImage* ImgReadBcs(const WCHAR* dataPath, int* why);
 // An image ImgReadBcs gave is the BcsFile's read-only view. ImgFree gives
 // it back here: TRUE when image was such a view (it stays mapped, parked
 // for the next read of the same version until another is given back or
-// ImgDropParkedView), FALSE when it is not one.
+// ImgDropParkedView, which also frees the registry of views once none is
+// handed out), FALSE when it is not one.
 BOOL ImgReleaseBcsView(DataImage* image);
 void ImgDropParkedView();
 
