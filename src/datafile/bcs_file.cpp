@@ -103,10 +103,10 @@ struct BcsView {
 // The views handed out as images, and the last one given back, kept
 // mapped for the next read of the same version: a process that reads the
 // file again (after its cache was emptied, say) checks the bytes again but
-// maps and touches no new pages. Never destroyed, since images in caches
-// of other files are freed as the process ends.
+// maps and touches no new pages. Made on the first read and gone once the
+// last view is (the library's detach drops the parked one), so that a
+// library unloaded leaves nothing behind.
 struct BcsViews {
-  std::mutex lock;
   std::vector<BcsView> live;
   BcsView parked;
 
@@ -115,20 +115,18 @@ struct BcsViews {
     parked = BcsView{};
   }
 };
-BcsViews& Views() {
-  static BcsViews* views = new BcsViews;
-  return *views;
-}
+std::mutex g_viewLock;
+BcsViews* g_views = nullptr;
 
 // The view of the file's version at path, stamp and size: the parked one
 // when it shows that version, else a new mapping; null when it cannot map.
 BYTE* ViewOf(HANDLE file, const WCHAR* path, ULONGLONG stamp, DWORD size) {
   {
-    BcsViews& v = Views();
-    std::lock_guard<std::mutex> lock(v.lock);
-    if (v.parked.bytes && v.parked.stamp == stamp && v.parked.size == size && v.parked.path == path) {
-      BYTE* bytes = v.parked.bytes;
-      v.parked = BcsView{};
+    std::lock_guard<std::mutex> lock(g_viewLock);
+    if (g_views && g_views->parked.bytes && g_views->parked.stamp == stamp && g_views->parked.size == size &&
+        g_views->parked.path == path) {
+      BYTE* bytes = g_views->parked.bytes;
+      g_views->parked = BcsView{};
       return bytes;
     }
   }
@@ -213,17 +211,18 @@ DataImage* ImgReadBcs(const WCHAR* dataPath, int* why) {
   }
   image = reinterpret_cast<DataImage*>(view);
   {
-    BcsViews& v = Views();
-    std::lock_guard<std::mutex> lock(v.lock);
-    v.live.push_back(BcsView{view, bcsPath, bcsTime, size});
+    std::lock_guard<std::mutex> lock(g_viewLock);
+    if (!g_views) g_views = new BcsViews;
+    g_views->live.push_back(BcsView{view, bcsPath, bcsTime, size});
   }
   *why = BCS_READ_OK;
   return image;
 }
 
 BOOL ImgReleaseBcsView(DataImage* image) {
-  BcsViews& v = Views();
-  std::lock_guard<std::mutex> lock(v.lock);
+  std::lock_guard<std::mutex> lock(g_viewLock);
+  if (!g_views) return FALSE;
+  BcsViews& v = *g_views;
   for (auto it = v.live.begin(); it != v.live.end(); ++it) {
     if (it->bytes != reinterpret_cast<BYTE*>(image)) continue;
     v.UnmapParked();
@@ -235,9 +234,13 @@ BOOL ImgReleaseBcsView(DataImage* image) {
 }
 
 void ImgDropParkedView() {
-  BcsViews& v = Views();
-  std::lock_guard<std::mutex> lock(v.lock);
-  v.UnmapParked();
+  std::lock_guard<std::mutex> lock(g_viewLock);
+  if (!g_views) return;
+  g_views->UnmapParked();
+  if (g_views->live.empty()) {
+    delete g_views;
+    g_views = nullptr;
+  }
 }
 
 BOOL ImgWriteBcs(const DataImage* image, const WCHAR* dataPath) {
