@@ -103,11 +103,9 @@ struct BcsView {
 // The views handed out as images, and the last one given back, kept
 // mapped for the next read of the same version: a process that reads the
 // file again (after its cache was emptied, say) checks the bytes again but
-// maps and touches no new pages. Made on first use and freed when the
-// process cache is emptied with no view handed out (a library unloaded
-// takes nothing of it along); never destroyed by the end of the process,
-// since images in caches of other files are freed as the process ends.
-// The lock is a plain static: it needs no destructor.
+// maps and touches no new pages. Made on the first read and gone once the
+// last view is (the library's detach drops the parked one), so that a
+// library unloaded leaves nothing behind.
 struct BcsViews {
   std::vector<BcsView> live;
   BcsView parked;
@@ -117,24 +115,18 @@ struct BcsViews {
     parked = BcsView{};
   }
 };
-std::mutex g_viewsLock;
+std::mutex g_viewLock;
 BcsViews* g_views = nullptr;
-
-// The registry, made when first needed; the caller holds g_viewsLock.
-BcsViews& Views() {
-  if (!g_views) g_views = new BcsViews;
-  return *g_views;
-}
 
 // The view of the file's version at path, stamp and size: the parked one
 // when it shows that version, else a new mapping; null when it cannot map.
 BYTE* ViewOf(HANDLE file, const WCHAR* path, ULONGLONG stamp, DWORD size) {
   {
-    std::lock_guard<std::mutex> lock(g_viewsLock);
-    BcsViews& v = Views();
-    if (v.parked.bytes && v.parked.stamp == stamp && v.parked.size == size && v.parked.path == path) {
-      BYTE* bytes = v.parked.bytes;
-      v.parked = BcsView{};
+    std::lock_guard<std::mutex> lock(g_viewLock);
+    if (g_views && g_views->parked.bytes && g_views->parked.stamp == stamp && g_views->parked.size == size &&
+        g_views->parked.path == path) {
+      BYTE* bytes = g_views->parked.bytes;
+      g_views->parked = BcsView{};
       return bytes;
     }
   }
@@ -219,16 +211,16 @@ DataImage* ImgReadBcs(const WCHAR* dataPath, int* why) {
   }
   image = reinterpret_cast<DataImage*>(view);
   {
-    std::lock_guard<std::mutex> lock(g_viewsLock);
-    BcsViews& v = Views();
-    v.live.push_back(BcsView{view, bcsPath, bcsTime, size});
+    std::lock_guard<std::mutex> lock(g_viewLock);
+    if (!g_views) g_views = new BcsViews;
+    g_views->live.push_back(BcsView{view, bcsPath, bcsTime, size});
   }
   *why = BCS_READ_OK;
   return image;
 }
 
 BOOL ImgReleaseBcsView(DataImage* image) {
-  std::lock_guard<std::mutex> lock(g_viewsLock);
+  std::lock_guard<std::mutex> lock(g_viewLock);
   if (!g_views) return FALSE;
   BcsViews& v = *g_views;
   for (auto it = v.live.begin(); it != v.live.end(); ++it) {
@@ -242,12 +234,13 @@ BOOL ImgReleaseBcsView(DataImage* image) {
 }
 
 void ImgDropParkedView() {
-  std::lock_guard<std::mutex> lock(g_viewsLock);
+  std::lock_guard<std::mutex> lock(g_viewLock);
   if (!g_views) return;
   g_views->UnmapParked();
-  if (!g_views->live.empty()) return;
-  delete g_views;
-  g_views = nullptr;
+  if (g_views->live.empty()) {
+    delete g_views;
+    g_views = nullptr;
+  }
 }
 
 BOOL ImgWriteBcs(const DataImage* image, const WCHAR* dataPath) {
