@@ -240,6 +240,7 @@ DriverContext* CtxGetTemplate() {
 
 void CtxFreeTemplate() {
   CtxBuildForgetAll();
+  ItemTableFreeCloneImage();
   std::lock_guard<std::mutex> guard(g_templateLock);
   if (!g_templateBuilt.load(std::memory_order_relaxed)) return;
   ItemTableFree(g_template.items);

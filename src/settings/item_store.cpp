@@ -443,7 +443,7 @@ const CloneImage* CloneImageOf(const ItemStaticTable& source, int count) {
     std::lock_guard<std::mutex> guard(g_cloneImageLock);
     image = g_cloneImage.load(std::memory_order_relaxed);
     if (image == nullptr && count > 0) {
-      // Outlives every context: never freed.
+      // Outlives every context; freed at library detach.
       auto* made = new (std::nothrow) CloneImage{source.records, count, new (std::nothrow) ItemRecord[count](),
                                                  new (std::nothrow) ItemExtra[count]()};
       if (made != nullptr && made->records != nullptr && made->extras != nullptr) {
@@ -489,6 +489,15 @@ ItemTable* ItemTableClone(const ItemStaticTable& source) {
     }
   }
   return table;
+}
+
+void ItemTableFreeCloneImage() {
+  std::lock_guard<std::mutex> guard(g_cloneImageLock);
+  const CloneImage* image = g_cloneImage.exchange(nullptr, std::memory_order_acq_rel);
+  if (image == nullptr) return;
+  delete[] image->records;
+  delete[] image->extras;
+  delete image;
 }
 
 void ItemTableFree(ItemTable* table) {
