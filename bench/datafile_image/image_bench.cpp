@@ -229,7 +229,10 @@ void HotContext(benchmark::State& state, int n) {
 }
 
 // The same once the window has passed: every lookup is the first after
-// the window, as entry points a few seconds apart meet it.
+// the window, as entry points a few seconds apart meet it. The parked
+// context is destroyed and a new one cloned; with nothing stored changed
+// since, its settings come from the build kept by the first context
+// (settings/context_builds.h) instead of the build steps.
 void HotContextAfterWindow(benchmark::State& state, int n) {
   const Model& m = TheModel(n);
   DWORD now = 1000;

@@ -5,6 +5,7 @@
 // build the default settings and load the stored items.
 #include "settings/context.h"
 #include "settings/context_cache.h"
+#include "settings/context_builds.h"
 
 #include <atomic>
 #include <cstring>
@@ -238,6 +239,8 @@ DriverContext* CtxGetTemplate() {
 }
 
 void CtxFreeTemplate() {
+  CtxBuildForgetAll();
+  ItemTableFreeCloneImage();
   std::lock_guard<std::mutex> guard(g_templateLock);
   if (!g_templateBuilt.load(std::memory_order_relaxed)) return;
   ItemTableFree(g_template.items);
@@ -262,7 +265,10 @@ DriverContext* CtxCreate(HANDLE printer, HANDLE second, DWORD reserved, WORD fla
   // A parked context is found by the printer's name alone: without the
   // caller's information, the spooler's quick answer of names keys the
   // search, and the full information is fetched only when nothing is found.
-  if (printerInfo == nullptr) {
+  // With nothing parked for the kind (the expired contexts destroyed
+  // first, as every lookup does) no name is asked for.
+  const bool parked = CtxCacheParkedFor(kind) != 0;
+  if (printerInfo == nullptr && parked) {
     if (PRINTER_INFO_4W* names = SysGetPrinterNames(printer)) {
       PRINTER_INFO_2W key{};
       key.pServerName = names->pServerName;
@@ -281,7 +287,7 @@ DriverContext* CtxCreate(HANDLE printer, HANDLE second, DWORD reserved, WORD fla
     info = reinterpret_cast<const PRINTER_INFO_2W*>(fetched);
   }
   // 4. A parked context comes back as it was.
-  DriverContext* ctx = CtxCacheLookup(printer, second, reserved, flags, kind, docMode, info);
+  DriverContext* ctx = parked ? CtxCacheLookup(printer, second, reserved, flags, kind, docMode, info) : nullptr;
   if (ctx != nullptr) {
     SysFree(fetched);
     return ctx;
@@ -309,16 +315,23 @@ DriverContext* CtxCreate(HANDLE printer, HANDLE second, DWORD reserved, WORD fla
       SysFree(fetched);
       return nullptr;
     }
-    // 12. Without default settings nothing after this can work: the stored
-    // items and the snapshot would run on a null buffer.
-    ctx->settings = steps.buildDefault(ctx, type);
-    if (ctx->settings == nullptr) {
-      DestroyNow(ctx, kReleaseDestroy);
-      SysFree(fetched);
-      return nullptr;
+    // 12. A build kept from an earlier context cloned alike, with nothing
+    // stored changed since, gives the settings the steps would give.
+    CtxBuildNote* note = nullptr;
+    if (!CtxBuildRecall(ctx, flags, docMode, printerInfo, driverInfo, &note)) {
+      // Without default settings nothing after this can work: the stored
+      // items and the snapshot would run on a null buffer.
+      ctx->settings = steps.buildDefault(ctx, type);
+      if (ctx->settings == nullptr) {
+        CtxBuildKeep(ctx, note);
+        DestroyNow(ctx, kReleaseDestroy);
+        SysFree(fetched);
+        return nullptr;
+      }
+      if (type == 0 || (flags & kCtxFlagLoadStored)) steps.loadStoredItems(ctx);
+      if (type == 0) steps.adminPush(ctx);
+      CtxBuildKeep(ctx, note);
     }
-    if (type == 0 || (flags & kCtxFlagLoadStored)) steps.loadStoredItems(ctx);
-    if (type == 0) steps.adminPush(ctx);
     CtxSnapshotSettings(ctx);
   }
   // 13.

@@ -149,3 +149,12 @@ int CtxCacheCount() {
   }
   return n;
 }
+
+int CtxCacheParkedFor(DWORD kind) {
+  CtxCacheExpire(0);
+  const int t = TableForKind(kind);
+  SysEnterLock(t + 1);
+  const int n = (g_tables[t].slot[0] != nullptr) + (g_tables[t].slot[1] != nullptr);
+  SysLeaveLock(t + 1);
+  return n;
+}

@@ -15,3 +15,7 @@ DriverContext* CtxCacheLookup(HANDLE printer, HANDLE second, DWORD reserved, WOR
 DriverContext* CtxCachePark(DriverContext* ctx, WORD mode);
 // Number of contexts parked now (tests and diagnostics).
 int CtxCacheCount();
+// Destroys the expired parked contexts (as a lookup does first) and returns
+// the number parked in the table of the kind: with none, a creation need
+// not ask for the printer's name to look.
+int CtxCacheParkedFor(DWORD kind);

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
@@ -399,21 +401,21 @@ LONG CtxGetFileStatus(DriverContext* ctx) {
 // ---------------------------------------------------------------------------
 // Table copies.
 
-ItemTable* ItemTableClone(const ItemStaticTable& source) {
-  const int count = source.count > 0 ? source.count : 0;
-  auto* table = static_cast<ItemTable*>(SysAllocZeroed(sizeof(ItemTable)));
-  if (table == nullptr) return nullptr;
-  // Records and their ItemExtras are two blocks; an ItemExtra belongs to
-  // its record for the table's life.
-  auto* recs = static_cast<ItemRecord*>(SysAllocZeroed(sizeof(ItemRecord) * (count ? count : 1)));
-  auto* extras =
-      count > 0 ? static_cast<ItemExtra*>(SysAllocZeroed(sizeof(ItemExtra) * count)) : nullptr;
-  if (recs == nullptr || (count > 0 && extras == nullptr)) {
-    SysFree(recs);
-    SysFree(extras);
-    SysFree(table);
-    return nullptr;
-  }
+namespace {
+
+// The records and ItemExtras a clone of the static catalogue starts from,
+// made once per process: every context copies them whole and only points
+// its records at its own ItemExtras.
+struct CloneImage {
+  const ItemStaticRecord* source;
+  int count;
+  ItemRecord* records;
+  ItemExtra* extras;
+};
+std::mutex g_cloneImageLock;
+std::atomic<const CloneImage*> g_cloneImage{nullptr};
+
+void FillRecords(const ItemStaticTable& source, int count, ItemRecord* recs, ItemExtra* extras) {
   for (int i = 0; i < count; ++i) {
     const ItemStaticRecord& s = source.records[i];
     ItemRecord& d = recs[i];
@@ -431,6 +433,53 @@ ItemTable* ItemTableClone(const ItemStaticTable& source) {
     d.extra = &extras[i];
     d.runtimeFlags = 0;
   }
+}
+
+// The image of the static catalogue (the build's only one); null for any
+// other source or when memory is short.
+const CloneImage* CloneImageOf(const ItemStaticTable& source, int count) {
+  const CloneImage* image = g_cloneImage.load(std::memory_order_acquire);
+  if (image == nullptr) {
+    std::lock_guard<std::mutex> guard(g_cloneImageLock);
+    image = g_cloneImage.load(std::memory_order_relaxed);
+    if (image == nullptr && count > 0) {
+      // Outlives every context; freed at library detach.
+      auto* made = new (std::nothrow) CloneImage{source.records, count, new (std::nothrow) ItemRecord[count](),
+                                                 new (std::nothrow) ItemExtra[count]()};
+      if (made != nullptr && made->records != nullptr && made->extras != nullptr) {
+        FillRecords(source, count, made->records, made->extras);
+        g_cloneImage.store(made, std::memory_order_release);
+        image = made;
+      }
+    }
+  }
+  return image != nullptr && image->source == source.records && image->count == count ? image : nullptr;
+}
+
+}  // namespace
+
+ItemTable* ItemTableClone(const ItemStaticTable& source) {
+  const int count = source.count > 0 ? source.count : 0;
+  auto* table = static_cast<ItemTable*>(SysAllocZeroed(sizeof(ItemTable)));
+  if (table == nullptr) return nullptr;
+  // Records and their ItemExtras are two blocks; an ItemExtra belongs to
+  // its record for the table's life.
+  auto* recs = static_cast<ItemRecord*>(SysAllocZeroed(sizeof(ItemRecord) * (count ? count : 1)));
+  auto* extras =
+      count > 0 ? static_cast<ItemExtra*>(SysAllocZeroed(sizeof(ItemExtra) * count)) : nullptr;
+  if (recs == nullptr || (count > 0 && extras == nullptr)) {
+    SysFree(recs);
+    SysFree(extras);
+    SysFree(table);
+    return nullptr;
+  }
+  if (const CloneImage* image = CloneImageOf(source, count)) {
+    std::memcpy(recs, image->records, sizeof(ItemRecord) * count);
+    std::memcpy(extras, image->extras, sizeof(ItemExtra) * count);
+    for (int i = 0; i < count; ++i) recs[i].extra = &extras[i];
+  } else {
+    FillRecords(source, count, recs, extras);
+  }
   table->count = static_cast<int16_t>(count);
   table->records = recs;
   for (int i = 1; i < count; ++i) {
@@ -440,6 +489,15 @@ ItemTable* ItemTableClone(const ItemStaticTable& source) {
     }
   }
   return table;
+}
+
+void ItemTableFreeCloneImage() {
+  std::lock_guard<std::mutex> guard(g_cloneImageLock);
+  const CloneImage* image = g_cloneImage.exchange(nullptr, std::memory_order_acq_rel);
+  if (image == nullptr) return;
+  delete[] image->records;
+  delete[] image->extras;
+  delete image;
 }
 
 void ItemTableFree(ItemTable* table) {

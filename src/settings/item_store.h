@@ -156,3 +156,6 @@ LONG CtxGetFileStatus(DriverContext* ctx);
 // memory is short. ItemTableFree releases it.
 ItemTable* ItemTableClone(const ItemStaticTable& source);
 void ItemTableFree(ItemTable* table);
+// Frees the image of the catalogue that clones are copied from (made on
+// the first clone); at library detach, after every context is gone.
+void ItemTableFreeCloneImage();

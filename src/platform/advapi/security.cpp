@@ -186,6 +186,8 @@ std::string SidText(const void* sid) {
 }
 }  // namespace
 
+bool ThreadImpersonating() { return t_thread != nullptr; }
+
 std::shared_ptr<const Identity> CurrentIdentity() {
   if (t_thread) return t_thread;
   return ProcessIdentity();
@@ -243,6 +245,7 @@ std::string DescribeSecurityDescriptor(const void* sd, DWORD which) {
 using plat::Identity;
 
 WINBASEAPI void PlatSetIdentity(const WCHAR* user, BOOL admin, BOOL has_profile) {
+  plat::ProcessStateChanged();
   std::lock_guard<std::mutex> lock(plat::g_mu);
   if (!user) {
     plat::g_process = nullptr;

@@ -336,6 +336,7 @@ WINBASEAPI void EngPlatSetCodePage(USHORT ansi, USHORT oem) {
   std::lock_guard<std::mutex> lock(ddi::g_mu);
   ddi::g_ansi_cp = ansi;
   ddi::g_oem_cp = oem;
+  plat::ProcessStateChanged();
 }
 
 WINBASEAPI BOOL EngPlatAddResource(HANDLE module, int iType, int iName, const void* bytes,

@@ -124,6 +124,7 @@ WINBASEAPI void PlatReloadConfig() {
   std::lock_guard<std::mutex> lock(plat::g_cfg_mu);
   plat::g_cfg_loaded = false;
   plat::g_acp.store(0);
+  plat::ProcessStateChanged();
 }
 
 WINBASEAPI BOOL PlatSetConfigValue(const char* section, const char* key, const char* value) {

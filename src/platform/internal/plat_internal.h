@@ -274,6 +274,12 @@ class FileChangeNote {
 // Moves the store generation that all processes of the root share (see
 // PlatStoreGeneration); FileChangeNote calls it after each change.
 void StoreChanged();
+// Moves this process's state stamp (see PlatStateStamp): called by every
+// control that changes what the process answers apart from stored state
+// (its identity, its configuration, its code pages, its clock, its root).
+void ProcessStateChanged();
+// True while the calling thread acts under a token of its own.
+bool ThreadImpersonating();
 // While one lives on a thread, that thread's changes do not move the
 // generation: making a root's folders, before anything is stored in it,
 // runs under one (the page lives in the root being made).

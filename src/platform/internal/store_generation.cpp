@@ -93,7 +93,14 @@ void StoreChanged() {
   if (uint64_t* counter = Counter()) std::atomic_ref<uint64_t>(*counter).fetch_add(1, std::memory_order_acq_rel);
 }
 
+// The process's state stamp (PlatStateStamp); starts at 1, as 0 says
+// "cannot tell".
+std::atomic<uint64_t> g_state_stamp{1};
+
+void ProcessStateChanged() { g_state_stamp.fetch_add(1, std::memory_order_acq_rel); }
+
 void StoreRootChanged() {
+  ProcessStateChanged();
   std::lock_guard<std::mutex> lock(g_page_mu);
   // The old page stays mapped: a thread may be reading it this moment, and
   // a page per root a process ever used is little.
@@ -114,4 +121,9 @@ WINBASEAPI ULONGLONG PlatStoreGeneration() {
     if (plat::g_epoch.load(std::memory_order_acquire) == epoch)
       return (epoch << plat::kEpochShift) | (n & plat::kCounterMask);
   }
+}
+
+WINBASEAPI ULONGLONG PlatStateStamp() {
+  if (plat::ThreadImpersonating()) return 0;
+  return plat::g_state_stamp.load(std::memory_order_acquire);
 }

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "plat/plat.h"
+#include "internal/plat_internal.h"
 #include "win/kernel.h"
 
 namespace {
@@ -198,6 +199,7 @@ WINBASEAPI void PlatSetLocalTime(const SYSTEMTIME* st) {
   std::lock_guard<std::mutex> lock(g_time_mu);
   g_time_fixed = st != nullptr;
   if (st) g_fixed_time = *st;
+  plat::ProcessStateChanged();
 }
 
 WINBASEAPI void Sleep(DWORD ms) { usleep(static_cast<useconds_t>(ms) * 1000u); }

@@ -691,6 +691,28 @@ std::unordered_map<std::string, LoadStatEntry>* LoadStats() {
   return t_stats;
 }
 
+// Stats of the store's files made by earlier loads, each with the store
+// generation and this process's change count read before it was made: a
+// later load that finds both numbers unchanged knows that no process has
+// changed the file since, and takes the answer without asking the file
+// system (a new context every few seconds checks the same few files).
+// Only paths of the root are kept, as only their changes move the
+// generation; a root that cannot tell (generation 0) keeps nothing.
+struct MemoStat {
+  ULONGLONG generation;
+  unsigned long changes;
+  LoadStatEntry entry;
+};
+constexpr size_t kMemoStats = 1024;
+std::mutex g_memo_mu;
+std::unordered_map<std::string, MemoStat>* g_memo = nullptr;  // outlives every static destructor
+
+bool InRoot(const std::string& host_path) {
+  const std::string& root = Root();
+  return !root.empty() && host_path.size() > root.size() && host_path.compare(0, root.size(), root) == 0 &&
+         host_path[root.size()] == '/';
+}
+
 int Answer(const LoadStatEntry& e, struct stat& st) {
   if (e.err != 0) {
     errno = e.err;
@@ -723,8 +745,32 @@ bool plat::LoadStat(const std::string& host_path, struct stat& st) {
   if (!stats) return stat(host_path.c_str(), &st) == 0;
   auto it = stats->find(host_path);
   if (it == stats->end()) {
+    // Both numbers first: a change made during the stat moves them past
+    // what is kept with its answer.
+    const ULONGLONG generation = PlatStoreGeneration();
+    const unsigned long changes = g_file_changes.load(std::memory_order_acquire);
+    const bool memo = generation != 0 && InRoot(host_path);
     LoadStatEntry e{};
-    if (stat(host_path.c_str(), &e.st) != 0) e.err = errno ? errno : ENOENT;
+    bool known = false;
+    if (memo) {
+      std::lock_guard<std::mutex> lock(g_memo_mu);
+      if (g_memo) {
+        auto m = g_memo->find(host_path);
+        if (m != g_memo->end() && m->second.generation == generation && m->second.changes == changes) {
+          e = m->second.entry;
+          known = true;
+        }
+      }
+    }
+    if (!known) {
+      if (stat(host_path.c_str(), &e.st) != 0) e.err = errno ? errno : ENOENT;
+      if (memo) {
+        std::lock_guard<std::mutex> lock(g_memo_mu);
+        if (!g_memo) g_memo = new std::unordered_map<std::string, MemoStat>;
+        if (g_memo->size() >= kMemoStats) g_memo->clear();
+        (*g_memo)[host_path] = MemoStat{generation, changes, e};
+      }
+    }
     it = stats->emplace(host_path, e).first;
   }
   return Answer(it->second, st) == 1;

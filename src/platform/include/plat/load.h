@@ -35,6 +35,14 @@ class PlatLoadScope {
 // state again. 0 when the machine cannot tell: then check everything.
 WINBASEAPI ULONGLONG PlatStoreGeneration();
 
+// A number that moves whenever this process's own answers may change apart
+// from stored state: its identity or configuration set, its code pages or
+// clock fixed, its root changed. Kept beside the store generation, an equal
+// pair means that what was read from the machine would be read the same
+// again. 0 when the calling thread impersonates another user (its answers
+// are its token's): then keep nothing.
+WINBASEAPI ULONGLONG PlatStateStamp();
+
 // Inside a load, a block of bytes a library of this process has read and
 // checked, kept for the other libraries of the same load: each library has
 // its own copy of the code that reads and checks it, and the block is read
