@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "api/api_frame.h"
 #include "api/api_helpers.h"
 #include "api/zemaexc_api.h"
 #include "datafile/image_cache.h"
+#include "devmode/model_pjl_tables.h"
 #include "rules/datafile_steps.h"
 #include "settings/context.h"
 #include "settings/context_steps.h"
@@ -157,7 +159,7 @@ TEST_F(ModelFeatures, ALandscapeDocumentKeepsDuplexAndNupOverLaterSets) {
   // Binding values in landscape are the landscape twins of the portrait
   // ones; the stored codes the caller sees are the same.
   ASSERT_EQ(Set(kStsDuplex, Rec(1, {{4, 3}, {28, 1}})), 0);
-  ASSERT_EQ(Set(kStsNup, Rec(1, {{4, 2}, {28, 1}})), 0);
+  ASSERT_EQ(Set(kStsNup, Rec(1, {{4, 3}, {28, 1}})), 0);
   // Further sets re-merge the settings; duplex and N-up stay.
   ASSERT_EQ(Set(kStsCopies, Rec(1, {{4, 5}})), 0);
   ASSERT_EQ(Set(kStsTonerSave, Rec(1, {{4, 1}, {28, 1}})), 0);
@@ -165,19 +167,20 @@ TEST_F(ModelFeatures, ALandscapeDocumentKeepsDuplexAndNupOverLaterSets) {
   EXPECT_EQ(At(duplex, 4), 3);
   EXPECT_EQ(At(duplex, 28), 1);
   Record nup = Read(kStsNup);
-  EXPECT_EQ(At(nup, 4), 2);
+  EXPECT_EQ(At(nup, 4), 3);
   EXPECT_EQ(At(nup, 28), 1);
   // The landscape document shows the landscape twins: short edge is
-  // ZDMDUPLEX_3_L (3231), N-up code 2 ZDMNUP_2_L (3177); in portrait the same
-  // codes show the portrait names again.
+  // ZDMDUPLEX_3_L (3231), two pages ZDMNUP_3_L (3178). In portrait the
+  // binding shows its portrait name again; the landscape two-page code is
+  // no portrait layout, so N-up (off by then) falls back to one page.
   EXPECT_EQ(ItemGetShownById(Ctx(), ItemId::zdmDuplexType, nullptr), 3231);
-  EXPECT_EQ(ItemGetShownById(Ctx(), ItemId::zdmNUPType, nullptr), 3177);
+  EXPECT_EQ(ItemGetShownById(Ctx(), ItemId::zdmNUPType, nullptr), 3178);
   // The model cautions a change of orientation while N-up turns the sheet.
   EXPECT_EQ(Set(kStsOrientation, Rec(1, {{4, 1}})), -1);
-  ASSERT_EQ(Set(kStsNup, Rec(1, {{4, 2}, {28, 0}})), 0);
+  ASSERT_EQ(Set(kStsNup, Rec(1, {{4, 3}, {28, 0}})), 0);
   ASSERT_EQ(Set(kStsOrientation, Rec(1, {{4, 1}})), 0);
   EXPECT_EQ(ItemGetShownById(Ctx(), ItemId::zdmDuplexType, nullptr), 3221);
-  EXPECT_EQ(ItemGetShownById(Ctx(), ItemId::zdmNUPType, nullptr), 3134);
+  EXPECT_EQ(ItemGetShownById(Ctx(), ItemId::zdmNUPType, nullptr), 3132);
   duplex = Read(kStsDuplex);
   EXPECT_EQ(At(duplex, 4), 3);
   EXPECT_EQ(At(duplex, 28), 1);
@@ -187,6 +190,52 @@ TEST_F(ModelFeatures, ALandscapeDocumentKeepsDuplexAndNupOverLaterSets) {
   ASSERT_EQ(Set(kStsDuplex, Rec(1, {{4, 19}, {28, 1}})), 0);
   EXPECT_EQ(Set(7, Rec(1, {{4, 11}})), 0);  // A5
   EXPECT_EQ(At(Read(kStsDuplex), 4), 17);
+}
+
+// Each N-up layout the model offers, chosen in portrait and in landscape
+// while a layout of another kind is current, is kept as chosen: the engine
+// reads the stored code's layout (its post kind) and would otherwise snap it
+// to the orientation's two-page code. The printer's N-up value of the kept
+// code names as many pages as the layout's label.
+TEST_F(ModelFeatures, EveryOfferedNupLayoutIsKeptAndPrintsItsPageCount) {
+  const PjlTable* table = CapsGetModelPjlTable(Ctx());
+  ASSERT_NE(table, nullptr);
+  const PjlValueList* nupValues = nullptr;
+  for (int32_t i = 0; i < table->count; ++i) {
+    if (table->rows[i].itemId == static_cast<int32_t>(ItemId::zdmNUPType)) nupValues = table->rows[i].values;
+  }
+  ASSERT_NE(nupValues, nullptr);
+  auto pjlName = [&](int32_t code) -> std::string {
+    for (int32_t i = 0; i < nupValues->count; ++i) {
+      const PjlValue& v = nupValues->rows[i];
+      if (v.value == code && !(v.flags & kPjlValueOff)) return v.name;
+    }
+    return "(none)";
+  };
+  struct Case {
+    int32_t orientation;
+    int32_t code;
+    int32_t pages;  // the label's page count
+    int32_t shown;  // the value id of the label
+    int32_t other;  // a layout of another kind, current before the choice
+  };
+  const Case cases[] = {
+      {1, 1, 2, 3133, 97},   {1, 33, 4, 3138, 1},   {1, 65, 9, 3147, 33},  {1, 97, 16, 3156, 65},
+      {2, 3, 2, 3178, 97},   {2, 33, 4, 3181, 3},   {2, 65, 9, 3190, 33},  {2, 97, 16, 3199, 65},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation << " code " << c.code);
+    ASSERT_EQ(Set(kStsNup, Rec(1, {{4, c.other}, {28, 0}})), 0);
+    ASSERT_EQ(Set(kStsOrientation, Rec(1, {{4, c.orientation}})), 0);
+    ASSERT_EQ(Set(kStsNup, Rec(1, {{4, c.other}, {28, 1}})), 0);
+    EXPECT_EQ(Set(kStsNup, Rec(1, {{4, c.code}, {28, 1}})), 0);
+    const Record nup = Read(kStsNup);
+    EXPECT_EQ(At(nup, 4), c.code);
+    EXPECT_EQ(At(nup, 28), 1);
+    EXPECT_EQ(ItemGetById(Ctx(), ItemId::zdmNUPType), static_cast<DWORD>(c.code));
+    EXPECT_EQ(ItemGetShownById(Ctx(), ItemId::zdmNUPType, nullptr), c.shown);
+    EXPECT_EQ(pjlName(c.code).rfind(std::to_string(c.pages) + "IN1", 0), 0u) << pjlName(c.code);
+  }
 }
 
 }  // namespace

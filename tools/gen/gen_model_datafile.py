@@ -81,20 +81,26 @@ STAPLES = [('ZDMSTAPLE_0', 'OFF'), ('IDB_E_STP_1L_P', 'LEFTTOP'), ('IDB_E_STP_1R
 PUNCHES = [('ZDMPUNCH_NONE', 'OFF'), ('IDB_E_PUN_L_P', 'LEFT'), ('IDB_E_PUN_R_P', 'RIGHT'),
            ('IDB_E_PUN_T_P', 'TOP'), ('IDB_E_PUN_NA_L_P', 'LEFT3'), ('IDB_E_PUN_EU_L_P', 'LEFT4'),
            ('IDB_E_PUN_L_L', 'LEFT'), ('IDB_E_PUN_T_L', 'TOP')]
-NUPS = [('ZDMNUP_0', '1'), ('ZDMNUP_1', '2'), ('ZDMNUP_2', '4'), ('ZDMNUP_3', '6'), ('ZDMNUP_17', '8'),
-        ('ZDMNUP_18', '9'), ('ZDMNUP_33', '16')]
+# N-up layouts by the type codes the engine and the printer read: the code
+# says the number of pages a side (1-3 two, 33 four, 65 nine, 97 sixteen).
+# Two pages a side is code 1 in portrait and 3 in landscape, so its
+# landscape twin stores 3; the other layouts keep one code in both.
+NUPS = [('ZDMNUP_0', '1'), ('ZDMNUP_1', '2'), ('ZDMNUP_33', '4'), ('ZDMNUP_65', '9'), ('ZDMNUP_97', '16')]
+NUPS_LAND = [('ZDMNUP_0_L', '1'), ('ZDMNUP_3_L', '2'), ('ZDMNUP_33_L', '4'), ('ZDMNUP_65_L', '9'),
+             ('ZDMNUP_97_L', '16')]
 
 
 def landscape(pairs):
-    """The landscape twins of N-up or binding values: a landscape document
-    shows the stored values of items 92 and 94 by the second block of their
-    value maps (the names ending in _L), with the same printer texts."""
+    """The landscape twins of binding values: a landscape document shows
+    the stored values of item 94 by the second block of its value map (the
+    names ending in _L), with the same printer texts. The N-up values name
+    their twins themselves (NUPS_LAND): two pages a side changes its code."""
     return [(value + '_L', text) for value, text in pairs]
 
 
 # N-up layouts the paper size cautions: sixteen pages on large paper, nine
 # on small paper.
-NUP_CAUTIONS = {'ZDMNUP_33': 'IsLargePaper', 'ZDMNUP_18': 'IsSmallPaper'}
+NUP_CAUTIONS = {'ZDMNUP_97': 'IsLargePaper', 'ZDMNUP_65': 'IsSmallPaper'}
 # The largest shift or margin: 50 mm in 1/1200-inch dots.
 MARGIN_MAX_DOTS = 2362
 # The display unit's text of a length (a dynamic text: "mm" or "inch").
@@ -268,7 +274,7 @@ def features(o):
     block(o, 'ZPD_zdmDuplexType', 'PickOne', options('ZPD_zdmDuplexType', DUPLEXES + landscape(DUPLEXES)),
           'ZDMDUPLEX_1',
           pjl('BINDING'))
-    block(o, 'ZPD_zdmNUPType', 'PickOne', options('ZPD_zdmNUPType', NUPS + landscape(NUPS)), 'ZDMNUP_0',
+    block(o, 'ZPD_zdmNUPType', 'PickOne', options('ZPD_zdmNUPType', NUPS + NUPS_LAND), 'ZDMNUP_0',
           pjl('NUPPAGES'))
     block(o, 'ZPD_zdmStapleType', 'PickOne', options('ZPD_zdmStapleType', STAPLES), 'ZDMSTAPLE_0',
           pjl('STAPLE'))
@@ -279,9 +285,11 @@ def features(o):
     # The mailbox unit takes the same trays under its own PJL variable.
     block(o, 'ZPD_zdmOutputTrayID', 'PickOne', default='ZDMOUTTRAY_MAILBOX1', command=pjl('MAILBOXBIN'),
           variant=1)
-    # Output options as one multiple choice.
+    # Output options as one multiple choice; the kinds are those of the
+    # offered N-up layouts (two, four, nine and sixteen pages a side).
     block(o, 'ZPD_zdmNUPPOSTKind', 'PickMany',
-          ['*ZPD_zdmNUPPOSTKind: IDList { ZDMNUPPOSTKIND_1 ZDMNUPPOSTKIND_2 { ZDMNUPPOSTKIND_3 "BORDER" } }'])
+          ['*ZPD_zdmNUPPOSTKind: IDList { ZDMNUPPOSTKIND_1 ZDMNUPPOSTKIND_2 { ZDMNUPPOSTKIND_3 "BORDER" }'
+           ' ZDMNUPPOSTKIND_4 }'])
 
     o('*% Scaling, shift and margins. Lengths are 1/1200-inch dots and magnitudes (the')
     o('*% shift direction gives the sign); the offset writer scales them to the output')
@@ -653,14 +661,11 @@ def rules(o):
         (56, 'NoFinKA', 'ZPD_zdmOutputOption2TypeFinKA == 0'),
         (57, 'NoFinKB', 'ZPD_zdmOutputOption2TypeFinKB == 0'),
         (74, 'MailboxInstalled', 'ZPD_zdmOutputOptionTypeMailbox2 == 1'),
-        # Small paper holds at most two pages a side, and a right-bound
-        # booklet of it is bound on the left.
-        (88, 'NupSixOnSmallPaper', '(ZPD_zdmNUPType == ZDMNUP_3) && (IsSmallPaper)'),
+        # A right-bound booklet of small paper is bound on the left.
         (89, 'BookletRightOnSmallPaper', '(ZPD_zdmDuplexType == ZDMDUPLEX_19) && (IsSmallPaper)'),
-        # The same in landscape, where N-up and binding show their landscape
-        # values; each is put right with a value of its own orientation.
+        # The same in landscape, where binding shows its landscape values;
+        # it is put right with a value of its own orientation.
         (95, 'NotLandscape', '!IsLandscape'),
-        (96, 'NupSixOnSmallPaperLand', '(ZPD_zdmNUPType == ZDMNUP_3_L) && (IsSmallPaper)'),
         (97, 'BookletRightOnSmallPaperLand', '(ZPD_zdmDuplexType == ZDMDUPLEX_19_L) && (IsSmallPaper)'),
         (98, 'NupWithScalePort', 'NupWithScale && (NotLandscape)'),
         (99, 'NupWithScaleLand', 'NupWithScale && (IsLandscape)'),
@@ -720,13 +725,11 @@ def rules(o):
         (18, 'SetNupOff', '{ ZPD_zdmFuncSelectNup 0 ZPD_zdmNUPType ZDMNUP_0 }'),
         (19, 'SetFreeSizeTray', '{ ZPD_wdmInputFreeSizeType 0 }'),
         (20, 'ShowFreeSizePage', '{ ZPD_IDD_DIALOG_FREESIZE 0 }'),
-        (21, 'SetNupTwo', '{ ZPD_zdmNUPType ZDMNUP_1 }'),
         (22, 'SetBooklet', '{ ZPD_zdmDuplexType ZDMDUPLEX_17 }'),
         (23, 'SetMarginOff', '{ ZPD_zdmFuncSelectMargin 0 }'),
         (24, 'SetResolution300', '{ ZPD_zdmDstResolutionW ZDMRES_300DPI ZPD_dmPrintQuality ZDMRES_300DPI }'),
         (25, 'SetResolution1200', '{ ZPD_zdmDstResolutionW ZDMRES_1200DPI ZPD_dmPrintQuality ZDMRES_1200DPI }'),
         (26, 'SetNupOffLand', '{ ZPD_zdmFuncSelectNup 0 ZPD_zdmNUPType ZDMNUP_0_L }'),
-        (27, 'SetNupTwoLand', '{ ZPD_zdmNUPType ZDMNUP_1_L }'),
         (28, 'SetBookletLand', '{ ZPD_zdmDuplexType ZDMDUPLEX_17_L }'),
     ]
     for n, name, body in actions:
@@ -751,8 +754,7 @@ def rules(o):
         (14, 'BuiltInSteps', '{ HookLocked BuiltInCopy HookColorLocked BuiltInMove PreviewReady BuiltInSwap'
          ' NoPermission BuiltInClear }'),
         # N-up pages leave no room for a margin shift.
-        (15, 'FixNupType', '{ NupSixOnSmallPaper SetNupTwo NupSixOnSmallPaperLand SetNupTwoLand'
-         ' NupOn SetMarginOff }'),
+        (15, 'FixNupType', '{ NupOn SetMarginOff }'),
         (16, 'FixDuplexType', '{ BookletRightOnSmallPaper SetBooklet BookletRightOnSmallPaperLand SetBookletLand }'),
         # The print quality sets the resolution, as far as the printer
         # allows it.
@@ -825,7 +827,7 @@ def rules(o):
                                ('Opt_FinKA', 'NoFinKA', 'NULL', 'NULL'), ('Opt_FinKB', 'NoFinKB', 'NULL', 'NULL')]),
         # Each orientation offers its own N-up and binding values.
         (10, 'NupItems', [(v, 'IsLandscape', NUP_CAUTIONS.get(v, 'NULL'), 'NULL') for v, _ in NUPS]
-         + [(v + '_L', 'NotLandscape', NUP_CAUTIONS.get(v, 'NULL'), 'NULL') for v, _ in NUPS]),
+         + [(v, 'NotLandscape', NUP_CAUTIONS.get(p, 'NULL'), 'NULL') for (v, _), (p, _) in zip(NUPS_LAND, NUPS)]),
         (17, 'DuplexTypeItems', [(v, 'IsLandscape', 'NULL', 'NULL') for v, _ in DUPLEXES]
          + [(v + '_L', 'NotLandscape', 'NULL', 'NULL') for v, _ in DUPLEXES]),
         # The document's paper source: the trays' own conditions and the
