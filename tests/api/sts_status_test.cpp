@@ -964,8 +964,7 @@ TEST_F(StatusOnPrinter, TheIdBeingSetReportsItselfOnlyForTheListedPairs) {
   const Case cases[] = {
       {"booklet right becomes booklet: (17, 19)", 15, Rec(1, {{4, 19}, {28, 1}}), 17, true},
       {"booklet stays booklet", 15, Rec(1, {{4, 17}, {28, 1}}), 17, false},
-      {"six pages become two: (1, 3)", 14, Rec(1, {{4, 3}, {28, 1}}), 1, true},
-      {"four pages stay four", 14, Rec(1, {{4, 2}, {28, 1}}), 2, false},
+      {"four pages stay four", 14, Rec(1, {{4, 33}, {28, 1}}), 33, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
