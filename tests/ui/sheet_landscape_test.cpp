@@ -21,13 +21,10 @@ constexpr WORD kNupCombo = 2202;
 constexpr WORD kDuplexCheck = 2301;
 constexpr WORD kBindingCombo = 2302;
 // Shown ids of the binding and N-up values: short edge in portrait and as
-// its landscape twin, long edge in landscape, and eight pages in
-// landscape (a layout of no N-up post kind, which the engine's N-up rule
-// leaves as chosen; the 2-up codes 1-3 it turns to its own 2-up layout of
-// the orientation when the post kind changes).
+// its landscape twin, long edge in landscape, and four pages in landscape.
 constexpr LPARAM kShortEdge = 3221, kShortEdgeLandscape = 3231;
 constexpr LPARAM kLongEdgeLandscape = 3229;
-constexpr LPARAM kEightPagesLandscape = 3179;
+constexpr LPARAM kFourPagesLandscape = 3181;
 
 class SheetLandscapeTest : public SheetUserTest {
  protected:
@@ -75,7 +72,7 @@ TEST_F(SheetLandscapeTest, ALandscapeBindingAndLayoutSurviveOkAndReopening) {
     HWND layout = Tab(sheet, kLayoutPage);
     ASSERT_NE(layout, nullptr);
     if (!Checked(ui_.Find(layout, kNupCheck))) ASSERT_TRUE(ui_.Click(layout, kNupCheck));
-    ASSERT_TRUE(ui_.SelectData(layout, kNupCombo, kEightPagesLandscape));
+    ASSERT_TRUE(ui_.SelectData(layout, kNupCombo, kFourPagesLandscape));
     ASSERT_TRUE(ui_.Click(sheet, IDOK));
   }, &devmode);
   ASSERT_FALSE(devmode.empty());
@@ -97,7 +94,7 @@ TEST_F(SheetLandscapeTest, ALandscapeBindingAndLayoutSurviveOkAndReopening) {
     HWND layout = Tab(sheet, kLayoutPage);
     ASSERT_NE(layout, nullptr);
     EXPECT_TRUE(Checked(ui_.Find(layout, kNupCheck)));
-    EXPECT_EQ(Selected(ui_.Find(layout, kNupCombo)), kEightPagesLandscape);
+    EXPECT_EQ(Selected(ui_.Find(layout, kNupCombo)), kFourPagesLandscape);
     ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
   }, &again);
   again = devmode;
