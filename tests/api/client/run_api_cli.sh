@@ -87,20 +87,20 @@ if ! diff -u "$root/want3" "$root/got3"; then fail=1; fi
 grep -q '^get StsOrientation rc=32 ' "$root/out4" || { echo "no orientation"; fail=1; }
 
 # At the newest API version: every status id is read; a write whose rules
-# change the id's own value names it in the bitmap (six pages a side on A5
-# become two); capabilities say whether a function is available and give
+# change the id's own value names it in the bitmap (a booklet bound on the
+# right becomes one bound on the left on A5); capabilities say whether a function is available and give
 # ranges with their raw 16 bits.
 printf '[ZEMAAPI]\r\nZEMAAPIVer=16\r\n' >"$drvdir/zemaprinter.ini"
 "$zema" --root "$root" api --version 16 status >"$root/out5" 2>&1
 [ "$(grep -c '^get Sts' "$root/out5")" = 89 ] || { echo "status reads every id of version 16"; cat "$root/out5"; fail=1; }
-"$zema" --root "$root" api --version 16 set 7 4=11 set 14 4=3,28=1 caps 84 caps 87 caps 259 \
+"$zema" --root "$root" api --version 16 set 7 4=11 set 15 4=19,28=1 caps 84 caps 87 caps 259 \
   >"$root/out6" 2>"$root/err6"
 cat >"$root/want6" <<'WANT'
 init 16 rc=1
 set StsPaperSize rc=0 err=0
   changed: (none)
-set StsNup rc=0 err=0
-  changed: StsNup
+set StsDuplex rc=0 err=0
+  changed: StsDuplex
 caps 84 rc=1 err=0
   what: copy protection
   available: yes (offered now)
