@@ -380,25 +380,26 @@ static void StatusWrites(const char* printer) {
   CHECK(drv.getStatus(h, ZEMA_STS_DUPLEX, &got, 0) == (int32_t)sizeof got);
   CHECK(got.version == 1 && got.value == 1 && got.onOff == 1);
 
-  /* On A5 paper the rules turn six pages a side into two: the bitmap names
-   * N-up itself, as the request and the result form a listed pair. */
+  /* On A5 paper the rules turn a booklet bound on the right into one bound
+   * on the left: the bitmap names duplex itself, as the request and the
+   * result form a listed pair. */
   ZemaStsValueRecord paper;
   memset(&paper, 0, sizeof paper);
   paper.version = 1;
   paper.value = 11;
   CHECK(drv.setStatus(h, ZEMA_STS_PAPER_SIZE, &paper, bitmap, ZEMA_STS_MODE_NORMAL) == 0);
-  ZemaStsValueRecord nup;
-  memset(&nup, 0, sizeof nup);
-  nup.version = 1;
-  nup.value = 3;
-  nup.onOff = 1;
+  ZemaStsValueRecord booklet;
+  memset(&booklet, 0, sizeof booklet);
+  booklet.version = 1;
+  booklet.value = 19;
+  booklet.onOff = 1;
   memset(bitmap, 0, sizeof bitmap);
-  CHECK(drv.setStatus(h, ZEMA_STS_NUP, &nup, bitmap, ZEMA_STS_MODE_NORMAL) == 0);
-  CHECK(ZEMA_STS_BIT(bitmap, ZEMA_STS_NUP));
-  CHECK(drv.getStatus(h, ZEMA_STS_NUP, &got, 0) == (int32_t)sizeof got);
-  CHECK(got.value == 1 && got.onOff == 1);
-  nup.onOff = 0;
-  CHECK(drv.setStatus(h, ZEMA_STS_NUP, &nup, bitmap, ZEMA_STS_MODE_NORMAL) == 0);
+  CHECK(drv.setStatus(h, ZEMA_STS_DUPLEX, &booklet, bitmap, ZEMA_STS_MODE_NORMAL) == 0);
+  CHECK(ZEMA_STS_BIT(bitmap, ZEMA_STS_DUPLEX));
+  CHECK(drv.getStatus(h, ZEMA_STS_DUPLEX, &got, 0) == (int32_t)sizeof got);
+  CHECK(got.value == 17 && got.onOff == 1);
+  booklet.value = 1;
+  CHECK(drv.setStatus(h, ZEMA_STS_DUPLEX, &booklet, bitmap, ZEMA_STS_MODE_NORMAL) == 0);
 
   /* Transparencies: the rules switch duplex off. */
   ZemaStsValueRecord media;
