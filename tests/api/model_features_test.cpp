@@ -23,6 +23,7 @@
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
 #include "support/context_fixture.h"
+#include "support/status_record.h"
 #include "support/test_printer.h"
 #include "win/profile.h"
 
@@ -31,25 +32,10 @@ namespace {
 constexpr const char* kPrinter = "Model printer";
 constexpr const WCHAR* kPrinterW = u"Model printer";
 
-using Record = std::array<BYTE, 824>;
-
-struct Field {
-  size_t offset;
-  int32_t value;
-};
-
-Record Rec(uint32_t version, std::initializer_list<Field> fields) {
-  Record r{};
-  memcpy(r.data(), &version, 4);
-  for (const Field& f : fields) memcpy(r.data() + f.offset, &f.value, 4);
-  return r;
-}
-
-int32_t At(const Record& r, size_t offset) {
-  int32_t v = 0;
-  memcpy(&v, r.data() + offset, 4);
-  return v;
-}
+using Record = zematest::StatusRecord;
+using Field = zematest::StatusField;
+constexpr auto Rec = zematest::StatusRec;
+constexpr auto At = zematest::StatusAt;
 
 // Status ids and capability ids of these settings.
 constexpr uint32_t kStsOrientation = 6;

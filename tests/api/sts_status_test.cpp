@@ -46,6 +46,7 @@
 #include "modules/chapter_module.h"
 #include "modules/color_module.h"
 #include "support/context_fixture.h"
+#include "support/status_record.h"
 #include "support/test_printer.h"
 #include "win/profile.h"
 #include "win/winspool.h"
@@ -54,27 +55,10 @@ namespace {
 
 constexpr const char* kPrinter = "Status printer";
 constexpr const WCHAR* kPrinterW = u"Status printer";
-constexpr size_t kRecordBytes = 824;  // the largest record of any id
-
-using Record = std::array<BYTE, kRecordBytes>;
-
-struct Field {
-  size_t offset;
-  int32_t value;
-};
-
-Record Rec(uint32_t version, std::initializer_list<Field> fields) {
-  Record r{};
-  memcpy(r.data(), &version, 4);
-  for (const Field& f : fields) memcpy(r.data() + f.offset, &f.value, 4);
-  return r;
-}
-
-int32_t At(const Record& r, size_t offset) {
-  int32_t v = 0;
-  memcpy(&v, r.data() + offset, 4);
-  return v;
-}
+using Record = zematest::StatusRecord;
+using Field = zematest::StatusField;
+constexpr auto Rec = zematest::StatusRec;
+constexpr auto At = zematest::StatusAt;
 
 std::vector<uint32_t> Bits(const BYTE* bits, uint32_t bytes) {
   std::vector<uint32_t> ids;
