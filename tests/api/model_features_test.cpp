@@ -22,6 +22,7 @@
 #include "settings/item_values.h"
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
+#include "support/api_printer.h"
 #include "support/context_fixture.h"
 #include "support/status_record.h"
 #include "support/test_printer.h"
@@ -50,19 +51,9 @@ constexpr uint32_t kCapsTonerSaveLevels = 275;
 class ModelFeatures : public ::testing::Test {
  protected:
   void SetUp() override {
-    zematest::ResetEngine();
-    CtxStepTable().loadImage = ImgStepLoadImage;
-    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
-    ApiResetProcessState();
-    printer_ = AddTestPrinter(kPrinterW);
+    WCHAR printerIni[kPathChars] = {}, apiIni[kPathChars] = {};
+    printer_ = zematest::InstallApiPrinter(kPrinterW, printerIni, apiIni);
     ASSERT_NE(printer_, nullptr);
-    DirCreateMachineDataFor(printer_);
-    WCHAR printerIni[kPathChars] = {};
-    ASSERT_TRUE(PathGetPrinterIniFor(printerIni, 0, 0, printer_));
-    ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMA", u"DrvInstType", u"1", printerIni));
-    WCHAR apiIni[kPathChars] = {};
-    ASSERT_TRUE(PathGetApiIni(printer_, apiIni, kPathChars));
-    ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", apiIni));
     h_ = ZEMADrvEnable(kPrinter);
     ASSERT_NE(h_, nullptr);
     const ZemaApiInitRecord init{0, 16};

@@ -45,6 +45,7 @@
 #include "storage/user_lists.h"
 #include "modules/chapter_module.h"
 #include "modules/color_module.h"
+#include "support/api_printer.h"
 #include "support/context_fixture.h"
 #include "support/status_record.h"
 #include "support/test_printer.h"
@@ -83,20 +84,9 @@ std::map<std::string, std::string> StoredFiles() {
 class StatusOnPrinter : public ::testing::Test {
  protected:
   void SetUp() override {
-    zematest::ResetEngine();
-    CtxStepTable().loadImage = ImgStepLoadImage;
-    CtxStepTable().freeImageUse = ImgStepFreeImageUse;
-    ApiResetProcessState();
-    printer_ = AddTestPrinter(kPrinterW);
-    ASSERT_NE(printer_, nullptr);
-    DirCreateMachineDataFor(printer_);
-    // An installed printer's INI in its data folder, as the install leaves
-    // it: the engine's loads open it (and would make it empty when missing).
     WCHAR printerIni[kPathChars] = {};
-    ASSERT_TRUE(PathGetPrinterIniFor(printerIni, 0, 0, printer_));
-    ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMA", u"DrvInstType", u"1", printerIni));
-    ASSERT_TRUE(PathGetApiIni(printer_, ini_, kPathChars));
-    ASSERT_TRUE(WritePrivateProfileStringW(u"ZEMAAPI", u"ZEMAAPIVer", u"16", ini_));
+    printer_ = zematest::InstallApiPrinter(kPrinterW, printerIni, ini_);
+    ASSERT_NE(printer_, nullptr);
     h_ = Open(16);
     ASSERT_NE(h_, nullptr);
   }
