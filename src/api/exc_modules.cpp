@@ -22,20 +22,13 @@ constexpr WORD kChapterSyncFirst = 303;
 constexpr WORD kChapterSyncLast = 307;
 constexpr WORD kJobSyncCycle = 901;
 constexpr LONG kChapterEventsHandled[] = {4, 5, 6, 8, 9, 10, 12, 13, 18, 23, 24};
-// The custom-paper module's events (its edit, scroll and conversion
-// controls); it answers every other one with 0.
-constexpr LONG kPaperEventsHandled[] = {
-    kModEvEditGetValue,   kModEvEditSetValue,    kModEvEditGetValue2, kModEvEditSetConverted,
-    kModEvRecalculate,    kModEvScrollSetValue,  kModEvPaperToItems,  kModEvItemsToPaper,
-    kModEvControlRange,   kModEvEditInchUnit,    kModEvEditSetConverted2};
-
 }  // namespace
 
 const FeatureModule kExcModuleTable[kFeatureModuleCount] = {
     {0, nullptr, ModIgnoreCommand, ModStubPageHook, ModStubEvent},                  // presets
     {0, nullptr, StampPageCommand, ModStubPageHook, ModStubEvent},                  // stamps
     {0, nullptr, ExcColorPageCommand, ModStubPageHook, ColorPageEvent},             // colour
-    {0, nullptr, ExcPaperPageCommand, ModStubPageHook, ExcPaperPageEvent},          // custom paper
+    {0, nullptr, ExcPaperPageCommand, ModStubPageHook, PaperPageEvent},             // custom paper
     {kChapterPrivateSize, nullptr, ExcChapterPageCommand, ModStubPageHook, ExcChapterPageEvent},  // chapters
     {0, nullptr, ModIgnoreCommand, ModStubPageHook, ModIgnoreEvent},                // options
     {0, nullptr, ModIgnoreCommand, ModStubPageHook, FontPageEvent},                 // font subst.
@@ -90,15 +83,6 @@ LONG ExcChapterPageEvent(DriverContext* ctx, LONG event, void* args, void* priv)
   }
   for (LONG handled : kChapterEventsHandled)
     if (handled == event) return ChapterPageEvent(ctx, event, args, priv);
-  return 0;
-}
-
-// The paper module's own events go to it; any other gets its answer, 0, at
-// once: the walks of stored items send one per item, and the module would
-// first work out the inch mode for each.
-LONG ExcPaperPageEvent(DriverContext* ctx, LONG event, void* args, void* priv) {
-  for (LONG handled : kPaperEventsHandled)
-    if (handled == event) return PaperPageEvent(ctx, event, args, priv);
   return 0;
 }
 

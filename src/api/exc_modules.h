@@ -18,7 +18,6 @@ LONG ModStubEvent(DriverContext*, LONG, void*, void*);
 // The reduced callbacks.
 LONG ExcColorPageCommand(DriverContext* ctx, WORD command, void* priv);
 LONG ExcPaperPageCommand(DriverContext* ctx, WORD command, void* priv);
-LONG ExcPaperPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
 LONG ExcChapterPageCommand(DriverContext* ctx, WORD command, void* priv);
 LONG ExcChapterPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
 LONG ExcLockPageCommand(DriverContext* ctx, WORD command, void* priv);

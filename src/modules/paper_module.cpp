@@ -377,32 +377,34 @@ LONG PaperPageCommand(DriverContext* ctx, WORD command, void*) {
 }
 
 LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
-  const bool inch = PaperPageInInchMode(ctx) != 0;
+  // The inch mode is worked out only by the events that read it: the walks
+  // of stored items send every module one event per item.
+  const auto inch = [ctx] { return PaperPageInInchMode(ctx) != 0; };
   switch (event) {
     case kModEvEditGetValue:
     case kModEvEditGetValue2: {
       auto* a = static_cast<ModEvControlValueArgs*>(args);
-      if (inch && a != nullptr && a->control != nullptr)
+      if (inch() && a != nullptr && a->control != nullptr)
         if (const WORD item = InchItemOf(a->control->controlId, true)) a->value = Get(ctx, item);
       return 1;
     }
     case kModEvEditSetValue: {
       auto* a = static_cast<ModEvControlValueArgs*>(args);
-      if (inch && a != nullptr && a->control != nullptr)
+      if (inch() && a != nullptr && a->control != nullptr)
         if (const WORD item = InchItemOf(a->control->controlId, true)) ItemSetById(ctx, item, a->value);
       return 1;
     }
     case kModEvEditSetConverted:
     case kModEvEditSetConverted2: {
       auto* a = static_cast<ModEvControlValueArgs*>(args);
-      if (inch && a != nullptr && a->control != nullptr)
+      if (inch() && a != nullptr && a->control != nullptr)
         if (const WORD item = InchItemOf(a->control->controlId, true))
           ItemSetById(ctx, item, ItemDotsToDisplay(ctx, 0, a->value));
       return 1;
     }
     case kModEvScrollSetValue: {
       auto* a = static_cast<ModEvControlValueArgs*>(args);
-      if (inch && a != nullptr && a->control != nullptr)
+      if (inch() && a != nullptr && a->control != nullptr)
         if (const WORD item = InchItemOf(a->control->controlId, false)) ItemSetById(ctx, item, a->value);
       return 1;
     }
@@ -412,7 +414,7 @@ LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
     case kModEvPaperToItems: {
       // The sender hands the devmode itself.
       const BYTE* devmode = static_cast<const BYTE*>(args);
-      if (inch && devmode != nullptr) {
+      if (inch() && devmode != nullptr) {
         ItemSetById(ctx, ItemId::zdmPaperINCHLength,
                     static_cast<LONG>(GeoMmToInch(static_cast<DWORD>(DevmodeShort(devmode, kDmOffPaperLength)))));
         ItemSetById(ctx, ItemId::zdmPaperINCHWidth,
@@ -422,7 +424,7 @@ LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
     }
     case kModEvItemsToPaper: {
       auto* a = static_cast<ModEvItemsToPaperArgs*>(args);
-      if (inch && a != nullptr) {
+      if (inch() && a != nullptr) {
         // A side whose copy was never kept (the size typed where no edit
         // keeps it, or set by a program) takes it afresh from its dots;
         // the devmode would otherwise get a size of 0.
