@@ -63,6 +63,26 @@ DriverContext* Live(void* handle) {
   return ctx && ApiGetState(ctx) ? ctx : nullptr;
 }
 
+// The live handle, with the chapter module's stored data read if the
+// enable left it for the first call that uses the settings: every entry
+// point that reads or changes them asks through here.
+DriverContext* Ready(void* handle) {
+  DriverContext* ctx = Live(handle);
+  ApiState* state = ApiGetState(ctx);
+  if (state && state->chapterPending) {
+    state->chapterPending = 0;
+    // Read as the enable would have: as one load, with the printer open
+    // (the handle keeps none between calls).
+    const PlatLoadScope load;
+    HANDLE printer = nullptr;
+    ApiOpenPrinterForContext(ctx, &printer);
+    if (WorkArea* work = CtxWork(ctx)) work->chapterListLoaded = 0;
+    ModLoadData(ctx);
+    ApiClosePrinter(ctx, printer);
+  }
+  return ctx;
+}
+
 // The ANSI name as UTF-16 (at most 261 characters); false for null, empty
 // or over-long names and names that do not convert.
 bool WideName(const char* printer, WCHAR out[kNameMax + 1]) {
@@ -114,7 +134,11 @@ void RegisterQualitySlot128(DriverContext* ctx) {
 }
 
 // The chapter module's list: one entry per possible chapter, read again
-// from the printer's INI when the modules load their data.
+// from the printer's INI when the modules load their data. The reading
+// (a walk of every item in INI mode, the list's entries, the limits and
+// the trays checked against the rules) waits for the first call that
+// uses the handle's settings (Ready): a program that only enables and
+// disables a handle, to learn the version say, never pays for it.
 void PrepareChapterList(DriverContext* ctx) {
   WorkArea* work = CtxWork(ctx);
   if (!work) return;
@@ -125,7 +149,8 @@ void PrepareChapterList(DriverContext* ctx) {
       state->chapterBytes = static_cast<uint32_t>(ChapterListAllocated(ctx)) * sizeof(ChapterEntry);
   }
   work->chapterListLoaded = 0;
-  ModLoadData(ctx);
+  if (ApiState* state = ApiGetState(ctx)) state->chapterPending = 1;
+  else ModLoadData(ctx);
 }
 
 void ReleaseHandle(DriverContext* ctx) {
@@ -354,7 +379,7 @@ int32_t ApiGetCapsUnlocked(DriverContext* ctx, uint32_t capsId, void* buffer) {
 }
 
 ZEMA_EXPORT int32_t ZEMADrvGetCaps(ZemaApiHandle handle, uint32_t capsId, void* buffer) {
-  DriverContext* ctx = Live(handle);
+  DriverContext* ctx = Ready(handle);
   if (!ctx) return -1;
   SysWaitMutex(ctx);
   int32_t result = 0;
@@ -371,7 +396,7 @@ ZEMA_EXPORT int32_t ZEMADrvGetCaps(ZemaApiHandle handle, uint32_t capsId, void* 
 }
 
 ZEMA_EXPORT int32_t ZEMADrvGetStatus(ZemaApiHandle handle, uint32_t statusId, void* record, uint32_t version) {
-  DriverContext* ctx = Live(handle);
+  DriverContext* ctx = Ready(handle);
   if (!ctx) return -1;
   if (!ApiIsIdSupported(1, statusId)) {
     ApiSetLastError(ctx, kErrUnsupported);
@@ -382,7 +407,7 @@ ZEMA_EXPORT int32_t ZEMADrvGetStatus(ZemaApiHandle handle, uint32_t statusId, vo
 
 ZEMA_EXPORT int32_t ZEMADrvSetStatus(ZemaApiHandle handle, uint32_t statusId, void* record, uint8_t* bitmap,
                                      uint32_t mode) {
-  DriverContext* ctx = Live(handle);
+  DriverContext* ctx = Ready(handle);
   if (!ctx) return -1;
   if (!ApiIsIdSupported(1, statusId)) {
     ApiSetLastError(ctx, kErrUnsupported);
@@ -392,7 +417,7 @@ ZEMA_EXPORT int32_t ZEMADrvSetStatus(ZemaApiHandle handle, uint32_t statusId, vo
 }
 
 ZEMA_EXPORT int32_t ZEMADrvGetDevmode(ZemaApiHandle handle, uint32_t mode, ZemaDevmodeW* out) {
-  DriverContext* ctx = Live(handle);
+  DriverContext* ctx = Ready(handle);
   if (!ctx) return -1;
   return ApiGetDevmodeFor(ctx, mode, reinterpret_cast<BYTE*>(out));
 }
@@ -401,7 +426,7 @@ ZEMA_EXPORT int32_t ZEMADrvGetDevmodeEx(ZemaApiHandle handle, uint32_t mode, Zem
                                         const ZemaDevmodeW* in, uint32_t) {
   if (mode & (ZEMA_DEVMODE_DEFAULTS | ZEMA_DEVMODE_STORED | ZEMA_DEVMODE_CURRENT))
     return ZEMADrvGetDevmode(handle, mode, out);
-  DriverContext* ctx = Live(handle);
+  DriverContext* ctx = Ready(handle);
   if (!ctx) return -1;
   HANDLE printer = nullptr;
   if (!ApiOpenPrinterForContext(ctx, &printer)) {
@@ -431,7 +456,7 @@ ZEMA_EXPORT int32_t ZEMADrvGetDevmodeEx(ZemaApiHandle handle, uint32_t mode, Zem
 }
 
 ZEMA_EXPORT int32_t ZEMADrvSaveQualityData(ZemaApiHandle handle) {
-  DriverContext* ctx = Live(handle);
+  DriverContext* ctx = Ready(handle);
   ApiState* state = ApiGetState(ctx);
   if (!ctx || !state || !state->quality || !CtxGetDevmode(ctx)) return 0;
   memcpy(state->quality, CtxGetDevmode(ctx), DmSettingsBufferSize());
@@ -439,7 +464,7 @@ ZEMA_EXPORT int32_t ZEMADrvSaveQualityData(ZemaApiHandle handle) {
 }
 
 ZEMA_EXPORT int32_t ZEMADrvRestoreQualityData(ZemaApiHandle handle) {
-  DriverContext* ctx = Live(handle);
+  DriverContext* ctx = Ready(handle);
   ApiState* state = ApiGetState(ctx);
   if (!ctx || !state || !state->quality || !ctx->items) return 0;
   constexpr uint16_t kQualityStateBits = 0x30;

@@ -117,6 +117,11 @@ struct ApiState {
   int32_t lastError;
   int32_t selectedEntry;  // the entry-list editor's selection
   uint32_t chapterBytes;  // size of the WorkArea's chapter list as allocated
+  // Set by the enable while the chapter module has not read its stored
+  // list and items yet: the first call that uses the handle's settings
+  // reads them (ApiReadyHandle), so an enable and disable with nothing in
+  // between walks no INI.
+  int32_t chapterPending;
 };
 
 // The state of a handle, or null for a context that has none (a PJL-line

@@ -3,7 +3,8 @@
 // merge in page order, the range, capacity and tray refusals that leave the
 // list as it was, deleting and clearing with the chapter function, the
 // list saved and read back by a new handle, a shortened list reported as a
-// change, and a maximum grown in the INI while the handle is open.
+// change, a maximum grown in the INI while the handle is open, and the list
+// read by the handle's first call that uses its settings.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -313,6 +314,42 @@ TEST_F(ChapterStatus, TheSavedListIsWhatANewHandleReads) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->page, expected[static_cast<size_t>(n)].page);
   }
+}
+
+// A handle reads the chapter list and items when a call first uses its
+// settings, not at the enable: an enable and disable with nothing between
+// them walks no INI. Calls that do not use the settings (the last error)
+// leave the reading for later; the first that does finds the list as the
+// enable would have.
+TEST_F(ChapterStatus, TheListIsReadByTheFirstCallThatUsesTheSettings) {
+  ASSERT_EQ(Set(Add(9, 0, kTray2, 1)), 0);
+  ASSERT_EQ(Set(Add(2, 1)), 0);
+  struct Call {
+    const char* what;
+    int32_t (*call)(ZemaApiHandle);
+  };
+  const Call calls[] = {
+      {"quality snapshot", [](ZemaApiHandle h) { return ZEMADrvSaveQualityData(h); }},
+      {"status bitmap", [](ZemaApiHandle h) { return ZEMADrvGetCaps(h, ZEMA_CAPS_STATUS_BITMAP, nullptr); }},
+  };
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.what);
+    ZemaApiHandle other = ZEMADrvEnable(kPrinter);
+    ASSERT_NE(other, nullptr);
+    handles_.push_back(other);
+    auto* ctx = static_cast<DriverContext*>(other);
+    EXPECT_EQ(CtxWork(ctx)->chapterListLoaded, 0);
+    EXPECT_EQ(ZEMADrvGetLastError(other), 0);
+    EXPECT_EQ(CtxWork(ctx)->chapterListLoaded, 0) << "the last error uses no settings";
+    EXPECT_GT(c.call(other), 0);
+    EXPECT_EQ(CtxWork(ctx)->chapterListLoaded, 1);
+    ASSERT_EQ(ChapterPageGetCount(ctx), 2);
+    EXPECT_EQ(ChapterPageGetEntry(ctx, 0)->page, 2);
+    EXPECT_EQ(ChapterPageGetEntry(ctx, 1)->page, 9);
+  }
+  // A handle disabled before any call leaves the stored list alone.
+  ASSERT_EQ(ZEMADrvDisable(ZEMADrvEnable(kPrinter)), 1);
+  EXPECT_EQ(Stored(Open()), (std::vector<Entry>{{2, 1, 0, 0, 2}, {9, 0, kTray2, 1, 9}}));
 }
 
 // A list that only lost its last entries holds the same entries as before
