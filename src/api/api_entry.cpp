@@ -96,15 +96,16 @@ bool WideName(const char* printer, WCHAR out[kNameMax + 1]) {
 }
 
 // The maximum version of a printer: its "ZEMAAPIVer", 3 without one (any
-// negative value counts as none), at most 16.
-int32_t VersionOf(const WCHAR* printer) {
-  const int32_t v = ApiReadIniVersion(printer);
+// negative value counts as none), at most 16. Read through open when the
+// caller has the printer open, else through a handle of its own.
+int32_t VersionOf(const WCHAR* printer, HANDLE open) {
+  const int32_t v = open ? ApiReadIniVersionOf(open) : ApiReadIniVersion(printer);
   if (v < 0) return SysIsFeatureOn(nullptr, 0) ? kApiInitialVersion : 0;
   return v > kApiNewestVersion ? kApiNewestVersion : v;
 }
 
-int32_t CheckVersion(const WCHAR* printer) {
-  const int32_t v = VersionOf(printer);
+int32_t CheckVersion(const WCHAR* printer, HANDLE open = nullptr) {
+  const int32_t v = VersionOf(printer, open);
   ApiSetMaxVersion(v);
   if (v <= kApiInitialVersion) ApiSetVersion(v);
   return v;
@@ -289,14 +290,15 @@ ZEMA_EXPORT ZemaApiHandle ZEMADrvEnable(const char* printer) {
   // data and the spooler's records, which the steps below each ask again,
   // are read and checked once; what this call writes is seen at once.
   const PlatLoadScope load;
-  CheckVersion(wide);
+  // One handle serves the version's INI and the context.
+  HANDLE h = nullptr;
+  const bool opened = OpenPrinterW(wide, &h, nullptr) && h;
+  CheckVersion(wide, opened ? h : nullptr);
   const int32_t current = ApiGetVersion();
   ApiSetVersion(ApiGetMaxVersion());
   ApiBuildSupportBitmaps(nullptr);
   ApiSetVersion(current);
-
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(wide, &h, nullptr) || !h) return nullptr;
+  if (!opened) return nullptr;
   DriverContext* ctx = CtxCreateBasic(h, h, 0, kCtxKindStatusApi);
   if (!ctx) {
     ClosePrinter(h);

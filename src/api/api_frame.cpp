@@ -84,7 +84,35 @@ const BYTE* ApiGetModelSupportBits(DriverContext* ctx, int kind) {
   return bits;
 }
 
+namespace {
+
+// The bitmaps depend on nothing but the version: the id tables are made
+// once and the build's feature switches are constants (whatever the
+// context). Each version's are
+// built once and copied after that (every enable asks for them, and the
+// walk looks up some 560 ids).
+struct BuiltBits {
+  bool built;
+  BYTE caps[kApiBitmapBytes];
+  BYTE status[kApiBitmapBytes];
+};
+std::mutex g_builtMu;
+BuiltBits g_built[kApiNewestVersion + 1];
+
+}  // namespace
+
 void ApiBuildSupportBitmaps(DriverContext* ctx) {
+  const int32_t version = g_support.version;
+  const bool keep = version >= 0 && version <= kApiNewestVersion;
+  if (keep) {
+    std::lock_guard<std::mutex> lock(g_builtMu);
+    const BuiltBits& b = g_built[version];
+    if (b.built) {
+      memcpy(g_support.capsBits, b.caps, kApiBitmapBytes);
+      memcpy(g_support.statusBits, b.status, kApiBitmapBytes);
+      return;
+    }
+  }
   memset(g_support.capsBits, 0, kApiBitmapBytes);
   memset(g_support.statusBits, 0, kApiBitmapBytes);
   const BYTE* capsModel = ApiGetModelSupportBits(ctx, 0);
@@ -96,6 +124,13 @@ void ApiBuildSupportBitmaps(DriverContext* ctx) {
   for (uint32_t id = 1; id <= kStatusHighLast; ++id) {
     const StatusCommandRecord* r = ApiFindStatusRecord(id);
     if (r && r->enabled && ApiBitTest(statusModel, id)) ApiBitSet(g_support.statusBits, id);
+  }
+  if (keep) {
+    std::lock_guard<std::mutex> lock(g_builtMu);
+    BuiltBits& b = g_built[version];
+    memcpy(b.caps, g_support.capsBits, kApiBitmapBytes);
+    memcpy(b.status, g_support.statusBits, kApiBitmapBytes);
+    b.built = true;
   }
 }
 

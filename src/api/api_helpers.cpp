@@ -108,18 +108,27 @@ int PathGetApiIni(HANDLE printer, WCHAR* buffer, DWORD chars) {
   return 1;
 }
 
+namespace {
+int32_t ReadIniIntOf(HANDLE printer, const WCHAR* section, const WCHAR* key) {
+  WCHAR path[kPathChars] = {};
+  if (!PathGetApiIni(printer, path, kPathChars)) return -1;
+  return static_cast<int32_t>(GetPrivateProfileIntW(section, key, -1, path));
+}
+}  // namespace
+
 int32_t ApiReadIniIntForPrinter(const WCHAR* printer, const WCHAR* section, const WCHAR* key) {
   if (!printer || !printer[0]) return -1;
   HANDLE h = nullptr;
   if (!OpenPrinterW(const_cast<WCHAR*>(printer), &h, nullptr)) return -1;
-  WCHAR path[kPathChars] = {};
-  const int ok = PathGetApiIni(h, path, kPathChars);
+  const int32_t v = ReadIniIntOf(h, section, key);
   ClosePrinter(h);
-  if (!ok) return -1;
-  return static_cast<int32_t>(GetPrivateProfileIntW(section, key, -1, path));
+  return v;
 }
 
 int32_t ApiReadIniVersion(const WCHAR* printer) { return ApiReadIniIntForPrinter(printer, kApiSection, kApiVersionKey); }
+int32_t ApiReadIniVersionOf(HANDLE printer) {
+  return printer ? ReadIniIntOf(printer, kApiSection, kApiVersionKey) : -1;
+}
 
 int32_t ApiReadFuncSwitch(DriverContext* ctx) {
   WorkArea* work = CtxWork(ctx);

@@ -19,6 +19,8 @@ struct ItemRecord;
 // "ZEMAAPIVer" in section "ZEMAAPI" of the printer's per-printer INI; -1
 // when the printer, its INI path or the key is missing.
 int32_t ApiReadIniVersion(const WCHAR* printer);
+// The same through a handle the caller has open on the printer.
+int32_t ApiReadIniVersionOf(HANDLE printer);
 // Any integer of the printer's per-printer INI (default -1).
 int32_t ApiReadIniIntForPrinter(const WCHAR* printer, const WCHAR* section, const WCHAR* key);
 // The per-printer INI path without a context: the model's INI name as it is

@@ -193,6 +193,31 @@ TEST_F(ApiOnPrinter, StatusBitmapAtEachLength) {
   }
 }
 
+// Each version's bitmaps are built once and kept: built again after
+// another version's, they are the version's own.
+TEST_F(ApiOnPrinter, SupportBitmapsBuiltAgainAreTheVersionsOwn) {
+  struct Bits {
+    std::vector<BYTE> caps, status;
+    bool operator==(const Bits&) const = default;
+  };
+  auto build = [](int32_t version) {
+    ApiSetVersion(version);
+    ApiBuildSupportBitmaps(nullptr);
+    const ApiSupportBlock* b = ApiGetSupportBlock();
+    return Bits{{b->capsBits, b->capsBits + kApiBitmapBytes}, {b->statusBits, b->statusBits + kApiBitmapBytes}};
+  };
+  const Bits v16 = build(16), v5 = build(5), v0 = build(0);
+  EXPECT_NE(v16.status, v5.status);
+  EXPECT_NE(v5.caps, v0.caps);
+  for (int32_t v : {16, 0, 5, 16, 5}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(build(v), v == 16 ? v16 : v == 5 ? v5 : v0);
+  }
+  // The block's bits are the caller's to change; the kept ones stay.
+  ApiGetSupportBlock()->statusBits[0] = 0;
+  EXPECT_EQ(build(16), v16);
+}
+
 TEST_F(ApiOnPrinter, RefusedIds) {
   ZemaApiHandle h = EnableAt(16);
   ASSERT_NE(h, nullptr);
