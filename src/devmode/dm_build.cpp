@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "datafile/image_format.h"
 #include "datafile/image_query.h"
@@ -282,6 +285,63 @@ struct BorrowedSettings {
 
 namespace {
 
+// The data file's default of each item of the catalogue, kept for the last
+// image a default build asked: the builds look up every item's record in
+// the image's index (some 1,000 at each build), and an image never changes
+// once loaded. The image is known by its address, its size and the
+// checksum its trailer carries, so another image (a reload of a changed
+// file, another model) is never answered from the kept one.
+struct ImageDefaults {
+  const DataImage* image;
+  DWORD size;
+  DWORD checksum;
+  std::vector<WORD> ids;  // the item table's ids, in table order
+  std::vector<LONG> values;
+};
+
+std::mutex g_defaultsMu;
+std::shared_ptr<const ImageDefaults> g_defaults;
+
+DWORD ImageChecksum(const DataImage* image) {
+  const DWORD size = ImgTotalSize(image);
+  return size >= kImgTrailerSize ? ImgU32(image, size - kImgTrailerSize + kImgTrailerChecksumAt) : 0;
+}
+
+// The kept defaults of the context's image, made when missing; null
+// without an image or item table.
+std::shared_ptr<const ImageDefaults> DefaultsOf(DriverContext* ctx) {
+  const DataImage* image = ctx ? ctx->image : nullptr;
+  if (image == nullptr || ctx->items == nullptr || ctx->items->count <= 0) return nullptr;
+  const DWORD size = ImgTotalSize(image);
+  const DWORD checksum = ImageChecksum(image);
+  {
+    std::lock_guard<std::mutex> lock(g_defaultsMu);
+    if (g_defaults && g_defaults->image == image && g_defaults->size == size && g_defaults->checksum == checksum)
+      return g_defaults;
+  }
+  auto made = std::make_shared<ImageDefaults>();
+  made->image = image;
+  made->size = size;
+  made->checksum = checksum;
+  made->ids.resize(static_cast<size_t>(ctx->items->count));
+  made->values.resize(made->ids.size());
+  for (size_t i = 0; i < made->ids.size(); ++i) {
+    made->ids[i] = ctx->items->records[i].id;
+    made->values[i] = ImgGetDefaultValue(image, made->ids[i]);
+  }
+  std::lock_guard<std::mutex> lock(g_defaultsMu);
+  g_defaults = made;
+  return made;
+}
+
+// The data file's default of the item at index i of the context's table
+// (record rec), from the kept defaults when they hold it.
+LONG DefaultAt(const ImageDefaults* kept, DriverContext* ctx, int i, const ItemRecord* rec) {
+  if (kept != nullptr && static_cast<size_t>(i) < kept->ids.size() && kept->ids[static_cast<size_t>(i)] == rec->id)
+    return kept->values[static_cast<size_t>(i)];
+  return ImgGetDefaultValue(rec->id, ctx);
+}
+
 // The programming interfaces' contexts: they keep a locked item's value
 // when the defaults are set, and take the languages of the printer's help.
 bool IsProgrammingContext(DriverContext* ctx) {
@@ -312,12 +372,13 @@ void DmSetItemDefaults(DriverContext* ctx) {
     for (size_t k = 0; k < std::size(kLockedItems); ++k)
       if (kLockedItems[k].locked(ctx)) keep[k] = kLockedItems[k].id;
   DmWritePrivateHeader(ctx->settings, ctx);
+  const std::shared_ptr<const ImageDefaults> kept = DefaultsOf(ctx);
   for (int i = 0; i < ctx->items->count; ++i) {
     ItemRecord* rec = &ctx->items->records[i];
     const WORD id = rec->id;
     if (id >= kFontItemsFirst && id <= kFontItemsLast) continue;
     if (id != 0 && std::find(std::begin(keep), std::end(keep), id) != std::end(keep)) continue;
-    const LONG value = ImgGetDefaultValue(id, ctx);
+    const LONG value = DefaultAt(kept.get(), ctx, i, rec);
     if (id == ItemId::zdmPresetNo) {
       ItemSetShown(ctx, rec, value - kPresetNoShownBase);
     } else {
@@ -337,21 +398,23 @@ void DmSetItemDefaults(DriverContext* ctx) {
 namespace {
 void SetDeviceRegionDefaults(DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr || ctx->items == nullptr) return;
+  const std::shared_ptr<const ImageDefaults> kept = DefaultsOf(ctx);
   for (int i = 0; i < ctx->items->count; ++i) {
     ItemRecord* rec = &ctx->items->records[i];
     if (ItemDescRegion(rec->desc) != ItemRegion::kDevice) continue;
     if (rec->id >= kFontItemsFirst && rec->id <= kFontItemsLast) continue;
-    ApplyDefault(ctx, rec, ImgGetDefaultValue(rec->id, ctx));
+    ApplyDefault(ctx, rec, DefaultAt(kept.get(), ctx, i, rec));
   }
 }
 }  // namespace
 
 void DmSetUserRegionDefaults(DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr || ctx->items == nullptr) return;
+  const std::shared_ptr<const ImageDefaults> kept = DefaultsOf(ctx);
   for (int i = kUserRegionFirstIndex; i < ctx->items->count; ++i) {
     ItemRecord* rec = &ctx->items->records[i];
     if (ItemDescRegion(rec->desc) != kUserRegion) continue;
-    ApplyDefault(ctx, rec, ImgGetDefaultValue(rec->id, ctx));
+    ApplyDefault(ctx, rec, DefaultAt(kept.get(), ctx, i, rec));
   }
   SetDriverVersionItem(ctx);
 }

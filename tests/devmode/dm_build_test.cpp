@@ -182,6 +182,38 @@ TEST_F(DmModelDefaults, PublicFieldsAndGeometryOfTheModel) {
   CtxReleaseEx(ctx, kReleaseDestroy);
 }
 
+// Each item's data-file default is kept per image: an image compiled
+// from a changed file (which may well take the freed one's place) gives
+// its own defaults, and the first file's image its own again.
+TEST_F(DmModelDefaults, AnImageOfAChangedFileGivesItsOwnDefaults) {
+  const std::string text = zematest::ReadText(zematest::SourceDir() + "/data/model/ZEMAMODELA.ZPD");
+  const std::string from = "*DefaultZPD_zdmLoadShare: ZDMLOADSHARE_OFF";
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos);
+  std::string changed = text;
+  changed.replace(at, from.size(), "*DefaultZPD_zdmLoadShare: ZDMLOADSHARE_ALWAYS");
+  struct Step {
+    const char* what;
+    const std::string* file;
+  };
+  const Step steps[] = {{"the model", &text}, {"the changed model", &changed}, {"the model again", &text}};
+  std::vector<ItemValue> seen;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ImgFree(const_cast<DataImage*>(dmtest::ModelImage()));
+    ASSERT_TRUE(imgtest::WriteWin(u"C:\\drv\\ZEMA.ZPD", *step.file));
+    dmtest::ModelImage() = ImgCompileWithVersion(u"C:\\drv\\ZEMA.ZPD", FALSE, u"9.00");
+    ASSERT_NE(dmtest::ModelImage(), nullptr);
+    DriverContext* ctx = Create();
+    ASSERT_NE(ctx, nullptr);
+    seen.push_back(ItemGetById(ctx, ItemId::zdmLoadShare));
+    CtxReleaseEx(ctx, kReleaseDestroy);
+  }
+  EXPECT_EQ(seen[0], 0u) << "off, the first choice";
+  EXPECT_EQ(seen[1], 2u) << "always, the third";
+  EXPECT_EQ(seen[2], 0u);
+}
+
 // The printer's own default devmode as the basis of a new context.
 class DmPrinterDevmode : public dmtest::ModelImageTest {
  protected:
