@@ -300,6 +300,10 @@ namespace {
 
 enum class ImageMode { kGroups, kWhole, kRows };
 
+// A group of rows is lent to the stream from this size up: below it the
+// copy costs less than the separate pieces a flush would give them.
+constexpr uint64_t kDlLendMin = 64 * 1024;
+
 BOOL PutImage(OutputStream* s, DlImage img, ImageMode mode) {
   if (mode == ImageMode::kRows) img.flags &= ~kImgRasterMode;
   const DWORD format = img.flags & kImgFormatMask;
@@ -387,18 +391,36 @@ BOOL PutImage(OutputStream* s, DlImage img, ImageMode mode) {
   // group (or goes alone for an image of no rows). Row by row on request.
   const uint64_t perGroup =
       mode == ImageMode::kRows ? 1 : std::max<uint64_t>(1, kStreamFlushThreshold / outRow);
+  // Rows that lie one after the other in the source, exactly as the record
+  // holds them (top-down, no padding to clear, no conversion), are lent to
+  // the stream a group at a time: a group flushed while this call runs
+  // reaches the output library from the source, without a copy into its
+  // chunk. What is still pending when the call ends is copied in then.
+  const bool lendable = mode == ImageMode::kGroups && !grey && !img.fillRow && srcUsed == srcRow &&
+                        (img.rowStep ? int64_t{img.rowStep} == static_cast<int64_t>(srcRow) : !img.bottomUp);
   DWORD row = 0;
+  bool ok = true;
   do {
     const DWORD n = static_cast<DWORD>(std::min<uint64_t>(perGroup, img.rows - row));
     const bool last = row + n == img.rows;
     const uint64_t bytes = outRow * n + (last ? pad : 0);
     BYTE* q = StreamReserve(s, static_cast<DWORD>(bytes));
-    if (!q) return FALSE;
-    for (DWORD r = 0; r < n; ++r, q += outRow) copyRow(q, row + r);
+    if (!q) {
+      ok = false;
+      break;
+    }
+    const uint64_t rowBytes = outRow * n;
+    if (lendable && rowBytes >= kDlLendMin) {
+      StreamLend(s, q, img.bits + srcRow * row, static_cast<DWORD>(rowBytes));
+      q += rowBytes;
+    } else {
+      for (DWORD r = 0; r < n; ++r, q += outRow) copyRow(q, row + r);
+    }
     if (last) memset(q, 0, pad);
     row += n;
   } while (row < img.rows);
-  return TRUE;
+  if (lendable) StreamSettle(s);
+  return ok ? TRUE : FALSE;
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ void StreamReset(OutputStream* stream) {
   first->pos = stream->first.data;
   first->end = stream->first.data + kStreamChunkUnit;
   first->capacity = kStreamChunkUnit;
+  first->lent = nullptr;
+  first->lentBytes = 0;
   stream->head = stream->tail = first;
   stream->pending = 0;
 }
@@ -100,6 +102,8 @@ BYTE* StreamReserveSlow(OutputStream* stream, DWORD n) {
     chunk->next = nullptr;
     chunk->pos = ChunkData(chunk);
     chunk->end = ChunkData(chunk) + data;
+    chunk->lent = nullptr;
+    chunk->lentBytes = 0;
     // After a mid-page flush the tail is the emptied first chunk; the new
     // chunk still goes after it, so the next flush sends an empty 245 first.
     stream->tail->next = chunk;
@@ -110,6 +114,27 @@ BYTE* StreamReserveSlow(OutputStream* stream, DWORD n) {
   tail->pos += n;
   stream->pending += n;
   return p;
+}
+
+void StreamLend(OutputStream* stream, BYTE* p, const BYTE* from, DWORD n) {
+  StreamChunk* tail = stream->tail;
+  // Only a reservation at the start of the last chunk's data, and only
+  // once per chunk; anything else is copied in at once.
+  if (!tail || tail->lent || p != ChunkData(tail) || static_cast<size_t>(tail->pos - p) < n) {
+    memcpy(p, from, n);
+    return;
+  }
+  tail->lent = from;
+  tail->lentBytes = n;
+}
+
+void StreamSettle(OutputStream* stream) {
+  for (StreamChunk* chunk = stream->head; chunk; chunk = chunk->next) {
+    if (!chunk->lent) continue;
+    memcpy(ChunkData(chunk), chunk->lent, chunk->lentBytes);
+    chunk->lent = nullptr;
+    chunk->lentBytes = 0;
+  }
 }
 
 BOOL StreamWrite(OutputStream* stream, const void* bytes, DWORD n) {
@@ -192,7 +217,15 @@ BOOL StreamFlush(OutputStream* stream) {
       header[0] = kSpoolDisplayList;
       header[1] = header[2] = header[3] = 0;
       LePut32(header + 4, static_cast<DWORD>(used));
-      if (!out.Put(header, kSpoolRecordHeaderSize + used)) {
+      // Lent bytes go out from where they lie, the rest of the chunk after
+      // them; the pieces the output library sees are the same.
+      const size_t lent = chunk->lent ? std::min(chunk->lentBytes, used) : 0;
+      const bool sent = lent ? out.Put(header, kSpoolRecordHeaderSize) && out.Put(chunk->lent, lent) &&
+                                   out.Put(ChunkData(chunk) + lent, used - lent)
+                             : out.Put(header, kSpoolRecordHeaderSize + used);
+      chunk->lent = nullptr;
+      chunk->lentBytes = 0;
+      if (!sent) {
         ok = FALSE;
         break;
       }

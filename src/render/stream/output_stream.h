@@ -55,6 +55,11 @@ struct StreamChunk {
   BYTE* pos;          // write position
   BYTE* end;          // one past the last usable byte
   size_t capacity;    // data bytes allocated (a kept chunk may have more than end allows)
+  // The chunk's first lentBytes data bytes still lie in the caller's memory
+  // at lent (StreamLend), or lent is null. Only inside the call that lent
+  // them: StreamSettle copies them in before that call returns.
+  const BYTE* lent;
+  size_t lentBytes;
   // Room for the 245 record header right in front of the data, so a flush
   // hands the header and the chunk's first bytes over in one write.
   BYTE record[kSpoolRecordHeaderSize];
@@ -143,6 +148,17 @@ inline void StreamGiveBack(OutputStream* stream, DWORD n) {
   stream->tail->pos -= n;
   stream->pending -= n;
 }
+
+// Marks the n bytes at p, a reservation that starts its chunk's data and is
+// not filled, as lying at from: a flush sends them from there, so large
+// image rows reach the output library without a copy into the chunk. The
+// caller keeps from readable and unchanged until StreamSettle, which it
+// calls before it returns whatever happens.
+void StreamLend(OutputStream* stream, BYTE* p, const BYTE* from, DWORD n);
+
+// Copies lent bytes still pending into their chunks: the display list then
+// holds every byte itself again.
+void StreamSettle(OutputStream* stream);
 
 // Sends bytes now, bypassing the display list, in pieces of at most 4,096
 // bytes. A failed or short piece sets kStreamOutputFailed and ends the write.

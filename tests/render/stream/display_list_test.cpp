@@ -3,6 +3,8 @@
 // and the path writer with its overrun check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -377,6 +379,79 @@ TEST(DlImage, LargeImageIsSentInRowGroupsAcrossChunks) {
   ASSERT_EQ(list.size(), 56u + bits.size());
   EXPECT_EQ(LeGet32(&list[4]), 56u + bits.size());
   EXPECT_TRUE(std::equal(bits.begin(), bits.end(), list.begin() + 56));
+}
+
+// Rows that lie packed in the source go out from there while the call runs
+// (the rows still pending when it ends are copied in): the output library
+// must see the very bytes and pieces it sees when every row is copied, and
+// nothing may depend on the source once the call has returned.
+struct RowSource {
+  const Bytes* bits;
+  DWORD row;
+  bool bottomUp;
+  DWORD rows;
+};
+void FillFromSource(void* context, DWORD row, BYTE* out) {
+  const auto* src = static_cast<const RowSource*>(context);
+  const DWORD at = src->bottomUp ? src->rows - 1 - row : row;
+  memcpy(out, src->bits->data() + size_t{at} * src->row, src->row);
+}
+
+TEST(DlImage, RowsSentFromTheSourceMatchCopiedRows) {
+  // 600 rows of 6,000 bytes: groups of 174 rows, flushed inside the call.
+  const DWORD width = 2000, rows = 600, row = 6000;
+  struct Case {
+    const char* name;
+    BOOL bottomUp;
+    LONG rowStep;
+    DWORD pendingBefore;  // bytes of other records in front of the image
+    int failAtCall;       // the output library fails this call (-1: never)
+  } cases[] = {
+      {"packed", FALSE, 0, 0, -1},
+      {"explicit step", FALSE, LONG{row}, 0, -1},
+      {"after other records", FALSE, 0, 700000, -1},
+      {"bottom-up", TRUE, 0, 0, -1},
+      {"output fails inside the image", FALSE, 0, 0, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bits(size_t{row} * rows);
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i % 253);
+    const Bytes original = bits;
+    RowSource source{&original, row, c.bottomUp != FALSE, rows};
+    StreamCapture sent[2];
+    BOOL results[2];
+    for (int copied = 0; copied < 2; ++copied) {
+      StreamHolder s;
+      StreamCapture& cap = sent[copied];
+      cap.failAtCall = c.failAtCall;
+      BindCapture(s.get(), &cap);
+      if (c.pendingBefore) {
+        BYTE* p = StreamReserve(s.get(), c.pendingBefore);
+        ASSERT_NE(p, nullptr);
+        memset(p, 0x5A, c.pendingBefore);
+      }
+      DlImage img{0, 0, LONG{width}, LONG{rows}, 0, 0, width, rows, kImgFormat24,
+                  c.bottomUp ? bits.data() + size_t{row} * (rows - 1) : bits.data(), nullptr, c.bottomUp,
+                  c.rowStep, nullptr, nullptr};
+      if (copied) {
+        img.fillRow = FillFromSource;
+        img.fillContext = &source;
+      }
+      results[copied] = DlPutImage(s.get(), img);
+      // The source is the caller's again: what is still pending is the
+      // stream's own copy.
+      std::fill(bits.begin(), bits.end(), uint8_t{0xEE});
+      ASSERT_NE(DlPutRop3(s.get(), 0xF0), nullptr);
+      if (results[copied]) EXPECT_TRUE(StreamFlush(s.get()));
+      bits = original;
+    }
+    EXPECT_EQ(results[0], c.failAtCall < 0 ? TRUE : FALSE);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(sent[0].calls, sent[1].calls);
+    EXPECT_TRUE(sent[0].bytes == sent[1].bytes);
+    EXPECT_GT(sent[0].bytes.size(), c.failAtCall < 0 ? bits.size() : 0);
+  }
 }
 
 TEST(DlPath, SinglePointFiguresOverrunTheEstimateAndAreCaught) {
