@@ -238,6 +238,61 @@ TEST_F(Drawing, AMissingFontFailsTextWithAClearError) {
   EXPECT_STREQ(PlatUserGdiError(), "");
 }
 
+// The glyphs the build rendered ahead are drawn and measured exactly as
+// FreeType draws them: every character of the blocks the table holds (and
+// the ones between, which FreeType draws), from the table and then from
+// FreeType reading the same font under another spelling of its path, which
+// the table does not serve.
+TEST_F(Drawing, TheBuildsGlyphTableDrawsAsFreeTypeDoes) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP strip = CreateCompatibleBitmap(dc, 160, 24);
+  ASSERT_TRUE(strip);
+  HGDIOBJ old = SelectObject(dc, strip);
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  std::vector<std::u16string> runs;
+  for (auto [from, to] : {std::pair{0x20, 0x24F}, std::pair{0x2000, 0x25FF}})
+    for (int c = from; c <= to; c += 6) {
+      std::u16string run;
+      for (int k = c; k < c + 6 && k <= to; ++k) run.push_back(static_cast<char16_t>(k));
+      runs.push_back(run);
+    }
+  struct Drawn {
+    std::vector<COLORREF> pixels;
+    std::vector<LONG> widths;
+  };
+  auto draw = [&] {
+    Drawn out;
+    for (const std::u16string& run : runs) {
+      RECT all{0, 0, 160, 24};
+      FillRect(dc, &all, white);
+      EXPECT_TRUE(TextOutW(dc, 4, 4, run.c_str(), static_cast<int>(run.size()))) << PlatUserGdiError();
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 160; ++x) out.pixels.push_back(GetPixel(dc, x, y));
+      for (char16_t c : run) {
+        SIZE sz{};
+        EXPECT_TRUE(GetTextExtentPoint32W(dc, &c, 1, &sz));
+        out.widths.push_back(sz.cx);
+        out.widths.push_back(sz.cy);
+      }
+    }
+    return out;
+  };
+  PlatUserSetUiFontFile(nullptr);
+  ASSERT_TRUE(PlatUserUiGlyphsFromTable()) << "the build's glyph table does not match this machine's font";
+  const Drawn table = draw();
+  PlatUserSetUiFontFile("/usr/share/fonts/truetype/dejavu/./DejaVuSans.ttf");
+  EXPECT_FALSE(PlatUserUiGlyphsFromTable());
+  const Drawn freetype = draw();
+  EXPECT_EQ(table.widths, freetype.widths);
+  EXPECT_TRUE(table.pixels == freetype.pixels);
+  size_t inked = std::count_if(table.pixels.begin(), table.pixels.end(), [](COLORREF p) { return p != RGB(255, 255, 255); });
+  EXPECT_GT(inked, runs.size() * 10);
+  SelectObject(dc, old);
+  DeleteObject(strip);
+  DeleteObject(white);
+  DeleteDC(dc);
+}
+
 const char kPictureDialog[] = R"(
 DIALOG 200 0 0 160 90
 STYLE WS_POPUP | WS_CAPTION

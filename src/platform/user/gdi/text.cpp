@@ -2,15 +2,22 @@
 // from its Debian path and rasterised by FreeType with hinting, so advances
 // are whole pixels and layout is the same on every run), drawn with its
 // anti-aliased coverage blended over the surface; measurement and DrawTextW
-// layout (alignment, lines, word breaks, end ellipsis, DT_CALCRECT).
+// layout (alignment, lines, word breaks, end ellipsis, DT_CALCRECT). The
+// glyphs the build rendered ahead (ui_glyph_table.h) are taken from its
+// table while the machine has the font and FreeType they were made with;
+// FreeType is opened only for a glyph the table lacks.
 #include <ft2build.h>
+#include <sys/stat.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "gdi/ui_glyph_table.h"
 #include "internal/gdi_internal.h"
 #include "internal/user_internal.h"
 #include "plat/winsys.h"
@@ -20,7 +27,7 @@ namespace winsys {
 
 namespace {
 
-constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDefaultFontFile = kUiFontFile;
 // The second font, for the characters the UI font has no glyph for (the
 // full-width forms and ideographs of the double-byte language's texts).
 // Without it such a character shows the UI font's box.
@@ -35,6 +42,9 @@ struct Glyph {
 struct Font {
   std::string file = kDefaultFontFile;
   bool tried = false;
+  // The build's glyphs, when they are what FreeType draws on this machine.
+  const UiGlyphTable* table = nullptr;
+  bool triedFace = false;
   FT_Library lib = nullptr;
   FT_Face face = nullptr;
   FT_Face fallback = nullptr;
@@ -52,6 +62,8 @@ struct Font {
     if (lib) FT_Done_FreeType(lib);
     face = nullptr;
     lib = nullptr;
+    table = nullptr;
+    triedFace = false;
     tried = false;
   }
   ~Font() { Close(); }
@@ -62,30 +74,81 @@ Font& F() {
   return f;
 }
 
-// Opens the font on first use. A missing or unreadable font fails every
-// text call with ERROR_FILE_NOT_FOUND and a message naming the file and
-// the package that installs it; no other font is tried.
+bool SameFile(const char* path, const UiFileStamp& s) {
+  struct stat st;
+  return path[0] && stat(path, &st) == 0 && st.st_size == s.size && st.st_mtim.tv_sec == s.mtimeSec &&
+         st.st_mtim.tv_nsec == s.mtimeNsec && static_cast<uint64_t>(st.st_dev) == s.device &&
+         static_cast<uint64_t>(st.st_ino) == s.inode;
+}
+
+// True when the build's table is what FreeType would draw here: the same
+// font file and the same FreeType library file, and no other
+// libfreetype.so.6 on LD_LIBRARY_PATH (which dlopen would take first).
+bool TableIsCurrent(const std::string& file) {
+  const UiGlyphTable& t = kUiGlyphTable;
+  if (t.count == 0 || t.pixels != kPixelSize || file != t.fontFile) return false;
+  if (!SameFile(t.fontFile, t.font) || !SameFile(t.engineFile, t.engine)) return false;
+  if (const char* paths = getenv("LD_LIBRARY_PATH")) {
+    std::string all = paths;
+    for (size_t start = 0; start <= all.size();) {
+      size_t end = all.find(':', start);
+      if (end == std::string::npos) end = all.size();
+      std::string dir = all.substr(start, end - start);
+      struct stat st;
+      const std::string lib = (dir.empty() ? std::string(".") : dir) + "/libfreetype.so.6";
+      if (stat(lib.c_str(), &st) == 0 && !SameFile(lib.c_str(), t.engine)) return false;
+      start = end + 1;
+    }
+  }
+  return true;
+}
+
+// Opens the font file with FreeType; false with the error set when it
+// cannot be read.
+bool OpenFace(Font& f) {
+  f.triedFace = true;
+  if (FT_Init_FreeType(&f.lib) != 0) {
+    f.lib = nullptr;
+    f.error = "the font engine could not start";
+  } else if (FT_New_Face(f.lib, f.file.c_str(), 0, &f.face) != 0 || FT_Set_Pixel_Sizes(f.face, 0, kPixelSize) != 0) {
+    if (f.face) FT_Done_Face(f.face);
+    f.face = nullptr;
+    f.error = "the UI font \"" + f.file + "\" cannot be read (install fonts-dejavu-core: scripts/setup.sh)";
+  } else {
+    f.ascent = static_cast<int>(f.face->size->metrics.ascender >> 6);
+    f.descent = static_cast<int>(-(f.face->size->metrics.descender >> 6));
+  }
+  return f.face != nullptr;
+}
+
+// Opens the font on first use: the build's table when it is current,
+// FreeType otherwise. A missing or unreadable font fails every text call
+// with ERROR_FILE_NOT_FOUND and a message naming the file and the package
+// that installs it; no other font is tried.
 bool Open() {
   Font& f = F();
-  if (f.face) return true;
+  if (f.face || f.table) return true;
   if (!f.tried) {
     f.tried = true;
     f.error.clear();
-    if (FT_Init_FreeType(&f.lib) != 0) {
-      f.lib = nullptr;
-      f.error = "the font engine could not start";
-    } else if (FT_New_Face(f.lib, f.file.c_str(), 0, &f.face) != 0 ||
-               FT_Set_Pixel_Sizes(f.face, 0, kPixelSize) != 0) {
-      if (f.face) FT_Done_Face(f.face);
-      f.face = nullptr;
-      f.error = "the UI font \"" + f.file + "\" cannot be read (install fonts-dejavu-core: scripts/setup.sh)";
+    if (TableIsCurrent(f.file)) {
+      f.table = &kUiGlyphTable;
+      f.ascent = f.table->ascent;
+      f.descent = f.table->descent;
     } else {
-      f.ascent = static_cast<int>(f.face->size->metrics.ascender >> 6);
-      f.descent = static_cast<int>(-(f.face->size->metrics.descender >> 6));
+      OpenFace(f);
     }
   }
-  if (!f.face) SetLastError(ERROR_FILE_NOT_FOUND);
-  return f.face != nullptr;
+  if (!f.face && !f.table) SetLastError(ERROR_FILE_NOT_FOUND);
+  return f.face || f.table;
+}
+
+// The table's record of c; null when the table has none.
+const UiGlyphRecord* TableGlyph(const UiGlyphTable& t, char32_t c) {
+  const UiGlyphRecord* end = t.glyphs + t.count;
+  const UiGlyphRecord* r =
+      std::lower_bound(t.glyphs, end, c, [](const UiGlyphRecord& g, char32_t code) { return g.code < code; });
+  return r != end && r->code == c ? r : nullptr;
 }
 
 const Glyph& GlyphOf(char32_t c) {
@@ -93,6 +156,20 @@ const Glyph& GlyphOf(char32_t c) {
   auto it = f.glyphs.find(c);
   if (it != f.glyphs.end()) return it->second;
   Glyph g;
+  if (f.table) {
+    if (const UiGlyphRecord* r = TableGlyph(*f.table, c)) {
+      g.advance = r->advance;
+      g.left = r->left;
+      g.top = r->top;
+      g.width = r->width;
+      g.rows = r->rows;
+      const unsigned char* from = f.table->coverage + r->coverage;
+      g.coverage.assign(from, from + static_cast<size_t>(r->width) * r->rows);
+      return f.glyphs.emplace(c, std::move(g)).first->second;
+    }
+    // A character the table lacks: FreeType, opened now.
+    if (!f.face && (f.triedFace || !OpenFace(f))) return f.glyphs.emplace(c, std::move(g)).first->second;
+  }
   FT_Face face = f.face;
   FT_UInt index = FT_Get_Char_Index(face, c);
   if (index == 0 && c >= 0x20) {
@@ -258,6 +335,8 @@ WINUSERAPI const char* PlatUserGdiError() {
   Open();
   return F().error.c_str();
 }
+
+WINUSERAPI BOOL PlatUserUiGlyphsFromTable() { return Open() && F().table ? TRUE : FALSE; }
 
 WINUSERAPI BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count,
                             const INT* dx) {

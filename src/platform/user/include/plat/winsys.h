@@ -76,6 +76,11 @@ WINUSERAPI void PlatUserSetKeyDown(int vk, BOOL down);
 // PlatUserGdiError says why ("" when the font is fine).
 WINUSERAPI void PlatUserSetUiFontFile(const char* path);
 WINUSERAPI const char* PlatUserGdiError();
+// TRUE when the UI font's glyphs are drawn from the table the build
+// rendered (the machine has the default font file and the FreeType library
+// the table was made with, so FreeType is opened only for a character the
+// table lacks); FALSE when FreeType renders them all.
+WINUSERAPI BOOL PlatUserUiGlyphsFromTable();
 
 // Paints a top-level window and its visible descendants now (the whole of
 // each, parent before children), whether the window is shown or not, and

@@ -1,0 +1,148 @@
+// Writes the UI font's glyph table (see gdi/ui_glyph_table.h): renders the
+// characters of the Latin, punctuation, currency, letter-like, arrow, maths
+// and shape blocks the UI font has, exactly as the window system's text
+// does (FT_Load_Glyph with FT_LOAD_DEFAULT, then FT_Render_Glyph in normal
+// mode, at the UI font's pixel size), with the stamps of the font file and
+// of the FreeType library that rendered them. Without the font or FreeType
+// the table is empty and the window system renders every glyph itself.
+// Usage: ui_glyph_table_gen OUT.cpp
+#include <dlfcn.h>
+#include <ft2build.h>
+#include <link.h>
+#include <sys/stat.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gdi/ui_glyph_table.h"
+#include "internal/gdi_internal.h"
+
+namespace {
+
+// The blocks rendered ahead: what the UI's texts in its left-to-right
+// languages use. Characters outside them (the double-byte language's
+// texts among them) are rendered when first drawn.
+constexpr char32_t kBlocks[][2] = {
+    {0x0020, 0x007E},  // ASCII
+    {0x00A0, 0x024F},  // Latin-1 supplement, Latin extended A and B
+    {0x2000, 0x206F},  // general punctuation
+    {0x20A0, 0x20CF},  // currency signs
+    {0x2100, 0x214F},  // letter-like symbols
+    {0x2190, 0x21FF},  // arrows
+    {0x2200, 0x22FF},  // mathematical operators
+    {0x25A0, 0x25FF},  // geometric shapes
+};
+
+struct Rendered {
+  winsys::UiGlyphRecord record;
+  std::vector<unsigned char> coverage;
+};
+
+bool Stamp(const std::string& path, winsys::UiFileStamp* out) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  *out = winsys::UiFileStamp{static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                             static_cast<int64_t>(st.st_mtim.tv_nsec), static_cast<uint64_t>(st.st_dev),
+                             static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
+// The file the window system's dlopen("libfreetype.so.6") would map: the
+// library this program runs with, looked up by that name.
+std::string EngineFile() {
+  void* lib = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) return "";
+  struct link_map* map = nullptr;
+  std::string path;
+  if (dlinfo(lib, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
+  dlclose(lib);
+  return path;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string StampText(const winsys::UiFileStamp& s) {
+  return "{" + std::to_string(s.size) + ", " + std::to_string(s.mtimeSec) + ", " + std::to_string(s.mtimeNsec) +
+         ", " + std::to_string(s.device) + "u, " + std::to_string(s.inode) + "u}";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: ui_glyph_table_gen OUT.cpp\n");
+    return 2;
+  }
+  std::vector<Rendered> glyphs;
+  winsys::UiFileStamp font{}, engine{};
+  std::string engineFile;
+  int ascent = 0, descent = 0;
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&lib) == 0) {
+    engineFile = EngineFile();
+    if (Stamp(winsys::kUiFontFile, &font) && Stamp(engineFile, &engine) &&
+        FT_New_Face(lib, winsys::kUiFontFile, 0, &face) == 0 &&
+        FT_Set_Pixel_Sizes(face, 0, winsys::kUiFontPixels) == 0) {
+      ascent = static_cast<int>(face->size->metrics.ascender >> 6);
+      descent = static_cast<int>(-(face->size->metrics.descender >> 6));
+      uint32_t offset = 0;
+      for (const auto& block : kBlocks)
+        for (char32_t c = block[0]; c <= block[1]; ++c) {
+          FT_UInt index = FT_Get_Char_Index(face, c);
+          if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
+              FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+            continue;
+          FT_GlyphSlot s = face->glyph;
+          Rendered g;
+          g.record.code = static_cast<uint32_t>(c);
+          g.record.left = static_cast<int16_t>(s->bitmap_left);
+          g.record.top = static_cast<int16_t>(s->bitmap_top);
+          g.record.width = static_cast<uint16_t>(s->bitmap.width);
+          g.record.rows = static_cast<uint16_t>(s->bitmap.rows);
+          g.record.advance = static_cast<int16_t>((s->advance.x + 32) >> 6);
+          g.record.coverage = offset;
+          for (unsigned y = 0; y < s->bitmap.rows; ++y)
+            for (unsigned x = 0; x < s->bitmap.width; ++x)
+              g.coverage.push_back(s->bitmap.buffer[static_cast<int>(y) * s->bitmap.pitch + static_cast<int>(x)]);
+          offset += static_cast<uint32_t>(g.coverage.size());
+          glyphs.push_back(std::move(g));
+        }
+    }
+    if (face) FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+  }
+
+  FILE* out = fopen(argv[1], "w");
+  if (!out) {
+    perror(argv[1]);
+    return 1;
+  }
+  fprintf(out, "// Generated by ui_glyph_table_gen from %s; do not edit.\n", winsys::kUiFontFile);
+  fprintf(out, "#include \"gdi/ui_glyph_table.h\"\n\nnamespace winsys {\nnamespace {\n");
+  fprintf(out, "const UiGlyphRecord kGlyphs[] = {\n");
+  for (const Rendered& g : glyphs)
+    fprintf(out, "    {0x%04X, %d, %d, %u, %u, %d, %u},\n", g.record.code, g.record.left, g.record.top,
+            g.record.width, g.record.rows, g.record.advance, g.record.coverage);
+  if (glyphs.empty()) fprintf(out, "    {0, 0, 0, 0, 0, 0, 0},\n");
+  fprintf(out, "};\nconst unsigned char kCoverage[] = {");
+  size_t n = 0;
+  for (const Rendered& g : glyphs)
+    for (unsigned char b : g.coverage) fprintf(out, "%s%u,", n++ % 24 == 0 ? "\n    " : "", b);
+  if (n == 0) fprintf(out, "0");
+  fprintf(out, "\n};\n}  // namespace\n\n");
+  fprintf(out, "const UiGlyphTable kUiGlyphTable = {%s, %s, %s, %s, %d, %d, %d, kGlyphs, %zu, kCoverage};\n\n",
+          Quoted(winsys::kUiFontFile).c_str(), StampText(font).c_str(), Quoted(engineFile).c_str(),
+          StampText(engine).c_str(), winsys::kUiFontPixels, ascent, descent, glyphs.size());
+  fprintf(out, "}  // namespace winsys\n");
+  return fclose(out) == 0 ? 0 : 1;
+}
