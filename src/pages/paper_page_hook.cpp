@@ -1,16 +1,21 @@
 // Window form of the custom-paper module's page hook: the display-unit
 // dialog (page 1013), whose OK carries the custom document size over to the
-// new unit; the user paper list (page 1017), whose list shows the ten user
-// paper sizes, loads the chosen one into its edits and keeps every change
+// new unit; the user paper list (page 1017), whose owner-drawn list shows
+// the ten user paper sizes in columns (name, width, length, source and
+// orientation), loads the chosen one into its edits and keeps every change
 // in its slot; and the custom size input (page 1041), whose paper source,
 // orientation and default button keep the inch copy of the size while it
 // is typed in inches. The steps are the module's (modules/paper_module.h).
 #include "modules/module_table.h"
 #include "modules/paper_module.h"
+#include "pages/column_list.h"
+#include "pages/controls/control_classes.h"
 #include "pages/pages.h"
 #include "settings/context.h"
+#include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/res_strings.h"
 #include "settings/res_text.h"
 #include "win/controls.h"
@@ -29,6 +34,11 @@ constexpr WORD kSlotControls[] = {2217, 2220, 2221, 2224, 2225, 2365, 2392, 2393
 constexpr WORD kInputSource = 2697;
 constexpr WORD kInputDefaults = 2704;
 constexpr UINT kSlotNameFirst = 109;
+// The slot list's columns (name, width, length, source, orientation), per
+// 320 of the row's width; the width edit whose unit the lengths show in.
+constexpr SHORT kSlotColumns[] = {0, 90, 146, 202, 262};
+constexpr SHORT kSlotColumnScale = 320;
+constexpr WORD kSlotWidthEdit = 2224;
 
 bool IsSlotControl(const ControlRecord* c) {
   for (WORD id : kSlotControls)
@@ -61,6 +71,49 @@ void FillSlots(DriverContext* ctx, HWND list) {
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(PaperPageListSelected(ctx)), 0);
 }
 
+// A length of a slot in the display unit with the unit text the page's
+// width edit shows.
+void LengthText(DriverContext* ctx, PageRecord* page, LONG dots, WCHAR* out, int chars) {
+  CtlFormatNumber(ctx, CtlDotsToDisplay(ctx, dots), ItemIsUnitMm(ctx) ? 10 : 100, out, chars);
+  CtlNumberOption option{};
+  ControlRecord* width = CtxFindControlById(ctx, page, kSlotWidthEdit);
+  if (width == nullptr || !CtlGetNumberOption(ctx, width, &option) || option.unitStringId == 0) return;
+  WCHAR unit[32] = {};
+  ResLoadString(ctx, option.unitStringId, unit, 32, 1);
+  ResWideAppend(out, chars, unit);
+}
+
+// The text of a slot's stored value of a list item (its source or
+// orientation): the value's string; empty for a value the item does not
+// list (a slot never given one).
+void ValueText(DriverContext* ctx, WORD item, LONG stored, WCHAR* out, int chars) {
+  out[0] = 0;
+  const ItemRecord* rec = ItemFindById(ctx, item);
+  if (rec == nullptr || !ItemIsValueListed(ctx, rec, stored)) return;
+  const LONG shown = ItemStoredToShown(ctx, rec, stored);
+  if (shown > 0) ResLoadString(ctx, static_cast<UINT>(shown), out, chars, 1);
+}
+
+// A row of the slot list in its columns: the slot's name as the row
+// shows it, its width and length, its paper source and orientation.
+LONG DrawSlotRow(DriverContext* ctx, PageRecord* page, ControlRecord* c, LPARAM lParam) {
+  const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+  if (d == nullptr || static_cast<int>(d->itemID) < 0 || static_cast<int>(d->itemID) >= kFreeSizeSlots) return 1;
+  const FreeSizeRecord& slot = ctx->work->freeSizes[d->itemID];
+  WCHAR name[kScratchChars] = {};
+  if (SendMessageW(c->window, LB_GETTEXTLEN, d->itemID, 0) < kScratchChars)
+    SendMessageW(c->window, LB_GETTEXT, d->itemID, reinterpret_cast<LPARAM>(name));
+  WCHAR width[64] = {}, length[64] = {}, source[kScratchChars] = {}, orient[kScratchChars] = {};
+  LengthText(ctx, page, slot.width, width, 64);
+  LengthText(ctx, page, slot.length, length, 64);
+  ValueText(ctx, ItemId::wdmFreeSizeTray, slot.tray, source, kScratchChars);
+  ValueText(ctx, ItemId::wdmFreeSizeOrient, slot.orient, orient, kScratchChars);
+  const WCHAR* texts[] = {name, width, length, source, orient};
+  const ColumnListStyle style{kSlotColumns, static_cast<int>(std::size(kSlotColumns)), kSlotColumnScale,
+                              !IsWindowEnabled(c->window)};
+  return PageDrawColumnRow(d, style, texts);
+}
+
 // The list's rows again after a slot changed, the page showing the
 // selected slot's values.
 void ShowSlots(DriverContext* ctx, PageRecord* page) {
@@ -76,6 +129,7 @@ LONG ListHook(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT messa
       PageRefresh(ctx, page, 1);
       return 1;
     }
+    if (message == WM_DRAWITEM) return DrawSlotRow(ctx, page, c, lParam);
     if (message != WM_COMMAND) return 0;
     const WORD code = HIWORD(wParam);
     if (code == LBN_SELCHANGE) {
