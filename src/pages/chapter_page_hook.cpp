@@ -17,6 +17,7 @@
 #include "pages/controls/control_classes.h"
 #include "pages/page_hook.h"
 #include "pages/pages.h"
+#include "settings/build_constants.h"
 #include "settings/env_flags.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
@@ -57,11 +58,14 @@ constexpr UINT kPrintStrings[] = {915, 909, 910};
 // chapter list, so the text is never shown.
 constexpr WCHAR kRowPlaceholder[] = u"ABCDEFG";
 // The columns of a chapter row (number, pages, kind, tray, print mode),
-// per 320 of the row's width.
-constexpr SHORT kChapterColumns[] = {0, 24, 50, 142, 246};
+// per 320 of the row's width; BuildFlags bit value 8 gives the pages more
+// room.
+constexpr SHORT kChapterColumns[] = {0, 24, (kBuildFlags & 8) != 0 ? 68 : 50, 142, 246};
 constexpr SHORT kChapterColumnScale = 320;
 // Blanks between a tray's name and its mark.
 constexpr WCHAR kMarkGap[] = u"   ";
+// The one mark of every chapter tray in a build of a single tray mark.
+constexpr UINT kSingleMark = 921;
 
 // A tray combo whose default tray for its kind of sheet is marked: the
 // item holding the default, the device query's bit for it in the BidiFunc
@@ -131,7 +135,8 @@ UINT ChapterMarkOf(DriverContext* ctx, WORD valueId, LONG stored) {
     const ChapterMark& m = kChapterMarks[k];
     const bool isDefault = trayMax >= k + 1 && (bidi & m.bidiBit) != 0 &&
                            stored == static_cast<LONG>(ItemGetById(ctx, m.defaultItem));
-    if (isDefault || (ItemGetById(ctx, m.separatorMask) & trayBit) != 0) return m.markString;
+    if (isDefault || (ItemGetById(ctx, m.separatorMask) & trayBit) != 0)
+      return SysUseSingleTrayMark() ? kSingleMark : m.markString;
   }
   return 0;
 }

@@ -6,6 +6,8 @@
 // in its slot; and the custom size input (page 1041), whose paper source,
 // orientation and default button keep the inch copy of the size while it
 // is typed in inches. The steps are the module's (modules/paper_module.h).
+#include <initializer_list>
+
 #include "modules/module_table.h"
 #include "modules/paper_module.h"
 #include "pages/column_list.h"
@@ -36,7 +38,7 @@ constexpr WORD kInputDefaults = 2704;
 constexpr UINT kSlotNameFirst = 109;
 // The slot list's columns (name, width, length, source, orientation), per
 // 320 of the row's width; the width edit whose unit the lengths show in.
-constexpr SHORT kSlotColumns[] = {0, 90, 146, 202, 262};
+constexpr SHORT kSlotColumns[] = {0, 84, 132, 180, 256};
 constexpr SHORT kSlotColumnScale = 320;
 constexpr WORD kSlotWidthEdit = 2224;
 
@@ -84,14 +86,17 @@ void LengthText(DriverContext* ctx, PageRecord* page, LONG dots, WCHAR* out, int
 }
 
 // The text of a slot's stored value of a list item (its source or
-// orientation): the value's string; empty for a value the item does not
-// list (a slot never given one).
-void ValueText(DriverContext* ctx, WORD item, LONG stored, WCHAR* out, int chars) {
+// orientation): the value's string, through the first of the items that
+// lists the value; empty for a value none lists (a slot never given one).
+void ValueText(DriverContext* ctx, std::initializer_list<WORD> items, LONG stored, WCHAR* out, int chars) {
   out[0] = 0;
-  const ItemRecord* rec = ItemFindById(ctx, item);
-  if (rec == nullptr || !ItemIsValueListed(ctx, rec, stored)) return;
-  const LONG shown = ItemStoredToShown(ctx, rec, stored);
-  if (shown > 0) ResLoadString(ctx, static_cast<UINT>(shown), out, chars, 1);
+  for (WORD item : items) {
+    const ItemRecord* rec = ItemFindById(ctx, item);
+    if (rec == nullptr || !ItemIsValueListed(ctx, rec, stored)) continue;
+    const LONG shown = ItemStoredToShown(ctx, rec, stored);
+    if (shown > 0) ResLoadString(ctx, static_cast<UINT>(shown), out, chars, 1);
+    return;
+  }
 }
 
 // A row of the slot list in its columns: the slot's name as the row
@@ -106,8 +111,10 @@ LONG DrawSlotRow(DriverContext* ctx, PageRecord* page, ControlRecord* c, LPARAM 
   WCHAR width[64] = {}, length[64] = {}, source[kScratchChars] = {}, orient[kScratchChars] = {};
   LengthText(ctx, page, slot.width, width, 64);
   LengthText(ctx, page, slot.length, length, 64);
-  ValueText(ctx, ItemId::wdmFreeSizeTray, slot.tray, source, kScratchChars);
-  ValueText(ctx, ItemId::wdmFreeSizeOrient, slot.orient, orient, kScratchChars);
+  // A slot's source is a paper source: named as the document's paper
+  // source names it when the slot's own item has no list of sources.
+  ValueText(ctx, {ItemId::wdmFreeSizeTray, ItemId::dmDefaultSource}, slot.tray, source, kScratchChars);
+  ValueText(ctx, {ItemId::wdmFreeSizeOrient}, slot.orient, orient, kScratchChars);
   const WCHAR* texts[] = {name, width, length, source, orient};
   const ColumnListStyle style{kSlotColumns, static_cast<int>(std::size(kSlotColumns)), kSlotColumnScale,
                               !IsWindowEnabled(c->window)};

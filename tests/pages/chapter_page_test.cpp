@@ -22,7 +22,6 @@
 #include "storage/prn_names.h"
 #include "win/profile.h"
 #include "win/controls.h"
-#include "win/gdi.h"
 
 namespace {
 
@@ -45,37 +44,10 @@ class ChapterPageTest : public PageTest {
     ResLoadString(ctx_, id, text, 512, 1);
     return text;
   }
-  // Which of the five columns of a row of the list the page draws hold a
-  // text: the row drawn through the page's WM_DRAWITEM into a bitmap.
-  std::vector<bool> DrawnColumns(HWND page, WORD listId, UINT row) {
-    constexpr int kW = 320, kH = 16;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, kW, kH);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    DRAWITEMSTRUCT d{};
-    d.CtlType = ODT_LISTBOX;
-    d.CtlID = listId;
-    d.itemID = row;
-    d.itemAction = ODA_DRAWENTIRE;
-    d.hwndItem = GetDlgItem(page, listId);
-    d.hDC = dc;
-    d.rcItem = RECT{0, 0, kW, kH};
-    SendMessageW(page, WM_DRAWITEM, listId, reinterpret_cast<LPARAM>(&d));
-    const COLORREF back = GetPixel(dc, 1, 1);
-    std::vector<bool> drawn;
-    const int starts[] = {0, 24, 50, 142, 246, kW};
-    for (int n = 0; n < 5; ++n) {
-      bool any = false;
-      for (int x = starts[n] + 1; x < starts[n + 1]; ++x)
-        for (int y = 0; y < kH - 1; ++y) any = any || GetPixel(dc, x, y) != back;
-      drawn.push_back(any);
-    }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return drawn;
+  // Which of the five columns of a chapter row (number, pages, kind, tray,
+  // print mode) the page draws.
+  static std::vector<bool> DrawnColumns(HWND page, WORD listId, UINT row) {
+    return PageTest::DrawnColumns(page, listId, row, {0, 24, 50, 142, 246});
   }
 };
 
