@@ -721,11 +721,12 @@ LONG ChapterPageEvent(DriverContext* ctx, LONG event, void* args, void* priv) {
     case kModEvControlEnable: {
       auto* a = static_cast<ModEvControlEnableArgs*>(args);
       if (a == nullptr || a->control == nullptr || a->control->controlId != kControlDelete) return 0;
+      // The button is greyed while the selected row holds no chapter, and
+      // given back once it does: a control without a setting keeps the
+      // state it was last given, so the enabled state is answered as well.
       const ChapterEntry* e = ChapterPageGetEntry(ctx, static_cast<int>(CtxWork(ctx)->chapterSelectedRow));
-      if (e == nullptr || e->page == 0) {
-        a->state = 1;
-        a->handled = 1;
-      }
+      a->state = e == nullptr || e->page == 0 ? 1 : 0;
+      a->handled = 1;
       return 1;
     }
     case kModEvVetoItemSave:

@@ -52,7 +52,9 @@ int PageBindControls(DriverContext* ctx) {
 }
 
 const ListCellSize* PageFindListCellSize(WORD controlId) {
-  // The built-in model's pages have no image lists: no row.
-  (void)controlId;
+  if (controlId == 0) return nullptr;
+  for (const ListCellSize* row = TabGetListCellSizes(); row != nullptr && row->controlId != 0; ++row) {
+    if (row->controlId == controlId) return row;
+  }
   return nullptr;
 }

@@ -28,13 +28,8 @@ constexpr WORD kPageStoreCloseButton = 22222;
 // id; then clears the RefreshFlags. Returns 1 when it bound, 0 when the
 // context was bound already.
 int PageBindControls(DriverContext* ctx);
-// A row of the list-cell-size table: an image list's cell size by control id.
-struct ListCellSize {
-  WORD controlId;
-  SHORT width;
-  SHORT height;
-};
-// The row of that control id, or null (the built-in model has none).
+// The row of the list-cell-size table (TabGetListCellSizes) of that
+// control id, or null when the table has none.
 const ListCellSize* PageFindListCellSize(WORD controlId);
 
 // ---------------------------------------------------------------------------

@@ -1,16 +1,23 @@
 // Window form of the custom-paper module's page hook: the display-unit
 // dialog (page 1013), whose OK carries the custom document size over to the
-// new unit; the user paper list (page 1017), whose list shows the ten user
-// paper sizes, loads the chosen one into its edits and keeps every change
+// new unit; the user paper list (page 1017), whose owner-drawn list shows
+// the ten user paper sizes in columns (name, width, length, source and
+// orientation), loads the chosen one into its edits and keeps every change
 // in its slot; and the custom size input (page 1041), whose paper source,
 // orientation and default button keep the inch copy of the size while it
 // is typed in inches. The steps are the module's (modules/paper_module.h).
+#include <initializer_list>
+
 #include "modules/module_table.h"
 #include "modules/paper_module.h"
+#include "pages/column_list.h"
+#include "pages/controls/control_classes.h"
 #include "pages/pages.h"
 #include "settings/context.h"
+#include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/res_strings.h"
 #include "settings/res_text.h"
 #include "win/controls.h"
@@ -29,6 +36,11 @@ constexpr WORD kSlotControls[] = {2217, 2220, 2221, 2224, 2225, 2365, 2392, 2393
 constexpr WORD kInputSource = 2697;
 constexpr WORD kInputDefaults = 2704;
 constexpr UINT kSlotNameFirst = 109;
+// The slot list's columns (name, width, length, source, orientation), per
+// 320 of the row's width; the width edit whose unit the lengths show in.
+constexpr SHORT kSlotColumns[] = {0, 84, 132, 180, 256};
+constexpr SHORT kSlotColumnScale = 320;
+constexpr WORD kSlotWidthEdit = 2224;
 
 bool IsSlotControl(const ControlRecord* c) {
   for (WORD id : kSlotControls)
@@ -61,6 +73,54 @@ void FillSlots(DriverContext* ctx, HWND list) {
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(PaperPageListSelected(ctx)), 0);
 }
 
+// A length of a slot in the display unit with the unit text the page's
+// width edit shows.
+void LengthText(DriverContext* ctx, PageRecord* page, LONG dots, WCHAR* out, int chars) {
+  CtlFormatNumber(ctx, CtlDotsToDisplay(ctx, dots), ItemIsUnitMm(ctx) ? 10 : 100, out, chars);
+  CtlNumberOption option{};
+  ControlRecord* width = CtxFindControlById(ctx, page, kSlotWidthEdit);
+  if (width == nullptr || !CtlGetNumberOption(ctx, width, &option) || option.unitStringId == 0) return;
+  WCHAR unit[32] = {};
+  ResLoadString(ctx, option.unitStringId, unit, 32, 1);
+  ResWideAppend(out, chars, unit);
+}
+
+// The text of a slot's stored value of a list item (its source or
+// orientation): the value's string, through the first of the items that
+// lists the value; empty for a value none lists (a slot never given one).
+void ValueText(DriverContext* ctx, std::initializer_list<WORD> items, LONG stored, WCHAR* out, int chars) {
+  out[0] = 0;
+  for (WORD item : items) {
+    const ItemRecord* rec = ItemFindById(ctx, item);
+    if (rec == nullptr || !ItemIsValueListed(ctx, rec, stored)) continue;
+    const LONG shown = ItemStoredToShown(ctx, rec, stored);
+    if (shown > 0) ResLoadString(ctx, static_cast<UINT>(shown), out, chars, 1);
+    return;
+  }
+}
+
+// A row of the slot list in its columns: the slot's name as the row
+// shows it, its width and length, its paper source and orientation.
+LONG DrawSlotRow(DriverContext* ctx, PageRecord* page, ControlRecord* c, LPARAM lParam) {
+  const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+  if (d == nullptr || static_cast<int>(d->itemID) < 0 || static_cast<int>(d->itemID) >= kFreeSizeSlots) return 1;
+  const FreeSizeRecord& slot = ctx->work->freeSizes[d->itemID];
+  WCHAR name[kScratchChars] = {};
+  if (SendMessageW(c->window, LB_GETTEXTLEN, d->itemID, 0) < kScratchChars)
+    SendMessageW(c->window, LB_GETTEXT, d->itemID, reinterpret_cast<LPARAM>(name));
+  WCHAR width[64] = {}, length[64] = {}, source[kScratchChars] = {}, orient[kScratchChars] = {};
+  LengthText(ctx, page, slot.width, width, 64);
+  LengthText(ctx, page, slot.length, length, 64);
+  // A slot's source is a paper source: named as the document's paper
+  // source names it when the slot's own item has no list of sources.
+  ValueText(ctx, {ItemId::wdmFreeSizeTray, ItemId::dmDefaultSource}, slot.tray, source, kScratchChars);
+  ValueText(ctx, {ItemId::wdmFreeSizeOrient}, slot.orient, orient, kScratchChars);
+  const WCHAR* texts[] = {name, width, length, source, orient};
+  const ColumnListStyle style{kSlotColumns, static_cast<int>(std::size(kSlotColumns)), kSlotColumnScale,
+                              !IsWindowEnabled(c->window)};
+  return PageDrawColumnRow(d, style, texts);
+}
+
 // The list's rows again after a slot changed, the page showing the
 // selected slot's values.
 void ShowSlots(DriverContext* ctx, PageRecord* page) {
@@ -76,6 +136,7 @@ LONG ListHook(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT messa
       PageRefresh(ctx, page, 1);
       return 1;
     }
+    if (message == WM_DRAWITEM) return DrawSlotRow(ctx, page, c, lParam);
     if (message != WM_COMMAND) return 0;
     const WORD code = HIWORD(wParam);
     if (code == LBN_SELCHANGE) {

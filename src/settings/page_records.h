@@ -187,6 +187,20 @@ const PageTable* TabGetPageTable();
 // need no control on a page.
 const WORD* TabGetUnsetFeatureKeys();
 
+// A row of the list-cell-size table: the cell size an owner-drawn list
+// answers its WM_MEASUREITEM with, by control id. A width or height of 0
+// or less leaves the system's value in place.
+struct ListCellSize {
+  WORD controlId;
+  SHORT width;
+  SHORT height;
+};
+static_assert(sizeof(ListCellSize) == 6 && offsetof(ListCellSize, width) == 2 &&
+              offsetof(ListCellSize, height) == 4);
+// The list-cell-size table of the build (page_table.cpp, from the page
+// source's CELL= attributes), ended by a row with control id 0.
+const ListCellSize* TabGetListCellSizes();
+
 // Property-sheet callback of the common sheet service (its handle, the page
 // to add and the function code travel as integers).
 typedef LONG_PTR(CALLBACK* PFNCOMPROPSHEET)(HANDLE sheet, WORD function, LPARAM param1,

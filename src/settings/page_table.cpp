@@ -308,7 +308,7 @@ ControlRecord kControls1017[] = {
     {986, 3103, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmInputFreeSizeType
     {574, 3104, 21, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_FREESIZE_INPUT
     {552, 3105, 21, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_UNIT
-    {0, 2364, 42, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // User papers
+    {0, 2364, 47, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // User papers
     {882, 2365, 61, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmFreeSizeName
     {883, 2224, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmFreeSizeWidth
     {884, 2220, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmFreeSizeLength
@@ -402,17 +402,22 @@ ControlRecord kControls1024[] = {
 };
 
 ControlRecord kControls1030[] = {
-    {135, 3201, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCoverInputTray
-    {137, 3202, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmBackCoverInputTray
-    {417, 3204, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmReverseCoverInputTray
+    {135, 2440, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCoverInputTray
+    {135, 2458, 1, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCoverInputTray
+    {413, 2861, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCoverMediaType
     {134, 5186, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCoverType
-    {136, 5187, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmBackCoverType
-    {419, 5188, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmReverseCoverType
-    {413, 5189, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCoverMediaType
-    {414, 5190, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmBackCoverMediaType
-    {415, 5191, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmMPInputMediaType
-    {416, 5192, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmChapterMediaType
-    {418, 5193, 43, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmReverseCoverMediaType
+    {1846, 2459, 1, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCoverDefTray
+    {22, 2462, 1, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmDefaultSource
+    {133, 2463, 1, 0, 1030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMPInputTray
+};
+
+ControlRecord kControls1031[] = {
+    {133, 2443, 43, 0, 1031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMPInputTray
+    {133, 2518, 1, 0, 1031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMPInputTray
+    {415, 2863, 43, 0, 1031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmMPInputMediaType
+    {1847, 2519, 1, 0, 1031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmMPDefTray
+    {22, 2462, 1, 0, 1031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmDefaultSource
+    {135, 2463, 1, 0, 1031, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCoverInputTray
 };
 
 ControlRecord kControls1036[] = {
@@ -491,12 +496,37 @@ ControlRecord kControls1041[] = {
     {0, 2704, 21, 0, 1041, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Defaults
 };
 
+ControlRecord kControls4014[] = {
+    {417, 2846, 43, 0, 4014, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmReverseCoverInputTray
+    {417, 2847, 1, 0, 4014, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmReverseCoverInputTray
+    {418, 2855, 43, 0, 4014, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmReverseCoverMediaType
+    {419, 5188, 43, 0, 4014, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmReverseCoverType
+    {1858, 2848, 1, 0, 4014, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmReverseCoverDefTray
+    {22, 2462, 1, 0, 4014, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmDefaultSource
+    {133, 2463, 1, 0, 4014, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMPInputTray
+};
+
+ControlRecord kControls1043[] = {
+    {137, 2752, 43, 0, 1043, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmBackCoverInputTray
+    {137, 2754, 1, 0, 1043, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmBackCoverInputTray
+    {414, 2865, 43, 0, 1043, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmBackCoverMediaType
+    {136, 5187, 43, 0, 1043, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmBackCoverType
+    {1846, 2760, 1, 0, 1043, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCoverDefTray
+    {22, 2462, 1, 0, 1043, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmDefaultSource
+    {133, 2463, 1, 0, 1043, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMPInputTray
+};
+
 ControlRecord kControls1044[] = {
     {78, 3301, 22, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectChapter
-    {970, 3302, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterTray
+    {970, 2771, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterTray
+    {970, 2772, 1, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterTray
+    {1848, 2782, 1, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmChapterDefTray1
+    {22, 2462, 1, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmDefaultSource
+    {133, 2463, 1, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmMPInputTray
+    {416, 5192, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmChapterMediaType
     {968, 2776, 61, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterPage
     {0, 2792, 21, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Add
-    {0, 2800, 42, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Chapter list
+    {0, 2800, 47, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Chapter list
     {0, 2802, 21, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Delete
     {0, 2803, 21, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Delete all
     {964, 5250, 43, 0, 1044, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterUseTray1
@@ -512,9 +542,12 @@ ControlRecord kControls1044[] = {
 
 ControlRecord kControls1042[] = {
     {78, 2726, 22, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectChapter
-    {0, 2813, 42, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Chapter list
+    {0, 2813, 47, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Chapter list
     {577, 2727, 21, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_CHAPTER
     {566, 2728, 21, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_COVER
+    {567, 2729, 21, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_MARK
+    {576, 2730, 21, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_BACKCOVER
+    {575, 2731, 21, 0, 1042, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_REVERSECOVER
 };
 
 ControlRecord kControls1065[] = {
@@ -796,8 +829,8 @@ PageRecord kPages[] = {
     {1022, 563, 0x0004, 0, "ZPD_IDD_DIALOG_STAMP_CHAR", 1022, kControls1022, 0, 23, nullptr, 0},
     {1023, 564, 0x0004, 0, "ZPD_IDD_DIALOG_STAMP_IMAGE", 1023, kControls1023, 0, 7, nullptr, 0},
     {1024, 565, 0x0004, 0, "ZPD_IDD_DIALOG_MARGIN", 1024, kControls1024, 0, 3, nullptr, 0},
-    {1030, 566, 0x0004, 0, "ZPD_IDD_DIALOG_COVER", 1030, kControls1030, 0, 11, nullptr, 0},
-    {1031, 567, 0x0004, 0, "ZPD_IDD_DIALOG_MARK", 1031, nullptr, 0, 0, nullptr, 0},
+    {1030, 566, 0x0004, 0, "ZPD_IDD_DIALOG_COVER", 1030, kControls1030, 0, 7, nullptr, 0},
+    {1031, 567, 0x0004, 0, "ZPD_IDD_DIALOG_MARK", 1031, kControls1031, 0, 6, nullptr, 0},
     {1034, 568, 0x0004, 0, "ZPD_IDD_DIALOG_REMOTE", 1034, nullptr, 0, 0, nullptr, 0},
     {1035, 569, 0x0004, 0, "ZPD_IDD_DIALOG_ADDRESS", 1035, nullptr, 0, 0, nullptr, 0},
     {1036, 570, 0x0004, 0, "ZPD_IDD_DIALOG_ICM", 1036, kControls1036, 0, 45, nullptr, 0},
@@ -805,10 +838,10 @@ PageRecord kPages[] = {
     {1039, 572, 0x0004, 0, "ZPD_IDD_DIALOG_INPUT_HFSTRING", 1039, kControls1039, 0, 11, nullptr, 0},
     {1040, 573, 0x0004, 0, "ZPD_IDD_DIALOG_COMMAND", 1040, nullptr, 0, 0, nullptr, 0},
     {1041, 574, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE_INPUT", 1041, kControls1041, 0, 5, nullptr, 0},
-    {4014, 575, 0x0004, 0, "ZPD_IDD_DIALOG_REVERSECOVER", 4014, nullptr, 0, 0, nullptr, 0},
-    {1043, 576, 0x0004, 0, "ZPD_IDD_DIALOG_BACKCOVER", 1043, nullptr, 0, 0, nullptr, 0},
-    {1044, 577, 0x0004, 0, "ZPD_IDD_DIALOG_CHAPTER", 1044, kControls1044, 0, 16, nullptr, 0},
-    {1042, 578, 0x0004, 0, "ZPD_IDD_CVRMARK", 1042, kControls1042, 0, 4, nullptr, 0},
+    {4014, 575, 0x0004, 0, "ZPD_IDD_DIALOG_REVERSECOVER", 4014, kControls4014, 0, 7, nullptr, 0},
+    {1043, 576, 0x0004, 0, "ZPD_IDD_DIALOG_BACKCOVER", 1043, kControls1043, 0, 7, nullptr, 0},
+    {1044, 577, 0x0004, 0, "ZPD_IDD_DIALOG_CHAPTER", 1044, kControls1044, 0, 21, nullptr, 0},
+    {1042, 578, 0x0004, 0, "ZPD_IDD_CVRMARK", 1042, kControls1042, 0, 7, nullptr, 0},
     {1065, 579, 0x0004, 0, "ZPD_IDD_DIALOG_HIDDEN_FUNC", 1065, kControls1065, 0, 3, nullptr, 0},
     {1032, 580, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_PRESET", 1032, kControls1032, 0, 1, nullptr, 0},
     {1033, 581, 0x0004, 0, "ZPD_IDD_DIALOG_SAVE_USER", 1033, kControls1033, 0, 2, nullptr, 0},
@@ -977,9 +1010,18 @@ const WORD kUnsetKeys[] = {
     2003,  // ZPD_zdmLock001InfoBit7: the device's status and the administrator's locks
     0};
 
+// Row cells of the owner-drawn lists (CELL=): control id, width, height.
+const ListCellSize kListCellSizes[] = {
+    {2364, 0, 16},
+    {2800, 0, 16},
+    {2813, 0, 16},
+    {0, 0, 0}};
+
 }  // namespace
 
 const WORD* TabGetUnsetFeatureKeys() { return kUnsetKeys; }
+
+const ListCellSize* TabGetListCellSizes() { return kListCellSizes; }
 
 const PageTable kStaticPageTable = {82, kPages};
 

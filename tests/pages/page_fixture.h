@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "settings/res_strings.h"
 #include "ui/res_fixture.h"
 #include "win/dialogs.h"
+#include "win/gdi.h"
 #include "win/prsht.h"
 
 class PageTest : public ResourcePrinterTest {
@@ -50,6 +52,39 @@ class PageTest : public ResourcePrinterTest {
     SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(len > 0 ? len : 0));
     return text;
+  }
+  // Which columns of a row of an owner-drawn list the page draws hold a
+  // text: the row drawn through the page's WM_DRAWITEM into a bitmap 320
+  // pixels wide, a column being the pixels from one start to the next.
+  static std::vector<bool> DrawnColumns(HWND page, WORD listId, UINT row, const std::vector<int>& starts) {
+    constexpr int kW = 320, kH = 16;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, kW, kH);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_LISTBOX;
+    d.CtlID = listId;
+    d.itemID = row;
+    d.itemAction = ODA_DRAWENTIRE;
+    d.hwndItem = GetDlgItem(page, listId);
+    d.hDC = dc;
+    d.rcItem = RECT{0, 0, kW, kH};
+    SendMessageW(page, WM_DRAWITEM, listId, reinterpret_cast<LPARAM>(&d));
+    const COLORREF back = GetPixel(dc, 1, 1);
+    std::vector<bool> drawn;
+    for (size_t n = 0; n < starts.size(); ++n) {
+      const int end = n + 1 < starts.size() ? starts[n + 1] : kW;
+      bool any = false;
+      for (int x = starts[n] + 1; x < end; ++x)
+        for (int y = 0; y < kH - 1; ++y) any = any || GetPixel(dc, x, y) != back;
+      drawn.push_back(any);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return drawn;
   }
   uiharness::Harness ui_;
   HWND owner_ = nullptr;

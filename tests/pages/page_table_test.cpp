@@ -236,4 +236,20 @@ TEST_F(PageTableTest, SubRecordOfAnotherKindIsNull) {
   EXPECT_EQ(PageFindListCellSize(2001), nullptr);
 }
 
+// The list-cell-size table gives the model's owner-drawn lists their row
+// height and leaves the width to the system; an id it does not name, and
+// the end row's id 0, have no row.
+TEST_F(PageTableTest, TheOwnerDrawnListsHaveTheirCellSizes) {
+  for (WORD id : {2364, 2800, 2813}) {
+    SCOPED_TRACE(id);
+    const ListCellSize* cell = PageFindListCellSize(id);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->controlId, id);
+    EXPECT_EQ(cell->width, 0);
+    EXPECT_EQ(cell->height, 16);
+  }
+  EXPECT_EQ(PageFindListCellSize(0), nullptr);
+  EXPECT_EQ(PageFindListCellSize(2007), nullptr);
+}
+
 }  // namespace

@@ -46,7 +46,7 @@ END = '# END GENERATED PAGES'
 # Control classes of the page framework.
 CLASSES = {'COMBO': 43, 'DRAWNCOMBO': 48, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'STATUS': 61, 'NUMBER': 63,
            'BUTTON': 21, 'TEXT': 1, 'RADIO': 41, 'PICTURE': 2, 'PICTUREDIRECT': 3, 'TRAYLABEL': 1,
-           'DRAWNLIST': 47, 'LISTVIEW': 4, 'RADIOBUTTON': 41}
+           'TRAYINFO': 1, 'DRAWNLIST': 47, 'LISTVIEW': 4, 'RADIOBUTTON': 41}
 # Rows of the lists a module's page hook fills and draws (DRAWNLIST, LISTVIEW).
 DRAWN_ROWS = 6
 # The string of a control's lock button while the rules lock its setting.
@@ -65,13 +65,15 @@ FLAG_DOTS = 0x80000000
 # type's authentication modes, now 2985 and 2986; 5132 and 5133 the custom
 # document size's paper source and orientation, now the custom size input's
 # 2697 and 2702; 5138-5142 the user paper list's name, width,
-# length, tray and orientation, now 2365, 2224, 2220, 2217 and 2679.
+# length, tray and orientation, now 2365, 2224, 2220, 2217 and 2679; 5189-5191
+# and 5193 the cover, back cover, insert and reverse cover media, now the
+# combos 2861, 2865, 2863 and 2855 of their dialogs.
 AUTO_FIRST = 5000
 # Page flags of the two sheets' tabs.
 PAGE_DOCUMENT = 0x0001
 PAGE_DEVICE = 0x0002
 RESERVED_IDS = {5001, 5023, 5024, 5025, 5132, 5133, 5138, 5139, 5140, 5141, 5142, 5148, 5149, 5150, 5163,
-                5164, 11111, 22222}
+                5164, 5189, 5190, 5191, 5193, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
 ROW = 14
@@ -156,6 +158,8 @@ class Control:
         self.linked, self.size = linked, size
         self.lock_text = 0
         self.tip = self.info = self.action = 0
+        # The row cell size of an owner-drawn list: None or (width, height).
+        self.cell = None
         # The class data block: None or ('REPEAT', [(control id, step)]).
         self.sub = None
 
@@ -163,6 +167,7 @@ class Control:
         self.tip = attrs.get('TIP', 0)
         self.info = attrs.get('INFO', 0)
         self.action = attrs.get('ACTION', 0)
+        self.cell = attrs.get('CELL')
         self.sub = attrs.get('SUB')
 
 
@@ -171,7 +176,9 @@ def control_attributes(words, where):
     fields: TIP=<string id>, INFO=<string id>, ACTION=<change action code>,
     REPEAT=<control id>:<step>[,<control id>:<step>...] (an auto-repeat push
     button, class data kind 5: each press, and each repeat while it is held,
-    adds every step to its control's value)."""
+    adds every step to its control's value), CELL=<width>,<height> (the
+    row cell of an owner-drawn list in pixels, the list-cell-size table's
+    row; 0 keeps the system's value)."""
     fields, attrs = [], {}
     for word in words:
         m = re.match(r'^([A-Z]+)=(.*)$', word)
@@ -193,6 +200,11 @@ def control_attributes(words, where):
                 if not steps or any(len(s) != 2 or s[1] == 0 for s in steps):
                     raise ValueError
                 attrs['SUB'] = ('REPEAT', steps)
+            elif key == 'CELL':
+                cell = tuple(int(x) for x in value.split(','))
+                if len(cell) != 2 or any(not 0 <= x <= 0x7FFF for x in cell) or cell == (0, 0):
+                    raise ValueError
+                attrs['CELL'] = cell
             else:
                 raise Fault('%s: unknown attribute %s' % (where, key))
         except ValueError:
@@ -319,9 +331,10 @@ def parse(root, voc):
                 page.controls.append(Control(op, int(w[1]), name, w[5], linked=linked, size=PICTURE_SIZE[w[4]]))
                 if w[4] == 'STAMPPREVIEW':
                     page.controls[-1].sub = ('STAMP', [voc.key[k] for k in STAMP_KEYS])
-            elif op == 'TRAYLABEL':
+            elif op in ('TRAYLABEL', 'TRAYINFO'):
                 if len(w) != 4:
-                    raise Fault('%s: TRAYLABEL <id> <feature> "<tray name>"' % where)
+                    raise Fault('%s: %s <id> <feature> "<%s>"'
+                                % (where, op, 'tray name' if op == 'TRAYLABEL' else 'label'))
                 page.controls.append(Control(op, int(w[1]), feature(w[2]), w[3]))
             elif op in CLASSES:
                 w, attrs = control_attributes(w, where)
@@ -370,7 +383,8 @@ def layout(page):
             rows = -(-(c.size[1] + 4) // ROW)
         else:
             rows = (3 if c.kind in ('LIST', 'PRESETS') else STATUS_ROWS if c.kind == 'STATUS'
-                    else DRAWN_ROWS if c.kind in ('DRAWNLIST', 'LISTVIEW') else 1)
+                    else DRAWN_ROWS if c.kind in ('DRAWNLIST', 'LISTVIEW')
+                    else 2 if c.kind == 'TRAYINFO' else 1)
         if row + rows > ROWS_PER_COLUMN:
             row, col = 0, col + 1
         x = MARGIN + col * COLUMN
@@ -409,6 +423,10 @@ def layout(page):
             # The tray's name is the label's own text; the rest of the row
             # is the painter's (paper, orientation and media of the tray).
             lines.append('  CONTROL %d "STATIC" "%s" %d %d %d 10' % (c.id, text, x, y + 2, LABEL_W + FIELD_W))
+        elif c.kind == 'TRAYINFO':
+            # The label on its row, the painted tray under it.
+            lines.append('  CONTROL -1 "STATIC" "%s:" %d %d %d 10' % (text, x, y + 2, LABEL_W + FIELD_W))
+            lines.append('  CONTROL %d "STATIC" "" %d %d %d 10' % (c.id, x + 12, y + ROW + 1, LABEL_W + FIELD_W - 12))
         elif c.kind in ('PICTURE', 'PICTUREDIRECT'):
             lines.append('  CONTROL -1 "STATIC" "%s:" %d %d %d 10' % (text, x, y + 2, LABEL_W))
             lines.append('  CONTROL %d "STATIC" "" %d %d %d %d SS_NOTIFY' % (c.id, field_x, y, c.size[0], c.size[1]))
@@ -538,9 +556,25 @@ def cpp(pages, voc, unset):
         o.append('    %d,  // %s: %s' % (voc.key[name], name, unset[name]))
     o.append('    0};')
     o.append('')
+    cells = {}
+    for p in pages:
+        for c in p.controls:
+            if c.cell is None:
+                continue
+            if cells.get(c.id, c.cell) != c.cell:
+                raise Fault('%s: control %d has two cell sizes' % (p.line, c.id))
+            cells[c.id] = c.cell
+    o.append('// Row cells of the owner-drawn lists (CELL=): control id, width, height.')
+    o.append('const ListCellSize kListCellSizes[] = {')
+    for cid in sorted(cells):
+        o.append('    {%d, %d, %d},' % ((cid,) + cells[cid]))
+    o.append('    {0, 0, 0}};')
+    o.append('')
     o.append('}  // namespace')
     o.append('')
     o.append('const WORD* TabGetUnsetFeatureKeys() { return kUnsetKeys; }')
+    o.append('')
+    o.append('const ListCellSize* TabGetListCellSizes() { return kListCellSizes; }')
     o.append('')
     o.append('const PageTable kStaticPageTable = {%d, kPages};' % len(pages))
     o.append('')
@@ -674,8 +708,12 @@ def main(argv):
     cpp_path = os.path.join(root, 'src', 'settings', 'page_table.cpp')
     with open(zrc_path, encoding='utf-8') as f:
         zrc_text = f.read()
-    outputs = {cpp_path: cpp(pages, voc, not_set_names(notset, notset_sections, pages)),
-               zrc_path: merged_zrc(zrc_text, templates(pages, handwritten_ids(zrc_text)))}
+    try:
+        outputs = {cpp_path: cpp(pages, voc, not_set_names(notset, notset_sections, pages)),
+                   zrc_path: merged_zrc(zrc_text, templates(pages, handwritten_ids(zrc_text)))}
+    except Fault as e:
+        sys.stderr.write('gen_pages: %s\n' % e)
+        return 1
     for name, block in pictures.blocks().items():
         path = os.path.join(root, 'data', 'resources', name)
         if path not in outputs:

@@ -1216,7 +1216,7 @@ case $name in
     # the dialog's Cancel gives back a list it emptied.
     run 0 "${z[@]}" setup
     chapters="--click 1004:2308 --click 1042:2727"
-    run 0 "${z[@]}" sheet $chapters --set 1044:3302=17004 --set 1044:2776=5,1-3 --click 1044:2792 \
+    run 0 "${z[@]}" sheet $chapters --set 1044:2771=17004 --set 1044:2776=5,1-3 --click 1044:2792 \
       --set 1044:2776=1--3 --click 1044:2792 --answer ok --click 1044:1 --set 1042:2726=1 --click 1042:1 \
       -o "$root/chapters.dm" --png "$root/pictures"
     has "$out" 'message box "Type pages from 1 to 30000, separated by commas, and ranges as 1-3.": ok'
