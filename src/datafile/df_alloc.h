@@ -47,6 +47,8 @@ void DfScratchGive(void* block);
 DfArena* DfArenaEnter(DfArena* arena);
 
 // A new zero-terminated copy of the first `length` bytes of `text`, or null.
+// Inside an arena it is packed against the block before it (text needs no
+// alignment); free it as any block, with DfFree.
 char* DfStrDupN(const char* text, size_t length);
 
 // A new copy of a zero-terminated string, or null.

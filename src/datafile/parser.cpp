@@ -152,6 +152,7 @@ ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
   }
   state->arena = arena;
   state->stream = stream;
+  state->sourceBytes = stream->size;
   RuleNamesClear(state);
   int r;
   do {
@@ -172,7 +173,10 @@ ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
     state->stats.cutShortLine = LineAt(stream, stream->statementStart);
     r = DF_EOF;
   }
-  RuleNamesClear(state);
+  // The parse's name and id tables have done their work: they go now,
+  // before the image is written, so that the writer's working memory takes
+  // the heap's blocks they leave instead of new pages.
+  DfIndexClear(state->index);
   DfTokensFree(tokens);
   DfArenaEnter(outer);
   state->stream = nullptr;  // the stream is closed after the parse
