@@ -110,9 +110,12 @@ struct DfArena {
   bool dirty;    // the newest chunk is a kept one: blocks are zeroed as given
 };
 
-DfArena* DfArenaCreate() {
+DfArena* DfArenaCreate(size_t expected) {
   auto* arena = static_cast<DfArena*>(GlobalLock(GlobalAlloc(GPTR, sizeof(DfArena))));
-  if (arena) arena->nextChunk = kFirstChunk;
+  if (!arena) return nullptr;
+  // Whole pages, between the first chunk's size and the largest one's.
+  expected = (expected + 4095) & ~size_t{4095};
+  arena->nextChunk = expected < kFirstChunk ? kFirstChunk : expected > kLargestChunk ? kLargestChunk : expected;
   return arena;
 }
 
@@ -202,7 +205,8 @@ void* Take(size_t bytes, size_t align) {
     chunk->previous = arena->chunk;
     arena->chunk = chunk;
     arena->used = 0;
-    if (arena->nextChunk < kLargestChunk) arena->nextChunk *= 2;
+    if (arena->nextChunk < kLargestChunk)
+      arena->nextChunk = arena->nextChunk * 2 < kLargestChunk ? arena->nextChunk * 2 : kLargestChunk;
   }
   const size_t at = payloadAt(arena->used);
   BYTE* payload = reinterpret_cast<BYTE*>(arena->chunk) + kHeader + at;

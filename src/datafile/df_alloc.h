@@ -25,8 +25,11 @@ void DfFree(void* block);
 // current on a thread, DfAlloc on that thread takes blocks from it (very
 // large ones still from the heap); DfFree of such a block does nothing.
 struct DfArena;
-// An empty arena, or null when memory runs out.
-DfArena* DfArenaCreate();
+// An empty arena, or null when memory runs out. `expected`: the bytes the
+// work is expected to take (0 when unknown); its first chunk is sized to
+// them, so that a parse whose size is known takes one chunk for most of its
+// blocks instead of a chain of doubling ones, the last of them mostly idle.
+DfArena* DfArenaCreate(size_t expected = 0);
 // Frees the arena with every block it handed out; null is allowed. The
 // arena stops being current if it was. Its chunks are kept (up to a bound)
 // for the arenas of later parses, which take them before asking the heap.

@@ -138,8 +138,10 @@ namespace {
 
 ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
   // The records of the parse come from its arena, current while the parse
-  // runs; the state owns it from then on.
-  DfArena* arena = DfArenaCreate();
+  // runs; the state owns it from then on. They take about as many bytes as
+  // the text (the shipped model's 94%, the scaled one's 74%), which sizes
+  // the arena's first chunk.
+  DfArena* arena = DfArenaCreate(stream->size);
   if (!arena) return nullptr;
   DfArena* outer = DfArenaEnter(arena);
   DfLineTokens* tokens = DfTokensCreate();
