@@ -35,14 +35,16 @@ DfArena* DfArenaCreate(size_t expected = 0);
 // for the arenas of later parses, which take them before asking the heap.
 void DfArenaFree(DfArena* arena);
 // Gives the kept chunks back to the heap (library detach, tests counting
-// blocks). Any thread; arenas in use keep theirs.
+// blocks, and the image writer once its parse is freed, so that the image's
+// block takes that memory). Any thread; arenas in use keep theirs.
 void DfArenaReleaseSpares();
 
 // A scratch block of at least `bytes` for work that writes every byte it
-// reads (the image writer): a kept chunk when one is large enough, else a
-// new one; NOT zero-filled. *size gets its usable size. Null when memory
-// runs out. Give it back with DfScratchGive (null is allowed), which keeps
-// it for later work within the same bound as the arenas' chunks.
+// reads (the image writer, the image check's marks): a kept chunk when one
+// is large enough, else a new one; NOT zero-filled. *size gets its usable
+// size. Null when memory runs out. Give it back with DfScratchGive (null is
+// allowed), which keeps it for later work within the same bound as the
+// arenas' chunks.
 void* DfScratchTake(size_t bytes, size_t* size);
 void DfScratchGive(void* block);
 // Makes `arena` (or none, for null) current on this thread; returns the
