@@ -110,9 +110,12 @@ struct DfArena {
   bool dirty;    // the newest chunk is a kept one: blocks are zeroed as given
 };
 
-DfArena* DfArenaCreate() {
+DfArena* DfArenaCreate(size_t expected) {
   auto* arena = static_cast<DfArena*>(GlobalLock(GlobalAlloc(GPTR, sizeof(DfArena))));
-  if (arena) arena->nextChunk = kFirstChunk;
+  if (!arena) return nullptr;
+  // Whole pages, between the first chunk's size and the largest one's.
+  expected = (expected + 4095) & ~size_t{4095};
+  arena->nextChunk = expected < kFirstChunk ? kFirstChunk : expected > kLargestChunk ? kLargestChunk : expected;
   return arena;
 }
 
@@ -171,14 +174,19 @@ DfArena* DfArenaEnter(DfArena* arena) {
 
 void DfAllocFailAfter(long count) { g_failAfter = count; }
 
-void* DfAlloc(size_t bytes) {
+namespace {
+
+// A zero-filled block of `bytes` whose payload is a multiple of `align`
+// (a power of two, at most kAlign) into the current arena's chunk, or from
+// the heap as DfAlloc says.
+void* Take(size_t bytes, size_t align) {
   if (g_failAfter == 0) return nullptr;
   if (g_failAfter > 0) --g_failAfter;
   if (!bytes) bytes = 1;
   DfArena* arena = t_current;
   if (!arena || bytes > arena->nextChunk / 4) return FromHeap(bytes);
   // The payload's offset in the newest chunk, aligned.
-  auto payloadAt = [](size_t used) { return (used + kAlign - 1) & ~(kAlign - 1); };
+  auto payloadAt = [align](size_t used) { return (used + align - 1) & ~(align - 1); };
   if (!arena->chunk || payloadAt(arena->used) + bytes > arena->chunk->size) {
     // A new chunk comes zero-filled and its bytes are handed out once, so
     // every block starts zeroed as the heap's do; a kept chunk holds an
@@ -197,7 +205,8 @@ void* DfAlloc(size_t bytes) {
     chunk->previous = arena->chunk;
     arena->chunk = chunk;
     arena->used = 0;
-    if (arena->nextChunk < kLargestChunk) arena->nextChunk *= 2;
+    if (arena->nextChunk < kLargestChunk)
+      arena->nextChunk = arena->nextChunk * 2 < kLargestChunk ? arena->nextChunk * 2 : kLargestChunk;
   }
   const size_t at = payloadAt(arena->used);
   BYTE* payload = reinterpret_cast<BYTE*>(arena->chunk) + kHeader + at;
@@ -206,6 +215,10 @@ void* DfAlloc(size_t bytes) {
   if (arena->dirty) memset(payload, 0, bytes);
   return payload;
 }
+
+}  // namespace
+
+void* DfAlloc(size_t bytes) { return Take(bytes, kAlign); }
 
 void* DfAllocOwn(size_t bytes) {
   if (g_failAfter == 0) return nullptr;
@@ -228,7 +241,10 @@ void DfFree(void* block) {
 }
 
 char* DfStrDupN(const char* text, size_t length) {
-  char* copy = static_cast<char*>(DfAlloc(length + 1));
+  // Text needs no alignment: the names and texts of a parse, some thousands
+  // of a few dozen bytes each, lie packed in the arena instead of each
+  // taking a multiple of sixteen bytes.
+  char* copy = static_cast<char*>(Take(length + 1, 1));
   if (copy && length) memcpy(copy, text, length);
   return copy;
 }

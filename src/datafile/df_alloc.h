@@ -25,21 +25,26 @@ void DfFree(void* block);
 // current on a thread, DfAlloc on that thread takes blocks from it (very
 // large ones still from the heap); DfFree of such a block does nothing.
 struct DfArena;
-// An empty arena, or null when memory runs out.
-DfArena* DfArenaCreate();
+// An empty arena, or null when memory runs out. `expected`: the bytes the
+// work is expected to take (0 when unknown); its first chunk is sized to
+// them, so that a parse whose size is known takes one chunk for most of its
+// blocks instead of a chain of doubling ones, the last of them mostly idle.
+DfArena* DfArenaCreate(size_t expected = 0);
 // Frees the arena with every block it handed out; null is allowed. The
 // arena stops being current if it was. Its chunks are kept (up to a bound)
 // for the arenas of later parses, which take them before asking the heap.
 void DfArenaFree(DfArena* arena);
 // Gives the kept chunks back to the heap (library detach, tests counting
-// blocks). Any thread; arenas in use keep theirs.
+// blocks, and the image writer once its parse is freed, so that the image's
+// block takes that memory). Any thread; arenas in use keep theirs.
 void DfArenaReleaseSpares();
 
 // A scratch block of at least `bytes` for work that writes every byte it
-// reads (the image writer): a kept chunk when one is large enough, else a
-// new one; NOT zero-filled. *size gets its usable size. Null when memory
-// runs out. Give it back with DfScratchGive (null is allowed), which keeps
-// it for later work within the same bound as the arenas' chunks.
+// reads (the image writer, the image check's marks): a kept chunk when one
+// is large enough, else a new one; NOT zero-filled. *size gets its usable
+// size. Null when memory runs out. Give it back with DfScratchGive (null is
+// allowed), which keeps it for later work within the same bound as the
+// arenas' chunks.
 void* DfScratchTake(size_t bytes, size_t* size);
 void DfScratchGive(void* block);
 // Makes `arena` (or none, for null) current on this thread; returns the
@@ -47,6 +52,8 @@ void DfScratchGive(void* block);
 DfArena* DfArenaEnter(DfArena* arena);
 
 // A new zero-terminated copy of the first `length` bytes of `text`, or null.
+// Inside an arena it is packed against the block before it (text needs no
+// alignment); free it as any block, with DfFree.
 char* DfStrDupN(const char* text, size_t length);
 
 // A new copy of a zero-terminated string, or null.

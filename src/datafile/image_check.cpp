@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "datafile/df_alloc.h"
 #include "datafile/image_format.h"
 #include "datafile/judge_code.h"
 
@@ -31,8 +32,19 @@ static_assert(RK_EXCLUSIVE < 8, "a rule kind takes the low three bits of a unit'
 
 class Checker {
  public:
-  Checker(const BYTE* bytes, DWORD total)
-      : b_(bytes), limit_(total - kImgTrailerSize), marks_(limit_ / 4 + 1, 0) {}
+  // The marks are a scratch block of the compiler's (df_alloc.h): a check
+  // that follows a compile takes the memory the parse has just given back
+  // instead of new pages.
+  Checker(const BYTE* bytes, DWORD total) : b_(bytes), limit_(total - kImgTrailerSize) {
+    const size_t units = limit_ / 4 + 1;
+    marks_ = static_cast<BYTE*>(DfScratchTake(units, nullptr));
+    if (marks_) std::memset(marks_, 0, units);
+  }
+  ~Checker() { DfScratchGive(marks_); }
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
+  // False when there was no memory for the marks.
+  bool Ready() const { return marks_ != nullptr; }
 
   int Run();
   // The value-rule index named by the trailer (after Run: it names rows and
@@ -69,7 +81,7 @@ class Checker {
   static constexpr BYTE FeatureBit(DWORD off) { return static_cast<BYTE>(0x10u << (off % 4)); }
   BYTE Kind(DWORD off) const { return marks_[off / 4] & kKindBits; }
   void SetKind(DWORD off, BYTE kind) { marks_[off / 4] = static_cast<BYTE>((marks_[off / 4] & ~kKindBits) | kind); }
-  std::vector<BYTE> marks_;
+  BYTE* marks_ = nullptr;
   // Option chains already checked, as (first node << 16) | kind: variants and
   // Identity records share their base's chain, which is walked once. The kind
   // takes all 16 bits, or a chain of one kind would pass for another's.
@@ -434,13 +446,22 @@ int ImgCheck(const BYTE* bytes, size_t size) {
   const BYTE* trailer = bytes + size - kImgTrailerSize;
   if (std::memcmp(trailer, kImgMagic, sizeof kImgMagic) != 0) return IMG_BAD_MAGIC;
   if (Load<DWORD>(trailer + kImgTrailerVersionAt) != kImgFormatVersion) return IMG_BAD_FORMAT;
+  // The checksum is taken first, though it is compared last: it reads the
+  // image front to back at the memory's full speed, which brings a BcsFile
+  // that no one has read since it was written into the cache, so that the
+  // walk below, which jumps from link to link, finds each record there
+  // instead of waiting for memory at every jump.
+  const DWORD sum = ImgChecksumOf(bytes, size);
   Checker checker(bytes, static_cast<DWORD>(size));
+  // No memory to check it: not usable (a BcsFile is compiled again, which
+  // needs more).
+  if (!checker.Ready()) return IMG_BAD_SIZE;
   if (const int result = checker.Run(); result != IMG_OK) return result;
   if (const int result = checker.ValueRuleIndex(Load<DWORD>(trailer + kImgTrailerIndexAt)); result != IMG_OK)
     return result;
-  // Last, so that a structural fault is named by its own reason; a damaged
-  // text or value breaks no link and is caught only here.
-  if (Load<DWORD>(trailer + kImgTrailerChecksumAt) != ImgChecksumOf(bytes, size)) return IMG_BAD_CHECKSUM;
+  // Compared last, so that a structural fault is named by its own reason; a
+  // damaged text or value breaks no link and is caught only here.
+  if (Load<DWORD>(trailer + kImgTrailerChecksumAt) != sum) return IMG_BAD_CHECKSUM;
   return IMG_OK;
 }
 

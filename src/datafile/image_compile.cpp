@@ -72,7 +72,8 @@ class WordMap {
 
 class ImageWriter {
  public:
-  ImageWriter() = default;
+  // firstBlock: the room of the first block, sized to the image expected.
+  explicit ImageWriter(uint64_t firstBlock) : firstBlock_(firstBlock) {}
   ImageWriter(const ImageWriter&) = delete;
   ImageWriter& operator=(const ImageWriter&) = delete;
   ~ImageWriter() { DfScratchGive(buf_); }
@@ -99,7 +100,7 @@ class ImageWriter {
   bool Room(uint64_t end) {
     if (end <= capacity_) return true;
     if (failed_ || end > kImgMaxSize) return Fail();
-    uint64_t capacity = capacity_ ? capacity_ : kFirstBlock;
+    uint64_t capacity = capacity_ ? capacity_ : firstBlock_;
     while (capacity < end) capacity *= 2;
     if (capacity > kImgMaxSize) capacity = kImgMaxSize;
     size_t got = 0;
@@ -155,11 +156,7 @@ class ImageWriter {
   DWORD WriteBranch(const ParseState* st, const DfCommandNode* first);
   void WriteFontList(const DfFontEntry* fonts, int32_t count, LONG* outCount, DWORD* outArray);
 
-  // The first block: room for the images of the files shipped today and of
-  // larger ones, so that the image is written once, not copied into a block
-  // twice the size as it grows. A new block comes from the system as pages
-  // that cost nothing until written, so its room past the image is free.
-  static constexpr uint64_t kFirstBlock = 1024 * 1024;
+  uint64_t firstBlock_;
   BYTE* buf_ = nullptr;
   uint64_t capacity_ = 0;
   bool failed_ = false;
@@ -580,9 +577,22 @@ DataImage* ImgSerialize(ParseState* state) {
     DfParseStateFree(state);
     return nullptr;
   }
-  ImageWriter writer;
+  // The image takes a bit under half its data file's bytes (the shipped
+  // model's 40%, the scaled one's 46%: names become numbers, comments and
+  // layout go), so the writer's first block is sized to half the file and
+  // the header's region: most images are written into it whole, a larger
+  // one is copied once into a block twice the size. A block sized to the
+  // work, where a fixed one of a megabyte was taken from the heap zeroed
+  // whole when the heap had given out such sizes before.
+  const uint64_t expected = state->sourceBytes / 2 + kImgHeaderSize + 4096;
+  ImageWriter writer((expected + 4095) & ~uint64_t{4095});
   const uint64_t total = writer.Write(state);
   DfParseStateFree(state);
+  // The parse's chunks go back to the heap before the image's block is
+  // taken, so that the block (and the check's marks after it) reuse the
+  // memory the parse has just left, where a first compile would otherwise
+  // take new pages for them while a megabyte of its own sat idle.
+  DfArenaReleaseSpares();
   BYTE* block = nullptr;
   if (total) {
     // The image is a block of exactly its size, as readers of a copy expect;

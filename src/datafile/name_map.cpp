@@ -1,6 +1,7 @@
 // Open-addressing string hash map behind the compiler's name tables (see
-// name_map.h). Linear probing over a power-of-two table kept at most half
-// full; names are copied so that callers may pass text that they reuse.
+// name_map.h). Linear probing over a power-of-two table kept at most three
+// quarters full; names are copied so that callers may pass text that they
+// reuse.
 #include "datafile/name_map.h"
 
 #include <cstdint>
@@ -72,6 +73,42 @@ int Grow(DfNameMap* map) {
 
 }  // namespace
 
+// A block of names: its bytes follow the record.
+struct DfNamePool {
+  DfNamePool* previous;
+  uint32_t size;  // bytes after the record
+  uint32_t used;
+};
+
+namespace {
+
+// The first block holds a few hundred short names; each next one twice the
+// last, up to a bound, so that a map of some thousands of names takes a
+// handful of blocks.
+constexpr uint32_t kFirstPool = 4096;
+constexpr uint32_t kLargestPool = 64 * 1024;
+
+// A zero-terminated copy of the name in the map's blocks, or null when
+// memory runs out.
+char* CopyName(DfNameMap* map, const char* name, size_t length) {
+  DfNamePool* pool = map->names;
+  if (!pool || pool->size - pool->used < length + 1) {
+    uint32_t size = pool ? (pool->size < kLargestPool ? pool->size * 2 : pool->size) : kFirstPool;
+    if (size < length + 1) size = static_cast<uint32_t>(length + 1);
+    auto* block = static_cast<DfNamePool*>(DfAllocOwn(sizeof(DfNamePool) + size));
+    if (!block) return nullptr;
+    *block = DfNamePool{pool, size, 0};
+    map->names = pool = block;
+  }
+  char* copy = reinterpret_cast<char*>(pool + 1) + pool->used;
+  std::memcpy(copy, name, length);
+  copy[length] = 0;
+  pool->used += static_cast<uint32_t>(length + 1);
+  return copy;
+}
+
+}  // namespace
+
 int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_t* extra) {
   if (!map->slots) return 0;
   const size_t length = strlen(name);
@@ -84,15 +121,18 @@ int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_
 
 int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra) {
   const size_t length = strlen(name);
-  if (length > UINT32_MAX) return 0;
+  if (length > UINT32_MAX / 2) return 0;
   const uint32_t hash = HashName(name, length);
   if (map->slots) {
     DfNameSlot* s = Probe(map->slots, map->capacity, name, length, hash);
     if (s->name) return 1;  // first entry wins
   }
-  // Keep the table at most half full so probes stay short.
-  if ((map->count + 1) * 2 > map->capacity && !Grow(map)) return 0;
-  char* copy = DfStrDupN(name, length);
+  // Keep the table at most three quarters full: probes stay short (a name
+  // is found within two or three slots of its start on average, the slots
+  // side by side in memory), and a parse's tables, some thousands of names
+  // each, take half the memory that a table kept half empty takes.
+  if ((uint64_t{map->count} + 1) * 4 > uint64_t{map->capacity} * 3 && !Grow(map)) return 0;
+  char* copy = CopyName(map, name, length);
   if (!copy) return 0;
   DfNameSlot* s = Probe(map->slots, map->capacity, name, length, hash);
   s->name = copy;
@@ -105,9 +145,14 @@ int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra)
 }
 
 void DfNameMapFree(DfNameMap* map) {
-  for (uint32_t i = 0; i < map->capacity; ++i) DfFree(map->slots[i].name);
   DfFree(map->slots);
   map->slots = nullptr;
   map->capacity = 0;
   map->count = 0;
+  for (DfNamePool* pool = map->names; pool;) {
+    DfNamePool* previous = pool->previous;
+    DfFree(pool);
+    pool = previous;
+  }
+  map->names = nullptr;
 }

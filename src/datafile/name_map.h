@@ -7,17 +7,24 @@
 #include <cstdint>
 
 struct DfNameSlot {
-  char* name;     // owned copy, null for an empty slot
+  char* name;     // copy in the map's names, null for an empty slot
   uint32_t hash;
   uint32_t length;  // bytes of the name
   int32_t value;
   int32_t extra;
 };
 
+// The names of a map, packed one after another into blocks of their own
+// that go with the map (not into the parse's arena, which lives until the
+// image is written): a parse's tables are freed when its statements are
+// read, and the image writer then reuses their memory.
+struct DfNamePool;
+
 struct DfNameMap {
   DfNameSlot* slots;  // owned array of `capacity` (a power of two) or null
   uint32_t capacity;
   uint32_t count;
+  DfNamePool* names;  // owned chain of blocks, the newest first, or null
 };
 
 // 1 and the stored value(s) when `name` is present, 0 otherwise.

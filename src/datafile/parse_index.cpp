@@ -29,7 +29,8 @@ DfUiRecord* FindFeatureId(const DfFeatureIndex& table, uint32_t id) {
 
 // Room for one more id, so that the insert after it cannot fail.
 int ReserveFeatureId(DfFeatureIndex& table) {
-  if ((table.count + 1) * 2 <= table.capacity) return 1;
+  // At most three quarters full, as the name tables (name_map.cpp).
+  if ((uint64_t{table.count} + 1) * 4 <= uint64_t{table.capacity} * 3) return 1;
   const uint32_t capacity = table.capacity ? table.capacity * 2 : 256;
   auto* slots = static_cast<DfFeatureIdSlot*>(DfAllocOwn(sizeof(DfFeatureIdSlot) * capacity));
   if (!slots) return 0;
@@ -80,7 +81,7 @@ DfUiRecord* DfIndexFindFeatureVariant(const DfParseIndex* index, uint16_t key, u
 
 int DfIndexAddJudge(DfParseIndex* index, JudgeEntry* judge) {
   if (DfIndexFindJudge(index, judge->id)) return 1;  // the first stays
-  if ((index->judgeIdCount + 1) * 2 > index->judgeIdCapacity) {
+  if ((uint64_t{index->judgeIdCount} + 1) * 4 > uint64_t{index->judgeIdCapacity} * 3) {
     uint32_t capacity = index->judgeIdCapacity ? index->judgeIdCapacity * 2 : 256;
     DfJudgeIdSlot* slots = static_cast<DfJudgeIdSlot*>(DfAllocOwn(sizeof(DfJudgeIdSlot) * capacity));
     if (!slots) return 0;
@@ -122,4 +123,10 @@ void DfIndexClear(DfParseIndex* index) {
   index->judgeIdCount = 0;
   ClearFeatureIds(index->featureByKey);
   ClearFeatureIds(index->featureByVariant);
+  DfFree(index->workToken);
+  index->workToken = nullptr;
+  index->workTokenRoom = 0;
+  DfFree(index->workCode);
+  index->workCode = nullptr;
+  index->workCodeRoom = 0;
 }

@@ -4,11 +4,13 @@
 // the vocabulary so that a name used a thousand times is looked up once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "datafile/name_map.h"
 
 struct JudgeEntry;
+struct JudgePair;
 struct DfUiRecord;
 
 // Rule name table kinds.
@@ -52,6 +54,14 @@ struct DfParseIndex {
   uint32_t judgeIdCount;
   DfFeatureIndex featureByKey;      // key -> first record
   DfFeatureIndex featureByVariant;  // key << 16 | variant -> first record
+  // Working memory of the expression compiler, kept from one expression to
+  // the next (a parse compiles some thousands) and freed with the tables:
+  // the token being read and the code being built, heap blocks of their
+  // own (DfAllocOwn) that grow when an expression needs more room.
+  char* workToken;
+  size_t workTokenRoom;
+  JudgePair* workCode;
+  uint32_t workCodeRoom;  // pairs
 };
 
 // Registers `judge` under its id unless a judge with that id is already
@@ -71,5 +81,6 @@ int DfIndexAddFeature(DfParseIndex* index, DfUiRecord* record);
 DfUiRecord* DfIndexFindFeature(const DfParseIndex* index, uint16_t key);
 DfUiRecord* DfIndexFindFeatureVariant(const DfParseIndex* index, uint16_t key, uint16_t variant);
 
-// Empties every table (start and end of a parse).
+// Empties every table and frees the working memory (the end of a parse,
+// and its state's end).
 void DfIndexClear(DfParseIndex* index);

@@ -390,6 +390,9 @@ struct ParseState {
   uint32_t line;
   const DfStream* stream;  // not owned; the stream being read, or null
   DfArena* arena;          // owned: the blocks of the parse, or null
+  // Bytes of the text parsed (0 for a state fed without a stream): what
+  // the image writer sizes its block by.
+  size_t sourceBytes;
 };
 
 // Notes that the statement being handled holds a value out of range (see

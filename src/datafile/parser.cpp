@@ -138,8 +138,10 @@ namespace {
 
 ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
   // The records of the parse come from its arena, current while the parse
-  // runs; the state owns it from then on.
-  DfArena* arena = DfArenaCreate();
+  // runs; the state owns it from then on. They take about as many bytes as
+  // the text (the shipped model's 94%, the scaled one's 74%), which sizes
+  // the arena's first chunk.
+  DfArena* arena = DfArenaCreate(stream->size);
   if (!arena) return nullptr;
   DfArena* outer = DfArenaEnter(arena);
   DfLineTokens* tokens = DfTokensCreate();
@@ -152,6 +154,7 @@ ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
   }
   state->arena = arena;
   state->stream = stream;
+  state->sourceBytes = stream->size;
   RuleNamesClear(state);
   int r;
   do {
@@ -172,7 +175,10 @@ ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
     state->stats.cutShortLine = LineAt(stream, stream->statementStart);
     r = DF_EOF;
   }
-  RuleNamesClear(state);
+  // The parse's name and id tables have done their work: they go now,
+  // before the image is written, so that the writer's working memory takes
+  // the heap's blocks they leave instead of new pages.
+  DfIndexClear(state->index);
   DfTokensFree(tokens);
   DfArenaEnter(outer);
   state->stream = nullptr;  // the stream is closed after the parse

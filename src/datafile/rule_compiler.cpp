@@ -73,6 +73,21 @@ constexpr int kMaxGroupDepth = 128;
 // made many times larger (and which every later statement paid to zero).
 size_t TokenRoom(const DfTokenBuffer* value) { return strlen(value->text + value->length) + 2; }
 
+// The parse's working token, with room for any token of the value from its
+// cursor on; null when memory runs out. It is kept in the parse index from
+// one statement to the next (see DfParseIndex::workToken), where a block
+// for each statement stayed in the parse's arena to its end.
+char* WorkToken(ParseState* state, const DfTokenBuffer* value) {
+  DfParseIndex* index = state->index;
+  const size_t room = TokenRoom(value);
+  if (room > index->workTokenRoom) {
+    DfFree(index->workToken);
+    index->workToken = static_cast<char*>(DfAllocOwn(room));
+    index->workTokenRoom = index->workToken ? room : 0;
+  }
+  return index->workToken;
+}
+
 // Reads the tag and number of a reference word.
 void ParseRef(const char* word, uint32_t* tag, uint32_t* number) {
   // Every prefix starts with one of these letters; most words are names
@@ -227,16 +242,12 @@ void FreeEntry(RuleEntry<Row>* entry) {
 // completed entry, or null (statement refused) when the block never closes
 // or memory runs out.
 template <class Row, class Fill>
-RuleEntry<Row>* ReadTuples(DfLineTokens* tokens, uint32_t id, int size, Fill fill) {
+RuleEntry<Row>* ReadTuples(ParseState* state, DfLineTokens* tokens, uint32_t id, int size, Fill fill) {
   DfTokenBuffer* value = &tokens->value;
   value->length = 0;
-  char* token = static_cast<char*>(DfAlloc(TokenRoom(value)));
-  RuleEntry<Row>* entry = static_cast<RuleEntry<Row>*>(DfAlloc(sizeof(RuleEntry<Row>)));
-  if (!token || !entry) {
-    DfFree(token);
-    DfFree(entry);
-    return nullptr;
-  }
+  char* token = WorkToken(state, value);
+  RuleEntry<Row>* entry = token ? static_cast<RuleEntry<Row>*>(DfAlloc(sizeof(RuleEntry<Row>))) : nullptr;
+  if (!entry) return nullptr;
   entry->id = id;
   int depth = 0;
   int element = 0;
@@ -261,7 +272,6 @@ RuleEntry<Row>* ReadTuples(DfLineTokens* tokens, uint32_t id, int size, Fill fil
     fill(row, element, token, kind);
     element = (element + 1) % size;
   }
-  DfFree(token);
   if (!done) {
     FreeEntry(entry);
     return nullptr;
@@ -338,6 +348,13 @@ void RuleNamesClear(ParseState* state) {
 }
 
 JudgeEntry* RuleFindJudgeById(const ParseState* state, uint32_t id) {
+  // A finished parse has dropped its id table: the first Judge of the list
+  // with the id is the one the table named.
+  if (!state->index->judgeIds) {
+    for (JudgeEntry* judge = state->judges.first; judge; judge = judge->next)
+      if (judge->id == id) return judge;
+    return nullptr;
+  }
   return DfIndexFindJudge(state->index, id);
 }
 
@@ -394,27 +411,26 @@ RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
 
 JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pairs) {
   if (pairs) *pairs = 0;
-  // The token and the growing code are working memory of this call, given
-  // back as it ends: only the finished code, at its own length, stays with
-  // the parse.
-  char* token = static_cast<char*>(DfAllocOwn(TokenRoom(value)));
+  // The token and the growing code are working memory of the parse, kept in
+  // its index from one expression to the next: only the finished code, at
+  // its own length, goes into the parse's records. A block of its own for
+  // each expression cost a heap allocation and a free twice per Judge.
+  char* token = WorkToken(state, value);
   if (!token) return nullptr;
-  CodeBuffer out = {};
-  // The first block is sized from the value (four bytes a pair, as the text
-  // of an operand is rarely shorter) and grows by the same step.
+  DfParseIndex* index = state->index;
+  CodeBuffer out = {index->workCode, 0, index->workCodeRoom, 0, false};
+  // The code grows by a step sized from the value (four bytes a pair, as
+  // the text of an operand is rarely shorter).
   const size_t textLength = TokenRoom(value) - 2;
   out.step = static_cast<uint32_t>(textLength / 4 < 16 ? 16 : textLength / 4 > JUDGE_MAX_PAIRS ? JUDGE_MAX_PAIRS : textLength / 4);
   GroupEnd end = CompileGroup(state, value, token, &out, 0);
-  DfFree(token);
+  index->workCode = out.pairs;
+  index->workCodeRoom = out.capacity;
   // A ')' with no '(' closes the outermost "group": the code would end in
   // the group-end marker, which no check accepts.
-  if (end != GROUP_END_OF_VALUE || out.failed || !out.pairs) {
-    DfFree(out.pairs);
-    return nullptr;
-  }
+  if (end != GROUP_END_OF_VALUE || out.failed || !out.count) return nullptr;
   auto* code = static_cast<JudgePair*>(DfAlloc(sizeof(JudgePair) * out.count));
   if (code) memcpy(code, out.pairs, sizeof(JudgePair) * out.count);
-  DfFree(out.pairs);
   if (code && pairs) *pairs = out.count;
   return code;
 }
@@ -470,7 +486,7 @@ int DfHandleItem(ParseState* state, DfLineTokens* tokens) {
       default: row->lockJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
     }
   };
-  DfItemEntry* entry = ReadTuples<DfItemRow>(tokens, id, 4, fill);
+  DfItemEntry* entry = ReadTuples<DfItemRow>(state, tokens, id, 4, fill);
   if (!entry) return 0;
   AppendEntry(&state->items, entry);
   return 1;
@@ -501,7 +517,7 @@ int DfHandleAction(ParseState* state, DfLineTokens* tokens) {
       row->value = valueId;
     }
   };
-  DfActionEntry* entry = ReadTuples<DfActionRow>(tokens, id, 2, fill);
+  DfActionEntry* entry = ReadTuples<DfActionRow>(state, tokens, id, 2, fill);
   if (!entry) return 0;
   AppendEntry(&state->actions, entry);
   return 1;
@@ -516,7 +532,7 @@ int DfHandleTransact(ParseState* state, DfLineTokens* tokens) {
     else
       row->action = RuleResolveRef(state, token, RULE_KIND_ACTION);
   };
-  DfTransactEntry* entry = ReadTuples<DfTransactRow>(tokens, id, 2, fill);
+  DfTransactEntry* entry = ReadTuples<DfTransactRow>(state, tokens, id, 2, fill);
   if (!entry) return 0;
   AppendEntry(&state->transacts, entry);
   return 1;
@@ -541,7 +557,7 @@ int DfHandleAlertAction(ParseState* state, DfLineTokens* tokens) {
       }
     }
   };
-  DfAlertActionEntry* entry = ReadTuples<DfAlertActionRow>(tokens, id, 4, fill);
+  DfAlertActionEntry* entry = ReadTuples<DfAlertActionRow>(state, tokens, id, 4, fill);
   if (!entry) return 0;
   AppendEntry(&state->alertActions, entry);
   return 1;
@@ -567,7 +583,7 @@ int DfHandleAlert(ParseState* state, DfLineTokens* tokens) {
       default: row->alertAction = RuleResolveRef(state, token, RULE_KIND_ALERTACTION); break;
     }
   };
-  DfAlertEntry* entry = ReadTuples<DfAlertRow>(tokens, id, 6, fill);
+  DfAlertEntry* entry = ReadTuples<DfAlertRow>(state, tokens, id, 6, fill);
   if (!entry) return 0;
   AppendEntry(&state->alerts, entry);
   return 1;
@@ -576,7 +592,7 @@ int DfHandleAlert(ParseState* state, DfLineTokens* tokens) {
 int DfHandleExclusive(ParseState* state, DfLineTokens* tokens) {
   DfTokenBuffer* value = &tokens->value;
   value->length = 0;
-  char* token = static_cast<char*>(DfAlloc(TokenRoom(value)));
+  char* token = WorkToken(state, value);
   if (!token) {
     DfExclusiveListFree(state);
     return 0;
@@ -626,6 +642,5 @@ int DfHandleExclusive(ParseState* state, DfLineTokens* tokens) {
     }
     element = (element + 1) % 8;
   }
-  DfFree(token);
   return result;
 }

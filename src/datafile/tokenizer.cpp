@@ -73,7 +73,10 @@ void ResetBuffer(DfTokenBuffer* b) {
 }
 
 int InitBuffer(DfTokenBuffer* b) {
-  b->text = static_cast<char*>(DfAlloc(DF_TOKEN_CHUNK + 1));
+  // The buffers come from the heap, not the parse's arena: one that grows
+  // gives its outgrown block back at once instead of leaving it in the
+  // arena to the parse's end.
+  b->text = static_cast<char*>(DfAllocOwn(DF_TOKEN_CHUNK + 1));
   if (!b->text) return 0;
   b->capacity = DF_TOKEN_CHUNK;
   b->length = 0;
@@ -247,7 +250,7 @@ int DfTokenAppendSpan(DfTokenBuffer* b, const char* bytes, size_t n) {
       if (capacity >= UINT32_MAX / 2) return 0;
       capacity = capacity < DF_TOKEN_CHUNK ? DF_TOKEN_CHUNK : 2 * capacity;
     } while (n > capacity - b->length);
-    char* text = static_cast<char*>(DfAlloc(size_t{capacity} + 1));
+    char* text = static_cast<char*>(DfAllocOwn(size_t{capacity} + 1));
     if (!text) return 0;
     memcpy(text, b->text, b->length);
     DfFree(b->text);
