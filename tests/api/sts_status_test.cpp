@@ -271,7 +271,7 @@ TEST_F(StatusOnPrinter, FunctionRecordsSetVerifyAndReadBack) {
       {"front cover type not listed", 12, Rec(1, {{4, 9}, {8, 1}, {28, 1}}), -1, 7, {{4, 1}}},
       {"slip sheets without sorting", 13, Rec(1, {{4, 2}, {8, 4}, {28, 1}}), -1, 7, {{28, 0}}},
       {"sorting on", 19, Rec(1, {{4, 0}, {28, 1}}), 0, 0, {{4, 0}, {28, 1}}},
-      {"slip sheet type the rules caution now", 13, Rec(1, {{4, 2}, {8, 4}, {28, 1}}), -1, 7, {{28, 0}}},
+      {"slip sheet type 2 while sorting", 13, Rec(1, {{4, 2}, {8, 4}, {28, 1}}), 0, 0, {{4, 2}, {8, 4}, {28, 1}}},
       {"slip sheets from the bypass", 13, Rec(1, {{4, 1}, {8, 4}, {28, 1}}), 0, 0, {{4, 1}, {8, 4}, {28, 1}}},
       {"slip sheet type not listed", 13, Rec(1, {{4, 3}, {8, 4}, {28, 1}}), -1, 7, {{4, 1}}},
       {"back cover printed on one side", 64, Rec(1, {{4, 2}, {8, 3}}), 0, 0, {{4, 2}, {8, 3}}},

@@ -131,7 +131,7 @@ TEST(ModelDataFile, DescribesAWholeModel) {
                  994, 996, 929, 937, 137, 138, 1494, 1496, 1512, 342, 10012, 10271, 10289, 10418, 10426, 10434})
     EXPECT_TRUE(items.count(id)) << "item " << id;
 
-  int judges = 0, alerts = 0, fullRows = 0;
+  int judges = 0, alerts = 0, disabledAndLocked = 0, cautioned = 0;
   for (const JudgeEntry* j = s->judges.first; j; j = j->next) ++judges;
   EXPECT_GE(judges, 1000);
   std::set<uint16_t> icons, buttons, timings;
@@ -159,10 +159,16 @@ TEST(ModelDataFile, DescribesAWholeModel) {
     answersWithPages += line.rfind("*AlertAction", 0) == 0 && line.find(" ZPD_IDD_") != std::string::npos &&
                         line.find(" ZPD_IDC_") != std::string::npos;
   EXPECT_GE(answersWithPages, 6);
+  // Value rows name their judges: most rows a disabling and a locking one,
+  // and the values the model cautions (envelopes while duplex is on, staple
+  // and punch positions the paper refuses, custom media) a cautioning one.
   for (const DfItemEntry* e = s->items.first; e; e = e->next)
-    for (const DfItemRow* r = e->first; r; r = r->next)
-      fullRows += r->disableJudge != 0 && r->cautionJudge != 0 && r->lockJudge != 0;
-  EXPECT_GE(fullRows, 300);
+    for (const DfItemRow* r = e->first; r; r = r->next) {
+      disabledAndLocked += r->disableJudge != 0 && r->lockJudge != 0;
+      cautioned += r->cautionJudge != 0;
+    }
+  EXPECT_GE(disabledAndLocked, 300);
+  EXPECT_GE(cautioned, 40);
 }
 
 TEST(ModelDataFile, ScaledFileCompilesClean) {

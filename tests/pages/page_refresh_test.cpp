@@ -229,8 +229,8 @@ TEST_F(SheetChangeTest, ANumericEditShowsItsBoxAfterTheEdit) {
 // control and right after it in the window order, goes when the lock goes,
 // and is not shown where nobody may change the settings (items 707, 711 and
 // 706); the control keeps its texts for a later sheet on the same context.
-// The model's controls carry no locked-information texts, so the binding
-// combo is given one with a lock item here.
+// The binding combo is locked by the model's duplex lock; it is given a
+// text and lock item of its own here, to show that they survive.
 TEST_F(SheetChangeTest, ALockedControlGetsItsInformationButton) {
   struct Case {
     const char* name;
@@ -251,14 +251,14 @@ TEST_F(SheetChangeTest, ALockedControlGetsItsInformationButton) {
     ASSERT_NE(binding->window, nullptr);
     const ControlRecord saved = *binding;
     binding->lockInfoStringId = 1;
-    binding->lockItemId = ItemId::wdmJudgeHookUcf20;
+    binding->lockItemId = ItemId::zdmLock000InfoBitDuplex;
     const DWORD callSrc = ItemGetById(ctx, ItemId::zdmCallSrc);
     const DWORD noPermission = ItemGetById(ctx, ItemId::zdmNoPermission);
     const DWORD osKind = ItemGetById(ctx, ItemId::zdmOSKind);
     ItemSetById(ctx, ItemId::dmPaperSize, DMPAPER_A4);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      ItemSetById(ctx, ItemId::wdmJudgeHookUcf20, c.lock);
+      ItemSetById(ctx, ItemId::zdmLock000InfoBitDuplex, c.lock);
       ItemSetById(ctx, ItemId::zdmOSKind, c.osKind ? c.osKind : osKind);
       ItemSetById(ctx, ItemId::zdmNoPermission, c.osKind ? 1 : noPermission);
       ItemSetById(ctx, ItemId::zdmCallSrc, c.osKind ? 1 : callSrc);
@@ -278,7 +278,7 @@ TEST_F(SheetChangeTest, ALockedControlGetsItsInformationButton) {
       }
     }
     EXPECT_EQ(binding->lockInfoStringId, 1) << "kept for a later sheet on this context";
-    EXPECT_EQ(binding->lockItemId, ItemId::wdmJudgeHookUcf20);
+    EXPECT_EQ(binding->lockItemId, ItemId::zdmLock000InfoBitDuplex);
     binding->lockInfoStringId = saved.lockInfoStringId;
     binding->lockItemId = saved.lockItemId;
   });

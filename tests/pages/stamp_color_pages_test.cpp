@@ -414,6 +414,9 @@ TEST_F(StampColorPagesTest, NewPictureStampThroughTheBrowse) {
   ASSERT_NE(layout, nullptr);
   ui_.OnModal([&](HWND dialog) {
     EXPECT_EQ(SendMessageW(GetDlgItem(dialog, 2339), WM_GETTEXTLENGTH, 0, 0), 0) << "a new stamp starts empty";
+    WCHAR scale[8] = {};
+    GetWindowTextW(GetDlgItem(dialog, 2344), scale, 8);
+    EXPECT_EQ(std::u16string(scale), u"100") << "a new picture stamp starts at its own size";
     EXPECT_TRUE(ui_.Type(dialog, 2339, u"Logo"));
     EXPECT_TRUE(ui_.Type(dialog, 2341, core));
     EXPECT_TRUE(ui_.Type(dialog, 2344, u"500"));

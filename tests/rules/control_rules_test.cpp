@@ -188,6 +188,44 @@ TEST_F(LibraryContextTest, ControlLockAsksTheFeaturesLockJudgeFirst) {
   EXPECT_EQ(ItemIsControlLocked(ctx_, &a4), 0);
 }
 
+// The administrator's locks grey the controls of what they lock and mark
+// them locked (their information button shows why); the N-up layouts stay
+// free while the lock allows every layout.
+TEST_F(LibraryContextTest, AdministratorLocksGreyTheControlsTheyLock) {
+  struct Case {
+    WORD lockBit;
+    const char* feature;
+  } cases[] = {
+      {ItemId::zdmLock000InfoBitMedia, "ZPD_zdmMediaType"},
+      {ItemId::zdmLock000InfoBitNupKind, "ZPD_zdmFuncSelectNup"},
+      {ItemId::zdmLock000InfoBitNupKind, "ZPD_zdmNUPType"},
+      {ItemId::zdmLock000InfoBitNupKind, "ZPD_zdmNUPPOSTKind"},
+      {ItemId::zdmLock000InfoBitDuplex, "ZPD_zdmFuncSelectDuplex"},
+      {ItemId::zdmLock000InfoBitDuplex, "ZPD_zdmDuplexType"},
+      {ItemId::zdmLock000InfoBitPrintType, "ZPD_zdmPrnMethod"},
+      {ItemId::zdmLock000InfoBitResolution, "ZPD_zdmDstResolutionW"},
+      {ItemId::zdmLock000InfoBitResolution, "ZPD_dmPrintQuality"},
+      {ItemId::zdmLock000InfoBitResolution, "ZPD_zdmDstResolutionBoth"},
+  };
+  for (const Case& c : cases) {
+    ControlRecord control = Control(c.feature);
+    control.lockInfoStringId = 500;
+    EXPECT_EQ(CtxEvalControlEnable(ctx_, nullptr, &control), 0) << c.feature;
+    EXPECT_EQ(ItemIsControlLocked(ctx_, &control), 0) << c.feature;
+    ItemSetById(ctx_, c.lockBit, 1);
+    EXPECT_EQ(CtxEvalControlEnable(ctx_, nullptr, &control), 1) << c.feature << " greyed while locked";
+    EXPECT_EQ(ItemIsControlLocked(ctx_, &control), 1) << c.feature;
+    ItemSetById(ctx_, c.lockBit, 0);
+  }
+  // Every layout allowed: the N-up switch stays locked, its layouts do not.
+  ItemSetById(ctx_, ItemId::zdmLock000InfoBitNupKind, 1);
+  ItemSetById(ctx_, ItemId::zdmLock000InfoBitNupKindAll, 1);
+  ControlRecord nupSwitch = Control("ZPD_zdmFuncSelectNup");
+  ControlRecord layouts = Control("ZPD_zdmNUPType");
+  EXPECT_EQ(CtxEvalControlEnable(ctx_, nullptr, &nupSwitch), 1);
+  EXPECT_EQ(CtxEvalControlEnable(ctx_, nullptr, &layouts), 0);
+}
+
 // Greying: the feature's caution judge, then for a list the judge of the
 // control's value; a control whose feature has no record keeps its state.
 TEST_F(LibraryContextTest, GreyedStateFromTheCautionJudges) {

@@ -258,6 +258,87 @@ TEST_F(KeepEveryValueTest, EveryOfferedValueIsKeptWithEveryOptionInstalled) {
   EXPECT_EQ(lost.str(), "") << "values a user chooses that OK does not keep";
 }
 
+// No choice of a list makes another value of the same list unreachable:
+// after each offered value is chosen and kept, every other value that was
+// offered before is still neither disabled nor cautioned (a cautioned radio
+// button is greyed), and the list's change rules keep it when it is chosen
+// back. A rule that tested
+// the list's own value would fail here, naming both values.
+TEST_F(KeepEveryValueTest, EveryValueStaysReachableFromEveryOtherValueOfItsList) {
+  InstallEveryOption();
+  std::vector<BYTE> baseline(ctx_->settings, ctx_->settings + kDmTotalSize);
+  std::set<WORD> items;
+  const PageTable* t = TabGetPageTable();
+  for (int i = 0; i < t->count; ++i)
+    for (int k = 0; k < t->pages[i].controlCount; ++k)
+      if (ItemRecord* rec = ItemFindByKey(ctx_, t->pages[i].controls[k].featureKey)) items.insert(rec->id);
+
+  const DataImage* image = ctx_->image;
+  auto offered = [&](DWORD rec, LONG v) {
+    const WORD id = static_cast<WORD>(v);
+    return RuleIsValueDisabled(rec, id, ctx_) == 0 && RuleIsValueCautioned(rec, id, ctx_) == 0 &&
+           RuleIsValueLocked(rec, id, ctx_) == 0;
+  };
+  std::ostringstream greyed;
+  int pairs = 0;
+  for (WORD item : items) {
+    const DWORD rec = ImgLookupUiRecord(image, item);
+    if (rec == 0 || !(ImgRec<UiRecord>(image, rec).type & kUiPickOne)) continue;
+    std::memcpy(ctx_->settings, baseline.data(), baseline.size());
+    std::vector<LONG> values;
+    SHORT pos = 0;
+    for (DWORD opt = ImgGetOptionList(image, item, &pos); opt; opt = ImgRec<OptionNode>(image, opt).next) {
+      const LONG v = ImgRec<OptionNode>(image, opt).valueId;
+      if (!offered(rec, v)) continue;
+      // A value that needs another setting first, or that the hardware
+      // cannot give, is the test above's: here only the values the user
+      // can choose straight away.
+      std::memcpy(ctx_->settings, baseline.data(), baseline.size());
+      UserSets(item, v);
+      Revalidate();
+      if (ItemGetShownById(ctx_, item) == v) values.push_back(v);
+    }
+    for (LONG first : values) {
+      std::memcpy(ctx_->settings, baseline.data(), baseline.size());
+      UserSets(item, first);
+      Revalidate();
+      const std::vector<BYTE> chosen(ctx_->settings, ctx_->settings + kDmTotalSize);
+      for (LONG then : values) {
+        if (then == first) continue;
+        ++pairs;
+        std::memcpy(ctx_->settings, chosen.data(), chosen.size());
+        if (!offered(rec, then)) {
+          greyed << "\n  item " << item << ": value " << then << " greyed once " << first << " is chosen";
+          continue;
+        }
+        // The change rules of the list itself; the whole revalidation of
+        // each value is the test above's.
+        UserSets(item, then);
+        if (ItemGetShownById(ctx_, item) != then)
+          greyed << "\n  item " << item << ": value " << then << " not kept after " << first;
+      }
+    }
+  }
+  EXPECT_GT(pairs, 500);
+  EXPECT_EQ(greyed.str(), "") << "values a choice of their own list makes unreachable";
+}
+
+// The display unit as the unit dialog and the margins page change it: inches
+// are offered and kept again after millimetres, and the other way round.
+TEST_F(KeepEveryValueTest, TheDisplayUnitGoesBothWays) {
+  constexpr LONG kMillimetres = 3036;
+  constexpr LONG kInches = 3037;
+  const DWORD rec = ImgLookupUiRecord(ctx_->image, ItemId::zdmDspUnit);
+  ASSERT_NE(rec, 0u);
+  for (LONG value : {kMillimetres, kInches, kMillimetres, kInches}) {
+    EXPECT_EQ(RuleIsValueCautioned(rec, static_cast<WORD>(value), ctx_), 0) << value;
+    EXPECT_EQ(RuleIsValueDisabled(rec, static_cast<WORD>(value), ctx_), 0) << value;
+    UserSets(ItemId::zdmDspUnit, value);
+    Revalidate();
+    EXPECT_EQ(ItemGetShownById(ctx_, ItemId::zdmDspUnit), value);
+  }
+}
+
 // The finisher's own functions: staple and punch ticked with every option
 // installed survive OK.
 TEST_F(KeepEveryValueTest, StapleAndPunchAreKeptWithAFinisher) {

@@ -696,6 +696,20 @@ def rules(o):
     # macro is used or the resolution is locked.
     judges += [(1403, 'BalanceMacroPicked',
                 '(ZPD_zdmUseUserMacro == ZDMUSEUSERMACRO_0) && (ZPD_zdmLock000InfoBitResolution == 0)')]
+    # The administrator's other locks grey the controls of what they lock
+    # (the locked value is loaded with the printer's settings): the media
+    # type, N-up (its switch, and its layouts unless every layout is
+    # allowed), duplex and its binding, and the resolution with the print
+    # quality and quality mode that set it.
+    judges += [(1404, 'MediaLocked', 'ZPD_zdmLock000InfoBitMedia == 1'),
+               (1405, 'NupLocked', 'ZPD_zdmLock000InfoBitNupKind == 1'),
+               (1406, 'NupTypeLocked', 'NupLocked && (ZPD_zdmLock000InfoBitNupKindAll == 0)'),
+               (1407, 'NupSwitchGreyed', 'NupWithScale || (NupLocked)'),
+               (1408, 'DuplexLocked', 'ZPD_zdmLock000InfoBitDuplex == 1'),
+               (1409, 'DuplexSwitchGreyed', 'CustomMediaNoDuplex || (DuplexLocked)'),
+               (1410, 'DuplexSwitchLocked', 'HookLocked || (DuplexLocked)'),
+               (1411, 'ResolutionLocked', 'ZPD_zdmLock000InfoBitResolution == 1'),
+               (1412, 'ResolutionHookLocked', 'HookLocked || (ResolutionLocked)')]
     for n in range(1, 17):
         judges.append((57 + n, 'CustomMedia%dNotSet' % n,
                        '(ZPD_zdmMediaType == IDS_MEDIATYPE_CUSTOM%d) && (!ZPD_CustomMedia%dQuotCheck)' % (n, n)))
@@ -850,26 +864,30 @@ def rules(o):
     exclusive = [
         ('ZPD_dmPaperSize', 'NULL', 'NULL', 'PaperItems', 'PaperAlert', 'FixPaper', 'UndoPaper', 'NULL'),
         ('ZPD_dmDefaultSource', 'NULL', 'NULL', 'DocumentSourceItems', 'TrayAlert', 'FixSource', 'NULL', 'NULL'),
-        ('ZPD_zdmMediaType', 'NULL', 'NULL', 'MediaItems', 'NULL', 'FixMedia', 'NULL', 'NULL'),
-        ('ZPD_zdmFuncSelectDuplex', 'NoDuplexPaper', 'CustomMediaNoDuplex', 'NULL', 'DuplexAlert', 'FixDuplex',
-         'NULL', 'HookLocked'),
+        ('ZPD_zdmMediaType', 'NULL', 'MediaLocked', 'MediaItems', 'NULL', 'FixMedia', 'NULL', 'MediaLocked'),
+        ('ZPD_zdmFuncSelectDuplex', 'NoDuplexPaper', 'DuplexSwitchGreyed', 'NULL', 'DuplexAlert', 'FixDuplex',
+         'NULL', 'DuplexSwitchLocked'),
         ('ZPD_zdmFuncSelectStaple', 'NoStaplePaper', 'NULL', 'NULL', 'StapleAlert', 'FixStaple', 'NULL', 'NULL'),
         ('ZPD_zdmFuncSelectPunch', 'NoPunchPaper', 'NULL', 'NULL', 'PunchAlert', 'FixPunch', 'NULL', 'NULL'),
         ('ZPD_zdmStapleType', 'NoStapleType', 'NULL', 'StapleItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmPunchType', 'NoPunchType', 'NULL', 'PunchItems', 'NULL', 'NULL', 'NULL', 'NULL'),
-        ('ZPD_zdmFuncSelectNup', 'NULL', 'NupWithScale', 'NULL', 'ScaleAlert', 'FixNup', 'NULL', 'NULL'),
+        ('ZPD_zdmFuncSelectNup', 'NULL', 'NupSwitchGreyed', 'NULL', 'ScaleAlert', 'FixNup', 'NULL', 'NupLocked'),
         # No margin shift on N-up pages: N-up switches the margin off, and
         # the margin switch is greyed while N-up is on.
         ('ZPD_zdmFuncSelectMargin', 'NULL', 'NupOn', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
-        ('ZPD_dmPrintQuality', 'NULL', 'NULL', 'NULL', 'NULL', 'FixPrintQuality', 'NULL', 'HookLocked'),
-        ('ZPD_zdmNUPType', 'NULL', 'NULL', 'NupItems', 'NULL', 'FixNupType', 'NULL', 'NULL'),
-        ('ZPD_zdmDuplexType', 'NULL', 'NULL', 'DuplexTypeItems', 'NULL', 'FixDuplexType', 'NULL', 'NULL'),
+        ('ZPD_dmPrintQuality', 'NULL', 'ResolutionLocked', 'NULL', 'NULL', 'FixPrintQuality', 'NULL',
+         'ResolutionHookLocked'),
+        ('ZPD_zdmNUPType', 'NULL', 'NupTypeLocked', 'NupItems', 'NULL', 'FixNupType', 'NULL', 'NupTypeLocked'),
+        ('ZPD_zdmNUPPOSTKind', 'NULL', 'NupTypeLocked', 'NULL', 'NULL', 'NULL', 'NULL', 'NupTypeLocked'),
+        ('ZPD_zdmDuplexType', 'NULL', 'DuplexLocked', 'DuplexTypeItems', 'NULL', 'FixDuplexType', 'NULL',
+         'DuplexLocked'),
         ('ZPD_zdmScaleType', 'NULL', 'NULL', 'NULL', 'ScaleAlert', 'FixScale', 'NULL', 'NULL'),
         ('ZPD_zdmScaleH', 'NULL', 'ScaleNotPercent', 'NULL', 'ScaleAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmScaleV', 'NULL', 'ScaleNotPercent', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
-        ('ZPD_zdmDstResolutionW', 'NULL', 'NULL', 'ResolutionItems', 'ResolutionAlert', 'FixResolution', 'NULL',
-         'HookLocked'),
-        ('ZPD_zdmDstResolutionBoth', 'NULL', 'NULL', 'QualityItems', 'QualityAlert', 'NULL', 'NULL', 'NULL'),
+        ('ZPD_zdmDstResolutionW', 'NULL', 'ResolutionLocked', 'ResolutionItems', 'ResolutionAlert', 'FixResolution',
+         'NULL', 'ResolutionHookLocked'),
+        ('ZPD_zdmDstResolutionBoth', 'NULL', 'ResolutionLocked', 'QualityItems', 'QualityAlert', 'NULL', 'NULL',
+         'ResolutionLocked'),
         ('ZPD_zdmOutputTrayID', 'NULL', 'NULL', 'OutputTrayItems', 'NULL', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmFuncSelectChapter', 'NULL', 'ChapterSameTray', 'NULL', 'TrayAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmCoverInputTray', 'NULL', 'CoverSameTray', 'SourceItems', 'TrayAlert', 'NULL', 'NULL', 'NULL'),
@@ -970,9 +988,16 @@ SECTIONS = [
      None, 'ZPD_zdmLock000InfoBitDefault', None),
     # The job-end notices (530, 531) stay out: declaring them makes every
     # job carry a notification record.
-    ('Copy protection, layout and folding (job and security status)',
-     R(511, 520) + R(522, 529) + [537, 539, 543, 544, 545, 598, 602, 679, 680, 690] + R(693, 696), None,
-     'ZPD_zdmLock000InfoBitPrintType', None),
+    # The copy guard's pattern, text and font (the copy-guard dialog).
+    ('Copy protection', R(512, 520) + R(522, 529), None, 'ZPD_zdmLock000InfoBitDefault', None),
+    # The fold type and the folding unit's functions (the folding dialog).
+    ('Folding', [511, 543, 544, 545] + R(693, 696), None, 'ZPD_zdmLock000InfoBitDefault', None),
+    # How N-up pages and booklets are turned (the rotation dialog).
+    ('Rotation of N-up pages and booklets', [602, 679, 680], None, 'ZPD_zdmLock000InfoBitDefault', None),
+    # Settings the status interface alone makes: the edge and corner
+    # marks, page separation and the job's tracking ID.
+    ('Edge and corner, page separation and tracking (status interface)', [537, 539, 598, 690], None,
+     'ZPD_zdmLock000InfoBitDefault', None),
     ('Chapter pages, stamp patterns and sign-in', [1001, 1002, 1004, 1009] + R(1022, 1025) + R(1029, 1032)
      + [1081, 1098, 1112, 1113, 1114, 927, 953], None, 'ZPD_zdmLock000InfoBitDefault', None),
     ('Page setup and macros', [88, 115, 128, 129, 171, 173, 176, 177, 178, 179, 201, 205, 231, 403, 961, 962, 963,
@@ -1015,6 +1040,8 @@ NEEDS = {
 # The colour matching of each drawing object is kept only in a quality set,
 # so its lists are greyed while the user uses none.
 SECTION_CAUTIONS = {'ZPD_zdmBalanceMacro': 'BalanceMacroPicked',
+                    # The job type is greyed while the administrator locks it.
+                    'ZPD_zdmPrnMethod': 'zdmLock000InfoBitPrintType_On',
                     'ZPD_wdmColorMatchingText': 'zdmUseUserMacro_Is0',
                     'ZPD_wdmColorMatchingLine': 'zdmUseUserMacro_Is0',
                     'ZPD_wdmColorMatchingImage': 'zdmUseUserMacro_Is0'}
@@ -1065,7 +1092,11 @@ def own_options(f):
 # Numbers the model's printers have unless their INI names others: the
 # chapter list holds 99 chapters on at most three chapter trays (the three
 # default chapter trays of the covers and marks).
-NUMERIC_DEFAULTS = {'ZPD_wdmChapterMax': 99, 'ZPD_wdmChapterTrayMax': 3}
+NUMERIC_DEFAULTS = {'ZPD_wdmChapterMax': 99, 'ZPD_wdmChapterTrayMax': 3, 'ZPD_wdmWmFontScale': 100}
+# Ranges the printer gives a number, where narrower than its item's: a
+# picture stamp is printed at 30 to 999 percent of its size (a new one at
+# its own size, above).
+NUMERIC_RANGES = {'ZPD_wdmWmFontScale': (30, 999)}
 # The largest value of lengths kept in 1200-dpi dots that the sheets show in
 # the display unit: 120000 dots is 2540.0 mm or 100.00 in, which the
 # block's six digits hold in either unit (999999 dots, 21166.6 mm, would
@@ -1116,6 +1147,7 @@ def model_feature_list(voc):
             else:
                 top = NUMERIC_TOPS.get(name, {'u8': 255, 's8': 100, 'u16': 9999, 's16': 9999}.get(t, 999999))
                 low = -top if t.startswith('s') else 0
+                low, top = NUMERIC_RANGES.get(name, (low, top))
                 default = NUMERIC_DEFAULTS.get(name, 0)
                 # The digit count holds the widest value of the range, sign
                 # included.
@@ -1480,12 +1512,15 @@ def model_rules(o):
                 continue
             rows = []
             own = own_options(f)
-            for i, v in enumerate(own):
+            for v in own:
                 if v == f.default:
                     continue
                 disable = needs_judge(title, STAMP_KIND_SWITCH.get(f.name, gate))
-                caution = '%s_Is%d' % (f.short, (i + 1) % len(own))
-                rows.append('  %s %s %s %s' % (v, disable, caution, lock_judge))
+                # No caution: the sections' values have no reason to be
+                # marked, and a caution that tested the list's own value
+                # would grey the radio or entry of a value as soon as
+                # another is chosen, so that nothing could choose it again.
+                rows.append('  %s %s NULL %s' % (v, disable, lock_judge))
             # A profile slot is locked with the list and cautions nothing.
             for v in f.options[len(own):]:
                 rows.append('  %s %s NULL %s' % (v, needs_judge(title, STAMP_KIND_SWITCH.get(f.name, gate)), lock_judge))

@@ -67,13 +67,15 @@ FLAG_DOTS = 0x80000000
 # 2697 and 2702; 5138-5142 the user paper list's name, width,
 # length, tray and orientation, now 2365, 2224, 2220, 2217 and 2679; 5189-5191
 # and 5193 the cover, back cover, insert and reverse cover media, now the
-# combos 2861, 2865, 2863 and 2855 of their dialogs.
+# combos 2861, 2865, 2863 and 2855 of their dialogs; 5277, 5278, 5282 and
+# 5286 the edge and corner, page separation, tracking ID and corner position
+# of the copy-guard dialog, which the status interface alone sets now.
 AUTO_FIRST = 5000
 # Page flags of the two sheets' tabs.
 PAGE_DOCUMENT = 0x0001
 PAGE_DEVICE = 0x0002
 RESERVED_IDS = {5001, 5023, 5024, 5025, 5132, 5133, 5138, 5139, 5140, 5141, 5142, 5148, 5149, 5150, 5163,
-                5164, 5189, 5190, 5191, 5193, 11111, 22222}
+                5164, 5189, 5190, 5191, 5193, 5277, 5278, 5282, 5286, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
 ROW = 14

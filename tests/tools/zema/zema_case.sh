@@ -1456,7 +1456,7 @@ case $name in
     cp "$fixtures/../stamps/logo_8x4.bmp" "$root/drives/c/pictures/logo.bmp"
     cp "$fixtures/../stamps/logo_core_header.bmp" "$root/drives/c/pictures/old.bmp"
     run 0 "${z[@]}" sheet --click 1003:2092 --set 1023:2339=Logo --set '1023:2341=C:\pictures\old.bmp' \
-      --click 1023:1 --answer ok --click 1023:2342 --file 'C:\pictures\logo.bmp' --set 1023:2344=2000 \
+      --click 1023:1 --answer ok --click 1023:2342 --file 'C:\pictures\logo.bmp' --set 1023:2344=250 \
       --click 1023:1 --set 1003:2088=1 --set Paper:dmOrientation=Portrait -o "$root/picture.dm" \
       --png "$root/picture"
     has "$out" 'message box "The file cannot be used.": ok'
@@ -1465,7 +1465,7 @@ case $name in
     run 0 "${z[@]}" print --devmode "$root/picture.dm" -o "$root/picture.prn"
     run 0 dump "$root/picture.prn"
     has "$out" '@PJL SET WMKIMAGE="C:\pictures\logo.bmp"'
-    has "$out" "@PJL SET WMKSCALE=2000"
+    has "$out" "@PJL SET WMKSCALE=250"
     lacks "$out" "WMKCHAR"
     run 0 "${z[@]}" pjl watermarks
     has "$out" "watermarks image: 1 stamp(s)"
