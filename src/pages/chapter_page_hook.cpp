@@ -349,7 +349,9 @@ LONG OverviewHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, 
         if (control->window != nullptr) InvalidateRect(control->window, nullptr, TRUE);
         return 1;
       case WM_COMMAND:
-        return HIWORD(wParam) == LBN_SELCHANGE ? (PageRefresh(ctx, page, 1), 1) : 0;
+        if (HIWORD(wParam) != LBN_SELCHANGE) return 0;
+        PageRefresh(ctx, page, 1);
+        return 1;
       default:
         return 0;
     }
