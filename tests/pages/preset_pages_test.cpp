@@ -154,6 +154,35 @@ TEST_F(PresetPagesTest, TheSaveDialogRefusesAndAsksByName) {
   DestroyWindow(presets);
 }
 
+// The maintenance page's save button writes the selected preset's
+// settings into the file the save dialog names.
+TEST_F(PresetPagesTest, TheMaintenancePageSavesThePresetIntoAFile) {
+  Seed({"A", "B"});
+  ItemSetShownById(ctx_, ItemId::zdmPresetNo, kPresetShownFirst + 1);
+  HWND presets = Open(kPresetPage);
+  ASSERT_NE(presets, nullptr);
+  bool saved = false;
+  ui_.OnModal([&](HWND page) {
+    ui_.Pump();
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(page, kPresetSaveButton)));
+    ui_.OnModal([&](HWND files) {
+      ASSERT_TRUE(ui_.Type(files, IDC_FILE_NAME, u"C:\\files\\exported"));
+      ASSERT_TRUE(ui_.Click(files, IDOK));
+      saved = true;
+    });
+    Command(page, kPresetSaveButton);
+    Command(page, IDOK);
+  });
+  ASSERT_TRUE(ui_.Click(presets, 2002));
+  EXPECT_TRUE(saved);
+  WCHAR name[64] = {}, comment[64] = {};
+  PresetPageReadFileTexts(ctx_, u"C:\\files\\exported.zst", name, 64, comment, 64);
+  EXPECT_EQ(std::u16string(name), u"B") << "the extension added, the selected preset's settings";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B"})) << "the list is as it was";
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  DestroyWindow(presets);
+}
+
 // A tab's preset name edit names the current preset: greyed while the
 // first preset is current (the list never renames it), it renames any
 // other preset in the list when it loses the focus, so the sheet's OK
