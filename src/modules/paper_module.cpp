@@ -10,12 +10,14 @@
 #include "devmode/geometry.h"
 #include "rules/control_rules.h"
 #include "rules/image_query_ctx.h"
+#include "rules/rule_eval.h"
 #include "settings/context_steps.h"
 #include "settings/context_services.h"
 #include "settings/devmode_layout.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/page_records.h"
 #include "storage/user_lists.h"
 
@@ -34,6 +36,9 @@ constexpr WORD kInputWidthFirst = 2689, kInputWidthLast = 2694;
 constexpr WORD kInputLengthEditLast = 2684;
 constexpr WORD kInputWidthEditLast = 2691;
 constexpr WORD kInchUnitEdits[] = {2220, 2224, 2392, 2394, 2398, 2400};
+// The custom size dialog's own length and width of the document size: they
+// keep the inch copy as the custom size input's edits do.
+constexpr WORD kListDocumentLength = 3102, kListDocumentWidth = 3101;
 // The paper page's size combos: the document size, the output size (two).
 constexpr WORD kPaperSizeCombo = 2017;
 constexpr WORD kOutputSizeCombo = 2023, kOutputSizeCombo2 = 2053;
@@ -57,8 +62,11 @@ int SideOf(WORD id, int* list) {
   return -1;
 }
 
-// The inch item of an edit or spin of page 1041, or 0.
+// The inch item of an edit or spin of page 1041 (or of the document size
+// edits of page 1017), or 0.
 WORD InchItemOf(WORD id, bool edits) {
+  if (edits && id == kListDocumentLength) return ItemId::zdmPaperINCHLength;
+  if (edits && id == kListDocumentWidth) return ItemId::zdmPaperINCHWidth;
   const WORD lengthLast = edits ? kInputLengthEditLast : kInputLengthLast;
   const WORD widthLast = edits ? kInputWidthEditLast : kInputWidthLast;
   const WORD lengthFirst = edits ? kInputLengthFirst : kInputLengthEditLast + 1;
@@ -383,9 +391,13 @@ LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
   switch (event) {
     case kModEvEditGetValue:
     case kModEvEditGetValue2: {
+      // A copy that no longer describes the size (the size set where no
+      // edit keeps it) is not shown: the edit shows the size itself.
       auto* a = static_cast<ModEvControlValueArgs*>(args);
       if (inch() && a != nullptr && a->control != nullptr)
-        if (const WORD item = InchItemOf(a->control->controlId, true)) a->value = Get(ctx, item);
+        if (const WORD item = InchItemOf(a->control->controlId, true))
+          for (const DocumentSide& side : kDocumentSides)
+            if (side.inchItem == item && InchCopyCurrent(ctx, side)) a->value = Get(ctx, item);
       return 1;
     }
     case kModEvEditSetValue: {
@@ -468,12 +480,29 @@ LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
       }
       return 1;
     }
+    case kModEvControlEnable: {
+      // The orientation radios of ids of their own stand for a value the
+      // rules may not offer (landscape without the multi-purpose feed):
+      // that button is greyed, where a list would leave the value out. The
+      // rest of the greying is the caution judges'.
+      auto* a = static_cast<ModEvControlEnableArgs*>(args);
+      const ControlRecord* c = a != nullptr ? a->control : nullptr;
+      if (c == nullptr || c->classId != kCtlClassRadio || c->linkedControl == 0 || a->uiRecord == 0 ||
+          a->page == nullptr || (a->page->pageId != kListPage && a->page->pageId != kInputPage))
+        return 0;
+      const LONG value = ItemRadioValueId(ctx, c);
+      if (!RuleIsValueDisabled(a->uiRecord, static_cast<WORD>(value), ctx)) return 0;
+      a->state = 1;
+      a->handled = 1;
+      return 1;
+    }
     case kModEvEditInchUnit: {
       auto* a = static_cast<ModEvEditInchUnitArgs*>(args);
       if (a != nullptr && a->control != nullptr) {
         const WORD id = a->control->controlId;
         if (In(id, kInchUnitEdits, std::size(kInchUnitEdits)) || (id >= kInputLengthFirst && id <= kInputLengthEditLast) ||
-            (id >= kInputWidthFirst && id <= kInputWidthEditLast))
+            (id >= kInputWidthFirst && id <= kInputWidthEditLast) || id == kListDocumentLength ||
+            id == kListDocumentWidth)
           a->flag = 1;
       }
       return 1;

@@ -91,10 +91,33 @@ void CopyBounded(WCHAR* out, int chars, const WCHAR* in, int length) {
 
 }  // namespace
 
+WORD PresetPageNameEditOf(WORD page) {
+  constexpr struct {
+    WORD page;
+    WORD edit;
+  } kTabNameEdits[] = {{1002, 2388}, {1003, 2389}, {1004, 2390}, {1005, 2391},
+                       {1042, 2733}, {4016, 2924}, {4030, 3113}};
+  for (const auto& e : kTabNameEdits)
+    if (e.page == page) return e.edit;
+  return 0;
+}
+
+int PresetPageNameEditEnabled(DriverContext* ctx) {
+  const LONG shown = ItemGetShownById(ctx, ItemId::zdmPresetNo);
+  const int row = shown >= kPresetShownFirst ? static_cast<int>(shown - kPresetShownFirst) : -1;
+  return row > 0 && row < ListedCount(ctx) && PresetIsWritable(ctx, row) ? 1 : 0;
+}
+
 LONG PresetPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
   if (event != kModEvControlEnable || args == nullptr) return 0;
   auto* a = static_cast<ModEvControlEnableArgs*>(args);
-  if (a->page == nullptr || a->control == nullptr || a->page->pageId != kPresetMaintenancePage) return 0;
+  if (a->page == nullptr || a->control == nullptr) return 0;
+  if (a->control->controlId == PresetPageNameEditOf(a->page->pageId) && a->control->controlId != 0) {
+    a->state = PresetPageNameEditEnabled(ctx) ? 0 : 1;
+    a->handled = 1;
+    return 1;
+  }
+  if (a->page->pageId != kPresetMaintenancePage) return 0;
   const LONG shown = ItemGetShownById(ctx, ItemId::zdmPresetNo);
   const int selected = shown >= kPresetShownFirst ? static_cast<int>(shown - kPresetShownFirst) : -1;
   const int enabled = PresetPageControlEnabled(a->control->controlId, selected, ListedCount(ctx));

@@ -80,6 +80,15 @@ int PresetPageDeleteEntry(DriverContext* ctx, int row);
 // list's selection (-1 none), count the list's length.
 int PresetPageControlEnabled(WORD control, int selected, int count);
 
+// The preset name edit of a tab (pages 1002-1005, 1042, 4016, 4030), or 0
+// for a page without one.
+WORD PresetPageNameEditOf(WORD page);
+// A tab's preset name edit names the current preset: it takes a name only
+// while a preset the list may rename is current (not the first, its file
+// writable), and is greyed otherwise, so that a name typed is never one the
+// sheet's OK would drop.
+int PresetPageNameEditEnabled(DriverContext* ctx);
+
 // The name and comment a settings file would be listed with: its own
 // wdmPresetName and wdmPresetComment under the printer's section, a file
 // without a name under its base name without the extension.

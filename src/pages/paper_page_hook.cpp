@@ -147,6 +147,13 @@ LONG ListHook(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT messa
     }
     return code == LBN_KILLFOCUS ? 1 : 0;
   }
+  if (message == WM_VSCROLL) {
+    // A spin of a size: the class steps the value, the slot takes it.
+    if (c->classId != kCtlClassSpin || !IsSlotControl(c) || reinterpret_cast<HWND>(lParam) != c->window) return 0;
+    CtlMessage(ctx, page, c, message, wParam, lParam);
+    PaperPageListCapture(ctx);
+    return 1;
+  }
   if (message != WM_COMMAND) return 0;
   const WORD code = HIWORD(wParam);
   if (c->controlId == kDefaultsButton) {

@@ -68,6 +68,11 @@ struct NameEdit {
 constexpr NameEdit kNameEdits[] = {{kSaveDialog, kSaveNameEdit}, {1042, 2733}, {4016, 2924}, {4030, 3113},
                                    {1002, 2388},  {1003, 2389},  {1004, 2390}, {1005, 2391}};
 
+// A tab's preset name edit: the name of the current preset.
+bool IsPresetNameEdit(const PageRecord* page, const ControlRecord* control) {
+  return control != nullptr && control->controlId != 0 && control->controlId == PresetPageNameEditOf(page->pageId);
+}
+
 int Warn(DriverContext* ctx, HWND owner, UINT id, UINT buttons = MB_OK) {
   return MsgShowStyled(ctx, owner, id, MB_ICONWARNING, buttons);
 }
@@ -162,6 +167,31 @@ LONG OnEntryEdit(DriverContext* ctx, PageRecord* page, ControlRecord* control, W
     return 1;
   }
   PresetSave(ctx, row);
+  PresetPageSetEntryTexts(ctx, row, name, comment);
+  PageRefreshPresetControls(ctx);
+  return 1;
+}
+
+// A tab's name edit lost the focus: the class stores the trimmed name, and
+// the current preset is listed under it (as the maintenance page renames
+// it), so that the sheet's OK keeps it; every preset control then shows
+// it. An empty name is refused and the listed one shown again.
+LONG OnTabNameEdit(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
+  CtlNotify(ctx, page, control, wParam, lParam);
+  const int row = Selected(ctx);
+  if (!PresetPageNameEditEnabled(ctx)) return 1;
+  WCHAR key[kListKeyChars], name[kScratchChars] = {}, comment[kScratchChars] = {};
+  PresetFormatKey(key, row, 0);
+  ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmPresetName), name, kScratchChars);
+  if (name[0] == 0) {
+    Warn(ctx, page->window, kPresetMsgNoName);
+    PresetPageReadEntryText(ctx, key, 1, name, kScratchChars);
+    ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmPresetName), name);
+    CtlShowValue(ctx, page, control);
+    if (control->window != nullptr) SetFocus(control->window);
+    return 1;
+  }
+  PresetPageReadEntryText(ctx, key, 2, comment, kScratchChars);
   PresetPageSetEntryTexts(ctx, row, name, comment);
   PageRefreshPresetControls(ctx);
   return 1;
@@ -503,6 +533,10 @@ LONG PresetPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control
       return 1;
     }
     if (message == WM_COMMAND) return OnPresetCombo(ctx, page, control);
+  }
+  if (message == WM_COMMAND && IsPresetNameEdit(page, control)) {
+    if (HIWORD(wParam) != EN_KILLFOCUS) return 0;
+    return OnTabNameEdit(ctx, page, control, wParam, lParam);
   }
   switch (page->pageId) {
     case kPresetPage: return PresetListPageHook(ctx, page, control, message, wParam, lParam);

@@ -120,6 +120,12 @@ LONG ItemGetControlShown(DriverContext* ctx, const ControlRecord* control) {
   return control ? ItemGetShown(ctx, control->item) : 0;
 }
 
+LONG ItemRadioValueId(DriverContext* ctx, const ControlRecord* control) {
+  if (control == nullptr) return 0;
+  if (control->linkedControl == 0 || control->item == nullptr) return control->controlId;
+  return ItemStoredToShown(ctx, control->item, control->linkedControl);
+}
+
 ItemValue ItemSetShown(DriverContext* ctx, ItemRecord* rec, LONG shown) {
   return ItemWrite(ctx, rec, ItemShownToStored(ctx, rec, shown));
 }

@@ -17,6 +17,10 @@ LONG ItemGetShown(DriverContext* ctx, const ItemRecord* rec);
 LONG ItemGetShownById(DriverContext* ctx, WORD id, ItemRecord** outRec = nullptr);
 LONG ItemGetShownByKey(DriverContext* ctx, WORD key, ItemRecord** outRec = nullptr);
 LONG ItemGetControlShown(DriverContext* ctx, const ControlRecord* control);
+// The shown value id a radio button stands for: its control id, or, for a
+// button of an id of its own, the shown id of the stored value its linked
+// field names (which follows the setting the button is bound to).
+LONG ItemRadioValueId(DriverContext* ctx, const ControlRecord* control);
 ItemValue ItemSetShown(DriverContext* ctx, ItemRecord* rec, LONG shown);
 ItemValue ItemSetShownById(DriverContext* ctx, WORD id, LONG shown);
 ItemValue ItemSetControlShown(DriverContext* ctx, const ControlRecord* control, LONG shown);

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "modules/paper_module.h"
+#include "rules/control_rules.h"
 #include "settings/context_services.h"
 #include "settings/devmode_layout.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/modules.h"
 #include "support/context_fixture.h"
 
@@ -341,4 +343,88 @@ TEST_F(PaperModuleTest, UserPaperListKeepsEverySlot) {
   EXPECT_EQ(Get(ItemId::wdmFreeSizeLength), 12000) << "slot 0 with its step's change";
   PaperPageListChoose(ctx_, 7);
   EXPECT_EQ(Get(ItemId::wdmFreeSizeLength), 12007);
+}
+
+// The custom size dialog's own width and length of the document size keep
+// the inch copy as the custom size input's edits do: a size typed there in
+// inches is the copy, and the copy is shown while it still describes the
+// size. Outside inch custom mode the events leave the copy alone.
+TEST_F(PaperInchTest, TheCustomSizeDialogsDocumentSizeKeepsTheInchCopy) {
+  PageRecord* list = CtxFindPageById(ctx_, 1017);
+  ASSERT_NE(list, nullptr);
+  const struct {
+    WORD control, dotsItem, inchItem;
+  } sides[] = {{3102, ItemId::zdmPaperFreeSizeLength, ItemId::zdmPaperINCHLength},
+               {3101, ItemId::zdmPaperFreeSizeWidth, ItemId::zdmPaperINCHWidth}};
+  for (const auto& s : sides) {
+    SCOPED_TRACE(s.control);
+    ControlRecord* edit = CtxFindControlById(ctx_, list, s.control);
+    ASSERT_NE(edit, nullptr);
+    InchMode();
+    ModEvControlValueArgs typed{edit, 850};
+    ModBroadcast(ctx_, kModEvEditSetValue, &typed);
+    EXPECT_EQ(Get(s.inchItem), 850);
+    ModEvEditInchUnitArgs unit{edit, 0};
+    ModBroadcast(ctx_, kModEvEditInchUnit, &unit);
+    EXPECT_EQ(unit.flag, 1);
+
+    Set(s.dotsItem, ItemDisplayToDots(ctx_, 0, 850));
+    ModEvControlValueArgs shown{edit, 0};
+    ModBroadcast(ctx_, kModEvEditGetValue, &shown);
+    EXPECT_EQ(shown.value, 850) << "the copy describes the size";
+    Set(s.dotsItem, ItemDisplayToDots(ctx_, 0, 1400));
+    ModEvControlValueArgs stale{edit, 0};
+    ModBroadcast(ctx_, kModEvEditGetValue, &stale);
+    EXPECT_EQ(stale.value, 0) << "a copy of another size is not shown";
+
+    Set(ItemId::zdmDspUnit, 0);
+    ModEvControlValueArgs mm{edit, 700};
+    ModBroadcast(ctx_, kModEvEditSetValue, &mm);
+    EXPECT_EQ(Get(s.inchItem), 850) << "not in inches";
+  }
+}
+
+// The orientation radios of pages 1017 and 1041 stand for their values by
+// the stored number, so that page 1041's rebinding to the output size keeps
+// them meaning portrait and landscape; the landscape radio is greyed while
+// the model offers no landscape (no multi-purpose feed), the portrait radio
+// never by the module.
+TEST_F(PaperModuleTest, TheLandscapeRadioIsGreyedWhileTheModelOffersNoLandscape) {
+  ModSendCommand(ctx_, 200);
+  PageRecord* input = CtxFindPageById(ctx_, 1041);
+  PageRecord* list = CtxFindPageById(ctx_, 1017);
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(list, nullptr);
+  const struct {
+    PageRecord* page;
+    WORD control;
+    bool landscape;
+  } radios[] = {{input, 2701, false}, {input, 2702, true}, {list, 2679, false}, {list, 2680, true}};
+  for (int multi : {0, 1}) {
+    Set(ItemId::zdmInOptionSupportMulti, multi);
+    for (const auto& r : radios) {
+      SCOPED_TRACE(testing::Message() << "control " << r.control << " multi " << multi);
+      ControlRecord* c = CtxFindControlById(ctx_, r.page, r.control);
+      ASSERT_NE(c, nullptr);
+      ASSERT_EQ(c->classId, kCtlClassRadio);
+      // The list page is bound as the sheet binds it (the custom size
+      // input by command 200).
+      if (c->item == nullptr) c->item = ItemFindByKey(ctx_, c->featureKey);
+      if (c->uiRecord == 0) c->uiRecord = CtxGetUiRecord(ctx_, c->featureKey);
+      ASSERT_NE(c->uiRecord, 0u);
+      EXPECT_EQ(ItemShownToStored(ctx_, c->item, ItemRadioValueId(ctx_, c)), r.landscape ? 2 : 1);
+      ModEvControlEnableArgs a{c, r.page, 0, 0, c->uiRecord};
+      ModBroadcast(ctx_, kModEvControlEnable, &a);
+      const bool greyed = r.landscape && multi == 0;
+      EXPECT_EQ(a.handled, greyed ? 1 : 0);
+      EXPECT_EQ(a.state, greyed ? 1 : 0);
+    }
+  }
+  // Bound to the output size, the radios stand for its values.
+  ModSendCommand(ctx_, 201);
+  ControlRecord* landscape = CtxFindControlById(ctx_, input, 2702);
+  EXPECT_EQ(landscape->item, ItemFindById(ctx_, ItemId::zdmPrintFreeSizeOrient));
+  EXPECT_EQ(ItemShownToStored(ctx_, landscape->item, ItemRadioValueId(ctx_, landscape)), 2);
+  EXPECT_NE(ItemRadioValueId(ctx_, landscape), 2702);
+  ModSendCommand(ctx_, 200);
 }

@@ -12,6 +12,7 @@
 
 #include "pages/pages.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/res_strings.h"
 #include "support/test_root.h"
 #include "ui/res_fixture.h"
@@ -99,6 +100,7 @@ std::u16string WindowClassOf(WORD cls) {
     case kCtlClassStatic:
     case kClassPicture:
     case kClassPictureDirect: return u"STATIC";
+    case kCtlClassSpin: return u"SCROLLBAR";
     default: return u"BUTTON";
   }
 }
@@ -177,7 +179,22 @@ TEST_F(PageTableTest, EveryControlAgreesWithItsItemRuleNodeAndTemplate) {
       GetClassNameW(w, cls, 32);
       EXPECT_EQ(std::u16string(cls), WindowClassOf(c.classId)) << name;
       EXPECT_NE(CtlFindClass(c.classId), nullptr) << "class " << c.classId;
-      if (c.linkedControl != 0) {
+      if (c.linkedControl != 0 && c.classId == kCtlClassRadio) {
+        // A radio button of an id of its own names the stored value it
+        // stands for: a value the setting's list has.
+        ASSERT_NE(c.item, nullptr) << name;
+        const LONG shown = ItemRadioValueId(ctx_, &c);
+        EXPECT_NE(shown, c.controlId) << name;
+        EXPECT_EQ(ItemShownToStored(ctx_, c.item, shown), c.linkedControl) << name;
+        EXPECT_TRUE(ItemIsValueListed(ctx_, c.item, c.linkedControl)) << name;
+      } else if (c.linkedControl != 0 && c.classId == kCtlClassSpin) {
+        // A spin bar steps a numeric edit of its page, of its setting.
+        const ControlRecord* edit = CtxFindControlById(ctx_, &page, c.linkedControl);
+        ASSERT_NE(edit, nullptr) << "links " << c.linkedControl;
+        EXPECT_EQ(edit->classId, kCtlClassNumber);
+        EXPECT_EQ(edit->featureKey, c.featureKey);
+        EXPECT_EQ(edit->flags & kCtlFlagDots, c.flags & kCtlFlagDots);
+      } else if (c.linkedControl != 0) {
         EXPECT_TRUE(c.classId == kClassPicture || c.classId == kClassPictureDirect) << "only pictures link";
         EXPECT_TRUE(LinkResolves(ctx_, c.linkedControl)) << "links " << c.linkedControl;
       }

@@ -154,6 +154,76 @@ TEST_F(PresetPagesTest, TheSaveDialogRefusesAndAsksByName) {
   DestroyWindow(presets);
 }
 
+// The maintenance page's save button writes the selected preset's
+// settings into the file the save dialog names.
+TEST_F(PresetPagesTest, TheMaintenancePageSavesThePresetIntoAFile) {
+  Seed({"A", "B"});
+  ItemSetShownById(ctx_, ItemId::zdmPresetNo, kPresetShownFirst + 1);
+  HWND presets = Open(kPresetPage);
+  ASSERT_NE(presets, nullptr);
+  bool saved = false;
+  ui_.OnModal([&](HWND page) {
+    ui_.Pump();
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(page, kPresetSaveButton)));
+    ui_.OnModal([&](HWND files) {
+      ASSERT_TRUE(ui_.Type(files, IDC_FILE_NAME, u"C:\\files\\exported"));
+      ASSERT_TRUE(ui_.Click(files, IDOK));
+      saved = true;
+    });
+    Command(page, kPresetSaveButton);
+    Command(page, IDOK);
+  });
+  ASSERT_TRUE(ui_.Click(presets, 2002));
+  EXPECT_TRUE(saved);
+  WCHAR name[64] = {}, comment[64] = {};
+  PresetPageReadFileTexts(ctx_, u"C:\\files\\exported.zst", name, 64, comment, 64);
+  EXPECT_EQ(std::u16string(name), u"B") << "the extension added, the selected preset's settings";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B"})) << "the list is as it was";
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  DestroyWindow(presets);
+}
+
+// A tab's preset name edit names the current preset: greyed while the
+// first preset is current (the list never renames it), it renames any
+// other preset in the list when it loses the focus, so the sheet's OK
+// keeps the name; an empty name is refused and the listed one shown again.
+TEST_F(PresetPagesTest, ATabsNameEditRenamesTheCurrentPreset) {
+  Seed({"First", "Mine"});
+  ItemSetShownById(ctx_, ItemId::zdmPresetNo, kPresetShownFirst);
+  for (const WORD tab : {1003, 1004, 1005}) {
+    SCOPED_TRACE(tab);
+    const WORD id = PresetPageNameEditOf(tab);
+    ASSERT_NE(id, 0);
+    HWND page = Open(tab);
+    ASSERT_NE(page, nullptr);
+    PageRecord* rec = CtxFindPageById(ctx_, tab);
+    ItemSetShownById(ctx_, ItemId::zdmPresetNo, kPresetShownFirst);
+    PageRefresh(ctx_, rec, 1);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, id))) << "the first preset";
+
+    ItemSetShownById(ctx_, ItemId::zdmPresetNo, kPresetShownFirst + 1);
+    PageRefresh(ctx_, rec, 1);
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(page, id)));
+    const std::string name = "Mine " + std::to_string(tab);
+    SetDlgItemTextW(page, id, W("  " + name + " ").c_str());
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"First", name})) << "trimmed and listed";
+    EXPECT_EQ(Shown(), kPresetShownFirst + 1) << "a new name keeps the preset current";
+
+    const UINT before = Boxes();
+    PlatUserExpectMessageBox(nullptr, IDOK);
+    SetDlgItemTextW(page, id, u" ");
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+    EXPECT_EQ(Boxes() - before, 1u) << "an empty name is refused";
+    EXPECT_EQ(Names(), (std::vector<std::string>{"First", name}));
+    WCHAR shown[64] = {};
+    GetDlgItemTextW(page, id, shown, 64);
+    EXPECT_EQ(std::u16string(shown), W(name));
+    DestroyWindow(page);
+  }
+  EXPECT_EQ(PlatUserPendingMessageBoxes(), 0u);
+}
+
 // The preset list's menu: a right-button release opens menu 20001 at the
 // list, and its command 20003 acts as the maintenance button.
 TEST_F(PresetPagesTest, TheListsMenuOpensTheMaintenancePage) {

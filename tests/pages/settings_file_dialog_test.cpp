@@ -172,6 +172,27 @@ TEST_F(SettingsFileDialogTest, TheSaveDialogSavesANameWithoutExtensionAsSettings
   EXPECT_EQ(Boxes(boxes).size(), 1u);
 }
 
+// The utility tab's button opens the overlay save dialog: the overlay file
+// chosen there, with the page's extension, is the overlay print's path.
+TEST_F(SettingsFileDialogTest, TheUtilityTabsButtonNamesTheOverlayFile) {
+  constexpr WORD kUtilityPage = 4023, kOverlayButton = 3011;
+  HWND page = Open(kUtilityPage);
+  ASSERT_NE(page, nullptr);
+  bool asked = false;
+  ui_.OnModal([&](HWND d) {
+    asked = true;
+    ASSERT_TRUE(ui_.Type(d, IDC_FILE_NAME, u"C:\\files\\form2"));
+    ASSERT_TRUE(ui_.Click(d, IDOK));
+  });
+  ASSERT_TRUE(ui_.Click(page, kOverlayButton));
+  EXPECT_TRUE(asked);
+  WCHAR path[kScratchChars] = {};
+  ItemGetString(ctx_, ItemFindById(ctx_, ItemId::wdmOvlPath), path, kScratchChars);
+  EXPECT_EQ(std::u16string(path), u"C:\\files\\form2.zpo");
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  DestroyWindow(page);
+}
+
 // The name typed into each kind of file dialog, completed and checked for
 // its page: a relative name goes into the dialog's folder, a name from the
 // root onto its drive, an absolute one stays; a name without an extension

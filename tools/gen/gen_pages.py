@@ -46,7 +46,7 @@ END = '# END GENERATED PAGES'
 # Control classes of the page framework.
 CLASSES = {'COMBO': 43, 'DRAWNCOMBO': 48, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'STATUS': 61, 'NUMBER': 63,
            'BUTTON': 21, 'TEXT': 1, 'RADIO': 41, 'PICTURE': 2, 'PICTUREDIRECT': 3, 'TRAYLABEL': 1,
-           'TRAYINFO': 1, 'DRAWNLIST': 47, 'LISTVIEW': 4, 'RADIOBUTTON': 41}
+           'TRAYINFO': 1, 'DRAWNLIST': 47, 'LISTVIEW': 4, 'RADIOBUTTON': 41, 'SPIN': 23}
 # Rows of the lists a module's page hook fills and draws (DRAWNLIST, LISTVIEW).
 DRAWN_ROWS = 6
 # The string of a control's lock button while the rules lock its setting.
@@ -83,6 +83,9 @@ COLUMN = 192
 LABEL_W = 100
 FIELD_W = 86
 ROWS_PER_COLUMN = 18
+# Width of a spin bar: it sits at the right end of its edit's field, which
+# gives up that room.
+SPIN_W = 10
 # Rows of a status list (STATUS): its label and the edit below it.
 STATUS_ROWS = 16
 MARGIN = 6
@@ -124,9 +127,12 @@ class Vocabulary:
             self.item.setdefault(name, int(item))
         # Shown id of a value name, per item.
         self.shown = {}
-        for table, item, _key, shown, is_value, name, _stored in read_tsv(root, 'values.tsv'):
+        # Stored value of a value name, per item.
+        self.stored = {}
+        for table, item, _key, shown, is_value, name, stored in read_tsv(root, 'values.tsv'):
             if is_value == '1':
                 self.shown.setdefault((int(item), name), int(shown))
+                self.stored.setdefault((int(item), name), int(stored))
 
 
 def section_labels(root):
@@ -248,10 +254,13 @@ def parse(root, voc):
                 device_page = len(flags) > 1 and int(flags[1], 16) & PAGE_DEVICE != 0
                 continue
             # Nor does a SECTION line place a list that a page further down
-            # has a combo box of its own for, or a switch that a page further
-            # down has a check box of its own for.
+            # has a combo box (or radio buttons of their own ids) of its own
+            # for, or a switch that a page further down has a check box of
+            # its own for.
             if len(w) == 3 and w[0] == 'COMBO':
                 later.add(w[2].split()[0])
+            elif len(w) == 3 and w[0] == 'RADIO' and re.search(r'\S:\d', w[2]):
+                later.add(w[1])
             elif len(w) == 3 and w[0] == 'CHECK':
                 later_switches.add(w[2].split()[0])
             # Nor does a SECTION of a document-sheet tab place a printer
@@ -312,10 +321,18 @@ def parse(root, voc):
                 item = voc.item[name]
                 group = []
                 for value, text in zip(w[3::2], w[4::2]):
+                    # <value>:<id> gives the button an id of its own; it
+                    # then stands for the value's stored number (the
+                    # control's linked field), which keeps its meaning when
+                    # a module binds the button to another setting.
+                    value, _, own = value.partition(':')
                     shown = voc.shown.get((item, value))
                     if shown is None:
                         raise Fault('%s: %s is no value of %s' % (where, value, name))
-                    group.append(Control('RADIO', shown, name, text, value=value))
+                    if own and (not own.isdigit() or voc.stored[(item, value)] == 0):
+                        raise Fault('%s: %s:%s: an own id is a number, its value not 0' % (where, value, own))
+                    group.append(Control('RADIO', int(own) if own else shown, name, text, value=value,
+                                         linked=voc.stored[(item, value)] if own else 0))
                 page.controls.append(Control('GROUP', None, name, w[2]))
                 page.controls.extend(group)
             elif op in ('PICTURE', 'PICTUREDIRECT'):
@@ -333,6 +350,16 @@ def parse(root, voc):
                 page.controls.append(Control(op, int(w[1]), name, w[5], linked=linked, size=PICTURE_SIZE[w[4]]))
                 if w[4] == 'STAMPPREVIEW':
                     page.controls[-1].sub = ('STAMP', [voc.key[k] for k in STAMP_KEYS])
+            elif op == 'SPIN':
+                # A spin bar beside a numeric edit of the page: it steps the
+                # edit's setting (a length in the display unit) and shows no
+                # label of its own.
+                if len(w) != 3 or not w[1].isdigit() or not w[2].isdigit():
+                    raise Fault('%s: SPIN <id> <numeric edit id>' % where)
+                edit = [c for c in page.controls if c.id == int(w[2]) and c.kind == 'NUMBER']
+                if not edit:
+                    raise Fault('%s: no numeric edit %s before the spin on the page' % (where, w[2]))
+                page.controls.append(Control(op, int(w[1]), edit[0].feature, '', edit[0].flags, linked=edit[0].id))
             elif op in ('TRAYLABEL', 'TRAYINFO'):
                 if len(w) != 4:
                     raise Fault('%s: %s <id> <feature> "<%s>"'
@@ -379,7 +406,12 @@ def layout(page):
     lines = []
     row = col = 0
     cells = []
+    spun = {c.linked for c in page.controls if c.kind == 'SPIN'}
     for c in page.controls:
+        if c.kind == 'SPIN':
+            # In its edit's row, at the end of the edit's field.
+            cells.append((c,) + next(cell[1:] for cell in cells if cell[0].id == c.linked))
+            continue
         # Rows a control takes.
         if c.size:
             rows = -(-(c.size[1] + 4) // ROW)
@@ -398,7 +430,10 @@ def layout(page):
     for c, x, y, rows in cells:
         text = c.label.replace('"', "'")
         field_x = x + LABEL_W + 2
-        if c.kind == 'GROUP':
+        if c.kind == 'SPIN':
+            lines.append('  CONTROL %d "SCROLLBAR" "" %d %d %d 12 SBS_VERT'
+                         % (c.id, field_x + FIELD_W - SPIN_W, y, SPIN_W))
+        elif c.kind == 'GROUP':
             lines.append('  CONTROL -1 "STATIC" "%s:" %d %d %d 10' % (text, x, y + 2, LABEL_W + FIELD_W))
         elif c.kind == 'RADIO':
             lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d 12 WS_TABSTOP | BS_AUTORADIOBUTTON'
@@ -459,7 +494,7 @@ def layout(page):
                              % (c.id, x, y + ROW, LABEL_W + FIELD_W + 2, (rows - 1) * ROW - 2))
             elif c.kind in ('EDIT', 'NUMBER'):
                 lines.append('  CONTROL %d "EDIT" "" %d %d %d 12 WS_TABSTOP | ES_AUTOHSCROLL'
-                             % (c.id, field_x, y, FIELD_W))
+                             % (c.id, field_x, y, FIELD_W - (SPIN_W + 1 if c.id in spun else 0)))
             elif c.kind == 'TEXT':
                 lines.append('  CONTROL %d "STATIC" "" %d %d %d 10' % (c.id, field_x, y + 2, FIELD_W))
     if is_modal_dialog(page):

@@ -345,11 +345,18 @@ void Picture(Script& s, HWND sheet) {
 // its current page; 0 when no page of the table is there.
 unsigned PageIdOf(uiharness::Harness& ui, HWND window) {
   if (ui.CurrentPage(window) != nullptr) return CurrentPageId(ui, window);
+  // The page whose controls the dialog holds most of: two pages may share
+  // a control id (the fonts page's table combo and the custom size input's
+  // portrait radio).
   const PageTable* t = TabGetPageTable();
+  unsigned best = 0;
+  int most = 0;
   for (int i = 0; t && window && i < t->count; ++i) {
-    if (t->pages[i].controlCount > 0 && ui.Find(window, t->pages[i].controls[0].controlId)) return t->pages[i].pageId;
+    int held = 0;
+    for (int k = 0; k < t->pages[i].controlCount; ++k) held += ui.Find(window, t->pages[i].controls[k].controlId) != nullptr;
+    if (held > most) best = t->pages[i].pageId, most = held;
   }
-  return 0;
+  return best;
 }
 
 // A control's right-button menu, opened over the selected row of a list

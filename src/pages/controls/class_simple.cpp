@@ -7,6 +7,7 @@
 #include "settings/context_services.h"
 #include "settings/item_names.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "settings/res_strings.h"
 #include "settings/res_text.h"
 #include "ui/res_text.h"
@@ -145,26 +146,28 @@ int CtlCheckNotify(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARA
 }
 
 // ---------------------------------------------------------------------------
-// Radio button (41): it stands for the value id equal to its control id.
+// Radio button (41): it stands for the value id equal to its control id,
+// or, with an id of its own, for the stored value its linked field names.
 
 int CtlRadioActivate(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT, WPARAM, LPARAM) {
   if (c->item == nullptr) return 0;
-  PageApplyControlValue(ctx, page, c, c->controlId);
+  PageApplyControlValue(ctx, page, c, ItemRadioValueId(ctx, c));
   return 1;
 }
 void CtlRadioShow(DriverContext* ctx, PageRecord*, ControlRecord* c) {
   if (c->window == nullptr || c->item == nullptr) return;
-  const bool on = CtlShown(ctx, c) == c->controlId;
+  const bool on = CtlShown(ctx, c) == ItemRadioValueId(ctx, c);
   SendMessageW(c->window, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
 }
-// A checked button whose value differs applies its id; an unchecked one
-// whose id is the value applies it again, which checks it once more.
+// A checked button whose value differs applies its value; an unchecked one
+// whose value is the setting's applies it again, which checks it once more.
 int CtlRadioNotify(DriverContext* ctx, PageRecord* page, ControlRecord* c, WPARAM, LPARAM) {
   if (c->window == nullptr || c->item == nullptr) return 0;
+  const LONG value = ItemRadioValueId(ctx, c);
   const bool checked = SendMessageW(c->window, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  const bool mine = CtlShown(ctx, c) == c->controlId;
+  const bool mine = CtlShown(ctx, c) == value;
   if (checked == mine) return 0;
-  PageApplyControlValue(ctx, page, c, c->controlId);
+  PageApplyControlValue(ctx, page, c, value);
   return 1;
 }
 
