@@ -5,10 +5,13 @@
 // without them.
 #include "modules/job_module.h"
 
+#include "connect/bidi_query.h"
 #include "connect/connect.h"
 #include "datafile/image_format.h"
 #include "datafile/image_query.h"
+#include "rules/rule_eval.h"
 #include "settings/context_steps.h"
+#include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_predicates.h"
 #include "settings/item_store.h"
@@ -37,6 +40,13 @@ constexpr UINT kMsgNetworkKeyDiffers = 12014;
 constexpr WORD kCommandVersions = 250;
 constexpr WORD kCommandResolve = 324;
 constexpr WORD kCommandSyncCycle = 901;
+
+// Captions of the fit check box.
+constexpr UINT kFitCaptionA4 = 10100;
+constexpr UINT kFitCaptionLetter = 10101;
+
+// The longest dummy version text of the driver INI.
+constexpr int kDummyVersionChars = 8;
 
 // Print methods.
 constexpr LONG kMethodSecurity = 1, kMethodStored = 3, kMethodMerge = 5, kMethodHold = 8, kMethodSave = 9;
@@ -242,10 +252,13 @@ LONG JobPageCommand(DriverContext* ctx, WORD command, void*) {
     case kCommandSyncCycle:
       JobPageSyncSeparationCycle(ctx);
       return 1;
-    case kCommandVersions:
+    case kCommandVersions: {
+      PageRecord* page = ctx != nullptr ? CtxFindPageById(ctx, ctx->pageId) : nullptr;
+      JobQueryVersions(ctx, page != nullptr ? page->window : nullptr);
+      return 1;
+    }
     case kCommandResolve:
-      // Both need the sheet's window: the page hook runs them (window
-      // code); here they are taken so that no later module acts on them.
+      JobPageResolveLastCommand(ctx);
       return 1;
     default:
       return 0;
@@ -270,6 +283,13 @@ LONG JobPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
       auto* a = static_cast<ModEvControlHiddenClickArgs*>(args);
       if (JobHiddenDialogAllowed(ctx) && a != nullptr && a->page != nullptr)
         JobPageOpenHiddenDialog(ctx, a->page->window);
+      return 1;
+    }
+    case kModEvDeviceQuery: {
+      // The value is the window the wait dialog goes over (0: none).
+      auto* a = static_cast<ModEvDeviceQueryArgs*>(args);
+      if (ctx != nullptr && a != nullptr)
+        a->result = BidiQueryWithWait(ctx, reinterpret_cast<HWND>(static_cast<intptr_t>(a->value)));
       return 1;
     }
     case kModEvDeviceOptionQuery:
@@ -547,4 +567,76 @@ int JobDiskLimitOk(DriverContext* ctx, WORD* focus) {
   }
   if (ctx->printer != nullptr) PrnSetTyped(ctx->printer, &limit, sizeof(limit), REG_DWORD, u"DiskLimit");
   return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Version pages, configuration page, mailbox names and finishing defaults.
+
+int JobShowDummyVersion(DriverContext* ctx) {
+  WorkArea* w = ctx != nullptr ? CtxWork(ctx) : nullptr;
+  if (w == nullptr) return 0;
+  w->savedDriverVersion[0] = 0;
+  const WCHAR* ini = PathGetDriverIni(ctx);
+  if (ini == nullptr || ini[0] == 0) return 0;
+  WCHAR dummy[kDummyVersionChars + 1] = {};
+  IniGetString(u"common", u"DummyVersion", u"", dummy, kDummyVersionChars + 1, ini);
+  dummy[kDummyVersionChars] = 0;
+  if (dummy[0] == 0) return 0;
+  constexpr int kSaved = static_cast<int>(sizeof(w->savedDriverVersion) / sizeof(WCHAR));
+  // The saved text is the driver's version: an empty one would read as
+  // nothing saved, and the dummy would stay after OK.
+  TextOf(ctx, ItemId::wdmDriverVersion, w->savedDriverVersion, kSaved);
+  if (w->savedDriverVersion[0] == 0) return 0;
+  SetText(ctx, ItemId::wdmDriverVersion, dummy);
+  return 1;
+}
+
+void JobRestoreDriverVersion(DriverContext* ctx) {
+  WorkArea* w = ctx != nullptr ? CtxWork(ctx) : nullptr;
+  if (w == nullptr || w->savedDriverVersion[0] == 0) return;
+  SetText(ctx, ItemId::wdmDriverVersion, w->savedDriverVersion);
+  w->savedDriverVersion[0] = 0;
+}
+
+void JobQueryVersions(DriverContext* ctx, HWND window) {
+  if (ctx == nullptr) return;
+  BidiQueryVersions(ctx, window);
+  JcPullSettingsOnce(ctx, kJcMaskUserCode);
+}
+
+void JobSendUserCodeLanguage(DriverContext* ctx) {
+  if (ctx == nullptr) return;
+  JcConnect(ctx);
+  JcSendLanguage(ctx);
+  JcDisconnect(ctx);
+}
+
+int JobMailboxTray(WORD controlId) {
+  if (controlId < JobCtl::kMailboxNameFirst || controlId > JobCtl::kMailboxNameLast) return 0;
+  const int offset = controlId - JobCtl::kMailboxNameFirst;
+  return offset % 2 == 0 ? offset / 2 + 1 : 0;  // the even ids between are labels
+}
+
+int JobIsPaperCombo(WORD pageId, WORD controlId) {
+  if (pageId != JobPage::kPreset && pageId != JobPage::kBasic) return 0;
+  switch (controlId) {
+    case JobCtl::kSource:
+    case JobCtl::kPaperSize:
+    case JobCtl::kOutputSize:
+    case JobCtl::kOutputSize2:
+    case JobCtl::kScaleType:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+UINT JobFitCaption(DriverContext* ctx) {
+  return ctx != nullptr && ItemPrefersLetterSizes(ctx) ? kFitCaptionLetter : kFitCaptionA4;
+}
+
+void JobFinishDefaults(DriverContext* ctx, DWORD stapleNode, DWORD punchNode) {
+  if (ctx == nullptr || !ItemIsDefaultLocked(ctx)) return;
+  if (stapleNode != 0 && Value(ctx, ItemId::zdmFuncSelectStaple) != 0) RuleApplyTransact(stapleNode, ctx);
+  if (punchNode != 0 && Value(ctx, ItemId::zdmFuncSelectPunch) != 0) RuleApplyTransact(punchNode, ctx);
 }

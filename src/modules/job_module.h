@@ -27,7 +27,9 @@ constexpr DWORD kJobFlagPasswordEdited = 0x8000000;
 
 // Pages and controls the module acts on.
 namespace JobPage {
+constexpr WORD kPreset = 1001, kBasic = 1002;
 constexpr WORD kFinish = 1004, kConfig = 1010, kMailbox = 1015, kPrintType = 1019, kVersion = 1025;
+constexpr WORD kUserCodeInput = 1027, kUserCodeConfirm = 1028;
 constexpr WORD kHidden = 1065, kPasswordInput = 4005, kAdvanced = 4019, kAuthPasswordInput = 4020;
 constexpr WORD kNetworkKeyInput = 4021, kAuthentication = 4022, kVersion2 = 4027, kDiskLimit = 4029;
 constexpr WORD kCopyPage = 1003;
@@ -38,7 +40,22 @@ constexpr WORD kStoredDocument = 2532, kStoredPassword = 2533, kHoldDocument = 3
 constexpr WORD kSavePassword = 3060, kPrintSaveDocument = 3107, kPrintSavePassword = 3108;
 constexpr WORD kNetworkKey = 2988, kAuthConfirm = 2996, kKeyConfirm = 2999, kAuthUser = 3003;
 constexpr WORD kAuthPassword = 3006, kDiskLimit = 3110;
-constexpr WORD kDriverVersion = 2361;  // the version pages' version text
+constexpr WORD kAuthMode = 2985, kAuthSecureMode = 2986;  // the advanced tab's check boxes
+// The version pages: the driver's version text (2361 on page 1025, 3085 on
+// page 4027) and the version list 3086.
+constexpr WORD kDriverVersion = 2361, kDriverVersion2 = 3085, kVersionList = 3086;
+// The paper combos of pages 1001 and 1002: source, paper size, the two
+// output sizes and the scale type.
+constexpr WORD kSource = 2007, kPaperSize = 2017, kOutputSize = 2023, kOutputSize2 = 2053, kScaleType = 2070;
+// The finishing page's default button and the staple and punch lists whose
+// first transacts it runs.
+constexpr WORD kFinishDefault = 2107, kStapleList = 2100, kPunchList = 2102;
+// The configuration page: version, printable-area, option-query, user-code
+// and fit controls.
+constexpr WORD kVersionButton = 2112, kPrintableArea = 2152, kOptionQuery = 2160, kUserCodeButton = 2570;
+constexpr WORD kFit = 2877;
+// The mailbox page's name edits: 2193, 2195, ..., 2209 for trays 1-9.
+constexpr WORD kMailboxNameFirst = 2193, kMailboxNameLast = 2209;
 }  // namespace JobCtl
 
 // The password edit of a print method (2245, 2533, 3060 or 3108) and the
@@ -94,6 +111,35 @@ int JobDiskLimitOk(DriverContext* ctx, WORD* focus);
 // 1 when the hidden-functions dialog may open: only while the sheet edits
 // the printer's default settings (environment flag 706).
 int JobHiddenDialogAllowed(DriverContext* ctx);
+// The version pages at WM_INITDIALOG: "DummyVersion" of the driver INI's
+// section "common" (at most 8 characters), when there is one, stands in
+// for the driver version while the page is open; the real text is kept
+// aside. 1 when the dummy text is shown.
+int JobShowDummyVersion(DriverContext* ctx);
+// OK of a version page: the driver version kept aside is put back.
+void JobRestoreDriverVersion(DriverContext* ctx);
+// The device versions asked of the printer (with the wait dialog over
+// window), then the user code pulled from the job-control service: command
+// 250 and the configuration page's version button.
+void JobQueryVersions(DriverContext* ctx, HWND window);
+// The user-code button of the configuration page: the display language
+// handed to the job-control service.
+void JobSendUserCodeLanguage(DriverContext* ctx);
+// The mailbox tray (1-9) whose name edit controlId is, or 0.
+int JobMailboxTray(WORD controlId);
+// 1 for the paper combos of pages 1001 and 1002.
+int JobIsPaperCombo(WORD pageId, WORD controlId);
+// The caption string of the fit check box: 10101 where the inch family of
+// standard sizes applies, else 10100.
+UINT JobFitCaption(DriverContext* ctx);
+// The finishing page's default button, after its class: with the locked
+// defaults on, the first transact of the staple list's rule node (staple
+// on) and of the punch list's (punch on). The nodes are the lists'.
+void JobFinishDefaults(DriverContext* ctx, DWORD stapleNode, DWORD punchNode);
+// Command 324: the alert of the control of the last command on the current
+// page is asked again (its conflict resolved). Window code, as
+// JobPageOpenHiddenDialog.
+void JobPageResolveLastCommand(DriverContext* ctx);
 // Opens the hidden-functions dialog over the page window parent; when it
 // is accepted, the sheet's current page is marked changed. Window code: the
 // interface library has the window form, the other libraries one that

@@ -34,7 +34,7 @@ constexpr SummaryLineEntry kStatusLines[] = {
     {1115, 0, 973}, {1123, 0, 0}, {244, 0, 968}, {1114, 0, 971}, {1115, 0, 974}, {1124, 0, 0}, {244, 0, 969},
     {1114, 0, 972}, {1115, 0, 975},
 };
-// Page 4027, edit 3086.
+// Pages 1025 and 4027, edit 3086.
 constexpr SummaryLineEntry kVersionLines[] = {
     {13331, 0, 0}, {13332, 0, 1250}, {1202, 0, 0}, {13001, 0, 0}, {13002, 0, 0}, {1202, 0, 0}, {1202, 0, 0},
     {13333, 0, 10271}, {13334, 0, 10272}, {13335, 0, 203},
@@ -99,6 +99,7 @@ struct LineList {
 };
 constexpr LineList kLineLists[] = {
     {1020, 2248, kStatusLines, static_cast<int>(std::size(kStatusLines))},
+    {1025, 3086, kVersionLines, static_cast<int>(std::size(kVersionLines))},
     {4027, 3086, kVersionLines, static_cast<int>(std::size(kVersionLines))},
     {1007, 2148, kPresetLines, static_cast<int>(std::size(kPresetLines))},
     {4032, 3164, kLockStatusLines, static_cast<int>(std::size(kLockStatusLines))},

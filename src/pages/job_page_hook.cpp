@@ -1,17 +1,26 @@
 // Window form of the job-type module's page hook: the input filters of its
 // edits (typed characters and the clipboard's text), the OK steps of the
-// print-type, sign-in, hidden-functions and disk-limit dialogs, the network
-// key at the advanced tab's apply, the focus after a refused change, and
-// the tray labels of the configuration page. The steps themselves are the
-// module's (modules/job_module.h); here the user is asked through the
-// pages.
+// print-type, sign-in, hidden-functions, disk-limit and user-code dialogs,
+// the network key and check boxes of the advanced tab, the focus after a
+// refused change, the paper combos of the preset and paper pages, the
+// version pages, the configuration page's buttons, printable area, fit
+// caption and tray labels, the mailbox names and the finishing page's
+// default button. The steps themselves are the module's
+// (modules/job_module.h); here the user is asked through the pages.
+#include "connect/bidi_query.h"
 #include "modules/job_module.h"
 #include "modules/module_table.h"
+#include "modules/summary_module.h"
 #include "pages/page_hook.h"
 #include "pages/pages.h"
+#include "settings/build_constants.h"
+#include "settings/env_flags.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "settings/res_strings.h"
+#include "settings/sys_printer.h"
+#include "settings/ui_services.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/kernel.h"
@@ -23,6 +32,21 @@ namespace {
 // The tray labels the option group of the configuration page repaints.
 constexpr WORD kOptionGroup = 2159;
 constexpr WORD kConfigTrayLabels[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
+
+// The configuration page's label moved for model 140 and the label whose
+// place it takes.
+constexpr uint8_t kModelMovedLabel = 140;
+constexpr WORD kMovedLabel = 2411, kMovedLabelPlace = 2540;
+
+// The user-code confirmation's text of the code.
+constexpr WORD kConfirmedUserCode = 2575;
+
+// Warnings and captions of the configuration page.
+constexpr UINT kMsgPrintableAreaChanged = 10056;
+constexpr UINT kMsgDeviceQueryFailed = 7002;
+
+// The build switches the module's page behaviours follow.
+constexpr int kFeatureSettingsLock = 2;
 
 // Alert messages after which the print-type page focuses the user ID.
 constexpr WORD kUserIdMessages[] = {10003, 10004, 12025, 12026, 12031};
@@ -84,6 +108,13 @@ void FocusAfterAlert(DriverContext* ctx, PageRecord* page, LPARAM messageKey) {
   }
 }
 
+// The alert rules of the dialog's OK button, asked before the module's
+// own OK step: 1 when an alert kept the dialog open.
+int OkAlertKeeps(DriverContext* ctx, PageRecord* page) {
+  ControlRecord* ok = CtxFindControlById(ctx, page, IDOK);
+  return ok != nullptr && PageApplyControlChange(ctx, page, ok, 0, 0) != 0 ? 1 : 0;
+}
+
 // OK of the module's dialogs: 1 keeps the dialog open (the message is
 // consumed), 0 lets the page framework close it.
 LONG OnOk(DriverContext* ctx, PageRecord* page) {
@@ -92,11 +123,27 @@ LONG OnOk(DriverContext* ctx, PageRecord* page) {
   int closes = 1;
   switch (page->pageId) {
     case JobPage::kPrintType:
+      if ((CtxGetRefreshFlags(ctx) & kJobFlagPasswordEdited) && OkAlertKeeps(ctx, page)) {
+        closes = 0;
+        break;
+      }
       closes = JobPrintTypeOk(ctx, w, AskOverPage, w, &focus);
       break;
     case JobPage::kAuthentication:
+      if (OkAlertKeeps(ctx, page)) {
+        closes = 0;
+        break;
+      }
       closes = JobAuthenticationOk(ctx, w, AskOverPage, w, &focus);
       break;
+    case JobPage::kUserCodeInput:
+      // The user code is confirmed on a page of its own; No keeps it open.
+      closes = AskOverPage(ctx, JobPage::kUserCodeConfirm, w) != IDNO;
+      break;
+    case JobPage::kVersion:
+    case JobPage::kVersion2:
+      JobRestoreDriverVersion(ctx);
+      return 0;
     case JobPage::kHidden:
       closes = JobHiddenFunctionsOk(ctx, AskOverPage, w);
       if (!closes) PageRefresh(ctx, page, 1);
@@ -131,6 +178,91 @@ LONG OnAdvancedNotify(DriverContext* ctx, PageRecord* page, LPARAM lParam) {
   return 1;
 }
 
+// The mailbox tray whose name edit has the focus (0: none), set as a user
+// sets it, and the page refreshed so that its picture marks the tray.
+void MarkMailboxTray(DriverContext* ctx, PageRecord* page, int tray) {
+  ItemSetShownById(ctx, ItemId::wdmPrintPostTrayNo, tray);
+  PageRefresh(ctx, page, 1);
+}
+
+// WM_COMMAND of a control: 1 when the module took it.
+LONG OnControlCommand(DriverContext* ctx, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
+  const WORD pageId = page->pageId;
+  const WORD id = control->controlId;
+  const WORD code = HIWORD(wParam);
+  const bool edited = code == EN_CHANGE || code == EN_UPDATE;
+  if (pageId == JobPage::kPrintType && IsPasswordEdit(id) && edited) {
+    CtlNotify(ctx, page, control, wParam, lParam);
+    if (control->item != nullptr && (control->item->state & kItemChangeMarkMask) != 0 &&
+        (control->state & kControlGreyedMask) == 0)
+      CtxSetRefreshFlags(ctx, kJobFlagPasswordEdited);
+    return 1;
+  }
+  if (code == CBN_SELCHANGE && JobIsPaperCombo(pageId, id)) {
+    // The page framework refreshes the page after a control the module
+    // took; the sheet learns of the change here whatever the rules did.
+    CtlNotify(ctx, page, control, wParam, lParam);
+    if (HWND sheet = GetParent(page->window))
+      SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
+    return 1;
+  }
+  switch (pageId) {
+    case JobPage::kAdvanced:
+      if (id == JobCtl::kNetworkKey && edited) {
+        CtlNotify(ctx, page, control, wParam, lParam);
+        return 1;
+      }
+      if (id == JobCtl::kAuthMode || id == JobCtl::kAuthSecureMode) {
+        // Only a box whose state and setting disagree changes the setting.
+        const bool checked = control->window != nullptr &&
+                             SendMessageW(control->window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        const bool on = control->item != nullptr && ItemGetControlShown(ctx, control) != 0;
+        if (checked != on) CtlNotify(ctx, page, control, wParam, lParam);
+        return 1;
+      }
+      return 0;
+    case JobPage::kMailbox:
+      if (JobMailboxTray(id) != 0 && code == EN_CHANGE) {
+        CtlNotify(ctx, page, control, wParam, lParam);
+        PageRefreshOutputTrayControls(ctx);
+        return 1;
+      }
+      return 0;
+    case JobPage::kFinish:
+      if (id != JobCtl::kFinishDefault || !SysIsFeatureOn(ctx, kFeatureSettingsLock)) return 0;
+      CtlNotify(ctx, page, control, wParam, lParam);
+      {
+        ControlRecord* staple = CtxFindControlById(ctx, page, JobCtl::kStapleList);
+        ControlRecord* punch = CtxFindControlById(ctx, page, JobCtl::kPunchList);
+        JobFinishDefaults(ctx, staple != nullptr ? staple->uiRecord : 0, punch != nullptr ? punch->uiRecord : 0);
+      }
+      return 1;
+    case JobPage::kConfig:
+      if (id == JobCtl::kOptionQuery && code == BN_CLICKED) {
+        // A query that failed is not run again by itself: the sheet takes
+        // it as answered, and the user is told.
+        if (!BidiQueryWithWait(ctx, page->window)) {
+          CtxSetEnvBidiValidOn(ctx);
+          MsgWarnWithArg(ctx, page->window, kMsgDeviceQueryFailed, nullptr);
+        }
+        return 1;
+      }
+      // The version and user-code buttons then open their dialogs as their
+      // class does.
+      if (id == JobCtl::kVersionButton && code == BN_CLICKED) JobQueryVersions(ctx, page->window);
+      if (id == JobCtl::kUserCodeButton && code == BN_CLICKED) JobSendUserCodeLanguage(ctx);
+      if (id == JobCtl::kPrintableArea && code == CBN_SELCHANGE && control->window != nullptr) {
+        const LRESULT at = SendMessageW(control->window, CB_GETCURSEL, 0, 0);
+        const LRESULT data = at >= 0 ? SendMessageW(control->window, CB_GETITEMDATA, static_cast<WPARAM>(at), 0) : 0;
+        if (at >= 0 && control->item != nullptr && data != ItemGetControlShown(ctx, control))
+          MsgWarnWithArg(ctx, page->window, kMsgPrintableAreaChanged, nullptr);
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
 LONG OnControl(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                LPARAM lParam) {
   const WORD pageId = page->pageId;
@@ -143,15 +275,29 @@ LONG OnControl(DriverContext* ctx, PageRecord* page, ControlRecord* control, UIN
     case WM_SETFOCUS:
       if (pageId == JobPage::kAdvanced && id == JobCtl::kNetworkKey)
         CtxSetRefreshFlags(ctx, kJobFlagNetworkKeyEdited);
+      if (pageId == JobPage::kMailbox && JobMailboxTray(id) != 0) MarkMailboxTray(ctx, page, JobMailboxTray(id));
+      break;
+    case WM_KILLFOCUS:
+      if (pageId == JobPage::kMailbox && JobMailboxTray(id) != 0) MarkMailboxTray(ctx, page, 0);
       break;
     case WM_COMMAND:
-      if (pageId == JobPage::kPrintType && IsPasswordEdit(id) &&
-          (HIWORD(wParam) == EN_CHANGE || HIWORD(wParam) == EN_UPDATE)) {
-        CtlNotify(ctx, page, control, wParam, lParam);
-        if (control->item != nullptr && (control->item->state & kItemChangeMarkMask) != 0 &&
-            (control->state & kControlGreyedMask) == 0)
-          CtxSetRefreshFlags(ctx, kJobFlagPasswordEdited);
-        return 1;
+      return OnControlCommand(ctx, page, control, wParam, lParam);
+    case WM_PAINT:
+      if ((pageId == JobPage::kVersion || pageId == JobPage::kVersion2) && id == JobCtl::kVersionList) {
+        SummaryBuildText(ctx, page, control);
+        return 0;
+      }
+      if (pageId == JobPage::kConfig && id == JobCtl::kFit && control->window != nullptr &&
+          IsWindowVisible(control->window)) {
+        WCHAR caption[kScratchChars] = {};
+        ResLoadString(ctx, JobFitCaption(ctx), caption, kScratchChars, 1);
+        WCHAR shown[kScratchChars] = {};
+        GetWindowTextW(control->window, shown, kScratchChars);
+        // Set only when it differs: a new text repaints the box.
+        int i = 0;
+        while (caption[i] != 0 && caption[i] == shown[i]) ++i;
+        if (caption[i] != shown[i]) SetWindowTextW(control->window, caption);
+        return 0;
       }
       break;
     default:
@@ -173,16 +319,51 @@ LONG OnControl(DriverContext* ctx, PageRecord* page, ControlRecord* control, UIN
 }
 
 // The version pages show the driver's version text (an item the data file
-// does not describe, so no rule fills the text control).
+// does not describe, so no rule fills the text control): the driver INI's
+// dummy version while there is one.
 void ShowDriverVersion(DriverContext* ctx, PageRecord* page) {
-  HWND text = page->window != nullptr ? GetDlgItem(page->window, JobCtl::kDriverVersion) : nullptr;
+  JobShowDummyVersion(ctx);
+  for (WORD id : {JobCtl::kDriverVersion, JobCtl::kDriverVersion2}) {
+    HWND text = page->window != nullptr ? GetDlgItem(page->window, id) : nullptr;
+    if (text == nullptr) continue;
+    WCHAR version[32] = {};
+    ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmDriverVersion), version, 32);
+    SetWindowTextW(text, version);
+  }
+}
+
+// The user-code confirmation names the code it asks about (a text item, so
+// no rule fills its text control).
+void ShowUserCode(DriverContext* ctx, PageRecord* page) {
+  HWND text = page->window != nullptr ? GetDlgItem(page->window, kConfirmedUserCode) : nullptr;
   if (text == nullptr) return;
-  WCHAR version[32] = {};
-  ItemGetString(ctx, ItemFindById(ctx, ItemId::wdmDriverVersion), version, 32);
-  SetWindowTextW(text, version);
+  WCHAR code[32] = {};
+  ItemGetString(ctx, ItemFindById(ctx, ItemId::zdmUserCode), code, 32);
+  SetWindowTextW(text, code);
+}
+
+// Model 140's configuration page shows label 2411 where label 2540 is.
+void MoveModelLabel(DriverContext* ctx, PageRecord* page) {
+  if (ctx->model == nullptr || ctx->model->modelCode != kModelMovedLabel || page->window == nullptr) return;
+  HWND label = GetDlgItem(page->window, kMovedLabel);
+  HWND place = GetDlgItem(page->window, kMovedLabelPlace);
+  if (label == nullptr || place == nullptr) return;
+  RECT r{};
+  GetWindowRect(place, &r);
+  POINT corner{r.left, r.top};
+  ScreenToClient(page->window, &corner);
+  MoveWindow(label, corner.x, corner.y, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 }  // namespace
+
+void JobPageResolveLastCommand(DriverContext* ctx) {
+  if (ctx == nullptr || CtxWork(ctx) == nullptr) return;
+  PageRecord* page = CtxFindPageById(ctx, ctx->pageId);
+  ControlRecord* control = page != nullptr ? CtxFindControlById(ctx, page, CtxWork(ctx)->pageFrame.lastCommand)
+                                           : nullptr;
+  if (control != nullptr && control->uiRecord != 0) PageResolveConflict(ctx, page, control->uiRecord);
+}
 
 void JobPageOpenHiddenDialog(DriverContext* ctx, HWND parent) {
   if (PageOpenSubPage(ctx, kPageSubPage, JobPage::kHidden, parent) != IDOK) return;
@@ -199,6 +380,8 @@ LONG JobPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, U
   switch (message) {
     case WM_INITDIALOG:
       if (page->pageId == JobPage::kVersion || page->pageId == JobPage::kVersion2) ShowDriverVersion(ctx, page);
+      if (page->pageId == JobPage::kConfig) MoveModelLabel(ctx, page);
+      if (page->pageId == JobPage::kUserCodeConfirm) ShowUserCode(ctx, page);
       return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK && page->modal) return OnOk(ctx, page);

@@ -188,6 +188,7 @@ struct WorkArea {
   ModuleList* modules;                     // feature modules
   BYTE colorRestore[8];                    // colour-matching restore bytes
   BYTE colorRestoreFlag;
+  WCHAR savedDriverVersion[9];             // the driver version a version page's dummy text stands in for
   WORD pendingCaptionId;                   // pending control caption string id
   LONG conflictGuard[2];                   // the two conflict-page guard words
   LONG conflictGuardExtra;                 // cleared at creation

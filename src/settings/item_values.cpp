@@ -273,5 +273,15 @@ void ItemFormatValue(DriverContext* ctx, WORD key, WCHAR* buffer, int bufferChar
     }
     return;
   }
+  // A text item the data file does not describe (the driver version) is
+  // its text, not a number.
+  if (rec != nullptr) {
+    const unsigned type = ItemDescType(rec->desc);
+    if (type == ItemValueType::kAnsi || type == ItemValueType::kWide || type == ItemValueType::kAnsiText ||
+        type == ItemValueType::kWideText || (type >= ItemValueType::kTextBuffer && type <= ItemValueType::kTextBufferLast)) {
+      ItemGetString(ctx, rec, buffer, bufferChars);
+      return;
+    }
+  }
   ResFormat(buffer, bufferChars, "%d", static_cast<int>(shown));
 }

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "connect/bidi_query.h"
 #include "connect/jc_library.h"
 #include "datafile/image_query.h"
 #include "modules/job_module.h"
 #include "plat/plat.h"
 #include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
+#include "settings/context_steps.h"
+#include "settings/env_flags.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -28,6 +31,7 @@
 #include "support/test_printer.h"
 #include "support/win_files.h"
 #include "win/files.h"
+#include "win/profile.h"
 #include "win/registry.h"
 #include "win/sysinfo.h"
 #include "win/winspool.h"
@@ -543,4 +547,56 @@ TEST_F(JobModuleTest, MergeTakesTheDataFileDefault) {
     ModBroadcast(ctx_, kModEvItemMergeValue, &args);
     EXPECT_EQ(args.value, 600) << rejected;
   }
+}
+
+// Command 250 asks the printer for its versions and pulls the user code
+// from the job-control service; the configuration page's user-code button
+// hands the service the display language.
+TEST_F(JobModuleTest, VersionCommandPullsTheUserCode) {
+  jctest::JobControlLibrary lib;
+  lib.Script("value.1 = 4711\n");
+  SetText(ItemId::zdmUserCode, u"");
+  ModSendCommand(ctx_, 250);
+  EXPECT_EQ(Text(ItemId::zdmUserCode), u"4711");
+  EXPECT_EQ(lib.Count("OpenSession"), lib.Count("CloseSession"));
+  lib.ClearLog();
+  JobSendUserCodeLanguage(ctx_);
+  EXPECT_EQ(lib.Count("SetLanguage"), 1);
+  EXPECT_EQ(lib.Count("OpenSession"), lib.Count("CloseSession"));
+}
+
+// Event 17 runs the device query the sheets ask the modules for: with the
+// printer's device query switched off it answers at once (and no results
+// are valid), a printer that cannot be asked answers no.
+TEST_F(JobModuleTest, DeviceQueryEventRunsTheQuery) {
+  const WCHAR* section = CtxStepTable().languageSection(ctx_);
+  const WCHAR* ini = PathGetPrinterIni(ctx_);
+  ASSERT_NE(ini, nullptr);
+  const struct {
+    const char16_t* support;
+    LONG result;
+  } cases[] = {{u"0", 1}, {u"1", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.support[0] == u'0' ? "switched off" : "not asked"));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"bIsBIDISupportForZEMA", c.support, ini));
+    CtxSetEnvBidiValidOn(ctx_);
+    EXPECT_EQ(BidiRunModuleQuery(ctx_, 0), c.result);
+    EXPECT_EQ(CtxGetEnvBidiValid(ctx_), 0);
+  }
+}
+
+// The mailbox names are the odd ids 2193-2209 (trays 1-9; the even ids
+// between are their labels), and the paper combos are the preset and
+// paper pages'.
+TEST_F(JobModuleTest, MailboxNameEditsAndPaperCombos) {
+  const struct {
+    WORD control;
+    int tray;
+  } trays[] = {{2192, 0}, {2193, 1}, {2194, 0}, {2195, 2}, {2207, 8}, {2209, 9}, {2210, 0}};
+  for (const auto& t : trays) EXPECT_EQ(JobMailboxTray(t.control), t.tray) << t.control;
+  for (WORD page : {WORD{1001}, WORD{1002}}) {
+    for (WORD id : {WORD{2007}, WORD{2017}, WORD{2023}, WORD{2053}, WORD{2070}}) EXPECT_EQ(JobIsPaperCombo(page, id), 1);
+    EXPECT_EQ(JobIsPaperCombo(page, 2066), 0) << "the output tray";
+  }
+  EXPECT_EQ(JobIsPaperCombo(1003, 2017), 0);
 }

@@ -937,10 +937,12 @@ TEST_F(PrinterPictureTest, ATrayUnderThePointerIsAHotSpotWithItsValueForTip) {
 }
 
 TEST_F(PrinterPictureTest, AValuePictureWithALayoutRowIsAHotSpotOnlyOverTheRow) {
-  // The media combo as a picture of its values that stands for the paper
-  // combo: the layout row of one offered media value places its picture.
+  // The media combo as a picture of its values that stands for the insert
+  // tray combo (a combo only the paper page has): the layout row of one
+  // offered media value places its picture.
+  constexpr WORD kInsertTray = 2105;
   picture_->controlId = kMedia;
-  picture_->linkedControl = kPaperSize;
+  picture_->linkedControl = kInsertTray;
   const LONG media = Shown(picture_);
   ASSERT_GT(media, 0);
   const PictureLayoutRow rows[] = {{static_cast<uint16_t>(media), 0, 20, 2, 0, 10, 6, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
@@ -958,8 +960,8 @@ TEST_F(PrinterPictureTest, AValuePictureWithALayoutRowIsAHotSpotOnlyOverTheRow) 
     Hover(c.x, c.y);
     EXPECT_EQ(GetCursor() == static_cast<HCURSOR>(tips.handCursor), c.hot);
   }
-  // The paper combo it stands for disabled: no hot spot anywhere.
-  ControlRecord* paper = Control(kPagePaper, kPaperSize);
+  // The combo it stands for disabled: no hot spot anywhere.
+  ControlRecord* paper = Control(kPagePaper, kInsertTray);
   EnableWindow(paper->window, FALSE);
   SetCursor(nullptr);
   Hover(25, 4);

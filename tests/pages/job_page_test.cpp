@@ -1,9 +1,10 @@
 // The job-type module's pages of the built-in model, driven as a user
 // would: typing and pasting into its edits, the sign-in dialog confirming
 // the password and handing the values to the job-control stand-in, the
-// print-type dialog confirming a job password, the disk limit's OK, and
-// the tray labels of the configuration page painted by the tray-label
-// painter.
+// print-type dialog confirming a job password, the disk limit's OK, the
+// tray labels of the configuration page painted by the tray-label painter,
+// its other controls, the version pages, the user-code confirmation, the
+// mailbox names, the advanced tab's boxes and the preset page's paper.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,8 @@
 #include "pages/pages.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
+#include "settings/env_flags.h"
+#include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -26,6 +29,7 @@
 #include "win/controls.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
+#include "win/profile.h"
 #include "win/registry.h"
 #include "win/user.h"
 #include "win/winspool.h"
@@ -385,6 +389,223 @@ TEST_F(JobPageTest, VersionPageShowsTheDriversVersion) {
   PageOpenSubPage(ctx_, kPageSubPage, 1025, paper);
   EXPECT_EQ(shown, std::u16string(expected));
   DestroyWindow(paper);
+}
+
+}  // namespace
+
+namespace {
+
+// The driver INI's dummy version stands in for the driver's version while
+// a version page is open: both version pages show it beside the version
+// list, and OK puts the driver's own version back.
+TEST_F(JobPageTest, VersionPagesShowTheDummyVersionUntilOk) {
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  WCHAR real[32] = {};
+  ItemGetString(ctx_, ItemFindById(ctx_, ItemId::wdmDriverVersion), real, 32);
+  ASSERT_NE(real[0], 0);
+  const WCHAR* ini = PathGetDriverIni(ctx_);
+  ASSERT_NE(ini, nullptr);
+  // Longer than the 8 characters the page takes.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"common", u"DummyVersion", u"9.99.01x", ini));
+  for (WORD pageId : {WORD{1025}, WORD{4027}}) {
+    SCOPED_TRACE(pageId);
+    std::u16string shown, list;
+    ui_.OnModal([&](HWND dialog) {
+      ui_.Pump();
+      shown = WindowText(GetDlgItem(dialog, pageId == 1025 ? 2361 : 3085));
+      HWND versions = GetDlgItem(dialog, 3086);
+      ASSERT_NE(versions, nullptr);
+      InvalidateRect(versions, nullptr, TRUE);
+      UpdateWindow(versions);
+      ui_.Pump();
+      list = WindowText(versions);
+      ASSERT_TRUE(Press(dialog, IDOK));
+    });
+    EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, pageId, paper), IDOK);
+    EXPECT_EQ(shown, u"9.99.01x");
+    EXPECT_NE(list.find(u"9.99.01x"), std::u16string::npos) << "the version list names the shown version: " << uiharness::Utf8(list.c_str());
+    EXPECT_EQ(Text(ItemId::wdmDriverVersion), std::u16string(real)) << "OK puts the driver's version back";
+  }
+  // Without a dummy version the driver's own is shown.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"common", u"DummyVersion", nullptr, ini));
+  std::u16string shown;
+  ui_.OnModal([&](HWND dialog) {
+    shown = WindowText(GetDlgItem(dialog, 2361));
+    ASSERT_TRUE(Press(dialog, IDCANCEL));
+  });
+  PageOpenSubPage(ctx_, kPageSubPage, 1025, paper);
+  EXPECT_EQ(shown, std::u16string(real));
+  DestroyWindow(paper);
+}
+
+// The job types that hold a job at the printer name it in edits of their
+// own: a saved document takes its name and password from the save edits,
+// the password is confirmed at OK, and the held and printed-and-saved
+// types' edits show the same name.
+TEST_F(JobPageTest, PrintTypeTakesTheNamesOfTheHoldSaveAndPrintAndSaveTypes) {
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  ItemSetById(ctx_, ItemId::zdmPrnMethod, 9);  // save
+  ItemSetById(ctx_, ItemId::zdmCharSet, 0);
+  bool asked = false;
+  ui_.OnModal([&](HWND dialog) {
+    for (WORD id : {WORD{3058}, WORD{3059}, WORD{3060}, WORD{3107}, WORD{3108}})
+      ASSERT_NE(GetDlgItem(dialog, id), nullptr) << id;
+    ASSERT_TRUE(TypeIn(dialog, 2241, u"ann"));
+    ASSERT_TRUE(TypeIn(dialog, 3059, u"Report"));
+    ASSERT_TRUE(TypeIn(dialog, 3060, u"pw99"));
+    ui_.OnModal([&](HWND confirm) {
+      asked = true;
+      ASSERT_TRUE(TypeIn(confirm, 2527, u"pw99"));
+      ASSERT_TRUE(Press(confirm, IDOK));
+    });
+    ASSERT_TRUE(Press(dialog, IDOK));
+  });
+  EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, 1019, paper), IDOK);
+  EXPECT_TRUE(asked) << "the save password is confirmed";
+  EXPECT_EQ(Text(ItemId::zdmDocumentName), u"Report");
+  EXPECT_EQ(Text(ItemId::zdmStoredPassword), u"pw99");
+  EXPECT_NE(ItemGetById(ctx_, ItemId::zdmCharSet), 0u) << "a named job gets the character set of its names";
+  std::u16string held, printSaved;
+  ui_.OnModal([&](HWND dialog) {
+    held = WindowText(GetDlgItem(dialog, 3058));
+    printSaved = WindowText(GetDlgItem(dialog, 3107));
+    ASSERT_TRUE(Press(dialog, IDCANCEL));
+  });
+  PageOpenSubPage(ctx_, kPageSubPage, 1019, paper);
+  EXPECT_EQ(held, u"Report");
+  EXPECT_EQ(printSaved, u"Report");
+  DestroyWindow(paper);
+}
+
+// The user code typed into its dialog is confirmed on a page of its own:
+// No keeps the input dialog open, Yes closes it with the code kept.
+TEST_F(JobPageTest, UserCodeInputStaysOpenUntilTheCodeIsConfirmed) {
+  HWND config = Open(1010);
+  ASSERT_NE(config, nullptr);
+  std::vector<INT_PTR> answers;
+  ui_.OnModal([&](HWND dialog) {
+    ASSERT_TRUE(TypeIn(dialog, 2572, u"4711"));
+    for (INT_PTR answer : {INT_PTR{IDNO}, INT_PTR{IDYES}}) {
+      ui_.OnModal([&, answer](HWND confirm) {
+        EXPECT_EQ(ctx_->pageId, 1028);
+        EXPECT_EQ(WindowText(GetDlgItem(confirm, 2575)), u"4711") << "the code asked about";
+        answers.push_back(answer);
+        ASSERT_TRUE(Press(confirm, static_cast<WORD>(answer)));
+      });
+      ASSERT_TRUE(Press(dialog, IDOK));
+      if (answer == IDNO) EXPECT_TRUE(IsWindow(dialog)) << "No keeps the input open";
+    }
+  });
+  EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, 1027, config), IDOK);
+  EXPECT_EQ(answers, (std::vector<INT_PTR>{IDNO, IDYES}));
+  EXPECT_EQ(Text(ItemId::zdmUserCode), u"4711");
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  DestroyWindow(config);
+}
+
+// The mailbox names: the edit with the focus marks its tray (and no tray
+// once the focus leaves), and a name typed is the tray's.
+TEST_F(JobPageTest, MailboxNameEditsMarkTheirTray) {
+  HWND mailbox = Open(1015);
+  ASSERT_NE(mailbox, nullptr);
+  const struct {
+    WORD edit;
+    LONG tray;
+    ItemValue item;
+  } cases[] = {{2193, 1, ItemId::wdmPrintPostTray1Name}, {2201, 5, ItemId::wdmPrintPostTray5Name},
+               {2209, 9, ItemId::wdmPrintPostTray9Name}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    HWND edit = GetDlgItem(mailbox, c.edit);
+    ASSERT_NE(edit, nullptr);
+    SetFocus(edit);
+    ui_.Pump();
+    EXPECT_EQ(ItemGetShownById(ctx_, ItemId::wdmPrintPostTrayNo), c.tray);
+    ASSERT_TRUE(ui_.Type(mailbox, c.edit, u"Sales"));
+    EXPECT_EQ(Text(static_cast<WORD>(c.item)), u"Sales");
+    SetFocus(nullptr);
+    ui_.Pump();
+    EXPECT_EQ(ItemGetShownById(ctx_, ItemId::wdmPrintPostTrayNo), 0);
+  }
+  DestroyWindow(mailbox);
+}
+
+// The configuration page: the printable area's change is pointed out, the
+// fit box is captioned for the standard sizes in use, and an option query
+// the printer does not answer says so and is taken as answered.
+TEST_F(JobPageTest, ConfigurationPageWarnsOfAPrintableAreaChangeAndAnUnansweredQuery) {
+  HWND config = Open(1010);
+  ASSERT_NE(config, nullptr);
+  HWND area = GetDlgItem(config, 2152);
+  ASSERT_NE(area, nullptr);
+  const LRESULT count = SendMessageW(area, CB_GETCOUNT, 0, 0);
+  ASSERT_GE(count, 2);
+  const LRESULT at = SendMessageW(area, CB_GETCURSEL, 0, 0);
+  const LPARAM other = SendMessageW(area, CB_GETITEMDATA, static_cast<WPARAM>((at + 1) % count), 0);
+  ui_.ExpectMessageBox(u"print area changed", IDOK);
+  ASSERT_TRUE(ui_.SelectData(config, 2152, other));
+  EXPECT_EQ(ui_.PendingBoxes(), 0u) << "warning 10056";
+  EXPECT_EQ(ItemGetShownById(ctx_, ItemId::zdmExtPrintArea), other) << "the change proceeds";
+
+  HWND fit = GetDlgItem(config, 2877);
+  ASSERT_NE(fit, nullptr);
+  InvalidateRect(fit, nullptr, TRUE);
+  UpdateWindow(fit);
+  ui_.Pump();
+  WCHAR caption[128] = {};
+  ResLoadString(ctx_, ItemPrefersLetterSizes(ctx_) ? 10101 : 10100, caption, 128, 1);
+  ASSERT_NE(caption[0], 0);
+  EXPECT_EQ(WindowText(fit), std::u16string(caption));
+
+  CtxSetEnvBidiValidOff(ctx_);
+  ui_.ExpectMessageBox(u"did not answer", IDOK);
+  ASSERT_TRUE(ui_.Click(config, 2160));
+  EXPECT_EQ(ui_.PendingBoxes(), 0u) << "warning 7002";
+  EXPECT_EQ(CtxGetEnvBidiValid(ctx_), 1) << "not asked again by itself";
+  DestroyWindow(config);
+}
+
+// The advanced tab's authentication boxes set their settings as a user
+// ticks them; a notification that repeats the setting's state changes
+// nothing.
+TEST_F(JobPageTest, AdvancedTabBoxesChangeOnlyASettingTheyDisagreeWith) {
+  HWND advanced = Open(4019);
+  ASSERT_NE(advanced, nullptr);
+  ItemSetById(ctx_, ItemId::zdmPrnFuncAuthenticationMode, 0);
+  PageRefresh(ctx_, CtxFindPageById(ctx_, 4019), 1);
+  ui_.Pump();
+  ASSERT_TRUE(ui_.Click(advanced, 2985));
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPrnFuncAuthenticationMode), 1u);
+  // The box says what the setting says: nothing to change.
+  SendMessageW(advanced, WM_COMMAND, MAKEWPARAM(2985, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(advanced, 2985)));
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPrnFuncAuthenticationMode), 1u);
+  ASSERT_TRUE(ui_.Click(advanced, 2985));
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmPrnFuncAuthenticationMode), 0u);
+  DestroyWindow(advanced);
+}
+
+// The preset page's paper combos are the paper page's settings: a paper
+// chosen on one page is the other page's.
+TEST_F(JobPageTest, ThePresetPagesPaperCombosSetThePapersSettings) {
+  HWND preset = Open(1001);
+  ASSERT_NE(preset, nullptr);
+  for (WORD id : {WORD{2007}, WORD{2017}, WORD{2023}, WORD{2011}}) ASSERT_NE(GetDlgItem(preset, id), nullptr) << id;
+  HWND size = GetDlgItem(preset, 2017);
+  const LRESULT count = SendMessageW(size, CB_GETCOUNT, 0, 0);
+  ASSERT_GE(count, 2);
+  const LRESULT at = SendMessageW(size, CB_GETCURSEL, 0, 0);
+  const LPARAM other = SendMessageW(size, CB_GETITEMDATA, static_cast<WPARAM>((at + 1) % count), 0);
+  ASSERT_TRUE(ui_.SelectData(preset, 2017, other));
+  EXPECT_EQ(ItemGetShownById(ctx_, ItemId::dmPaperSize), other);
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  HWND paperSize = GetDlgItem(paper, 2017);
+  EXPECT_EQ(SendMessageW(paperSize, CB_GETITEMDATA, static_cast<WPARAM>(SendMessageW(paperSize, CB_GETCURSEL, 0, 0)), 0),
+            other);
+  DestroyWindow(paper);
+  DestroyWindow(preset);
 }
 
 }  // namespace

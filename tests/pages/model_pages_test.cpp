@@ -187,9 +187,9 @@ TEST_F(ModelPagesTest, APagePaintsItsPicturesAndAClickTurnsThePage) {
   DestroyWindow(paper);
 }
 
-// The tray labels of the initial-settings page: each is a label of the
-// framework's tray-label table for one of the model's trays, named by its
-// own text, and the tray-label painter paints it.
+// The tray labels of the initial-settings page: each static text is a
+// label of the framework's tray-label table for one of the model's trays,
+// named by its own text, and the tray-label painter paints it.
 TEST_F(ModelPagesTest, TheInitialSettingsPageLabelsTheTrays) {
   HWND init = Open(1010);
   ASSERT_NE(init, nullptr);
@@ -198,6 +198,7 @@ TEST_F(ModelPagesTest, TheInitialSettingsPageLabelsTheTrays) {
   std::set<int> trays;
   for (int i = 0; i < page->controlCount; ++i) {
     ControlRecord& c = page->controls[i];
+    if (c.classId != kCtlClassStatic) continue;  // the page's other settings and buttons
     SCOPED_TRACE(c.controlId);
     const int tray = PageTrayIndexOf(c.controlId);
     ASSERT_GE(tray, 0) << "not a tray label";
@@ -377,11 +378,6 @@ TEST_F(ModelPagesTest, TheFixedIdsOfTheEngineMeetTheModelsControls) {
     WORD controlId;
     const char* reason;
   } notOffered[] = {
-      {1001, 2007, "the preset page shows the preset list only: paper and trays are set on the paper page"},
-      {1001, 2011, "the preset page shows the preset list only"},
-      {1001, 2017, "the preset page shows the preset list only"},
-      {1001, 2023, "the preset page shows the preset list only"},
-      {1002, 2041, "the print method is set on the job-type dialog 1019"},
       {1002, 2388, "the paper page names no preset: the layout, finishing and margins tabs do"},
       {1003, 2085, "the layout page has one N-up preview picture (2208), no layout image lists"},
       {1003, 2087, "the layout page has one N-up preview picture (2208), no layout image lists"},

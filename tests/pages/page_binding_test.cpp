@@ -20,7 +20,6 @@ constexpr WORD kWidthEdit = 2205;   // numeric edit of the horizontal scale
 constexpr WORD kHeightEdit = 2206;  // numeric edit of the vertical scale
 constexpr WORD kPaperPage = 1002;
 constexpr WORD kPaperSize = 2017;
-constexpr WORD kPaperSource = 2007;
 
 class PageBindingTest : public ResourcePrinterTest {
  protected:
@@ -69,14 +68,18 @@ TEST_F(PageBindingTest, AScrollBarTakesTheRuleNodeOfItsLinkedControl) {
 // so the binding of a bar linked to it) finds the first, on its page or
 // across the sheet.
 TEST_F(PageBindingTest, TheFirstOfTwoControlsWithOneIdWins) {
+  // Two combos only the paper page has (the preset page shows its paper
+  // size and source too).
+  constexpr WORD kPaperType = 2064;
+  constexpr WORD kOutputTray = 2066;
   PageRecord* paper = CtxFindPageById(ctx_, kPaperPage);
   ASSERT_NE(paper, nullptr);
-  ControlRecord* size = Control(kPaperPage, kPaperSize);
-  ControlRecord* source = Control(kPaperPage, kPaperSource);
+  ControlRecord* size = Control(kPaperPage, kPaperType);
+  ControlRecord* source = Control(kPaperPage, kOutputTray);
   ASSERT_NE(size, nullptr);
   ASSERT_NE(source, nullptr);
-  ASSERT_LT(size, source) << "paper size comes before paper source on the page";
-  source->controlId = kPaperSize;  // the later record now repeats the id
+  ASSERT_LT(size, source) << "paper type comes before the output tray on the page";
+  source->controlId = kPaperType;  // the later record now repeats the id
   ASSERT_EQ(PageBindControls(ctx_), 1);
   struct Case {
     const char* what;
@@ -84,7 +87,7 @@ TEST_F(PageBindingTest, TheFirstOfTwoControlsWithOneIdWins) {
   } cases[] = {{"on its page", paper}, {"across the sheet", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ControlRecord* found = CtxFindControlById(ctx_, c.page, kPaperSize);
+    ControlRecord* found = CtxFindControlById(ctx_, c.page, kPaperType);
     EXPECT_EQ(found, size);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->item, ItemFindByKey(ctx_, size->featureKey));

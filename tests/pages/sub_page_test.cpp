@@ -117,11 +117,12 @@ TEST_F(SubPageTest, AModalPageKeepsOrRollsBackWhatWasChangedOnIt) {
 }
 
 // A modal page closes by its own buttons: every modal dialog page of the
-// model has OK (the default) and Cancel, the tabs of the sheets and the
-// nested sheets' pages have neither, and a user's click on them keeps or
-// rolls back what was changed on the page.
+// model has OK (the default) and Cancel, or, a confirmation page, Yes and
+// No; the tabs of the sheets and the nested sheets' pages have neither, and
+// a user's click on them keeps or rolls back what was changed on the page.
 TEST_F(SubPageTest, AModalPageClosesByItsOwnButtons) {
   HMODULE lang = ResGetLangDll(ctx_);
+  constexpr WORD kUserCodeConfirmation = 1028;
   for (int i = 0; i < ctx_->pages->count; ++i) {
     const PageRecord& p = ctx_->pages->pages[i];
     // File dialogs, and the status boxes the program itself closes (their
@@ -130,21 +131,23 @@ TEST_F(SubPageTest, AModalPageClosesByItsOwnButtons) {
     SCOPED_TRACE(p.pageId);
     const bool modal = (p.flags & kPageSubPage) != 0 &&
                        (p.flags & (kPageDocumentSheet | kPageDeviceSheet | kPageNestedSheet)) == 0;
+    const int accept = p.pageId == kUserCodeConfirmation ? IDYES : IDOK;
+    const int refuse = p.pageId == kUserCodeConfirmation ? IDNO : IDCANCEL;
     HWND dialog = CreateDialogParamW(reinterpret_cast<HINSTANCE>(lang), MAKEINTRESOURCEW(p.pageId), owner_, nullptr, 0);
     if (dialog == nullptr) continue;  // a page without a template of its own (the wait box)
-    EXPECT_EQ(GetDlgItem(dialog, IDOK) != nullptr, modal);
-    EXPECT_EQ(GetDlgItem(dialog, IDCANCEL) != nullptr, modal);
+    EXPECT_EQ(GetDlgItem(dialog, accept) != nullptr, modal);
+    EXPECT_EQ(GetDlgItem(dialog, refuse) != nullptr, modal);
     if (modal) {
       // Both inside the page, under every other control.
       RECT page{}, ok{}, cancel{};
       GetWindowRect(dialog, &page);
-      GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
-      GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancel);
+      GetWindowRect(GetDlgItem(dialog, accept), &ok);
+      GetWindowRect(GetDlgItem(dialog, refuse), &cancel);
       EXPECT_LE(cancel.right, page.right);
       EXPECT_LE(cancel.bottom, page.bottom);
       EXPECT_LT(ok.right, cancel.left);
       for (HWND w = GetWindow(dialog, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (w == GetDlgItem(dialog, IDOK) || w == GetDlgItem(dialog, IDCANCEL)) continue;
+        if (w == GetDlgItem(dialog, accept) || w == GetDlgItem(dialog, refuse)) continue;
         RECT r{};
         GetWindowRect(w, &r);
         EXPECT_LE(r.bottom, ok.top) << GetDlgCtrlID(w);

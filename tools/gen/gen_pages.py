@@ -74,8 +74,8 @@ AUTO_FIRST = 5000
 # Page flags of the two sheets' tabs.
 PAGE_DOCUMENT = 0x0001
 PAGE_DEVICE = 0x0002
-RESERVED_IDS = {5001, 5023, 5024, 5025, 5132, 5133, 5138, 5139, 5140, 5141, 5142, 5148, 5149, 5150, 5163,
-                5164, 5189, 5190, 5191, 5193, 5277, 5278, 5282, 5286, 11111, 22222}
+RESERVED_IDS = {5001, 5023, 5024, 5025, 5034, 5132, 5133, 5138, 5139, 5140, 5141, 5142, 5148, 5149, 5150, 5163,
+                5164, 5189, 5190, 5191, 5193, 5277, 5278, 5282, 5286, 5389, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
 ROW = 14
@@ -105,6 +105,8 @@ STAMP_KEYS = ['ZPD_wdmWmChar', 'ZPD_wdmWmFontName', 'ZPD_wdmWmFontStyle', 'ZPD_w
 SHEET_TAB_FLAGS = 0x0001 | 0x0002 | 0x0020
 FILE_DIALOG_FLAGS = 0x3F00 | 0x8000
 CLOSE_BUTTONS = ((1, 'OK'), (2, 'Cancel'))
+# A confirmation page answers Yes or No (ids 6 and 7), Yes the default.
+CLOSE_BUTTONS_OF_PAGE = {1028: ((6, 'Yes'), (7, 'No'))}
 CLOSE_BUTTON_W = 50
 CLOSE_BUTTON_H = 14
 
@@ -499,11 +501,12 @@ def layout(page):
                 lines.append('  CONTROL %d "STATIC" "" %d %d %d 10' % (c.id, field_x, y + 2, FIELD_W))
     if is_modal_dialog(page):
         # The close buttons' row: OK and Cancel at the right, OK the default.
+        buttons = CLOSE_BUTTONS_OF_PAGE.get(page.id, CLOSE_BUTTONS)
         y = height
         height += CLOSE_BUTTON_H + MARGIN
-        x = width - MARGIN - len(CLOSE_BUTTONS) * (CLOSE_BUTTON_W + MARGIN) + MARGIN
-        for cid, text in CLOSE_BUTTONS:
-            style = 'BS_DEFPUSHBUTTON' if cid == 1 else 'BS_PUSHBUTTON'
+        x = width - MARGIN - len(buttons) * (CLOSE_BUTTON_W + MARGIN) + MARGIN
+        for cid, text in buttons:
+            style = 'BS_DEFPUSHBUTTON' if cid == buttons[0][0] else 'BS_PUSHBUTTON'
             lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d %d WS_TABSTOP | %s'
                          % (cid, text, x, y, CLOSE_BUTTON_W, CLOSE_BUTTON_H, style))
             x += CLOSE_BUTTON_W + MARGIN

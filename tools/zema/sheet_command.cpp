@@ -60,23 +60,36 @@ const PageRecord* PageOf(unsigned id) {
 }
 
 // The page of the table whose first control the window holds, or null.
+// Pages share control ids (the preset page shows the paper page's paper
+// combos, the mailbox names take ids the layout page uses too): of the
+// pages found so, the one the window holds most controls of, the first in
+// the table of those that tie.
 const PageRecord* PageWithControlsIn(uiharness::Harness& ui, HWND page) {
   const PageTable* t = TabGetPageTable();
+  const PageRecord* best = nullptr;
+  int bestHeld = 0;
   for (int i = 0; t && page && i < t->count; ++i) {
-    if (t->pages[i].controlCount > 0 && ui.Find(page, t->pages[i].controls[0].controlId)) return &t->pages[i];
+    const PageRecord& rec = t->pages[i];
+    if (rec.controlCount == 0 || !ui.Find(page, rec.controls[0].controlId)) continue;
+    int held = 0;
+    for (int k = 0; k < rec.controlCount; ++k) held += ui.Find(page, rec.controls[k].controlId) != nullptr;
+    if (held > bestHeld) {
+      best = &rec;
+      bestHeld = held;
+    }
   }
-  return nullptr;
+  return best;
 }
 
-// Is the sheet's current page the page `id`: its first control is there.
-// A tab without controls (the utility tab) has nothing to find it by: it is
+// Is the sheet's current page the page `id`: the page of the table found
+// there by its controls. A tab without controls (the utility tab) has nothing to find it by: it is
 // the tab that shows no page with controls, when it is the only such tab of
 // its sheet, and it holds no window at all (a plug-in's page, which is none
 // of the table's, has controls of its own).
 bool IsPage(uiharness::Harness& ui, HWND page, unsigned id) {
   const PageRecord* rec = PageOf(id);
   if (page == nullptr || rec == nullptr) return false;
-  if (rec->controlCount > 0) return ui.Find(page, rec->controls[0].controlId) != nullptr;
+  if (rec->controlCount > 0) return PageWithControlsIn(ui, page) == rec;
   constexpr WORD kSheets = kPageDocumentSheet | kPageDeviceSheet;
   if ((rec->flags & kSheets) == 0 || PageWithControlsIn(ui, page) != nullptr || GetWindow(page, GW_CHILD) != nullptr)
     return false;
@@ -345,18 +358,8 @@ void Picture(Script& s, HWND sheet) {
 // its current page; 0 when no page of the table is there.
 unsigned PageIdOf(uiharness::Harness& ui, HWND window) {
   if (ui.CurrentPage(window) != nullptr) return CurrentPageId(ui, window);
-  // The page whose controls the dialog holds most of: two pages may share
-  // a control id (the fonts page's table combo and the custom size input's
-  // portrait radio).
-  const PageTable* t = TabGetPageTable();
-  unsigned best = 0;
-  int most = 0;
-  for (int i = 0; t && window && i < t->count; ++i) {
-    int held = 0;
-    for (int k = 0; k < t->pages[i].controlCount; ++k) held += ui.Find(window, t->pages[i].controls[k].controlId) != nullptr;
-    if (held > most) best = t->pages[i].pageId, most = held;
-  }
-  return best;
+  const PageRecord* rec = PageWithControlsIn(ui, window);
+  return rec != nullptr ? rec->pageId : 0;
 }
 
 // A control's right-button menu, opened over the selected row of a list
