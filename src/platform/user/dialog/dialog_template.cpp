@@ -18,8 +18,7 @@
 // and the fault; nothing is read past the end of the text.
 #include "dialog/dialog_template.h"
 
-#include <cctype>
-#include <cstdlib>
+#include <string_view>
 #include <map>
 #include <memory>
 
@@ -34,8 +33,10 @@ constexpr size_t kMaxControls = 1024;
 constexpr size_t kMaxText = 1024;
 constexpr long kMaxCoord = 32767;
 
+// A style or id name with its value; the names are compared as views, so
+// that a look-up compares lengths before bytes.
 struct Flag {
-  const char* name;
+  std::string_view name;
   DWORD value;
 };
 constexpr Flag kFlags[] = {
@@ -72,11 +73,18 @@ constexpr Flag kIds[] = {{"IDOK", IDOK},       {"IDCANCEL", IDCANCEL}, {"IDABORT
                          {"IDIGNORE", IDIGNORE}, {"IDYES", IDYES},       {"IDNO", IDNO}};
 
 enum class Tok { Word, Number, String, Bar, Open, Close };
+// A token of one line: words and numbers as written are views of the
+// source text, which outlives the compile; strings are decoded.
 struct Token {
   Tok kind;
-  std::string text;      // words and numbers as written
-  std::u16string value;  // strings, decoded
+  std::string_view text;
+  std::u16string value;
 };
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAlnum(char c) { return IsDigit(c) || IsAlpha(c); }
+bool IsXDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 
@@ -126,8 +134,9 @@ class Compiler {
       ++line_;
       std::string_view text = src.substr(pos, end - pos);
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-      std::vector<Token> toks;
-      if (!Tokenize(text, toks) || !Statement(toks)) return false;
+      // One token list for all lines: its strings keep their memory.
+      toks_.clear();
+      if (!Tokenize(text, toks_) || !Statement(toks_)) return false;
       pos = end + 1;
     }
     if (cur_) {
@@ -150,9 +159,9 @@ class Compiler {
       char c = s[i];
       if (c == ' ' || c == '\t') { ++i; continue; }
       if (c == '#' || (c == '/' && i + 1 < s.size() && s[i + 1] == '/')) break;
-      if (c == '|') { toks.push_back({Tok::Bar, "|", {}}); ++i; continue; }
-      if (c == '{') { toks.push_back({Tok::Open, "{", {}}); ++i; continue; }
-      if (c == '}') { toks.push_back({Tok::Close, "}", {}}); ++i; continue; }
+      if (c == '|') { toks.push_back({Tok::Bar, s.substr(i, 1), {}}); ++i; continue; }
+      if (c == '{') { toks.push_back({Tok::Open, s.substr(i, 1), {}}); ++i; continue; }
+      if (c == '}') { toks.push_back({Tok::Close, s.substr(i, 1), {}}); ++i; continue; }
       if (c == '"') {
         Token t{Tok::String, {}, {}};
         ++i;
@@ -176,17 +185,17 @@ class Compiler {
         toks.push_back(std::move(t));
         continue;
       }
-      if (c == '-' || (c >= '0' && c <= '9')) {
+      if (c == '-' || IsDigit(c)) {
         size_t j = i + 1;
-        while (j < s.size() && std::isalnum(static_cast<unsigned char>(s[j]))) ++j;
-        toks.push_back({Tok::Number, std::string(s.substr(i, j - i)), {}});
+        while (j < s.size() && IsAlnum(s[j])) ++j;
+        toks.push_back({Tok::Number, s.substr(i, j - i), {}});
         i = j;
         continue;
       }
-      if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      if (IsAlpha(c) || c == '_') {
         size_t j = i + 1;
-        while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
-        toks.push_back({Tok::Word, std::string(s.substr(i, j - i)), {}});
+        while (j < s.size() && (IsAlnum(s[j]) || s[j] == '_')) ++j;
+        toks.push_back({Tok::Word, s.substr(i, j - i), {}});
         i = j;
         continue;
       }
@@ -196,23 +205,27 @@ class Compiler {
   }
 
   bool Number(const Token& t, long lo, long hi, const char* what, long* out) {
-    if (t.kind != Tok::Number) return Fail(std::string("expected a number for ") + what + ", found \"" + t.text + "\"");
-    const std::string& s = t.text;
+    if (t.kind != Tok::Number)
+      return Fail(std::string("expected a number for ") + what + ", found \"" + std::string(t.text) + "\"");
+    const std::string_view s = t.text;
     bool neg = s[0] == '-';
-    std::string digits = s.substr(neg ? 1 : 0);
+    std::string_view digits = s.substr(neg ? 1 : 0);
     int base = 10;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
       base = 16;
       digits = digits.substr(2);
     }
-    if (digits.empty() || digits.size() > 10) return Fail(std::string("bad number \"") + s + "\" for " + what);
-    for (char c : digits)
-      if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c))))
-        return Fail(std::string("bad number \"") + s + "\" for " + what);
-    long long v = std::strtoll(digits.c_str(), nullptr, base);
+    if (digits.empty() || digits.size() > 10) return Fail("bad number \"" + std::string(s) + "\" for " + what);
+    // At most ten digits: the value fits a long long as it is summed.
+    long long v = 0;
+    for (char c : digits) {
+      if (!(base == 16 ? IsXDigit(c) : IsDigit(c))) return Fail("bad number \"" + std::string(s) + "\" for " + what);
+      v = v * base + (IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
     if (neg) v = -v;
     if (v < lo || v > hi)
-      return Fail(std::string(what) + " " + s + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+      return Fail(std::string(what) + " " + std::string(s) + " is out of range " + std::to_string(lo) + ".." +
+                  std::to_string(hi));
     *out = static_cast<long>(v);
     return true;
   }
@@ -239,14 +252,16 @@ class Compiler {
           if (t[i].text == fl.name) {
             f = fl.value;
             found = true;
+            break;
           }
-        if (!found) return Fail("unknown style \"" + t[i].text + "\"");
+        if (!found) return Fail("unknown style \"" + std::string(t[i].text) + "\"");
       } else {
-        return Fail("expected a style, found \"" + t[i].text + "\"");
+        return Fail("expected a style, found \"" + std::string(t[i].text) + "\"");
       }
       v = negate ? (v & ~f) : (v | f);
       if (++i == t.size()) break;
-      if (t[i].kind != Tok::Bar) return Fail("expected \"|\" between styles, found \"" + t[i].text + "\"");
+      if (t[i].kind != Tok::Bar)
+        return Fail("expected \"|\" between styles, found \"" + std::string(t[i].text) + "\"");
       ++i;
     }
     *out = v;
@@ -266,7 +281,7 @@ class Compiler {
     return true;
   }
 
-  bool Statement(const std::vector<Token>& t) {
+  bool Statement(std::vector<Token>& t) {
     if (t.empty()) return true;
     const Token& head = t[0];
     if (head.kind == Tok::Open) {
@@ -298,10 +313,10 @@ class Compiler {
       return Rect(t, 2, &cur_->x, &cur_->y, &cur_->cx, &cur_->cy);
     }
     if (head.text == "STYLE" || head.text == "EXSTYLE" || head.text == "CAPTION") {
-      if (!cur_ || inBody_) return Fail(head.text + " belongs between DIALOG and \"{\"");
+      if (!cur_ || inBody_) return Fail(std::string(head.text) + " belongs between DIALOG and \"{\"");
       if (head.text == "CAPTION") {
         if (t.size() != 2 || t[1].kind != Tok::String) return Fail("CAPTION takes one quoted text");
-        cur_->caption = t[1].value;
+        cur_->caption = std::move(t[1].value);
         return true;
       }
       return Style(t, 1, 0, head.text == "STYLE" ? &cur_->style : &cur_->exStyle);
@@ -319,6 +334,7 @@ class Compiler {
           if (t[1].text == f.name) {
             id = static_cast<long>(f.value);
             named = true;
+            break;
           }
       if (!named && !Number(t[1], -1, 65535, "the control id", &id)) return false;
       if (id != -1)
@@ -327,8 +343,8 @@ class Compiler {
       if (t[2].kind != Tok::String || t[2].value.empty()) return Fail("expected the control's class in quotes");
       if (t[3].kind != Tok::String) return Fail("expected the control's text in quotes");
       c.id = static_cast<int>(id);
-      c.cls = t[2].value;
-      c.text = t[3].value;
+      c.cls = std::move(t[2].value);
+      c.text = std::move(t[3].value);
       if (!Rect(t, 4, &c.x, &c.y, &c.cx, &c.cy)) return false;
       c.style = WS_CHILD | WS_VISIBLE;
       if (t.size() > 8 && !Style(t, 8, c.style, &c.style)) return false;
@@ -336,7 +352,7 @@ class Compiler {
       cur_->controls.push_back(std::move(c));
       return true;
     }
-    return Fail("unknown statement \"" + head.text + "\"");
+    return Fail("unknown statement \"" + std::string(head.text) + "\"");
   }
 
   std::string* error_;
@@ -344,6 +360,7 @@ class Compiler {
   int dialogLine_ = 0;
   std::unique_ptr<DialogTemplate> cur_;
   bool inBody_ = false;
+  std::vector<Token> toks_;
   std::vector<DialogTemplate> done_;
 };
 

@@ -239,9 +239,15 @@ uint32_t& At(Surface& s, LONG x, LONG y) {
 }
 
 void FillDevice(Dc* d, const RECT& r, uint32_t px) {
-  for (LONG y = r.top; y < r.bottom; ++y)
-    for (LONG x = r.left; x < r.right; ++x) At(*d->target, x, y) = px;
+  if (r.right <= r.left) return;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    uint32_t* row = &At(*d->target, r.left, y);
+    std::fill(row, row + (r.right - r.left), px);
+  }
 }
+
+// The ROP3 that copies the source: the source's colour bits, nothing else.
+constexpr unsigned kRopSrcCopy = SRCCOPY >> 16 & 0xFF;
 
 // Any ROP3: bit i of the code is the result for pattern, source and
 // destination bits (P << 2 | S << 1 | D) = i, applied to all 24 colour bits
@@ -749,16 +755,21 @@ WINUSERAPI BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, i
   DibTouch readSource(s->target.get(), false);
   DibTouch touch(d->target.get(), true);
   // The source is read whole first, so that a blit within one surface reads
-  // what was there before it.
+  // what was there before it. Where all of it lies within the source (the
+  // usual case) no pixel needs marking as there.
   std::vector<uint32_t> from(static_cast<size_t>(cx) * static_cast<size_t>(cy));
-  std::vector<bool> have(from.size(), false);
   RECT srcArea = DeviceRect(s, RECT{sx, sy, sx + cx, sy + cy});
-  for (LONG yy = srcArea.top; yy < srcArea.bottom; ++yy)
-    for (LONG xx = srcArea.left; xx < srcArea.right; ++xx) {
-      size_t i = static_cast<size_t>(yy - (sy + s->origin.y)) * static_cast<size_t>(cx) +
-                 static_cast<size_t>(xx - (sx + s->origin.x));
-      from[i] = At(*s->target, xx, yy);
-      have[i] = true;
+  const LONG srcLeft = sx + s->origin.x, srcTop = sy + s->origin.y;
+  const bool whole = srcArea.left == srcLeft && srcArea.top == srcTop && srcArea.right == srcLeft + cx &&
+                     srcArea.bottom == srcTop + cy;
+  std::vector<bool> have(whole ? 0 : from.size(), false);
+  if (srcArea.right > srcArea.left)
+    for (LONG yy = srcArea.top; yy < srcArea.bottom; ++yy) {
+      size_t i = static_cast<size_t>(yy - srcTop) * static_cast<size_t>(cx) + static_cast<size_t>(srcArea.left - srcLeft);
+      const uint32_t* row = &At(*s->target, srcArea.left, yy);
+      std::copy(row, row + (srcArea.right - srcArea.left), from.begin() + static_cast<ptrdiff_t>(i));
+      if (!whole) std::fill(have.begin() + static_cast<ptrdiff_t>(i),
+                            have.begin() + static_cast<ptrdiff_t>(i) + (srcArea.right - srcArea.left), true);
     }
   uint32_t p = RopUsesPattern(code) ? PatternOf(d) : 0;
   RECT r = DeviceRect(d, RECT{x, y, x + cx, y + cy});
@@ -766,9 +777,9 @@ WINUSERAPI BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, i
     for (LONG xx = r.left; xx < r.right; ++xx) {
       size_t i = static_cast<size_t>(yy - (y + d->origin.y)) * static_cast<size_t>(cx) +
                  static_cast<size_t>(xx - (x + d->origin.x));
-      if (!have[i]) continue;  // source pixels outside the source are left alone
+      if (!whole && !have[i]) continue;  // source pixels outside the source are left alone
       uint32_t& px = At(*d->target, xx, yy);
-      px = Rop3(code, p, from[i], px);
+      px = code == kRopSrcCopy ? from[i] & 0xFFFFFF : Rop3(code, p, from[i], px);
     }
   return TRUE;
 }
@@ -842,9 +853,21 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
   bool single = mode == COLORONCOLOR;
   uint32_t p = RopUsesPattern(code) ? PatternOf(d) : 0;
   RECT r = DeviceRect(d, RECT{dx0, dy0, dx0 + dw, dy0 + dh});
+  // Unscaled and unmirrored, each destination pixel takes its one source
+  // pixel: its merge by any stretch mode is that pixel's colour.
+  const bool oneToOne = dw == w && dh == h && !mirrorX && !mirrorY;
   for (LONG yy = r.top; yy < r.bottom; ++yy) {
     int64_t j = yy - (dy0 + d->origin.y);
     if (mirrorY) j = dh - 1 - j;
+    if (oneToOne) {
+      for (LONG xx = r.left; xx < r.right; ++xx) {
+        size_t k = static_cast<size_t>(j * w + (xx - (dx0 + d->origin.x)));
+        if (!have[k]) continue;  // source pixels outside the source are left alone
+        uint32_t& px = At(*d->target, xx, yy);
+        px = code == kRopSrcCopy ? from[k] & 0xFFFFFF : Rop3(code, p, from[k], px);
+      }
+      continue;
+    }
     int64_t y0, y1;
     Span(j, dh, h, single, &y0, &y1);
     for (LONG xx = r.left; xx < r.right; ++xx) {

@@ -223,13 +223,16 @@ bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* ou
     entry.id = U16(e + 2);
     uint32_t offset = U32(e + 4);
     entry.size = U32(e + 8);
-    std::string where = "entry " + std::to_string(k) + " (" + TypeName(entry.type) + " " + std::to_string(entry.id) + "): ";
+    // Named only for a message: most images have hundreds of entries.
+    auto where = [&] {
+      return "entry " + std::to_string(k) + " (" + TypeName(entry.type) + " " + std::to_string(entry.id) + "): ";
+    };
     if (entry.type < kResCursor || entry.type > kResDialog) {
-      *error = where + "unknown type " + std::to_string(entry.type);
+      *error = where() + "unknown type " + std::to_string(entry.type);
       return false;
     }
     if (uint64_t{offset} + entry.size > size) {
-      *error = where + "its bytes run past the end of the image";
+      *error = where() + "its bytes run past the end of the image";
       return false;
     }
     entry.data = data + offset;
@@ -279,12 +282,12 @@ bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* ou
       why = "the pictures hold more than 16M pixels together";
     }
     if (!ok) {
-      *error = where + why;
+      *error = where() + why;
       return false;
     }
     auto key = std::make_pair(entry.type, entry.id);
     if (image.entries.count(key)) {
-      *error = where + "the id is there twice";
+      *error = where() + "the id is there twice";
       return false;
     }
     image.entries.emplace(key, std::move(entry));
