@@ -19,7 +19,6 @@
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/res_strings.h"
-#include "settings/sys_printer.h"
 #include "settings/ui_services.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
