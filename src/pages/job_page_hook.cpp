@@ -19,7 +19,6 @@
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/res_strings.h"
-#include "settings/sys_printer.h"
 #include "settings/ui_services.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
@@ -137,8 +136,10 @@ LONG OnOk(DriverContext* ctx, PageRecord* page) {
       closes = JobAuthenticationOk(ctx, w, AskOverPage, w, &focus);
       break;
     case JobPage::kUserCodeInput:
-      // The user code is confirmed on a page of its own; No keeps it open.
-      closes = AskOverPage(ctx, JobPage::kUserCodeConfirm, w) != IDNO;
+      // The user code is confirmed on a page of its own: only Yes takes it.
+      // No keeps the input open, and so does a confirmation closed without
+      // an answer (Escape), which confirmed nothing.
+      closes = AskOverPage(ctx, JobPage::kUserCodeConfirm, w) == IDYES;
       break;
     case JobPage::kVersion:
     case JobPage::kVersion2:

@@ -480,14 +480,15 @@ TEST_F(JobPageTest, PrintTypeTakesTheNamesOfTheHoldSaveAndPrintAndSaveTypes) {
 }
 
 // The user code typed into its dialog is confirmed on a page of its own:
-// No keeps the input dialog open, Yes closes it with the code kept.
+// No, or the confirmation closed without an answer, keeps the input dialog
+// open; Yes closes it with the code kept.
 TEST_F(JobPageTest, UserCodeInputStaysOpenUntilTheCodeIsConfirmed) {
   HWND config = Open(1010);
   ASSERT_NE(config, nullptr);
   std::vector<INT_PTR> answers;
   ui_.OnModal([&](HWND dialog) {
     ASSERT_TRUE(TypeIn(dialog, 2572, u"4711"));
-    for (INT_PTR answer : {INT_PTR{IDNO}, INT_PTR{IDYES}}) {
+    for (INT_PTR answer : {INT_PTR{IDNO}, INT_PTR{IDCANCEL}, INT_PTR{IDYES}}) {
       ui_.OnModal([&, answer](HWND confirm) {
         EXPECT_EQ(ctx_->pageId, 1028);
         EXPECT_EQ(WindowText(GetDlgItem(confirm, 2575)), u"4711") << "the code asked about";
@@ -495,11 +496,11 @@ TEST_F(JobPageTest, UserCodeInputStaysOpenUntilTheCodeIsConfirmed) {
         ASSERT_TRUE(Press(confirm, static_cast<WORD>(answer)));
       });
       ASSERT_TRUE(Press(dialog, IDOK));
-      if (answer == IDNO) EXPECT_TRUE(IsWindow(dialog)) << "No keeps the input open";
+      if (answer != IDYES) EXPECT_TRUE(IsWindow(dialog)) << "only Yes takes the code";
     }
   });
   EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, 1027, config), IDOK);
-  EXPECT_EQ(answers, (std::vector<INT_PTR>{IDNO, IDYES}));
+  EXPECT_EQ(answers, (std::vector<INT_PTR>{IDNO, IDCANCEL, IDYES}));
   EXPECT_EQ(Text(ItemId::zdmUserCode), u"4711");
   EXPECT_EQ(ui_.PendingModalScripts(), 0u);
   DestroyWindow(config);
