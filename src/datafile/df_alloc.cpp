@@ -131,9 +131,10 @@ void DfArenaFree(DfArena* arena) {
   GlobalFree(reinterpret_cast<HGLOBAL>(arena));
 }
 
-void* DfScratchTake(size_t bytes, size_t* size) {
+void* DfScratchTake(size_t bytes, size_t* size, bool* zeroed) {
   if (!bytes) bytes = 1;
   Chunk* c = TakeSpare(bytes);
+  if (zeroed) *zeroed = c == nullptr;
   if (!c) {
     c = static_cast<Chunk*>(GlobalLock(GlobalAlloc(GPTR, kHeader + bytes)));
     if (!c) return nullptr;

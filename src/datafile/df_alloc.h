@@ -44,8 +44,10 @@ void DfArenaReleaseSpares();
 // is large enough, else a new one; NOT zero-filled. *size gets its usable
 // size. Null when memory runs out. Give it back with DfScratchGive (null is
 // allowed), which keeps it for later work within the same bound as the
-// arenas' chunks.
-void* DfScratchTake(size_t bytes, size_t* size);
+// arenas' chunks. *zeroed (may be null) says whether the block happens to
+// be a new one, zero-filled, so that work that needs zeros clears only a
+// kept one.
+void* DfScratchTake(size_t bytes, size_t* size, bool* zeroed = nullptr);
 void DfScratchGive(void* block);
 // Makes `arena` (or none, for null) current on this thread; returns the
 // one that was.

@@ -153,15 +153,9 @@ size_t ImgCacheCount() {
 
 DataImage* ImgCompileWithVersion(const WCHAR* path, BOOL writeBcs, const WCHAR* driverVersion) {
   if (!path) return nullptr;
-  // An empty data file declares nothing a context could work with.
-  {
-    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!f || f == INVALID_HANDLE_VALUE) return nullptr;
-    DWORD high = 0;
-    const DWORD size = GetFileSize(f, &high);
-    CloseHandle(f);
-    if (size == 0 && high == 0) return nullptr;
-  }
+  // An empty data file declares nothing a context could work with: it
+  // cannot be mapped, so the parse gives no state and this no image (the
+  // file is opened once, by the parse).
   DataImage* image = ImgSerialize(DfParseFile(path, g_vocab));
   if (!image) return nullptr;
   // The serialiser's output must pass the same check as a file read from

@@ -37,8 +37,9 @@ class Checker {
   // instead of new pages.
   Checker(const BYTE* bytes, DWORD total) : b_(bytes), limit_(total - kImgTrailerSize) {
     const size_t units = limit_ / 4 + 1;
-    marks_ = static_cast<BYTE*>(DfScratchTake(units, nullptr));
-    if (marks_) std::memset(marks_, 0, units);
+    bool zeroed = false;
+    marks_ = static_cast<BYTE*>(DfScratchTake(units, nullptr, &zeroed));
+    if (marks_ && !zeroed) std::memset(marks_, 0, units);
   }
   ~Checker() { DfScratchGive(marks_); }
   Checker(const Checker&) = delete;
