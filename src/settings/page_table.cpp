@@ -147,6 +147,7 @@ ControlRecord kControls1006[] = {
     {581, 2136, 21, 0, 1006, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_SAVE_USER
     {77, 5007, 22, 0, 1006, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectTonerSave
     {209, 5214, 43, 0, 1006, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmTonerSave
+    {606, 3028, 21, 0, 1006, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_DENSITY
 };
 
 ControlRecord kControls1010[] = {
@@ -776,6 +777,15 @@ ControlRecord kControls4023[] = {
     {591, 3011, 21, 0, 4023, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_ZPOSAVE
 };
 
+ControlRecord kControls4024[] = {
+    {693, 3030, 63, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityText
+    {693, 3032, 23, 0, 4024, 0, 0, 3030, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityText
+    {694, 3033, 63, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityLine
+    {694, 3035, 23, 0, 4024, 0, 0, 3033, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityLine
+    {695, 3036, 63, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityImage
+    {695, 3038, 23, 0, 4024, 0, 0, 3036, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityImage
+};
+
 ControlRecord kControls4026[] = {
     {691, 5283, 43, 0, 4026, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmRotationMode
     {768, 5284, 43, 0, 4026, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmNupLayout
@@ -862,7 +872,7 @@ PageRecord kPages[] = {
     {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 44, nullptr, 0},
     {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 13, nullptr, 0},
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
-    {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 10, nullptr, 0},
+    {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 11, nullptr, 0},
     {1010, 545, 0x0005, 0, "ZPD_IDD_DIALOG_INIT", 1010, kControls1010, 0, 10, nullptr, 0},
     {1011, 546, 0x0006, 0, "ZPD_IDD_DIALOG_OPTION", 1011, kControls1011, 0, 18, nullptr, 0},
     {4035, 2014, 0x0004, 0, "ZPD_IDD_DIALOG_OPTION_INPUT", 4035, kControls4035, 0, 24, nullptr, 0},
@@ -927,7 +937,7 @@ PageRecord kPages[] = {
     {4021, 603, 0x0004, 0, "ZPD_IDD_DIALOG_NETWORK_KEY_INPUT", 4021, kControls4021, 0, 1, nullptr, 0},
     {4022, 604, 0x0004, 0, "ZPD_IDD_DIALOG_AUTHENTICATION", 4022, kControls4022, 0, 16, nullptr, 0},
     {4023, 605, 0x0005, 0, "ZPD_IDD_UTILITY", 4023, kControls4023, 0, 1, nullptr, 0},
-    {4024, 606, 0x0004, 0, "ZPD_IDD_DIALOG_DENSITY", 4024, nullptr, 0, 0, nullptr, 0},
+    {4024, 606, 0x0004, 0, "ZPD_IDD_DIALOG_DENSITY", 4024, kControls4024, 0, 6, nullptr, 0},
     {4025, 607, 0x0004, 0, "ZPD_IDD_DIALOG_IMAGEOVERLAY", 4025, nullptr, 0, 0, nullptr, 0},
     {4026, 608, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION2", 4026, kControls4026, 0, 3, nullptr, 0},
     {4027, 609, 0x0004, 0, "ZPD_IDD_DIALOG_VERSION2", 4027, kControls4027, 0, 2, nullptr, 0},

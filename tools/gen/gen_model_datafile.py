@@ -1012,6 +1012,9 @@ SECTIONS = [
     # The name and file of the colour profile the add and change dialogs
     # edit (the list itself is in the printer's INI).
     ('Colour profiles', [1551, 991], None, 'ZPD_zdmLock001InfoBitColor', None),
+    # How much toner saving thins text, line art and images (the density
+    # dialog of the toner-save setting).
+    ('Toner save density', [604, 605, 606], None, 'ZPD_zdmLock000InfoBitDefault', None),
 ]
 # The section's function switch and the lock bits are features of the
 # sections themselves: the rules test them as ordinary settings.
@@ -1092,11 +1095,25 @@ def own_options(f):
 # Numbers the model's printers have unless their INI names others: the
 # chapter list holds 99 chapters on at most three chapter trays (the three
 # default chapter trays of the covers and marks).
-NUMERIC_DEFAULTS = {'ZPD_wdmChapterMax': 99, 'ZPD_wdmChapterTrayMax': 3, 'ZPD_wdmWmFontScale': 100}
+NUMERIC_DEFAULTS = {'ZPD_wdmChapterMax': 99, 'ZPD_wdmChapterTrayMax': 3, 'ZPD_wdmWmFontScale': 100,
+                    # The copy guard starts as a mid-grey pattern of 36-point
+                    # text whose repeated rows stand two preview pixels apart.
+                    'ZPD_zdmCopyProtectDensity': 3, 'ZPD_zdmCopyProtectFontPoint': 36,
+                    'ZPD_zdmCopyProtectLinePitch': 140,
+                    # Toner saving thins each kind of drawing by the middle level.
+                    'ZPD_zdmTonerSaveDensityText': 1, 'ZPD_zdmTonerSaveDensityLine': 1,
+                    'ZPD_zdmTonerSaveDensityImage': 1}
 # Ranges the printer gives a number, where narrower than its item's: a
 # picture stamp is printed at 30 to 999 percent of its size (a new one at
-# its own size, above).
-NUMERIC_RANGES = {'ZPD_wdmWmFontScale': (30, 999)}
+# its own size, above). The copy guard's density has six levels (0 the
+# palest), its text 8 to 300 points, its angle the whole degrees of a turn
+# and its line pitch three digits.
+NUMERIC_RANGES = {'ZPD_wdmWmFontScale': (30, 999),
+                  'ZPD_zdmCopyProtectDensity': (0, 5), 'ZPD_zdmCopyProtectFontPoint': (8, 300),
+                  'ZPD_zdmCopyProtectAngle': (0, 359), 'ZPD_zdmCopyProtectLinePitch': (0, 999),
+                  # Toner saving has three levels for each kind of drawing.
+                  'ZPD_zdmTonerSaveDensityText': (0, 2), 'ZPD_zdmTonerSaveDensityLine': (0, 2),
+                  'ZPD_zdmTonerSaveDensityImage': (0, 2)}
 # The largest value of lengths kept in 1200-dpi dots that the sheets show in
 # the display unit: 120000 dots is 2540.0 mm or 100.00 in, which the
 # block's six digits hold in either unit (999999 dots, 21166.6 mm, would
