@@ -432,6 +432,37 @@ TEST_F(JobStatus, CopyProtectModeOneIgnoresTheOtherFields) {
   EXPECT_EQ(LastError(), 8);
 }
 
+// The guard's numbers are held to the ranges the printer gives them: six
+// density levels, text of 8 to 300 points, an angle within a turn and a
+// line pitch of three digits; a value past an end is refused and nothing
+// changes.
+TEST_F(JobStatus, CopyProtectNumbersKeepToThePrintersRanges) {
+  auto guard = [](int32_t density, int32_t points, int32_t position, int32_t angle, int32_t pitch) {
+    return Rec(1, {{4, 2}, {8, 0}, {12, density}, {124, points}, {132, angle}, {136, position}, {140, pitch}},
+               {{24, "COPY"}, {89, kInstalledFace}});
+  };
+  Record darkest = guard(5, 300, 64, 359, 999);
+  ASSERT_EQ(Set(55, darkest), 0) << LastError();
+  EXPECT_EQ(Item(ItemId::zdmCopyProtectDensity), 5);
+  EXPECT_EQ(Item(ItemId::zdmCopyProtectFontPoint), 300);
+  EXPECT_EQ(Item(ItemId::zdmCopyProtectLinePitch), 999);
+  const Case refused[] = {
+      {"density 6", guard(6, 36, 0, 0, 0), -1, kStsErrValue},
+      {"text of 7 points", guard(3, 7, 0, 0, 0), -1, kStsErrValue},
+      {"text of 301 points", guard(3, 301, 0, 0, 0), -1, kStsErrValue},
+      {"an angle of 360", guard(3, 36, 0, 360, 0), -1, kStsErrValue},
+      {"a line pitch of 1000", guard(3, 36, 64, 0, 1000), -1, kStsErrValue},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    const std::string ini = PrinterIniText();
+    Record r = c.record;
+    EXPECT_EQ(Set(55, r), c.result);
+    EXPECT_EQ(LastError(), c.error);
+    EXPECT_EQ(PrinterIniText(), ini);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // 59 and 60: authentication.
 
