@@ -149,6 +149,16 @@ class KeepEveryValueTest : public dmtest::ModelImageTest {
     ASSERT_TRUE(DmMergeInput(ctx_, nullptr, kMergeDeviceSheet | kMergeInBuffer));
   }
 
+  // The user-set features: the items the pages' controls set.
+  std::set<WORD> UserSetItems() {
+    std::set<WORD> items;
+    const PageTable* t = TabGetPageTable();
+    for (int i = 0; i < t->count; ++i)
+      for (int k = 0; k < t->pages[i].controlCount; ++k)
+        if (ItemRecord* rec = ItemFindByKey(ctx_, t->pages[i].controls[k].featureKey)) items.insert(rec->id);
+    return items;
+  }
+
   // Sets a value as a list or check box of a page does: the item, then the
   // change rules of its feature.
   void UserSets(WORD item, LONG value) {
@@ -200,12 +210,7 @@ TEST_F(KeepEveryValueTest, EveryOfferedValueIsKeptWithEveryOptionInstalled) {
   ASSERT_GT(installed_, 10);
   std::vector<BYTE> baseline(ctx_->settings, ctx_->settings + kDmTotalSize);
 
-  // The user-set features: the items the pages' controls set.
-  std::set<WORD> items;
-  const PageTable* t = TabGetPageTable();
-  for (int i = 0; i < t->count; ++i)
-    for (int k = 0; k < t->pages[i].controlCount; ++k)
-      if (ItemRecord* rec = ItemFindByKey(ctx_, t->pages[i].controls[k].featureKey)) items.insert(rec->id);
+  const std::set<WORD> items = UserSetItems();
   ASSERT_GT(items.size(), 50u);
 
   const DataImage* image = ctx_->image;
@@ -267,11 +272,7 @@ TEST_F(KeepEveryValueTest, EveryOfferedValueIsKeptWithEveryOptionInstalled) {
 TEST_F(KeepEveryValueTest, EveryValueStaysReachableFromEveryOtherValueOfItsList) {
   InstallEveryOption();
   std::vector<BYTE> baseline(ctx_->settings, ctx_->settings + kDmTotalSize);
-  std::set<WORD> items;
-  const PageTable* t = TabGetPageTable();
-  for (int i = 0; i < t->count; ++i)
-    for (int k = 0; k < t->pages[i].controlCount; ++k)
-      if (ItemRecord* rec = ItemFindByKey(ctx_, t->pages[i].controls[k].featureKey)) items.insert(rec->id);
+  const std::set<WORD> items = UserSetItems();
 
   const DataImage* image = ctx_->image;
   auto offered = [&](DWORD rec, LONG v) {
