@@ -12,6 +12,15 @@
 // next library, and GetProcAddress, FreeLibrary and LoadStringW refuse it
 // as they refuse garbage. The loader lock is recursive because DllMain may
 // load libraries.
+//
+// Mapping a shared object and unmapping it again is costly (every unmap
+// flushes the address space's translations), and a driver loads its output
+// library once per document. A library that exports "PlatImageReusable"
+// declares that it keeps no state from one load to the next: its last free
+// still detaches it (DllMain) and kills its handle, but its image stays
+// mapped, and the next load of the same unchanged file attaches that image
+// again instead of mapping a new one. Every other library is unmapped by its
+// last free, so that its statics start afresh, as they would on Windows.
 #include <dlfcn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -61,6 +70,66 @@ struct Module {
 };
 
 std::recursive_mutex g_mu;
+
+// A freed reusable library's image, kept mapped with the identity of the
+// file it was mapped from. Holding the mapping holds the file, so its inode
+// cannot be handed to another file meanwhile; size and change time tell a
+// file rewritten in place.
+struct KeptImage {
+  std::string path;
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  struct timespec changed;
+  void* dl;
+};
+constexpr size_t kKeptImagesMax = 8;
+std::vector<KeptImage>& Kept() {
+  static auto* kept = new std::vector<KeptImage>;
+  return *kept;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The kept image of the file st describes at path, taken out of the keep;
+// null when there is none. A kept image of a file changed since, or of
+// another file once at the same path, is unmapped: the dynamic linker
+// answers a path it has mapped with that mapping, so a new file there is
+// only mapped once the old image is gone.
+void* TakeKeptImage(const std::string& path, const struct stat& st) {
+  auto& kept = Kept();
+  void* found = nullptr;
+  for (size_t i = kept.size(); i-- > 0;) {
+    const KeptImage& k = kept[i];
+    const bool sameFile = k.dev == st.st_dev && k.ino == st.st_ino;
+    if (!sameFile && k.path != path) continue;
+    void* dl = k.dl;
+    const bool unchanged = sameFile && k.size == st.st_size && SameTime(k.changed, st.st_ctim);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+    if (unchanged && !found) found = dl;
+    else dlclose(dl);
+  }
+  return found;
+}
+
+// Keeps a freed image mapped when its library declares itself reusable and
+// its file is still the one mapped; unmaps it otherwise. The keep is small:
+// the oldest image is unmapped when it is full.
+void ReleaseImage(void* dl, dev_t dev, ino_t ino, const std::string& path) {
+  struct stat st {};
+  if (!dlsym(dl, "PlatImageReusable") || stat(path.c_str(), &st) != 0 || st.st_dev != dev || st.st_ino != ino) {
+    dlclose(dl);
+    return;
+  }
+  auto& kept = Kept();
+  if (kept.size() >= kKeptImagesMax) {
+    dlclose(kept.front().dl);
+    kept.erase(kept.begin());
+  }
+  kept.push_back({path, dev, ino, st.st_size, st.st_ctim, dl});
+}
 
 // A slot of the module table: the module it holds (none when free) and its
 // generation, moved on each time the slot is freed.
@@ -381,8 +450,8 @@ HMODULE Load(LPCWSTR name, DWORD flags) {
     for (const auto& d : SearchDirs())
       if (!(found = FindShared(d, base, file)).empty()) break;
   }
+  struct stat st {};
   if (!found.empty()) {
-    struct stat st {};
     if (stat(found.c_str(), &st) != 0) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;
@@ -410,7 +479,8 @@ HMODULE Load(LPCWSTR name, DWORD flags) {
   // system folder, as Windows would have found them there.
   m->win_path = win_dir.empty() ? u"C:\\WINDOWS\\system32\\" + ToUtf16(file) : win_dir + u"\\" + ToUtf16(file);
   if (!m->host_path.empty()) {
-    m->dl = dlopen(m->host_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m->dl = TakeKeptImage(m->host_path, st);
+    if (!m->dl) m->dl = dlopen(m->host_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m->dl) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;
@@ -500,7 +570,7 @@ WINBASEAPI BOOL FreeLibrary(HMODULE module) {
   if (m->called_main)
     if (auto main = reinterpret_cast<PDLL_MAIN>(dlsym(m->dl, "DllMain")))
       main(reinterpret_cast<HINSTANCE>(module), DLL_PROCESS_DETACH, nullptr);
-  if (m->dl) dlclose(m->dl);
+  if (m->dl) plat::ReleaseImage(m->dl, m->dev, m->ino, m->host_path);
   plat::RemoveModule(m);
   return TRUE;
 }

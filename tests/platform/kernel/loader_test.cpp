@@ -96,6 +96,52 @@ TEST(Loader, OneFileIsOneModuleUnderEveryName) {
   unsetenv("ZEMA_TSE_DOUBLE_LOG");
 }
 
+// A library that declares its image reusable is detached by its last free
+// and its handle dies, but its image stays mapped: the next load of the
+// same file attaches that image again (its statics go on). A new file put
+// under the name is mapped afresh.
+TEST(Loader, AReusableLibrarysImageIsKeptUntilItsFileChanges) {
+  const std::string host = HostDriverDir() + "/libzemareuse.so";
+  // A new file under the name, never new bytes in a file that may be mapped.
+  const auto install = [&host] {
+    std::error_code ec;
+    std::filesystem::copy_file(zematest::LibDir() + "/libzemareuse.so", host + ".part",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::filesystem::rename(host + ".part", host, ec);
+    ASSERT_FALSE(ec) << ec.message();
+  };
+  install();
+  const std::string log = zematest::Root() + "/reuse.log";
+  setenv("ZEMA_REUSE_DOUBLE_LOG", log.c_str(), 1);
+  const std::u16string path = std::u16string(kDriverDir) + u"\\ZemaReuse.dll";
+  using CallFn = int (*)();
+  // Loads the library, calls its counter once and frees it: the count.
+  const auto loadCallFree = [&path](HMODULE* handle) {
+    HMODULE m = LoadLibraryW(path.c_str());
+    EXPECT_NE(m, nullptr) << GetLastError();
+    if (!m) return -1;
+    auto call = reinterpret_cast<CallFn>(GetProcAddress(m, "ReuseDoubleCall"));
+    const int count = call ? call() : -1;
+    EXPECT_TRUE(FreeLibrary(m));
+    *handle = m;
+    return count;
+  };
+  HMODULE first = nullptr;
+  HMODULE second = nullptr;
+  HMODULE third = nullptr;
+  EXPECT_EQ(loadCallFree(&first), 1);
+  EXPECT_EQ(GetModuleHandleW(u"zemareuse"), nullptr) << "freed, whatever stays mapped";
+  EXPECT_EQ(loadCallFree(&second), 2) << "the kept image was attached again";
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(FreeLibrary(first)) << "a freed module's handle stays dead";
+  EXPECT_EQ(zematest::ReadText(log), "attach\ndetach\nattach\ndetach\n");
+  install();
+  EXPECT_EQ(loadCallFree(&third), 1) << "a new file is a new image";
+  EXPECT_EQ(zematest::ReadText(log), "attach\ndetach\nattach\ndetach\nattach\ndetach\n");
+  unsetenv("ZEMA_REUSE_DOUBLE_LOG");
+}
+
 // A handle of a freed module stays dead: the libraries loaded after it,
 // however many, never answer to it, and every call refuses it.
 TEST(Loader, AFreedModulesHandleNeverComesBack) {
