@@ -11,6 +11,12 @@
 
 #define PORT_EXPORT extern "C" __attribute__((visibility("default")))
 
+// Nothing of one document is left for the next (a job's sink lives from its
+// start to its end; the handle counter only keeps handles unique), so the
+// loader may keep this library's image mapped between documents instead of
+// mapping it afresh for each.
+PORT_EXPORT const int PlatImageReusable = 1;
+
 namespace {
 using standin::SpoolSink;
 
