@@ -55,6 +55,8 @@ constexpr int kKeyChars = 80;
 constexpr int kValueChars = 32;
 // A marker no stored value holds: tells a missing key from an empty one.
 constexpr WCHAR kMissing[] = u"\x01";
+// The printer data value holding the duplex lock's binding.
+constexpr WCHAR kDuplexLockValue[] = u"LockDuplexTypeData";
 
 bool Bit(DriverContext* ctx, WORD id) { return ItemGetById(ctx, id) != 0; }
 
@@ -337,6 +339,21 @@ LONG LockPageCommand(DriverContext* ctx, WORD command, void*) {
 
 LONG LockPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;
+  if (event == kModEvDevmodeApplied) {
+    // The merge loads the locked values before it pushes the devmode's
+    // public fields into the items, and a simplex public field (the one of
+    // every default devmode) switches duplex off again: a duplex lock keeps
+    // it on, on the locked binding the load left.
+    const auto* flags = static_cast<const DWORD*>(args);
+    const bool loaded = flags != nullptr && (*flags & kMergeInteractiveMask) != 0;
+    // Only a lock whose binding the load could read switched duplex on.
+    // The other modules see the event too (0 lets the broadcast go on).
+    LONG binding = 0;
+    if (loaded && SysIsFeatureOn(ctx, kLockFeatureSwitch) && ItemIsDuplexLocked(ctx) &&
+        PrnGetData(ctx->printer, &binding, sizeof(binding), kDuplexLockValue) != 0)
+      ItemSetById(ctx, ItemId::zdmFuncSelectDuplex, 1);
+    return 0;
+  }
   if (event < kModEvLockPresets || event > kModEvExportQuality) return 0;
   if (!SysIsFeatureOn(ctx, kLockFeatureSwitch)) return 0;
   const auto* exported = static_cast<const ModEvExportArgs*>(args);

@@ -9,7 +9,9 @@
 
 #include <string>
 
+#include "devmode/dm_merge.h"
 #include "pages/stored_presets.h"
+#include "settings/devmode_layout.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -19,10 +21,12 @@
 #include "storage/prn_names.h"
 #include "storage/scenario_export.h"
 #include "storage/store_access.h"
+#include "storage/stored_tables.h"
 #include "storage/user_lists.h"
 #include "support/context_fixture.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -116,6 +120,39 @@ TEST_F(LockModuleTest, PrintMethodCommandAndNoRememberedValues) {
     Set(ItemId::zdmPrnMethod, c.method);
     ModSendCommand(ctx_, kLockCmdPrintMethod);
     EXPECT_EQ(Get(ItemId::zdmLockPrnMethod), c.locked) << "method " << c.method;
+  }
+}
+
+// The merge of a devmode asking for simplex (as every default devmode
+// does) keeps duplex on while the duplex lock holds, on the binding the
+// lock stored; without the lock, or on a merge that loads no locks, the
+// devmode's simplex switches duplex off.
+TEST_F(LockModuleTest, TheDuplexLockHoldsOverASimplexDevmode) {
+  Set(ItemId::zdmLock000InfoBitDuplex, 1);
+  Set(ItemId::zdmDuplexType, 3);
+  ASSERT_EQ(StoreSaveAdminLocks(printer_, ctx_), 1);
+  const struct {
+    const char* name;
+    LONG lock;
+    DWORD flags;
+    LONG duplex, type;
+  } cases[] = {
+      {"sheet, locked", 1, kMergeInBuffer | kMergePrompt, 1, 3},
+      {"device sheet, locked", 1, kMergeInBuffer | kMergeDeviceSheet, 1, 3},
+      {"sheet, unlocked", 0, kMergeInBuffer | kMergePrompt, 0, 1},
+      {"no locks loaded", 1, kMergeInBuffer, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set(ItemId::zdmLock000InfoBitDuplex, c.lock);
+    Set(ItemId::zdmFuncSelectDuplex, 0);
+    Set(ItemId::zdmDuplexType, 1);
+    std::vector<BYTE> in(ctx_->settings, ctx_->settings + kDmTotalSize);
+    DmStoreU16(in.data(), kDmOffDuplex, DMDUP_SIMPLEX);
+    DmStoreU32(in.data(), kDmOffFields, DmLoadU32(in.data(), kDmOffFields) | DM_DUPLEX);
+    ASSERT_TRUE(DmMergeInput(ctx_, in.data(), c.flags));
+    EXPECT_EQ(Get(ItemId::zdmFuncSelectDuplex), c.duplex);
+    EXPECT_EQ(Get(ItemId::zdmDuplexType), c.type);
   }
 }
 
