@@ -34,6 +34,7 @@ ControlRecord kControls1002[] = {
     {218, 2041, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPrnMethod
     {557, 2110, 21, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_PRINTTYPE
     {46, 2036, 43, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPresetNo
+    {892, 2388, 61, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmPresetName
     {2006, 2116, 2, 0, 1002, 0, 0, 16, 0, 0, 0, nullptr, 0, &kSub1002_2116, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_PICTURE_ORIENTATION
     {2007, 2117, 2, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_PICTURE_PAPER
     {2005, 2067, 2, 0, 1002, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OPTION_PICTURE_PRINTER
@@ -532,6 +533,8 @@ ControlRecord kControls1041[] = {
     {351, 2697, 43, 0, 1041, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPaperFreeSizeTray
     {352, 2701, 41, 0, 1041, 0, 0, 1, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPaperFreeSizeOrient
     {352, 2702, 41, 0, 1041, 0, 0, 2, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPaperFreeSizeOrient
+    {1131, 3073, 41, 0, 1041, 0, 0, 1, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmPaperFreeSizeOrient2
+    {1131, 3074, 41, 0, 1041, 0, 0, 2, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmPaperFreeSizeOrient2
     {0, 2704, 21, 0, 1041, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Defaults
 };
 
@@ -662,6 +665,10 @@ ControlRecord kControls4017[] = {
     {536, 5274, 63, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectFontPoint
     {537, 5275, 63, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectAngle
     {538, 5276, 63, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCopyProtectLinePitch
+    {625, 5277, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectEdgeCorner
+    {779, 5286, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmCornerPosi
+    {627, 5278, 22, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFunc2SelectPageSeparation
+    {687, 5282, 61, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTrackID
 };
 
 ControlRecord kControls4018[] = {
@@ -868,7 +875,7 @@ ControlRecord kControls4034[] = {
 
 PageRecord kPages[] = {
     {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 10, nullptr, 0},
-    {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 16, nullptr, 0},
+    {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 17, nullptr, 0},
     {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 44, nullptr, 0},
     {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 13, nullptr, 0},
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
@@ -905,7 +912,7 @@ PageRecord kPages[] = {
     {1037, 571, 0x0004, 0, "ZPD_IDD_DIALOG_OVERLAY", 1037, kControls1037, 0, 3, nullptr, 0},
     {1039, 572, 0x0004, 0, "ZPD_IDD_DIALOG_INPUT_HFSTRING", 1039, kControls1039, 0, 11, nullptr, 0},
     {1040, 573, 0x0004, 0, "ZPD_IDD_DIALOG_COMMAND", 1040, nullptr, 0, 0, nullptr, 0},
-    {1041, 574, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE_INPUT", 1041, kControls1041, 0, 8, nullptr, 0},
+    {1041, 574, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE_INPUT", 1041, kControls1041, 0, 10, nullptr, 0},
     {4014, 575, 0x0004, 0, "ZPD_IDD_DIALOG_REVERSECOVER", 4014, kControls4014, 0, 7, nullptr, 0},
     {1043, 576, 0x0004, 0, "ZPD_IDD_DIALOG_BACKCOVER", 1043, kControls1043, 0, 7, nullptr, 0},
     {1044, 577, 0x0004, 0, "ZPD_IDD_DIALOG_CHAPTER", 1044, kControls1044, 0, 21, nullptr, 0},
@@ -930,7 +937,7 @@ PageRecord kPages[] = {
     {4012, 596, 0x0004, 0, "ZPD_IDD_CMMMODPROFILE", 4012, kControls4012, 0, 3, nullptr, 0},
     {4015, 597, 0x8000, 0, "ZPD_IDD_DIALOG_CREATE_MIDFILES", 4015, nullptr, 0, 0, nullptr, 0},
     {4016, 598, 0x0004, 0, "ZPD_IDD_MASTERPRINT", 4016, nullptr, 0, 0, nullptr, 0},
-    {4017, 599, 0x0004, 0, "ZPD_IDD_DIALOG_ILLEGALCOPY_PROTECT", 4017, kControls4017, 0, 21, nullptr, 0},
+    {4017, 599, 0x0004, 0, "ZPD_IDD_DIALOG_ILLEGALCOPY_PROTECT", 4017, kControls4017, 0, 25, nullptr, 0},
     {4018, 600, 0x0004, 0, "ZPD_IDD_DIALOG_PAPER_POS", 4018, kControls4018, 0, 34, nullptr, 0},
     {4019, 601, 0x000A, 0, "ZPD_IDD_ADVANCED", 4019, kControls4019, 0, 42, nullptr, 0},
     {4020, 602, 0x0004, 0, "ZPD_IDD_DIALOG_ATPASSWORD_INPUT", 4020, kControls4020, 0, 1, nullptr, 0},
@@ -1045,10 +1052,6 @@ const WORD kUnsetKeys[] = {
     347,  // ZPD_zdmOutOption2Support2Step: the device's answers
     348,  // ZPD_zdmOutOption2SupportLCOT: the device's answers
     542,  // ZPD_IDD_FINISH: the key of a page
-    625,  // ZPD_zdmFunc2SelectEdgeCorner: set through the status interface only (the margin dialog hides its edge and corner controls, and no page shows page separation or the tracking ID)
-    627,  // ZPD_zdmFunc2SelectPageSeparation: set through the status interface only (the margin dialog hides its edge and corner controls, and no page shows page separation or the tracking ID)
-    687,  // ZPD_zdmTrackID: set through the status interface only (the margin dialog hides its edge and corner controls, and no page shows page separation or the tracking ID)
-    779,  // ZPD_zdmCornerPosi: set through the status interface only (the margin dialog hides its edge and corner controls, and no page shows page separation or the tracking ID)
     786,  // ZPD_zdmIniFileName: the engine's file name
     959,  // ZPD_wdmLogFileName: the engine's file name
     960,  // ZPD_wdmDriverFileName: the engine's file name

@@ -415,6 +415,72 @@ TEST_F(SheetKeepTest, ObjectColourMatchingIsKeptInTheQualitySetInUse) {
   }, &devmode);
 }
 
+// The settings of a dialog that a tab's button opens are kept like the
+// tab's own: each control of the table is given another value in the
+// dialog, the dialog and the sheet are closed with OK, and the dialog
+// opened again from the reopened sheet shows every value.
+TEST_F(SheetKeepTest, DialogSettingsSurviveOkAndReopening) {
+  struct DialogControl {
+    WORD tabPage;
+    WORD button;
+    WORD control;
+    WORD classId;
+    const char* what;
+  };
+  const DialogControl kControls[] = {
+      {1003, 2929, 5277, kCtlClassCheck, "edge and corner"},
+      {1003, 2929, 5286, kCtlClassCombo, "corner position"},
+      {1003, 2929, 5278, kCtlClassCheck, "page separation"},
+      {1003, 2929, 5282, kCtlClassEdit, "tracking ID"},
+  };
+  auto select = [&](HWND sheet, WORD pageId) {
+    for (int tab = 0; ui_.SelectTab(sheet, tab); ++tab) {
+      HWND page = ui_.CurrentPage(sheet);
+      const PageRecord* rec = IdentifyPage(ui_, page);
+      if (rec != nullptr && rec->pageId == pageId) return page;
+    }
+    return static_cast<HWND>(nullptr);
+  };
+  // The controls of one dialog, in one opening of it.
+  auto inDialog = [&](HWND sheet, const DialogControl& first, std::function<void(HWND, const DialogControl&)> each,
+                      WORD close) {
+    HWND page = select(sheet, first.tabPage);
+    ASSERT_NE(page, nullptr);
+    ui_.OnModal([&](HWND dialog) {
+      for (const DialogControl& c : kControls) {
+        if (c.tabPage != first.tabPage || c.button != first.button) continue;
+        SCOPED_TRACE(c.what);
+        each(dialog, c);
+      }
+      EXPECT_TRUE(ui_.Click(dialog, close));
+    });
+    ASSERT_TRUE(ui_.Click(page, first.button));
+    EXPECT_EQ(ui_.PendingModalScripts(), 0u) << "dialog of button " << first.button << " did not open";
+  };
+  std::vector<BYTE> devmode;
+  std::map<WORD, std::string> given;
+  Open(1, [&](HWND sheet) {
+    inDialog(sheet, kControls[0], [&](HWND dialog, const DialogControl& c) {
+      HWND w = ui_.Find(dialog, c.control);
+      ASSERT_NE(w, nullptr);
+      ASSERT_TRUE(IsWindowVisible(w) && IsWindowEnabled(w)) << "not settable";
+      const std::string was = Shown(w, c.classId);
+      Change(dialog, {0, 0, c.control, c.classId, 0, 0}, w);
+      given[c.control] = Shown(w, c.classId);
+      EXPECT_NE(given[c.control], was) << "refused another value";
+    }, IDOK);
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  }, &devmode);
+  Open(1, [&](HWND sheet) {
+    inDialog(sheet, kControls[0], [&](HWND dialog, const DialogControl& c) {
+      HWND w = ui_.Find(dialog, c.control);
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(Shown(w, c.classId), given[c.control]) << "lost over OK and reopening";
+    }, IDCANCEL);
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  }, &devmode);
+}
+
 TEST_F(SheetKeepTest, EveryValueOfTheDeviceSheetSurvivesOkAndReopening) { KeepEveryValue(2); }
 
 }  // namespace

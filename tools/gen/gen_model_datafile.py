@@ -973,7 +973,7 @@ SECTIONS = [
      'ZPD_zdmLock000InfoBitTray', None),
     ('Chapter and cover default trays', [997, 998, 999] + R(10276, 10280) + [10288], None,
      'ZPD_zdmLock000InfoBitTray', TRAY_NAMES),
-    ('Custom paper', R(342, 347) + R(915, 924), None, 'ZPD_zdmLockInfoLockSmallPaperTray',
+    ('Custom paper', R(342, 347) + R(915, 924) + [1163], None, 'ZPD_zdmLockInfoLockSmallPaperTray',
      None),
     ('Custom media', R(1494, 1527), 'ZPD_zdmOutOptionSupportHDD', 'ZPD_zdmLock000InfoBitMedia', None),
     ('Installed input options', R(10014, 10026) + R(10030, 10036) + [10012, 10013, 10110], None, 'ZPD_zdmLock000InfoBitTray', None),

@@ -68,8 +68,8 @@ FLAG_DOTS = 0x80000000
 # length, tray and orientation, now 2365, 2224, 2220, 2217 and 2679; 5189-5191
 # and 5193 the cover, back cover, insert and reverse cover media, now the
 # combos 2861, 2865, 2863 and 2855 of their dialogs; 5277, 5278, 5282 and
-# 5286 the edge and corner, page separation, tracking ID and corner position
-# of the copy-guard dialog, which the status interface alone sets now.
+# 5286 the edge and corner, page separation, tracking ID and corner position,
+# which the copy-guard dialog names by these ids.
 AUTO_FIRST = 5000
 # Page flags of the two sheets' tabs.
 PAGE_DOCUMENT = 0x0001
