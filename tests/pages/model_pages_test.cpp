@@ -378,7 +378,6 @@ TEST_F(ModelPagesTest, TheFixedIdsOfTheEngineMeetTheModelsControls) {
     WORD controlId;
     const char* reason;
   } notOffered[] = {
-      {1002, 2388, "the paper page names no preset: the layout, finishing and margins tabs do"},
       {1003, 2085, "the layout page has one N-up preview picture (2208), no layout image lists"},
       {1003, 2087, "the layout page has one N-up preview picture (2208), no layout image lists"},
       {1038, 2633, "the adjustment is set on the margins page 1005; the balance dialog has no controls"},
