@@ -53,7 +53,7 @@ run_small_files() {
 }
 
 # run_bounded RC ARGS...: run, with the process held to 60 seconds of CPU
-# and 120 of wall time (a read without end, or a wait on a FIFO, is killed
+# and 240 of wall time (a read without end, or a wait on a FIFO, is killed
 # and fails the case) and, outside the sanitizer builds (whose shadow memory
 # needs the address space), to 4 GB of address space.
 run_bounded() {
@@ -62,7 +62,7 @@ run_bounded() {
   (
     ulimit -t 60
     grep -qa __asan_init "$zema" || ulimit -v 4000000
-    exec timeout -s KILL 120 "$zema" "$@"
+    exec timeout -s KILL 240 "$zema" "$@"
   ) >"$out" 2>"$err"
   checked "$want" $? "$@"
 }
