@@ -20,6 +20,7 @@
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
 #include "storage/store_access.h"
+#include "storage/user_lists.h"
 #include "win/files.h"
 #include "win/nls.h"
 #include "win/registry.h"
@@ -218,7 +219,16 @@ void MirrorToPrinterData(DriverContext* ctx, const WCHAR* name, DWORD value) {
   }
 }
 
-void RestoreColorMatching(DriverContext* ctx) {
+// Stored values 32-39 of the quality set item name the eight sets.
+constexpr LONG kFirstQualitySetValue = 32;
+constexpr LONG kQualitySets = 8;
+
+// A cancelled nested colour sheet: the colour-matching values the colour
+// module backed up come back, the modules hear that the settings changed
+// (a restored value may name a profile entry deleted meanwhile), the
+// quality set in use keeps the restored values, and the backup is dropped
+// as for an accepted sheet.
+void RestoreColorMatching(DriverContext* ctx, PageRecord* page) {
   WorkArea* w = CtxWork(ctx);
   if (w == nullptr) return;
   constexpr WORD kItems[4] = {ItemId::zdmColorMatchingMode, ItemId::wdmColorMatchingText,
@@ -226,7 +236,14 @@ void RestoreColorMatching(DriverContext* ctx) {
   for (int i = 0; i < 4; ++i) {
     if (w->colorRestoreFlag & (1u << i)) ItemSetById(ctx, kItems[i], w->colorRestore[i]);
   }
-  w->colorRestoreFlag = 0;
+  ModBroadcast(ctx, kModEvSettingsChanged, nullptr);
+  // The quality set in use is taken by the set item's stored value (32-39
+  // name sets 0-7): the model's shown ids of that item are its texts' ids.
+  const LONG set = ItemGetById(ctx, ItemId::zdmUserPrintMacro) - kFirstQualitySetValue;
+  if (ItemGetById(ctx, ItemId::zdmUseUserMacro) == 1 && set >= 0 && set < kQualitySets)
+    QualitySave(ctx, static_cast<int>(set));
+  ModEvDialogClosedArgs accepted{page};
+  ModBroadcast(ctx, kModEvDialogAccepted, &accepted);
 }
 
 }  // namespace
@@ -297,7 +314,7 @@ LONG JobPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
       return 1;
     case kModEvDialogCancelled: {
       auto* a = static_cast<ModEvDialogClosedArgs*>(args);
-      if (a != nullptr && a->page != nullptr && (a->page->flags & kPageNestedSheet)) RestoreColorMatching(ctx);
+      if (a != nullptr && a->page != nullptr && (a->page->flags & kPageNestedSheet)) RestoreColorMatching(ctx, a->page);
       return 1;
     }
     case kModEvDialogAccepted: {

@@ -25,7 +25,11 @@ bool IsBound(DriverContext* ctx) {
 }  // namespace
 
 int PageBindControls(DriverContext* ctx) {
-  if (ctx == nullptr || ctx->pages == nullptr || IsBound(ctx)) return 0;
+  if (ctx == nullptr || ctx->pages == nullptr) return 0;
+  if (IsBound(ctx)) {
+    PageMarkHiddenGesture(ctx);
+    return 0;
+  }
   // Controls that share a setting take its key before they are bound.
   PageSetUpControlIds(ctx);
   PageTable* t = ctx->pages;

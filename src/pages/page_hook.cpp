@@ -132,7 +132,6 @@ bool In(const WORD (&ids)[N], WORD id) {
 }
 
 void SetControlFlags(DriverContext* ctx) {
-  const bool printerDefaults = ItemGetById(ctx, ItemId::zdmPropertyType) != 0;
   const bool lockOn = SysIsFeatureOn(ctx, 2) != 0;
   PageTable* t = ctx->pages;
   for (int p = 0; p < t->count; ++p) {
@@ -148,9 +147,6 @@ void SetControlFlags(DriverContext* ctx) {
       if (In(kLooseIds, id)) c.flags |= kFlagLoose;
       if (In(kPlainTextIds, id) || (page.pageId == kPlainTextPage && id == kPlainTextOnPage)) {
         c.flags |= kFlagPlainText;
-      }
-      for (const PageControl& g : kHiddenGestureControls) {
-        if (g.pageId == page.pageId && g.controlId == id && !printerDefaults) c.flags |= kCtlFlagHiddenGesture;
       }
       if (c.classId == kPictureClass && In(kPictureGroupIds, id)) c.flags |= kFlagPictureGroups;
       if (c.classId >= kListClassesFirst && c.classId <= kListClassesLast && In(kNoListReinitIds, id)) {
@@ -412,10 +408,21 @@ void DrawOrientationIcon(DriverContext* ctx, HDC dc, int x, int top, int size, i
 
 // ---------------------------------------------------------------------------
 
+void PageMarkHiddenGesture(DriverContext* ctx) {
+  if (ctx == nullptr || ctx->pages == nullptr || ctx->pages->pages == nullptr) return;
+  const bool printerDefaults = ItemGetById(ctx, ItemId::zdmPropertyType) != 0;
+  for (const PageControl& g : kHiddenGestureControls) {
+    ControlRecord* c = Find(ctx, g);
+    if (c == nullptr) continue;
+    c->flags = printerDefaults ? c->flags & ~kCtlFlagHiddenGesture : c->flags | kCtlFlagHiddenGesture;
+  }
+}
+
 void PageSetUpControlIds(DriverContext* ctx) {
   if (ctx == nullptr || ctx->pages == nullptr || ctx->pages->pages == nullptr) return;
   SetItemRuntimeFlags(ctx);
   SetControlFlags(ctx);
+  PageMarkHiddenGesture(ctx);
   GiveValueMap(ItemFindById(ctx, ItemId::zdmPresetNo));
   ShareKeys(ctx, kPresetComboKeys);
   // The preset name and comment are preset items: a preset sets them.

@@ -17,6 +17,11 @@ struct PageControl {
 // that controls share, the preset items, the two process-wide sub-record
 // copies and the item aliases.
 void PageSetUpControlIds(DriverContext* ctx);
+// Marks the hot spots of the hidden-function gesture for the sheet being
+// bound: they are hot spots except while the sheet edits the printer's
+// defaults. Run by every sheet, as a cached context keeps its controls'
+// flags from the sheet that bound it first.
+void PageMarkHiddenGesture(DriverContext* ctx);
 
 // Re-initialises each control of the pairs whose page has a window.
 void PageRefreshControlGroup(DriverContext* ctx, const PageControl* pairs, int count);

@@ -491,3 +491,63 @@ TEST_F(ColorModuleTest, QualitySetStoreAddsANewSet) {
   ItemSetShownById(ctx_, ItemId::zdmUserPrintMacro, 3441);
   EXPECT_EQ(ColorPageQualityStoreDefault(ctx_), 2);
 }
+
+namespace {
+
+// A nested colour sheet cancelled: the colour-matching values backed up
+// before it opened come back, the quality set in use keeps what was
+// restored, and the backup is dropped. A dialog that is not a nested sheet
+// restores nothing.
+TEST_F(ColorModuleTest, CancelledNestedSheetRestoresTheMatchingIntoTheSetInUse) {
+  MakeList(6);
+  const int set = QualityGetCount(ctx_);
+  ASSERT_LT(set, kColorQualitySets);
+  Set(ItemId::zdmAdjustMode, 1);
+  Set(ItemId::zdmAdjustObject, 0);
+  Set(ItemId::wdmColorMatchingText, kColorProfileValueBase + 1);
+  Set(ItemId::wdmColorMatchingLine, 2);
+  ASSERT_EQ(ColorPageStoreQualitySet(ctx_, set), set);
+  // The set in use: stored values 32-39 name sets 0-7.
+  auto use = [&] {
+    Set(ItemId::zdmUseUserMacro, 1);
+    Set(ItemId::zdmUserPrintMacro, 32 + set);
+  };
+
+  struct Case {
+    const char* what;
+    WORD page;
+    LONG backedUp;  // the text value when the sheet opened
+    LONG expected;  // the text value after the cancel, and in the set
+  } cases[] = {
+      {"the user colour sheet", 1021, kColorProfileValueBase + 3, kColorProfileValueBase + 3},
+      {"the colour balance sheet", 1038, kColorProfileValueBase + 5, kColorProfileValueBase + 5},
+      {"not a nested sheet", 1036, kColorProfileValueBase + 4, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The set in use and the object edited, whatever the last load left.
+    use();
+    Set(ItemId::zdmAdjustMode, 1);
+    Set(ItemId::zdmAdjustObject, 0);
+    Set(ItemId::wdmColorMatchingLine, 2);
+    Set(ItemId::wdmColorMatchingText, c.backedUp);
+    CtxWork(ctx_)->colorRestoreFlag = 0;
+    ColorPageBackupMatching(ctx_);
+    ASSERT_EQ(CtxWork(ctx_)->colorRestoreFlag, 2);
+    Set(ItemId::wdmColorMatchingText, 3);  // what the cancelled sheet chose
+    PageRecord* page = CtxFindPageById(ctx_, c.page);
+    ASSERT_NE(page, nullptr);
+    ModEvDialogClosedArgs closed{page};
+    ModBroadcast(ctx_, kModEvDialogCancelled, &closed);
+    EXPECT_EQ(Get(ItemId::wdmColorMatchingText), c.expected);
+    const bool nested = (page->flags & kPageNestedSheet) != 0;
+    EXPECT_EQ(CtxWork(ctx_)->colorRestoreFlag, nested ? 0 : 2);
+    if (!nested) continue;
+    Set(ItemId::wdmColorMatchingText, 0);
+    ASSERT_EQ(QualityApply(ctx_, set), 1);
+    EXPECT_EQ(Get(ItemId::wdmColorMatchingText), c.expected) << "the set in use keeps the restored value";
+    EXPECT_EQ(Get(ItemId::wdmColorMatchingLine), 2);
+  }
+}
+
+}  // namespace

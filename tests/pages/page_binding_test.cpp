@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "pages/pages.h"
+#include "settings/item_ids.h"
 #include "settings/item_store.h"
+#include "settings/item_values.h"
 #include "ui/res_fixture.h"
 
 namespace {
@@ -95,6 +97,43 @@ TEST_F(PageBindingTest, TheFirstOfTwoControlsWithOneIdWins) {
   // Both keep the binding of their own setting.
   EXPECT_NE(size->uiRecord, source->uiRecord);
   EXPECT_NE(source->item, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The hidden-function gesture's hot spots (the version texts of the two
+// version dialogs) are hot spots except while the sheet edits the printer's
+// defaults. A context that one sheet bound is bound again by the next sheet
+// that takes it from the cache, which may be of the other mode: the hot
+// spots follow the sheet, not the first binding.
+TEST_F(PageBindingTest, TheGesturesHotSpotsFollowEachSheetThatBindsTheContext) {
+  constexpr WORD kHotSpots[][2] = {{1025, 2361}, {4027, 3085}};
+  struct Case {
+    const char* what;
+    LONG firstSheet;   // zdmPropertyType of the sheet that bound the context first
+    LONG secondSheet;  // ... and of the next sheet on the same context
+  } cases[] = {
+      {"printer defaults, then a document", 1, 0},
+      {"a document, then printer defaults", 0, 1},
+      {"a document twice", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriverContext* ctx = zematest::NewContext(0, printer_, printer_);
+    ASSERT_NE(ctx, nullptr);
+    for (LONG type : {c.firstSheet, c.secondSheet}) {
+      ItemSetById(ctx, ItemId::zdmPropertyType, type);
+      PageBindControls(ctx);
+      for (const auto& spot : kHotSpots) {
+        ControlRecord* control = CtxFindControlById(ctx, CtxFindPageById(ctx, spot[0]), spot[1]);
+        ASSERT_NE(control, nullptr) << spot[0] << "/" << spot[1];
+        EXPECT_EQ((control->flags & kCtlFlagHiddenGesture) != 0, type == 0) << spot[0] << "/" << spot[1];
+      }
+    }
+    zematest::DestroyContext(ctx);
+  }
 }
 
 }  // namespace

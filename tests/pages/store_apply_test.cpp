@@ -11,6 +11,7 @@
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "settings/modules.h"
 #include "storage/data_dirs.h"
 #include "storage/user_lists.h"
 #include "win/dialogs.h"
@@ -107,11 +108,26 @@ TEST_F(StoreApplyTest, ApplyOnAStoreSheetPressesItsStoreButton) {
   DestroyWindow(page);
 }
 
+// Module event 28 (the document sheet applied), counted by a listener in
+// front of the context's first module: the model's modules answer it
+// nowhere, so only a listener shows that it is delivered.
+int g_pageApplied = 0;
+ModEventFn g_firstModuleEvent = nullptr;
+LONG ListenApplied(DriverContext* ctx, LONG event, void* args, void* priv) {
+  if (event == kModEvPageApplied) {
+    EXPECT_EQ(args, nullptr) << "the event carries no record";
+    ++g_pageApplied;
+  }
+  return g_firstModuleEvent ? g_firstModuleEvent(ctx, event, args, priv) : 0;
+}
+
 // The apply page commits when it is a tab of a sheet, or a page applied
 // once (flag 0x0010) while the user interface is not in its simple mode
-// (item 712 = 1); any other page only agrees. The model's pages applied
-// once are all document tabs as well, so the paper page's flags are changed
-// on the context's copy of the page table.
+// (item 712 = 1); any other page only agrees. The modules learn of a
+// committed document tab, once per apply; a page committed only for being
+// applied once is no document tab. The model's pages applied once are all
+// document tabs as well, so the paper page's flags are changed on the
+// context's copy of the page table.
 TEST_F(StoreApplyTest, ThePagesThatCommitOnApply) {
   HWND page = Open(kPaperPage);
   ASSERT_NE(page, nullptr);
@@ -119,27 +135,35 @@ TEST_F(StoreApplyTest, ThePagesThatCommitOnApply) {
   ASSERT_EQ(CtxWork(ctx_)->pageFrame.applyPageId, kPaperPage);
   const WORD flags = record->flags;
   const DWORD mode = ItemGetById(ctx_, ItemId::zdmPresentUIMode);
+  ModuleList* modules = ctx_->work->modules;
+  ASSERT_TRUE(modules != nullptr && modules->count > 0);
+  g_firstModuleEvent = modules->modules[0].fnEvent;
+  modules->modules[0].fnEvent = ListenApplied;
   struct Case {
     const char* what;
     WORD flags;
     DWORD uiMode;
     bool commits;
+    int applied;  // event 28 broadcasts
   } cases[] = {
-      {"a document tab", kPageDocumentSheet, 1, true},
-      {"applied once, full mode", kPageApplyOnce, 0, true},
-      {"applied once, simple mode", kPageApplyOnce, 1, false},
-      {"neither", 0x0004, 0, false},
+      {"a document tab", kPageDocumentSheet, 1, true, 1},
+      {"applied once, full mode", kPageApplyOnce, 0, true, 0},
+      {"applied once, simple mode", kPageApplyOnce, 1, false, 0},
+      {"neither", 0x0004, 0, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     record->flags = c.flags;
     ItemSetById(ctx_, ItemId::zdmPresentUIMode, c.uiMode);
     CtxWork(ctx_)->sheetApplied = 0;
+    g_pageApplied = 0;
     PSHNOTIFY apply{{nullptr, 0, PSN_APPLY}, TRUE};
     SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
     EXPECT_EQ(GetWindowLongPtrW(page, DWLP_MSGRESULT), PSNRET_NOERROR);
     EXPECT_EQ(CtxWork(ctx_)->sheetApplied != 0, c.commits);
+    EXPECT_EQ(g_pageApplied, c.applied);
   }
+  modules->modules[0].fnEvent = g_firstModuleEvent;
   record->flags = flags;
   ItemSetById(ctx_, ItemId::zdmPresentUIMode, mode);
   DestroyWindow(page);

@@ -393,8 +393,8 @@ TEST_F(SheetWalkTest, EveryControlIsShownOnSomePathFromTheTabs) {
   std::filesystem::create_directories(dir);
   SheetWalk walk(ui_, dir);
   walk.Fill(4011, 2825, WritePrinterProfile());  // the colour dialog's profile file
-  // The preferences first: a context that an earlier sheet of another
-  // mode bound keeps the gesture's hot spot as that sheet had it.
+  // The preferences first, so that the plain sheets after them take a
+  // context that a sheet of the other mode bound.
   WalkPrintingPreferences(walk);
   WalkBoth(walk);
   InstallEveryOption();
