@@ -11,6 +11,8 @@
 #include "pages/controls/control_classes.h"
 #include "pages/pages.h"
 #include "rules/control_rules.h"
+#include "settings/build_constants.h"
+#include "settings/context_services.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -37,6 +39,9 @@ constexpr WORD kPresetList = 2001;
 constexpr WORD kMaintenanceButton = 2002;
 constexpr WORD kChangeButton = 2003;
 constexpr WORD kDefaultButton = 2034;
+constexpr WORD kUtilityButton = 3010;
+// The print-notification service of the system features.
+constexpr uint16_t kFeaturePrintNotification = 1;
 constexpr WORD kMenuChange = 20002;
 constexpr WORD kMenuMaintenance = 20003;
 constexpr WORD kPresetMenu = 20001;
@@ -484,6 +489,13 @@ LONG PresetListPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* con
   }
   if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
   if (control->controlId == kChangeButton || control->controlId == kChangeLayoutButton) return OnChange(ctx, page, control);
+  if (control->controlId == kUtilityButton) {
+    // The utility page shows what the printer's notification service
+    // offers now: it is asked before the button opens the page.
+    if (SysIsFeatureOn(ctx, kFeaturePrintNotification)) SysQueryPrintNotification(ctx, 0);
+    CtlNotify(ctx, page, control, wParam, lParam);
+    return 1;
+  }
   if (control->controlId == kDefaultButton) {
     SelectPreset(ctx, page, kPresetList, 0);
     PageRefreshPresetControls(ctx);

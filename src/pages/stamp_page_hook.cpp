@@ -363,6 +363,10 @@ void StartStampDialog(DriverContext* ctx, PageRecord* page, const StampKindDialo
   const DWORD flags = CtxGetRefreshFlags(ctx);
   if (flags & kRefreshNewStamp) {
     CtxClearRefreshFlags(ctx, kRefreshNewStamp | 0xFFFF);
+    // The dialog's default button's change: the new stamp starts from the
+    // model's defaults, not from the look of the stamp shown before.
+    ControlRecord* reset = CtxFindControlById(ctx, page, LOWORD(flags));
+    if (reset != nullptr && reset->uiRecord != 0) PageAfterValueChange(ctx, page, reset->uiRecord, reset->changeAction);
     for (WORD id : kStampTextEdits) ItemSetControlString(ctx, id, u"");
     // The face starts as the dialog's own font's.
     HFONT font = page->window != nullptr

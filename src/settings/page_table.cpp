@@ -12,6 +12,7 @@ ControlRecord kControls1001[] = {
     {0, 2034, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // First preset
     {589, 2005, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_ZSTOPENSAVE
     {582, 3016, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_VERSION
+    {605, 3010, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_UTILITY
     {17, 2017, 43, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_dmPaperSize
     {55, 2023, 43, 0, 1001, 0, 0, 0, 0, 1, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutPaperSize
     {22, 2007, 43, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmDefaultSource
@@ -398,6 +399,7 @@ ControlRecord kControls1022[] = {
     {898, 2310, 61, 0, 1022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmCharName
     {896, 2312, 61, 0, 1022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmChar
     {900, 2314, 43, 0, 1022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmFont
+    {2017, 2330, 21, 0, 1022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_STAMP_CHAR_DEFAULT
     {897, 5166, 61, 0, 1022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmImage
     {899, 5167, 61, 0, 1022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmImageName
     {901, 5168, 63, 0, 1022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmNum
@@ -429,6 +431,7 @@ ControlRecord kControls1023[] = {
     {902, 2343, 22, 0, 1023, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmOpaque
     {919, 2344, 63, 0, 1023, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmFontScale
     {906, 2345, 43, 0, 1023, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmWmPosi
+    {2018, 2347, 21, 0, 1023, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_STAMP_IMAGE_DEFAULT
     {2006, 2039, 2, 0, 1023, 0, 0, 0, 0, 0, 0, nullptr, 0, &kSub1023_2039, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_PICTURE_ORIENTATION
 };
 
@@ -509,6 +512,7 @@ ControlRecord kControls1037[] = {
     {899, 2584, 61, 0, 1037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmImageName
     {897, 2586, 61, 0, 1037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmImage
     {592, 2587, 21, 0, 1037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_ZPOREFER
+    {2019, 2581, 21, 0, 1037, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_OVERLAY_DEFAULT
 };
 
 ControlRecord kControls1039[] = {
@@ -874,7 +878,7 @@ ControlRecord kControls4034[] = {
 };
 
 PageRecord kPages[] = {
-    {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 10, nullptr, 0},
+    {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 11, nullptr, 0},
     {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 17, nullptr, 0},
     {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 44, nullptr, 0},
     {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 13, nullptr, 0},
@@ -901,15 +905,15 @@ PageRecord kPages[] = {
     {1038, 560, 0x0020, 0, "ZPD_IDD_DIALOG_USER_BALANCE", 1038, nullptr, 0, 0, nullptr, 0},
     {4004, 561, 0x0004, 0, "ZPD_IDD_DIALOG_USER_TTF", 4004, kControls4004, 0, 3, nullptr, 0},
     {1029, 562, 0x0020, 0, "ZPD_IDD_DIALOG_USER_OTHERS", 1029, nullptr, 0, 0, nullptr, 0},
-    {1022, 563, 0x0004, 0, "ZPD_IDD_DIALOG_STAMP_CHAR", 1022, kControls1022, 0, 23, nullptr, 0},
-    {1023, 564, 0x0004, 0, "ZPD_IDD_DIALOG_STAMP_IMAGE", 1023, kControls1023, 0, 7, nullptr, 0},
+    {1022, 563, 0x0004, 0, "ZPD_IDD_DIALOG_STAMP_CHAR", 1022, kControls1022, 0, 24, nullptr, 0},
+    {1023, 564, 0x0004, 0, "ZPD_IDD_DIALOG_STAMP_IMAGE", 1023, kControls1023, 0, 8, nullptr, 0},
     {1024, 565, 0x0004, 0, "ZPD_IDD_DIALOG_MARGIN", 1024, kControls1024, 0, 3, nullptr, 0},
     {1030, 566, 0x0004, 0, "ZPD_IDD_DIALOG_COVER", 1030, kControls1030, 0, 7, nullptr, 0},
     {1031, 567, 0x0004, 0, "ZPD_IDD_DIALOG_MARK", 1031, kControls1031, 0, 6, nullptr, 0},
     {1034, 568, 0x0004, 0, "ZPD_IDD_DIALOG_REMOTE", 1034, nullptr, 0, 0, nullptr, 0},
     {1035, 569, 0x0004, 0, "ZPD_IDD_DIALOG_ADDRESS", 1035, nullptr, 0, 0, nullptr, 0},
     {1036, 570, 0x0004, 0, "ZPD_IDD_DIALOG_ICM", 1036, kControls1036, 0, 45, nullptr, 0},
-    {1037, 571, 0x0004, 0, "ZPD_IDD_DIALOG_OVERLAY", 1037, kControls1037, 0, 3, nullptr, 0},
+    {1037, 571, 0x0004, 0, "ZPD_IDD_DIALOG_OVERLAY", 1037, kControls1037, 0, 4, nullptr, 0},
     {1039, 572, 0x0004, 0, "ZPD_IDD_DIALOG_INPUT_HFSTRING", 1039, kControls1039, 0, 11, nullptr, 0},
     {1040, 573, 0x0004, 0, "ZPD_IDD_DIALOG_COMMAND", 1040, nullptr, 0, 0, nullptr, 0},
     {1041, 574, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE_INPUT", 1041, kControls1041, 0, 10, nullptr, 0},

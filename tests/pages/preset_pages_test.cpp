@@ -1,7 +1,8 @@
 // The presets module's pages of the built-in model, run as a user runs
 // them: the maintenance page opened from the presets page (move, delete,
 // add from file), the dialog that names a preset being stored, the preset
-// list's menu, and the preset refresh's question on the options page.
+// list's menu, the preset refresh's question on the options page, and the
+// utility page that the presets page opens as a dialog.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -368,3 +369,33 @@ TEST_F(PresetPagesTest, TheRefreshAsksOnTheOptionsPage) {
 }
 
 }  // namespace
+
+// The presets page's utility button asks the print-notification service
+// what the printer offers (none here: the support marks are cleared), then
+// opens the utility page, a tab of the sheet, as a dialog of its own over
+// the page: its button reachable, its picture drawn, closing it cancels.
+TEST_F(PresetPagesTest, TheUtilityButtonOpensTheUtilityPageAsADialog) {
+  constexpr WORD kUtilityButton = 3010, kOverlaySaveButton = 3011;
+  HWND presets = Open(kPresetPage);
+  ASSERT_NE(presets, nullptr);
+  HWND button = GetDlgItem(presets, kUtilityButton);
+  ASSERT_TRUE(button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button));
+  ItemSetById(ctx_, ItemId::zdmSupportFunc2SelectJobComplete, 1);
+  bool opened = false, own = false, reachable = false, pictured = false;
+  ui_.OnModal([&](HWND dialog) {
+    opened = true;
+    own = GetAncestor(dialog, GA_ROOT) == dialog && GetWindow(dialog, GW_OWNER) == GetAncestor(presets, GA_ROOT);
+    HWND save = GetDlgItem(dialog, kOverlaySaveButton);
+    reachable = save != nullptr && IsWindowVisible(save) && IsWindowEnabled(save);
+    pictured = PlatUserPaintPicture(dialog, nullptr, nullptr, nullptr) != FALSE;
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+  ASSERT_TRUE(ui_.Click(presets, kUtilityButton));
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(own) << "a window of its own, owned by the page's window";
+  EXPECT_TRUE(reachable);
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmSupportFunc2SelectJobComplete), 0u) << "the service was asked";
+  DestroyWindow(presets);
+}

@@ -12,9 +12,11 @@
 // the picture dialog taken) are kept like text stamps; the list's rows are
 // drawn by the owner-drawn combo; the header and footer and copy-guard
 // dialogs' font combos go back to the default face by their default
-// buttons.
+// buttons, and the stamp dialogs' default buttons put the look of a stamp back
+// to the defaults, where a new stamp starts too.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -577,5 +579,61 @@ TEST_F(StampColorPagesTest, TickingTheStampFunctionLoadsTheListedStamp) {
   ASSERT_TRUE(ui_.Click(layout, 2088));
   EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmFuncSelectWaterMark), 0u);
   EXPECT_EQ(Text(ItemId::wdmWmChar), u"changed again") << "switching off loads nothing";
+  DestroyWindow(layout);
+}
+
+// Each stamp dialog's default button puts the look of the stamp that its
+// dialog shows back to the model's defaults, and a new stamp starts from
+// them rather than from the look of the stamp shown before: the look is
+// changed on the layout page, the new-stamp button opens the dialog on the
+// defaults; changed again in the dialog, the default button resets it.
+TEST_F(StampColorPagesTest, DefaultButtonsResetTheStampsLook) {
+  struct Case {
+    WORD newButton;
+    WORD defaultButton;
+    std::vector<std::pair<WORD, DWORD>> changed;  // item, a value other than its default
+  };
+  const Case cases[] = {
+      {kNewTextStamp, 2330,
+       {{ItemId::wdmWmAngle, 45}, {ItemId::wdmWmDensity, 30}, {ItemId::wdmWmOpaque, 1}, {ItemId::wdmWmStartPage, 3},
+        {ItemId::wdmWmEndPage, 4}, {ItemId::wdmWmFontPoint, 72}, {ItemId::wdmWmColorR, 200}}},
+      {kNewPictureStamp, 2347,
+       {{ItemId::wdmWmFontScale, 250}, {ItemId::wdmWmOpaque, 1}, {ItemId::wdmWmStartPage, 3},
+        {ItemId::wdmWmEndPage, 4}}},
+      {kNewOverlay, 2581, {{ItemId::wdmWmStartPage, 3}, {ItemId::wdmWmEndPage, 4}}},
+  };
+  MakeStamps(5);
+  HWND layout = Open(kLayoutPage);
+  ASSERT_NE(layout, nullptr);
+  // The fresh settings hold the defaults.
+  std::map<WORD, DWORD> defaults;
+  for (const Case& c : cases)
+    for (const auto& [item, value] : c.changed) {
+      defaults[item] = ItemGetById(ctx_, item);
+      ASSERT_NE(defaults[item], value) << item;
+    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defaultButton);
+    auto change = [&] {
+      for (const auto& [item, value] : c.changed) ItemSetById(ctx_, item, value);
+    };
+    auto expectDefaults = [&](const char* when) {
+      for (const auto& [item, value] : c.changed)
+        EXPECT_EQ(ItemGetById(ctx_, item), defaults[item]) << when << ", item " << item;
+    };
+    change();
+    bool opened = false;
+    ui_.OnModal([&](HWND dialog) {
+      opened = true;
+      expectDefaults("a new stamp");
+      change();
+      EXPECT_TRUE(ui_.Click(dialog, c.defaultButton));
+      expectDefaults("the default button");
+      EXPECT_TRUE(ui_.Click(dialog, IDCANCEL));
+    });
+    ASSERT_TRUE(ui_.Click(layout, c.newButton));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(ListGetStampCount(ctx_), 5) << "a cancelled dialog keeps no stamp";
+  }
   DestroyWindow(layout);
 }

@@ -352,6 +352,10 @@ def features(o):
     block(o, 'ZPD_zdmUIModeChange', 'TypeUnknown')
     block(o, 'ZPD_IDD_FINISH', 'Boolean', default='True')
     block(o, 'ZPD_IDC_OPTION_TRAY_LOCK', 'Boolean', default='False')
+    # The default buttons of the stamp dialogs: a rule node each, whose
+    # change puts the dialog's stamp settings back to their defaults.
+    for name, _, _ in STAMP_DEFAULTS:
+        block(o, name, 'Numeric', ['*NumericValue: "1 0 0 1 0 0"'])
     # The device sheet's installed-options list and tray list: their values
     # are the option texts and the trays, in the order the lists show them.
     block(o, 'ZPD_IDC_OPTION_LIST', 'PickMany',
@@ -1122,6 +1126,23 @@ NUMERIC_TOPS = {'ZPD_wdmFreeSizeWidth': 120000, 'ZPD_wdmFreeSizeLength': 120000}
 
 
 
+# What the default button of each stamp dialog resets: the settings of the
+# stamp's look that the dialog shows (its name, text, file and font the
+# stamp hook sets itself). The text stamp's, the picture stamp's, the
+# overlay's.
+STAMP_DEFAULTS = [
+    ('ZPD_IDC_STAMP_CHAR_DEFAULT', 'StampChar',
+     ['ZPD_wdmWmOpaque', 'ZPD_wdmWmUnit', 'ZPD_wdmWmDensity', 'ZPD_wdmWmEffect', 'ZPD_wdmWmPosi',
+      'ZPD_wdmWmPosiTile', 'ZPD_wdmWmPage', 'ZPD_wdmWmStartPage', 'ZPD_wdmWmEndPage', 'ZPD_wdmWmAngle',
+      'ZPD_wdmWmFontPoint', 'ZPD_wdmWmColor', 'ZPD_wdmWmColorR', 'ZPD_wdmWmColorG', 'ZPD_wdmWmColorB',
+      'ZPD_wdmWmFontStyle']),
+    ('ZPD_IDC_STAMP_IMAGE_DEFAULT', 'StampImage',
+     ['ZPD_wdmWmOpaque', 'ZPD_wdmWmPosi', 'ZPD_wdmWmPosiTile', 'ZPD_wdmWmPage', 'ZPD_wdmWmStartPage',
+      'ZPD_wdmWmEndPage', 'ZPD_wdmWmFontScale']),
+    ('ZPD_IDC_OVERLAY_DEFAULT', 'Overlay', ['ZPD_wdmWmPage', 'ZPD_wdmWmStartPage', 'ZPD_wdmWmEndPage']),
+]
+
+
 class Feature:
     def __init__(self, name, item, kind, options=(), default=None):
         self.name, self.item, self.kind, self.options, self.default = name, item, kind, list(options), default
@@ -1465,6 +1486,8 @@ def model_rules(o):
                 action(f.short + '_Reset', '{ %s Default }' % f.name)
     for page, _ in ANSWER_PAGES:
         action('Show_' + page[len('ZPD_IDD_'):], '{ %s 0 }' % page)
+    for _, short, names in STAMP_DEFAULTS:
+        action(short + 'Reset', '{ %s }' % ' '.join('%s Default' % n for n in names))
     o()
 
     transact = Rules(o, 'Transact', 100)
@@ -1486,6 +1509,8 @@ def model_rules(o):
                 transact(f.short + '_Fix', '{ %s_Blocked %s_Reset %s_Blocked %s_Reset }' % ((f.short,) * 4))
     for page, _ in ANSWER_PAGES:
         transact('Go_' + page[len('ZPD_IDD_'):], '{ NULL Show_%s }' % page[len('ZPD_IDD_'):])
+    for _, short, _ in STAMP_DEFAULTS:
+        transact(short + 'Defaults', '{ NULL %sReset }' % short)
     o()
 
     # Alert answers: every button set, each answer fixing, undoing or showing
@@ -1564,6 +1589,8 @@ def model_rules(o):
         taken.add(kit)
         fix = fam + 'Fix' if fam + 'Fix' in fixed else 'NULL'
         exclusive.append((kit, 'NULL', fam + 'StapleAsked', 'NULL', 'NULL', fix, 'NULL', 'NULL'))
+    for name, short, _ in STAMP_DEFAULTS:
+        exclusive.append((name, 'NULL', 'NULL', 'NULL', 'NULL', short + 'Defaults', 'NULL', 'NULL'))
     o('*Exclusive: {')
     for row in exclusive:
         o('  ' + ' '.join(row))

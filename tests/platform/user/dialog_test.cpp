@@ -33,7 +33,16 @@ CAPTION "Fixture"
   CONTROL IDOK "BUTTON" "OK" 40 120 50 14 WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON
   CONTROL IDCANCEL "BUTTON" "Cancel" 100 120 50 14 WS_TABSTOP
 }
+
+DIALOG 101 0 0 120 40
+STYLE WS_CHILD | DS_CONTROL
+CAPTION "Page"
+{
+  CONTROL 1003 "BUTTON" "Duplex" 10 10 80 10 WS_TABSTOP | BS_AUTOCHECKBOX
+}
 )";
+// A page of a property sheet: a child's template without close buttons.
+constexpr int kPageFixture = 101;
 
 // What the fixture's dialog procedure keeps: its settings and the
 // notifications it saw, as "<id>:<code>".
@@ -293,6 +302,48 @@ TEST_F(Dialogs, ModalLoopDisablesTheOwnerUntilEndDialog) {
   EXPECT_EQ(DialogBoxParamW(Module(), MAKEINTRESOURCEW(kFixture), owner, FixtureProc, reinterpret_cast<LPARAM>(&t)),
             IDCANCEL);
   EXPECT_FALSE(t.duplex);
+}
+
+// A sheet page's template opened as a modal dialog box: the box is a window
+// of its own, owned by the window the loop disables, so the user reaches its
+// controls, it has a picture of its own, and closing it cancels it. Opened
+// modeless in a parent, the same template stays a child.
+TEST_F(Dialogs, AChildTemplateOpenedModalIsAWindowOfItsOwn) {
+  HWND owner = Popup(u"Owner");
+  Settings s;
+  DWORD style = 0;
+  HWND root = nullptr, owned = nullptr;
+  BOOL pictured = FALSE;
+  int width = 0;
+  ui.OnModal([&](HWND dlg) {
+    style = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE));
+    root = GetAncestor(dlg, GA_ROOT);
+    owned = GetWindow(dlg, GW_OWNER);
+    pictured = PlatUserPaintPicture(dlg, nullptr, &width, nullptr);
+    ui.Click(dlg, 1003);
+    SendMessageW(dlg, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(DialogBoxParamW(Module(), MAKEINTRESOURCEW(kPageFixture), owner, FixtureProc,
+                            reinterpret_cast<LPARAM>(&s)),
+            IDCANCEL);
+  EXPECT_EQ(style & (WS_CHILD | DS_CONTROL), 0u);
+  EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU));
+  EXPECT_NE(root, nullptr);
+  EXPECT_NE(root, owner);
+  EXPECT_EQ(owned, owner);
+  EXPECT_TRUE(pictured);
+  EXPECT_GT(width, 0);
+  // The click reached the box's check box, then the close came as Cancel.
+  EXPECT_EQ(s.notes, (Strings{"1003:0", std::to_string(IDCANCEL) + ":0"}));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetWindow(owner, GW_CHILD), nullptr);
+
+  HWND page = CreateDialogParamW(Module(), MAKEINTRESOURCEW(kPageFixture), owner, FixtureProc,
+                                 reinterpret_cast<LPARAM>(&s));
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(GetWindowLongPtrW(page, GWL_STYLE) & WS_CHILD, 0);
+  EXPECT_EQ(GetAncestor(page, GA_ROOT), owner);
+  DestroyWindow(page);
 }
 
 TEST_F(Dialogs, AModalLoopNobodyEndsFailsInsteadOfHanging) {

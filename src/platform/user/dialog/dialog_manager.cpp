@@ -55,10 +55,10 @@ std::vector<HWND> Children(HWND dlg) {
 }
 
 HWND CreateFromCompiled(const DialogTemplate& tmpl, HINSTANCE inst, HWND parent, DLGPROC proc, LPARAM param,
-                        bool asChild);
+                        bool asChild, bool modal = false);
 
 HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param,
-                        bool asChild = false) {
+                        bool asChild = false, bool modal = false) {
   WORD id = 0;
   if (IS_INTRESOURCE(name)) {
     id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
@@ -76,16 +76,23 @@ HWND CreateFromTemplate(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc,
     SetLastError(refused ? ERROR_INVALID_DATA : ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  return CreateFromCompiled(*t, inst, parent, proc, param, asChild);
+  return CreateFromCompiled(*t, inst, parent, proc, param, asChild, modal);
 }
 
 HWND CreateFromCompiled(const DialogTemplate& tmpl, HINSTANCE inst, HWND parent, DLGPROC proc, LPARAM param,
-                        bool asChild) {
+                        bool asChild, bool modal) {
   const DialogTemplate* t = &tmpl;
   DWORD style = t->style & ~WS_VISIBLE;
   // A page of a property sheet is a child of the sheet, whatever its
   // template says, and has no frame of its own.
   if (asChild) style = (style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME)) | WS_CHILD;
+  // A modal dialog box is a window of its own over its owner, whatever its
+  // template says: the template of a sheet's page is a child's, and a child
+  // of the owner the loop disables could take no input, could not be closed
+  // and would be drawn only inside its owner. It takes a caption and a
+  // system menu, so that closing it cancels it.
+  if (modal && (style & WS_CHILD))
+    style = (style & ~(WS_CHILD | DS_CONTROL)) | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   if ((style & WS_CHILD) && !parent) {
     SetLastError(ERROR_TLW_WITH_WSCHILD);
     return nullptr;
@@ -187,7 +194,7 @@ WINUSERAPI INT_PTR DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DL
   // dialog does in WM_INITDIALOG reaches a live owner.
   bool disabled = owner && IsWindowEnabled(owner);
   if (disabled) EnableWindow(owner, FALSE);
-  HWND dlg = CreateFromTemplate(inst, name, owner, proc, param);
+  HWND dlg = CreateFromTemplate(inst, name, owner, proc, param, false, true);
   INT_PTR result = -1;
   DWORD error = 0;
   if (dlg) {
