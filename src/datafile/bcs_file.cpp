@@ -249,10 +249,12 @@ BOOL ImgWriteBcs(const DataImage* image, const WCHAR* dataPath) {
   if (!total || !ImgBcsPath(dataPath, bcsPath)) return FALSE;
 
   // Temporary name unique to this process and thread, in the same folder so
-  // the rename stays on one file system.
+  // the rename stays on one file system, and of the machine's temporary
+  // kind: folder listings leave it out, so a reader never meets it and
+  // making it needs no look through the folder.
   WCHAR tmpPath[kBcsPathChars + 32];
   char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%lu.%lu.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+  std::snprintf(suffix, sizeof suffix, ".%lu.%lu.zematmp", static_cast<unsigned long>(GetCurrentProcessId()),
                 static_cast<unsigned long>(GetCurrentThreadId()));
   size_t n = 0;
   for (; bcsPath[n]; ++n) tmpPath[n] = bcsPath[n];

@@ -4,11 +4,21 @@
 #include "datafile/image_format.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <cstring>
 
 DWORD ImgHash32(const BYTE* bytes, size_t size) {
+  // Every BcsFile load hashes the whole image. The library's dispatching
+  // entry takes the widest vector unit the processor has (the plain entry
+  // keeps to SSE2); both give the same hash.
+#if defined(__x86_64__)
+  return static_cast<DWORD>(XXH3_64bits_dispatch(bytes, size));
+#else
   return static_cast<DWORD>(XXH3_64bits(bytes, size));
+#endif
 }
 
 void ImgSeal(BYTE* bytes, size_t size) {

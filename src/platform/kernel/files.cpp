@@ -75,6 +75,13 @@ std::string MetaFallbackPath(const std::string& host_path, const char* name) {
   return Root() + buf;
 }
 
+// Whether the <root>/meta/ fallback store exists: until it does, no file
+// has metadata kept by path, and a rename moves every file's xattrs with it.
+bool MetaFallbackInUse() {
+  struct stat st;
+  return stat((Root() + "/meta").c_str(), &st) == 0;
+}
+
 bool XattrUnsupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM; }
 
 DWORD AccessBits(DWORD access, bool& read, bool& write, bool& attrs) {
@@ -91,6 +98,23 @@ std::shared_ptr<FileObj> GetFile(HANDLE h) {
 }
 
 bool StatPath(const std::string& p, struct stat& st) { return stat(p.c_str(), &st) == 0; }
+
+// A handle of an open file; INVALID_HANDLE_VALUE (the fd closed) when the
+// table is full. The last error tells whether the file was there before.
+HANDLE AddFileHandle(int fd, bool rd, bool wr, bool attrs, bool existed) {
+  auto obj = std::make_shared<FileObj>();
+  obj->fd = fd;
+  obj->can_read = rd;
+  obj->can_write = wr;
+  obj->can_set_attrs = attrs;
+  HANDLE h = HandleAdd(HandleKind::File, obj);
+  if (!h) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
 
 bool ParentExists(const std::string& host) {
   struct stat st;
@@ -377,6 +401,24 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  if (disposition == OPEN_EXISTING && !wr && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) {
+    // Opening an existing file to read needs no look before the open: the
+    // handle's own stat tells what it opened. An open that fails is looked
+    // at below, for the error a caller expects.
+    if (int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd >= 0) {
+      struct stat opened;
+      if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        // A folder opens only with backup semantics; a FIFO or device
+        // node is no file of the machine's disk.
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+      }
+      // O_NONBLOCK means nothing to a regular file's reads and mappings,
+      // so it stays set.
+      return plat::AddFileHandle(fd, rd, wr, attrs, false);
+    }
+  }
   struct stat st;
   bool existed = plat::StatPath(host, st);
   if (existed && S_ISDIR(st.st_mode)) {
@@ -442,8 +484,9 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (truncates && ftruncate(fd, 0) != 0) {
+  // O_NONBLOCK means nothing to a regular file, so it stays set; a file
+  // the open has just made is empty already.
+  if (truncates && existed && ftruncate(fd, 0) != 0) {
     SetLastError(plat::ErrnoToWin(errno));
     close(fd);
     return INVALID_HANDLE_VALUE;
@@ -453,19 +496,8 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     if (meta || existed) plat::MetaSet(host, "attr", std::to_string(meta));
     if (flags & FILE_ATTRIBUTE_READONLY) fchmod(fd, 0444);
   }
-  auto obj = std::make_shared<plat::FileObj>();
-  obj->fd = fd;
-  obj->can_read = rd;
-  obj->can_write = wr;
-  obj->can_set_attrs = attrs;
-  HANDLE h = plat::HandleAdd(HandleKind::File, obj);
-  if (!h) {
-    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-    return INVALID_HANDLE_VALUE;
-  }
   bool report_exists = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
-  SetLastError(report_exists ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return h;
+  return plat::AddFileHandle(fd, rd, wr, attrs, report_exists);
 }
 
 WINBASEAPI BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD done, LPOVERLAPPED ov) {
@@ -939,8 +971,12 @@ WINBASEAPI BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     SetLastError(plat::ErrnoToWin(errno, &dst));
     return FALSE;
   }
-  plat::MetaCopy(src, dst);  // only the path-keyed fallback store needs it
-  plat::MetaRemove(src);
+  // Only the path-keyed fallback store needs this, and only once it holds
+  // anything.
+  if (plat::MetaFallbackInUse()) {
+    plat::MetaCopy(src, dst);
+    plat::MetaRemove(src);
+  }
   return TRUE;
 }
 

@@ -204,6 +204,30 @@ bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached) {
 }
 
 namespace {
+// The host path of p from pos on, each component as spelled, when no
+// component needs the walk's care: none "." or "..", with trailing dots or
+// spaces, or a character Windows refuses (the walk gives those their
+// meaning or their error), and at least one component. Empty components
+// are skipped, as the walk skips them.
+bool SpelledAsIs(const std::u16string& p, size_t pos, const std::string& base, std::string& out) {
+  out = base;
+  bool any = false;
+  while (pos < p.size()) {
+    size_t next = p.find(u'\\', pos);
+    if (next == std::u16string::npos) next = p.size();
+    const std::u16string_view comp(p.data() + pos, next - pos);
+    pos = next + 1;
+    if (comp.empty()) continue;
+    if (comp.back() == u'.' || comp.back() == u' ') return false;
+    for (char16_t c : comp)
+      if (IsBadNameChar(c)) return false;
+    out += '/';
+    out += ToUtf8(comp);
+    any = true;
+  }
+  return any && p.back() != u'\\';
+}
+
 bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached) {
   const std::string& root = Root();
   if (root.empty() || !win_path || !win_path[0]) {
@@ -242,6 +266,22 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
       }
     }
     const std::string exact = ToUtf8(comp);
+    // The name as spelled wins over another spelling of it: when it is
+    // there, one lstat answers, and a process that has not listed the
+    // folder yet never needs to.
+    if (struct stat st; lstat((folder + "/" + exact).c_str(), &st) == 0) {
+      out = folder + "/" + exact;
+      Mapped().Add(root, p, out);
+      return true;
+    }
+    // A temporary name is left out of listings and looked up as spelled
+    // only: its folder need not be listed.
+    if (IsTempName(exact)) {
+      if (struct stat st; stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        out = folder + "/" + exact;
+        return true;
+      }
+    }
     std::string entry;
     const int listed = Listings().Find(folder, comp, entry);
     if (listed >= 0) {
@@ -281,6 +321,21 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
     // current folder of every process of the stand-in.
     base = root + "/drives/c";
     pos = 0;
+  }
+
+  // Most names are spelled as they lie on disk: the whole path as spelled
+  // is tried with one lstat before the components are looked up one by one
+  // (each spelled component wins over another spelling of it, so an
+  // existing path as spelled maps to itself).
+  if (std::string spelled; SpelledAsIs(p, pos, base, spelled)) {
+    struct stat st;
+    if (lstat(spelled.c_str(), &st) == 0) {
+      const size_t folderEnd = spelled.rfind('/');
+      if (plainLast && folderEnd > base.size()) Mapped().Add(root, p.substr(0, lastSep), spelled.substr(0, folderEnd));
+      Mapped().Add(root, p, spelled);
+      out = spelled;
+      return true;
+    }
   }
 
   std::string cur = base;

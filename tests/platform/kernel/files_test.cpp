@@ -97,6 +97,26 @@ TEST_F(Files, CreateErrors) {
   }
 }
 
+// Something other than a file where a file is expected (a FIFO another
+// program made) is refused at once by every kind of open: opened as a FIFO
+// it would wait for a writer for ever, or read without end.
+TEST_F(Files, OpenRefusesWhatIsNoFile) {
+  ASSERT_EQ(mkfifo((Host(u"C:\\Work") + "/pipe").c_str(), 0666), 0);
+  struct Case {
+    DWORD access, disposition;
+  } cases[] = {
+      {GENERIC_READ, OPEN_EXISTING},
+      {GENERIC_READ, OPEN_ALWAYS},
+      {GENERIC_WRITE, OPEN_EXISTING},
+      {GENERIC_READ | GENERIC_WRITE, TRUNCATE_EXISTING},
+  };
+  for (const Case& c : cases) {
+    HANDLE h = CreateFileW(u"C:\\Work\\PIPE", c.access, 0, nullptr, c.disposition, 0, nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << c.access << " " << c.disposition;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.access << " " << c.disposition;
+  }
+}
+
 TEST_F(Files, ReadWriteSeekAndSize) {
   HANDLE h = CreateFileW(u"C:\\Work\\data.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
