@@ -8,8 +8,9 @@
 // no table, model record, module data, undo or copy buffer, resource
 // library or pointer. A build that does anything more is simply not kept.
 // A later context matches when it was cloned to the same bytes (owned
-// pointers aside), for the same handles, flags, image and step table,
-// and both numbers are still those the build read.
+// pointers aside), through handles of the same printers with the same
+// rights, for the same flags, image and step table, and both numbers are
+// still those the build read.
 #include "settings/context_builds.h"
 
 #include <xxhash.h>
@@ -120,17 +121,30 @@ XXH64_hash_t Untouchables(DriverContext* ctx) {
   add(&ctx->commonDll, sizeof ctx->commonDll);
   add(&ctx->pageId, sizeof ctx->pageId);
   add(ctx->model, sizeof(ModelRecord));
-  if (const ItemTable* t = ctx->items) {
-    for (int i = 0; i < t->count; ++i) {
-      const ItemRecord& r = t->records[i];
-      add(&r.id, sizeof r.id);
-      add(&r.key, sizeof r.key);
-      add(&r.desc, sizeof r.desc);
-      add(&r.offset, sizeof r.offset);
-      add(&r.storage, sizeof r.storage);
-      add(&r.section, sizeof r.section);
-      add(&r.storageKey, sizeof r.storageKey);
-      add(r.extra, sizeof(ItemExtra));
+  if (const ItemTable* t = ctx->items; t != nullptr && t->count > 0) {
+    // The records a run at a time, whole, with the flags a build may set
+    // cleared: one digest call per run rather than one per field. The
+    // ItemExtras are one block when every record points at its own entry
+    // of the first record's block, as a clone makes them.
+    constexpr int kRun = 64;
+    ItemRecord run[kRun];
+    const ItemExtra* extras = t->records[0].extra;
+    bool oneBlock = extras != nullptr;
+    for (int at = 0; at < t->count; at += kRun) {
+      const int n = t->count - at < kRun ? t->count - at : kRun;
+      std::memcpy(static_cast<void*>(run), &t->records[at], sizeof(ItemRecord) * n);
+      for (int i = 0; i < n; ++i) {
+        run[i].attribute = 0;
+        run[i].state = 0;
+        run[i].runtimeFlags = 0;
+        oneBlock = oneBlock && run[i].extra == extras + at + i;
+      }
+      add(run, sizeof(ItemRecord) * n);
+    }
+    if (oneBlock) {
+      add(extras, sizeof(ItemExtra) * t->count);
+    } else {
+      for (int i = 0; i < t->count; ++i) add(t->records[i].extra, sizeof(ItemExtra));
     }
   }
   if (const PageTable* p = ctx->pages) {
@@ -164,9 +178,35 @@ bool EngineSteps() {
          now.adminPush == def.adminPush;
 }
 
+// What a handle of the context stands for in a build: the printer it
+// names and whether it may write that printer's data (a build may store
+// what it read, and stores through a handle that may not are refused). Two
+// handles of one printer with one right build alike, so a build made
+// through one is given to a context of the other. A handle that names no
+// printer is taken as its value.
+struct HandleId {
+  WCHAR printer[kPlatPrinterIdentityChars];
+  BOOL mayWrite;
+  HANDLE value;  // set only when the handle names no printer
+};
+
+HandleId IdOf(HANDLE h) {
+  HandleId id{};
+  if (h != nullptr && !PlatPrinterIdentity(h, id.printer, kPlatPrinterIdentityChars, &id.mayWrite)) {
+    id = HandleId{};
+    id.value = h;
+  }
+  return id;
+}
+
+bool SameId(const HandleId& a, const HandleId& b) {
+  return a.value == b.value && a.mayWrite == b.mayWrite &&
+         std::memcmp(a.printer, b.printer, sizeof a.printer) == 0;
+}
+
 struct Key {
-  HANDLE printer;
-  HANDLE second;
+  HandleId printer;
+  HandleId second;
   WORD flags;
   DWORD docMode;
   const DataImage* image;
@@ -176,7 +216,7 @@ struct Key {
 };
 
 bool SameKey(const Key& a, const Key& b) {
-  return a.printer == b.printer && a.second == b.second && a.flags == b.flags && a.docMode == b.docMode &&
+  return SameId(a.printer, b.printer) && SameId(a.second, b.second) && a.flags == b.flags && a.docMode == b.docMode &&
          a.image == b.image && a.generation == b.generation && a.stamp == b.stamp &&
          std::memcmp(&a.steps, &b.steps, sizeof(CtxSteps)) == 0;
 }
@@ -214,8 +254,8 @@ LONG g_hits;
 
 Key KeyOf(DriverContext* ctx, WORD flags, DWORD docMode, ULONGLONG generation, ULONGLONG stamp) {
   Key k{};
-  k.printer = ctx->printer;
-  k.second = ctx->second;
+  k.printer = IdOf(ctx->printer);
+  k.second = ctx->second == ctx->printer ? k.printer : IdOf(ctx->second);
   k.flags = flags;
   k.docMode = docMode;
   k.image = ctx->image;

@@ -2,8 +2,9 @@
 // context's build steps (default settings, stored items, administrator
 // push) produced, with what they changed in the context besides, kept by
 // what the build read: the context as cloned (printer, names, kind, type,
-// flags), its data image, the store generation and the process's state
-// stamp (plat/load.h). A later new context that is cloned the same and
+// flags), the printer its handles name and their rights (not the handle
+// values: each caller opens its own), its data image, the store
+// generation and the process's state stamp (plat/load.h). A later new context that is cloned the same and
 // finds neither number moved takes the kept result instead of running the
 // steps again: every stored setting is read as it was, so the result is
 // the one the steps would give. Any change of stored state, of the

@@ -2,10 +2,15 @@
 // context cache's window, with nothing stored changed, is given the kept
 // build, and it is the context a full build makes; a change of stored
 // settings or of the process's identity between the two creations is seen
-// by the second.
+// by the second. Each caller opens its own printer handle: a build is
+// shared by the handles of one printer with one right, by no other handle,
+// and a write through any handle or by another process is seen.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "rules/datafile_steps.h"
@@ -24,6 +29,7 @@
 #include "support/test_printer.h"
 #include "plat/identity.h"
 #include "plat/plat.h"
+#include "win/winspool.h"
 
 namespace {
 
@@ -56,10 +62,11 @@ class ContextBuilds : public ::testing::Test {
   }
   // A capability context as the entry points make it, parked at release;
   // each creation comes after the window of the one before.
-  DriverContext* Caps() {
+  DriverContext* Caps() { return CapsOn(printer_); }
+  DriverContext* CapsOn(HANDLE h) {
     now_ += 501;
     PlatSetTickCount(now_);
-    return CtxCreateWithFlags(printer_, printer_, 0, 0, kCtxKindCaps, nullptr, nullptr);
+    return CtxCreateWithFlags(h, h, 0, 0, kCtxKindCaps, nullptr, nullptr);
   }
 
   HANDLE printer_ = nullptr;
@@ -157,6 +164,127 @@ TEST_F(ContextBuilds, AChangeBetweenTwoCreationsIsSeen) {
     EXPECT_TRUE(c.seen(after));
     EXPECT_EQ(CtxBuildHits(), hits) << "a change makes a full build";
     CtxReleaseEx(after, kReleaseDestroy);
+  }
+}
+
+// A handle of a printer by name, as a program opens it: the right to use
+// the printer only.
+HANDLE OpenUse(const WCHAR* name) {
+  HANDLE h = nullptr;
+  return OpenPrinterW(const_cast<WCHAR*>(name), &h, nullptr) ? h : nullptr;
+}
+
+// How the second handle is had, and whether it is given the build kept
+// from the first.
+struct OtherHandle {
+  const char* what;
+  HANDLE (*open)(HANDLE admin, HANDLE another);
+  bool shared;
+};
+
+TEST_F(ContextBuilds, ABuildIsSharedByTheHandlesOfOnePrinterWithOneRight) {
+  // A plain user: a handle opened for use may not write the printer's
+  // data, one opened to administer it (while an administrator) may.
+  HANDLE another = AddTestPrinter(u"Kept builds too");
+  ASSERT_NE(another, nullptr);
+  PlatSetIdentity(u"keeper", TRUE, TRUE);
+  PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  HANDLE admin = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(u"Kept builds"), &admin, &administer));
+  PlatSetIdentity(u"keeper", FALSE, TRUE);
+  const OtherHandle rows[] = {
+      {"another handle for use", [](HANDLE, HANDLE) { return OpenUse(u"Kept builds"); }, true},
+      {"the name in other case", [](HANDLE, HANDLE) { return OpenUse(u"KEPT BUILDS"); }, true},
+      {"a handle that may write the printer's data", [](HANDLE admin, HANDLE) { return admin; }, false},
+      {"a handle of another printer", [](HANDLE, HANDLE other) { return other; }, false},
+  };
+  for (const OtherHandle& row : rows) {
+    SCOPED_TRACE(row.what);
+    HANDLE first = OpenUse(u"Kept builds");
+    ASSERT_NE(first, nullptr);
+    DriverContext* built = CapsOn(first);
+    ASSERT_NE(built, nullptr);
+    CtxReleaseEx(built, kReleaseParkCaps);
+    HANDLE second = row.open(admin, another);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    const LONG hits = CtxBuildHits();
+    DriverContext* ctx = CapsOn(second);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(CtxBuildHits(), hits + (row.shared ? 1 : 0));
+    if (row.shared) {
+      // What the other handle was given is what a build through it makes.
+      CtxBuildForgetAll();
+      DriverContext* full = CapsOn(second);
+      ASSERT_NE(full, nullptr);
+      EXPECT_EQ(Settings(ctx, ctx->settings), Settings(full, full->settings));
+      CtxReleaseEx(full, kReleaseDestroy);
+    }
+    CtxReleaseEx(ctx, kReleaseDestroy);
+    if (second != admin && second != another) ClosePrinter(second);
+    ClosePrinter(first);
+  }
+  ClosePrinter(admin);
+  CloseTestPrinter(another);
+}
+
+// A stored device item written by a process started on the same machine.
+void StoreRamElsewhere(DriverContext*, HANDLE) {
+  const std::string root = PlatRoot();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child maps the machine's state afresh, as another program would.
+    bool ok = PlatInit(root.c_str()) != FALSE;
+    HANDLE h = ok ? OpenUse(u"Kept builds") : nullptr;
+    DriverContext* ctx = h ? zematest::NewContext(0, h, h) : nullptr;
+    if (ctx != nullptr) {
+      ItemSetById(ctx, kRamItem, 0x2468);
+      ok = StoreSaveItems(h, ctx, ItemRegion::kDevice, kStoreSaveForce) == 1;
+      zematest::DestroyContext(ctx);
+    }
+    _exit(ok && ctx != nullptr ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(ContextBuilds, AWriteBetweenTwoHandlesCreationsIsSeen) {
+  const Change changes[] = {
+      {"a stored device item, through the printer's other handle", StoreRam, RamStored},
+      {"a stored device item, by another process", StoreRamElsewhere, RamStored},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    HANDLE first = OpenUse(u"Kept builds");
+    HANDLE second = OpenUse(u"Kept builds");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    DriverContext* before = CapsOn(first);
+    ASSERT_NE(before, nullptr);
+    ASSERT_FALSE(c.seen(before)) << "the change must show in the settings";
+    CtxReleaseEx(before, kReleaseParkCaps);
+    const LONG kept = CtxBuildHits();
+    DriverContext* again = CapsOn(second);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(CtxBuildHits(), kept + 1) << "the other handle takes the kept build";
+    DriverContext* writer = zematest::NewContext(0, printer_, printer_);
+    ASSERT_NE(writer, nullptr);
+    c.make(writer, printer_);
+    // The next row starts from the item as it was.
+    CtxReleaseEx(again, kReleaseParkCaps);
+    const LONG hits = CtxBuildHits();
+    DriverContext* after = CapsOn(first);
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(c.seen(after));
+    EXPECT_EQ(CtxBuildHits(), hits) << "a write makes a full build";
+    CtxReleaseEx(after, kReleaseDestroy);
+    ItemSetById(writer, kRamItem, 0);
+    ASSERT_EQ(StoreSaveItems(printer_, writer, ItemRegion::kDevice, kStoreSaveForce), 1);
+    zematest::DestroyContext(writer);
+    ClosePrinter(second);
+    ClosePrinter(first);
   }
 }
 

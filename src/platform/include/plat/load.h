@@ -59,6 +59,19 @@ WINBASEAPI BOOL PlatLoadCopyKept(LPCWSTR name, ULONGLONG stamp, void* out, DWORD
 // (outside a load, say), -1 when one is kept and its bytes differ.
 WINBASEAPI int PlatLoadMatchKept(LPCWSTR name, ULONGLONG stamp, const void* bytes, DWORD size);
 
+// What an open printer handle stands for, for a caller that keeps answers
+// it built through one handle and would give them to another: the printer
+// it names, as a text that every handle of that printer shares (server and
+// printer, with the name's case folded), at most kPlatPrinterIdentityChars
+// units with its terminator; and in *may_write whether the handle may write
+// that printer's data and settings (its rights, or the caller being an
+// administrator). Two handles with the same text and right read and write
+// the same stored state with the same outcome. FALSE, with
+// ERROR_INVALID_HANDLE and nothing written, for a handle that is not an
+// open printer; ERROR_INSUFFICIENT_BUFFER when the text does not fit.
+inline constexpr DWORD kPlatPrinterIdentityChars = 288;
+WINBASEAPI BOOL PlatPrinterIdentity(HANDLE printer, WCHAR* identity, DWORD chars, BOOL* may_write);
+
 // Between PlatDataBatchBegin and PlatDataBatchEnd, the printer-data values
 // this process sets are held and written when the batch ends, one rewrite
 // of each key's stored values for the whole batch: a walk that stores a few
