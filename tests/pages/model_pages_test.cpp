@@ -109,7 +109,7 @@ TEST_F(ModelPagesTest, EveryPictureControlHasItsBitmaps) {
       EXPECT_GE(values, 2);
     }
   }
-  EXPECT_EQ(pictures, 9);
+  EXPECT_EQ(pictures, 11);
   // A picture drawn directly (class 3) is painted over by its window's own
   // paint, so the model's pictures are all picture controls.
   EXPECT_EQ(classes, (std::set<WORD>{kClassPicture}));
@@ -387,10 +387,6 @@ TEST_F(ModelPagesTest, TheFixedIdsOfTheEngineMeetTheModelsControls) {
       {1042, 2073, "the mark switch is set on the layout page 1003; the cover-mark dialog opens the mark dialog"},
       {1042, 2713, "presets are picked on the tabs; the cover-mark dialog shows the chapters and opens the dialogs"},
       {1042, 2733, "presets are named in the maintenance dialog 1007 only"},
-      {4016, 2921, "the master-print dialog has no controls"},
-      {4016, 2924, "the master-print dialog has no controls"},
-      {4030, 3112, "the master-print dialog has no controls"},
-      {4030, 3113, "the master-print dialog has no controls"},
   };
   auto find = [&](WORD pageId, WORD controlId) -> ControlRecord* {
     PageRecord* page = CtxFindPageById(ctx_, pageId);
