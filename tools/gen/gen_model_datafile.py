@@ -511,10 +511,10 @@ OK_ALERTS = [('ZPD_IDC_PRINTTYPE_OK', 5001, 'PrintTypeOkAlert', PRINTTYPE_OK_ALE
 # The density dialog's choices of toner saving for text, line art and
 # images at once: (value, levels of text, line art, images). A level is
 # 0 (thinnest) to 2 (full density); picking a choice sets the three. The
-# last value, the default, is the levels as they were set one by one:
-# setting a level turns the choice to it, so that a choice never sets the
-# levels again once they were changed (every feature's transact runs when
-# settings are merged).
+# last value, the default, is the levels as they were set one by one: a
+# level set away from the choice's turns the choice to it, so that a choice
+# never sets the levels again once they were changed (every feature's
+# transact runs when settings are merged).
 DENSITY_TYPES = [('WDMTONERSAVEDENSITYTYPE_1', (0, 0, 0)), ('WDMTONERSAVEDENSITYTYPE_2', (2, 1, 0)),
                  ('WDMTONERSAVEDENSITYTYPE_129', (1, 1, 1)), ('WDMTONERSAVEDENSITYTYPE_256', None)]
 DENSITY_LEVELS = ['ZPD_zdmTonerSaveDensityText', 'ZPD_zdmTonerSaveDensityLine', 'ZPD_zdmTonerSaveDensityImage']
@@ -530,6 +530,11 @@ def density_rules(o):
     choices = [(k, value, levels) for k, (value, levels) in enumerate(DENSITY_TYPES) if levels]
     for k, value, _ in choices:
         o('*Judge %d=DensityTypeIs%d: ZPD_wdmTonerSaveDensityType == %s' % (DENSITY_JUDGES_FIRST + k, k, value))
+    # A choice whose levels no longer all hold.
+    for k, _, levels in choices:
+        o('*Judge %d=DensityLevelsLeft%d: DensityTypeIs%d && (%s)' % (
+            DENSITY_JUDGES_FIRST + len(DENSITY_TYPES) + k, k, k,
+            ' || '.join('(%s != %d)' % (f, v) for f, v in zip(DENSITY_LEVELS, levels))))
     for k, _, levels in choices:
         o('*Action %d=SetDensityLevels%d: { %s }' % (
             DENSITY_ACTIONS_FIRST + k, k, ' '.join('%s %d' % (f, v) for f, v in zip(DENSITY_LEVELS, levels))))
@@ -537,7 +542,8 @@ def density_rules(o):
         DENSITY_ACTIONS_FIRST + len(DENSITY_TYPES), DENSITY_TYPES[-1][0]))
     o('*Transact %d=DensityTypeSteps: { %s }' % (
         DENSITY_TRANSACT, ' '.join('DensityTypeIs%d SetDensityLevels%d' % (k, k) for k, _, _ in choices)))
-    o('*Transact %d=DensityLevelSet: { NULL SetDensityLevelsOwn }' % (DENSITY_TRANSACT + 1))
+    o('*Transact %d=DensityLevelSet: { %s }' % (
+        DENSITY_TRANSACT + 1, ' '.join('DensityLevelsLeft%d SetDensityLevelsOwn' % k for k, _, _ in choices)))
     o()
     return ([('ZPD_wdmTonerSaveDensityType', 'NULL', 'NULL', 'NULL', 'NULL', 'DensityTypeSteps', 'NULL', 'NULL')]
             + [(f, 'NULL', 'NULL', 'NULL', 'NULL', 'DensityLevelSet', 'NULL', 'NULL') for f in DENSITY_LEVELS])
