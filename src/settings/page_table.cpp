@@ -377,7 +377,7 @@ ControlRecord kControls1019[] = {
     {604, 2111, 21, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_AUTHENTICATION
     {1924, 2985, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrnFuncAuthenticationMode
     {1925, 2986, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrnFuncAuthenticationSecureMode
-    {2017, 1, 21, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_PRINTTYPE_OK
+    {2020, 1, 21, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_PRINTTYPE_OK
     {220, 5152, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmActionSecurity
     {221, 5153, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmActionProof
     {222, 5154, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmActionStored
@@ -768,7 +768,7 @@ ControlRecord kControls4021[] = {
 ControlRecord kControls4022[] = {
     {1080, 3003, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmAuthenticationUserName
     {1081, 3006, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmAuthenticationPassword
-    {2018, 1, 21, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_AUTHENTICATION_OK
+    {2021, 1, 21, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_AUTHENTICATION_OK
     {969, 5357, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterKind
     {971, 5358, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterPrint
     {976, 5359, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterUseTray8
@@ -792,7 +792,7 @@ ControlRecord kControls4023[] = {
 
 ControlRecord kControls4024[] = {
     {1126, 3029, 43, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmTonerSaveDensityType
-    {2019, 3039, 2, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_DENSITY_PICTURE
+    {2022, 3039, 2, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_DENSITY_PICTURE
     {693, 3031, 63, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityText
     {693, 3032, 84, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityText
     {694, 3034, 63, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityLine
