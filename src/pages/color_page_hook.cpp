@@ -8,7 +8,8 @@
 // uses them and the button that stores the settings as one, new or kept,
 // through the store dialog (1033) and its set choice; and the profile
 // browse's hook. The profile list, the quality-set store and the commands
-// are the module's (modules/color_module.h).
+// are the module's (modules/color_module.h). The density dialog (4024)
+// opens with no choice of saving for all objects.
 #include "datafile/image_query.h"
 #include "modules/color_module.h"
 #include "modules/module_table.h"
@@ -18,6 +19,7 @@
 #include "settings/item_values.h"
 #include "settings/modules.h"
 #include "settings/page_records.h"
+#include "settings/ui_services.h"
 #include "storage/settings_kept.h"
 #include "storage/user_lists.h"
 #include "ui/pictures.h"
@@ -31,6 +33,10 @@ constexpr WORD kMatchingPage = 4010;
 constexpr WORD kAddPage = 4011;
 constexpr WORD kChangePage = 4012;
 constexpr WORD kPicturePage = 4003;
+// The density dialog, and the change action that clears its choice of
+// saving for all objects: the dialog opens on the three levels as they are.
+constexpr WORD kDensityPage = 4024;
+constexpr LONG kClearDensityChoice = 308;
 constexpr WORD kAddButton = 2638;
 constexpr WORD kChangeButton = 2639;
 constexpr WORD kDeleteButton = 2640;
@@ -357,6 +363,10 @@ LONG ColorPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control,
     }
     if (message == WM_COMMAND && control->controlId == kBrowseButton)
       return OnBrowse(ctx, page, control, wParam, lParam);
+    return 0;
+  }
+  if (page->pageId == kDensityPage && control == nullptr && message == WM_INITDIALOG) {
+    PageRunChangeAction(ctx, kClearDensityChoice);
     return 0;
   }
   if (page->pageId == kQualityPage) return OnQualityPage(ctx, page, control, message, wParam, lParam);

@@ -13,6 +13,8 @@ ControlRecord kControls1001[] = {
     {589, 2005, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_ZSTOPENSAVE
     {582, 3016, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_VERSION
     {605, 3010, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_UTILITY
+    {598, 2920, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_MASTERPRINT
+    {610, 3012, 21, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_ORIENTATION
     {17, 2017, 43, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_dmPaperSize
     {55, 2023, 43, 0, 1001, 0, 0, 0, 0, 1, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmOutPaperSize
     {22, 2007, 43, 0, 1001, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmDefaultSource
@@ -102,6 +104,7 @@ ControlRecord kControls1004[] = {
     {71, 2305, 22, 0, 1004, 13805, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmFuncSelectPunch
     {130, 2102, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPunchType
     {578, 2308, 21, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_CVRMARK
+    {611, 3013, 21, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_ROTATION3
     {1554, 2095, 43, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {892, 2390, 61, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmPresetName
     {2008, 2307, 2, 0, 1004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_FINISH_PICTURE_FINISHING
@@ -324,6 +327,7 @@ ControlRecord kControls1007[] = {
     {0, 2142, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Add from file...
     {0, 2141, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Refresh from printer
     {593, 2705, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_FILESAVE
+    {613, 3116, 21, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_MASTERPRINT2
     {0, 2148, 61, 0, 1007, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Settings of the preset
 };
 
@@ -375,6 +379,7 @@ ControlRecord kControls1019[] = {
     {604, 2111, 21, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_AUTHENTICATION
     {1924, 2985, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrnFuncAuthenticationMode
     {1925, 2986, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrnFuncAuthenticationSecureMode
+    {2020, 1, 21, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_PRINTTYPE_OK
     {220, 5152, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmActionSecurity
     {221, 5153, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmActionProof
     {222, 5154, 22, 0, 1019, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmActionStored
@@ -647,6 +652,12 @@ ControlRecord kControls4012[] = {
     {590, 2826, 21, 0, 4012, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_FILEREFER
 };
 
+ControlRecord kControls4016[] = {
+    {1554, 2921, 43, 0, 4016, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
+    {892, 2924, 61, 0, 4016, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmPresetName
+    {0, 2923, 21, 0, 4016, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // New preset...
+};
+
 ControlRecord kControls4017[] = {
     {1079, 2948, 43, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmCopyProtectFont
     {0, 2973, 21, 0, 4017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Default font
@@ -768,6 +779,7 @@ ControlRecord kControls4021[] = {
 ControlRecord kControls4022[] = {
     {1080, 3003, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmAuthenticationUserName
     {1081, 3006, 61, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmAuthenticationPassword
+    {2021, 1, 21, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_AUTHENTICATION_OK
     {969, 5357, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterKind
     {971, 5358, 43, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmChapterPrint
     {976, 5359, 63, 0, 4022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmChapterUseTray8
@@ -786,15 +798,25 @@ ControlRecord kControls4022[] = {
 
 ControlRecord kControls4023[] = {
     {591, 3011, 21, 0, 4023, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_ZPOSAVE
+    {607, 3014, 21, 0, 4023, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_IMAGEOVERLAY
 };
 
 ControlRecord kControls4024[] = {
-    {693, 3030, 63, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityText
-    {693, 3032, 23, 0, 4024, 0, 0, 3030, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityText
-    {694, 3033, 63, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityLine
-    {694, 3035, 23, 0, 4024, 0, 0, 3033, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityLine
-    {695, 3036, 63, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityImage
-    {695, 3038, 23, 0, 4024, 0, 0, 3036, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityImage
+    {1126, 3029, 43, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmTonerSaveDensityType
+    {2022, 3039, 2, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_DENSITY_PICTURE
+    {693, 3031, 63, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityText
+    {693, 3032, 84, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityText
+    {694, 3034, 63, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityLine
+    {694, 3035, 84, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityLine
+    {695, 3037, 63, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityImage
+    {695, 3038, 84, 0, 4024, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmTonerSaveDensityImage
+};
+
+ControlRecord kControls4025[] = {
+    {1129, 3120, 61, 0, 4025, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmImageFormName
+    {1128, 3122, 63, 0, 4025, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmImageFormNumber
+    {1130, 3947, 41, 0, 4025, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmImageFormOrient
+    {1130, 3948, 41, 0, 4025, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmImageFormOrient
 };
 
 ControlRecord kControls4026[] = {
@@ -808,8 +830,26 @@ ControlRecord kControls4027[] = {
     {0, 3086, 61, 0, 4027, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Versions
 };
 
+const StampKeysSubRecord kSub4013_2116 = {{StampKeysSubRecord::kKind}, {896, 912, 918, 905, 914, 904, 911, 913, 897, 919, 906, 907, 902, 908}};
+
+ControlRecord kControls4013[] = {
+    {16, 2026, 41, 0, 4013, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmOrientation
+    {16, 2027, 41, 0, 4013, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_dmOrientation
+    {2006, 2116, 2, 0, 4013, 0, 0, 16, 0, 0, 0, nullptr, 0, &kSub4013_2116, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_PICTURE_ORIENTATION
+};
+
+ControlRecord kControls4028[] = {
+    {691, 3121, 43, 0, 4028, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmRotationMode
+};
+
 ControlRecord kControls4029[] = {
     {770, 3110, 63, 0, 4029, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmDiskSpace
+};
+
+ControlRecord kControls4030[] = {
+    {1554, 3112, 43, 0, 4030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
+    {892, 3113, 61, 0, 4030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmPresetName
+    {0, 3115, 21, 0, 4030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // New preset...
 };
 
 ControlRecord kControls4031[] = {
@@ -878,10 +918,10 @@ ControlRecord kControls4034[] = {
 };
 
 PageRecord kPages[] = {
-    {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 11, nullptr, 0},
+    {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 13, nullptr, 0},
     {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 17, nullptr, 0},
     {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 44, nullptr, 0},
-    {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 13, nullptr, 0},
+    {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 14, nullptr, 0},
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 25, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 11, nullptr, 0},
     {1010, 545, 0x0005, 0, "ZPD_IDD_DIALOG_INIT", 1010, kControls1010, 0, 10, nullptr, 0},
@@ -892,14 +932,14 @@ PageRecord kPages[] = {
     {1009, 547, 0x0004, 0, "ZPD_IDD_TTF", 1009, kControls1009, 0, 5, nullptr, 0},
     {1008, 548, 0x0002, 0, "ZPD_IDD_USER_CODE", 1008, kControls1008, 0, 1, nullptr, 0},
     {1015, 549, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTPOST", 1015, kControls1015, 0, 9, nullptr, 0},
-    {1007, 550, 0x0004, 0, "ZPD_IDD_MAINTENANCE", 1007, kControls1007, 0, 10, nullptr, 0},
+    {1007, 550, 0x0004, 0, "ZPD_IDD_MAINTENANCE", 1007, kControls1007, 0, 11, nullptr, 0},
     {1012, 551, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION", 1012, nullptr, 0, 0, nullptr, 0},
     {1013, 552, 0x0004, 0, "ZPD_IDD_DIALOG_UNIT", 1013, kControls1013, 0, 2, nullptr, 0},
     {1014, 553, 0x0004, 0, "ZPD_IDD_DIALOG_SORT", 1014, nullptr, 0, 0, nullptr, 0},
     {1016, 554, 0x0004, 0, "ZPD_IDD_DIALOG_ACTION", 1016, nullptr, 0, 0, nullptr, 0},
     {1017, 555, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE", 1017, kControls1017, 0, 24, nullptr, 0},
     {1018, 556, 0x0004, 0, "ZPD_IDD_DIALOG_SCALE", 1018, nullptr, 0, 0, nullptr, 0},
-    {1019, 557, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTTYPE", 1019, kControls1019, 0, 27, nullptr, 0},
+    {1019, 557, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTTYPE", 1019, kControls1019, 0, 28, nullptr, 0},
     {1020, 558, 0x0004, 0, "ZPD_IDD_DIALOG_STATUS", 1020, nullptr, 0, 0, nullptr, 0},
     {1021, 559, 0x0020, 0, "ZPD_IDD_DIALOG_USER_PQC", 1021, nullptr, 0, 0, nullptr, 0},
     {1038, 560, 0x0020, 0, "ZPD_IDD_DIALOG_USER_BALANCE", 1038, nullptr, 0, 0, nullptr, 0},
@@ -940,22 +980,22 @@ PageRecord kPages[] = {
     {4011, 595, 0x0004, 0, "ZPD_IDD_CMMADDPROFILE", 4011, kControls4011, 0, 3, nullptr, 0},
     {4012, 596, 0x0004, 0, "ZPD_IDD_CMMMODPROFILE", 4012, kControls4012, 0, 3, nullptr, 0},
     {4015, 597, 0x8000, 0, "ZPD_IDD_DIALOG_CREATE_MIDFILES", 4015, nullptr, 0, 0, nullptr, 0},
-    {4016, 598, 0x0004, 0, "ZPD_IDD_MASTERPRINT", 4016, nullptr, 0, 0, nullptr, 0},
+    {4016, 598, 0x0004, 0, "ZPD_IDD_MASTERPRINT", 4016, kControls4016, 0, 3, nullptr, 0},
     {4017, 599, 0x0004, 0, "ZPD_IDD_DIALOG_ILLEGALCOPY_PROTECT", 4017, kControls4017, 0, 25, nullptr, 0},
     {4018, 600, 0x0004, 0, "ZPD_IDD_DIALOG_PAPER_POS", 4018, kControls4018, 0, 34, nullptr, 0},
     {4019, 601, 0x000A, 0, "ZPD_IDD_ADVANCED", 4019, kControls4019, 0, 42, nullptr, 0},
     {4020, 602, 0x0004, 0, "ZPD_IDD_DIALOG_ATPASSWORD_INPUT", 4020, kControls4020, 0, 1, nullptr, 0},
     {4021, 603, 0x0004, 0, "ZPD_IDD_DIALOG_NETWORK_KEY_INPUT", 4021, kControls4021, 0, 1, nullptr, 0},
-    {4022, 604, 0x0004, 0, "ZPD_IDD_DIALOG_AUTHENTICATION", 4022, kControls4022, 0, 16, nullptr, 0},
-    {4023, 605, 0x0005, 0, "ZPD_IDD_UTILITY", 4023, kControls4023, 0, 1, nullptr, 0},
-    {4024, 606, 0x0004, 0, "ZPD_IDD_DIALOG_DENSITY", 4024, kControls4024, 0, 6, nullptr, 0},
-    {4025, 607, 0x0004, 0, "ZPD_IDD_DIALOG_IMAGEOVERLAY", 4025, nullptr, 0, 0, nullptr, 0},
+    {4022, 604, 0x0004, 0, "ZPD_IDD_DIALOG_AUTHENTICATION", 4022, kControls4022, 0, 17, nullptr, 0},
+    {4023, 605, 0x0005, 0, "ZPD_IDD_UTILITY", 4023, kControls4023, 0, 2, nullptr, 0},
+    {4024, 606, 0x0004, 0, "ZPD_IDD_DIALOG_DENSITY", 4024, kControls4024, 0, 8, nullptr, 0},
+    {4025, 607, 0x0004, 0, "ZPD_IDD_DIALOG_IMAGEOVERLAY", 4025, kControls4025, 0, 4, nullptr, 0},
     {4026, 608, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION2", 4026, kControls4026, 0, 3, nullptr, 0},
     {4027, 609, 0x0004, 0, "ZPD_IDD_DIALOG_VERSION2", 4027, kControls4027, 0, 2, nullptr, 0},
-    {4013, 610, 0x0004, 0, "ZPD_IDD_DIALOG_ORIENTATION", 4013, nullptr, 0, 0, nullptr, 0},
-    {4028, 611, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION3", 4028, nullptr, 0, 0, nullptr, 0},
+    {4013, 610, 0x0004, 0, "ZPD_IDD_DIALOG_ORIENTATION", 4013, kControls4013, 0, 3, nullptr, 0},
+    {4028, 611, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION3", 4028, kControls4028, 0, 1, nullptr, 0},
     {4029, 612, 0x0004, 0, "ZPD_IDD_DIALOG_DISKLIMIT", 4029, kControls4029, 0, 1, nullptr, 0},
-    {4030, 613, 0x0004, 0, "ZPD_IDD_MASTERPRINT2", 4030, nullptr, 0, 0, nullptr, 0},
+    {4030, 613, 0x0004, 0, "ZPD_IDD_MASTERPRINT2", 4030, kControls4030, 0, 3, nullptr, 0},
     {4031, 614, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION", 4031, kControls4031, 0, 17, nullptr, 0},
     {4032, 615, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION_STATUS", 4032, kControls4032, 0, 1, nullptr, 0},
     {4033, 616, 0x0004, 0, "ZPD_IDD_DIALOG_EXTENSIONS", 4033, kControls4033, 0, 27, nullptr, 0},

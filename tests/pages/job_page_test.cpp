@@ -191,6 +191,69 @@ TEST_F(JobPageTest, PrintTypeConfirmsAJobPassword) {
   DestroyWindow(paper);
 }
 
+// OK of the print-type and sign-in dialogs runs the alert rules of the
+// OK button: a job the printer would hold without a user ID, or a sign-in
+// without a user name or password while the printer authenticates its
+// users, is refused with its message, the dialog stays open and the edit
+// to fill in has the focus. With the names given, OK closes the dialog.
+TEST_F(JobPageTest, OkOfThePrintTypeAndSignInDialogsRefusesAMissingName) {
+  jctest::JobControlLibrary lib;
+  lib.Script("");
+  HWND paper = Open(kPaperPage);
+  ASSERT_NE(paper, nullptr);
+  struct Case {
+    const char* name;
+    WORD page;
+    DWORD method;      // print method (page 1019)
+    DWORD signIn;      // the printer authenticates its users (page 4022)
+    const char16_t* user;
+    const char16_t* password;  // sign-in password (page 4022)
+    UINT textId;       // 0: no alert, the dialog closes
+    WORD focus;
+  };
+  const Case cases[] = {
+      {"proof print without user ID", 1019, 2, 0, u"", u"", 10003, 2241},
+      {"locked print without user ID", 1019, 1, 0, u"", u"", 10004, 2241},
+      {"held print without user ID", 1019, 8, 0, u"", u"", 12025, 2241},
+      {"stored print without user ID", 1019, 9, 0, u"", u"", 12026, 2241},
+      {"print and store without user ID", 1019, 10, 0, u"", u"", 12031, 2241},
+      {"proof print with a user ID", 1019, 2, 0, u"ann", u"", 0, 0},
+      {"normal print without user ID", 1019, 0, 0, u"", u"", 0, 0},
+      {"sign-in without user name", 4022, 0, 1, u"", u"pw", 12015, 3003},
+      {"sign-in without password", 4022, 0, 1, u"bob", u"", 12016, 3006},
+      {"no authentication, nothing given", 4022, 0, 0, u"", u"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemSetById(ctx_, ItemId::zdmPrnMethod, c.method);
+    ItemSetById(ctx_, ItemId::zdmPrnFuncAuthenticationMode, c.signIn);
+    SetText(ItemId::zdmUserID, u"");
+    const WORD userEdit = c.page == 1019 ? 2241 : 3003;
+    WCHAR text[kScratchChars] = {};
+    if (c.textId != 0) {
+      ResLoadString(ctx_, c.textId, text, kScratchChars, 1);
+      ASSERT_NE(text[0], 0);
+    }
+    const size_t boxesBefore = ui_.Boxes().size();
+    ui_.OnModal([&](HWND dialog) {
+      ASSERT_TRUE(TypeIn(dialog, userEdit, c.user));
+      if (c.page == 4022) ASSERT_TRUE(TypeIn(dialog, 3006, c.password));
+      if (c.textId != 0) ui_.ExpectMessageBox(text, IDOK);
+      ASSERT_TRUE(Press(dialog, IDOK));
+      if (c.textId == 0) return;
+      EXPECT_EQ(ui_.PendingBoxes(), 0u) << "the alert was shown";
+      EXPECT_EQ(GetFocus(), ui_.Find(dialog, c.focus));
+      ASSERT_TRUE(Press(dialog, IDCANCEL));
+    });
+    EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, c.page, paper), c.textId != 0 ? IDCANCEL : IDOK);
+    EXPECT_EQ(ui_.Boxes().size(), boxesBefore + (c.textId != 0 ? 1u : 0u)) << "one box per OK";
+    EXPECT_EQ(ui_.PendingModalScripts(), 0u);
+  }
+  ItemSetById(ctx_, ItemId::zdmPrnMethod, 0);
+  ItemSetById(ctx_, ItemId::zdmPrnFuncAuthenticationMode, 0);
+  DestroyWindow(paper);
+}
+
 // The configuration page's tray labels are painted by the tray-label
 // painter: a picture of the page is written for the eye, and each label's
 // window shows the painter's drawing rather than the bare caption: the

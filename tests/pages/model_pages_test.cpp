@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "devmode/dm_defaults.h"
 #include "pages/controls/control_classes.h"
 #include "pages/page_fixture.h"
 #include "pages/page_hook.h"
@@ -109,7 +110,7 @@ TEST_F(ModelPagesTest, EveryPictureControlHasItsBitmaps) {
       EXPECT_GE(values, 2);
     }
   }
-  EXPECT_EQ(pictures, 9);
+  EXPECT_EQ(pictures, 11);
   // A picture drawn directly (class 3) is painted over by its window's own
   // paint, so the model's pictures are all picture controls.
   EXPECT_EQ(classes, (std::set<WORD>{kClassPicture}));
@@ -386,10 +387,6 @@ TEST_F(ModelPagesTest, TheFixedIdsOfTheEngineMeetTheModelsControls) {
       {1042, 2073, "the mark switch is set on the layout page 1003; the cover-mark dialog opens the mark dialog"},
       {1042, 2713, "presets are picked on the tabs; the cover-mark dialog shows the chapters and opens the dialogs"},
       {1042, 2733, "presets are named in the maintenance dialog 1007 only"},
-      {4016, 2921, "the master-print dialog has no controls"},
-      {4016, 2924, "the master-print dialog has no controls"},
-      {4030, 3112, "the master-print dialog has no controls"},
-      {4030, 3113, "the master-print dialog has no controls"},
   };
   auto find = [&](WORD pageId, WORD controlId) -> ControlRecord* {
     PageRecord* page = CtxFindPageById(ctx_, pageId);
@@ -528,3 +525,45 @@ TEST_F(ModelPagesTest, AClickOnATrayOfThePrinterPictureSelectsIt) {
 }
 
 }  // namespace
+
+// The density dialog opens with no choice of saving for all objects; a
+// choice sets the three levels at once, and a level set on its own turns
+// the choice to the levels set one by one, so that merging the settings
+// (every feature's transact run again) keeps the level the user set.
+TEST_F(ModelPagesTest, TheDensityChoiceSetsTheLevelsUntilALevelIsSetAlone) {
+  constexpr LONG kLevelsSetAlone = 3946;
+  struct Case {
+    const char* name;
+    LONG choice;  // shown id of the choice
+    LONG text, line, image;
+  };
+  const Case cases[] = {
+      {"save the most", 3941, 0, 0, 0},
+      {"keep text dark", 3942, 2, 1, 0},
+      {"some saving everywhere", 3943, 1, 1, 1},
+  };
+  HWND w = Open(4024);
+  ASSERT_NE(w, nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, 4024);
+  ControlRecord* choice = CtxFindControlById(ctx_, page, 3029);
+  ControlRecord* textLevel = CtxFindControlById(ctx_, page, 3031);
+  ASSERT_NE(choice, nullptr);
+  ASSERT_NE(textLevel, nullptr);
+  EXPECT_EQ(SendMessageW(choice->window, CB_GETCURSEL, 0, 0), CB_ERR) << "no choice when the dialog opens";
+  auto levels = [&] {
+    return std::vector<LONG>{ItemGetShownById(ctx_, ItemId::zdmTonerSaveDensityText),
+                             ItemGetShownById(ctx_, ItemId::zdmTonerSaveDensityLine),
+                             ItemGetShownById(ctx_, ItemId::zdmTonerSaveDensityImage)};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PageApplyControlValue(ctx_, page, choice, c.choice), 0);
+    EXPECT_EQ(levels(), (std::vector<LONG>{c.text, c.line, c.image}));
+    const LONG own = c.text == 2 ? 0 : 2;
+    EXPECT_EQ(PageApplyControlValue(ctx_, page, textLevel, own), 0);
+    EXPECT_EQ(ItemGetShownById(ctx_, ItemId::wdmTonerSaveDensityType), kLevelsSetAlone);
+    DmApplyAllTransacts(ctx_);
+    EXPECT_EQ(levels(), (std::vector<LONG>{own, c.line, c.image})) << "the merge keeps the level set alone";
+  }
+  DestroyWindow(w);
+}

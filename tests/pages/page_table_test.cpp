@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "pages/controls/control_classes.h"
 #include "pages/pages.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -100,7 +101,8 @@ std::u16string WindowClassOf(WORD cls) {
     case kCtlClassStatic:
     case kClassPicture:
     case kClassPictureDirect: return u"STATIC";
-    case kCtlClassSpin: return u"SCROLLBAR";
+    case kCtlClassSpin:
+    case kCtlClassDrawnBar: return u"SCROLLBAR";
     default: return u"BUTTON";
   }
 }

@@ -356,6 +356,9 @@ def features(o):
     # change puts the dialog's stamp settings back to their defaults.
     for name, _, _ in STAMP_DEFAULTS:
         block(o, name, 'Numeric', ['*NumericValue: "1 0 0 1 0 0"'])
+    # The OK buttons whose alert rules run when their dialogs are accepted.
+    for name, _, _, _ in OK_ALERTS:
+        block(o, name, 'Boolean', default='True')
     # The device sheet's installed-options list and tray list: their values
     # are the option texts and the trays, in the order the lists show them.
     block(o, 'ZPD_IDC_OPTION_LIST', 'PickMany',
@@ -363,6 +366,9 @@ def features(o):
     block(o, 'ZPD_IDC_OPTION_TRAY_LIST', 'PickMany',
           ['*ZPD_IDC_OPTION_TRAY_LIST: IDList { %s }' % ' '.join(t for t, _ in TRAY_LIST)])
     pictures(o)
+    # How the density dialog thins text, line art and images at one pick.
+    block(o, 'ZPD_wdmTonerSaveDensityType', 'PickOne',
+          options('ZPD_wdmTonerSaveDensityType', [(v, '') for v, _ in DENSITY_TYPES]), DENSITY_TYPES[-1][0])
 
     o('*% Device fonts and the TrueType substitution table')
     o()
@@ -410,6 +416,10 @@ PICTURES = [
                                           ('IDB_FINISH_STAPLE', 'StapleOff'), ('IDB_FINISH_PUNCH', 'PunchOff')]),
     # One page or several on a sheet.
     ('ZPD_IDC_EDIT_PICTURE_NUP', [('IDB_NUP_OFF', 'NupOn'), ('IDB_NUP_ON', 'NupOff')]),
+    # Text, line art and an image side by side, each as pale as its toner
+    # saving level leaves it (the colour module lightens them).
+    ('ZPD_IDC_DENSITY_PICTURE', [('IDB_DENSITY_TEXT', None), ('IDB_DENSITY_LINE', None),
+                                 ('IDB_DENSITY_IMAGE', None)]),
 ]
 # The judges the pictures need beside the model's own.
 PICTURE_JUDGES = [
@@ -459,6 +469,10 @@ def picture_rules(o):
     rows_of = []
     for k, (name, rows) in enumerate(PICTURES):
         table = 'Pictures%d' % (k + 1)
+        # A picture whose every value is always drawn needs no table.
+        if not any(judge for _, judge in rows):
+            rows_of.append((name, 'NULL'))
+            continue
         o('*Item %d=%s: {' % (PICTURE_ITEMS_FIRST + k, table))
         for value, judge in rows:
             if judge:
@@ -467,6 +481,89 @@ def picture_rules(o):
         rows_of.append((name, table))
     o()
     return [(name, 'NULL', 'NULL', table, 'NULL', 'NULL', 'NULL', 'NULL') for name, table in rows_of]
+
+
+# Rules authored for single pages take numbers from 5001, clear of the
+# model's own (below 5000) and of the size families (from 20000).
+# The OK buttons of the print-type and sign-in dialogs refuse a job that
+# the printer would hold without a name to release it by: (judge number,
+# judge, condition, message). Each alert warns and keeps its dialog open.
+PRINTTYPE_OK_ALERTS = [
+    (5001, 'ProofWithoutUserID', '(ZPD_zdmPrnMethod == IDS_PRINTTYPE_PROOF) && (!ZPD_zdmUserID)',
+     'ZPD_ProofUserIDNullMessage'),
+    (5002, 'SecurityWithoutUserID', '(ZPD_zdmPrnMethod == IDS_PRINTTYPE_SECURITY) && (!ZPD_zdmUserID)',
+     'ZPD_SecurityUserIDNullMessage'),
+    (5003, 'HoldWithoutUserID', '(ZPD_zdmPrnMethod == IDS_PRINTTYPE_HOLD) && (!ZPD_zdmUserID)',
+     'ZPD_HoldUserIDNullMessage'),
+    (5004, 'SaveWithoutUserID', '(ZPD_zdmPrnMethod == IDS_PRINTTYPE_SAVE) && (!ZPD_zdmUserID)',
+     'ZPD_SaveUserIDNullMessage'),
+    (5005, 'PrintSaveWithoutUserID', '(ZPD_zdmPrnMethod == IDS_PRINTTYPE_PRINT_AND_SAVE) && (!ZPD_zdmUserID)',
+     'ZPD_PrnSaveUserIDNullMessage'),
+]
+# Signing in while the printer authenticates its users needs both a user
+# name and a password.
+AUTHENTICATION_OK_ALERTS = [
+    (5006, 'SignInWithoutUser', '(ZPD_zdmPrnFuncAuthenticationMode == 1) && (!ZPD_wdmAuthenticationUserName)',
+     'ZPD_AuthenticationUserNullMessage'),
+    (5007, 'SignInWithoutPassword', '(ZPD_zdmPrnFuncAuthenticationMode == 1) && (!ZPD_wdmAuthenticationPassword)',
+     'ZPD_AuthenticationPasswordNullMessage'),
+]
+OK_ALERTS = [('ZPD_IDC_PRINTTYPE_OK', 5001, 'PrintTypeOkAlert', PRINTTYPE_OK_ALERTS),
+             ('ZPD_IDC_AUTHENTICATION_OK', 5002, 'SignInOkAlert', AUTHENTICATION_OK_ALERTS)]
+
+
+# The density dialog's choices of toner saving for text, line art and
+# images at once: (value, levels of text, line art, images). A level is
+# 0 (thinnest) to 2 (full density); picking a choice sets the three. The
+# last value, the default, is the levels as they were set one by one: a
+# level set away from the choice's turns the choice to it, so that a choice
+# never sets the levels again once they were changed (every feature's
+# transact runs when settings are merged).
+DENSITY_TYPES = [('WDMTONERSAVEDENSITYTYPE_1', (0, 0, 0)), ('WDMTONERSAVEDENSITYTYPE_2', (2, 1, 0)),
+                 ('WDMTONERSAVEDENSITYTYPE_129', (1, 1, 1)), ('WDMTONERSAVEDENSITYTYPE_256', None)]
+DENSITY_LEVELS = ['ZPD_zdmTonerSaveDensityText', 'ZPD_zdmTonerSaveDensityLine', 'ZPD_zdmTonerSaveDensityImage']
+# Numbers of the density choices' judges, actions and transact.
+DENSITY_JUDGES_FIRST = 5010
+DENSITY_ACTIONS_FIRST = 5001
+DENSITY_TRANSACT = 5001
+
+
+def density_rules(o):
+    """Judges, actions and the transact of the density choices; their
+    exclusive row."""
+    choices = [(k, value, levels) for k, (value, levels) in enumerate(DENSITY_TYPES) if levels]
+    for k, value, _ in choices:
+        o('*Judge %d=DensityTypeIs%d: ZPD_wdmTonerSaveDensityType == %s' % (DENSITY_JUDGES_FIRST + k, k, value))
+    # A choice whose levels no longer all hold.
+    for k, _, levels in choices:
+        o('*Judge %d=DensityLevelsLeft%d: DensityTypeIs%d && (%s)' % (
+            DENSITY_JUDGES_FIRST + len(DENSITY_TYPES) + k, k, k,
+            ' || '.join('(%s != %d)' % (f, v) for f, v in zip(DENSITY_LEVELS, levels))))
+    for k, _, levels in choices:
+        o('*Action %d=SetDensityLevels%d: { %s }' % (
+            DENSITY_ACTIONS_FIRST + k, k, ' '.join('%s %d' % (f, v) for f, v in zip(DENSITY_LEVELS, levels))))
+    o('*Action %d=SetDensityLevelsOwn: { ZPD_wdmTonerSaveDensityType %s }' % (
+        DENSITY_ACTIONS_FIRST + len(DENSITY_TYPES), DENSITY_TYPES[-1][0]))
+    o('*Transact %d=DensityTypeSteps: { %s }' % (
+        DENSITY_TRANSACT, ' '.join('DensityTypeIs%d SetDensityLevels%d' % (k, k) for k, _, _ in choices)))
+    o('*Transact %d=DensityLevelSet: { %s }' % (
+        DENSITY_TRANSACT + 1, ' '.join('DensityLevelsLeft%d SetDensityLevelsOwn' % k for k, _, _ in choices)))
+    o()
+    return ([('ZPD_wdmTonerSaveDensityType', 'NULL', 'NULL', 'NULL', 'NULL', 'DensityTypeSteps', 'NULL', 'NULL')]
+            + [(f, 'NULL', 'NULL', 'NULL', 'NULL', 'DensityLevelSet', 'NULL', 'NULL') for f in DENSITY_LEVELS])
+
+
+def ok_button_rules(o):
+    """Judges and alerts of the dialogs' OK buttons; their exclusive rows."""
+    for _, _, _, alerts in OK_ALERTS:
+        for n, name, expr, _ in alerts:
+            o('*Judge %d=%s: %s' % (n, name, expr))
+    o()
+    for _, n, name, alerts in OK_ALERTS:
+        o('*Alert %d=%s: { %s }' % (n, name, ' '.join('%s %s MB_ICONEXCLAMATION MB_OK AlertAtOnce NULL'
+                                                      % (judge, message) for _, judge, _, message in alerts)))
+    o()
+    return [(feature, 'NULL', 'NULL', 'NULL', name, 'NULL', 'NULL', 'NULL') for feature, _, name, _ in OK_ALERTS]
 
 
 def commands(o):
@@ -864,6 +961,7 @@ def rules(o):
         o('}')
     o()
     picture_rows = picture_rules(o)
+    ok_rows = ok_button_rules(o) + density_rules(o)
 
     exclusive = [
         ('ZPD_dmPaperSize', 'NULL', 'NULL', 'PaperItems', 'PaperAlert', 'FixPaper', 'UndoPaper', 'NULL'),
@@ -904,7 +1002,7 @@ def rules(o):
         ('ZPD_dmOrientation', 'NULL', 'PaperOrientMismatch', 'NULL', 'EnvelopeAlert', 'NULL', 'NULL', 'NULL'),
         ('ZPD_zdmQualityFuncTextBitmapSupport', 'ServerMode', 'BidiOff', 'NULL', 'NULL', 'NULL', 'NULL', 'UserCodeFixed'),
         ('ZPD_zdmPresetNo', 'NULL', 'PropertyLimited', 'NULL', 'NULL', 'NULL', 'NULL', 'NULL'),
-    ] + picture_rows
+    ] + picture_rows + ok_rows
     o('*Exclusive: {')
     for row in exclusive:
         o('  ' + ' '.join(row))
@@ -1019,6 +1117,10 @@ SECTIONS = [
     # How much toner saving thins text, line art and images (the density
     # dialog of the toner-save setting).
     ('Toner save density', [604, 605, 606], None, 'ZPD_zdmLock000InfoBitDefault', None),
+    # The form a picture overlay print lays under the pages: its name and
+    # number on the printer and the orientation it was made in (the picture
+    # overlay dialog).
+    ('Picture overlay form', [1160, 1161, 1162], None, 'ZPD_zdmLock000InfoBitDefault', None),
 ]
 # The section's function switch and the lock bits are features of the
 # sections themselves: the rules test them as ordinary settings.

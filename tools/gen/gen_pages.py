@@ -46,7 +46,8 @@ END = '# END GENERATED PAGES'
 # Control classes of the page framework.
 CLASSES = {'COMBO': 43, 'DRAWNCOMBO': 48, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'STATUS': 61, 'NUMBER': 63,
            'BUTTON': 21, 'TEXT': 1, 'RADIO': 41, 'PICTURE': 2, 'PICTUREDIRECT': 3, 'TRAYLABEL': 1,
-           'TRAYINFO': 1, 'DRAWNLIST': 47, 'LISTVIEW': 4, 'RADIOBUTTON': 41, 'SPIN': 23}
+           'TRAYINFO': 1, 'DRAWNLIST': 47, 'LISTVIEW': 4, 'RADIOBUTTON': 41, 'SPIN': 23, 'OKBUTTON': 21,
+           'SCROLL': 84}
 # Rows of the lists a module's page hook fills and draws (DRAWNLIST, LISTVIEW).
 DRAWN_ROWS = 6
 # The string of a control's lock button while the rules lock its setting.
@@ -92,7 +93,7 @@ MARGIN = 6
 # Height of a combo box's dropped list.
 COMBO_DROP = 80
 # A picture control's window: width and height in dialog units.
-PICTURE_SIZE = {'PRINTER': (64, 48), 'PREVIEW': (44, 44), 'STAMPPREVIEW': (44, 44)}
+PICTURE_SIZE = {'PRINTER': (64, 48), 'PREVIEW': (44, 44), 'STAMPPREVIEW': (44, 44), 'STRIP': (64, 22)}
 # A STAMPPREVIEW picture is a page preview that also shows the stamp: its
 # class data (kind 8) names the stamp's items by their data-file keys, in
 # this order.
@@ -352,6 +353,15 @@ def parse(root, voc):
                 page.controls.append(Control(op, int(w[1]), name, w[5], linked=linked, size=PICTURE_SIZE[w[4]]))
                 if w[4] == 'STAMPPREVIEW':
                     page.controls[-1].sub = ('STAMP', [voc.key[k] for k in STAMP_KEYS])
+            elif op == 'SCROLL':
+                # A horizontal bar drawn by the driver on its own row under a
+                # numeric edit of the page: it sets the edit's setting.
+                if len(w) != 3 or not w[1].isdigit() or not w[2].isdigit():
+                    raise Fault('%s: SCROLL <id> <numeric edit id>' % where)
+                edit = [c for c in page.controls if c.id == int(w[2]) and c.kind == 'NUMBER']
+                if not edit:
+                    raise Fault('%s: no numeric edit %s before the bar on the page' % (where, w[2]))
+                page.controls.append(Control(op, int(w[1]), edit[0].feature, '', edit[0].flags))
             elif op == 'SPIN':
                 # A spin bar beside a numeric edit of the page: it steps the
                 # edit's setting (a length in the display unit) and shows no
@@ -375,6 +385,8 @@ def parse(root, voc):
                 name = None if w[2] == '-' else feature(w[2])
                 if name:
                     placed.add(name)
+                if op == 'OKBUTTON' and (int(w[1]) != 1 or not is_modal_dialog(page)):
+                    raise Fault('%s: OKBUTTON 1 <feature> "<label>": the OK button of a modal dialog page' % where)
                 control = Control(op, int(w[1]), name, w[3], FLAG_DOTS if len(w) == 5 else 0)
                 control.give(attrs)
                 page.controls.append(control)
@@ -410,6 +422,9 @@ def layout(page):
     cells = []
     spun = {c.linked for c in page.controls if c.kind == 'SPIN'}
     for c in page.controls:
+        if c.kind == 'OKBUTTON':
+            # The close row's OK button: the record only, no window of its own.
+            continue
         if c.kind == 'SPIN':
             # In its edit's row, at the end of the edit's field.
             cells.append((c,) + next(cell[1:] for cell in cells if cell[0].id == c.linked))
@@ -435,6 +450,8 @@ def layout(page):
         if c.kind == 'SPIN':
             lines.append('  CONTROL %d "SCROLLBAR" "" %d %d %d 12 SBS_VERT'
                          % (c.id, field_x + FIELD_W - SPIN_W, y, SPIN_W))
+        elif c.kind == 'SCROLL':
+            lines.append('  CONTROL %d "SCROLLBAR" "" %d %d %d 10 WS_TABSTOP | SBS_HORZ' % (c.id, field_x, y + 1, FIELD_W))
         elif c.kind == 'GROUP':
             lines.append('  CONTROL -1 "STATIC" "%s:" %d %d %d 10' % (text, x, y + 2, LABEL_W + FIELD_W))
         elif c.kind == 'RADIO':
