@@ -19,14 +19,19 @@ inline bool IsListClass(WORD classId) {
   return classId == kCtlClassCombo || classId == kCtlClassList || classId == kCtlClassPresetList;
 }
 
-// The page of the table whose controls the window holds most of.
+// The page of the table whose controls the window holds most of. A modal
+// page's OK record names the OK button every dialog has, so it tells no
+// page from another and is not counted.
 inline const PageRecord* IdentifyPage(uiharness::Harness& ui, HWND dialog) {
   const PageTable* t = TabGetPageTable();
   const PageRecord* best = nullptr;
   int bestCount = 0;
   for (int i = 0; dialog && i < t->count; ++i) {
     int n = 0;
-    for (int k = 0; k < t->pages[i].controlCount; ++k) n += ui.Find(dialog, t->pages[i].controls[k].controlId) != nullptr;
+    for (int k = 0; k < t->pages[i].controlCount; ++k) {
+      const WORD id = t->pages[i].controls[k].controlId;
+      if (id != IDOK && id != IDCANCEL) n += ui.Find(dialog, id) != nullptr;
+    }
     if (n > bestCount) best = &t->pages[i], bestCount = n;
   }
   return best;

@@ -189,6 +189,9 @@ class SheetWalk {
     if (!w || !IsWindowVisible(w) || !IsWindowEnabled(w)) return;
     const int id = c.controlId;
     if (c.classId == kCtlClassPushButton) {
+      // A modal page's OK record is pressed once the page is explored and
+      // its edits filled (see Modal), not in the middle of the walk.
+      if (id == IDOK || id == IDCANCEL) return;
       PressOnPage(dialog, page, id);
     } else if (c.classId == kCtlClassCheck) {
       Act([&] { ui_.Click(dialog, id); });
