@@ -363,14 +363,7 @@ TEST_F(SheetKeepTest, ObjectColourMatchingIsKeptInTheQualitySetInUse) {
   constexpr WORD kObjectLists[] = {5042, 5043, 5044};
   constexpr WORD kUseSets = 2133, kStoreSet = 2136, kSetName = 2455;
   ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
-  auto select = [&](HWND sheet, WORD pageId) {
-    for (int tab = 0; ui_.SelectTab(sheet, tab); ++tab) {
-      HWND page = ui_.CurrentPage(sheet);
-      const PageRecord* rec = IdentifyPage(ui_, page);
-      if (rec != nullptr && rec->pageId == pageId) return page;
-    }
-    return static_cast<HWND>(nullptr);
-  };
+  auto select = [&](HWND sheet, WORD pageId) { return SelectPageTab(ui_, sheet, pageId); };
   auto entry = [&](HWND w) { return SendMessageW(w, CB_GETCURSEL, 0, 0); };
   std::vector<BYTE> devmode;
   std::vector<LRESULT> chosen;
@@ -433,14 +426,7 @@ TEST_F(SheetKeepTest, DialogSettingsSurviveOkAndReopening) {
       {1003, 2929, 5278, kCtlClassCheck, "page separation"},
       {1003, 2929, 5282, kCtlClassEdit, "tracking ID"},
   };
-  auto select = [&](HWND sheet, WORD pageId) {
-    for (int tab = 0; ui_.SelectTab(sheet, tab); ++tab) {
-      HWND page = ui_.CurrentPage(sheet);
-      const PageRecord* rec = IdentifyPage(ui_, page);
-      if (rec != nullptr && rec->pageId == pageId) return page;
-    }
-    return static_cast<HWND>(nullptr);
-  };
+  auto select = [&](HWND sheet, WORD pageId) { return SelectPageTab(ui_, sheet, pageId); };
   // The controls of one dialog, in one opening of it.
   auto inDialog = [&](HWND sheet, const DialogControl& first, std::function<void(HWND, const DialogControl&)> each,
                       WORD close) {

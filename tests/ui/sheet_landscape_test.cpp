@@ -31,14 +31,7 @@ class SheetLandscapeTest : public SheetUserTest {
   SheetLandscapeTest() : SheetUserTest(u"Landscape Printer") {}
 
   // Selects the tab that shows the page; its window, or null.
-  HWND Tab(HWND sheet, WORD pageId) {
-    for (int tab = 0; ui_.SelectTab(sheet, tab); ++tab) {
-      HWND page = ui_.CurrentPage(sheet);
-      const PageRecord* rec = IdentifyPage(ui_, page);
-      if (rec != nullptr && rec->pageId == pageId) return page;
-    }
-    return nullptr;
-  }
+  HWND Tab(HWND sheet, WORD pageId) { return SelectPageTab(ui_, sheet, pageId); }
   static std::vector<LPARAM> Entries(HWND combo) {
     std::vector<LPARAM> data;
     const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);

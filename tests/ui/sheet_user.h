@@ -37,6 +37,16 @@ inline const PageRecord* IdentifyPage(uiharness::Harness& ui, HWND dialog) {
   return best;
 }
 
+// The sheet's tab that shows the page, selected; nullptr when no tab does.
+inline HWND SelectPageTab(uiharness::Harness& ui, HWND sheet, WORD pageId) {
+  for (int tab = 0; ui.SelectTab(sheet, tab); ++tab) {
+    HWND page = ui.CurrentPage(sheet);
+    const PageRecord* rec = IdentifyPage(ui, page);
+    if (rec != nullptr && rec->pageId == pageId) return page;
+  }
+  return nullptr;
+}
+
 class SheetUserTest : public SheetTest {
  protected:
   static constexpr DWORD kPromptMode = DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER;

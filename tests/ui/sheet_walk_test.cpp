@@ -287,13 +287,7 @@ class SheetWalkTest : public SheetUserTest {
     }
   }
   // The tab of the sheet that shows the page, selected.
-  HWND SelectPage(HWND sheet, WORD id) {
-    for (int tab = 0; ui_.SelectTab(sheet, tab); ++tab) {
-      const PageRecord* rec = SheetWalk::Identify(ui_, ui_.CurrentPage(sheet));
-      if (rec && rec->pageId == id) return ui_.CurrentPage(sheet);
-    }
-    return nullptr;
-  }
+  HWND SelectPage(HWND sheet, WORD id) { return SelectPageTab(ui_, sheet, id); }
   // A printer profile of the maker (the header fields the colour dialog's
   // add checks) in a file the user can name.
   std::u16string WritePrinterProfile() {
