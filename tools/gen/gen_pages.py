@@ -509,10 +509,12 @@ def layout(page):
                              % (c.id, field_x, y, FIELD_W, rows * ROW - 2, drawn))
             elif c.kind == 'STATUS':
                 # A read-only status list: the label above a wide, tall edit.
-                lines.append('  CONTROL %d "EDIT" "" %d %d %d %d WS_VSCROLL | ES_MULTILINE | ES_READONLY'
+                lines.append('  CONTROL %d "EDIT" "" %d %d %d %d WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY'
                              % (c.id, x, y + ROW, LABEL_W + FIELD_W + 2, (rows - 1) * ROW - 2))
             elif c.kind in ('EDIT', 'NUMBER'):
-                lines.append('  CONTROL %d "EDIT" "" %d %d %d 12 WS_TABSTOP | ES_AUTOHSCROLL'
+                # Framed, so that a greyed edit with nothing in it still
+                # shows where it is beside its label.
+                lines.append('  CONTROL %d "EDIT" "" %d %d %d 12 WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL'
                              % (c.id, field_x, y, FIELD_W - (SPIN_W + 1 if c.id in spun else 0)))
             elif c.kind == 'TEXT':
                 lines.append('  CONTROL %d "STATIC" "" %d %d %d 10' % (c.id, field_x, y + 2, FIELD_W))
