@@ -20,7 +20,6 @@
 #include "storage/data_dirs.h"
 #include "storage/prn_names.h"
 #include "storage/store_access.h"
-#include "storage/user_lists.h"
 #include "win/files.h"
 #include "win/nls.h"
 #include "win/registry.h"
@@ -219,9 +218,9 @@ void MirrorToPrinterData(DriverContext* ctx, const WCHAR* name, DWORD value) {
   }
 }
 
-// Stored values 32-39 of the quality set item name the eight sets.
-constexpr LONG kFirstQualitySetValue = 32;
-constexpr LONG kQualitySets = 8;
+// The colour module's command that keeps the current settings in the
+// quality set in use.
+constexpr WORD kKeepInQualitySetCommand = 325;
 
 // A cancelled nested colour sheet: the colour-matching values the colour
 // module backed up come back, the modules hear that the settings changed
@@ -237,11 +236,9 @@ void RestoreColorMatching(DriverContext* ctx, PageRecord* page) {
     if (w->colorRestoreFlag & (1u << i)) ItemSetById(ctx, kItems[i], w->colorRestore[i]);
   }
   ModBroadcast(ctx, kModEvSettingsChanged, nullptr);
-  // The quality set in use is taken by the set item's stored value (32-39
-  // name sets 0-7): the model's shown ids of that item are its texts' ids.
-  const LONG set = ItemGetById(ctx, ItemId::zdmUserPrintMacro) - kFirstQualitySetValue;
-  if (ItemGetById(ctx, ItemId::zdmUseUserMacro) == 1 && set >= 0 && set < kQualitySets)
-    QualitySave(ctx, static_cast<int>(set));
+  // The colour module's command keeps the settings in the quality set in
+  // use, if one is.
+  ModSendCommand(ctx, kKeepInQualitySetCommand);
   ModEvDialogClosedArgs accepted{page};
   ModBroadcast(ctx, kModEvDialogAccepted, &accepted);
 }

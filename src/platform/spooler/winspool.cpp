@@ -781,12 +781,12 @@ WINBASEAPI BOOL PlatPrinterIdentity(HANDLE printer, WCHAR* identity, DWORD chars
   // Every printer of the stand-in is local (no server part); the printer is
   // its stored name, which folds the case as OpenPrinterW's lookup does.
   const size_t slash = h->dir.rfind('/');
-  const std::string_view name = std::string_view(h->dir).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::u16string name = plat::ToUtf16(std::string_view(h->dir).substr(slash == std::string::npos ? 0 : slash + 1));
   if (!identity || name.size() + 1 > chars) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  for (size_t i = 0; i < name.size(); ++i) identity[i] = static_cast<WCHAR>(static_cast<unsigned char>(name[i]));
+  std::copy(name.begin(), name.end(), identity);
   identity[name.size()] = 0;
   if (may_write) *may_write = plat::CanAdminister(*h) ? TRUE : FALSE;
   return TRUE;
