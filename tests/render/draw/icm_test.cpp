@@ -74,8 +74,11 @@ TEST_F(IcmDeviceTest, ASecondTransformClosesTheFirst) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(Open().transforms, 1);
   EXPECT_EQ(Open().profiles, 1);
+  // The first transform is closed before the second is made, so the second
+  // may take the first one's freed handle: only a handle that is not the
+  // second's must be refused.
   BYTE px[3] = {};
-  EXPECT_FALSE(PlatTranslateRgb(first, px, px, 1)) << "the first transform is gone";
+  if (first != second) EXPECT_FALSE(PlatTranslateRgb(first, px, px, 1)) << "the first transform is gone";
   EXPECT_EQ(pdev_->colorTransform, second);
   // A create that fails still drops the one before: the slot holds what the
   // last create made.
