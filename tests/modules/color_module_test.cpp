@@ -488,7 +488,7 @@ TEST_F(ColorModuleTest, QualitySetStoreAddsANewSet) {
   while (QualityGetCount(ctx_) < kColorQualitySets) ASSERT_GE(ColorPageStoreQualitySet(ctx_, QualityGetCount(ctx_)), 0);
   EXPECT_EQ(ColorPageStoreQualitySet(ctx_, kColorQualitySets), -1);
   EXPECT_EQ(QualityGetCount(ctx_), kColorQualitySets);
-  ItemSetShownById(ctx_, ItemId::zdmUserPrintMacro, 3441);
+  ItemSetShownById(ctx_, ItemId::zdmUserPrintMacro, 137);
   EXPECT_EQ(ColorPageQualityStoreDefault(ctx_), 2);
 }
 

@@ -173,7 +173,7 @@ TEST_F(QualitySetPagesTest, StoreANewSet) {
   DestroyWindow(page);
   Seed({u"4", u"5", u"6", u"7", u"8"});
   ASSERT_EQ(QualityGetCount(ctx_), 8);
-  ItemSetShownById(ctx_, ItemId::zdmUserPrintMacro, 3441);
+  ItemSetShownById(ctx_, ItemId::zdmUserPrintMacro, 137);
   page = Open(kQualityPage);
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(storeAs(page, u"Over"));

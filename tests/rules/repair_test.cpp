@@ -254,8 +254,13 @@ TEST_F(RepairTest, WatermarkAndUserMacro) {
   EXPECT_EQ(DmGetWatermarkId(ctx_), 7);
   ItemSetById(ctx_, ItemId::zdmUseUserMacro, 0);
   EXPECT_EQ(DmGetUserMacroIndex(ctx_), -1);
+  // The model's user quality sets, stored 32-39, are sets 0-7: the same
+  // set that applying the stored value (value - 32) loads.
   ItemSetById(ctx_, ItemId::zdmUseUserMacro, 1);
-  EXPECT_EQ(DmGetUserMacroIndex(ctx_), ItemGetShownById(ctx_, ItemId::zdmUserPrintMacro) - 135);
+  for (const LONG stored : {32, 35, 39}) {
+    ItemSetById(ctx_, ItemId::zdmUserPrintMacro, static_cast<DWORD>(stored));
+    EXPECT_EQ(DmGetUserMacroIndex(ctx_), stored - 32) << stored;
+  }
 }
 
 }  // namespace
