@@ -55,8 +55,21 @@ constexpr int kKeyChars = 80;
 constexpr int kValueChars = 32;
 // A marker no stored value holds: tells a missing key from an empty one.
 constexpr WCHAR kMissing[] = u"\x01";
-// The printer data value holding the duplex lock's binding.
-constexpr WCHAR kDuplexLockValue[] = u"LockDuplexTypeData";
+// The locks whose items the devmode's public fields also carry: the lock
+// bit, the printer data value holding the locked value, the item it sets and
+// the function switch the lock turns on (0: none).
+struct PublicFieldLock {
+  WORD lockBit;
+  const WCHAR* value;
+  WORD item;
+  WORD select;
+};
+constexpr PublicFieldLock kPublicFieldLocks[] = {
+    {ItemId::zdmLock000InfoBitTray, u"LockTrayData", ItemId::dmDefaultSource, 0},
+    {ItemId::zdmLock000InfoBitMedia, u"LockMediaData", ItemId::zdmMediaType, 0},
+    {ItemId::zdmLock001InfoBitColor, u"LockColorData", ItemId::dmColor, 0},
+    {ItemId::zdmLock000InfoBitDuplex, u"LockDuplexTypeData", ItemId::zdmDuplexType, ItemId::zdmFuncSelectDuplex},
+};
 
 bool Bit(DriverContext* ctx, WORD id) { return ItemGetById(ctx, id) != 0; }
 
@@ -341,17 +354,20 @@ LONG LockPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;
   if (event == kModEvDevmodeApplied) {
     // The merge loads the locked values before it pushes the devmode's
-    // public fields into the items, and a simplex public field (the one of
-    // every default devmode) switches duplex off again: a duplex lock keeps
-    // it on, on the locked binding the load left.
+    // public fields into the items, and those fields (the default source,
+    // the media type, the colour and the simplex of every default devmode)
+    // would undo the locks: each lock whose value the load could read is
+    // put back over them. The other modules see the event too (0 lets the
+    // broadcast go on).
     const auto* flags = static_cast<const DWORD*>(args);
     const bool loaded = flags != nullptr && (*flags & kMergeInteractiveMask) != 0;
-    // Only a lock whose binding the load could read switched duplex on.
-    // The other modules see the event too (0 lets the broadcast go on).
-    LONG binding = 0;
-    if (loaded && SysIsFeatureOn(ctx, kLockFeatureSwitch) && ItemIsDuplexLocked(ctx) &&
-        PrnGetData(ctx->printer, &binding, sizeof(binding), kDuplexLockValue) != 0)
-      ItemSetById(ctx, ItemId::zdmFuncSelectDuplex, 1);
+    if (!loaded || !SysIsFeatureOn(ctx, kLockFeatureSwitch)) return 0;
+    for (const PublicFieldLock& lock : kPublicFieldLocks) {
+      LONG value = 0;
+      if (!Bit(ctx, lock.lockBit) || PrnGetData(ctx->printer, &value, sizeof(value), lock.value) == 0) continue;
+      if (lock.select) ItemSetById(ctx, lock.select, 1);
+      ItemSetById(ctx, lock.item, static_cast<DWORD>(value));
+    }
     return 0;
   }
   if (event < kModEvLockPresets || event > kModEvExportQuality) return 0;

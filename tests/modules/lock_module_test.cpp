@@ -156,6 +156,42 @@ TEST_F(LockModuleTest, TheDuplexLockHoldsOverASimplexDevmode) {
   }
 }
 
+// The tray, media and colour locks hold over a merged devmode's own fields
+// the same way: the locked value wins on a merge that loads the locks, the
+// devmode's value without the lock.
+TEST_F(LockModuleTest, PublicFieldLocksHoldOverTheMergedDevmode) {
+  const struct {
+    const char* name;
+    WORD lockBit, item;
+    DWORD field;
+    uint32_t offset;
+    LONG locked, asked;
+  } cases[] = {
+      {"tray", ItemId::zdmLock000InfoBitTray, ItemId::dmDefaultSource, DM_DEFAULTSOURCE, kDmOffDefaultSource, 1, 7},
+      {"media", ItemId::zdmLock000InfoBitMedia, ItemId::zdmMediaType, DM_MEDIATYPE, kDmOffMediaType, 257, 1},
+      {"colour", ItemId::zdmLock001InfoBitColor, ItemId::dmColor, DM_COLOR, kDmOffColor, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set(c.lockBit, 1);
+    Set(c.item, c.locked);
+    ASSERT_EQ(StoreSaveAdminLocks(printer_, ctx_), 1);
+    for (const LONG lock : {1, 0}) {
+      Set(c.lockBit, lock);
+      Set(c.item, c.asked);
+      std::vector<BYTE> in(ctx_->settings, ctx_->settings + kDmTotalSize);
+      DmStoreU16(in.data(), c.offset, static_cast<uint16_t>(c.asked));
+      DmStoreU32(in.data(), kDmOffFields, DmLoadU32(in.data(), kDmOffFields) | c.field);
+      ASSERT_TRUE(DmMergeInput(ctx_, in.data(), kMergeInBuffer | kMergePrompt));
+      if (lock) EXPECT_EQ(Get(c.item), c.locked) << "locked";
+      // Unlocked, the devmode's value is the one asked, unless the model
+      // refuses it (the monochrome model keeps its colour).
+      if (!lock && c.item != ItemId::dmColor) EXPECT_EQ(Get(c.item), c.asked) << "unlocked";
+    }
+    Set(c.lockBit, 0);
+  }
+}
+
 // A preset saved with source 1 gets the locked source 7 and keeps its own 1
 // under "dmDefaultSourceLock"; locking twice keeps the first value; an
 // unlock gives 1 back and drops the Lock key. A preset whose file has a
