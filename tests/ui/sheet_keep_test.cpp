@@ -475,6 +475,87 @@ TEST_F(SheetKeepTest, DialogSettingsSurviveOkAndReopening) {
 
 TEST_F(SheetKeepTest, EveryValueOfTheDeviceSheetSurvivesOkAndReopening) { KeepEveryValue(2); }
 
+// The colour sheet that the quality tab's button opens (its quality and
+// balance pages as tabs): what the user sets there with the common
+// settings in use is kept over the sheet's OK, the document sheet's OK and
+// reopening. Choosing settings for each object shows the chosen object's
+// own values in the same controls, and going back to common settings shows
+// the common ones again.
+TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
+  constexpr WORD kQualityPage = 1006, kColourButton = 2630;
+  constexpr int kQualityTab = 0, kBalanceTab = 1;
+  constexpr WORD kDither = 2258, kCorrection = 2820, kMode = 2633, kObject = 2635, kBrightness = 2263,
+                 kContrast = 2266;
+  constexpr LPARAM kDitherChosen = 3403, kCommon = 3340, kEachObject = 3341, kLineArt = 3343;
+  // The colour sheet opened from the quality tab; `script` acts in it and
+  // closes it.
+  auto colourSheet = [&](HWND sheet, std::function<void(HWND)> script) {
+    HWND page = SelectPageTab(ui_, sheet, kQualityPage);
+    ASSERT_NE(page, nullptr);
+    bool opened = false;
+    ui_.OnModal([&](HWND nested) {
+      opened = true;
+      ASSERT_NE(ui_.CurrentPage(nested), nullptr) << "no sheet";
+      script(nested);
+    });
+    ASSERT_TRUE(ui_.Click(page, kColourButton));
+    EXPECT_TRUE(opened) << "the colour sheet did not open";
+  };
+  auto tab = [&](HWND nested, int index) {
+    EXPECT_TRUE(ui_.SelectTab(nested, index));
+    return ui_.CurrentPage(nested);
+  };
+  auto text = [&](HWND page, WORD id) {
+    WCHAR t[64] = {};
+    GetWindowTextW(ui_.Find(page, id), t, 64);
+    return uiharness::Utf8(t);
+  };
+  auto entry = [&](HWND page, WORD id) {
+    HWND w = ui_.Find(page, id);
+    const LRESULT at = SendMessageW(w, CB_GETCURSEL, 0, 0);
+    return at < 0 ? LRESULT{-1} : SendMessageW(w, CB_GETITEMDATA, static_cast<WPARAM>(at), 0);
+  };
+  std::vector<BYTE> devmode;
+  Open(1, [&](HWND sheet) {
+    colourSheet(sheet, [&](HWND nested) {
+      HWND balance = tab(nested, kBalanceTab);
+      ASSERT_TRUE(ui_.Type(balance, kBrightness, u"20"));
+      ASSERT_TRUE(ui_.Type(balance, kContrast, u"15"));
+      Leave(balance);
+      // Each object's own values: the text's brightness is not the common one.
+      ASSERT_TRUE(ui_.SelectData(balance, kMode, kEachObject));
+      EXPECT_EQ(text(balance, kBrightness), "0") << "the text's brightness";
+      ASSERT_TRUE(ui_.SelectData(balance, kObject, kLineArt));
+      ASSERT_TRUE(ui_.Type(balance, kBrightness, u"7"));
+      Leave(balance);
+      ASSERT_TRUE(ui_.SelectData(balance, kMode, kCommon));
+      EXPECT_EQ(text(balance, kBrightness), "20") << "the common brightness again";
+      ASSERT_TRUE(ui_.SelectData(balance, kMode, kEachObject));
+      EXPECT_EQ(text(balance, kBrightness), "7") << "the line art's brightness";
+      ASSERT_TRUE(ui_.SelectData(balance, kMode, kCommon));
+      HWND quality = tab(nested, kQualityTab);
+      ASSERT_TRUE(ui_.SelectData(quality, kDither, kDitherChosen));
+      ASSERT_TRUE(ui_.Click(quality, kCorrection));
+      ASSERT_TRUE(ui_.Click(nested, IDOK));
+    });
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  }, &devmode);
+  Open(1, [&](HWND sheet) {
+    colourSheet(sheet, [&](HWND nested) {
+      HWND balance = tab(nested, kBalanceTab);
+      EXPECT_EQ(text(balance, kBrightness), "20");
+      EXPECT_EQ(text(balance, kContrast), "15");
+      EXPECT_EQ(entry(balance, kMode), kCommon);
+      EXPECT_EQ(entry(balance, kObject), kLineArt);
+      HWND quality = tab(nested, kQualityTab);
+      EXPECT_EQ(entry(quality, kDither), kDitherChosen);
+      EXPECT_EQ(SendMessageW(ui_.Find(quality, kCorrection), BM_GETCHECK, 0, 0), BST_CHECKED);
+      ASSERT_TRUE(ui_.Click(nested, IDCANCEL));
+    });
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  }, &devmode);
+}
+
 // The service dialog's check list, as its user meets it: while the
 // printer's default settings are edited (the printing preferences), the
 // hidden-function gesture on the version dialog opens the service
