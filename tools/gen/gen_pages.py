@@ -192,7 +192,9 @@ def control_attributes(words, where):
     fields: TIP=<string id>, INFO=<string id>, ACTION=<change action code>,
     REPEAT=<control id>:<step>[,<control id>:<step>...] (an auto-repeat push
     button, class data kind 5: each press, and each repeat while it is held,
-    adds every step to its control's value), CELL=<width>,<height> (the
+    adds every step to its control's value), ROWS=<first>-<last> (a check
+    list's rows: the items its rows turn on and off, one per row, in item
+    order), CELL=<width>,<height> (the
     row cell of an owner-drawn list in pixels, the list-cell-size table's
     row; 0 keeps the system's value)."""
     fields, attrs = [], {}
