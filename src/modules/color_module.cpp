@@ -559,6 +559,10 @@ int ColorPageRebind(DriverContext* ctx, int object) {
     ItemRecord* rec = ItemFindById(ctx, ColorPageRowItem(*row, object));
     if (rec == nullptr) continue;
     c->item = rec;
+    // The model names each object's values apart from the common ones: a
+    // list shows and sets the object's setting through that setting's own
+    // rule node, which the next refresh fills it from.
+    if (const DWORD node = rec->key != 0 ? CtxGetUiRecord(ctx, rec->key) : 0) c->uiRecord = node;
     MarkChanged(rec);
     ++rebound;
   }

@@ -56,6 +56,16 @@ constexpr DWORD kRefreshNewEntry = 0x10000000;
 // The picture page browses for profiles while the flags say so.
 constexpr WORD kPictureFlags = 0x0400;
 
+// The colour sheet's quality page, with the quality set's name edit that
+// takes the focus when a change or a store was refused there, and the
+// commands that bind the sheet's controls to the common colour settings
+// (108) or to those of the text, line art or images (104-106).
+constexpr WORD kUserColourPage = 1021;
+constexpr WORD kUserColourName = 2281;
+constexpr WORD kQualityStoreName = 2455;
+constexpr LONG kCommandBindCommon = 108;
+constexpr LONG kCommandBindTextFirst = 104;
+
 constexpr WORD kQualityPage = 1006;
 constexpr WORD kQualityCheck = 2133;
 constexpr WORD kQualityList = 2134;
@@ -351,6 +361,25 @@ LONG OnQualityPage(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT 
 LONG ColorPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                    LPARAM lParam, void*) {
   if (ctx == nullptr || page == nullptr || CtxWork(ctx) == nullptr) return 0;
+  if (message == kPageMsgChangeRefused && (page->pageId == kUserColourPage || page->pageId == kQualityStorePage)) {
+    const WORD name = page->pageId == kUserColourPage ? kUserColourName : kQualityStoreName;
+    if (page->window != nullptr) {
+      if (HWND edit = GetDlgItem(page->window, name)) SetFocus(edit);
+    }
+    return 1;
+  }
+  if (page->pageId == kUserColourPage && control == nullptr && message == WM_INITDIALOG) {
+    // The sheet opens on the settings the adjustment mode uses: the common
+    // ones, or those of the object chosen.
+    const LONG mode = ItemGetById(ctx, ItemId::zdmAdjustMode);
+    const LONG object = ItemGetById(ctx, ItemId::zdmAdjustObject);
+    if (mode == 0) {
+      PageRunChangeAction(ctx, kCommandBindCommon);
+    } else if (mode == 1 && object >= 0 && object <= 2) {
+      PageRunChangeAction(ctx, kCommandBindTextFirst + object);
+    }
+    return 0;
+  }
   if (page->pageId == kAddPage || page->pageId == kChangePage) {
     // A new entry starts empty: the first message of the add dialog that
     // belongs to no control clears the edits it opens with.

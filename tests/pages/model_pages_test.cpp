@@ -381,8 +381,6 @@ TEST_F(ModelPagesTest, TheFixedIdsOfTheEngineMeetTheModelsControls) {
   } notOffered[] = {
       {1003, 2085, "the layout page has one N-up preview picture (2208), no layout image lists"},
       {1003, 2087, "the layout page has one N-up preview picture (2208), no layout image lists"},
-      {1038, 2633, "the adjustment is set on the margins page 1005; the balance dialog has no controls"},
-      {1038, 2635, "the adjustment is set on the margins page 1005; the balance dialog has no controls"},
       {1042, 2071, "the cover switch is set on the layout page 1003; the cover-mark dialog opens the cover dialogs"},
       {1042, 2073, "the mark switch is set on the layout page 1003; the cover-mark dialog opens the mark dialog"},
       {1042, 2713, "presets are picked on the tabs; the cover-mark dialog shows the chapters and opens the dialogs"},

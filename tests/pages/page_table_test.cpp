@@ -70,10 +70,12 @@ std::set<std::string> DataFileFeatures() {
 constexpr WORD kClassPicture = 2;
 constexpr WORD kClassPictureDirect = 3;
 // A list view its module's page hook fills and draws (class 4), an
-// owner-drawn list (class 47) and an owner-drawn combo (class 48).
+// owner-drawn list (class 47), an owner-drawn combo (class 48) and a check
+// list (class 49).
 constexpr WORD kClassListView = 4;
 constexpr WORD kClassOwnerList = 47;
 constexpr WORD kClassOwnerCombo = 48;
+constexpr WORD kClassCheckList = 49;
 
 // A picture's linked control: a control of the pages, or a radio list's key.
 bool LinkResolves(DriverContext* ctx, WORD linked) {
@@ -94,6 +96,7 @@ std::u16string WindowClassOf(WORD cls) {
     case kClassOwnerCombo: return u"COMBOBOX";
     case kCtlClassList:
     case kClassOwnerList:
+    case kClassCheckList:
     case kCtlClassPresetList: return u"LISTBOX";
     case kClassListView: return u"SysListView32";
     case kCtlClassEdit:

@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(Vocabulary, FeatureKeysAreDenseUniqueAndResolve) {
+TEST(Vocabulary, FeatureKeysAreUniqueOrderedAndResolve) {
   const auto features = ItemFeatureNames();
   ASSERT_GT(features.size(), 1553u);
   std::set<uint16_t> keys;
@@ -32,7 +32,10 @@ TEST(Vocabulary, FeatureKeysAreDenseUniqueAndResolve) {
     }
   }
   EXPECT_EQ(*keys.begin(), 1);
-  EXPECT_EQ(*keys.rbegin(), features.size());
+  // The table is in key order; a block of keys may be held free, but a key
+  // past the end of the table's own count is found like any other.
+  for (size_t i = 1; i < features.size(); ++i) EXPECT_LT(features[i - 1].key, features[i].key) << i;
+  EXPECT_GE(*keys.rbegin(), features.size());
   // Records with a key point back at a feature of that item.
   for (const ItemStaticRecord& r : ItemStaticRecords()) {
     if (r.key == 0) continue;

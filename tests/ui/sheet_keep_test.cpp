@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -19,10 +21,14 @@
 #include "storage/data_dirs.h"
 #include "storage/user_lists.h"
 #include "ui/sheet_user.h"
+#include "win/gdi.h"
+#include "win/user.h"
 
 namespace {
 
 constexpr WORD kStampPage = 1003;
+// The devmode's word of hidden functions 0-31 (one bit each).
+constexpr size_t kHiddenFuncOffset = 856;
 constexpr WORD kNewTextStamp = 2091;
 constexpr WORD kStampName = 2310;
 constexpr WORD kStampText = 2312;
@@ -468,5 +474,204 @@ TEST_F(SheetKeepTest, DialogSettingsSurviveOkAndReopening) {
 }
 
 TEST_F(SheetKeepTest, EveryValueOfTheDeviceSheetSurvivesOkAndReopening) { KeepEveryValue(2); }
+
+// The colour sheet that the quality tab's button opens (its quality and
+// balance pages as tabs): what the user sets there with the common
+// settings in use is kept over the sheet's OK, the document sheet's OK and
+// reopening. Choosing settings for each object shows the chosen object's
+// own values in the same controls, and going back to common settings shows
+// the common ones again.
+TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
+  constexpr WORD kQualityPage = 1006, kColourButton = 2630;
+  constexpr int kQualityTab = 0, kBalanceTab = 1;
+  constexpr WORD kDither = 2258, kCorrection = 2820, kMode = 2633, kObject = 2635, kBrightness = 2263,
+                 kContrast = 2266;
+  constexpr LPARAM kDitherChosen = 3403, kCommon = 3340, kEachObject = 3341, kLineArt = 3343;
+  // The colour sheet opened from the quality tab; `script` acts in it and
+  // closes it.
+  auto colourSheet = [&](HWND sheet, std::function<void(HWND)> script) {
+    HWND page = SelectPageTab(ui_, sheet, kQualityPage);
+    ASSERT_NE(page, nullptr);
+    bool opened = false;
+    ui_.OnModal([&](HWND nested) {
+      opened = true;
+      ASSERT_NE(ui_.CurrentPage(nested), nullptr) << "no sheet";
+      script(nested);
+    });
+    ASSERT_TRUE(ui_.Click(page, kColourButton));
+    EXPECT_TRUE(opened) << "the colour sheet did not open";
+  };
+  auto tab = [&](HWND nested, int index) {
+    EXPECT_TRUE(ui_.SelectTab(nested, index));
+    return ui_.CurrentPage(nested);
+  };
+  auto text = [&](HWND page, WORD id) {
+    WCHAR t[64] = {};
+    GetWindowTextW(ui_.Find(page, id), t, 64);
+    return uiharness::Utf8(t);
+  };
+  auto entry = [&](HWND page, WORD id) {
+    HWND w = ui_.Find(page, id);
+    const LRESULT at = SendMessageW(w, CB_GETCURSEL, 0, 0);
+    return at < 0 ? LRESULT{-1} : SendMessageW(w, CB_GETITEMDATA, static_cast<WPARAM>(at), 0);
+  };
+  std::vector<BYTE> devmode;
+  Open(1, [&](HWND sheet) {
+    colourSheet(sheet, [&](HWND nested) {
+      HWND balance = tab(nested, kBalanceTab);
+      ASSERT_TRUE(ui_.Type(balance, kBrightness, u"20"));
+      ASSERT_TRUE(ui_.Type(balance, kContrast, u"15"));
+      Leave(balance);
+      // Each object's own values: the text's brightness is not the common one.
+      ASSERT_TRUE(ui_.SelectData(balance, kMode, kEachObject));
+      EXPECT_EQ(text(balance, kBrightness), "0") << "the text's brightness";
+      ASSERT_TRUE(ui_.SelectData(balance, kObject, kLineArt));
+      ASSERT_TRUE(ui_.Type(balance, kBrightness, u"7"));
+      Leave(balance);
+      ASSERT_TRUE(ui_.SelectData(balance, kMode, kCommon));
+      EXPECT_EQ(text(balance, kBrightness), "20") << "the common brightness again";
+      ASSERT_TRUE(ui_.SelectData(balance, kMode, kEachObject));
+      EXPECT_EQ(text(balance, kBrightness), "7") << "the line art's brightness";
+      ASSERT_TRUE(ui_.SelectData(balance, kMode, kCommon));
+      HWND quality = tab(nested, kQualityTab);
+      ASSERT_TRUE(ui_.SelectData(quality, kDither, kDitherChosen));
+      ASSERT_TRUE(ui_.Click(quality, kCorrection));
+      ASSERT_TRUE(ui_.Click(nested, IDOK));
+    });
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  }, &devmode);
+  Open(1, [&](HWND sheet) {
+    colourSheet(sheet, [&](HWND nested) {
+      HWND balance = tab(nested, kBalanceTab);
+      EXPECT_EQ(text(balance, kBrightness), "20");
+      EXPECT_EQ(text(balance, kContrast), "15");
+      EXPECT_EQ(entry(balance, kMode), kCommon);
+      EXPECT_EQ(entry(balance, kObject), kLineArt);
+      HWND quality = tab(nested, kQualityTab);
+      EXPECT_EQ(entry(quality, kDither), kDitherChosen);
+      EXPECT_EQ(SendMessageW(ui_.Find(quality, kCorrection), BM_GETCHECK, 0, 0), BST_CHECKED);
+      ASSERT_TRUE(ui_.Click(nested, IDCANCEL));
+    });
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  }, &devmode);
+}
+
+// The service dialog's check list, as its user meets it: while the
+// printer's default settings are edited (the printing preferences), the
+// hidden-function gesture on the version dialog opens the service
+// functions; a row picked and the space bar turn that row's function on,
+// another row the same way that one, and OK keeps both in the defaults the
+// next opening starts from. The list is drawn with a check mark per row.
+TEST_F(SheetKeepTest, TheServiceFunctionsCheckListKeepsWhatItsRowsTurnOn) {
+  constexpr WORD kPresetPage = 1001, kVersionButton = 3016, kVersionText = 2361, kChecks = 2817;
+  constexpr int kRows[] = {2, 5};  // hidden functions 2 and 5
+  // The service dialog opened through the printing preferences; `inList`
+  // acts on its check list, `close` ends it and the sheet.
+  // The print system keeps the defaults the preferences give back and
+  // opens them with those the next time.
+  auto service = [&](const std::vector<BYTE>& in, std::function<void(HWND dialog, HWND list)> inList,
+                     int close) -> std::vector<BYTE> {
+    bool reached = false;
+    int firstUse = 0;
+    std::function<void(HWND)> script = [&](HWND sheet) {
+      if (ui_.CurrentPage(sheet) == nullptr) {
+        // The printer's first use by this user asks for its options first.
+        ASSERT_EQ(++firstUse, 1);
+        ui_.OnModal(script);
+        PostMessageW(sheet, WM_COMMAND, IDOK, 0);
+        ui_.Pump();
+        return;
+      }
+      HWND page = SelectPageTab(ui_, sheet, kPresetPage);
+      ASSERT_NE(page, nullptr);
+      ui_.OnModal([&](HWND version) {
+        ui_.OnModal([&](HWND dialog) {
+          reached = true;
+          HWND list = ui_.Find(dialog, kChecks);
+          ASSERT_NE(list, nullptr);
+          ASSERT_TRUE(IsWindowVisible(list) && IsWindowEnabled(list));
+          EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 16) << "a row per hidden function 0-15";
+          inList(dialog, list);
+          EXPECT_TRUE(ui_.Click(dialog, close));
+        });
+        HWND text = ui_.Find(version, kVersionText);
+        ASSERT_NE(text, nullptr);
+        RECT r{};
+        GetWindowRect(text, &r);
+        POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ScreenToClient(version, &at);
+        PostMessageW(version, WM_RBUTTONDBLCLK, MK_RBUTTON | MK_CONTROL | MK_SHIFT, MAKELPARAM(at.x, at.y));
+        ui_.Pump();
+        EXPECT_TRUE(ui_.Click(version, IDOK));
+      });
+      ASSERT_TRUE(ui_.Click(page, kVersionButton));
+      ASSERT_TRUE(ui_.Click(sheet, close));
+    };
+    ui_.OnModal(script);
+    std::vector<BYTE> start = in;
+    std::vector<BYTE> out(kUiDevmodeBytes, 0);
+    DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(start), kPromptMode | kUiDmUserDefault);
+    ui_.ClearModalScripts();
+    EXPECT_TRUE(reached) << "the service dialog did not open";
+    return out;
+  };
+  // The pixels of the square at a row's left, where its check mark is.
+  auto square = [&](HWND list, int row) {
+    RECT r{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    HDC dc = GetDC(list);
+    std::vector<COLORREF> px;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.left + 2 * (r.bottom - r.top); ++x) px.push_back(GetPixel(dc, x, y));
+    ReleaseDC(list, dc);
+    return px;
+  };
+  // Row 7 is never turned on here: its square is the unchecked look. The
+  // rows are read with the list scrolled to its top, where all of them
+  // show, no row selected and the focus elsewhere, so that the rows differ
+  // only in their marks.
+  constexpr int kPlainRow = 7;
+  auto ticked = [&](HWND list, int row) {
+    SendMessageW(list, LB_SETTOPINDEX, 0, 0);
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SetFocus(GetDlgItem(GetParent(list), IDCANCEL));
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    return square(list, row) != square(list, kPlainRow);
+  };
+  // The user picks the row and presses the space bar on the list.
+  auto toggleRow = [&](HWND dialog, HWND list, int row) {
+    ASSERT_TRUE(ui_.SelectData(dialog, kChecks, SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0)));
+    SetFocus(list);
+    EXPECT_TRUE(ui_.Key(VK_SPACE));
+  };
+  auto bits = [&](const std::vector<BYTE>& dm) {
+    DWORD word = 0;
+    std::memcpy(&word, dm.data() + kHiddenFuncOffset, sizeof(word));
+    return word;
+  };
+  const std::vector<BYTE> defaults = Defaults();
+  const DWORD before = bits(defaults);
+  for (int row : {kRows[0], kRows[1], kPlainRow}) ASSERT_EQ(before & (1u << row), 0u) << "function " << row << " on";
+  const std::vector<BYTE> given = service(defaults, [&](HWND dialog, HWND list) {
+    for (int row : kRows) {
+      toggleRow(dialog, list, row);
+      EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), row);
+    }
+    for (int row : kRows) EXPECT_TRUE(ticked(list, row)) << "row " << row << " shows no check mark";
+    EXPECT_FALSE(ticked(list, 0)) << "a row not clicked shows a check mark";
+  }, IDOK);
+  const DWORD after = bits(given);
+  for (int row : kRows) EXPECT_NE(after & (1u << row), 0u) << "function " << row << " lost over OK";
+  EXPECT_EQ(after & ~((1u << kRows[0]) | (1u << kRows[1])), before) << "other functions changed";
+  // Opened again from them, the list shows both, and the space bar on a
+  // ticked row turns it off again.
+  const std::vector<BYTE> again = service(given, [&](HWND dialog, HWND list) {
+    for (int row : kRows) EXPECT_TRUE(ticked(list, row)) << "row " << row << " lost its check mark";
+    toggleRow(dialog, list, kRows[0]);
+    EXPECT_FALSE(ticked(list, kRows[0])) << "the space bar left the row ticked";
+  }, IDOK);
+  EXPECT_EQ(bits(again), after & ~(1u << kRows[0]));
+}
 
 }  // namespace

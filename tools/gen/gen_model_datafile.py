@@ -1121,6 +1121,11 @@ SECTIONS = [
     # number on the printer and the orientation it was made in (the picture
     # overlay dialog).
     ('Picture overlay form', [1160, 1161, 1162], None, 'ZPD_zdmLock000InfoBitDefault', None),
+    # The service dialog's check list: one row per hidden function 0-15,
+    # its item the row last picked (the rows' own switches are not features
+    # of the file).
+    ('Service functions', [1548], None, 'ZPD_zdmLock000InfoBitDefault',
+     ['HIDDENFUNC_%d' % n for n in range(16)]),
 ]
 # The section's function switch and the lock bits are features of the
 # sections themselves: the rules test them as ordinary settings.
@@ -1148,6 +1153,15 @@ NEEDS = {
 # it: the balance macro follows the resolution unless a user macro is used.
 # The colour matching of each drawing object is kept only in a quality set,
 # so its lists are greyed while the user uses none.
+# The colour sheet's controls show the common colour settings or those of
+# one drawing object: a change of the adjustment mode or of the object has
+# the colour module bind them again (its commands 108, common settings, and
+# 109, the object's).
+REBIND_COMMANDS = [('RebindCommon', 108), ('RebindObject', 109)]
+REBIND_TRANSACTS = [
+    ('ZPD_zdmAdjustMode', 'AdjustModeRebind', '{ zdmAdjustMode_Is0 RebindCommon zdmAdjustMode_Is1 RebindObject }'),
+    ('ZPD_zdmAdjustObject', 'AdjustObjectRebind', '{ zdmAdjustMode_Is1 RebindObject }'),
+]
 SECTION_CAUTIONS = {'ZPD_zdmBalanceMacro': 'BalanceMacroPicked',
                     # The job type is greyed while the administrator locks it.
                     'ZPD_zdmPrnMethod': 'zdmLock000InfoBitPrintType_On',
@@ -1590,6 +1604,8 @@ def model_rules(o):
         action('Show_' + page[len('ZPD_IDD_'):], '{ %s 0 }' % page)
     for _, short, names in STAMP_DEFAULTS:
         action(short + 'Reset', '{ %s }' % ' '.join('%s Default' % n for n in names))
+    for short, code in REBIND_COMMANDS:
+        action(short, '{ ZPD_wdmBuiltInFunc %d }' % code)
     o()
 
     transact = Rules(o, 'Transact', 100)
@@ -1613,6 +1629,8 @@ def model_rules(o):
         transact('Go_' + page[len('ZPD_IDD_'):], '{ NULL Show_%s }' % page[len('ZPD_IDD_'):])
     for _, short, _ in STAMP_DEFAULTS:
         transact(short + 'Defaults', '{ NULL %sReset }' % short)
+    for name, short, body in REBIND_TRANSACTS:
+        transact(short, body)
     o()
 
     # Alert answers: every button set, each answer fixing, undoing or showing
@@ -1675,6 +1693,7 @@ def model_rules(o):
             item.n += 1
             blocked, fix = (f.short + '_Blocked', f.short + '_Fix') if gate else ('NULL', 'NULL')
             blocked = SECTION_CAUTIONS.get(f.name, blocked)
+            fix = next((short for name, short, _ in REBIND_TRANSACTS if name == f.name), fix)
             exclusive.append((f.name, 'NULL', blocked, f.short + '_Rows', 'NULL', fix, 'NULL', lock_judge))
     o('*Item %d=TrayList_Rows: {' % item.n)
     for tray, units in TRAY_LIST:

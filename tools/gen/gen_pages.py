@@ -47,9 +47,11 @@ END = '# END GENERATED PAGES'
 CLASSES = {'COMBO': 43, 'DRAWNCOMBO': 48, 'LIST': 42, 'PRESETS': 50, 'CHECK': 22, 'EDIT': 61, 'STATUS': 61, 'NUMBER': 63,
            'BUTTON': 21, 'TEXT': 1, 'RADIO': 41, 'PICTURE': 2, 'PICTUREDIRECT': 3, 'TRAYLABEL': 1,
            'TRAYINFO': 1, 'DRAWNLIST': 47, 'LISTVIEW': 4, 'RADIOBUTTON': 41, 'SPIN': 23, 'OKBUTTON': 21,
-           'SCROLL': 84}
+           'SCROLL': 84, 'CHECKLIST': 49}
 # Rows of the lists a module's page hook fills and draws (DRAWNLIST, LISTVIEW).
 DRAWN_ROWS = 6
+# Rows of a check list (CHECKLIST): its label and the list below it.
+CHECKLIST_ROWS = 10
 # The string of a control's lock button while the rules lock its setting.
 LOCK_INFO_TEXT = 13730
 # The class a section's feature gets from its kind in the data file.
@@ -70,12 +72,15 @@ FLAG_DOTS = 0x80000000
 # and 5193 the cover, back cover, insert and reverse cover media, now the
 # combos 2861, 2865, 2863 and 2855 of their dialogs; 5277, 5278, 5282 and
 # 5286 the edge and corner, page separation, tracking ID and corner position,
-# which the copy-guard dialog names by these ids.
+# which the copy-guard dialog names by these ids; 5031 and 5032 the colour
+# adjustment mode and object, now 2633 and 2635 of the colour sheet's
+# balance page, and 5195-5197 and 5208 the dithering, brightness, contrast
+# and colour correction, now 2258, 2263, 2266 and 2820 of that sheet.
 AUTO_FIRST = 5000
 # Page flags of the two sheets' tabs.
 PAGE_DOCUMENT = 0x0001
 PAGE_DEVICE = 0x0002
-RESERVED_IDS = {5001, 5023, 5024, 5025, 5034, 5132, 5133, 5138, 5139, 5140, 5141, 5142, 5148, 5149, 5150, 5163,
+RESERVED_IDS = {5001, 5023, 5024, 5025, 5031, 5032, 5034, 5195, 5196, 5197, 5208, 5132, 5133, 5138, 5139, 5140, 5141, 5142, 5148, 5149, 5150, 5163,
                 5164, 5189, 5190, 5191, 5193, 5277, 5278, 5282, 5286, 5389, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
@@ -187,7 +192,9 @@ def control_attributes(words, where):
     fields: TIP=<string id>, INFO=<string id>, ACTION=<change action code>,
     REPEAT=<control id>:<step>[,<control id>:<step>...] (an auto-repeat push
     button, class data kind 5: each press, and each repeat while it is held,
-    adds every step to its control's value), CELL=<width>,<height> (the
+    adds every step to its control's value), ROWS=<first>-<last> (a check
+    list's rows: the items its rows turn on and off, one per row, in item
+    order), CELL=<width>,<height> (the
     row cell of an owner-drawn list in pixels, the list-cell-size table's
     row; 0 keeps the system's value)."""
     fields, attrs = [], {}
@@ -199,7 +206,7 @@ def control_attributes(words, where):
             fields.append(word)
             continue
         key, value = m.groups()
-        if key in attrs or (key == 'REPEAT' and 'SUB' in attrs):
+        if key in attrs or (key in ('REPEAT', 'ROWS') and 'SUB' in attrs):
             raise Fault('%s: %s given twice' % (where, key))
         try:
             if key in ('TIP', 'INFO', 'ACTION'):
@@ -211,6 +218,12 @@ def control_attributes(words, where):
                 if not steps or any(len(s) != 2 or s[1] == 0 for s in steps):
                     raise ValueError
                 attrs['SUB'] = ('REPEAT', steps)
+            elif key == 'ROWS':
+                first, _, last = value.partition('-')
+                first, last = int(first), int(last or first)
+                if not 0 < first <= last <= 0xFFFF:
+                    raise ValueError
+                attrs['SUB'] = ('ROWS', list(range(first, last + 1)))
             elif key == 'CELL':
                 cell = tuple(int(x) for x in value.split(','))
                 if len(cell) != 2 or any(not 0 <= x <= 0x7FFF for x in cell) or cell == (0, 0):
@@ -435,6 +448,7 @@ def layout(page):
         else:
             rows = (3 if c.kind in ('LIST', 'PRESETS') else STATUS_ROWS if c.kind == 'STATUS'
                     else DRAWN_ROWS if c.kind in ('DRAWNLIST', 'LISTVIEW')
+                    else CHECKLIST_ROWS if c.kind == 'CHECKLIST'
                     else 2 if c.kind == 'TRAYINFO' else 1)
         if row + rows > ROWS_PER_COLUMN:
             row, col = 0, col + 1
@@ -472,6 +486,13 @@ def layout(page):
                 lines.append('  CONTROL %d "SysListView32" "" %d %d %d %d WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL'
                              ' | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED' % (c.id, x, y + ROW - 2,
                                                                             LABEL_W + FIELD_W + 2, (rows - 1) * ROW))
+        elif c.kind == 'CHECKLIST':
+            # The label above the list; each row's check mark and text are
+            # drawn by the control's class.
+            lines.append('  CONTROL -1 "STATIC" "%s:" %d %d %d 10' % (text, x, y + 2, LABEL_W + FIELD_W))
+            lines.append('  CONTROL %d "LISTBOX" "" %d %d %d %d WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY'
+                         ' | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS' % (c.id, x, y + ROW - 2, LABEL_W + FIELD_W + 2,
+                                                                      (rows - 1) * ROW))
         elif c.kind == 'CHECK':
             lines.append('  CONTROL %d "BUTTON" "%s" %d %d %d 12 WS_TABSTOP | BS_AUTOCHECKBOX'
                          % (c.id, text, x, y, LABEL_W + FIELD_W))
@@ -582,6 +603,10 @@ def cpp(pages, voc, unset):
         for c in ctrls:
             if c.sub is None:
                 continue
+            if c.sub[0] == 'ROWS':
+                o.append('const WORD kRows%d_%d[] = {%s};' % (p.id, c.id, ', '.join(str(i) for i in c.sub[1])))
+                o.append('')
+                continue
             if c.sub[0] == 'STAMP':
                 o.append('const StampKeysSubRecord kSub%d_%d = {{StampKeysSubRecord::kKind}, {%s}};'
                          % (p.id, c.id, ', '.join(str(k) for k in c.sub[1])))
@@ -596,6 +621,9 @@ def cpp(pages, voc, unset):
         for c in ctrls:
             key = voc.key[c.feature] if c.feature else 0
             sub = '&kSub%d_%d' % (p.id, c.id) if c.sub else 'nullptr'
+            if c.sub and c.sub[0] == 'ROWS':
+                # A check list's class data is the bare array of its rows' items.
+                sub = 'reinterpret_cast<const ControlSubRecord*>(kRows%d_%d)' % (p.id, c.id)
             o.append('    {%d, %d, %d, 0, %d, %d, %d, %d, 0, %d, 0, nullptr, 0, %s, 0x%08Xu, 0, 0, nullptr, 0, %d, 0},'
                      '  // %s' % (key, c.id, CLASSES[c.kind], p.help, c.tip, c.info, c.linked, c.action, sub,
                                   c.flags, c.lock_text, c.feature or c.label))

@@ -255,6 +255,20 @@ def quality_set(number, face):
     return draw
 
 
+def check_mark(checked, grey):
+    """A check list row's box: white (face-coloured when grey) with a dark
+    edge, and the tick when checked."""
+    def draw():
+        c = Canvas(13, 13)
+        c.box(0, 0, 13, 13, LIGHT if grey else WHITE, DARK if grey else BLACK)
+        if checked:
+            ink = DARK if grey else BLACK
+            for i, j in enumerate([6, 7, 8, 7, 6, 5, 4, 3]):
+                c.fill(2 + i, j - 1, 1, 3, ink)
+        return c
+    return draw
+
+
 # Picture id, value name, drawing.
 PICTURES = [
     (6004, 'IDB_PREVIEW_PORTRAIT', preview_portrait),
@@ -278,6 +292,9 @@ PICTURES = [
     (7668, 'IDB_DENSITY_LINE', density_strip),
     (6990, 'IDB_DENSITY_IMAGE', density_strip),
 ]
+# The check list's rows: unchecked, unchecked grey, checked, checked grey.
+PICTURES += [(7001, 'IDB_CHECK_OFF', check_mark(False, False)), (7002, 'IDB_CHECK_OFF_GREY', check_mark(False, True)),
+             (7003, 'IDB_CHECK_ON', check_mark(True, False)), (7004, 'IDB_CHECK_ON_GREY', check_mark(True, True))]
 PICTURES += [(6137 + n, 'IDB_QUALITY_SET_%d' % (n + 1), quality_set(n + 1, BLUE)) for n in range(8)]
 PICTURES += [(6152 + n, 'IDB_QUALITY_SET_%d_OFF' % (n + 1), quality_set(n + 1, LIGHT)) for n in range(8)]
 

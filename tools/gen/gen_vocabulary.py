@@ -204,8 +204,10 @@ def load_features(path, items_by_id):
         if iid:
             item_key[iid] = key
         feats.append((key, iid, name))
-    if sorted(keys) != list(range(1, len(keys) + 1)):
-        raise DataError('%s: keys must run densely from 1' % path)
+    # Keys run from 1; a block of keys may be held free for features still
+    # to be added (the engine finds a feature by its key, not by position).
+    if keys and (min(keys) != 1 or 0 in keys):
+        raise DataError('%s: keys must run from 1' % path)
     feats.sort()
     return feats, item_key, {name: key for key, _, name in feats}
 
