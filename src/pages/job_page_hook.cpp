@@ -304,10 +304,10 @@ LONG OnControl(DriverContext* ctx, PageRecord* page, ControlRecord* control, UIN
     default:
       break;
   }
-  // The painter also answers a label's WM_ERASEBKGND by posting WM_PAINT;
-  // the paint's own erase would then post again without end, so only the
-  // paint itself is handed over and the label erases as its class does.
-  if (pageId == JobPage::kConfig && message == WM_PAINT) {
+  // Every other message of the page's controls goes to the tray-label
+  // painter, which takes a label's erase (posting its paint in place of the
+  // class's erase) and its paint.
+  if (pageId == JobPage::kConfig) {
     if (id == kOptionGroup) {
       for (WORD label : kConfigTrayLabels) {
         if (ControlRecord* c = CtxFindControlById(ctx, page, label)) PagePaintTrayLabels(ctx, page, c, message);

@@ -37,6 +37,9 @@ constexpr WORD kSettingsOpenPage = 4001;
 constexpr WORD kOptionsPage = 1011;
 constexpr WORD kPresetList = 2001;
 constexpr WORD kMaintenanceButton = 2002;
+// The buttons that open the maintenance page: the presets page's, and one
+// beside the preset combo of each tab and master-print dialog.
+constexpr WORD kMaintenanceButtons[] = {kMaintenanceButton, 2037, 2079, 2096, 2114, 2714, 2922, 3114};
 constexpr WORD kChangeButton = 2003;
 constexpr WORD kDefaultButton = 2034;
 constexpr WORD kUtilityButton = 3010;
@@ -461,6 +464,41 @@ LONG OnPresetCombo(DriverContext* ctx, PageRecord* page, ControlRecord* control)
   return 1;
 }
 
+bool IsMaintenanceButton(const ControlRecord* control) {
+  for (WORD id : kMaintenanceButtons) {
+    if (control != nullptr && control->controlId == id) return true;
+  }
+  return false;
+}
+
+// A maintenance button (of the presets page or of a tab or dialog beside
+// its preset combo): the maintenance page opens on the current preset and
+// leaves the one selected there current (the first when it is gone). The
+// preset list of the presets page follows, wherever the button is.
+LONG OnMaintenance(DriverContext* ctx, PageRecord* page) {
+  PageRecord* presets = CtxFindPageById(ctx, kPresetPage);
+  if (presets == nullptr) presets = page;
+  int row = Selected(ctx);
+  if (row >= 0) PresetApply(ctx, row);
+  if (ControlRecord* list = CtxFindControlById(ctx, presets, kPresetList))
+    PageApplyControlChange(ctx, presets, list, ShownPreset(ctx), 0);
+  PageOpenSubPage(ctx, 0, kPresetMaintenancePage, page->window);
+  RestoreDeviceValues(ctx);
+  PageRefreshPresetControls(ctx);
+  if (PresetGetCount(ctx) == 0) {
+    // An empty list has no preset to apply: the settings stay the user's.
+    ItemSetShownById(ctx, ItemId::zdmPresetNo, kPresetShownNone);
+    PageRefresh(ctx, page, 1);
+    return 1;
+  }
+  row = Selected(ctx);
+  if (row < 0 || row >= PresetGetCount(ctx)) row = 0;
+  SelectPreset(ctx, presets, kPresetList, row);
+  PageRefreshPresetControls(ctx);
+  PageRefresh(ctx, page, 1);
+  return 1;
+}
+
 LONG PresetListPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message,
                         WPARAM wParam, LPARAM lParam) {
   if (control == nullptr) {
@@ -502,27 +540,6 @@ LONG PresetListPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* con
     PageRefresh(ctx, page, 0);
     return 1;
   }
-  if (control->controlId == kMaintenanceButton) {
-    // The maintenance page opens on the current preset and leaves the one
-    // selected there current (the first when it is gone).
-    int row = Selected(ctx);
-    if (row >= 0) PresetApply(ctx, row);
-    PageApplyControlChange(ctx, page, CtxFindControlById(ctx, page, kPresetList), ShownPreset(ctx), 0);
-    PageOpenSubPage(ctx, 0, kPresetMaintenancePage, page->window);
-    RestoreDeviceValues(ctx);
-    PageRefreshPresetControls(ctx);
-    if (PresetGetCount(ctx) == 0) {
-      // An empty list has no preset to apply: the settings stay the user's.
-      ItemSetShownById(ctx, ItemId::zdmPresetNo, kPresetShownNone);
-      PageRefresh(ctx, page, 1);
-      return 1;
-    }
-    row = Selected(ctx);
-    if (row < 0 || row >= PresetGetCount(ctx)) row = 0;
-    SelectPreset(ctx, page, kPresetList, row);
-    PageRefresh(ctx, page, 1);
-    return 1;
-  }
   return 0;
 }
 
@@ -545,6 +562,9 @@ LONG PresetPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control
       return 1;
     }
     if (message == WM_COMMAND) return OnPresetCombo(ctx, page, control);
+  }
+  if (message == WM_COMMAND && IsMaintenanceButton(control)) {
+    return HIWORD(wParam) == BN_CLICKED ? OnMaintenance(ctx, page) : 0;
   }
   if (message == WM_COMMAND && IsPresetNameEdit(page, control)) {
     if (HIWORD(wParam) != EN_KILLFOCUS) return 0;

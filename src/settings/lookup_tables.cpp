@@ -382,8 +382,16 @@ namespace {
 // right and bottom edges of the control.
 constexpr uint16_t kNupOff = 6530;  // IDB_NUP_OFF
 constexpr uint16_t kNupOn = 6531;   // IDB_NUP_ON
+// The density dialog's three objects (32 pixels square each) stand side by
+// side, each in its own cell, so that each shows at its own saving level.
+constexpr uint16_t kDensityText = 6982;   // IDB_DENSITY_TEXT
+constexpr uint16_t kDensityLine = 7668;   // IDB_DENSITY_LINE
+constexpr uint16_t kDensityImage = 6990;  // IDB_DENSITY_IMAGE
 constexpr PictureLayoutRow kPictureLayouts[] = {{kNupOff, 0, 0, 0, 0, 50, 60, 0, 0},
                                                 {kNupOn, 0, 0, 0, 0, 50, 60, 0, 0},
+                                                {kDensityText, 0, 0, 0, 0, 32, 32, 0, 0},
+                                                {kDensityLine, 0, 32, 0, 0, 32, 32, 0, 0},
+                                                {kDensityImage, 0, 64, 0, 0, 32, 32, 0, 0},
                                                 {0, 0, 0, 0, 0, 0, 0, 0, 0}};
 // The trays of the model's printer picture (the body and the finisher
 // layers of tools/gen/gen_pictures.py, drawn at the picture control's top

@@ -670,6 +670,7 @@ ControlRecord kControls4016[] = {
     {1554, 2921, 43, 0, 4016, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {892, 2924, 61, 0, 4016, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmPresetName
     {0, 2923, 21, 0, 4016, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // New preset...
+    {0, 2922, 21, 0, 4016, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Edit the list...
 };
 
 ControlRecord kControls4017[] = {
@@ -831,6 +832,7 @@ ControlRecord kControls4025[] = {
     {1128, 3122, 63, 0, 4025, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmImageFormNumber
     {1130, 3947, 41, 0, 4025, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmImageFormOrient
     {1130, 3948, 41, 0, 4025, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmImageFormOrient
+    {1127, 3118, 22, 0, 4025, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmImageFormJob
 };
 
 ControlRecord kControls4026[] = {
@@ -864,6 +866,7 @@ ControlRecord kControls4030[] = {
     {1554, 3112, 43, 0, 4030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDC_BASIC_CHOICE_PRESETNAME
     {892, 3113, 61, 0, 4030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmPresetName
     {0, 3115, 21, 0, 4030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // New preset...
+    {0, 3114, 21, 0, 4030, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Edit the list...
 };
 
 ControlRecord kControls4031[] = {
@@ -994,7 +997,7 @@ PageRecord kPages[] = {
     {4011, 595, 0x0004, 0, "ZPD_IDD_CMMADDPROFILE", 4011, kControls4011, 0, 3, nullptr, 0},
     {4012, 596, 0x0004, 0, "ZPD_IDD_CMMMODPROFILE", 4012, kControls4012, 0, 3, nullptr, 0},
     {4015, 597, 0x8000, 0, "ZPD_IDD_DIALOG_CREATE_MIDFILES", 4015, nullptr, 0, 0, nullptr, 0},
-    {4016, 598, 0x0004, 0, "ZPD_IDD_MASTERPRINT", 4016, kControls4016, 0, 3, nullptr, 0},
+    {4016, 598, 0x0004, 0, "ZPD_IDD_MASTERPRINT", 4016, kControls4016, 0, 4, nullptr, 0},
     {4017, 599, 0x0004, 0, "ZPD_IDD_DIALOG_ILLEGALCOPY_PROTECT", 4017, kControls4017, 0, 25, nullptr, 0},
     {4018, 600, 0x0004, 0, "ZPD_IDD_DIALOG_PAPER_POS", 4018, kControls4018, 0, 34, nullptr, 0},
     {4019, 601, 0x000A, 0, "ZPD_IDD_ADVANCED", 4019, kControls4019, 0, 42, nullptr, 0},
@@ -1003,13 +1006,13 @@ PageRecord kPages[] = {
     {4022, 604, 0x0004, 0, "ZPD_IDD_DIALOG_AUTHENTICATION", 4022, kControls4022, 0, 17, nullptr, 0},
     {4023, 605, 0x0005, 0, "ZPD_IDD_UTILITY", 4023, kControls4023, 0, 2, nullptr, 0},
     {4024, 606, 0x0004, 0, "ZPD_IDD_DIALOG_DENSITY", 4024, kControls4024, 0, 8, nullptr, 0},
-    {4025, 607, 0x0004, 0, "ZPD_IDD_DIALOG_IMAGEOVERLAY", 4025, kControls4025, 0, 4, nullptr, 0},
+    {4025, 607, 0x0004, 0, "ZPD_IDD_DIALOG_IMAGEOVERLAY", 4025, kControls4025, 0, 5, nullptr, 0},
     {4026, 608, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION2", 4026, kControls4026, 0, 3, nullptr, 0},
     {4027, 609, 0x0004, 0, "ZPD_IDD_DIALOG_VERSION2", 4027, kControls4027, 0, 2, nullptr, 0},
     {4013, 610, 0x0004, 0, "ZPD_IDD_DIALOG_ORIENTATION", 4013, kControls4013, 0, 3, nullptr, 0},
     {4028, 611, 0x0004, 0, "ZPD_IDD_DIALOG_ROTATION3", 4028, kControls4028, 0, 1, nullptr, 0},
     {4029, 612, 0x0004, 0, "ZPD_IDD_DIALOG_DISKLIMIT", 4029, kControls4029, 0, 1, nullptr, 0},
-    {4030, 613, 0x0004, 0, "ZPD_IDD_MASTERPRINT2", 4030, kControls4030, 0, 3, nullptr, 0},
+    {4030, 613, 0x0004, 0, "ZPD_IDD_MASTERPRINT2", 4030, kControls4030, 0, 4, nullptr, 0},
     {4031, 614, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION", 4031, kControls4031, 0, 17, nullptr, 0},
     {4032, 615, 0x0004, 0, "ZPD_IDD_DIALOG_LIMITATION_STATUS", 4032, kControls4032, 0, 1, nullptr, 0},
     {4033, 616, 0x0004, 0, "ZPD_IDD_DIALOG_EXTENSIONS", 4033, kControls4033, 0, 27, nullptr, 0},

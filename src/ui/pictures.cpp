@@ -736,9 +736,13 @@ void ResDrawPicture(DriverContext* ctx, PageRecord* page, ControlRecord* control
     flags |= row->flags;
   }
   if (flags & kPicStretch) {
+    // Stretched pictures are composed in their own pixels: each in its own
+    // size at its layout place from the top left corner (several objects of
+    // one control side by side), the whole then stretched over the control.
     Picture p;
     if (!LoadPicture(ctx, MAKEINTRESOURCEW(pictureId), &p)) return;
-    r = RECT{0, 0, p.width, p.height};
+    const int px = row ? row->x : 0, py = row ? row->y : 0;
+    r = RECT{px, py, px + p.width, py + p.height};
   }
   int x = r.left, y = r.top;
   const int w = r.right - r.left, h = r.bottom - r.top;
@@ -778,10 +782,14 @@ void ResDrawBitmap(DriverContext* ctx, PageRecord* page, ControlRecord* control,
   RECT r = *rect;
   HDC target = dc;
   const POINT origin{r.left, r.top};  // the composition's place in the control
+  const bool stretch = (flags & kPicStretch) != 0;
   if (ps->offscreenActive) {
+    // A stretched picture keeps its place in the composition, which then
+    // reaches from the top left corner to the picture's far corner.
+    const RECT span = stretch ? RECT{0, 0, r.right, r.bottom} : r;
+    const int w = std::max<LONG>(span.right - span.left, 1), h = std::max<LONG>(span.bottom - span.top, 1);
     if (ps->offscreenDc == nullptr) {
       // The composition starts from what the target shows now.
-      const int w = std::max<LONG>(r.right - r.left, 1), h = std::max<LONG>(r.bottom - r.top, 1);
       HDC mem = CreateCompatibleDC(dc);
       HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
       if (mem == nullptr || bitmap == nullptr) {
@@ -790,15 +798,36 @@ void ResDrawBitmap(DriverContext* ctx, PageRecord* page, ControlRecord* control,
         return;
       }
       ps->offscreenOld = SelectObject(mem, bitmap);
-      BitBlt(mem, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
+      BitBlt(mem, 0, 0, w, h, dc, span.left, span.top, SRCCOPY);
       ps->offscreenDc = mem;
       ps->offscreenWidth = w;
       ps->offscreenHeight = h;
+    } else if (stretch && (w > ps->offscreenWidth || h > ps->offscreenHeight)) {
+      // A later picture reaches further: the composition grows, keeping
+      // what it holds.
+      const int gw = std::max<int>(w, ps->offscreenWidth), gh = std::max<int>(h, ps->offscreenHeight);
+      HBITMAP bigger = CreateCompatibleBitmap(dc, gw, gh);
+      HDC copy = CreateCompatibleDC(dc);
+      if (bigger == nullptr || copy == nullptr) {
+        if (bigger) DeleteObject(bigger);
+        if (copy) DeleteDC(copy);
+        return;
+      }
+      HGDIOBJ copyOld = SelectObject(copy, bigger);
+      BitBlt(copy, 0, 0, gw, gh, dc, 0, 0, SRCCOPY);
+      BitBlt(copy, 0, 0, ps->offscreenWidth, ps->offscreenHeight, ps->offscreenDc, 0, 0, SRCCOPY);
+      SelectObject(copy, copyOld);
+      DeleteDC(copy);
+      DeleteObject(SelectObject(ps->offscreenDc, bigger));
+      ps->offscreenWidth = gw;
+      ps->offscreenHeight = gh;
     }
     target = ps->offscreenDc;
-    x -= r.left;
-    y -= r.top;
-    r = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    if (!stretch) {
+      x -= r.left;
+      y -= r.top;
+      r = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    }
   }
   Picture p;
   if (!LoadPicture(ctx, picture, &p)) return;
@@ -822,13 +851,15 @@ void ResDrawBitmap(DriverContext* ctx, PageRecord* page, ControlRecord* control,
         SetPaletteEntries(target, p.dib, adjusted);
       }
       RealizedPalette palette(target, smallDib);
-      BitBlt(target, 0, 0, p.width, p.height, mem, 0, 0, SRCCOPY);
+      BitBlt(target, r.left, r.top, p.width, p.height, mem, 0, 0, SRCCOPY);
       SelectObject(mem, old);
       DeleteDC(mem);
     }
+    // The stretched area spans every picture composed so far.
+    const bool more = ps->stretched != 0;
     ps->stretched = 1;
-    ps->stretchWidth = p.width;
-    ps->stretchHeight = p.height;
+    ps->stretchWidth = std::max<LONG>(more ? ps->stretchWidth : 0, r.left + p.width);
+    ps->stretchHeight = std::max<LONG>(more ? ps->stretchHeight : 0, r.top + p.height);
     return;
   }
 

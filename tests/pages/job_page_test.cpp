@@ -266,6 +266,19 @@ TEST_F(JobPageTest, ConfigurationPagePaintsItsTrayLabels) {
   ui_.Pump();
   PageRecord* page = CtxFindPageById(ctx_, 1010);
   ASSERT_NE(page, nullptr);
+  // A label's erase goes to the painter, which posts the label's paint in
+  // its place; the page settles all the same.
+  HWND first = GetDlgItem(config, 2410);
+  ASSERT_NE(first, nullptr);
+  ValidateRect(first, nullptr);
+  HDC eraseDc = GetDC(first);
+  SendMessageW(first, WM_ERASEBKGND, reinterpret_cast<WPARAM>(eraseDc), 0);
+  ReleaseDC(first, eraseDc);
+  MSG posted{};
+  EXPECT_TRUE(PeekMessageW(&posted, first, WM_PAINT, WM_PAINT, PM_NOREMOVE) && posted.hwnd == first)
+      << "the painter did not take the label's erase";
+  for (WORD id : {2410, 2411, 2412, 2413, 2538}) InvalidateRect(GetDlgItem(config, id), nullptr, TRUE);
+  EXPECT_TRUE(ui_.Pump()) << "the labels' erase and paint chase each other";
   const ItemRecord* paperMap = ItemFindById(ctx_, ItemId::zdmTray1Paper);
   const ItemRecord* mediaMap = ItemFindById(ctx_, ItemId::zdmTray1Media);
   // The tray papers dialog's controls give the maps (the option page's

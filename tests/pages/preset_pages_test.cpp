@@ -111,6 +111,41 @@ TEST_F(PresetPagesTest, TheMaintenancePageMovesAndDeletesPresets) {
   DestroyWindow(presets);
 }
 
+// The master-print dialogs have a maintenance button beside their preset
+// combo, which acts as the presets page's: the maintenance page opens on
+// the current preset, the one selected there becomes current, and the
+// dialog's combo shows it.
+TEST_F(PresetPagesTest, TheMasterPrintDialogsOpenTheMaintenancePage) {
+  struct Case {
+    WORD page;
+    WORD button;
+    WORD combo;
+  } cases[] = {{4016, 2922, 2921}, {4030, 3114, 3112}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    Seed({"A", "B", "C"});
+    ItemSetShownById(ctx_, ItemId::zdmPresetNo, kPresetShownFirst);
+    HWND dialog = Open(c.page);
+    ASSERT_NE(dialog, nullptr);
+    HWND button = GetDlgItem(dialog, c.button);
+    ASSERT_TRUE(button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button));
+    LONG shownOnOpen = 0;
+    ui_.OnModal([&](HWND page) {
+      ui_.Pump();
+      ASSERT_NE(GetDlgItem(page, kPresetMaintenanceList), nullptr) << "not the maintenance page";
+      shownOnOpen = Shown();
+      ItemSetShownById(ctx_, ItemId::zdmPresetNo, kPresetShownFirst + 2);  // C selected
+      Command(page, IDOK);
+    });
+    ASSERT_TRUE(ui_.Click(dialog, c.button));
+    EXPECT_EQ(ui_.PendingModalScripts(), 0u) << "the maintenance page did not open";
+    EXPECT_EQ(shownOnOpen, kPresetShownFirst) << "opened on the current preset";
+    EXPECT_EQ(Shown(), kPresetShownFirst + 2) << "the preset selected on the page is current";
+    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, c.combo), CB_GETCURSEL, 0, 0), 2) << "the combo shows it";
+    DestroyWindow(dialog);
+  }
+}
+
 // The dialog that names a preset being stored: a new name is taken, a name
 // another preset has is refused while a preset is current, and with none
 // current an existing preset is written over only after Yes.

@@ -16,6 +16,7 @@
 // to the defaults, where a new stamp starts too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -636,4 +637,50 @@ TEST_F(StampColorPagesTest, DefaultButtonsResetTheStampsLook) {
     EXPECT_EQ(ListGetStampCount(ctx_), 5) << "a cancelled dialog keeps no stamp";
   }
   DestroyWindow(layout);
+}
+
+// The density dialog's picture shows text, line art and the image side by
+// side, each lightened by the toner saving level of its own kind: a level
+// that saves more for one kind lightens that kind's third of the picture
+// and leaves the other two as they were.
+TEST_F(StampColorPagesTest, TheDensityPictureShowsEachObjectAtItsOwnLevel) {
+  constexpr WORD kDensityPage = 4024, kPicture = 3039;
+  const WORD levels[] = {ItemId::zdmTonerSaveDensityText, ItemId::zdmTonerSaveDensityLine,
+                         ItemId::zdmTonerSaveDensityImage};
+  HWND dialog = Open(kDensityPage);
+  ASSERT_NE(dialog, nullptr);
+  HWND picture = GetDlgItem(dialog, kPicture);
+  ASSERT_NE(picture, nullptr);
+  // The brightness of each third of the picture as the screen shows it.
+  auto thirds = [&]() {
+    EXPECT_TRUE(PlatUserPaintPicture(GetAncestor(dialog, GA_ROOT), nullptr, nullptr, nullptr));
+    RECT rc{};
+    GetClientRect(picture, &rc);
+    HDC dc = GetDC(picture);
+    std::vector<long> sum(3, 0);
+    for (int y = 0; y < rc.bottom; ++y) {
+      for (int x = 0; x < rc.right; ++x) {
+        const COLORREF px = GetPixel(dc, x, y);
+        sum[static_cast<size_t>(std::min(2L, x * 3L / rc.right))] += GetRValue(px) + GetGValue(px) + GetBValue(px);
+      }
+    }
+    ReleaseDC(picture, dc);
+    return sum;
+  };
+  for (WORD item : levels) ItemSetShownById(ctx_, item, 2);
+  const std::vector<long> plain = thirds();
+  for (size_t k = 0; k < std::size(levels); ++k) {
+    SCOPED_TRACE(k);
+    for (WORD item : levels) ItemSetShownById(ctx_, item, 2);
+    ItemSetShownById(ctx_, levels[k], 0);
+    const std::vector<long> saved = thirds();
+    for (size_t j = 0; j < std::size(levels); ++j) {
+      if (j == k) {
+        EXPECT_GT(saved[j], plain[j]) << "the object of the level is not lightened";
+      } else {
+        EXPECT_EQ(saved[j], plain[j]) << "object " << j << " follows another object's level";
+      }
+    }
+  }
+  DestroyWindow(dialog);
 }

@@ -431,6 +431,11 @@ TEST_F(SheetKeepTest, DialogSettingsSurviveOkAndReopening) {
       {1003, 2929, 5286, kCtlClassCombo, "corner position"},
       {1003, 2929, 5278, kCtlClassCheck, "page separation"},
       {1003, 2929, 5282, kCtlClassEdit, "tracking ID"},
+      // The picture overlay dialog of the utility tab.
+      {4023, 3014, 3118, kCtlClassCheck, "overlay job"},
+      {4023, 3014, 3120, kCtlClassEdit, "form name"},
+      {4023, 3014, 3122, kCtlClassNumber, "form number"},
+      {4023, 3014, 3948, kCtlClassRadio, "form orientation"},
   };
   auto select = [&](HWND sheet, WORD pageId) { return SelectPageTab(ui_, sheet, pageId); };
   // The controls of one dialog, in one opening of it.
@@ -449,26 +454,39 @@ TEST_F(SheetKeepTest, DialogSettingsSurviveOkAndReopening) {
     ASSERT_TRUE(ui_.Click(page, first.button));
     EXPECT_EQ(ui_.PendingModalScripts(), 0u) << "dialog of button " << first.button << " did not open";
   };
+  // The picture overlay form is kept in the printer's INI, in its data
+  // folder, which installing the printer makes.
+  ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+  // The first control of each dialog of the table.
+  std::vector<DialogControl> dialogs;
+  for (const DialogControl& c : kControls) {
+    if (dialogs.empty() || dialogs.back().tabPage != c.tabPage || dialogs.back().button != c.button)
+      dialogs.push_back(c);
+  }
   std::vector<BYTE> devmode;
   std::map<WORD, std::string> given;
   Open(1, [&](HWND sheet) {
-    inDialog(sheet, kControls[0], [&](HWND dialog, const DialogControl& c) {
-      HWND w = ui_.Find(dialog, c.control);
-      ASSERT_NE(w, nullptr);
-      ASSERT_TRUE(IsWindowVisible(w) && IsWindowEnabled(w)) << "not settable";
-      const std::string was = Shown(w, c.classId);
-      Change(dialog, {0, 0, c.control, c.classId, 0, 0}, w);
-      given[c.control] = Shown(w, c.classId);
-      EXPECT_NE(given[c.control], was) << "refused another value";
-    }, IDOK);
+    for (const DialogControl& d : dialogs) {
+      inDialog(sheet, d, [&](HWND dialog, const DialogControl& c) {
+        HWND w = ui_.Find(dialog, c.control);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(IsWindowVisible(w) && IsWindowEnabled(w)) << "not settable";
+        const std::string was = Shown(w, c.classId);
+        Change(dialog, {0, 0, c.control, c.classId, 0, 0}, w);
+        given[c.control] = Shown(w, c.classId);
+        EXPECT_NE(given[c.control], was) << "refused another value";
+      }, IDOK);
+    }
     ASSERT_TRUE(ui_.Click(sheet, IDOK));
   }, &devmode);
   Open(1, [&](HWND sheet) {
-    inDialog(sheet, kControls[0], [&](HWND dialog, const DialogControl& c) {
-      HWND w = ui_.Find(dialog, c.control);
-      ASSERT_NE(w, nullptr);
-      EXPECT_EQ(Shown(w, c.classId), given[c.control]) << "lost over OK and reopening";
-    }, IDCANCEL);
+    for (const DialogControl& d : dialogs) {
+      inDialog(sheet, d, [&](HWND dialog, const DialogControl& c) {
+        HWND w = ui_.Find(dialog, c.control);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(Shown(w, c.classId), given[c.control]) << "lost over OK and reopening";
+      }, IDCANCEL);
+    }
     ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
   }, &devmode);
 }

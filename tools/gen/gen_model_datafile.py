@@ -1126,9 +1126,17 @@ SECTIONS = [
     # of the file).
     ('Service functions', [1548], None, 'ZPD_zdmLock000InfoBitDefault',
      ['HIDDENFUNC_%d' % n for n in range(16)]),
+    # The form a picture overlay print lays under the pages: whether this
+    # job makes it, its name and number on the printer and the orientation
+    # it was made in (the picture overlay dialog).
+    ('Picture overlay form', [1159, 1160, 1161, 1162], None, 'ZPD_zdmLock000InfoBitDefault', None),
 ]
 # The section's function switch and the lock bits are features of the
 # sections themselves: the rules test them as ordinary settings.
+
+# Switches the catalogue keeps in a whole byte: on or off like a bit (the
+# picture overlay job is tested for 1 and for non-zero, never for more).
+FLAG_BYTES = {1159}
 
 # What the other options of a list need in a section without a switch: the
 # feature that must be on (its "_Off" judge disables them) or a judge of the
@@ -1280,7 +1288,7 @@ def model_feature_list(voc):
                 continue
             name = voc.name[item]
             t, size = voc.type[item]
-            if t == 'bit' and item not in voc.values:
+            if (t == 'bit' or item in FLAG_BYTES) and item not in voc.values:
                 feats.append(Feature(name, item, 'Boolean', default='False'))
             elif t in ('ansi', 'wide'):
                 chars = size if t == 'ansi' else size // 2

@@ -204,31 +204,43 @@ def nup_on():
     return c
 
 
-# The density dialog's objects side by side: a line of text, line art, a
-# photograph, on white. The picture control draws a value the colour module
-# lightens (by the toner saving level of its kind) over the whole control,
-# so each value's picture shows all three.
-DW, DH = 96, 32
+# The density dialog's objects, a picture each: a line of text, line art
+# and a photograph, on white. The colour module lightens each by the toner
+# saving level of its own kind, and the pictures' layout rows
+# (src/settings/lookup_tables.cpp) place them side by side in the picture
+# control, one cell of DW x DH each.
+DW, DH = 32, 32
 
 
-def density_objects(c):
-    c.box(2, 4, 28, 24, WHITE, DARK)          # text
-    for j in range(3):
-        c.fill(6, 9 + j * 6, 20 - (j % 2) * 6, 3, BLACK)
-    c.box(34, 4, 28, 24, WHITE, DARK)         # line art
-    c.frame(38, 8, 12, 10, BLACK)
-    for i in range(14):
-        c.fill(44 + i, 24 - i, 2, 2, BLACK)
-    c.box(66, 4, 28, 24, BLUE, DARK)          # a photograph
-    c.disc(86, 11, 3, YELLOW)
-    for i in range(10):
-        c.fill(68 + i, 26 - i, 24 - 2 * i, 1, GREEN)
-
-
-def density_strip():
+def density_cell():
     c = Canvas(DW, DH)
     c.fill(0, 0, DW, DH, WHITE)
-    density_objects(c)
+    return c
+
+
+def density_text():
+    c = density_cell()
+    c.box(2, 4, 28, 24, WHITE, DARK)
+    for j in range(3):
+        c.fill(6, 9 + j * 6, 20 - (j % 2) * 6, 3, BLACK)
+    return c
+
+
+def density_line():
+    c = density_cell()
+    c.box(2, 4, 28, 24, WHITE, DARK)
+    c.frame(6, 8, 12, 10, BLACK)
+    for i in range(14):
+        c.fill(12 + i, 24 - i, 2, 2, BLACK)
+    return c
+
+
+def density_image():
+    c = density_cell()
+    c.box(2, 4, 28, 24, BLUE, DARK)
+    c.disc(22, 11, 3, YELLOW)
+    for i in range(10):
+        c.fill(4 + i, 26 - i, 24 - 2 * i, 1, GREEN)
     return c
 
 
@@ -288,9 +300,9 @@ PICTURES = [
     (6523, 'IDB_FINISH_PUNCH', finish_punch),
     (6530, 'IDB_NUP_OFF', nup_off),
     (6531, 'IDB_NUP_ON', nup_on),
-    (6982, 'IDB_DENSITY_TEXT', density_strip),
-    (7668, 'IDB_DENSITY_LINE', density_strip),
-    (6990, 'IDB_DENSITY_IMAGE', density_strip),
+    (6982, 'IDB_DENSITY_TEXT', density_text),
+    (7668, 'IDB_DENSITY_LINE', density_line),
+    (6990, 'IDB_DENSITY_IMAGE', density_image),
 ]
 # The check list's rows: unchecked, unchecked grey, checked, checked grey.
 PICTURES += [(7001, 'IDB_CHECK_OFF', check_mark(False, False)), (7002, 'IDB_CHECK_OFF_GREY', check_mark(False, True)),

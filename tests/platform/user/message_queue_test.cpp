@@ -3,6 +3,8 @@
 // that GetTickCount reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "user_test_util.h"
 #include "win/kernel.h"
 
@@ -76,6 +78,51 @@ TEST_F(MessageQueue, PaintComesOnlyWhenThePostedWorkIsDone) {
   Log().clear();
   ASSERT_TRUE(ui.Pump());
   EXPECT_EQ(Log(), (Strings{"A:paint", "C:paint"}));
+}
+
+// BeginPaint erases only when an invalidation asked for it, and validates
+// the area: an erase step that posts the paint again (a label painted by
+// its page) or invalidates its own window is followed by one more paint at
+// most, never by paints without end.
+int g_erases = 0;
+int g_eraseMode = 0;  // 1 the erase posts WM_PAINT, 2 it invalidates the window
+LRESULT ErasesThenPaints(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_ERASEBKGND) return -2;
+  ++g_erases;
+  if (g_eraseMode == 1) PostMessageW(hwnd, WM_PAINT, 0, 0);
+  if (g_eraseMode == 2) InvalidateRect(hwnd, nullptr, TRUE);
+  return 1;
+}
+
+TEST_F(MessageQueue, AnEraseStepThatAsksForPaintDoesNotLoop) {
+  struct Case {
+    const char* what;
+    int mode;
+    BOOL erase;
+    int paints;
+    int erases;
+  } cases[] = {
+      {"erase posts the paint", 1, TRUE, 2, 1},
+      {"erase invalidates", 2, TRUE, 1, 1},
+      {"no erase asked", 1, FALSE, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND a = Popup(u"A");
+    ASSERT_TRUE(ui.Pump());
+    Hook() = ErasesThenPaints;
+    g_eraseMode = c.mode;
+    g_erases = 0;
+    Log().clear();
+    InvalidateRect(a, nullptr, c.erase);
+    EXPECT_TRUE(ui.Pump()) << "paints without end";
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "A:paint"), c.paints);
+    EXPECT_EQ(g_erases, c.erases);
+    RECT left{};
+    EXPECT_FALSE(GetUpdateRect(a, &left, FALSE));
+    Hook() = nullptr;
+    DestroyWindow(a);
+  }
 }
 
 TEST_F(MessageQueue, QuitComesAfterPostedMessagesAndBeforePaint) {

@@ -48,6 +48,7 @@ struct Window {
   HFONT font = nullptr;
   bool hasInvalid = false;
   RECT invalid{};
+  bool eraseInvalid = false;  // an invalidation asked for the background to be erased
   bool destroyed = false;
   bool destroying = false;
   bool redraw = true;

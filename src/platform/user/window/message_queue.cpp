@@ -180,13 +180,15 @@ WINUSERAPI LRESULT DispatchMessageW(const MSG* msg) {
   return CallWindowProcW(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-WINUSERAPI BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+WINUSERAPI BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   Window* w = Need(hwnd);
   if (!w) return FALSE;
   RECT r;
   GetClientRect(hwnd, &r);
   if (rect) r = *rect;
   if (r.left >= r.right || r.top >= r.bottom) return TRUE;
+  // One invalidation that asks for the erase makes the next paint erase.
+  if (erase) w->eraseInvalid = true;
   if (!w->hasInvalid) {
     w->invalid = r;
     w->hasInvalid = true;
@@ -205,8 +207,10 @@ WINUSERAPI BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   Window* w = Need(hwnd);
   if (!w) return FALSE;
   if (!rect || (rect->left <= w->invalid.left && rect->top <= w->invalid.top &&
-                rect->right >= w->invalid.right && rect->bottom >= w->invalid.bottom))
+                rect->right >= w->invalid.right && rect->bottom >= w->invalid.bottom)) {
     w->hasInvalid = false;
+    w->eraseInvalid = false;
+  }
   return TRUE;
 }
 
@@ -224,16 +228,31 @@ WINUSERAPI BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
-// The paint DC draws only on the area to repaint, which the window's erase
-// clears first; fErase tells the procedure the erase did not happen.
+// The paint DC draws only on the area to repaint, and the paint validates
+// it. The window's erase clears it first only when an invalidation asked
+// for it (fErase then tells the procedure the erase did not happen): a
+// paint with nothing to erase, such as one an erase step posted, sends no
+// erase, and what the erase step itself invalidates inside the area is
+// painted by this paint, so erase and paint never chase each other.
 WINUSERAPI HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Window* w = Need(hwnd);
   if (!w || !ps) return nullptr;
   *ps = PAINTSTRUCT{};
   ps->rcPaint = w->hasInvalid ? w->invalid : RECT{};
+  const bool erase = w->hasInvalid && w->eraseInvalid;
   w->hasInvalid = false;
+  w->eraseInvalid = false;
   ps->hdc = WindowDc(hwnd, &ps->rcPaint);
+  if (!erase) return ps->hdc;
   ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
+  if (Window* still = Get(hwnd)) {
+    const RECT& a = ps->rcPaint;
+    if (still->hasInvalid && still->invalid.left >= a.left && still->invalid.top >= a.top &&
+        still->invalid.right <= a.right && still->invalid.bottom <= a.bottom) {
+      still->hasInvalid = false;
+      still->eraseInvalid = false;
+    }
+  }
   return ps->hdc;
 }
 
