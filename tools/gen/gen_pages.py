@@ -171,6 +171,7 @@ class Control:
         self.tip = self.info = self.action = 0
         # The row cell size of an owner-drawn list: None or (width, height).
         self.cell = None
+        self.place = None
         # The class data block: None or ('REPEAT', [(control id, step)]).
         self.sub = None
 
@@ -179,6 +180,7 @@ class Control:
         self.info = attrs.get('INFO', 0)
         self.action = attrs.get('ACTION', 0)
         self.cell = attrs.get('CELL')
+        self.place = attrs.get('PLACE')
         self.sub = attrs.get('SUB')
 
 
@@ -189,7 +191,9 @@ def control_attributes(words, where):
     button, class data kind 5: each press, and each repeat while it is held,
     adds every step to its control's value), CELL=<width>,<height> (the
     row cell of an owner-drawn list in pixels, the list-cell-size table's
-    row; 0 keeps the system's value)."""
+    row; 0 keeps the system's value), PLACE=<control id> (laid out in the
+    row of that earlier control of the page, with its label: the page
+    shows one of the two at a time)."""
     fields, attrs = [], {}
     for word in words:
         m = re.match(r'^([A-Z]+)=(.*)$', word)
@@ -211,6 +215,8 @@ def control_attributes(words, where):
                 if not steps or any(len(s) != 2 or s[1] == 0 for s in steps):
                     raise ValueError
                 attrs['SUB'] = ('REPEAT', steps)
+            elif key == 'PLACE':
+                attrs[key] = int(value)
             elif key == 'CELL':
                 cell = tuple(int(x) for x in value.split(','))
                 if len(cell) != 2 or any(not 0 <= x <= 0x7FFF for x in cell) or cell == (0, 0):
@@ -428,6 +434,15 @@ def layout(page):
         if c.kind == 'SPIN':
             # In its edit's row, at the end of the edit's field.
             cells.append((c,) + next(cell[1:] for cell in cells if cell[0].id == c.linked))
+            continue
+        if c.place is not None:
+            # In the row of an earlier control that the page never shows
+            # together with it.
+            at = [cell[1:] for cell in cells if cell[0].id == c.place]
+            if not at:
+                raise Fault('page %d: control %d is placed at %d, which is no earlier control'
+                            % (page.id, c.id, c.place))
+            cells.append((c,) + at[0])
             continue
         # Rows a control takes.
         if c.size:

@@ -204,8 +204,10 @@ def load_features(path, items_by_id):
         if iid:
             item_key[iid] = key
         feats.append((key, iid, name))
-    if sorted(keys) != list(range(1, len(keys) + 1)):
-        raise DataError('%s: keys must run densely from 1' % path)
+    # Keys are handed out in ranges to work done side by side, so a range
+    # not used up leaves a gap; a key is positive and belongs to one line.
+    if min(keys, default=1) < 1:
+        raise DataError('%s: keys must be positive' % path)
     feats.sort()
     return feats, item_key, {name: key for key, _, name in feats}
 
