@@ -13,7 +13,9 @@
 
 namespace {
 
-TEST(Vocabulary, FeatureKeysAreDenseUniqueAndResolve) {
+// Keys run from 1 and are unique; the ranges of keys handed out may leave
+// gaps, which a lookup by key answers with no feature.
+TEST(Vocabulary, FeatureKeysAreUniqueAndResolve) {
   const auto features = ItemFeatureNames();
   ASSERT_GT(features.size(), 1553u);
   std::set<uint16_t> keys;
@@ -32,7 +34,10 @@ TEST(Vocabulary, FeatureKeysAreDenseUniqueAndResolve) {
     }
   }
   EXPECT_EQ(*keys.begin(), 1);
-  EXPECT_EQ(*keys.rbegin(), features.size());
+  for (uint16_t key = 1; key < *keys.rbegin(); ++key) {
+    if (!keys.count(key)) EXPECT_EQ(ItemFindFeatureNameByKey(key), nullptr) << "gap " << key;
+  }
+  EXPECT_EQ(ItemFindFeatureNameByKey(static_cast<uint16_t>(*keys.rbegin() + 1)), nullptr);
   // Records with a key point back at a feature of that item.
   for (const ItemStaticRecord& r : ItemStaticRecords()) {
     if (r.key == 0) continue;
