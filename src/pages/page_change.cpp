@@ -1,5 +1,6 @@
 // A user's change of a control's value and the refresh of a page after it.
 #include "pages/pages.h"
+#include "pages/page_hook.h"
 
 #include <initializer_list>
 
@@ -472,12 +473,19 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
       depends = true;
     }
     if (!depends) depends = DependencyChanged(ctx, page, c);
+    // A custom-size edit of one display unit shows only while that unit is
+    // chosen, so it is looked at on every refresh (the unit may have been
+    // switched by a dialog over the page).
+    bool unitEdit = false;
+    const bool otherUnit = PageIsOtherUnitControl(ctx, page, &c, &unitEdit) != 0;
+    if (unitEdit) depends = true;
     if (!depends && c.controlId != kAlwaysShownControl && !GetUpdateRect(c.window, nullptr, FALSE)) continue;
     c.lockWord &= ~kCtlLockKeepList;
     // The data file's disable judge hides; so does a tab that is not the
     // selected one. The caution judge greys.
     int hidden = c.uiRecord != 0 && CtxIsOptionDisabled(ctx, c.uiRecord, c.controlId) ? 1 : 0;
     if (!hidden && OnHiddenTab(page, c)) hidden = 1;
+    if (!hidden && otherUnit) hidden = 1;
     c.state = static_cast<WORD>((c.state & ~kControlHiddenMask) | hidden);
     if (SysIsFeatureBuilt(10) && SysIsFeatureOn(ctx, 4)) {
       ModEvControlEvaluatedArgs evaluated{&c, c.item};

@@ -12,6 +12,7 @@
 #include "rules/control_rules.h"
 #include "rules/dm_repair.h"
 #include "settings/build_constants.h"
+#include "settings/geo.h"
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -416,6 +417,37 @@ void PageMarkHiddenGesture(DriverContext* ctx) {
     if (c == nullptr) continue;
     c->flags = printerDefaults ? c->flags & ~kCtlFlagHiddenGesture : c->flags | kCtlFlagHiddenGesture;
   }
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+
+// The custom-size edits of each display unit: the millimetre ones, then the
+// inch ones, by page (the user paper list and the custom size input), each
+// edit with its spin bar.
+struct UnitControls {
+  WORD pageId;
+  WORD mm[4];
+  WORD inch[4];
+};
+constexpr UnitControls kUnitControls[] = {
+    {1017, {2220, 2221, 2224, 2225}, {2392, 2393, 2394, 2395}},
+    {1041, {2682, 2685, 2689, 2692}, {2683, 2686, 2690, 2693}},
+};
+
+}  // namespace
+
+int PageIsOtherUnitControl(DriverContext* ctx, const PageRecord* page, const ControlRecord* control, bool* unitEdit) {
+  if (unitEdit != nullptr) *unitEdit = false;
+  if (ctx == nullptr || page == nullptr || control == nullptr) return 0;
+  for (const UnitControls& u : kUnitControls) {
+    if (u.pageId != page->pageId) continue;
+    const bool mm = In(u.mm, control->controlId);
+    if (!mm && !In(u.inch, control->controlId)) return 0;
+    if (unitEdit != nullptr) *unitEdit = true;
+    return mm != (ItemIsUnitMm(ctx) != 0) ? 1 : 0;
+  }
+  return 0;
 }
 
 void PageSetUpControlIds(DriverContext* ctx) {

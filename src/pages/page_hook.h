@@ -59,6 +59,13 @@ LONG PagePaintTrayName(DriverContext* ctx, PageRecord* page, ControlRecord* cont
 LONG PagePaintTrayLabel(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, int tray,
                         int mode);
 
+// The custom-size pages have a length and a width edit (with its spin bar)
+// for each display unit; only those of the unit chosen are shown. 1 when
+// the control is one of another unit than zdmDspUnit's, 0 for the unit's
+// own and for every other control. *unitEdit tells whether it is one of
+// those edits at all.
+int PageIsOtherUnitControl(DriverContext* ctx, const PageRecord* page, const ControlRecord* control, bool* unitEdit);
+
 // After a page's controls were created: nothing to do.
 void PageOnInitDone(DriverContext* ctx);
 // The last shown control of the page with a window whose rectangle holds

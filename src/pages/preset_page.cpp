@@ -63,6 +63,11 @@ constexpr DWORD kRefreshWantStore = 0x80000000;
 constexpr DWORD kRefreshWantStoreClose = 0x40000000;
 constexpr DWORD kRefreshStoreSheet = 0x00800000;
 constexpr WORD kChangeLayoutButton = 2004;
+// The layout change button also has the nested sheet run the change of a
+// control when it opens (its id in the low word): the margin dialog's
+// shift-down edit.
+constexpr DWORD kRefreshRunControl = 0x20000000;
+constexpr WORD kLayoutChangeControl = 2605;
 constexpr WORD kEditPage = 1003;
 
 // The preset combos of the tabs: each lists the stored presets by name.
@@ -381,6 +386,7 @@ LONG OnChange(DriverContext* ctx, PageRecord* page, ControlRecord* control) {
   const bool writable = current >= 0 && PresetIsWritable(ctx, current) != 0;
   DWORD flags = writable ? (count < kPresetListLimit ? kRefreshWantStore | kRefreshWantStoreClose : kRefreshWantStoreClose)
                          : kRefreshWantStore;
+  if (control->controlId == kChangeLayoutButton) flags |= kRefreshRunControl | kLayoutChangeControl;
   CtxSetRefreshFlags(ctx, flags);
   if (ShownPreset(ctx) == kPresetShownNone) PageAfterValueChange(ctx, page, control->uiRecord, control->changeAction);
   const PageRecord* edit = CtxFindPageById(ctx, kEditPage);
@@ -389,6 +395,8 @@ LONG OnChange(DriverContext* ctx, PageRecord* page, ControlRecord* control) {
   // Intent the sheet did not take (a cancelled sheet) is not left for the
   // main sheet's OK.
   CtxClearRefreshFlags(ctx, kRefreshWantStore | kRefreshWantStoreClose | kRefreshStoreSheet);
+  if (control->controlId == kChangeLayoutButton && (CtxGetRefreshFlags(ctx) & kRefreshRunControl))
+    CtxClearRefreshFlags(ctx, kRefreshRunControl | 0xFFFF);
   if (answer <= 0 || CtxWork(ctx)->pageFrame.accept == 0) {
     // Cancelled: the stamp shown is the stored one again, or none when it
     // is gone.
@@ -569,6 +577,17 @@ LONG PresetPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control
   if (message == WM_COMMAND && IsPresetNameEdit(page, control)) {
     if (HIWORD(wParam) != EN_KILLFOCUS) return 0;
     return OnTabNameEdit(ctx, page, control, wParam, lParam);
+  }
+  // The change the layout change button asked for runs once, on the first
+  // message of the presets page or of the nested sheet's tab that comes
+  // without a control; the control is searched in every page. (The stamp
+  // buttons hand their dialogs the same flag with their own control.)
+  const DWORD refresh = CtxGetRefreshFlags(ctx);
+  if (control == nullptr && (refresh & kRefreshRunControl) && LOWORD(refresh) == kLayoutChangeControl &&
+      (page->pageId == kPresetPage || page->pageId == kEditPage)) {
+    CtxClearRefreshFlags(ctx, kRefreshRunControl | 0xFFFF);
+    if (ControlRecord* run = CtxFindControlById(ctx, nullptr, LOWORD(refresh)))
+      PageAfterValueChange(ctx, page, run->uiRecord, run->changeAction);
   }
   switch (page->pageId) {
     case kPresetPage: return PresetListPageHook(ctx, page, control, message, wParam, lParam);

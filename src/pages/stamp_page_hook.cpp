@@ -13,6 +13,8 @@
 // fallback the module chooses), store the face the user picks, and go back
 // to the default face by the dialog's default button. The steps are the
 // module's (modules/stamp_module.h).
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,12 @@ constexpr WORD kTextStampPage = 1022;
 constexpr WORD kPictureStampPage = 1023;
 constexpr WORD kOverlayPage = 1037;
 constexpr WORD kHeaderFooterPage = 1024;
+// The margin dialog's edits: odd-page and even-page margins, shift across
+// and shift down.
+constexpr WORD kMarginEdits[] = {2352, 2355, 2396, 2605};
+bool IsMarginEdit(WORD id) {
+  return std::find(std::begin(kMarginEdits), std::end(kMarginEdits), id) != std::end(kMarginEdits);
+}
 constexpr WORD kCopyGuardPage = 4017;
 constexpr WORD kStampSwitch = 2088;
 constexpr WORD kStampCombo = 2089;
@@ -396,6 +404,14 @@ LONG StampPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control,
     const StampKindDialog* kind = KindDialogOfPage(page->pageId);
     if (kind != nullptr && message == WM_INITDIALOG) StartStampDialog(ctx, page, *kind);
     return 0;
+  }
+  if (page->pageId == kHeaderFooterPage && IsMarginEdit(control->controlId) && message == WM_COMMAND &&
+      (HIWORD(wParam) == EN_KILLFOCUS || HIWORD(wParam) == EN_CHANGE)) {
+    // A margin typed in the margin dialog: the edit class takes it, and the
+    // page shows what it changes at once.
+    CtlNotify(ctx, page, control, wParam, lParam);
+    PageRefresh(ctx, page, 0);
+    return 1;
   }
   return OnFontControl(ctx, page, control, message, wParam, lParam);
 }

@@ -4,6 +4,8 @@
 // portrait command and the inch copy of the custom document size.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "modules/paper_module.h"
 #include "rules/control_rules.h"
 #include "settings/context_services.h"
@@ -284,13 +286,18 @@ TEST_F(PaperInchTest, RecalculateKeepsTheCopyOfThePage) {
   EXPECT_EQ(Get(ItemId::zdmPaperINCHWidth), 850);
   EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), 1100);
 
-  ControlRecord* length = CtxFindControlById(ctx_, CtxFindPageById(ctx_, 1041), 2682);
-  ASSERT_NE(length, nullptr);
-  length->state |= kControlHiddenMask;
+  // The millimetre and the inch length edit both hidden.
+  std::vector<ControlRecord*> lengths;
+  for (WORD id : {2682, 2683}) {
+    ControlRecord* length = CtxFindControlById(ctx_, CtxFindPageById(ctx_, 1041), id);
+    ASSERT_NE(length, nullptr) << id;
+    length->state |= kControlHiddenMask;
+    lengths.push_back(length);
+  }
   Set(ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx_, 0, 1200));
   ModBroadcast(ctx_, kModEvRecalculate, nullptr);
   EXPECT_EQ(Get(ItemId::zdmPaperINCHLength), 1100) << "no visible length edit";
-  length->state = static_cast<WORD>(length->state & ~kControlHiddenMask);
+  for (ControlRecord* length : lengths) length->state = static_cast<WORD>(length->state & ~kControlHiddenMask);
 
   Set(ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx_, 0, 9000));
   ModBroadcast(ctx_, kModEvRecalculate, nullptr);

@@ -13,6 +13,8 @@
 
 namespace {
 
+// Keys run from 1, are unique and in order; the ranges of keys handed out
+// may leave gaps, which a lookup by key answers with no feature.
 TEST(Vocabulary, FeatureKeysAreUniqueOrderedAndResolve) {
   const auto features = ItemFeatureNames();
   ASSERT_GT(features.size(), 1553u);
@@ -32,10 +34,14 @@ TEST(Vocabulary, FeatureKeysAreUniqueOrderedAndResolve) {
     }
   }
   EXPECT_EQ(*keys.begin(), 1);
-  // The table is in key order; a block of keys may be held free, but a key
-  // past the end of the table's own count is found like any other.
+  // The table is in key order; a key past the end of the table's own count
+  // is found like any other, and a gap finds nothing.
   for (size_t i = 1; i < features.size(); ++i) EXPECT_LT(features[i - 1].key, features[i].key) << i;
   EXPECT_GE(*keys.rbegin(), features.size());
+  for (uint16_t key = 1; key < *keys.rbegin(); ++key) {
+    if (!keys.count(key)) EXPECT_EQ(ItemFindFeatureNameByKey(key), nullptr) << "gap " << key;
+  }
+  EXPECT_EQ(ItemFindFeatureNameByKey(static_cast<uint16_t>(*keys.rbegin() + 1)), nullptr);
   // Records with a key point back at a feature of that item.
   for (const ItemStaticRecord& r : ItemStaticRecords()) {
     if (r.key == 0) continue;

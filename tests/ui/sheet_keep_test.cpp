@@ -436,7 +436,19 @@ TEST_F(SheetKeepTest, DialogSettingsSurviveOkAndReopening) {
       {4023, 3014, 3120, kCtlClassEdit, "form name"},
       {4023, 3014, 3122, kCtlClassNumber, "form number"},
       {4023, 3014, 3948, kCtlClassRadio, "form orientation"},
+      // The margin dialog of the margins tab.
+      {1005, 2408, 2352, kCtlClassNumber, "odd-page margin"},
+      {1005, 2408, 2355, kCtlClassNumber, "even-page margin"},
+      {1005, 2408, 2396, kCtlClassNumber, "shift across"},
+      {1005, 2408, 2605, kCtlClassNumber, "shift down"},
   };
+  // Each dialog once: the first control of each tab and button.
+  std::vector<const DialogControl*> dialogs;
+  for (const DialogControl& c : kControls) {
+    bool seen = false;
+    for (const DialogControl* d : dialogs) seen = seen || (d->tabPage == c.tabPage && d->button == c.button);
+    if (!seen) dialogs.push_back(&c);
+  }
   auto select = [&](HWND sheet, WORD pageId) { return SelectPageTab(ui_, sheet, pageId); };
   // The controls of one dialog, in one opening of it.
   auto inDialog = [&](HWND sheet, const DialogControl& first, std::function<void(HWND, const DialogControl&)> each,
@@ -457,17 +469,11 @@ TEST_F(SheetKeepTest, DialogSettingsSurviveOkAndReopening) {
   // The picture overlay form is kept in the printer's INI, in its data
   // folder, which installing the printer makes.
   ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
-  // The first control of each dialog of the table.
-  std::vector<DialogControl> dialogs;
-  for (const DialogControl& c : kControls) {
-    if (dialogs.empty() || dialogs.back().tabPage != c.tabPage || dialogs.back().button != c.button)
-      dialogs.push_back(c);
-  }
   std::vector<BYTE> devmode;
   std::map<WORD, std::string> given;
   Open(1, [&](HWND sheet) {
-    for (const DialogControl& d : dialogs) {
-      inDialog(sheet, d, [&](HWND dialog, const DialogControl& c) {
+    for (const DialogControl* first : dialogs) {
+      inDialog(sheet, *first, [&](HWND dialog, const DialogControl& c) {
         HWND w = ui_.Find(dialog, c.control);
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(IsWindowVisible(w) && IsWindowEnabled(w)) << "not settable";
@@ -480,8 +486,8 @@ TEST_F(SheetKeepTest, DialogSettingsSurviveOkAndReopening) {
     ASSERT_TRUE(ui_.Click(sheet, IDOK));
   }, &devmode);
   Open(1, [&](HWND sheet) {
-    for (const DialogControl& d : dialogs) {
-      inDialog(sheet, d, [&](HWND dialog, const DialogControl& c) {
+    for (const DialogControl* first : dialogs) {
+      inDialog(sheet, *first, [&](HWND dialog, const DialogControl& c) {
         HWND w = ui_.Find(dialog, c.control);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(Shown(w, c.classId), given[c.control]) << "lost over OK and reopening";
@@ -570,6 +576,51 @@ TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
       EXPECT_EQ(SendMessageW(ui_.Find(quality, kCorrection), BM_GETCHECK, 0, 0), BST_CHECKED);
       ASSERT_TRUE(ui_.Click(nested, IDCANCEL));
     });
+// A custom document size typed in inches comes back as typed, to the
+// hundredth, though the devmode carries it in tenths of a millimetre; the
+// size input shows the inch edits then, not the millimetre ones.
+TEST_F(SheetKeepTest, ACustomSizeTypedInInchesComesBackAsTyped) {
+  constexpr WORD kPaperPage = 1002, kPaperSize = 2017, kCustomSizeButton = 2107, kFeed = 3103, kSizeButton = 3104;
+  constexpr WORD kLengthMm = 2682, kLengthInch = 2683, kWidthMm = 2689, kWidthInch = 2690;
+  constexpr LPARAM kCustomPaper = 256;
+  std::vector<BYTE> devmode = DevmodeInInches();
+  // The size input of the custom size dialog, for the document size.
+  auto sizeInput = [&](HWND sheet, std::function<void(HWND)> script, bool pickCustom) {
+    HWND page = SelectPageTab(ui_, sheet, kPaperPage);
+    ASSERT_NE(page, nullptr);
+    if (pickCustom) ASSERT_TRUE(ui_.SelectData(page, kPaperSize, kCustomPaper));
+    ui_.OnModal([&](HWND custom) {
+      EXPECT_TRUE(ui_.Type(custom, kFeed, u"1"));
+      ui_.OnModal([&](HWND input) {
+        for (WORD mm : {kLengthMm, kWidthMm}) {
+          HWND w = ui_.Find(input, mm);
+          EXPECT_TRUE(w != nullptr && !IsWindowVisible(w)) << mm << " shown with inches chosen";
+        }
+        script(input);
+      });
+      EXPECT_TRUE(ui_.Click(custom, kSizeButton));
+      EXPECT_TRUE(ui_.Click(custom, IDOK));
+    });
+    ASSERT_TRUE(ui_.Click(page, kCustomSizeButton));
+    EXPECT_EQ(ui_.PendingModalScripts(), 0u) << "the custom size dialogs did not open";
+  };
+  Open(1, [&](HWND sheet) {
+    sizeInput(sheet, [&](HWND input) {
+      EXPECT_TRUE(ui_.Type(input, kLengthInch, u"11.69"));
+      EXPECT_TRUE(ui_.Type(input, kWidthInch, u"8.27"));
+      EXPECT_TRUE(ui_.Click(input, IDOK));
+    }, true);
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  }, &devmode);
+  Open(1, [&](HWND sheet) {
+    sizeInput(sheet, [&](HWND input) {
+      WCHAR length[32] = {}, width[32] = {};
+      GetWindowTextW(ui_.Find(input, kLengthInch), length, 32);
+      GetWindowTextW(ui_.Find(input, kWidthInch), width, 32);
+      EXPECT_EQ(uiharness::Utf8(length), "11.69");
+      EXPECT_EQ(uiharness::Utf8(width), "8.27");
+      EXPECT_TRUE(ui_.Click(input, IDCANCEL));
+    }, false);
     ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
   }, &devmode);
 }
@@ -690,6 +741,32 @@ TEST_F(SheetKeepTest, TheServiceFunctionsCheckListKeepsWhatItsRowsTurnOn) {
     EXPECT_FALSE(ticked(list, kRows[0])) << "the space bar left the row ticked";
   }, IDOK);
   EXPECT_EQ(bits(again), after & ~(1u << kRows[0]));
+// The finishing page's default button puts the page's finishing settings
+// back, and nothing else: a change made on another tab stays.
+TEST_F(SheetKeepTest, TheFinishingDefaultButtonResetsOnlyTheFinishingPage) {
+  constexpr WORD kFinishPage = 1004, kDuplex = 2301, kBinding = 2302, kDefaults = 2107;
+  constexpr WORD kPaperPage = 1002, kCopies = 2018;
+  Open(1, [&](HWND sheet) {
+    HWND paper = SelectPageTab(ui_, sheet, kPaperPage);
+    ASSERT_NE(paper, nullptr);
+    ASSERT_TRUE(ui_.Type(paper, kCopies, u"3"));
+    HWND finish = SelectPageTab(ui_, sheet, kFinishPage);
+    ASSERT_NE(finish, nullptr);
+    HWND duplex = ui_.Find(finish, kDuplex), binding = ui_.Find(finish, kBinding);
+    ASSERT_TRUE(duplex != nullptr && binding != nullptr);
+    const std::string bindingWas = Shown(binding, kCtlClassCombo);
+    ASSERT_TRUE(ui_.Click(finish, kDuplex));
+    ASSERT_TRUE(Change(finish, {0, kFinishPage, kBinding, kCtlClassCombo, 0, 0}, binding));
+    ASSERT_EQ(Shown(duplex, kCtlClassCheck), "checked");
+    ASSERT_NE(Shown(binding, kCtlClassCombo), bindingWas);
+    ASSERT_TRUE(ui_.Click(finish, kDefaults));
+    EXPECT_EQ(Shown(duplex, kCtlClassCheck), "unchecked") << "duplex not put back";
+    EXPECT_EQ(Shown(binding, kCtlClassCombo), bindingWas) << "binding not put back";
+    paper = SelectPageTab(ui_, sheet, kPaperPage);
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(Shown(ui_.Find(paper, kCopies), kCtlClassNumber), "3") << "the copies were reset too";
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  });
 }
 
 }  // namespace

@@ -79,4 +79,27 @@ class SheetUserTest : public SheetTest {
     ui_.ClearModalScripts();
     EXPECT_TRUE(ran);
   }
+  // The devmode of a document sheet in which the user chose inches: the
+  // paper tab's custom size button, that dialog's unit button, inches, and
+  // OK all the way back.
+  std::vector<BYTE> DevmodeInInches() {
+    constexpr WORD kPaperPage = 1002, kCustomSizeButton = 2107, kUnitButton = 3105, kInchRadio = 3037;
+    std::vector<BYTE> devmode;
+    Open(1, [&](HWND sheet) {
+      HWND page = SelectPageTab(ui_, sheet, kPaperPage);
+      ASSERT_NE(page, nullptr);
+      ui_.OnModal([&](HWND custom) {
+        ui_.OnModal([&](HWND units) {
+          EXPECT_TRUE(ui_.Click(units, kInchRadio));
+          EXPECT_TRUE(ui_.Click(units, IDOK));
+        });
+        EXPECT_TRUE(ui_.Click(custom, kUnitButton));
+        EXPECT_TRUE(ui_.Click(custom, IDOK));
+      });
+      ASSERT_TRUE(ui_.Click(page, kCustomSizeButton));
+      EXPECT_EQ(ui_.PendingModalScripts(), 0u) << "the custom size or unit dialog did not open";
+      ASSERT_TRUE(ui_.Click(sheet, IDOK));
+    }, &devmode);
+    return devmode;
+  }
 };

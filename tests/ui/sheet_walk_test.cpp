@@ -37,6 +37,8 @@ constexpr WORD kSecureAuthenticationCheck = 2986;
 constexpr WORD kNetworkKeyEdit = 2988;
 constexpr WORD kPresetPage = 1001;
 constexpr WORD kVersionButton = 3016;
+constexpr WORD kPaperPage = 1002;
+constexpr WORD kCustomSizeButton = 2107;
 // The store button a nested preset sheet shows in place of its OK.
 constexpr WORD kStorePresetButton = 11111;
 
@@ -87,6 +89,12 @@ class SheetWalk {
   // for the dialog it opens.
   void Press(HWND dialog, int id) {
     Act([&] { ui_.Click(dialog, id); });
+  }
+  // A button pressed as in a sheet of its own: the dialogs it opens are
+  // explored again, though the walk met them before.
+  void PressAfresh(HWND dialog, int id) {
+    explored_.clear();
+    Press(dialog, id);
   }
   // The text the user types into an empty edit of a dialog in place of the
   // walk's "1234" (a file name must name a file of the right kind).
@@ -383,8 +391,9 @@ class SheetWalkTest : public SheetUserTest {
 // Every control of the page table is shown on some path from the tabs of
 // the two sheets, on the plain printer or on the printer with every option
 // installed, in the user's printing preferences (the service functions of
-// the hidden-function gesture) and through the device sheet's apply of a
-// network key; every page and dialog with controls is drawn on the way.
+// the hidden-function gesture), through the device sheet's apply of a
+// network key and in the custom size dialogs once inches are chosen; every
+// page and dialog with controls is drawn on the way.
 TEST_F(SheetWalkTest, EveryControlIsShownOnSomePathFromTheTabs) {
   const std::string dir = zematest::Root() + "/walk";
   std::filesystem::create_directories(dir);
@@ -397,6 +406,14 @@ TEST_F(SheetWalkTest, EveryControlIsShownOnSomePathFromTheTabs) {
   InstallEveryOption();
   WalkBoth(walk);
   ApplyNetworkKey(walk);
+  // With inches chosen, the custom size dialogs show their inch edits.
+  std::vector<BYTE> inches = DevmodeInInches();
+  Open(1, [&](HWND sheet) {
+    HWND page = SelectPage(sheet, kPaperPage);
+    ASSERT_NE(page, nullptr);
+    walk.PressAfresh(page, kCustomSizeButton);
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  }, &inches);
 
   const PageTable* t = TabGetPageTable();
   std::ostringstream unseen;

@@ -354,7 +354,7 @@ def features(o):
     block(o, 'ZPD_IDC_OPTION_TRAY_LOCK', 'Boolean', default='False')
     # The default buttons of the stamp dialogs: a rule node each, whose
     # change puts the dialog's stamp settings back to their defaults.
-    for name, _, _ in STAMP_DEFAULTS:
+    for name, _, _ in STAMP_DEFAULTS + PAGE_DEFAULTS:
         block(o, name, 'Numeric', ['*NumericValue: "1 0 0 1 0 0"'])
     # The OK buttons whose alert rules run when their dialogs are accepted.
     for name, _, _, _ in OK_ALERTS:
@@ -1266,6 +1266,16 @@ STAMP_DEFAULTS = [
     ('ZPD_IDC_OVERLAY_DEFAULT', 'Overlay', ['ZPD_wdmWmPage', 'ZPD_wdmWmStartPage', 'ZPD_wdmWmEndPage']),
 ]
 
+# The default buttons of the tabs, reset like the stamp dialogs': only when
+# pressed, so a change the user made elsewhere is never undone by them. The
+# finishing page's puts its finishing settings back.
+PAGE_DEFAULTS = [
+    ('ZPD_IDC_FINISH_DEFAULT', 'Finish',
+     ['ZPD_zdmFuncSelectDuplex', 'ZPD_zdmDuplexType', 'ZPD_zdmFuncSelectStaple', 'ZPD_zdmStapleType',
+      'ZPD_zdmFuncSelectPunch', 'ZPD_zdmPunchType', 'ZPD_zdmSortType', 'ZPD_zdmMarkPaperType',
+      'ZPD_zdmNUPLine']),
+]
+
 
 class Feature:
     def __init__(self, name, item, kind, options=(), default=None):
@@ -1610,7 +1620,7 @@ def model_rules(o):
                 action(f.short + '_Reset', '{ %s Default }' % f.name)
     for page, _ in ANSWER_PAGES:
         action('Show_' + page[len('ZPD_IDD_'):], '{ %s 0 }' % page)
-    for _, short, names in STAMP_DEFAULTS:
+    for _, short, names in STAMP_DEFAULTS + PAGE_DEFAULTS:
         action(short + 'Reset', '{ %s }' % ' '.join('%s Default' % n for n in names))
     for short, code in REBIND_COMMANDS:
         action(short, '{ ZPD_wdmBuiltInFunc %d }' % code)
@@ -1635,7 +1645,7 @@ def model_rules(o):
                 transact(f.short + '_Fix', '{ %s_Blocked %s_Reset %s_Blocked %s_Reset }' % ((f.short,) * 4))
     for page, _ in ANSWER_PAGES:
         transact('Go_' + page[len('ZPD_IDD_'):], '{ NULL Show_%s }' % page[len('ZPD_IDD_'):])
-    for _, short, _ in STAMP_DEFAULTS:
+    for _, short, _ in STAMP_DEFAULTS + PAGE_DEFAULTS:
         transact(short + 'Defaults', '{ NULL %sReset }' % short)
     for name, short, body in REBIND_TRANSACTS:
         transact(short, body)
@@ -1718,7 +1728,7 @@ def model_rules(o):
         taken.add(kit)
         fix = fam + 'Fix' if fam + 'Fix' in fixed else 'NULL'
         exclusive.append((kit, 'NULL', fam + 'StapleAsked', 'NULL', 'NULL', fix, 'NULL', 'NULL'))
-    for name, short, _ in STAMP_DEFAULTS:
+    for name, short, _ in STAMP_DEFAULTS + PAGE_DEFAULTS:
         exclusive.append((name, 'NULL', 'NULL', 'NULL', 'NULL', short + 'Defaults', 'NULL', 'NULL'))
     o('*Exclusive: {')
     for row in exclusive:

@@ -176,6 +176,7 @@ class Control:
         self.tip = self.info = self.action = 0
         # The row cell size of an owner-drawn list: None or (width, height).
         self.cell = None
+        self.place = None
         # The class data block: None or ('REPEAT', [(control id, step)]).
         self.sub = None
 
@@ -184,6 +185,7 @@ class Control:
         self.info = attrs.get('INFO', 0)
         self.action = attrs.get('ACTION', 0)
         self.cell = attrs.get('CELL')
+        self.place = attrs.get('PLACE')
         self.sub = attrs.get('SUB')
 
 
@@ -196,7 +198,9 @@ def control_attributes(words, where):
     list's rows: the items its rows turn on and off, one per row, in item
     order), CELL=<width>,<height> (the
     row cell of an owner-drawn list in pixels, the list-cell-size table's
-    row; 0 keeps the system's value)."""
+    row; 0 keeps the system's value), PLACE=<control id> (laid out in the
+    row of that earlier control of the page, with its label: the page
+    shows one of the two at a time)."""
     fields, attrs = [], {}
     for word in words:
         m = re.match(r'^([A-Z]+)=(.*)$', word)
@@ -224,6 +228,8 @@ def control_attributes(words, where):
                 if not 0 < first <= last <= 0xFFFF:
                     raise ValueError
                 attrs['SUB'] = ('ROWS', list(range(first, last + 1)))
+            elif key == 'PLACE':
+                attrs[key] = int(value)
             elif key == 'CELL':
                 cell = tuple(int(x) for x in value.split(','))
                 if len(cell) != 2 or any(not 0 <= x <= 0x7FFF for x in cell) or cell == (0, 0):
@@ -441,6 +447,15 @@ def layout(page):
         if c.kind == 'SPIN':
             # In its edit's row, at the end of the edit's field.
             cells.append((c,) + next(cell[1:] for cell in cells if cell[0].id == c.linked))
+            continue
+        if c.place is not None:
+            # In the row of an earlier control that the page never shows
+            # together with it.
+            at = [cell[1:] for cell in cells if cell[0].id == c.place]
+            if not at:
+                raise Fault('page %d: control %d is placed at %d, which is no earlier control'
+                            % (page.id, c.id, c.place))
+            cells.append((c,) + at[0])
             continue
         # Rows a control takes.
         if c.size:

@@ -1395,11 +1395,11 @@ case $name in
     has "$out" "document settings: papersize 9 -> 256"
     has "$out" "document settings: paperwidth 2100 -> 2159"
     has "$out" "document settings: paperlength 2970 -> 3556"
-    # The same size typed in inches on the size input page (its edits keep
-    # the inch copy), and in millimetres after the unit dialog switched the
-    # unit: the devmode gets the same size each time.
+    # The same size typed in inches on the size input page (its inch edits
+    # keep the inch copy), and in its millimetre edits after the unit dialog
+    # switched the unit: the devmode gets the same size each time.
     run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --set 1017:3103=1 --click 1017:3104 \
-      --set 1041:2682=14.00 --set 1041:2689=8.50 --click 1041:1 --click 1017:1 -o "$root/input.dm"
+      --set 1041:2683=14.00 --set 1041:2690=8.50 --click 1041:1 --click 1017:1 -o "$root/input.dm"
     has "$out" "document settings: paperwidth 2100 -> 2159"
     has "$out" "document settings: paperlength 2970 -> 3556"
     run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --set 1017:3103=1 --click 1017:3105 --click 1013:3036 \
