@@ -3,23 +3,17 @@
 // depends on their kind).
 #include "datafile/image_format.h"
 
+// The hash is compiled in here rather than called in the shared xxhash
+// library: a process's first BcsFile load is the library's first use, and
+// binding its symbols and bringing in its code cost more than hashing the
+// whole image. The portable code gives the same hash as the library's
+// vector variants.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
-#if defined(__x86_64__)
-#include <xxh_x86dispatch.h>
-#endif
 
 #include <cstring>
 
-DWORD ImgHash32(const BYTE* bytes, size_t size) {
-  // Every BcsFile load hashes the whole image. The library's dispatching
-  // entry takes the widest vector unit the processor has (the plain entry
-  // keeps to SSE2); both give the same hash.
-#if defined(__x86_64__)
-  return static_cast<DWORD>(XXH3_64bits_dispatch(bytes, size));
-#else
-  return static_cast<DWORD>(XXH3_64bits(bytes, size));
-#endif
-}
+DWORD ImgHash32(const BYTE* bytes, size_t size) { return static_cast<DWORD>(XXH3_64bits(bytes, size)); }
 
 void ImgSeal(BYTE* bytes, size_t size) {
   if (!bytes || size < kImgTrailerSize) return;
