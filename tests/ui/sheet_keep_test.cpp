@@ -576,6 +576,10 @@ TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
       EXPECT_EQ(SendMessageW(ui_.Find(quality, kCorrection), BM_GETCHECK, 0, 0), BST_CHECKED);
       ASSERT_TRUE(ui_.Click(nested, IDCANCEL));
     });
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  }, &devmode);
+}
+
 // A custom document size typed in inches comes back as typed, to the
 // hundredth, though the devmode carries it in tenths of a millimetre; the
 // size input shows the inch edits then, not the millimetre ones.
@@ -741,6 +745,8 @@ TEST_F(SheetKeepTest, TheServiceFunctionsCheckListKeepsWhatItsRowsTurnOn) {
     EXPECT_FALSE(ticked(list, kRows[0])) << "the space bar left the row ticked";
   }, IDOK);
   EXPECT_EQ(bits(again), after & ~(1u << kRows[0]));
+}
+
 // The finishing page's default button puts the page's finishing settings
 // back, and nothing else: a change made on another tab stays.
 TEST_F(SheetKeepTest, TheFinishingDefaultButtonResetsOnlyTheFinishingPage) {
