@@ -39,6 +39,12 @@ constexpr int kKeptBuilds = 4;
 // a kept build is no block of any context.
 void* KeepAlloc(size_t n) { return std::calloc(1, n); }
 void KeepFree(void* p) { std::free(p); }
+// A kept copy of n bytes: not cleared first, as the copy fills it whole.
+void* KeepCopy(const void* from, size_t n) {
+  void* p = std::malloc(n);
+  if (p != nullptr) std::memcpy(p, from, n);
+  return p;
+}
 
 // What a build may change in an item record.
 struct ItemMut {
@@ -83,16 +89,15 @@ void MaskOwned(WorkArea* w) {
 }
 
 WorkArea* MaskedCopy(const WorkArea* w) {
-  auto* copy = static_cast<WorkArea*>(KeepAlloc(sizeof(WorkArea)));
+  auto* copy = static_cast<WorkArea*>(KeepCopy(w, sizeof(WorkArea)));
   if (copy == nullptr) return nullptr;
-  std::memcpy(copy, w, sizeof(WorkArea));
   MaskOwned(copy);
   return copy;
 }
 
 ItemMut* ItemFlags(const ItemTable* t) {
   if (t == nullptr || t->count <= 0) return nullptr;
-  auto* m = static_cast<ItemMut*>(KeepAlloc(sizeof(ItemMut) * t->count));
+  auto* m = static_cast<ItemMut*>(std::malloc(sizeof(ItemMut) * t->count));  // filled whole below
   if (m == nullptr) return nullptr;
   for (int i = 0; i < t->count; ++i) m[i] = {t->records[i].attribute, t->records[i].state, t->records[i].runtimeFlags};
   return m;

@@ -744,7 +744,10 @@ WINBASEAPI BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW 
     return FALSE;
   }
   std::string dir = plat::PrinterDir(name);
-  if (!plat::IsFile(dir + "/printer.ini")) {
+  // Inside a load, the printer's record is checked as the load checks its
+  // files: once, and not again while nothing was changed since.
+  struct stat record;
+  if (!plat::LoadStat(dir + "/printer.ini", record) || !S_ISREG(record.st_mode)) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
   }
