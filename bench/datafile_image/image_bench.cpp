@@ -5,7 +5,8 @@
 // that the process cache answers inside its window and after it, a
 // capability context from the context cache inside its window and after
 // it, a full availability refresh (the disabling and cautioning judges of
-// every option of every feature, and how many of them exist) and one
+// every option of every feature, and how many of them exist; the same as
+// the pages ask it, one question per judge) and one
 // Transact, on a context of the model.
 //
 // Started as `bench_datafile_image --first=KIND` with ZEMA_BENCH_ROOT set,
@@ -318,6 +319,33 @@ void AvailabilityRefresh(benchmark::State& state, int n) {
       static_cast<double>(state.iterations() ? pairs / static_cast<int64_t>(state.iterations()) : 0);
 }
 
+// The same refresh as the pages' list controls ask it: for every option
+// the disabling judge, then the cautioning one, each a question of its own
+// (RuleIsValueDisabled, RuleIsValueCautioned), as a list greys and marks
+// its entries.
+void AvailabilityRefreshAsPages(benchmark::State& state, int n) {
+  DriverContext* ctx = TheModel(n).ctx;
+  const DataImage* image = ctx->image;
+  int64_t real = 0;
+  for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgU32(image, rec + offsetof(UiRecord, next)))
+    for (DWORD opt = ListOptionsOf(image, rec); opt; opt = ImgU32(image, opt + offsetof(OptionNode, next)))
+      real += JudgesOf(image, rec, ImgRec<WORD>(image, opt + offsetof(OptionNode, valueId)));
+  for (auto _ : state) {
+    int answers = 0;
+    for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgU32(image, rec + offsetof(UiRecord, next))) {
+      for (DWORD opt = ListOptionsOf(image, rec); opt; opt = ImgU32(image, opt + offsetof(OptionNode, next))) {
+        const WORD value = ImgRec<WORD>(image, opt + offsetof(OptionNode, valueId));
+        answers += RuleIsValueDisabled(rec, value, ctx) != 0 ? 1 : 0;
+        answers += RuleIsValueCautioned(rec, value, ctx) != 0 ? 1 : 0;
+      }
+    }
+    benchmark::DoNotOptimize(answers);
+  }
+  state.counters["real_judges"] = benchmark::Counter(static_cast<double>(real * static_cast<int64_t>(state.iterations())),
+                                                     benchmark::Counter::kIsRate);
+  state.counters["real_judges_per_refresh"] = static_cast<double>(real);
+}
+
 // One Transact after a change: the longest Transact list of the image that
 // an ExclusiveEntry applies on change.
 DWORD LongestTransact(const DataImage* image, int* rows) {
@@ -395,6 +423,8 @@ BENCHMARK_CAPTURE(HotContext, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond
 BENCHMARK_CAPTURE(HotContextAfterWindow, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AvailabilityRefresh, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AvailabilityRefresh, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AvailabilityRefreshAsPages, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AvailabilityRefreshAsPages, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneTransact, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneTransact, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 

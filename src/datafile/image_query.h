@@ -41,3 +41,33 @@ DWORD ImgFindOption(const DataImage* image, DWORD uiRecord, WORD valueId);
 // Copies the resource-library base name ("UIResDLLName") into out (cap
 // characters with the zero); FALSE (out empty) when the image has none.
 BOOL ImgGetUiResDllName(const DataImage* image, WCHAR* out, size_t cap);
+
+// The value table of one Exclusive entry in the value-rule index, for a
+// caller that probes it for many value ids in a row (a refresh asks about
+// every option of a feature in turn): its first ValueRuleSlot and its slot
+// count - 1. ImgIndexEntryTable answers 1 with the table, 0 when the entry
+// has none (no value has a row), and -1 when the index fails the region
+// checks ImgIndexValueSlotAt makes, whose slot-by-slot road must then answer.
+// A table answered lies whole inside the image, so that the probes of
+// ImgIndexSlotInTable read inside it without checks of their own.
+struct ValueRuleTable {
+  DWORD table;
+  DWORD mask;
+};
+int ImgIndexEntryTable(const DataImage* image, DWORD entry, ValueRuleTable* out);
+
+// The offset of the value slot of a value id in a table that
+// ImgIndexEntryTable gave for this image, 0 when the table has none.
+inline DWORD ImgIndexSlotInTable(const DataImage* image, const ValueRuleTable& t, WORD valueId) {
+  const BYTE* bytes = ImgBytes(image);
+  DWORD v = ImgValueRuleHash(valueId) & t.mask;
+  for (DWORD m = t.mask + 1; m; --m, v = (v + 1) & t.mask) {
+    // The slot's value id and row in one load.
+    const DWORD off = t.table + v * static_cast<DWORD>(sizeof(ValueRuleSlot));
+    uint64_t head;
+    std::memcpy(&head, bytes + off, sizeof head);
+    if (!(head >> 32)) return 0;
+    if (static_cast<WORD>(head) == valueId) return off;
+  }
+  return 0;
+}

@@ -43,8 +43,35 @@ constexpr WORD kSpecialLast = std::max({kComputedLast, kHookLast, kCoreHookLast}
 constexpr WORD kCustomMediaFirstValue = 13708;
 constexpr int kCustomMediaSlots = 16;
 
+// The value table of the entry a context last asked about (see
+// ImgIndexEntryTable): a refresh asks about every option of a feature in
+// turn, so the entry's table is found and checked once per feature rather
+// than once per option. It names the image it was found in and that
+// image's size; the value probes then stay inside any image that matches
+// both. has is 0 for an entry without a table.
+struct ValueTableMemo {
+  const DataImage* image;
+  DWORD total;
+  DWORD entry;
+  ValueRuleTable table;
+  DWORD has;
+};
+
+// What the rule engine keeps per context, in one zeroed block that the
+// WorkArea's ruleStack names: the evaluator's stack first, then the memo.
+struct RuleBlock {
+  LONG stack[kRuleStackEntries];
+  ValueTableMemo memo;
+};
+static_assert(offsetof(RuleBlock, stack) == 0 && sizeof(RuleBlock::stack) == kRuleStackBytes);
+
+RuleBlock* BlockOf(DriverContext* ctx) {
+  return ctx && ctx->work ? reinterpret_cast<RuleBlock*>(ctx->work->ruleStack) : nullptr;
+}
+
 LONG* StackOf(DriverContext* ctx) {
-  return ctx && ctx->work ? reinterpret_cast<LONG*>(ctx->work->ruleStack) : nullptr;
+  RuleBlock* block = BlockOf(ctx);
+  return block ? block->stack : nullptr;
 }
 
 bool IsStringType(unsigned type) {
@@ -176,7 +203,7 @@ DWORD BaseMediaJudge(DriverContext* ctx, WORD key, int n) {
 
 int RuleStackAlloc(DriverContext* ctx) {
   if (!ctx || !ctx->work) return -1;
-  ctx->work->ruleStack = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, kRuleStackBytes)));
+  ctx->work->ruleStack = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, sizeof(RuleBlock))));
   ctx->work->ruleDepth = 0;
   return ctx->work->ruleStack ? 0 : -1;
 }
@@ -347,19 +374,109 @@ int DisableWithRow(DWORD entry, DWORD row, WORD valueId, DriverContext* ctx) {
 
 }  // namespace
 
+namespace {
+
+// Fills the context's memo for an entry: false when the index needs its
+// slot-by-slot checks (the memo is left as it was then). Out of line, as a
+// refresh meets it once per feature.
+[[gnu::noinline]] bool FillMemo(ValueTableMemo* memo, const DataImage* image, DWORD total, DWORD entry) {
+  ValueRuleTable table;
+  const int found = ImgIndexEntryTable(image, entry, &table);
+  if (found < 0) return false;
+  *memo = ValueTableMemo{image, total, entry, table, found > 0 ? 1u : 0u};
+  return true;
+}
+
+// The index asked directly, for a context without its rule block or an
+// index that needs its slot-by-slot checks.
+[[gnu::noinline]] DWORD ValueSlotUncached(const DataImage* image, DWORD entry, WORD valueId) {
+  return ImgIndexValueSlotAt(image, entry, valueId);
+}
+
+// The value slot of a value id in an entry's table (0 = no row), through
+// the context's memo of the entry last asked about.
+[[gnu::always_inline]] inline DWORD ValueSlotOf(DriverContext* ctx, const DataImage* image, DWORD entry, WORD valueId) {
+  RuleBlock* block = BlockOf(ctx);
+  if (!block) return ValueSlotUncached(image, entry, valueId);
+  ValueTableMemo* memo = &block->memo;
+  const DWORD total = ImgTotalSize(image);
+  if ((memo->image != image || memo->total != total || memo->entry != entry) && !FillMemo(memo, image, total, entry))
+    return ValueSlotUncached(image, entry, valueId);
+  return memo->has ? ImgIndexSlotInTable(image, memo->table, valueId) : 0;
+}
+
+// Both answers for the feature as a whole (value id 0): the entry's own
+// judges.
+[[gnu::noinline]] int EntryState(DWORD entry, DriverContext* ctx) {
+  const ExclusiveEntry e = ImgRec<ExclusiveEntry>(ImageOf(ctx), entry);
+  const bool disabled = Holds(e.disable, ctx);
+  return (disabled ? kRuleValueDisabled : 0) | (Holds(e.caution, ctx) ? kRuleValueCautioned : 0);
+}
+
+// Both answers for a custom media value, whose disabled answer can go
+// beyond its row's judge (at = its value slot, 0 = no row).
+[[gnu::noinline]] int CustomMediaState(DWORD entry, DWORD at, WORD valueId, DriverContext* ctx) {
+  const DataImage* image = ImageOf(ctx);
+  const DWORD row = at ? ImgU32(image, at + offsetof(ValueRuleSlot, row)) : 0;
+  const bool disabled = DisableWithRow(entry, row, valueId, ctx);
+  const bool cautioned = row && Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx);
+  return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
+}
+
+// Whether a held judge can be answered directly: the evaluator's stack has
+// room for both operands of its comparison.
+bool RoomForHeld(const WorkArea* work) {
+  return work && work->ruleStack && work->ruleDepth + 2u <= kRuleStackEntries;
+}
+
+// Whether the disabling (caution false) or the cautioning judge of a value
+// slot holds. A held "item == literal" is answered as RuleEvaluate answers
+// that code where there is room (RoomForHeld); any other judge, or no room,
+// evaluates the row's code.
+[[gnu::always_inline]] inline bool SlotHolds(const DataImage* image, const ValueRuleSlot& slot, bool caution,
+                                             bool room, DriverContext* ctx) {
+  const unsigned form = caution ? (slot.forms >> kSlotCautionShift) & kSlotFormMask : slot.forms & kSlotFormMask;
+  if (form == kSlotJudgeNone) return false;
+  if (form != kSlotJudgeHeld || !room)
+    return Holds(RowJudge(image, slot.row, caution ? offsetof(ItemRow, caution) : offsetof(ItemRow, disable)), ctx);
+  return caution ? OneComparisonHolds(ctx, ctx->work, slot.cautionItem, slot.cautionLiteral)
+                 : OneComparisonHolds(ctx, ctx->work, slot.disableItem, slot.disableLiteral);
+}
+
+ValueRuleSlot SlotAt(const DataImage* image, DWORD at) {
+  ValueRuleSlot slot;
+  std::memcpy(&slot, ImgBytes(image) + at, sizeof slot);
+  return slot;
+}
+
+// Both answers from a value slot (at, inside the image). Out of line, so
+// that the options without a row do not pay for its registers.
+[[gnu::noinline]] int SlotState(const DataImage* image, DWORD at, DriverContext* ctx) {
+  const ValueRuleSlot slot = SlotAt(image, at);
+  const bool room = RoomForHeld(ctx->work);
+  const bool disabled = SlotHolds(image, slot, false, room, ctx);
+  const bool cautioned = SlotHolds(image, slot, true, room, ctx);
+  return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
+}
+
+}  // namespace
+
 int RuleEvalDisableJudge(DWORD entry, WORD valueId, DriverContext* ctx) {
   if (!entry) return 0;
   const DataImage* image = ImageOf(ctx);
   if (valueId == 0) return Holds(ImgRec<ExclusiveEntry>(image, entry).disable, ctx);
-  return DisableWithRow(entry, ImgFindValueRule(image, entry, valueId), valueId, ctx);
+  const DWORD at = ValueSlotOf(ctx, image, entry, valueId);
+  if (CustomMediaSlot(valueId))
+    return DisableWithRow(entry, at ? ImgU32(image, at + offsetof(ValueRuleSlot, row)) : 0, valueId, ctx);
+  return at && SlotHolds(image, SlotAt(image, at), false, RoomForHeld(ctx->work), ctx) ? 1 : 0;
 }
 
 int RuleEvalCautionJudge(DWORD entry, WORD valueId, DriverContext* ctx) {
   if (!entry) return 0;
   const DataImage* image = ImageOf(ctx);
   if (valueId == 0) return Holds(ImgRec<ExclusiveEntry>(image, entry).caution, ctx);
-  const DWORD row = ImgFindValueRule(image, entry, valueId);
-  return row ? Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx) : 0;
+  const DWORD at = ValueSlotOf(ctx, image, entry, valueId);
+  return at && SlotHolds(image, SlotAt(image, at), true, RoomForHeld(ctx->work), ctx) ? 1 : 0;
 }
 
 int RuleIsValueDisabled(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
@@ -373,38 +490,13 @@ int RuleIsValueCautioned(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
 int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
   const DWORD entry = EntryOf(uiRecord, ctx);
   if (!entry) return 0;
-  const DataImage* image = ImageOf(ctx);
-  if (valueId == 0) {
-    const ExclusiveEntry e = ImgRec<ExclusiveEntry>(image, entry);
-    const bool disabled = Holds(e.disable, ctx);
-    return (disabled ? kRuleValueDisabled : 0) | (Holds(e.caution, ctx) ? kRuleValueCautioned : 0);
-  }
+  if (valueId == 0) return EntryState(entry, ctx);
   // One look-up of the value's slot serves both judges; only a custom
   // media value can have a disabled answer beyond its row's judge.
-  const DWORD at = ImgIndexValueSlotAt(image, entry, valueId);
-  if (CustomMediaSlot(valueId)) {
-    const DWORD row = at ? ImgU32(image, at + offsetof(ValueRuleSlot, row)) : 0;
-    const bool disabled = DisableWithRow(entry, row, valueId, ctx);
-    const bool cautioned = row && Holds(RowJudge(image, row, offsetof(ItemRow, caution)), ctx);
-    return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
-  }
-  if (!at) return 0;  // no row: neither judge
-  ValueRuleSlot slot;
-  std::memcpy(&slot, ImgBytes(image) + at, sizeof slot);
-  // A held "item == literal" is answered as RuleEvaluate answers that code
-  // where the evaluator's stack has room for both operands. Any other judge
-  // (or no room) evaluates the row's code.
-  WorkArea* work = ctx->work;
-  const bool direct = work && work->ruleStack && work->ruleDepth + 2u <= kRuleStackEntries;
-  const auto holds = [&](unsigned form, WORD item, WORD literal, size_t field) {
-    if (form == kSlotJudgeNone) return false;
-    if (form != kSlotJudgeHeld || !direct) return Holds(RowJudge(image, slot.row, field), ctx);
-    return OneComparisonHolds(ctx, work, item, literal);
-  };
-  const bool disabled = holds(slot.forms & kSlotFormMask, slot.disableItem, slot.disableLiteral, offsetof(ItemRow, disable));
-  const bool cautioned = holds((slot.forms >> kSlotCautionShift) & kSlotFormMask, slot.cautionItem, slot.cautionLiteral,
-                               offsetof(ItemRow, caution));
-  return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
+  const DataImage* image = ImageOf(ctx);
+  const DWORD at = ValueSlotOf(ctx, image, entry, valueId);
+  if (CustomMediaSlot(valueId)) return CustomMediaState(entry, at, valueId, ctx);
+  return at ? SlotState(image, at, ctx) : 0;  // no row: neither judge
 }
 
 int RuleIsValueLocked(DWORD uiRecord, WORD valueId, DriverContext* ctx) {

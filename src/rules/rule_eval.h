@@ -19,8 +19,9 @@ struct DriverContext;
 constexpr int kRuleStackEntries = 256;
 constexpr DWORD kRuleStackBytes = kRuleStackEntries * 4;
 
-// Allocates the context's rule stack (after its image is loaded): 0, or -1
-// when memory runs out. RuleStackFree releases it; both accept a context
+// Allocates the context's rule stack (after its image is loaded), in one
+// zeroed block with what the engine keeps per context beside it (the value
+// table of the feature last asked about): 0, or -1 when memory runs out. RuleStackFree releases it; both accept a context
 // without a WorkArea.
 int RuleStackAlloc(DriverContext* ctx);
 void RuleStackFree(DriverContext* ctx);

@@ -464,4 +464,55 @@ TEST_F(ModelJudgesTest, ValueRuleIndexAndJointAnswerAgreeWithTheWalk) {
   zematest::DestroyContext(ctx);
 }
 
+// The answers for each option are its row's judges run as codes, whatever
+// order the options are asked in: the engine keeps the value table of the
+// entry it was last asked about, so a walk that jumps between features
+// (and comes back to one) must not answer from another feature's table.
+// Custom media values are left out of the disabled answer, which can go
+// beyond their row's judge.
+TEST_F(ModelJudgesTest, AnswersAreTheRowsJudgesInAnyOrderOfAsking) {
+  const DataImage* image = dmtest::ModelImage();
+  DriverContext* ctx = Create();
+  ASSERT_NE(ctx, nullptr);
+  struct Asked {
+    DWORD rec;
+    WORD value;
+  };
+  std::vector<Asked> asked;
+  for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next) {
+    const UiRecord ui = ImgRec<UiRecord>(image, rec);
+    if (!(ui.type & (kUiPickOne | kUiPickMany))) continue;
+    for (DWORD opt = ui.options; opt; opt = ImgRec<OptionNode>(image, opt).next)
+      asked.push_back({rec, ImgRec<OptionNode>(image, opt).valueId});
+  }
+  std::mt19937 random(20261214);
+  int rows = 0;
+  for (int round = 0; round < 3; ++round) {
+    // In feature order first, then shuffled: each feature's options asked
+    // together, then each option beside another feature's.
+    if (round > 0) std::shuffle(asked.begin(), asked.end(), random);
+    for (const Asked& a : asked) {
+      const DWORD entry = ImgRec<UiRecord>(image, a.rec).exclusive;
+      const DWORD row = entry ? ImgFindValueRule(image, entry, a.value) : 0;
+      const ItemRow r = ImgRec<ItemRow>(image, row);
+      const bool disabled = row && r.disable && RuleEvaluate(r.disable, ctx) != 0;
+      const bool cautioned = row && r.caution && RuleEvaluate(r.caution, ctx) != 0;
+      const bool customMedia = a.value >= 13708 && a.value <= 13723;
+      const int joint = RuleGetValueState(a.rec, a.value, ctx);
+      EXPECT_EQ(RuleIsValueCautioned(a.rec, a.value, ctx) != 0, cautioned) << a.rec << " " << a.value;
+      EXPECT_EQ((joint & kRuleValueCautioned) != 0, cautioned) << a.rec << " " << a.value;
+      if (!customMedia) {
+        EXPECT_EQ(RuleIsValueDisabled(a.rec, a.value, ctx) != 0, disabled) << a.rec << " " << a.value;
+        EXPECT_EQ((joint & kRuleValueDisabled) != 0, disabled) << a.rec << " " << a.value;
+      }
+      rows += row != 0;
+    }
+    // Other settings for the next round, so that the judges answer anew.
+    const Asked& moved = asked[random() % asked.size()];
+    ItemSetShownById(ctx, ImgRec<UiRecord>(image, moved.rec).itemId, moved.value);
+  }
+  EXPECT_GT(rows, 50);
+  zematest::DestroyContext(ctx);
+}
+
 }  // namespace
