@@ -463,17 +463,21 @@ ItemTable* ItemTableClone(const ItemStaticTable& source) {
   auto* table = static_cast<ItemTable*>(SysAllocZeroed(sizeof(ItemTable)));
   if (table == nullptr) return nullptr;
   // Records and their ItemExtras are two blocks; an ItemExtra belongs to
-  // its record for the table's life.
-  auto* recs = static_cast<ItemRecord*>(SysAllocZeroed(sizeof(ItemRecord) * (count ? count : 1)));
-  auto* extras =
-      count > 0 ? static_cast<ItemExtra*>(SysAllocZeroed(sizeof(ItemExtra) * count)) : nullptr;
+  // its record for the table's life. Copied from the catalogue's image,
+  // the blocks are written whole (padding included: the image was made
+  // zero-filled), so they are not cleared first; filled record by record,
+  // they are, as the fill leaves the padding alone.
+  const CloneImage* image = CloneImageOf(source, count);
+  void* (*alloc)(SIZE_T) = image != nullptr ? SysAllocUncleared : SysAllocZeroed;
+  auto* recs = static_cast<ItemRecord*>(alloc(sizeof(ItemRecord) * (count ? count : 1)));
+  auto* extras = count > 0 ? static_cast<ItemExtra*>(alloc(sizeof(ItemExtra) * count)) : nullptr;
   if (recs == nullptr || (count > 0 && extras == nullptr)) {
     SysFree(recs);
     SysFree(extras);
     SysFree(table);
     return nullptr;
   }
-  if (const CloneImage* image = CloneImageOf(source, count)) {
+  if (image != nullptr) {
     std::memcpy(recs, image->records, sizeof(ItemRecord) * count);
     std::memcpy(extras, image->extras, sizeof(ItemExtra) * count);
     for (int i = 0; i < count; ++i) recs[i].extra = &extras[i];

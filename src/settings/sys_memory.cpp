@@ -1,6 +1,7 @@
-// Zero-filled global-heap blocks (sys_memory.h).
+// Global-heap blocks of the engine (sys_memory.h).
 #include "settings/sys_memory.h"
 
+#include "plat/memory.h"
 #include "win/kernel.h"
 
 void* SysAllocZeroed(SIZE_T n) {
@@ -9,6 +10,8 @@ void* SysAllocZeroed(SIZE_T n) {
   // the allocator got zeroed from the system.
   return GlobalAlloc(GMEM_ZEROINIT, n);
 }
+
+void* SysAllocUncleared(SIZE_T n) { return PlatGlobalAllocUncleared(n); }
 
 void SysFree(void* block) {
   if (block != nullptr) GlobalFree(static_cast<HGLOBAL>(block));

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 
+#include "plat/memory.h"
 #include "plat/plat.h"
 #include "internal/plat_internal.h"
 #include "win/kernel.h"
@@ -57,7 +58,10 @@ struct CsImpl {
 WINBASEAPI void SetLastError(DWORD code) { t_last_error = code; }
 WINBASEAPI DWORD GetLastError() { return t_last_error; }
 
-WINBASEAPI HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+namespace {
+// A block of bytes behind its header, zero-filled or not; null (last error
+// set) when too large, refused by the injection or when memory is short.
+HGLOBAL AllocBlock(SIZE_T bytes, bool zeroed) {
   if (bytes > (SIZE_T{1} << 40)) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -67,7 +71,7 @@ WINBASEAPI HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  void* p = calloc(1, sizeof(BlockHeader) + bytes);
+  void* p = zeroed ? calloc(1, sizeof(BlockHeader) + bytes) : malloc(sizeof(BlockHeader) + bytes);
   if (!p) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -76,6 +80,11 @@ WINBASEAPI HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   static_cast<BlockHeader*>(p)->size = bytes;
   return reinterpret_cast<HGLOBAL>(static_cast<BlockHeader*>(p) + 1);
 }
+}  // namespace
+
+WINBASEAPI HGLOBAL GlobalAlloc(UINT, SIZE_T bytes) { return AllocBlock(bytes, true); }
+
+WINBASEAPI HGLOBAL PlatGlobalAllocUncleared(SIZE_T bytes) { return AllocBlock(bytes, false); }
 
 WINBASEAPI HGLOBAL GlobalFree(HGLOBAL mem) {
   if (mem) {
