@@ -1033,12 +1033,15 @@ WINBASEAPI BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level,
   }
   // A path mapped before is taken as mapped and looked at by the stat
   // itself (loads ask this of their data file every cache window); found
-  // gone, it is mapped afresh, as it may have been renamed.
+  // gone, it is mapped afresh, as it may have been renamed. Inside a load
+  // the stat is the one the load made (see LoadStat): a change by another
+  // process moves the store generation its stats are checked against, and
+  // one by this process drops them.
   std::string host;
   struct stat st;
   bool cached = false;
   if (!plat::MapPathTrusting(name, host, cached)) return FALSE;
-  if (!plat::StatPath(host, st)) {
+  if (!plat::LoadStat(host, st)) {
     if (!cached) {
       SetLastError(plat::ErrnoToWin(errno, &host));
       return FALSE;

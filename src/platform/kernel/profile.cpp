@@ -197,7 +197,10 @@ std::u16string ProfileName(LPCWSTR file) {
 
 bool ResolveFile(LPCWSTR file, std::string& host) { return MapPath(ProfileName(file).c_str(), host); }
 
-std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found);
+// How LoadForRead looks at a file before it reads it: kNow asks the file
+// system, kAsLoadSaw takes the stat the thread's load made (see LoadStat).
+enum class StatFrom { kNow, kAsLoadSaw };
+std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found, StatFrom from = StatFrom::kNow);
 
 // Changes this process has made to files (see FileChangeNote); a load
 // whose files were read before the count moved reads them again.
@@ -258,17 +261,21 @@ std::shared_ptr<const IniDoc> ReadFile(LPCWSTR file, bool& found) {
   return doc;
 }
 
-// The file as it stands now. A path mapped before is not looked up again:
-// the stat that checks the cached document checks the path too, and only a
-// file not found there is mapped afresh and read again.
+// The file as it stands now, or inside a load as the load first saw it
+// (a change by another process moves the store generation the load's
+// stats are checked against; one by this process drops them). A path
+// mapped before is not looked up again: the stat that checks the cached
+// document checks the path too, and only a file not found there is mapped
+// afresh and read again. Held writes are applied to the file as it stands
+// now, never to an older version.
 std::shared_ptr<const IniDoc> ReadFileNow(const std::u16string& name, bool& found) {
   std::string host;
   bool cached = false;
   if (!MapPathTrusting(name.c_str(), host, cached)) return LoadForRead(std::string(), found);
   if (auto held = HeldView(host, found)) return held;
-  auto doc = LoadForRead(host, found);
+  auto doc = LoadForRead(host, found, StatFrom::kAsLoadSaw);
   if (found || !cached) return doc;
-  return LoadForRead(MapPath(name.c_str(), host) ? host : std::string(), found);
+  return LoadForRead(MapPath(name.c_str(), host) ? host : std::string(), found, StatFrom::kAsLoadSaw);
 }
 
 // Parsed files of recent reads, so a walk that reads a few hundred keys of
@@ -318,12 +325,14 @@ std::shared_ptr<const IniDoc> EmptyDoc() {
 }
 
 // A snapshot of the file for a read; an empty document when it is missing.
-std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found) {
+std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found, StatFrom from) {
   found = false;
   // A file read before and unchanged since is answered by one stat; a
   // missing file (or a folder) by the same stat.
   struct stat now;
-  if (host.empty() || stat(host.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return EmptyDoc();
+  const bool present = !host.empty() && (from == StatFrom::kAsLoadSaw ? plat::LoadStat(host, now)
+                                                                       : stat(host.c_str(), &now) == 0);
+  if (!present || !S_ISREG(now.st_mode)) return EmptyDoc();
   if (auto doc = CachedDoc(KeyOf(now))) {
     found = true;
     return doc;
