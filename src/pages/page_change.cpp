@@ -6,6 +6,7 @@
 
 #include "rules/control_rules.h"
 #include "rules/rule_eval.h"
+#include "pages/controls/control_classes.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/modules.h"
@@ -473,6 +474,13 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
       depends = true;
     }
     if (!depends) depends = DependencyChanged(ctx, page, c);
+    // A list of value pictures has no slot that shows a changed value: it
+    // selects its value again when its item changed (another control of
+    // the same value, such as the N-up combo, may have written it).
+    if (c.classId == kCtlClassDrawnList && (c.flags & kCtlFlagValuePictures) != 0 && c.item != nullptr &&
+        (c.item->state & kItemChangeMarkMask) != 0) {
+      CtlListShowValue(ctx, page, &c);
+    }
     // A custom-size edit of one display unit shows only while that unit is
     // chosen, so it is looked at on every refresh (the unit may have been
     // switched by a dialog over the page).

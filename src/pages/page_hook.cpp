@@ -468,10 +468,12 @@ void PageSetUpControlIds(DriverContext* ctx) {
   ShareKeys(ctx, kFontDialogKeys);
   for (const ItemAlias& a : kItemAliases) {
     ItemRecord* rec = ItemFindById(ctx, a.item);
-    const ItemRecord* of = ItemFindById(ctx, a.of);
+    ItemRecord* of = ItemFindById(ctx, a.of);
     if (rec == nullptr || of == nullptr) continue;
     rec->desc = of->desc;
     rec->offset = of->offset;
+    rec->runtimeFlags |= kItemRtSharesValue;
+    of->runtimeFlags |= kItemRtSharesValue;
   }
   // The preset-number list of the maintenance dialog speaks in the same
   // shown values as the preset combos.

@@ -318,6 +318,15 @@ ItemValue ItemWrite(DriverContext* ctx, ItemRecord* rec, ItemValue value) {
   StoreAt(p, rec, value);
   rec->state = static_cast<WORD>((rec->state & ~kItemChangeMarkMask) | 1);
   if (ctx->work) ctx->work->changed = 1;
+  if ((rec->runtimeFlags & kItemRtSharesValue) != 0 && ctx->items != nullptr) {
+    for (int i = 0; i < ctx->items->count; ++i) {
+      ItemRecord& other = ctx->items->records[i];
+      if (&other != rec && (other.runtimeFlags & kItemRtSharesValue) != 0 && other.desc == rec->desc &&
+          other.offset == rec->offset) {
+        other.state = static_cast<WORD>((other.state & ~kItemChangeMarkMask) | 1);
+      }
+    }
+  }
   if (rec->id == ItemId::zdmScaleH && ItemGetById(ctx, ItemId::zdmScaleType) == 1) {
     ItemSetById(ctx, ItemId::zdmScaleV, value);
   }

@@ -22,6 +22,9 @@ typedef LONG_PTR ItemValue;
 constexpr WORD kItemChangeMarkMask = 0x0003;
 constexpr DWORD kItemRtLengthInDots = 0x80000000;
 constexpr DWORD kItemRtRefreshMask = 0x011F0000;
+// Another item reads and writes the same value (an alias): a write marks
+// both changed, so that the controls of each show it.
+constexpr DWORD kItemRtSharesValue = 0x00200000;
 
 // ---------------------------------------------------------------------------
 // Lookup.

@@ -40,6 +40,7 @@ constexpr WORD kPageFileDialogMask = 0x3F00 | kPageFolder;
 // ControlFlags.
 constexpr DWORD kCtlFlagDots = 0x80000000;        // a length in 1200-dpi dots shown in the display unit
 constexpr DWORD kCtlFlagHiddenGesture = 0x20000000;  // hot spot of the hidden-function gesture, no help
+constexpr DWORD kCtlFlagValuePictures = 0x08000000;  // an owner-drawn list draws value pictures
 constexpr DWORD kCtlFlagNoListReinit = 0x04000000;   // list classes are not refilled by a refresh
 constexpr DWORD kCtlFlagActsAsStore = 0x02000000;    // a click acts as push button 11111
 constexpr DWORD kCtlFlagNoArrowStep = 0x00200000;    // a numeric edit does not step with the arrows
@@ -59,6 +60,7 @@ constexpr WORD kCtlClassSpin = 23;
 constexpr WORD kCtlClassRadio = 41;
 constexpr WORD kCtlClassList = 42;
 constexpr WORD kCtlClassCombo = 43;
+constexpr WORD kCtlClassDrawnList = 47;
 constexpr WORD kCtlClassPresetList = 50;
 constexpr WORD kCtlClassEdit = 61;
 constexpr WORD kCtlClassNumber = 63;

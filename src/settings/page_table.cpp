@@ -53,6 +53,7 @@ const ButtonStepSubRecord kSub1003_2210 = {{ButtonStepSubRecord::kKind}, 2, kSte
 ControlRecord kControls1003[] = {
     {65, 2201, 22, 0, 1003, 13806, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFuncSelectNup
     {102, 2202, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmNUPType
+    {921, 2085, 47, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmNUPType
     {101, 2203, 42, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmNUPPOSTKind
     {97, 2204, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleType
     {99, 2205, 63, 0, 1003, 0, 13830, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleH
@@ -952,7 +953,7 @@ ControlRecord kControls4034[] = {
 PageRecord kPages[] = {
     {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 14, nullptr, 0},
     {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 17, nullptr, 0},
-    {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 44, nullptr, 0},
+    {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 45, nullptr, 0},
     {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 15, nullptr, 0},
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 23, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 12, nullptr, 0},
@@ -1163,6 +1164,7 @@ const WORD kUnsetKeys[] = {
 
 // Row cells of the owner-drawn lists (CELL=): control id, width, height.
 const ListCellSize kListCellSizes[] = {
+    {2085, 0, 40},
     {2364, 0, 16},
     {2800, 0, 16},
     {2813, 0, 16},

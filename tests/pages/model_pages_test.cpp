@@ -379,8 +379,7 @@ TEST_F(ModelPagesTest, TheFixedIdsOfTheEngineMeetTheModelsControls) {
     WORD controlId;
     const char* reason;
   } notOffered[] = {
-      {1003, 2085, "the layout page has one N-up preview picture (2208), no layout image lists"},
-      {1003, 2087, "the layout page has one N-up preview picture (2208), no layout image lists"},
+      {1003, 2087, "the N-up type is the layout page's one picture list (2085); the page order has no item for pictures"},
       {1042, 2071, "the cover switch is set on the layout page 1003; the cover-mark dialog opens the cover dialogs"},
       {1042, 2073, "the mark switch is set on the layout page 1003; the cover-mark dialog opens the mark dialog"},
       {1042, 2713, "presets are picked on the tabs; the cover-mark dialog shows the chapters and opens the dialogs"},

@@ -33,9 +33,9 @@ constexpr WORD kNewTextStamp = 2091;
 constexpr WORD kStampName = 2310;
 constexpr WORD kStampText = 2312;
 
-bool Settable(WORD classId) {
+bool Settable(WORD page, WORD control, WORD classId) {
   return classId == kCtlClassCheck || classId == kCtlClassRadio || IsListClass(classId) ||
-         classId == kCtlClassEdit || classId == kCtlClassNumber;
+         classId == kCtlClassEdit || classId == kCtlClassNumber || IsPictureList(page, control, classId);
 }
 
 // A control of a tab page that holds a setting.
@@ -92,8 +92,8 @@ const Need* NeedOf(int kind, const Target& t) {
 std::string Shown(HWND w, WORD classId) {
   if (classId == kCtlClassCheck || classId == kCtlClassRadio)
     return SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED ? "checked" : "unchecked";
-  if (IsListClass(classId)) {
-    const bool combo = classId != kCtlClassList;
+  if (IsRowList(classId)) {
+    const bool combo = !IsBoxList(classId);
     const LRESULT at = SendMessageW(w, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
     if (at < 0) return "no entry";
     return "entry data " + std::to_string(SendMessageW(w, combo ? CB_GETITEMDATA : LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
@@ -124,8 +124,8 @@ class SheetKeepTest : public SheetUserTest {
   bool Change(HWND page, const Target& t, HWND w) {
     if (t.classId == kCtlClassCheck) return ui_.Click(page, t.control);
     if (t.classId == kCtlClassRadio) return ui_.Click(page, t.control);
-    if (IsListClass(t.classId)) {
-      const bool combo = t.classId != kCtlClassList;
+    if (IsRowList(t.classId)) {
+      const bool combo = !IsBoxList(t.classId);
       const LRESULT count = SendMessageW(w, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
       const LRESULT at = SendMessageW(w, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
       if (count < 2) return false;
@@ -210,7 +210,7 @@ class SheetKeepTest : public SheetUserTest {
         if (rec == nullptr) continue;
         for (int k = 0; k < rec->controlCount; ++k) {
           const ControlRecord& c = rec->controls[k];
-          if (!Settable(c.classId)) continue;
+          if (!Settable(rec->pageId, c.controlId, c.classId)) continue;
           pending.push_back({tab, rec->pageId, c.controlId, c.classId, c.featureKey, c.flags});
         }
       }

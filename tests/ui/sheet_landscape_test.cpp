@@ -4,6 +4,7 @@
 // paper tab keeps its count the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ constexpr WORD kBindingCombo = 2302;
 constexpr LPARAM kShortEdge = 3221, kShortEdgeLandscape = 3231;
 constexpr LPARAM kLongEdgeLandscape = 3229;
 constexpr LPARAM kFourPagesLandscape = 3181;
+constexpr LPARAM kTwoPagesLandscape = 3178;
+// The layout page's picture list of the N-up types: its rows are the
+// pictures of the layouts, two pages a side by a picture of each
+// orientation.
+constexpr WORD kNupPictures = 2085;
+constexpr LPARAM kOnePagePicture = 6532, kTwoPagesPicture = 6533, kTwoPagesLandscapePicture = 6534,
+                 kFourPagesPicture = 6535;
 
 class SheetLandscapeTest : public SheetUserTest {
  protected:
@@ -41,6 +49,19 @@ class SheetLandscapeTest : public SheetUserTest {
   static LPARAM Selected(HWND combo) {
     const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
     return at < 0 ? -1 : SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0);
+  }
+  static std::vector<LPARAM> Rows(HWND list) {
+    std::vector<LPARAM> data;
+    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) data.push_back(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+    return data;
+  }
+  static LPARAM Chosen(HWND list) {
+    const LRESULT at = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    return at < 0 ? -1 : SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0);
+  }
+  static bool Has(const std::vector<LPARAM>& rows, LPARAM v) {
+    return std::find(rows.begin(), rows.end(), v) != rows.end();
   }
   static bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 };
@@ -105,6 +126,46 @@ TEST_F(SheetLandscapeTest, ALandscapeBindingAndLayoutSurviveOkAndReopening) {
     ASSERT_NE(finishing, nullptr);
     EXPECT_EQ(Selected(ui_.Find(finishing, kBindingCombo)), kShortEdge);
     for (LPARAM b : Entries(ui_.Find(finishing, kBindingCombo))) EXPECT_LT(b, kLongEdgeLandscape) << b;
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  }, &again);
+}
+
+// The picture list and the N-up combo show one setting: a picture chosen
+// is the combo's value and the other way round, each orientation offers
+// its own two-pages picture, and the choice survives OK and reopening.
+TEST_F(SheetLandscapeTest, TheLayoutPicturesFollowTheOrientationAndTheNupCombo) {
+  std::vector<BYTE> devmode;
+  Open(1, [&](HWND sheet) {
+    HWND layout = Tab(sheet, kLayoutPage);
+    ASSERT_NE(layout, nullptr);
+    HWND pictures = ui_.Find(layout, kNupPictures);
+    ASSERT_NE(pictures, nullptr);
+    std::vector<LPARAM> rows = Rows(pictures);
+    EXPECT_TRUE(Has(rows, kTwoPagesPicture));
+    EXPECT_FALSE(Has(rows, kTwoPagesLandscapePicture)) << "a landscape picture offered in portrait";
+    EXPECT_EQ(Chosen(pictures), kOnePagePicture);
+    HWND paper = Tab(sheet, kPaperPage);
+    ASSERT_NE(paper, nullptr);
+    ASSERT_TRUE(ui_.Click(paper, kLandscapeRadio));
+    layout = Tab(sheet, kLayoutPage);
+    pictures = ui_.Find(layout, kNupPictures);
+    rows = Rows(pictures);
+    EXPECT_TRUE(Has(rows, kTwoPagesLandscapePicture));
+    EXPECT_FALSE(Has(rows, kTwoPagesPicture)) << "a portrait picture offered in landscape";
+    if (!Checked(ui_.Find(layout, kNupCheck))) ASSERT_TRUE(ui_.Click(layout, kNupCheck));
+    ASSERT_TRUE(ui_.SelectData(layout, kNupPictures, kTwoPagesLandscapePicture));
+    EXPECT_EQ(Selected(ui_.Find(layout, kNupCombo)), kTwoPagesLandscape);
+    ASSERT_TRUE(ui_.SelectData(layout, kNupCombo, kFourPagesLandscape));
+    EXPECT_EQ(Chosen(pictures), kFourPagesPicture);
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  }, &devmode);
+  ASSERT_FALSE(devmode.empty());
+  std::vector<BYTE> again = devmode;
+  Open(1, [&](HWND sheet) {
+    HWND layout = Tab(sheet, kLayoutPage);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(Chosen(ui_.Find(layout, kNupPictures)), kFourPagesPicture);
+    EXPECT_EQ(Selected(ui_.Find(layout, kNupCombo)), kFourPagesLandscape);
     ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
   }, &again);
 }

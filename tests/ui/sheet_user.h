@@ -19,6 +19,18 @@ inline bool IsListClass(WORD classId) {
   return classId == kCtlClassCombo || classId == kCtlClassList || classId == kCtlClassPresetList;
 }
 
+// The layout page's picture list of the N-up types: an owner-drawn list
+// (class 47) whose rows are the values of its setting, drawn as pictures.
+// The other owner-drawn lists hold no setting of their own (their modules
+// fill them), so a user sets nothing through them.
+inline bool IsPictureList(WORD pageId, WORD controlId, WORD classId) {
+  return classId == kCtlClassDrawnList && pageId == 1003 && controlId == 2085;
+}
+// A list whose rows are read and chosen by their data, and whether it is a
+// list box (else a combo box).
+inline bool IsRowList(WORD classId) { return IsListClass(classId) || classId == kCtlClassDrawnList; }
+inline bool IsBoxList(WORD classId) { return classId == kCtlClassList || classId == kCtlClassDrawnList; }
+
 // The page of the table whose controls the window holds most of. A modal
 // page's OK record names the OK button every dialog has, so it tells no
 // page from another and is not counted.

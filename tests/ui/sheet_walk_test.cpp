@@ -216,8 +216,8 @@ class SheetWalk {
       Act([&] { ui_.Click(dialog, id); });
       Record(dialog, page);
       if (was) Act([&] { ui_.Click(dialog, was); });
-    } else if (IsList(c.classId)) {
-      const bool combo = c.classId != kCtlClassList;
+    } else if (IsList(c.classId) || IsPictureList(page->pageId, c.controlId, c.classId)) {
+      const bool combo = !IsBoxList(c.classId);
       const LRESULT count = SendMessageW(w, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
       const LRESULT at = SendMessageW(w, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
       std::vector<LPARAM> data;
@@ -462,7 +462,8 @@ TEST_F(SheetWalkTest, ADeviceSheetWithoutTheRightToChangeThePrinterGreysItsContr
       for (int k = 0; k < rec->controlCount; ++k) {
         const ControlRecord& c = rec->controls[k];
         const bool sets = c.classId == kCtlClassCheck || c.classId == kCtlClassRadio || IsList(c.classId) ||
-                          c.classId == kCtlClassEdit || c.classId == kCtlClassNumber;
+                          c.classId == kCtlClassEdit || c.classId == kCtlClassNumber ||
+                          IsPictureList(rec->pageId, c.controlId, c.classId);
         HWND w = ui_.Find(page, c.controlId);
         if (!sets || !w || !IsWindowVisible(w)) continue;
         ++settable;

@@ -88,6 +88,12 @@ PUNCHES = [('ZDMPUNCH_NONE', 'OFF'), ('IDB_E_PUN_L_P', 'LEFT'), ('IDB_E_PUN_R_P'
 NUPS = [('ZDMNUP_0', '1'), ('ZDMNUP_1', '2'), ('ZDMNUP_33', '4'), ('ZDMNUP_65', '9'), ('ZDMNUP_97', '16')]
 NUPS_LAND = [('ZDMNUP_0_L', '1'), ('ZDMNUP_3_L', '2'), ('ZDMNUP_33_L', '4'), ('ZDMNUP_65_L', '9'),
              ('ZDMNUP_97_L', '16')]
+# The layout page's picture list of the N-up types (item 954, which shares
+# item 92's value): one picture per layout. Two pages a side has a picture
+# of each orientation, as it stores 1 in portrait and 3 in landscape; the
+# rules offer each orientation its own.
+NUP_PICTURES = [('IDB_NUP_1', '1'), ('IDB_NUP_2', '2'), ('IDB_NUP_2_L', '2'), ('IDB_NUP_4', '4'),
+                ('IDB_NUP_9', '9'), ('IDB_NUP_16', '16')]
 
 
 def landscape(pairs):
@@ -276,6 +282,8 @@ def features(o):
           pjl('BINDING'))
     block(o, 'ZPD_zdmNUPType', 'PickOne', options('ZPD_zdmNUPType', NUPS + NUPS_LAND), 'ZDMNUP_0',
           pjl('NUPPAGES'))
+    # The picture list writes the N-up type itself: no command of its own.
+    block(o, 'ZPD_wdmNUPType', 'PickOne', options('ZPD_wdmNUPType', NUP_PICTURES), 'IDB_NUP_1')
     block(o, 'ZPD_zdmStapleType', 'PickOne', options('ZPD_zdmStapleType', STAPLES), 'ZDMSTAPLE_0',
           pjl('STAPLE'))
     block(o, 'ZPD_zdmPunchType', 'PickOne', options('ZPD_zdmPunchType', PUNCHES), 'ZDMPUNCH_NONE',
@@ -943,6 +951,10 @@ def rules(o):
         # Each orientation offers its own N-up and binding values.
         (10, 'NupItems', [(v, 'IsLandscape', NUP_CAUTIONS.get(v, 'NULL'), 'NULL') for v, _ in NUPS]
          + [(v, 'NotLandscape', NUP_CAUTIONS.get(p, 'NULL'), 'NULL') for (v, _), (p, _) in zip(NUPS_LAND, NUPS)]),
+        (60, 'NupPictureItems', [('IDB_NUP_2', 'IsLandscape', 'NULL', 'NULL'),
+                                  ('IDB_NUP_2_L', 'NotLandscape', 'NULL', 'NULL'),
+                                  ('IDB_NUP_9', 'NULL', 'IsSmallPaper', 'NULL'),
+                                  ('IDB_NUP_16', 'NULL', 'IsLargePaper', 'NULL')]),
         (17, 'DuplexTypeItems', [(v, 'IsLandscape', 'NULL', 'NULL') for v, _ in DUPLEXES]
          + [(v + '_L', 'NotLandscape', 'NULL', 'NULL') for v, _ in DUPLEXES]),
         # The document's paper source: the trays' own conditions and the
@@ -980,6 +992,7 @@ def rules(o):
         ('ZPD_dmPrintQuality', 'NULL', 'ResolutionLocked', 'NULL', 'NULL', 'FixPrintQuality', 'NULL',
          'ResolutionHookLocked'),
         ('ZPD_zdmNUPType', 'NULL', 'NupTypeLocked', 'NupItems', 'NULL', 'FixNupType', 'NULL', 'NupTypeLocked'),
+        ('ZPD_wdmNUPType', 'NULL', 'NupTypeLocked', 'NupPictureItems', 'NULL', 'NULL', 'NULL', 'NupTypeLocked'),
         ('ZPD_zdmNUPPOSTKind', 'NULL', 'NupTypeLocked', 'NULL', 'NULL', 'NULL', 'NULL', 'NupTypeLocked'),
         ('ZPD_zdmDuplexType', 'NULL', 'DuplexLocked', 'DuplexTypeItems', 'NULL', 'FixDuplexType', 'NULL',
          'DuplexLocked'),

@@ -204,6 +204,29 @@ def nup_on():
     return c
 
 
+# The layout page's N-up pictures, one row each of its picture list: a
+# sheet (portrait, or landscape for the landscape twin) parted into the
+# pages it carries, each page with its lines of text.
+NW, NH = 36, 36
+
+
+def nup_layout(cols, rows, land=False):
+    def draw():
+        c = Canvas(NW, NH)
+        w, h = (32, 24) if land else (24, 32)
+        x, y = (NW - w) // 2, (NH - h) // 2
+        c.box(x, y, w, h, WHITE, BLACK)
+        cw, ch = (w - 2) // cols, (h - 2) // rows
+        for i in range(cols):
+            for j in range(rows):
+                px, py = x + 1 + i * cw, y + 1 + j * ch
+                c.frame(px, py, cw, ch, DARK)
+                if cw > 4 and ch > 4:
+                    c.lines(px + 2, py + 2, cw - 4, ch - 3, BLUE, step=2 if ch < 10 else 3)
+        return c
+    return draw
+
+
 # The density dialog's objects, a picture each: a line of text, line art
 # and a photograph, on white. The colour module lightens each by the toner
 # saving level of its own kind, and the pictures' layout rows
@@ -304,6 +327,9 @@ PICTURES = [
     (7668, 'IDB_DENSITY_LINE', density_line),
     (6990, 'IDB_DENSITY_IMAGE', density_image),
 ]
+PICTURES += [(6532, 'IDB_NUP_1', nup_layout(1, 1)), (6533, 'IDB_NUP_2', nup_layout(2, 1, land=True)),
+             (6534, 'IDB_NUP_2_L', nup_layout(1, 2)), (6535, 'IDB_NUP_4', nup_layout(2, 2)),
+             (6536, 'IDB_NUP_9', nup_layout(3, 3)), (6537, 'IDB_NUP_16', nup_layout(4, 4))]
 # The check list's rows: unchecked, unchecked grey, checked, checked grey.
 PICTURES += [(7001, 'IDB_CHECK_OFF', check_mark(False, False)), (7002, 'IDB_CHECK_OFF_GREY', check_mark(False, True)),
              (7003, 'IDB_CHECK_ON', check_mark(True, False)), (7004, 'IDB_CHECK_ON_GREY', check_mark(True, True))]

@@ -45,9 +45,6 @@ struct CautionSubRecord {
 };
 constexpr WORD kCautionKind = 4;
 
-// ControlFlags: an owner-drawn list draws value pictures instead of texts.
-constexpr DWORD kCtlFlagValuePictures = 0x08000000;
-
 // Pictures of the check list's rows.
 constexpr WORD kPictureUnchecked = 7001;
 constexpr WORD kPictureUncheckedGrey = 7002;
