@@ -465,6 +465,11 @@ void ColorPageGreyObjectMatching(DriverContext* ctx, ModEvControlEnableArgs* a) 
     const ItemRecord* rec = ItemFindById(ctx, kMatchingItems[i]);
     own |= rec != nullptr && rec->key == a->control->featureKey;
   }
+  // The adjustment mode's list, while it shows the common settings: settings
+  // for each object would be kept nowhere. Once they are chosen the list
+  // stays settable, so that the user can always go back to the common ones.
+  const ItemRecord* mode = ItemFindById(ctx, ItemId::zdmAdjustMode);
+  own |= mode != nullptr && mode->key == a->control->featureKey && Get(ctx, ItemId::zdmAdjustMode) == 0;
   if (!own || ColorPageObjectMatchingKept(ctx)) return;
   a->state = 1;
   a->handled = 1;

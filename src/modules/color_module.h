@@ -104,6 +104,11 @@ void ColorPageBackupMatching(DriverContext* ctx);
 // colour-matching dialog's combo, which edits them bound per object) is
 // greyed unless the settings use a quality set that exists. Each change of
 // such a control stores the set in use again (its change action 325).
+// So are the values of each object that the colour sheet edits (items
+// 958-987 and the colour corrections 1043, 1059, 1075): its adjustment mode
+// list is greyed on the common settings, and settings for each object
+// cannot be chosen, while no stored set is in use; each change of the
+// sheet's settings stores the set in use again.
 bool ColorPageObjectMatchingKept(DriverContext* ctx);
 void ColorPageGreyObjectMatching(DriverContext* ctx, ModEvControlEnableArgs* a);
 

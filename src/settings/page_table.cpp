@@ -401,18 +401,18 @@ ControlRecord kControls1019[] = {
 };
 
 ControlRecord kControls1021[] = {
-    {143, 2256, 43, 0, 1021, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmColorMatchingMode
-    {147, 2258, 43, 0, 1021, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmDitherType
-    {173, 2820, 22, 0, 1021, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmQualityFuncColorRevision
+    {143, 2256, 43, 0, 1021, 0, 0, 0, 0, 325, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmColorMatchingMode
+    {147, 2258, 43, 0, 1021, 0, 0, 0, 0, 325, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmDitherType
+    {173, 2820, 22, 0, 1021, 0, 0, 0, 0, 325, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmQualityFuncColorRevision
     {894, 2281, 61, 0, 1021, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmUserSetName
 };
 
 ControlRecord kControls1038[] = {
-    {138, 2633, 43, 0, 1038, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmAdjustMode
+    {138, 2633, 43, 0, 1038, 0, 13837, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmAdjustMode
     {139, 2635, 43, 0, 1038, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmAdjustObject
-    {148, 2263, 63, 0, 1038, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmBrightness
+    {148, 2263, 63, 0, 1038, 0, 0, 0, 0, 325, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmBrightness
     {148, 2264, 84, 0, 1038, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmBrightness
-    {149, 2266, 63, 0, 1038, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmContrast
+    {149, 2266, 63, 0, 1038, 0, 0, 0, 0, 325, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmContrast
     {149, 2267, 84, 0, 1038, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmContrast
 };
 

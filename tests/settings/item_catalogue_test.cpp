@@ -201,13 +201,16 @@ TEST(ItemCatalogue, ClassBitsSelectPresetQualityAndStampItems) {
     stamp += (r.attributes >> 22) & 1;
   }
   EXPECT_EQ(preset, 103);
-  EXPECT_EQ(quality, 31);
+  EXPECT_EQ(quality, 61);
   EXPECT_EQ(stamp, 26);
   EXPECT_TRUE(ItemFindStaticById(7)->attributes & 0x40000u);     // orientation is in presets
   EXPECT_TRUE(ItemFindStaticById(137)->attributes & 0x100000u);  // dither type in quality sets
   // The colour matching of each drawing object, which only a quality set keeps.
   for (WORD id : {ItemId::wdmColorMatchingText, ItemId::wdmColorMatchingLine, ItemId::wdmColorMatchingImage})
     EXPECT_TRUE(ItemFindStaticById(id)->attributes & 0x100000u) << id;
+  // So are the other values of each object the colour sheet edits.
+  for (WORD id = 958; id <= 987; ++id) EXPECT_TRUE(ItemFindStaticById(id)->attributes & 0x100000u) << id;
+  for (WORD id : {1043, 1059, 1075}) EXPECT_TRUE(ItemFindStaticById(id)->attributes & 0x100000u) << id;
   EXPECT_TRUE(ItemFindStaticById(929)->attributes & 0x400000u);  // watermark text in stamps
 }
 

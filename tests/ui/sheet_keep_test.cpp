@@ -500,17 +500,22 @@ TEST_F(SheetKeepTest, DialogSettingsSurviveOkAndReopening) {
 TEST_F(SheetKeepTest, EveryValueOfTheDeviceSheetSurvivesOkAndReopening) { KeepEveryValue(2); }
 
 // The colour sheet that the quality tab's button opens (its quality and
-// balance pages as tabs): what the user sets there with the common
-// settings in use is kept over the sheet's OK, the document sheet's OK and
-// reopening. Choosing settings for each object shows the chosen object's
-// own values in the same controls, and going back to common settings shows
-// the common ones again.
+// balance pages as tabs): what the user sets there is kept over the sheet's
+// OK, the document sheet's OK and reopening. Settings for each object are
+// kept only in a quality set: while the settings use none the adjustment
+// mode list is greyed on the common settings; with a stored set in use,
+// choosing settings for each object shows the chosen object's own values in
+// the same controls, going back to common settings shows the common ones
+// again, and each object's values come back after reopening.
 TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
   constexpr WORD kQualityPage = 1006, kColourButton = 2630;
   constexpr int kQualityTab = 0, kBalanceTab = 1;
   constexpr WORD kDither = 2258, kCorrection = 2820, kMode = 2633, kObject = 2635, kBrightness = 2263,
                  kContrast = 2266;
+  constexpr WORD kUseSets = 2133, kStoreSet = 2136, kSetName = 2455;
   constexpr LPARAM kDitherChosen = 3403, kCommon = 3340, kEachObject = 3341, kLineArt = 3343;
+  ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
+  LRESULT lineArtDither = -1;
   // The colour sheet opened from the quality tab; `script` acts in it and
   // closes it.
   auto colourSheet = [&](HWND sheet, std::function<void(HWND)> script) {
@@ -543,6 +548,25 @@ TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
   Open(1, [&](HWND sheet) {
     colourSheet(sheet, [&](HWND nested) {
       HWND balance = tab(nested, kBalanceTab);
+      HWND mode = ui_.Find(balance, kMode);
+      ASSERT_NE(mode, nullptr);
+      EXPECT_FALSE(IsWindowEnabled(mode)) << "settings for each object with no quality set to keep them";
+      EXPECT_FALSE(ui_.SelectData(balance, kMode, kEachObject));
+      EXPECT_EQ(entry(balance, kMode), kCommon);
+      ASSERT_TRUE(ui_.Click(nested, IDCANCEL));
+    });
+    // A set stored from the quality tab, and used.
+    HWND page = SelectPageTab(ui_, sheet, kQualityPage);
+    ASSERT_NE(page, nullptr);
+    ui_.OnModal([&](HWND dialog) {
+      EXPECT_TRUE(ui_.Type(dialog, kSetName, u"Colour"));
+      EXPECT_TRUE(ui_.Click(dialog, IDOK));
+    });
+    ASSERT_TRUE(ui_.Click(page, kStoreSet));
+    if (SendMessageW(ui_.Find(page, kUseSets), BM_GETCHECK, 0, 0) != BST_CHECKED) ASSERT_TRUE(ui_.Click(page, kUseSets));
+    colourSheet(sheet, [&](HWND nested) {
+      HWND balance = tab(nested, kBalanceTab);
+      EXPECT_TRUE(IsWindowEnabled(ui_.Find(balance, kMode))) << "greyed while a stored set is in use";
       ASSERT_TRUE(ui_.Type(balance, kBrightness, u"20"));
       ASSERT_TRUE(ui_.Type(balance, kContrast, u"15"));
       Leave(balance);
@@ -552,6 +576,13 @@ TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
       ASSERT_TRUE(ui_.SelectData(balance, kObject, kLineArt));
       ASSERT_TRUE(ui_.Type(balance, kBrightness, u"7"));
       Leave(balance);
+      // The line art's own dithering: the entry after the one it shows.
+      HWND lineArt = tab(nested, kQualityTab);
+      HWND dither = ui_.Find(lineArt, kDither);
+      const LRESULT next = (SendMessageW(dither, CB_GETCURSEL, 0, 0) + 1) % SendMessageW(dither, CB_GETCOUNT, 0, 0);
+      lineArtDither = SendMessageW(dither, CB_GETITEMDATA, static_cast<WPARAM>(next), 0);
+      ASSERT_TRUE(ui_.SelectData(lineArt, kDither, lineArtDither));
+      balance = tab(nested, kBalanceTab);
       ASSERT_TRUE(ui_.SelectData(balance, kMode, kCommon));
       EXPECT_EQ(text(balance, kBrightness), "20") << "the common brightness again";
       ASSERT_TRUE(ui_.SelectData(balance, kMode, kEachObject));
@@ -574,6 +605,13 @@ TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
       HWND quality = tab(nested, kQualityTab);
       EXPECT_EQ(entry(quality, kDither), kDitherChosen);
       EXPECT_EQ(SendMessageW(ui_.Find(quality, kCorrection), BM_GETCHECK, 0, 0), BST_CHECKED);
+      // The line art's own values, kept in the set in use.
+      balance = tab(nested, kBalanceTab);
+      ASSERT_TRUE(ui_.SelectData(balance, kMode, kEachObject));
+      EXPECT_EQ(text(balance, kBrightness), "7") << "the line art's brightness lost over OK and reopening";
+      EXPECT_EQ(text(balance, kContrast), "0") << "the line art's contrast";
+      quality = tab(nested, kQualityTab);
+      EXPECT_EQ(entry(quality, kDither), lineArtDither) << "the line art's dithering lost over OK and reopening";
       ASSERT_TRUE(ui_.Click(nested, IDCANCEL));
     });
     ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));

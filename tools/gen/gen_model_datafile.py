@@ -1190,6 +1190,11 @@ SECTION_CAUTIONS = {'ZPD_zdmBalanceMacro': 'BalanceMacroPicked',
                     'ZPD_wdmColorMatchingLine': 'zdmUseUserMacro_Is0',
                     'ZPD_wdmColorMatchingImage': 'zdmUseUserMacro_Is0'}
 
+# A value of a list greyed while a judge holds: the colour settings of each
+# drawing object are kept only in a quality set, so settings for each object
+# cannot be chosen while the user uses none.
+VALUE_DISABLES = {'ZDMADJUSTMODE_1': 'zdmUseUserMacro_Is0'}
+
 
 # A list whose values follow a switch of another section: the stamp kind is
 # the stamp function's, not the sort's.
@@ -1708,7 +1713,7 @@ def model_rules(o):
             for v in own:
                 if v == f.default:
                     continue
-                disable = needs_judge(title, STAMP_KIND_SWITCH.get(f.name, gate))
+                disable = VALUE_DISABLES.get(v) or needs_judge(title, STAMP_KIND_SWITCH.get(f.name, gate))
                 # No caution: the sections' values have no reason to be
                 # marked, and a caution that tested the list's own value
                 # would grey the radio or entry of a value as soon as
