@@ -1164,7 +1164,7 @@ const WORD kUnsetKeys[] = {
 
 // Row cells of the owner-drawn lists (CELL=): control id, width, height.
 const ListCellSize kListCellSizes[] = {
-    {2085, 0, 40},
+    {2085, 0, 37},
     {2364, 0, 16},
     {2800, 0, 16},
     {2813, 0, 16},
