@@ -550,14 +550,14 @@ CommandNode ImgCommandNode(const DataImage* image, DWORD off);
   return 0;
 }
 
-// The offset of the value slot of an Exclusive entry's Item list for a
-// value id, from the value-rule index: 0 when the list has no row for it
-// (or the image no index, which an image has only when no entry has an
-// Item list). A slot answered lies whole inside the image. A page refresh
-// asks this of every option, so the index region is checked against the
-// image once and each entry's table against the region once; the probes
-// then load their slots directly, kept inside their tables by the masks.
-inline DWORD ImgIndexValueSlotAt(const DataImage* image, DWORD entry, WORD valueId) {
+// The index slot of an Exclusive entry: 1 with the slot (its value table
+// lies whole inside the index region), 0 when the index has no slot for it
+// (or the image no index), -1 when the index region or the entry's table
+// does not lie where the image says (`index` is then the region's offset,
+// 0 when there is none). The region is checked against the image once per
+// call, the probes then stay inside it by the mask.
+inline int ImgIndexFindEntry(const DataImage* image, DWORD entry, DWORD* index, EntryRuleSlot* found) {
+  *index = 0;
   const DWORD total = ImgTotalSize(image);
   if (!entry || total < kImgTrailerSize) return 0;
   const BYTE* bytes = ImgBytes(image);
@@ -566,14 +566,16 @@ inline DWORD ImgIndexValueSlotAt(const DataImage* image, DWORD entry, WORD value
     std::memcpy(&v, bytes + at, sizeof v);
     return v;
   };
-  const DWORD index = load(total - kImgTrailerSize + kImgTrailerIndexAt);
-  if (!index || uint64_t{index} + kImgIndexHeadSize > total) return 0;
-  const DWORD count = load(index);
-  const uint64_t end = uint64_t{index} + load(uint64_t{index} + 4);
-  if (!count || (count & (count - 1)) != 0 || end > total ||
-      uint64_t{index} + kImgIndexHeadSize + uint64_t{count} * sizeof(EntryRuleSlot) > end)
-    return count ? ImgIndexValueSlotEachChecked(image, index, entry, valueId) : 0;
-  const BYTE* slots = bytes + index + kImgIndexHeadSize;
+  const DWORD at0 = load(total - kImgTrailerSize + kImgTrailerIndexAt);
+  if (!at0 || uint64_t{at0} + kImgIndexHeadSize > total) return 0;
+  *index = at0;
+  const DWORD count = load(at0);
+  if (!count) return 0;
+  const uint64_t end = uint64_t{at0} + load(uint64_t{at0} + 4);
+  if ((count & (count - 1)) != 0 || end > total ||
+      uint64_t{at0} + kImgIndexHeadSize + uint64_t{count} * sizeof(EntryRuleSlot) > end)
+    return -1;
+  const BYTE* slots = bytes + at0 + kImgIndexHeadSize;
   const DWORD mask = count - 1;
   DWORD at = ImgEntryRuleHash(entry) & mask;
   for (DWORD n = count; n; --n, at = (at + 1) & mask) {
@@ -581,19 +583,36 @@ inline DWORD ImgIndexValueSlotAt(const DataImage* image, DWORD entry, WORD value
     std::memcpy(&slot, slots + uint64_t{at} * sizeof(EntryRuleSlot), sizeof slot);
     if (!slot.entry) return 0;
     if (slot.entry != entry) continue;
-    if (uint64_t{slot.table} + (uint64_t{slot.mask} + 1) * sizeof(ValueRuleSlot) > end)
-      return ImgIndexValueSlotEachChecked(image, index, entry, valueId);
-    DWORD v = ImgValueRuleHash(valueId) & slot.mask;
-    for (DWORD m = slot.mask + 1; m; --m, v = (v + 1) & slot.mask) {
-      // The slot's value id and row in one load.
-      const DWORD off = slot.table + v * static_cast<DWORD>(sizeof(ValueRuleSlot));
-      uint64_t head;
-      std::memcpy(&head, bytes + off, sizeof head);
-      static_assert(offsetof(ValueRuleSlot, valueId) == 0 && offsetof(ValueRuleSlot, row) == 4);
-      if (!(head >> 32)) return 0;
-      if (static_cast<WORD>(head) == valueId) return off;
-    }
-    return 0;
+    if (uint64_t{slot.table} + (uint64_t{slot.mask} + 1) * sizeof(ValueRuleSlot) > end) return -1;
+    *found = slot;
+    return 1;
+  }
+  return 0;
+}
+
+// The offset of the value slot of an Exclusive entry's Item list for a
+// value id, from the value-rule index: 0 when the list has no row for it
+// (or the image no index, which an image has only when no entry has an
+// Item list). A slot answered lies whole inside the image. A page refresh
+// asks this of every option, so the index region is checked against the
+// image once and each entry's table against the region once; the probes
+// then load their slots directly, kept inside their tables by the masks.
+inline DWORD ImgIndexValueSlotAt(const DataImage* image, DWORD entry, WORD valueId) {
+  DWORD index = 0;
+  EntryRuleSlot slot;
+  const int found = ImgIndexFindEntry(image, entry, &index, &slot);
+  if (found < 0) return ImgIndexValueSlotEachChecked(image, index, entry, valueId);
+  if (found == 0) return 0;
+  const BYTE* bytes = ImgBytes(image);
+  DWORD v = ImgValueRuleHash(valueId) & slot.mask;
+  for (DWORD m = slot.mask + 1; m; --m, v = (v + 1) & slot.mask) {
+    // The slot's value id and row in one load.
+    const DWORD off = slot.table + v * static_cast<DWORD>(sizeof(ValueRuleSlot));
+    uint64_t head;
+    std::memcpy(&head, bytes + off, sizeof head);
+    static_assert(offsetof(ValueRuleSlot, valueId) == 0 && offsetof(ValueRuleSlot, row) == 4);
+    if (!(head >> 32)) return 0;
+    if (static_cast<WORD>(head) == valueId) return off;
   }
   return 0;
 }

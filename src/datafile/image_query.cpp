@@ -105,34 +105,9 @@ BOOL ImgGetUiResDllName(const DataImage* image, WCHAR* out, size_t cap) {
 
 int ImgIndexEntryTable(const DataImage* image, DWORD entry, ValueRuleTable* out) {
   *out = ValueRuleTable{};
-  const DWORD total = ImgTotalSize(image);
-  if (!entry || total < kImgTrailerSize) return 0;
-  const BYTE* bytes = ImgBytes(image);
-  const auto load = [bytes](uint64_t at) {
-    DWORD v;
-    std::memcpy(&v, bytes + at, sizeof v);
-    return v;
-  };
-  // The same checks as ImgIndexValueSlotAt's, in the same order.
-  const DWORD index = load(total - kImgTrailerSize + kImgTrailerIndexAt);
-  if (!index || uint64_t{index} + kImgIndexHeadSize > total) return 0;
-  const DWORD count = load(index);
-  if (!count) return 0;
-  const uint64_t end = uint64_t{index} + load(uint64_t{index} + 4);
-  if ((count & (count - 1)) != 0 || end > total ||
-      uint64_t{index} + kImgIndexHeadSize + uint64_t{count} * sizeof(EntryRuleSlot) > end)
-    return -1;
-  const BYTE* slots = bytes + index + kImgIndexHeadSize;
-  const DWORD mask = count - 1;
-  DWORD at = ImgEntryRuleHash(entry) & mask;
-  for (DWORD n = count; n; --n, at = (at + 1) & mask) {
-    EntryRuleSlot slot;
-    std::memcpy(&slot, slots + uint64_t{at} * sizeof(EntryRuleSlot), sizeof slot);
-    if (!slot.entry) return 0;
-    if (slot.entry != entry) continue;
-    if (uint64_t{slot.table} + (uint64_t{slot.mask} + 1) * sizeof(ValueRuleSlot) > end) return -1;
-    *out = ValueRuleTable{slot.table, slot.mask};
-    return 1;
-  }
-  return 0;
+  DWORD index = 0;
+  EntryRuleSlot slot;
+  const int found = ImgIndexFindEntry(image, entry, &index, &slot);
+  if (found > 0) *out = ValueRuleTable{slot.table, slot.mask};
+  return found;
 }
