@@ -422,6 +422,11 @@ ControlRecord kControls4004[] = {
     {0, 2384, 47, 0, 4004, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Printer fonts
 };
 
+ControlRecord kControls1029[] = {
+    {191, 5213, 43, 0, 1029, 0, 0, 0, 0, 325, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmSmoothing
+    {163, 5198, 22, 0, 1029, 0, 0, 0, 0, 325, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmQualityFunc168Line
+};
+
 ControlRecord kControls1022[] = {
     {898, 2310, 61, 0, 1022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmCharName
     {896, 2312, 61, 0, 1022, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmWmChar
@@ -495,7 +500,6 @@ ControlRecord kControls1031[] = {
 ControlRecord kControls1036[] = {
     {594, 2631, 21, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_USER_ICMMODE
     {145, 5194, 22, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmCharBlack
-    {163, 5198, 22, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmQualityFunc168Line
     {164, 5199, 22, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmQualityFuncEcoColor
     {165, 5200, 22, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmQualityFuncDitherED
     {166, 5201, 22, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmQualityFunc3
@@ -509,7 +513,6 @@ ControlRecord kControls1036[] = {
     {175, 5210, 22, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmQualityFuncDstResolutionBoth
     {178, 5211, 22, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmQualityFuncReducedToneLevel
     {184, 5212, 43, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmColorProcess
-    {191, 5213, 43, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmSmoothing
     {931, 5215, 43, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmColorModeText
     {932, 5216, 43, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmColorModeLine
     {933, 5217, 43, 0, 1036, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmColorModeImage
@@ -977,7 +980,7 @@ PageRecord kPages[] = {
     {1021, 559, 0x0020, 0, "ZPD_IDD_DIALOG_USER_PQC", 1021, kControls1021, 0, 4, nullptr, 0},
     {1038, 560, 0x0020, 0, "ZPD_IDD_DIALOG_USER_BALANCE", 1038, kControls1038, 0, 6, nullptr, 0},
     {4004, 561, 0x0004, 0, "ZPD_IDD_DIALOG_USER_TTF", 4004, kControls4004, 0, 3, nullptr, 0},
-    {1029, 562, 0x0020, 0, "ZPD_IDD_DIALOG_USER_OTHERS", 1029, nullptr, 0, 0, nullptr, 0},
+    {1029, 562, 0x0020, 0, "ZPD_IDD_DIALOG_USER_OTHERS", 1029, kControls1029, 0, 2, nullptr, 0},
     {1022, 563, 0x0004, 0, "ZPD_IDD_DIALOG_STAMP_CHAR", 1022, kControls1022, 0, 24, nullptr, 0},
     {1023, 564, 0x0004, 0, "ZPD_IDD_DIALOG_STAMP_IMAGE", 1023, kControls1023, 0, 8, nullptr, 0},
     {1024, 565, 0x0004, 0, "ZPD_IDD_DIALOG_MARGIN", 1024, kControls1024, 0, 8, nullptr, 0},
@@ -985,7 +988,7 @@ PageRecord kPages[] = {
     {1031, 567, 0x0004, 0, "ZPD_IDD_DIALOG_MARK", 1031, kControls1031, 0, 6, nullptr, 0},
     {1034, 568, 0x0004, 0, "ZPD_IDD_DIALOG_REMOTE", 1034, nullptr, 0, 0, nullptr, 0},
     {1035, 569, 0x0004, 0, "ZPD_IDD_DIALOG_ADDRESS", 1035, nullptr, 0, 0, nullptr, 0},
-    {1036, 570, 0x0004, 0, "ZPD_IDD_DIALOG_ICM", 1036, kControls1036, 0, 41, nullptr, 0},
+    {1036, 570, 0x0004, 0, "ZPD_IDD_DIALOG_ICM", 1036, kControls1036, 0, 39, nullptr, 0},
     {1037, 571, 0x0004, 0, "ZPD_IDD_DIALOG_OVERLAY", 1037, kControls1037, 0, 4, nullptr, 0},
     {1039, 572, 0x0004, 0, "ZPD_IDD_DIALOG_INPUT_HFSTRING", 1039, kControls1039, 0, 11, nullptr, 0},
     {1040, 573, 0x0004, 0, "ZPD_IDD_DIALOG_COMMAND", 1040, nullptr, 0, 0, nullptr, 0},

@@ -499,8 +499,8 @@ TEST_F(SheetKeepTest, DialogSettingsSurviveOkAndReopening) {
 
 TEST_F(SheetKeepTest, EveryValueOfTheDeviceSheetSurvivesOkAndReopening) { KeepEveryValue(2); }
 
-// The colour sheet that the quality tab's button opens (its quality and
-// balance pages as tabs): what the user sets there is kept over the sheet's
+// The colour sheet that the quality tab's button opens (its quality,
+// balance and other-settings pages as tabs): what the user sets there is kept over the sheet's
 // OK, the document sheet's OK and reopening. Settings for each object are
 // kept only in a quality set: while the settings use none the adjustment
 // mode list is greyed on the common settings; with a stored set in use,
@@ -509,13 +509,13 @@ TEST_F(SheetKeepTest, EveryValueOfTheDeviceSheetSurvivesOkAndReopening) { KeepEv
 // again, and each object's values come back after reopening.
 TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
   constexpr WORD kQualityPage = 1006, kColourButton = 2630;
-  constexpr int kQualityTab = 0, kBalanceTab = 1;
+  constexpr int kQualityTab = 0, kBalanceTab = 1, kOthersTab = 2;
   constexpr WORD kDither = 2258, kCorrection = 2820, kMode = 2633, kObject = 2635, kBrightness = 2263,
-                 kContrast = 2266;
+                 kContrast = 2266, kSmoothing = 5213, kFineLines = 5198;
   constexpr WORD kUseSets = 2133, kStoreSet = 2136, kSetName = 2455;
   constexpr LPARAM kDitherChosen = 3403, kCommon = 3340, kEachObject = 3341, kLineArt = 3343;
   ASSERT_EQ(DirCreateMachineDataFor(printer_), 1);
-  LRESULT lineArtDither = -1;
+  LRESULT lineArtDither = -1, smoothingChosen = -1;
   // The colour sheet opened from the quality tab; `script` acts in it and
   // closes it.
   auto colourSheet = [&](HWND sheet, std::function<void(HWND)> script) {
@@ -591,6 +591,17 @@ TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
       HWND quality = tab(nested, kQualityTab);
       ASSERT_TRUE(ui_.SelectData(quality, kDither, kDitherChosen));
       ASSERT_TRUE(ui_.Click(quality, kCorrection));
+      // The quality set's other settings: the smoothing after the one shown,
+      // and fine lines.
+      HWND others = tab(nested, kOthersTab);
+      HWND smoothing = ui_.Find(others, kSmoothing);
+      ASSERT_NE(smoothing, nullptr);
+      ASSERT_TRUE(IsWindowEnabled(smoothing));
+      const LRESULT after = (SendMessageW(smoothing, CB_GETCURSEL, 0, 0) + 1) % SendMessageW(smoothing, CB_GETCOUNT, 0, 0);
+      smoothingChosen = SendMessageW(smoothing, CB_GETITEMDATA, static_cast<WPARAM>(after), 0);
+      ASSERT_TRUE(ui_.SelectData(others, kSmoothing, smoothingChosen));
+      ASSERT_EQ(SendMessageW(ui_.Find(others, kFineLines), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+      ASSERT_TRUE(ui_.Click(others, kFineLines));
       ASSERT_TRUE(ui_.Click(nested, IDOK));
     });
     ASSERT_TRUE(ui_.Click(sheet, IDOK));
@@ -605,6 +616,9 @@ TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
       HWND quality = tab(nested, kQualityTab);
       EXPECT_EQ(entry(quality, kDither), kDitherChosen);
       EXPECT_EQ(SendMessageW(ui_.Find(quality, kCorrection), BM_GETCHECK, 0, 0), BST_CHECKED);
+      HWND others = tab(nested, kOthersTab);
+      EXPECT_EQ(entry(others, kSmoothing), smoothingChosen) << "the smoothing lost over OK and reopening";
+      EXPECT_EQ(SendMessageW(ui_.Find(others, kFineLines), BM_GETCHECK, 0, 0), BST_CHECKED) << "fine lines";
       // The line art's own values, kept in the set in use.
       balance = tab(nested, kBalanceTab);
       ASSERT_TRUE(ui_.SelectData(balance, kMode, kEachObject));
