@@ -21,6 +21,7 @@
 #include "storage/user_lists.h"
 #include "settings/res_strings.h"
 #include "win/dialogs.h"
+#include "win/gdi.h"
 #include "settings/build_constants.h"
 
 namespace {
@@ -367,6 +368,57 @@ bool OnHiddenTab(const PageRecord* page, const ControlRecord& c) {
   return false;
 }
 
+// The label of a control: the templates put it right before its control, a
+// static text without an id of its own ("Staple position:" before the
+// staple position combo); null when the window before it is not one.
+HWND LabelOf(HWND control) {
+  HWND label = GetWindow(control, GW_HWNDPREV);
+  if (label == nullptr || GetWindowLongPtrW(label, GWLP_USERDATA) != 0) return nullptr;
+  if (static_cast<WORD>(GetDlgCtrlID(label)) != 0xFFFF) return nullptr;
+  WCHAR name[16] = {};
+  GetClassNameW(label, name, 16);
+  const char16_t kStatic[] = u"STATIC";
+  for (int i = 0; i < 7; ++i) {
+    const WCHAR a = name[i] >= u'a' && name[i] <= u'z' ? static_cast<WCHAR>(name[i] - 32) : name[i];
+    if (a != kStatic[i]) return nullptr;
+  }
+  return label;
+}
+
+// A label is hidden and shown with its control, so that no label stands
+// alone where the rules hid what it names.
+void ShowLabelOf(HWND control, bool shown) {
+  HWND label = LabelOf(control);
+  if (label == nullptr) return;
+  const bool shownNow = (GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (shownNow != shown) ShowWindow(label, shown ? SW_SHOW : SW_HIDE);
+}
+
+// The label's window reaches across the row up to its control, under the
+// information button placed left of the control; a label paints its whole
+// window, over the button behind it. When the label's text ends before the
+// button, its window is trimmed to the button's left edge so that the
+// button shows; a text that would be cut keeps its window.
+void GiveRoomToInfoButton(HWND label, HWND button) {
+  if (label == nullptr) return;
+  RECT l{}, b{};
+  GetWindowRect(label, &l);
+  GetWindowRect(button, &b);
+  if (l.right <= b.left || l.left >= b.right || l.bottom <= b.top || l.top >= b.bottom) return;
+  WCHAR text[256] = {};
+  const int n = GetWindowTextW(label, text, 256);
+  HDC dc = GetDC(label);
+  if (dc == nullptr) return;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  SIZE size{};
+  const BOOL measured = GetTextExtentPoint32W(dc, text, n, &size);
+  if (old != nullptr) SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  if (!measured || l.left + size.cx > b.left) return;
+  SetWindowPos(label, nullptr, 0, 0, b.left - l.left, l.bottom - l.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The information button of a control: a window of the page that carries
 // the control's record but has another id.
 HWND FindInfoButton(PageRecord* page, ControlRecord* c) {
@@ -398,6 +450,7 @@ void PlaceInfoButton(DriverContext* ctx, PageRecord* page, ControlRecord* c) {
   // Directly after its control in the window order: the keyboard reaches
   // the button right after the control it explains.
   SetWindowPos(b, c->window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  GiveRoomToInfoButton(LabelOf(c->window), b);
 }
 
 void RemoveInfoButton(PageRecord* page, ControlRecord* c) {
@@ -405,25 +458,6 @@ void RemoveInfoButton(PageRecord* page, ControlRecord* c) {
 }
 
 bool HasInfo(const ControlRecord& c) { return c.infoStringId != 0 || c.lockInfoStringId != 0; }
-
-// The label of a control: the templates put it right before its control, a
-// static text without an id of its own ("Staple position:" before the
-// staple position combo). It is hidden and shown with the control, so that
-// no label stands alone where the rules hid what it names.
-void ShowLabelOf(HWND control, bool shown) {
-  HWND label = GetWindow(control, GW_HWNDPREV);
-  if (label == nullptr || GetWindowLongPtrW(label, GWLP_USERDATA) != 0) return;
-  if (static_cast<WORD>(GetDlgCtrlID(label)) != 0xFFFF) return;
-  WCHAR name[16] = {};
-  GetClassNameW(label, name, 16);
-  const char16_t kStatic[] = u"STATIC";
-  for (int i = 0; i < 7; ++i) {
-    const WCHAR a = name[i] >= u'a' && name[i] <= u'z' ? static_cast<WCHAR>(name[i] - 32) : name[i];
-    if (a != kStatic[i]) return;
-  }
-  const bool shownNow = (GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE) != 0;
-  if (shownNow != shown) ShowWindow(label, shown ? SW_SHOW : SW_HIDE);
-}
 
 }  // namespace
 

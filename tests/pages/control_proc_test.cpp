@@ -680,26 +680,36 @@ TEST_F(ImageListTipTest, EachCellTellsItsPresetsComment) {
 
 TEST_F(TipTest, TheInformationButtonShowsItsIconAndItsFocus) {
   HWND button = nullptr;
-  LockedSource(&button);
+  ControlRecord* source = LockedSource(&button);
   ASSERT_NE(button, nullptr);
+  // The label "Paper source:" reached across the row under the button: its
+  // window now ends where the button begins, so it does not paint over it.
+  HWND label = GetWindow(source->window, GW_HWNDPREV);
+  ASSERT_NE(label, nullptr);
+  RECT l{}, b{};
+  GetWindowRect(label, &l);
+  GetWindowRect(button, &b);
+  EXPECT_LE(l.right, b.left);
+  EXPECT_GT(l.right, l.left);
   auto pixel = [&](int x, int y) {
     HDC dc = GetDC(button);
     const COLORREF c = GetPixel(dc, x, y);
     ReleaseDC(button, dc);
     return c;
   };
-  // Icon 7006 of the language library: rows 0110 / 1111 of C0C0C0 and 000080.
+  // Icon 7006 of the language library: a blue disc with a white "i" on the
+  // dialog's face colour.
   InvalidateRect(button, nullptr, TRUE);
   ui_.Pump();
-  EXPECT_EQ(pixel(0, 0), RGB(0xC0, 0xC0, 0xC0));
-  EXPECT_EQ(pixel(1, 0), RGB(0, 0, 0x80));
-  EXPECT_EQ(pixel(0, 1), RGB(0, 0, 0x80));
-  // Focused: the focus frame's dots invert the navy of the top edge.
+  EXPECT_EQ(pixel(0, 0), RGB(0xF0, 0xF0, 0xF0));
+  EXPECT_EQ(pixel(5, 5), RGB(0x1F, 0x4E, 0x9E));
+  EXPECT_EQ(pixel(9, 4), RGB(0xFF, 0xFF, 0xFF));
+  // Focused: the focus frame's dots invert the face colour of the top edge.
   SetFocus(button);
   InvalidateRect(button, nullptr, TRUE);
   ui_.Pump();
   ASSERT_EQ(GetFocus(), button);
-  EXPECT_EQ(pixel(1, 0), RGB(0xFF, 0xFF, 0x7F));
+  EXPECT_EQ(pixel(1, 0), RGB(0x0F, 0x0F, 0x0F));
   ItemSetShownById(ctx_, ItemId::zdmFuncSelectStaple, 0);
 }
 

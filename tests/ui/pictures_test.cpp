@@ -494,14 +494,16 @@ TEST_F(PicturesTest, IdsBeyondSixteenBitsAreNoPictures) {
 }
 
 TEST_F(PicturesTest, IconsOfTheLanguageLibraryAreDrawnAtTheirPlace) {
-  // Icon 7006: rows 0110 / 1111 / 1111 / 0110 of C0C0C0 and 000080.
+  // Icon 7006, the information picture: 20 x 20, a blue disc with a white
+  // "i" on the dialog's face colour; its top left corner is face, (5, 5)
+  // the disc, (9, 4) the dot of the "i" and (4, 3) the disc's rim.
   ResDrawIcon(ctx_, mem_, 2, 1, 7006);
-  const COLORREF grey = RGB(0xC0, 0xC0, 0xC0), navy = RGB(0, 0, 0x80);
+  const COLORREF face = RGB(0xF0, 0xF0, 0xF0), blue = RGB(0x1F, 0x4E, 0x9E), white = RGB(0xFF, 0xFF, 0xFF),
+                 rim = RGB(0x8F, 0xA6, 0xCE);
   struct Pixel {
     int x, y;
     COLORREF c;
-  } pixels[] = {{2, 1, grey}, {3, 1, navy}, {5, 1, grey}, {2, 2, navy}, {5, 4, grey}, {1, 1, kAround}, {6, 1, kAround},
-                {2, 0, kAround}, {2, 5, kAround}};
+  } pixels[] = {{2, 1, face}, {7, 6, blue}, {11, 5, white}, {6, 4, rim}, {1, 1, kAround}, {2, 0, kAround}};
   for (const Pixel& p : pixels) EXPECT_EQ(GetPixel(mem_, p.x, p.y), p.c) << p.x << "," << p.y;
   Fill(kAround);
   ResDrawIcon(ctx_, mem_, 0, 0, 7005);  // no such icon
@@ -513,8 +515,8 @@ TEST_F(PicturesTest, IconsOfTheLanguageLibraryAreDrawnAtTheirPlace) {
   ASSERT_NE(w, nullptr);
   ResDrawIconInWindow(ctx_, w, 7006);
   HDC dc = GetDC(w);
-  EXPECT_EQ(GetPixel(dc, 1, 0), navy);
-  EXPECT_EQ(GetPixel(dc, 0, 0), grey);
+  EXPECT_EQ(GetPixel(dc, 5, 5), blue);
+  EXPECT_EQ(GetPixel(dc, 0, 0), face);
   ReleaseDC(w, dc);
   DestroyWindow(w);
 }

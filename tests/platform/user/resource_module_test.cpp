@@ -163,7 +163,7 @@ TEST_F(ResourceModuleTest, CursorsIconsAndMenus) {
   const Case cases[] = {
       {drag, 4, 4, 0, 0},
       {LoadCursorW(us, MAKEINTRESOURCEW(8001)), 5, 5, 2, 2},
-      {reinterpret_cast<HCURSOR>(LoadIconW(us, MAKEINTRESOURCEW(7006))), 4, 4, 2, 2},
+      {reinterpret_cast<HCURSOR>(LoadIconW(us, MAKEINTRESOURCEW(7006))), 20, 20, 10, 10},
       {LoadCursorW(nullptr, IDC_ARROW), 32, 32, 0, 0},
   };
   for (const Case& c : cases) {
@@ -179,11 +179,11 @@ TEST_F(ResourceModuleTest, CursorsIconsAndMenus) {
   RECT all{0, 0, 8, 8};
   FillRect(mem, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   EXPECT_TRUE(DrawIcon(mem, 3, 2, LoadIconW(us, MAKEINTRESOURCEW(7006))));
-  EXPECT_EQ(GetPixel(mem, 3, 2), RGB(0xC0, 0xC0, 0xC0));
-  EXPECT_EQ(GetPixel(mem, 4, 2), RGB(0, 0, 0x80));
-  EXPECT_EQ(GetPixel(mem, 3, 3), RGB(0, 0, 0x80));
+  // Its top left corner is the face colour, (3, 5) of it the blue disc.
+  EXPECT_EQ(GetPixel(mem, 3, 2), RGB(0xF0, 0xF0, 0xF0));
+  EXPECT_EQ(GetPixel(mem, 6, 7), RGB(0x1F, 0x4E, 0x9E));
   EXPECT_EQ(GetPixel(mem, 2, 2), RGB(255, 255, 255));
-  EXPECT_EQ(GetPixel(mem, 7, 2), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(mem, 3, 1), RGB(255, 255, 255));
   EXPECT_FALSE(DrawIcon(mem, 0, 0, reinterpret_cast<HICON>(bmp)));
   SelectObject(mem, oldBmp);
   DeleteObject(bmp);
