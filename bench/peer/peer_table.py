@@ -104,6 +104,10 @@ def round_measures(folder, n):
         sys.exit("peer_table: the peer's results are missing")
     ppd_s_per_byte = med(seconds(e) / e["bytes"] for e in opens)
     ppd_s_per_constraint = med(seconds(e) / e["constraints"] for e in conflicts if e["constraints"])
+    # The constraints the peer tests: each mirrored pair of the description
+    # once (the peer drops the second of a pair), as the refresh evaluates
+    # each judge that exists once.
+    ppd_s_per_tested = med(seconds(e) / e["constraints_tested"] for e in conflicts if e.get("constraints_tested"))
     compile_ = image["ColdCompile/Scaled600K"]
     zpd_bytes = compile_["data_file_bytes"]
     refresh = image["AvailabilityRefresh/Scaled600K"]
@@ -117,6 +121,7 @@ def round_measures(folder, n):
         "ppd_bytes": med(e["bytes"] for e in opens),
         "ppd_files": len(opens),
         "ppd_s_per_constraint": ppd_s_per_constraint,
+        "ppd_s_per_tested": ppd_s_per_tested,
         "zpd_bytes": zpd_bytes,
         "ppd_ms_per_zpd": ppd_s_per_byte * zpd_bytes * 1e3,
         "compile_s": seconds(compile_),
@@ -132,7 +137,7 @@ def round_measures(folder, n):
         "s_per_judge": 1.0 / refresh["judges"],
         "refresh_ratio": (1.0 / refresh["judges"]) / ppd_s_per_constraint,
         "s_per_real_judge": 1.0 / refresh["real_judges"],
-        "real_refresh_ratio": (1.0 / refresh["real_judges"]) / ppd_s_per_constraint,
+        "real_refresh_ratio": (1.0 / refresh["real_judges"]) / ppd_s_per_tested,
         "judges_counted": refresh["judges_per_refresh"],
         "judges_real": refresh["real_judges_per_refresh"],
         "into_file": into_file,
@@ -185,7 +190,7 @@ def main(folder):
         ("capability context inside the cache window", f"{m['hot_us']:.2f} us", "-", "", "<= 5 us",
          m["hot_us"] <= 5.0),
         (f"availability refresh per judge that exists ({m['judges_real']:.0f})",
-         f"{m['s_per_real_judge'] * 1e9:.1f} ns", f"{m['ppd_s_per_constraint'] * 1e9:.1f} ns/constraint",
+         f"{m['s_per_real_judge'] * 1e9:.1f} ns", f"{m['ppd_s_per_tested'] * 1e9:.1f} ns/constraint tested",
          f"{m['real_refresh_ratio']:.2f} x", "<= 0.4 x", m["real_refresh_ratio"] <= 0.4),
         (f"availability refresh per judge counted ({m['judges_counted']:.0f})",
          f"{m['s_per_judge'] * 1e9:.1f} ns", f"{m['ppd_s_per_constraint'] * 1e9:.1f} ns/constraint",
@@ -223,7 +228,8 @@ def main(folder):
     ]
     print(f"peer: {m['ppd_files']:.0f} printer descriptions, median {m['ppd_bytes'] / 1024:.0f} KB, "
           f"{m['ppd_s_per_byte'] * 1e6 * 1024:.1f} us per KB to open (repeated); "
-          f"{m['ppd_s_per_constraint'] * 1e9:.1f} ns per constraint; data file {m['zpd_bytes'] / 1024:.0f} KB; "
+          f"{m['ppd_s_per_constraint'] * 1e9:.1f} ns per constraint declared, "
+          f"{m['ppd_s_per_tested'] * 1e9:.1f} ns per constraint tested; data file {m['zpd_bytes'] / 1024:.0f} KB; "
           f"{len(rounds)} rounds; load {os.getloadavg()[0]:.1f}")
     head = ("measure", "figure", "peer or limit", "ratio", "goal")
     w = [max(len(r[i]) for r in rows + [head]) for i in range(5)]

@@ -130,8 +130,13 @@ void PpdOpenMarkDefaults(benchmark::State& state, size_t n) {
   state.counters["bytes"] = double(ppd.bytes);
 }
 
-// Every constraint re-tested against the marked choices; the counter gives
-// the time per constraint.
+// Every constraint re-tested against the marked choices; the counters give
+// the constraints the description declares and those the library tests.
+// The format asks for each constraint to be declared both ways ("*A a *B b"
+// and "*B b *A a"); the library drops the second of such a mirrored pair
+// when it loads the constraints and tests each pair once, so the time per
+// constraint tested is the time divided by "constraints_tested" (what the
+// library loaded into its list of constraints at the first call).
 void PpdConflicts(benchmark::State& state, size_t n) {
   const Ppd& ppd = Ppds()[n];
   ppd_file_t* f = ppdOpenFile(ppd.path.c_str());
@@ -143,6 +148,7 @@ void PpdConflicts(benchmark::State& state, size_t n) {
   int conflicts = 0;
   for (auto _ : state) benchmark::DoNotOptimize(conflicts = ppdConflicts(f));
   state.counters["constraints"] = double(f->num_consts);
+  state.counters["constraints_tested"] = f->cups_uiconstraints ? double(cupsArrayCount(f->cups_uiconstraints)) : 0.0;
   state.counters["conflicts"] = double(conflicts);
   ppdClose(f);
 }
