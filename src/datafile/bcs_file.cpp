@@ -154,14 +154,22 @@ void KeptNameOf(const WCHAR* bcsPath, WCHAR (&out)[kBcsPathChars + 16]) {
 }  // namespace
 
 DataImage* ImgReadBcs(const WCHAR* dataPath, int* why) {
+  ULONGLONG dataTime = 0;
+  if (!ImgFileWriteTime(dataPath, &dataTime)) {
+    if (why) *why = BCS_READ_MISSING;
+    return nullptr;
+  }
+  return ImgReadBcsOf(dataPath, dataTime, why);
+}
+
+DataImage* ImgReadBcsOf(const WCHAR* dataPath, ULONGLONG dataTime, int* why) {
   int dummy;
   if (!why) why = &dummy;
   *why = BCS_READ_MISSING;
   WCHAR bcsPath[kBcsPathChars];
   if (!ImgBcsPath(dataPath, bcsPath)) return nullptr;
 
-  ULONGLONG dataTime = 0, bcsTime = 0;
-  if (!ImgFileWriteTime(dataPath, &dataTime)) return nullptr;
+  ULONGLONG bcsTime = 0;
   FileHandle bcs(OpenForRead(bcsPath));
   if (!bcs.ok()) return nullptr;
   if (!WriteTime(bcs.h, &bcsTime) || bcsTime < dataTime) {

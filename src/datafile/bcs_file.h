@@ -35,6 +35,9 @@ enum BcsReadResult : int {
 // file's read-only view, or within a load whose library read the same
 // version before, that version's bytes.
 DataImage* ImgReadBcs(const WCHAR* dataPath, int* why);
+// The same for a caller that has just read the data file's last-write time
+// (ImgFileWriteTime), so that the file is not looked up again.
+DataImage* ImgReadBcsOf(const WCHAR* dataPath, ULONGLONG dataTime, int* why);
 
 // An image ImgReadBcs gave is the BcsFile's read-only view. ImgFree gives
 // it back here: TRUE when image was such a view (it stays mapped, parked

@@ -199,7 +199,7 @@ const DataImage* ImgLoadPath(const WCHAR* path, const WCHAR* driverVersion) {
   if (const DataImage* hit = ImgCacheFind(path, writeTime)) return hit;
 
   int why = BCS_READ_MISSING;
-  DataImage* image = ImgReadBcs(path, &why);
+  DataImage* image = ImgReadBcsOf(path, writeTime, &why);
   if (image) {
     // Start empty: a data file without FileVersion has the empty version.
     WCHAR dataVersion[kHdrVersionChars] = {};

@@ -391,6 +391,7 @@ int Checker::ValueRuleIndex(DWORD index) {
     return IMG_BAD_COUNT;
   const DWORD tablesFrom = index + kImgIndexHeadSize + count * static_cast<DWORD>(sizeof(EntryRuleSlot));
   const uint64_t end = uint64_t{index} + size;
+  const uint64_t total = uint64_t{limit_} + kImgTrailerSize;
   uint64_t tableBytes = 0;
   for (DWORD i = 0; i < count; ++i) {
     const auto slot = Load<EntryRuleSlot>(b_ + index + kImgIndexHeadSize + i * sizeof(EntryRuleSlot));
@@ -406,11 +407,12 @@ int Checker::ValueRuleIndex(DWORD index) {
     tableBytes += slots * sizeof(ValueRuleSlot);
     if (tableBytes > end - tablesFrom) return IMG_BAD_COUNT;
     for (uint64_t v = 0; v < slots; ++v) {
-      const auto value = Load<ValueRuleSlot>(b_ + slot.table + v * sizeof(ValueRuleSlot));
+      const BYTE* at = b_ + slot.table + v * sizeof(ValueRuleSlot);
+      const auto value = Load<ValueRuleSlot>(at);
       if (!value.row) {
-        if (value.valueId || value.forms || value.disableItem || value.disableLiteral || value.cautionItem ||
-            value.cautionLiteral)
-          return IMG_BAD_LINK;
+        // A free slot is zero in every byte: tested as two words, as most
+        // slots of a table are free.
+        if (Load<uint64_t>(at) | Load<uint64_t>(at + 8)) return IMG_BAD_LINK;
         continue;
       }
       if (value.row % 4 || value.row >= limit_ || Kind(value.row) != RK_ITEM) return IMG_BAD_LINK;
@@ -418,7 +420,6 @@ int Checker::ValueRuleIndex(DWORD index) {
       if (row.valueId != value.valueId) return IMG_BAD_LINK;
       // The judges as the slot holds them must be the row's own, read as
       // the compiler and the evaluator read them.
-      const uint64_t total = uint64_t{limit_} + kImgTrailerSize;
       WORD disableItem, disableLiteral, cautionItem, cautionLiteral;
       const WORD disable = ImgSlotJudgeForm(b_, total, row.disable, &disableItem, &disableLiteral);
       const WORD caution = ImgSlotJudgeForm(b_, total, row.caution, &cautionItem, &cautionLiteral);
