@@ -94,6 +94,13 @@ bool WalkRle(const unsigned char* p, size_t n, bool four, int w, int h, Put put,
   }
 }
 
+// The palette index of pixel x of a row of a 1-, 4- or 8-bit picture.
+inline uint8_t IndexAt(const unsigned char* row, size_t x, uint16_t bpp) {
+  if (bpp == 8) return row[x];
+  if (bpp == 4) return (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
+  return (row[x / 8] >> (7 - x % 8)) & 1;
+}
+
 // Reads a DIB: checks it whole and, when `out` is given, decodes its
 // pixels into it. Without `out` nothing is allocated: a resource image is
 // checked this way when it is loaded, and a picture is decoded only when a
@@ -179,17 +186,22 @@ bool ReadDibBlock(const unsigned char* data, size_t size, DecodedDib* out, int* 
       *error = "the pixel rows run past the end";
       return false;
     }
-    // Checking only, a true-colour picture has nothing more to check, nor
-    // has one whose table holds a colour for every index its bits can hold.
-    const bool indicesChecked = bpp <= 8 && colours < (1u << bpp);
-    for (int row = 0; (out || indicesChecked) && row < h; ++row) {
+    // Checking only, the indices of a palette picture are looked at, and
+    // only when its table lacks a colour for some index its bits can hold.
+    if (!out && bpp <= 8 && colours < (1u << bpp)) {
+      for (int row = 0; !badColour && row < h; ++row) {
+        const unsigned char* src = bits + static_cast<size_t>(stride) * static_cast<size_t>(row);
+        for (size_t x = 0; x < w; ++x) badColour |= IndexAt(src, x, bpp) >= colours;
+      }
+    }
+    for (int row = 0; out && row < h; ++row) {
       const unsigned char* src = bits + static_cast<size_t>(stride) * static_cast<size_t>(row);
       size_t outRow = static_cast<size_t>(topDown ? row : h - 1 - row) * w;
       for (size_t x = 0; x < w; ++x) {
         switch (bpp) {
-          case 1: putIndex(outRow + x, (src[x / 8] >> (7 - x % 8)) & 1); break;
-          case 4: putIndex(outRow + x, (x & 1) ? (src[x / 2] & 0x0F) : (src[x / 2] >> 4)); break;
-          case 8: putIndex(outRow + x, src[x]); break;
+          case 1:
+          case 4:
+          case 8: idx[outRow + x] = IndexAt(src, x, bpp); break;
           case 24: {
             const unsigned char* q = src + x * 3;
             dib.pixels[outRow + x] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
