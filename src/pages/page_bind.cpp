@@ -1,5 +1,11 @@
 // Binding a context's copy of the page table to its items and its data
 // image, once per sheet.
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "datafile/image_format.h"
 #include "pages/page_hook.h"
 #include "pages/pages.h"
 #include "rules/control_rules.h"
@@ -22,6 +28,48 @@ bool IsBound(DriverContext* ctx) {
   return false;
 }
 
+// The item and the feature record of each feature key the controls name.
+// A sheet binds hundreds of controls, and a look-up one key at a time
+// walks the whole item table or the image's feature list: both are walked
+// once here instead. A key keeps the first record of each (the one
+// ItemFindByKey and ImgFindUiRecordByKey find); a key no item record has is
+// asked of ItemFindByKey, which also knows the feature-name table's keys.
+class KeyLookups {
+ public:
+  explicit KeyLookups(DriverContext* ctx) : ctx_(ctx) {
+    if (const ItemTable* t = ctx->items; t != nullptr && t->records != nullptr) {
+      items_.reserve(static_cast<size_t>(t->count));
+      for (int i = 0; i < t->count; ++i) {
+        if (t->records[i].key != 0) items_.emplace_back(t->records[i].key, &t->records[i]);
+      }
+      // Stable: of the records with one key, the first in the table leads.
+      std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    if (const DataImage* image = ctx->image) {
+      DWORD off = ImgU32(image, kHdrFeatureHead);
+      for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
+        const UiRecord rec = ImgRec<UiRecord>(image, off);
+        uiRecords_.try_emplace(rec.key, off);
+        off = rec.next;
+      }
+    }
+  }
+  ItemRecord* ItemOf(WORD key) const {
+    const auto it = std::lower_bound(items_.begin(), items_.end(), key,
+                                     [](const auto& entry, WORD k) { return entry.first < k; });
+    return it != items_.end() && it->first == key ? it->second : ItemFindByKey(ctx_, key);
+  }
+  DWORD RecordOf(WORD key) const {
+    const auto it = uiRecords_.find(key);
+    return it != uiRecords_.end() ? it->second : 0;
+  }
+
+ private:
+  DriverContext* ctx_;
+  std::vector<std::pair<WORD, ItemRecord*>> items_;  // by key
+  std::unordered_map<WORD, DWORD> uiRecords_;
+};
+
 }  // namespace
 
 int PageBindControls(DriverContext* ctx) {
@@ -33,11 +81,12 @@ int PageBindControls(DriverContext* ctx) {
   // Controls that share a setting take its key before they are bound.
   PageSetUpControlIds(ctx);
   PageTable* t = ctx->pages;
+  KeyLookups lookups(ctx);
   for (int p = 0; t->pages != nullptr && p < t->count; ++p) {
     PageRecord& page = t->pages[p];
     for (int i = 0; page.controls != nullptr && i < page.controlCount; ++i) {
       ControlRecord& c = page.controls[i];
-      c.item = c.featureKey ? ItemFindByKey(ctx, c.featureKey) : nullptr;
+      c.item = c.featureKey ? lookups.ItemOf(c.featureKey) : nullptr;
       c.uiRecord = 0;
       if (ctx->image != nullptr) {
         WORD key = c.featureKey;
@@ -45,7 +94,7 @@ int PageBindControls(DriverContext* ctx) {
         if (c.classId == kCtlClassSpin && c.linkedControl != 0) {
           if (ControlRecord* linked = CtxFindControlById(ctx, &page, c.linkedControl)) key = linked->featureKey;
         }
-        c.uiRecord = key ? CtxGetUiRecord(ctx, key) : 0;
+        c.uiRecord = key ? lookups.RecordOf(key) : 0;
       }
       if (c.altId == 0) c.altId = c.controlId;
     }

@@ -59,20 +59,32 @@ const PageRecord* PageOf(unsigned id) {
   return nullptr;
 }
 
+// Adds the control ids of every window under parent to ids.
+void CollectControlIds(HWND parent, std::set<int>* ids) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    ids->insert(GetDlgCtrlID(c));
+    CollectControlIds(c, ids);
+  }
+}
+
 // The page of the table whose first control the window holds, or null.
 // Pages share control ids (the preset page shows the paper page's paper
 // combos, the mailbox names take ids the layout page uses too): of the
 // pages found so, the one the window holds most controls of, the first in
 // the table of those that tie.
-const PageRecord* PageWithControlsIn(uiharness::Harness& ui, HWND page) {
+const PageRecord* PageWithControlsIn(HWND page) {
   const PageTable* t = TabGetPageTable();
   const PageRecord* best = nullptr;
   int bestHeld = 0;
+  // The page's windows are walked once: the table has hundreds of
+  // controls, each looked for in them.
+  std::set<int> held_ids;
+  if (page) CollectControlIds(page, &held_ids);
   for (int i = 0; t && page && i < t->count; ++i) {
     const PageRecord& rec = t->pages[i];
-    if (rec.controlCount == 0 || !ui.Find(page, rec.controls[0].controlId)) continue;
+    if (rec.controlCount == 0 || !held_ids.count(rec.controls[0].controlId)) continue;
     int held = 0;
-    for (int k = 0; k < rec.controlCount; ++k) held += ui.Find(page, rec.controls[k].controlId) != nullptr;
+    for (int k = 0; k < rec.controlCount; ++k) held += held_ids.count(rec.controls[k].controlId) != 0;
     if (held > bestHeld) {
       best = &rec;
       bestHeld = held;
@@ -89,9 +101,9 @@ const PageRecord* PageWithControlsIn(uiharness::Harness& ui, HWND page) {
 bool IsPage(uiharness::Harness& ui, HWND page, unsigned id) {
   const PageRecord* rec = PageOf(id);
   if (page == nullptr || rec == nullptr) return false;
-  if (rec->controlCount > 0) return PageWithControlsIn(ui, page) == rec;
+  if (rec->controlCount > 0) return PageWithControlsIn(page) == rec;
   constexpr WORD kSheets = kPageDocumentSheet | kPageDeviceSheet;
-  if ((rec->flags & kSheets) == 0 || PageWithControlsIn(ui, page) != nullptr || GetWindow(page, GW_CHILD) != nullptr)
+  if ((rec->flags & kSheets) == 0 || PageWithControlsIn(page) != nullptr || GetWindow(page, GW_CHILD) != nullptr)
     return false;
   const PageTable* t = TabGetPageTable();
   for (int i = 0; t && i < t->count; ++i) {
@@ -118,7 +130,7 @@ bool ShowPage(uiharness::Harness& ui, HWND sheet, unsigned id) {
 // table, or the sheet's one tab without controls; 0 when none matches.
 unsigned CurrentPageId(uiharness::Harness& ui, HWND sheet) {
   HWND page = ui.CurrentPage(sheet);
-  if (const PageRecord* rec = PageWithControlsIn(ui, page)) return rec->pageId;
+  if (const PageRecord* rec = PageWithControlsIn(page)) return rec->pageId;
   const PageTable* t = TabGetPageTable();
   for (int i = 0; t && page && i < t->count; ++i) {
     if (t->pages[i].controlCount == 0 && IsPage(ui, page, t->pages[i].pageId)) return t->pages[i].pageId;
@@ -358,7 +370,7 @@ void Picture(Script& s, HWND sheet) {
 // its current page; 0 when no page of the table is there.
 unsigned PageIdOf(uiharness::Harness& ui, HWND window) {
   if (ui.CurrentPage(window) != nullptr) return CurrentPageId(ui, window);
-  const PageRecord* rec = PageWithControlsIn(ui, window);
+  const PageRecord* rec = PageWithControlsIn(window);
   return rec != nullptr ? rec->pageId : 0;
 }
 

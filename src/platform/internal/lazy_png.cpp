@@ -92,6 +92,8 @@ PLAT_LAZY_CALL(LibPng, void, png_set_IHDR,
                (png_const_structrp png, png_inforp info, png_uint_32 width, png_uint_32 height, int depth, int colour,
                 int interlace, int compression, int filter),
                (png, info, width, height, depth, colour, interlace, compression, filter), )
+PLAT_LAZY_CALL(LibPng, void, png_set_PLTE,
+               (png_structrp png, png_inforp info, png_const_colorp palette, int count), (png, info, palette, count), )
 PLAT_LAZY_CALL(LibPng, void, png_set_compression_level, (png_structrp png, int level), (png, level), )
 PLAT_LAZY_CALL(LibPng, void, png_set_compression_strategy, (png_structrp png, int strategy), (png, strategy), )
 PLAT_LAZY_CALL(LibPng, void, png_set_filter, (png_structrp png, int method, int filters), (png, method, filters), )

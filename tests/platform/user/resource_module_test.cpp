@@ -304,6 +304,8 @@ TEST_F(ResourceModuleTest, MalformedImagesAreRefusedWhole) {
       {"unknown type", Image({{9, 1, {}}}), "unknown type 9"},
       {"palette past the end", Image({{2, 1, smallPalette}}), "colour table runs past the end"},
       {"colour index past the table", Image({{2, 1, badIndex}}), "names a colour the table does not have"},
+      {"RLE colour index past the table", Image({{2, 1, Dib(8, 1, {2, 5, 0, 1})}}),
+       "names a colour the table does not have"},
       {"RLE run past the edge", Image({{2, 1, Dib(4, 2, {3, 0x11, 0, 1})}}), "goes past the edge"},
       {"RLE without end", Image({{2, 1, Dib(8, 1, {2, 1})}}), "without its end mark"},
       {"pictures too large together", Image({{2, 1, huge}, {2, 2, huge}}), "entry 1 (bitmap 2): the pictures hold more"},

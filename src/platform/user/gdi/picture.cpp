@@ -3,8 +3,11 @@
 // people who want to see a dialog.
 #include <png.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "internal/gdi_internal.h"
 #include "internal/user_internal.h"
@@ -27,11 +30,66 @@ void PaintTree(HWND hwnd, bool root) {
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) PaintTree(*it, false);
 }
 
-bool WritePng(FILE* f, const Surface& s) {
+// The colours of a picture of at most 256 (a dialog's usually has): in
+// the order the rows first show them, with a look-up from colour to index.
+// Such a picture is written as a palette picture: a byte a pixel instead
+// of three for the compressor to read, the same pixels when read back.
+class Palette {
+ public:
+  // A value no 0xRRGGBB colour has.
+  static constexpr uint32_t kNone = 0xFF000000;
+  Palette() { slots_.fill(kNone); }
+  // Takes a colour (0xRRGGBB); false when it would be the 257th.
+  bool Add(uint32_t rgb) {
+    size_t at = SlotOf(rgb);
+    if (slots_[at] != kNone) return true;
+    if (colours_.size() == 256) return false;
+    slots_[at] = rgb;
+    index_[at] = static_cast<png_byte>(colours_.size());
+    colours_.push_back(png_color{static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
+                                 static_cast<png_byte>(rgb)});
+    return true;
+  }
+  // The index of a colour Add took.
+  png_byte IndexOf(uint32_t rgb) const { return index_[SlotOf(rgb)]; }
+  const std::vector<png_color>& Colours() const { return colours_; }
+
+ private:
+  // Four slots a colour at most, so probes stay short; a free slot holds
+  // kNone.
+  static constexpr size_t kSlots = 1024;
+  // The colour's slot, or the free slot where it would go.
+  size_t SlotOf(uint32_t rgb) const {
+    size_t at = (rgb * 2654435761u) >> 22;  // the top 10 bits of a multiplicative hash
+    while (slots_[at] != kNone && slots_[at] != rgb) at = (at + 1) & (kSlots - 1);
+    return at;
+  }
+  std::array<uint32_t, kSlots> slots_;
+  std::array<png_byte, kSlots> index_{};
+  std::vector<png_color> colours_;
+};
+
+// The colours of a store, false when it has more than 256. A pixel like the
+// one before it (most are, in runs of flat colour) is not looked up again.
+bool CollectPalette(const Surface& s, Palette* palette) {
+  uint32_t last = Palette::kNone;
+  for (const uint32_t p : s.pixels) {
+    const uint32_t rgb = p & 0xFFFFFF;
+    if (rgb == last) continue;
+    last = rgb;
+    if (!palette->Add(rgb)) return false;
+  }
+  return true;
+}
+
+// Writes the store as a PNG: a palette picture with the colours of
+// `palette`, or a true-colour one without it.
+bool WritePngAs(FILE* f, const Surface& s, const Palette* palette) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
-  std::vector<png_byte> row(static_cast<size_t>(s.width) * 3);
+  // A row as the PNG has it: palette indices or red, green and blue bytes.
+  std::vector<png_byte> row(static_cast<size_t>(s.width) * (palette ? 1 : 3));
   // libpng reports a failure by jumping back here; nothing above owns
   // anything that a jump would leak but the row, freed by its destructor
   // after the return.
@@ -41,27 +99,52 @@ bool WritePng(FILE* f, const Surface& s) {
   }
   png_init_io(png, f);
   png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Pictures of dialogs are runs of flat colour: the fastest level, runs
-  // only and the "left" filter pack them nearly as tight as the default
-  // search does, in a fraction of its time. The settings are fixed, so the
+               palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (palette) png_set_PLTE(png, info, palette->Colours().data(), static_cast<int>(palette->Colours().size()));
+  // Pictures of dialogs are runs of flat colour: the fastest level and runs
+  // only pack them nearly as tight as the default search does, in a
+  // fraction of its time; palette rows go unfiltered (a run of one index is
+  // already a run), true-colour rows with the "left" filter, which turns a
+  // run of one colour into a run of zeros. The settings are fixed, so the
   // same window still gives the same bytes.
   png_set_compression_level(png, 1);
   png_set_compression_strategy(png, 3);  // zlib's Z_RLE
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, palette ? PNG_FILTER_NONE : PNG_FILTER_SUB);
   png_write_info(png, info);
   for (int y = 0; y < s.height; ++y) {
-    for (int x = 0; x < s.width; ++x) {
-      uint32_t p = s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
-      row[static_cast<size_t>(x) * 3] = static_cast<png_byte>(p >> 16);
-      row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(p >> 8);
-      row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(p);
+    const uint32_t* pixels = s.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width);
+    if (palette) {
+      // A pixel like the one before it takes the same index.
+      uint32_t last = Palette::kNone;
+      png_byte index = 0;
+      for (int x = 0; x < s.width; ++x) {
+        const uint32_t rgb = pixels[x] & 0xFFFFFF;
+        if (rgb != last) {
+          last = rgb;
+          index = palette->IndexOf(rgb);
+        }
+        row[static_cast<size_t>(x)] = index;
+      }
+    } else {
+      // Copied here rather than turned round by libpng's own byte-order
+      // and filler steps, which cost more.
+      for (int x = 0; x < s.width; ++x) {
+        row[static_cast<size_t>(x) * 3] = static_cast<png_byte>(pixels[x] >> 16);
+        row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(pixels[x] >> 8);
+        row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(pixels[x]);
+      }
     }
     png_write_row(png, row.data());
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+bool WritePng(FILE* f, const Surface& s) {
+  Palette palette;
+  return WritePngAs(f, s, CollectPalette(s, &palette) ? &palette : nullptr);
 }
 
 }  // namespace

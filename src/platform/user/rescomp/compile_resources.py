@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Compiles a resource source (.zrc) into the C++ source of a resource
-module: one resource image (see resources/resource_image.h) and the export
-ZemaResourceImage that hands it out.
+module: one resource image (see resources/resource_image.h), the export
+ZemaResourceImage that hands it out and the mark PlatImageReusable (the
+module keeps no state, so the loader may keep it mapped between loads).
 
 A .zrc file holds, one after the other:
   DIALOG <id> ...      a dialog template in the window system's text form,
@@ -273,6 +274,11 @@ extern "C" __attribute__((visibility("default"))) const unsigned char* ZemaResou
   *size = sizeof kImage;
   return kImage;
 }}
+
+// A resource module is constant data alone, so the loader may keep its image
+// mapped after its last free and attach it again at the next load (a sheet
+// frees and loads its language libraries with its contexts).
+extern "C" __attribute__((visibility("default"))) const int PlatImageReusable = 1;
 """
     tmp = out + ".tmp"
     with open(tmp, "w") as f:

@@ -29,15 +29,16 @@ const char* TypeName(uint16_t type) {
   return "type";
 }
 
-// Decodes an RLE4 or RLE8 stream into palette indices, bottom-up rows as
-// the stream has them; every pixel must land inside the picture.
-bool DecodeRle(const unsigned char* p, size_t n, bool four, int w, int h, std::vector<uint8_t>& idx,
-               std::string* error) {
+// Walks an RLE4 or RLE8 stream, handing each pixel's palette index to
+// put(at, index) with `at` its place in top-down rows; every pixel must land
+// inside the picture.
+template <typename Put>
+bool WalkRle(const unsigned char* p, size_t n, bool four, int w, int h, Put put, std::string* error) {
   long x = 0, y = 0;  // y counts rows from the bottom
   size_t i = 0;
-  auto put = [&](uint8_t v) {
+  auto place = [&](uint8_t v) {
     if (x >= w || y >= h) return false;
-    idx[static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = v;
+    put(static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x), v);
     ++x;
     return true;
   };
@@ -51,7 +52,7 @@ bool DecodeRle(const unsigned char* p, size_t n, bool four, int w, int h, std::v
     if (count > 0) {
       for (int k = 0; k < count; ++k) {
         uint8_t v = four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value;
-        if (!put(v)) {
+        if (!place(v)) {
           *error = "an RLE run goes past the edge of the picture";
           return false;
         }
@@ -83,7 +84,7 @@ bool DecodeRle(const unsigned char* p, size_t n, bool four, int w, int h, std::v
       for (int k = 0; k < value; ++k) {
         uint8_t b = p[i + (four ? static_cast<size_t>(k / 2) : static_cast<size_t>(k))];
         uint8_t v = four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b;
-        if (!put(v)) {
+        if (!place(v)) {
           *error = "an RLE run goes past the edge of the picture";
           return false;
         }
@@ -93,28 +94,38 @@ bool DecodeRle(const unsigned char* p, size_t n, bool four, int w, int h, std::v
   }
 }
 
-}  // namespace
+// The palette index of pixel x of a row of a 1-, 4- or 8-bit picture.
+inline uint8_t IndexAt(const unsigned char* row, size_t x, uint16_t bpp) {
+  if (bpp == 8) return row[x];
+  if (bpp == 4) return (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
+  return (row[x / 8] >> (7 - x % 8)) & 1;
+}
 
-bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, std::string* error) {
+// Reads a DIB: checks it whole and, when `out` is given, decodes its
+// pixels into it. Without `out` nothing is allocated: a resource image is
+// checked this way when it is loaded, and a picture is decoded only when a
+// program asks for it. `width` and `height` get the picture's size.
+bool ReadDibBlock(const unsigned char* data, size_t size, DecodedDib* out, int* width, int* height,
+                  std::string* error) {
   if (size < kInfoHeader) {
     *error = "shorter than a bitmap header";
     return false;
   }
   uint32_t headerSize = U32(data);
-  auto width = static_cast<int32_t>(U32(data + 4));
-  auto height = static_cast<int32_t>(U32(data + 8));
+  auto wide = static_cast<int32_t>(U32(data + 4));
+  auto high = static_cast<int32_t>(U32(data + 8));
   uint16_t planes = U16(data + 12), bpp = U16(data + 14);
   uint32_t compression = U32(data + 16), imageSize = U32(data + 20), used = U32(data + 32);
   if (headerSize != kInfoHeader) {
     *error = "the bitmap header is not 40 bytes";
     return false;
   }
-  bool topDown = height < 0;
-  if (width <= 0 || width > kMaxDibSide || height == 0 || height < -kMaxDibSide || height > kMaxDibSide) {
+  bool topDown = high < 0;
+  if (wide <= 0 || wide > kMaxDibSide || high == 0 || high < -kMaxDibSide || high > kMaxDibSide) {
     *error = "the picture's size is out of range";
     return false;
   }
-  int h = topDown ? -height : height;
+  int h = topDown ? -high : high;
   if (planes != 1 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)) {
     *error = "unsupported planes or bits per pixel";
     return false;
@@ -145,33 +156,52 @@ bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, std::str
   const unsigned char* table = data + kInfoHeader;
   const unsigned char* bits = data + tableEnd;
   size_t left = size - static_cast<size_t>(tableEnd);
-  auto w = static_cast<size_t>(width);
+  auto w = static_cast<size_t>(wide);
+  // Decoding, the picture's pixels; palette pictures put their indices
+  // first, turned into colours once all are known to be in the table.
+  // Checking only, just whether an index names no colour (a pixel an RLE
+  // stream leaves out keeps index 0, which every table has).
   DecodedDib dib;
-  dib.width = width;
-  dib.height = h;
-  dib.pixels.assign(w * static_cast<size_t>(h), 0);
   std::vector<uint8_t> idx;
-  if (bpp <= 8) idx.assign(w * static_cast<size_t>(h), 0);
+  if (out) {
+    dib.width = wide;
+    dib.height = h;
+    dib.pixels.assign(w * static_cast<size_t>(h), 0);
+    if (bpp <= 8) idx.assign(w * static_cast<size_t>(h), 0);
+  }
+  bool badColour = false;
+  auto putIndex = [&](size_t at, uint8_t v) {
+    if (out) idx[at] = v;
+    else badColour |= v >= colours;
+  };
   if (rle) {
     if (imageSize == 0 || imageSize > left) {
       *error = "the RLE stream's size is missing or runs past the end";
       return false;
     }
-    if (!DecodeRle(bits, imageSize, compression == kBiRle4, width, h, idx, error)) return false;
+    if (!WalkRle(bits, imageSize, compression == kBiRle4, wide, h, putIndex, error)) return false;
   } else {
     uint64_t stride = (uint64_t{w} * bpp + 31) / 32 * 4;
     if (stride * static_cast<uint64_t>(h) > left) {
       *error = "the pixel rows run past the end";
       return false;
     }
-    for (int row = 0; row < h; ++row) {
+    // Checking only, the indices of a palette picture are looked at, and
+    // only when its table lacks a colour for some index its bits can hold.
+    if (!out && bpp <= 8 && colours < (1u << bpp)) {
+      for (int row = 0; !badColour && row < h; ++row) {
+        const unsigned char* src = bits + static_cast<size_t>(stride) * static_cast<size_t>(row);
+        for (size_t x = 0; x < w; ++x) badColour |= IndexAt(src, x, bpp) >= colours;
+      }
+    }
+    for (int row = 0; out && row < h; ++row) {
       const unsigned char* src = bits + static_cast<size_t>(stride) * static_cast<size_t>(row);
       size_t outRow = static_cast<size_t>(topDown ? row : h - 1 - row) * w;
       for (size_t x = 0; x < w; ++x) {
         switch (bpp) {
-          case 1: idx[outRow + x] = (src[x / 8] >> (7 - x % 8)) & 1; break;
-          case 4: idx[outRow + x] = (x & 1) ? (src[x / 2] & 0x0F) : (src[x / 2] >> 4); break;
-          case 8: idx[outRow + x] = src[x]; break;
+          case 1:
+          case 4:
+          case 8: idx[outRow + x] = IndexAt(src, x, bpp); break;
           case 24: {
             const unsigned char* q = src + x * 3;
             dib.pixels[outRow + x] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
@@ -186,18 +216,39 @@ bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, std::str
       }
     }
   }
-  if (bpp <= 8) {
-    for (size_t k = 0; k < idx.size(); ++k) {
-      if (idx[k] >= colours) {
-        *error = "a pixel names a colour the table does not have";
-        return false;
-      }
-      const unsigned char* q = table + size_t{idx[k]} * 4;
-      dib.pixels[k] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+  for (size_t k = 0; k < idx.size(); ++k) {
+    if (idx[k] >= colours) {
+      badColour = true;
+      break;
     }
+    const unsigned char* q = table + size_t{idx[k]} * 4;
+    dib.pixels[k] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
   }
-  *out = std::move(dib);
+  if (badColour) {
+    *error = "a pixel names a colour the table does not have";
+    return false;
+  }
+  *width = wide;
+  *height = h;
+  if (out) *out = std::move(dib);
   return true;
+}
+
+}  // namespace
+
+bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, std::string* error) {
+  int width = 0, height = 0;
+  return ReadDibBlock(data, size, out, &width, &height, error);
+}
+
+bool CheckDib(const unsigned char* data, size_t size, int* width, int* height, std::string* error) {
+  return ReadDibBlock(data, size, nullptr, width, height, error);
+}
+
+bool DecodeEntryPicture(const ResourceEntry& entry, DecodedDib* out) {
+  std::string why;
+  if (entry.type == kResCursor) return entry.size >= 4 && DecodeDib(entry.data + 4, entry.size - 4, out, &why);
+  return (entry.type == kResBitmap || entry.type == kResIcon) && DecodeDib(entry.data, entry.size, out, &why);
 }
 
 bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* out, std::string* error) {
@@ -247,14 +298,14 @@ bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* ou
         }
         entry.hotX = U16(entry.data);
         entry.hotY = U16(entry.data + 2);
-        ok = DecodeDib(entry.data + 4, entry.size - 4, &entry.picture, &why);
-        if (ok && (entry.hotX >= entry.picture.width || entry.hotY >= entry.picture.height)) {
+        ok = CheckDib(entry.data + 4, entry.size - 4, &entry.width, &entry.height, &why);
+        if (ok && (entry.hotX >= entry.width || entry.hotY >= entry.height)) {
           ok = false;
           why = "the hot spot lies outside the picture";
         }
         break;
       case kResBitmap:
-      case kResIcon: ok = DecodeDib(entry.data, entry.size, &entry.picture, &why); break;
+      case kResIcon: ok = CheckDib(entry.data, entry.size, &entry.width, &entry.height, &why); break;
       case kResMenu: {
         std::string_view text(reinterpret_cast<const char*>(entry.data), entry.size);
         ok = CompileMenuTemplate(text, &entry.menu, &why);
@@ -276,7 +327,7 @@ bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* ou
         break;
       }
     }
-    pixels += entry.picture.pixels.size();
+    pixels += uint64_t(entry.width) * uint64_t(entry.height);
     if (ok && pixels > kMaxImagePixels) {
       ok = false;
       why = "the pictures hold more than 16M pixels together";

@@ -16,7 +16,8 @@
 //
 // The reader checks the whole image before anything uses it: every entry
 // inside the image, no (type, id) twice, every DIB whole (header, colour
-// table, bits or RLE stream decoded within the image and the picture),
+// table, bits or RLE stream read within the image and the picture, every
+// pixel's colour in the table),
 // every menu and dialog compiled. A fault refuses the whole module with a
 // message naming the entry; nothing is read outside the image.
 #pragma once
@@ -54,7 +55,9 @@ struct DecodedDib {
 };
 
 // One entry: where its bytes are in the image, and what was compiled from
-// them (a dialog, a menu, a picture and, for a cursor, its hot spot).
+// them (a dialog, a menu, a picture's size and, for a cursor, its hot
+// spot). A picture's pixels are decoded when a program asks for them
+// (DecodeEntryPicture): most pictures of a module are never shown.
 struct ResourceEntry {
   uint16_t type = 0;
   uint16_t id = 0;
@@ -62,7 +65,7 @@ struct ResourceEntry {
   uint32_t size = 0;
   DialogTemplate dialog;
   MenuTemplate menu;
-  DecodedDib picture;
+  int width = 0, height = 0;
   int hotX = 0, hotY = 0;
 };
 
@@ -72,6 +75,14 @@ struct ResourceImage {
 
 // Decodes a DIB of `size` bytes; false with `error` set on any fault.
 bool DecodeDib(const unsigned char* data, size_t size, DecodedDib* out, std::string* error);
+
+// Checks a DIB as DecodeDib does, without decoding its pixels; its size in
+// width and height.
+bool CheckDib(const unsigned char* data, size_t size, int* width, int* height, std::string* error);
+
+// The pixels of a cursor, bitmap or icon entry of an image ReadResourceImage
+// accepted; false for an entry of another type.
+bool DecodeEntryPicture(const ResourceEntry& entry, DecodedDib* out);
 
 // Reads and checks a whole image; false with `error` set ("entry N (type
 // id): what") and `out` untouched on any fault. The entries point into

@@ -111,12 +111,14 @@ void* SharedPointer(HINSTANCE inst, LPCWSTR name, uint16_t type) {
   if (!e) return nullptr;
   auto& slot = R().shared[{inst, e->data, type, e->id}];
   if (!slot) {
+    DecodedDib picture;
+    DecodeEntryPicture(*e, &picture);
     slot = std::make_unique<Pointer>();
-    slot->width = e->picture.width;
-    slot->height = e->picture.height;
-    slot->hotX = type == kResCursor ? e->hotX : e->picture.width / 2;
-    slot->hotY = type == kResCursor ? e->hotY : e->picture.height / 2;
-    slot->pixels = e->picture.pixels;
+    slot->width = picture.width;
+    slot->height = picture.height;
+    slot->hotX = type == kResCursor ? e->hotX : picture.width / 2;
+    slot->hotY = type == kResCursor ? e->hotY : picture.height / 2;
+    slot->pixels = std::move(picture.pixels);
   }
   return slot.get();
 }
@@ -231,7 +233,10 @@ WINUSERAPI BOOL FreeResource(HGLOBAL) { return FALSE; }
 
 WINUSERAPI HBITMAP LoadBitmapW(HINSTANCE inst, LPCWSTR name) {
   const ResourceEntry* e = Entry(inst, kResBitmap, name);
-  return e ? BitmapFromPixels(e->picture.width, e->picture.height, e->picture.pixels) : nullptr;
+  if (!e) return nullptr;
+  DecodedDib picture;
+  DecodeEntryPicture(*e, &picture);
+  return BitmapFromPixels(picture.width, picture.height, picture.pixels);
 }
 
 WINUSERAPI HICON LoadIconW(HINSTANCE inst, LPCWSTR name) {
