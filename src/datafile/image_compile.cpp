@@ -19,6 +19,7 @@
 #include "datafile/bcs_file.h"
 #include "datafile/df_alloc.h"
 #include "datafile/parse_model.h"
+#include "plat/memory.h"
 #include "win/kernel.h"
 
 namespace {
@@ -596,8 +597,9 @@ DataImage* ImgSerialize(ParseState* state) {
   BYTE* block = nullptr;
   if (total) {
     // The image is a block of exactly its size, as readers of a copy expect;
-    // the writer's scratch stays for the next compile.
-    block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, total)));
+    // the writer's scratch stays for the next compile. Every byte of it is
+    // copied from the scratch, so it is not cleared first.
+    block = static_cast<BYTE*>(GlobalLock(PlatGlobalAllocUncleared(total)));
     if (block) std::memcpy(block, writer.Bytes(), total);
   }
   return reinterpret_cast<DataImage*>(block);
