@@ -8,6 +8,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "plat/memory.h"
 #include "win/kernel.h"
 
 namespace {
@@ -136,7 +137,11 @@ void* DfScratchTake(size_t bytes, size_t* size, bool* zeroed) {
   Chunk* c = TakeSpare(bytes);
   if (zeroed) *zeroed = c == nullptr;
   if (!c) {
-    c = static_cast<Chunk*>(GlobalLock(GlobalAlloc(GPTR, kHeader + bytes)));
+    // A caller that asks whether the block came zeroed gets a cleared one,
+    // so that it need not clear it itself; any other caller writes every
+    // byte it reads, and a block cleared for it would be written twice.
+    const SIZE_T total = kHeader + bytes;
+    c = static_cast<Chunk*>(GlobalLock(zeroed ? GlobalAlloc(GPTR, total) : PlatGlobalAllocUncleared(total)));
     if (!c) return nullptr;
     c->size = bytes;
   }

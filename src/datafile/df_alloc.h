@@ -46,7 +46,7 @@ void DfArenaReleaseSpares();
 // allowed), which keeps it for later work within the same bound as the
 // arenas' chunks. *zeroed (may be null) says whether the block happens to
 // be a new one, zero-filled, so that work that needs zeros clears only a
-// kept one.
+// kept one; without it a new block is not cleared either.
 void* DfScratchTake(size_t bytes, size_t* size, bool* zeroed = nullptr);
 void DfScratchGive(void* block);
 // Makes `arena` (or none, for null) current on this thread; returns the

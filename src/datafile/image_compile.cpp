@@ -19,6 +19,7 @@
 #include "datafile/bcs_file.h"
 #include "datafile/df_alloc.h"
 #include "datafile/parse_model.h"
+#include "plat/memory.h"
 #include "win/kernel.h"
 
 namespace {
@@ -167,6 +168,9 @@ class ImageWriter {
   WordMap exclusiveByKey_;
   DWORD valueRuleIndex_ = 0;  // offset of the value-rule index, 0 = none
   std::unordered_map<const DfCommandPair*, DWORD> pairs_;
+  // Working lists of WriteOptions, reused for every feature.
+  std::vector<const DfOptionNode*> optionStack_;
+  std::vector<const DfPrintAreaRow*> rowStack_;
   std::unordered_map<int32_t, std::pair<DWORD, DWORD>> strings_;  // id -> (offset, length)
 };
 
@@ -268,10 +272,15 @@ void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DW
     DWORD row;
     const DfItemRow* source;
   };
+  // Every entry's pairs lie in one list, each entry's a run of it: two
+  // growing vectors in all, where a vector of its own for each entry cost
+  // a few allocations per entry.
   struct EntryRows {
     DWORD entry;
-    std::vector<Pair> pairs;
+    size_t first;  // its pairs: pairs[first, first + count)
+    size_t count;
   };
+  std::vector<Pair> pairs;
   std::vector<EntryRows> lists;
   size_t i = 0;
   for (const DfExclusiveEntry* e = st->exclusives.first; e; e = e->next, ++i) {
@@ -279,11 +288,12 @@ void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DW
     if (!start) continue;
     const auto it = itemEntries.find(DfRefId(e->item));
     if (it == itemEntries.end() || !it->second->first) continue;
-    EntryRows list{entries[i], {}};
+    EntryRows list{entries[i], pairs.size(), 0};
     DWORD row = start;
     for (const DfItemRow* r = it->second->first; r; r = r->next, row += sizeof(ItemRow))
-      list.pairs.push_back(Pair{r->valueId, row, r});
-    lists.push_back(std::move(list));
+      pairs.push_back(Pair{r->valueId, row, r});
+    list.count = pairs.size() - list.first;
+    lists.push_back(list);
   }
   if (lists.empty()) return;
   // At least twice as many slots as keys at both levels, so at least half
@@ -298,11 +308,12 @@ void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DW
   const DWORD pad = (sizeof(ValueRuleSlot) - tables % sizeof(ValueRuleSlot)) % sizeof(ValueRuleSlot);
   tables += pad;
   for (const EntryRows& list : lists) {
-    const DWORD count = std::bit_ceil(static_cast<DWORD>(2 * list.pairs.size()));
+    const DWORD count = std::bit_ceil(static_cast<DWORD>(2 * list.count));
     const DWORD table = tables + static_cast<DWORD>(values.size() * sizeof(ValueRuleSlot));
     const size_t first = values.size();
     values.resize(first + count);
-    for (const Pair& p : list.pairs) {
+    for (size_t k = list.first; k < list.first + list.count; ++k) {
+      const Pair& p = pairs[k];
       for (DWORD at = ImgValueRuleHash(p.valueId) & (count - 1);; at = (at + 1) & (count - 1)) {
         ValueRuleSlot& slot = values[first + at];
         if (slot.row && slot.valueId == p.valueId) break;
@@ -361,14 +372,19 @@ DWORD ImageWriter::WriteOptions(const DfUiRecord* rec) {
     default:
       return 0;  // no writer for this kind
   }
-  std::vector<const DfOptionNode*> opts;
+  // The list is written from its end, so that each option's next link names
+  // the one written just before; the members' vectors keep their room from
+  // one feature to the next.
+  std::vector<const DfOptionNode*>& opts = optionStack_;
+  opts.clear();
   for (const DfOptionNode* o = data->first; o; o = o->next) opts.push_back(o);
   DWORD next = 0;
   for (auto it = opts.rbegin(); it != opts.rend(); ++it) {
     const DfOptionNode* o = *it;
     OptionNode head{next, o->valueId, 0, 0};
     if (kind == kUiPickPage) {
-      std::vector<const DfPrintAreaRow*> rows;
+      std::vector<const DfPrintAreaRow*>& rows = rowStack_;
+      rows.clear();
       for (const DfPrintAreaRow* r = o->firstRow; r; r = r->next) rows.push_back(r);
       DWORD rowNext = 0;
       for (auto rt = rows.rbegin(); rt != rows.rend(); ++rt) {
@@ -596,8 +612,9 @@ DataImage* ImgSerialize(ParseState* state) {
   BYTE* block = nullptr;
   if (total) {
     // The image is a block of exactly its size, as readers of a copy expect;
-    // the writer's scratch stays for the next compile.
-    block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, total)));
+    // the writer's scratch stays for the next compile. Every byte of it is
+    // copied from the scratch, so it is not cleared first.
+    block = static_cast<BYTE*>(GlobalLock(PlatGlobalAllocUncleared(total)));
     if (block) std::memcpy(block, writer.Bytes(), total);
   }
   return reinterpret_cast<DataImage*>(block);

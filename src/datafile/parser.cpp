@@ -92,13 +92,16 @@ int DfDispatch(ParseState* state, DfLineTokens* tokens) {
   if (!handler) {
     // Runs of one keyword (Judge after Judge) match the remembered entry
     // without a search.
+    // Each comparison first looks at the first letter, which tells most
+    // keywords of the table apart without a call.
+    auto matches = [keyword](const char* entry) { return entry[0] == keyword[0] && strcmp(entry, keyword) == 0; };
     int hint = state->keywordHint - 1;
-    if (hint >= 0 && strcmp(DfKeywordTable[hint].keyword, keyword) == 0) {
+    if (hint >= 0 && matches(DfKeywordTable[hint].keyword)) {
       handler = DfKeywordTable[hint].handler;
     } else {
       state->keywordHint = 0;
       for (int i = 0; DfKeywordTable[i].keyword; ++i) {
-        if (strcmp(DfKeywordTable[i].keyword, keyword) == 0) {
+        if (matches(DfKeywordTable[i].keyword)) {
           state->keywordHint = i + 1;
           handler = DfKeywordTable[i].handler;
           break;

@@ -88,15 +88,21 @@ char* WorkToken(ParseState* state, const DfTokenBuffer* value) {
   return index->workToken;
 }
 
+// Whether `word` begins with `prefix`: compared in place, a character at a
+// time, so that a word that differs in its first character (most of them)
+// costs one comparison and no call.
+inline bool StartsWith(const char* word, const char* prefix) {
+  while (*prefix && *word == *prefix) {
+    ++word;
+    ++prefix;
+  }
+  return !*prefix;
+}
+
 // Reads the tag and number of a reference word.
 void ParseRef(const char* word, uint32_t* tag, uint32_t* number) {
-  // Every prefix starts with one of these letters; most words are names
-  // that start with none of them and need no comparison.
-  const char first = word[0];
-  const bool maybePrefix = first == 'J' || first == 'I' || first == 'A' || first == 'T' || first == 'N';
   for (const RefPrefix& p : kRefPrefixes) {
-    if (!maybePrefix) break;
-    if (strncmp(word, p.prefix, strlen(p.prefix)) == 0) {
+    if (StartsWith(word, p.prefix)) {
       *tag = p.tag;
       *number = p.tag ? static_cast<uint32_t>(DfParseNumber(word)) : 0;
       return;
