@@ -167,6 +167,9 @@ void BM_StreamIntoFile(benchmark::State& state) {
   s->module = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(1));
   s->spool = reinterpret_cast<HANDLE>(static_cast<intptr_t>(file.fd));
   s->write = FileWrite;
+  // The rows are drawn on an open page, as the device's stream is between
+  // DrvStartPage and DrvSendPage.
+  s->flags = kStreamPageOpen;
   std::vector<BYTE> bits(size_t{kPageWidth} * 3 * kBandRows);
   for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 31);
   int64_t bytes = 0;
@@ -216,6 +219,9 @@ void BM_StreamIntoFileThroughPort(benchmark::State& state) {
   StreamInit(s.get(), nullptr);
   s->module = reinterpret_cast<HMODULE>(lib);
   s->write = write;
+  // The rows are drawn on an open page, as the device's stream is between
+  // DrvStartPage and DrvSendPage.
+  s->flags = kStreamPageOpen;
   std::vector<BYTE> bits(size_t{kPageWidth} * 3 * kBandRows);
   for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 31);
   int64_t bytes = 0;
