@@ -144,6 +144,11 @@ def round_measures(folder, n):
         "write_in_place": stream["BM_WriteIntoFileInPlace"]["bytes_per_second"],
         "stream_ratio": into_file / stream["BM_WriteIntoFileInPlace"]["bytes_per_second"],
         "memcpy_ratio": into_file / stream["BM_MemcpyIntoFile"]["bytes_per_second"],
+        # The best an output library taking 4 KB pieces can do with the peer's
+        # file: the pieces copied into a buffer, then write(2).
+        "pieces_floor": stream["BM_PiecesCopiedIntoFileInPlace"]["bytes_per_second"],
+        "pieces_floor_ratio": stream["BM_PiecesCopiedIntoFileInPlace"]["bytes_per_second"]
+        / stream["BM_WriteIntoFileInPlace"]["bytes_per_second"],
         # A job of several 10,000-path pages, counted per page; the one-page
         # job, which also pays the job's set-up and settings load, beside it.
         "pages": next(e for name, e in job.items() if name.startswith("BM_JobOfManyPathPages/10000/"))["pages/s"],
@@ -200,6 +205,8 @@ def main(folder):
          m["stream_ratio"] >= 0.9),
         ("  the same against memcpy into an emptied file", f"{m['into_file'] / 1e9:.2f} GB/s", "",
          f"{m['memcpy_ratio']:.2f} x", ">= 0.5 x", m["memcpy_ratio"] >= 0.5),
+        ("  4 KB pieces copied, then write(2): an output library's best", f"{m['pieces_floor'] / 1e9:.2f} GB/s",
+         f"{m['write_in_place'] / 1e9:.2f} GB/s write(2)", f"{m['pieces_floor_ratio']:.2f} x", "(shown only)", None),
         ("page of 10,000 paths, in-process job", f"{m['pages']:.0f} pages/s", "", "", ">= 1,000 pages/s",
          m["pages"] >= 1000),
         ("  the same, one-page jobs", f"{m['one_page']:.0f} pages/s", "", "", "(shown only)", None),

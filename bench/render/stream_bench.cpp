@@ -2,8 +2,9 @@
 // how fast image rows go through (copy or grey conversion), how many
 // write calls the output library sees per megabyte, a page of image rows
 // streamed into a real file beside write(2) of the same bytes into a file
-// in the same state (and a copy into an emptied file, shown only), and how
-// fast glyph bitmaps are run-length coded.
+// in the same state (and, shown only, the best an output library taking
+// 4 KB pieces can do with that file, and a copy into an emptied file), and
+// how fast glyph bitmaps are run-length coded.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -166,6 +167,9 @@ void BM_StreamIntoFile(benchmark::State& state) {
   s->module = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(1));
   s->spool = reinterpret_cast<HANDLE>(static_cast<intptr_t>(file.fd));
   s->write = FileWrite;
+  // The rows are drawn on an open page, as the device's stream is between
+  // DrvStartPage and DrvSendPage.
+  s->flags = kStreamPageOpen;
   std::vector<BYTE> bits(size_t{kPageWidth} * 3 * kBandRows);
   for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 31);
   int64_t bytes = 0;
@@ -215,6 +219,9 @@ void BM_StreamIntoFileThroughPort(benchmark::State& state) {
   StreamInit(s.get(), nullptr);
   s->module = reinterpret_cast<HMODULE>(lib);
   s->write = write;
+  // The rows are drawn on an open page, as the device's stream is between
+  // DrvStartPage and DrvSendPage.
+  s->flags = kStreamPageOpen;
   std::vector<BYTE> bits(size_t{kPageWidth} * 3 * kBandRows);
   for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 31);
   int64_t bytes = 0;
@@ -270,6 +277,51 @@ void BM_WriteIntoFileInPlace(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_WriteIntoFileInPlace)->Unit(benchmark::kMillisecond);
+
+// What any output library that takes the stream in 4 KB pieces can do at
+// best with the same file: each piece must be copied before its call
+// returns (the caller reuses its memory) and a write(2) per piece costs far
+// more than the copy, so the pieces are copied into a 1 MB buffer that goes
+// to the file when full; the file is opened over the last round's file,
+// cut to length and closed, as the stand-in does. The stand-in's row is
+// bounded by this one: shown beside the peer, not compared.
+void BM_PiecesCopiedIntoFileInPlace(benchmark::State& state) {
+  ScratchFile file;
+  if (file.fd < 0) {
+    state.SkipWithError("no scratch file");
+    return;
+  }
+  std::vector<BYTE> bits(size_t{kPageWidth} * 3 * kBandRows);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 31);
+  std::vector<BYTE> buffer(1 << 20);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    const int fd = open(file.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      state.SkipWithError("file not opened");
+      break;
+    }
+    size_t fill = 0;
+    for (DWORD band = 0; band < kBands; ++band) {
+      for (size_t done = 0; done < bits.size(); done += kStreamWriteMax) {
+        const size_t n = std::min<size_t>(kStreamWriteMax, bits.size() - done);
+        if (fill + n > buffer.size()) {
+          if (write(fd, buffer.data(), fill) != ssize_t(fill)) state.SkipWithError("write failed");
+          fill = 0;
+        }
+        memcpy(buffer.data() + fill, bits.data() + done, n);
+        fill += n;
+      }
+    }
+    if (write(fd, buffer.data(), fill) != ssize_t(fill)) state.SkipWithError("write failed");
+    const off_t total = off_t(bits.size()) * kBands;
+    if (ftruncate(fd, total) != 0) state.SkipWithError("file not cut");
+    close(fd);
+    bytes += total;
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_PiecesCopiedIntoFileInPlace)->Unit(benchmark::kMillisecond);
 
 // The physical limit of the same work: the same number of bytes copied
 // from memory into a 1 MB buffer and written to the same kind of file a

@@ -13,8 +13,8 @@
 namespace standin {
 
 // One job's spool file. The path is $ZEMA_SPOOL_FILE, else
-// <root>/spooler/jobs/<job id>.prn; a new, empty file replaces it when the
-// job starts.
+// <root>/spooler/jobs/<job id>.prn; a file already there is written over in
+// place and cut to the job's length when the job is closed.
 // Writes are gathered in a 1 MB buffer and go to the file in large pieces:
 // when the buffer fills, after a call of less than a full 4 KB piece (the
 // end of one of the caller's writes), at each page end, at the end of the
@@ -29,7 +29,7 @@ class SpoolSink {
   SpoolSink(const SpoolSink&) = delete;
   SpoolSink& operator=(const SpoolSink&) = delete;
 
-  // Opens (and empties) the job's file; false when it cannot be made.
+  // Opens the job's file, made when missing; false when it cannot be opened.
   bool Open(DWORD job_id);
   // Appends bytes, obeying the fault switches; written gets what was taken.
   // A failed file write (the buffer going out) fails this call and every

@@ -338,6 +338,9 @@ BOOL DrvStartPage(SURFOBJ* pso) {
                       static_cast<DWORD>(pdev->printableLengthDots), pdev->resolution,
                       pdev->resolution))
     return FALSE;
+  // From here the page's display list is flushed at the page's end, never
+  // thrown away: image rows may leave for the output library early.
+  stream->flags |= kStreamPageOpen;
   return TRUE;
 }
 
@@ -348,6 +351,7 @@ BOOL DrvSendPage(SURFOBJ* pso) {
   // The glyph cache is emptied with each page; a new download generation
   // starts with the next page.
   GlyphCacheClear(pdev);
+  stream->flags &= ~kStreamPageOpen;
 
   if (UsingFilter(pdev)) {
     if (pdev->filterOps->FilterEndPage && !pdev->filterOps->FilterEndPage(stream->spool))

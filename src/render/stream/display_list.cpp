@@ -393,9 +393,9 @@ BOOL PutImage(OutputStream* s, DlImage img, ImageMode mode) {
       mode == ImageMode::kRows ? 1 : std::max<uint64_t>(1, kStreamFlushThreshold / outRow);
   // Rows that lie one after the other in the source, exactly as the record
   // holds them (top-down, no padding to clear, no conversion), are lent to
-  // the stream a group at a time: a group flushed while this call runs
-  // reaches the output library from the source, without a copy into its
-  // chunk. What is still pending when the call ends is copied in then.
+  // the stream a group at a time: a group flushed while this call runs, or
+  // sent as the call ends, reaches the output library from the source,
+  // without a copy into its chunk. What is still pending then is copied in.
   const bool lendable = mode == ImageMode::kGroups && !grey && !img.fillRow && srcUsed == srcRow &&
                         (img.rowStep ? int64_t{img.rowStep} == static_cast<int64_t>(srcRow) : !img.bottomUp);
   DWORD row = 0;
@@ -419,7 +419,9 @@ BOOL PutImage(OutputStream* s, DlImage img, ImageMode mode) {
     if (last) memset(q, 0, pad);
     row += n;
   } while (row < img.rows);
-  if (lendable) StreamSettle(s);
+  // Finished groups go out now while a page is open; what is still pending
+  // becomes the stream's own copy before the caller gets its memory back.
+  if (lendable && !StreamSendLent(s)) ok = false;
   return ok ? TRUE : FALSE;
 }
 

@@ -85,6 +85,8 @@ void StreamReset(OutputStream* stream) {
   first->lentBytes = 0;
   stream->head = stream->tail = first;
   stream->pending = 0;
+  stream->unsent = nullptr;
+  stream->staged = 0;
 }
 
 BYTE* StreamReserveSlow(OutputStream* stream, DWORD n) {
@@ -163,15 +165,17 @@ namespace {
 
 // The bytes of one flush as one run cut into pieces of kStreamWriteMax: a
 // piece that spans the end of one record and the start of the next is
-// gathered here, every other goes out from the chunk where it lies. The
-// output library then sees full pieces up to the last one of the flush,
-// rather than a short piece at the end of every chunk.
+// gathered in the stream's stage, every other goes out from the chunk where
+// it lies. The output library then sees full pieces up to the last one of
+// the flush, rather than a short piece at the end of every chunk. The stage
+// lives in the stream, so a flush begun by StreamSendLent goes on where it
+// stopped, in the same pieces.
 struct FlushPieces {
   OutputStream* stream;
-  DWORD staged = 0;
-  BYTE stage[kStreamWriteMax];
 
   bool Put(const BYTE* p, size_t n) {
+    BYTE* stage = stream->stage;
+    DWORD& staged = stream->staged;
     if (staged) {
       const size_t take = std::min<size_t>(n, kStreamWriteMax - staged);
       memcpy(stage + staged, p, take);
@@ -195,10 +199,28 @@ struct FlushPieces {
     staged = static_cast<DWORD>(n - whole);
     return true;
   }
+  // Sends one chunk as its 245 record. The header sits in the slot right in
+  // front of the data, so it goes out in the same pieces as the bytes it
+  // announces. Lent bytes go out from where they lie, the rest of the chunk
+  // after them; the pieces the output library sees are the same.
+  bool PutChunk(StreamChunk* chunk) {
+    const size_t used = static_cast<size_t>(chunk->pos - ChunkData(chunk));
+    BYTE* header = chunk->record;
+    header[0] = kSpoolDisplayList;
+    header[1] = header[2] = header[3] = 0;
+    LePut32(header + 4, static_cast<DWORD>(used));
+    const size_t lent = chunk->lent ? std::min(chunk->lentBytes, used) : 0;
+    const bool sent = lent ? Put(header, kSpoolRecordHeaderSize) && Put(chunk->lent, lent) &&
+                                 Put(ChunkData(chunk) + lent, used - lent)
+                           : Put(header, kSpoolRecordHeaderSize + used);
+    chunk->lent = nullptr;
+    chunk->lentBytes = 0;
+    return sent;
+  }
   bool Finish() {
-    const DWORD n = staged;
-    staged = 0;
-    return n == 0 || StreamWrite(stream, stage, n);
+    const DWORD n = stream->staged;
+    stream->staged = 0;
+    return n == 0 || StreamWrite(stream, stream->stage, n);
   }
 };
 
@@ -209,23 +231,8 @@ BOOL StreamFlush(OutputStream* stream) {
   BOOL ok = TRUE;
   if (!(stream->flags & kStreamDiscardList)) {
     FlushPieces out{stream};
-    for (StreamChunk* chunk = stream->head; chunk; chunk = chunk->next) {
-      const size_t used = static_cast<size_t>(chunk->pos - ChunkData(chunk));
-      // The header sits in the slot right in front of the data, so it goes
-      // out in the same pieces as the bytes it announces.
-      BYTE* header = chunk->record;
-      header[0] = kSpoolDisplayList;
-      header[1] = header[2] = header[3] = 0;
-      LePut32(header + 4, static_cast<DWORD>(used));
-      // Lent bytes go out from where they lie, the rest of the chunk after
-      // them; the pieces the output library sees are the same.
-      const size_t lent = chunk->lent ? std::min(chunk->lentBytes, used) : 0;
-      const bool sent = lent ? out.Put(header, kSpoolRecordHeaderSize) && out.Put(chunk->lent, lent) &&
-                                   out.Put(ChunkData(chunk) + lent, used - lent)
-                             : out.Put(header, kSpoolRecordHeaderSize + used);
-      chunk->lent = nullptr;
-      chunk->lentBytes = 0;
-      if (!sent) {
+    for (StreamChunk* chunk = stream->unsent ? stream->unsent : stream->head; chunk; chunk = chunk->next) {
+      if (!out.PutChunk(chunk)) {
         ok = FALSE;
         break;
       }
@@ -234,6 +241,34 @@ BOOL StreamFlush(OutputStream* stream) {
   }
   StreamReset(stream);
   return ok;
+}
+
+BOOL StreamSendLent(OutputStream* stream) {
+  if ((stream->flags & kStreamPageOpen) && !(stream->flags & kStreamDiscardList)) {
+    // Every chunk but the last is finished: reservations only go to the
+    // last, so their records are final and the flush would send them as
+    // they lie now. They go up to the last one holding lent bytes.
+    StreamChunk* from = stream->unsent ? stream->unsent : stream->head;
+    StreamChunk* last = nullptr;
+    for (StreamChunk* chunk = from; chunk && chunk != stream->tail; chunk = chunk->next) {
+      if (chunk->lent) last = chunk;
+    }
+    if (last) {
+      FlushPieces out{stream};
+      for (StreamChunk* chunk = from;; chunk = chunk->next) {
+        if (!out.PutChunk(chunk)) {
+          // As a failed flush: the list is gone, and with it every
+          // reference to the caller's memory.
+          StreamReset(stream);
+          return FALSE;
+        }
+        if (chunk == last) break;
+      }
+      stream->unsent = last->next;
+    }
+  }
+  StreamSettle(stream);
+  return TRUE;
 }
 
 BOOL SpoolWriteHeader(OutputStream* stream, BYTE tag, DWORD length) {

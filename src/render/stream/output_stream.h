@@ -35,6 +35,8 @@ constexpr DWORD kStreamDiscardList = 0x1;   // flushes send nothing (pass-throug
 constexpr DWORD kStreamGreyImages = 0x2;    // 24-bit images become 8-bit grey (no colour output)
 constexpr DWORD kStreamWholeImages = 0x4;   // images in one reservation, never grey
                                             // (print method 5 or 7, API use, preview ready)
+constexpr DWORD kStreamPageOpen = 0x10;     // a page is open: its display list will be
+                                            // flushed, never thrown away (see StreamSendLent)
 
 // The output library's DrvSplWritePrinter or a filter's FilterWrite: success
 // means *written == count.
@@ -91,6 +93,12 @@ struct OutputStream {
   HANDLE spool;            // handle returned at the start of the document
   StreamWriteFn write;     // null (and splWrite null): bytes are dropped and counted as sent
   StreamSplWriteFn splWrite;  // the output library's DrvSplWritePrinter; used before write
+  // A flush begun before its time by StreamSendLent: the first chunk of the
+  // display list not sent yet (null: none was sent), and the last bytes
+  // sent that did not fill a piece, which go out with the next ones.
+  StreamChunk* unsent;
+  DWORD staged;
+  BYTE stage[kStreamWriteMax];
 };
 
 // Prepares an unused stream record: zero binding, own arena, empty list.
@@ -160,12 +168,22 @@ void StreamLend(OutputStream* stream, BYTE* p, const BYTE* from, DWORD n);
 // holds every byte itself again.
 void StreamSettle(OutputStream* stream);
 
+// Ends a drawing call that lent bytes to the stream. While a page is open
+// (kStreamPageOpen, and the list is not discarded), the finished chunks in
+// front of the last one that holds lent bytes go to the output library now,
+// from where they lie: the flush would send them as they are, in the same
+// pieces, so this saves copying them in. What stays pending is then settled.
+// FALSE when a write failed; the display list is then emptied, as by a
+// failed flush.
+BOOL StreamSendLent(OutputStream* stream);
+
 // Sends bytes now, bypassing the display list, in pieces of at most 4,096
 // bytes. A failed or short piece sets kStreamOutputFailed and ends the write.
 BOOL StreamWrite(OutputStream* stream, const void* bytes, DWORD n);
 
 // Sends the buffered display list as 245 records (one per chunk, an empty one
-// for an empty chunk) and empties the stream. Nothing pending: TRUE at once.
+// for an empty chunk; those StreamSendLent sent already are not sent again)
+// and empties the stream. Nothing pending: TRUE at once.
 // Each record's header goes out with the chunk's bytes in the same pieces,
 // and the records of one flush as one run: every piece holds 4,096 bytes but
 // the last, so the output library is not handed a short piece per chunk.

@@ -382,9 +382,10 @@ TEST(DlImage, LargeImageIsSentInRowGroupsAcrossChunks) {
 }
 
 // Rows that lie packed in the source go out from there while the call runs
-// (the rows still pending when it ends are copied in): the output library
-// must see the very bytes and pieces it sees when every row is copied, and
-// nothing may depend on the source once the call has returned.
+// (and, on an open page, the finished groups as it ends; the rows still
+// pending then are copied in): the output library must see the very bytes
+// and pieces it sees when every row is copied, and nothing may depend on
+// the source once the call has returned.
 struct RowSource {
   const Bytes* bits;
   DWORD row;
@@ -398,7 +399,8 @@ void FillFromSource(void* context, DWORD row, BYTE* out) {
 }
 
 TEST(DlImage, RowsSentFromTheSourceMatchCopiedRows) {
-  // 600 rows of 6,000 bytes: groups of 174 rows, flushed inside the call.
+  // 600 rows of 6,000 bytes: groups of 174 rows, flushed inside the call;
+  // with a page open the pieces 510-763 go out as the call ends.
   const DWORD width = 2000, rows = 600, row = 6000;
   struct Case {
     const char* name;
@@ -406,12 +408,20 @@ TEST(DlImage, RowsSentFromTheSourceMatchCopiedRows) {
     LONG rowStep;
     DWORD pendingBefore;  // bytes of other records in front of the image
     int failAtCall;       // the output library fails this call (-1: never)
+    DWORD flags;          // stream flags while the image is drawn
+    bool sentEarly;       // finished groups leave before the call returns
   } cases[] = {
-      {"packed", FALSE, 0, 0, -1},
-      {"explicit step", FALSE, LONG{row}, 0, -1},
-      {"after other records", FALSE, 0, 700000, -1},
-      {"bottom-up", TRUE, 0, 0, -1},
-      {"output fails inside the image", FALSE, 0, 0, 300},
+      {"packed", FALSE, 0, 0, -1, 0, false},
+      {"explicit step", FALSE, LONG{row}, 0, -1, 0, false},
+      {"after other records", FALSE, 0, 700000, -1, 0, false},
+      {"bottom-up", TRUE, 0, 0, -1, 0, false},
+      {"output fails inside the image", FALSE, 0, 0, 300, 0, false},
+      {"page open", FALSE, 0, 0, -1, kStreamPageOpen, true},
+      {"page open, only the last group lent at the end", FALSE, 0, 700000, -1, kStreamPageOpen, false},
+      {"page open, bottom-up (copied)", TRUE, 0, 0, -1, kStreamPageOpen, false},
+      {"page open, output fails inside the image", FALSE, 0, 0, 300, kStreamPageOpen, false},
+      {"page open, output fails in the groups sent as the call ends", FALSE, 0, 0, 600, kStreamPageOpen,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -421,11 +431,14 @@ TEST(DlImage, RowsSentFromTheSourceMatchCopiedRows) {
     RowSource source{&original, row, c.bottomUp != FALSE, rows};
     StreamCapture sent[2];
     BOOL results[2];
+    size_t callsInside[2];
+    bool flushed[2];
     for (int copied = 0; copied < 2; ++copied) {
       StreamHolder s;
       StreamCapture& cap = sent[copied];
       cap.failAtCall = c.failAtCall;
       BindCapture(s.get(), &cap);
+      s.get()->flags |= c.flags;
       if (c.pendingBefore) {
         BYTE* p = StreamReserve(s.get(), c.pendingBefore);
         ASSERT_NE(p, nullptr);
@@ -439,19 +452,54 @@ TEST(DlImage, RowsSentFromTheSourceMatchCopiedRows) {
         img.fillContext = &source;
       }
       results[copied] = DlPutImage(s.get(), img);
+      callsInside[copied] = cap.calls.size();
       // The source is the caller's again: what is still pending is the
       // stream's own copy.
       std::fill(bits.begin(), bits.end(), uint8_t{0xEE});
       ASSERT_NE(DlPutRop3(s.get(), 0xF0), nullptr);
-      if (results[copied]) EXPECT_TRUE(StreamFlush(s.get()));
+      flushed[copied] = results[copied] && StreamFlush(s.get());
       bits = original;
+    }
+    // Every piece the lent rows send, the copied rows send too, in order.
+    EXPECT_TRUE(sent[0].calls == sent[1].calls);
+    EXPECT_TRUE(sent[0].bytes == sent[1].bytes);
+    if (c.failAtCall >= 0 && c.sentEarly) {
+      // The failing piece is one of those sent as the call ends: the lent
+      // rows' call reports it, the copied rows' flush does.
+      EXPECT_FALSE(results[0]);
+      EXPECT_TRUE(results[1]);
+      EXPECT_FALSE(flushed[1]);
+      EXPECT_LT(callsInside[1], static_cast<size_t>(c.failAtCall));
+      continue;
     }
     EXPECT_EQ(results[0], c.failAtCall < 0 ? TRUE : FALSE);
     EXPECT_EQ(results[0], results[1]);
-    EXPECT_EQ(sent[0].calls, sent[1].calls);
-    EXPECT_TRUE(sent[0].bytes == sent[1].bytes);
+    EXPECT_EQ(flushed[0], c.failAtCall < 0);
     EXPECT_GT(sent[0].bytes.size(), c.failAtCall < 0 ? bits.size() : 0);
+    // Lent groups that went before the call returned are pieces the copied
+    // rows send only at the flush.
+    if (c.sentEarly) {
+      EXPECT_GT(callsInside[0], callsInside[1]);
+    } else {
+      EXPECT_EQ(callsInside[0], callsInside[1]);
+    }
   }
+}
+
+TEST(DlImage, DiscardedListSendsNoLentRowsEarly) {
+  // A pass-through page throws its display list away: rows lent on it never
+  // reach the output library, not even the groups finished as the call ends.
+  const DWORD width = 2000, rows = 600, row = 6000;
+  Bytes bits(size_t{row} * rows, 0x33);
+  StreamHolder s;
+  StreamCapture cap;
+  BindCapture(s.get(), &cap);
+  s.get()->flags |= kStreamPageOpen | kStreamDiscardList;
+  DlImage img{0, 0, LONG{width}, LONG{rows}, 0, 0, width, rows, kImgFormat24, bits.data(), nullptr, FALSE};
+  ASSERT_TRUE(DlPutImage(s.get(), img));
+  ASSERT_TRUE(StreamFlush(s.get()));
+  EXPECT_TRUE(cap.calls.empty());
+  EXPECT_TRUE(cap.bytes.empty());
 }
 
 TEST(DlPath, SinglePointFiguresOverrunTheEstimateAndAreCaught) {
