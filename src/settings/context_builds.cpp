@@ -273,7 +273,8 @@ Key KeyOf(DriverContext* ctx, WORD flags, DWORD docMode, ULONGLONG generation, U
 // Gives ctx the kept result (under g_lock). False when memory is short;
 // nothing of ctx is changed then.
 bool Apply(DriverContext* ctx, const Kept& k) {
-  auto* settings = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
+  // Not cleared first: the copy fills the block whole.
+  auto* settings = static_cast<BYTE*>(SysAllocUncleared(kDmSettingsBufferSize));
   if (settings == nullptr) return false;
   std::memcpy(settings, k.settings, kDmSettingsBufferSize);
   // Each table a block of its own, as the build allocated it.
