@@ -78,6 +78,8 @@ PageTable* CopyPageTable(const PageTable* src) {
   return t;
 }
 
+constexpr DWORD kProgrammingKinds = kCtxKindStatusApi | kCtxKindPjlApi;
+
 bool PageTableComplete(const PageTable* t, const PageTable* src) {
   if (t == nullptr) return false;
   if (src == nullptr) return true;
@@ -164,8 +166,13 @@ bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode
 
   ctx->items = ItemTableClone(ItemGetStaticTable());
   if (ctx->items == nullptr) return false;
-  ctx->pages = CopyPageTable(tpl->pages);
-  if (!PageTableComplete(ctx->pages, tpl->pages)) return false;
+  // The programming interfaces' contexts show no pages: their copy of the
+  // page table (some 60 KB in as many blocks as pages with controls) is
+  // made when something first asks for it (CtxPageTable).
+  if (!(kind & kProgrammingKinds)) {
+    ctx->pages = CopyPageTable(tpl->pages);
+    if (!PageTableComplete(ctx->pages, tpl->pages)) return false;
+  }
   // The model record and the WorkArea are copied whole from the template,
   // so their blocks are not cleared first.
   ctx->model = static_cast<ModelRecord*>(SysAllocUncleared(sizeof(ModelRecord)));
@@ -239,6 +246,20 @@ DriverContext* CtxGetTemplate() {
     }
   }
   return tpl;
+}
+
+PageTable* CtxPageTable(DriverContext* ctx) {
+  if (ctx == nullptr) return nullptr;
+  if (ctx->pages == nullptr && ctx != &g_template) {
+    const PageTable* src = TemplateBase()->pages;
+    PageTable* copy = CopyPageTable(src);
+    if (!PageTableComplete(copy, src)) {
+      FreePageTable(copy);
+      return nullptr;
+    }
+    ctx->pages = copy;
+  }
+  return ctx->pages;
 }
 
 void CtxFreeTemplate() {

@@ -138,8 +138,8 @@ const MessageNameEntry* CtxFindMessageByName(DriverContext*, const char* name) {
 
 namespace {
 PageTable* PagesOf(DriverContext* ctx) {
-  if (ctx == nullptr) ctx = CtxGetTemplate();
-  return ctx ? ctx->pages : nullptr;
+  if (ctx == nullptr) return CtxGetTemplate()->pages;
+  return CtxPageTable(ctx);
 }
 
 template <typename Pred>
