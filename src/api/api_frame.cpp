@@ -159,7 +159,8 @@ ApiState* ApiAttachState(DriverContext* ctx) {
   // use never pass this count.
   state->lockRows = ApiStatusLimitAt(kApiNewestVersion, 1);
   state->lockTable = static_cast<BYTE*>(SysAllocZeroed(static_cast<SIZE_T>(state->lockRows) * kLockRowBytes));
-  state->quality = static_cast<BYTE*>(SysAllocZeroed(DmSettingsBufferSize()));
+  // Not cleared first: the settings are copied into it whole below.
+  state->quality = static_cast<BYTE*>(SysAllocUncleared(DmSettingsBufferSize()));
   BYTE* settings = CtxGetDevmode(ctx);
   if (!state->lockTable || !state->quality || !settings) {
     SysFree(state->lockTable);

@@ -53,6 +53,9 @@ constexpr DWORD kExportRefreshBits = 0x4000000;
 constexpr DWORD kRemergeOwnFlags = 0x2260000A;
 constexpr DWORD kRemergeInputFlags = 0x2220000A;
 
+// Room for a driver's record with its file names, as they usually are.
+constexpr size_t kUsualDriverRecordBytes = 4096;
+
 size_t WLen(const WCHAR* s, size_t max) {
   size_t n = 0;
   while (n < max && s[n]) ++n;
@@ -69,11 +72,16 @@ void Set(DriverContext* ctx, WORD id, LONG v) { ItemSetById(ctx, id, v); }
 
 int ApiGetDriverDirFor(HANDLE printer, WCHAR* buffer, DWORD chars) {
   if (!printer || !buffer || chars == 0) return 0;
+  // One fetch into room of the usual size (the driver's record with its
+  // file names fits it); the size query and a second fetch only when it
+  // does not.
+  std::vector<BYTE> info(kUsualDriverRecordBytes);
   DWORD need = 0;
-  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &need);
-  if (need == 0) return 0;
-  std::vector<BYTE> info(need);
-  if (!GetPrinterDriverW(printer, nullptr, 3, info.data(), need, &need)) return 0;
+  if (!GetPrinterDriverW(printer, nullptr, 3, info.data(), static_cast<DWORD>(info.size()), &need)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || need == 0) return 0;
+    info.resize(need);
+    if (!GetPrinterDriverW(printer, nullptr, 3, info.data(), need, &need)) return 0;
+  }
   const auto* d = reinterpret_cast<const DRIVER_INFO_3W*>(info.data());
   if (!d->pDriverPath) return 0;
   const size_t n = WLen(d->pDriverPath, 0x10000);

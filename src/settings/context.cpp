@@ -68,7 +68,8 @@ PageTable* CopyPageTable(const PageTable* src) {
     t->pages[i].controls = nullptr;
     const PageRecord& sp = src->pages[i];
     if (sp.controlCount > 0 && sp.controls != nullptr) {
-      auto* c = static_cast<ControlRecord*>(SysAllocZeroed(sizeof(ControlRecord) * sp.controlCount));
+      // Not cleared first: the copy fills the array whole.
+      auto* c = static_cast<ControlRecord*>(SysAllocUncleared(sizeof(ControlRecord) * sp.controlCount));
       if (c == nullptr) return t;  // caller sees the missing array and gives up
       std::memcpy(c, sp.controls, sizeof(ControlRecord) * sp.controlCount);
       t->pages[i].controls = c;
@@ -76,6 +77,8 @@ PageTable* CopyPageTable(const PageTable* src) {
   }
   return t;
 }
+
+constexpr DWORD kProgrammingKinds = kCtxKindStatusApi | kCtxKindPjlApi;
 
 bool PageTableComplete(const PageTable* t, const PageTable* src) {
   if (t == nullptr) return false;
@@ -163,13 +166,20 @@ bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode
 
   ctx->items = ItemTableClone(ItemGetStaticTable());
   if (ctx->items == nullptr) return false;
-  ctx->pages = CopyPageTable(tpl->pages);
-  if (!PageTableComplete(ctx->pages, tpl->pages)) return false;
-  ctx->model = static_cast<ModelRecord*>(SysAllocZeroed(sizeof(ModelRecord)));
+  // The programming interfaces' contexts show no pages: their copy of the
+  // page table (some 60 KB in as many blocks as pages with controls) is
+  // made when something first asks for it (CtxPageTable).
+  if (!(kind & kProgrammingKinds)) {
+    ctx->pages = CopyPageTable(tpl->pages);
+    if (!PageTableComplete(ctx->pages, tpl->pages)) return false;
+  }
+  // The model record and the WorkArea are copied whole from the template,
+  // so their blocks are not cleared first.
+  ctx->model = static_cast<ModelRecord*>(SysAllocUncleared(sizeof(ModelRecord)));
   if (ctx->model == nullptr) return false;
   std::memcpy(ctx->model, tpl->model, sizeof(ModelRecord));
 
-  auto* wa = static_cast<WorkArea*>(SysAllocZeroed(sizeof(WorkArea)));
+  auto* wa = static_cast<WorkArea*>(SysAllocUncleared(sizeof(WorkArea)));
   if (wa == nullptr) return false;
   ctx->work = wa;
   std::memcpy(wa, tpl->work, sizeof(WorkArea));
@@ -236,6 +246,20 @@ DriverContext* CtxGetTemplate() {
     }
   }
   return tpl;
+}
+
+PageTable* CtxPageTable(DriverContext* ctx) {
+  if (ctx == nullptr) return nullptr;
+  if (ctx->pages == nullptr && ctx != &g_template) {
+    const PageTable* src = TemplateBase()->pages;
+    PageTable* copy = CopyPageTable(src);
+    if (!PageTableComplete(copy, src)) {
+      FreePageTable(copy);
+      return nullptr;
+    }
+    ctx->pages = copy;
+  }
+  return ctx->pages;
 }
 
 void CtxFreeTemplate() {

@@ -217,7 +217,7 @@ struct DriverContext {
   HANDLE second;                                     // caller's second handle
   WORD pageId;                                       // property page being shown
   ItemTable* items;                                  // own deep copy
-  PageTable* pages;                                  // own copy, control arrays included
+  PageTable* pages;                                  // own copy, control arrays included (CtxPageTable)
   std::span<const FeatureNameEntry> featureNames;    // shared static tables
   std::span<const ValueNameEntry> valueNamesFirst;
   std::span<const ValueNameEntry> valueNamesSecond;
@@ -239,6 +239,11 @@ DriverContext* CtxGetTemplate();
 // At library detach, after every context is destroyed: frees the template's
 // item table; the next CtxGetTemplate builds the template again.
 void CtxFreeTemplate();
+// The context's own page table. A context of the programming interfaces,
+// which show no pages, gets its copy at the first ask rather than at its
+// creation; any other context has it from its creation. Null when memory
+// is short.
+PageTable* CtxPageTable(DriverContext* ctx);
 
 // Builds a context or takes a parked one from the cache (see context.cpp
 // for the steps). Null when the data image cannot be loaded or memory is

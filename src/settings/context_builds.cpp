@@ -112,9 +112,35 @@ bool ItemFlagsEqual(const ItemTable* t, const ItemMut* m, int count) {
   return true;
 }
 
-// A digest of everything of the context that a kept build cannot give
-// again: its tables, model record, module data, the undo, baseline and
-// locked-default buffers and its resource libraries.
+// True when every byte of the block is zero; a missing block counts as
+// zero.
+bool AllZero(const BYTE* block, size_t bytes) {
+  if (block == nullptr) return true;
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + sizeof any <= bytes; i += sizeof any) {
+    uint64_t word;
+    std::memcpy(&word, block + i, sizeof word);
+    any |= word;
+  }
+  for (; i < bytes; ++i) any |= block[i];
+  return any == 0;
+}
+
+// True when the undo, baseline and locked-default buffers are still as a
+// new context has them before its build: all zero. A build is kept only
+// when they are so before and after it, which says it left them alone
+// without a digest of their bytes.
+bool SettingsCopiesClear(const DriverContext* ctx) {
+  const WorkArea* wa = ctx->work;
+  if (wa == nullptr) return true;
+  for (const BYTE* b : wa->undo)
+    if (!AllZero(b, kDmSettingsBufferSize)) return false;
+  return AllZero(wa->baseline, kDmSettingsBufferSize) && AllZero(wa->lockDefault, kDmSettingsBufferSize);
+}
+
+// A digest of everything else of the context that a kept build cannot give
+// again: its tables, model record, module data and its resource libraries.
 XXH64_hash_t Untouchables(DriverContext* ctx) {
   XXH3_state_t* s = XXH3_createState();
   if (s == nullptr) return 0;
@@ -159,9 +185,6 @@ XXH64_hash_t Untouchables(DriverContext* ctx) {
     }
   }
   if (const WorkArea* wa = ctx->work) {
-    for (BYTE* b : wa->undo) add(b, kDmSettingsBufferSize);
-    add(wa->baseline, kDmSettingsBufferSize);
-    add(wa->lockDefault, kDmSettingsBufferSize);
     if (const ModuleList* m = wa->modules) {
       for (LONG i = 0; i < m->count; ++i) {
         add(&m->modules[i], sizeof(FeatureModule));
@@ -273,7 +296,8 @@ Key KeyOf(DriverContext* ctx, WORD flags, DWORD docMode, ULONGLONG generation, U
 // Gives ctx the kept result (under g_lock). False when memory is short;
 // nothing of ctx is changed then.
 bool Apply(DriverContext* ctx, const Kept& k) {
-  auto* settings = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
+  // Not cleared first: the copy fills the block whole.
+  auto* settings = static_cast<BYTE*>(SysAllocUncleared(kDmSettingsBufferSize));
   if (settings == nullptr) return false;
   std::memcpy(settings, k.settings, kDmSettingsBufferSize);
   // Each table a block of its own, as the build allocated it.
@@ -381,7 +405,7 @@ BOOL CtxBuildRecall(DriverContext* ctx, WORD flags, DWORD docMode, const void* p
   n->itemCount = ctx->items->count;
   n->itemsBefore = ItemFlags(ctx->items);
   n->untouchables = Untouchables(ctx);
-  if (n->itemsBefore == nullptr || n->untouchables == 0) {
+  if (n->itemsBefore == nullptr || n->untouchables == 0 || !SettingsCopiesClear(ctx)) {
     FreeNote(n);
     return FALSE;
   }
@@ -394,7 +418,7 @@ void CtxBuildKeep(DriverContext* ctx, CtxBuildNote* note) {
   Kept* k = nullptr;
   bool keep = ctx != nullptr && ctx->settings != nullptr && ctx->work != nullptr &&
               PlatStoreGeneration() == note->key.generation && PlatStateStamp() == note->key.stamp &&
-              ctx->image == note->key.image && Untouchables(ctx) == note->untouchables;
+              ctx->image == note->key.image && SettingsCopiesClear(ctx) && Untouchables(ctx) == note->untouchables;
   if (keep) {
     k = static_cast<Kept*>(KeepAlloc(sizeof(Kept)));
     keep = k != nullptr;

@@ -138,8 +138,8 @@ const MessageNameEntry* CtxFindMessageByName(DriverContext*, const char* name) {
 
 namespace {
 PageTable* PagesOf(DriverContext* ctx) {
-  if (ctx == nullptr) ctx = CtxGetTemplate();
-  return ctx ? ctx->pages : nullptr;
+  if (ctx == nullptr) return CtxGetTemplate()->pages;
+  return CtxPageTable(ctx);
 }
 
 template <typename Pred>
@@ -444,13 +444,24 @@ void FillRecords(const ItemStaticTable& source, int count, ItemRecord* recs, Ite
   }
 }
 
+// Whether a clone of the static catalogue was made before: the image is
+// made by the second clone, not the first. A process that makes a single
+// context (a program that asks zemaexc one thing) then fills that one
+// table straight from the catalogue, instead of filling the image and
+// copying it, which touches twice the memory.
+std::atomic<bool> g_clonedBefore{false};
+
 // The image of the static catalogue (the build's only one); null for any
-// other source or when memory is short.
+// other source, for the first clone of the catalogue and when memory is
+// short.
 const CloneImage* CloneImageOf(const ItemStaticTable& source, int count) {
   const CloneImage* image = g_cloneImage.load(std::memory_order_acquire);
   if (image == nullptr) {
     std::lock_guard<std::mutex> guard(g_cloneImageLock);
     image = g_cloneImage.load(std::memory_order_relaxed);
+    if (image == nullptr && count > 0 && source.records == ItemGetStaticTable().records &&
+        !g_clonedBefore.exchange(true, std::memory_order_relaxed))
+      return nullptr;
     if (image == nullptr && count > 0) {
       // Outlives every context; freed at library detach.
       auto* made = new (std::nothrow) CloneImage{source.records, count, new (std::nothrow) ItemRecord[count](),
@@ -507,6 +518,7 @@ ItemTable* ItemTableClone(const ItemStaticTable& source) {
 void ItemTableFreeCloneImage() {
   std::lock_guard<std::mutex> guard(g_cloneImageLock);
   const CloneImage* image = g_cloneImage.exchange(nullptr, std::memory_order_acq_rel);
+  g_clonedBefore.store(false, std::memory_order_relaxed);
   if (image == nullptr) return;
   delete[] image->records;
   delete[] image->extras;
