@@ -248,11 +248,12 @@ void BM_StreamIntoFileThroughPort(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamIntoFileThroughPort)->Unit(benchmark::kMillisecond);
 
-// The same bytes written with write(2) into a file in the state the output
+// Rounds of the page's bands written into a file in the state the output
 // stand-in leaves its file in: opened over the last round's file without
-// emptying it, each band written as it lies, cut to length and closed, as
-// the stand-in does with a job. This is the peer of the stream into a file.
-void BM_WriteIntoFileInPlace(benchmark::State& state) {
+// emptying it, every band written by `writeBands`, cut to length and
+// closed, as the stand-in does with a job.
+template <class WriteBands>
+void WriteInPlaceRounds(benchmark::State& state, WriteBands writeBands) {
   ScratchFile file;
   if (file.fd < 0) {
     state.SkipWithError("no scratch file");
@@ -267,8 +268,7 @@ void BM_WriteIntoFileInPlace(benchmark::State& state) {
       state.SkipWithError("file not opened");
       break;
     }
-    for (DWORD band = 0; band < kBands; ++band)
-      if (write(fd, bits.data(), bits.size()) != ssize_t(bits.size())) state.SkipWithError("write failed");
+    writeBands(fd, bits);
     const off_t total = off_t(bits.size()) * kBands;
     if (ftruncate(fd, total) != 0) state.SkipWithError("file not cut");
     close(fd);
@@ -276,31 +276,26 @@ void BM_WriteIntoFileInPlace(benchmark::State& state) {
   }
   state.SetBytesProcessed(bytes);
 }
+
+// The same bytes written with write(2), each band as it lies, into a file
+// in the stand-in's state. This is the peer of the stream into a file.
+void BM_WriteIntoFileInPlace(benchmark::State& state) {
+  WriteInPlaceRounds(state, [&](int fd, const std::vector<BYTE>& bits) {
+    for (DWORD band = 0; band < kBands; ++band)
+      if (write(fd, bits.data(), bits.size()) != ssize_t(bits.size())) state.SkipWithError("write failed");
+  });
+}
 BENCHMARK(BM_WriteIntoFileInPlace)->Unit(benchmark::kMillisecond);
 
 // What any output library that takes the stream in 4 KB pieces can do at
 // best with the same file: each piece must be copied before its call
 // returns (the caller reuses its memory) and a write(2) per piece costs far
 // more than the copy, so the pieces are copied into a 1 MB buffer that goes
-// to the file when full; the file is opened over the last round's file,
-// cut to length and closed, as the stand-in does. The stand-in's row is
-// bounded by this one: shown beside the peer, not compared.
+// to the file when full. The stand-in's row is bounded by this one: shown
+// beside the peer, not compared.
 void BM_PiecesCopiedIntoFileInPlace(benchmark::State& state) {
-  ScratchFile file;
-  if (file.fd < 0) {
-    state.SkipWithError("no scratch file");
-    return;
-  }
-  std::vector<BYTE> bits(size_t{kPageWidth} * 3 * kBandRows);
-  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 31);
   std::vector<BYTE> buffer(1 << 20);
-  int64_t bytes = 0;
-  for (auto _ : state) {
-    const int fd = open(file.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      state.SkipWithError("file not opened");
-      break;
-    }
+  WriteInPlaceRounds(state, [&](int fd, const std::vector<BYTE>& bits) {
     size_t fill = 0;
     for (DWORD band = 0; band < kBands; ++band) {
       for (size_t done = 0; done < bits.size(); done += kStreamWriteMax) {
@@ -314,12 +309,7 @@ void BM_PiecesCopiedIntoFileInPlace(benchmark::State& state) {
       }
     }
     if (write(fd, buffer.data(), fill) != ssize_t(fill)) state.SkipWithError("write failed");
-    const off_t total = off_t(bits.size()) * kBands;
-    if (ftruncate(fd, total) != 0) state.SkipWithError("file not cut");
-    close(fd);
-    bytes += total;
-  }
-  state.SetBytesProcessed(bytes);
+  });
 }
 BENCHMARK(BM_PiecesCopiedIntoFileInPlace)->Unit(benchmark::kMillisecond);
 
