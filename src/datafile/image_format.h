@@ -590,6 +590,31 @@ inline int ImgIndexFindEntry(const DataImage* image, DWORD entry, DWORD* index, 
   return 0;
 }
 
+// One Exclusive entry's table in the value-rule index: its first
+// ValueRuleSlot and its slot count - 1.
+struct ValueRuleTable {
+  DWORD table;
+  DWORD mask;
+};
+
+// The offset of the value slot of a value id in an entry's table of this
+// image (its slot's, or what ImgIndexEntryTable gave), 0 when the table has
+// none.
+inline DWORD ImgIndexSlotInTable(const DataImage* image, const ValueRuleTable& t, WORD valueId) {
+  const BYTE* bytes = ImgBytes(image);
+  DWORD v = ImgValueRuleHash(valueId) & t.mask;
+  for (DWORD m = t.mask + 1; m; --m, v = (v + 1) & t.mask) {
+    // The slot's value id and row in one load.
+    const DWORD off = t.table + v * static_cast<DWORD>(sizeof(ValueRuleSlot));
+    uint64_t head;
+    std::memcpy(&head, bytes + off, sizeof head);
+    static_assert(offsetof(ValueRuleSlot, valueId) == 0 && offsetof(ValueRuleSlot, row) == 4);
+    if (!(head >> 32)) return 0;
+    if (static_cast<WORD>(head) == valueId) return off;
+  }
+  return 0;
+}
+
 // The offset of the value slot of an Exclusive entry's Item list for a
 // value id, from the value-rule index: 0 when the list has no row for it
 // (or the image no index, which an image has only when no entry has an
@@ -603,18 +628,7 @@ inline DWORD ImgIndexValueSlotAt(const DataImage* image, DWORD entry, WORD value
   const int found = ImgIndexFindEntry(image, entry, &index, &slot);
   if (found < 0) return ImgIndexValueSlotEachChecked(image, index, entry, valueId);
   if (found == 0) return 0;
-  const BYTE* bytes = ImgBytes(image);
-  DWORD v = ImgValueRuleHash(valueId) & slot.mask;
-  for (DWORD m = slot.mask + 1; m; --m, v = (v + 1) & slot.mask) {
-    // The slot's value id and row in one load.
-    const DWORD off = slot.table + v * static_cast<DWORD>(sizeof(ValueRuleSlot));
-    uint64_t head;
-    std::memcpy(&head, bytes + off, sizeof head);
-    static_assert(offsetof(ValueRuleSlot, valueId) == 0 && offsetof(ValueRuleSlot, row) == 4);
-    if (!(head >> 32)) return 0;
-    if (static_cast<WORD>(head) == valueId) return off;
-  }
-  return 0;
+  return ImgIndexSlotInTable(image, ValueRuleTable{slot.table, slot.mask}, valueId);
 }
 
 // The value slot itself, copied to *out: false (and *out zeroed) when none.

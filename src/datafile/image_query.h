@@ -50,24 +50,5 @@ BOOL ImgGetUiResDllName(const DataImage* image, WCHAR* out, size_t cap);
 // checks ImgIndexValueSlotAt makes, whose slot-by-slot road must then answer.
 // A table answered lies whole inside the image, so that the probes of
 // ImgIndexSlotInTable read inside it without checks of their own.
-struct ValueRuleTable {
-  DWORD table;
-  DWORD mask;
-};
 int ImgIndexEntryTable(const DataImage* image, DWORD entry, ValueRuleTable* out);
 
-// The offset of the value slot of a value id in a table that
-// ImgIndexEntryTable gave for this image, 0 when the table has none.
-inline DWORD ImgIndexSlotInTable(const DataImage* image, const ValueRuleTable& t, WORD valueId) {
-  const BYTE* bytes = ImgBytes(image);
-  DWORD v = ImgValueRuleHash(valueId) & t.mask;
-  for (DWORD m = t.mask + 1; m; --m, v = (v + 1) & t.mask) {
-    // The slot's value id and row in one load.
-    const DWORD off = t.table + v * static_cast<DWORD>(sizeof(ValueRuleSlot));
-    uint64_t head;
-    std::memcpy(&head, bytes + off, sizeof head);
-    if (!(head >> 32)) return 0;
-    if (static_cast<WORD>(head) == valueId) return off;
-  }
-  return 0;
-}

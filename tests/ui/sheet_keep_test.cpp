@@ -697,16 +697,7 @@ TEST_F(SheetKeepTest, TheServiceFunctionsCheckListKeepsWhatItsRowsTurnOn) {
   auto service = [&](const std::vector<BYTE>& in, std::function<void(HWND dialog, HWND list)> inList,
                      int close) -> std::vector<BYTE> {
     bool reached = false;
-    int firstUse = 0;
-    std::function<void(HWND)> script = [&](HWND sheet) {
-      if (ui_.CurrentPage(sheet) == nullptr) {
-        // The printer's first use by this user asks for its options first.
-        ASSERT_EQ(++firstUse, 1);
-        ui_.OnModal(script);
-        PostMessageW(sheet, WM_COMMAND, IDOK, 0);
-        ui_.Pump();
-        return;
-      }
+    std::vector<BYTE> out = OpenPreferences(in, [&](HWND sheet) {
       HWND page = SelectPageTab(ui_, sheet, kPresetPage);
       ASSERT_NE(page, nullptr);
       ui_.OnModal([&](HWND version) {
@@ -731,12 +722,7 @@ TEST_F(SheetKeepTest, TheServiceFunctionsCheckListKeepsWhatItsRowsTurnOn) {
       });
       ASSERT_TRUE(ui_.Click(page, kVersionButton));
       ASSERT_TRUE(ui_.Click(sheet, close));
-    };
-    ui_.OnModal(script);
-    std::vector<BYTE> start = in;
-    std::vector<BYTE> out(kUiDevmodeBytes, 0);
-    DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(start), kPromptMode | kUiDmUserDefault);
-    ui_.ClearModalScripts();
+    });
     EXPECT_TRUE(reached) << "the service dialog did not open";
     return out;
   };

@@ -91,6 +91,29 @@ class SheetUserTest : public SheetTest {
     ui_.ClearModalScripts();
     EXPECT_TRUE(ran);
   }
+  // Opens the user's printing preferences (the document sheet of the
+  // user's default settings) from `in` for the script, which ends it, and
+  // gives back the devmode the sheet gave. The printer's first use by this
+  // user asks for its options before the sheet: the user accepts them with
+  // Enter.
+  std::vector<BYTE> OpenPreferences(std::vector<BYTE> in, std::function<void(HWND)> script) {
+    int firstUse = 0;
+    std::function<void(HWND)> each = [&](HWND sheet) {
+      if (ui_.CurrentPage(sheet) == nullptr) {
+        ASSERT_EQ(++firstUse, 1);
+        ui_.OnModal(each);
+        PostMessageW(sheet, WM_COMMAND, IDOK, 0);
+        ui_.Pump();
+        return;
+      }
+      script(sheet);
+    };
+    ui_.OnModal(each);
+    std::vector<BYTE> out(kUiDevmodeBytes, 0);
+    DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), kPromptMode | kUiDmUserDefault);
+    ui_.ClearModalScripts();
+    return out;
+  }
   // The devmode of a document sheet in which the user chose inches: the
   // paper tab's custom size button, that dialog's unit button, inches, and
   // OK all the way back.

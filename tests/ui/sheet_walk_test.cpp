@@ -330,28 +330,13 @@ class SheetWalkTest : public SheetUserTest {
   // gesture opens the service functions.
   void WalkPrintingPreferences(SheetWalk& walk) {
     bool ran = false;
-    int firstUse = 0;
-    std::function<void(HWND)> script = [&](HWND sheet) {
-      if (ui_.CurrentPage(sheet) == nullptr) {
-        // The printer's first use by this user asks for its options
-        // first: the user accepts them with Enter.
-        ASSERT_EQ(++firstUse, 1);
-        ui_.OnModal(script);
-        PostMessageW(sheet, WM_COMMAND, IDOK, 0);
-        ui_.Pump();
-        return;
-      }
+    OpenPreferences(Defaults(), [&](HWND sheet) {
       ran = true;
       HWND page = SelectPage(sheet, kPresetPage);
       ASSERT_NE(page, nullptr);
       walk.Press(page, kVersionButton);
       ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
-    };
-    ui_.OnModal(script);
-    std::vector<BYTE> in = Defaults();
-    std::vector<BYTE> out(kUiDevmodeBytes, 0);
-    DrvDocumentProperties(nullptr, printer_, Name(), Dm(out), Dm(in), kPromptMode | kUiDmUserDefault);
-    ui_.ClearModalScripts();
+    });
     EXPECT_TRUE(ran);
   }
   // The user installs every option of the device sheet's option page and
