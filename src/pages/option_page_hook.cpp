@@ -11,6 +11,7 @@
 #include "datafile/image_query.h"
 #include "modules/module_table.h"
 #include "modules/option_module.h"
+#include "pages/page_hook.h"
 #include "pages/pages.h"
 #include "rules/control_rules.h"
 #include "settings/item_ids.h"
@@ -18,6 +19,7 @@
 #include "settings/item_values.h"
 #include "settings/modules.h"
 #include "settings/res_strings.h"
+#include "ui/pictures.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/gdi.h"
@@ -38,6 +40,11 @@ constexpr WORD kTrayDefault = 2176;
 // Titles of the tray list's columns: tray, paper size, orientation, media.
 constexpr UINT kColumnTitles[] = {6001, 6002, 6003, 6004};
 constexpr int kTextChars = 128;
+// The option rows' check pictures, and the same drawn grey.
+constexpr WORD kPicUnchecked = 7001;
+constexpr WORD kPicUncheckedGrey = 7002;
+constexpr WORD kPicChecked = 7003;
+constexpr WORD kPicCheckedGrey = 7004;
 
 HWND Child(PageRecord* page, WORD id) { return page->window != nullptr ? GetDlgItem(page->window, id) : nullptr; }
 
@@ -91,32 +98,6 @@ void FillOptions(DriverContext* ctx, PageRecord* page, ControlRecord* c) {
   (void)page;
 }
 
-// A rectangle's outline in a colour.
-void Frame(HDC dc, const RECT& r, COLORREF colour) {
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Rectangle(dc, r.left, r.top, r.right, r.bottom);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
-}
-
-// A check box drawn at the row's left: its frame, and the mark when on.
-void DrawCheck(HDC dc, const RECT& row, int size, bool on, bool disabled) {
-  const int top = row.top + (row.bottom - row.top - size) / 2;
-  const RECT box{row.left + 2, top, row.left + 2 + size, top + size};
-  Frame(dc, box, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
-  if (!on) return;
-  HPEN pen = CreatePen(PS_SOLID, 2, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, box.left + 2, box.top + size / 2, nullptr);
-  LineTo(dc, box.left + size / 2 - 1, box.bottom - 3);
-  LineTo(dc, box.right - 2, box.top + 2);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
-
 int LineHeight(HDC dc) {
   SIZE size{};
   return GetTextExtentPoint32W(dc, u"X", 1, &size) && size.cy > 0 ? size.cy : 12;
@@ -141,7 +122,10 @@ LONG DrawOption(DriverContext* ctx, ControlRecord* c, LPARAM lParam) {
   RECT area = d->rcItem;
   area.left += 2 * height;
   DrawTextW(dc, text, -1, &area, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  DrawCheck(dc, d->rcItem, height - 2, on, disabled);
+  // The check picture, centred in the room left of the text.
+  const WORD check = disabled ? (on ? kPicCheckedGrey : kPicUncheckedGrey) : (on ? kPicChecked : kPicUnchecked);
+  const RECT square{d->rcItem.left, d->rcItem.top, d->rcItem.left + 2 * height, d->rcItem.bottom};
+  ResDrawPicture(ctx, nullptr, nullptr, nullptr, dc, &square, check, 0, 0);
   SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
   SetBkColor(dc, oldBack);
   if (d->itemState & ODS_FOCUS) DrawFocusRect(dc, &d->rcItem);
@@ -237,18 +221,6 @@ void RebuildTrays(DriverContext* ctx, PageRecord* page) {
   FillTrays(ctx, page, view);
 }
 
-// The orientation picture of a row: an upright sheet, or one lying on its
-// side, as the tray's paper is fed.
-void DrawSheet(HDC dc, const RECT& cell, bool upright, COLORREF colour) {
-  const int h = cell.bottom - cell.top - 4;
-  if (h <= 2) return;
-  const int longSide = h, shortSide = h * 2 / 3;
-  const int w = upright ? shortSide : longSide, t = upright ? longSide : shortSide;
-  const int x = cell.left + 2, y = cell.top + (cell.bottom - cell.top - t) / 2;
-  const RECT sheet{x, y, x + w, y + t};
-  Frame(dc, sheet, colour);
-}
-
 LONG DrawTray(DriverContext* ctx, ControlRecord* c, LPARAM lParam) {
   const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
   if (d == nullptr || d->itemID == static_cast<UINT>(-1)) return 0;
@@ -277,10 +249,14 @@ LONG DrawTray(DriverContext* ctx, ControlRecord* c, LPARAM lParam) {
     left = cell.right;
     if (col == 2) {
       if (!hasItems) continue;
-      // The picture follows the orientation bit as the machine feeds it.
+      // The picture follows the orientation bit as the machine feeds it,
+      // on the row's background.
       const bool landscape = v.orientRadio == kTrayLandscape;
       const bool feedsLong = ItemGetById(ctx, ItemId::zdmMachineTypeFeed) == 1;
-      DrawSheet(dc, cell, landscape == feedsLong, GetSysColor(textIndex));
+      ExtTextOutW(dc, cell.left, cell.top, ETO_OPAQUE, &cell, nullptr, 0, nullptr);
+      ResDrawBitmap(ctx, nullptr, c, dc, &cell, cell.left + 2, (cell.top + cell.bottom) / 2,
+                    MAKEINTRESOURCEW(landscape == feedsLong ? kPicTrayLying : kPicTrayUpright),
+                    kPicTransparentNoTheme | kPicCentreY, 0);
       continue;
     }
     RECT text = cell;

@@ -19,6 +19,7 @@
 #include "settings/res_strings.h"
 #include "settings/ui_services.h"
 #include "storage/user_lists.h"
+#include "ui/pictures.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
 #include "win/gdi.h"
@@ -354,8 +355,6 @@ constexpr WORD kTrayNamePage = 1010;
 constexpr WORD kTrayNameSeparator = 854;
 constexpr WORD kTrayPaperControl = 2168;
 constexpr WORD kTrayMediaControl = 2170;
-constexpr WORD kIconPortrait = 6193;
-constexpr WORD kIconLandscape = 6194;
 constexpr WCHAR kMediaSlash[] = u"/";
 
 // The item of the first control of an id that has one: the option page's
@@ -390,19 +389,14 @@ int TextWidth(HDC dc, const WCHAR* text) {
   return s.cx;
 }
 
-void DrawOrientationIcon(DriverContext* ctx, HDC dc, int x, int top, int size, int trayIndex) {
+// The tray's orientation picture at (x, top), the top of the label's line
+// of text (the picture is a line high).
+void DrawOrientationIcon(DriverContext* ctx, PageRecord* page, ControlRecord* control, HDC dc, const RECT& area,
+                         int x, int top, int trayIndex) {
   const bool turned = ItemGetById(ctx, static_cast<WORD>(ItemId::zdmTrayOrient0 + trayIndex)) != 0;
   const bool feedLong = ItemGetById(ctx, ItemId::zdmMachineTypeFeed) == 1;
-  const WORD id = turned == feedLong ? kIconLandscape : kIconPortrait;
-  HMODULE lang = ResGetLangDll(ctx);
-  HBITMAP bmp = lang != nullptr ? LoadBitmapW(lang, MAKEINTRESOURCEW(id)) : nullptr;
-  if (bmp == nullptr) return;
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(dc, x, top, size, size, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(bmp);
+  const WORD id = turned == feedLong ? kPicTrayLying : kPicTrayUpright;
+  ResDrawBitmap(ctx, page, control, dc, &area, x, top, MAKEINTRESOURCEW(id), kPicTransparentNoTheme, 0);
 }
 
 }  // namespace
@@ -668,7 +662,7 @@ LONG PagePaintTrayLabel(DriverContext* ctx, PageRecord* page, ControlRecord* con
     DrawTextW(dc, paper, -1, &paperRc, DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
     x += paperW;
     if (icon) {
-      DrawOrientationIcon(ctx, dc, x, top, textH, tray);
+      DrawOrientationIcon(ctx, page, control, dc, rc, x, top, tray);
       x += textH;
       if (mode == kTrayLabelFull) {
         int n = 0;

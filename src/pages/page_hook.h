@@ -6,6 +6,11 @@
 
 #include "pages/pages.h"
 
+// The pictures of a tray's orientation as the machine feeds its paper: a
+// sheet standing upright or lying on its side.
+constexpr WORD kPicTrayUpright = 6193;
+constexpr WORD kPicTrayLying = 6194;
+
 // A control of a page by the two ids.
 struct PageControl {
   WORD pageId;

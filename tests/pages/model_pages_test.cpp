@@ -208,6 +208,18 @@ TEST_F(ModelPagesTest, TheInitialSettingsPageLabelsTheTrays) {
     WCHAR text[64] = {};
     EXPECT_GT(GetWindowTextW(c.window, text, 64), 0) << "the label names its tray";
     EXPECT_EQ(PagePaintTrayLabels(ctx_, page, &c, WM_PAINT), 1);
+    // After the paper's name, the tray's orientation picture: a sheet with
+    // a dark grey edge (nothing else of the label is that colour).
+    InvalidateRect(c.window, nullptr, TRUE);
+    ui_.Pump();
+    HDC dc = GetDC(c.window);
+    RECT client{};
+    GetClientRect(c.window, &client);
+    int edge = 0;
+    for (int y = client.top; y < client.bottom; ++y)
+      for (int x = client.left; x < client.right; ++x) edge += GetPixel(dc, x, y) == RGB(0x80, 0x80, 0x80);
+    ReleaseDC(c.window, dc);
+    EXPECT_GT(edge, 20) << "the orientation picture";
   }
   // Trays 1-4 and the bypass (tray index 28).
   EXPECT_EQ(trays, (std::set<int>{0, 1, 2, 3, 28}));

@@ -6,6 +6,7 @@
 // the picked tray's items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "modules/option_module.h"
@@ -163,4 +164,84 @@ TEST_F(OptionPageTest, PickedTrayLoadsItsControlsWithoutWriting) {
   EXPECT_EQ(Get(ItemId::zdmTrayLock0), 1);
   EXPECT_EQ(ItemGetShownById(ctx_, ItemId::zdmTray1Paper + 1), paper2);
   EXPECT_EQ(Get(ItemId::zdmTrayOrient0 + 1), 1);
+}
+
+// What the rows show: each option row's check picture follows its option
+// (a box of black edge, ticked when on; a grey edge while the list is
+// disabled), and each tray row's orientation picture follows the tray's
+// orientation as the machine feeds it (a sheet upright or lying down).
+TEST_F(OptionPageTest, RowsShowTheirCheckAndOrientationPictures) {
+  HWND page = Open(kOptionPage);
+  ASSERT_NE(page, nullptr);
+  HWND list = GetDlgItem(page, kOptionList);
+  HWND view = GetDlgItem(page, kTrayList);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(view, nullptr);
+  // Pixels of one colour inside a rectangle of a window, and their extent.
+  struct Ink {
+    int count = 0;
+    int width = 0;
+    int height = 0;
+  };
+  auto ink = [&](HWND w, const RECT& r, COLORREF colour) {
+    InvalidateRect(w, nullptr, TRUE);
+    ui_.Pump();
+    HDC dc = GetDC(w);
+    Ink out;
+    int left = r.right, right = r.left - 1, top = r.bottom, bottom = r.top - 1;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (GetPixel(dc, x, y) == colour) {
+          ++out.count;
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ReleaseDC(w, dc);
+    out.width = right - left + 1;
+    out.height = bottom - top + 1;
+    return out;
+  };
+
+  // The room left of the two feed units' row text: the check picture.
+  ASSERT_TRUE(ui_.SelectData(page, kOptionList, 144));
+  const LRESULT at = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  RECT row{};
+  ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&row)), LB_ERR);
+  // Inside the row's edge, where the focus frame of the selected row lies.
+  RECT check{row.left + 1, row.top + 1, row.left + (row.bottom - row.top) * 2 - 2, row.bottom - 1};
+  const Ink off = ink(list, check, RGB(0, 0, 0));
+  EXPECT_EQ(off.count, 40) << "the box's edge, eleven pixels a side";
+  EXPECT_EQ(off.width, 11);
+  EXPECT_EQ(off.height, 11);
+  ASSERT_TRUE(ui_.Click(page, kOptionList));
+  ASSERT_EQ(ItemGetShownById(ctx_, ItemId::zdm1StepOptionNum), 2);
+  EXPECT_GT(ink(list, check, RGB(0, 0, 0)).count, 40 + 10) << "the tick inside the box";
+  EnableWindow(list, FALSE);
+  EXPECT_EQ(ink(list, check, RGB(0, 0, 0)).count, 0) << "grey: no black";
+  EXPECT_GT(ink(list, check, RGB(0x80, 0x80, 0x80)).count, 40) << "grey edge and tick";
+  EnableWindow(list, TRUE);
+
+  // The tray list's third column of tray 1's row.
+  RECT cell{};
+  cell.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageW(view, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&cell)));
+  const int first = static_cast<int>(SendMessageW(view, LVM_GETCOLUMNWIDTH, 0, 0));
+  const int second = static_cast<int>(SendMessageW(view, LVM_GETCOLUMNWIDTH, 1, 0));
+  const int third = static_cast<int>(SendMessageW(view, LVM_GETCOLUMNWIDTH, 2, 0));
+  cell.left += first + second;
+  cell.right = cell.left + third;
+  ASSERT_TRUE(ui_.SelectData(page, kTrayList, kTray2)) << "tray 1's row unselected: drawn on the window colour";
+  const bool feedsLong = ItemGetById(ctx_, ItemId::zdmMachineTypeFeed) == 1;
+  ASSERT_EQ(OptionPageSetTrayValue(ctx_, kTray1, ItemId::zdmTrayOrient0, 0), 1);
+  const Ink portrait = ink(view, cell, RGB(0x80, 0x80, 0x80));
+  ASSERT_EQ(OptionPageSetTrayValue(ctx_, kTray1, ItemId::zdmTrayOrient0, 1), 1);
+  const Ink landscape = ink(view, cell, RGB(0x80, 0x80, 0x80));
+  ASSERT_GT(portrait.count, 20);
+  ASSERT_GT(landscape.count, 20);
+  // A landscape tray on a machine feeding the long edge first shows the
+  // sheet lying, as a portrait tray does on one feeding the short edge.
+  const Ink& lying = feedsLong ? landscape : portrait;
+  const Ink& upright = feedsLong ? portrait : landscape;
+  EXPECT_GT(lying.width, lying.height);
+  EXPECT_GT(upright.height, upright.width);
 }

@@ -292,14 +292,30 @@ def quality_set(number, face):
 
 def check_mark(checked, grey):
     """A check list row's box: white (face-coloured when grey) with a dark
-    edge, and the tick when checked."""
+    edge, and the tick when checked. The box leaves a border of the key
+    colour: a 4-bit picture's bottom left pixel names its key colour."""
     def draw():
         c = Canvas(13, 13)
-        c.box(0, 0, 13, 13, LIGHT if grey else WHITE, DARK if grey else BLACK)
+        c.box(1, 1, 11, 11, LIGHT if grey else WHITE, DARK if grey else BLACK)
         if checked:
             ink = DARK if grey else BLACK
             for i, j in enumerate([6, 7, 8, 7, 6, 5, 4, 3]):
                 c.fill(2 + i, j - 1, 1, 3, ink)
+        return c
+    return draw
+
+
+def tray_sheet(lying):
+    """A tray's paper as the machine feeds it, a line of text high: a sheet
+    standing upright or lying on its side, its top right corner folded."""
+    def draw():
+        c = Canvas(13, 13)
+        x, y, w, h = (1, 3, 11, 7) if lying else (3, 1, 7, 11)
+        c.box(x, y, w, h, WHITE, DARK)
+        c.fill(x + w - 2, y, 2, 1, KEY)
+        c.fill(x + w - 1, y + 1, 1, 1, KEY)
+        c.fill(x + w - 3, y + 1, 2, 1, DARK)
+        c.fill(x + w - 2, y + 2, 1, 1, DARK)
         return c
     return draw
 
@@ -333,6 +349,8 @@ PICTURES += [(6532, 'IDB_NUP_1', nup_layout(1, 1)), (6533, 'IDB_NUP_2', nup_layo
 # The check list's rows: unchecked, unchecked grey, checked, checked grey.
 PICTURES += [(7001, 'IDB_CHECK_OFF', check_mark(False, False)), (7002, 'IDB_CHECK_OFF_GREY', check_mark(False, True)),
              (7003, 'IDB_CHECK_ON', check_mark(True, False)), (7004, 'IDB_CHECK_ON_GREY', check_mark(True, True))]
+# A tray's orientation on the tray labels and in the option page's tray list.
+PICTURES += [(6193, 'IDB_TRAY_UPRIGHT', tray_sheet(False)), (6194, 'IDB_TRAY_LYING', tray_sheet(True))]
 PICTURES += [(6137 + n, 'IDB_QUALITY_SET_%d' % (n + 1), quality_set(n + 1, BLUE)) for n in range(8)]
 PICTURES += [(6152 + n, 'IDB_QUALITY_SET_%d_OFF' % (n + 1), quality_set(n + 1, LIGHT)) for n in range(8)]
 
