@@ -360,6 +360,14 @@ LONG OnQualityPage(DriverContext* ctx, PageRecord* page, ControlRecord* c, UINT 
 
 LONG ColorPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                    LPARAM lParam, void*) {
+  if (ctx == nullptr && message == WM_MEASUREITEM && lParam != 0) {
+    // The quality-set list's rows are two lines high, room for each set's
+    // badge beside its name.
+    auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (mi->CtlID != kQualityList) return 0;
+    mi->itemHeight *= 2;
+    return 1;
+  }
   if (ctx == nullptr || page == nullptr || CtxWork(ctx) == nullptr) return 0;
   if (message == kPageMsgChangeRefused && (page->pageId == kUserColourPage || page->pageId == kQualityStorePage)) {
     const WORD name = page->pageId == kUserColourPage ? kUserColourName : kQualityStoreName;

@@ -339,7 +339,10 @@ INT_PTR CALLBACK PageMessageHandler(HWND hwnd, UINT message, WPARAM wParam, LPAR
   DriverContext* ctx = nullptr;
   PageRecord* page = nullptr;
   if (message == WM_MEASUREITEM && lParam != 0) {
-    // An image list's cell size, when the table names the control.
+    // Asked while the page is made, before its context is known: the
+    // feature modules first, then an image list's cell size, when the
+    // table names the control.
+    if (ModDispatchPageHook(nullptr, nullptr, nullptr, message, wParam, lParam) != 0) return TRUE;
     auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     if (const ListCellSize* cell = PageFindListCellSize(static_cast<WORD>(mi->CtlID))) {
       if (cell->width > 0) mi->itemWidth = static_cast<UINT>(cell->width);

@@ -205,8 +205,9 @@ void PageResetConflictGuard(DriverContext* ctx, UINT message, WPARAM wParam, LPA
 INT_PTR PageOpenSubPage(DriverContext* ctx, WORD sheetMask, WORD pageId, HWND parent);
 int PageIsFileDialogPage(const PageRecord* page);
 int PageIsNotFileDialogPage(const PageRecord* page);
-// The page's file pattern ("*.zst", "*.bmp", "*.zpo").
-const WCHAR* DlgGetFileFilter(const PageRecord* page);
+// The page's file pattern ("*.zst", "*.bmp", "*.zpo", "*.ncm"); the
+// profile page's is "*.*" while its open dialog shows the second type.
+const WCHAR* DlgGetFileFilter(const PageRecord* page, HWND dialog = nullptr);
 // 1 when the last four characters of a name are the '.' and the three
 // letters of the page's pattern (each as written or in upper case).
 int DlgHasPageExtension(const PageRecord* page, const WCHAR* lastFour);

@@ -624,9 +624,13 @@ int PageIsFileDialogPage(const PageRecord* page) {
 
 int PageIsNotFileDialogPage(const PageRecord* page) { return PageIsFileDialogPage(page) ? 0 : 1; }
 
-const WCHAR* DlgGetFileFilter(const PageRecord* page) {
+const WCHAR* DlgGetFileFilter(const PageRecord* page, HWND dialog) {
   if (page == nullptr) return u"*.zst";
-  if (page->flags & kPageFileProfile) return u"*.ncm";
+  if (page->flags & kPageFileProfile) {
+    // The profile dialog's second type shows every file.
+    const bool firstType = dialog == nullptr || SendDlgItemMessageW(dialog, IDC_FILE_TYPES, CB_GETCURSEL, 0, 0) <= 0;
+    return firstType ? u"*.ncm" : u"*.*";
+  }
   if (page->flags & kPageFileBitmap) return u"*.bmp";
   if ((page->flags & (kPageFileZpoSave | kPageFileZpoRefer)) || page->pageId == kOverlayStampPage) return u"*.zpo";
   return u"*.zst";
@@ -714,6 +718,14 @@ UINT_PTR CALLBACK DlgFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     case kCheckAllPrinters:
       ItemSetById(ctx, ItemId::wdmSpoolDirectoryAll, IsDlgButtonChecked(dialog, kCheckAllPrinters) == BST_CHECKED);
       return FALSE;
+    case IDC_FILE_TYPES: {
+      // Another type chosen: its pattern goes into the name, and OK lists
+      // the folder's files of that type.
+      if (HIWORD(wParam) != CBN_SELCHANGE) return FALSE;
+      SetDlgItemTextW(dialog, IDC_FILE_NAME, DlgGetFileFilter(CurrentPage(ctx), dialog));
+      PressOk(dialog);
+      return TRUE;
+    }
     case IDCANCEL:
       pf.conflictGuard = 0;
       pf.conflictNode = 0;

@@ -99,6 +99,19 @@ void ModSendCommand(DriverContext* ctx, WORD command) {
 
 LONG ModDispatchPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* control,
                          UINT message, WPARAM wParam, LPARAM lParam) {
+  if (ctx == nullptr) {
+    // A message that comes before any context is known (a list's row
+    // height, asked while its page is made): the process's module table,
+    // without private data.
+    ModuleTableHeader header{};
+    const FeatureModule* table = ModGetTable(&header);
+    for (LONG i = 0; table != nullptr && i < header.count; ++i) {
+      if (table[i].fnPageHook == nullptr) continue;
+      const LONG r = table[i].fnPageHook(nullptr, nullptr, nullptr, message, wParam, lParam, nullptr);
+      if (r != 0) return r;
+    }
+    return 0;
+  }
   ModuleList* list = ListOf(ctx);
   if (list == nullptr) return 0;
   LONG r = PageBuiltinHook(ctx, page, control, message, wParam, lParam);

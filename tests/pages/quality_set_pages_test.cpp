@@ -257,5 +257,15 @@ TEST_F(QualitySetPagesTest, FillingAndPaintingTheListKeepTheSettings) {
   InvalidateRect(list, nullptr, TRUE);
   ui_.Pump();
   EXPECT_EQ(FirstDiff(Settings(), before), -1) << "the list's repaint";
+  // Its rows are two lines of the page's text high, as the colour module's
+  // page hook asks when the list is made (before the page has a context).
+  HDC pageDc = GetDC(page);
+  HGDIOBJ old = SelectObject(pageDc, reinterpret_cast<HGDIOBJ>(SendMessageW(page, WM_GETFONT, 0, 0)));
+  SIZE line{};
+  GetTextExtentPoint32W(pageDc, u"X", 1, &line);
+  SelectObject(pageDc, old);
+  ReleaseDC(page, pageDc);
+  ASSERT_GT(line.cy, 0);
+  EXPECT_GE(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 2 * line.cy);
   DestroyWindow(page);
 }

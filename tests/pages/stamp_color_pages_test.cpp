@@ -37,6 +37,7 @@
 #include "storage/user_lists.h"
 #include "support/test_root.h"
 #include "support/win_files.h"
+#include "win/commdlg.h"
 #include "win/controls.h"
 #include "win/files.h"
 #include "win/gdi.h"
@@ -218,6 +219,17 @@ TEST_F(StampColorPagesTest, ProfileAddedThroughTheBrowse) {
     EXPECT_EQ(SendMessageW(GetDlgItem(add, 2823), WM_GETTEXTLENGTH, 0, 0), 0) << "a new entry starts empty";
     EXPECT_TRUE(ui_.Type(add, 2823, u"Office"));
     ui_.OnModal([&](HWND browse) {
+      // The second type lists every file, the first the profiles again: a
+      // type chosen puts its pattern into the name and the dialog stays.
+      HWND types = GetDlgItem(browse, IDC_FILE_TYPES);
+      ASSERT_EQ(SendMessageW(types, CB_GETCOUNT, 0, 0), 2);
+      for (int type : {1, 0}) {
+        EXPECT_TRUE(ui_.Select(browse, IDC_FILE_TYPES, ComboText(types, type)));
+        WCHAR name[32] = {};
+        GetDlgItemTextW(browse, kFileName, name, 32);
+        EXPECT_EQ(std::u16string(name), type == 1 ? u"*.*" : u"*.ncm");
+        EXPECT_TRUE(IsWindow(browse));
+      }
       boxes = PlatUserMessageBoxCount();
       for (const std::u16string& refused : {other, cut}) {
         EXPECT_TRUE(ui_.Type(browse, kFileName, refused));

@@ -103,6 +103,9 @@ void Accept(HWND dlg, Run* run) {
   OPENFILENAMEW* ofn = run->ofn;
   std::u16string name = Text(dlg, IDC_FILE_NAME);
   if (name.empty()) return;  // nothing typed: the dialog stays
+  // A pattern chooses which files are listed, as a type does; this dialog
+  // lists no files, so it stays with the pattern in the name.
+  if (name.find_first_of(u"*?") != std::u16string::npos) return;
   std::u16string result;
   WORD offset, extension = 0;
   std::u16string folder = run->folder;
