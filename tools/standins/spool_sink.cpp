@@ -52,6 +52,7 @@ SpoolSink::SpoolSink(const char* prefix) : prefix_(prefix) {
   if (log) log_path_ = log;
   fail_after_ = Env("FAIL_AFTER", -1);
   short_write_ = Env("SHORT_WRITE", 0);
+  fail_cut_ = Env("FAIL_CUT", 0) != 0;
 }
 
 SpoolSink::~SpoolSink() { Close(); }
@@ -163,11 +164,14 @@ void SpoolSink::Close() {
   // told they were taken: no caller heard of the loss, so the file is
   // removed rather than left as a job that looks whole.
   Flush();
-  const bool lost = failed_ && !reported_;
+  bool lost = failed_ && !reported_;
   // What an earlier, longer job left past this job's end goes. A device or
-  // pipe cannot be cut, and needs not be.
-  if (ftruncate(fd_, static_cast<off_t>(in_file_)) != 0) {
-  }
+  // pipe cannot be cut, and needs not be; a file that cannot be cut would
+  // pass for a longer job with the earlier one's bytes at its end, so it
+  // goes as a lost job does.
+  const bool cut = !fail_cut_ && ftruncate(fd_, static_cast<off_t>(in_file_)) == 0;
+  struct stat st {};
+  if (!cut && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) lost = true;
   close(fd_);
   fd_ = -1;
   if (lost) unlink(path_.c_str());

@@ -61,6 +61,7 @@ class SpoolSink {
   std::string log_path_;     // $<prefix>_LOG; empty: no log
   long long fail_after_;     // $<prefix>_FAIL_AFTER; -1: off
   long long short_write_;    // $<prefix>_SHORT_WRITE; 0: off
+  bool fail_cut_ = false;    // $<prefix>_FAIL_CUT: the file cannot be cut at close
   DWORD job_ = 0;
   int fd_ = -1;
   bool failed_ = false;      // a file write failed: the job is lost

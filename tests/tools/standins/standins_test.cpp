@@ -167,6 +167,42 @@ TEST(PortStandin, AShorterJobOverALongerOneKeepsNothingOfIt) {
   }
 }
 
+// A file that cannot be cut at the job's end would pass for a longer job
+// with an earlier job's bytes after this one's: it leaves no file. A
+// device cannot be cut and needs not be: its job stands.
+TEST(PortStandin, AFileThatCannotBeCutLeavesNoJob) {
+  const std::string file = zematest::Root() + "/out/uncut.prn";
+  {
+    Env env;
+    env.Set("ZEMA_SPOOL_FILE", file);
+    Port p;
+    HANDLE h = p.start(nullptr, 8);
+    ASSERT_NE(h, nullptr);
+    DWORD w = 0;
+    EXPECT_TRUE(Put(p, h, std::string(10000, 'L'), &w));
+    EXPECT_TRUE(p.close(h));
+    ASSERT_EQ(zematest::ReadText(file).size(), 10000u);
+  }
+  struct Case {
+    const char* name;
+    std::string path;
+    bool left;
+  } cases[] = {{"a file", file, false}, {"a device", "/dev/null", true}};
+  for (const Case& c : cases) {
+    Env env;
+    env.Set("ZEMA_SPOOL_FILE", c.path);
+    env.Set("ZEMA_PORT_FAIL_CUT", "1");
+    Port p;
+    HANDLE h = p.start(nullptr, 9);
+    ASSERT_NE(h, nullptr) << c.name;
+    DWORD w = 0;
+    EXPECT_TRUE(Put(p, h, "short", &w)) << c.name;
+    p.end_doc(h);
+    EXPECT_TRUE(p.close(h)) << c.name;
+    EXPECT_EQ(access(c.path.c_str(), F_OK) == 0, c.left) << c.name;
+  }
+}
+
 // A file that stops growing: the write call that meets the failure fails,
 // and so does every later one; bytes lost after the last write call (no
 // caller heard of it) leave no file behind. The file may hold 4 bytes.
