@@ -36,10 +36,14 @@ template <typename Put>
 bool WalkRle(const unsigned char* p, size_t n, bool four, int w, int h, Put put, std::string* error) {
   long x = 0, y = 0;  // y counts rows from the bottom
   size_t i = 0;
-  auto place = [&](uint8_t v) {
-    if (x >= w || y >= h) return false;
-    put(static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x), v);
-    ++x;
+  // A run of `count` pixels from (x, y), pixel k of index valueOf(k): the
+  // whole run must lie on the row, checked once for the run.
+  auto placeRun = [&](int count, auto valueOf) {
+    if (count == 0) return true;
+    if (y >= h || x + count > w) return false;
+    const size_t at = static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+    for (int k = 0; k < count; ++k) put(at + static_cast<size_t>(k), valueOf(k));
+    x += count;
     return true;
   };
   while (true) {
@@ -50,12 +54,10 @@ bool WalkRle(const unsigned char* p, size_t n, bool four, int w, int h, Put put,
     uint8_t count = p[i], value = p[i + 1];
     i += 2;
     if (count > 0) {
-      for (int k = 0; k < count; ++k) {
-        uint8_t v = four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value;
-        if (!place(v)) {
-          *error = "an RLE run goes past the edge of the picture";
-          return false;
-        }
+      const auto v = [&](int k) -> uint8_t { return four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value; };
+      if (!placeRun(count, v)) {
+        *error = "an RLE run goes past the edge of the picture";
+        return false;
       }
     } else if (value == 0) {  // end of line
       x = 0;
@@ -81,13 +83,13 @@ bool WalkRle(const unsigned char* p, size_t n, bool four, int w, int h, Put put,
         *error = "an RLE literal run is cut short";
         return false;
       }
-      for (int k = 0; k < value; ++k) {
+      const auto v = [&](int k) -> uint8_t {
         uint8_t b = p[i + (four ? static_cast<size_t>(k / 2) : static_cast<size_t>(k))];
-        uint8_t v = four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b;
-        if (!place(v)) {
-          *error = "an RLE run goes past the edge of the picture";
-          return false;
-        }
+        return four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b;
+      };
+      if (!placeRun(value, v)) {
+        *error = "an RLE run goes past the edge of the picture";
+        return false;
       }
       i += padded;
     }
