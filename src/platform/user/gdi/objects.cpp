@@ -851,15 +851,22 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
   // The source block is read first, so that a stretch within one surface
   // reads what was there before it.
   readable = Intersect(readable, RECT{0, 0, src.width, src.height});
+  // Where all of the block lies within the source (the usual case) no
+  // pixel needs marking as there.
   std::vector<uint32_t> from(static_cast<size_t>(w) * static_cast<size_t>(h));
-  std::vector<bool> have(from.size(), false);
   RECT block = Intersect(readable, RECT{sx0, sy0, sx0 + w, sy0 + h});
-  for (LONG yy = block.top; yy < block.bottom; ++yy)
-    for (LONG xx = block.left; xx < block.right; ++xx) {
-      size_t i = static_cast<size_t>(yy - sy0) * static_cast<size_t>(w) + static_cast<size_t>(xx - sx0);
-      from[i] = src.pixels[static_cast<size_t>(yy) * static_cast<size_t>(src.width) + static_cast<size_t>(xx)];
-      have[i] = true;
-    }
+  const bool whole = block.left == sx0 && block.top == sy0 && block.right == sx0 + w && block.bottom == sy0 + h;
+  std::vector<bool> have(whole ? 0 : from.size(), false);
+  const LONG blockWidth = block.right - block.left;
+  for (LONG yy = block.top; blockWidth > 0 && yy < block.bottom; ++yy) {
+    const size_t i = static_cast<size_t>(yy - sy0) * static_cast<size_t>(w) + static_cast<size_t>(block.left - sx0);
+    const uint32_t* row = &src.pixels[static_cast<size_t>(yy) * static_cast<size_t>(src.width) +
+                                      static_cast<size_t>(block.left)];
+    std::copy(row, row + blockWidth, from.begin() + static_cast<ptrdiff_t>(i));
+    if (!whole)
+      std::fill(have.begin() + static_cast<ptrdiff_t>(i), have.begin() + static_cast<ptrdiff_t>(i) + blockWidth, true);
+  }
+  auto there = [&](size_t k) { return whole || have[k]; };
   DibTouch touch(d->target.get(), true);
   int mode = d->stretchMode;
   bool single = mode == COLORONCOLOR;
@@ -872,11 +879,14 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
     int64_t j = yy - (dy0 + d->origin.y);
     if (mirrorY) j = dh - 1 - j;
     if (oneToOne) {
-      for (LONG xx = r.left; xx < r.right; ++xx) {
-        size_t k = static_cast<size_t>(j * w + (xx - (dx0 + d->origin.x)));
-        if (!have[k]) continue;  // source pixels outside the source are left alone
-        uint32_t& px = At(*d->target, xx, yy);
-        px = code == kRopSrcCopy ? from[k] & 0xFFFFFF : Rop3(code, p, from[k], px);
+      const LONG n = r.right - r.left;
+      if (n <= 0) continue;
+      const size_t k0 = static_cast<size_t>(j * w + (r.left - (dx0 + d->origin.x)));
+      uint32_t* row = &At(*d->target, r.left, yy);
+      for (LONG c = 0; c < n; ++c) {
+        const size_t k = k0 + static_cast<size_t>(c);
+        if (!there(k)) continue;  // source pixels outside the source are left alone
+        row[c] = code == kRopSrcCopy ? from[k] & 0xFFFFFF : Rop3(code, p, from[k], row[c]);
       }
       continue;
     }
@@ -894,7 +904,7 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
       for (int64_t v = y0; v < y1; ++v)
         for (int64_t u = x0; u < x1; ++u) {
           size_t k = static_cast<size_t>(v * w + u);
-          if (!have[k]) continue;
+          if (!there(k)) continue;
           uint32_t px = from[k];
           if (mode == WHITEONBLACK) merged |= px;
           else merged &= px;

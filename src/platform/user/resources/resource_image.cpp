@@ -199,32 +199,30 @@ bool ReadDibBlock(const unsigned char* data, size_t size, DecodedDib* out, int* 
     for (int row = 0; out && row < h; ++row) {
       const unsigned char* src = bits + static_cast<size_t>(stride) * static_cast<size_t>(row);
       size_t outRow = static_cast<size_t>(topDown ? row : h - 1 - row) * w;
-      for (size_t x = 0; x < w; ++x) {
-        switch (bpp) {
-          case 1:
-          case 4:
-          case 8: idx[outRow + x] = IndexAt(src, x, bpp); break;
-          case 24: {
-            const unsigned char* q = src + x * 3;
-            dib.pixels[outRow + x] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
-            break;
-          }
-          default: {
-            const unsigned char* q = src + x * 4;
-            dib.pixels[outRow + x] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
-            break;
-          }
+      if (bpp <= 8) {
+        for (size_t x = 0; x < w; ++x) idx[outRow + x] = IndexAt(src, x, bpp);
+      } else {
+        const size_t step = bpp / 8;
+        for (size_t x = 0; x < w; ++x) {
+          const unsigned char* q = src + x * step;
+          dib.pixels[outRow + x] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
         }
       }
     }
   }
+  // The colour table as pixels, read once; an index past it names no colour.
+  uint32_t palette[256] = {};
+  if (!idx.empty())
+    for (uint32_t c = 0; c < colours; ++c) {
+      const unsigned char* q = table + size_t{c} * 4;
+      palette[c] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+    }
   for (size_t k = 0; k < idx.size(); ++k) {
     if (idx[k] >= colours) {
       badColour = true;
       break;
     }
-    const unsigned char* q = table + size_t{idx[k]} * 4;
-    dib.pixels[k] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+    dib.pixels[k] = palette[idx[k]];
   }
   if (badColour) {
     *error = "a pixel names a colour the table does not have";
