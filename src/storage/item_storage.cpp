@@ -689,8 +689,11 @@ int StoreLoadItems(HANDLE printer, DriverContext* ctx, int region, int mode) {
 int StoreSaveItems(HANDLE printer, DriverContext* ctx, int region, DWORD flags) {
   if (ctx == nullptr || ctx->items == nullptr || ctx->settings == nullptr) return 1;
   SysWaitMutex(ctx);
-  // The walk's printer-data values are written together at its end, one
-  // rewrite of each key's file, still under the DriverMutex.
+  // The walk's printer-data values and INI keys are written together at its
+  // end, one rewrite of each key's file and of each INI file, still under
+  // the DriverMutex. Each file is then updated under its own lock on the
+  // file as it stands, so what another process wrote meanwhile is kept.
+  PlatIniBatchBegin();
   PlatDataBatchBegin();
   const bool force = (flags & kStoreSaveForce) != 0;
   const DWORD mode = flags & ~kStoreSaveForce;
@@ -758,17 +761,26 @@ int StoreSaveItems(HANDLE printer, DriverContext* ctx, int region, DWORD flags) 
   ModEvItemsDoneArgs done{region, static_cast<LONG>(mode)};
   ModBroadcast(ctx, kModEvItemsSaved, &done);
   PlatDataBatchEnd();
-  SysReleaseMutex(ctx);
 
+  // The user items' INI-mode walk joins this batch: the INI files both
+  // walks write are replaced once.
   if (region == ItemRegion::kUser && mode == 0) {
     StoreSaveItems(printer, ctx, ItemRegion::kUser, kStoreSaveIniMode);
   }
+  PlatIniBatchEnd();
+  SysReleaseMutex(ctx);
   return 1;
 }
 
 int StoreSaveDocumentItems(HANDLE printer, DriverContext* ctx) {
+  if (ctx == nullptr) return 1;
+  // Both walks write the same INI files: one rewrite of each for the two.
+  SysWaitMutex(ctx);
+  PlatIniBatchBegin();
   StoreSaveItems(printer, ctx, ItemRegion::kUser, 0);
   StoreSaveItems(printer, ctx, ItemRegion::kDevmode, 0);
+  PlatIniBatchEnd();
+  SysReleaseMutex(ctx);
   return 1;
 }
 

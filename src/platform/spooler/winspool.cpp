@@ -1050,31 +1050,40 @@ WINBASEAPI BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD leve
       pos = bar + 1;
     }
   }
+  // The texts are taken from the record once: the fill below runs twice,
+  // once to measure and once to write.
+  const DWORD version = Number(drv, "Version");
+  const auto name = Field(drv, "Name"), driverPath = Field(drv, "DriverPath"), dataFile = Field(drv, "DataFile"),
+             configFile = Field(drv, "ConfigFile");
+  const bool full = level == 3;
+  const auto helpFile = full ? Field(drv, "HelpFile") : std::nullopt;
+  const auto monitor = full ? Field(drv, "MonitorName") : std::nullopt;
+  const auto dataType = full ? Field(drv, "DefaultDataType") : std::nullopt;
   return plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
     if (level == 2) {
       BYTE* at = p.Take(sizeof(DRIVER_INFO_2W), 8);
       DRIVER_INFO_2W info{};
-      info.cVersion = Number(drv, "Version");
-      info.pName = p.Str(Field(drv, "Name"));
+      info.cVersion = version;
+      info.pName = p.Str(name);
       info.pEnvironment = p.Str(env);
-      info.pDriverPath = p.Str(Field(drv, "DriverPath"));
-      info.pDataFile = p.Str(Field(drv, "DataFile"));
-      info.pConfigFile = p.Str(Field(drv, "ConfigFile"));
+      info.pDriverPath = p.Str(driverPath);
+      info.pDataFile = p.Str(dataFile);
+      info.pConfigFile = p.Str(configFile);
       plat::PutRecord(at, info);
       return;
     }
     BYTE* at = p.Take(sizeof(DRIVER_INFO_3W), 8);
     DRIVER_INFO_3W info{};
-    info.cVersion = Number(drv, "Version");
-    info.pName = p.Str(Field(drv, "Name"));
+    info.cVersion = version;
+    info.pName = p.Str(name);
     info.pEnvironment = p.Str(env);
-    info.pDriverPath = p.Str(Field(drv, "DriverPath"));
-    info.pDataFile = p.Str(Field(drv, "DataFile"));
-    info.pConfigFile = p.Str(Field(drv, "ConfigFile"));
-    info.pHelpFile = p.Str(Field(drv, "HelpFile"));
+    info.pDriverPath = p.Str(driverPath);
+    info.pDataFile = p.Str(dataFile);
+    info.pConfigFile = p.Str(configFile);
+    info.pHelpFile = p.Str(helpFile);
     info.pDependentFiles = deps.empty() ? nullptr : p.Multi(deps);
-    info.pMonitorName = p.Str(Field(drv, "MonitorName"));
-    info.pDefaultDataType = p.Str(Field(drv, "DefaultDataType"));
+    info.pMonitorName = p.Str(monitor);
+    info.pDefaultDataType = p.Str(dataType);
     plat::PutRecord(at, info);
   });
 }

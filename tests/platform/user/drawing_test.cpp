@@ -386,6 +386,54 @@ TEST_F(Pictures, ACheckedBoxIsDrawnCheckedAndTextLiesInItsControl) {
   }
 }
 
+// A push button's raised frame where its rectangle is too small for both
+// rings: the top and left lines in the lighter colours, the bottom and
+// right ones in the darker, each later line over the one before (rows,
+// then columns, outer ring first), and an inner ring whose corners cross
+// draws the lines it still has, beside the button's face. Letters: H
+// highlight, D dark shadow, S shadow, F face, K the default button's black
+// outline; rows from the top.
+TEST_F(Pictures, ThinButtonsKeepEachLineOfTheirFrames) {
+  struct Case {
+    int w, h;
+    DWORD style;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {1, 1, BS_PUSHBUTTON, {"D"}},
+      {2, 2, BS_PUSHBUTTON, {"HD", "HD"}},
+      {3, 3, BS_PUSHBUTTON, {"HHD", "HSD", "HDD"}},
+      {4, 1, BS_PUSHBUTTON, {"HDDD"}},
+      {1, 4, BS_PUSHBUTTON, {"D", "D", "D", "D"}},
+      // The face inside the black outline is one pixel wide: the inner
+      // ring's left and right lines fall on either side of it.
+      {3, 6, BS_DEFPUSHBUTTON, {"KKK", "KDK", "SDF", "SDF", "KDK", "KKK"}},
+  };
+  auto pixel = [](int colour) {
+    const COLORREF c = GetSysColor(colour);
+    return static_cast<DWORD>(GetRValue(c)) << 16 | static_cast<DWORD>(GetGValue(c)) << 8 | GetBValue(c);
+  };
+  const DWORD H = pixel(COLOR_BTNHIGHLIGHT), D = pixel(COLOR_3DDKSHADOW), S = pixel(COLOR_BTNSHADOW),
+              F = pixel(COLOR_BTNFACE), K = pixel(COLOR_WINDOWTEXT);
+  int id = 3000;
+  for (const Case& c : cases) {
+    HWND b = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | c.style, 4, 4, c.w, c.h, dlg_,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(++id)), nullptr, nullptr);
+    ASSERT_TRUE(b);
+    int w = 0;
+    const std::vector<DWORD> picture = Picture(&w);
+    const RECT r = RectOf(id);
+    ASSERT_EQ(r.right - r.left, c.w);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const char want = c.rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        const DWORD expected = want == 'H' ? H : want == 'D' ? D : want == 'S' ? S : want == 'F' ? F : K;
+        const size_t at = static_cast<size_t>(r.top + y) * static_cast<size_t>(w) + static_cast<size_t>(r.left + x);
+        EXPECT_EQ(picture[at], expected) << c.w << "x" << c.h << " at " << x << "," << y << " wants " << want;
+      }
+    DestroyWindow(b);
+  }
+}
+
 TEST_F(Pictures, ThePngIsTheSameFromRunToRun) {
   std::string dir = testing::TempDir();
   std::string a = dir + "/picture_a.png", b = dir + "/picture_b.png";

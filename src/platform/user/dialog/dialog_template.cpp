@@ -179,7 +179,17 @@ class Compiler {
             continue;
           }
           if (static_cast<unsigned char>(d) < 0x20) return Fail("a control character inside a text");
-          if (!DecodeUtf8(s, i, t.value)) return Fail("a text is not valid UTF-8");
+          if (static_cast<unsigned char>(d) < 0x80) {
+            // A run of plain ASCII characters goes in at once.
+            size_t j = i + 1;
+            while (j < s.size() && s[j] != '"' && s[j] != '\\' && static_cast<unsigned char>(s[j]) >= 0x20 &&
+                   static_cast<unsigned char>(s[j]) < 0x80)
+              ++j;
+            t.value.append(s.begin() + static_cast<ptrdiff_t>(i), s.begin() + static_cast<ptrdiff_t>(j));
+            i = j;
+          } else if (!DecodeUtf8(s, i, t.value)) {
+            return Fail("a text is not valid UTF-8");
+          }
           if (t.value.size() > kMaxText) return Fail("a text is longer than " + std::to_string(kMaxText) + " characters");
         }
         toks.push_back(std::move(t));

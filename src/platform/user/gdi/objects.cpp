@@ -375,6 +375,29 @@ bool BrushColour(HBRUSH brush, COLORREF* out) {
   return true;
 }
 
+namespace {
+// The four one-pixel lines of a frame whose corners are (l, t) and (r, b),
+// both inside it: the top and bottom rows from l to r, then the left and
+// right columns from t to b, the top and left lines in `first`, the bottom
+// and right ones in `second`. Where lines meet, the later one's colour
+// stays, as when the frame is drawn a pixel at a time in that order; a row
+// is drawn only when l <= r, a column only when t <= b.
+void FrameLines(HDC hdc, LONG l, LONG t, LONG r, LONG b, COLORREF first, COLORREF second) {
+  Dc* d = FindDc(hdc);
+  if (!d || (l > r && t > b)) return;
+  DibTouch touch(d->target.get(), true);
+  const uint32_t a = Pixel(first), z = Pixel(second);
+  if (l <= r) {
+    FillDevice(d, DeviceRect(d, RECT{l, t, r + 1, t + 1}), a);
+    FillDevice(d, DeviceRect(d, RECT{l, b, r + 1, b + 1}), z);
+  }
+  if (t <= b) {
+    FillDevice(d, DeviceRect(d, RECT{l, t, l + 1, b + 1}), a);
+    FillDevice(d, DeviceRect(d, RECT{r, t, r + 1, b + 1}), z);
+  }
+}
+}  // namespace
+
 void Frame3D(HDC hdc, const RECT& rc, bool sunken) {
   COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_3DDKSHADOW),
            shadow = GetSysColor(COLOR_BTNSHADOW), face = GetSysColor(COLOR_BTNFACE);
@@ -382,28 +405,13 @@ void Frame3D(HDC hdc, const RECT& rc, bool sunken) {
   COLORREF innerTL = sunken ? dark : face, innerBR = sunken ? face : shadow;
   for (int inset = 0; inset < 2; ++inset) {
     COLORREF tl = inset ? innerTL : outerTL, br = inset ? innerBR : outerBR;
-    LONG l = rc.left + inset, t = rc.top + inset, r = rc.right - 1 - inset, b = rc.bottom - 1 - inset;
-    for (LONG x = l; x <= r; ++x) {
-      PutPixel(hdc, x, t, tl);
-      PutPixel(hdc, x, b, br);
-    }
-    for (LONG y = t; y <= b; ++y) {
-      PutPixel(hdc, l, y, tl);
-      PutPixel(hdc, r, y, br);
-    }
+    FrameLines(hdc, rc.left + inset, rc.top + inset, rc.right - 1 - inset, rc.bottom - 1 - inset, tl, br);
   }
 }
 
 void FrameSys(HDC hdc, const RECT& rc, int colour) {
   COLORREF c = GetSysColor(colour);
-  for (LONG x = rc.left; x < rc.right; ++x) {
-    PutPixel(hdc, x, rc.top, c);
-    PutPixel(hdc, x, rc.bottom - 1, c);
-  }
-  for (LONG y = rc.top; y < rc.bottom; ++y) {
-    PutPixel(hdc, rc.left, y, c);
-    PutPixel(hdc, rc.right - 1, y, c);
-  }
+  FrameLines(hdc, rc.left, rc.top, rc.right - 1, rc.bottom - 1, c, c);
 }
 
 HBRUSH ControlColours(HWND control, HDC hdc, UINT msg, int defaultColour) {
@@ -773,14 +781,18 @@ WINUSERAPI BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, i
     }
   uint32_t p = RopUsesPattern(code) ? PatternOf(d) : 0;
   RECT r = DeviceRect(d, RECT{x, y, x + cx, y + cy});
-  for (LONG yy = r.top; yy < r.bottom; ++yy)
-    for (LONG xx = r.left; xx < r.right; ++xx) {
-      size_t i = static_cast<size_t>(yy - (y + d->origin.y)) * static_cast<size_t>(cx) +
-                 static_cast<size_t>(xx - (x + d->origin.x));
+  const LONG n = r.right - r.left;
+  for (LONG yy = r.top; yy < r.bottom; ++yy) {
+    // The row's first source pixel, and its destination pixels.
+    const size_t i0 = static_cast<size_t>(yy - (y + d->origin.y)) * static_cast<size_t>(cx) +
+                      static_cast<size_t>(r.left - (x + d->origin.x));
+    uint32_t* row = n > 0 ? &At(*d->target, r.left, yy) : nullptr;
+    for (LONG k = 0; k < n; ++k) {
+      const size_t i = i0 + static_cast<size_t>(k);
       if (!whole && !have[i]) continue;  // source pixels outside the source are left alone
-      uint32_t& px = At(*d->target, xx, yy);
-      px = code == kRopSrcCopy ? from[i] & 0xFFFFFF : Rop3(code, p, from[i], px);
+      row[k] = code == kRopSrcCopy ? from[i] & 0xFFFFFF : Rop3(code, p, from[i], row[k]);
     }
+  }
   return TRUE;
 }
 
@@ -839,15 +851,22 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
   // The source block is read first, so that a stretch within one surface
   // reads what was there before it.
   readable = Intersect(readable, RECT{0, 0, src.width, src.height});
+  // Where all of the block lies within the source (the usual case) no
+  // pixel needs marking as there.
   std::vector<uint32_t> from(static_cast<size_t>(w) * static_cast<size_t>(h));
-  std::vector<bool> have(from.size(), false);
   RECT block = Intersect(readable, RECT{sx0, sy0, sx0 + w, sy0 + h});
-  for (LONG yy = block.top; yy < block.bottom; ++yy)
-    for (LONG xx = block.left; xx < block.right; ++xx) {
-      size_t i = static_cast<size_t>(yy - sy0) * static_cast<size_t>(w) + static_cast<size_t>(xx - sx0);
-      from[i] = src.pixels[static_cast<size_t>(yy) * static_cast<size_t>(src.width) + static_cast<size_t>(xx)];
-      have[i] = true;
-    }
+  const bool whole = block.left == sx0 && block.top == sy0 && block.right == sx0 + w && block.bottom == sy0 + h;
+  std::vector<bool> have(whole ? 0 : from.size(), false);
+  const LONG blockWidth = block.right - block.left;
+  for (LONG yy = block.top; blockWidth > 0 && yy < block.bottom; ++yy) {
+    const size_t i = static_cast<size_t>(yy - sy0) * static_cast<size_t>(w) + static_cast<size_t>(block.left - sx0);
+    const uint32_t* row = &src.pixels[static_cast<size_t>(yy) * static_cast<size_t>(src.width) +
+                                      static_cast<size_t>(block.left)];
+    std::copy(row, row + blockWidth, from.begin() + static_cast<ptrdiff_t>(i));
+    if (!whole)
+      std::fill(have.begin() + static_cast<ptrdiff_t>(i), have.begin() + static_cast<ptrdiff_t>(i) + blockWidth, true);
+  }
+  auto there = [&](size_t k) { return whole || have[k]; };
   DibTouch touch(d->target.get(), true);
   int mode = d->stretchMode;
   bool single = mode == COLORONCOLOR;
@@ -860,11 +879,14 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
     int64_t j = yy - (dy0 + d->origin.y);
     if (mirrorY) j = dh - 1 - j;
     if (oneToOne) {
-      for (LONG xx = r.left; xx < r.right; ++xx) {
-        size_t k = static_cast<size_t>(j * w + (xx - (dx0 + d->origin.x)));
-        if (!have[k]) continue;  // source pixels outside the source are left alone
-        uint32_t& px = At(*d->target, xx, yy);
-        px = code == kRopSrcCopy ? from[k] & 0xFFFFFF : Rop3(code, p, from[k], px);
+      const LONG n = r.right - r.left;
+      if (n <= 0) continue;
+      const size_t k0 = static_cast<size_t>(j * w + (r.left - (dx0 + d->origin.x)));
+      uint32_t* row = &At(*d->target, r.left, yy);
+      for (LONG c = 0; c < n; ++c) {
+        const size_t k = k0 + static_cast<size_t>(c);
+        if (!there(k)) continue;  // source pixels outside the source are left alone
+        row[c] = code == kRopSrcCopy ? from[k] & 0xFFFFFF : Rop3(code, p, from[k], row[c]);
       }
       continue;
     }
@@ -882,7 +904,7 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
       for (int64_t v = y0; v < y1; ++v)
         for (int64_t u = x0; u < x1; ++u) {
           size_t k = static_cast<size_t>(v * w + u);
-          if (!have[k]) continue;
+          if (!there(k)) continue;
           uint32_t px = from[k];
           if (mode == WHITEONBLACK) merged |= px;
           else merged &= px;

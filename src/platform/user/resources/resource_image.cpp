@@ -36,10 +36,14 @@ template <typename Put>
 bool WalkRle(const unsigned char* p, size_t n, bool four, int w, int h, Put put, std::string* error) {
   long x = 0, y = 0;  // y counts rows from the bottom
   size_t i = 0;
-  auto place = [&](uint8_t v) {
-    if (x >= w || y >= h) return false;
-    put(static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x), v);
-    ++x;
+  // A run of `count` pixels from (x, y), pixel k of index valueOf(k): the
+  // whole run must lie on the row, checked once for the run.
+  auto placeRun = [&](int count, auto valueOf) {
+    if (count == 0) return true;
+    if (y >= h || x + count > w) return false;
+    const size_t at = static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+    for (int k = 0; k < count; ++k) put(at + static_cast<size_t>(k), valueOf(k));
+    x += count;
     return true;
   };
   while (true) {
@@ -50,12 +54,10 @@ bool WalkRle(const unsigned char* p, size_t n, bool four, int w, int h, Put put,
     uint8_t count = p[i], value = p[i + 1];
     i += 2;
     if (count > 0) {
-      for (int k = 0; k < count; ++k) {
-        uint8_t v = four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value;
-        if (!place(v)) {
-          *error = "an RLE run goes past the edge of the picture";
-          return false;
-        }
+      const auto v = [&](int k) -> uint8_t { return four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value; };
+      if (!placeRun(count, v)) {
+        *error = "an RLE run goes past the edge of the picture";
+        return false;
       }
     } else if (value == 0) {  // end of line
       x = 0;
@@ -81,13 +83,13 @@ bool WalkRle(const unsigned char* p, size_t n, bool four, int w, int h, Put put,
         *error = "an RLE literal run is cut short";
         return false;
       }
-      for (int k = 0; k < value; ++k) {
+      const auto v = [&](int k) -> uint8_t {
         uint8_t b = p[i + (four ? static_cast<size_t>(k / 2) : static_cast<size_t>(k))];
-        uint8_t v = four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b;
-        if (!place(v)) {
-          *error = "an RLE run goes past the edge of the picture";
-          return false;
-        }
+        return four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b;
+      };
+      if (!placeRun(value, v)) {
+        *error = "an RLE run goes past the edge of the picture";
+        return false;
       }
       i += padded;
     }
@@ -197,32 +199,30 @@ bool ReadDibBlock(const unsigned char* data, size_t size, DecodedDib* out, int* 
     for (int row = 0; out && row < h; ++row) {
       const unsigned char* src = bits + static_cast<size_t>(stride) * static_cast<size_t>(row);
       size_t outRow = static_cast<size_t>(topDown ? row : h - 1 - row) * w;
-      for (size_t x = 0; x < w; ++x) {
-        switch (bpp) {
-          case 1:
-          case 4:
-          case 8: idx[outRow + x] = IndexAt(src, x, bpp); break;
-          case 24: {
-            const unsigned char* q = src + x * 3;
-            dib.pixels[outRow + x] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
-            break;
-          }
-          default: {
-            const unsigned char* q = src + x * 4;
-            dib.pixels[outRow + x] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
-            break;
-          }
+      if (bpp <= 8) {
+        for (size_t x = 0; x < w; ++x) idx[outRow + x] = IndexAt(src, x, bpp);
+      } else {
+        const size_t step = bpp / 8;
+        for (size_t x = 0; x < w; ++x) {
+          const unsigned char* q = src + x * step;
+          dib.pixels[outRow + x] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
         }
       }
     }
   }
+  // The colour table as pixels, read once; an index past it names no colour.
+  uint32_t palette[256] = {};
+  if (!idx.empty())
+    for (uint32_t c = 0; c < colours; ++c) {
+      const unsigned char* q = table + size_t{c} * 4;
+      palette[c] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+    }
   for (size_t k = 0; k < idx.size(); ++k) {
     if (idx[k] >= colours) {
       badColour = true;
       break;
     }
-    const unsigned char* q = table + size_t{idx[k]} * 4;
-    dib.pixels[k] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+    dib.pixels[k] = palette[idx[k]];
   }
   if (badColour) {
     *error = "a pixel names a colour the table does not have";
