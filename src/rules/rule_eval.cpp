@@ -43,15 +43,18 @@ constexpr WORD kSpecialLast = std::max({kComputedLast, kHookLast, kCoreHookLast}
 constexpr WORD kCustomMediaFirstValue = 13708;
 constexpr int kCustomMediaSlots = 16;
 
-// The value table of the entry a context last asked about (see
+// The value table of the feature a context last asked about (see
 // ImgIndexEntryTable): a refresh asks about every option of a feature in
-// turn, so the entry's table is found and checked once per feature rather
-// than once per option. It names the image it was found in and that
-// image's size; the value probes then stay inside any image that matches
-// both. has is 0 for an entry without a table.
+// turn, so the feature's entry and the entry's table are found and checked
+// once per feature rather than once per option. It names the image it was
+// found in and that image's size; the value probes then stay inside any
+// image that matches both. uiRecord is 0 when the memo was filled from an
+// entry alone (the entry questions); has is 0 for an entry without a table
+// and for a feature without an entry.
 struct ValueTableMemo {
   const DataImage* image;
   DWORD total;
+  DWORD uiRecord;
   DWORD entry;
   ValueRuleTable table;
   DWORD has;
@@ -376,14 +379,16 @@ int DisableWithRow(DWORD entry, DWORD row, WORD valueId, DriverContext* ctx) {
 
 namespace {
 
-// Fills the context's memo for an entry: false when the index needs its
-// slot-by-slot checks (the memo is left as it was then). Out of line, as a
-// refresh meets it once per feature.
-[[gnu::noinline]] bool FillMemo(ValueTableMemo* memo, const DataImage* image, DWORD total, DWORD entry) {
-  ValueRuleTable table;
-  const int found = ImgIndexEntryTable(image, entry, &table);
+// Fills the context's memo for an entry, and the feature record it was
+// reached from (0 when asked by entry alone): false when the index needs
+// its slot-by-slot checks (the memo is left as it was then). Out of line,
+// as a refresh meets it once per feature.
+[[gnu::noinline]] bool FillMemo(ValueTableMemo* memo, const DataImage* image, DWORD total, DWORD uiRecord,
+                                DWORD entry) {
+  ValueRuleTable table{};
+  const int found = entry ? ImgIndexEntryTable(image, entry, &table) : 0;
   if (found < 0) return false;
-  *memo = ValueTableMemo{image, total, entry, table, found > 0 ? 1u : 0u};
+  *memo = ValueTableMemo{image, total, uiRecord, entry, table, found > 0 ? 1u : 0u};
   return true;
 }
 
@@ -400,7 +405,8 @@ namespace {
   if (!block) return ValueSlotUncached(image, entry, valueId);
   ValueTableMemo* memo = &block->memo;
   const DWORD total = ImgTotalSize(image);
-  if ((memo->image != image || memo->total != total || memo->entry != entry) && !FillMemo(memo, image, total, entry))
+  if ((memo->image != image || memo->total != total || memo->entry != entry) &&
+      !FillMemo(memo, image, total, 0, entry))
     return ValueSlotUncached(image, entry, valueId);
   return memo->has ? ImgIndexSlotInTable(image, memo->table, valueId) : 0;
 }
@@ -449,11 +455,11 @@ ValueRuleSlot SlotAt(const DataImage* image, DWORD at) {
   return slot;
 }
 
-// Both answers from a value slot (at, inside the image). Out of line, so
-// that the options without a row do not pay for its registers.
-[[gnu::noinline]] int SlotState(const DataImage* image, DWORD at, DriverContext* ctx) {
+// Both answers from a value slot (at, inside the image), room as
+// RoomForHeld answers it. Out of line, so that the options without a judge
+// do not pay for its registers.
+[[gnu::noinline]] int SlotState(const DataImage* image, DWORD at, bool room, DriverContext* ctx) {
   const ValueRuleSlot slot = SlotAt(image, at);
-  const bool room = RoomForHeld(ctx->work);
   const bool disabled = SlotHolds(image, slot, false, room, ctx);
   const bool cautioned = SlotHolds(image, slot, true, room, ctx);
   return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
@@ -487,16 +493,66 @@ int RuleIsValueCautioned(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
   return RuleEvalCautionJudge(EntryOf(uiRecord, ctx), valueId, ctx);
 }
 
-int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
+namespace {
+
+// RuleGetValueState for what its common road leaves: the feature as a
+// whole (value id 0), a custom media value, a context without its rule
+// block, an index that needs its slot-by-slot checks.
+[[gnu::noinline]] int ValueStateOther(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
   const DWORD entry = EntryOf(uiRecord, ctx);
   if (!entry) return 0;
   if (valueId == 0) return EntryState(entry, ctx);
-  // One look-up of the value's slot serves both judges; only a custom
-  // media value can have a disabled answer beyond its row's judge.
+  // Only a custom media value can have a disabled answer beyond its row's
+  // judge.
   const DataImage* image = ImageOf(ctx);
   const DWORD at = ValueSlotOf(ctx, image, entry, valueId);
   if (CustomMediaSlot(valueId)) return CustomMediaState(entry, at, valueId, ctx);
-  return at ? SlotState(image, at, ctx) : 0;  // no row: neither judge
+  return at ? SlotState(image, at, RoomForHeld(ctx->work), ctx) : 0;
+}
+
+}  // namespace
+
+namespace {
+
+// RuleGetValueState once the memo holds the feature's table. Every road
+// out of it is a return or a tail call, so that the options a refresh asks
+// one after another pay for no saved registers.
+[[gnu::always_inline]] inline int StateFromMemo(const ValueTableMemo* memo, const DataImage* image, WORD valueId,
+                                                DriverContext* ctx) {
+  if (!memo->has) return 0;  // no entry, or no value of it has a row
+  // One look-up of the value's slot serves both judges; a slot whose row
+  // has neither judge answers without reading further.
+  const DWORD at = ImgIndexSlotInTable(image, memo->table, valueId);
+  if (!at) return 0;
+  WORD forms;
+  std::memcpy(&forms, ImgBytes(image) + at + offsetof(ValueRuleSlot, forms), sizeof forms);
+  if (!forms) return 0;
+  // The memo lives in the rule block, so the stack is there: room is the
+  // depth's alone.
+  return SlotState(image, at, ctx->work->ruleDepth + 2u <= kRuleStackEntries, ctx);
+}
+
+// The first option asked of a feature: the memo is filled for it, then
+// answered from.
+[[gnu::noinline]] int StateAfterFill(ValueTableMemo* memo, DWORD uiRecord, WORD valueId, DriverContext* ctx) {
+  const DataImage* image = ctx->image;
+  if (!FillMemo(memo, image, ImgTotalSize(image), uiRecord, EntryOf(uiRecord, ctx)))
+    return ValueStateOther(uiRecord, valueId, ctx);
+  return StateFromMemo(memo, image, valueId, ctx);
+}
+
+}  // namespace
+
+int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
+  // The common road: an option of the feature the context last asked
+  // about, found through the memo without reading the feature record.
+  RuleBlock* block = BlockOf(ctx);
+  if (!uiRecord || !valueId || CustomMediaSlot(valueId) || !block) return ValueStateOther(uiRecord, valueId, ctx);
+  const DataImage* image = ctx->image;
+  ValueTableMemo* memo = &block->memo;
+  if (memo->uiRecord != uiRecord || memo->image != image || memo->total != ImgTotalSize(image))
+    return StateAfterFill(memo, uiRecord, valueId, ctx);
+  return StateFromMemo(memo, image, valueId, ctx);
 }
 
 int RuleIsValueLocked(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
