@@ -363,16 +363,16 @@ int DisableWithRow(DWORD entry, DWORD row, WORD valueId, DriverContext* ctx) {
     const DWORD base = BaseMediaJudge(ctx, ImgRec<ExclusiveEntry>(image, entry).key, slot);
     return base ? Holds(base, ctx) : 0;
   }
-  DWORD judge = RowJudge(image, row, offsetof(ItemRow, disable));
-  if (extension && !Holds(judge, ctx)) {
-    // Under the settings lock a locked media type keeps its own answer.
-    const bool considered = !SysIsFeatureOn(ctx, 2, 0) || ItemGetById(ctx, ItemId::zdmLock000InfoBitMedia) == 0;
-    if (considered) {
-      if (ItemGetById(ctx, ItemId::wdmCustomMediaDataNum) < slot) return 1;
-      if (const DWORD base = BaseMediaJudge(ctx, ImgRec<ExclusiveEntry>(image, entry).key, slot)) judge = base;
-    }
-  }
-  return Holds(judge, ctx);
+  // The row's judge is evaluated once: its answer stands unless the
+  // extension replaces it.
+  const bool holds = Holds(RowJudge(image, row, offsetof(ItemRow, disable)), ctx);
+  if (!extension || holds) return holds;
+  // Under the settings lock a locked media type keeps its own answer.
+  const bool considered = !SysIsFeatureOn(ctx, 2, 0) || ItemGetById(ctx, ItemId::zdmLock000InfoBitMedia) == 0;
+  if (!considered) return 0;
+  if (ItemGetById(ctx, ItemId::wdmCustomMediaDataNum) < slot) return 1;
+  const DWORD base = BaseMediaJudge(ctx, ImgRec<ExclusiveEntry>(image, entry).key, slot);
+  return base ? Holds(base, ctx) : 0;
 }
 
 }  // namespace
