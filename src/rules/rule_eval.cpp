@@ -43,14 +43,16 @@ constexpr WORD kSpecialLast = std::max({kComputedLast, kHookLast, kCoreHookLast}
 constexpr WORD kCustomMediaFirstValue = 13708;
 constexpr int kCustomMediaSlots = 16;
 
-// The value table of the feature a context last asked about (see
-// ImgIndexEntryTable): a refresh asks about every option of a feature in
-// turn, so the feature's entry and the entry's table are found and checked
-// once per feature rather than once per option. It names the image it was
-// found in and that image's size; the value probes then stay inside any
-// image that matches both. uiRecord is 0 when the memo was filled from an
-// entry alone (the entry questions); has is 0 for an entry without a table
-// and for a feature without an entry.
+// The value table of the feature a context last asked about: a refresh
+// asks about every option of a feature in turn, so the feature's entry and
+// the entry's table are found and checked once per feature rather than
+// once per option, and the image's index region once for as long as the
+// memo names the image. It names the image it was found in and that
+// image's size; the value probes then stay inside any image that matches
+// both. uiRecord is 0 when the memo was filled from an entry alone (the
+// entry questions); has is 0 for an entry without a table and for a
+// feature without an entry; region is ImgIndexRegion's answer for the
+// image, index the region it checked.
 struct ValueTableMemo {
   const DataImage* image;
   DWORD total;
@@ -58,6 +60,8 @@ struct ValueTableMemo {
   DWORD entry;
   ValueRuleTable table;
   DWORD has;
+  ValueRuleIndex index;
+  int region;
 };
 
 // What the rule engine keeps per context, in one zeroed block that the
@@ -385,10 +389,14 @@ namespace {
 // as a refresh meets it once per feature.
 [[gnu::noinline]] bool FillMemo(ValueTableMemo* memo, const DataImage* image, DWORD total, DWORD uiRecord,
                                 DWORD entry) {
-  ValueRuleTable table{};
-  const int found = entry ? ImgIndexEntryTable(image, entry, &table) : 0;
+  ValueRuleIndex index = memo->index;
+  int region = memo->region;
+  if (memo->image != image || memo->total != total) region = ImgIndexRegion(image, &index);
+  EntryRuleSlot slot{};
+  const int found = !entry ? 0 : region > 0 ? ImgIndexEntryIn(image, index, entry, &slot) : region;
   if (found < 0) return false;
-  *memo = ValueTableMemo{image, total, uiRecord, entry, table, found > 0 ? 1u : 0u};
+  const ValueRuleTable table = found > 0 ? ValueRuleTable{slot.table, slot.mask} : ValueRuleTable{};
+  *memo = ValueTableMemo{image, total, uiRecord, entry, table, found > 0 ? 1u : 0u, index, region};
   return true;
 }
 
@@ -465,6 +473,16 @@ ValueRuleSlot SlotAt(const DataImage* image, DWORD at) {
   return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
 }
 
+// Both answers from a value slot whose row has a held disabling judge and
+// no cautioning one, the commonest row, where the stack has room: the
+// comparison alone.
+[[gnu::noinline]] int HeldDisableState(const DataImage* image, DWORD at, DriverContext* ctx) {
+  WORD held[2];  // the disabling judge's item and literal
+  std::memcpy(held, ImgBytes(image) + at + offsetof(ValueRuleSlot, disableItem), sizeof held);
+  static_assert(offsetof(ValueRuleSlot, disableLiteral) == offsetof(ValueRuleSlot, disableItem) + sizeof(WORD));
+  return OneComparisonHolds(ctx, ctx->work, held[0], held[1]) ? kRuleValueDisabled : 0;
+}
+
 }  // namespace
 
 int RuleEvalDisableJudge(DWORD entry, WORD valueId, DriverContext* ctx) {
@@ -529,7 +547,9 @@ namespace {
   if (!forms) return 0;
   // The memo lives in the rule block, so the stack is there: room is the
   // depth's alone.
-  return SlotState(image, at, ctx->work->ruleDepth + 2u <= kRuleStackEntries, ctx);
+  const bool room = ctx->work->ruleDepth + 2u <= kRuleStackEntries;
+  if (forms == kSlotJudgeHeld && room) return HeldDisableState(image, at, ctx);
+  return SlotState(image, at, room, ctx);
 }
 
 // The first option asked of a feature: the memo is filled for it, then
