@@ -550,16 +550,22 @@ CommandNode ImgCommandNode(const DataImage* image, DWORD off);
   return 0;
 }
 
-// The index slot of an Exclusive entry: 1 with the slot (its value table
-// lies whole inside the index region), 0 when the index has no slot for it
-// (or the image no index), -1 when the index region or the entry's table
-// does not lie where the image says (`index` is then the region's offset,
-// 0 when there is none). The region is checked against the image once per
-// call, the probes then stay inside it by the mask.
-inline int ImgIndexFindEntry(const DataImage* image, DWORD entry, DWORD* index, EntryRuleSlot* found) {
-  *index = 0;
+// The value-rule index region of an image, checked against the image: its
+// offset, its entry slot count (a power of two) and where it ends.
+struct ValueRuleIndex {
+  DWORD at;
+  DWORD count;
+  uint64_t end;
+};
+
+// Checks an image's index region once: 1 with the region when it lies
+// where the image says, 0 when the image has no index (or one without
+// slots), -1 when the region does not lie where the image says (`out->at`
+// is then the region's offset, 0 when there is none).
+inline int ImgIndexRegion(const DataImage* image, ValueRuleIndex* out) {
+  *out = ValueRuleIndex{};
   const DWORD total = ImgTotalSize(image);
-  if (!entry || total < kImgTrailerSize) return 0;
+  if (total < kImgTrailerSize) return 0;
   const BYTE* bytes = ImgBytes(image);
   const auto load = [bytes](uint64_t at) {
     DWORD v;
@@ -568,26 +574,53 @@ inline int ImgIndexFindEntry(const DataImage* image, DWORD entry, DWORD* index, 
   };
   const DWORD at0 = load(total - kImgTrailerSize + kImgTrailerIndexAt);
   if (!at0 || uint64_t{at0} + kImgIndexHeadSize > total) return 0;
-  *index = at0;
+  out->at = at0;
   const DWORD count = load(at0);
   if (!count) return 0;
   const uint64_t end = uint64_t{at0} + load(uint64_t{at0} + 4);
   if ((count & (count - 1)) != 0 || end > total ||
       uint64_t{at0} + kImgIndexHeadSize + uint64_t{count} * sizeof(EntryRuleSlot) > end)
     return -1;
-  const BYTE* slots = bytes + at0 + kImgIndexHeadSize;
-  const DWORD mask = count - 1;
+  out->count = count;
+  out->end = end;
+  return 1;
+}
+
+// The slot of an Exclusive entry in a region ImgIndexRegion checked: 1
+// with the slot (its value table lies whole inside the region), 0 when the
+// index has none for it, -1 when the entry's table does not lie inside the
+// region. The probes stay inside the region by the mask.
+inline int ImgIndexEntryIn(const DataImage* image, const ValueRuleIndex& index, DWORD entry, EntryRuleSlot* found) {
+  if (!entry) return 0;
+  const BYTE* slots = ImgBytes(image) + index.at + kImgIndexHeadSize;
+  const DWORD mask = index.count - 1;
   DWORD at = ImgEntryRuleHash(entry) & mask;
-  for (DWORD n = count; n; --n, at = (at + 1) & mask) {
+  for (DWORD n = index.count; n; --n, at = (at + 1) & mask) {
     EntryRuleSlot slot;
     std::memcpy(&slot, slots + uint64_t{at} * sizeof(EntryRuleSlot), sizeof slot);
     if (!slot.entry) return 0;
     if (slot.entry != entry) continue;
-    if (uint64_t{slot.table} + (uint64_t{slot.mask} + 1) * sizeof(ValueRuleSlot) > end) return -1;
+    if (uint64_t{slot.table} + (uint64_t{slot.mask} + 1) * sizeof(ValueRuleSlot) > index.end) return -1;
     *found = slot;
     return 1;
   }
   return 0;
+}
+
+// The index slot of an Exclusive entry: 1 with the slot (its value table
+// lies whole inside the index region), 0 when the index has no slot for it
+// (or the image no index), -1 when the index region or the entry's table
+// does not lie where the image says (`index` is then the region's offset,
+// 0 when there is none). The region is checked against the image once per
+// call, the probes then stay inside it by the mask.
+inline int ImgIndexFindEntry(const DataImage* image, DWORD entry, DWORD* index, EntryRuleSlot* found) {
+  *index = 0;
+  if (!entry) return 0;
+  ValueRuleIndex region;
+  const int checked = ImgIndexRegion(image, &region);
+  *index = region.at;
+  if (checked <= 0) return checked;
+  return ImgIndexEntryIn(image, region, entry, found);
 }
 
 // One Exclusive entry's table in the value-rule index: its first

@@ -102,12 +102,3 @@ BOOL ImgGetUiResDllName(const DataImage* image, WCHAR* out, size_t cap) {
   if (out && cap) out[0] = 0;
   return ImgCopyWide(image, ImgU32(image, kHdrUiResDllName), out, cap) > 0;
 }
-
-int ImgIndexEntryTable(const DataImage* image, DWORD entry, ValueRuleTable* out) {
-  *out = ValueRuleTable{};
-  DWORD index = 0;
-  EntryRuleSlot slot;
-  const int found = ImgIndexFindEntry(image, entry, &index, &slot);
-  if (found > 0) *out = ValueRuleTable{slot.table, slot.mask};
-  return found;
-}

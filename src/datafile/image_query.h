@@ -41,14 +41,3 @@ DWORD ImgFindOption(const DataImage* image, DWORD uiRecord, WORD valueId);
 // Copies the resource-library base name ("UIResDLLName") into out (cap
 // characters with the zero); FALSE (out empty) when the image has none.
 BOOL ImgGetUiResDllName(const DataImage* image, WCHAR* out, size_t cap);
-
-// The value table of one Exclusive entry in the value-rule index, for a
-// caller that probes it for many value ids in a row (a refresh asks about
-// every option of a feature in turn): its first ValueRuleSlot and its slot
-// count - 1. ImgIndexEntryTable answers 1 with the table, 0 when the entry
-// has none (no value has a row), and -1 when the index fails the region
-// checks ImgIndexValueSlotAt makes, whose slot-by-slot road must then answer.
-// A table answered lies whole inside the image, so that the probes of
-// ImgIndexSlotInTable read inside it without checks of their own.
-int ImgIndexEntryTable(const DataImage* image, DWORD entry, ValueRuleTable* out);
-

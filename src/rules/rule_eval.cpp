@@ -43,18 +43,25 @@ constexpr WORD kSpecialLast = std::max({kComputedLast, kHookLast, kCoreHookLast}
 constexpr WORD kCustomMediaFirstValue = 13708;
 constexpr int kCustomMediaSlots = 16;
 
-// The value table of the entry a context last asked about (see
-// ImgIndexEntryTable): a refresh asks about every option of a feature in
-// turn, so the entry's table is found and checked once per feature rather
-// than once per option. It names the image it was found in and that
+// The value table of the feature a context last asked about: a refresh
+// asks about every option of a feature in turn, so the feature's entry and
+// the entry's table are found and checked once per feature rather than
+// once per option, and the image's index region once for as long as the
+// memo names the image. It names the image it was found in and that
 // image's size; the value probes then stay inside any image that matches
-// both. has is 0 for an entry without a table.
+// both. uiRecord is 0 when the memo was filled from an entry alone (the
+// entry questions); has is 0 for an entry without a table and for a
+// feature without an entry; region is ImgIndexRegion's answer for the
+// image, index the region it checked.
 struct ValueTableMemo {
   const DataImage* image;
   DWORD total;
+  DWORD uiRecord;
   DWORD entry;
   ValueRuleTable table;
   DWORD has;
+  ValueRuleIndex index;
+  int region;
 };
 
 // What the rule engine keeps per context, in one zeroed block that the
@@ -360,30 +367,36 @@ int DisableWithRow(DWORD entry, DWORD row, WORD valueId, DriverContext* ctx) {
     const DWORD base = BaseMediaJudge(ctx, ImgRec<ExclusiveEntry>(image, entry).key, slot);
     return base ? Holds(base, ctx) : 0;
   }
-  DWORD judge = RowJudge(image, row, offsetof(ItemRow, disable));
-  if (extension && !Holds(judge, ctx)) {
-    // Under the settings lock a locked media type keeps its own answer.
-    const bool considered = !SysIsFeatureOn(ctx, 2, 0) || ItemGetById(ctx, ItemId::zdmLock000InfoBitMedia) == 0;
-    if (considered) {
-      if (ItemGetById(ctx, ItemId::wdmCustomMediaDataNum) < slot) return 1;
-      if (const DWORD base = BaseMediaJudge(ctx, ImgRec<ExclusiveEntry>(image, entry).key, slot)) judge = base;
-    }
-  }
-  return Holds(judge, ctx);
+  // The row's judge is evaluated once: its answer stands unless the
+  // extension replaces it.
+  const bool holds = Holds(RowJudge(image, row, offsetof(ItemRow, disable)), ctx);
+  if (!extension || holds) return holds;
+  // Under the settings lock a locked media type keeps its own answer.
+  const bool considered = !SysIsFeatureOn(ctx, 2, 0) || ItemGetById(ctx, ItemId::zdmLock000InfoBitMedia) == 0;
+  if (!considered) return 0;
+  if (ItemGetById(ctx, ItemId::wdmCustomMediaDataNum) < slot) return 1;
+  const DWORD base = BaseMediaJudge(ctx, ImgRec<ExclusiveEntry>(image, entry).key, slot);
+  return base ? Holds(base, ctx) : 0;
 }
 
 }  // namespace
 
 namespace {
 
-// Fills the context's memo for an entry: false when the index needs its
-// slot-by-slot checks (the memo is left as it was then). Out of line, as a
-// refresh meets it once per feature.
-[[gnu::noinline]] bool FillMemo(ValueTableMemo* memo, const DataImage* image, DWORD total, DWORD entry) {
-  ValueRuleTable table;
-  const int found = ImgIndexEntryTable(image, entry, &table);
+// Fills the context's memo for an entry, and the feature record it was
+// reached from (0 when asked by entry alone): false when the index needs
+// its slot-by-slot checks (the memo is left as it was then). Out of line,
+// as a refresh meets it once per feature.
+[[gnu::noinline]] bool FillMemo(ValueTableMemo* memo, const DataImage* image, DWORD total, DWORD uiRecord,
+                                DWORD entry) {
+  ValueRuleIndex index = memo->index;
+  int region = memo->region;
+  if (memo->image != image || memo->total != total) region = ImgIndexRegion(image, &index);
+  EntryRuleSlot slot{};
+  const int found = !entry ? 0 : region > 0 ? ImgIndexEntryIn(image, index, entry, &slot) : region;
   if (found < 0) return false;
-  *memo = ValueTableMemo{image, total, entry, table, found > 0 ? 1u : 0u};
+  const ValueRuleTable table = found > 0 ? ValueRuleTable{slot.table, slot.mask} : ValueRuleTable{};
+  *memo = ValueTableMemo{image, total, uiRecord, entry, table, found > 0 ? 1u : 0u, index, region};
   return true;
 }
 
@@ -400,7 +413,8 @@ namespace {
   if (!block) return ValueSlotUncached(image, entry, valueId);
   ValueTableMemo* memo = &block->memo;
   const DWORD total = ImgTotalSize(image);
-  if ((memo->image != image || memo->total != total || memo->entry != entry) && !FillMemo(memo, image, total, entry))
+  if ((memo->image != image || memo->total != total || memo->entry != entry) &&
+      !FillMemo(memo, image, total, 0, entry))
     return ValueSlotUncached(image, entry, valueId);
   return memo->has ? ImgIndexSlotInTable(image, memo->table, valueId) : 0;
 }
@@ -449,14 +463,24 @@ ValueRuleSlot SlotAt(const DataImage* image, DWORD at) {
   return slot;
 }
 
-// Both answers from a value slot (at, inside the image). Out of line, so
-// that the options without a row do not pay for its registers.
-[[gnu::noinline]] int SlotState(const DataImage* image, DWORD at, DriverContext* ctx) {
+// Both answers from a value slot (at, inside the image), room as
+// RoomForHeld answers it. Out of line, so that the options without a judge
+// do not pay for its registers.
+[[gnu::noinline]] int SlotState(const DataImage* image, DWORD at, bool room, DriverContext* ctx) {
   const ValueRuleSlot slot = SlotAt(image, at);
-  const bool room = RoomForHeld(ctx->work);
   const bool disabled = SlotHolds(image, slot, false, room, ctx);
   const bool cautioned = SlotHolds(image, slot, true, room, ctx);
   return (disabled ? kRuleValueDisabled : 0) | (cautioned ? kRuleValueCautioned : 0);
+}
+
+// Both answers from a value slot whose row has a held disabling judge and
+// no cautioning one, the commonest row, where the stack has room: the
+// comparison alone.
+[[gnu::noinline]] int HeldDisableState(const DataImage* image, DWORD at, DriverContext* ctx) {
+  WORD held[2];  // the disabling judge's item and literal
+  std::memcpy(held, ImgBytes(image) + at + offsetof(ValueRuleSlot, disableItem), sizeof held);
+  static_assert(offsetof(ValueRuleSlot, disableLiteral) == offsetof(ValueRuleSlot, disableItem) + sizeof(WORD));
+  return OneComparisonHolds(ctx, ctx->work, held[0], held[1]) ? kRuleValueDisabled : 0;
 }
 
 }  // namespace
@@ -487,16 +511,68 @@ int RuleIsValueCautioned(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
   return RuleEvalCautionJudge(EntryOf(uiRecord, ctx), valueId, ctx);
 }
 
-int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
+namespace {
+
+// RuleGetValueState for what its common road leaves: the feature as a
+// whole (value id 0), a custom media value, a context without its rule
+// block, an index that needs its slot-by-slot checks.
+[[gnu::noinline]] int ValueStateOther(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
   const DWORD entry = EntryOf(uiRecord, ctx);
   if (!entry) return 0;
   if (valueId == 0) return EntryState(entry, ctx);
-  // One look-up of the value's slot serves both judges; only a custom
-  // media value can have a disabled answer beyond its row's judge.
+  // Only a custom media value can have a disabled answer beyond its row's
+  // judge.
   const DataImage* image = ImageOf(ctx);
   const DWORD at = ValueSlotOf(ctx, image, entry, valueId);
   if (CustomMediaSlot(valueId)) return CustomMediaState(entry, at, valueId, ctx);
-  return at ? SlotState(image, at, ctx) : 0;  // no row: neither judge
+  return at ? SlotState(image, at, RoomForHeld(ctx->work), ctx) : 0;
+}
+
+}  // namespace
+
+namespace {
+
+// RuleGetValueState once the memo holds the feature's table. Every road
+// out of it is a return or a tail call, so that the options a refresh asks
+// one after another pay for no saved registers.
+[[gnu::always_inline]] inline int StateFromMemo(const ValueTableMemo* memo, const DataImage* image, WORD valueId,
+                                                DriverContext* ctx) {
+  if (!memo->has) return 0;  // no entry, or no value of it has a row
+  // One look-up of the value's slot serves both judges; a slot whose row
+  // has neither judge answers without reading further.
+  const DWORD at = ImgIndexSlotInTable(image, memo->table, valueId);
+  if (!at) return 0;
+  WORD forms;
+  std::memcpy(&forms, ImgBytes(image) + at + offsetof(ValueRuleSlot, forms), sizeof forms);
+  if (!forms) return 0;
+  // The memo lives in the rule block, so the stack is there: room is the
+  // depth's alone.
+  const bool room = ctx->work->ruleDepth + 2u <= kRuleStackEntries;
+  if (forms == kSlotJudgeHeld && room) return HeldDisableState(image, at, ctx);
+  return SlotState(image, at, room, ctx);
+}
+
+// The first option asked of a feature: the memo is filled for it, then
+// answered from.
+[[gnu::noinline]] int StateAfterFill(ValueTableMemo* memo, DWORD uiRecord, WORD valueId, DriverContext* ctx) {
+  const DataImage* image = ctx->image;
+  if (!FillMemo(memo, image, ImgTotalSize(image), uiRecord, EntryOf(uiRecord, ctx)))
+    return ValueStateOther(uiRecord, valueId, ctx);
+  return StateFromMemo(memo, image, valueId, ctx);
+}
+
+}  // namespace
+
+int RuleGetValueState(DWORD uiRecord, WORD valueId, DriverContext* ctx) {
+  // The common road: an option of the feature the context last asked
+  // about, found through the memo without reading the feature record.
+  RuleBlock* block = BlockOf(ctx);
+  if (!uiRecord || !valueId || CustomMediaSlot(valueId) || !block) return ValueStateOther(uiRecord, valueId, ctx);
+  const DataImage* image = ctx->image;
+  ValueTableMemo* memo = &block->memo;
+  if (memo->uiRecord != uiRecord || memo->image != image || memo->total != ImgTotalSize(image))
+    return StateAfterFill(memo, uiRecord, valueId, ctx);
+  return StateFromMemo(memo, image, valueId, ctx);
 }
 
 int RuleIsValueLocked(DWORD uiRecord, WORD valueId, DriverContext* ctx) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 #include <regex>
@@ -23,6 +24,7 @@
 #include "settings/item_ids.h"
 #include "settings/lookup_tables.h"
 #include "settings/context.h"
+#include "settings/devmode_layout.h"
 #include "support/test_root.h"
 
 namespace {
@@ -512,6 +514,70 @@ TEST_F(ModelJudgesTest, AnswersAreTheRowsJudgesInAnyOrderOfAsking) {
     ItemSetShownById(ctx, ImgRec<UiRecord>(image, moved.rec).itemId, moved.value);
   }
   EXPECT_GT(rows, 50);
+  zematest::DestroyContext(ctx);
+}
+
+// A refresh answers from the settings as they are at that moment: after one
+// item is written, and after the whole settings block is put back the way
+// a snapshot restore or a settings file load puts it (no item write at
+// all), every option's answer is the one a refresh of those same settings
+// gave before. The change flips the disabled answer of one option, found
+// in the model: a held judge "item == literal" that holds once its item
+// shows the literal.
+TEST_F(ModelJudgesTest, RefreshAfterSettingsChangeSeesTheNewAnswers) {
+  const DataImage* image = dmtest::ModelImage();
+  DriverContext* ctx = Create();
+  ASSERT_NE(ctx, nullptr);
+  struct Asked {
+    DWORD rec;
+    WORD value;
+  };
+  std::vector<Asked> asked;
+  for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next) {
+    const UiRecord ui = ImgRec<UiRecord>(image, rec);
+    if (!(ui.type & (kUiPickOne | kUiPickMany))) continue;
+    for (DWORD opt = ui.options; opt; opt = ImgRec<OptionNode>(image, opt).next)
+      asked.push_back({rec, ImgRec<OptionNode>(image, opt).valueId});
+  }
+  const auto refresh = [&] {
+    std::vector<int> answers;
+    for (const Asked& a : asked) answers.push_back(RuleGetValueState(a.rec, a.value, ctx));
+    return answers;
+  };
+  const std::vector<BYTE> before(ctx->settings, ctx->settings + kDmSettingsBufferSize);
+  const std::vector<int> answersBefore = refresh();
+
+  // The first option not disabled now whose held disabling judge holds
+  // once its item shows the literal.
+  size_t flipped = asked.size();
+  for (size_t i = 0; i < asked.size() && flipped == asked.size(); ++i) {
+    const DWORD entry = ImgRec<UiRecord>(image, asked[i].rec).exclusive;
+    ValueRuleSlot slot;
+    if (!entry || !ImgIndexValueSlot(image, entry, asked[i].value, &slot)) continue;
+    if ((slot.forms & kSlotFormMask) != kSlotJudgeHeld || (answersBefore[i] & kRuleValueDisabled)) continue;
+    ItemSetShownById(ctx, slot.disableItem, slot.disableLiteral);
+    if (RuleGetValueState(asked[i].rec, asked[i].value, ctx) & kRuleValueDisabled)
+      flipped = i;
+    else
+      std::memcpy(ctx->settings, before.data(), before.size());
+  }
+  ASSERT_LT(flipped, asked.size()) << "no held judge of the model can be made to hold";
+
+  // One item written: the refresh sees it, and the option's answer differs
+  // from the one before.
+  const std::vector<int> answersAfter = refresh();
+  EXPECT_TRUE(answersAfter[flipped] & kRuleValueDisabled);
+  EXPECT_NE(answersAfter, answersBefore);
+  const std::vector<BYTE> after(ctx->settings, ctx->settings + kDmSettingsBufferSize);
+
+  // The whole block put back, then the changed one again: each refresh
+  // gives what a refresh of those settings gave.
+  for (int round = 0; round < 2; ++round) {
+    std::memcpy(ctx->settings, before.data(), before.size());
+    EXPECT_EQ(refresh(), answersBefore) << "round " << round;
+    std::memcpy(ctx->settings, after.data(), after.size());
+    EXPECT_EQ(refresh(), answersAfter) << "round " << round;
+  }
   zematest::DestroyContext(ctx);
 }
 
