@@ -116,14 +116,18 @@ void ApiBuildSupportBitmaps(DriverContext* ctx) {
   memset(g_support.capsBits, 0, kApiBitmapBytes);
   memset(g_support.statusBits, 0, kApiBitmapBytes);
   const BYTE* capsModel = ApiGetModelSupportBits(ctx, 0);
+  // Only the ids the model offers are looked up: the gap between the low
+  // and the high ids would each search the extra table in vain.
   for (uint32_t id = 1; id <= kCapsHighLast; ++id) {
+    if (!ApiBitTest(capsModel, id)) continue;
     const CapsRecord* r = ApiFindCapsRecord(id);
-    if (r && r->id == id && r->enabled && ApiBitTest(capsModel, id)) ApiBitSet(g_support.capsBits, id);
+    if (r && r->id == id && r->enabled) ApiBitSet(g_support.capsBits, id);
   }
   const BYTE* statusModel = ApiGetModelSupportBits(ctx, 1);
   for (uint32_t id = 1; id <= kStatusHighLast; ++id) {
+    if (!ApiBitTest(statusModel, id)) continue;
     const StatusCommandRecord* r = ApiFindStatusRecord(id);
-    if (r && r->enabled && ApiBitTest(statusModel, id)) ApiBitSet(g_support.statusBits, id);
+    if (r && r->enabled) ApiBitSet(g_support.statusBits, id);
   }
   if (keep) {
     std::lock_guard<std::mutex> lock(g_builtMu);

@@ -260,7 +260,8 @@ const StatusCommandRecord* ApiFindStatusRecord(uint32_t id) {
 
 const CapsRecord* ApiFindExtraCapsRecord(uint32_t id) {
   const CapsRecord* extra = ApiGetExtraCapsTable();
-  for (uint32_t i = 0; i < ApiCapsLimitAt(ApiGetVersion(), 2); ++i)
+  const uint32_t count = ApiCapsLimitAt(ApiGetVersion(), 2);
+  for (uint32_t i = 0; i < count; ++i)
     if (extra[i].id == id) return &extra[i];
   return nullptr;
 }

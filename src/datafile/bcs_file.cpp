@@ -190,9 +190,10 @@ DataImage* ImgReadBcsOf(const WCHAR* dataPath, ULONGLONG dataTime, int* why) {
   // image lives.
   BYTE* view = ViewOf(bcs.h, bcsPath, bcsTime, size);
   if (!view) return nullptr;
-  // Within one load of the stored settings, the libraries of a process read
-  // the same file: one of them checks it and keeps the checked bytes, the
-  // others take the version it checked, for the same write time and size.
+  // Within one load of the stored settings, the libraries of a process may
+  // read the same file: a library that has given back an image of it kept
+  // the checked bytes (ImgReleaseBcsView), and the later readers take the
+  // version it checked, for the same write time and size.
   WCHAR keptName[kBcsPathChars + 16];
   KeptNameOf(bcsPath, keptName);
   const int kept = PlatLoadMatchKept(keptName, bcsTime, view, size);
@@ -210,12 +211,9 @@ DataImage* ImgReadBcsOf(const WCHAR* dataPath, ULONGLONG dataTime, int* why) {
     if (block) GlobalFree(reinterpret_cast<HGLOBAL>(block));
     return nullptr;
   }
-  if (kept == 0) {
-    if (ImgCheck(view, size) != IMG_OK) {
-      UnmapViewOfFile(view);
-      return nullptr;
-    }
-    PlatLoadKeep(keptName, bcsTime, view, size);
+  if (kept == 0 && ImgCheck(view, size) != IMG_OK) {
+    UnmapViewOfFile(view);
+    return nullptr;
   }
   image = reinterpret_cast<DataImage*>(view);
   {
@@ -233,6 +231,16 @@ BOOL ImgReleaseBcsView(DataImage* image) {
   BcsViews& v = *g_views;
   for (auto it = v.live.begin(); it != v.live.end(); ++it) {
     if (it->bytes != reinterpret_cast<BYTE*>(image)) continue;
+    // The checked bytes are kept for the load's later readers when the
+    // reader is done with them, not when it reads them: a process that
+    // reads the file once and keeps its image for its life (as a library
+    // does) copies nothing. They are kept only while the view still holds
+    // the content that was checked, which its checksum tells.
+    if (ImgChecksumOf(it->bytes, it->size) == ImgU32(image, it->size - kImgTrailerSize + kImgTrailerChecksumAt)) {
+      WCHAR keptName[kBcsPathChars + 16];
+      KeptNameOf(it->path.c_str(), keptName);
+      PlatLoadKeep(keptName, it->stamp, it->bytes, it->size);
+    }
     v.UnmapParked();
     v.parked = std::move(*it);
     v.live.erase(it);

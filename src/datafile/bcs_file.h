@@ -32,15 +32,16 @@ enum BcsReadResult : int {
 
 // The data file's BcsFile as an image (free with ImgFree), or null with the
 // reason in *why (may be null). The image has passed ImgCheck; it is the
-// file's read-only view, or within a load whose library read the same
-// version before, that version's bytes.
+// file's read-only view, or, within a load in which an image of the same
+// version was given back before (ImgReleaseBcsView), that version's bytes.
 DataImage* ImgReadBcs(const WCHAR* dataPath, int* why);
 // The same for a caller that has just read the data file's last-write time
 // (ImgFileWriteTime), so that the file is not looked up again.
 DataImage* ImgReadBcsOf(const WCHAR* dataPath, ULONGLONG dataTime, int* why);
 
 // An image ImgReadBcs gave is the BcsFile's read-only view. ImgFree gives
-// it back here: TRUE when image was such a view (it stays mapped, parked
+// it back here (within a load, its checked bytes are kept for the load's
+// later readers): TRUE when image was such a view (it stays mapped, parked
 // for the next read of the same version until another is given back or
 // ImgDropParkedView, which also frees the registry of views once none is
 // handed out), FALSE when it is not one.

@@ -15,6 +15,7 @@
 
 #include <xxhash.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -277,6 +278,8 @@ void FreeKept(Kept* k) {
 
 std::mutex g_lock;
 Kept* g_kept[kKeptBuilds];
+// Whether the process has built a context before (see CtxBuildRecall).
+std::atomic<bool> g_builtBefore{false};
 uint64_t g_clock;
 LONG g_hits;
 
@@ -374,6 +377,12 @@ BOOL CtxBuildRecall(DriverContext* ctx, WORD flags, DWORD docMode, const void* p
   *note = nullptr;
   if (ctx == nullptr || ctx->work == nullptr || ctx->items == nullptr || ctx->image == nullptr) return FALSE;
   if (printerInfo != nullptr || driverInfo != nullptr || !EngineSteps()) return FALSE;
+  // The first build of a process is neither recalled (nothing is kept yet)
+  // nor noted: the note (copies of the WorkArea and item flags, a digest of
+  // the tables before and after) costs a good part of the build itself,
+  // and a program that makes one context, to ask zemaexc one thing say,
+  // would never use it. The second build is noted and kept for the third.
+  if (!g_builtBefore.exchange(true, std::memory_order_relaxed)) return FALSE;
   // Both numbers are read before anything else: a change made while the
   // steps run moves them past what is kept with the result.
   const ULONGLONG generation = PlatStoreGeneration();

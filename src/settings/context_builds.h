@@ -22,7 +22,9 @@ struct CtxBuildNote;
 // caller then takes the baseline snapshot as after a build). Else FALSE,
 // and *note (null when this build cannot be kept) is to be handed to
 // CtxBuildKeep after the steps ran. printerInfo and driverInfo are the
-// caller's records: a build with either is never kept or matched.
+// caller's records: a build with either is never kept or matched. The
+// first build of a process is never noted, so the first kept build is the
+// second one's.
 BOOL CtxBuildRecall(DriverContext* ctx, WORD flags, DWORD docMode, const void* printerInfo,
                     const void* driverInfo, CtxBuildNote** note);
 // After the build steps of a context that CtxBuildRecall did not answer:

@@ -144,20 +144,23 @@ struct ItemExtra {
 };
 
 // Per-context form of an item record (a context's deep copy of the catalogue;
-// its strings point into the static pools).
+// its strings point into the static pools). The small fields come first and
+// the pointers after them, so that the record has no holes: every context
+// copies some 1,900 of them.
 struct ItemRecord {
   uint16_t id;
   uint16_t key;
   uint32_t desc;
   uint16_t offset;
   uint16_t storage;
-  const WCHAR* section;
-  const WCHAR* storageKey;
   uint16_t attribute;     // low half of the static attribute word
   uint16_t state;         // ItemState: bits 0-1 change mark, 2-9 class groups
+  const WCHAR* section;
+  const WCHAR* storageKey;
   ItemExtra* extra;       // value map and name, owned with the context's table
   uint32_t runtimeFlags;  // bit 31 length in dots; mask 0x011F0000 RefreshFlags groups raised
 };
+static_assert(sizeof(ItemRecord) <= 48, "an item record has no holes but its tail");
 
 // A table of item records: the static catalogue or a context's copy.
 struct ItemTable {

@@ -219,3 +219,31 @@ TEST_F(BcsFileTest, ALoadChecksEachVersionOnce) {
   PlatLoadEnd();
   EXPECT_EQ(Read(), BCS_READ_INVALID);  // outside a load every read checks
 }
+
+// The checked bytes are kept for a load's later readers once an image is
+// given back, and only while the view still holds what was checked: a
+// reader that holds its image leaves nothing kept, so the next read of the
+// load checks the file itself; bytes changed in place under a held image
+// are never kept as checked ones.
+TEST_F(BcsFileTest, ALoadKeepsWhatAGivenBackImageWasCheckedAs) {
+  const std::string good = Sample();
+  std::string corrupt = good;
+  corrupt[kHdrExclusiveHead] ^= 0x02;
+  PutBcs(good, kT0 + 10);
+  PlatLoadBegin();
+  DataImage* held = ImgReadBcs(kData, nullptr);
+  ASSERT_TRUE(held);
+  PutBcsInAnotherProcess(corrupt, kT0 + 10);  // in place: same time and size
+  EXPECT_EQ(Read(), BCS_READ_INVALID) << "nothing kept while the image is held";
+  ImgFree(held);
+  EXPECT_EQ(Read(), BCS_READ_INVALID) << "a view changed under its image is not kept";
+  PutBcsInAnotherProcess(good, kT0 + 20);
+  DataImage* image = ImgReadBcs(kData, nullptr);
+  ASSERT_TRUE(image);
+  ImgFree(image);  // given back unchanged: kept
+  PutBcsInAnotherProcess(corrupt, kT0 + 20);
+  EXPECT_EQ(Read(), BCS_READ_OK) << "the version this load checked";
+  PlatLoadEnd();
+  EXPECT_EQ(Read(), BCS_READ_INVALID);
+  ImgDropParkedView();
+}
