@@ -1,0 +1,76 @@
+// Labels that hold their text on their one line. A label is a static text
+// without an id of its own, ten dialog units high: a text too long for its
+// width breaks, and only the first line shows. Each label's text is
+// measured in the label's own font against its room as the windows stand
+// at the moment of the call: the label's client width, up to the first
+// window shown beside it that begins inside it (a label paints its whole
+// window over such a window, or the window covers the text's end).
+#pragma once
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "plat/ui_harness.h"
+#include "win/controls.h"
+#include "win/gdi.h"
+#include "win/user.h"
+
+namespace zematest {
+
+struct LabelFit {
+  int labels = 0;              // labels measured
+  std::set<std::string> cut;   // each label cut: where, text, width > room
+  // The labels cut, a line each.
+  std::string Cut() const {
+    std::string lines;
+    for (const std::string& c : cut) lines += "\n  " + c;
+    return lines;
+  }
+};
+
+// Measures every label among the dialog's children (with its text; hidden
+// ones too unless visibleOnly), noting each one cut under `where`.
+inline void MeasureLabels(HWND dialog, const std::string& where, bool visibleOnly, LabelFit* fit) {
+  for (HWND w = GetWindow(dialog, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    WCHAR cls[16] = {}, text[256] = {};
+    GetClassNameW(w, cls, 16);
+    if (std::u16string(cls) != u"STATIC" || static_cast<WORD>(GetDlgCtrlID(w)) != 0xFFFF) continue;
+    if (visibleOnly && !IsWindowVisible(w)) continue;
+    const int n = GetWindowTextW(w, text, 256);
+    if (n == 0) continue;
+    ++fit->labels;
+    RECT client{}, at{};
+    GetClientRect(w, &client);
+    GetWindowRect(w, &at);
+    LONG room = client.right;
+    std::string beside;  // the window that ends the room, when one does
+    for (HWND o = GetWindow(dialog, GW_CHILD); o != nullptr; o = GetWindow(o, GW_HWNDNEXT)) {
+      RECT r{};
+      GetWindowRect(o, &r);
+      WCHAR otherClass[32] = {};
+      GetClassNameW(o, otherClass, 32);
+      // A closed combo box shows its field only (the field's height and its
+      // frame): the rest of its window is the room of the dropped list.
+      if (std::u16string(otherClass) == u"COMBOBOX")
+        r.bottom = std::min<LONG>(r.bottom, r.top + static_cast<LONG>(SendMessageW(o, CB_GETITEMHEIGHT, -1, 0)) + 8);
+      if (o == w || !(GetWindowLongW(o, GWL_STYLE) & WS_VISIBLE) || r.left <= at.left || r.left >= at.right ||
+          r.top >= at.bottom || r.bottom <= at.top)
+        continue;
+      if (r.left - at.left >= room) continue;
+      room = r.left - at.left;
+      beside = " (up to the " + uiharness::Utf8(otherClass) + " " + std::to_string(static_cast<WORD>(GetDlgCtrlID(o))) + ")";
+    }
+    HDC dc = GetDC(w);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, n, &size);
+    SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    if (size.cx > room)
+      fit->cut.insert(where + ": \"" + uiharness::Utf8(text) + "\" " + std::to_string(size.cx) + " > " +
+                      std::to_string(room) + beside);
+  }
+}
+
+}  // namespace zematest
