@@ -29,17 +29,37 @@ struct LabelFit {
   }
 };
 
-// Measures every label among the dialog's children (with its text; hidden
-// ones too unless visibleOnly), noting each one cut under `where`.
+// Whether the window is a label: a static text without an id of its own.
+inline bool IsLabel(HWND w) {
+  WCHAR cls[16] = {};
+  GetClassNameW(w, cls, 16);
+  return std::u16string(cls) == u"STATIC" && static_cast<WORD>(GetDlgCtrlID(w)) == 0xFFFF;
+}
+
+// Measures the label's text in its own font against `room` pixels from
+// its left edge, noting it under `where` (and `why` the room ends there)
+// when it is cut. A label without text is not counted.
+inline void MeasureLabel(HWND w, LONG room, const std::string& where, const std::string& why, LabelFit* fit) {
+  WCHAR text[256] = {};
+  const int n = GetWindowTextW(w, text, 256);
+  if (n == 0) return;
+  ++fit->labels;
+  HDC dc = GetDC(w);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text, n, &size);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  if (size.cx > room)
+    fit->cut.insert(where + ": \"" + uiharness::Utf8(text) + "\" " + std::to_string(size.cx) + " > " +
+                    std::to_string(room) + why);
+}
+
+// Measures every label among the dialog's children (hidden ones too unless
+// visibleOnly), each against its room, noting each one cut under `where`.
 inline void MeasureLabels(HWND dialog, const std::string& where, bool visibleOnly, LabelFit* fit) {
   for (HWND w = GetWindow(dialog, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
-    WCHAR cls[16] = {}, text[256] = {};
-    GetClassNameW(w, cls, 16);
-    if (std::u16string(cls) != u"STATIC" || static_cast<WORD>(GetDlgCtrlID(w)) != 0xFFFF) continue;
-    if (visibleOnly && !IsWindowVisible(w)) continue;
-    const int n = GetWindowTextW(w, text, 256);
-    if (n == 0) continue;
-    ++fit->labels;
+    if (!IsLabel(w) || (visibleOnly && !IsWindowVisible(w))) continue;
     RECT client{}, at{};
     GetClientRect(w, &client);
     GetWindowRect(w, &at);
@@ -61,15 +81,7 @@ inline void MeasureLabels(HWND dialog, const std::string& where, bool visibleOnl
       room = r.left - at.left;
       beside = " (up to the " + uiharness::Utf8(otherClass) + " " + std::to_string(static_cast<WORD>(GetDlgCtrlID(o))) + ")";
     }
-    HDC dc = GetDC(w);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text, n, &size);
-    SelectObject(dc, old);
-    ReleaseDC(w, dc);
-    if (size.cx > room)
-      fit->cut.insert(where + ": \"" + uiharness::Utf8(text) + "\" " + std::to_string(size.cx) + " > " +
-                      std::to_string(room) + beside);
+    MeasureLabel(w, room, where, beside, fit);
   }
 }
 

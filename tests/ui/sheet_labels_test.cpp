@@ -40,7 +40,26 @@ TEST_P(SheetLabelsTest, EveryVisibleLabelOfBothSheetsFitsItsWindow) {
   zematest::LabelFit fit;
   bool spoken = false;  // the sheet speaks the printer's language
   walk.onVisit = [&](HWND dialog, const PageRecord* page) {
-    zematest::MeasureLabels(dialog, std::to_string(page->pageId), true, &fit);
+    const std::string where = std::to_string(page->pageId);
+    zematest::MeasureLabels(dialog, where, true, &fit);
+    // A control that the rules may grey or lock has its information button
+    // shown left of it while they do, 20 pixels square, level with its top
+    // (its bottom when it is no taller): its label, the label before it,
+    // ends before the button, whether the button stands now or not.
+    for (int k = 0; k < page->controlCount; ++k) {
+      const ControlRecord& c = page->controls[k];
+      HWND control = ui_.Find(dialog, c.controlId);
+      if ((c.infoStringId == 0 && c.lockInfoStringId == 0) || control == nullptr || !IsWindowVisible(control)) continue;
+      HWND label = GetWindow(control, GW_HWNDPREV);
+      if (label == nullptr || !zematest::IsLabel(label) || !IsWindowVisible(label)) continue;
+      RECT l{}, r{};
+      GetWindowRect(label, &l);
+      GetWindowRect(control, &r);
+      const LONG top = r.bottom - r.top <= 20 ? r.bottom - 20 : r.top;
+      if (top >= l.bottom || top + 20 <= l.top) continue;
+      zematest::MeasureLabel(label, r.left - 20 - l.left, where,
+                             " (up to the information button of " + std::to_string(c.controlId) + ")", &fit);
+    }
     if (page->pageId != kMarginsPage) return;
     for (HWND w = GetWindow(dialog, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
       WCHAR text[64] = {};
@@ -48,11 +67,16 @@ TEST_P(SheetLabelsTest, EveryVisibleLabelOfBothSheetsFitsItsWindow) {
       spoken = spoken || std::u16string(text) == GetParam().mergeLabel;
     }
   };
-  for (int kind : {1, 2}) {
-    Open(kind, [&](HWND sheet) {
-      walk.Sheet(sheet);
-      ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
-    });
+  // Both sheets on the plain printer, then with every option installed
+  // (the controls of the options show).
+  for (bool options : {false, true}) {
+    if (options) InstallEveryOption();
+    for (int kind : {1, 2}) {
+      Open(kind, [&](HWND sheet) {
+        walk.Sheet(sheet);
+        ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+      });
+    }
   }
   EXPECT_TRUE(spoken) << "the sheets do not speak " << GetParam().code;
   EXPECT_GT(fit.labels, 100);

@@ -152,4 +152,37 @@ class SheetUserTest : public SheetTest {
     }, &devmode);
     return devmode;
   }
+  // The user installs every option of the device sheet's option page and
+  // presses OK.
+  void InstallEveryOption() {
+    constexpr WORD kOptionPage = 1011;
+    Open(2, [&](HWND sheet) {
+      HWND page = SelectPageTab(ui_, sheet, kOptionPage);
+      ASSERT_NE(page, nullptr);
+      const PageRecord* rec = IdentifyPage(ui_, page);
+      for (int k = 0; k < rec->controlCount; ++k) {
+        const ControlRecord& c = rec->controls[k];
+        HWND w = ui_.Find(page, c.controlId);
+        if (c.classId != kCtlClassCheck || !w) continue;
+        if (SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) ui_.Click(page, c.controlId);
+      }
+      // The other units are on the dialogs of the page's unit buttons.
+      for (const WORD button : {2618, 2619, 2620}) {
+        ui_.OnModal([&](HWND dialog) {
+          ui_.Pump();
+          const PageRecord* d = IdentifyPage(ui_, dialog);
+          ASSERT_NE(d, nullptr);
+          for (int k = 0; k < d->controlCount; ++k) {
+            const ControlRecord& c = d->controls[k];
+            HWND w = ui_.Find(dialog, c.controlId);
+            if (c.classId != kCtlClassCheck || !w) continue;
+            if (SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) ui_.Click(dialog, c.controlId);
+          }
+          ASSERT_TRUE(ui_.Click(dialog, IDOK));
+        });
+        ASSERT_TRUE(ui_.Click(page, button));
+      }
+      ASSERT_TRUE(ui_.Click(sheet, IDOK));
+    });
+  }
 };

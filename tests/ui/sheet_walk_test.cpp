@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr WORD kOptionPage = 1011;
 constexpr WORD kAdvancedPage = 4019;
 constexpr WORD kSecureAuthenticationCheck = 2986;
 constexpr WORD kNetworkKeyEdit = 2988;
@@ -96,38 +95,6 @@ class SheetWalkTest : public SheetUserTest {
       ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
     });
     EXPECT_TRUE(ran);
-  }
-  // The user installs every option of the device sheet's option page and
-  // presses OK.
-  void InstallEveryOption() {
-    Open(2, [&](HWND sheet) {
-      HWND page = SelectPage(sheet, kOptionPage);
-      ASSERT_NE(page, nullptr);
-      const PageRecord* rec = SheetWalk::Identify(ui_, page);
-      for (int k = 0; k < rec->controlCount; ++k) {
-        const ControlRecord& c = rec->controls[k];
-        HWND w = ui_.Find(page, c.controlId);
-        if (c.classId != kCtlClassCheck || !w) continue;
-        if (SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) ui_.Click(page, c.controlId);
-      }
-      // The other units are on the dialogs of the page's unit buttons.
-      for (const WORD button : {2618, 2619, 2620}) {
-        ui_.OnModal([&](HWND dialog) {
-          ui_.Pump();
-          const PageRecord* d = SheetWalk::Identify(ui_, dialog);
-          ASSERT_NE(d, nullptr);
-          for (int k = 0; k < d->controlCount; ++k) {
-            const ControlRecord& c = d->controls[k];
-            HWND w = ui_.Find(dialog, c.controlId);
-            if (c.classId != kCtlClassCheck || !w) continue;
-            if (SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) ui_.Click(dialog, c.controlId);
-          }
-          ASSERT_TRUE(ui_.Click(dialog, IDOK));
-        });
-        ASSERT_TRUE(ui_.Click(page, button));
-      }
-      ASSERT_TRUE(ui_.Click(sheet, IDOK));
-    });
   }
 };
 
