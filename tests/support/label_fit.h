@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "plat/ui_harness.h"
 #include "win/controls.h"
@@ -58,6 +59,26 @@ inline void MeasureLabel(HWND w, LONG room, const std::string& where, const std:
 // Measures every label among the dialog's children (hidden ones too unless
 // visibleOnly), each against its room, noting each one cut under `where`.
 inline void MeasureLabels(HWND dialog, const std::string& where, bool visibleOnly, LabelFit* fit) {
+  // The windows shown, as they cover the dialog.
+  struct Shown {
+    HWND w;
+    RECT r;
+    std::string name;
+  };
+  std::vector<Shown> shown;
+  for (HWND o = GetWindow(dialog, GW_CHILD); o != nullptr; o = GetWindow(o, GW_HWNDNEXT)) {
+    if (!(GetWindowLongW(o, GWL_STYLE) & WS_VISIBLE)) continue;
+    Shown s{o, {}, {}};
+    GetWindowRect(o, &s.r);
+    WCHAR cls[32] = {};
+    GetClassNameW(o, cls, 32);
+    // A closed combo box shows its field only (the field's height and its
+    // frame): the rest of its window is the room of the dropped list.
+    if (std::u16string(cls) == u"COMBOBOX")
+      s.r.bottom = std::min<LONG>(s.r.bottom, s.r.top + static_cast<LONG>(SendMessageW(o, CB_GETITEMHEIGHT, -1, 0)) + 8);
+    s.name = uiharness::Utf8(cls) + " " + std::to_string(static_cast<WORD>(GetDlgCtrlID(o)));
+    shown.push_back(std::move(s));
+  }
   for (HWND w = GetWindow(dialog, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
     if (!IsLabel(w) || (visibleOnly && !IsWindowVisible(w))) continue;
     RECT client{}, at{};
@@ -65,21 +86,13 @@ inline void MeasureLabels(HWND dialog, const std::string& where, bool visibleOnl
     GetWindowRect(w, &at);
     LONG room = client.right;
     std::string beside;  // the window that ends the room, when one does
-    for (HWND o = GetWindow(dialog, GW_CHILD); o != nullptr; o = GetWindow(o, GW_HWNDNEXT)) {
-      RECT r{};
-      GetWindowRect(o, &r);
-      WCHAR otherClass[32] = {};
-      GetClassNameW(o, otherClass, 32);
-      // A closed combo box shows its field only (the field's height and its
-      // frame): the rest of its window is the room of the dropped list.
-      if (std::u16string(otherClass) == u"COMBOBOX")
-        r.bottom = std::min<LONG>(r.bottom, r.top + static_cast<LONG>(SendMessageW(o, CB_GETITEMHEIGHT, -1, 0)) + 8);
-      if (o == w || !(GetWindowLongW(o, GWL_STYLE) & WS_VISIBLE) || r.left <= at.left || r.left >= at.right ||
-          r.top >= at.bottom || r.bottom <= at.top)
+    for (const Shown& o : shown) {
+      const RECT& r = o.r;
+      if (o.w == w || r.left <= at.left || r.left >= at.right || r.top >= at.bottom || r.bottom <= at.top ||
+          r.left - at.left >= room)
         continue;
-      if (r.left - at.left >= room) continue;
       room = r.left - at.left;
-      beside = " (up to the " + uiharness::Utf8(otherClass) + " " + std::to_string(static_cast<WORD>(GetDlgCtrlID(o))) + ")";
+      beside = " (up to the " + o.name + ")";
     }
     MeasureLabel(w, room, where, beside, fit);
   }

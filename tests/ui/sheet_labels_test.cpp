@@ -1,8 +1,10 @@
 // The labels of the built-in model's sheets as a user meets them, in each
 // language of the language libraries: both sheets walked with every dialog
-// their buttons open, and every visible label of each page measured after
-// the page's layout step, which may place the page's windows otherwise
-// than its template does.
+// their buttons open, and every visible label of each page measured as it
+// stands after the page's layout step (which may place the page's windows
+// otherwise than its template does) and after each thing the user does on
+// the page (which may show other controls and their labels, and the
+// information buttons of the controls the rules grey).
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -39,7 +41,7 @@ TEST_P(SheetLabelsTest, EveryVisibleLabelOfBothSheetsFitsItsWindow) {
   SheetWalk walk(ui_, "");
   zematest::LabelFit fit;
   bool spoken = false;  // the sheet speaks the printer's language
-  walk.onVisit = [&](HWND dialog, const PageRecord* page) {
+  walk.onShown = [&](HWND dialog, const PageRecord* page) {
     const std::string where = std::to_string(page->pageId);
     zematest::MeasureLabels(dialog, where, true, &fit);
     // A control that the rules may grey or lock has its information button

@@ -85,8 +85,9 @@ class SheetWalk {
   std::map<WORD, std::set<WORD>> shown;
   std::set<WORD> pictured;
   // Called at each page and dialog as the walk comes to it (a tab's page
-  // after its layout step, a dialog once it is open).
-  std::function<void(HWND dialog, const PageRecord* page)> onVisit;
+  // after its layout step, a dialog once it is open) and after each thing
+  // the user did on it: whatever the page shows at that moment.
+  std::function<void(HWND dialog, const PageRecord* page)> onShown;
 
  private:
   void Record(HWND dialog, const PageRecord* page) {
@@ -94,6 +95,7 @@ class SheetWalk {
       HWND w = ui_.Find(dialog, page->controls[k].controlId);
       if (w && IsWindowVisible(w)) shown[page->pageId].insert(page->controls[k].controlId);
     }
+    if (onShown) onShown(dialog, page);
   }
 
   // One user action, with a walker waiting for a dialog it opens.
@@ -120,7 +122,6 @@ class SheetWalk {
     if (opening_ != nullptr && opening_ != page && Holds(dialog, opening_) == Holds(dialog, page)) page = opening_;
     opening_ = nullptr;
     Record(dialog, page);
-    if (onVisit) onVisit(dialog, page);
     if (!pictureDir_.empty() && pictured.insert(page->pageId).second) {
       const std::string path = pictureDir_ + "/" + std::to_string(page->pageId) + ".png";
       EXPECT_TRUE(PlatUserWritePicture(pictureOf, path.c_str())) << path;
