@@ -1,6 +1,7 @@
 // The labels of the built-in model's sheets as a user meets them, in each
 // language of the language libraries: both sheets walked with every dialog
-// their buttons open, and every visible label of each page measured as it
+// their buttons open, on every path that shows the controls of the page
+// table (ui/sheet_walk.h), and every visible label of each page measured as it
 // stands after the page's layout step (which may place the page's windows
 // otherwise than its template does) and after each thing the user does on
 // the page (which may show other controls and their labels, and the
@@ -27,11 +28,11 @@ struct Language {
 
 void PrintTo(const Language& l, std::ostream* os) { *os << l.code; }
 
-class SheetLabelsTest : public SheetUserTest, public ::testing::WithParamInterface<Language> {
+class SheetLabelsTest : public SheetWalkPaths, public ::testing::WithParamInterface<Language> {
  protected:
-  SheetLabelsTest() : SheetUserTest(u"Label Printer") {}
+  SheetLabelsTest() : SheetWalkPaths(u"Label Printer") {}
   void SetUp() override {
-    SheetUserTest::SetUp();
+    SheetWalkPaths::SetUp();
     SpeakLanguageOf(GetParam().helpFile);
   }
 };
@@ -69,17 +70,7 @@ TEST_P(SheetLabelsTest, EveryVisibleLabelOfBothSheetsFitsItsWindow) {
       spoken = spoken || std::u16string(text) == GetParam().mergeLabel;
     }
   };
-  // Both sheets on the plain printer, then with every option installed
-  // (the controls of the options show).
-  for (bool options : {false, true}) {
-    if (options) InstallEveryOption();
-    for (int kind : {1, 2}) {
-      Open(kind, [&](HWND sheet) {
-        walk.Sheet(sheet);
-        ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
-      });
-    }
-  }
+  WalkEveryPath(walk);
   EXPECT_TRUE(spoken) << "the sheets do not speak " << GetParam().code;
   EXPECT_GT(fit.labels, 100);
   EXPECT_EQ(fit.Cut(), "") << "labels cut to their first line";

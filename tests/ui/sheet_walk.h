@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
 #include "settings/page_records.h"
+#include "support/win_files.h"
 #include "ui/sheet_user.h"
 #include "win/controls.h"
 #include "win/dialogs.h"
@@ -267,4 +269,95 @@ class SheetWalk {
   std::set<WORD> explored_;
   std::map<std::pair<WORD, WORD>, std::u16string> fills_;
   const PageRecord* opening_ = nullptr;  // the page the button being pressed opens
+};
+
+inline constexpr WORD kAdvancedPage = 4019;
+inline constexpr WORD kSecureAuthenticationCheck = 2986;
+inline constexpr WORD kNetworkKeyEdit = 2988;
+inline constexpr WORD kPresetPage = 1001;
+inline constexpr WORD kVersionButton = 3016;
+inline constexpr WORD kPaperPage = 1002;
+inline constexpr WORD kCustomSizeButton = 2107;
+
+// A printer whose sheets a walker walks on every path that shows the
+// controls of the page table.
+class SheetWalkPaths : public SheetUserTest {
+ protected:
+  explicit SheetWalkPaths(const char16_t* printer) : SheetUserTest(printer) {}
+  // Both sheets walked on every path: the user's printing preferences (the
+  // service functions of the hidden-function gesture), the plain printer,
+  // the printer with every option installed, the device sheet's apply of a
+  // network key and the custom size dialogs once inches are chosen.
+  void WalkEveryPath(SheetWalk& walk) {
+    walk.Fill(4011, 2825, WritePrinterProfile());  // the colour dialog's profile file
+    // The preferences first, so that the plain sheets after them take a
+    // context that a sheet of the other mode bound.
+    WalkPrintingPreferences(walk);
+    WalkBoth(walk);
+    InstallEveryOption();
+    WalkBoth(walk);
+    ApplyNetworkKey(walk);
+    // With inches chosen, the custom size dialogs show their inch edits.
+    std::vector<BYTE> inches = DevmodeInInches();
+    Open(1, [&](HWND sheet) {
+      HWND page = SelectPage(sheet, kPaperPage);
+      ASSERT_NE(page, nullptr);
+      walk.PressAfresh(page, kCustomSizeButton);
+      ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+    }, &inches);
+  }
+  // Both sheets walked and cancelled.
+  void WalkBoth(SheetWalk& walk) {
+    for (int kind : {1, 2}) {
+      Open(kind, [&](HWND sheet) {
+        walk.Sheet(sheet);
+        ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+      });
+    }
+  }
+  // The tab of the sheet that shows the page, selected.
+  HWND SelectPage(HWND sheet, WORD id) { return SelectPageTab(ui_, sheet, id); }
+  // A printer profile of the maker (the header fields the colour dialog's
+  // add checks) in a file the user can name.
+  std::u16string WritePrinterProfile() {
+    std::vector<BYTE> bytes(128, 0);
+    const struct {
+      size_t offset;
+      const char* text;
+    } fields[] = {{4, "NCMS"}, {12, "prtr"}, {20, "RGB "}, {36, "acsp"}, {48, "NORV"}};
+    for (const auto& f : fields) std::memcpy(bytes.data() + f.offset, f.text, 4);
+    const std::u16string path = u"C:\\walk.ncm";
+    EXPECT_TRUE(imgtest::WriteWin(path.c_str(), bytes.data(), bytes.size()));
+    return path;
+  }
+  // The device sheet's advanced tab: both authentication modes ticked and
+  // a network key typed; its apply asks to confirm the key.
+  void ApplyNetworkKey(SheetWalk& walk) {
+    Open(2, [&](HWND sheet) {
+      HWND page = SelectPage(sheet, kAdvancedPage);
+      ASSERT_NE(page, nullptr);
+      for (WORD box : {kAuthenticationCheck, kSecureAuthenticationCheck}) {
+        HWND w = ui_.Find(page, box);
+        ASSERT_NE(w, nullptr) << box;
+        if (SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) ASSERT_TRUE(ui_.Click(page, box));
+      }
+      ASSERT_TRUE(ui_.Type(page, kNetworkKeyEdit, u"1234"));
+      walk.Press(sheet, IDOK);
+      if (IsWindow(sheet)) ui_.Click(sheet, IDCANCEL);
+    });
+  }
+  // The printer's default settings edited as a user's printing
+  // preferences: the preset page's version dialog, where the hidden-function
+  // gesture opens the service functions.
+  void WalkPrintingPreferences(SheetWalk& walk) {
+    bool ran = false;
+    OpenPreferences(Defaults(), [&](HWND sheet) {
+      ran = true;
+      HWND page = SelectPage(sheet, kPresetPage);
+      ASSERT_NE(page, nullptr);
+      walk.Press(page, kVersionButton);
+      ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+    });
+    EXPECT_TRUE(ran);
+  }
 };
