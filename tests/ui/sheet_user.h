@@ -65,6 +65,21 @@ class SheetUserTest : public SheetTest {
   explicit SheetUserTest(const char16_t* printer) : SheetTest(printer) {}
   LPWSTR Name() { return const_cast<LPWSTR>(name_); }
   static DEVMODEW* Dm(std::vector<BYTE>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
+  // The printer's sheets speak the language of a help file name
+  // ("libzemaui.hlp", "libzema_GM.hlp", "libzema_JP.hlp"); call before the
+  // first sheet. Every context's full defaults take the display language
+  // from the printer data "HelpFileName", which the printer's installation
+  // event copies from the driver's help file. The test printer is added
+  // without that event, so the value is written here as installation
+  // writes it: without it the sheets speak English, whatever help file the
+  // driver names.
+  void SpeakLanguageOf(const char16_t* helpFile) {
+    const std::u16string name(helpFile);
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"HelpFileName"), REG_SZ,
+                              reinterpret_cast<BYTE*>(const_cast<char16_t*>(name.c_str())),
+                              static_cast<DWORD>((name.size() + 1) * sizeof(char16_t))),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
   std::vector<BYTE> Defaults() {
     std::vector<BYTE> dm(kUiDevmodeBytes, 0);
     EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, Name(), Dm(dm), nullptr, DM_OUT_BUFFER), 1);
@@ -136,5 +151,38 @@ class SheetUserTest : public SheetTest {
       ASSERT_TRUE(ui_.Click(sheet, IDOK));
     }, &devmode);
     return devmode;
+  }
+  // The user installs every option of the device sheet's option page and
+  // presses OK.
+  void InstallEveryOption() {
+    constexpr WORD kOptionPage = 1011;
+    Open(2, [&](HWND sheet) {
+      HWND page = SelectPageTab(ui_, sheet, kOptionPage);
+      ASSERT_NE(page, nullptr);
+      const PageRecord* rec = IdentifyPage(ui_, page);
+      for (int k = 0; k < rec->controlCount; ++k) {
+        const ControlRecord& c = rec->controls[k];
+        HWND w = ui_.Find(page, c.controlId);
+        if (c.classId != kCtlClassCheck || !w) continue;
+        if (SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) ui_.Click(page, c.controlId);
+      }
+      // The other units are on the dialogs of the page's unit buttons.
+      for (const WORD button : {2618, 2619, 2620}) {
+        ui_.OnModal([&](HWND dialog) {
+          ui_.Pump();
+          const PageRecord* d = IdentifyPage(ui_, dialog);
+          ASSERT_NE(d, nullptr);
+          for (int k = 0; k < d->controlCount; ++k) {
+            const ControlRecord& c = d->controls[k];
+            HWND w = ui_.Find(dialog, c.controlId);
+            if (c.classId != kCtlClassCheck || !w) continue;
+            if (SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED) ui_.Click(dialog, c.controlId);
+          }
+          ASSERT_TRUE(ui_.Click(dialog, IDOK));
+        });
+        ASSERT_TRUE(ui_.Click(page, button));
+      }
+      ASSERT_TRUE(ui_.Click(sheet, IDOK));
+    });
   }
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plat/loader.h"
+#include "support/label_fit.h"
 #include "support/test_root.h"
 #include "user_test_util.h"
 #include "win/gdi.h"
@@ -351,15 +352,13 @@ TEST_F(ResourceModuleTest, MalformedImagesAreRefusedWhole) {
 namespace {
 
 // Every label of every page and dialog of the language libraries holds its
-// text on its one line: a label is a static text without an id of its own,
-// ten dialog units high, which breaks a text too long for its width and
-// shows only the first line. Each library's dialogs are created from their
-// templates and each label's text is measured in its own font.
+// text on its one line (support/label_fit.h): each library's dialogs are
+// created from their templates and each label's text is measured in its
+// own font.
 TEST_F(ResourceModuleTest, EveryLabelOfThePagesFitsItsWindowInEveryLanguage) {
   HWND owner = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
-  std::string cut;
-  int labels = 0;
+  zematest::LabelFit fit;
   for (const char16_t* lib : {u"ZEMAUIUS.DLL", u"ZEMAUIGM.DLL", u"ZEMAUIJP.DLL"}) {
     HMODULE m = Load(lib);
     ASSERT_NE(m, nullptr);
@@ -368,31 +367,13 @@ TEST_F(ResourceModuleTest, EveryLabelOfThePagesFitsItsWindowInEveryLanguage) {
       HWND dlg = CreateDialogParamW(m, MAKEINTRESOURCEW(id), owner,
                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
       if (dlg == nullptr) continue;
-      for (HWND w = GetWindow(dlg, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
-        WCHAR cls[16] = {}, text[256] = {};
-        GetClassNameW(w, cls, 16);
-        if (std::u16string(cls) != u"STATIC" || static_cast<WORD>(GetDlgCtrlID(w)) != 0xFFFF) continue;
-        const int n = GetWindowTextW(w, text, 256);
-        if (n == 0) continue;
-        ++labels;
-        RECT client{};
-        GetClientRect(w, &client);
-        HDC dc = GetDC(w);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
-        SIZE size{};
-        GetTextExtentPoint32W(dc, text, n, &size);
-        SelectObject(dc, old);
-        ReleaseDC(w, dc);
-        if (size.cx > client.right)
-          cut += "\n  " + uiharness::Utf8(lib) + " " + std::to_string(id) + ": \"" + uiharness::Utf8(text) + "\" " +
-                 std::to_string(size.cx) + " > " + std::to_string(client.right);
-      }
+      zematest::MeasureLabels(dlg, uiharness::Utf8(lib) + " " + std::to_string(id), false, &fit);
       DestroyWindow(dlg);
     }
   }
   DestroyWindow(owner);
-  EXPECT_GT(labels, 300);
-  EXPECT_EQ(cut, "") << "labels cut to their first line";
+  EXPECT_GT(fit.labels, 300);
+  EXPECT_EQ(fit.Cut(), "") << "labels cut to their first line";
 }
 
 }  // namespace
