@@ -40,11 +40,6 @@ constexpr WORD kTrayDefault = 2176;
 // Titles of the tray list's columns: tray, paper size, orientation, media.
 constexpr UINT kColumnTitles[] = {6001, 6002, 6003, 6004};
 constexpr int kTextChars = 128;
-// The option rows' check pictures, and the same drawn grey.
-constexpr WORD kPicUnchecked = 7001;
-constexpr WORD kPicUncheckedGrey = 7002;
-constexpr WORD kPicChecked = 7003;
-constexpr WORD kPicCheckedGrey = 7004;
 
 HWND Child(PageRecord* page, WORD id) { return page->window != nullptr ? GetDlgItem(page->window, id) : nullptr; }
 
@@ -123,9 +118,8 @@ LONG DrawOption(DriverContext* ctx, ControlRecord* c, LPARAM lParam) {
   area.left += 2 * height;
   DrawTextW(dc, text, -1, &area, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   // The check picture, centred in the room left of the text.
-  const WORD check = disabled ? (on ? kPicCheckedGrey : kPicUncheckedGrey) : (on ? kPicChecked : kPicUnchecked);
   const RECT square{d->rcItem.left, d->rcItem.top, d->rcItem.left + 2 * height, d->rcItem.bottom};
-  ResDrawPicture(ctx, nullptr, nullptr, nullptr, dc, &square, check, 0, 0);
+  ResDrawPicture(ctx, nullptr, nullptr, nullptr, dc, &square, ResCheckPicture(on, disabled), 0, 0);
   SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
   SetBkColor(dc, oldBack);
   if (d->itemState & ODS_FOCUS) DrawFocusRect(dc, &d->rcItem);

@@ -32,6 +32,12 @@ constexpr DWORD kPicMaxId = 0xFFFF;
 // the form of a colour-table entry (0x00RRGGBB).
 constexpr DWORD kPicDefaultKey = 0x3300CC;
 
+// The check picture of a row of a check list or of the option list: a box,
+// ticked when on, drawn grey for a row that cannot be changed.
+constexpr WORD ResCheckPicture(bool on, bool grey) {
+  return grey ? (on ? 7004 : 7002) : (on ? 7003 : 7001);
+}
+
 // Which library holds a picture id: 1 the language library, 2 the bitmap
 // library, 0 none.
 int ResPictureLibrary(DWORD id);

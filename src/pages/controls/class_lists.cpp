@@ -45,12 +45,6 @@ struct CautionSubRecord {
 };
 constexpr WORD kCautionKind = 4;
 
-// Pictures of the check list's rows.
-constexpr WORD kPictureUnchecked = 7001;
-constexpr WORD kPictureUncheckedGrey = 7002;
-constexpr WORD kPictureChecked = 7003;
-constexpr WORD kPictureCheckedGrey = 7004;
-
 // Items whose values keep the current paper path on the selected preset row.
 constexpr WORD kPresetKeptItems[] = {ItemId::dmDefaultSource, ItemId::zdmMediaType, ItemId::zdmOutputTrayID,
                                      ItemId::dmColor};
@@ -466,9 +460,7 @@ int CtlCheckListMessage(DriverContext* ctx, PageRecord* page, ControlRecord* c, 
                     ItemFindById(ctx, items[d->itemID]) != nullptr && ItemGetShownById(ctx, items[d->itemID]) != 0;
     const int height = TextHeight(d->hDC);
     RECT square{d->rcItem.left, d->rcItem.top, d->rcItem.left + 2 * height, d->rcItem.bottom};
-    DrawPicture(ctx, d->hDC, grey ? (on ? kPictureCheckedGrey : kPictureUncheckedGrey)
-                                   : (on ? kPictureChecked : kPictureUnchecked),
-                square);
+    DrawPicture(ctx, d->hDC, ResCheckPicture(on, grey), square);
     WCHAR text[kRowChars];
     ValueText(ctx, c, value, text, kRowChars);
     const COLORREF oldBack = SetBkColor(d->hDC, GetSysColor(grey ? COLOR_BTNFACE : COLOR_WINDOW));
