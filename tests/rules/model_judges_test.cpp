@@ -253,7 +253,25 @@ std::vector<LONG> Values(const DataImage* image, const Operand& op) {
   return {0};
 }
 
-class ModelJudgesTest : public dmtest::ModelImageTest {};
+class ModelJudgesTest : public dmtest::ModelImageTest {
+ protected:
+  // An option of a feature, as an availability refresh asks about it.
+  struct Asked {
+    DWORD rec;
+    WORD value;
+  };
+  // Every option of every list feature of the image, in feature order.
+  static std::vector<Asked> EveryListOption(const DataImage* image) {
+    std::vector<Asked> asked;
+    for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next) {
+      const UiRecord ui = ImgRec<UiRecord>(image, rec);
+      if (!(ui.type & (kUiPickOne | kUiPickMany))) continue;
+      for (DWORD opt = ui.options; opt; opt = ImgRec<OptionNode>(image, opt).next)
+        asked.push_back({rec, ImgRec<OptionNode>(image, opt).valueId});
+    }
+    return asked;
+  }
+};
 
 TEST_F(ModelJudgesTest, EveryJudgeAnswersDifferentlyForSomeSettings) {
   const std::string text = zematest::ReadText(zematest::SourceDir() + "/data/model/ZEMAMODELA.ZPD");
@@ -476,17 +494,7 @@ TEST_F(ModelJudgesTest, AnswersAreTheRowsJudgesInAnyOrderOfAsking) {
   const DataImage* image = dmtest::ModelImage();
   DriverContext* ctx = Create();
   ASSERT_NE(ctx, nullptr);
-  struct Asked {
-    DWORD rec;
-    WORD value;
-  };
-  std::vector<Asked> asked;
-  for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next) {
-    const UiRecord ui = ImgRec<UiRecord>(image, rec);
-    if (!(ui.type & (kUiPickOne | kUiPickMany))) continue;
-    for (DWORD opt = ui.options; opt; opt = ImgRec<OptionNode>(image, opt).next)
-      asked.push_back({rec, ImgRec<OptionNode>(image, opt).valueId});
-  }
+  std::vector<Asked> asked = EveryListOption(image);
   std::mt19937 random(20261214);
   int rows = 0;
   for (int round = 0; round < 3; ++round) {
@@ -528,17 +536,7 @@ TEST_F(ModelJudgesTest, RefreshAfterSettingsChangeSeesTheNewAnswers) {
   const DataImage* image = dmtest::ModelImage();
   DriverContext* ctx = Create();
   ASSERT_NE(ctx, nullptr);
-  struct Asked {
-    DWORD rec;
-    WORD value;
-  };
-  std::vector<Asked> asked;
-  for (DWORD rec = ImgU32(image, kHdrFeatureHead); rec; rec = ImgRec<UiRecord>(image, rec).next) {
-    const UiRecord ui = ImgRec<UiRecord>(image, rec);
-    if (!(ui.type & (kUiPickOne | kUiPickMany))) continue;
-    for (DWORD opt = ui.options; opt; opt = ImgRec<OptionNode>(image, opt).next)
-      asked.push_back({rec, ImgRec<OptionNode>(image, opt).valueId});
-  }
+  std::vector<Asked> asked = EveryListOption(image);
   const auto refresh = [&] {
     std::vector<int> answers;
     for (const Asked& a : asked) answers.push_back(RuleGetValueState(a.rec, a.value, ctx));

@@ -712,12 +712,7 @@ TEST_F(SheetKeepTest, TheServiceFunctionsCheckListKeepsWhatItsRowsTurnOn) {
         });
         HWND text = ui_.Find(version, kVersionText);
         ASSERT_NE(text, nullptr);
-        RECT r{};
-        GetWindowRect(text, &r);
-        POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        ScreenToClient(version, &at);
-        PostMessageW(version, WM_RBUTTONDBLCLK, MK_RBUTTON | MK_CONTROL | MK_SHIFT, MAKELPARAM(at.x, at.y));
-        ui_.Pump();
+        HiddenGesture(ui_, version, text);
         EXPECT_TRUE(ui_.Click(version, IDOK));
       });
       ASSERT_TRUE(ui_.Click(page, kVersionButton));

@@ -49,6 +49,17 @@ inline const PageRecord* IdentifyPage(uiharness::Harness& ui, HWND dialog) {
   return best;
 }
 
+// Ctrl and Shift held, a right double click on the control: the page gets
+// it, as a static text lets mouse presses through to its dialog.
+inline void HiddenGesture(uiharness::Harness& ui, HWND dialog, HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ScreenToClient(dialog, &at);
+  PostMessageW(dialog, WM_RBUTTONDBLCLK, MK_RBUTTON | MK_CONTROL | MK_SHIFT, MAKELPARAM(at.x, at.y));
+  ui.Pump();
+}
+
 // The sheet's tab that shows the page, selected; nullptr when no tab does.
 inline HWND SelectPageTab(uiharness::Harness& ui, HWND sheet, WORD pageId) {
   for (int tab = 0; ui.SelectTab(sheet, tab); ++tab) {

@@ -130,21 +130,10 @@ class SheetWalk {
     }
     for (const Gesture& g : kGestures) {
       HWND w = g.page == page->pageId ? ui_.Find(dialog, g.control) : nullptr;
-      if (w && IsWindowVisible(w)) Act([&] { HiddenGesture(dialog, w); });
+      if (w && IsWindowVisible(w)) Act([&] { HiddenGesture(ui_, dialog, w); });
     }
     if (!explored_.insert(page->pageId).second) return;
     for (int k = 0; k < page->controlCount; ++k) Explore(dialog, page, page->controls[k]);
-  }
-
-  // Ctrl and Shift held, a right double click on the control: the page
-  // gets it, as a static text lets mouse presses through to its dialog.
-  void HiddenGesture(HWND dialog, HWND control) {
-    RECT r{};
-    GetWindowRect(control, &r);
-    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ScreenToClient(dialog, &at);
-    PostMessageW(dialog, WM_RBUTTONDBLCLK, MK_RBUTTON | MK_CONTROL | MK_SHIFT, MAKELPARAM(at.x, at.y));
-    ui_.Pump();
   }
 
   // Presses a button of the page, after what the user sets first for it.
