@@ -235,11 +235,15 @@ BOOL ImgReleaseBcsView(DataImage* image) {
     // reader is done with them, not when it reads them: a process that
     // reads the file once and keeps its image for its life (as a library
     // does) copies nothing. They are kept only while the view still holds
-    // the content that was checked, which its checksum tells.
-    if (ImgChecksumOf(it->bytes, it->size) == ImgU32(image, it->size - kImgTrailerSize + kImgTrailerChecksumAt)) {
+    // the content that was checked, which its checksum tells. Outside a
+    // load, or with these very bytes kept already, there is nothing to do:
+    // a process giving back its image as it ends reads none of it again.
+    if (PlatLoadIsOpen()) {
       WCHAR keptName[kBcsPathChars + 16];
       KeptNameOf(it->path.c_str(), keptName);
-      PlatLoadKeep(keptName, it->stamp, it->bytes, it->size);
+      if (PlatLoadMatchKept(keptName, it->stamp, it->bytes, it->size) != 1 &&
+          ImgChecksumOf(it->bytes, it->size) == ImgU32(image, it->size - kImgTrailerSize + kImgTrailerChecksumAt))
+        PlatLoadKeep(keptName, it->stamp, it->bytes, it->size);
     }
     v.UnmapParked();
     v.parked = std::move(*it);

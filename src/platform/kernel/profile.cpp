@@ -810,6 +810,8 @@ WINBASEAPI void PlatLoadKeep(LPCWSTR name, ULONGLONG stamp, const void* bytes, D
   b.bytes.assign(static_cast<const char*>(bytes), size);
 }
 
+WINBASEAPI BOOL PlatLoadIsOpen() { return plat::KeptBlocks() != nullptr; }
+
 WINBASEAPI BOOL PlatLoadCopyKept(LPCWSTR name, ULONGLONG stamp, void* out, DWORD size) {
   auto* kept = plat::KeptBlocks();
   if (!kept || !name || (!out && size)) return FALSE;

@@ -51,6 +51,9 @@ WINBASEAPI ULONGLONG PlatStateStamp();
 // name, stamp and size. Kept blocks go when this process changes a file
 // and when the load ends; outside a load nothing is kept.
 WINBASEAPI void PlatLoadKeep(LPCWSTR name, ULONGLONG stamp, const void* bytes, DWORD size);
+// TRUE inside a load of this thread, where PlatLoadKeep keeps what it is
+// given; a caller asks before it prepares a block worth keeping.
+WINBASEAPI BOOL PlatLoadIsOpen();
 // Copies the block kept under name, stamp and size into out (size bytes);
 // FALSE, out untouched, when there is none.
 WINBASEAPI BOOL PlatLoadCopyKept(LPCWSTR name, ULONGLONG stamp, void* out, DWORD size);
