@@ -11,6 +11,7 @@
 #include "settings/dm_resolution.h"
 #include "settings/env_flags.h"
 #include "settings/item_ids.h"
+#include "settings/item_names.h"
 #include "settings/item_predicates.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
@@ -390,8 +391,13 @@ void LockPageValueText(DriverContext* ctx, WORD rememberedItem, WORD valueItem, 
   out[0] = 0;
   ItemRecord* rec = ItemFindById(ctx, valueItem);
   if (rec == nullptr) return;
+  // A setting the model offers no values for (the colour of a printer that
+  // prints in one) keeps its stored number as the shown one: that number is
+  // no text id of the setting and would read as some other text.
   const LONG shown = ItemStoredToShown(ctx, rec, Current(ctx, rememberedItem));
-  if (shown > 0) ResLoadString(ctx, static_cast<UINT>(shown), out, chars, 0);
+  if (shown > 0 && ItemFindValueName(valueItem, shown) != nullptr) {
+    ResLoadString(ctx, static_cast<UINT>(shown), out, chars, 0);
+  }
 }
 
 void LockPageNupText(DriverContext* ctx, WCHAR* out, int chars) {

@@ -85,6 +85,11 @@ TEST_F(LockPagesTest, TheLimitationDialogLocksTheTrayIntoPresets) {
     ++opened;
     ui_.Pump();
     EXPECT_EQ(Utf8(WindowText(GetDlgItem(dialog, 3142))), Utf8(source));
+    // The model prints in one colour and offers no colour values: the
+    // remembered colour has no text, and its number does not read as
+    // another text (colour 1 once showed as the paper "Letter").
+    EXPECT_NE(ItemGetById(ctx_, ItemId::wdmLock008Info), 0u);
+    EXPECT_EQ(Utf8(WindowText(GetDlgItem(dialog, 3154))), "");
     // The box as the user ticks it (the dialog's owner is disabled while
     // it runs, so the click is the box's own notification).
     SendMessageW(GetDlgItem(dialog, 3141), BM_SETCHECK, BST_CHECKED, 0);

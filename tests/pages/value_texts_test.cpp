@@ -42,11 +42,12 @@ class ValueTextsTest : public PageTest {
  protected:
   ValueTextsTest() : PageTest(u"Value Texts Printer") {}
 
-  // Every (item, shown value id) that a list control of the model offers.
+  // Every (item, shown value id) that a list control of the model offers
+  // (with radios: also the values radio buttons choose between).
   struct Offer {
     WORD page, control, item, value;
   };
-  std::vector<Offer> Offers() {
+  std::vector<Offer> Offers(bool radios = false) {
     std::vector<Offer> out;
     PageBindControls(ctx_);
     for (int p = 0; p < ctx_->pages->count; ++p) {
@@ -54,7 +55,8 @@ class ValueTextsTest : public PageTest {
       for (int i = 0; i < page.controlCount; ++i) {
         ControlRecord& c = page.controls[i];
         // The preset number's rows are preset keys, not texts of the library.
-        if (!ListsValueTexts(c.classId) || c.item == nullptr || c.uiRecord == 0 ||
+        const bool lists = ListsValueTexts(c.classId) || (radios && c.classId == kCtlClassRadio);
+        if (!lists || c.item == nullptr || c.uiRecord == 0 ||
             c.item->id == ItemId::zdmPresetNo) {
           continue;
         }
@@ -96,6 +98,45 @@ TEST_F(ValueTextsTest, EveryOfferedValueHasOneMeaningAndATextInEveryLanguage) {
       }
     }
     EXPECT_EQ(missing, 0);
+  }
+}
+
+// The summaries and the lock status name a setting's value through the
+// list-text remap (some values have a text of their own there, shared by a
+// value and its variant: "Off" for "Off (remote)"): every value a list or a
+// radio group offers reads there as the list reads it or as the start of
+// that text, in each language, never as a number without a text or as
+// another value's name.
+TEST_F(ValueTextsTest, EveryOfferedValueReadsInTheSummaryAsInItsList) {
+  std::map<std::pair<WORD, WORD>, WORD> offers;  // (feature key, value) -> item
+  for (const Offer& o : Offers(true)) {
+    const ControlRecord* c = CtxFindControlById(ctx_, CtxFindPageById(ctx_, o.page), o.control);
+    ASSERT_NE(c, nullptr);
+    offers.emplace(std::pair{c->featureKey, o.value}, o.item);
+  }
+  ASSERT_GT(offers.size(), 200u);
+  for (const Language& lang : kLanguages) {
+    SCOPED_TRACE(lang.code);
+    UseLanguage(lang.index);
+    int wrong = 0;
+    for (const auto& [offer, item] : offers) {
+      ItemRecord* rec = ItemFindById(ctx_, item);
+      ASSERT_NE(rec, nullptr);
+      const LONG before = ItemGetShown(ctx_, rec);
+      ItemSetShown(ctx_, rec, offer.second);
+      if (ItemGetShown(ctx_, rec) == offer.second) {
+        WCHAR text[256] = {};
+        ItemFormatValue(ctx_, offer.first, text, 256);
+        const std::u16string listed = Expanded(offer.second);
+        const std::u16string summary = text;
+        if ((summary.empty() || listed.compare(0, summary.size(), summary) != 0) && ++wrong <= 10) {
+          ADD_FAILURE() << "feature " << offer.first << " value " << offer.second << ": the summary reads \""
+                        << uiharness::Utf8(text) << "\", the list \"" << uiharness::Utf8(listed) << "\"";
+        }
+      }
+      ItemSetShown(ctx_, rec, before);
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
