@@ -316,10 +316,11 @@ const TrayNumberRow kTrayNumberTable[] = {
     {13, 13364, 13364}, {286, 13551, 13551}, {299, 13552, 13552}, {1, 13624, 13624}, {2, 13625, 13625},
     {3, 13626, 13626}, {4, 13627, 13627},
     // The built-in model's sources by their shown ids: trays 1 to 5, the
-    // bypass, automatic selection, and two external trays beyond the 32
-    // that have per-tray items.
+    // bypass (the multi-purpose tray, whose paper, media and orientation
+    // items the model keeps), automatic selection, and two external trays
+    // beyond the 32 that have per-tray items.
     {0, 17001, 17001}, {1, 17003, 17003}, {2, 17002, 17002}, {3, 17007, 17007}, {4, 17006, 17006},
-    {27, 17004, 17004}, {25, 17005, 17005}, {286, 17029, 17029}, {299, 17042, 17042},
+    {28, 17004, 17004}, {25, 17005, 17005}, {286, 17029, 17029}, {299, 17042, 17042},
     {0, 0, 0},
 };
 

@@ -138,7 +138,7 @@ TEST_F(OptionModuleTest, TrayListFollowsTheRules) {
     int n;
     LONG field;
   };
-  for (const Bit& b : {Bit{0, 1}, Bit{1, 0}, Bit{2, 0}, Bit{3, 0}, Bit{27, 1}}) {
+  for (const Bit& b : {Bit{0, 1}, Bit{1, 0}, Bit{2, 0}, Bit{3, 0}, Bit{28, 1}}) {
     EXPECT_EQ(Get(static_cast<WORD>(ItemId::zdmTrayField0 + b.n)), b.field) << "tray number " << b.n;
   }
 
@@ -147,7 +147,7 @@ TEST_F(OptionModuleTest, TrayListFollowsTheRules) {
   ASSERT_EQ(OptionPageBuildTrays(ctx_, kTray1, &list), 4);
   const WORD listed[] = {kTray1, kTray2, kTray3, kBypass};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(list.tray[i], listed[i]) << i;
-  for (const Bit& b : {Bit{0, 1}, Bit{1, 1}, Bit{2, 1}, Bit{3, 0}, Bit{27, 1}}) {
+  for (const Bit& b : {Bit{0, 1}, Bit{1, 1}, Bit{2, 1}, Bit{3, 0}, Bit{28, 1}}) {
     EXPECT_EQ(Get(static_cast<WORD>(ItemId::zdmTrayField0 + b.n)), b.field) << "tray number " << b.n;
   }
 
@@ -185,6 +185,20 @@ TEST_F(OptionModuleTest, TraySelectionLoadsControlsWithoutWriting) {
   EXPECT_EQ(one.orientRadio, 2173);
   EXPECT_EQ(one.lock, 0);
   EXPECT_NE(one.media, 17203);
+}
+
+// The bypass tray's row reads the bypass's own paper and media, the items
+// the data file gives it (A4 and plain paper until set): the list, the
+// printer's tray labels and the job agree on what the tray holds.
+TEST_F(OptionModuleTest, TheBypassTrayReadsItsOwnPaperAndMedia) {
+  OptionTrayValues bypass{};
+  OptionPageGetTrayValues(ctx_, kBypass, &bypass);
+  EXPECT_EQ(bypass.paper, ItemGetShownById(ctx_, ItemId::zdmTray29PaperMulti));
+  EXPECT_EQ(bypass.media, ItemGetShownById(ctx_, ItemId::zdmTray29MediaMulti));
+  EXPECT_NE(bypass.paper, 0) << "the bypass holds a paper of the list";
+  EXPECT_NE(bypass.media, 0);
+  ASSERT_EQ(OptionPageSetTrayValue(ctx_, kBypass, ItemId::zdmTray1Paper, 3), 1);  // tabloid
+  EXPECT_EQ(ItemGetShownById(ctx_, ItemId::zdmTray29PaperMulti), 3);
 }
 
 // Only tray numbers 0-31 have items: a tray numbered 286 (and a tray the

@@ -127,7 +127,7 @@ TEST_F(PageHookTest, ItemsRaiseTheRefreshGroupsOfTheirControls) {
   // id rows name: they refill with the paper and the source groups.
   EXPECT_EQ(Control(1004, 2100)->flags, 0x00010000u);
   EXPECT_EQ(Control(1004, 2102)->flags, 0x00020000u);
-  EXPECT_TRUE(Control(1011, 2602)->flags & kCtlFlagNoArrowStep);
+  EXPECT_TRUE(Control(1038, 2263)->flags & kCtlFlagNoArrowStep);
   // The network key, the job type's owner and document name keep their
   // spaces (the user ID does not).
   EXPECT_EQ(Control(4019, 2988)->flags & 0x00800000u, 0x00800000u);

@@ -57,7 +57,7 @@ TEST_F(PageTextsTest, EveryLanguageLibraryHasItsOwnPageTexts) {
   constexpr int kPaperSize = 2017;
   constexpr int kLandscape = 2027;
   constexpr int kTrayLock = 2551;
-  constexpr int kTraysButton = 2602;
+  constexpr int kTrayDefaults = 2176;
   struct Case {
     LONG language;  // display language index: 1 us, 4 gm, 0 jp
     const char16_t* paperCaption;
@@ -65,11 +65,11 @@ TEST_F(PageTextsTest, EveryLanguageLibraryHasItsOwnPageTexts) {
     const char16_t* landscape;
     const char16_t* optionsCaption;
     const char16_t* trayLock;
-    const char16_t* traysButton;
+    const char16_t* trayDefaults;
   } cases[] = {
-      {1, u"Paper", u"Paper size:", u"Landscape", u"Installed options", u"Lock the tray", u"Trays..."},
-      {4, u"Papier", u"Papierformat:", u"Querformat", u"Installierte Optionen", u"Fach sperren", u"Fächer..."},
-      {0, u"用紙", u"用紙サイズ:", u"横", u"オプション構成", u"トレイを固定する", u"トレイ..."},
+      {1, u"Paper", u"Paper size:", u"Landscape", u"Installed options", u"Lock the tray", u"Tray defaults"},
+      {4, u"Papier", u"Papierformat:", u"Querformat", u"Installierte Optionen", u"Fach sperren", u"Fach-Standard"},
+      {0, u"用紙", u"用紙サイズ:", u"横", u"オプション構成", u"トレイを固定する", u"トレイの初期値"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
@@ -81,7 +81,7 @@ TEST_F(PageTextsTest, EveryLanguageLibraryHasItsOwnPageTexts) {
     const Texts options = Read(1011, kTrayLock);
     EXPECT_EQ(options.caption, c.optionsCaption);
     EXPECT_EQ(options.control, c.trayLock);
-    EXPECT_EQ(Read(1011, kTraysButton).control, c.traysButton);
+    EXPECT_EQ(Read(1011, kTrayDefaults).control, c.trayDefaults);
   }
 }
 

@@ -75,13 +75,14 @@ FLAG_DOTS = 0x80000000
 # which the copy-guard dialog names by these ids; 5031 and 5032 the colour
 # adjustment mode and object, now 2633 and 2635 of the colour sheet's
 # balance page, and 5195-5197 and 5208 the dithering, brightness, contrast
-# and colour correction, now 2258, 2263, 2266 and 2820 of that sheet.
+# and colour correction, now 2258, 2263, 2266 and 2820 of that sheet; 5359
+# the chapter list's eighth tray, which the list counts and no user sets.
 AUTO_FIRST = 5000
 # Page flags of the two sheets' tabs.
 PAGE_DOCUMENT = 0x0001
 PAGE_DEVICE = 0x0002
 RESERVED_IDS = {5001, 5023, 5024, 5025, 5031, 5032, 5034, 5195, 5196, 5197, 5208, 5132, 5133, 5138, 5139, 5140, 5141, 5142, 5148, 5149, 5150, 5163,
-                5164, 5189, 5190, 5191, 5193, 5277, 5278, 5282, 5286, 5389, 11111, 22222}
+                5164, 5189, 5190, 5191, 5193, 5277, 5278, 5282, 5286, 5359, 5389, 11111, 22222}
 
 # Layout in dialog units: columns of rows.
 ROW = 14
