@@ -281,6 +281,7 @@ bool PackParse(std::string_view raw, ValuePack& out) {
   // hold is damage, not a reason to reserve.
   if (count > (raw.size() - kHead) / kEntryFixed) return false;
   out.values.reserve(count);
+  out.index.reserve(count);
   size_t at = kHead;
   for (uint32_t i = 0; i < count; ++i) {
     if (raw.size() - at < kEntryFixed) return false;
