@@ -38,6 +38,7 @@
 
 #include "connect/bidi_query.h"
 #include "connect/connect.h"
+#include "plat/load.h"
 #include "settings/build_constants.h"
 #include "settings/context_services.h"
 #include "settings/context_steps.h"
@@ -776,6 +777,12 @@ BOOL InstInitializePrinter(HANDLE printer, BYTE* devmode, DWORD type, const PRIN
   // 7.-9.
   BOOL admin = InstCtxHasAdminSettings(ctx);
   InstRunExpandFiles(ctx);
+  // The rest of the install's profile and printer-data writes are made
+  // together when it ends, one rewrite of each file and data key: the
+  // programs just run have seen every write before them, and what this
+  // process reads meanwhile is read as written.
+  const PlatIniBatchScope iniBatch;
+  const PlatDataBatchScope dataBatch;
   DmSetEnvOsLevel(ctx->settings, SysIsWin2000OrLater() ? 2 : 1);
 
   // 10.-14.

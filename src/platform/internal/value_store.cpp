@@ -32,24 +32,48 @@ constexpr char kPackMagic[4] = {'Z', 'V', 'P', '2'};
 constexpr size_t kPackTrailer = 4;  // u32 CRC-32 of every byte before it
 
 // CRC-32 (the IEEE polynomial, reflected): it catches every flip of one,
-// two or three bits and every burst up to 32 bits in a pack. A table of
-// the 256 byte remainders, made once at compile time.
+// two or three bits and every burst up to 32 bits in a pack. Tables made
+// once at compile time: v[0] holds the 256 byte remainders, and v[k] the
+// remainder of a byte followed by k zero bytes, so that eight bytes are
+// folded in per step instead of one (the same sum, a few times faster on
+// the packs every printer-data write and first read checks).
 struct Crc32Table {
-  uint32_t v[256];
+  uint32_t v[8][256];
   constexpr Crc32Table() : v() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      v[i] = c;
+      v[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int k = 1; k < 8; ++k) v[k][i] = v[0][v[k - 1][i] & 0xFF] ^ (v[k - 1][i] >> 8);
   }
 };
 constexpr Crc32Table kCrc32;
 
 uint32_t Crc32(std::string_view bytes) {
   uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) c = kCrc32.v[(c ^ b) & 0xFF] ^ (c >> 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    const uint32_t lo = c ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    c = kCrc32.v[7][lo & 0xFF] ^ kCrc32.v[6][(lo >> 8) & 0xFF] ^ kCrc32.v[5][(lo >> 16) & 0xFF] ^
+        kCrc32.v[4][lo >> 24] ^ kCrc32.v[3][p[4]] ^ kCrc32.v[2][p[5]] ^ kCrc32.v[1][p[6]] ^ kCrc32.v[0][p[7]];
+  }
+  for (; n > 0; ++p, --n) c = kCrc32.v[0][(c ^ *p) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
+}
+
+// Appends the UTF-8 of name: plain ASCII as it is, anything else as
+// ToUtf8 converts it.
+void AppendUtf8(std::string& out, std::u16string_view name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] >= 0x80) {
+      out += ToUtf8(name.substr(i));
+      return;
+    }
+    out += static_cast<char>(name[i]);
+  }
 }
 
 void PutU32(std::string& out, uint32_t v) {
@@ -257,6 +281,7 @@ bool PackParse(std::string_view raw, ValuePack& out) {
   // hold is damage, not a reason to reserve.
   if (count > (raw.size() - kHead) / kEntryFixed) return false;
   out.values.reserve(count);
+  out.index.reserve(count);
   size_t at = kHead;
   for (uint32_t i = 0; i < count; ++i) {
     if (raw.size() - at < kEntryFixed) return false;
@@ -279,14 +304,22 @@ bool PackParse(std::string_view raw, ValuePack& out) {
 }
 
 std::string PackBytes(const ValuePack& pack) {
-  std::string raw(kPackMagic, 4);
+  // Laid down in one buffer sized up front (names counted as ASCII, as
+  // nearly all are); a name's UTF-8 goes straight in behind its length.
+  size_t size = 8 + kPackTrailer;
+  for (const StoredValue& v : pack.values) size += 20 + v.name.size() + v.data.size();
+  std::string raw;
+  raw.reserve(size);
+  raw.append(kPackMagic, 4);
   PutU32(raw, static_cast<uint32_t>(pack.values.size()));
   for (const StoredValue& v : pack.values) {
-    const std::string utf8 = ToUtf8(v.name);
     PutU64(raw, v.seq);
     PutU32(raw, v.type);
-    PutU32(raw, static_cast<uint32_t>(utf8.size()));
-    raw += utf8;
+    const size_t length_at = raw.size();
+    PutU32(raw, 0);
+    AppendUtf8(raw, v.name);
+    const uint32_t name_len = static_cast<uint32_t>(raw.size() - length_at - 4);
+    memcpy(raw.data() + length_at, &name_len, 4);
     PutU32(raw, static_cast<uint32_t>(v.data.size()));
     raw += v.data;
   }

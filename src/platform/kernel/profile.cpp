@@ -35,12 +35,15 @@ enum class Enc { Ansi, Utf8, Utf16 };
 
 enum class LineKind { Blank, Comment, Section, Key };
 
+// A line of the file. Its name (section or key, trimmed) and value (key
+// value, trimmed) lie in the document's decoded text, so that parsing a
+// file makes no string per line.
 struct IniLine {
   size_t off = 0;   // raw bytes of the line, line end included
   size_t len = 0;
   LineKind kind = LineKind::Blank;
-  std::u16string name;    // section or key name, trimmed
-  std::u16string value;   // key value, trimmed
+  size_t name_at = 0, name_len = 0;
+  size_t value_at = 0, value_len = 0;
   bool has_value = false; // the key line has an '='
 };
 
@@ -49,6 +52,7 @@ struct IniDoc {
   Enc enc = Enc::Ansi;
   size_t bom = 0;  // bytes of byte-order mark before the first line
   std::vector<IniLine> lines;
+  std::u16string text;  // every line decoded, one after the other
   std::string eol;  // encoded line end for new lines: the file's own, else CR LF
   // The header line of the first section of each name, by the name folded
   // as WEqualNoCase compares: a look-up costs the same in a file of a
@@ -56,6 +60,13 @@ struct IniDoc {
   // linear in the file, which is parsed once.
   std::unordered_map<std::u16string, size_t> sections;
 };
+
+std::u16string_view Name(const IniDoc& d, const IniLine& l) {
+  return std::u16string_view(d.text).substr(l.name_at, l.name_len);
+}
+std::u16string_view Value(const IniDoc& d, const IniLine& l) {
+  return std::u16string_view(d.text).substr(l.value_at, l.value_len);
+}
 
 // A section name as the index keeps it.
 std::u16string FoldedName(std::u16string_view name) {
@@ -86,20 +97,44 @@ std::string Encode(const IniDoc& d, std::u16string_view text) {
   return WideToAnsi(text, d.enc == Enc::Utf8 ? CP_UTF8 : CP_ACP);
 }
 
-std::u16string DecodeLine(const IniDoc& d, size_t off, size_t len) {
+// Appends the text of len raw bytes at off to out. A line of plain ASCII
+// in an 8-bit file whose code page keeps ASCII as it is (every one but
+// 932) is widened byte by byte, without a converted copy.
+void AppendDecoded(const IniDoc& d, size_t off, size_t len, std::u16string& out) {
+  const size_t at = out.size();
   if (d.enc == Enc::Utf16) {
-    std::u16string out(len / 2, u'\0');
+    out.resize(at + len / 2);
     for (size_t i = 0; i < len / 2; ++i)
-      out[i] = static_cast<char16_t>(static_cast<unsigned char>(d.raw[off + 2 * i]) |
-                                     static_cast<unsigned char>(d.raw[off + 2 * i + 1]) << 8);
-    return out;
+      out[at + i] = static_cast<char16_t>(static_cast<unsigned char>(d.raw[off + 2 * i]) |
+                                          static_cast<unsigned char>(d.raw[off + 2 * i + 1]) << 8);
+    return;
   }
-  return AnsiToWide(std::string_view(d.raw).substr(off, len), d.enc == Enc::Utf8 ? CP_UTF8 : CP_ACP);
+  const std::string_view bytes = std::string_view(d.raw).substr(off, len);
+  bool ascii = d.enc == Enc::Utf8 || ConfigAcp() != 932;
+  for (size_t i = 0; ascii && i < bytes.size(); ++i) ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
+  if (!ascii) {
+    out += AnsiToWide(bytes, d.enc == Enc::Utf8 ? CP_UTF8 : CP_ACP);
+    return;
+  }
+  out.resize(at + bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) out[at + i] = static_cast<char16_t>(bytes[i]);
 }
 
-void Classify(IniLine& line, std::u16string text) {
+// The part [b, e) of text without the blanks around it, as a place in the
+// document's text (text starts at base there).
+void TrimmedAt(std::u16string_view text, size_t b, size_t e, size_t base, size_t& at, size_t& len) {
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  at = base + b;
+  len = e - b;
+}
+
+// Classifies the line whose decoded text starts at base in the document's
+// text and runs to its end.
+void Classify(IniLine& line, const std::u16string& doc_text, size_t base) {
+  std::u16string_view text = std::u16string_view(doc_text).substr(base);
   // The line end is not part of the text.
-  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.remove_suffix(1);
   size_t b = 0;
   while (b < text.size() && IsBlank(text[b])) ++b;
   if (b == text.size()) {
@@ -109,16 +144,16 @@ void Classify(IniLine& line, std::u16string text) {
   } else if (text[b] == u'[') {
     line.kind = LineKind::Section;
     size_t close = text.rfind(u']');
-    size_t end = (close == std::u16string::npos || close < b) ? text.size() : close;
-    line.name = Trim(std::u16string_view(text).substr(b + 1, end - b - 1));
+    size_t end = (close == std::u16string_view::npos || close < b) ? text.size() : close;
+    TrimmedAt(text, b + 1, end, base, line.name_at, line.name_len);
   } else {
     line.kind = LineKind::Key;
     size_t eq = text.find(u'=', b);
-    if (eq == std::u16string::npos) {
-      line.name = Trim(std::u16string_view(text).substr(b));
+    if (eq == std::u16string_view::npos) {
+      TrimmedAt(text, b, text.size(), base, line.name_at, line.name_len);
     } else {
-      line.name = Trim(std::u16string_view(text).substr(b, eq - b));
-      line.value = Trim(std::u16string_view(text).substr(eq + 1));
+      TrimmedAt(text, b, eq, base, line.name_at, line.name_len);
+      TrimmedAt(text, eq + 1, text.size(), base, line.value_at, line.value_len);
       line.has_value = true;
     }
   }
@@ -137,14 +172,21 @@ void Parse(IniDoc& d) {
     d.bom = 3;
   }
   d.sections.clear();
+  d.text.clear();
   const size_t unit = d.enc == Enc::Utf16 ? 2 : 1;
+  d.text.reserve(r.size() / unit);
   bool eol_found = false;
   bool crlf = true;
   size_t pos = d.bom;
   while (pos < r.size()) {
     size_t end = pos;
     // A line ends after LF; in UTF-16 the LF is the unit 0x000A.
-    while (end + unit <= r.size() && !(r[end] == '\n' && (unit == 1 || r[end + 1] == '\0'))) end += unit;
+    if (unit == 1) {
+      const void* lf = memchr(r.data() + pos, '\n', r.size() - pos);
+      end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - r.data()) : r.size();
+    } else {
+      while (end + unit <= r.size() && !(r[end] == '\n' && r[end + 1] == '\0')) end += unit;
+    }
     if (end + unit <= r.size()) {
       if (!eol_found) {
         crlf = end >= pos + unit && r[end - unit] == '\r' && (unit == 1 || r[end - unit + 1] == '\0');
@@ -157,9 +199,11 @@ void Parse(IniDoc& d) {
     IniLine line;
     line.off = pos;
     line.len = end - pos;
-    Classify(line, DecodeLine(d, pos, line.len - (line.len % unit)));
-    if (line.kind == LineKind::Section) d.sections.emplace(FoldedName(line.name), d.lines.size());
-    d.lines.push_back(std::move(line));
+    const size_t base = d.text.size();
+    AppendDecoded(d, pos, line.len - (line.len % unit), d.text);
+    Classify(line, d.text, base);
+    if (line.kind == LineKind::Section) d.sections.emplace(FoldedName(Name(d, line)), d.lines.size());
+    d.lines.push_back(line);
     pos = end;
   }
   d.eol = Encode(d, crlf ? u"\r\n" : u"\n");
@@ -182,7 +226,7 @@ size_t SectionEnd(const IniDoc& d, size_t sec) {
 long FindKey(const IniDoc& d, size_t sec, std::u16string_view key) {
   size_t end = SectionEnd(d, sec);
   for (size_t i = sec + 1; i < end; ++i)
-    if (d.lines[i].kind == LineKind::Key && WEqualNoCase(d.lines[i].name, key)) return static_cast<long>(i);
+    if (d.lines[i].kind == LineKind::Key && WEqualNoCase(Name(d, d.lines[i]), key)) return static_cast<long>(i);
   return -1;
 }
 
@@ -545,9 +589,20 @@ bool WritableTarget(const std::string& host, bool& exists) {
   return true;
 }
 
+// What a batch has made of a file already (see HeldFile): the file as it
+// was read (base, or missing) with the first `applied` writes made (view).
+struct MadeSoFar {
+  std::shared_ptr<const IniDoc> base, view;
+  bool base_found = false;
+  size_t applied = 0;
+};
+
 // Runs writes to one file: lock, reread, apply each in order, replace once.
-// The lock is per canonical path, so every process serialises here.
-BOOL WriteProfileNow(const std::string& host, const std::vector<ProfileWrite>& writes) {
+// The lock is per canonical path, so every process serialises here. When
+// the file is still the one the batch's view was made from, the writes
+// the view has made are not made again.
+BOOL WriteProfileNow(const std::string& host, const std::vector<ProfileWrite>& writes,
+                     const MadeSoFar& made = MadeSoFar{}) {
   FileLock lock("ini", CanonicalKey(host));
   if (!lock.held()) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -564,10 +619,16 @@ BOOL WriteProfileNow(const std::string& host, const std::vector<ProfileWrite>& w
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  std::shared_ptr<IniDoc> now;
-  for (const ProfileWrite& w : writes) {
+  std::shared_ptr<const IniDoc> now;
+  size_t first = 0;
+  const bool same_base = made.base_found == found && (!found || made.base == doc);
+  if (made.view && same_base && made.applied <= writes.size()) {
+    if (made.view != made.base) now = made.view;  // some write changed it
+    first = made.applied;
+  }
+  for (size_t i = first; i < writes.size(); ++i) {
     auto next = std::make_shared<IniDoc>();
-    if (!MakeWrite(now ? *now : *doc, exists || now, w, *next)) continue;
+    if (!MakeWrite(now ? *now : *doc, exists || now, writes[i], *next)) continue;
     now = std::move(next);
   }
   if (now && !ReplaceFileKeepingAttributes(host, now->raw)) return FALSE;
@@ -610,7 +671,7 @@ BOOL WriteHeld(std::vector<HeldFile>::iterator it) {
   HeldFile file = std::move(*it);
   HeldFiles().erase(it);
   g_ini_held.store(!HeldFiles().empty(), std::memory_order_release);
-  return WriteProfileNow(file.host, file.writes);
+  return WriteProfileNow(file.host, file.writes, MadeSoFar{file.base, file.view, file.base_found, file.applied});
 }
 
 // Makes what is held for host, if anything (g_ini_batch_mu held).
@@ -865,7 +926,7 @@ WINBASEAPI DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR 
   if (!section) {
     std::vector<std::u16string> names;
     for (const plat::IniLine& l : d.lines)
-      if (l.kind == LineKind::Section) names.push_back(l.name);
+      if (l.kind == LineKind::Section) names.emplace_back(plat::Name(d, l));
     SetLastError(have_file ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     return plat::FillList(names, out, size);
   }
@@ -876,14 +937,14 @@ WINBASEAPI DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR 
     if (s >= 0) {
       size_t end = plat::SectionEnd(d, static_cast<size_t>(s));
       for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i)
-        if (d.lines[i].kind == LineKind::Key) names.push_back(d.lines[i].name);
+        if (d.lines[i].kind == LineKind::Key) names.emplace_back(plat::Name(d, d.lines[i]));
     }
     SetLastError(s >= 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     return plat::FillList(names, out, size);
   }
   long k = s >= 0 ? plat::FindKey(d, static_cast<size_t>(s), plat::Trim(key)) : -1;
   if (k >= 0 && d.lines[static_cast<size_t>(k)].has_value) {
-    std::u16string_view v = d.lines[static_cast<size_t>(k)].value;
+    std::u16string_view v = plat::Value(d, d.lines[static_cast<size_t>(k)]);
     // A value in matching quotes is given without them.
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
       v = v.substr(1, v.size() - 2);
@@ -939,7 +1000,10 @@ WINBASEAPI DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR out, DWORD si
     size_t end = plat::SectionEnd(d, static_cast<size_t>(s));
     for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i) {
       const plat::IniLine& l = d.lines[i];
-      if (l.kind == LineKind::Key) items.push_back(l.has_value ? l.name + u"=" + l.value : l.name);
+      if (l.kind != LineKind::Key) continue;
+      std::u16string item(plat::Name(d, l));
+      if (l.has_value) item.append(u"=").append(plat::Value(d, l));
+      items.push_back(std::move(item));
     }
   }
   SetLastError(s >= 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
@@ -994,7 +1058,7 @@ WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR
                (unit == 1 || old[at + 1] == '\0');
       };
       if (unit_is(1, '\n')) end = old.substr(old.size() - (unit_is(2, '\r') ? 2 : 1) * unit);
-      e.Piece(static_cast<size_t>(at)) = plat::Encode(d, l.name + u"=" + val) + end;
+      e.Piece(static_cast<size_t>(at)) = plat::Encode(d, std::u16string(plat::Name(d, l)) + u"=" + val) + end;
       return true;
     }
     std::string line = plat::Line(d, k + u"=" + val);

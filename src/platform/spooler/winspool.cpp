@@ -429,19 +429,30 @@ std::shared_ptr<const ValuePack> KeptPack(const std::string& key_dir, bool* lega
   return pack;
 }
 
-// Printer-data values set inside a batch (PlatDataBatchBegin), by key
-// folder in the order first set, held here until the batch ends and then
-// written with one rewrite of each key's pack: a walk that stores a few
-// hundred values of one key replaces its file once, not once per value.
+// Printer-data values set or removed inside a batch (PlatDataBatchBegin),
+// by key folder in the order first set, held here until the batch ends and
+// then written with one rewrite of each key's pack: a walk that stores a
+// few hundred values of one key replaces its file once, not once per value.
 // Nothing is held across the batch: each key is updated at the end under
 // its lock as any write is, so values another process wrote meanwhile are
-// kept. Every thread of this process reads a held value as set. A removal,
-// and any write outside a batch to a key with values held, writes what the
-// key holds first, so writes land in the order they were made. The mutex
-// is held while a batch is written, so a write made meanwhile waits.
+// kept. Every thread of this process reads a held value as set, and a held
+// removal as gone. A key's held removals are made before its held values
+// are set, which is the order they were made in as long as no name is both:
+// a removal of a name held as set drops it from what is held (and is held
+// itself only when the name was stored before), and a set of a name held
+// as removed writes what the key holds first. Any write outside a batch to a key with
+// values held writes them first too, so writes land in the order they were
+// made. The mutex is held while a batch is written, so a write made
+// meanwhile waits.
 struct HeldKey {
   std::string dir;
   ValuePack pack;
+  std::vector<std::u16string> removed;
+  bool Removed(std::u16string_view name) const {
+    for (const std::u16string& r : removed)
+      if (StoreNameEqual(r, name)) return true;
+    return false;
+  }
 };
 std::mutex g_batch_mu;
 int g_batch_depth = 0;
@@ -456,15 +467,20 @@ HeldKey* FindHeld(const std::string& dir) {
   return nullptr;
 }
 
-// The value held for name in key folder dir: copied into *out, true when
-// there is one.
-bool ReadHeld(const std::string& dir, std::u16string_view name, StoredValue* out) {
+// What a batch holds for name in key folder dir.
+enum class Held { kNothing, kSet, kRemoved };
+
+// The value held for name in key folder dir: kSet with it copied into *out,
+// kRemoved when its removal is held.
+Held ReadHeld(const std::string& dir, std::u16string_view name, StoredValue* out) {
   std::lock_guard<std::mutex> guard(g_batch_mu);
   const HeldKey* key = FindHeld(dir);
-  const StoredValue* v = key ? key->pack.Find(name) : nullptr;
-  if (!v) return false;
-  *out = *v;
-  return true;
+  if (!key) return Held::kNothing;
+  if (const StoredValue* v = key->pack.Find(name)) {
+    *out = *v;
+    return Held::kSet;
+  }
+  return key->Removed(name) ? Held::kRemoved : Held::kNothing;
 }
 
 DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE data, DWORD size,
@@ -481,9 +497,10 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
   std::shared_ptr<const ValuePack> pack;
   std::shared_ptr<const StoredValue> single;
   const StoredValue* found = nullptr;
-  if (ReadHeld(dir, value, &held)) {
+  const Held in_batch = ReadHeld(dir, value, &held);
+  if (in_batch == Held::kSet) {
     found = &held;
-  } else {
+  } else if (in_batch == Held::kNothing) {
     bool legacy = false, damaged = false;
     pack = KeptPack(dir, &legacy, &damaged);
     // Damage is told, not read as a key without values.
@@ -609,6 +626,7 @@ DWORD WriteHeld(std::vector<HeldKey>::iterator it) {
   HeldKey key = std::move(*it);
   HeldKeys().erase(it);
   return UpdatePack(key.dir, [&](ValuePack& pack) {
+    for (const std::u16string& name : key.removed) pack.Erase(name);
     for (const StoredValue& v : key.pack.values) pack.Set(v.name, v.type, v.data);
     return true;
   });
@@ -634,7 +652,11 @@ DWORD WriteData(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, LPBYTE d
   std::lock_guard<std::mutex> guard(g_batch_mu);
   if (g_batch_depth > 0) {
     HeldKey* key = FindHeld(dir);
-    if (!key) key = &HeldKeys().emplace_back(HeldKey{dir, ValuePack{}});
+    if (key && key->Removed(value)) {
+      if (WriteHeldOf(dir) != ERROR_SUCCESS) return ERROR_WRITE_FAULT;
+      key = nullptr;
+    }
+    if (!key) key = &HeldKeys().emplace_back(HeldKey{dir, ValuePack{}, {}});
     key->pack.Set(value, type, bytes);
     return ERROR_SUCCESS;
   }
@@ -653,6 +675,25 @@ DWORD RemoveData(HANDLE printer, LPCWSTR key, LPCWSTR value) {
   const std::string dir = DataKeyDir(*h, key);
   if (!IsDir(dir)) return ERROR_FILE_NOT_FOUND;
   std::lock_guard<std::mutex> guard(g_batch_mu);
+  if (g_batch_depth > 0) {
+    // Held like a write when the key's stored values tell whether the
+    // value is there; a key of per-value files or a damaged pack is
+    // updated now, which folds or sets it aside. A value held as set is
+    // no longer held; a removal is held only for a value stored before.
+    bool legacy = false, damaged = false;
+    std::shared_ptr<const ValuePack> pack = KeptPack(dir, &legacy, &damaged);
+    if (!legacy && !damaged) {
+      HeldKey* key = FindHeld(dir);
+      if (key && key->Removed(value)) return ERROR_FILE_NOT_FOUND;
+      const bool was_held = key && key->pack.Erase(value);
+      const bool stored = pack && pack->Find(value);
+      if (stored) {
+        if (!key) key = &HeldKeys().emplace_back(HeldKey{dir, ValuePack{}, {}});
+        key->removed.emplace_back(value);
+      }
+      return was_held || stored ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    }
+  }
   if (WriteHeldOf(dir) != ERROR_SUCCESS) return ERROR_WRITE_FAULT;
   const DWORD e = UpdatePack(dir, [&](ValuePack& pack) { return pack.Erase(value); });
   return e == ERROR_SUCCESS || e == ERROR_FILE_NOT_FOUND ? e : static_cast<DWORD>(ERROR_WRITE_FAULT);

@@ -109,6 +109,47 @@ TEST_F(Profile, BatchedWritesAreReadAtOnceAndWrittenAtTheEnd) {
   EXPECT_EQ(Raw(), "[Other]\r\nkept=1\r\n" + after);
 }
 
+// Reads between a batch's writes make the file as this process sees it;
+// at the end the writes give the bytes they give one by one, whether the
+// file was there or missing, and a batch that changes nothing leaves a
+// missing file missing.
+TEST_F(Profile, BatchedWritesReadBetweenGiveTheBytesOfWritesMadeOneByOne) {
+  const std::string dir = zematest::SourceDir() + "/tests/fixtures/platform/";
+  const std::string fixture = zematest::ReadText(dir + "ini_keeps_unrelated_bytes.ini");
+  ASSERT_FALSE(fixture.empty());
+  auto writes = [&](bool readBetween) {
+    const std::pair<const char16_t*, const char16_t*> keys[] = {
+        {u"name", u"New \u00e9"}, {u"Old", nullptr}, {u"Added", u"yes"}, {u"Added", u"again"}, {u"x", u"1"}};
+    for (auto [key, value] : keys) {
+      EXPECT_TRUE(WritePrivateProfileStringW(u"General", key, value, kIni));
+      if (readBetween) EXPECT_EQ(Str(u"General", key), value ? value : u"(def)");
+    }
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Tail", u"k", u"v", kIni));  // not read before the end
+  };
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present ? "file there" : "file missing");
+    unlink(Host(kIni).c_str());
+    if (present) PutRaw(fixture);
+    writes(false);
+    const std::string oneByOne = Raw();
+    unlink(Host(kIni).c_str());
+    if (present) PutRaw(fixture);
+    {
+      const PlatIniBatchScope batch;
+      writes(true);
+    }
+    EXPECT_EQ(Raw(), oneByOne);
+  }
+  unlink(Host(kIni).c_str());
+  {
+    const PlatIniBatchScope batch;
+    EXPECT_TRUE(WritePrivateProfileStringW(u"General", u"Old", nullptr, kIni));
+    EXPECT_EQ(Str(u"General", u"Old"), u"(def)");
+  }
+  struct stat st;
+  EXPECT_NE(stat(Host(kIni).c_str(), &st), 0) << "nothing to write, no file made";
+}
+
 // Deleting or renaming a file with writes held makes them first, so the
 // file the call finds is the one this process wrote; a file created in the
 // batch is there to be deleted.

@@ -775,6 +775,70 @@ TEST(PrinterData, AKeyFileWithoutAChecksumIsReadAndGainsOneOnItsNextWrite) {
   ClosePrinter(h);
 }
 
+// The key file's checksum is the standard CRC-32 of its bytes: a file laid
+// down by hand, its sum taken by another program, is read, and writing the
+// same value again gives back exactly those bytes.
+TEST(PrinterData, AKeyFileIsCheckedByTheStandardCrc32) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  ASSERT_EQ(SetDword(h, u"Other", 1), 0u);  // the key's folder
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  const std::string data = "0123456789abc";
+  const std::string pack = "ZVP2" + u32(1) + u32(1) + u32(0) + u32(REG_BINARY) + u32(11) + "Tray4Orient" +
+                           u32(static_cast<uint32_t>(data.size())) + data + u32(0x79476593);
+  const std::string file = DriverDataDir() + "/.values";
+  ASSERT_TRUE(zematest::WriteText(file, pack));
+  BYTE got[32] = {};
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"Tray4Orient"), &type, got, sizeof got, &needed), 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(got), needed), data);
+  ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"Tray4Orient"), REG_BINARY,
+                            reinterpret_cast<LPBYTE>(const_cast<char*>(data.data())), static_cast<DWORD>(data.size())),
+            0u);
+  EXPECT_EQ(zematest::ReadText(file), pack);
+  ClosePrinter(h);
+}
+
+// Removals inside a batch are held like writes: a value removed is read as
+// gone at once; one set and removed in the batch never reaches the file; a
+// value removed and set again comes last, as when each call writes; a
+// value never stored, or already removed, is not found.
+TEST(PrinterData, RemovalsInABatchAreHeldAndLandInTheOrderTheyWereMade) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  for (auto [name, v] : {std::pair{u"Kept", 1u}, {u"Gone", 2u}, {u"Again", 3u}, {u"Last", 4u}})
+    ASSERT_EQ(SetDword(h, name, v), 0u);
+  const std::string file = DriverDataDir() + "/.values";
+  const std::string before = zematest::ReadText(file);
+  auto remove = [&](const char16_t* name) { return DeletePrinterDataW(h, const_cast<LPWSTR>(name)); };
+  const DWORD kNotFound = ERROR_FILE_NOT_FOUND;
+  DWORD v = 0;
+  {
+    const PlatDataBatchScope batch;
+    EXPECT_EQ(SetDword(h, u"Passing", 5), 0u);
+    EXPECT_EQ(remove(u"passing"), 0u);
+    EXPECT_EQ(remove(u"Gone"), 0u);
+    EXPECT_EQ(remove(u"GONE"), kNotFound);
+    EXPECT_EQ(remove(u"Never"), kNotFound);
+    EXPECT_EQ(GetDword(h, u"Gone", &v), kNotFound);
+    EXPECT_EQ(GetDword(h, u"Passing", &v), kNotFound);
+    EXPECT_EQ(zematest::ReadText(file), before) << "nothing written yet";
+    EXPECT_EQ(remove(u"Again"), 0u);
+    EXPECT_EQ(SetDword(h, u"Again", 30), 0u);
+    EXPECT_EQ(GetDword(h, u"Again", &v), 0u);
+    EXPECT_EQ(v, 30u);
+    EXPECT_EQ(SetDword(h, u"Kept", 10), 0u);
+  }
+  EXPECT_EQ(EnumNames(h, u"PrinterDriverData"), (std::vector<std::u16string>{u"Kept", u"Last", u"Again"}));
+  for (auto [name, want] : {std::pair{u"Kept", 10u}, {u"Again", 30u}, {u"Last", 4u}}) {
+    v = 0;
+    EXPECT_EQ(GetDword(h, name, &v), 0u);
+    EXPECT_EQ(v, want);
+  }
+  EXPECT_EQ(GetDword(h, u"Passing", &v), kNotFound);
+  ClosePrinter(h);
+}
+
 // What a name must be for the spooler to keep it: every call that takes a
 // name refuses the same ones with ERROR_INVALID_PRINTER_NAME, before any
 // file is touched, and a name outside ASCII is as good as any.
