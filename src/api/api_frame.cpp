@@ -120,14 +120,12 @@ void ApiBuildSupportBitmaps(DriverContext* ctx) {
   // and the high ids would each search the extra table in vain.
   for (uint32_t id = 1; id <= kCapsHighLast; ++id) {
     if (!ApiBitTest(capsModel, id)) continue;
-    const CapsRecord* r = ApiFindCapsRecord(id);
-    if (r && r->id == id && r->enabled) ApiBitSet(g_support.capsBits, id);
+    if (ApiIsCapsRecordEnabled(id)) ApiBitSet(g_support.capsBits, id);
   }
   const BYTE* statusModel = ApiGetModelSupportBits(ctx, 1);
   for (uint32_t id = 1; id <= kStatusHighLast; ++id) {
     if (!ApiBitTest(statusModel, id)) continue;
-    const StatusCommandRecord* r = ApiFindStatusRecord(id);
-    if (r && r->enabled) ApiBitSet(g_support.statusBits, id);
+    if (ApiIsStatusRecordEnabled(id)) ApiBitSet(g_support.statusBits, id);
   }
   if (keep) {
     std::lock_guard<std::mutex> lock(g_builtMu);

@@ -88,6 +88,10 @@ struct CapsRecord {
 // The record of an id at the current version, or null.
 const StatusCommandRecord* ApiFindStatusRecord(uint32_t id);
 const CapsRecord* ApiFindCapsRecord(uint32_t id);
+// Whether ApiFindStatusRecord / ApiFindCapsRecord would give an enabled
+// record of that id, without building the tables.
+bool ApiIsStatusRecordEnabled(uint32_t id);
+bool ApiIsCapsRecordEnabled(uint32_t id);
 const CapsRecord* ApiGetExtraCapsTable();
 const CapsRecord* ApiFindExtraCapsRecord(uint32_t id);
 // The whole static tables, for the handlers and for tests.

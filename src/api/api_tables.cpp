@@ -177,10 +177,12 @@ uint32_t CapsGateItem(uint32_t id) {
   return 0;
 }
 
+constexpr bool CapsEnabled(uint32_t id) { return id != 58 && id != 59 && id != 68; }
+
 CapsRecord C(uint32_t id) {
   CapsRecord r{};
   r.id = id;
-  r.enabled = (id == 58 || id == 59 || id == 68) ? 0 : 1;
+  r.enabled = CapsEnabled(id) ? 1 : 0;
   r.one = 1;
   r.gateItem = CapsGateItem(id);
   if (r.enabled) r.handler = ApiFindCapsHandler(id);
@@ -251,11 +253,43 @@ const CapsRecord* ApiCapsLowTable() { return Caps().low; }
 const CapsRecord* ApiCapsHighTable() { return Caps().high; }
 const CapsRecord* ApiGetExtraCapsTable() { return Caps().extra; }
 
-const StatusCommandRecord* ApiFindStatusRecord(uint32_t id) {
-  if (id >= 1 && id <= ApiGetStatusIdLimit(0)) return &ApiStatusLowTable()[id - 1];
+namespace {
+
+// Where an id's status record lies in the table of every status record
+// (the low ids, then the high ones) at the current version; -1 for none.
+long StatusIndexOf(uint32_t id) {
+  if (id >= 1 && id <= ApiGetStatusIdLimit(0)) return static_cast<long>(id) - 1;
   const uint32_t high = ApiGetStatusIdLimit(1);
-  if (id >= kApiFirstHighId && id <= high && id <= kStatusHighLast) return &ApiStatusHighTable()[id - kApiFirstHighId];
-  return nullptr;
+  if (id >= kApiFirstHighId && id <= high && id <= kStatusHighLast)
+    return static_cast<long>(kStatusLowCount + (id - kApiFirstHighId));
+  return -1;
+}
+
+// Whether an id has a capability record of the low or high ids at the
+// current version.
+bool CapsInRange(uint32_t id) {
+  if (id >= 1 && id <= ApiGetCapsIdLimit(0) && id <= kCapsLowCount) return true;
+  return id >= kApiFirstHighId && id <= ApiGetCapsIdLimit(1) && id <= kCapsHighLast;
+}
+
+}  // namespace
+
+const StatusCommandRecord* ApiFindStatusRecord(uint32_t id) {
+  const long at = StatusIndexOf(id);
+  return at < 0 ? nullptr : &Status().all[at];
+}
+
+// The support bitmaps ask these of every id a model offers, at each enable
+// of a process: they read the records' constant part, so the tables with
+// their handlers are built only when a status or capability call needs them.
+bool ApiIsStatusRecordEnabled(uint32_t id) {
+  const long at = StatusIndexOf(id);
+  return at >= 0 && kStatusAll[at].enabled != 0;
+}
+
+bool ApiIsCapsRecordEnabled(uint32_t id) {
+  if (CapsInRange(id)) return CapsEnabled(id);
+  return id == kCapsExtraId && ApiCapsLimitAt(ApiGetVersion(), 2) > 0 && CapsEnabled(id);
 }
 
 const CapsRecord* ApiFindExtraCapsRecord(uint32_t id) {
@@ -267,9 +301,7 @@ const CapsRecord* ApiFindExtraCapsRecord(uint32_t id) {
 }
 
 const CapsRecord* ApiFindCapsRecord(uint32_t id) {
-  if (id >= 1 && id <= ApiGetCapsIdLimit(0) && id <= kCapsLowCount) return &ApiCapsLowTable()[id - 1];
-  const uint32_t high = ApiGetCapsIdLimit(1);
-  if (id >= kApiFirstHighId && id <= high && id <= kCapsHighLast) return &ApiCapsHighTable()[id - kApiFirstHighId];
+  if (CapsInRange(id)) return id <= kCapsLowCount ? &ApiCapsLowTable()[id - 1] : &ApiCapsHighTable()[id - kApiFirstHighId];
   return ApiFindExtraCapsRecord(id);
 }
 

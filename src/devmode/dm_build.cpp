@@ -266,8 +266,12 @@ void SetLanguageItems(DriverContext* ctx, WORD index) {
 // default is 0 has no string to load (string id 0 names none): it is
 // emptied without a trip to the language library, which most items of a
 // new context would otherwise each pay.
+// A value item (most of the catalogue) takes its shown value straight
+// into its own record, which its id finds in the context's table.
 void ApplyDefault(DriverContext* ctx, ItemRecord* rec, LONG value) {
-  if (value == 0 && ItemStringCapacity(rec) > 0) {
+  if (!ItemTakesStringId(rec) && rec->id != 0 && ItemFindById(ctx, rec->id) == rec) {
+    ItemSetShown(ctx, rec, value);
+  } else if (value == 0 && ItemStringCapacity(rec) > 0) {
     ItemSetString(ctx, rec, u"");
   } else {
     ItemApplyDataValue(ctx, rec->id, value);
@@ -368,16 +372,20 @@ void DmSetItemDefaults(DriverContext* ctx) {
   if (ctx == nullptr || ctx->settings == nullptr || ctx->items == nullptr) return;
   const bool programming = IsProgrammingContext(ctx);
   WORD keep[std::size(kLockedItems)] = {};
+  bool keepsAny = false;
   if (programming && SysIsFeatureOn(ctx, kSettingsLockFeature))
     for (size_t k = 0; k < std::size(kLockedItems); ++k)
-      if (kLockedItems[k].locked(ctx)) keep[k] = kLockedItems[k].id;
+      if (kLockedItems[k].locked(ctx)) {
+        keep[k] = kLockedItems[k].id;
+        keepsAny = true;
+      }
   DmWritePrivateHeader(ctx->settings, ctx);
   const std::shared_ptr<const ImageDefaults> kept = DefaultsOf(ctx);
   for (int i = 0; i < ctx->items->count; ++i) {
     ItemRecord* rec = &ctx->items->records[i];
     const WORD id = rec->id;
     if (id >= kFontItemsFirst && id <= kFontItemsLast) continue;
-    if (id != 0 && std::find(std::begin(keep), std::end(keep), id) != std::end(keep)) continue;
+    if (keepsAny && id != 0 && std::find(std::begin(keep), std::end(keep), id) != std::end(keep)) continue;
     const LONG value = DefaultAt(kept.get(), ctx, i, rec);
     if (id == ItemId::zdmPresetNo) {
       ItemSetShown(ctx, rec, value - kPresetNoShownBase);

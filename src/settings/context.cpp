@@ -200,7 +200,12 @@ bool CloneFromTemplate(DriverContext* ctx, WORD flags, DWORD kind, DWORD docMode
     if (wa->printerInfo == nullptr) return false;
   }
   wa->undoKept = nullptr;
+  // The programming interfaces seldom push a snapshot: their contexts get
+  // the three undo levels (some 30 KB of fresh pages) at the first push
+  // (snapshots.cpp); every other context has them from the start.
   for (BYTE*& b : wa->undo) {
+    b = nullptr;
+    if (kind & kProgrammingKinds) continue;
     b = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
     if (b == nullptr) return false;
   }

@@ -141,8 +141,7 @@ ItemValue ItemSetControlShown(DriverContext* ctx, const ControlRecord* control, 
 void ItemApplyDataValue(DriverContext* ctx, WORD id, LONG value) {
   ItemRecord* r = ItemFindById(ctx, id);
   if (r == nullptr) return;
-  unsigned t = ItemDescType(r->desc);
-  if (t >= 7 && t <= 15 && t != 9 && t != 12) {
+  if (ItemTakesStringId(r)) {
     WorkArea* wa = CtxWork(ctx);
     if (wa == nullptr) return;
     ResLoadString(ctx, static_cast<UINT>(value), wa->scratch, kScratchChars, 1);

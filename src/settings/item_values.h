@@ -27,6 +27,12 @@ ItemValue ItemSetControlShown(DriverContext* ctx, const ControlRecord* control, 
 // String items take value as a string id of the language library; others
 // as a shown value id. Unknown ids do nothing.
 void ItemApplyDataValue(DriverContext* ctx, WORD id, LONG value);
+// True for the string items whose data value ItemApplyDataValue takes as a
+// string id (the text types 7-15 but 9 and 12).
+inline bool ItemTakesStringId(const ItemRecord* rec) {
+  const unsigned t = ItemDescType(rec->desc);
+  return t >= ItemValueType::kAnsi && t <= ItemValueType::kTextBufferLast && t != 9 && t != 12;
+}
 
 // ---------------------------------------------------------------------------
 // Strings. A text field filled to capacity carries no terminator, so every

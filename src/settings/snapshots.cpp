@@ -69,9 +69,17 @@ void ShiftUp(DriverContext* ctx) {
   OwnFontsIn(ctx, wa->undo[1]);
 }
 
+// The three undo levels, made zero-filled here when the context was
+// created without them (the programming interfaces' contexts); false when
+// the context has no settings or a level cannot be made.
 bool HasStack(DriverContext* ctx) {
   WorkArea* wa = CtxWork(ctx);
-  return wa && ctx->settings && wa->undo[0] && wa->undo[1] && wa->undo[2];
+  if (wa == nullptr || ctx->settings == nullptr) return false;
+  for (BYTE*& b : wa->undo) {
+    if (b == nullptr) b = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
+    if (b == nullptr) return false;
+  }
+  return true;
 }
 
 // The list behind a handle item when it really holds entry n, else null.
