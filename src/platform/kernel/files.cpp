@@ -746,10 +746,7 @@ WINBASEAPI LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, 
     return nullptr;
   }
   size_t len = bytes ? bytes : static_cast<size_t>(m->size - offset);
-  // A view is read-only and its caller reads it whole, front to back, at
-  // once: its pages are mapped here in one step instead of by a fault for
-  // every few pages of the first pass over it.
-  void* p = mmap(nullptr, len, PROT_READ, MAP_SHARED | MAP_POPULATE, m->fd, static_cast<off_t>(offset));
+  void* p = mmap(nullptr, len, PROT_READ, MAP_SHARED, m->fd, static_cast<off_t>(offset));
   if (p == MAP_FAILED) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
