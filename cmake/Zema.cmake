@@ -80,3 +80,12 @@ function(zema_deliverable name)
   target_link_options(${name} PRIVATE -Wl,--version-script=${D_MAP} -Wl,-Bsymbolic)
   zema_no_undefined(${name})
 endfunction()
+
+# zema_wide_hash_source(SOURCE) marks the compiled image's wide hash (the
+# one source built for AVX2; the engine calls it only on a processor that
+# has AVX2) in the calling folder, which compiles it.
+function(zema_wide_hash_source src)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS -mavx2)
+  endif()
+endfunction()

@@ -65,7 +65,10 @@ class Checker {
   int FontList(DWORD countOff, DWORD arrayOff);
   // Rule links of kind k; 0 is allowed. Marks the record checked.
   int RuleLinkTarget(DWORD link, DWORD size, DWORD* off);
-  int Code(DWORD link);
+  // A JudgeCode link; 0 (no judge, as most of a row's three are) is
+  // answered here, without a call.
+  int Code(DWORD link) { return link ? LinkedCode(link) : IMG_OK; }
+  int LinkedCode(DWORD link);
   int Chain(DWORD link, RuleKind kind);
   int Row(DWORD off, RuleKind kind);
 
@@ -224,10 +227,9 @@ int Checker::RuleLinkTarget(DWORD link, DWORD size, DWORD* off) {
   return IMG_OK;
 }
 
-int Checker::Code(DWORD link) {
+int Checker::LinkedCode(DWORD link) {
   DWORD off;
   if (int r = RuleLinkTarget(link, kJudgePairSize, &off)) return r;
-  if (!off) return IMG_OK;
   const BYTE seen = Kind(off);
   if (seen == RK_CODE) return IMG_OK;
   if (seen != RK_NONE) return IMG_BAD_LINK;
@@ -269,6 +271,7 @@ int Checker::Row(DWORD off, RuleKind kind) {
 // as the same kind ends the walk (the rest of its chain was checked with it);
 // a row met again while its own chain is being walked is a loop.
 int Checker::Chain(DWORD link, RuleKind kind) {
+  if (!link) return IMG_OK;  // an empty list, as many of a row's are
   static constexpr DWORD kSize[] = {0, 4, sizeof(ItemRow), sizeof(ActionRow), sizeof(TransactRow),
                                     sizeof(AlertActionRow), sizeof(AlertRow), sizeof(ExclusiveEntry)};
   // The rows of this walk, on the shared stack: a row's own lists start

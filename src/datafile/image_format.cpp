@@ -3,17 +3,26 @@
 // depends on their kind).
 #include "datafile/image_format.h"
 
+#include "datafile/image_hash_wide.h"
+
 // The hash is compiled in here rather than called in the shared xxhash
 // library: a process's first BcsFile load is the library's first use, and
 // binding its symbols and bringing in its code cost more than hashing the
-// whole image. The portable code gives the same hash as the library's
-// vector variants.
+// whole image. The portable code here and the wide variant give the same
+// hash as the library's own variants.
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include <cstdint>
 #include <cstring>
 
-DWORD ImgHash32(const BYTE* bytes, size_t size) { return static_cast<DWORD>(XXH3_64bits(bytes, size)); }
+DWORD ImgHash32(const BYTE* bytes, size_t size) {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return ImgHash32Wide(bytes, size);
+#endif
+  return static_cast<DWORD>(XXH3_64bits(bytes, size));
+}
 
 void ImgSeal(BYTE* bytes, size_t size) {
   if (!bytes || size < kImgTrailerSize) return;

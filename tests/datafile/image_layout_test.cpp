@@ -3,7 +3,9 @@
 // rows, the trailer, determinism, and that every image the serialiser makes
 // passes the checker.
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,19 @@ TEST(ImageLayout, NoRulesPutsFeaturesAt7996AndTrailerAtEnd) {
   EXPECT_EQ(ImgU32(image, total - 4), ImgHash32(reinterpret_cast<const BYTE*>(image.p), total - 4));
   EXPECT_EQ(bytes[0], '9');
   EXPECT_EQ(bytes[2], '.');
+}
+
+// The checksum is the XXH3 hash whichever variant of it a processor runs,
+// so a BcsFile written on one machine passes on another: the hash of inputs
+// in each of XXH3's length classes (up to 16, 128 and 240 bytes, then whole
+// stripes and blocks with their tails) equals the shared library's.
+TEST(ImageLayout, ChecksumIsTheSharedXxh3HashForEveryLengthClass) {
+  std::vector<BYTE> bytes(300000);
+  uint32_t x = 12345;
+  for (BYTE& b : bytes) b = static_cast<BYTE>((x = x * 1103515245u + 12345u) >> 24);
+  for (size_t size : {size_t{0}, size_t{1}, size_t{3}, size_t{16}, size_t{17}, size_t{128}, size_t{129},
+                      size_t{240}, size_t{241}, size_t{1024}, size_t{1025}, size_t{4096 + 7}, bytes.size()})
+    EXPECT_EQ(ImgHash32(bytes.data(), size), static_cast<DWORD>(XXH3_64bits(bytes.data(), size))) << size;
 }
 
 TEST(ImageLayout, RowsWithoutExclusiveStayAndPushFeaturesBack) {
