@@ -9,6 +9,7 @@
 #include "pages/page_hook.h"
 #include "pages/pages.h"
 #include "rules/control_rules.h"
+#include "settings/item_names.h"
 #include "settings/item_store.h"
 
 namespace {
@@ -32,12 +33,14 @@ bool IsBound(DriverContext* ctx) {
 // A sheet binds hundreds of controls, and a look-up one key at a time
 // walks the whole item table or the image's feature list: both are walked
 // once here instead. A key keeps the first record of each (the one
-// ItemFindByKey and ImgFindUiRecordByKey find); a key no item record has is
-// asked of ItemFindByKey, which also knows the feature-name table's keys.
+// ItemFindByKey and ImgFindUiRecordByKey find); a key no item record has
+// is looked up in the feature-name table, as ItemFindByKey does after its
+// walk (which would find nothing here).
 class KeyLookups {
  public:
   explicit KeyLookups(DriverContext* ctx) : ctx_(ctx) {
     if (const ItemTable* t = ctx->items; t != nullptr && t->records != nullptr) {
+      walked_ = true;
       items_.reserve(static_cast<size_t>(t->count));
       for (int i = 0; i < t->count; ++i) {
         if (t->records[i].key != 0) items_.emplace_back(t->records[i].key, &t->records[i]);
@@ -57,7 +60,10 @@ class KeyLookups {
   ItemRecord* ItemOf(WORD key) const {
     const auto it = std::lower_bound(items_.begin(), items_.end(), key,
                                      [](const auto& entry, WORD k) { return entry.first < k; });
-    return it != items_.end() && it->first == key ? it->second : ItemFindByKey(ctx_, key);
+    if (it != items_.end() && it->first == key) return it->second;
+    if (!walked_) return ItemFindByKey(ctx_, key);
+    const FeatureNameEntry* e = ItemFindFeatureNameByKey(key);
+    return e != nullptr && e->itemId != 0 ? ItemFindById(ctx_, e->itemId) : nullptr;
   }
   DWORD RecordOf(WORD key) const {
     const auto it = uiRecords_.find(key);
@@ -66,6 +72,7 @@ class KeyLookups {
 
  private:
   DriverContext* ctx_;
+  bool walked_ = false;  // items_ holds every keyed record of the context's table
   std::vector<std::pair<WORD, ItemRecord*>> items_;  // by key
   std::unordered_map<WORD, DWORD> uiRecords_;
 };

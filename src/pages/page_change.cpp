@@ -3,6 +3,7 @@
 #include "pages/page_hook.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "rules/control_rules.h"
 #include "rules/rule_eval.h"
@@ -573,10 +574,25 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
     if ((IsWindowEnabled(c.window) != FALSE) != can) EnableWindow(c.window, can ? TRUE : FALSE);
   }
   PageClearItemChanges(ctx);
-  // The information buttons are drawn above their controls.
-  for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
-    if (page->controls[i].window == nullptr) continue;
-    if (HWND b = FindInfoButton(page, &page->controls[i])) InvalidateRect(b, nullptr, FALSE);
+  // The information buttons are drawn above their controls: each control's
+  // button (the first window FindInfoButton would find), the page's windows
+  // walked once for all of them.
+  if (page->controls != nullptr && page->controlCount > 0) {
+    std::vector<HWND> buttons(static_cast<size_t>(page->controlCount), nullptr);
+    for (HWND w = GetWindow(page->window, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+      const LONG_PTR data = GetWindowLongPtrW(w, GWLP_USERDATA);
+      for (int i = 0; i < page->controlCount; ++i) {
+        ControlRecord* c = &page->controls[i];
+        if (data != reinterpret_cast<LONG_PTR>(c)) continue;
+        if (buttons[static_cast<size_t>(i)] == nullptr && w != c->window && GetDlgCtrlID(w) != c->controlId)
+          buttons[static_cast<size_t>(i)] = w;
+        break;
+      }
+    }
+    for (int i = 0; i < page->controlCount; ++i) {
+      if (page->controls[i].window == nullptr) continue;
+      if (HWND b = buttons[static_cast<size_t>(i)]) InvalidateRect(b, nullptr, FALSE);
+    }
   }
   // The focus stays on an enabled window: the next one among its siblings.
   if (focus != nullptr && GetParent(focus) == page->window && !IsWindowEnabled(focus)) {
