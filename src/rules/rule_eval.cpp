@@ -71,8 +71,9 @@ struct ValueTableMemo {
 // operands alone, not the whole code. A refresh meets the same long judges
 // (the lists of paper sizes) on option after option. Only a code whose
 // operands are all stored items, at most kKeptOperands of them, is kept: a
-// computed item or a hook is evaluated afresh every time. code 0 marks a
-// free slot.
+// computed item or a hook is evaluated afresh every time. The code is named
+// by its link and its image by address and size, as the memo names it;
+// code 0 marks a free slot.
 constexpr int kKeptOperands = 8;
 struct KeptAnswer {
   const DataImage* image;
@@ -247,9 +248,6 @@ void RuleStackFree(DriverContext* ctx) {
 
 namespace {
 
-// Any JudgeCode, pair by pair (RuleEvaluate's answer). Kept out of line so
-// that the common short codes RuleEvaluate answers itself do not pay for
-// this loop's registers.
 // Whether every operand of a kept answer still reads as it did (each is a
 // stored item, so reading it evaluates nothing).
 bool StillReads(DriverContext* ctx, const KeptAnswer& kept) {
@@ -275,6 +273,9 @@ bool RecordOperand(KeptAnswer* fresh, WORD id, LONG value) {
   return true;
 }
 
+// Any JudgeCode, pair by pair (RuleEvaluate's answer). Kept out of line so
+// that the common short codes RuleEvaluate answers itself do not pay for
+// this loop's registers.
 [[gnu::noinline]] LONG EvaluateLoop(DWORD code, DriverContext* ctx) {
   RuleBlock* block = BlockOf(ctx);
   const DataImage* image = ImageOf(ctx);
