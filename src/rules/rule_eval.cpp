@@ -64,21 +64,45 @@ struct ValueTableMemo {
   int region;
 };
 
+// The last answer of a JudgeCode with the operands it read. A code's
+// answer is a function of its operands' values and of the depth it starts
+// at (which bounds its stack), so when every operand still reads as it did
+// the kept answer is the code's answer: the next evaluation re-reads the
+// operands alone, not the whole code. A refresh meets the same long judges
+// (the lists of paper sizes) on option after option. Only a code whose
+// operands are all stored items, at most kKeptOperands of them, is kept: a
+// computed item or a hook is evaluated afresh every time. The code is named
+// by its link and its image by address and size, as the memo names it;
+// code 0 marks a free slot.
+constexpr int kKeptOperands = 8;
+struct KeptAnswer {
+  const DataImage* image;
+  DWORD total;
+  DWORD code;
+  WORD base;
+  WORD count;
+  LONG result;
+  WORD ids[kKeptOperands];
+  LONG values[kKeptOperands];
+};
+
+// Slots of the kept answers, by the code's offset.
+constexpr int kKeptAnswerBits = 6;
+constexpr int kKeptAnswers = 1 << kKeptAnswerBits;
+DWORD KeptSlot(DWORD code) { return (ImgRuleTarget(code) * 0x9E3779B1u) >> (32 - kKeptAnswerBits); }
+
 // What the rule engine keeps per context, in one zeroed block that the
-// WorkArea's ruleStack names: the evaluator's stack first, then the memo.
+// WorkArea's ruleStack names: the evaluator's stack first, then the memo
+// and the kept answers.
 struct RuleBlock {
   LONG stack[kRuleStackEntries];
   ValueTableMemo memo;
+  KeptAnswer kept[kKeptAnswers];
 };
 static_assert(offsetof(RuleBlock, stack) == 0 && sizeof(RuleBlock::stack) == kRuleStackBytes);
 
 RuleBlock* BlockOf(DriverContext* ctx) {
   return ctx && ctx->work ? reinterpret_cast<RuleBlock*>(ctx->work->ruleStack) : nullptr;
-}
-
-LONG* StackOf(DriverContext* ctx) {
-  RuleBlock* block = BlockOf(ctx);
-  return block ? block->stack : nullptr;
 }
 
 bool IsStringType(unsigned type) {
@@ -224,17 +248,50 @@ void RuleStackFree(DriverContext* ctx) {
 
 namespace {
 
+// Whether every operand of a kept answer still reads as it did (each is a
+// stored item, so reading it evaluates nothing).
+bool StillReads(DriverContext* ctx, const KeptAnswer& kept) {
+  for (int i = 0; i < kept.count; ++i) {
+    bool exists;
+    const LONG v = ReadOperand(ctx, kept.ids[i], &exists);
+    if (!exists || v != kept.values[i]) return false;
+  }
+  return true;
+}
+
+// Records an operand the evaluation read into the answer it may keep;
+// false when the answer cannot be kept (a computed item or a hook, or more
+// operands than a slot holds).
+bool RecordOperand(KeptAnswer* fresh, WORD id, LONG value) {
+  if (id >= kSpecialFirst && id <= kSpecialLast) return false;
+  for (int i = 0; i < fresh->count; ++i)
+    if (fresh->ids[i] == id) return true;  // read again: the same value, nothing between wrote it
+  if (fresh->count == kKeptOperands) return false;
+  fresh->ids[fresh->count] = id;
+  fresh->values[fresh->count] = value;
+  ++fresh->count;
+  return true;
+}
+
 // Any JudgeCode, pair by pair (RuleEvaluate's answer). Kept out of line so
 // that the common short codes RuleEvaluate answers itself do not pay for
 // this loop's registers.
 [[gnu::noinline]] LONG EvaluateLoop(DWORD code, DriverContext* ctx) {
-  LONG* stack = StackOf(ctx);
+  RuleBlock* block = BlockOf(ctx);
   const DataImage* image = ImageOf(ctx);
-  if (!code || !stack || !image) return 0;
+  if (!code || !block || !image) return 0;
+  LONG* stack = block->stack;
   WorkArea* work = ctx->work;
   const WORD base = work->ruleDepth;
   if (base > kRuleStackEntries) return 0;  // a depth no evaluation leaves behind
   const DWORD total = ImgTotalSize(image);
+
+  KeptAnswer* kept = &block->kept[KeptSlot(code)];
+  if (kept->code == code && kept->image == image && kept->total == total && kept->base == base &&
+      StillReads(ctx, *kept))
+    return kept->result;
+  KeptAnswer fresh{image, total, code, base, 0, 0, {}, {}};
+  bool keep = true;
 
   // The depth is kept here and written back to the work area only before
   // an operand is read, since only a computed operand evaluates further
@@ -258,7 +315,11 @@ namespace {
         bool exists;
         work->ruleDepth = static_cast<WORD>(depth);
         v = ReadOperand(ctx, value, &exists);
-        if (!exists) break;
+        if (!exists) {
+          keep = false;
+          break;
+        }
+        keep = keep && RecordOperand(&fresh, value, v);
         cached = true;
         cachedId = value;
         cachedValue = v;
@@ -297,6 +358,10 @@ namespace {
     }
   }
   work->ruleDepth = base;
+  if (keep) {
+    fresh.result = result;
+    *kept = fresh;
+  }
   return result;
 }
 

@@ -21,13 +21,17 @@ constexpr DWORD kRuleStackBytes = kRuleStackEntries * 4;
 
 // Allocates the context's rule stack (after its image is loaded), in one
 // zeroed block with what the engine keeps per context beside it (the value
-// table of the feature last asked about): 0, or -1 when memory runs out. RuleStackFree releases it; both accept a context
+// table of the feature last asked about, and the last answers of judges of
+// several stored operands with the values those operands read): 0, or -1
+// when memory runs out. RuleStackFree releases it; both accept a context
 // without a WorkArea.
 int RuleStackAlloc(DriverContext* ctx);
 void RuleStackFree(DriverContext* ctx);
 
 // Runs the JudgeCode behind a rule link on the context: its result, 0 for no
-// code. An operand item that does not exist ends the evaluation with 0. The
+// code. A code whose operands are all stored items may answer from its
+// last evaluation, once each operand has been read again and reads as it
+// did then. An operand item that does not exist ends the evaluation with 0. The
 // stack depth is left as it was found, also when the code would push beyond
 // the 256 entries or pop below its own frame (both end with 0).
 LONG RuleEvaluate(DWORD code, DriverContext* ctx);

@@ -579,4 +579,65 @@ TEST_F(ModelJudgesTest, RefreshAfterSettingsChangeSeesTheNewAnswers) {
   zematest::DestroyContext(ctx);
 }
 
+// A judge of several operands answers after any change of any operand as it
+// does on a context that has evaluated nothing before (the same settings,
+// its rule block new): every operand of every such judge of the model is
+// moved in turn to the literal it is compared with, and every judge is
+// asked after each move; then the whole settings block is put back without
+// an item write, and every judge gives its first answer again.
+TEST_F(ModelJudgesTest, JudgesOfSeveralOperandsFollowEveryOperandChange) {
+  const DataImage* image = dmtest::ModelImage();
+  DriverContext* ctx = Create();
+  DriverContext* unused = Create();
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_NE(unused, nullptr);
+  std::set<DWORD> codes;
+  for (const Asked& a : EveryListOption(image)) {
+    const DWORD entry = ImgRec<UiRecord>(image, a.rec).exclusive;
+    ValueRuleSlot slot;
+    if (!entry || !ImgIndexValueSlot(image, entry, a.value, &slot)) continue;
+    const ItemRow row = ImgRec<ItemRow>(image, slot.row);
+    if ((slot.forms & kSlotFormMask) == kSlotJudgeCode) codes.insert(row.disable);
+    if (((slot.forms >> kSlotCautionShift) & kSlotFormMask) == kSlotJudgeCode) codes.insert(row.caution);
+  }
+  ASSERT_GT(codes.size(), 5u);
+  // The answer on the other context, given this context's settings and a
+  // new rule block.
+  const auto asNew = [&](DWORD code) {
+    std::memcpy(unused->settings, ctx->settings, kDmSettingsBufferSize);
+    RuleStackFree(unused);
+    EXPECT_EQ(RuleStackAlloc(unused), 0);
+    return RuleEvaluate(code, unused);
+  };
+  const std::vector<BYTE> before(ctx->settings, ctx->settings + kDmSettingsBufferSize);
+  std::map<DWORD, LONG> first;
+  for (DWORD code : codes) first[code] = RuleEvaluate(code, ctx);
+  int moves = 0, changed = 0;
+  for (DWORD code : codes) {
+    const DWORD at = ImgRuleTarget(code);
+    for (DWORD i = 0; i < 64; ++i) {
+      WORD kind, item, nextKind, literal;
+      ImgJudgePair(image, at, i, &kind, &item);
+      if (kind != kJudgeItem && kind != kJudgeLiteral && kind != kJudgeOperator) break;
+      if (kind == kJudgeOperator && item == kJudgeOpEnd) break;
+      ImgJudgePair(image, at, i + 1, &nextKind, &literal);
+      if (kind != kJudgeItem || nextKind != kJudgeLiteral) continue;
+      ItemSetShownById(ctx, item, literal);
+      ++moves;
+      for (DWORD asked : codes) {
+        const LONG expected = asNew(asked);
+        const LONG answer = RuleEvaluate(asked, ctx);
+        EXPECT_EQ(answer, expected) << "judge " << asked << " after item " << item << " = " << literal;
+        changed += answer != first[asked];
+      }
+    }
+  }
+  EXPECT_GT(moves, 10);
+  EXPECT_GT(changed, 0);
+  std::memcpy(ctx->settings, before.data(), before.size());
+  for (DWORD code : codes) EXPECT_EQ(RuleEvaluate(code, ctx), first[code]) << "judge " << code;
+  zematest::DestroyContext(unused);
+  zematest::DestroyContext(ctx);
+}
+
 }  // namespace
