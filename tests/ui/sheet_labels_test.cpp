@@ -8,12 +8,14 @@
 // information buttons of the controls the rules grey).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "plat/ui_harness.h"
 #include "settings/page_records.h"
 #include "support/label_fit.h"
+#include "support/test_root.h"
 #include "ui/sheet_user.h"
 #include "ui/sheet_walk.h"
 #include "win/dialogs.h"
@@ -39,7 +41,11 @@ class SheetLabelsTest : public SheetWalkPaths, public ::testing::WithParamInterf
 
 TEST_P(SheetLabelsTest, EveryVisibleLabelOfBothSheetsFitsItsWindow) {
   constexpr WORD kMarginsPage = 1005;
-  SheetWalk walk(ui_, "");
+  // Every page and dialog is drawn as the language shows it, for a person
+  // to read (the test root is kept with ZEMA_KEEP_ROOT=1).
+  const std::string dir = zematest::Root() + "/labels-" + GetParam().code;
+  std::filesystem::create_directories(dir);
+  SheetWalk walk(ui_, dir);
   zematest::LabelFit fit;
   bool spoken = false;  // the sheet speaks the printer's language
   walk.onShown = [&](HWND dialog, const PageRecord* page) {
