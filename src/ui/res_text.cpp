@@ -99,7 +99,7 @@ void AppendItemText(DriverContext* ctx, WORD id, WCHAR* buffer, int capacity, in
   ResWideAppend(buffer, capacity, text);
 }
 
-// "(w x l" in the display unit, then the unit text and ")".
+// "(w x l" in the display unit, then a space, the unit text and ")".
 void AppendDimensions(DriverContext* ctx, WCHAR* buffer, int capacity, LONG width, LONG length) {
   WCHAR dims[96];
   if (UnitIsMm(ctx)) {
@@ -109,7 +109,9 @@ void AppendDimensions(DriverContext* ctx, WCHAR* buffer, int capacity, LONG widt
     ResFormat(dims, 96, "(%ld.%02ld x %ld.%02ld", static_cast<long>(width / 100), static_cast<long>(width % 100),
               static_cast<long>(length / 100), static_cast<long>(length % 100));
   }
+  // The unit word a space apart from the number: "(210.0 x 297.0 mm)".
   ResWideAppend(buffer, capacity, dims);
+  ResWideAppend(buffer, capacity, u" ");
   WCHAR unit[kUnitChars];
   ResLoadString(ctx, UnitIsMm(ctx) ? kStringMm : kStringInch, unit, kUnitChars, 0);
   ResWideAppend(buffer, capacity, unit);

@@ -357,7 +357,8 @@ TEST_F(ModelControlsTest, EveryNumericEditsDigitsHoldItsRange) {
 namespace {
 
 // A length shows its unit after the number, the unit of the display-unit
-// setting, and typing keeps the unit from eating into the digits.
+// setting, a space apart from the number, and typing keeps the unit from
+// eating into the digits.
 TEST_F(ModelControlsTest, ALengthShowsTheUnitOfTheUnitSetting) {
   HWND page = Open(1005);
   ASSERT_NE(page, nullptr);
@@ -367,7 +368,7 @@ TEST_F(ModelControlsTest, ALengthShowsTheUnitOfTheUnitSetting) {
   struct Case {
     DWORD unit;
     const char16_t* text;
-  } cases[] = {{0, u"mm"}, {1, u"inch"}};
+  } cases[] = {{0, u" mm"}, {1, u" in"}};  // a space apart from the number
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit);
     ItemSetById(ctx_, ItemId::zdmDspUnit, c.unit);

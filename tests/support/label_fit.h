@@ -47,12 +47,14 @@ inline void MeasureLabel(HWND w, LONG room, const std::string& where, const std:
   ++fit->labels;
   HDC dc = GetDC(w);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
-  SIZE size{};
-  GetTextExtentPoint32W(dc, text, n, &size);
+  // Measured as the window draws it (DrawText's own measure, which takes a
+  // character the font lacks from the font that draws it).
+  RECT size{0, 0, room > 0 ? room : 0, 0};
+  DrawTextW(dc, text, n, &size, DT_CALCRECT | DT_SINGLELINE);
   SelectObject(dc, old);
   ReleaseDC(w, dc);
-  if (size.cx > room)
-    fit->cut.insert(where + ": \"" + uiharness::Utf8(text) + "\" " + std::to_string(size.cx) + " > " +
+  if (size.right > room)
+    fit->cut.insert(where + ": \"" + uiharness::Utf8(text) + "\" " + std::to_string(size.right) + " > " +
                     std::to_string(room) + why);
 }
 
@@ -95,6 +97,30 @@ inline void MeasureLabels(HWND dialog, const std::string& where, bool visibleOnl
       beside = " (up to the " + o.name + ")";
     }
     MeasureLabel(w, room, where, beside, fit);
+  }
+}
+
+// Measures the text of every visible button among the dialog's children
+// against the room its button leaves it, noting each one cut under
+// `where`: a push button's face inside its frame, a check box's or radio
+// button's width right of its mark. A button draws its text on one line
+// and shows only what fits.
+inline void MeasureButtons(HWND dialog, const std::string& where, LabelFit* fit) {
+  constexpr LONG kFace = 2;   // a push button's frame, each side
+  constexpr LONG kMark = 17;  // a check mark or radio disc and its gap
+  for (HWND w = GetWindow(dialog, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    WCHAR cls[16] = {};
+    GetClassNameW(w, cls, 16);
+    if (std::u16string(cls) != u"BUTTON" || !IsWindowVisible(w)) continue;
+    const LONG kind = GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK;
+    const bool push = kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+    const bool mark = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
+                      kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+    if (!push && !mark) continue;
+    RECT client{};
+    GetClientRect(w, &client);
+    MeasureLabel(w, push ? client.right - 2 * kFace : client.right - kMark,
+                 where + " button " + std::to_string(static_cast<WORD>(GetDlgCtrlID(w))), "", fit);
   }
 }
 

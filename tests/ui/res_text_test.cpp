@@ -179,29 +179,29 @@ TEST_F(ResTextTest, FreeSizeTexts) {
   slot.length = ItemDisplayToDots(ctx_, 0, 2970);
   slot.tray = 1;
   slot.orient = 1;
-  EXPECT_EQ(Expanded(109), u"My size(210.0 x 297.0mm)");
+  EXPECT_EQ(Expanded(109), u"My size(210.0 x 297.0 mm)");
   // "gm": the decimal comma after the '('.
   UseLanguage(4);
   std::strcpy(slot.name, "Mein.Format");
-  EXPECT_EQ(Expanded(109), u"Mein.Format(210,0 x 297,0mm)");
+  EXPECT_EQ(Expanded(109), u"Mein.Format(210,0 x 297,0 mm)");
   UseLanguage(1);
   // Beyond the limits of tray 1 portrait: clamped to the table's extremes.
   slot.width = ItemDisplayToDots(ctx_, 0, 9000);
   slot.length = 100;
-  EXPECT_EQ(Expanded(109), u"Mein.Format(297.0 x 148.0mm)");
+  EXPECT_EQ(Expanded(109), u"Mein.Format(297.0 x 148.0 mm)");
   // Inch display: two places and the inch unit text.
   ItemSetById(ctx_, ItemId::zdmDspUnit, 1);
   slot.width = ItemDisplayToDots(ctx_, 0, 850);
   slot.length = ItemDisplayToDots(ctx_, 0, 1100);
-  EXPECT_EQ(Expanded(109), u"Mein.Format(8.50 x 11.00inch)");
+  EXPECT_EQ(Expanded(109), u"Mein.Format(8.50 x 11.00 in)");
   // Kind 3: the unit string follows the display unit.
-  EXPECT_EQ(Expanded(153), u"inch");
+  EXPECT_EQ(Expanded(153), u"in");
   ItemSetById(ctx_, ItemId::zdmDspUnit, 0);
   EXPECT_EQ(Expanded(154), u"mm");
   // Parameter 11: the document custom size, appended without clamping.
   ItemSetById(ctx_, ItemId::zdmPaperFreeSizeWidth, ItemDisplayToDots(ctx_, 0, 1000));
   ItemSetById(ctx_, ItemId::zdmPaperFreeSizeLength, ItemDisplayToDots(ctx_, 0, 20000));
-  EXPECT_EQ(Expanded(752), u"Custom paper(100.0 x 2000.0mm)");
+  EXPECT_EQ(Expanded(752), u"Custom paper(100.0 x 2000.0 mm)");
   // A 64-byte name that fills its field, in a 24-character slot.
   std::memset(slot.name, 'L', sizeof slot.name);
   EXPECT_EQ(Expanded(109, 24), std::u16string(23, u'L'));

@@ -5,18 +5,22 @@
 // stands after the page's layout step (which may place the page's windows
 // otherwise than its template does) and after each thing the user does on
 // the page (which may show other controls and their labels, and the
-// information buttons of the controls the rules grey).
+// information buttons of the controls the rules grey). The texts of the
+// buttons, check boxes and radio buttons are measured the same way.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "plat/ui_harness.h"
 #include "settings/page_records.h"
 #include "support/label_fit.h"
+#include "support/test_root.h"
 #include "ui/sheet_user.h"
 #include "ui/sheet_walk.h"
 #include "win/dialogs.h"
+#include "win/prsht.h"
 
 namespace {
 
@@ -39,12 +43,23 @@ class SheetLabelsTest : public SheetWalkPaths, public ::testing::WithParamInterf
 
 TEST_P(SheetLabelsTest, EveryVisibleLabelOfBothSheetsFitsItsWindow) {
   constexpr WORD kMarginsPage = 1005;
-  SheetWalk walk(ui_, "");
+  // Every page and dialog is drawn as the language shows it, for a person
+  // to read (the test root is kept with ZEMA_KEEP_ROOT=1).
+  const std::string dir = zematest::Root() + "/labels-" + GetParam().code;
+  std::filesystem::create_directories(dir);
+  SheetWalk walk(ui_, dir);
   zematest::LabelFit fit;
+  zematest::LabelFit buttons;
   bool spoken = false;  // the sheet speaks the printer's language
   walk.onShown = [&](HWND dialog, const PageRecord* page) {
     const std::string where = std::to_string(page->pageId);
     zematest::MeasureLabels(dialog, where, true, &fit);
+    zematest::MeasureButtons(dialog, where, &buttons);
+    // A tab's page: the sheet's own buttons too (the store button of a
+    // preset sheet takes the OK's place with the page's text).
+    HWND frame = GetParent(dialog);
+    if (frame != nullptr && GetDlgItem(frame, IDC_PS_TABCONTROL) != nullptr)
+      zematest::MeasureButtons(frame, where + " sheet", &buttons);
     // A control that the rules may grey or lock has its information button
     // shown left of it while they do, 20 pixels square, level with its top
     // (its bottom when it is no taller): its label, the label before it,
@@ -74,6 +89,8 @@ TEST_P(SheetLabelsTest, EveryVisibleLabelOfBothSheetsFitsItsWindow) {
   EXPECT_TRUE(spoken) << "the sheets do not speak " << GetParam().code;
   EXPECT_GT(fit.labels, 100);
   EXPECT_EQ(fit.Cut(), "") << "labels cut to their first line";
+  EXPECT_GT(buttons.labels, 100);
+  EXPECT_EQ(buttons.Cut(), "") << "button texts wider than their buttons";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SheetLabelsTest,

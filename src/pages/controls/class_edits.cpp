@@ -163,11 +163,22 @@ int64_t DisplayToDotsWide(DriverContext* ctx, LONG display) {
   return ItemIsUnitMm(ctx) ? v * kGeoDotsPerInch / 254 : v * kGeoDotsPerInch / 100;
 }
 
-// The option's unit text (at most 16 characters), empty without one.
+// The option's unit text as it follows the number (at most 16 characters
+// and a space), empty without one. A unit word stands a space apart from
+// the number ("0,00 Zoll", "12.5 mm"); a sign such as "%" stays beside it.
 void UnitText(DriverContext* ctx, const CtlNumberOption* opt, WCHAR* out) {
   out[0] = 0;
-  if (opt != nullptr && opt->unitStringId != 0) ResLoadString(ctx, opt->unitStringId, out, kUnitChars + 1, 1);
-  out[kUnitChars] = 0;
+  if (opt == nullptr || opt->unitStringId == 0) return;
+  WCHAR word[kUnitChars + 1];
+  word[0] = 0;
+  ResLoadString(ctx, opt->unitStringId, word, kUnitChars + 1, 1);
+  word[kUnitChars] = 0;
+  const WCHAR first = word[0];
+  const bool isWord = (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') || first >= 0x80;
+  int n = 0;
+  if (isWord) out[n++] = u' ';
+  for (int i = 0; word[i]; ++i) out[n++] = word[i];
+  out[n] = 0;
 }
 
 // The shown number of a value: for a length the display unit's number,
@@ -176,7 +187,7 @@ void FormatShown(DriverContext* ctx, const ControlRecord* c, const CtlNumberOpti
                  int chars) {
   const LONG scale = IsLength(c) ? UnitScale(ctx) : (opt ? opt->scale : 1);
   CtlFormatNumber(ctx, value, scale, out, chars);
-  WCHAR unit[kUnitChars + 1];
+  WCHAR unit[kUnitChars + 2];
   UnitText(ctx, opt, unit);
   int n = Length(out);
   for (int i = 0; unit[i] && n < chars - 1; ++i) out[n++] = unit[i];
@@ -371,7 +382,7 @@ int CtlNumInit(DriverContext* ctx, PageRecord*, ControlRecord* c) {
   if (c->window == nullptr) return 1;
   CtlNumberOption opt{};
   const bool has = CtlGetNumberOption(ctx, c, &opt);
-  WCHAR unit[kUnitChars + 1];
+  WCHAR unit[kUnitChars + 2];
   UnitText(ctx, has ? &opt : nullptr, unit);
   const int limit = DigitLimit(has ? &opt : nullptr) + Length(unit);
   SendMessageW(c->window, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
@@ -448,7 +459,7 @@ int CtlNumNotify(DriverContext* ctx, PageRecord*, ControlRecord* c, WPARAM wPara
   if (code == EN_UPDATE) {
     if (o == nullptr) return 0;
     // The unit suffix never eats into the digits.
-    WCHAR unit[kUnitChars + 1];
+    WCHAR unit[kUnitChars + 2];
     UnitText(ctx, o, unit);
     const int n = Length(text), u = Length(unit);
     const bool endsWithUnit = u > 0 && n >= u && Same(text + n - u, unit);
