@@ -9,7 +9,6 @@
 #include "pages/page_hook.h"
 #include "pages/pages.h"
 #include "rules/control_rules.h"
-#include "settings/item_names.h"
 #include "settings/item_store.h"
 
 namespace {
@@ -61,9 +60,7 @@ class KeyLookups {
     const auto it = std::lower_bound(items_.begin(), items_.end(), key,
                                      [](const auto& entry, WORD k) { return entry.first < k; });
     if (it != items_.end() && it->first == key) return it->second;
-    if (!walked_) return ItemFindByKey(ctx_, key);
-    const FeatureNameEntry* e = ItemFindFeatureNameByKey(key);
-    return e != nullptr && e->itemId != 0 ? ItemFindById(ctx_, e->itemId) : nullptr;
+    return walked_ ? ItemFindByNamedKey(ctx_, key) : ItemFindByKey(ctx_, key);
   }
   DWORD RecordOf(WORD key) const {
     const auto it = uiRecords_.find(key);

@@ -106,7 +106,11 @@ ItemRecord* ItemFindByKey(DriverContext* ctx, WORD key) {
   for (int i = 0; i < t->count; ++i) {
     if (t->records[i].key == key) return &t->records[i];
   }
-  const FeatureNameEntry* e = ItemFindFeatureNameByKey(key);
+  return ItemFindByNamedKey(ctx, key);
+}
+
+ItemRecord* ItemFindByNamedKey(DriverContext* ctx, WORD key) {
+  const FeatureNameEntry* e = key != 0 ? ItemFindFeatureNameByKey(key) : nullptr;
   if (e == nullptr || e->itemId == 0) return nullptr;
   return ItemFindById(ctx, e->itemId);
 }

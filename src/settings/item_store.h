@@ -47,6 +47,9 @@ inline ItemRecord* ItemFindById(DriverContext* ctx, WORD id) {
 // The record with that data-file key: the context's records first, then
 // the item of the key's FeatureNameEntry; null otherwise.
 ItemRecord* ItemFindByKey(DriverContext* ctx, WORD key);
+// The record of a key that no record of the table carries: the item the
+// feature-name table gives the key, or null (ItemFindByKey's second step).
+ItemRecord* ItemFindByNamedKey(DriverContext* ctx, WORD key);
 // The item's wide name, null for an unknown id or an unnamed item.
 const WCHAR* ItemGetName(DriverContext* ctx, WORD id);
 

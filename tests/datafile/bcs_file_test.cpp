@@ -30,6 +30,12 @@ std::string Sample() {
   return std::string(b.begin(), b.end());
 }
 
+// The same image with its exclusive head misaligned: the check refuses it.
+std::string Damaged(std::string image) {
+  image[kHdrExclusiveHead] ^= 0x02;
+  return image;
+}
+
 class BcsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,17 +131,14 @@ TEST_F(BcsFileTest, AnImageKeepsItsVersionWhenTheFileIsReplaced) {
   DataImage* again = ImgReadBcs(kData, nullptr);
   EXPECT_EQ(again, given);
   ImgFree(again);
-  std::string damaged = second;
-  damaged[kHdrExclusiveHead] ^= 0x02;
-  PutBcs(damaged, stamp);
+  PutBcs(Damaged(second), stamp);
   EXPECT_EQ(Read(), BCS_READ_INVALID);
   ImgDropParkedView();
 }
 
 TEST_F(BcsFileTest, WhichFilesReadingAccepts) {
   const std::string good = Sample();
-  std::string corrupt = good;
-  corrupt[kHdrExclusiveHead] ^= 0x02;  // exclusive head misaligned
+  const std::string corrupt = Damaged(good);
   std::string otherFormat = good;
   otherFormat[good.size() - 4] ^= 0x7F;
   struct Case {
@@ -197,8 +200,7 @@ void PutBcsInAnotherProcess(const std::string& bytes, ULONGLONG time) {
 // load's other files are not.
 TEST_F(BcsFileTest, ALoadChecksEachVersionOnce) {
   const std::string good = Sample();
-  std::string corrupt = good;
-  corrupt[kHdrExclusiveHead] ^= 0x02;
+  const std::string corrupt = Damaged(good);
   PutBcs(good, kT0 + 10);
   PlatLoadBegin();
   auto readBytes = [] {
@@ -227,8 +229,7 @@ TEST_F(BcsFileTest, ALoadChecksEachVersionOnce) {
 // are never kept as checked ones.
 TEST_F(BcsFileTest, ALoadKeepsWhatAGivenBackImageWasCheckedAs) {
   const std::string good = Sample();
-  std::string corrupt = good;
-  corrupt[kHdrExclusiveHead] ^= 0x02;
+  const std::string corrupt = Damaged(good);
   PutBcs(good, kT0 + 10);
   PlatLoadBegin();
   DataImage* held = ImgReadBcs(kData, nullptr);
