@@ -54,7 +54,6 @@ ControlRecord kControls1003[] = {
     {65, 2201, 22, 0, 1003, 13806, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmFuncSelectNup
     {102, 2202, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmNUPType
     {921, 2085, 47, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmNUPType
-    {101, 2203, 42, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmNUPPOSTKind
     {97, 2204, 43, 0, 1003, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleType
     {99, 2205, 63, 0, 1003, 0, 13830, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleH
     {100, 2206, 63, 0, 1003, 0, 13830, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmScaleV
@@ -952,7 +951,7 @@ ControlRecord kControls4034[] = {
 PageRecord kPages[] = {
     {1001, 539, 0x0001, 0, "ZPD_IDD_PRESET", 1001, kControls1001, 0, 14, nullptr, 0},
     {1002, 540, 0x0011, 0, "ZPD_IDD_BASIC", 1002, kControls1002, 0, 17, nullptr, 0},
-    {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 45, nullptr, 0},
+    {1003, 541, 0x0011, 0, "ZPD_IDD_EDIT", 1003, kControls1003, 0, 44, nullptr, 0},
     {1004, 542, 0x0011, 0, "ZPD_IDD_FINISH", 1004, kControls1004, 0, 15, nullptr, 0},
     {1005, 543, 0x0011, 0, "ZPD_IDD_OTHERS", 1005, kControls1005, 0, 23, nullptr, 0},
     {1006, 544, 0x0001, 0, "ZPD_IDD_PRINTQUALITY", 1006, kControls1006, 0, 12, nullptr, 0},
@@ -1039,6 +1038,7 @@ const WORD kUnsetKeys[] = {
     10,  // ZPD_dmDeviceName: written by the job header from the printer
     45,  // ZPD_zdmUIModeChange: not defined for this model
     94,  // ZPD_zdmFuncSelectFreeShortOver: the engine's flag of a custom size too large for the devmode's fields
+    101,  // ZPD_zdmNUPPOSTKind: follows the pages per sheet chosen, kept with the N-up layout
     127,  // ZPD_zdmWmKind: the kind of the selected stamp, loaded with it
     176,  // ZPD_zdmQualityFuncTextBitmapSupport: a capability of the model
     219,  // ZPD_zdmTime: written by the job header from the clock

@@ -181,8 +181,8 @@ TEST_F(ListClassesTest, DrawnRowsStayWithinTheirBuffers) {
 // ---------------------------------------------------------------------------
 // The check list (class 49).
 
-constexpr WORD kLayoutPage = 1003;
-constexpr WORD kBordersList = 2203;  // a list box of the layout page
+constexpr WORD kServicePage = 1065;
+constexpr WORD kServiceList = 2817;  // the service page's check list of hidden functions
 
 // PSM_CHANGED messages that reach the page's parent (the sheet).
 int g_changedSent = 0;
@@ -194,21 +194,17 @@ LRESULT CALLBACK CountChanged(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 // Space on the check list toggles the item of the selected row and tells
 // the sheet the page changed; with no row selected, or while the list is
-// disabled, it only tells the sheet. The built-in model has no check list
-// (class 49) yet, so the layout page's list box is taken as one, its rows
-// the hidden-function switches as the check list of this build has them.
+// disabled, it only tells the sheet.
 TEST_F(ListClassesTest, SpaceOnTheCheckListTogglesTheSelectedRowsItem) {
-  ASSERT_NE(Open(kLayoutPage), nullptr);
-  PageRecord* page = CtxFindPageById(ctx_, kLayoutPage);
-  ControlRecord* list = CtxFindControlById(ctx_, page, kBordersList);
+  ASSERT_NE(Open(kServicePage), nullptr);
+  PageRecord* page = CtxFindPageById(ctx_, kServicePage);
+  ASSERT_NE(page, nullptr);
+  ControlRecord* list = CtxFindControlById(ctx_, page, kServiceList);
   ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->classId, 49);
   ASSERT_NE(list->window, nullptr);
-  static const WORD kRows[] = {ItemId::zdmHiddenFunc0, ItemId::zdmHiddenFunc1, ItemId::zdmHiddenFunc2,
-                               ItemId::zdmHiddenFunc3};
-  ControlRecord checks = *list;
-  checks.classId = 49;
-  checks.subRecord = reinterpret_cast<const ControlSubRecord*>(kRows);
-  CtlInit(ctx_, page, &checks);
+  ControlRecord& checks = *list;
+  static const WORD kRows[] = {ItemId::zdmHiddenFunc0, ItemId::zdmHiddenFunc1};
   ASSERT_GE(SendMessageW(checks.window, LB_GETCOUNT, 0, 0), 2);
   for (WORD id : kRows) ItemSetShownById(ctx_, id, 0);
   g_ownerProc = reinterpret_cast<WNDPROC>(
