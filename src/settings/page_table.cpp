@@ -354,15 +354,10 @@ ControlRecord kControls1017[] = {
     {886, 2679, 41, 0, 1017, 0, 0, 1, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmFreeSizeOrient
     {886, 2680, 41, 0, 1017, 0, 0, 2, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmFreeSizeOrient
     {0, 2227, 21, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Defaults
-    {353, 5134, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrintFreeSizeWidth
-    {354, 5135, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrintFreeSizeLength
+    {353, 5134, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrintFreeSizeWidth
+    {354, 5135, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrintFreeSizeLength
     {355, 5136, 43, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPrintFreeSizeTray
     {356, 5137, 43, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPrintFreeSizeOrient
-    {887, 5143, 61, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmSrcFreeSizeName
-    {888, 5144, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmSrcFreeSizeWidth
-    {889, 5145, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmSrcFreeSizeLength
-    {890, 5146, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmSrcFreeSizeTray
-    {891, 5147, 43, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmSrcFreeSizeOrient
 };
 
 ControlRecord kControls1019[] = {
@@ -968,7 +963,7 @@ PageRecord kPages[] = {
     {1013, 552, 0x0004, 0, "ZPD_IDD_DIALOG_UNIT", 1013, kControls1013, 0, 2, nullptr, 0},
     {1014, 553, 0x0004, 0, "ZPD_IDD_DIALOG_SORT", 1014, nullptr, 0, 0, nullptr, 0},
     {1016, 554, 0x0004, 0, "ZPD_IDD_DIALOG_ACTION", 1016, nullptr, 0, 0, nullptr, 0},
-    {1017, 555, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE", 1017, kControls1017, 0, 28, nullptr, 0},
+    {1017, 555, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE", 1017, kControls1017, 0, 23, nullptr, 0},
     {1018, 556, 0x0004, 0, "ZPD_IDD_DIALOG_SCALE", 1018, nullptr, 0, 0, nullptr, 0},
     {1019, 557, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTTYPE", 1019, kControls1019, 0, 28, nullptr, 0},
     {1020, 558, 0x0004, 0, "ZPD_IDD_DIALOG_STATUS", 1020, nullptr, 0, 0, nullptr, 0},
@@ -1129,6 +1124,11 @@ const WORD kUnsetKeys[] = {
     348,  // ZPD_zdmOutOption2SupportLCOT: the device's answers
     542,  // ZPD_IDD_FINISH: the key of a page
     786,  // ZPD_zdmIniFileName: the engine's file name
+    887,  // ZPD_wdmSrcFreeSizeName: filled from the user paper chosen as the document's paper size
+    888,  // ZPD_wdmSrcFreeSizeWidth: filled from the user paper chosen as the document's paper size
+    889,  // ZPD_wdmSrcFreeSizeLength: filled from the user paper chosen as the document's paper size
+    890,  // ZPD_wdmSrcFreeSizeTray: filled from the user paper chosen as the document's paper size
+    891,  // ZPD_wdmSrcFreeSizeOrient: filled from the user paper chosen as the document's paper size
     959,  // ZPD_wdmLogFileName: the engine's file name
     960,  // ZPD_wdmDriverFileName: the engine's file name
     961,  // ZPD_wdmChapterMax: the chapter list's limit, from the printer's INI

@@ -1264,7 +1264,8 @@ NUMERIC_RANGES = {'ZPD_wdmWmFontScale': (30, 999),
 # the display unit: 120000 dots is 2540.0 mm or 100.00 in, which the
 # block's six digits hold in either unit (999999 dots, 21166.6 mm, would
 # not).
-NUMERIC_TOPS = {'ZPD_wdmFreeSizeWidth': 120000, 'ZPD_wdmFreeSizeLength': 120000}
+NUMERIC_TOPS = {'ZPD_wdmFreeSizeWidth': 120000, 'ZPD_wdmFreeSizeLength': 120000,
+               'ZPD_zdmPrintFreeSizeWidth': 120000, 'ZPD_zdmPrintFreeSizeLength': 120000}
 
 
 
