@@ -156,6 +156,11 @@ void DfScratchGive(void* block) {
   KeepLocked(reinterpret_cast<Chunk*>(static_cast<BYTE*>(block) - kHeader));
 }
 
+void DfScratchFree(void* block) {
+  if (!block) return;
+  GlobalFree(reinterpret_cast<HGLOBAL>(static_cast<BYTE*>(block) - kHeader));
+}
+
 void DfArenaReleaseSpares() {
   std::lock_guard<std::mutex> lock(g_spareLock);
   for (Chunk* c = g_spares; c;) {

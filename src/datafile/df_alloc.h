@@ -49,6 +49,10 @@ void DfArenaReleaseSpares();
 // kept one; without it a new block is not cleared either.
 void* DfScratchTake(size_t bytes, size_t* size, bool* zeroed = nullptr);
 void DfScratchGive(void* block);
+// Frees a scratch block to the heap instead of keeping it (null is
+// allowed): for a block taken new by work that no compile follows, so that
+// the allocations after it reuse its pages.
+void DfScratchFree(void* block);
 // Makes `arena` (or none, for null) current on this thread; returns the
 // one that was.
 DfArena* DfArenaEnter(DfArena* arena);

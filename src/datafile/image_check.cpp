@@ -34,14 +34,21 @@ class Checker {
  public:
   // The marks are a scratch block of the compiler's (df_alloc.h): a check
   // that follows a compile takes the memory the parse has just given back
-  // instead of new pages.
+  // instead of new pages. A block taken new goes back to the heap, not to
+  // the compiler's spares: the check of a BcsFile read from disk is
+  // followed by no compile, and what the context's build allocates next
+  // then reuses the pages the marks have touched.
   Checker(const BYTE* bytes, DWORD total) : b_(bytes), limit_(total - kImgTrailerSize) {
     const size_t units = limit_ / 4 + 1;
-    bool zeroed = false;
-    marks_ = static_cast<BYTE*>(DfScratchTake(units, nullptr, &zeroed));
-    if (marks_ && !zeroed) std::memset(marks_, 0, units);
+    marks_ = static_cast<BYTE*>(DfScratchTake(units, nullptr, &marksNew_));
+    if (marks_ && !marksNew_) std::memset(marks_, 0, units);
   }
-  ~Checker() { DfScratchGive(marks_); }
+  ~Checker() {
+    if (marksNew_)
+      DfScratchFree(marks_);
+    else
+      DfScratchGive(marks_);
+  }
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
   // False when there was no memory for the marks.
@@ -86,6 +93,7 @@ class Checker {
   BYTE Kind(DWORD off) const { return marks_[off / 4] & kKindBits; }
   void SetKind(DWORD off, BYTE kind) { marks_[off / 4] = static_cast<BYTE>((marks_[off / 4] & ~kKindBits) | kind); }
   BYTE* marks_ = nullptr;
+  bool marksNew_ = false;  // the marks were taken new rather than from the spares
   // Option chains already checked, as (first node << 16) | kind: variants and
   // Identity records share their base's chain, which is walked once. The kind
   // takes all 16 bits, or a chain of one kind would pass for another's.

@@ -5,6 +5,7 @@
 // flags. Runs once per new context, so it reads the data image directly and
 // keeps to one walk of the item table.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -305,6 +306,12 @@ struct ImageDefaults {
 
 std::mutex g_defaultsMu;
 std::shared_ptr<const ImageDefaults> g_defaults;
+// Whether a build asked for the kept defaults before: the table is made
+// at the second ask, not the first. A process that builds a single context
+// (a program that asks zemaexc one thing) then reads each default straight
+// from the image, as the table would, instead of filling a table it never
+// reads again.
+std::atomic<bool> g_defaultsAskedBefore{false};
 
 DWORD ImageChecksum(const DataImage* image) {
   const DWORD size = ImgTotalSize(image);
@@ -312,7 +319,7 @@ DWORD ImageChecksum(const DataImage* image) {
 }
 
 // The kept defaults of the context's image, made when missing; null
-// without an image or item table.
+// without an image or item table, and at a process's first ask.
 std::shared_ptr<const ImageDefaults> DefaultsOf(DriverContext* ctx) {
   const DataImage* image = ctx ? ctx->image : nullptr;
   if (image == nullptr || ctx->items == nullptr || ctx->items->count <= 0) return nullptr;
@@ -323,6 +330,7 @@ std::shared_ptr<const ImageDefaults> DefaultsOf(DriverContext* ctx) {
     if (g_defaults && g_defaults->image == image && g_defaults->size == size && g_defaults->checksum == checksum)
       return g_defaults;
   }
+  if (!g_defaultsAskedBefore.exchange(true, std::memory_order_relaxed)) return nullptr;
   auto made = std::make_shared<ImageDefaults>();
   made->image = image;
   made->size = size;

@@ -13,6 +13,10 @@
 // still those the build read.
 #include "settings/context_builds.h"
 
+// The hash is compiled in, as the image's checksum is: with no call left
+// into the shared xxhash library, a program that loads a library of ours
+// does not load that one too.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include <atomic>

@@ -428,10 +428,14 @@ struct CloneImage {
 std::mutex g_cloneImageLock;
 std::atomic<const CloneImage*> g_cloneImage{nullptr};
 
+// Writes every byte of the records and extras, a record's padding included
+// (each record is cleared as it is filled), so the blocks need no clearing
+// beforehand.
 void FillRecords(const ItemStaticTable& source, int count, ItemRecord* recs, ItemExtra* extras) {
   for (int i = 0; i < count; ++i) {
     const ItemStaticRecord& s = source.records[i];
     ItemRecord& d = recs[i];
+    std::memset(&d, 0, sizeof d);
     d.id = s.id;
     d.key = s.key;
     d.desc = s.desc;
@@ -487,14 +491,14 @@ ItemTable* ItemTableClone(const ItemStaticTable& source) {
   auto* table = static_cast<ItemTable*>(SysAllocZeroed(sizeof(ItemTable)));
   if (table == nullptr) return nullptr;
   // Records and their ItemExtras are two blocks; an ItemExtra belongs to
-  // its record for the table's life. Copied from the catalogue's image,
-  // the blocks are written whole (padding included: the image was made
-  // zero-filled), so they are not cleared first; filled record by record,
-  // they are, as the fill leaves the padding alone.
+  // its record for the table's life. Copied from the catalogue's image or
+  // filled record by record, the blocks are written whole (padding
+  // included), so they are not cleared first; the one record of an empty
+  // table, which nothing reads, is.
   const CloneImage* image = CloneImageOf(source, count);
-  void* (*alloc)(SIZE_T) = image != nullptr ? SysAllocUncleared : SysAllocZeroed;
-  auto* recs = static_cast<ItemRecord*>(alloc(sizeof(ItemRecord) * (count ? count : 1)));
-  auto* extras = count > 0 ? static_cast<ItemExtra*>(alloc(sizeof(ItemExtra) * count)) : nullptr;
+  auto* recs = static_cast<ItemRecord*>(count > 0 ? SysAllocUncleared(sizeof(ItemRecord) * count)
+                                                  : SysAllocZeroed(sizeof(ItemRecord)));
+  auto* extras = count > 0 ? static_cast<ItemExtra*>(SysAllocUncleared(sizeof(ItemExtra) * count)) : nullptr;
   if (recs == nullptr || (count > 0 && extras == nullptr)) {
     SysFree(recs);
     SysFree(extras);
