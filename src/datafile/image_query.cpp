@@ -78,8 +78,18 @@ struct IndexedImage {
 // A process has one or two images; a few more slots leave room for tests
 // and a data file changed while the process runs.
 constexpr size_t kMaxIndexedImages = 8;
-std::mutex g_indexLock;
-std::vector<IndexedImage> g_indexed;
+
+// The indexes of a library, never destroyed: a library's detach frees its
+// images (and so forgets their indexes) whether or not its other statics
+// are gone by then.
+struct IndexTable {
+  std::mutex lock;
+  std::vector<IndexedImage> images;
+};
+IndexTable& Indexes() {
+  static auto* table = new IndexTable;
+  return *table;
+}
 
 DWORD ImageChecksum(const DataImage* image, DWORD total) {
   return total >= kImgTrailerSize ? ImgU32(image, total - kImgTrailerSize + kImgTrailerChecksumAt) : 0;
@@ -110,15 +120,16 @@ std::shared_ptr<const FeatureListIndex> BuildIndex(const DataImage* image) {
 std::shared_ptr<const FeatureListIndex> IndexOf(const DataImage* image) {
   const DWORD total = ImgTotalSize(image);
   const DWORD checksum = ImageChecksum(image, total);
-  std::lock_guard<std::mutex> lock(g_indexLock);
-  for (IndexedImage& e : g_indexed) {
+  IndexTable& table = Indexes();
+  std::lock_guard<std::mutex> lock(table.lock);
+  for (IndexedImage& e : table.images) {
     if (e.image != image) continue;
     if (e.total != total || e.checksum != checksum) e = IndexedImage{image, total, checksum, BuildIndex(image)};
     return e.index;
   }
-  if (g_indexed.size() == kMaxIndexedImages) g_indexed.erase(g_indexed.begin());
-  g_indexed.push_back(IndexedImage{image, total, checksum, BuildIndex(image)});
-  return g_indexed.back().index;
+  if (table.images.size() == kMaxIndexedImages) table.images.erase(table.images.begin());
+  table.images.push_back(IndexedImage{image, total, checksum, BuildIndex(image)});
+  return table.images.back().index;
 }
 
 }  // namespace
@@ -138,8 +149,9 @@ DWORD ImgFindUiRecordByKey(const DataImage* image, WORD key) {
 }
 
 void ImgForgetQueryIndex(const DataImage* image) {
-  std::lock_guard<std::mutex> lock(g_indexLock);
-  std::erase_if(g_indexed, [image](const IndexedImage& e) { return e.image == image; });
+  IndexTable& table = Indexes();
+  std::lock_guard<std::mutex> lock(table.lock);
+  std::erase_if(table.images, [image](const IndexedImage& e) { return e.image == image; });
 }
 
 WORD ImgGetUiTypeRaw(const DataImage* image, WORD itemId) {
