@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -79,17 +80,13 @@ struct IndexedImage {
 // and a data file changed while the process runs.
 constexpr size_t kMaxIndexedImages = 8;
 
-// The indexes of a library, never destroyed: a library's detach frees its
-// images (and so forgets their indexes) whether or not its other statics
-// are gone by then.
-struct IndexTable {
-  std::mutex lock;
-  std::vector<IndexedImage> images;
-};
-IndexTable& Indexes() {
-  static auto* table = new IndexTable;
-  return *table;
-}
+// The indexes of a library's images. The lock needs no destructor, and the
+// table is made for the first index and deleted with the last one, so that
+// it neither outlives a library whose detach freed its images nor goes
+// before an image freed late in the process's exit.
+constinit std::mutex g_indexLock;
+constinit std::vector<IndexedImage>* g_indexed = nullptr;
+static_assert(std::is_trivially_destructible_v<std::mutex>, "the lock must stay usable through the exit");
 
 DWORD ImageChecksum(const DataImage* image, DWORD total) {
   return total >= kImgTrailerSize ? ImgU32(image, total - kImgTrailerSize + kImgTrailerChecksumAt) : 0;
@@ -120,16 +117,16 @@ std::shared_ptr<const FeatureListIndex> BuildIndex(const DataImage* image) {
 std::shared_ptr<const FeatureListIndex> IndexOf(const DataImage* image) {
   const DWORD total = ImgTotalSize(image);
   const DWORD checksum = ImageChecksum(image, total);
-  IndexTable& table = Indexes();
-  std::lock_guard<std::mutex> lock(table.lock);
-  for (IndexedImage& e : table.images) {
+  std::lock_guard<std::mutex> lock(g_indexLock);
+  if (!g_indexed) g_indexed = new std::vector<IndexedImage>;
+  for (IndexedImage& e : *g_indexed) {
     if (e.image != image) continue;
     if (e.total != total || e.checksum != checksum) e = IndexedImage{image, total, checksum, BuildIndex(image)};
     return e.index;
   }
-  if (table.images.size() == kMaxIndexedImages) table.images.erase(table.images.begin());
-  table.images.push_back(IndexedImage{image, total, checksum, BuildIndex(image)});
-  return table.images.back().index;
+  if (g_indexed->size() == kMaxIndexedImages) g_indexed->erase(g_indexed->begin());
+  g_indexed->push_back(IndexedImage{image, total, checksum, BuildIndex(image)});
+  return g_indexed->back().index;
 }
 
 }  // namespace
@@ -149,9 +146,13 @@ DWORD ImgFindUiRecordByKey(const DataImage* image, WORD key) {
 }
 
 void ImgForgetQueryIndex(const DataImage* image) {
-  IndexTable& table = Indexes();
-  std::lock_guard<std::mutex> lock(table.lock);
-  std::erase_if(table.images, [image](const IndexedImage& e) { return e.image == image; });
+  std::lock_guard<std::mutex> lock(g_indexLock);
+  if (!g_indexed) return;
+  std::erase_if(*g_indexed, [image](const IndexedImage& e) { return e.image == image; });
+  if (g_indexed->empty()) {
+    delete g_indexed;
+    g_indexed = nullptr;
+  }
 }
 
 WORD ImgGetUiTypeRaw(const DataImage* image, WORD itemId) {
