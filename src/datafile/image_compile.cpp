@@ -18,6 +18,7 @@
 
 #include "datafile/bcs_file.h"
 #include "datafile/df_alloc.h"
+#include "datafile/image_query.h"
 #include "datafile/parse_model.h"
 #include "plat/memory.h"
 #include "win/kernel.h"
@@ -621,7 +622,9 @@ DataImage* ImgSerialize(ParseState* state) {
 }
 
 void ImgFree(DataImage* image) {
-  // An image read from its BcsFile is the file's view; a compiled one is a
-  // block.
+  // The look-ups' index of the image goes first: another image may be
+  // given the same address. An image read from its BcsFile is the file's
+  // view; a compiled one is a block.
+  if (image) ImgForgetQueryIndex(image);
   if (image && !ImgReleaseBcsView(image)) GlobalFree(reinterpret_cast<HGLOBAL>(image));
 }

@@ -1,41 +1,158 @@
 // Feature-record queries on an image (see image_query.h). The image has
 // passed ImgCheck, so every list ends and every record lies inside it; the
 // step bounds (ImgMaxListSteps) are a second line of defence that costs one
-// compare.
+// compare. The look-ups of a record by feature key or item id answer from an
+// index of the feature list, built at the image's first such question and
+// dropped when the image is freed.
 #include "datafile/image_query.h"
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+// The feature list of one image as two hash tables: the pages ask for the
+// record of a control's key on every refresh and rule step, and the engine
+// for the record of every item without a header slot, and a walk of the
+// list for each question costs a few hundred record reads. Each table holds
+// the first record the list walk meets for a key or an item id, so a
+// look-up answers what the walk would have answered.
+class FirstRecordTable {
+ public:
+  // Room for `count` ids with the table at most half full.
+  explicit FirstRecordTable(size_t count) {
+    while (size_t{1} << bits_ < 2 * count) ++bits_;
+    slots_.resize(size_t{1} << bits_);
+  }
+  // Notes the record at off for id unless an earlier one was noted. A
+  // record offset is never 0 (the walk ends at 0), so 0 marks a free slot.
+  void AddIfFirst(WORD id, DWORD off) {
+    for (size_t at = Home(id);; at = (at + 1) & Mask()) {
+      if (slots_[at].off == 0) {
+        slots_[at] = Slot{id, off};
+        return;
+      }
+      if (slots_[at].id == id) return;
+    }
+  }
+  DWORD Find(WORD id) const {
+    for (size_t at = Home(id);; at = (at + 1) & Mask()) {
+      if (slots_[at].off == 0) return 0;
+      if (slots_[at].id == id) return slots_[at].off;
+    }
+  }
+
+ private:
+  struct Slot {
+    WORD id = 0;
+    DWORD off = 0;
+  };
+  size_t Mask() const { return slots_.size() - 1; }
+  // Fibonacci hashing: ids come in runs, which the multiply spreads.
+  size_t Home(WORD id) const { return (uint32_t{id} * 0x9E3779B1u) >> (32 - bits_); }
+
+  int bits_ = 1;
+  std::vector<Slot> slots_;
+};
+
+struct FeatureListIndex {
+  explicit FeatureListIndex(size_t count) : byKey(count), byItem(count) {}
+  FirstRecordTable byKey;
+  FirstRecordTable byItem;
+};
+
+// Which image an index was built from: its address, and its size and
+// checksum, so that another image later placed at the same address (one a
+// caller made and dropped without ImgFree) is never answered from the
+// first one's index.
+struct IndexedImage {
+  const DataImage* image;
+  DWORD total;
+  DWORD checksum;
+  std::shared_ptr<const FeatureListIndex> index;
+};
+
+// A process has one or two images; a few more slots leave room for tests
+// and a data file changed while the process runs.
+constexpr size_t kMaxIndexedImages = 8;
+
+// The indexes of a library's images. The lock needs no destructor, and the
+// table is made for the first index and deleted with the last one, so that
+// it neither outlives a library whose detach freed its images nor goes
+// before an image freed late in the process's exit.
+constinit std::mutex g_indexLock;
+constinit std::vector<IndexedImage>* g_indexed = nullptr;
+static_assert(std::is_trivially_destructible_v<std::mutex>, "the lock must stay usable through the exit");
+
+DWORD ImageChecksum(const DataImage* image, DWORD total) {
+  return total >= kImgTrailerSize ? ImgU32(image, total - kImgTrailerSize + kImgTrailerChecksumAt) : 0;
+}
+
+// The two walks of the look-ups, run once: the list is walked twice, first
+// to count its records. The key walk reads a record out of the image as a
+// zeroed one (key 0, no next); the item walk stops there.
+std::shared_ptr<const FeatureListIndex> BuildIndex(const DataImage* image) {
+  const DWORD total = ImgTotalSize(image);
+  const DWORD head = ImgU32(image, kHdrFeatureHead);
+  size_t count = 0;
+  DWORD off = head;
+  for (DWORD n = ImgMaxListSteps(image); off && n; --n, ++count) off = ImgRec<UiRecord>(image, off).next;
+  auto index = std::make_shared<FeatureListIndex>(count);
+  bool itemWalk = true;
+  off = head;
+  for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
+    if (uint64_t{off} + sizeof(UiRecord) > total) itemWalk = false;
+    const UiRecord rec = ImgRec<UiRecord>(image, off);
+    index->byKey.AddIfFirst(rec.key, off);
+    if (itemWalk) index->byItem.AddIfFirst(rec.itemId, off);
+    off = rec.next;
+  }
+  return index;
+}
+
+std::shared_ptr<const FeatureListIndex> IndexOf(const DataImage* image) {
+  const DWORD total = ImgTotalSize(image);
+  const DWORD checksum = ImageChecksum(image, total);
+  std::lock_guard<std::mutex> lock(g_indexLock);
+  if (!g_indexed) g_indexed = new std::vector<IndexedImage>;
+  for (IndexedImage& e : *g_indexed) {
+    if (e.image != image) continue;
+    if (e.total != total || e.checksum != checksum) e = IndexedImage{image, total, checksum, BuildIndex(image)};
+    return e.index;
+  }
+  if (g_indexed->size() == kMaxIndexedImages) g_indexed->erase(g_indexed->begin());
+  g_indexed->push_back(IndexedImage{image, total, checksum, BuildIndex(image)});
+  return g_indexed->back().index;
+}
+
+}  // namespace
 
 DWORD ImgLookupUiRecord(const DataImage* image, WORD itemId) {
   if (!image || !itemId) return 0;
   if (const DWORD slot = ImgSlotOffset(itemId)) return ImgU32(image, slot);
-  // An id without a header slot walks the list, and the settings steps ask
-  // this of every item of the table (most of them have no record, so the
-  // walk runs to the end): each record is read for its two fields only. A
-  // record outside the image ends the walk, as its zeroed copy would.
-  const DWORD total = ImgTotalSize(image);
-  const BYTE* bytes = ImgBytes(image);
-  DWORD off = ImgU32(image, kHdrFeatureHead);
-  for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
-    if (uint64_t{off} + sizeof(UiRecord) > total) return 0;
-    WORD id;
-    std::memcpy(&id, bytes + off + offsetof(UiRecord, itemId), sizeof id);
-    if (id == itemId) return off;
-    std::memcpy(&off, bytes + off + offsetof(UiRecord, next), sizeof off);
-  }
-  return 0;
+  // An id without a header slot is looked up in the list's index: the
+  // settings steps ask this of every item of the table, most of which have
+  // no record.
+  return IndexOf(image)->byItem.Find(itemId);
 }
 
 DWORD ImgFindUiRecordByKey(const DataImage* image, WORD key) {
   if (!image) return 0;
-  DWORD off = ImgU32(image, kHdrFeatureHead);
-  for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
-    const UiRecord rec = ImgRec<UiRecord>(image, off);
-    if (rec.key == key) return off;
-    off = rec.next;
+  return IndexOf(image)->byKey.Find(key);
+}
+
+void ImgForgetQueryIndex(const DataImage* image) {
+  std::lock_guard<std::mutex> lock(g_indexLock);
+  if (!g_indexed) return;
+  std::erase_if(*g_indexed, [image](const IndexedImage& e) { return e.image == image; });
+  if (g_indexed->empty()) {
+    delete g_indexed;
+    g_indexed = nullptr;
   }
-  return 0;
 }
 
 WORD ImgGetUiTypeRaw(const DataImage* image, WORD itemId) {

@@ -17,6 +17,10 @@ DWORD ImgLookupUiRecord(const DataImage* image, WORD itemId);
 // declared variant of a feature with variants). 0 when none.
 DWORD ImgFindUiRecordByKey(const DataImage* image, WORD key);
 
+// Drops what the look-ups above keep of an image (an index of its feature
+// list, built at its first look-up); ImgFree calls it before the image goes.
+void ImgForgetQueryIndex(const DataImage* image);
+
 // The record's type masked with 0xCFFF (Identity and TypeUnknown dropped),
 // or unmasked for the Raw form; 0 when the item has no record.
 WORD ImgGetUiType(const DataImage* image, WORD itemId);

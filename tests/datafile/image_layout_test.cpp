@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -167,6 +169,45 @@ TEST(ImageLayout, FirstDeclaredOfOneItemIdHoldsTheSlot) {
   ASSERT_TRUE(image.p);
   EXPECT_EQ(ImgRec<UiRecord>(image, ImgLookupUiRecord(image, 340)).key, 50);
   EXPECT_EQ(ImgRec<UiRecord>(image, ImgLookupUiRecord(image, 2000)).key, 52);
+}
+
+// The look-ups by key and by unslotted item id answer from an index of the
+// image's list, kept by the image's address: another image given the same
+// address (here two images copied in turn into one block, as a freed
+// image's memory is handed to the next) is answered from its own records,
+// never from the index of the one before.
+TEST(ImageLayout, LookUpsAnswerTheImageNowAtTheirAddress) {
+  ParseBuilder first;
+  first.Feature(60, 2000, kUiPickOne);
+  first.Feature(61, 2001, kUiPickOne);
+  Image a(ImgSerialize(first.st));
+  ParseBuilder second;
+  second.Feature(70, 2001, kUiPickOne);
+  second.Feature(71, 2002, kUiNumeric);
+  second.Feature(72, 2003, kUiNumeric);
+  Image b(ImgSerialize(second.st));
+  ASSERT_TRUE(a.p && b.p);
+  std::vector<BYTE> block(std::max(ImgTotalSize(a), ImgTotalSize(b)));
+  const auto* at = reinterpret_cast<const DataImage*>(block.data());
+  struct Case {
+    const Image& source;
+    WORD key, item;
+    int keyOfItem;  // the key of the record found for item, -1 for none
+    bool keyFound;
+  };
+  const Case cases[] = {
+      {a, 60, 2000, 60, true}, {b, 60, 2000, -1, false}, {b, 72, 2001, 70, true}, {a, 72, 2002, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << ", item " << c.item);
+    std::memcpy(block.data(), c.source.p, ImgTotalSize(c.source));
+    const DWORD byKey = ImgFindUiRecordByKey(at, c.key);
+    EXPECT_EQ(byKey != 0, c.keyFound);
+    if (byKey) EXPECT_EQ(ImgRec<UiRecord>(at, byKey).key, c.key);
+    const DWORD byItem = ImgLookupUiRecord(at, c.item);
+    EXPECT_EQ(byItem ? ImgRec<UiRecord>(at, byItem).key : -1, c.keyOfItem);
+  }
+  ImgForgetQueryIndex(at);
 }
 
 TEST(ImageLayout, MissingCommandStringKeepsIdAndLinksNoText) {

@@ -185,7 +185,11 @@ class Compiler {
             while (j < s.size() && s[j] != '"' && s[j] != '\\' && static_cast<unsigned char>(s[j]) >= 0x20 &&
                    static_cast<unsigned char>(s[j]) < 0x80)
               ++j;
-            t.value.append(s.begin() + static_cast<ptrdiff_t>(i), s.begin() + static_cast<ptrdiff_t>(j));
+            // Widened in place: an append from a range of chars would first
+            // build a temporary text of its own.
+            const size_t at = t.value.size();
+            t.value.resize(at + (j - i));
+            for (size_t k = i; k < j; ++k) t.value[at + (k - i)] = static_cast<char16_t>(s[k]);
             i = j;
           } else if (!DecodeUtf8(s, i, t.value)) {
             return Fail("a text is not valid UTF-8");
