@@ -41,10 +41,14 @@ std::u16string StripTrailing(std::u16string c) {
 // change time) is still the one read needs one stat of the folder instead of
 // a scan of it. Adding, removing or renaming an entry changes the folder's
 // times, so a stale listing is never used. The file system stamps those
-// times from a clock that moves in ticks of a few milliseconds: a folder
-// changed within the last tick may change again with the same times, so
-// its listing is used for the one look-up that read it and read again by
-// the next. Bounded; cleared when full.
+// times from the system's coarse clock, which moves in ticks of a few
+// milliseconds: a folder changed within the tick that is still running
+// may change again with the same times, so its listing is used for the
+// one look-up that read it and read again by the next. Once the coarse
+// clock has moved past the folder's times, any later change stamps later
+// times. That holds where the times are the clock's own (they have digits
+// below the millisecond); a file system that rounds them is given a
+// margin of a few of its ticks instead. Bounded; cleared when full.
 class FolderListings {
  public:
   // 1 found, 0 not there, -1 the folder cannot be read.
@@ -74,7 +78,7 @@ class FolderListings {
     bool recent = false;  // the folder changed just before it was read
     std::unordered_map<std::u16string, std::string> names;
   };
-  // Longer than the file system's clock tick.
+  // Longer than the clock tick of a file system that rounds its times.
   static constexpr long long kTickNs = 50'000'000;
   static constexpr size_t kMaxFolders = 512;
 
@@ -89,17 +93,21 @@ class FolderListings {
            l.ctime.tv_nsec == st.st_ctim.tv_nsec;
   }
   static bool Read(const std::string& dir, const struct stat& st, Listing& out) {
+    // The clocks are read before the entries, so that a change the
+    // listing misses is one made after them.
+    timespec now{}, coarse{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
     DIR* d = opendir(dir.c_str());
     if (!d) return false;
     out.dev = st.st_dev;
     out.ino = st.st_ino;
     out.mtime = st.st_mtim;
     out.ctime = st.st_ctim;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
     auto ns = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
     const long long changed = ns(st.st_mtim) > ns(st.st_ctim) ? ns(st.st_mtim) : ns(st.st_ctim);
-    out.recent = ns(now) - changed < kTickNs;
+    const bool clockTimes = changed % 1'000'000 != 0;
+    out.recent = clockTimes ? ns(coarse) <= changed : ns(now) - changed < kTickNs;
     while (dirent* e = readdir(d)) {
       std::string_view n = e->d_name;
       if (n == "." || n == ".." || IsTempName(n)) continue;

@@ -88,6 +88,24 @@ TEST(Paths, NamesBesideAMappedFolderSeeChangesMadeOutside) {
   EXPECT_EQ(Host(u"C:\\Beside\\other.txt"), moved + "/other.txt");
 }
 
+// A folder's listing is kept while its times are unchanged, and those
+// times move in ticks of the system's clock: an entry another process makes
+// in the tick the listing was read in leaves the times as they were. Each
+// round misses a name, makes it at once in another spelling behind the
+// stand-in's back, and looks it up again, a few hundred times over, so
+// that many rounds fall within one tick and some straddle a tick's end.
+TEST(Paths, AnEntryMadeRightAfterAMissIsFoundInTheSameClockTick) {
+  const std::string host = zematest::Root() + "/drives/c/Ticks";
+  ASSERT_EQ(mkdir(host.c_str(), 0777), 0);
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(i);
+    const std::u16string asked = u"C:\\TICKS\\file" + std::u16string(n.begin(), n.end()) + u".INI";
+    ASSERT_EQ(Host(asked.c_str()), host + "/file" + n + ".INI") << "missing, spelled as asked";
+    std::ofstream(host + "/File" + n + ".ini") << "x";
+    ASSERT_EQ(Host(asked.c_str()), host + "/File" + n + ".ini") << "round " << i;
+  }
+}
+
 TEST(Paths, PresetFoldersExist) {
   for (const char16_t* dir : {u"C:\\WINDOWS", u"C:\\WINDOWS\\system32",
                               u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3"}) {
