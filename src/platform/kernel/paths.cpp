@@ -70,6 +70,27 @@ class FolderListings {
     return 1;
   }
 
+  // The answer of a listing kept from before, when the folder is still as
+  // it was read and was read after its last change had settled: 1 found,
+  // 0 not there; -1 when no kept listing answers (nothing is read then).
+  int FindKept(const std::string& dir, const std::u16string& name, std::string& found) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = map_.find(dir);
+      if (it == map_.end() || it->second.recent) return -1;
+    }
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+    const std::u16string key = Upper(name);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = map_.find(dir);
+    if (it == map_.end() || it->second.recent || !Same(it->second, st)) return -1;
+    auto entry = it->second.names.find(key);
+    if (entry == it->second.names.end()) return 0;
+    found = entry->second;
+    return 1;
+  }
+
  private:
   struct Listing {
     dev_t dev = 0;
@@ -185,7 +206,7 @@ MappedPaths& Mapped() {
 }  // namespace
 
 namespace {
-bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached);
+bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing = nullptr);
 }  // namespace
 
 bool MapPath(const WCHAR* win_path, std::string& out) { return MapPathImpl(win_path, out, true, nullptr); }
@@ -206,9 +227,10 @@ bool FindInFolder(const std::string& dir, const std::string& name, std::string& 
   return true;
 }
 
-bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached) {
+bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached, bool* missing) {
   cached = false;
-  return MapPathImpl(win_path, out, false, &cached);
+  if (missing) *missing = false;
+  return MapPathImpl(win_path, out, false, &cached, missing);
 }
 
 namespace {
@@ -236,7 +258,7 @@ bool SpelledAsIs(const std::u16string& p, size_t pos, const std::string& base, s
   return any && p.back() != u'\\';
 }
 
-bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached) {
+bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing) {
   const std::string& root = Root();
   if (root.empty() || !win_path || !win_path[0]) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -274,6 +296,20 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
       }
     }
     const std::string exact = ToUtf8(comp);
+    // A listing of the folder kept from before answers by one stat of the
+    // folder: a name it holds as spelled is there, one it lacks in every
+    // spelling is not (a temporary name, which listings leave out, is
+    // looked up as spelled below).
+    if (!IsTempName(exact)) {
+      std::string entry;
+      const int kept = Listings().FindKept(folder, comp, entry);
+      if (kept == 0 || (kept == 1 && entry == exact)) {
+        out = folder + "/" + exact;
+        if (kept == 1) Mapped().Add(root, p, out);
+        else if (missing) *missing = true;
+        return true;
+      }
+    }
     // The name as spelled wins over another spelling of it: when it is
     // there, one lstat answers, and a process that has not listed the
     // folder yet never needs to.
@@ -306,6 +342,7 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
       }
       out = folder + "/" + name;
       if (exists) Mapped().Add(root, p, out);
+      else if (missing) *missing = true;
       return true;
     }
     // The folder is gone or cannot be read: the whole path is looked up.

@@ -314,9 +314,11 @@ std::shared_ptr<const IniDoc> ReadFile(LPCWSTR file, bool& found) {
 std::shared_ptr<const IniDoc> ReadFileNow(const std::u16string& name, bool& found) {
   if (auto held = HeldViewNamed(name, found)) return held;
   std::string host;
-  bool cached = false;
-  if (!MapPathTrusting(name.c_str(), host, cached)) return LoadForRead(std::string(), found);
+  bool cached = false, missing = false;
+  if (!MapPathTrusting(name.c_str(), host, cached, &missing)) return LoadForRead(std::string(), found);
   if (auto held = HeldView(host, found)) return held;
+  // A file the look-up has just found missing is read as missing.
+  if (missing) return LoadForRead(std::string(), found);
   auto doc = LoadForRead(host, found, StatFrom::kAsLoadSaw);
   if (found || !cached) return doc;
   return LoadForRead(MapPath(name.c_str(), host) ? host : std::string(), found, StatFrom::kAsLoadSaw);
