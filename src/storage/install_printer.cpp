@@ -33,6 +33,7 @@
 #include "storage/install_printer.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -328,7 +329,21 @@ BOOL InstRefreshPrinterIniKeys(DriverContext* ctx, int mode, const WCHAR* value)
   if (lang.empty()) return FALSE;
   const std::u16string driverIni = Str(PathGetDriverIni(ctx));
   const bool win2000 = SysIsWin2000OrLater() != 0;
-  for (const KeyRow& row : kPrinterIniKeys) {
+  // The driver's values are read first, as one load of its INI (the file
+  // is looked up once, however many keys it gives or lacks), and then
+  // written: the writes go to the printer's INI, not the driver's.
+  IniValue copied[std::size(kPrinterIniKeys)];
+  {
+    const IniReadScope load;
+    for (size_t i = 0; i < std::size(kPrinterIniKeys); ++i) {
+      if (kPrinterIniKeys[i].kind != 0) continue;
+      std::u16string key = kPrinterIniKeys[i].key;
+      if (key == u"DrvDefJobMergePath" || key == u"DrvDefPreviewPath") key += win2000 ? u"2k" : u"nt";
+      copied[i] = ReadValue(driverIni.c_str(), lang.c_str(), key.c_str());
+    }
+  }
+  for (size_t i = 0; i < std::size(kPrinterIniKeys); ++i) {
+    const KeyRow& row = kPrinterIniKeys[i];
     if (row.kind == 2) {
       DWORD refresh = 0;
       const bool on = mode == 2 || (PrnGetData(ctx->printer, &refresh, sizeof refresh, u"PresetRefresh") && refresh != 0);
@@ -336,9 +351,7 @@ BOOL InstRefreshPrinterIniKeys(DriverContext* ctx, int mode, const WCHAR* value)
       continue;
     }
     if (row.kind != 0) continue;
-    std::u16string key = row.key;
-    if (key == u"DrvDefJobMergePath" || key == u"DrvDefPreviewPath") key += win2000 ? u"2k" : u"nt";
-    const IniValue v = ReadValue(driverIni.c_str(), lang.c_str(), key.c_str());
+    const IniValue& v = copied[i];
     // A value that could not be copied whole is left as the printer has it.
     if (v.present && !PlainValue(v, kPathChars - 1)) continue;
     if (mode == 0 || v.text.empty()) IniWriteString(section.c_str(), row.key, v.text.c_str(), ini.c_str());

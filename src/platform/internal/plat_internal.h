@@ -89,7 +89,9 @@ bool MapPath(const WCHAR* win_path, std::string& out);
 // before is returned without looking at the disk, and cached says so. When
 // the caller then finds nothing there, it must map again with MapPath, which
 // looks the path up afresh (it may have been renamed or its case changed).
-bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached);
+// *missing, when asked, is set when the look-up has just found the path's
+// last component missing from its folder (a caller need not look again).
+bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached, bool* missing = nullptr);
 // The entry of host folder dir named name ignoring case (the name as
 // spelled first), as dir/entry in path. The folder's listing is kept while
 // its times stay the same, so a name looked up again, or not there, costs

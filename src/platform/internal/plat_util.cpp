@@ -105,23 +105,28 @@ std::u16string ToUtf16(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// Makes the folder at path where its parent is; only a missing parent is
+// made first, so a new folder deep in the tree costs a mkdir for each
+// folder made, not one for every folder above it.
+bool MakeWithParents(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  if (errno != ENOENT) return false;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0 || !MakeWithParents(path.substr(0, slash))) return false;
+  return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
 bool MakeDirs(const std::string& path) {
   if (path.empty()) return false;
-  // Mostly the folder is there already: one stat answers, instead of a
-  // failing mkdir for every component.
+  // Mostly the folder is there already: one stat answers.
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   const FileChangeNote note;
-  std::string cur;
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t next = path.find('/', pos);
-    if (next == std::string::npos) next = path.size();
-    cur = path.substr(0, next);
-    if (!cur.empty() && mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    pos = next + 1;
-  }
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return MakeWithParents(path) && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data) {

@@ -41,10 +41,14 @@ std::u16string StripTrailing(std::u16string c) {
 // change time) is still the one read needs one stat of the folder instead of
 // a scan of it. Adding, removing or renaming an entry changes the folder's
 // times, so a stale listing is never used. The file system stamps those
-// times from a clock that moves in ticks of a few milliseconds: a folder
-// changed within the last tick may change again with the same times, so
-// its listing is used for the one look-up that read it and read again by
-// the next. Bounded; cleared when full.
+// times from the system's coarse clock, which moves in ticks of a few
+// milliseconds: a folder changed within the tick that is still running
+// may change again with the same times, so its listing is used for the
+// one look-up that read it and read again by the next. Once the coarse
+// clock has moved past the folder's times, any later change stamps later
+// times. That holds where the times are the clock's own (they have digits
+// below the millisecond); a file system that rounds them is given a
+// margin of a few of its ticks instead. Bounded; cleared when full.
 class FolderListings {
  public:
   // 1 found, 0 not there, -1 the folder cannot be read.
@@ -66,6 +70,27 @@ class FolderListings {
     return 1;
   }
 
+  // The answer of a listing kept from before, when the folder is still as
+  // it was read and was read after its last change had settled: 1 found,
+  // 0 not there; -1 when no kept listing answers (nothing is read then).
+  int FindKept(const std::string& dir, const std::u16string& name, std::string& found) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = map_.find(dir);
+      if (it == map_.end() || it->second.recent) return -1;
+    }
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+    const std::u16string key = Upper(name);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = map_.find(dir);
+    if (it == map_.end() || it->second.recent || !Same(it->second, st)) return -1;
+    auto entry = it->second.names.find(key);
+    if (entry == it->second.names.end()) return 0;
+    found = entry->second;
+    return 1;
+  }
+
  private:
   struct Listing {
     dev_t dev = 0;
@@ -74,7 +99,7 @@ class FolderListings {
     bool recent = false;  // the folder changed just before it was read
     std::unordered_map<std::u16string, std::string> names;
   };
-  // Longer than the file system's clock tick.
+  // Longer than the clock tick of a file system that rounds its times.
   static constexpr long long kTickNs = 50'000'000;
   static constexpr size_t kMaxFolders = 512;
 
@@ -89,17 +114,21 @@ class FolderListings {
            l.ctime.tv_nsec == st.st_ctim.tv_nsec;
   }
   static bool Read(const std::string& dir, const struct stat& st, Listing& out) {
+    // The clocks are read before the entries, so that a change the
+    // listing misses is one made after them.
+    timespec now{}, coarse{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
     DIR* d = opendir(dir.c_str());
     if (!d) return false;
     out.dev = st.st_dev;
     out.ino = st.st_ino;
     out.mtime = st.st_mtim;
     out.ctime = st.st_ctim;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
     auto ns = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
     const long long changed = ns(st.st_mtim) > ns(st.st_ctim) ? ns(st.st_mtim) : ns(st.st_ctim);
-    out.recent = ns(now) - changed < kTickNs;
+    const bool clockTimes = changed % 1'000'000 != 0;
+    out.recent = clockTimes ? ns(coarse) <= changed : ns(now) - changed < kTickNs;
     while (dirent* e = readdir(d)) {
       std::string_view n = e->d_name;
       if (n == "." || n == ".." || IsTempName(n)) continue;
@@ -177,7 +206,7 @@ MappedPaths& Mapped() {
 }  // namespace
 
 namespace {
-bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached);
+bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing = nullptr);
 }  // namespace
 
 bool MapPath(const WCHAR* win_path, std::string& out) { return MapPathImpl(win_path, out, true, nullptr); }
@@ -198,9 +227,10 @@ bool FindInFolder(const std::string& dir, const std::string& name, std::string& 
   return true;
 }
 
-bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached) {
+bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached, bool* missing) {
   cached = false;
-  return MapPathImpl(win_path, out, false, &cached);
+  if (missing) *missing = false;
+  return MapPathImpl(win_path, out, false, &cached, missing);
 }
 
 namespace {
@@ -228,7 +258,7 @@ bool SpelledAsIs(const std::u16string& p, size_t pos, const std::string& base, s
   return any && p.back() != u'\\';
 }
 
-bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached) {
+bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing) {
   const std::string& root = Root();
   if (root.empty() || !win_path || !win_path[0]) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -266,6 +296,20 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
       }
     }
     const std::string exact = ToUtf8(comp);
+    // A listing of the folder kept from before answers by one stat of the
+    // folder: a name it holds as spelled is there, one it lacks in every
+    // spelling is not (a temporary name, which listings leave out, is
+    // looked up as spelled below).
+    if (!IsTempName(exact)) {
+      std::string entry;
+      const int kept = Listings().FindKept(folder, comp, entry);
+      if (kept == 0 || (kept == 1 && entry == exact)) {
+        out = folder + "/" + exact;
+        if (kept == 1) Mapped().Add(root, p, out);
+        else if (missing) *missing = true;
+        return true;
+      }
+    }
     // The name as spelled wins over another spelling of it: when it is
     // there, one lstat answers, and a process that has not listed the
     // folder yet never needs to.
@@ -298,6 +342,7 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
       }
       out = folder + "/" + name;
       if (exists) Mapped().Add(root, p, out);
+      else if (missing) *missing = true;
       return true;
     }
     // The folder is gone or cannot be read: the whole path is looked up.

@@ -239,8 +239,6 @@ std::u16string ProfileName(LPCWSTR file) {
   return name;
 }
 
-bool ResolveFile(LPCWSTR file, std::string& host) { return MapPath(ProfileName(file).c_str(), host); }
-
 // How LoadForRead looks at a file before it reads it: kNow asks the file
 // system, kAsLoadSaw takes the stat the thread's load made (see LoadStat).
 enum class StatFrom { kNow, kAsLoadSaw };
@@ -264,6 +262,7 @@ thread_local unsigned long t_loaded_changes = 0;
 
 std::shared_ptr<const IniDoc> ReadFileNow(const std::u16string& name, bool& found);
 std::shared_ptr<const IniDoc> HeldView(const std::string& host, bool& found);
+std::shared_ptr<const IniDoc> HeldViewNamed(const std::u16string& name, bool& found);
 
 // The stats the thread's load has made (see LoadStat), by host path, and
 // the change count they were made at; on the heap only while a load does.
@@ -313,10 +312,13 @@ std::shared_ptr<const IniDoc> ReadFile(LPCWSTR file, bool& found) {
 // afresh and read again. Held writes are applied to the file as it stands
 // now, never to an older version.
 std::shared_ptr<const IniDoc> ReadFileNow(const std::u16string& name, bool& found) {
+  if (auto held = HeldViewNamed(name, found)) return held;
   std::string host;
-  bool cached = false;
-  if (!MapPathTrusting(name.c_str(), host, cached)) return LoadForRead(std::string(), found);
+  bool cached = false, missing = false;
+  if (!MapPathTrusting(name.c_str(), host, cached, &missing)) return LoadForRead(std::string(), found);
   if (auto held = HeldView(host, found)) return held;
+  // A file the look-up has just found missing is read as missing.
+  if (missing) return LoadForRead(std::string(), found);
   auto doc = LoadForRead(host, found, StatFrom::kAsLoadSaw);
   if (found || !cached) return doc;
   return LoadForRead(MapPath(name.c_str(), host) ? host : std::string(), found, StatFrom::kAsLoadSaw);
@@ -650,6 +652,7 @@ BOOL WriteProfileNow(const std::string& host, const std::vector<ProfileWrite>& w
 // writes are made, so a write made meanwhile waits.
 struct HeldFile {
   std::string host;
+  std::u16string name;  // as ProfileName gave it when the first write was held
   std::vector<ProfileWrite> writes;
   std::shared_ptr<const IniDoc> base;
   bool base_found = false;
@@ -681,52 +684,85 @@ BOOL WriteHeldOf(const std::string& host) {
   return TRUE;
 }
 
+// The held file's content as this process sees it (g_ini_batch_mu held).
+std::shared_ptr<const IniDoc> ViewOf(HeldFile& f, bool& found);
+
 // The file at host as this process sees it: with the writes held for it
 // made. Null when nothing is held for it.
 std::shared_ptr<const IniDoc> HeldView(const std::string& host, bool& found) {
   if (!g_ini_held.load(std::memory_order_acquire)) return nullptr;
   std::lock_guard<std::mutex> guard(g_ini_batch_mu);
-  for (HeldFile& f : HeldFiles()) {
-    if (f.host != host) continue;
-    bool now_found = false;
-    auto now = LoadForRead(host, now_found);
-    if (now_found != f.base_found || (now_found && now != f.base) || !f.view) {
-      f.base = now;
-      f.base_found = now_found;
-      f.view = now;
-      f.view_found = now_found;
-      f.applied = 0;
-    }
-    for (; f.applied < f.writes.size(); ++f.applied) {
-      auto next = std::make_shared<IniDoc>();
-      if (!MakeWrite(*f.view, f.view_found, f.writes[f.applied], *next)) continue;
-      f.view = std::move(next);
-      f.view_found = true;
-    }
-    found = f.view_found;
-    return f.view;
-  }
+  for (HeldFile& f : HeldFiles())
+    if (f.host == host) return ViewOf(f, found);
   return nullptr;
 }
 
+// The same for a file named as a held write named it: its host path is the
+// one the writes were held for, so the name needs no mapping (a file the
+// batch makes is not on disk yet, and its name would be looked for in its
+// folder at every read).
+std::shared_ptr<const IniDoc> HeldViewNamed(const std::u16string& name, bool& found) {
+  if (!g_ini_held.load(std::memory_order_acquire)) return nullptr;
+  std::lock_guard<std::mutex> guard(g_ini_batch_mu);
+  for (HeldFile& f : HeldFiles())
+    if (WEqualNoCase(f.name, name)) return ViewOf(f, found);
+  return nullptr;
+}
+
+std::shared_ptr<const IniDoc> ViewOf(HeldFile& f, bool& found) {
+  bool now_found = false;
+  auto now = LoadForRead(f.host, now_found);
+  if (now_found != f.base_found || (now_found && now != f.base) || !f.view) {
+    f.base = now;
+    f.base_found = now_found;
+    f.view = now;
+    f.view_found = now_found;
+    f.applied = 0;
+  }
+  for (; f.applied < f.writes.size(); ++f.applied) {
+    auto next = std::make_shared<IniDoc>();
+    if (!MakeWrite(*f.view, f.view_found, f.writes[f.applied], *next)) continue;
+    f.view = std::move(next);
+    f.view_found = true;
+  }
+  found = f.view_found;
+  return f.view;
+}
+
 // Runs one write, or holds it while a batch is open.
+// Adds w to what is held for f (g_ini_batch_mu held).
+BOOL Hold(HeldFile& f, ProfileWrite&& w) {
+  const FileChangeNote note;  // a load reads the file again, with this write
+  f.writes.push_back(std::move(w));
+  g_ini_held.store(true, std::memory_order_release);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 BOOL WriteProfile(LPCWSTR file, ProfileWrite w) {
+  const std::u16string name = ProfileName(file);
+  if (g_ini_held.load(std::memory_order_acquire)) {
+    // A file named as a write the batch holds was mapped and found
+    // writable when that write was held: this one joins it without asking
+    // again (should the file become unwritable meanwhile, the batch's end
+    // fails, as a write made just after it would).
+    std::lock_guard<std::mutex> guard(g_ini_batch_mu);
+    if (g_ini_batch_depth > 0)
+      for (HeldFile& f : HeldFiles())
+        if (WEqualNoCase(f.name, name)) return Hold(f, std::move(w));
+  }
   std::string host;
-  if (!ResolveFile(file, host)) return FALSE;
+  if (!MapPath(name.c_str(), host)) return FALSE;
   std::lock_guard<std::mutex> guard(g_ini_batch_mu);
   if (g_ini_batch_depth > 0) {
     // What a single write would refuse at once is refused at once.
     bool exists = false;
     if (!WritableTarget(host, exists)) return FALSE;
-    const FileChangeNote note;  // a load reads the file again, with this write
     HeldFile* held = nullptr;
     for (HeldFile& f : HeldFiles())
       if (f.host == host) held = &f;
-    if (!held) held = &HeldFiles().emplace_back(HeldFile{host, {}, nullptr, false, 0, nullptr, false});
-    held->writes.push_back(std::move(w));
-    g_ini_held.store(true, std::memory_order_release);
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
+    if (!held) held = &HeldFiles().emplace_back(HeldFile{host, name, {}, nullptr, false, 0, nullptr, false});
+    return Hold(*held, std::move(w));
   }
   if (!WriteHeldOf(host)) return FALSE;
   std::vector<ProfileWrite> one;

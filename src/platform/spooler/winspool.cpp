@@ -639,15 +639,29 @@ DWORD WriteHeldOf(const std::string& dir) {
   return ERROR_SUCCESS;
 }
 
+// Whether a batch is open and holds values of the key folder dir already.
+bool KeyHeldInBatch(const std::string& dir) {
+  std::lock_guard<std::mutex> guard(g_batch_mu);
+  return g_batch_depth > 0 && FindHeld(dir) != nullptr;
+}
+
 DWORD WriteData(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, LPBYTE data, DWORD size) {
   if (DataWriteFails()) return ERROR_WRITE_FAULT;
   auto h = GetHandle(printer);
-  if (!h || !IsDir(h->dir)) return ERROR_INVALID_HANDLE;
+  if (!h) return ERROR_INVALID_HANDLE;
+  // The first value a batch holds for a key found its printer there and
+  // made the key's folders; the key's later values in the batch are held
+  // beside it without asking again (a walk of a few hundred values would
+  // stat three folders for each). Should the printer go meanwhile, the
+  // batch's end fails to write the key, as it would for a printer removed
+  // just after the last write.
+  const std::string dir = key && key[0] ? DataKeyDir(*h, key) : std::string();
+  const bool held = !dir.empty() && KeyHeldInBatch(dir);
+  if (!held && !IsDir(h->dir)) return ERROR_INVALID_HANDLE;
   if (!key || !key[0] || !value || (!data && size > 0)) return ERROR_INVALID_PARAMETER;
   if (size > kMaxValueBytes) return ERROR_NOT_ENOUGH_MEMORY;
   if (!CanAdminister(*h)) return ERROR_ACCESS_DENIED;
-  std::string dir = DataKeyDir(*h, key);
-  if (!MakeDirs(h->dir + "/data") || !KeyCreate(dir, key, nullptr)) return ERROR_WRITE_FAULT;
+  if (!held && (!MakeDirs(h->dir + "/data") || !KeyCreate(dir, key, nullptr))) return ERROR_WRITE_FAULT;
   std::string_view bytes(reinterpret_cast<const char*>(data), data ? size : 0);
   std::lock_guard<std::mutex> guard(g_batch_mu);
   if (g_batch_depth > 0) {

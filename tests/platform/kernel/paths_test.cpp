@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "support/test_root.h"
 #include "win/files.h"
 #include "win/kernel.h"
+#include "win/profile.h"
 
 namespace {
 
@@ -86,6 +89,59 @@ TEST(Paths, NamesBesideAMappedFolderSeeChangesMadeOutside) {
   ASSERT_EQ(std::rename(host.c_str(), moved.c_str()), 0);
   EXPECT_EQ(Host(u"C:\\Beside\\Old.txt"), moved + "/Old.txt");
   EXPECT_EQ(Host(u"C:\\Beside\\other.txt"), moved + "/other.txt");
+}
+
+// A folder's listing is kept while its times are unchanged, and those
+// times move in ticks of the system's clock: an entry another process makes
+// in the tick the listing was read in leaves the times as they were. Each
+// round misses a name, makes it at once in another spelling behind the
+// stand-in's back, and looks it up again, a few hundred times over, so
+// that many rounds fall within one tick and some straddle a tick's end.
+TEST(Paths, AnEntryMadeRightAfterAMissIsFoundInTheSameClockTick) {
+  const std::string host = zematest::Root() + "/drives/c/Ticks";
+  ASSERT_EQ(mkdir(host.c_str(), 0777), 0);
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(i);
+    const std::u16string asked = u"C:\\TICKS\\file" + std::u16string(n.begin(), n.end()) + u".INI";
+    ASSERT_EQ(Host(asked.c_str()), host + "/file" + n + ".INI") << "missing, spelled as asked";
+    std::ofstream(host + "/File" + n + ".ini") << "x";
+    ASSERT_EQ(Host(asked.c_str()), host + "/File" + n + ".ini") << "round " << i;
+  }
+}
+
+// A listing read after the folder's last change has settled answers later
+// look-ups by a stat of the folder alone; what another process then makes
+// there, in the spelling asked or another, is found by the next look-up,
+// and a profile read of the file sees what that process wrote.
+TEST(Paths, AKeptListingSeesWhatAnotherProcessMakes) {
+  const std::string host = zematest::Root() + "/drives/c/Kept";
+  ASSERT_EQ(mkdir(host.c_str(), 0777), 0);
+  std::ofstream(host + "/Old.txt") << "x";
+  // The folder's times settle once the system clock has moved on.
+  usleep(20000);
+  struct Case {
+    const char16_t* asked;
+    std::string made;  // the name the other process gives it
+  } cases[] = {{u"C:\\KEPT\\missing.ini", "MISSING.INI"}, {u"C:\\Kept\\new.ini", "new.ini"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.made);
+    const std::u16string ini(c.asked);
+    for (int look = 0; look < 2; ++look) {
+      EXPECT_EQ(Host(c.asked), host + "/" + U8(ini.substr(ini.rfind(u'\\') + 1).c_str()));
+      EXPECT_EQ(GetPrivateProfileIntW(u"S", u"k", 7, c.asked), 7u);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::ofstream(host + "/" + c.made) << "[S]\nk=1\n";
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(Host(c.asked), host + "/" + c.made);
+    EXPECT_EQ(GetPrivateProfileIntW(u"S", u"k", 7, c.asked), 1u);
+    usleep(20000);
+  }
 }
 
 TEST(Paths, PresetFoldersExist) {

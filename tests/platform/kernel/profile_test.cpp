@@ -150,6 +150,37 @@ TEST_F(Profile, BatchedWritesReadBetweenGiveTheBytesOfWritesMadeOneByOne) {
   EXPECT_NE(stat(Host(kIni).c_str(), &st), 0) << "nothing to write, no file made";
 }
 
+// A file a batch makes is one file under every spelling of its name, read
+// back as written before it is on disk. A later write to a file the batch
+// holds joins the held ones without asking after the file again: when its
+// folder goes meanwhile (removed behind the stand-in's back), the batch's
+// end reports the writes it could not make, and makes no folder for them.
+TEST_F(Profile, ABatchKnowsAFileItMakesUnderAnySpellingAndReportsOneItCannotWrite) {
+  {
+    const PlatIniBatchScope batch;
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"a", u"1", u"C:\\Data\\Made.ini"));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"2", u"c:\\DATA\\made.INI"));
+    EXPECT_EQ(Str(u"s", u"A", u"(def)", u"C:\\data\\MADE.ini"), u"1");
+    EXPECT_EQ(Str(u"S", u"b", u"(def)", u"C:\\Data\\Made.ini"), u"2");
+    struct stat st;
+    EXPECT_NE(stat(Host(u"C:\\Data\\Made.ini").c_str(), &st), 0) << "nothing written yet";
+  }
+  EXPECT_EQ(zematest::ReadText(zematest::Root() + "/drives/c/Data/Made.ini"), "[S]\r\na=1\r\nb=2\r\n");
+  EXPECT_EQ(Host(u"C:\\DATA\\MADE.INI"), zematest::Root() + "/drives/c/Data/Made.ini");
+
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Data\\Sub", nullptr));
+  const std::string sub = zematest::Root() + "/drives/c/Data/Sub";
+  PlatIniBatchBegin();
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"a", u"1", u"C:\\Data\\Sub\\x.ini"));
+  ASSERT_EQ(rmdir(sub.c_str()), 0);
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"2", u"C:\\Data\\Sub\\x.ini"));
+  EXPECT_FALSE(PlatIniBatchEnd());
+  struct stat st;
+  EXPECT_NE(stat(sub.c_str(), &st), 0);
+  // Outside a batch, the write is refused at once.
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"c", u"3", u"C:\\Data\\Sub\\x.ini"));
+}
+
 // Deleting or renaming a file with writes held makes them first, so the
 // file the call finds is the one this process wrote; a file created in the
 // batch is there to be deleted.

@@ -518,6 +518,37 @@ TEST(PrinterData, ABatchIsReadAsSetWrittenAtItsEndAndKeepsAnotherProcessesWrites
   ClosePrinter(h);
 }
 
+// A key's later values in a batch are held without asking after its
+// printer again: when another process removes the printer meanwhile, the
+// batch's end reports that it could not write them, and the printer's
+// folders are not made again for them (the printer stays removed).
+TEST(PrinterData, ABatchWhosePrinterIsRemovedMeanwhileFailsAtItsEndAndMakesNothing) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  auto set = [&](const char16_t* name, DWORD v) {
+    return SetPrinterDataW(h, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4);
+  };
+  PlatDataBatchBegin();
+  EXPECT_EQ(set(u"First", 1), 0u);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE other = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    _exit(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &other, &all) && DeletePrinter(other) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(set(u"Second", 2), 0u) << "held with the key's first value";
+  EXPECT_FALSE(PlatDataBatchEnd());
+  HANDLE again = nullptr;
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &again, nullptr));
+  // Outside a batch, a write through the old handle is refused at once.
+  EXPECT_EQ(set(u"Third", 3), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  ClosePrinter(h);
+}
+
 // Level 4: the names and attributes alone, in the two-call protocol.
 // Reads through an open handle are answered from what the process read
 // before while the stored files are unchanged; what another process changes
