@@ -25,6 +25,7 @@ Usage: gen_driver_ini.py [--check] REPO_ROOT
 With --check nothing is written: the exit status is 1 when the file
 differs from what this script gives.
 """
+import math
 import os
 import sys
 
@@ -41,7 +42,9 @@ BYPASS, PORTRAIT = 4, 1
 
 
 def mm(value):
-    return round(value * 1200 / 25.4)
+    # Down to whole dots: the millimetre display rounds a part of a tenth
+    # up, so a dot above the size would show a tenth too much.
+    return math.floor(value * 1200 / 25.4)
 
 
 def inch(value):
