@@ -1440,8 +1440,11 @@ case $name in
       has "$out" "@PJL SET $line"
     done
     run 0 "${z[@]}" pjl watermarks
-    has "$out" "watermarks text: 1 stamp(s)"
-    has "$out" 'WMKCHAR="DRAFT"'
+    # The four text stamps the driver ships, then the one made here (the
+    # shipped "Draft" says DRAFT too, but in another density and face).
+    has "$out" "watermarks text: 5 stamp(s)"
+    made=$(sed -n '/^ stamp 5:/,/^ stamp 6:/p' "$out")
+    case "$made" in *'WMKCHAR="DRAFT"'*'WMKDENSITY=30'*) ;; *) fail "stamp 5 is not the one made here" ;; esac
     has "$out" "watermarks image: 0 stamp(s)"
     # With the stamp function off the job has no stamp lines.
     run 0 "${z[@]}" print -o "$root/plain.prn"
@@ -1469,7 +1472,7 @@ case $name in
     lacks "$out" "WMKCHAR"
     run 0 "${z[@]}" pjl watermarks
     has "$out" "watermarks image: 1 stamp(s)"
-    has "$out" "watermarks text: 1 stamp(s)"
+    has "$out" "watermarks text: 5 stamp(s)"
     # A colour profile added through the add dialog's browse (from the
     # quality tab's colour dialog and its colour-matching dialog): another
     # maker's file is refused, the printer profile is taken into the list.
