@@ -255,6 +255,10 @@ bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st)
 // named (see PlatIniBatchBegin), if any: a call that deletes or renames a
 // file calls it first, so the writes land before the file goes.
 void IniWriteHeldNamed(LPCWSTR name);
+// The same for a file whose host path the caller has mapped already: an
+// open or a copy of the file calls it, so what it reads or copies holds
+// the writes this process made.
+void IniWriteHeldHost(const std::string& host);
 
 // Counts a change this process made to a file's contents or name, when it
 // goes out of scope (after the change): a load (see plat/load.h) that read

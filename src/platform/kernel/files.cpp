@@ -395,6 +395,7 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
   }
   std::string host;
   if (!plat::MapPath(name, host)) return INVALID_HANDLE_VALUE;
+  plat::IniWriteHeldHost(host);
   bool rd, wr, attrs;
   plat::AccessBits(access, rd, wr, attrs);
   if (disposition == TRUNCATE_EXISTING && !wr) {
@@ -877,6 +878,10 @@ WINBASEAPI BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   const plat::FileChangeNote note;
   std::string src, dst;
   struct stat sst, dstst;
+  // The copy takes the source as this process wrote it, and replaces the
+  // target after the writes held for it.
+  plat::IniWriteHeldNamed(from);
+  plat::IniWriteHeldNamed(to);
   if (!plat::MapExisting(from, src, sst)) return FALSE;
   if (S_ISDIR(sst.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);

@@ -1047,7 +1047,12 @@ WINBASEAPI DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR out, DWORD si
 }
 
 WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
-  if (!section && !key && !value) return TRUE;  // flush: every write is already on disk
+  if (!section && !key && !value) {
+    // Flush: the writes a batch holds for the file land now; any other
+    // write is already on disk.
+    plat::IniWriteHeldNamed(file);
+    return TRUE;
+  }
   if (!section) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -1172,6 +1177,12 @@ void plat::IniWriteHeldNamed(LPCWSTR name) {
   if (!g_ini_held.load(std::memory_order_acquire) || !name) return;
   std::string host;
   if (!MapPath(name, host)) return;
+  std::lock_guard<std::mutex> guard(g_ini_batch_mu);
+  WriteHeldOf(host);
+}
+
+void plat::IniWriteHeldHost(const std::string& host) {
+  if (!g_ini_held.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> guard(g_ini_batch_mu);
   WriteHeldOf(host);
 }

@@ -203,6 +203,57 @@ TEST_F(Profile, BatchedWritesLandBeforeTheirFileIsDeletedOrMoved) {
   EXPECT_NE(stat(Host(fresh).c_str(), &st), 0);
 }
 
+// A batch holds writes only to save rewriting a file: a copy of the file,
+// a read of its bytes and the profile flush all meet the file as written,
+// and a copy over a file with held writes is the last word on it.
+TEST_F(Profile, BatchedWritesLandBeforeTheirFileIsCopiedOrOpened) {
+  const char16_t* copy = u"C:\\Data\\copy.ini";
+  const char16_t* target = u"C:\\Data\\target.ini";
+  const std::string written = "[S]\r\na=1\r\nb=2\r\n";
+  const auto bytesOf = [](const char16_t* name) {
+    HANDLE h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string("(cannot open)");
+    std::string bytes(4096, '\0');
+    DWORD got = 0;
+    const BOOL ok = ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(h);
+    bytes.resize(ok ? got : 0);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::function<void()> check;
+  } cases[] = {
+      {"copied",
+       [&] { EXPECT_TRUE(CopyFileW(kIni, copy, FALSE)); },
+       [&] { EXPECT_EQ(zematest::ReadText(Host(copy)), written); }},
+      {"read through a handle", [&] { EXPECT_EQ(bytesOf(kIni), written); }, [] {}},
+      {"flushed", [&] { EXPECT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, kIni)); },
+       [&] { EXPECT_EQ(Raw(), written); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutRaw("[S]\r\na=1\r\n");
+    {
+      const PlatIniBatchScope batch;
+      EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"2", kIni));
+      c.act();
+      c.check();
+    }
+    EXPECT_EQ(Raw(), written);
+  }
+  // A copy over a file whose writes are held replaces them: the batch's end
+  // does not write them back over the copy.
+  PutRaw("[S]\r\na=1\r\n");
+  {
+    const PlatIniBatchScope batch;
+    EXPECT_TRUE(WritePrivateProfileStringW(u"T", u"x", u"9", target));
+    EXPECT_TRUE(CopyFileW(kIni, target, FALSE));
+  }
+  EXPECT_EQ(zematest::ReadText(Host(target)), "[S]\r\na=1\r\n");
+}
 TEST_F(Profile, ReadSemantics) {
   PutRaw("[S]\r\nempty=\r\nblank =   \r\nspaced =  a b  \r\nquoted=\"  q  \"\r\nhalf=\"q\r\n"
          "single='x'\r\nnoequals\r\n;comment=1\r\ndup=first\r\ndup=second\r\n[ Spaced Section ]\r\nk=1\r\n[S]\r\nlater=1\r\n");
