@@ -1047,12 +1047,10 @@ WINBASEAPI DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR out, DWORD si
 }
 
 WINBASEAPI BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
-  if (!section && !key && !value) {
-    // Flush: the writes a batch holds for the file land now; any other
-    // write is already on disk.
-    plat::IniWriteHeldNamed(file);
-    return TRUE;
-  }
+  // Flush: every write is already on disk, or held by a batch that every
+  // read of this process sees (and that lands before the file is opened,
+  // copied, moved or deleted).
+  if (!section && !key && !value) return TRUE;
   if (!section) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

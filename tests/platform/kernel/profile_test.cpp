@@ -203,9 +203,9 @@ TEST_F(Profile, BatchedWritesLandBeforeTheirFileIsDeletedOrMoved) {
   EXPECT_NE(stat(Host(fresh).c_str(), &st), 0);
 }
 
-// A batch holds writes only to save rewriting a file: a copy of the file,
-// a read of its bytes and the profile flush all meet the file as written,
-// and a copy over a file with held writes is the last word on it.
+// A batch holds writes only to save rewriting a file: a copy of the file
+// and a read of its bytes meet the file as written, and a copy over a file
+// with held writes is the last word on it.
 TEST_F(Profile, BatchedWritesLandBeforeTheirFileIsCopiedOrOpened) {
   const char16_t* copy = u"C:\\Data\\copy.ini";
   const char16_t* target = u"C:\\Data\\target.ini";
@@ -230,8 +230,6 @@ TEST_F(Profile, BatchedWritesLandBeforeTheirFileIsCopiedOrOpened) {
        [&] { EXPECT_TRUE(CopyFileW(kIni, copy, FALSE)); },
        [&] { EXPECT_EQ(zematest::ReadText(Host(copy)), written); }},
       {"read through a handle", [&] { EXPECT_EQ(bytesOf(kIni), written); }, [] {}},
-      {"flushed", [&] { EXPECT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, kIni)); },
-       [&] { EXPECT_EQ(Raw(), written); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
