@@ -56,20 +56,8 @@ class ShippedListsTest : public ModelPrinterTest {
   // the display language, and the printer `name` on it, set up by the
   // spooler's initialise event. Null on failure.
   HANDLE Install(const char16_t* name, const char16_t* driver, const char16_t* help) {
-    const std::u16string dir = kFixDriverDir;
-    std::u16string gr = dir + u"libzemagr.dll", ui = dir + u"libzemaui.dll", data = dir + kFixDataFile,
-                   helpFile = dir + help;
-    DRIVER_INFO_3W di{};
-    di.cVersion = 3;
-    di.pName = const_cast<LPWSTR>(driver);
-    di.pEnvironment = const_cast<LPWSTR>(u"Windows NT x86");
-    di.pDriverPath = gr.data();
-    di.pDataFile = data.data();
-    di.pConfigFile = ui.data();
-    di.pHelpFile = helpFile.data();
-    if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) return nullptr;
     std::string error;
-    if (!FixAddPrinter(name, driver, &error)) {
+    if (!FixRegisterModelDriver(driver, help, &error) || !FixAddPrinter(name, driver, &error)) {
       ADD_FAILURE() << error;
       return nullptr;
     }
