@@ -160,6 +160,44 @@ TEST_F(Controls, ItemListsKeepTextDataAndSelection) {
   }
 }
 
+// A list taller in rows than its box scrolls to the row that is chosen,
+// by the program or by the keys, moving its top row no further than it
+// must, so the chosen row is always one the user sees.
+TEST_F(Controls, AListScrollsToTheRowItSelects) {
+  HWND l = Make(u"LISTBOX", WS_BORDER | LBS_NOTIFY, 1);
+  const int rowHeight = static_cast<int>(SendMessageW(l, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(rowHeight, 0);
+  ASSERT_TRUE(SetWindowPos(l, nullptr, 0, 0, 100, 3 * rowHeight + 2, SWP_NOMOVE | SWP_NOZORDER));  // 3 rows
+  for (const char16_t* row : {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"})
+    SendMessageW(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+  struct Case {
+    const char* what;
+    UINT msg;
+    WPARAM wp;
+    LRESULT sel, top;
+  } cases[] = {
+      {"a shown row", LB_SETCURSEL, 2, 2, 0},
+      {"below the shown rows", LB_SETCURSEL, 8, 8, 6},
+      {"shown after the scroll", LB_SETCURSEL, 7, 7, 6},
+      {"above the shown rows", LB_SETCURSEL, 1, 1, 1},
+      {"the last row by its key", WM_KEYDOWN, VK_END, 9, 7},
+      {"up past the top by its key", WM_KEYDOWN, VK_HOME, 0, 0},
+      {"down past the bottom by its key", WM_KEYDOWN, VK_DOWN, 1, 0},
+  };
+  SendMessageW(l, WM_KEYDOWN, VK_HOME, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.msg == LB_SETCURSEL) SendMessageW(l, LB_SETCURSEL, c.wp, 0);
+    else SendMessageW(l, WM_KEYDOWN, c.wp, 0);
+    EXPECT_EQ(SendMessageW(l, LB_GETCURSEL, 0, 0), c.sel);
+    EXPECT_EQ(SendMessageW(l, LB_GETTOPINDEX, 0, 0), c.top);
+  }
+  for (int i = 0; i < 2; ++i) SendMessageW(l, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(SendMessageW(l, LB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(SendMessageW(l, LB_GETTOPINDEX, 0, 0), 1) << "one row down past the bottom scrolls one row";
+  DestroyWindow(l);
+}
+
 TEST_F(Controls, ComboTextFollowsTheSelectionAndKeysNotify) {
   HWND c = Make(u"COMBOBOX", CBS_DROPDOWNLIST, 4);
   for (const char16_t* s : {u"A4", u"Letter", u"Legal"}) SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));

@@ -68,9 +68,30 @@ void DrawRowNow(HWND hwnd, int index, UINT action) {
 
 // A new selection: an owner-drawn list has the rows that change drawn at
 // once (the one losing it, then the one gaining it), the others paint again.
+// Makes the row at index one of the rows the list shows, moving the top row
+// no further than it must; true when the top row moved.
+bool ScrollIntoView(HWND hwnd, ItemList& list, int index) {
+  ListState* st = St(hwnd);
+  if (!st || !list.Valid(index)) return false;
+  const RECT area = RowsArea(hwnd);
+  const int shown = std::max(1, static_cast<int>(area.bottom - area.top) / RowHeight(*st));
+  int top = std::max(0, list.top);
+  if (index < top) top = index;
+  else if (index >= top + shown) top = index - shown + 1;
+  if (top == list.top) return false;
+  list.top = top;
+  return true;
+}
+
 void MoveSelection(HWND hwnd, ItemList& list, int index) {
   int old = list.sel;
   list.sel = index;
+  // A row chosen below or above the shown ones scrolls the list to it; the
+  // whole list paints again then.
+  if (ScrollIntoView(hwnd, list, index)) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return;
+  }
   if (!OwnerDrawn(Get(hwnd))) {
     InvalidateRect(hwnd, nullptr, TRUE);
     return;
