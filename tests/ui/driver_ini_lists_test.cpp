@@ -197,9 +197,7 @@ TEST_F(ShippedListsTest, UsersChangesStayOverLaterSetUps) {
 // A driver INI is taken for its free sizes only when it says it has ten:
 // the repair of a printer whose list is broken refills it from one that
 // does, and from one that says 9 or 11 it takes none. (The repair runs on
-// a context of its own here, as the first use of a printer runs it: inside
-// the initialise event the profile writes are held to the event's end, and
-// the settings-file saves of the refill copy the file without them.)
+// a context of its own here, as the first use of a printer runs it.)
 TEST_F(ShippedListsTest, FreeSizesOnlyFromACountOfTen) {
   HANDLE h = Install(u"Lists Count", u"Lists driver", u"libzemaui.hlp");
   ASSERT_NE(h, nullptr);
@@ -226,6 +224,29 @@ TEST_F(ShippedListsTest, FreeSizesOnlyFromACountOfTen) {
     EXPECT_EQ(PrinterIniValue(ctx, language, u"FreeSizeCount"), c.refilled ? u"10" : u"0");
     EXPECT_EQ(LoadFreeSize(ctx, 4).width, c.refilled ? 8314u : 0u);
   }
+}
+
+// A printer set up while the machine's stamp list is broken: the repair
+// inside the initialise event refills the list through settings-file saves
+// that copy the printers' INI, while the event still holds its own writes
+// to that file. The copy must carry them: the new printer's section and
+// the repaired count are both there afterwards.
+TEST_F(ShippedListsTest, RepairDuringSetUpKeepsTheSetUpsOwnWrites) {
+  HANDLE first = Install(u"Lists First", u"Lists driver", u"libzemaui.hlp");
+  ASSERT_NE(first, nullptr);
+  DriverContext* ctx = Open(first);
+  ASSERT_NE(ctx, nullptr);
+  const std::u16string language = IniGetLanguageCode(ctx);
+  const std::vector<std::u16string> shipped = Stamps(ctx);
+  ASSERT_EQ(shipped.size(), 4u);
+  // The count says none while the stamps' sections are still there.
+  ASSERT_TRUE(IniWriteString(language.c_str(), u"StampCount", u"0", PathGetPrinterIni(ctx)));
+
+  ASSERT_NE(Install(u"Lists Second", u"Lists driver", u"libzemaui.hlp"), nullptr);
+  EXPECT_NE(PrinterIniValue(ctx, u"Lists Second", u"MergeKey"), u"<none>") << "the new printer's section";
+  EXPECT_NE(PrinterIniValue(ctx, u"Lists First", u"MergeKey"), u"<none>");
+  EXPECT_EQ(PrinterIniValue(ctx, language, u"StampCount"), u"4");
+  EXPECT_EQ(Stamps(ctx), shipped);
 }
 
 }  // namespace
