@@ -160,7 +160,9 @@ ApiState* ApiAttachState(DriverContext* ctx) {
   // the maximum (and with it the current version) later, and the rows in
   // use never pass this count.
   state->lockRows = ApiStatusLimitAt(kApiNewestVersion, 1);
-  state->lockTable = static_cast<BYTE*>(SysAllocZeroed(static_cast<SIZE_T>(state->lockRows) * kLockRowBytes));
+  // Not cleared: the first rebuild of the table clears it whole
+  // (lockFilled), and no row is read before.
+  state->lockTable = static_cast<BYTE*>(SysAllocUncleared(static_cast<SIZE_T>(state->lockRows) * kLockRowBytes));
   // Not cleared first: the settings are copied into it whole below.
   state->quality = static_cast<BYTE*>(SysAllocUncleared(DmSettingsBufferSize()));
   BYTE* settings = CtxGetDevmode(ctx);

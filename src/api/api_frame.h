@@ -117,6 +117,10 @@ inline constexpr uint32_t kLockRowBytes = 64;
 struct ApiState {
   BYTE* lockTable;        // lockRows rows of kLockRowBytes
   uint32_t lockRows;      // rows allocated (always the newest version's high limit)
+  // The lock table is allocated uncleared and first written by the first
+  // baseline a request takes (StsRebuildLockTable); until then every row
+  // reads as no lock, so a handle that only asks never touches its pages.
+  int32_t lockFilled;
   BYTE* quality;          // the quality snapshot (a SettingsBuffer copy)
   int32_t lastError;
   int32_t selectedEntry;  // the entry-list editor's selection
@@ -131,8 +135,9 @@ struct ApiState {
 // The state of a handle, or null for a context that has none (a PJL-line
 // context, or one not made by ZEMADrvEnable).
 ApiState* ApiGetState(DriverContext* ctx);
-// Allocates and attaches a state (lock table for the newest version, the
-// snapshot filled from the settings); null when memory is short.
+// Allocates and attaches a state (lock table for the newest version, not
+// yet filled; the snapshot filled from the settings); null when memory is
+// short.
 ApiState* ApiAttachState(DriverContext* ctx);
 // Frees and detaches the state of ctx; nothing without one.
 void ApiDetachState(DriverContext* ctx);

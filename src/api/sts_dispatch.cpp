@@ -108,7 +108,10 @@ struct DeferredList {
   int count = 0;
   DeferredStore items[kMaxDeferred];
   int savedCount = 0;
-  SavedKey saved[kMaxDeferred];
+  // The room for kMaxDeferred remembered keys (some 80 KB), made at the
+  // request's first remembered key and freed at its end: most requests
+  // remember none, and held here it would be part of every thread.
+  SavedKey* saved = nullptr;
 };
 thread_local DeferredList t_deferred;
 
@@ -138,7 +141,13 @@ SavedKey* RememberKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key) 
   if (!ini || !section || !key || t_deferred.savedCount >= kMaxDeferred) return nullptr;
   for (int i = 0; i < t_deferred.savedCount; ++i)
     if (SameW(t_deferred.saved[i].section, section) && SameW(t_deferred.saved[i].key, key)) return nullptr;
+  if (t_deferred.saved == nullptr) {
+    // Not cleared: each record is cleared as it is taken.
+    t_deferred.saved = static_cast<SavedKey*>(SysAllocUncleared(sizeof(SavedKey) * kMaxDeferred));
+    if (t_deferred.saved == nullptr) return nullptr;
+  }
   SavedKey& k = t_deferred.saved[t_deferred.savedCount++];
+  k = SavedKey{};
   k.word = false;
   k.ini = ini;
   CopyW(k.section, section, kNameChars);
@@ -191,10 +200,19 @@ bool MoreIds(uint32_t id) {
 bool IsFeatureDisabled(DriverContext* ctx, DWORD ui) { return ui && RuleIsValueDisabled(ui, 0, ctx) == 1; }
 bool IsFeatureCautioned(DriverContext* ctx, DWORD ui) { return ui && RuleIsValueCautioned(ui, 0, ctx) == 1; }
 
-LockEntry* LockRow(DriverContext* ctx, uint32_t id) {
-  ApiState* s = ApiGetState(ctx);
+// The row of id in a state's lock table, null outside it.
+LockEntry* LockTableRow(ApiState* s, uint32_t id) {
   if (!s || !s->lockTable || id < 1 || id > s->lockRows) return nullptr;
   return reinterpret_cast<LockEntry*>(s->lockTable + static_cast<size_t>(id - 1) * kLockRowBytes);
+}
+
+// The lock row of id as the tests read it: before the table's first
+// rebuild every row reads as no lock.
+const LockEntry* LockRow(DriverContext* ctx, uint32_t id) {
+  static const LockEntry kNoLocks[kLockRowBytes / sizeof(LockEntry)] = {};
+  ApiState* s = ApiGetState(ctx);
+  const LockEntry* row = LockTableRow(s, id);
+  return row && !s->lockFilled ? kNoLocks : row;
 }
 
 // The custom user quality macro is the one governing when zdmUseUserMacro
@@ -671,11 +689,14 @@ void StsRebuildLockTable(DriverContext* ctx) {
   ApiState* s = ApiGetState(ctx);
   if (!s || !s->lockTable) return;
   uint32_t rows = ApiGetStatusIdLimit(1);
-  if (rows > s->lockRows) rows = s->lockRows;
+  // The first rebuild clears the whole table, which was allocated
+  // uncleared; later ones the rows of the current version.
+  if (rows > s->lockRows || !s->lockFilled) rows = s->lockRows;
   memset(s->lockTable, 0, static_cast<size_t>(rows) * kLockRowBytes);
+  s->lockFilled = 1;
   for (uint32_t id = FirstId(); MoreIds(id); id = NextId(id)) {
     const StatusCommandRecord* rec = ApiFindStatusRecord(id);
-    LockEntry* row = LockRow(ctx, id);
+    LockEntry* row = LockTableRow(s, id);
     if (!rec || !rec->enabled || !row) continue;
     for (int i = 0; i < 8 && rec->tracked[i]; ++i) {
       const DWORD ui = ApiGetUiRecordForItem(ctx, rec->tracked[i]);
@@ -788,6 +809,7 @@ int32_t StsSetDispatch(DriverContext* ctx, uint32_t id, void* record, BYTE* bitm
         ApiWriteItemPrinterData(ctx, printer, t_deferred.items[i].item);
     if (bitmap) memset(bitmap, 0, bitmapBytes);
   }
+  SysFree(t_deferred.saved);
   t_deferred = DeferredList{};
   SysFree(dmSnap);
   SysFree(userSnap);
