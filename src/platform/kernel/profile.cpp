@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <cerrno>
@@ -98,9 +99,10 @@ std::string Encode(const IniDoc& d, std::u16string_view text) {
 }
 
 // Appends the text of len raw bytes at off to out. A line of plain ASCII
-// in an 8-bit file whose code page keeps ASCII as it is (every one but
-// 932) is widened byte by byte, without a converted copy.
-void AppendDecoded(const IniDoc& d, size_t off, size_t len, std::u16string& out) {
+// in an 8-bit file whose code page keeps ASCII as it is (ascii_as_is: every
+// one but 932) is widened byte by byte as it is checked, without a
+// converted copy; a line with another byte is converted instead.
+void AppendDecoded(const IniDoc& d, size_t off, size_t len, bool ascii_as_is, std::u16string& out) {
   const size_t at = out.size();
   if (d.enc == Enc::Utf16) {
     out.resize(at + len / 2);
@@ -110,14 +112,19 @@ void AppendDecoded(const IniDoc& d, size_t off, size_t len, std::u16string& out)
     return;
   }
   const std::string_view bytes = std::string_view(d.raw).substr(off, len);
-  bool ascii = d.enc == Enc::Utf8 || ConfigAcp() != 932;
-  for (size_t i = 0; ascii && i < bytes.size(); ++i) ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
-  if (!ascii) {
-    out += AnsiToWide(bytes, d.enc == Enc::Utf8 ? CP_UTF8 : CP_ACP);
-    return;
+  if (ascii_as_is) {
+    out.resize(at + bytes.size());
+    char16_t* to = out.data() + at;
+    unsigned char seen = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      seen |= c;
+      to[i] = c;
+    }
+    if (seen < 0x80) return;
+    out.resize(at);
   }
-  out.resize(at + bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) out[at + i] = static_cast<char16_t>(bytes[i]);
+  out += AnsiToWide(bytes, d.enc == Enc::Utf8 ? CP_UTF8 : CP_ACP);
 }
 
 // The part [b, e) of text without the blanks around it, as a place in the
@@ -174,7 +181,9 @@ void Parse(IniDoc& d) {
   d.sections.clear();
   d.text.clear();
   const size_t unit = d.enc == Enc::Utf16 ? 2 : 1;
+  const bool ascii_as_is = d.enc == Enc::Utf8 || ConfigAcp() != 932;
   d.text.reserve(r.size() / unit);
+  d.lines.reserve(static_cast<size_t>(std::count(r.begin(), r.end(), '\n')) + 1);
   bool eol_found = false;
   bool crlf = true;
   size_t pos = d.bom;
@@ -200,7 +209,7 @@ void Parse(IniDoc& d) {
     line.off = pos;
     line.len = end - pos;
     const size_t base = d.text.size();
-    AppendDecoded(d, pos, line.len - (line.len % unit), d.text);
+    AppendDecoded(d, pos, line.len - (line.len % unit), ascii_as_is, d.text);
     Classify(line, d.text, base);
     if (line.kind == LineKind::Section) d.sections.emplace(FoldedName(Name(d, line)), d.lines.size());
     d.lines.push_back(line);
