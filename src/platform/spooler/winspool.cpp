@@ -1110,8 +1110,10 @@ WINBASEAPI BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD leve
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return FALSE;
   }
+  const bool full = level == 3;
+  // The dependent files are listed at level 3 only.
   std::vector<std::u16string> deps;
-  if (auto d = Field(drv, "DependentFiles")) {
+  if (auto d = full ? Field(drv, "DependentFiles") : std::nullopt) {
     size_t pos = 0;
     while (pos <= d->size()) {
       size_t bar = d->find(u'|', pos);
@@ -1125,7 +1127,6 @@ WINBASEAPI BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD leve
   const DWORD version = Number(drv, "Version");
   const auto name = Field(drv, "Name"), driverPath = Field(drv, "DriverPath"), dataFile = Field(drv, "DataFile"),
              configFile = Field(drv, "ConfigFile");
-  const bool full = level == 3;
   const auto helpFile = full ? Field(drv, "HelpFile") : std::nullopt;
   const auto monitor = full ? Field(drv, "MonitorName") : std::nullopt;
   const auto dataType = full ? Field(drv, "DefaultDataType") : std::nullopt;
