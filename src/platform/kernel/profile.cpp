@@ -79,12 +79,15 @@ std::u16string FoldedName(std::u16string_view name) {
 // Blanks Windows trims around names and values.
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
-std::u16string Trim(std::u16string_view s) {
+// A name without the blanks around it: a view for a look-up, a string to
+// keep.
+std::u16string_view TrimmedView(std::u16string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
-  return std::u16string(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
+std::u16string Trim(std::u16string_view s) { return std::u16string(TrimmedView(s)); }
 
 std::string Encode(const IniDoc& d, std::u16string_view text) {
   if (d.enc == Enc::Utf16) {
@@ -233,8 +236,8 @@ size_t SectionEnd(const IniDoc& d, size_t sec) {
 }
 
 long FindKey(const IniDoc& d, size_t sec, std::u16string_view key) {
-  size_t end = SectionEnd(d, sec);
-  for (size_t i = sec + 1; i < end; ++i)
+  // The section's lines, up to the next header, in one pass.
+  for (size_t i = sec + 1; i < d.lines.size() && d.lines[i].kind != LineKind::Section; ++i)
     if (d.lines[i].kind == LineKind::Key && WEqualNoCase(Name(d, d.lines[i]), key)) return static_cast<long>(i);
   return -1;
 }
@@ -975,7 +978,7 @@ WINBASEAPI DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR 
     SetLastError(have_file ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     return plat::FillList(names, out, size);
   }
-  std::u16string sec = plat::Trim(section);
+  const std::u16string_view sec = plat::TrimmedView(section);
   long s = plat::FindSection(d, sec);
   if (!key) {
     std::vector<std::u16string> names;
@@ -987,7 +990,7 @@ WINBASEAPI DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR 
     SetLastError(s >= 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     return plat::FillList(names, out, size);
   }
-  long k = s >= 0 ? plat::FindKey(d, static_cast<size_t>(s), plat::Trim(key)) : -1;
+  long k = s >= 0 ? plat::FindKey(d, static_cast<size_t>(s), plat::TrimmedView(key)) : -1;
   if (k >= 0 && d.lines[static_cast<size_t>(k)].has_value) {
     std::u16string_view v = plat::Value(d, d.lines[static_cast<size_t>(k)]);
     // A value in matching quotes is given without them.

@@ -314,8 +314,14 @@ struct Packer {
   }
   // A double-NUL list.
   LPWSTR Multi(const std::vector<std::u16string>& items) {
+    size_t chars = 1;
+    for (const auto& i : items) chars += i.size() + 1;
     std::u16string joined;
-    for (const auto& i : items) joined += i + u'\0';
+    joined.reserve(chars);
+    for (const auto& i : items) {
+      joined += i;
+      joined += u'\0';
+    }
     joined += u'\0';
     size_t bytes = (joined.size() + (items.empty() ? 1 : 0)) * sizeof(WCHAR);
     BYTE* p = Take(bytes, sizeof(WCHAR));
