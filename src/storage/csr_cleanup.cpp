@@ -1,6 +1,7 @@
 // Clean-up of client-side-rendering data (see csr_cleanup.h).
 #include "storage/csr_cleanup.h"
 
+#include <string_view>
 #include <vector>
 
 #include "settings/context.h"
@@ -53,6 +54,13 @@ bool StartsDroppedSection(const BYTE* in, size_t size, size_t at) {
   for (size_t k = 0; k < kPrefixLength; ++k)
     if (in[at + 1 + k] != kPrefixBytes[k]) return false;
   return true;
+}
+
+// Whether the bytes hold a dropped section's header ('[' and the prefix)
+// anywhere, whatever comes before it.
+bool HoldsDroppedHeader(const std::vector<BYTE>& bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return text.find("[\\\\CSR|") != std::string_view::npos;
 }
 
 // Closes a file handle when the scope ends.
@@ -213,6 +221,10 @@ int CleanCsrSectionsInFile(const WCHAR* file) {
   for (int attempt = 0; attempt < kReplaceTries; ++attempt) {
     std::vector<BYTE> bytes;
     if (!ReadWhole(file, &bytes)) return 0;
+    // A section is dropped only where its header's bytes stand: a file
+    // without them anywhere has nothing to drop (a file is checked at every
+    // job, and almost never holds one).
+    if (!HoldsDroppedHeader(bytes)) return 1;
     std::vector<BYTE> kept(bytes.size(), 0);
     bool changed = false;
     const size_t n = bytes.empty() ? 0 : CleanCsrStripSections(bytes.data(), bytes.size(), kept.data(), &changed);

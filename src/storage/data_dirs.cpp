@@ -150,11 +150,18 @@ int ContextIsConnection(DriverContext* ctx) {
 // Driver folder from DRIVER_INFO_3 (given, or fetched), ending in '\';
 // without information the system folder's default driver folder.
 void DriverDir(HANDLE printer, const DRIVER_INFO_3W* info, WCHAR* buffer) {
-  DRIVER_INFO_3W* fetched = nullptr;
-  if (!info) info = fetched = reinterpret_cast<DRIVER_INFO_3W*>(SysGetPrinterDriver(printer, 3));
+  // Without the caller's driver information only the driver's path is
+  // asked, which level 2 gives as level 3 does without the files, help and
+  // monitor texts this has no use for.
+  DRIVER_INFO_2W* fetched = nullptr;
+  const WCHAR* path = nullptr;
+  if (info) {
+    path = info->pDriverPath;
+  } else if ((fetched = reinterpret_cast<DRIVER_INFO_2W*>(SysGetPrinterDriver(printer, 2)))) {
+    path = fetched->pDriverPath;
+  }
   buffer[0] = 0;
-  if (info && info->pDriverPath) {
-    const WCHAR* path = info->pDriverPath;
+  if (path) {
     const WCHAR* leaf = PathFindFileName(path);
     size_t n = static_cast<size_t>(leaf - path);
     if (n > 0 && n < static_cast<size_t>(kPathChars)) {

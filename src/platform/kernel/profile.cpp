@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <cerrno>
@@ -78,12 +79,15 @@ std::u16string FoldedName(std::u16string_view name) {
 // Blanks Windows trims around names and values.
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
-std::u16string Trim(std::u16string_view s) {
+// A name without the blanks around it: a view for a look-up, a string to
+// keep.
+std::u16string_view TrimmedView(std::u16string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
-  return std::u16string(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
+std::u16string Trim(std::u16string_view s) { return std::u16string(TrimmedView(s)); }
 
 std::string Encode(const IniDoc& d, std::u16string_view text) {
   if (d.enc == Enc::Utf16) {
@@ -98,9 +102,10 @@ std::string Encode(const IniDoc& d, std::u16string_view text) {
 }
 
 // Appends the text of len raw bytes at off to out. A line of plain ASCII
-// in an 8-bit file whose code page keeps ASCII as it is (every one but
-// 932) is widened byte by byte, without a converted copy.
-void AppendDecoded(const IniDoc& d, size_t off, size_t len, std::u16string& out) {
+// in an 8-bit file whose code page keeps ASCII as it is (ascii_as_is: every
+// one but 932) is widened byte by byte as it is checked, without a
+// converted copy; a line with another byte is converted instead.
+void AppendDecoded(const IniDoc& d, size_t off, size_t len, bool ascii_as_is, std::u16string& out) {
   const size_t at = out.size();
   if (d.enc == Enc::Utf16) {
     out.resize(at + len / 2);
@@ -110,14 +115,19 @@ void AppendDecoded(const IniDoc& d, size_t off, size_t len, std::u16string& out)
     return;
   }
   const std::string_view bytes = std::string_view(d.raw).substr(off, len);
-  bool ascii = d.enc == Enc::Utf8 || ConfigAcp() != 932;
-  for (size_t i = 0; ascii && i < bytes.size(); ++i) ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
-  if (!ascii) {
-    out += AnsiToWide(bytes, d.enc == Enc::Utf8 ? CP_UTF8 : CP_ACP);
-    return;
+  if (ascii_as_is) {
+    out.resize(at + bytes.size());
+    char16_t* to = out.data() + at;
+    unsigned char seen = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      seen |= c;
+      to[i] = c;
+    }
+    if (seen < 0x80) return;
+    out.resize(at);
   }
-  out.resize(at + bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) out[at + i] = static_cast<char16_t>(bytes[i]);
+  out += AnsiToWide(bytes, d.enc == Enc::Utf8 ? CP_UTF8 : CP_ACP);
 }
 
 // The part [b, e) of text without the blanks around it, as a place in the
@@ -174,7 +184,9 @@ void Parse(IniDoc& d) {
   d.sections.clear();
   d.text.clear();
   const size_t unit = d.enc == Enc::Utf16 ? 2 : 1;
+  const bool ascii_as_is = d.enc == Enc::Utf8 || ConfigAcp() != 932;
   d.text.reserve(r.size() / unit);
+  d.lines.reserve(static_cast<size_t>(std::count(r.begin(), r.end(), '\n')) + 1);
   bool eol_found = false;
   bool crlf = true;
   size_t pos = d.bom;
@@ -200,7 +212,7 @@ void Parse(IniDoc& d) {
     line.off = pos;
     line.len = end - pos;
     const size_t base = d.text.size();
-    AppendDecoded(d, pos, line.len - (line.len % unit), d.text);
+    AppendDecoded(d, pos, line.len - (line.len % unit), ascii_as_is, d.text);
     Classify(line, d.text, base);
     if (line.kind == LineKind::Section) d.sections.emplace(FoldedName(Name(d, line)), d.lines.size());
     d.lines.push_back(line);
@@ -224,8 +236,8 @@ size_t SectionEnd(const IniDoc& d, size_t sec) {
 }
 
 long FindKey(const IniDoc& d, size_t sec, std::u16string_view key) {
-  size_t end = SectionEnd(d, sec);
-  for (size_t i = sec + 1; i < end; ++i)
+  // The section's lines, up to the next header, in one pass.
+  for (size_t i = sec + 1; i < d.lines.size() && d.lines[i].kind != LineKind::Section; ++i)
     if (d.lines[i].kind == LineKind::Key && WEqualNoCase(Name(d, d.lines[i]), key)) return static_cast<long>(i);
   return -1;
 }
@@ -966,7 +978,7 @@ WINBASEAPI DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR 
     SetLastError(have_file ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     return plat::FillList(names, out, size);
   }
-  std::u16string sec = plat::Trim(section);
+  const std::u16string_view sec = plat::TrimmedView(section);
   long s = plat::FindSection(d, sec);
   if (!key) {
     std::vector<std::u16string> names;
@@ -978,7 +990,7 @@ WINBASEAPI DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR 
     SetLastError(s >= 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     return plat::FillList(names, out, size);
   }
-  long k = s >= 0 ? plat::FindKey(d, static_cast<size_t>(s), plat::Trim(key)) : -1;
+  long k = s >= 0 ? plat::FindKey(d, static_cast<size_t>(s), plat::TrimmedView(key)) : -1;
   if (k >= 0 && d.lines[static_cast<size_t>(k)].has_value) {
     std::u16string_view v = plat::Value(d, d.lines[static_cast<size_t>(k)]);
     // A value in matching quotes is given without them.

@@ -38,16 +38,24 @@ constexpr char16_t kDefaultDataKey[] = u"PrinterDriverData";
 // The smallest device mode we store: the fields up to and including dmFields.
 constexpr size_t kMinDevmode = offsetof(DEVMODEW, dmFields) + 4;
 
+// A printer-data key's folder and the path of the pack file in it.
+struct KeyPaths {
+  std::string dir;
+  std::string pack;
+};
+
 // An open printer: the folder it names and the rights it was opened with.
 struct PrinterHandle {
   std::string dir;
   DWORD access = 0;
-  // The folder of the data key last asked for (see DataKeyDir), and the
+  // The paths of the data key last asked for (see DataKeyPaths), and the
   // printer folder it is in: a job reads hundreds of values of one key
-  // through one handle.
+  // through one handle, and each read shares these paths instead of making
+  // its own copies.
   mutable std::mutex key_mu;
   mutable std::u16string last_key;
-  mutable std::string last_key_parent, last_key_dir;
+  mutable std::string last_key_parent;
+  mutable std::shared_ptr<const KeyPaths> last_key_paths;
 };
 
 std::mutex g_mu;
@@ -306,8 +314,14 @@ struct Packer {
   }
   // A double-NUL list.
   LPWSTR Multi(const std::vector<std::u16string>& items) {
+    size_t chars = 1;
+    for (const auto& i : items) chars += i.size() + 1;
     std::u16string joined;
-    for (const auto& i : items) joined += i + u'\0';
+    joined.reserve(chars);
+    for (const auto& i : items) {
+      joined += i;
+      joined += u'\0';
+    }
     joined += u'\0';
     size_t bytes = (joined.size() + (items.empty() ? 1 : 0)) * sizeof(WCHAR);
     BYTE* p = Take(bytes, sizeof(WCHAR));
@@ -397,28 +411,33 @@ std::u16string WithDriverDir(const WCHAR* name) {
 
 // Printer data ----------------------------------------------------------------
 
-std::string DataKeyDir(const PrinterHandle& h, std::u16string_view key) {
-  std::lock_guard<std::mutex> lock(h.key_mu);
-  if (h.last_key_dir.empty() || h.last_key != key || h.last_key_parent != h.dir) {
-    h.last_key_dir = KeyPath(h.dir + "/data", key, "");
-    h.last_key = key;
-    h.last_key_parent = h.dir;
-  }
-  return h.last_key_dir;
-}
-
 // A data key's folder holds its values in one pack file. A folder written
 // before packs were kept holds a file per value instead: it is read as it
 // is, and its first write folds those files into the pack.
 std::string PackPath(const std::string& key_dir) { return key_dir + "/.values"; }
+
+std::shared_ptr<const KeyPaths> DataKeyPaths(const PrinterHandle& h, std::u16string_view key) {
+  std::lock_guard<std::mutex> lock(h.key_mu);
+  if (!h.last_key_paths || h.last_key != key || h.last_key_parent != h.dir) {
+    std::string dir = KeyPath(h.dir + "/data", key, "");
+    std::string pack = PackPath(dir);
+    h.last_key_paths = std::make_shared<const KeyPaths>(KeyPaths{std::move(dir), std::move(pack)});
+    h.last_key = key;
+    h.last_key_parent = h.dir;
+  }
+  return h.last_key_paths;
+}
+
+std::string DataKeyDir(const PrinterHandle& h, std::u16string_view key) { return DataKeyPaths(h, key)->dir; }
 
 // The key's pack, or null when there is none: when the key has no folder
 // (no values), when its pack is damaged (a file that fails its checks, which
 // damaged tells: no value of it can be trusted), or when its folder keeps a
 // file per value, which legacy tells. Inside a load a key without a folder
 // costs one stat, however many values are asked.
-std::shared_ptr<const ValuePack> KeptPack(const std::string& key_dir, bool* legacy, bool* damaged) {
-  const std::string file = PackPath(key_dir);
+std::shared_ptr<const ValuePack> KeptPack(const KeyPaths& key, bool* legacy, bool* damaged) {
+  const std::string& key_dir = key.dir;
+  const std::string& file = key.pack;
   std::shared_ptr<const ValuePack> pack = KeptPacks().Get(file, PackParse);
   struct stat st;
   *legacy = false;
@@ -491,7 +510,8 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
     return IsDir(h->dir) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE;
   // A value found in the printer's folder shows the printer is still
   // there; only a value not found asks whether its printer is.
-  const std::string dir = DataKeyDir(*h, key);
+  const std::shared_ptr<const KeyPaths> paths = DataKeyPaths(*h, key);
+  const std::string& dir = paths->dir;
   // A value set in a batch not yet written is read as set.
   StoredValue held;
   std::shared_ptr<const ValuePack> pack;
@@ -502,7 +522,7 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
     found = &held;
   } else if (in_batch == Held::kNothing) {
     bool legacy = false, damaged = false;
-    pack = KeptPack(dir, &legacy, &damaged);
+    pack = KeptPack(*paths, &legacy, &damaged);
     // Damage is told, not read as a key without values.
     if (damaged) return ERROR_FILE_CORRUPT;
     found = pack ? pack->Find(value) : nullptr;
@@ -686,7 +706,8 @@ DWORD RemoveData(HANDLE printer, LPCWSTR key, LPCWSTR value) {
   if (!h || !IsDir(h->dir)) return ERROR_INVALID_HANDLE;
   if (!key || !key[0] || !value) return ERROR_INVALID_PARAMETER;
   if (!CanAdminister(*h)) return ERROR_ACCESS_DENIED;
-  const std::string dir = DataKeyDir(*h, key);
+  const std::shared_ptr<const KeyPaths> paths = DataKeyPaths(*h, key);
+  const std::string& dir = paths->dir;
   if (!IsDir(dir)) return ERROR_FILE_NOT_FOUND;
   std::lock_guard<std::mutex> guard(g_batch_mu);
   if (g_batch_depth > 0) {
@@ -695,7 +716,7 @@ DWORD RemoveData(HANDLE printer, LPCWSTR key, LPCWSTR value) {
     // updated now, which folds or sets it aside. A value held as set is
     // no longer held; a removal is held only for a value stored before.
     bool legacy = false, damaged = false;
-    std::shared_ptr<const ValuePack> pack = KeptPack(dir, &legacy, &damaged);
+    std::shared_ptr<const ValuePack> pack = KeptPack(*paths, &legacy, &damaged);
     if (!legacy && !damaged) {
       HeldKey* key = FindHeld(dir);
       if (key && key->Removed(value)) return ERROR_FILE_NOT_FOUND;
@@ -1095,8 +1116,10 @@ WINBASEAPI BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD leve
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return FALSE;
   }
+  const bool full = level == 3;
+  // The dependent files are listed at level 3 only.
   std::vector<std::u16string> deps;
-  if (auto d = Field(drv, "DependentFiles")) {
+  if (auto d = full ? Field(drv, "DependentFiles") : std::nullopt) {
     size_t pos = 0;
     while (pos <= d->size()) {
       size_t bar = d->find(u'|', pos);
@@ -1110,7 +1133,6 @@ WINBASEAPI BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD leve
   const DWORD version = Number(drv, "Version");
   const auto name = Field(drv, "Name"), driverPath = Field(drv, "DriverPath"), dataFile = Field(drv, "DataFile"),
              configFile = Field(drv, "ConfigFile");
-  const bool full = level == 3;
   const auto helpFile = full ? Field(drv, "HelpFile") : std::nullopt;
   const auto monitor = full ? Field(drv, "MonitorName") : std::nullopt;
   const auto dataType = full ? Field(drv, "DefaultDataType") : std::nullopt;
@@ -1178,7 +1200,8 @@ WINBASEAPI DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR key, LPBYTE buffer, 
   if (!h || !plat::IsDir(h->dir)) return ERROR_INVALID_HANDLE;
   if (!key || !key[0] || !needed || !returned) return ERROR_INVALID_PARAMETER;
   *returned = 0;
-  std::string dir = plat::DataKeyDir(*h, key);
+  const std::shared_ptr<const plat::KeyPaths> paths = plat::DataKeyPaths(*h, key);
+  const std::string& dir = paths->dir;
   if (!plat::IsDir(dir)) return ERROR_FILE_NOT_FOUND;
   // A key with values held in a batch is written first, so the list is
   // the file's.
@@ -1187,7 +1210,7 @@ WINBASEAPI DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR key, LPBYTE buffer, 
     if (plat::WriteHeldOf(dir) != ERROR_SUCCESS) return ERROR_WRITE_FAULT;
   }
   bool legacy = false, damaged = false;
-  std::shared_ptr<const plat::ValuePack> pack = plat::KeptPack(dir, &legacy, &damaged);
+  std::shared_ptr<const plat::ValuePack> pack = plat::KeptPack(*paths, &legacy, &damaged);
   if (damaged) return ERROR_FILE_CORRUPT;
   const std::vector<plat::StoredValue> listed = legacy ? plat::ValueList(dir, "") : std::vector<plat::StoredValue>{};
   const std::vector<plat::StoredValue>& values = pack ? pack->values : listed;
