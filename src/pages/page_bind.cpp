@@ -1,11 +1,11 @@
 // Binding a context's copy of the page table to its items and its data
 // image, once per sheet.
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "datafile/image_format.h"
+#include "datafile/image_query.h"
 #include "pages/page_hook.h"
 #include "pages/pages.h"
 #include "rules/control_rules.h"
@@ -30,11 +30,11 @@ bool IsBound(DriverContext* ctx) {
 
 // The item and the feature record of each feature key the controls name.
 // A sheet binds hundreds of controls, and a look-up one key at a time
-// walks the whole item table or the image's feature list: both are walked
-// once here instead. A key keeps the first record of each (the one
-// ItemFindByKey and ImgFindUiRecordByKey find); a key no item record has
+// walks the whole item table: it is walked once here instead. A key keeps
+// the first record (the one ItemFindByKey finds); a key no item record has
 // is looked up in the feature-name table, as ItemFindByKey does after its
-// walk (which would find nothing here).
+// walk (which would find nothing here). The feature records come from the
+// image's own index of its feature list, which the rule steps use as well.
 class KeyLookups {
  public:
   explicit KeyLookups(DriverContext* ctx) : ctx_(ctx) {
@@ -47,14 +47,6 @@ class KeyLookups {
       // Stable: of the records with one key, the first in the table leads.
       std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    if (const DataImage* image = ctx->image) {
-      DWORD off = ImgU32(image, kHdrFeatureHead);
-      for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
-        const UiRecord rec = ImgRec<UiRecord>(image, off);
-        uiRecords_.try_emplace(rec.key, off);
-        off = rec.next;
-      }
-    }
   }
   ItemRecord* ItemOf(WORD key) const {
     const auto it = std::lower_bound(items_.begin(), items_.end(), key,
@@ -62,16 +54,12 @@ class KeyLookups {
     if (it != items_.end() && it->first == key) return it->second;
     return walked_ ? ItemFindByNamedKey(ctx_, key) : ItemFindByKey(ctx_, key);
   }
-  DWORD RecordOf(WORD key) const {
-    const auto it = uiRecords_.find(key);
-    return it != uiRecords_.end() ? it->second : 0;
-  }
+  DWORD RecordOf(WORD key) const { return ImgFindUiRecordByKey(ctx_->image, key); }
 
  private:
   DriverContext* ctx_;
   bool walked_ = false;  // items_ holds every keyed record of the context's table
   std::vector<std::pair<WORD, ItemRecord*>> items_;  // by key
-  std::unordered_map<WORD, DWORD> uiRecords_;
 };
 
 }  // namespace

@@ -460,6 +460,22 @@ void RemoveInfoButton(PageRecord* page, ControlRecord* c) {
 
 bool HasInfo(const ControlRecord& c) { return c.infoStringId != 0 || c.lockInfoStringId != 0; }
 
+// Whether any window of the page is the information button of one of its
+// controls (as FindInfoButton tells them): one walk, so that a refresh of a
+// page without a button does not walk the page again for each control to
+// find none.
+bool AnyInfoButton(const PageRecord* page) {
+  if (page->controls == nullptr) return false;
+  for (HWND w = GetWindow(page->window, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    const LONG_PTR data = GetWindowLongPtrW(w, GWLP_USERDATA);
+    for (int i = 0; i < page->controlCount; ++i) {
+      const ControlRecord& c = page->controls[i];
+      if (data == reinterpret_cast<LONG_PTR>(&c) && w != c.window && GetDlgCtrlID(w) != c.controlId) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
@@ -489,6 +505,15 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
   // can save nothing: every control is greyed rather than taking a change
   // that OK would then lose.
   const bool readOnly = ItemGetById(ctx, ItemId::zdmNoPermission) == 1;
+  // The buttons are looked for only while the page may have one.
+  bool mayHaveButtons = AnyInfoButton(page);
+  auto placeButton = [&](ControlRecord* c) {
+    PlaceInfoButton(ctx, page, c);
+    mayHaveButtons = true;
+  };
+  auto removeButton = [&](ControlRecord* c) {
+    if (mayHaveButtons) RemoveInfoButton(page, c);
+  };
   for (int i = 0; page->controls != nullptr && i < page->controlCount; ++i) {
     ControlRecord& c = page->controls[i];
     if (c.window == nullptr) c.window = GetDlgItem(page->window, c.controlId);
@@ -547,18 +572,18 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
       if (c.classId == kCtlClassPresetList || c.classId == kCtlClassImageList) InvalidateRect(c.window, nullptr, TRUE);
       if (!hidden && HasInfo(c)) {
         if (wantsButton) {
-          PlaceInfoButton(ctx, page, &c);
+          placeButton(&c);
         } else {
-          RemoveInfoButton(page, &c);
+          removeButton(&c);
         }
       }
     } else if (!infoSuppressed && ItemIsControlLocked(ctx, &c)) {
-      PlaceInfoButton(ctx, page, &c);
+      placeButton(&c);
     } else if (infoSuppressed || !greyed || (c.infoStringId == 0 && !(c.lockWord & kCtlLockAdmin))) {
-      RemoveInfoButton(page, &c);
+      removeButton(&c);
     }
     // A hidden control never keeps an information button.
-    if (hidden) RemoveInfoButton(page, &c);
+    if (hidden) removeButton(&c);
     // The window's own visibility: the page itself may not be shown yet.
     const bool shownNow = (GetWindowLongW(c.window, GWL_STYLE) & WS_VISIBLE) != 0;
     if (shownNow == (hidden != 0)) ShowWindow(c.window, hidden ? SW_HIDE : SW_SHOW);

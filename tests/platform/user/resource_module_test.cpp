@@ -256,17 +256,19 @@ std::vector<unsigned char> Image(const std::vector<std::tuple<uint16_t, uint16_t
   return v;
 }
 
-// A 2 x 2 DIB of `bpp` bits with two colours.
-std::vector<unsigned char> Dib(uint16_t bpp, uint32_t compression = 0, std::vector<unsigned char> bits = {}) {
-  std::vector<unsigned char> v(40 + 8);
+// A DIB of `bpp` bits, two rows of `width` pixels, with `colours` colours
+// (black, then white).
+std::vector<unsigned char> Dib(uint16_t bpp, uint32_t compression = 0, std::vector<unsigned char> bits = {},
+                               int32_t width = 2, uint32_t colours = 2) {
+  std::vector<unsigned char> v(40 + 4 * size_t{colours});
   Put32(v, 0, 40);
-  Put32(v, 4, 2);
+  Put32(v, 4, static_cast<uint32_t>(width));
   Put32(v, 8, 2);
   Put16(v, 12, 1);
   Put16(v, 14, bpp);
   Put32(v, 16, compression);
-  Put32(v, 32, 2);
-  Put32(v, 44, 0x00FFFFFF);
+  Put32(v, 32, colours);
+  if (colours > 1) Put32(v, 44, 0x00FFFFFF);
   if (bits.empty()) bits.assign(8, 0);
   if (compression) Put32(v, 20, static_cast<uint32_t>(bits.size()));
   v.insert(v.end(), bits.begin(), bits.end());
@@ -296,6 +298,10 @@ TEST_F(ResourceModuleTest, MalformedImagesAreRefusedWhole) {
   Put32(huge, 4, 4096);
   Put32(huge, 8, 4096);
   std::vector<unsigned char> badIndex = Dib(8, 0, {5, 0, 0, 0, 0, 0, 0, 0});
+  // The last pixel of a 4-bit row of three is the high half of its second
+  // byte; a 1-bit picture of one colour may set no pixel's bit.
+  std::vector<unsigned char> badLastNibble = Dib(4, 0, {0x00, 0x50, 0, 0, 0, 0, 0, 0}, 3);
+  std::vector<unsigned char> badBit = Dib(1, 0, {0x40, 0, 0, 0, 0, 0, 0, 0}, 2, 1);
   const Case cases[] = {
       {"no header", Bytes("ZRE"), "no \"ZRES\" header"},
       {"version", [] { auto v = Image({}); Put32(v, 4, 2); return v; }(), "version 2"},
@@ -305,6 +311,8 @@ TEST_F(ResourceModuleTest, MalformedImagesAreRefusedWhole) {
       {"unknown type", Image({{9, 1, {}}}), "unknown type 9"},
       {"palette past the end", Image({{2, 1, smallPalette}}), "colour table runs past the end"},
       {"colour index past the table", Image({{2, 1, badIndex}}), "names a colour the table does not have"},
+      {"4-bit row's last pixel past the table", Image({{2, 1, badLastNibble}}), "names a colour the table does not have"},
+      {"1-bit pixel past a one-colour table", Image({{2, 1, badBit}}), "names a colour the table does not have"},
       {"RLE colour index past the table", Image({{2, 1, Dib(8, 1, {2, 5, 0, 1})}}),
        "names a colour the table does not have"},
       {"RLE run past the edge", Image({{2, 1, Dib(4, 2, {3, 0x11, 0, 1})}}), "goes past the edge"},
@@ -335,14 +343,19 @@ TEST_F(ResourceModuleTest, MalformedImagesAreRefusedWhole) {
     EXPECT_EQ(LoadMenuW(bad, MAKEINTRESOURCEW(7)), nullptr);
     FreeLibrary(bad);
   }
-  // Mended, the same library serves its resources.
-  std::vector<unsigned char> mended = Image({{5, 5, Bytes(kDialog)}, {2, 1, Dib(1)}});
+  // Mended, the same library serves its resources. The bits after a row's
+  // last pixel are no pixel: whatever they hold, no colour is asked of them.
+  std::vector<unsigned char> mended =
+      Image({{5, 5, Bytes(kDialog)},
+             {2, 1, Dib(1)},
+             {2, 2, Dib(4, 0, {0x00, 0x0F, 0, 0, 0, 0, 0, 0}, 3)},
+             {2, 3, Dib(1, 0, {0x3F, 0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0}, 2, 1)}});
   g_image = &mended;
   HMODULE good = LoadLibraryW(u"BADRES.DLL");
   HWND dlg = CreateDialogParamW(good, MAKEINTRESOURCEW(5), nullptr, nullptr, 0);
   EXPECT_NE(dlg, nullptr);
   DestroyWindow(dlg);
-  EXPECT_NE(FindResourceW(good, MAKEINTRESOURCEW(1), RT_BITMAP), nullptr);
+  for (int id : {1, 2, 3}) EXPECT_NE(FindResourceW(good, MAKEINTRESOURCEW(id), RT_BITMAP), nullptr) << id;
   FreeLibrary(good);
   PlatRegisterModule(u"BADRES.DLL", nullptr);
 }

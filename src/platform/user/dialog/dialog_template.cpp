@@ -18,9 +18,11 @@
 // and the fault; nothing is read past the end of the text.
 #include "dialog/dialog_template.h"
 
-#include <string_view>
+#include <array>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "internal/user_internal.h"
 #include "plat/winsys.h"
@@ -74,17 +76,47 @@ constexpr Flag kIds[] = {{"IDOK", IDOK},       {"IDCANCEL", IDCANCEL}, {"IDABORT
 
 enum class Tok { Word, Number, String, Bar, Open, Close };
 // A token of one line: words and numbers as written are views of the
-// source text, which outlives the compile; strings are decoded.
+// source text, which outlives the compile; a string is decoded into the
+// line's text buffer, where it takes `length` characters from `at`.
 struct Token {
   Tok kind;
   std::string_view text;
-  std::u16string value;
+  size_t at = 0, length = 0;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAlnum(char c) { return IsDigit(c) || IsAlpha(c); }
-bool IsXDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsAlnum(char c) { return IsDigit(c) || IsAlpha(c); }
+constexpr bool IsXDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// What each byte of a line may continue: a word (letters, digits, '_'), a
+// number (letters and digits) or a text's plain run (printable ASCII but
+// '"' and '\\'). One table look-up a byte instead of a chain of tests.
+enum : uint8_t { kInWord = 1, kInNumber = 2, kInPlainText = 4 };
+constexpr std::array<uint8_t, 256> MakeByteClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    uint8_t k = 0;
+    if (IsAlnum(ch)) k |= kInWord | kInNumber;
+    if (ch == '_') k |= kInWord;
+    if (c >= 0x20 && c < 0x80 && ch != '"' && ch != '\\') k |= kInPlainText;
+    classes[static_cast<size_t>(c)] = k;
+  }
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
+bool ByteIs(char c, uint8_t what) { return (kByteClasses[static_cast<unsigned char>(c)] & what) != 0; }
+
+// The style names by name, made at the first look-up.
+const std::unordered_map<std::string_view, DWORD>& FlagsByName() {
+  static const std::unordered_map<std::string_view, DWORD> byName = [] {
+    std::unordered_map<std::string_view, DWORD> m;
+    for (const Flag& f : kFlags) m.emplace(f.name, f.value);
+    return m;
+  }();
+  return byName;
+}
 
 }  // namespace
 
@@ -134,8 +166,10 @@ class Compiler {
       ++line_;
       std::string_view text = src.substr(pos, end - pos);
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-      // One token list for all lines: its strings keep their memory.
+      // One token list and one text buffer for all lines: they keep their
+      // memory.
       toks_.clear();
+      texts_.clear();
       if (!Tokenize(text, toks_) || !Statement(toks_)) return false;
       pos = end + 1;
     }
@@ -159,11 +193,11 @@ class Compiler {
       char c = s[i];
       if (c == ' ' || c == '\t') { ++i; continue; }
       if (c == '#' || (c == '/' && i + 1 < s.size() && s[i + 1] == '/')) break;
-      if (c == '|') { toks.push_back({Tok::Bar, s.substr(i, 1), {}}); ++i; continue; }
-      if (c == '{') { toks.push_back({Tok::Open, s.substr(i, 1), {}}); ++i; continue; }
-      if (c == '}') { toks.push_back({Tok::Close, s.substr(i, 1), {}}); ++i; continue; }
+      if (c == '|') { toks.push_back({Tok::Bar, s.substr(i, 1)}); ++i; continue; }
+      if (c == '{') { toks.push_back({Tok::Open, s.substr(i, 1)}); ++i; continue; }
+      if (c == '}') { toks.push_back({Tok::Close, s.substr(i, 1)}); ++i; continue; }
       if (c == '"') {
-        Token t{Tok::String, {}, {}};
+        Token t{Tok::String, {}, texts_.size(), 0};
         ++i;
         for (;;) {
           if (i >= s.size()) return Fail("a text has no closing quote");
@@ -174,7 +208,7 @@ class Compiler {
             char e = s[i + 1];
             char16_t v = e == '"' ? u'"' : e == '\\' ? u'\\' : e == 'n' ? u'\n' : e == 't' ? u'\t' : 0;
             if (!v) return Fail(std::string("unknown escape \\") + e);
-            t.value.push_back(v);
+            texts_.push_back(v);
             i += 2;
             continue;
           }
@@ -182,34 +216,34 @@ class Compiler {
           if (static_cast<unsigned char>(d) < 0x80) {
             // A run of plain ASCII characters goes in at once.
             size_t j = i + 1;
-            while (j < s.size() && s[j] != '"' && s[j] != '\\' && static_cast<unsigned char>(s[j]) >= 0x20 &&
-                   static_cast<unsigned char>(s[j]) < 0x80)
-              ++j;
+            while (j < s.size() && ByteIs(s[j], kInPlainText)) ++j;
             // Widened in place: an append from a range of chars would first
             // build a temporary text of its own.
-            const size_t at = t.value.size();
-            t.value.resize(at + (j - i));
-            for (size_t k = i; k < j; ++k) t.value[at + (k - i)] = static_cast<char16_t>(s[k]);
+            const size_t at = texts_.size();
+            texts_.resize(at + (j - i));
+            for (size_t k = i; k < j; ++k) texts_[at + (k - i)] = static_cast<char16_t>(s[k]);
             i = j;
-          } else if (!DecodeUtf8(s, i, t.value)) {
+          } else if (!DecodeUtf8(s, i, texts_)) {
             return Fail("a text is not valid UTF-8");
           }
-          if (t.value.size() > kMaxText) return Fail("a text is longer than " + std::to_string(kMaxText) + " characters");
+          if (texts_.size() - t.at > kMaxText)
+            return Fail("a text is longer than " + std::to_string(kMaxText) + " characters");
         }
-        toks.push_back(std::move(t));
+        t.length = texts_.size() - t.at;
+        toks.push_back(t);
         continue;
       }
       if (c == '-' || IsDigit(c)) {
         size_t j = i + 1;
-        while (j < s.size() && IsAlnum(s[j])) ++j;
-        toks.push_back({Tok::Number, s.substr(i, j - i), {}});
+        while (j < s.size() && ByteIs(s[j], kInNumber)) ++j;
+        toks.push_back({Tok::Number, s.substr(i, j - i)});
         i = j;
         continue;
       }
       if (IsAlpha(c) || c == '_') {
         size_t j = i + 1;
-        while (j < s.size() && (IsAlnum(s[j]) || s[j] == '_')) ++j;
-        toks.push_back({Tok::Word, s.substr(i, j - i), {}});
+        while (j < s.size() && ByteIs(s[j], kInWord)) ++j;
+        toks.push_back({Tok::Word, s.substr(i, j - i)});
         i = j;
         continue;
       }
@@ -217,6 +251,9 @@ class Compiler {
     }
     return true;
   }
+
+  // The decoded text of a string token of the current line.
+  std::u16string Text(const Token& t) const { return texts_.substr(t.at, t.length); }
 
   bool Number(const Token& t, long lo, long hi, const char* what, long* out) {
     if (t.kind != Tok::Number)
@@ -261,14 +298,10 @@ class Compiler {
         if (!Number(t[i], 0, 0xFFFFFFFFL, "a style", &n)) return false;
         f = static_cast<DWORD>(n);
       } else if (t[i].kind == Tok::Word) {
-        bool found = false;
-        for (const Flag& fl : kFlags)
-          if (t[i].text == fl.name) {
-            f = fl.value;
-            found = true;
-            break;
-          }
-        if (!found) return Fail("unknown style \"" + std::string(t[i].text) + "\"");
+        const auto& flags = FlagsByName();
+        const auto found = flags.find(t[i].text);
+        if (found == flags.end()) return Fail("unknown style \"" + std::string(t[i].text) + "\"");
+        f = found->second;
       } else {
         return Fail("expected a style, found \"" + std::string(t[i].text) + "\"");
       }
@@ -330,7 +363,7 @@ class Compiler {
       if (!cur_ || inBody_) return Fail(std::string(head.text) + " belongs between DIALOG and \"{\"");
       if (head.text == "CAPTION") {
         if (t.size() != 2 || t[1].kind != Tok::String) return Fail("CAPTION takes one quoted text");
-        cur_->caption = std::move(t[1].value);
+        cur_->caption = Text(t[1]);
         return true;
       }
       return Style(t, 1, 0, head.text == "STYLE" ? &cur_->style : &cur_->exStyle);
@@ -354,11 +387,11 @@ class Compiler {
       if (id != -1)
         for (auto& o : cur_->controls)
           if (o.id == id) return Fail("the control id " + std::to_string(id) + " is used twice");
-      if (t[2].kind != Tok::String || t[2].value.empty()) return Fail("expected the control's class in quotes");
+      if (t[2].kind != Tok::String || t[2].length == 0) return Fail("expected the control's class in quotes");
       if (t[3].kind != Tok::String) return Fail("expected the control's text in quotes");
       c.id = static_cast<int>(id);
-      c.cls = std::move(t[2].value);
-      c.text = std::move(t[3].value);
+      c.cls = Text(t[2]);
+      c.text = Text(t[3]);
       if (!Rect(t, 4, &c.x, &c.y, &c.cx, &c.cy)) return false;
       c.style = WS_CHILD | WS_VISIBLE;
       if (t.size() > 8 && !Style(t, 8, c.style, &c.style)) return false;
@@ -375,6 +408,7 @@ class Compiler {
   std::unique_ptr<DialogTemplate> cur_;
   bool inBody_ = false;
   std::vector<Token> toks_;
+  std::u16string texts_;
   std::vector<DialogTemplate> done_;
 };
 

@@ -259,6 +259,29 @@ uint32_t Rop3(unsigned code, uint32_t p, uint32_t s, uint32_t dst) {
   return out & 0xFFFFFF;
 }
 
+// Combines `n` source pixels into a destination row by a ROP3, as Rop3 does
+// for each pair. The codes pictures are drawn with (copy, and, or, xor) are
+// plain loops over the row; any other code goes through Rop3.
+void CombineRow(unsigned code, uint32_t pattern, const uint32_t* src, uint32_t* dst, size_t n) {
+  constexpr unsigned kAnd = SRCAND >> 16 & 0xFF, kOr = SRCPAINT >> 16 & 0xFF, kXor = SRCINVERT >> 16 & 0xFF;
+  switch (code) {
+    case kRopSrcCopy:
+      for (size_t k = 0; k < n; ++k) dst[k] = src[k] & 0xFFFFFF;
+      return;
+    case kAnd:
+      for (size_t k = 0; k < n; ++k) dst[k] = src[k] & dst[k] & 0xFFFFFF;
+      return;
+    case kOr:
+      for (size_t k = 0; k < n; ++k) dst[k] = (src[k] | dst[k]) & 0xFFFFFF;
+      return;
+    case kXor:
+      for (size_t k = 0; k < n; ++k) dst[k] = (src[k] ^ dst[k]) & 0xFFFFFF;
+      return;
+    default:
+      for (size_t k = 0; k < n; ++k) dst[k] = Rop3(code, pattern, src[k], dst[k]);
+  }
+}
+
 bool RopUsesSource(unsigned code) { return ((code >> 2) & 0x33) != (code & 0x33); }
 bool RopUsesPattern(unsigned code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
 
@@ -764,33 +787,39 @@ WINUSERAPI BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, i
   DibTouch touch(d->target.get(), true);
   // The source is read whole first, so that a blit within one surface reads
   // what was there before it. Where all of it lies within the source (the
-  // usual case) no pixel needs marking as there.
-  std::vector<uint32_t> from(static_cast<size_t>(cx) * static_cast<size_t>(cy));
+  // usual case) no pixel needs marking as there. Only the pixels copied in
+  // are ever read, so the block is not cleared first.
+  const size_t count = static_cast<size_t>(cx) * static_cast<size_t>(cy);
+  std::unique_ptr<uint32_t[]> from = std::make_unique_for_overwrite<uint32_t[]>(count);
   RECT srcArea = DeviceRect(s, RECT{sx, sy, sx + cx, sy + cy});
   const LONG srcLeft = sx + s->origin.x, srcTop = sy + s->origin.y;
   const bool whole = srcArea.left == srcLeft && srcArea.top == srcTop && srcArea.right == srcLeft + cx &&
                      srcArea.bottom == srcTop + cy;
-  std::vector<bool> have(whole ? 0 : from.size(), false);
+  std::vector<bool> have(whole ? 0 : count, false);
   if (srcArea.right > srcArea.left)
     for (LONG yy = srcArea.top; yy < srcArea.bottom; ++yy) {
       size_t i = static_cast<size_t>(yy - srcTop) * static_cast<size_t>(cx) + static_cast<size_t>(srcArea.left - srcLeft);
       const uint32_t* row = &At(*s->target, srcArea.left, yy);
-      std::copy(row, row + (srcArea.right - srcArea.left), from.begin() + static_cast<ptrdiff_t>(i));
+      std::copy(row, row + (srcArea.right - srcArea.left), from.get() + i);
       if (!whole) std::fill(have.begin() + static_cast<ptrdiff_t>(i),
                             have.begin() + static_cast<ptrdiff_t>(i) + (srcArea.right - srcArea.left), true);
     }
   uint32_t p = RopUsesPattern(code) ? PatternOf(d) : 0;
   RECT r = DeviceRect(d, RECT{x, y, x + cx, y + cy});
   const LONG n = r.right - r.left;
-  for (LONG yy = r.top; yy < r.bottom; ++yy) {
+  for (LONG yy = r.top; n > 0 && yy < r.bottom; ++yy) {
     // The row's first source pixel, and its destination pixels.
     const size_t i0 = static_cast<size_t>(yy - (y + d->origin.y)) * static_cast<size_t>(cx) +
                       static_cast<size_t>(r.left - (x + d->origin.x));
-    uint32_t* row = n > 0 ? &At(*d->target, r.left, yy) : nullptr;
+    uint32_t* row = &At(*d->target, r.left, yy);
+    if (whole) {
+      CombineRow(code, p, from.get() + i0, row, static_cast<size_t>(n));
+      continue;
+    }
     for (LONG k = 0; k < n; ++k) {
       const size_t i = i0 + static_cast<size_t>(k);
-      if (!whole && !have[i]) continue;  // source pixels outside the source are left alone
-      row[k] = code == kRopSrcCopy ? from[i] & 0xFFFFFF : Rop3(code, p, from[i], row[k]);
+      if (!have[i]) continue;  // source pixels outside the source are left alone
+      row[k] = Rop3(code, p, from[i], row[k]);
     }
   }
   return TRUE;
@@ -852,17 +881,19 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
   // reads what was there before it.
   readable = Intersect(readable, RECT{0, 0, src.width, src.height});
   // Where all of the block lies within the source (the usual case) no
-  // pixel needs marking as there.
-  std::vector<uint32_t> from(static_cast<size_t>(w) * static_cast<size_t>(h));
+  // pixel needs marking as there. Only the pixels copied in are ever read,
+  // so the block is not cleared first.
+  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  std::unique_ptr<uint32_t[]> from = std::make_unique_for_overwrite<uint32_t[]>(count);
   RECT block = Intersect(readable, RECT{sx0, sy0, sx0 + w, sy0 + h});
   const bool whole = block.left == sx0 && block.top == sy0 && block.right == sx0 + w && block.bottom == sy0 + h;
-  std::vector<bool> have(whole ? 0 : from.size(), false);
+  std::vector<bool> have(whole ? 0 : count, false);
   const LONG blockWidth = block.right - block.left;
   for (LONG yy = block.top; blockWidth > 0 && yy < block.bottom; ++yy) {
     const size_t i = static_cast<size_t>(yy - sy0) * static_cast<size_t>(w) + static_cast<size_t>(block.left - sx0);
     const uint32_t* row = &src.pixels[static_cast<size_t>(yy) * static_cast<size_t>(src.width) +
                                       static_cast<size_t>(block.left)];
-    std::copy(row, row + blockWidth, from.begin() + static_cast<ptrdiff_t>(i));
+    std::copy(row, row + blockWidth, from.get() + i);
     if (!whole)
       std::fill(have.begin() + static_cast<ptrdiff_t>(i), have.begin() + static_cast<ptrdiff_t>(i) + blockWidth, true);
   }
@@ -883,10 +914,14 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
       if (n <= 0) continue;
       const size_t k0 = static_cast<size_t>(j * w + (r.left - (dx0 + d->origin.x)));
       uint32_t* row = &At(*d->target, r.left, yy);
+      if (whole) {
+        CombineRow(code, p, from.get() + k0, row, static_cast<size_t>(n));
+        continue;
+      }
       for (LONG c = 0; c < n; ++c) {
         const size_t k = k0 + static_cast<size_t>(c);
         if (!there(k)) continue;  // source pixels outside the source are left alone
-        row[c] = code == kRopSrcCopy ? from[k] & 0xFFFFFF : Rop3(code, p, from[k], row[c]);
+        row[c] = Rop3(code, p, from[k], row[c]);
       }
       continue;
     }

@@ -3,6 +3,7 @@
 // image; sizes are computed in 64 bits so that no product can wrap.
 #include "resources/resource_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace winsys {
@@ -96,11 +97,38 @@ bool WalkRle(const unsigned char* p, size_t n, bool four, int w, int h, Put put,
   }
 }
 
-// The palette index of pixel x of a row of a 1-, 4- or 8-bit picture.
-inline uint8_t IndexAt(const unsigned char* row, size_t x, uint16_t bpp) {
-  if (bpp == 8) return row[x];
-  if (bpp == 4) return (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
-  return (row[x / 8] >> (7 - x % 8)) & 1;
+// Hands each pixel's palette index of a row of a 1-, 4- or 8-bit picture
+// to put(x, index), a loop of its own for each depth.
+template <typename Put>
+void ForEachIndex(const unsigned char* row, size_t w, uint16_t bpp, Put put) {
+  if (bpp == 8) {
+    for (size_t x = 0; x < w; ++x) put(x, row[x]);
+  } else if (bpp == 4) {
+    for (size_t x = 0; x + 1 < w; x += 2) {
+      put(x, static_cast<uint8_t>(row[x / 2] >> 4));
+      put(x + 1, static_cast<uint8_t>(row[x / 2] & 0x0F));
+    }
+    if (w & 1) put(w - 1, static_cast<uint8_t>(row[w / 2] >> 4));
+  } else {
+    for (size_t x = 0; x < w; ++x) put(x, static_cast<uint8_t>(row[x / 8] >> (7 - x % 8) & 1));
+  }
+}
+
+// The largest palette index in a row of a 1-, 4- or 8-bit picture: one
+// plain pass over the row's bytes (the bits of a 1-bit row are read whole
+// bytes at a time, only those of its pixels counted).
+uint8_t MaxIndex(const unsigned char* row, size_t w, uint16_t bpp) {
+  unsigned most = 0;
+  if (bpp == 8) {
+    for (size_t x = 0; x < w; ++x) most = std::max<unsigned>(most, row[x]);
+  } else if (bpp == 4) {
+    for (size_t b = 0; b < w / 2; ++b) most = std::max({most, unsigned{row[b]} >> 4, unsigned{row[b]} & 0x0Fu});
+    if (w & 1) most = std::max(most, unsigned{row[w / 2]} >> 4);
+  } else {
+    for (size_t b = 0; b < w / 8; ++b) most |= row[b] != 0;
+    if (w % 8) most |= (row[w / 8] >> (8 - w % 8)) != 0;
+  }
+  return static_cast<uint8_t>(most);
 }
 
 // Reads a DIB: checks it whole and, when `out` is given, decodes its
@@ -159,22 +187,26 @@ bool ReadDibBlock(const unsigned char* data, size_t size, DecodedDib* out, int* 
   const unsigned char* bits = data + tableEnd;
   size_t left = size - static_cast<size_t>(tableEnd);
   auto w = static_cast<size_t>(wide);
-  // Decoding, the picture's pixels; palette pictures put their indices
-  // first, turned into colours once all are known to be in the table.
-  // Checking only, just whether an index names no colour (a pixel an RLE
-  // stream leaves out keeps index 0, which every table has).
+  // The colour table as pixels; the entries past it stay 0, so that an
+  // index that names no colour can be looked up before it is refused.
+  uint32_t palette[256] = {};
+  for (uint32_t c = 0; c < colours; ++c) {
+    const unsigned char* q = table + size_t{c} * 4;
+    palette[c] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+  }
+  // Decoding, the picture's pixels, each palette index turned into its
+  // colour as it is read (a pixel an RLE stream leaves out keeps index 0,
+  // which every table has). Every index is checked against the table.
   DecodedDib dib;
-  std::vector<uint8_t> idx;
   if (out) {
     dib.width = wide;
     dib.height = h;
-    dib.pixels.assign(w * static_cast<size_t>(h), 0);
-    if (bpp <= 8) idx.assign(w * static_cast<size_t>(h), 0);
+    dib.pixels.assign(w * static_cast<size_t>(h), palette[0]);
   }
   bool badColour = false;
   auto putIndex = [&](size_t at, uint8_t v) {
-    if (out) idx[at] = v;
-    else badColour |= v >= colours;
+    badColour |= v >= colours;
+    if (out) dib.pixels[at] = palette[v];
   };
   if (rle) {
     if (imageSize == 0 || imageSize > left) {
@@ -188,19 +220,17 @@ bool ReadDibBlock(const unsigned char* data, size_t size, DecodedDib* out, int* 
       *error = "the pixel rows run past the end";
       return false;
     }
-    // Checking only, the indices of a palette picture are looked at, and
-    // only when its table lacks a colour for some index its bits can hold.
-    if (!out && bpp <= 8 && colours < (1u << bpp)) {
-      for (int row = 0; !badColour && row < h; ++row) {
-        const unsigned char* src = bits + static_cast<size_t>(stride) * static_cast<size_t>(row);
-        for (size_t x = 0; x < w; ++x) badColour |= IndexAt(src, x, bpp) >= colours;
-      }
-    }
-    for (int row = 0; out && row < h; ++row) {
+    // The indices of a palette picture are checked only when its table
+    // lacks a colour for some index its bits can hold; checking only, the
+    // rows are read for nothing else.
+    const bool checkIndices = bpp <= 8 && colours < (1u << bpp);
+    for (int row = 0; (out || checkIndices) && row < h; ++row) {
       const unsigned char* src = bits + static_cast<size_t>(stride) * static_cast<size_t>(row);
-      size_t outRow = static_cast<size_t>(topDown ? row : h - 1 - row) * w;
+      const size_t outRow = static_cast<size_t>(topDown ? row : h - 1 - row) * w;
       if (bpp <= 8) {
-        for (size_t x = 0; x < w; ++x) idx[outRow + x] = IndexAt(src, x, bpp);
+        if (checkIndices) badColour |= MaxIndex(src, w, bpp) >= colours;
+        uint32_t* to = out ? dib.pixels.data() + outRow : nullptr;
+        if (to) ForEachIndex(src, w, bpp, [&](size_t x, uint8_t v) { to[x] = palette[v]; });
       } else {
         const size_t step = bpp / 8;
         for (size_t x = 0; x < w; ++x) {
@@ -209,20 +239,6 @@ bool ReadDibBlock(const unsigned char* data, size_t size, DecodedDib* out, int* 
         }
       }
     }
-  }
-  // The colour table as pixels, read once; an index past it names no colour.
-  uint32_t palette[256] = {};
-  if (!idx.empty())
-    for (uint32_t c = 0; c < colours; ++c) {
-      const unsigned char* q = table + size_t{c} * 4;
-      palette[c] = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
-    }
-  for (size_t k = 0; k < idx.size(); ++k) {
-    if (idx[k] >= colours) {
-      badColour = true;
-      break;
-    }
-    dib.pixels[k] = palette[idx[k]];
   }
   if (badColour) {
     *error = "a pixel names a colour the table does not have";
