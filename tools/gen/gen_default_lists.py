@@ -46,8 +46,9 @@ LANGUAGE_MACHINES = {
 
 # Sheet steps (`zema sheet` words) that give each preset its settings, all
 # controls of the document sheet's tabs: the layout tab's pages per sheet
-# (2201, 2202), the finishing tab's both sides and binding (2301, 2302), the
-# quality tab's toner saving (5007, 5214) and resolution (2503).
+# (2201, 2202), the finishing tab's both sides and binding (2301, 2302) and
+# the quality tab's toner saving switch (5007). A preset keeps the preset
+# settings only; the quality settings belong to the quality sets.
 PRESETS = [
     ({'us': 'Standard', 'gm': 'Standard', 'jp': '標準'}, []),
     ({'us': '2 pages per sheet', 'gm': '2 Seiten pro Blatt', 'jp': '2ページ/枚'},
@@ -56,21 +57,26 @@ PRESETS = [
      ['--set', '1004:2301=1', '--set', '1004:2302=3219']),
     ({'us': 'Booklet', 'gm': 'Broschüre', 'jp': '小冊子'},
      ['--set', '1004:2301=1', '--set', '1004:2302=3222']),
-    ({'us': 'Toner save / draft', 'gm': 'Tonersparen / Entwurf', 'jp': 'トナー節約/ドラフト'},
-     ['--set', '1006:5007=1', '--set', '1006:5214=3464', '--set', '1006:2503=3001']),
+    ({'us': 'Toner save', 'gm': 'Tonersparen', 'jp': 'トナー節約'}, ['--set', '1006:5007=1']),
 ]
 
-# The quality sets: the quality tab's quality mode (2503) and print quality.
+# The quality sets: the quality tab's quality mode (2503) and toner saving
+# level (5214). The draft, 1200 dpi and photo modes ask whether to keep
+# them: OK.
 QUALITY_SETS = [
     ({'us': 'Text', 'gm': 'Text', 'jp': '文字'}, ['--set', '1006:2503=3009']),
-    ({'us': 'Graphics', 'gm': 'Grafik', 'jp': 'グラフィックス'}, ['--set', '1006:2503=3004']),
-    ({'us': 'Photo', 'gm': 'Foto', 'jp': '写真'}, ['--set', '1006:2503=3010']),
+    ({'us': 'Graphics', 'gm': 'Grafik', 'jp': 'グラフィックス'}, ['--set', '1006:2503=3004', '--answer', 'ok']),
+    ({'us': 'Photo', 'gm': 'Foto', 'jp': '写真'}, ['--set', '1006:2503=3010', '--answer', 'ok']),
+    ({'us': 'Draft', 'gm': 'Entwurf', 'jp': 'ドラフト'},
+     ['--set', '1006:2503=3001', '--answer', 'ok', '--set', '1006:5214=3464']),
 ]
 
 
 def run(argv, env):
     result = subprocess.run(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if result.returncode != 0:
+    # A message box left without its answer was cancelled: the setting it
+    # asked about is not what the list file should hold.
+    if result.returncode != 0 or b'(no --answer given)' in result.stdout:
         sys.stderr.write('gen_default_lists.py: %s failed (%d):\n%s%s' %
                          (' '.join(argv), result.returncode, result.stdout.decode('utf-8', 'replace'),
                           result.stderr.decode('utf-8', 'replace')))
