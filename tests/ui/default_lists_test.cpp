@@ -5,6 +5,8 @@
 // preset and quality-set lists read back and used on the document sheet.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,7 +137,7 @@ class DefaultListsTest : public SheetTest {
 
 // A new printer of each display language lists the shipped presets and
 // quality sets by their names in its language, each entry on a file of its
-// own that it can load.
+// own that it can load, whatever other languages' printers the machine has.
 TEST_F(DefaultListsTest, NewPrinterListsTheShippedEntriesInItsLanguage) {
   struct Case {
     const char16_t* printer;
@@ -154,16 +156,34 @@ TEST_F(DefaultListsTest, NewPrinterListsTheShippedEntriesInItsLanguage) {
        {u"標準", u"2ページ/枚", u"両面 長辺とじ", u"小冊子", u"トナー節約"},
        {u"文字", u"グラフィックス", u"写真", u"ドラフト"}},
   };
+  // All three on one machine: each language's files are its own.
+  std::vector<HANDLE> installed;
   for (const Case& c : cases) {
+    installed.push_back(Install(c.printer, c.help, c.codePage));
+    ASSERT_NE(installed.back(), nullptr);
+  }
+  std::set<std::u16string> files;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
     SCOPED_TRACE(std::string(c.help, c.help + std::char_traits<char16_t>::length(c.help)));
-    HANDLE h = Install(c.printer, c.help, c.codePage);
-    ASSERT_NE(h, nullptr);
-    DriverContext* ctx = Open(h);
+    PlatSetConfigValue("locale", "acp", c.codePage);
+    PlatReloadConfig();
+    DriverContext* ctx = Open(installed[k]);
     ASSERT_NE(ctx, nullptr);
     EXPECT_EQ(Names(ctx, false), c.presets);
     EXPECT_EQ(Names(ctx, true), c.qualitySets);
-    for (int n = 0; n < PresetGetCount(ctx); ++n) EXPECT_EQ(PresetApply(ctx, n), 1) << "preset " << n;
-    for (int n = 0; n < QualityGetCount(ctx); ++n) EXPECT_EQ(QualityApply(ctx, n), 1) << "quality set " << n;
+    for (const bool quality : {false, true}) {
+      for (int n = 0; n < (quality ? QualityGetCount(ctx) : PresetGetCount(ctx)); ++n) {
+        EXPECT_EQ(quality ? QualityApply(ctx, n) : PresetApply(ctx, n), 1) << quality << " " << n;
+        WCHAR key[kListKeyChars] = {}, file[300] = {};
+        if (quality)
+          QualityFormatKey(key, n, 0);
+        else
+          PresetFormatKey(key, n, 0);
+        IniGetString(PrnGetName(ctx), key, u"", file, 300, PathGetPrinterIni(ctx));
+        EXPECT_TRUE(files.insert(file).second) << "listed twice: " << uiharness::Utf8(file);
+      }
+    }
   }
 }
 

@@ -13,9 +13,11 @@ file ("Z<code>1.zsb") and a companion file per preset (".zsd") and per
 quality set (".zsq"). The list file is taken under the name the driver INI
 gives it, the companions under their own names (the list file names them).
 
-The companions of all languages lie side by side in the driver folder, so
-their names must differ: each language's export is made in a later second
-than the one before (the name's code counts seconds).
+The companions of all languages lie side by side in the driver folder and
+their installed copies side by side in the data folder (all with one
+extension), so their names must differ: each language's export is made two
+seconds after the one before (the name's code counts seconds, and the
+quality sets take the code after the presets').
 
 Usage: gen_default_lists.py ZEMA LANG_DRIVER OUTDIR
   ZEMA         the zema program
@@ -168,8 +170,10 @@ def main(argv):
         taken = set()
         last_export = 0.0
         for language in LANGUAGES:
-            # A later second than the export before: another code.
-            wait = int(last_export) + 1 - time.time()
+            # Two seconds after the export before: the quality sets took
+            # its code plus one, and the installed copies of presets and
+            # quality sets share one extension, so no code may repeat.
+            wait = int(last_export) + 2 - time.time()
             if wait > 0:
                 time.sleep(wait)
             root = os.path.join(work, language)
@@ -177,9 +181,10 @@ def main(argv):
             last_export = time.time()
             files = [(scenario, DEFAULT_LIST_FILES[language])] + [(o, os.path.basename(o)) for o in others]
             for source, name in files:
-                if name.lower() in taken:
-                    raise SystemExit('gen_default_lists.py: two files named %s' % name)
-                taken.add(name.lower())
+                stem = os.path.splitext(name)[0].lower()
+                if stem in taken:
+                    raise SystemExit('gen_default_lists.py: two files named %s' % stem)
+                taken.add(stem)
                 shutil.copyfile(source, os.path.join(staging, name))
         os.replace(staging, outdir)
     finally:
