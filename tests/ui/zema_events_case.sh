@@ -63,13 +63,22 @@ case $name in
     has "$out" '"libzemaui.hlp"'
     has "$out" "DriverName"
     has "$out" "DefFontTableNum"
-    # The printer's default devmode is the one DrvConvertDevMode gave.
+    # The printer's default devmode is the one DrvConvertDevMode gave, but
+    # for the display unit and country (bytes 580 and 581) that the
+    # installation takes from the user's region (inches and 1 here): once
+    # the model's default list file is applied the printer counts as
+    # batch-installed, and the driver's defaults of such a printer are the
+    # model's own (millimetres, 0).
     has "$out" "Device mode:     220 + 1016 bytes"
     cp "$out" "$root/first"
     devmode=$(grep -rl "PrinterName=$printer" "$root/spooler/printers")
     devmode=$(dirname "$devmode")/devmode.bin
     run 0 "${z[@]}" devmode --convert -o "$root/driver.dm"
-    cmp -s "$root/driver.dm" "$devmode" || fail "the printer's default devmode is not the driver's"
+    [ "$(od -A n -t u1 -j 580 -N 2 "$devmode" | tr -s ' ')" = " 1 1" ] || fail "the printer's region is not in its devmode"
+    [ "$(od -A n -t u1 -j 580 -N 2 "$root/driver.dm" | tr -s ' ')" = " 0 0" ] || fail "the driver's defaults carry a region"
+    differ=$(cmp -l "$root/driver.dm" "$devmode" | awk '$1 != 581 && $1 != 582')
+    [ "$(stat -c %s "$root/driver.dm")" = "$(stat -c %s "$devmode")" ] && [ -z "$differ" ] ||
+      fail "the printer's default devmode is not the driver's: $differ"
     # The language libraries lie in the driver folder with the driver.
     for lib in ZEMAUIUS ZEMAUIGM ZEMAUIJP ZEMACIXX; do
       [ -s "$drivers/$lib.so" ] || fail "$lib.so is not in the driver folder"

@@ -1119,51 +1119,53 @@ case $name in
     ;;
   sheet_presets)
     # Presets kept as a user keeps them, through the sheets: stored from the
-    # change button's edit sheet under a name typed into the store dialog,
-    # listed and picked by the next process, moved, renamed and deleted on
-    # the maintenance page; a read-only preset is not written over.
+    # change button's edit sheet under a name typed into the store dialog
+    # (after the five the model ships), listed and picked by the next
+    # process, moved, renamed and deleted on the maintenance page; a
+    # read-only preset is not written over.
     run 0 "${z[@]}" setup
     store() { echo "--click 1001:2003 --click 1003:11111 --set 1032:2452=$1 --click 1032:1"; }
     run 0 "${z[@]}" sheet $(store Everyday)
-    has "$out" 'preset 0 "Everyday" C:\_zema\user0000.zst'
+    has "$out" 'preset 5 "Everyday" C:\_zema\user0000.zst'
     # Two processes store at once: neither loses its preset to the other.
     "$zema" "${z[@]}" sheet $(store Weekly) >"$root/a.out" 2>&1 &
     "$zema" "${z[@]}" sheet $(store Monthly) >"$root/b.out" 2>&1 &
     wait
     grep -qE 'Sanitizer|runtime error' "$root/a.out" "$root/b.out" && fail "a parallel store reported a finding"
     run 0 "${z[@]}" sheet --set Paper:dmPaperSize=A3 $(store Draft) --png "$root/pictures"
-    has "$out" 'preset 3 "Draft" C:\_zema\user0003.zst'
+    has "$out" 'preset 8 "Draft" C:\_zema\user0003.zst'
     for name in Weekly Monthly; do
-      grep -qE "^  preset [12] \"$name\" C:._zema.user000[12]\.zst$" "$out" || fail "$name was lost"
+      grep -qE "^  preset [67] \"$name\" C:._zema.user000[12]\.zst$" "$out" || fail "$name was lost"
     done
     weekly=$root/drives/c/_zema/$(sed -nE 's/^  preset [0-9]+ "Weekly" C:._zema.(user[0-9]+\.zst)$/\1/p' "$out")
     [ -s "$root/pictures/page-1032.png" ] || fail "no picture of the store dialog"
     # The next process shows it in the tabs' preset combo; picking it brings
     # its settings into the document's devmode.
     run 0 "${z[@]}" sheet --list
-    grep -qE '^    122 "Draft"$' "$out" || fail "the paper page's preset combo does not list Draft"
+    grep -qE '^    127 "Draft"$' "$out" || fail "the paper page's preset combo does not list Draft"
     run 0 "${z[@]}" sheet --set Paper:2036=Draft
     has "$out" "document settings: papersize 9 -> 8"
     # Maintenance: Draft moves up, is renamed (the name is written when the
     # edit loses the focus to OK) and, after a confirmation, deleted; the
     # first preset cannot be moved.
-    run 0 "${z[@]}" sheet --click 1001:2002 --set 1007:2139=122 --click 1007:2143 --set 1007:2139=121 \
+    run 0 "${z[@]}" sheet --click 1001:2002 --set 1007:2139=127 --click 1007:2143 --set 1007:2139=126 \
       --set 1007:2145=Final --click 1007:1
-    has "$out" 'preset 2 "Final" C:\_zema\user0003.zst'
-    has "$out" "preset list: 4 preset(s):"
+    has "$out" 'preset 7 "Final" C:\_zema\user0003.zst'
+    has "$out" "preset list: 9 preset(s):"
     run 1 "${z[@]}" sheet --click 1001:2002 --set 1007:2139=119 --click 1007:2143
     has "$err" "control 2143 of page 1007 cannot be pressed"
     lacks "$out" "preset list:"
-    run 0 "${z[@]}" sheet --click 1001:2002 --set 1007:2139=121 --click 1007:2140 --answer ok --click 1007:1
+    run 0 "${z[@]}" sheet --click 1001:2002 --set 1007:2139=126 --click 1007:2140 --answer ok --click 1007:1
     has "$out" 'message box "Do you want to delete it?": ok'
-    has "$out" "preset list: 3 preset(s):"
+    has "$out" "preset list: 8 preset(s):"
     lacks "$out" '"Final"'
     # A read-only preset: storing under its name is refused with its message
-    # and neither the list nor the file changes; so is the first preset's.
+    # and neither the list nor the file changes; so is the first preset's
+    # (the model's "Standard").
     sed -i 's/^\[NORVA MODELA ZEMA\]\r$/&\nReadonly=1\r/' "$weekly"
     grep -q '^Readonly=1' "$weekly" || fail "the preset file was not made read-only"
     cp "$weekly" "$root/kept.zst"
-    for name in Weekly Everyday; do
+    for name in Weekly Standard; do
       run 1 "${z[@]}" sheet --set Paper:dmPaperSize=A5 $(store $name) --answer ok
       has "$out" 'message box "The settings conflict. Change them?": ok'
       has "$err" 'the dialog 1032 "Store preset" was left open'
@@ -1491,7 +1493,8 @@ case $name in
     # second picked in its profile combo: the settings OK gave name its
     # entry (item 133 at devmode byte 561 holds 200 + 1), and the dialog
     # opened again shows it. Quality sets stored from the quality tab: two
-    # new ones, then one stored over; picking a set loads its settings.
+    # new ones after the four the model ships, then one stored over;
+    # picking a set loads its settings.
     run 0 "${z[@]}" setup
     mkdir -p "$root/drives/c/profiles"
     cp "$fixtures/../colour/printer_profile.ncm" "$root/drives/c/profiles/office.ncm"
@@ -1507,16 +1510,17 @@ case $name in
     run 0 "${z[@]}" sheet --set 1006:2501=300 --click 1006:2136 --set 1033:2455=Draft --click 1033:1 --png "$root/quality"
     [ -s "$root/quality/page-1033.png" ] || fail "no picture of the store dialog"
     run 0 "${z[@]}" sheet --click 1006:2136 --set 1033:2455=Fine --click 1033:1
-    grep -q '^QualityCount=2' "$ini" || fail "two new quality sets are not in the list"
-    grep -q '^QualityList0Name=Draft' "$ini" || fail "the first set is not named"
-    grep -q '^QualityList1Name=Fine' "$ini" || fail "the second set is not named"
-    # Stored over the first set (its badge 6137 chosen): no third set.
-    run 0 "${z[@]}" sheet --set 1006:2501=1200 --click 1006:2136 --set 1033:2455=Sharp --set 1033:2457=6137 \
+    grep -q '^QualityCount=6' "$ini" || fail "two new quality sets are not in the list"
+    grep -q '^QualityList4Name=Draft' "$ini" || fail "the first set is not named"
+    grep -q '^QualityList5Name=Fine' "$ini" || fail "the second set is not named"
+    # Stored over the first new set (its badge 6137 + 4 chosen): no third.
+    run 0 "${z[@]}" sheet --set 1006:2501=1200 --click 1006:2136 --set 1033:2455=Sharp --set 1033:2457=6141 \
       --click 1033:1
-    grep -q '^QualityCount=2' "$ini" || fail "storing over a set added one"
-    grep -q '^QualityList0Name=Sharp' "$ini" || fail "the set stored over is not renamed"
-    # Picked back (the second set, then the first): its resolution returns.
-    run 0 "${z[@]}" sheet --set 1006:2134=1 --set 1006:2134=0 -o "$root/sharp.dm" --png "$root/quality"
+    grep -q '^QualityCount=6' "$ini" || fail "storing over a set added one"
+    grep -q '^QualityList4Name=Sharp' "$ini" || fail "the set stored over is not renamed"
+    # Picked back (the second new set, then the first): its resolution
+    # returns.
+    run 0 "${z[@]}" sheet --set 1006:2134=5 --set 1006:2134=4 -o "$root/sharp.dm" --png "$root/quality"
     run 0 "${z[@]}" devmode --in "$root/sharp.dm"
     has "$out" "printquality   1200 (1200dpi)"
     ;;
