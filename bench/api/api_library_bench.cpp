@@ -121,10 +121,10 @@ int FirstCall(const std::string& kind) {
   }
   ExcLibrary exc;
   if (!LoadLibraryOn(root, &exc)) return 1;
-  if (kind == "enable") return FirstCallTimed("lib_enable", [&] { return EnableInitDisable(exc); }) ? 0 : 1;
+  if (kind == "enable") return FirstCallTimed("enable", [&] { return EnableInitDisable(exc); }) ? 0 : 1;
   ZemaApiHandle h = EnableAndInit(exc);
   if (!h) return 1;
-  const bool ok = FirstCallTimed("lib_allcaps", [&] { return CollectAndFreeAllCaps(exc, h); });
+  const bool ok = FirstCallTimed("allcaps", [&] { return CollectAndFreeAllCaps(exc, h); });
   exc.disable(h);
   return ok ? 0 : 1;
 }
