@@ -8,12 +8,16 @@
 // value, the own watermark and a tray, and one capability list. Each
 // reports the files the stand-in OS opened per call (its INI files and
 // printer data are real files), counted by wrapping the C library's open.
-// Enable+Init+Disable is timed warm in-process; started as
-// `bench_api --first=prepare` and then `bench_api --first=enable` with
-// ZEMA_BENCH_ROOT set, it times the first Enable+Init+Disable of a fresh
-// process on the printer the first run set up (support/first_call.h);
-// `--first=allcaps` the first all-capabilities record of a fresh process
-// (the handle made before the clock starts), beside the warm collection.
+// Enable+Init+Disable is timed warm in-process.
+// `bench_api --first=prepare` with ZEMA_BENCH_ROOT set sets up the printer
+// in that root, for the fresh processes of bench_api_library, which time
+// the same calls through the real libzemaexc.so as a program meets them.
+// `bench_api --first=enable` (and `--first=allcaps`, the handle made
+// before the clock starts) times the first call of a fresh process of this
+// program, printed as "engine_enable" ("engine_allcaps"): the engine
+// linked into this executable, so its thread-local and static data are set
+// up with the program's start and not paid in the call as in the library
+// (shown beside the library's figure only).
 // The calls meet the engine as the library sets it up: zemaexc's module
 // table and its own image step (the image of the process, recalled within
 // the cache window).
@@ -348,11 +352,11 @@ int FirstCall(const std::string& kind) {
     if (!h) return 1;
     const ZemaApiInitRecord init{0, 16};
     ZEMADrvInit(h, &init);
-    const bool ok = FirstCallTimed("allcaps", [&] { return CollectAndFreeAllCaps(h); });
+    const bool ok = FirstCallTimed("engine_allcaps", [&] { return CollectAndFreeAllCaps(h); });
     ZEMADrvDisable(h);
     return ok ? 0 : 1;
   }
-  return FirstCallTimed("enable", EnableInitDisable) ? 0 : 1;
+  return FirstCallTimed("engine_enable", EnableInitDisable) ? 0 : 1;
 }
 
 }  // namespace

@@ -10,7 +10,9 @@ Reads what run_peer.sh writes into one folder, round by round (N = 1, 2,
 - first.N.txt: first calls of fresh processes, lines "NAME SECONDS BYTES"
   (the CPU time and the growth of the peak resident memory of one call;
   "data_file_bytes" and "bytes" give the sizes of the engine's and the
-  peer's input);
+  peer's input; "enable" and "allcaps" are zemaexc's calls through the real
+  libzemaexc.so, loaded before the clock, "engine_enable" the same calls
+  with the engine linked into the benchmark program);
 - commands.N.txt: whole processes, lines "LABEL MILLISECONDS PEAK_KB".
 Each row gives the project's figure, the peer's or limit's figure of the
 same rounds, the ratio and the goal: a ratio is taken within each round and
@@ -80,6 +82,7 @@ def first_calls(path):
         "mem_ratio": (med(m for _, m in f["compile"]) / zpd_bytes) / ppd_mem_per_byte,
         "first_enable_s": med(t for t, _ in f["enable"]),
         "first_allcaps_s": med(t for t, _ in f["allcaps"]),
+        "first_engine_enable_s": med(t for t, _ in f["engine_enable"]),
     }
 
 
@@ -153,8 +156,9 @@ def round_measures(folder, n):
         # job, which also pays the job's set-up and settings load, beside it.
         "pages": next(e for name, e in job.items() if name.startswith("BM_JobOfManyPathPages/10000/"))["pages/s"],
         "one_page": job["BM_JobOfManyPaths/10000"]["pages/s"],
-        "enable_us": seconds(api["BM_ZemaDrvEnableInitDisable"]) * 1e6,
-        "allcaps_ms": seconds(api["BM_ZemaDrvCollectAllCaps"]) * 1e3,
+        # zemaexc's calls through the real libzemaexc.so and its exports.
+        "enable_us": seconds(api["BM_LibraryEnableInitDisable"]) * 1e6,
+        "allcaps_ms": seconds(api["BM_LibraryCollectAllCaps"]) * 1e3,
     }
     m.update(first_calls(part("first") + ".txt"))
     m.update(commands(part("commands") + ".txt"))
@@ -221,12 +225,18 @@ def main(folder):
         ("zema sheet --png", f"{m['sheet_png']:.1f} ms", help_ms, f"{m['sheet_png_ratio']:.2f} x",
          "<= 5 x --help", m["sheet_png_ratio"] <= 5.0),
         ("  /bin/true", f"{m['true']:.1f} ms", "", "", "(shown only)", None),
-        ("zemaexc Enable+Init+Disable, warm", f"{m['enable_us']:.0f} us", "-", "", "<= 50 us",
-         m["enable_us"] <= 50.0),
-        ("zemaexc Enable+Init+Disable, first", f"{m['first_enable_s'] * 1e3:.2f} ms", "-", "", "<= 1 ms",
-         m["first_enable_s"] <= 1e-3),
-        ("zemaexc all-capabilities record, warm", f"{m['allcaps_ms']:.2f} ms", "", "", "(shown only)", None),
-        ("zemaexc all-capabilities record, first", f"{m['first_allcaps_s'] * 1e3:.2f} ms",
+        # zemaexc's rows: the calls through libzemaexc.so's exports, the
+        # library loaded by name (its load and DllMain not timed).
+        ("zemaexc Enable+Init+Disable via libzemaexc.so, warm", f"{m['enable_us']:.0f} us", "-", "",
+         "<= 50 us", m["enable_us"] <= 50.0),
+        ("zemaexc Enable+Init+Disable via libzemaexc.so, first (load untimed)",
+         f"{m['first_enable_s'] * 1e3:.2f} ms", "-", "", "<= 1 ms", m["first_enable_s"] <= 1e-3),
+        ("  the same, engine linked into the benchmark program", f"{m['first_engine_enable_s'] * 1e3:.2f} ms",
+         f"{m['first_enable_s'] * 1e3:.2f} ms via the library",
+         f"{m['first_engine_enable_s'] / m['first_enable_s']:.2f} x", "(shown only)", None),
+        ("zemaexc all-capabilities record via libzemaexc.so, warm", f"{m['allcaps_ms']:.2f} ms", "", "",
+         "(shown only)", None),
+        ("zemaexc all-capabilities record via libzemaexc.so, first", f"{m['first_allcaps_s'] * 1e3:.2f} ms",
          f"{m['allcaps_ms']:.2f} ms warm", f"{m['first_allcaps_s'] * 1e3 / m['allcaps_ms']:.2f} x", "(shown only)",
          None),
         ("compile memory per source byte", f"{m['compile_mem_per_byte']:.2f} B/B",

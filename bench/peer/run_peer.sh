@@ -4,11 +4,15 @@
 # REPETITIONS rounds
 # - the first calls of a fresh process: a child per call for the engine
 #   (compile of the scaled data file, BcsFile read, zemaexc's
-#   Enable+Init+Disable) and for the peer (first open of each printer
-#   description), each in a state set up before by another process; their
-#   CPU time and the growth of their peak memory (support/first_call.h);
+#   Enable+Init+Disable and all-capabilities record through the real
+#   libzemaexc.so, loaded before the clock as a program loads it, and
+#   Enable+Init+Disable with the engine linked into the benchmark program,
+#   shown only) and for the peer (first open of each printer description),
+#   each in a state set up before by another process; their CPU time and
+#   the growth of their peak memory (support/first_call.h);
 # - the data-file, context, stream, job and zemaexc benchmarks, repeated in
-#   one process, the caches inside their window and after it;
+#   one process, the caches inside their window and after it (zemaexc's
+#   through libzemaexc.so);
 # - the commands people run as whole processes (CPU time): `zema setup`
 #   into a new machine, the first `zema print` after it and later ones,
 #   `zema sheet` with and without --png, beside `zema --help` and
@@ -21,7 +25,8 @@
 # spell.
 # Usage: bash bench/peer/run_peer.sh [REPETITIONS]
 # ZEMA_PEER_CPU picks the core (default 0); ZEMA_PEER_BIN=DIR uses programs
-# already built in DIR (skips set-up and build).
+# already built in DIR (skips set-up and build; libzemaexc.so is loaded from
+# DIR/../lib, or from ZEMA_LIB_PATH when set).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 reps=${1:-5}
@@ -31,7 +36,7 @@ if [ -z "$bin" ]; then
   bash scripts/setup.sh
   cmake --preset release >/dev/null
   cmake --build build/release -j"$(nproc)" --target bench_datafile_image bench_render_stream \
-    bench_render_job bench_peer_ppd bench_api zema compstui
+    bench_render_job bench_peer_ppd bench_api bench_api_library zemaexc zema compstui
   bin=build/release/bin
 fi
 bin=$(cd "$bin" && pwd)
@@ -72,8 +77,9 @@ for round in $(seq "$reps"); do
     IFS=: read -ra files <<<"$ppds"
     for f in "${files[@]}"; do first "$bin/bench_peer_ppd" --first="$f"; done
     first env ZEMA_BENCH_ROOT="$out/image" "$bin/bench_datafile_image" --first=bcs
+    first env ZEMA_BENCH_ROOT="$out/api" "$bin/bench_api_library" --first=enable
+    first env ZEMA_BENCH_ROOT="$out/api" "$bin/bench_api_library" --first=allcaps
     first env ZEMA_BENCH_ROOT="$out/api" "$bin/bench_api" --first=enable
-    first env ZEMA_BENCH_ROOT="$out/api" "$bin/bench_api" --first=allcaps
   done
   run "image.$round.load" bench_datafile_image \
     '(ColdCompile|ColdCompileAndWrite|BcsFileLoad|ProcessCacheHit|ProcessCacheHitAfterWindow|HotContext|HotContextAfterWindow)/Scaled600K' 3
@@ -82,7 +88,7 @@ for round in $(seq "$reps"); do
   run "peer.$round.conflicts" bench_peer_ppd 'PpdConflicts' 3
   run "stream.$round" bench_render_stream 'IntoFile' 3
   run "job.$round" bench_render_job 'JobOfManyPaths/10000$|JobOfManyPathPages' 3
-  run "api.$round" bench_api 'EnableInitDisable|CollectAllCaps' 3
+  run "api.$round" bench_api_library 'EnableInitDisable|CollectAllCaps' 3
   echo "round $round: commands" >&2
   # A new machine each round: `zema setup` into it, the first print after
   # it, later prints, and the sheets, each beside `zema --help`.
