@@ -233,7 +233,9 @@ constexpr SizeInputBinding kSizeInputBindings[] = {
 };
 
 // Binds the page's controls that the model offers to the document or the
-// output size: the feature key, the item and the rule node of each.
+// output size: the feature key, the item and the rule node of each. The
+// items are marked changed, so that the page's next refresh shows their
+// values in the controls.
 void BindSizeInput(DriverContext* ctx, bool document) {
   PageRecord* page = CtxFindPageById(ctx, kSizeInputPage);
   if (page == nullptr) return;
@@ -248,6 +250,22 @@ void BindSizeInput(DriverContext* ctx, bool document) {
       c->item = item;
       c->uiRecord = ctx->image != nullptr ? CtxGetUiRecord(ctx, key) : 0;
     }
+    item->state |= 1;
+  }
+}
+
+// Binds the custom size input to the size its input type names, when its
+// controls are bound to the other one.
+void BindSizeInputByType(DriverContext* ctx) {
+  const bool document = Get(ctx, ItemId::wdmInputFreeSizeType) == 1;
+  PageRecord* page = CtxFindPageById(ctx, kSizeInputPage);
+  if (page == nullptr) return;
+  const SizeInputBinding& length = kSizeInputBindings[0];
+  for (WORD id : length.controls) {
+    const ControlRecord* c = id != 0 ? CtxFindControlById(ctx, page, id) : nullptr;
+    if (c == nullptr || c->item == nullptr) continue;
+    if (c->item->id != (document ? length.documentItem : length.outputItem)) BindSizeInput(ctx, document);
+    return;
   }
 }
 
@@ -496,6 +514,12 @@ LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
       a->handled = 1;
       return 1;
     }
+    case kModEvDialogCancelled:
+      // A cancelled dialog put the input type back as it was: the custom
+      // size input edits that size again. Not answered, so that the other
+      // modules see the event too.
+      BindSizeInputByType(ctx);
+      return 0;
     case kModEvEditInchUnit: {
       auto* a = static_cast<ModEvEditInchUnitArgs*>(args);
       if (a != nullptr && a->control != nullptr) {

@@ -337,7 +337,6 @@ ControlRecord kControls1013[] = {
 ControlRecord kControls1017[] = {
     {349, 3101, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeWidth
     {350, 3102, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeLength
-    {986, 3103, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmInputFreeSizeType
     {574, 3104, 21, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_FREESIZE_INPUT
     {552, 3105, 21, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_UNIT
     {0, 2364, 47, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // User papers
@@ -563,6 +562,8 @@ ControlRecord kControls1039[] = {
 };
 
 ControlRecord kControls1041[] = {
+    {986, 3103, 41, 0, 1041, 0, 0, 1, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmInputFreeSizeType
+    {986, 3106, 41, 0, 1041, 0, 0, 2, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_wdmInputFreeSizeType
     {350, 2682, 63, 0, 1041, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeLength
     {350, 2685, 23, 0, 1041, 0, 0, 2682, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeLength
     {350, 2683, 63, 0, 1041, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeLength
@@ -963,7 +964,7 @@ PageRecord kPages[] = {
     {1013, 552, 0x0004, 0, "ZPD_IDD_DIALOG_UNIT", 1013, kControls1013, 0, 2, nullptr, 0},
     {1014, 553, 0x0004, 0, "ZPD_IDD_DIALOG_SORT", 1014, nullptr, 0, 0, nullptr, 0},
     {1016, 554, 0x0004, 0, "ZPD_IDD_DIALOG_ACTION", 1016, nullptr, 0, 0, nullptr, 0},
-    {1017, 555, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE", 1017, kControls1017, 0, 23, nullptr, 0},
+    {1017, 555, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE", 1017, kControls1017, 0, 22, nullptr, 0},
     {1018, 556, 0x0004, 0, "ZPD_IDD_DIALOG_SCALE", 1018, nullptr, 0, 0, nullptr, 0},
     {1019, 557, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTTYPE", 1019, kControls1019, 0, 28, nullptr, 0},
     {1020, 558, 0x0004, 0, "ZPD_IDD_DIALOG_STATUS", 1020, nullptr, 0, 0, nullptr, 0},
@@ -982,7 +983,7 @@ PageRecord kPages[] = {
     {1037, 571, 0x0004, 0, "ZPD_IDD_DIALOG_OVERLAY", 1037, kControls1037, 0, 5, nullptr, 0},
     {1039, 572, 0x0004, 0, "ZPD_IDD_DIALOG_INPUT_HFSTRING", 1039, kControls1039, 0, 11, nullptr, 0},
     {1040, 573, 0x0004, 0, "ZPD_IDD_DIALOG_COMMAND", 1040, nullptr, 0, 0, nullptr, 0},
-    {1041, 574, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE_INPUT", 1041, kControls1041, 0, 14, nullptr, 0},
+    {1041, 574, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE_INPUT", 1041, kControls1041, 0, 16, nullptr, 0},
     {4014, 575, 0x0004, 0, "ZPD_IDD_DIALOG_REVERSECOVER", 4014, kControls4014, 0, 7, nullptr, 0},
     {1043, 576, 0x0004, 0, "ZPD_IDD_DIALOG_BACKCOVER", 1043, kControls1043, 0, 7, nullptr, 0},
     {1044, 577, 0x0004, 0, "ZPD_IDD_DIALOG_CHAPTER", 1044, kControls1044, 0, 23, nullptr, 0},

@@ -45,7 +45,16 @@ class SubPageTest : public PageTest {
     CreateDirectoryW(u"C:\\files", nullptr);
   }
   DWORD Width() { return ItemGetById(ctx_, ItemId::zdmPaperFreeSizeWidth); }
-  void SetWidth(DWORD v) { ItemSetById(ctx_, ItemId::zdmPaperFreeSizeWidth, v); }
+  // The custom size dialog, when it is open, shows the width set, as it
+  // does after a change of its own: its width edit is what its close keeps.
+  void SetWidth(DWORD v) {
+    ItemSetById(ctx_, ItemId::zdmPaperFreeSizeWidth, v);
+    PageRecord* dialog = CtxFindPageById(ctx_, kCustomSizePage);
+    if (dialog != nullptr && dialog->window != nullptr) PageRefresh(ctx_, dialog, 1);
+  }
+  // Custom widths the dialog's width edit takes as they are (within its
+  // range: it puts a width outside it into it when the dialog closes).
+  static constexpr DWORD kWidthBefore = 10000, kWidthInDialog = 12000;
   DWORD Copies() { return ItemGetById(ctx_, ItemId::dmCopies); }
   void SetCopies(DWORD v) { ItemSetById(ctx_, ItemId::dmCopies, v); }
   // A modal page is closed as its buttons would: a command to the dialog.
@@ -88,18 +97,18 @@ TEST_F(SubPageTest, AModalPageKeepsOrRollsBackWhatWasChangedOnIt) {
   for (const Case c : {Case{IDOK, true}, Case{IDCANCEL, false}, Case{IDYES, true}, Case{IDNO, false}}) {
     SCOPED_TRACE(c.pressed);
     g_closed = {};
-    SetWidth(1000);
+    SetWidth(kWidthBefore);
     bool ran = false;
     ui_.OnModal([&](HWND dialog) {
       ran = true;
       EXPECT_EQ(ctx_->pageId, kCustomSizePage);
       EXPECT_EQ(CtxFindPageById(ctx_, kCustomSizePage)->modal, 1u);
-      SetWidth(2000);
+      SetWidth(kWidthInDialog);
       Press(dialog, c.pressed);
     });
     EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, kCustomSizePage, paper), c.pressed);
     EXPECT_TRUE(ran);
-    EXPECT_EQ(Width(), c.kept ? 2000u : 1000u);
+    EXPECT_EQ(Width(), c.kept ? kWidthInDialog : kWidthBefore);
     EXPECT_EQ(CtxFindPageById(ctx_, kCustomSizePage)->modal, 0u);
     EXPECT_EQ(CtxFindPageById(ctx_, kCustomSizePage)->window, nullptr);
     EXPECT_EQ(ctx_->pageId, kPaperPage) << "the opener's page is current again";
@@ -160,11 +169,11 @@ TEST_F(SubPageTest, AModalPageClosesByItsOwnButtons) {
   ASSERT_NE(paper, nullptr);
   for (const int button : {IDOK, IDCANCEL}) {
     SCOPED_TRACE(button);
-    SetWidth(1000);
+    SetWidth(kWidthBefore);
     bool ran = false;
     ui_.OnModal([&](HWND dialog) {
       ran = true;
-      SetWidth(2000);
+      SetWidth(kWidthInDialog);
       ui_.Pump();  // the page's layout step enables it
       HWND pressed = GetDlgItem(dialog, button);
       ASSERT_TRUE(pressed != nullptr && IsWindowVisible(pressed) && IsWindowEnabled(pressed));
@@ -179,7 +188,7 @@ TEST_F(SubPageTest, AModalPageClosesByItsOwnButtons) {
     });
     EXPECT_EQ(PageOpenSubPage(ctx_, kPageSubPage, kCustomSizePage, paper), button);
     EXPECT_TRUE(ran);
-    EXPECT_EQ(Width(), button == IDOK ? 2000u : 1000u);
+    EXPECT_EQ(Width(), button == IDOK ? kWidthInDialog : kWidthBefore);
   }
   DestroyWindow(paper);
 }
@@ -254,10 +263,10 @@ TEST_F(SubPageTest, ATransactsResolutionPageOpensAndItsAnswerCounts) {
     WORD pressed;
     DWORD width;
   };
-  for (const Case c : {Case{IDOK, 2500}, Case{IDCANCEL, 1500}}) {
+  for (const Case c : {Case{IDOK, 12500}, Case{IDCANCEL, 11500}}) {
     SCOPED_TRACE(c.pressed);
     ASSERT_TRUE(ui_.SelectData(paper, kPaperSizeCombo, kShownA3));
-    SetWidth(1500);
+    SetWidth(11500);
     int opened = 0;
     ui_.OnModal([&](HWND dialog) {
       ++opened;
@@ -269,7 +278,7 @@ TEST_F(SubPageTest, ATransactsResolutionPageOpensAndItsAnswerCounts) {
         if (paperPage->controls[i].controlId == kPaperSizeCombo) combo = &paperPage->controls[i];
       ASSERT_NE(combo, nullptr);
       EXPECT_EQ(PageAfterValueChange(ctx_, paperPage, combo->uiRecord, 0), 0);
-      SetWidth(2500);
+      SetWidth(12500);
       Press(dialog, c.pressed);
     });
     ASSERT_TRUE(ui_.SelectData(paper, kPaperSizeCombo, kShownCustomPaper));

@@ -13,6 +13,8 @@
 #include "support/context_fixture.h"
 #include "win/kernel.h"
 #include "settings/item_ids.h"
+#include "settings/item_store.h"
+#include "settings/item_values.h"
 
 using imgtest::ParseBuilder;
 
@@ -116,10 +118,13 @@ TEST_F(QueryTest, PaperSizesFollowOrientationAndOutputPaper) {
 
 TEST_F(QueryTest, FreeSizeRecordIsTheOneEnabledForInputType1) {
   // Two records carry item 340; record A (first, in the slot) is disabled
-  // while item 1019 is 1, record B while it is not.
+  // while item 1019 is 1, record B while it is not. A judge compares the
+  // value id that the item shows for 1.
+  const auto type1 = static_cast<uint16_t>(
+      ItemStoredToShown(ctx_, ItemFindById(ctx_, ItemId::wdmInputFreeSizeType), 1));
   ParseBuilder b;
-  b.Judge(1, {{1, 1019}, {2, 1}, {3, 1}});
-  b.Judge(2, {{1, 1019}, {2, 1}, {3, 2}});
+  b.Judge(1, {{1, 1019}, {2, type1}, {3, 1}});
+  b.Judge(2, {{1, 1019}, {2, type1}, {3, 2}});
   b.Exclusive(349, RULE_TAG_JUDGE | 1, 0, 0, 0, 0);
   b.Exclusive(2001, RULE_TAG_JUDGE | 2, 0, 0, 0, 0);
   b.Feature(349, 340, kUiNumeric);

@@ -636,7 +636,8 @@ TEST_F(SheetKeepTest, TheColourSheetKeepsItsSettingsAndShowsEachObjectsOwn) {
 // hundredth, though the devmode carries it in tenths of a millimetre; the
 // size input shows the inch edits then, not the millimetre ones.
 TEST_F(SheetKeepTest, ACustomSizeTypedInInchesComesBackAsTyped) {
-  constexpr WORD kPaperPage = 1002, kPaperSize = 2017, kCustomSizeButton = 2107, kFeed = 3103, kSizeButton = 3104;
+  constexpr WORD kPaperPage = 1002, kPaperSize = 2017, kCustomSizeButton = 2107, kSizeButton = 3104;
+  constexpr WORD kDocumentSize = 3103;
   constexpr WORD kLengthMm = 2682, kLengthInch = 2683, kWidthMm = 2689, kWidthInch = 2690;
   constexpr LPARAM kCustomPaper = 256;
   std::vector<BYTE> devmode = DevmodeInInches();
@@ -646,8 +647,9 @@ TEST_F(SheetKeepTest, ACustomSizeTypedInInchesComesBackAsTyped) {
     ASSERT_NE(page, nullptr);
     if (pickCustom) ASSERT_TRUE(ui_.SelectData(page, kPaperSize, kCustomPaper));
     ui_.OnModal([&](HWND custom) {
-      EXPECT_TRUE(ui_.Type(custom, kFeed, u"1"));
       ui_.OnModal([&](HWND input) {
+        EXPECT_EQ(SendMessageW(ui_.Find(input, kDocumentSize), BM_GETCHECK, 0, 0), BST_CHECKED)
+            << "the size input opens on the document size";
         for (WORD mm : {kLengthMm, kWidthMm}) {
           HWND w = ui_.Find(input, mm);
           EXPECT_TRUE(w != nullptr && !IsWindowVisible(w)) << mm << " shown with inches chosen";
@@ -677,6 +679,86 @@ TEST_F(SheetKeepTest, ACustomSizeTypedInInchesComesBackAsTyped) {
       EXPECT_EQ(uiharness::Utf8(width), "8.27");
       EXPECT_TRUE(ui_.Click(input, IDCANCEL));
     }, false);
+    ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
+  }, &devmode);
+}
+
+// The custom size input edits the size its user chooses there: the
+// document's custom paper size, which it opens on, or the custom output
+// paper size. After the output size is chosen the length and width edits
+// show and change the output size, and the document size typed before is
+// kept; both come back after OK and reopening, each under its own choice.
+// A choice cancelled with the dialog is undone: the input edits the
+// document size again.
+TEST_F(SheetKeepTest, TheCustomSizeInputEditsTheSizeItsUserChooses) {
+  constexpr WORD kPaperPage = 1002, kPaperSize = 2017, kCustomSizeButton = 2107, kSizeButton = 3104;
+  constexpr WORD kDocumentSize = 3103, kOutputSize = 3106, kLength = 2682, kWidth = 2689;
+  constexpr LPARAM kCustomPaper = 256;
+  auto text = [&](HWND dialog, WORD id) {
+    WCHAR t[32] = {};
+    GetWindowTextW(ui_.Find(dialog, id), t, 32);
+    return uiharness::Utf8(t);
+  };
+  auto checked = [&](HWND dialog, WORD id) {
+    return SendMessageW(ui_.Find(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  };
+  // The size input opened from the custom size dialog of the paper tab;
+  // `script` acts in it and closes it, `close` closes the custom size dialog.
+  auto sizeInput = [&](HWND sheet, std::function<void(HWND)> script, WORD close) {
+    HWND page = SelectPageTab(ui_, sheet, kPaperPage);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ui_.SelectData(page, kPaperSize, kCustomPaper));
+    ui_.OnModal([&](HWND custom) {
+      ui_.OnModal(script);
+      EXPECT_TRUE(ui_.Click(custom, kSizeButton));
+      EXPECT_TRUE(ui_.Click(custom, close));
+    });
+    ASSERT_TRUE(ui_.Click(page, kCustomSizeButton));
+    EXPECT_EQ(ui_.PendingModalScripts(), 0u) << "the custom size dialogs did not open";
+  };
+  std::vector<BYTE> devmode;
+  Open(1, [&](HWND sheet) {
+    sizeInput(sheet, [&](HWND input) {
+      ASSERT_TRUE(checked(input, kDocumentSize));
+      ASSERT_TRUE(ui_.Type(input, kLength, u"250.0"));
+      ASSERT_TRUE(ui_.Type(input, kWidth, u"180.0"));
+      ASSERT_TRUE(ui_.Click(input, kOutputSize));
+      EXPECT_TRUE(checked(input, kOutputSize));
+      EXPECT_NE(text(input, kLength), "250.0") << "the document's length shown as the output size's";
+      ASSERT_TRUE(ui_.Type(input, kLength, u"300.0"));
+      ASSERT_TRUE(ui_.Type(input, kWidth, u"200.0"));
+      // Back on the document size: its own values.
+      ASSERT_TRUE(ui_.Click(input, kDocumentSize));
+      EXPECT_EQ(text(input, kLength), "250.0");
+      EXPECT_EQ(text(input, kWidth), "180.0");
+      ASSERT_TRUE(ui_.Click(input, kOutputSize));
+      EXPECT_EQ(text(input, kLength), "300.0");
+      EXPECT_EQ(text(input, kWidth), "200.0");
+      EXPECT_TRUE(ui_.Click(input, IDOK));
+    }, IDOK);
+    ASSERT_TRUE(ui_.Click(sheet, IDOK));
+  }, &devmode);
+  const DEVMODEW* dm = Dm(devmode);
+  EXPECT_EQ(dm->dmPaperSize, kCustomPaper);
+  EXPECT_EQ(dm->dmPaperLength, 2500) << "the document size";
+  EXPECT_EQ(dm->dmPaperWidth, 1800);
+  Open(1, [&](HWND sheet) {
+    sizeInput(sheet, [&](HWND input) {
+      EXPECT_TRUE(checked(input, kDocumentSize)) << "a new sheet's size input opens on the document size";
+      EXPECT_EQ(text(input, kLength), "250.0");
+      EXPECT_EQ(text(input, kWidth), "180.0");
+      ASSERT_TRUE(ui_.Click(input, kOutputSize));
+      EXPECT_EQ(text(input, kLength), "300.0") << "the output size lost over OK and reopening";
+      EXPECT_EQ(text(input, kWidth), "200.0");
+      // Cancelled with the output size chosen: the choice goes too.
+      EXPECT_TRUE(ui_.Click(input, IDCANCEL));
+    }, IDOK);
+    sizeInput(sheet, [&](HWND input) {
+      EXPECT_TRUE(checked(input, kDocumentSize));
+      EXPECT_FALSE(checked(input, kOutputSize));
+      EXPECT_EQ(text(input, kLength), "250.0") << "the output size shown under the document size's choice";
+      EXPECT_TRUE(ui_.Click(input, IDCANCEL));
+    }, IDCANCEL);
     ASSERT_TRUE(ui_.Click(sheet, IDCANCEL));
   }, &devmode);
 }

@@ -39,7 +39,6 @@ struct BeforePress {
   const char* why;
 };
 inline constexpr BeforePress kBeforePress[] = {
-    {1017, 3104, 3103, u"1", "the bypass feed shows the size input's length and width"},
     {1019, 2111, kAuthenticationCheck, nullptr,
      "with user authentication on, the sign-in's OK asks to confirm the password"},
     {1065, IDOK, 3113, nullptr, "with the disk limit ticked, the OK of the service functions asks for the limit"},

@@ -349,7 +349,11 @@ def features(o):
     for name, var in (('ZPD_zdmPaperFreeSizeWidth', 'PAPERWIDTH'), ('ZPD_zdmPaperFreeSizeLength', 'PAPERLENGTH')):
         block(o, name, 'Numeric', ['*NumericValue: "5 2100 900 3048 1 0 3 5"'], command=pjl(var))
         block(o, name, 'Numeric', ['*NumericValue: "5 2100 1000 4500 1 0 3 5"'], command=pjl(var))
-    block(o, 'ZPD_wdmInputFreeSizeType', 'Numeric', ['*NumericValue: "1 0 0 2 0 0"'])
+    # The size the custom size input edits: the document's custom paper
+    # size (1) or the custom output paper size (2).
+    block(o, 'ZPD_wdmInputFreeSizeType', 'PickOne',
+          options('ZPD_wdmInputFreeSizeType', [('WDMINPUTFREESIZETYPE_1', ''), ('WDMINPUTFREESIZETYPE_2', '')]),
+          'WDMINPUTFREESIZETYPE_1')
     block(o, 'ZPD_wdmBuiltInFunc', 'Numeric', ['*NumericValue: "1 0 0 4 0 0"'])
     block(o, 'ZPD_ConvertDevmode', 'Numeric', ['*NumericValue: "1 0 0 9 0 0"'])
     for name in FINISHER_KITS:
@@ -763,7 +767,7 @@ def rules(o):
         (49, 'ConvertTo2', 'ZPD_ConvertDevmode == 2'),
         (50, 'ConvertTo3', 'ZPD_ConvertDevmode == 3'),
         (51, 'ConvertTo4', 'ZPD_ConvertDevmode >= 4'),
-        (52, 'FreeSizeBypass', 'ZPD_wdmInputFreeSizeType == 1'),
+        (52, 'FreeSizeBypass', 'ZPD_wdmInputFreeSizeType == WDMINPUTFREESIZETYPE_1'),
         (53, 'FreeSizeTray', '!FreeSizeBypass'),
         (54, 'NoLCT', 'ZPD_zdmOutputOptionType15Bin == 0'),
         (55, 'NoHDD', 'ZPD_zdmOutputOptionTypeHDD == 0'),
@@ -846,7 +850,7 @@ def rules(o):
         (16, 'StepDone', '{ ZPD_ConvertDevmode 9 }'),
         (17, 'SetResolution600', '{ ZPD_zdmDstResolutionW ZDMRES_600DPI ZPD_dmPrintQuality ZDMRES_600DPI }'),
         (18, 'SetNupOff', '{ ZPD_zdmFuncSelectNup 0 ZPD_zdmNUPType ZDMNUP_0 }'),
-        (19, 'SetFreeSizeTray', '{ ZPD_wdmInputFreeSizeType 0 }'),
+        (19, 'SetFreeSizeTray', '{ ZPD_wdmInputFreeSizeType WDMINPUTFREESIZETYPE_2 }'),
         (20, 'ShowFreeSizePage', '{ ZPD_IDD_DIALOG_FREESIZE 0 }'),
         (22, 'SetBooklet', '{ ZPD_zdmDuplexType ZDMDUPLEX_17 }'),
         (23, 'SetMarginOff', '{ ZPD_zdmFuncSelectMargin 0 }'),
@@ -1178,10 +1182,15 @@ NEEDS = {
 # one drawing object: a change of the adjustment mode or of the object has
 # the colour module bind them again (its commands 108, common settings, and
 # 109, the object's).
-REBIND_COMMANDS = [('RebindCommon', 108), ('RebindObject', 109)]
+# The custom size input edits the document's custom size or the custom
+# output size, as the user chooses there: the choice has the custom-paper
+# module bind the input's controls to the one or the other (its commands
+# 200 and 201).
+REBIND_COMMANDS = [('RebindCommon', 108), ('RebindObject', 109), ('BindDocumentSize', 200), ('BindOutputSize', 201)]
 REBIND_TRANSACTS = [
     ('ZPD_zdmAdjustMode', 'AdjustModeRebind', '{ zdmAdjustMode_Is0 RebindCommon zdmAdjustMode_Is1 RebindObject }'),
     ('ZPD_zdmAdjustObject', 'AdjustObjectRebind', '{ zdmAdjustMode_Is1 RebindObject }'),
+    ('ZPD_wdmInputFreeSizeType', 'SizeInputRebind', '{ FreeSizeBypass BindDocumentSize FreeSizeTray BindOutputSize }'),
 ]
 SECTION_CAUTIONS = {'ZPD_zdmBalanceMacro': 'BalanceMacroPicked',
                     # The job type is greyed while the administrator locks it.
@@ -1749,6 +1758,11 @@ def model_rules(o):
         exclusive.append((kit, 'NULL', fam + 'StapleAsked', 'NULL', 'NULL', fix, 'NULL', 'NULL'))
     for name, short, _ in STAMP_DEFAULTS + PAGE_DEFAULTS:
         exclusive.append((name, 'NULL', 'NULL', 'NULL', 'NULL', short + 'Defaults', 'NULL', 'NULL'))
+    # A rebinding list outside the sections runs its transact by itself.
+    in_sections = {f.name for _, _, _, feats in sections for f in feats}
+    for name, short, _ in REBIND_TRANSACTS:
+        if name not in in_sections:
+            exclusive.append((name, 'NULL', 'NULL', 'NULL', 'NULL', short, 'NULL', 'NULL'))
     o('*Exclusive: {')
     for row in exclusive:
         o('  ' + ' '.join(row))

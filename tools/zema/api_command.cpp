@@ -270,8 +270,26 @@ std::string RecordFields(const std::vector<uint8_t>& record, int32_t size) {
   return out;
 }
 
-// `get ID [VERSION]`: the record's size, then its fields.
-bool RunGet(const Api& api, ZemaApiHandle h, uint32_t id, uint32_t version) {
+// The struct versions a status record may have run from 1 to this.
+constexpr uint32_t kNewestStructVersion = 3;
+
+// The version a read that names none asks for: the newest record of the id
+// that the handle's API version allows. The interface reads version 0 as
+// the id's newest struct version, which an older API version refuses (a
+// paper size record of version 2 needs API version 12): then the newest
+// version below it that the interface answers. 0 when it answers none, so
+// that the read shows the interface's own refusal.
+uint32_t NewestOffered(const Api& api, ZemaApiHandle h, uint32_t id) {
+  if (api.getStatus(h, id, nullptr, 0) > 0) return 0;
+  for (uint32_t v = kNewestStructVersion; v >= 1; --v)
+    if (api.getStatus(h, id, nullptr, v) > 0) return v;
+  return 0;
+}
+
+// `get ID [VERSION]`: the record's size, then its fields. Without a
+// version (named < 0) the newest one the handle is offered.
+bool RunGet(const Api& api, ZemaApiHandle h, uint32_t id, int64_t named) {
+  const uint32_t version = named >= 0 ? static_cast<uint32_t>(named) : NewestOffered(api, h, id);
   const int32_t size = api.getStatus(h, id, nullptr, version);
   std::vector<uint8_t> record(size > 0 ? static_cast<size_t>(size) : 32, 0);
   const int32_t r = size > 0 && size <= 65536 ? api.getStatus(h, id, record.data(), version) : size;
@@ -546,7 +564,7 @@ bool RunStatusAll(const Api& api, ZemaApiHandle h) {
   const int32_t length = api.getCaps(h, 0, bits.data());
   const bool ok = length > 0;
   for (uint32_t id = 1; length > 0 && id <= static_cast<uint32_t>(length) * 8; ++id)
-    if (bits[(id - 1) / 8] & (0x80u >> ((id - 1) % 8))) RunGet(api, h, id, 0);
+    if (bits[(id - 1) / 8] & (0x80u >> ((id - 1) % 8))) RunGet(api, h, id, -1);
   return ok;
 }
 
@@ -755,8 +773,8 @@ int ZemaApiMain(const ApiRequest& request, const std::string& libDir) {
       uint32_t id = 0, version = 0;
       ParseNumber(s.arg.substr(0, space), &id);
       if (s.command == "get") {
-        if (space != std::string::npos) ParseNumber(s.arg.substr(space + 1), &version);
-        failed |= !RunGet(api, h, id, version);
+        const bool named = space != std::string::npos && ParseNumber(s.arg.substr(space + 1), &version);
+        failed |= !RunGet(api, h, id, named ? int64_t{version} : -1);
       } else {
         failed |= !RunSet(api, h, id, s.arg.substr(space + 1));
       }

@@ -86,6 +86,30 @@ if ! diff -u "$root/want3" "$root/got3"; then fail=1; fi
 [ "$(grep -c '^get Sts' "$root/out4")" = 35 ] || { echo "status reads every id of version 3"; cat "$root/out4"; fail=1; }
 grep -q '^get StsOrientation rc=32 ' "$root/out4" || { echo "no orientation"; fail=1; }
 
+# A read that names no struct version reads the newest one the API version
+# allows: at version 3 the paper sizes' version 1 (the document paper's
+# version 2 needs API version 12, the output paper's 2 version 10), at
+# version 10 the output paper's version 2; a version named is asked as
+# named, and refused when the API version does not allow it.
+"$zema" --root "$root" api get 7 get 8 get 7 2 >"$root/outv" 2>&1
+printf '[ZEMAAPI]\r\nZEMAAPIVer=10\r\n' >"$drvdir/zemaprinter.ini"
+"$zema" --root "$root" api --version 10 get 7 get 8 get 8 1 >>"$root/outv" 2>&1
+rm -f "$drvdir/zemaprinter.ini"
+cat >"$root/wantv" <<'WANT'
+get StsPaperSize rc=32 version=1
+get StsOutPaperSize rc=32 version=1
+get StsPaperSize rc=-1
+init 10 rc=1
+get StsPaperSize rc=32 version=1
+get StsOutPaperSize rc=32 version=2
+get StsOutPaperSize rc=32 version=1
+WANT
+# One line per read: its answer and the version its record carries.
+awk '/^  version=/ { printf " %s", $1; next }
+  { if (NR > 1) print ""; sub(/ err=-?[0-9]+$/, ""); printf "%s", $0 }
+  END { print "" }' "$root/outv" >"$root/gotv"
+if ! diff -u "$root/wantv" "$root/gotv"; then fail=1; fi
+
 # At the newest API version: every status id is read; a write whose rules
 # change the id's own value names it in the bitmap (a booklet bound on the
 # right becomes one bound on the left on A5); capabilities say whether a function is available and give

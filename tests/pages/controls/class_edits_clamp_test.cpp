@@ -88,6 +88,9 @@ TEST_F(ClassEditsClampTest, ACustomSizeTypedWithinTheDataFileRangeIsKept) {
     ASSERT_NE(field->item, nullptr);
     ASSERT_NE(field->flags & kCtlFlagDots, 0u) << "the custom size is a length";
     ItemSetById(ctx_, ItemId::zdmDspUnit, c.unit);
+    // The unit dialog's close shows the page in the new unit before the
+    // user types.
+    PageRefresh(ctx_, page, 1);
     CtlNumberOption opt{};
     ASSERT_TRUE(CtlGetNumberOption(ctx_, field, &opt));
     LONG lo = 0, hi = 0;
@@ -98,13 +101,18 @@ TEST_F(ClassEditsClampTest, ACustomSizeTypedWithinTheDataFileRangeIsKept) {
     EXPECT_GE(opt.maximum, static_cast<LONG>(GeoMm10ToDots(3048, kGeoDotsPerInch)));
     EXPECT_LE(lo, c.display);
     EXPECT_GE(hi, c.display);
+    // Typed into the field the user clicked into.
+    SetFocus(field->window);
     SetWindowTextW(field->window, c.typed);
     CtlMessage(ctx_, page, field, WM_KILLFOCUS, 0, 0);
     EXPECT_EQ(ItemGetShown(ctx_, field->item), CtlDisplayToDots(ctx_, c.display));
-    // Left empty, the field keeps that size.
+    // Left empty while never shown (the edit of the other unit), the field
+    // keeps that size.
+    ShowWindow(field->window, SW_HIDE);
     SetWindowTextW(field->window, u"");
     CtlMessage(ctx_, page, field, WM_KILLFOCUS, 0, 0);
     EXPECT_EQ(ItemGetShown(ctx_, field->item), CtlDisplayToDots(ctx_, c.display));
+    ShowWindow(field->window, SW_SHOW);
   }
 }
 

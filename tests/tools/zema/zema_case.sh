@@ -1386,13 +1386,13 @@ case $name in
     # A custom size typed in the custom-size dialog (opened by choosing the
     # custom paper) reaches the printer: the job header carries its width
     # and length in decipoints (1/720 inch) after the custom paper. The
-    # dialog shows its width and length once the size's input type is 1; the
-    # display unit here is inches. 8.50 x 14.00 in is 6120 x 10080
-    # decipoints; the devmode takes the size in tenths of a millimetre. The
-    # input type stays 1 at OK, so the size is typed in inches: these two
-    # fields keep no inch copy, and the devmode takes the size from the dots.
+    # dialog shows the document size's width and length; the display unit
+    # here is inches. 8.50 x 14.00 in is 6120 x 10080 decipoints; the
+    # devmode takes the size in tenths of a millimetre. The size input edits
+    # the document size, so the size is typed in inches: these two fields
+    # keep no inch copy, and the devmode takes the size from the dots.
     run 0 "${z[@]}" setup
-    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --set 1017:3103=1 --set 1017:3101=8.50 \
+    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --set 1017:3101=8.50 \
       --set 1017:3102=14.00 --click 1017:1 -o "$root/custom.dm"
     has "$out" "document settings: papersize 9 -> 256"
     has "$out" "document settings: paperwidth 2100 -> 2159"
@@ -1400,11 +1400,11 @@ case $name in
     # The same size typed in inches on the size input page (its inch edits
     # keep the inch copy), and in its millimetre edits after the unit dialog
     # switched the unit: the devmode gets the same size each time.
-    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --set 1017:3103=1 --click 1017:3104 \
+    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --click 1017:3104 \
       --set 1041:2683=14.00 --set 1041:2690=8.50 --click 1041:1 --click 1017:1 -o "$root/input.dm"
     has "$out" "document settings: paperwidth 2100 -> 2159"
     has "$out" "document settings: paperlength 2970 -> 3556"
-    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --set 1017:3103=1 --click 1017:3105 --click 1013:3036 \
+    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --click 1017:3105 --click 1013:3036 \
       --click 1013:1 --click 1017:3104 --set 1041:2682=355.6 --set 1041:2689=215.9 --click 1041:1 \
       --click 1017:1 -o "$root/mm.dm"
     has "$out" "document settings: paperwidth 2100 -> 2159"
