@@ -267,6 +267,10 @@ LONG VerifyNup(DriverContext* ctx, uint32_t id, void* record, uint32_t mode) {
 }
 
 LONG GetNup(DriverContext* ctx, uint32_t, void* record, uint32_t version) {
+  if (version >= 2 && ApiGetVersion() < 10) {
+    ApiSetLastError(ctx, kStsErrVersion);
+    return -1;
+  }
   if (!record) return kSimpleRecordBytes;
   Put(record, kOffValue, Get(ctx, ItemId::zdmNUPType));
   if (version >= 2) Put(record, 8, Get(ctx, ItemId::zdmNUPLine));
@@ -377,6 +381,10 @@ LONG VerifySort(DriverContext* ctx, uint32_t id, void* record, uint32_t mode) {
 }
 
 LONG GetSort(DriverContext* ctx, uint32_t, void* record, uint32_t version) {
+  if (version >= 2 && ApiGetVersion() < 10) {
+    ApiSetLastError(ctx, kStsErrVersion);
+    return -1;
+  }
   if (!record) return kSimpleRecordBytes;
   Put(record, kOffValue, Get(ctx, ItemId::zdmSortType));
   if (version >= 2) {

@@ -877,6 +877,28 @@ TEST_F(StatusOnPrinter, ReadsRefuseWhatTheirVersionCannotCarry) {
   EXPECT_EQ(LastError(), 9);
 }
 
+// A read asking for a struct version newer than the handle's API version
+// allows is refused with error 6, as a set of it would be; the version
+// before it still reads.
+TEST_F(StatusOnPrinter, ReadsOfAVersionNeedItsApiVersion) {
+  const struct {
+    uint32_t id, version;
+    int32_t api;  // the lowest API version that reads it
+  } cases[] = {{7, 2, 12}, {8, 2, 10}, {14, 2, 10}, {19, 2, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("id " + std::to_string(c.id));
+    ZemaApiHandle older = Open(c.api - 1);
+    ASSERT_NE(older, nullptr);
+    Record r{};
+    EXPECT_EQ(ZEMADrvGetStatus(older, c.id, r.data(), c.version), -1);
+    EXPECT_EQ(ZEMADrvGetLastError(older), 6);
+    EXPECT_EQ(ZEMADrvGetStatus(older, c.id, r.data(), c.version - 1), 32);
+    ZemaApiHandle enough = Open(c.api);
+    ASSERT_NE(enough, nullptr);
+    EXPECT_EQ(ZEMADrvGetStatus(enough, c.id, r.data(), c.version), 32);
+  }
+}
+
 TEST_F(StatusOnPrinter, TheManualFeedSlotAnswersForCode4UnlessTheRuleNamesTheMultiPurposeTray) {
   // Slot 27 (manual feed) and slot 28 (multi-purpose tray) both carry code
   // 4; they differ in their paper items here.
