@@ -187,11 +187,4 @@ BENCHMARK(BM_LibraryCollectAllCaps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]).rfind("--first=", 0) == 0) return FirstCall(argv[1] + 8);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return FirstCallOrBenchmarks(argc, argv, FirstCall); }

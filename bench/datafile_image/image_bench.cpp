@@ -428,11 +428,4 @@ BENCHMARK_CAPTURE(AvailabilityRefreshAsPages, Scaled600K, kScaled)->Unit(benchma
 BENCHMARK_CAPTURE(OneTransact, ModelFile, kShipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneTransact, Scaled600K, kScaled)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]).rfind("--first=", 0) == 0) return FirstCall(argv[1] + 8);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return FirstCallOrBenchmarks(argc, argv, FirstCall); }

@@ -10,6 +10,9 @@
 #include <time.h>
 
 #include <cstdio>
+#include <string>
+
+#include <benchmark/benchmark.h>
 
 inline double FirstCallCpuSeconds() {
   timespec t{};
@@ -34,4 +37,16 @@ bool FirstCallTimed(const char* name, Call call) {
   const long peak1 = FirstCallPeakBytes();
   printf("%s %.9f %ld\n", name, t1 - t0, peak1 - peak0);
   return ok;
+}
+
+// The main of a benchmark program that also times first calls:
+// "--first=KIND" runs first(KIND) once in this fresh process and exits
+// with what it returns; anything else runs the benchmarks.
+inline int FirstCallOrBenchmarks(int argc, char** argv, int (*first)(const std::string& kind)) {
+  if (argc > 1 && std::string(argv[1]).rfind("--first=", 0) == 0) return first(argv[1] + 8);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
