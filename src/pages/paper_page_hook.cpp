@@ -38,7 +38,7 @@ constexpr WORD kInputDefaults = 2704;
 constexpr UINT kSlotNameFirst = 109;
 // The slot list's columns (name, width, length, source, orientation), per
 // 320 of the row's width; the width edit whose unit the lengths show in.
-constexpr SHORT kSlotColumns[] = {0, 84, 132, 180, 256};
+constexpr SHORT kSlotColumns[] = {0, 80, 124, 168, 252};
 constexpr SHORT kSlotColumnScale = 320;
 constexpr WORD kSlotWidthEdit = 2224;
 

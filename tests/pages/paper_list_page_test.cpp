@@ -34,7 +34,7 @@ TEST_F(PaperListPageTest, EverySlotIsARowOfItsColumns) {
   EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 16);
   // The default sizes give every slot a size, a source and an orientation.
   ASSERT_TRUE(ui_.Click(page, kDefaultsButton));
-  const std::vector<int> columns{0, 84, 132, 180, 256};
+  const std::vector<int> columns{0, 80, 124, 168, 252};
   for (UINT row : {0u, static_cast<UINT>(kFreeSizeSlots - 1)}) {
     SCOPED_TRACE(row);
     EXPECT_EQ(DrawnColumns(page, kSlotList, row, columns), (std::vector<bool>{true, true, true, true, true}));
