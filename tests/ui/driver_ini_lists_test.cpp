@@ -77,6 +77,14 @@ class ShippedListsTest : public ModelPrinterTest {
     if (c != nullptr) contexts_.push_back(c);
     return c;
   }
+  // Install, then a context on the new printer (its handle in *printer
+  // when asked for). Null on failure.
+  DriverContext* InstallAndOpen(const char16_t* name, const char16_t* driver, const char16_t* help,
+                                HANDLE* printer = nullptr) {
+    HANDLE h = Install(name, driver, help);
+    if (printer != nullptr) *printer = h;
+    return h != nullptr ? Open(h) : nullptr;
+  }
   static std::u16string Text(DriverContext* c, WORD id) {
     WCHAR buf[600] = {};
     ItemGetString(c, ItemFindById(c, id), buf, 600);
@@ -131,9 +139,7 @@ TEST_F(ShippedListsTest, NewPrinterHoldsTheDefaultsOfItsLanguage) {
     PlatSetConfigValue("locale", "acp", c.codePage);
     PlatReloadConfig();
     const std::u16string name = u"Lists " + std::u16string(1, static_cast<char16_t>(u'A' + k++));
-    HANDLE h = Install(name.c_str(), (name + u" driver").c_str(), c.help);
-    ASSERT_NE(h, nullptr);
-    DriverContext* ctx = Open(h);
+    DriverContext* ctx = InstallAndOpen(name.c_str(), (name + u" driver").c_str(), c.help);
     ASSERT_NE(ctx, nullptr);
     // Every one of the ten sizes is usable as it stands: named, sized
     // within the bypass tray's limits, on a tray and direction offered.
@@ -162,9 +168,8 @@ TEST_F(ShippedListsTest, NewPrinterHoldsTheDefaultsOfItsLanguage) {
 // language set up on the machine, the same printer set up again and a
 // document's defaults asked for leave the user's sizes and stamps alone.
 TEST_F(ShippedListsTest, UsersChangesStayOverLaterSetUps) {
-  HANDLE h = Install(u"Lists Mine", u"Lists driver", u"libzemaui.hlp");
-  ASSERT_NE(h, nullptr);
-  DriverContext* ctx = Open(h);
+  HANDLE h = nullptr;
+  DriverContext* ctx = InstallAndOpen(u"Lists Mine", u"Lists driver", u"libzemaui.hlp", &h);
   ASSERT_NE(ctx, nullptr);
   ASSERT_TRUE(ListLoadFreeSize(ctx, 2));
   ItemSetString(ctx, ItemFindById(ctx, ItemId::wdmFreeSizeName), u"Mine");
@@ -199,9 +204,8 @@ TEST_F(ShippedListsTest, UsersChangesStayOverLaterSetUps) {
 // does, and from one that says 9 or 11 it takes none. (The repair runs on
 // a context of its own here, as the first use of a printer runs it.)
 TEST_F(ShippedListsTest, FreeSizesOnlyFromACountOfTen) {
-  HANDLE h = Install(u"Lists Count", u"Lists driver", u"libzemaui.hlp");
-  ASSERT_NE(h, nullptr);
-  DriverContext* ctx = Open(h);
+  HANDLE h = nullptr;
+  DriverContext* ctx = InstallAndOpen(u"Lists Count", u"Lists driver", u"libzemaui.hlp", &h);
   ASSERT_NE(ctx, nullptr);
   const std::u16string language = IniGetLanguageCode(ctx);
   WCHAR section[kListKeyChars] = {};
@@ -232,9 +236,7 @@ TEST_F(ShippedListsTest, FreeSizesOnlyFromACountOfTen) {
 // to that file. The copy must carry them: the new printer's section and
 // the repaired count are both there afterwards.
 TEST_F(ShippedListsTest, RepairDuringSetUpKeepsTheSetUpsOwnWrites) {
-  HANDLE first = Install(u"Lists First", u"Lists driver", u"libzemaui.hlp");
-  ASSERT_NE(first, nullptr);
-  DriverContext* ctx = Open(first);
+  DriverContext* ctx = InstallAndOpen(u"Lists First", u"Lists driver", u"libzemaui.hlp");
   ASSERT_NE(ctx, nullptr);
   const std::u16string language = IniGetLanguageCode(ctx);
   const std::vector<std::u16string> shipped = Stamps(ctx);
