@@ -36,9 +36,11 @@ constexpr WORD kInputWidthFirst = 2689, kInputWidthLast = 2694;
 constexpr WORD kInputLengthEditLast = 2684;
 constexpr WORD kInputWidthEditLast = 2691;
 constexpr WORD kInchUnitEdits[] = {2220, 2224, 2392, 2394, 2398, 2400};
-// The custom size dialog's own length and width of the document size: they
-// keep the inch copy as the custom size input's edits do.
-constexpr WORD kListDocumentLength = 3102, kListDocumentWidth = 3101;
+// The custom size dialog's own length and width of the document size (the
+// edit labelled in millimetres, then the one labelled in inches): they keep
+// the inch copy as the custom size input's edits do.
+constexpr WORD kListDocumentLength[] = {3102, 3124};
+constexpr WORD kListDocumentWidth[] = {3101, 3119};
 // The paper page's size combos: the document size, the output size (two).
 constexpr WORD kPaperSizeCombo = 2017;
 constexpr WORD kOutputSizeCombo = 2023, kOutputSizeCombo2 = 2053;
@@ -65,8 +67,8 @@ int SideOf(WORD id, int* list) {
 // The inch item of an edit or spin of page 1041 (or of the document size
 // edits of page 1017), or 0.
 WORD InchItemOf(WORD id, bool edits) {
-  if (edits && id == kListDocumentLength) return ItemId::zdmPaperINCHLength;
-  if (edits && id == kListDocumentWidth) return ItemId::zdmPaperINCHWidth;
+  if (edits && In(id, kListDocumentLength, std::size(kListDocumentLength))) return ItemId::zdmPaperINCHLength;
+  if (edits && In(id, kListDocumentWidth, std::size(kListDocumentWidth))) return ItemId::zdmPaperINCHWidth;
   const WORD lengthLast = edits ? kInputLengthEditLast : kInputLengthLast;
   const WORD widthLast = edits ? kInputWidthEditLast : kInputWidthLast;
   const WORD lengthFirst = edits ? kInputLengthFirst : kInputLengthEditLast + 1;
@@ -525,8 +527,9 @@ LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void*) {
       if (a != nullptr && a->control != nullptr) {
         const WORD id = a->control->controlId;
         if (In(id, kInchUnitEdits, std::size(kInchUnitEdits)) || (id >= kInputLengthFirst && id <= kInputLengthEditLast) ||
-            (id >= kInputWidthFirst && id <= kInputWidthEditLast) || id == kListDocumentLength ||
-            id == kListDocumentWidth)
+            (id >= kInputWidthFirst && id <= kInputWidthEditLast) ||
+            In(id, kListDocumentLength, std::size(kListDocumentLength)) ||
+            In(id, kListDocumentWidth, std::size(kListDocumentWidth)))
           a->flag = 1;
       }
       return 1;

@@ -416,16 +416,18 @@ void PageMarkHiddenGesture(DriverContext* ctx) {
 // ---------------------------------------------------------------------------
 namespace {
 
-// The custom-size edits of each display unit: the millimetre ones, then the
-// inch ones, by page (the user paper list and the custom size input), each
-// edit with its spin bar.
+// The length edits of each display unit: the millimetre ones, then the
+// inch ones, by page (the custom size dialog with its user paper list, and
+// the custom size input), an edit with its spin bar where it has one. The
+// two of a pair show the same length in the chosen unit; only the label
+// that names the unit differs, so one of them is shown.
 struct UnitControls {
   WORD pageId;
-  WORD mm[4];
-  WORD inch[4];
+  WORD mm[8];
+  WORD inch[8];
 };
 constexpr UnitControls kUnitControls[] = {
-    {1017, {2220, 2221, 2224, 2225}, {2392, 2393, 2394, 2395}},
+    {1017, {2220, 2221, 2224, 2225, 3101, 3102, 5134, 5135}, {2392, 2393, 2394, 2395, 3119, 3124, 3128, 3130}},
     {1041, {2682, 2685, 2689, 2692}, {2683, 2686, 2690, 2693}},
 };
 
@@ -433,7 +435,7 @@ constexpr UnitControls kUnitControls[] = {
 
 int PageIsOtherUnitControl(DriverContext* ctx, const PageRecord* page, const ControlRecord* control, bool* unitEdit) {
   if (unitEdit != nullptr) *unitEdit = false;
-  if (ctx == nullptr || page == nullptr || control == nullptr) return 0;
+  if (ctx == nullptr || page == nullptr || control == nullptr || control->controlId == 0) return 0;
   for (const UnitControls& u : kUnitControls) {
     if (u.pageId != page->pageId) continue;
     const bool mm = In(u.mm, control->controlId);

@@ -336,7 +336,9 @@ ControlRecord kControls1013[] = {
 
 ControlRecord kControls1017[] = {
     {349, 3101, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeWidth
+    {349, 3119, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeWidth
     {350, 3102, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeLength
+    {350, 3124, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPaperFreeSizeLength
     {574, 3104, 21, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_FREESIZE_INPUT
     {552, 3105, 21, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_IDD_DIALOG_UNIT
     {0, 2364, 47, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // User papers
@@ -354,7 +356,9 @@ ControlRecord kControls1017[] = {
     {886, 2680, 41, 0, 1017, 0, 0, 2, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_wdmFreeSizeOrient
     {0, 2227, 21, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 0, 0},  // Defaults
     {353, 5134, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrintFreeSizeWidth
+    {353, 3128, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrintFreeSizeWidth
     {354, 5135, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrintFreeSizeLength
+    {354, 3130, 63, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x80000000u, 0, 0, nullptr, 0, 0, 0},  // ZPD_zdmPrintFreeSizeLength
     {355, 5136, 43, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPrintFreeSizeTray
     {356, 5137, 43, 0, 1017, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0x00000000u, 0, 0, nullptr, 0, 13730, 0},  // ZPD_zdmPrintFreeSizeOrient
 };
@@ -964,7 +968,7 @@ PageRecord kPages[] = {
     {1013, 552, 0x0004, 0, "ZPD_IDD_DIALOG_UNIT", 1013, kControls1013, 0, 2, nullptr, 0},
     {1014, 553, 0x0004, 0, "ZPD_IDD_DIALOG_SORT", 1014, nullptr, 0, 0, nullptr, 0},
     {1016, 554, 0x0004, 0, "ZPD_IDD_DIALOG_ACTION", 1016, nullptr, 0, 0, nullptr, 0},
-    {1017, 555, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE", 1017, kControls1017, 0, 22, nullptr, 0},
+    {1017, 555, 0x0004, 0, "ZPD_IDD_DIALOG_FREESIZE", 1017, kControls1017, 0, 26, nullptr, 0},
     {1018, 556, 0x0004, 0, "ZPD_IDD_DIALOG_SCALE", 1018, nullptr, 0, 0, nullptr, 0},
     {1019, 557, 0x0004, 0, "ZPD_IDD_DIALOG_PRINTTYPE", 1019, kControls1019, 0, 28, nullptr, 0},
     {1020, 558, 0x0004, 0, "ZPD_IDD_DIALOG_STATUS", 1020, nullptr, 0, 0, nullptr, 0},

@@ -355,14 +355,18 @@ TEST_F(PaperModuleTest, UserPaperListKeepsEverySlot) {
 // The custom size dialog's own width and length of the document size keep
 // the inch copy as the custom size input's edits do: a size typed there in
 // inches is the copy, and the copy is shown while it still describes the
-// size. Outside inch custom mode the events leave the copy alone.
+// size. Outside inch custom mode the events leave the copy alone. Each side
+// has an edit labelled in millimetres and one labelled in inches (the one
+// shown while inches are chosen): both keep the copy.
 TEST_F(PaperInchTest, TheCustomSizeDialogsDocumentSizeKeepsTheInchCopy) {
   PageRecord* list = CtxFindPageById(ctx_, 1017);
   ASSERT_NE(list, nullptr);
   const struct {
     WORD control, dotsItem, inchItem;
   } sides[] = {{3102, ItemId::zdmPaperFreeSizeLength, ItemId::zdmPaperINCHLength},
-               {3101, ItemId::zdmPaperFreeSizeWidth, ItemId::zdmPaperINCHWidth}};
+               {3124, ItemId::zdmPaperFreeSizeLength, ItemId::zdmPaperINCHLength},
+               {3101, ItemId::zdmPaperFreeSizeWidth, ItemId::zdmPaperINCHWidth},
+               {3119, ItemId::zdmPaperFreeSizeWidth, ItemId::zdmPaperINCHWidth}};
   for (const auto& s : sides) {
     SCOPED_TRACE(s.control);
     ControlRecord* edit = CtxFindControlById(ctx_, list, s.control);

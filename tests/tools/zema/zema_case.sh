@@ -1387,13 +1387,14 @@ case $name in
     # custom paper) reaches the printer: the job header carries its width
     # and length in decipoints (1/720 inch) after the custom paper. The
     # dialog shows the document size's width and length; the display unit
-    # here is inches. 8.50 x 14.00 in is 6120 x 10080 decipoints; the
+    # here is inches, so the edits shown are those labelled in inches (the
+    # ones labelled in millimetres are hidden). 8.50 x 14.00 in is 6120 x 10080 decipoints; the
     # devmode takes the size in tenths of a millimetre. The size input edits
     # the document size, so the size is typed in inches: these two fields
     # keep no inch copy, and the devmode takes the size from the dots.
     run 0 "${z[@]}" setup
-    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --set 1017:3101=8.50 \
-      --set 1017:3102=14.00 --click 1017:1 -o "$root/custom.dm"
+    run 0 "${z[@]}" sheet --set Paper:dmPaperSize=256 --set 1017:3119=8.50 \
+      --set 1017:3124=14.00 --click 1017:1 -o "$root/custom.dm"
     has "$out" "document settings: papersize 9 -> 256"
     has "$out" "document settings: paperwidth 2100 -> 2159"
     has "$out" "document settings: paperlength 2970 -> 3556"
