@@ -39,6 +39,10 @@ constexpr WORD kTrayLock = 2551;
 constexpr WORD kTrayDefault = 2176;
 // Titles of the tray list's columns: tray, paper size, orientation, media.
 constexpr UINT kColumnTitles[] = {6001, 6002, 6003, 6004};
+constexpr int kOrientColumn = 2;
+// Room a column's title needs beside its text: the header's inset before
+// it and its edge after it.
+constexpr int kTitleRoom = 10;
 constexpr int kTextChars = 128;
 
 HWND Child(PageRecord* page, WORD id) { return page->window != nullptr ? GetDlgItem(page->window, id) : nullptr; }
@@ -166,21 +170,47 @@ void LoadTrayControls(DriverContext* ctx, PageRecord* page) {
   if (HWND lock = Child(page, kTrayLock)) SendMessageW(lock, BM_SETCHECK, v.lock ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+// The width a column needs to show its whole title in the list's header:
+// the text in the list's font, with the header's room on both sides.
+int TitleWidth(HWND view, const WCHAR* title) {
+  int n = 0;
+  while (n < kTextChars && title[n] != 0) ++n;
+  HDC dc = GetDC(view);
+  if (dc == nullptr) return 0;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(view, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  SIZE size{};
+  const BOOL measured = GetTextExtentPoint32W(dc, title, n, &size);
+  if (old != nullptr) SelectObject(dc, old);
+  ReleaseDC(view, dc);
+  return measured ? size.cx + kTitleRoom : 0;
+}
+
 // Columns, then a row per tray the rules leave (the field bits follow),
 // the first tray bound and selected, and its controls loaded.
 void FillTrays(DriverContext* ctx, PageRecord* page, HWND view) {
   if (view == nullptr) return;
   if (SendMessageW(view, LVM_GETCOLUMNWIDTH, 0, 0) <= 0) {
+    constexpr int kColumns = static_cast<int>(std::size(kColumnTitles));
+    WCHAR titles[kColumns][kTextChars] = {};
+    int widths[kColumns] = {};
+    for (int i = 0; i < kColumns; ++i) {
+      LoadText(ctx, kColumnTitles[i], titles[i], kTextChars);
+      widths[i] = TitleWidth(view, titles[i]);
+    }
+    // The orientation column shows a picture of the paper's edge, so it
+    // keeps the width of its title; the list's other columns share the rest
+    // of the width (tray, size and paper type names), none narrower than
+    // its own title.
     RECT client{};
     GetClientRect(view, &client);
-    const int width = (client.right - client.left) / static_cast<int>(std::size(kColumnTitles));
-    for (int i = 0; i < static_cast<int>(std::size(kColumnTitles)); ++i) {
-      WCHAR title[kTextChars] = {};
-      LoadText(ctx, kColumnTitles[i], title, kTextChars);
+    const int share = (client.right - client.left - widths[kOrientColumn]) / (kColumns - 1);
+    for (int i = 0; i < kColumns; ++i) {
+      if (i != kOrientColumn && widths[i] < share) widths[i] = share;
       LVCOLUMNW col{};
       col.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-      col.cx = width;
-      col.pszText = title;
+      col.cx = widths[i];
+      col.pszText = titles[i];
       col.iSubItem = i;
       SendMessageW(view, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
     }

@@ -124,4 +124,39 @@ inline void MeasureButtons(HWND dialog, const std::string& where, LabelFit* fit)
   }
 }
 
+// Measures the column titles of every visible list view among the
+// dialog's children against the room its header cell leaves the text (the
+// header's inset before it, two pixels before the cell's right edge),
+// noting each one cut under `where`: the header ends a title that does not
+// fit with an ellipsis.
+inline void MeasureColumnTitles(HWND dialog, const std::string& where, LabelFit* fit) {
+  constexpr LONG kInset = 6, kEnd = 2;
+  for (HWND w = GetWindow(dialog, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    WCHAR cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (std::u16string(cls) != u"SysListView32" || !IsWindowVisible(w)) continue;
+    for (int col = 0;; ++col) {
+      WCHAR title[128] = {};
+      LVCOLUMNW c{};
+      c.mask = LVCF_TEXT | LVCF_WIDTH;
+      c.pszText = title;
+      c.cchTextMax = 128;
+      if (!SendMessageW(w, LVM_GETCOLUMNW, static_cast<WPARAM>(col), reinterpret_cast<LPARAM>(&c))) break;
+      const int n = static_cast<int>(std::char_traits<char16_t>::length(title));
+      if (n == 0) continue;
+      ++fit->labels;
+      HDC dc = GetDC(w);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
+      RECT size{0, 0, 0, 0};
+      DrawTextW(dc, title, n, &size, DT_CALCRECT | DT_SINGLELINE);
+      SelectObject(dc, old);
+      ReleaseDC(w, dc);
+      const LONG room = c.cx - kInset - kEnd;
+      if (size.right > room)
+        fit->cut.insert(where + " list " + std::to_string(static_cast<WORD>(GetDlgCtrlID(w))) + " column \"" +
+                        uiharness::Utf8(title) + "\" " + std::to_string(size.right) + " > " + std::to_string(room));
+    }
+  }
+}
+
 }  // namespace zematest

@@ -6,7 +6,8 @@
 // otherwise than its template does) and after each thing the user does on
 // the page (which may show other controls and their labels, and the
 // information buttons of the controls the rules grey). The texts of the
-// buttons, check boxes and radio buttons are measured the same way.
+// buttons, check boxes and radio buttons, and the column titles of the
+// list views, are measured the same way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,11 +51,13 @@ TEST_P(SheetLabelsTest, EveryVisibleLabelOfBothSheetsFitsItsWindow) {
   SheetWalk walk(ui_, dir);
   zematest::LabelFit fit;
   zematest::LabelFit buttons;
+  zematest::LabelFit titles;
   bool spoken = false;  // the sheet speaks the printer's language
   walk.onShown = [&](HWND dialog, const PageRecord* page) {
     const std::string where = std::to_string(page->pageId);
     zematest::MeasureLabels(dialog, where, true, &fit);
     zematest::MeasureButtons(dialog, where, &buttons);
+    zematest::MeasureColumnTitles(dialog, where, &titles);
     // A tab's page: the sheet's own buttons too (the store button of a
     // preset sheet takes the OK's place with the page's text).
     HWND frame = GetParent(dialog);
@@ -91,6 +94,9 @@ TEST_P(SheetLabelsTest, EveryVisibleLabelOfBothSheetsFitsItsWindow) {
   EXPECT_EQ(fit.Cut(), "") << "labels cut to their first line";
   EXPECT_GT(buttons.labels, 100);
   EXPECT_EQ(buttons.Cut(), "") << "button texts wider than their buttons";
+  // The installed options' tray list, and the lists of the dialogs.
+  EXPECT_GT(titles.labels, 3);
+  EXPECT_EQ(titles.Cut(), "") << "column titles wider than their columns";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SheetLabelsTest,
