@@ -35,7 +35,6 @@ void DfUnmapFile(const void* view, DWORD) {
   if (view) UnmapViewOfFile(view);
 }
 
-
 int DfReadFileHead(LPCWSTR path, void* buffer, DWORD capacity, DWORD* got, bool* whole) {
   if (!path || !buffer || !got || !whole) return 0;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -996,6 +996,7 @@ TEST(DfPeekFileVersion, FileAnswersAsItsBytesWhereverTheStatementLies) {
       {"EndsAtTheKilobyte", at(1024 - 19, "*FileVersion: 3.00\n*Other: x\n"), u"3.00"},
       {"QuotedLinesAcross", at(1000, "*Other: \"a\n" + std::string(60, 'b') + "\"\n*FileVersion: 4\n"), u"4"},
       {"FarAfter", at(5000, "*FileVersion: 5.10\n"), u"5.10"},
+      {"NoneInAShortFile", "*Other: x\n", u"keep"},
       {"None", at(3000, "*Other: x\n"), u"keep"},
   };
   CreateDirectoryW(u"C:\\drv", nullptr);
