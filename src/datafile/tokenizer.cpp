@@ -416,9 +416,12 @@ int DfIsAlphanumeric(const char* text) {
 
 namespace {
 
-int PeekVersion(DfStream* s, WCHAR version[kHdrVersionChars]) {
+// The first FileVersion statement of the stream into `version`; true when
+// there was one.
+bool PeekVersion(DfStream* s, WCHAR version[kHdrVersionChars]) {
   DfLineTokens* tokens = DfTokensCreate();
-  if (!tokens) return 1;
+  if (!tokens) return false;
+  bool found = false;
   for (;;) {
     DfResult r = DfReadStatement(tokens, s);
     if (r == DF_OK && strcmp(tokens->keyword.text, "FileVersion") == 0) {
@@ -428,25 +431,44 @@ int PeekVersion(DfStream* s, WCHAR version[kHdrVersionChars]) {
       for (uint32_t i = 0; i < n; ++i)
         version[i] = static_cast<WCHAR>(static_cast<unsigned char>(tokens->value.text[i]));
       version[n] = 0;
+      found = true;
       break;
     }
     if (r != DF_OK && r != DF_SYNTAX) break;
   }
   DfTokensFree(tokens);
-  return 1;
+  return found;
 }
+
+bool PeekVersionInBuffer(const void* data, size_t size, WCHAR version[kHdrVersionChars]) {
+  DfStream* s = DfOpenStreamOnBuffer(data, size);
+  if (!s) return false;
+  const bool found = PeekVersion(s, version);
+  DfCloseStream(s);
+  return found;
+}
+
+// The bytes of a file's head that the version peek reads before it maps
+// the whole file: data files put the version statement first.
+constexpr DWORD kPeekHeadBytes = 1024;
 
 }  // namespace
 
 int DfPeekFileVersionBuffer(const void* data, size_t size, WCHAR version[kHdrVersionChars]) {
-  DfStream* s = DfOpenStreamOnBuffer(data, size);
-  if (!s) return 1;
-  PeekVersion(s, version);
-  DfCloseStream(s);
+  PeekVersionInBuffer(data, size, version);
   return 1;
 }
 
 int DfPeekFileVersion(LPCWSTR path, WCHAR version[kHdrVersionChars]) {
+  // The file's head is read first, so that a version near the top is found
+  // without mapping the whole file. A statement counts only once the byte
+  // that ends it is read, so one cut by the head's end is never taken: the
+  // whole file is read then, as when the head holds no version.
+  char head[kPeekHeadBytes];
+  DWORD got = 0;
+  bool whole = false;
+  if (!DfReadFileHead(path, head, sizeof head, &got, &whole)) return 1;
+  if (PeekVersionInBuffer(head, got, version) || whole) return 1;
   DfStream* s = DfOpenStream(path);
   if (!s) return 1;
   PeekVersion(s, version);

@@ -974,6 +974,43 @@ TEST(DfParseFile, MappedFileParsesLikeTheBytes) {
   EXPECT_EQ(std::u16string(version), u"9.00");
 }
 
+// The version of a file is the one of its bytes wherever its statement lies:
+// at the top, cut by the end of the first kilobyte (the keyword, the value,
+// or ended by that kilobyte's last byte) or far after it.
+TEST(DfPeekFileVersion, FileAnswersAsItsBytesWhereverTheStatementLies) {
+  // Comment lines up to `at` bytes, then the statements.
+  auto at = [](size_t at, const std::string& statements) {
+    std::string text;
+    while (text.size() + 80 <= at) text += "*% " + std::string(36, 'x') + "\n";
+    text += "*%" + std::string(at - text.size() - 3, 'y') + "\n";
+    return text + statements;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::u16string expected;
+  } cases[] = {
+      {"Top", "*FileVersion: 9.00\n*Other: x\n", u"9.00"},
+      {"KeywordCut", at(1024 - 12, "*FileVersionX: 7\n*FileVersion: 2\n"), u"2"},
+      {"ValueCut", at(1024 - 17, "*FileVersion: 9.00\n"), u"9.00"},
+      {"EndsAtTheKilobyte", at(1024 - 19, "*FileVersion: 3.00\n*Other: x\n"), u"3.00"},
+      {"QuotedLinesAcross", at(1000, "*Other: \"a\n" + std::string(60, 'b') + "\"\n*FileVersion: 4\n"), u"4"},
+      {"FarAfter", at(5000, "*FileVersion: 5.10\n"), u"5.10"},
+      {"NoneInAShortFile", "*Other: x\n", u"keep"},
+      {"None", at(3000, "*Other: x\n"), u"keep"},
+  };
+  CreateDirectoryW(u"C:\\drv", nullptr);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteFileBytes(u"C:\\drv\\PEEK.ZPD", c.text)) << c.name;
+    WCHAR fromFile[16] = u"keep";
+    WCHAR fromBytes[16] = u"keep";
+    EXPECT_EQ(DfPeekFileVersion(u"C:\\drv\\PEEK.ZPD", fromFile), 1);
+    DfPeekFileVersionBuffer(c.text.data(), c.text.size(), fromBytes);
+    EXPECT_EQ(std::u16string(fromFile), c.expected) << c.name;
+    EXPECT_EQ(std::u16string(fromBytes), c.expected) << c.name;
+  }
+}
+
 TEST(DfParseFile, EmptyOrMissingFileGivesNoState) {
   CreateDirectoryW(u"C:\\drv", nullptr);
   ASSERT_TRUE(WriteFileBytes(u"C:\\drv\\EMPTY.ZPD", ""));
