@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "connect/connect.h"
@@ -40,6 +41,7 @@
 #include "storage/item_storage.h"
 #include "storage/prn_names.h"
 #include "storage/store_access.h"
+#include "win/files.h"
 #include "win/kernel.h"
 #include "win/nls.h"
 #include "win/registry.h"
@@ -739,12 +741,64 @@ int StoreSaveAdminLocks(HANDLE printer, DriverContext* ctx) {
 
 namespace {
 
+// An ASCII letter as lower case; every other byte as it is.
+BYTE FoldAscii(BYTE b) { return b >= 'A' && b <= 'Z' ? static_cast<BYTE>(b | 0x20) : b; }
+
+// Whether bytes hold pattern, its ASCII letters in any case. A
+// Boyer-Moore-Horspool scan: each step looks at the byte under the
+// pattern's end and moves on by as far as that byte allows.
+bool HoldsNoCase(std::string_view bytes, std::string_view pattern) {
+  const size_t n = pattern.size();
+  if (n == 0 || bytes.size() < n) return n == 0;
+  size_t shift[256];
+  for (size_t& s : shift) s = n;
+  for (size_t i = 0; i + 1 < n; ++i) shift[FoldAscii(static_cast<BYTE>(pattern[i]))] = n - 1 - i;
+  for (size_t at = 0; at + n <= bytes.size();) {
+    size_t i = n;
+    while (i > 0 && FoldAscii(static_cast<BYTE>(bytes[at + i - 1])) == static_cast<BYTE>(pattern[i - 1])) --i;
+    if (i == 0) return true;
+    at += shift[FoldAscii(static_cast<BYTE>(bytes[at + n - 1]))];
+  }
+  return false;
+}
+
+// False when the INI file can be read and holds the key's name nowhere, in
+// any case, so no section of it can give the key a value; true otherwise
+// (then the key is looked up). A key's name matches only in ASCII letters,
+// and those come from single bytes in every encoding the INI reader takes,
+// so the bytes alone can rule a key out: the driver INI is mostly the
+// user paper and stamp lists, and a look-up would read and index all of
+// it at every load only to find the key absent.
+bool IniMayHoldKey(const WCHAR* iniPath, std::string_view lowerKey) {
+  HANDLE f = CreateFileW(iniPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return true;
+  DWORD high = 0;
+  const DWORD size = GetFileSize(f, &high);
+  std::string bytes;
+  DWORD done = 0;
+  bool read = size != INVALID_FILE_SIZE && high == 0;
+  if (read) {
+    bytes.resize(size);
+    read = size == 0 || (ReadFile(f, bytes.data(), size, &done, nullptr) && done == size);
+  }
+  CloseHandle(f);
+  if (!read) return true;
+  // A UTF-16 file (it starts with FF FE) holds each letter as its byte
+  // and a zero.
+  const bool utf16 = bytes.size() >= 2 && static_cast<BYTE>(bytes[0]) == 0xFF && static_cast<BYTE>(bytes[1]) == 0xFE;
+  if (!utf16) return HoldsNoCase(bytes, lowerKey);
+  std::string wide;
+  for (char c : lowerKey) wide += {c, '\0'};
+  return HoldsNoCase(bytes, wide);
+}
+
 // Resolves the user-information file and its section; false on any failure.
 bool ResolveUserInfo(DriverContext* ctx, WCHAR* file, WCHAR* section, DWORD chars) {
   WCHAR* driverIni = PathGetDriverIni(ctx);
   WCHAR nameBuf[kNameChars];
   const WCHAR* printer = StorePrinterSection(ctx, nameBuf);
   if (driverIni == nullptr || driverIni[0] == 0 || printer == nullptr) return false;
+  if (!IniMayHoldKey(driverIni, "userinfomationfile")) return false;
   if (IniGetString(printer, u"UserInfomationFile", u"", file, chars, driverIni) == 0) return false;
   if (!PathExpandSystemVars(file, chars, ctx) || file[0] == u'%') return false;
   WCHAR word[16] = {};
