@@ -350,7 +350,10 @@ TEST_F(TablesTest, APendingTableSetIsFinishedOrDroppedByTheNextLoad) {
 // as bytes before it is read as an INI, so the key must be found in any case
 // of its name and in each encoding an INI file may have; a driver INI that
 // does not give the key (the word spelt right is another key, or the key
-// stands under another section) leaves every flag clear.
+// stands under another section) leaves every flag clear. The driver INI is
+// read in pieces: a key that begins a few bytes short of its first
+// kilobyte is found too (keyAt: the byte the key's name begins at, a
+// comment making up the room before it).
 TEST_F(TablesTest, UserFunctionFlagsComeFromTheFileTheDriverIniNames) {
   const std::u16string driverIni = Str(PathGetDriverIni(ctx_));
   ASSERT_FALSE(driverIni.empty());
@@ -362,16 +365,28 @@ TEST_F(TablesTest, UserFunctionFlagsComeFromTheFileTheDriverIniNames) {
   const WORD flag8 = static_cast<WORD>(ItemId::wdmSpecial1 + 7);  // a flag this build reads
 
   enum class Enc { Ansi, Utf8Bom, Utf16 };
-  struct Case { const char* name; Enc enc; std::u16string section, key; LONG flag; };
+  struct Case { const char* name; Enc enc; std::u16string section, key; LONG flag; size_t keyAt = 0; };
   const Case cases[] = {
       {"as spelt", Enc::Utf8Bom, section, u"UserInfomationFile", 1},
       {"upper case", Enc::Ansi, section, u"USERINFOMATIONFILE", 1},
       {"mixed case, UTF-16", Enc::Utf16, section, u"userINFOMATIONfile", 1},
       {"the word spelt right is another key", Enc::Ansi, section, u"UserInformationFile", 0},
       {"another section", Enc::Utf16, u"Other", u"UserInfomationFile", 0},
+      {"across the first kilobyte", Enc::Ansi, section, u"UserInfomationFile", 1, 1015},
+      {"across the first kilobyte, UTF-16", Enc::Utf16, section, u"UserInfomationFile", 1, 1016},
   };
   for (const Case& c : cases) {
-    const std::u16string text = u"; driver INI\r\n[" + c.section + u"]\r\n" + c.key + u"=" + userFile + u"\r\n";
+    const size_t unit = c.enc == Enc::Utf16 ? 2 : 1;
+    const size_t bom = c.enc == Enc::Utf16 ? 2 : c.enc == Enc::Utf8Bom ? 3 : 0;
+    const std::u16string head = u"; driver INI\r\n[" + c.section + u"]\r\n";
+    std::u16string text = head;
+    if (c.keyAt != 0) {
+      const size_t before = bom + unit * (head.size() + 4);  // and the comment's "; " and line end
+      ASSERT_GT(c.keyAt, before) << c.name;
+      text = head + u"; " + std::u16string((c.keyAt - before) / unit, u'x') + u"\r\n";
+      ASSERT_EQ(bom + unit * text.size(), c.keyAt) << c.name;
+    }
+    text += c.key + u"=" + userFile + u"\r\n";
     std::string bytes;
     if (c.enc == Enc::Utf16) {
       bytes = "\xFF\xFE";
