@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -322,8 +323,67 @@ int RegWriteMachineValue(const WCHAR* key, const WCHAR* name, const void* data, 
   return rc == ERROR_SUCCESS;
 }
 
+namespace {
+
+// The last answer of a driver-key read, kept with the machine's store
+// generation and the process's state stamp taken before the read: every
+// data-folder path asks for the same value, some twenty times in a print,
+// and while both numbers stay the same the registry would answer the same.
+// What is kept is what the read did to the caller's buffer: the value's
+// bytes it wrote, or nothing (a value or key that is not there).
+struct DriverValueMemo {
+  std::mutex mu;
+  bool kept = false;
+  std::u16string name;
+  DWORD bytes = 0;
+  ULONGLONG generation = 0;
+  ULONGLONG stamp = 0;
+  bool found = false;
+  std::vector<BYTE> value;
+};
+
+DriverValueMemo& DriverMemo() {
+  static DriverValueMemo* memo = new DriverValueMemo;  // left for the process's end
+  return *memo;
+}
+
+}  // namespace
+
 int RegReadDriverValue(const WCHAR* name, void* buffer, DWORD bytes) {
-  return RegReadMachineValue(kRegDriverKey, name, buffer, bytes);
+  if (!name || !buffer) return RegReadMachineValue(kRegDriverKey, name, buffer, bytes);
+  const ULONGLONG generation = PlatStoreGeneration();
+  const ULONGLONG stamp = PlatStateStamp();
+  DriverValueMemo& memo = DriverMemo();
+  {
+    std::lock_guard<std::mutex> lock(memo.mu);
+    if (memo.kept && generation != 0 && stamp != 0 && memo.generation == generation && memo.stamp == stamp &&
+        memo.bytes == bytes && memo.name == name) {
+      if (memo.found) std::memcpy(buffer, memo.value.data(), memo.value.size());
+      return memo.found ? 1 : 0;
+    }
+  }
+  HKEY h = nullptr;
+  bool found = false;
+  DWORD size = bytes;
+  if (RegOpenKeyW(HKEY_LOCAL_MACHINE, kRegDriverKey, &h) == ERROR_SUCCESS) {
+    DWORD type = 0;
+    found = RegQueryValueExW(h, name, nullptr, &type, static_cast<LPBYTE>(buffer), &size) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    // A value that does not fit the buffer is not kept: what the failed
+    // read leaves in the buffer is not known here.
+    if (!found && size > bytes) return 0;
+  }
+  if (generation == 0 || stamp == 0 || (found && size > bytes)) return found ? 1 : 0;
+  std::lock_guard<std::mutex> lock(memo.mu);
+  memo.kept = true;
+  memo.name = name;
+  memo.bytes = bytes;
+  memo.generation = generation;
+  memo.stamp = stamp;
+  memo.found = found;
+  if (found) memo.value.assign(static_cast<const BYTE*>(buffer), static_cast<const BYTE*>(buffer) + size);
+  else memo.value.clear();
+  return found ? 1 : 0;
 }
 
 int RegWriteDriverValue(const WCHAR* name, const void* data, DWORD bytes) {

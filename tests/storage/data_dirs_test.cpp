@@ -76,6 +76,26 @@ TEST_F(DataDirsTest, MachineFolderPrecedence) {
   EXPECT_EQ(Machine(), u"D:\\Data\\Zema");  // the local printer still takes the registry's
 }
 
+// The machine folder follows every change of the driver key's value, made
+// through the registry itself rather than the driver's own write: a value
+// of the same length, then none.
+TEST_F(DataDirsTest, MachineFolderFollowsTheRegistry) {
+  const WCHAR first[] = u"D:\\Data\\Zem1";
+  ASSERT_EQ(RegWriteDriverValue(u"_ZEMADirectory", first, sizeof first), 1);
+  EXPECT_EQ(Machine(), u"D:\\Data\\Zem1");
+  EXPECT_EQ(Machine(), u"D:\\Data\\Zem1");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyW(HKEY_LOCAL_MACHINE, kRegDriverKey, &key), ERROR_SUCCESS);
+  const WCHAR second[] = u"D:\\Data\\Zem2";
+  ASSERT_EQ(RegSetValueExW(key, u"_ZEMADirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(second), sizeof second),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Machine(), u"D:\\Data\\Zem2");
+  ASSERT_EQ(RegDeleteValueW(key, u"_ZEMADirectory"), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(Machine(), u"C:\\_zema");  // the system drive's folder again
+  EXPECT_EQ(Machine(), u"C:\\_zema");
+}
+
 TEST_F(DataDirsTest, PrinterIniLiesWhereTheSystemWantsIt) {
   const std::u16string ini = Str(ctx_->model->printerIniName);
   EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"C:\\_zema\\" + ini);
