@@ -308,12 +308,14 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   }
   FreeJobName(pdev);
 
-  // With the EMF spool extension the spooler's name of the job wins.
-  std::u16string spooled(kJobNameMaxChars + 1, u'\0');
+  // With the EMF spool extension the spooler's name of the job wins; the
+  // room for it (32 KB) is made only then.
+  std::u16string spooled;
   const WCHAR* docName = pwszDocName;
-  if (pdev->emfSpoolExtension &&
-      JobSpoolerDocumentName(pdev->printer, pdev->jobId, spooled.data(), spooled.size()))
-    docName = spooled.data();
+  if (pdev->emfSpoolExtension) {
+    spooled.assign(kJobNameMaxChars + 1, u'\0');
+    if (JobSpoolerDocumentName(pdev->printer, pdev->jobId, spooled.data(), spooled.size())) docName = spooled.data();
+  }
   if (docName) StoreJobName(pdev, docName);
   return TRUE;
 }
