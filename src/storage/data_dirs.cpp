@@ -164,10 +164,8 @@ struct DriverDirMemo {
   WCHAR dir[kPathChars] = {};
 };
 
-DriverDirMemo& DirMemo() {
-  static DriverDirMemo* memo = new DriverDirMemo;  // left for the process's end
-  return *memo;
-}
+// Holds no heap block: the library may be unloaded before the process ends.
+DriverDirMemo g_dirMemo;
 
 // What a fetch through the handle would be checked against: its printer,
 // right and the machine's numbers; false when nothing can be kept.
@@ -189,7 +187,7 @@ bool KeyOfDriverDir(HANDLE printer, DriverDirKey* key) {
 void DriverDir(HANDLE printer, const DRIVER_INFO_3W* info, WCHAR* buffer) {
   DriverDirKey key;
   const bool keyed = info == nullptr && KeyOfDriverDir(printer, &key);
-  DriverDirMemo& memo = DirMemo();
+  DriverDirMemo& memo = g_dirMemo;
   if (keyed) {
     std::lock_guard<std::mutex> lock(memo.mu);
     if (memo.kept && memo.generation == key.generation && memo.stamp == key.stamp && memo.mayWrite == key.mayWrite &&

@@ -330,22 +330,20 @@ namespace {
 // data-folder path asks for the same value, some twenty times in a print,
 // and while both numbers stay the same the registry would answer the same.
 // What is kept is what the read did to the caller's buffer: the value's
-// bytes it wrote, or nothing (a value or key that is not there).
+// bytes it wrote, or nothing (a value or key that is not there). It holds
+// no heap block: the library may be unloaded before the process ends.
 struct DriverValueMemo {
   std::mutex mu;
   bool kept = false;
-  std::u16string name;
+  WCHAR name[64] = {};
   DWORD bytes = 0;
   ULONGLONG generation = 0;
   ULONGLONG stamp = 0;
   bool found = false;
-  std::vector<BYTE> value;
+  DWORD size = 0;  // bytes of value written
+  BYTE value[1024] = {};
 };
-
-DriverValueMemo& DriverMemo() {
-  static DriverValueMemo* memo = new DriverValueMemo;  // left for the process's end
-  return *memo;
-}
+DriverValueMemo g_driverValue;
 
 }  // namespace
 
@@ -353,12 +351,12 @@ int RegReadDriverValue(const WCHAR* name, void* buffer, DWORD bytes) {
   if (!name || !buffer) return RegReadMachineValue(kRegDriverKey, name, buffer, bytes);
   const ULONGLONG generation = PlatStoreGeneration();
   const ULONGLONG stamp = PlatStateStamp();
-  DriverValueMemo& memo = DriverMemo();
+  DriverValueMemo& memo = g_driverValue;
   {
     std::lock_guard<std::mutex> lock(memo.mu);
     if (memo.kept && generation != 0 && stamp != 0 && memo.generation == generation && memo.stamp == stamp &&
-        memo.bytes == bytes && memo.name == name) {
-      if (memo.found) std::memcpy(buffer, memo.value.data(), memo.value.size());
+        memo.bytes == bytes && WStrCmp(memo.name, name) == 0) {
+      if (memo.found) std::memcpy(buffer, memo.value, memo.size);
       return memo.found ? 1 : 0;
     }
   }
@@ -373,16 +371,17 @@ int RegReadDriverValue(const WCHAR* name, void* buffer, DWORD bytes) {
     // read leaves in the buffer is not known here.
     if (!found && size > bytes) return 0;
   }
-  if (generation == 0 || stamp == 0 || (found && size > bytes)) return found ? 1 : 0;
+  const bool fits = WStrLen(name) < sizeof memo.name / sizeof(WCHAR) && (!found || size <= sizeof memo.value);
+  if (generation == 0 || stamp == 0 || (found && size > bytes) || !fits) return found ? 1 : 0;
   std::lock_guard<std::mutex> lock(memo.mu);
   memo.kept = true;
-  memo.name = name;
+  WStrCopy(memo.name, sizeof memo.name / sizeof(WCHAR), name);
   memo.bytes = bytes;
   memo.generation = generation;
   memo.stamp = stamp;
   memo.found = found;
-  if (found) memo.value.assign(static_cast<const BYTE*>(buffer), static_cast<const BYTE*>(buffer) + size);
-  else memo.value.clear();
+  memo.size = found ? size : 0;
+  if (found) std::memcpy(memo.value, buffer, size);
   return found ? 1 : 0;
 }
 
