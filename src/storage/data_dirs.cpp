@@ -4,6 +4,7 @@
 #include "storage/data_dirs.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "datafile/image_query.h"
 #include "settings/build_constants.h"
@@ -11,6 +12,7 @@
 #include "settings/res_lang.h"
 #include "settings/sys_version.h"
 #include "settings/sys_printer.h"
+#include "plat/load.h"
 #include "storage/store_access.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -147,9 +149,53 @@ int ContextIsConnection(DriverContext* ctx) {
   return info ? SysIsConnectionInfo(info) : SysIsConnection(ctx);
 }
 
+// The driver folder last fetched through a printer handle, kept with the
+// printer's identity and right, the store generation and the state stamp
+// taken before the fetch: the folder is asked for several times in a job
+// (the stored-items step, the PJL header, the help-text library), and
+// while those stay the same the spooler would answer the same.
+struct DriverDirMemo {
+  std::mutex mu;
+  bool kept = false;
+  WCHAR printer[kPlatPrinterIdentityChars] = {};
+  BOOL mayWrite = FALSE;
+  ULONGLONG generation = 0;
+  ULONGLONG stamp = 0;
+  WCHAR dir[kPathChars] = {};
+};
+
+// Holds no heap block: the library may be unloaded before the process ends.
+DriverDirMemo g_dirMemo;
+
+// What a fetch through the handle would be checked against: its printer,
+// right and the machine's numbers; false when nothing can be kept.
+struct DriverDirKey {
+  WCHAR printer[kPlatPrinterIdentityChars];
+  BOOL mayWrite;
+  ULONGLONG generation;
+  ULONGLONG stamp;
+};
+bool KeyOfDriverDir(HANDLE printer, DriverDirKey* key) {
+  key->generation = PlatStoreGeneration();
+  key->stamp = PlatStateStamp();
+  return key->generation != 0 && key->stamp != 0 && printer != nullptr &&
+         PlatPrinterIdentity(printer, key->printer, kPlatPrinterIdentityChars, &key->mayWrite);
+}
+
 // Driver folder from DRIVER_INFO_3 (given, or fetched), ending in '\';
 // without information the system folder's default driver folder.
 void DriverDir(HANDLE printer, const DRIVER_INFO_3W* info, WCHAR* buffer) {
+  DriverDirKey key;
+  const bool keyed = info == nullptr && KeyOfDriverDir(printer, &key);
+  DriverDirMemo& memo = g_dirMemo;
+  if (keyed) {
+    std::lock_guard<std::mutex> lock(memo.mu);
+    if (memo.kept && memo.generation == key.generation && memo.stamp == key.stamp && memo.mayWrite == key.mayWrite &&
+        WStrCmp(memo.printer, key.printer) == 0) {
+      std::memcpy(buffer, memo.dir, (WStrLen(memo.dir) + 1) * sizeof(WCHAR));
+      return;
+    }
+  }
   // Without the caller's driver information only the driver's path is
   // asked, which level 2 gives as level 3 does without the files, help and
   // monitor texts this has no use for.
@@ -176,6 +222,15 @@ void DriverDir(HANDLE printer, const DRIVER_INFO_3W* info, WCHAR* buffer) {
       WStrCopy(buffer, kPathChars, sys);
       ResWideAppend(buffer, kPathChars, kTail);
     }
+  }
+  if (keyed && fetched) {
+    std::lock_guard<std::mutex> lock(memo.mu);
+    memo.kept = true;
+    std::memcpy(memo.printer, key.printer, sizeof memo.printer);
+    memo.mayWrite = key.mayWrite;
+    memo.generation = key.generation;
+    memo.stamp = key.stamp;
+    WStrCopy(memo.dir, kPathChars, buffer);
   }
   SysFree(fetched);
 }

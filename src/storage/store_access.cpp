@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -322,8 +323,66 @@ int RegWriteMachineValue(const WCHAR* key, const WCHAR* name, const void* data, 
   return rc == ERROR_SUCCESS;
 }
 
+namespace {
+
+// The last answer of a driver-key read, kept with the machine's store
+// generation and the process's state stamp taken before the read: every
+// data-folder path asks for the same value, some twenty times in a print,
+// and while both numbers stay the same the registry would answer the same.
+// What is kept is what the read did to the caller's buffer: the value's
+// bytes it wrote, or nothing (a value or key that is not there). It holds
+// no heap block: the library may be unloaded before the process ends.
+struct DriverValueMemo {
+  std::mutex mu;
+  bool kept = false;
+  WCHAR name[64] = {};
+  DWORD bytes = 0;
+  ULONGLONG generation = 0;
+  ULONGLONG stamp = 0;
+  bool found = false;
+  DWORD size = 0;  // bytes of value written
+  BYTE value[1024] = {};
+};
+DriverValueMemo g_driverValue;
+
+}  // namespace
+
 int RegReadDriverValue(const WCHAR* name, void* buffer, DWORD bytes) {
-  return RegReadMachineValue(kRegDriverKey, name, buffer, bytes);
+  if (!name || !buffer) return RegReadMachineValue(kRegDriverKey, name, buffer, bytes);
+  const ULONGLONG generation = PlatStoreGeneration();
+  const ULONGLONG stamp = PlatStateStamp();
+  DriverValueMemo& memo = g_driverValue;
+  {
+    std::lock_guard<std::mutex> lock(memo.mu);
+    if (memo.kept && generation != 0 && stamp != 0 && memo.generation == generation && memo.stamp == stamp &&
+        memo.bytes == bytes && WStrCmp(memo.name, name) == 0) {
+      if (memo.found) std::memcpy(buffer, memo.value, memo.size);
+      return memo.found ? 1 : 0;
+    }
+  }
+  HKEY h = nullptr;
+  bool found = false;
+  DWORD size = bytes;
+  if (RegOpenKeyW(HKEY_LOCAL_MACHINE, kRegDriverKey, &h) == ERROR_SUCCESS) {
+    DWORD type = 0;
+    found = RegQueryValueExW(h, name, nullptr, &type, static_cast<LPBYTE>(buffer), &size) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    // A value that does not fit the buffer is not kept: what the failed
+    // read leaves in the buffer is not known here.
+    if (!found && size > bytes) return 0;
+  }
+  const bool fits = WStrLen(name) < sizeof memo.name / sizeof(WCHAR) && (!found || size <= sizeof memo.value);
+  if (generation == 0 || stamp == 0 || (found && size > bytes) || !fits) return found ? 1 : 0;
+  std::lock_guard<std::mutex> lock(memo.mu);
+  memo.kept = true;
+  WStrCopy(memo.name, sizeof memo.name / sizeof(WCHAR), name);
+  memo.bytes = bytes;
+  memo.generation = generation;
+  memo.stamp = stamp;
+  memo.found = found;
+  memo.size = found ? size : 0;
+  if (found) std::memcpy(memo.value, buffer, size);
+  return found ? 1 : 0;
 }
 
 int RegWriteDriverValue(const WCHAR* name, const void* data, DWORD bytes) {

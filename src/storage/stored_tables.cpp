@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "connect/connect.h"
@@ -40,6 +41,7 @@
 #include "storage/item_storage.h"
 #include "storage/prn_names.h"
 #include "storage/store_access.h"
+#include "win/files.h"
 #include "win/kernel.h"
 #include "win/nls.h"
 #include "win/registry.h"
@@ -739,12 +741,87 @@ int StoreSaveAdminLocks(HANDLE printer, DriverContext* ctx) {
 
 namespace {
 
+// An ASCII letter as lower case; every other byte as it is.
+BYTE FoldAscii(BYTE b) { return b >= 'A' && b <= 'Z' ? static_cast<BYTE>(b | 0x20) : b; }
+
+// Whether text holds pattern, its ASCII letters in any case. A
+// Boyer-Moore-Horspool scan: each step looks at the byte under the
+// pattern's end and moves on by as far as that byte allows.
+bool HoldsNoCase(std::string_view text, std::string_view pattern) {
+  const size_t n = pattern.size();
+  if (n == 0 || text.size() < n) return n == 0;
+  size_t shift[256];
+  for (size_t& s : shift) s = n;
+  for (size_t i = 0; i + 1 < n; ++i) shift[FoldAscii(static_cast<BYTE>(pattern[i]))] = n - 1 - i;
+  for (size_t at = 0; at + n <= text.size();) {
+    size_t i = n;
+    while (i > 0 && FoldAscii(static_cast<BYTE>(text[at + i - 1])) == static_cast<BYTE>(pattern[i - 1])) --i;
+    if (i == 0) return true;
+    at += shift[FoldAscii(static_cast<BYTE>(text[at + n - 1]))];
+  }
+  return false;
+}
+
+// False when the INI file can be read and holds the key's name nowhere, in
+// any case, so no section of it can give the key a value; true otherwise
+// (then the key is looked up). A key's name matches only in ASCII letters,
+// and those come from single bytes in every encoding the INI reader takes
+// (in UTF-16, a file that starts with FF FE, the letter's byte and a zero),
+// so the bytes alone can rule a key out: the driver INI is mostly the user
+// paper and stamp lists, and a look-up would read and index all of it at
+// every load only to find the key absent. The file is read in pieces that
+// overlap by the name's length less one, so a name across two pieces is
+// seen, and no buffer of the file's size is made.
+bool IniMayHoldKey(const WCHAR* iniPath, std::string_view lowerKey) {
+  constexpr size_t kMaxName = 64;
+  if (lowerKey.empty() || lowerKey.size() > kMaxName) return true;
+  HANDLE f = CreateFileW(iniPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return true;
+  char wide[2 * kMaxName];
+  std::string_view pattern = lowerKey;
+  char piece[1024];
+  size_t kept = 0;  // bytes carried over from the piece before
+  bool first = true, found = false, failed = false;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(f, piece + kept, static_cast<DWORD>(sizeof(piece) - kept), &got, nullptr)) {
+      failed = true;
+      break;
+    }
+    if (got == 0) break;
+    const size_t have = kept + got;
+    if (first && have < 2) {  // too little yet to tell the encoding
+      kept = have;
+      continue;
+    }
+    if (first) {
+      first = false;
+      if (have >= 2 && static_cast<BYTE>(piece[0]) == 0xFF && static_cast<BYTE>(piece[1]) == 0xFE) {
+        for (size_t i = 0; i < lowerKey.size(); ++i) {
+          wide[2 * i] = lowerKey[i];
+          wide[2 * i + 1] = 0;
+        }
+        pattern = std::string_view(wide, 2 * lowerKey.size());
+      }
+    }
+    if (HoldsNoCase(std::string_view(piece, have), pattern)) {
+      found = true;
+      break;
+    }
+    kept = have < pattern.size() ? have : pattern.size() - 1;
+    std::memmove(piece, piece + have - kept, kept);
+  }
+  CloseHandle(f);
+  return found || failed;
+}
+
 // Resolves the user-information file and its section; false on any failure.
 bool ResolveUserInfo(DriverContext* ctx, WCHAR* file, WCHAR* section, DWORD chars) {
   WCHAR* driverIni = PathGetDriverIni(ctx);
   WCHAR nameBuf[kNameChars];
   const WCHAR* printer = StorePrinterSection(ctx, nameBuf);
   if (driverIni == nullptr || driverIni[0] == 0 || printer == nullptr) return false;
+  if (!IniMayHoldKey(driverIni, "userinfomationfile")) return false;
   if (IniGetString(printer, u"UserInfomationFile", u"", file, chars, driverIni) == 0) return false;
   if (!PathExpandSystemVars(file, chars, ctx) || file[0] == u'%') return false;
   WCHAR word[16] = {};

@@ -76,6 +76,26 @@ TEST_F(DataDirsTest, MachineFolderPrecedence) {
   EXPECT_EQ(Machine(), u"D:\\Data\\Zema");  // the local printer still takes the registry's
 }
 
+// The machine folder follows every change of the driver key's value, made
+// through the registry itself rather than the driver's own write: a value
+// of the same length, then none.
+TEST_F(DataDirsTest, MachineFolderFollowsTheRegistry) {
+  const WCHAR first[] = u"D:\\Data\\Zem1";
+  ASSERT_EQ(RegWriteDriverValue(u"_ZEMADirectory", first, sizeof first), 1);
+  EXPECT_EQ(Machine(), u"D:\\Data\\Zem1");
+  EXPECT_EQ(Machine(), u"D:\\Data\\Zem1");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyW(HKEY_LOCAL_MACHINE, kRegDriverKey, &key), ERROR_SUCCESS);
+  const WCHAR second[] = u"D:\\Data\\Zem2";
+  ASSERT_EQ(RegSetValueExW(key, u"_ZEMADirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(second), sizeof second),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Machine(), u"D:\\Data\\Zem2");
+  ASSERT_EQ(RegDeleteValueW(key, u"_ZEMADirectory"), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(Machine(), u"C:\\_zema");  // the system drive's folder again
+  EXPECT_EQ(Machine(), u"C:\\_zema");
+}
+
 TEST_F(DataDirsTest, PrinterIniLiesWhereTheSystemWantsIt) {
   const std::u16string ini = Str(ctx_->model->printerIniName);
   EXPECT_EQ(Str(PathGetPrinterIni(ctx_)), u"C:\\_zema\\" + ini);
@@ -140,6 +160,52 @@ TEST_F(DataDirsTest, DriverFolderFiles) {
   WCHAR buf[kPathChars] = u"untouched";
   PathGetDriverDirFromInfo(nullptr, buf, nullptr);
   EXPECT_EQ(Str(buf), u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\2\\");  // no information
+}
+
+// The driver folder a handle's printer gives follows the printer: two
+// printers on drivers in two folders, asked in turn, and a printer moved
+// to the other driver.
+TEST_F(DataDirsTest, DriverFolderFollowsThePrintersDriver) {
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = const_cast<LPWSTR>(u"Older Driver");
+  di.pDriverPath = const_cast<LPWSTR>(u"C:\\Older\\libzemagr.dll");
+  di.pDataFile = const_cast<LPWSTR>(u"ZEMAMODELA.ZPD");
+  di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di)));
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = const_cast<LPWSTR>(u"Older Printer");
+  pi.pDriverName = di.pName;
+  pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  ASSERT_NE(added, nullptr);
+  ClosePrinter(added);
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  HANDLE older = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Older Printer"), &older, &defaults));
+  const std::u16string v3 = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
+  const std::u16string v2 = u"C:\\Older\\";
+  const auto dir = [](HANDLE h) {
+    WCHAR out[kPathChars] = {};
+    return Str(PathGetDriverDirFor(h, out));
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(dir(printer_), v3) << round;
+    EXPECT_EQ(dir(older), v2) << round;
+  }
+  // The older printer moves to the first printer's driver.
+  DWORD needed = 0;
+  GetPrinterW(printer_, 2, nullptr, 0, &needed);
+  std::vector<BYTE> first(needed);
+  ASSERT_TRUE(GetPrinterW(printer_, 2, first.data(), needed, &needed));
+  GetPrinterW(older, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(older, 2, info.data(), needed, &needed));
+  reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDriverName =
+      reinterpret_cast<PRINTER_INFO_2W*>(first.data())->pDriverName;
+  ASSERT_TRUE(SetPrinterW(older, 2, info.data(), 0)) << GetLastError();
+  EXPECT_EQ(dir(older), v3);
+  ClosePrinter(older);
 }
 
 TEST_F(DataDirsTest, ConnectionNamesNormaliseOnlyWithBothValues) {

@@ -24,6 +24,8 @@
 #include "storage/item_storage.h"
 #include "storage/stored_tables.h"
 #include "support/test_root.h"
+#include "win/files.h"
+#include "win/profile.h"
 #include "win/winspool.h"
 #include "settings/context_cache.h"
 
@@ -340,5 +342,66 @@ TEST_F(TablesTest, APendingTableSetIsFinishedOrDroppedByTheNextLoad) {
     EXPECT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"PendingTableValues"), &type, nullptr,
                               0, &needed),
               static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  }
+}
+
+// The per-user function flags come from the user-information file that the
+// driver INI names under the printer's section. The driver INI is looked at
+// as bytes before it is read as an INI, so the key must be found in any case
+// of its name and in each encoding an INI file may have; a driver INI that
+// does not give the key (the word spelt right is another key, or the key
+// stands under another section) leaves every flag clear. The driver INI is
+// read in pieces: a key that begins a few bytes short of its first
+// kilobyte is found too (keyAt: the byte the key's name begins at, a
+// comment making up the room before it).
+TEST_F(TablesTest, UserFunctionFlagsComeFromTheFileTheDriverIniNames) {
+  const std::u16string driverIni = Str(PathGetDriverIni(ctx_));
+  ASSERT_FALSE(driverIni.empty());
+  const std::u16string userFile = driverIni.substr(0, driverIni.find_last_of(u'\\') + 1) + u"userinfo.ini";
+  WCHAR nameBuf[kNameChars];
+  const std::u16string section = Str(StorePrinterSection(ctx_, nameBuf));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Common", u"SectionName", u"Printer", userFile.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"Function8", u"1", userFile.c_str()));
+  const WORD flag8 = static_cast<WORD>(ItemId::wdmSpecial1 + 7);  // a flag this build reads
+
+  enum class Enc { Ansi, Utf8Bom, Utf16 };
+  struct Case { const char* name; Enc enc; std::u16string section, key; LONG flag; size_t keyAt = 0; };
+  const Case cases[] = {
+      {"as spelt", Enc::Utf8Bom, section, u"UserInfomationFile", 1},
+      {"upper case", Enc::Ansi, section, u"USERINFOMATIONFILE", 1},
+      {"mixed case, UTF-16", Enc::Utf16, section, u"userINFOMATIONfile", 1},
+      {"the word spelt right is another key", Enc::Ansi, section, u"UserInformationFile", 0},
+      {"another section", Enc::Utf16, u"Other", u"UserInfomationFile", 0},
+      {"across the first kilobyte", Enc::Ansi, section, u"UserInfomationFile", 1, 1015},
+      {"across the first kilobyte, UTF-16", Enc::Utf16, section, u"UserInfomationFile", 1, 1016},
+  };
+  for (const Case& c : cases) {
+    const size_t unit = c.enc == Enc::Utf16 ? 2 : 1;
+    const size_t bom = c.enc == Enc::Utf16 ? 2 : c.enc == Enc::Utf8Bom ? 3 : 0;
+    const std::u16string head = u"; driver INI\r\n[" + c.section + u"]\r\n";
+    std::u16string text = head;
+    if (c.keyAt != 0) {
+      const size_t before = bom + unit * (head.size() + 4);  // and the comment's "; " and line end
+      ASSERT_GT(c.keyAt, before) << c.name;
+      text = head + u"; " + std::u16string((c.keyAt - before) / unit, u'x') + u"\r\n";
+      ASSERT_EQ(bom + unit * text.size(), c.keyAt) << c.name;
+    }
+    text += c.key + u"=" + userFile + u"\r\n";
+    std::string bytes;
+    if (c.enc == Enc::Utf16) {
+      bytes = "\xFF\xFE";
+      for (char16_t u : text) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    } else {
+      if (c.enc == Enc::Utf8Bom) bytes = "\xEF\xBB\xBF";
+      for (char16_t u : text) bytes += static_cast<char>(u);  // the paths are ASCII
+    }
+    HANDLE f = CreateFileW(driverIni.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE) << c.name;
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr)) << c.name;
+    CloseHandle(f);
+    ItemSetById(ctx_, flag8, 7);
+    EXPECT_EQ(StoreLoadUserFunctionFlags(printer_, ctx_), c.flag) << c.name;
+    EXPECT_EQ(ItemGetById(ctx_, flag8), c.flag) << c.name;
   }
 }

@@ -10,6 +10,8 @@
 
 #include "render/device/ddi_functions.h"
 #include "render/stream/display_list.h"
+#include "render/stream/le_bytes.h"
+#include "render/stream/spool_format.h"
 #include "render/draw/draw_state.h"
 #include "render/draw/text_glyph_cache.h"
 #include "render/job/filter_ops.h"
@@ -175,6 +177,31 @@ BOOL WriteJobName(Pdev* pdev) {
   return SpoolWriteRecord(&pdev->stream, kSpoolJobHeader, payload, static_cast<DWORD>(n));
 }
 
+// Room for a header's text generated in one pass: the model's job header is
+// under a kilobyte; a larger one is measured first.
+constexpr DWORD kHeaderRoom = 2048;
+
+// Writes a PJL header record whose text the generator makes from the
+// settings. The text is generated once, into a block with room for the
+// usual headers, and sent with its record header in one write; only a text
+// that does not fit that room is measured and generated again at its size
+// (SpoolWriteTemplate), so the bytes sent are the same either way.
+BOOL WriteHeaderRecord(OutputStream* stream, DriverContext* ctx, BYTE tag, PjlGenerator generator) {
+  auto* block = static_cast<BYTE*>(ArenaAlloc(stream->arena, kSpoolRecordHeaderSize + kHeaderRoom));
+  if (!block) return FALSE;
+  DWORD length = 0;
+  const bool fits = generator(ctx, kHeaderRoom, block + kSpoolRecordHeaderSize, &length) >= 0 && length <= kHeaderRoom;
+  BOOL ok = FALSE;
+  if (fits) {
+    block[0] = tag;
+    block[1] = block[2] = block[3] = 0;
+    LePut32(block + 4, length);
+    ok = StreamWrite(stream, block, kSpoolRecordHeaderSize + length);
+  }
+  ArenaFree(stream->arena, block);
+  return fits ? ok : SpoolWriteTemplate(stream, ctx, tag, generator);
+}
+
 BOOL WriteNotification(Pdev* pdev) {
   DriverContext* ctx = pdev->context;
   const DWORD supported = static_cast<DWORD>(GrItemGet(ctx, ItemId::zdmSupportFunc2SelectJobComplete) +
@@ -281,12 +308,14 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   }
   FreeJobName(pdev);
 
-  // With the EMF spool extension the spooler's name of the job wins.
-  std::u16string spooled(kJobNameMaxChars + 1, u'\0');
+  // With the EMF spool extension the spooler's name of the job wins; the
+  // room for it (32 KB) is made only then.
+  std::u16string spooled;
   const WCHAR* docName = pwszDocName;
-  if (pdev->emfSpoolExtension &&
-      JobSpoolerDocumentName(pdev->printer, pdev->jobId, spooled.data(), spooled.size()))
-    docName = spooled.data();
+  if (pdev->emfSpoolExtension) {
+    spooled.assign(kJobNameMaxChars + 1, u'\0');
+    if (JobSpoolerDocumentName(pdev->printer, pdev->jobId, spooled.data(), spooled.size())) docName = spooled.data();
+  }
   if (docName) StoreJobName(pdev, docName);
   return TRUE;
 }
@@ -316,7 +345,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
   if (firstPage || (pdev->flags & kPdevContinued)) {
     pdev->flags &= ~kPdevContinued;
     StreamReset(stream);
-    if (!SpoolWriteTemplate(stream, ctx, kSpoolJobHeader, PjlGenJobStart)) return FALSE;
+    if (!WriteHeaderRecord(stream, ctx, kSpoolJobHeader, PjlGenJobStart)) return FALSE;
     if (firstPage && pdev->jobName && pdev->jobNameLength > 0 && !WriteJobName(pdev)) return FALSE;
     if (firstPage &&
         (JobItemShown(ctx, ItemId::zdmFunc2SelectJobComplete) || JobItemShown(ctx, ItemId::zdmFunc2SelectJobErr)) &&
@@ -326,7 +355,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
   }
 
   if (!PassThroughPage(pdev)) {
-    if (!SpoolWriteTemplate(stream, ctx, kSpoolPageHeader, PjlGenPageStart)) return FALSE;
+    if (!WriteHeaderRecord(stream, ctx, kSpoolPageHeader, PjlGenPageStart)) return FALSE;
     if (!SpoolWriteHeader(stream, kSpoolPageDataStart, 0)) return FALSE;
   }
 
@@ -365,7 +394,7 @@ BOOL DrvSendPage(SURFOBJ* pso) {
     PdevOutputFailed(pdev);
     return FALSE;
   }
-  if (!passThrough && !SpoolWriteTemplate(stream, pdev->context, kSpoolPageEnd, PjlGenPageEnd)) {
+  if (!passThrough && !WriteHeaderRecord(stream, pdev->context, kSpoolPageEnd, PjlGenPageEnd)) {
     PdevOutputFailed(pdev);
     return FALSE;
   }

@@ -457,6 +457,42 @@ TEST_F(JobGolden, JobHeaderOfTheDefaultsHoldsEveryLine) {
   WritePrivateProfileStringW(u"Office", nullptr, nullptr, ini.c_str());
 }
 
+// A job header of many chapters, several kilobytes of text: it is sent as
+// one whole record, its length field the length of its text, with the last
+// chapter's lines at its end, like the short header of the defaults.
+TEST_F(JobGolden, LongJobHeaderIsSentWhole) {
+  const std::string script = ReadFile(Fixture("empty_page.txt"));
+  const std::u16string ini = u"C:\\_zema\\zemaprinter.ini";
+  CreateDirectoryW(u"C:\\_zema", nullptr);  // the machine folder, made at first use
+  constexpr int kChapters = 60;
+  const auto wide = [](int v) {
+    const std::string t = std::to_string(v);
+    return std::u16string(t.begin(), t.end());
+  };
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"ChapterMax", u"100", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"wdmChapterNum", u"60", ini.c_str()));
+  for (int i = 1; i <= kChapters; ++i) {
+    const std::u16string n = wide(i);
+    const std::u16string page = wide(2 * i);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", (u"wdmChapterPage" + n).c_str(), page.c_str(), ini.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", (u"wdmChapterKind" + n).c_str(), u"1", ini.c_str()));
+  }
+  const jobtest::JobRun r = Play(script, {{ItemId::zdmFuncSelectChapter, 1}});
+  WritePrivateProfileStringW(u"Office", nullptr, nullptr, ini.c_str());
+  ASSERT_TRUE(r.ok) << r.error;
+  bool wellFormed = false;
+  const std::vector<SpoolRec> recs = jobtest::SplitStream(r.stream, &wellFormed);
+  EXPECT_TRUE(wellFormed);
+  ASSERT_FALSE(recs.empty());
+  EXPECT_EQ(recs[0].tag, 243);
+  EXPECT_GT(recs[0].payload.size(), 4096u) << "a header longer than the usual ones";
+  const std::vector<std::string> lines = Lines(Text(recs[0]));
+  EXPECT_TRUE(HasLine(lines, "@PJL SET CHAPTER=ON"));
+  EXPECT_EQ(LinesStarting(lines, "@PJL SET CHAPTERPAGE" + std::to_string(kChapters) + " = BREAK").size(), 1u)
+      << Text(recs[0]);
+  EXPECT_EQ(lines.back().rfind("@PJL", 0), 0u) << "the text ends with a whole line";
+}
+
 // On a terminal server (the check library in the driver folder says so)
 // the printer's INI lies in the user's own data folder: the one golden of
 // such a machine.
