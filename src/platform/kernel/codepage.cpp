@@ -3,6 +3,7 @@
 // and short buffers, plus lead bytes and character-set translation.
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -311,6 +312,20 @@ WINBASEAPI int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int 
     return 0;
   }
   size_t n = cchWideChar < 0 ? plat::WLen(src) + 1 : static_cast<size_t>(cchWideChar);
+  // Plain ASCII is itself in 1252 and UTF-8, a byte a character: it is
+  // narrowed straight into the buffer, and cut, when short, after as many
+  // characters as there are bytes.
+  if (cp != 932 && n <= 0x7fffffff && std::all_of(src, src + n, [](WCHAR c) { return c < 0x80; })) {
+    if (usedDefaultChar) *usedDefaultChar = FALSE;
+    if (cbMultiByte == 0) return static_cast<int>(n);
+    const size_t fit = std::min(n, static_cast<size_t>(cbMultiByte));
+    for (size_t i = 0; i < fit; ++i) dst[i] = static_cast<char>(src[i]);
+    if (fit < n) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    return static_cast<int>(n);
+  }
   bool used = false, bad = false;
   const char def = defaultChar ? defaultChar[0] : '?';
   std::string a = plat::Encode(cp, src, n, def, used, bad, nullptr);

@@ -596,7 +596,8 @@ struct Edit {
       at = doc.lines[i].off + doc.lines[i].len;
     }
     out.append(doc.raw, at, std::string::npos);
-    return out + tail;
+    out += tail;
+    return out;
   }
 };
 
@@ -637,7 +638,12 @@ bool ParseEdited(const Edit& e, IniDoc& out) {
   out.raw = e.Join();
   DetectEncoding(out.raw, out.enc, out.bom);
   if (out.enc != d.enc || out.bom != d.bom) return false;
-  out.text = d.text;
+  // The text of the lines written goes after the old text: room for it
+  // first, so that it is not copied again as it grows.
+  size_t written = e.tail.size();
+  for (const auto& [i, piece] : e.changed) written += piece.size();
+  out.text.reserve(d.text.size() + written);
+  out.text.assign(d.text);
   out.lines.clear();
   out.lines.reserve(d.lines.size() + 8);
   // A piece written where a line starts must follow a line's end, and a
