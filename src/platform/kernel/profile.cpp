@@ -632,9 +632,13 @@ struct ProfileWrite {
 // text, and only the bytes it wrote are decoded and classified (a write
 // to a large file costs its own line, not the file). The written bytes
 // must start and end lines as a parse of the whole file would cut them;
-// false when they do not (out is then to be parsed whole).
-bool ParseEdited(const Edit& e, IniDoc& out) {
+// false when they do not (out is then to be parsed whole). spent, when
+// given, is the edited file itself, made by the caller's run of writes
+// and seen by no one else: its text and section index are taken over,
+// not copied.
+bool ParseEdited(const Edit& e, IniDoc& out, IniDoc* spent) {
   const IniDoc& d = e.doc;
+  const bool take = spent == &d;
   out.raw = e.Join();
   DetectEncoding(out.raw, out.enc, out.bom);
   if (out.enc != d.enc || out.bom != d.bom) return false;
@@ -642,8 +646,13 @@ bool ParseEdited(const Edit& e, IniDoc& out) {
   // first, so that it is not copied again as it grows.
   size_t written = e.tail.size();
   for (const auto& [i, piece] : e.changed) written += piece.size();
-  out.text.reserve(d.text.size() + written);
-  out.text.assign(d.text);
+  if (take) {
+    out.text = std::move(spent->text);
+    out.text.reserve(out.text.size() + written);
+  } else {
+    out.text.reserve(d.text.size() + written);
+    out.text.assign(d.text);
+  }
   out.lines.clear();
   out.lines.reserve(d.lines.size() + 8);
   // A piece written where a line starts must follow a line's end, and a
@@ -694,7 +703,7 @@ bool ParseEdited(const Edit& e, IniDoc& out) {
   } else {
     // Every header is an old line the edit left: it moves by the lines
     // added or removed before it.
-    out.sections = d.sections;
+    out.sections = take ? std::move(spent->sections) : d.sections;
     if (added != 0) {
       for (auto& [name, at] : out.sections) {
         auto before = std::lower_bound(moved.begin(), moved.end(), at,
@@ -708,8 +717,9 @@ bool ParseEdited(const Edit& e, IniDoc& out) {
 }
 
 // Makes one write on the file d (exists: the file is there): true when the
-// file is to be written, with its new bytes parsed into out.
-bool MakeWrite(const IniDoc& d, bool exists, const ProfileWrite& w, IniDoc& out) {
+// file is to be written, with its new bytes parsed into out. d may be
+// taken apart when it is spent (see ParseEdited).
+bool MakeWrite(const IniDoc& d, bool exists, const ProfileWrite& w, IniDoc& out, IniDoc* spent = nullptr) {
   // A write of a name or value the file's code page lacks widens a copy of
   // the file to UTF-8 first; the parsed file itself is shared with readers.
   bool widen = false;
@@ -723,7 +733,7 @@ bool MakeWrite(const IniDoc& d, bool exists, const ProfileWrite& w, IniDoc& out)
   Edit e(from);
   if (!w.apply(from, e)) return false;
   if (exists && !widen && e.Unchanged()) return false;  // the same value again: nothing to write
-  if (!ParseEdited(e, out)) {
+  if (!ParseEdited(e, out, spent)) {
     out = IniDoc{};
     out.raw = e.Join();
     Parse(out);
@@ -788,10 +798,11 @@ BOOL WriteProfileNow(const std::string& host, const std::vector<ProfileWrite>& w
     if (made.view != made.base) now = made.view;  // some write changed it
     first = made.applied;
   }
+  std::shared_ptr<IniDoc> mine;  // the file as the last write here made it: no one else has it
   for (size_t i = first; i < writes.size(); ++i) {
     auto next = std::make_shared<IniDoc>();
-    if (!MakeWrite(now ? *now : *doc, exists || now, writes[i], *next)) continue;
-    now = std::move(next);
+    if (!MakeWrite(now ? *now : *doc, exists || now, writes[i], *next, now == mine ? mine.get() : nullptr)) continue;
+    now = mine = std::move(next);
   }
   if (now && !ReplaceFileKeepingAttributes(host, now->raw)) return FALSE;
   if (now) KeepWritten(now);
@@ -880,10 +891,12 @@ std::shared_ptr<const IniDoc> ViewOf(HeldFile& f, bool& found) {
     f.view_found = now_found;
     f.applied = 0;
   }
+  std::shared_ptr<IniDoc> mine;  // the view as the last write here made it: no reader has it yet
   for (; f.applied < f.writes.size(); ++f.applied) {
     auto next = std::make_shared<IniDoc>();
-    if (!MakeWrite(*f.view, f.view_found, f.writes[f.applied], *next)) continue;
-    f.view = std::move(next);
+    if (!MakeWrite(*f.view, f.view_found, f.writes[f.applied], *next, f.view == mine ? mine.get() : nullptr))
+      continue;
+    f.view = mine = std::move(next);
     f.view_found = true;
   }
   found = f.view_found;

@@ -154,7 +154,8 @@ TEST_F(Profile, BatchedWritesReadBetweenGiveTheBytesOfWritesMadeOneByOne) {
 // reads it after the write and in the file it leaves. After every write of
 // a run, in files of each line end, encoding and shape, every section
 // reads as it does from the same bytes parsed whole (the write made alone
-// and the parsed files dropped), inside a batch and outside one.
+// and the parsed files dropped), outside a batch and inside one, whether
+// the batch is read after each write or once after them all.
 TEST_F(Profile, ReadsAfterEachWriteSeeWhatTheWholeFileParsedSees) {
   auto le = [](std::u16string_view t) {
     std::string b;
@@ -221,15 +222,17 @@ TEST_F(Profile, ReadsAfterEachWriteSeeWhatTheWholeFileParsedSees) {
       parsed_whole.push_back(sections());
     }
     const std::string bytes = Raw();
-    for (const bool batch : {false, true}) {
-      SCOPED_TRACE(batch ? "in a batch" : "one by one");
+    enum Run { kOneByOne, kBatchReadEach, kBatchReadAtEnd };
+    for (const Run run : {kOneByOne, kBatchReadEach, kBatchReadAtEnd}) {
+      SCOPED_TRACE(run == kOneByOne ? "one by one" : run == kBatchReadEach ? "in a batch" : "in a batch read at its end");
       start();
-      if (batch) PlatIniBatchBegin();
+      if (run != kOneByOne) PlatIniBatchBegin();
       for (size_t i = 0; i < std::size(writes); ++i) {
         EXPECT_TRUE(write(writes[i]));
-        EXPECT_EQ(sections(), parsed_whole[i]) << "after write " << i;
+        if (run != kBatchReadAtEnd) EXPECT_EQ(sections(), parsed_whole[i]) << "after write " << i;
       }
-      if (batch) EXPECT_TRUE(PlatIniBatchEnd());
+      EXPECT_EQ(sections(), parsed_whole.back());
+      if (run != kOneByOne) EXPECT_TRUE(PlatIniBatchEnd());
       EXPECT_EQ(Raw(), bytes);
     }
   }
