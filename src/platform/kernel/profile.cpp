@@ -831,6 +831,9 @@ struct HeldFile {
   size_t applied = 0;
   std::shared_ptr<const IniDoc> view;
   bool view_found = false;
+  // The view when a write made it here (not when it is the file as read):
+  // while no reader holds it, the next write may take it apart.
+  std::shared_ptr<IniDoc> made;
 };
 std::mutex g_ini_batch_mu;
 int g_ini_batch_depth = 0;
@@ -890,13 +893,16 @@ std::shared_ptr<const IniDoc> ViewOf(HeldFile& f, bool& found) {
     f.view = now;
     f.view_found = now_found;
     f.applied = 0;
+    f.made.reset();
   }
-  std::shared_ptr<IniDoc> mine;  // the view as the last write here made it: no reader has it yet
   for (; f.applied < f.writes.size(); ++f.applied) {
     auto next = std::make_shared<IniDoc>();
-    if (!MakeWrite(*f.view, f.view_found, f.writes[f.applied], *next, f.view == mine ? mine.get() : nullptr))
-      continue;
-    f.view = mine = std::move(next);
+    // The held file's two pointers the only ones: no reader holds the view
+    // (another takes it only under the batch's mutex, held here).
+    IniDoc* spent = f.made && f.made == f.view && f.made.use_count() == 2 ? f.made.get() : nullptr;
+    if (!MakeWrite(*f.view, f.view_found, f.writes[f.applied], *next, spent)) continue;
+    f.view = next;
+    f.made = std::move(next);
     f.view_found = true;
   }
   found = f.view_found;
