@@ -142,16 +142,22 @@ LONG OpenOrCreate(HKEY key, LPCWSTR subkey, REGSAM access, PHKEY result, bool cr
   if (rc != ERROR_SUCCESS) return rc;
   std::vector<std::u16string> parts;
   if (!SplitPath(subkey, parts)) return ERROR_INVALID_PARAMETER;
-  std::string dir = base.dir;
+  // A key that is there is there with every key above it: one look at the
+  // key answers an open, and a create of a key there already; only a
+  // create of a missing key walks down from the base.
+  std::string full = base.dir;
+  for (const auto& name : parts) full = KeyPath(full, name, kKeyPrefix);
+  const bool there = parts.empty() || (create ? IsDir(full) : LoadIsDir(full));
+  if (!there && !create) return ERROR_FILE_NOT_FOUND;
+  std::string dir = there ? full : base.dir;
   bool created_any = false;
-  for (const auto& name : parts) {
-    std::string next = KeyPath(dir, name, kKeyPrefix);
-    if (!(create ? IsDir(next) : LoadIsDir(next))) {
-      if (!create) return ERROR_FILE_NOT_FOUND;
+  for (size_t i = 0; !there && i < parts.size(); ++i) {
+    std::string next = KeyPath(dir, parts[i], kKeyPrefix);
+    if (!IsDir(next)) {
       REGSAM granted = 0;
       if (GrantAccess(dir, KEY_CREATE_SUB_KEY, granted) != ERROR_SUCCESS) return ERROR_ACCESS_DENIED;
       bool made = false;
-      if (!KeyCreate(next, name, &made)) return ERROR_ACCESS_DENIED;
+      if (!KeyCreate(next, parts[i], &made)) return ERROR_ACCESS_DENIED;
       created_any = created_any || made;
     }
     dir = next;

@@ -3,6 +3,7 @@
 // and short buffers, plus lead bytes and character-set translation.
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -181,7 +182,9 @@ std::string Encode(UINT cp, const char16_t* s, size_t n, char def, bool& used_de
   used_default = bad = false;
   for (size_t i = 0; i < n; ++i) {
     char16_t w = s[i];
-    if (cp == 1252) {
+    if (w < 0x80 && cp != 932) {  // ASCII is itself in 1252 and UTF-8
+      out += static_cast<char>(w);
+    } else if (cp == 1252) {
       if (w < 0x80 || (w >= 0xA0 && w <= 0xFF)) {
         out += static_cast<char>(w);
       } else {
@@ -309,9 +312,23 @@ WINBASEAPI int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int 
     return 0;
   }
   size_t n = cchWideChar < 0 ? plat::WLen(src) + 1 : static_cast<size_t>(cchWideChar);
+  // Plain ASCII is itself in 1252 and UTF-8, a byte a character: it is
+  // narrowed straight into the buffer, and cut, when short, after as many
+  // characters as there are bytes.
+  if (cp != 932 && n <= 0x7fffffff && std::all_of(src, src + n, [](WCHAR c) { return c < 0x80; })) {
+    if (usedDefaultChar) *usedDefaultChar = FALSE;
+    if (cbMultiByte == 0) return static_cast<int>(n);
+    const size_t fit = std::min(n, static_cast<size_t>(cbMultiByte));
+    for (size_t i = 0; i < fit; ++i) dst[i] = static_cast<char>(src[i]);
+    if (fit < n) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    return static_cast<int>(n);
+  }
   bool used = false, bad = false;
-  std::vector<size_t> ends;
-  std::string a = plat::Encode(cp, src, n, defaultChar ? defaultChar[0] : '?', used, bad, &ends);
+  const char def = defaultChar ? defaultChar[0] : '?';
+  std::string a = plat::Encode(cp, src, n, def, used, bad, nullptr);
   if (bad && cp == CP_UTF8 && (flags & WC_ERR_INVALID_CHARS)) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
@@ -325,6 +342,8 @@ WINBASEAPI int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int 
   if (a.size() > static_cast<size_t>(cbMultiByte)) {
     // Whole characters only: half a double-byte character would read as a
     // different character (or swallow the next byte) later.
+    std::vector<size_t> ends;
+    plat::Encode(cp, src, n, def, used, bad, &ends);
     size_t fit = 0;
     for (size_t e : ends)
       if (e <= static_cast<size_t>(cbMultiByte)) fit = e;

@@ -60,7 +60,13 @@ class FolderListings {
     auto it = map_.find(dir);
     if (it == map_.end() || it->second.recent || !Same(it->second, st)) {
       Listing fresh;
-      if (!Read(dir, st, fresh)) return -1;
+      const int read = Read(dir, st, key, fresh, found);
+      if (read < 0) return -1;
+      // A folder that changed just before answers this look-up only.
+      if (fresh.recent) {
+        if (it != map_.end()) map_.erase(it);
+        return read;
+      }
       if (map_.size() >= kMaxFolders) map_.clear();
       it = map_.insert_or_assign(dir, std::move(fresh)).first;
     }
@@ -113,14 +119,18 @@ class FolderListings {
            l.mtime.tv_nsec == st.st_mtim.tv_nsec && l.ctime.tv_sec == st.st_ctim.tv_sec &&
            l.ctime.tv_nsec == st.st_ctim.tv_nsec;
   }
-  static bool Read(const std::string& dir, const struct stat& st, Listing& out) {
+  // Reads the folder's names, kept in out unless the folder changed just
+  // before; the entry of the name key is looked for on the way (found).
+  // 1 found, 0 not there, -1 the folder cannot be read.
+  static int Read(const std::string& dir, const struct stat& st, const std::u16string& key, Listing& out,
+                  std::string& found) {
     // The clocks are read before the entries, so that a change the
     // listing misses is one made after them.
     timespec now{}, coarse{};
     clock_gettime(CLOCK_REALTIME, &now);
     clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
     DIR* d = opendir(dir.c_str());
-    if (!d) return false;
+    if (!d) return -1;
     out.dev = st.st_dev;
     out.ino = st.st_ino;
     out.mtime = st.st_mtim;
@@ -129,14 +139,20 @@ class FolderListings {
     const long long changed = ns(st.st_mtim) > ns(st.st_ctim) ? ns(st.st_mtim) : ns(st.st_ctim);
     const bool clockTimes = changed % 1'000'000 != 0;
     out.recent = clockTimes ? ns(coarse) <= changed : ns(now) - changed < kTickNs;
+    int result = 0;
     while (dirent* e = readdir(d)) {
       std::string_view n = e->d_name;
       if (n == "." || n == ".." || IsTempName(n)) continue;
       // The first entry of a spelling wins, as a scan in folder order finds it.
-      out.names.emplace(Upper(ToUtf16(n)), std::string(n));
+      std::u16string upper = Upper(ToUtf16(n));
+      if (result == 0 && upper == key) {
+        found = std::string(n);
+        result = 1;
+      }
+      if (!out.recent) out.names.emplace(std::move(upper), std::string(n));
     }
     closedir(d);
-    return true;
+    return result;
   }
 
   std::mutex mutex_;

@@ -169,56 +169,88 @@ void Classify(IniLine& line, const std::u16string& doc_text, size_t base) {
   }
 }
 
-void Parse(IniDoc& d) {
-  const std::string& r = d.raw;
-  d.lines.clear();
-  d.enc = Enc::Ansi;
-  d.bom = 0;
+// The encoding a file's first bytes declare, and the bytes of its mark.
+void DetectEncoding(const std::string& r, Enc& enc, size_t& bom) {
+  enc = Enc::Ansi;
+  bom = 0;
   if (r.size() >= 2 && static_cast<unsigned char>(r[0]) == 0xFF && static_cast<unsigned char>(r[1]) == 0xFE) {
-    d.enc = Enc::Utf16;
-    d.bom = 2;
+    enc = Enc::Utf16;
+    bom = 2;
   } else if (r.size() >= 3 && r.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    d.enc = Enc::Utf8;
-    d.bom = 3;
+    enc = Enc::Utf8;
+    bom = 3;
   }
-  d.sections.clear();
-  d.text.clear();
-  const size_t unit = d.enc == Enc::Utf16 ? 2 : 1;
+}
+
+size_t UnitOf(const IniDoc& d) { return d.enc == Enc::Utf16 ? 2 : 1; }
+
+// Whether the raw bytes just before at end a line: a line end there, at a
+// place where a line of the file can end (at a whole unit in UTF-16).
+bool LineEndsAt(const IniDoc& d, size_t at) {
+  const std::string& r = d.raw;
+  if (UnitOf(d) == 1) return at > d.bom && r[at - 1] == '\n';
+  return at >= d.bom + 2 && (at - d.bom) % 2 == 0 && r[at - 2] == '\n' && r[at - 1] == '\0';
+}
+
+// Cuts the raw bytes [pos, stop) into lines: each is decoded onto the end
+// of the document's text, classified and added to its lines. pos starts a
+// line; a line ends after its LF, or at stop.
+void ParseLines(IniDoc& d, size_t pos, size_t stop) {
+  const std::string& r = d.raw;
+  const size_t unit = UnitOf(d);
   const bool ascii_as_is = d.enc == Enc::Utf8 || ConfigAcp() != 932;
-  d.text.reserve(r.size() / unit);
-  d.lines.reserve(static_cast<size_t>(std::count(r.begin(), r.end(), '\n')) + 1);
-  bool eol_found = false;
-  bool crlf = true;
-  size_t pos = d.bom;
-  while (pos < r.size()) {
+  while (pos < stop) {
     size_t end = pos;
     // A line ends after LF; in UTF-16 the LF is the unit 0x000A.
     if (unit == 1) {
-      const void* lf = memchr(r.data() + pos, '\n', r.size() - pos);
-      end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - r.data()) : r.size();
+      const void* lf = memchr(r.data() + pos, '\n', stop - pos);
+      end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - r.data()) : stop;
     } else {
-      while (end + unit <= r.size() && !(r[end] == '\n' && r[end + 1] == '\0')) end += unit;
+      while (end + unit <= stop && !(r[end] == '\n' && r[end + 1] == '\0')) end += unit;
     }
-    if (end + unit <= r.size()) {
-      if (!eol_found) {
-        crlf = end >= pos + unit && r[end - unit] == '\r' && (unit == 1 || r[end - unit + 1] == '\0');
-        eol_found = true;
-      }
-      end += unit;
-    } else {
-      end = r.size();  // last line without a line end (or a stray odd byte)
-    }
+    if (end + unit <= stop) end += unit;
+    else end = stop;  // last line without a line end (or a stray odd byte)
     IniLine line;
     line.off = pos;
     line.len = end - pos;
     const size_t base = d.text.size();
     AppendDecoded(d, pos, line.len - (line.len % unit), ascii_as_is, d.text);
     Classify(line, d.text, base);
-    if (line.kind == LineKind::Section) d.sections.emplace(FoldedName(Name(d, line)), d.lines.size());
     d.lines.push_back(line);
     pos = end;
   }
+}
+
+// The line end new lines get: that of the file's first ended line, CR LF
+// when it has none.
+void FindEol(IniDoc& d) {
+  const size_t unit = UnitOf(d);
+  bool crlf = true;
+  for (const IniLine& l : d.lines) {
+    if (!LineEndsAt(d, l.off + l.len)) continue;
+    crlf = l.len >= 2 * unit && d.raw[l.off + l.len - 2 * unit] == '\r' &&
+           (unit == 1 || d.raw[l.off + l.len - 2 * unit + 1] == '\0');
+    break;
+  }
   d.eol = Encode(d, crlf ? u"\r\n" : u"\n");
+}
+
+void IndexSections(IniDoc& d) {
+  d.sections.clear();
+  for (size_t i = 0; i < d.lines.size(); ++i)
+    if (d.lines[i].kind == LineKind::Section) d.sections.emplace(FoldedName(Name(d, d.lines[i])), i);
+}
+
+void Parse(IniDoc& d) {
+  const std::string& r = d.raw;
+  DetectEncoding(r, d.enc, d.bom);
+  d.lines.clear();
+  d.text.clear();
+  d.text.reserve(r.size() / UnitOf(d));
+  d.lines.reserve(static_cast<size_t>(std::count(r.begin(), r.end(), '\n')) + 1);
+  ParseLines(d, d.bom, r.size());
+  IndexSections(d);
+  FindEol(d);
 }
 
 // Index of the header of the first section with this name, or -1. Lines
@@ -353,7 +385,9 @@ struct CacheKey {
            ctime.tv_nsec == o.ctime.tv_nsec && acp == o.acp;
   }
 };
-constexpr size_t kCacheEntries = 16;  // files in use at once by one operation
+// Files in use at once by one operation: a printer's set-up goes over some
+// twenty (the settings files and their copies, the INIs) three times.
+constexpr size_t kCacheEntries = 32;
 std::mutex g_cache_mu;
 std::vector<std::pair<CacheKey, std::shared_ptr<const IniDoc>>> g_cache;  // most recent last
 
@@ -373,6 +407,37 @@ std::shared_ptr<const IniDoc> CachedDoc(const CacheKey& key) {
     }
   }
   return nullptr;
+}
+
+// A parsed file whose bytes are raw, made the most recent and kept from
+// now on under key; null when none is kept. A file whose attributes or
+// times changed, a copy of a file, or a file this process has just
+// written (kept under the key no file has, see KeepWritten) is then
+// compared, not parsed again.
+std::shared_ptr<const IniDoc> CachedDocOfBytes(const CacheKey& key, const std::string& raw) {
+  std::lock_guard<std::mutex> lock(g_cache_mu);
+  for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+    if (it->first.acp == key.acp && it->second->raw == raw) {
+      auto doc = it->second;
+      g_cache.erase(it);
+      g_cache.emplace_back(key, doc);
+      return doc;
+    }
+  }
+  return nullptr;
+}
+
+void KeepDoc(const CacheKey& key, std::shared_ptr<const IniDoc> doc) {
+  std::lock_guard<std::mutex> lock(g_cache_mu);
+  if (g_cache.size() >= kCacheEntries) g_cache.erase(g_cache.begin());
+  g_cache.emplace_back(key, std::move(doc));
+}
+
+// Keeps a parsed file this process has written: the next read of the file
+// finds its bytes here. Its key is no file's (no file has inode 0), so it
+// is found by its bytes alone.
+void KeepWritten(std::shared_ptr<const IniDoc> doc) {
+  KeepDoc(CacheKey{0, 0, 0, {}, {}, ConfigAcp()}, std::move(doc));
 }
 
 // What a read of a missing file (or of a folder) sees.
@@ -420,12 +485,11 @@ std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found, 
   close(fd);
   bool whole = got == doc->raw.size();
   doc->raw.resize(got);
-  Parse(*doc);
   if (whole) {
-    std::lock_guard<std::mutex> lock(g_cache_mu);
-    if (g_cache.size() >= kCacheEntries) g_cache.erase(g_cache.begin());
-    g_cache.emplace_back(key, doc);
+    if (auto same = CachedDocOfBytes(key, doc->raw)) return same;
   }
+  Parse(*doc);
+  if (whole) KeepDoc(key, doc);
   return doc;
 }
 
@@ -532,7 +596,8 @@ struct Edit {
       at = doc.lines[i].off + doc.lines[i].len;
     }
     out.append(doc.raw, at, std::string::npos);
-    return out + tail;
+    out += tail;
+    return out;
   }
 };
 
@@ -562,9 +627,99 @@ struct ProfileWrite {
   std::function<bool(const IniDoc&, Edit&)> apply;
 };
 
+// Parses the file an edit makes into out from the edited file's own lines:
+// the lines the edit left are moved to their new places, keeping their
+// text, and only the bytes it wrote are decoded and classified (a write
+// to a large file costs its own line, not the file). The written bytes
+// must start and end lines as a parse of the whole file would cut them;
+// false when they do not (out is then to be parsed whole). spent, when
+// given, is the edited file itself, made by the caller's run of writes
+// and seen by no one else: its text and section index are taken over,
+// not copied.
+bool ParseEdited(const Edit& e, IniDoc& out, IniDoc* spent) {
+  const IniDoc& d = e.doc;
+  const bool take = spent == &d;
+  out.raw = e.Join();
+  DetectEncoding(out.raw, out.enc, out.bom);
+  if (out.enc != d.enc || out.bom != d.bom) return false;
+  // The text of the lines written goes after the old text: room for it
+  // first, so that it is not copied again as it grows.
+  size_t written = e.tail.size();
+  for (const auto& [i, piece] : e.changed) written += piece.size();
+  if (take) {
+    out.text = std::move(spent->text);
+    out.text.reserve(out.text.size() + written);
+  } else {
+    out.text.reserve(d.text.size() + written);
+    out.text.assign(d.text);
+  }
+  out.lines.clear();
+  out.lines.reserve(d.lines.size() + 8);
+  // A piece written where a line starts must follow a line's end, and a
+  // piece followed by more of the file must end its line.
+  auto starts_line = [&](size_t at) { return at == out.bom || LineEndsAt(out, at); };
+  bool sections_touched = false;
+  // The change of the line count after each changed line, to move the
+  // section index.
+  std::vector<std::pair<size_t, long>> moved;
+  long shift = 0;  // bytes the edit added before the next old line
+  long added = 0;  // lines the edit added before it
+  size_t next = 0;  // the next old line to take as it is
+  auto take_until = [&](size_t stop) {
+    for (; next < stop; ++next) {
+      IniLine l = d.lines[next];
+      l.off = static_cast<size_t>(static_cast<long>(l.off) + shift);
+      out.lines.push_back(l);
+    }
+  };
+  for (const auto& [i, piece] : e.changed) {
+    take_until(i);
+    const size_t at = static_cast<size_t>(static_cast<long>(d.lines[i].off) + shift);
+    const size_t count = out.lines.size();
+    if (!piece.empty()) {
+      if (!starts_line(at)) return false;
+      if (at + piece.size() < out.raw.size() && !LineEndsAt(out, at + piece.size())) return false;
+      ParseLines(out, at, at + piece.size());
+    }
+    sections_touched = sections_touched || d.lines[i].kind == LineKind::Section;
+    for (size_t n = count; n < out.lines.size(); ++n)
+      sections_touched = sections_touched || out.lines[n].kind == LineKind::Section;
+    shift += static_cast<long>(piece.size()) - static_cast<long>(d.lines[i].len);
+    added += static_cast<long>(out.lines.size() - count) - 1;
+    moved.emplace_back(i, added);
+    next = i + 1;
+  }
+  take_until(d.lines.size());
+  if (!e.tail.empty()) {
+    const size_t at = out.raw.size() - e.tail.size();
+    if (!starts_line(at)) return false;
+    const size_t count = out.lines.size();
+    ParseLines(out, at, out.raw.size());
+    for (size_t n = count; n < out.lines.size(); ++n)
+      sections_touched = sections_touched || out.lines[n].kind == LineKind::Section;
+  }
+  if (sections_touched) {
+    IndexSections(out);
+  } else {
+    // Every header is an old line the edit left: it moves by the lines
+    // added or removed before it.
+    out.sections = take ? std::move(spent->sections) : d.sections;
+    if (added != 0) {
+      for (auto& [name, at] : out.sections) {
+        auto before = std::lower_bound(moved.begin(), moved.end(), at,
+                                       [](const std::pair<size_t, long>& m, size_t line) { return m.first < line; });
+        if (before != moved.begin()) at = static_cast<size_t>(static_cast<long>(at) + std::prev(before)->second);
+      }
+    }
+  }
+  FindEol(out);
+  return true;
+}
+
 // Makes one write on the file d (exists: the file is there): true when the
-// file is to be written, with its new bytes parsed into out.
-bool MakeWrite(const IniDoc& d, bool exists, const ProfileWrite& w, IniDoc& out) {
+// file is to be written, with its new bytes parsed into out. d may be
+// taken apart when it is spent (see ParseEdited).
+bool MakeWrite(const IniDoc& d, bool exists, const ProfileWrite& w, IniDoc& out, IniDoc* spent = nullptr) {
   // A write of a name or value the file's code page lacks widens a copy of
   // the file to UTF-8 first; the parsed file itself is shared with readers.
   bool widen = false;
@@ -578,8 +733,11 @@ bool MakeWrite(const IniDoc& d, bool exists, const ProfileWrite& w, IniDoc& out)
   Edit e(from);
   if (!w.apply(from, e)) return false;
   if (exists && !widen && e.Unchanged()) return false;  // the same value again: nothing to write
-  out.raw = e.Join();
-  Parse(out);
+  if (!ParseEdited(e, out, spent)) {
+    out = IniDoc{};
+    out.raw = e.Join();
+    Parse(out);
+  }
   return true;
 }
 
@@ -640,12 +798,14 @@ BOOL WriteProfileNow(const std::string& host, const std::vector<ProfileWrite>& w
     if (made.view != made.base) now = made.view;  // some write changed it
     first = made.applied;
   }
+  std::shared_ptr<IniDoc> mine;  // the file as the last write here made it: no one else has it
   for (size_t i = first; i < writes.size(); ++i) {
     auto next = std::make_shared<IniDoc>();
-    if (!MakeWrite(now ? *now : *doc, exists || now, writes[i], *next)) continue;
-    now = std::move(next);
+    if (!MakeWrite(now ? *now : *doc, exists || now, writes[i], *next, now == mine ? mine.get() : nullptr)) continue;
+    now = mine = std::move(next);
   }
   if (now && !ReplaceFileKeepingAttributes(host, now->raw)) return FALSE;
+  if (now) KeepWritten(now);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -671,6 +831,9 @@ struct HeldFile {
   size_t applied = 0;
   std::shared_ptr<const IniDoc> view;
   bool view_found = false;
+  // The view when a write made it here (not when it is the file as read):
+  // while no reader holds it, the next write may take it apart.
+  std::shared_ptr<IniDoc> made;
 };
 std::mutex g_ini_batch_mu;
 int g_ini_batch_depth = 0;
@@ -730,11 +893,16 @@ std::shared_ptr<const IniDoc> ViewOf(HeldFile& f, bool& found) {
     f.view = now;
     f.view_found = now_found;
     f.applied = 0;
+    f.made.reset();
   }
   for (; f.applied < f.writes.size(); ++f.applied) {
     auto next = std::make_shared<IniDoc>();
-    if (!MakeWrite(*f.view, f.view_found, f.writes[f.applied], *next)) continue;
-    f.view = std::move(next);
+    // The held file's two pointers the only ones: no reader holds the view
+    // (another takes it only under the batch's mutex, held here).
+    IniDoc* spent = f.made && f.made == f.view && f.made.use_count() == 2 ? f.made.get() : nullptr;
+    if (!MakeWrite(*f.view, f.view_found, f.writes[f.applied], *next, spent)) continue;
+    f.view = next;
+    f.made = std::move(next);
     f.view_found = true;
   }
   found = f.view_found;

@@ -88,6 +88,15 @@ TEST(CodePage, SizesAndShortBuffersFollowWindows) {
   EXPECT_EQ(a[0], 'a');
   EXPECT_EQ(a[1], '#');
   EXPECT_EQ(WideCharToMultiByte(932, 0, u"a\u3042", -1, nullptr, 0, nullptr, nullptr), 4);
+  // Single-byte text that does not fit fills the buffer, and no more.
+  for (const UINT cp : {1252u, static_cast<UINT>(CP_UTF8)}) {
+    char b[8] = "#######";
+    EXPECT_EQ(WideCharToMultiByte(cp, 0, u"abcdef", -1, b, 3, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::string(b), "abc####");
+    EXPECT_EQ(WideCharToMultiByte(cp, 0, u"abcdef", -1, b, 7, nullptr, nullptr), 7);
+    EXPECT_EQ(std::string(b), "abcdef");
+  }
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a", 1, a, 8, "?", nullptr), 0);  // no default for UTF-8
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }

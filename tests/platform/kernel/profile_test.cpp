@@ -150,6 +150,94 @@ TEST_F(Profile, BatchedWritesReadBetweenGiveTheBytesOfWritesMadeOneByOne) {
   EXPECT_NE(stat(Host(kIni).c_str(), &st), 0) << "nothing to write, no file made";
 }
 
+// A write reparses only the lines it wrote, in the file as this process
+// reads it after the write and in the file it leaves. After every write of
+// a run, in files of each line end, encoding and shape, every section
+// reads as it does from the same bytes parsed whole (the write made alone
+// and the parsed files dropped), outside a batch and inside one, whether
+// the batch is read after each write or once after them all.
+TEST_F(Profile, ReadsAfterEachWriteSeeWhatTheWholeFileParsedSees) {
+  auto le = [](std::u16string_view t) {
+    std::string b;
+    for (char16_t c : t) {
+      b += static_cast<char>(c & 0xFF);
+      b += static_cast<char>(c >> 8);
+    }
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;  // empty: no file
+  } files[] = {
+      {"CR LF, a section twice, a comment and a line without '='",
+       "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n[A]\r\nlate=3\r\n;c=0\r\nstray\r\n"},
+      {"LF, no line end at the end", "[A]\na=1\n[B]\nb=2"},
+      {"keys before any section", "x=0\r\n[A]\r\na=1\r\n"},
+      {"UTF-16 ending in half a unit", le(u"\ufeff[A]\r\na=1\r\n[B]\r\nb=\u5d0a") + "Z"},
+      {"UTF-8", "\xEF\xBB\xBF[A]\na=\xC3\xA9\n[B]\nb=2\n"},
+      {"no file", ""},
+  };
+  struct Write {
+    const char16_t* section;
+    const char16_t* key;    // null: the section's body, or deleting it
+    const char16_t* value;  // with a null key: the body's lines joined by '|'
+  };
+  const Write writes[] = {
+      {u"A", u"a", u"9"},           {u"a", u"new", u"n"},        {u"B", u"b", nullptr},
+      {u"C", u"c", u"3"},           {u"B", u"b", u"back"},       {u"A", nullptr, nullptr},
+      {u"B", nullptr, u"x=1|y=2"},  {u"D", u"k", u"one\ntwo"},   {u"B", u"x", u"1"},
+      {u"A", u"a", u"\u0100"},      {u"C", nullptr, u""},        {u"E", u"e", u"5"},
+  };
+  auto write = [](const Write& w) {
+    if (w.key || !w.value) return WritePrivateProfileStringW(w.section, w.key, w.value, kIni);
+    std::u16string body(w.value);
+    for (char16_t& c : body)
+      if (c == u'|') c = 0;
+    body += std::u16string(2, u'\0');
+    return WritePrivateProfileSectionW(w.section, body.c_str(), kIni);
+  };
+  // Every section by name and its keys and values, as the reads give them.
+  auto sections = [] {
+    std::vector<WCHAR> names(4096);
+    DWORD n = GetPrivateProfileSectionNamesW(names.data(), 4096, kIni);
+    std::string out = List(names.data(), n);
+    for (const WCHAR* p = names.data(); *p; p += std::char_traits<char16_t>::length(p) + 1) {
+      std::vector<WCHAR> body(4096);
+      DWORD m = GetPrivateProfileSectionW(p, body.data(), 4096, kIni);
+      out += "\n[" + U8(p) + "] " + U8(std::u16string(body.data(), m));
+    }
+    return out;
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    auto start = [&] {
+      unlink(Host(kIni).c_str());
+      if (!f.bytes.empty()) PutRaw(f.bytes);
+    };
+    start();
+    std::vector<std::string> parsed_whole;
+    for (const Write& w : writes) {
+      EXPECT_TRUE(write(w));
+      PlatDropCaches();
+      parsed_whole.push_back(sections());
+    }
+    const std::string bytes = Raw();
+    enum Run { kOneByOne, kBatchReadEach, kBatchReadAtEnd };
+    for (const Run run : {kOneByOne, kBatchReadEach, kBatchReadAtEnd}) {
+      SCOPED_TRACE(run == kOneByOne ? "one by one" : run == kBatchReadEach ? "in a batch" : "in a batch read at its end");
+      start();
+      if (run != kOneByOne) PlatIniBatchBegin();
+      for (size_t i = 0; i < std::size(writes); ++i) {
+        EXPECT_TRUE(write(writes[i]));
+        if (run != kBatchReadAtEnd) EXPECT_EQ(sections(), parsed_whole[i]) << "after write " << i;
+      }
+      EXPECT_EQ(sections(), parsed_whole.back());
+      if (run != kOneByOne) EXPECT_TRUE(PlatIniBatchEnd());
+      EXPECT_EQ(Raw(), bytes);
+    }
+  }
+}
+
 // A file a batch makes is one file under every spelling of its name, read
 // back as written before it is on disk. A later write to a file the batch
 // holds joins the held ones without asking after the file again: when its
