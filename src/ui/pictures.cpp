@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -914,28 +915,32 @@ void ResDrawBitmap(DriverContext* ctx, PageRecord* page, ControlRecord* control,
     BitBlt(comp.dc, px, py, p.width, p.height, picDc, 0, 0, SRCPAINT);
   } else {
     auto isKey = [&](DWORD e) { return e == key; };
-    // The picture with its key entries black, and the mask: key white.
-    MemDc keyed(target, p.width, p.height);
-    MemDc mask(target, p.width, p.height);
-    if (keyed.ok() && mask.ok()) {
-      DrawDibMapped(keyed.dc, 0, 0, p.dib, [&](DWORD e) { return isKey(e) ? 0u : e; });
-      DrawDibMapped(mask.dc, 0, 0, p.dib, [&](DWORD e) { return isKey(e) ? 0xFFFFFFu : 0u; });
-      bool themed = false;
-      if (!(flags & kPicTransparentNoTheme)) {
-        // The theme's tab pane (when there is one) behind the picture,
-        // else the picture background colour where the key colour is.
-        MemDc back(target, w, h);
-        themed = back.ok() && DrawThemePane(ctx, page, control, back.dc, RECT{0, 0, w, h}, origin, noTheme);
-        if (themed) {
-          BitBlt(comp.dc, px, py, p.width, p.height, back.dc, px, py, SRCCOPY);
-        } else {
-          const DWORD bg = EntryOfColour(ResBackgroundColour(ctx));
-          DrawDibMapped(comp.dc, px, py, p.dib, [&](DWORD e) { return isKey(e) ? bg : 0u; });
-        }
+    // The theme's tab pane (when there is one) behind the picture, else
+    // the picture background colour where the key colour is: then the
+    // picture is drawn once, its key entries in that colour (what the
+    // picture with black keys over that colour where the keys are gives).
+    bool themed = false;
+    std::optional<MemDc> back;
+    if (!(flags & kPicTransparentNoTheme)) {
+      back.emplace(target, w, h);
+      themed = back->ok() && DrawThemePane(ctx, page, control, back->dc, RECT{0, 0, w, h}, origin, noTheme);
+      if (!themed) {
+        const DWORD bg = EntryOfColour(ResBackgroundColour(ctx));
+        DrawDibMapped(comp.dc, px, py, p.dib, [&](DWORD e) { return isKey(e) ? bg : e; });
       }
-      if (flags & kPicTransparentNoTheme) BitBlt(comp.dc, px, py, p.width, p.height, mask.dc, 0, 0, SRCAND);
-      else if (themed) BitBlt(comp.dc, px, py, p.width, p.height, mask.dc, 0, 0, SRCAND);
-      BitBlt(comp.dc, px, py, p.width, p.height, keyed.dc, 0, 0, SRCPAINT);
+    }
+    if (themed || (flags & kPicTransparentNoTheme)) {
+      // Over the pane or what the target shows: the picture with its key
+      // entries black, through the mask (key white).
+      MemDc keyed(target, p.width, p.height);
+      MemDc mask(target, p.width, p.height);
+      if (keyed.ok() && mask.ok()) {
+        DrawDibMapped(keyed.dc, 0, 0, p.dib, [&](DWORD e) { return isKey(e) ? 0u : e; });
+        DrawDibMapped(mask.dc, 0, 0, p.dib, [&](DWORD e) { return isKey(e) ? 0xFFFFFFu : 0u; });
+        if (themed) BitBlt(comp.dc, px, py, p.width, p.height, back->dc, px, py, SRCCOPY);
+        BitBlt(comp.dc, px, py, p.width, p.height, mask.dc, 0, 0, SRCAND);
+        BitBlt(comp.dc, px, py, p.width, p.height, keyed.dc, 0, 0, SRCPAINT);
+      }
     }
   }
   if (picDc != nullptr) {
