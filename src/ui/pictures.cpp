@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -130,9 +131,15 @@ void DrawDibMapped(HDC dc, int x, int y, const Dib& dib, Map map) {
                     DIB_RGB_COLORS);
 }
 
-// A picture ready to draw: its bitmap, and for a resource its DIB.
+// A picture ready to draw: its bitmap, and for a resource its DIB. A
+// resource picture's bitmap is loaded when a draw first needs it
+// (BitmapOf): a keyed picture of 8 bits or less is drawn from its DIB
+// alone, each time with its colours mapped, and the bitmap's decode would be
+// thrown away.
 struct Picture {
   HBITMAP bitmap = nullptr;
+  HMODULE module = nullptr;  // where a resource picture's bitmap is loaded from
+  const WCHAR* name = nullptr;
   bool owned = true;  // deleted after the draw (not the pending bitmap)
   bool file = false;
   bool hasDib = false;
@@ -184,26 +191,38 @@ bool LoadPicture(DriverContext* ctx, const WCHAR* picture, Picture* out) {
     module = ResGetCommonDll(ctx);
   }
   if (module == nullptr) return false;
-  out->bitmap = LoadBitmapW(reinterpret_cast<HINSTANCE>(module), name);
-  if (out->bitmap == nullptr || !SizeOf(out->bitmap, &out->width, &out->height)) return false;
   size_t size = 0;
   const BYTE* data = FindDib(module, name, &size);
   if (data && ReadDib(data, size, &out->dib)) {
+    // The bitmap LoadBitmapW would make has the DIB's size.
     out->hasDib = true;
     out->bitCount = out->dib.header->biBitCount;
+    out->width = out->dib.width;
+    out->height = out->dib.height;
+    out->module = module;
+    out->name = name;
+    return true;
   }
-  return true;
+  out->bitmap = LoadBitmapW(reinterpret_cast<HINSTANCE>(module), name);
+  return out->bitmap != nullptr && SizeOf(out->bitmap, &out->width, &out->height);
+}
+
+// The picture's bitmap, a resource picture's loaded at the first call.
+HBITMAP BitmapOf(Picture& p) {
+  if (p.bitmap == nullptr && p.module != nullptr)
+    p.bitmap = LoadBitmapW(reinterpret_cast<HINSTANCE>(p.module), p.name);
+  return p.bitmap;
 }
 
 // The key colour of a picture of 8 bits or less: the context's for 8-bit
 // and smaller pictures, the colour of the first pixel's index for a 4-bit
 // one, and the bottom-left pixel of a compressed 4-bit one.
-DWORD KeyOf(DriverContext* ctx, const Picture& p) {
+DWORD KeyOf(DriverContext* ctx, Picture& p) {
   const BITMAPINFOHEADER& h = *p.dib.header;
   if (h.biBitCount == 4) {
     if (h.biCompression == BI_RLE4) {
       HDC mem = CreateCompatibleDC(nullptr);
-      HGDIOBJ old = SelectObject(mem, p.bitmap);
+      HGDIOBJ old = SelectObject(mem, BitmapOf(p));
       const COLORREF c = GetPixel(mem, 0, p.height - 1);
       SelectObject(mem, old);
       DeleteDC(mem);
@@ -833,17 +852,20 @@ void ResDrawBitmap(DriverContext* ctx, PageRecord* page, ControlRecord* control,
   if (!LoadPicture(ctx, picture, &p)) return;
   if (picture == nullptr) flags |= kPicCentreX | kPicCentreY;
   const bool smallDib = p.hasDib && p.bitCount <= 8;
+  const bool plain = p.file || (flags & (kPicOpaque | kPicBlendOr | kPicBlendAnd | kPicBlendMerge));
+  // A picture whose bitmap is drawn and cannot be had is not drawn.
+  if ((stretch || plain || !smallDib) && BitmapOf(p) == nullptr) return;
 
   if (flags & kPicStretch) {
     if (p.file) {
       HDC mem = CreateCompatibleDC(target);
-      HGDIOBJ old = SelectObject(mem, p.bitmap);
+      HGDIOBJ old = SelectObject(mem, BitmapOf(p));
       StretchBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, 0, 0, p.width, p.height, SRCCOPY);
       SelectObject(mem, old);
       DeleteDC(mem);
     } else {
       HDC mem = CreateCompatibleDC(target);
-      HGDIOBJ old = SelectObject(mem, p.bitmap);
+      HGDIOBJ old = SelectObject(mem, BitmapOf(p));
       const int grey = GreyPictures(ctx);
       auto adjusted = [&](DWORD e) { return EntryOfColour(ResAdjustColour(ctx, ColourOfEntry(e), grey)); };
       if (smallDib) {
@@ -877,9 +899,14 @@ void ResDrawBitmap(DriverContext* ctx, PageRecord* page, ControlRecord* control,
   // The key is read before the bitmap is selected for the blits (a
   // compressed picture's key is one of its loaded pixels).
   const DWORD key = smallDib ? KeyOf(ctx, p) : 0;
-  HDC picDc = CreateCompatibleDC(target);
-  HGDIOBJ picOld = SelectObject(picDc, p.bitmap);
-  const bool plain = p.file || (flags & (kPicOpaque | kPicBlendOr | kPicBlendAnd | kPicBlendMerge));
+  // The bitmap itself is copied only plain or as a deeper picture; a keyed
+  // one is drawn from its DIB.
+  HDC picDc = nullptr;
+  HGDIOBJ picOld = nullptr;
+  if (plain || !smallDib) {
+    picDc = CreateCompatibleDC(target);
+    picOld = SelectObject(picDc, BitmapOf(p));
+  }
   if (plain) {
     BitBlt(comp.dc, px, py, p.width, p.height, picDc, 0, 0, BlendRop(flags));
   } else if (!smallDib) {
@@ -888,32 +915,38 @@ void ResDrawBitmap(DriverContext* ctx, PageRecord* page, ControlRecord* control,
     BitBlt(comp.dc, px, py, p.width, p.height, picDc, 0, 0, SRCPAINT);
   } else {
     auto isKey = [&](DWORD e) { return e == key; };
-    // The picture with its key entries black, and the mask: key white.
-    MemDc keyed(target, p.width, p.height);
-    MemDc mask(target, p.width, p.height);
-    if (keyed.ok() && mask.ok()) {
-      DrawDibMapped(keyed.dc, 0, 0, p.dib, [&](DWORD e) { return isKey(e) ? 0u : e; });
-      DrawDibMapped(mask.dc, 0, 0, p.dib, [&](DWORD e) { return isKey(e) ? 0xFFFFFFu : 0u; });
-      bool themed = false;
-      if (!(flags & kPicTransparentNoTheme)) {
-        // The theme's tab pane (when there is one) behind the picture,
-        // else the picture background colour where the key colour is.
-        MemDc back(target, w, h);
-        themed = back.ok() && DrawThemePane(ctx, page, control, back.dc, RECT{0, 0, w, h}, origin, noTheme);
-        if (themed) {
-          BitBlt(comp.dc, px, py, p.width, p.height, back.dc, px, py, SRCCOPY);
-        } else {
-          const DWORD bg = EntryOfColour(ResBackgroundColour(ctx));
-          DrawDibMapped(comp.dc, px, py, p.dib, [&](DWORD e) { return isKey(e) ? bg : 0u; });
-        }
+    // The theme's tab pane (when there is one) behind the picture, else
+    // the picture background colour where the key colour is: then the
+    // picture is drawn once, its key entries in that colour (what the
+    // picture with black keys over that colour where the keys are gives).
+    bool themed = false;
+    std::optional<MemDc> back;
+    if (!(flags & kPicTransparentNoTheme)) {
+      back.emplace(target, w, h);
+      themed = back->ok() && DrawThemePane(ctx, page, control, back->dc, RECT{0, 0, w, h}, origin, noTheme);
+      if (!themed) {
+        const DWORD bg = EntryOfColour(ResBackgroundColour(ctx));
+        DrawDibMapped(comp.dc, px, py, p.dib, [&](DWORD e) { return isKey(e) ? bg : e; });
       }
-      if (flags & kPicTransparentNoTheme) BitBlt(comp.dc, px, py, p.width, p.height, mask.dc, 0, 0, SRCAND);
-      else if (themed) BitBlt(comp.dc, px, py, p.width, p.height, mask.dc, 0, 0, SRCAND);
-      BitBlt(comp.dc, px, py, p.width, p.height, keyed.dc, 0, 0, SRCPAINT);
+    }
+    if (themed || (flags & kPicTransparentNoTheme)) {
+      // Over the pane or what the target shows: the picture with its key
+      // entries black, through the mask (key white).
+      MemDc keyed(target, p.width, p.height);
+      MemDc mask(target, p.width, p.height);
+      if (keyed.ok() && mask.ok()) {
+        DrawDibMapped(keyed.dc, 0, 0, p.dib, [&](DWORD e) { return isKey(e) ? 0u : e; });
+        DrawDibMapped(mask.dc, 0, 0, p.dib, [&](DWORD e) { return isKey(e) ? 0xFFFFFFu : 0u; });
+        if (themed) BitBlt(comp.dc, px, py, p.width, p.height, back->dc, px, py, SRCCOPY);
+        BitBlt(comp.dc, px, py, p.width, p.height, mask.dc, 0, 0, SRCAND);
+        BitBlt(comp.dc, px, py, p.width, p.height, keyed.dc, 0, 0, SRCPAINT);
+      }
     }
   }
-  SelectObject(picDc, picOld);
-  DeleteDC(picDc);
+  if (picDc != nullptr) {
+    SelectObject(picDc, picOld);
+    DeleteDC(picDc);
+  }
   BitBlt(target, r.left, r.top, w, h, comp.dc, 0, 0, SRCCOPY);
 }
 
@@ -927,8 +960,9 @@ void ResDrawPreviewLayer(DriverContext* ctx, HDC dc, const RECT* rect, int x, in
   ps->stretchWidth = p.width;
   ps->stretchHeight = p.height;
   if (!(p.hasDib && p.bitCount <= 8)) {
+    if (BitmapOf(p) == nullptr) return;
     HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, p.bitmap);
+    HGDIOBJ old = SelectObject(mem, BitmapOf(p));
     BitBlt(dc, x, y, p.width, p.height, mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);

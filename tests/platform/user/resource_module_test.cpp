@@ -360,6 +360,94 @@ TEST_F(ResourceModuleTest, MalformedImagesAreRefusedWhole) {
   PlatRegisterModule(u"BADRES.DLL", nullptr);
 }
 
+// A module that has its dialogs compiled on demand: a faulty dialog text is
+// refused when that dialog is asked for, with its id and line, and only it;
+// the pictures are still checked when the image is read.
+int kOnDemand = 1;  // a mark: its value is never read
+const PlatExport kOnDemandModule[] = {{"ZemaResourceImage", reinterpret_cast<FARPROC>(&ServeImage)},
+                                      {"ZemaResourceDialogsOnDemand", reinterpret_cast<FARPROC>(&kOnDemand)},
+                                      {nullptr, nullptr}};
+
+TEST_F(ResourceModuleTest, DialogsCompiledOnDemandAreRefusedOneByOne) {
+  ASSERT_TRUE(PlatRegisterModule(u"LATERES.DLL", kOnDemandModule));
+  const std::vector<unsigned char> faulty =
+      Image({{5, 5, Bytes("DIALOG 5 0 0 50 20\n{\n  CONTROL\n}\n")},
+             {5, 6, Bytes("DIALOG 7 0 0 50 20\n{\n}\n")},
+             {5, 8, Bytes("DIALOG 8 0 0 50 20\n{\n}\n")},
+             {2, 1, Dib(1)}});
+  g_image = &faulty;
+  HMODULE lib = LoadLibraryW(u"LATERES.DLL");
+  ASSERT_NE(lib, nullptr);
+  EXPECT_NE(FindResourceW(lib, MAKEINTRESOURCEW(1), RT_BITMAP), nullptr) << PlatUserResourceError();
+  struct Case {
+    WORD id;
+    const char* error;
+  };
+  // Each twice: a refused text is refused again, a good one made again.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : {Case{5, "LATERES.DLL: dialog 5: line 3"}, Case{6, "dialog 6: the text must hold exactly dialog 6"}}) {
+      SetLastError(0);
+      EXPECT_EQ(CreateDialogParamW(lib, MAKEINTRESOURCEW(c.id), nullptr, nullptr, 0), nullptr) << c.id;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << c.id;
+      EXPECT_NE(std::string(PlatUserResourceError()).find(c.error), std::string::npos) << PlatUserResourceError();
+    }
+    HWND dlg = CreateDialogParamW(lib, MAKEINTRESOURCEW(8), nullptr, nullptr, 0);
+    EXPECT_NE(dlg, nullptr) << PlatUserResourceError();
+    DestroyWindow(dlg);
+  }
+  FreeLibrary(lib);
+  // A faulty picture still refuses the whole image when it is read.
+  const std::vector<unsigned char> badPicture =
+      Image({{5, 8, Bytes("DIALOG 8 0 0 50 20\n{\n}\n")}, {2, 1, Dib(8, 0, {5, 0, 0, 0, 0, 0, 0, 0})}});
+  g_image = &badPicture;
+  lib = LoadLibraryW(u"LATERES.DLL");
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(CreateDialogParamW(lib, MAKEINTRESOURCEW(8), nullptr, nullptr, 0), nullptr);
+  EXPECT_NE(std::string(PlatUserResourceError()).find("entry 1 (bitmap 1)"), std::string::npos) << PlatUserResourceError();
+  FreeLibrary(lib);
+  PlatRegisterModule(u"LATERES.DLL", nullptr);
+}
+
+// The built libraries have their dialogs compiled on demand, so a faulty
+// dialog text would show only when that dialog is opened: every dialog
+// entry of their images is created here.
+TEST_F(ResourceModuleTest, EveryDialogOfTheBuiltLibrariesIsMade) {
+  // The pages are child dialogs: they are made in a window of their own.
+  HWND owner = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  struct Library {
+    const char16_t* name;
+    int leastDialogs;  // the language libraries carry the pages and dialogs
+  };
+  for (const auto& [name, leastDialogs] : {Library{u"ZEMAUIUS.DLL", 50}, Library{u"ZEMAUIGM.DLL", 50},
+                                           Library{u"ZEMAUIJP.DLL", 50}, Library{u"ZEMACIXX.DLL", 0},
+                                           Library{u"ZEMAHELP.DLL", 0}}) {
+    HMODULE m = Load(name);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(GetProcAddress(m, "ZemaResourceDialogsOnDemand"), nullptr) << uiharness::Utf8(name);
+    auto image = reinterpret_cast<const unsigned char* (*)(size_t*)>(GetProcAddress(m, "ZemaResourceImage"));
+    ASSERT_NE(image, nullptr);
+    size_t size = 0;
+    const unsigned char* p = image(&size);
+    ASSERT_GE(size, 12u);
+    uint32_t count;
+    std::memcpy(&count, p + 8, 4);
+    int dialogs = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+      uint16_t type, id;
+      std::memcpy(&type, p + 12 + k * 12, 2);
+      std::memcpy(&id, p + 14 + k * 12, 2);
+      if (type != 5) continue;
+      ++dialogs;
+      HWND dlg = CreateDialogParamW(m, MAKEINTRESOURCEW(id), owner, nullptr, 0);
+      EXPECT_NE(dlg, nullptr) << uiharness::Utf8(name) << " " << id << ": " << PlatUserResourceError();
+      DestroyWindow(dlg);
+    }
+    EXPECT_GE(dialogs, leastDialogs) << uiharness::Utf8(name);
+  }
+  DestroyWindow(owner);
+}
+
 }  // namespace
 
 namespace {

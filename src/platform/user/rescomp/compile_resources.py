@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Compiles a resource source (.zrc) into the C++ source of a resource
 module: one resource image (see resources/resource_image.h), the export
-ZemaResourceImage that hands it out and the mark PlatImageReusable (the
-module keeps no state, so the loader may keep it mapped between loads).
+ZemaResourceImage that hands it out, the mark PlatImageReusable (the
+module keeps no state, so the loader may keep it mapped between loads) and
+the mark ZemaResourceDialogsOnDemand (its dialogs are compiled when first
+asked for, see resources/resource_image.h).
 
 A .zrc file holds, one after the other:
   DIALOG <id> ...      a dialog template in the window system's text form,
@@ -279,6 +281,11 @@ extern "C" __attribute__((visibility("default"))) const unsigned char* ZemaResou
 // mapped after its last free and attach it again at the next load (a sheet
 // frees and loads its language libraries with its contexts).
 extern "C" __attribute__((visibility("default"))) const int PlatImageReusable = 1;
+
+// Its dialog texts are compiled when a program first asks for each (a sheet
+// shows a few of the many), not all when the image is read; the tests
+// create every dialog of the built libraries.
+extern "C" __attribute__((visibility("default"))) const int ZemaResourceDialogsOnDemand = 1;
 """
     tmp = out + ".tmp"
     with open(tmp, "w") as f:

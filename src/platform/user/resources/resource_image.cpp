@@ -267,7 +267,22 @@ bool DecodeEntryPicture(const ResourceEntry& entry, DecodedDib* out) {
   return (entry.type == kResBitmap || entry.type == kResIcon) && DecodeDib(entry.data, entry.size, out, &why);
 }
 
-bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* out, std::string* error) {
+bool CompileEntryDialog(ResourceEntry* entry, std::string* error) {
+  if (entry->dialogReady) return true;
+  std::string_view text(reinterpret_cast<const char*>(entry->data), entry->size);
+  std::vector<DialogTemplate> dialogs;
+  if (!CompileDialogTemplates(text, &dialogs, error)) return false;
+  if (dialogs.size() != 1 || dialogs[0].id != entry->id) {
+    *error = "the text must hold exactly dialog " + std::to_string(entry->id);
+    return false;
+  }
+  entry->dialog = std::move(dialogs[0]);
+  entry->dialogReady = true;
+  return true;
+}
+
+bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* out, std::string* error,
+                       bool dialogsOnDemand) {
   if (!data || size < 12 || std::memcmp(data, "ZRES", 4) != 0) {
     *error = "not a resource image (no \"ZRES\" header)";
     return false;
@@ -331,17 +346,9 @@ bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* ou
         }
         break;
       }
-      case kResDialog: {
-        std::string_view text(reinterpret_cast<const char*>(entry.data), entry.size);
-        std::vector<DialogTemplate> dialogs;
-        ok = CompileDialogTemplates(text, &dialogs, &why);
-        if (ok && (dialogs.size() != 1 || dialogs[0].id != entry.id)) {
-          ok = false;
-          why = "the text must hold exactly dialog " + std::to_string(entry.id);
-        }
-        if (ok) entry.dialog = std::move(dialogs[0]);
+      case kResDialog:
+        if (!dialogsOnDemand) ok = CompileEntryDialog(&entry, &why);
         break;
-      }
     }
     pixels += uint64_t(entry.width) * uint64_t(entry.height);
     if (ok && pixels > kMaxImagePixels) {

@@ -20,6 +20,15 @@
 // pixel's colour in the table),
 // every menu and dialog compiled. A fault refuses the whole module with a
 // message naming the entry; nothing is read outside the image.
+//
+// A module may also export
+//   extern "C" const int ZemaResourceDialogsOnDemand;
+// (the resource compiler's modules do): its dialog texts are then compiled
+// when a program first asks for each dialog, not when the image is read. A
+// sheet shows a handful of a language library's many dialogs, and their
+// compile was most of the image's check. A dialog that does not compile is
+// refused alone, with a message naming it; the rest of the image is checked
+// as above.
 #pragma once
 
 #include <cstddef>
@@ -63,7 +72,8 @@ struct ResourceEntry {
   uint16_t id = 0;
   const unsigned char* data = nullptr;
   uint32_t size = 0;
-  DialogTemplate dialog;
+  DialogTemplate dialog;  // compiled when dialogReady
+  bool dialogReady = false;
   MenuTemplate menu;
   int width = 0, height = 0;
   int hotX = 0, hotY = 0;
@@ -86,7 +96,13 @@ bool DecodeEntryPicture(const ResourceEntry& entry, DecodedDib* out);
 
 // Reads and checks a whole image; false with `error` set ("entry N (type
 // id): what") and `out` untouched on any fault. The entries point into
-// `data`, which must outlive `out`.
-bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* out, std::string* error);
+// `data`, which must outlive `out`. With dialogsOnDemand the dialog entries
+// are left for CompileEntryDialog.
+bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* out, std::string* error,
+                       bool dialogsOnDemand = false);
+
+// Compiles a dialog entry's text into entry->dialog once (dialogReady);
+// false with `error` set when the text is faulty or holds another dialog.
+bool CompileEntryDialog(ResourceEntry* entry, std::string* error);
 
 }  // namespace winsys

@@ -172,7 +172,9 @@ const ResourceImage* ImageOf(HMODULE module) {
     c.data = data;
     c.size = size;
     std::string why;
-    c.ok = ReadResourceImage(data, size, &c.image, &why);
+    const bool dialogsOnDemand = GetProcAddress(module, "ZemaResourceDialogsOnDemand") != nullptr;
+    SetLastError(saved);
+    c.ok = ReadResourceImage(data, size, &c.image, &why, dialogsOnDemand);
     if (!c.ok) c.error = ModuleName(module) + ": " + why;
   }
   if (!c.ok) {
@@ -185,13 +187,23 @@ const ResourceImage* ImageOf(HMODULE module) {
 
 const DialogTemplate* FindModuleDialog(HINSTANCE inst, WORD id, bool* refused) {
   *refused = false;
-  const ResourceImage* image = ImageOf(inst);
-  if (!image) {
+  if (!ImageOf(inst)) {
     *refused = GetLastError() == ERROR_INVALID_DATA;
     return nullptr;
   }
-  auto it = image->entries.find({kResDialog, id});
-  return it == image->entries.end() ? nullptr : &it->second.dialog;
+  ResourceImage& image = R().modules[inst].image;
+  auto it = image.entries.find({kResDialog, id});
+  if (it == image.entries.end()) return nullptr;
+  // A module whose dialogs are compiled on demand has this one compiled
+  // now; a faulty text refuses this dialog alone.
+  std::string why;
+  if (!CompileEntryDialog(&it->second, &why)) {
+    R().lastError = ModuleName(inst) + ": dialog " + std::to_string(id) + ": " + why;
+    SetLastError(ERROR_INVALID_DATA);
+    *refused = true;
+    return nullptr;
+  }
+  return &it->second.dialog;
 }
 
 void ResetResources() {
