@@ -328,15 +328,15 @@ int Checker::Run() {
   if (!terminated) return IMG_BAD_VERSION;
 
   // Exclusive entries first: feature records link into them.
-  std::vector<DWORD> entries;
+  size_t entries = 0;
   for (DWORD off = Load<DWORD>(b_ + kHdrExclusiveHead); off;) {
-    if (entries.size() > limit_ / sizeof(ExclusiveEntry)) return IMG_BAD_CYCLE;
+    if (entries > limit_ / sizeof(ExclusiveEntry)) return IMG_BAD_CYCLE;
     if (off % 4 || !InRange(off, sizeof(ExclusiveEntry))) return IMG_BAD_LINK;
     const BYTE seen = Kind(off);
     if (seen == RK_EXCLUSIVE) return IMG_BAD_CYCLE;
     if (seen != RK_NONE) return IMG_BAD_LINK;
     SetKind(off, RK_EXCLUSIVE);
-    entries.push_back(off);
+    ++entries;
     auto e = Load<ExclusiveEntry>(b_ + off);
     for (DWORD j : {e.disable, e.caution, e.lock})
       if (int r = Code(j)) return r;
