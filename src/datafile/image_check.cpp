@@ -347,16 +347,21 @@ int Checker::Run() {
     off = e.next;
   }
 
-  // Feature list. A list that comes back to an earlier record, and would
-  // loop for ever, meets the same records again, which pass again, until it
-  // has more records than the image could hold apart, and is refused there.
-  // Each record whose index slot names it is counted, so that the slots are
-  // known to name records of the list without a mark for every record.
+  // Feature list, with no mark for each record. A list that comes back to
+  // an earlier record would loop for ever: the walk keeps the record it met
+  // at each power of two of steps, and a loop brings it back to the one kept
+  // within about twice the loop's length, where it is refused. The records
+  // it meets again on the way pass again, so the reason is the same as at
+  // the first record met again. Each record whose index slot names it is
+  // counted, so that the slots are known to name records of the list.
   size_t records = 0;
   size_t named = 0;
+  DWORD kept = 0;
   for (DWORD off = Load<DWORD>(b_ + kHdrFeatureHead); off; ++records) {
     if (records > limit_ / sizeof(UiRecord)) return IMG_BAD_CYCLE;
     if (!InRange(off, sizeof(UiRecord))) return IMG_BAD_LINK;
+    if (off == kept) return IMG_BAD_CYCLE;
+    if (((records + 1) & records) == 0) kept = off;  // steps 0, 1, 3, 7, 15 ...
     auto rec = Load<UiRecord>(b_ + off);
     if (const DWORD slot = ImgSlotOffset(rec.itemId); slot && Load<DWORD>(b_ + slot) == off) ++named;
     if (rec.commands) {
