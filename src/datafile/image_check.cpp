@@ -28,7 +28,7 @@ T Load(const BYTE* p) {
 // two different records (which would let a list of one kind hide a cycle
 // through another).
 enum RuleKind : BYTE { RK_NONE, RK_CODE, RK_ITEM, RK_ACTION, RK_TRANSACT, RK_ALERTACTION, RK_ALERT, RK_EXCLUSIVE };
-static_assert(RK_EXCLUSIVE < 8, "a rule kind takes the low three bits of a unit's marks");
+static_assert(RK_EXCLUSIVE < 8, "a rule kind takes the low three bits of a unit's mark");
 
 class Checker {
  public:
@@ -37,11 +37,13 @@ class Checker {
   // instead of new pages. A block taken new goes back to the heap, not to
   // the compiler's spares: the check of a BcsFile read from disk is
   // followed by no compile, and what the context's build allocates next
-  // then reuses the pages the marks have touched.
+  // then reuses the pages the marks have touched. A new block comes zeroed
+  // from the heap, and only the pages of the units that hold rule records
+  // are ever written.
   Checker(const BYTE* bytes, DWORD total) : b_(bytes), limit_(total - kImgTrailerSize) {
-    const size_t units = limit_ / 4 + 1;
-    marks_ = static_cast<BYTE*>(DfScratchTake(units, nullptr, &marksNew_));
-    if (marks_ && !marksNew_) std::memset(marks_, 0, units);
+    const size_t markBytes = (limit_ / 4 + 2) / 2;
+    marks_ = static_cast<BYTE*>(DfScratchTake(markBytes, nullptr, &marksNew_));
+    if (marks_ && !marksNew_) std::memset(marks_, 0, markBytes);
   }
   ~Checker() {
     if (marksNew_)
@@ -72,33 +74,44 @@ class Checker {
   int FontList(DWORD countOff, DWORD arrayOff);
   // Rule links of kind k; 0 is allowed. Marks the record checked.
   int RuleLinkTarget(DWORD link, DWORD size, DWORD* off);
-  // A JudgeCode link; 0 (no judge, as most of a row's three are) is
-  // answered here, without a call.
-  int Code(DWORD link) { return link ? LinkedCode(link) : IMG_OK; }
+  // A JudgeCode link. 0 (no judge, as most of a row's three are) and a
+  // link to a code already checked (most codes are named by several rows)
+  // are answered here, without a call: a tag of 1 and a 4-byte aligned
+  // target are the link's low six bits, and a target marked as a code was
+  // found inside the image when it was checked.
+  int Code(DWORD link) {
+    const DWORD target = ImgRuleTarget(link);
+    if ((link & 0x3F) == 1 && target < limit_ && Kind(target) == RK_CODE) return IMG_OK;
+    return link ? LinkedCode(link) : IMG_OK;
+  }
   int LinkedCode(DWORD link);
   int Chain(DWORD link, RuleKind kind);
   int Row(DWORD off, RuleKind kind);
 
   const BYTE* b_;
   DWORD limit_;
-  // The marks of each 4-byte unit of the image, one byte for all three, so
-  // that a check touches a quarter of the image's size in scratch memory:
-  // the RuleKind of a checked rule record starting there (kKindBits), set
-  // while the chain through that record is walked (kBusyBit), and a bit for
-  // each of the four offsets of the unit where a feature record starts
-  // (FeatureBit).
+  // The mark of each 4-byte unit of the image where a rule record may
+  // start, four bits, two units to a byte, so that the marks take an eighth
+  // of the image's size: the RuleKind of a checked rule record starting
+  // there (kKindBits), and kBusyBit while the chain through that record is
+  // walked. Feature records, which need not be aligned, are not marked.
   static constexpr BYTE kKindBits = 0x07;
   static constexpr BYTE kBusyBit = 0x08;
-  static constexpr BYTE FeatureBit(DWORD off) { return static_cast<BYTE>(0x10u << (off % 4)); }
-  BYTE Kind(DWORD off) const { return marks_[off / 4] & kKindBits; }
-  void SetKind(DWORD off, BYTE kind) { marks_[off / 4] = static_cast<BYTE>((marks_[off / 4] & ~kKindBits) | kind); }
+  static constexpr unsigned MarkShift(DWORD off) { return off / 4 % 2 * 4; }
+  BYTE Mark(DWORD off) const { return static_cast<BYTE>(marks_[off / 8] >> MarkShift(off) & 0x0F); }
+  void SetMark(DWORD off, BYTE mark) {
+    BYTE& pair = marks_[off / 8];
+    pair = static_cast<BYTE>((pair & ~(0x0F << MarkShift(off))) | mark << MarkShift(off));
+  }
+  BYTE Kind(DWORD off) const { return Mark(off) & kKindBits; }
+  // Sets the kind and keeps the busy bit.
+  void SetKind(DWORD off, BYTE kind) { SetMark(off, static_cast<BYTE>((Mark(off) & kBusyBit) | kind)); }
   BYTE* marks_ = nullptr;
   bool marksNew_ = false;  // the marks were taken new rather than from the spares
   // Option chains already checked, as (first node << 16) | kind: variants and
   // Identity records share their base's chain, which is walked once. The kind
   // takes all 16 bits, or a chain of one kind would pass for another's.
   std::vector<uint64_t> optionChains_;
-  std::vector<DWORD> walked_;  // rows of the chains being walked, innermost last
   DWORD commandNodes_ = 0;  // node visits, bounded so shared nodes cannot blow up
 };
 
@@ -277,34 +290,34 @@ int Checker::Row(DWORD off, RuleKind kind) {
 
 // A chain of rule rows linked by their next rule links. A row already checked
 // as the same kind ends the walk (the rest of its chain was checked with it);
-// a row met again while its own chain is being walked is a loop.
+// a row met again while its own chain is being walked is a loop. A fault
+// ends the whole check, so the marks are put right only after a sound walk:
+// its rows, found again by their next links, are marked checked.
 int Checker::Chain(DWORD link, RuleKind kind) {
   if (!link) return IMG_OK;  // an empty list, as many of a row's are
   static constexpr DWORD kSize[] = {0, 4, sizeof(ItemRow), sizeof(ActionRow), sizeof(TransactRow),
                                     sizeof(AlertActionRow), sizeof(AlertRow), sizeof(ExclusiveEntry)};
-  // The rows of this walk, on the shared stack: a row's own lists start
-  // further walks, which push above this one's and pop back to it.
-  const size_t base = walked_.size();
-  int result = IMG_OK;
+  const DWORD first = link;
+  DWORD rows = 0;
   while (link) {
     DWORD off;
-    if ((result = RuleLinkTarget(link, kSize[kind], &off))) break;
-    const BYTE seen = Kind(off);
-    if (marks_[off / 4] & kBusyBit) { result = IMG_BAD_CYCLE; break; }
-    if (seen == kind) break;
-    if (seen != RK_NONE) { result = IMG_BAD_LINK; break; }
-    marks_[off / 4] |= kBusyBit;
-    walked_.push_back(off);
-    if ((result = Row(off, kind))) break;
+    if (int r = RuleLinkTarget(link, kSize[kind], &off)) return r;
+    const BYTE mark = Mark(off);
+    if (mark & kBusyBit) return IMG_BAD_CYCLE;
+    if (mark == kind) break;
+    if (mark != RK_NONE) return IMG_BAD_LINK;
+    SetMark(off, kBusyBit);
+    ++rows;
+    if (int r = Row(off, kind)) return r;
     link = Load<DWORD>(b_ + off);
   }
-  for (size_t i = base; i < walked_.size(); ++i) {
-    const DWORD off = walked_[i];
-    marks_[off / 4] &= static_cast<BYTE>(~kBusyBit);
-    if (!result) SetKind(off, static_cast<BYTE>(kind));
+  link = first;
+  for (DWORD i = 0; i < rows; ++i) {
+    const DWORD off = ImgRuleTarget(link);
+    SetMark(off, static_cast<BYTE>(kind));
+    link = Load<DWORD>(b_ + off);
   }
-  walked_.resize(base);
-  return result;
+  return IMG_OK;
 }
 
 int Checker::Run() {
@@ -315,15 +328,15 @@ int Checker::Run() {
   if (!terminated) return IMG_BAD_VERSION;
 
   // Exclusive entries first: feature records link into them.
-  std::vector<DWORD> entries;
+  size_t entries = 0;
   for (DWORD off = Load<DWORD>(b_ + kHdrExclusiveHead); off;) {
-    if (entries.size() > limit_ / sizeof(ExclusiveEntry)) return IMG_BAD_CYCLE;
+    if (entries > limit_ / sizeof(ExclusiveEntry)) return IMG_BAD_CYCLE;
     if (off % 4 || !InRange(off, sizeof(ExclusiveEntry))) return IMG_BAD_LINK;
     const BYTE seen = Kind(off);
     if (seen == RK_EXCLUSIVE) return IMG_BAD_CYCLE;
     if (seen != RK_NONE) return IMG_BAD_LINK;
     SetKind(off, RK_EXCLUSIVE);
-    entries.push_back(off);
+    ++entries;
     auto e = Load<ExclusiveEntry>(b_ + off);
     for (DWORD j : {e.disable, e.caution, e.lock})
       if (int r = Code(j)) return r;
@@ -334,20 +347,23 @@ int Checker::Run() {
     off = e.next;
   }
 
-  // Feature list. Each record is marked at its offset (one bit for each of
-  // the four offsets of a 4-byte unit, since records need not be aligned),
-  // so that a list that comes back to an earlier record, and would loop for
-  // ever, is refused there, and each index slot below finds its record in
-  // one step.
+  // Feature list, with no mark for each record. A list that comes back to
+  // an earlier record would loop for ever: the walk keeps the record it met
+  // at each power of two of steps, and a loop brings it back to the one kept
+  // within about twice the loop's length, where it is refused. The records
+  // it meets again on the way pass again, so the reason is the same as at
+  // the first record met again. Each record whose index slot names it is
+  // counted, so that the slots are known to name records of the list.
   size_t records = 0;
+  size_t named = 0;
+  DWORD kept = 0;
   for (DWORD off = Load<DWORD>(b_ + kHdrFeatureHead); off; ++records) {
     if (records > limit_ / sizeof(UiRecord)) return IMG_BAD_CYCLE;
     if (!InRange(off, sizeof(UiRecord))) return IMG_BAD_LINK;
-    BYTE& mark = marks_[off / 4];
-    const BYTE bit = FeatureBit(off);
-    if (mark & bit) return IMG_BAD_CYCLE;
-    mark |= bit;
+    if (off == kept) return IMG_BAD_CYCLE;
+    if (((records + 1) & records) == 0) kept = off;  // steps 0, 1, 3, 7, 15 ...
     auto rec = Load<UiRecord>(b_ + off);
+    if (const DWORD slot = ImgSlotOffset(rec.itemId); slot && Load<DWORD>(b_ + slot) == off) ++named;
     if (rec.commands) {
       if (!InRange(rec.commands, sizeof(CommandPair))) return IMG_BAD_LINK;
       auto pair = Load<CommandPair>(b_ + rec.commands);
@@ -360,19 +376,12 @@ int Checker::Run() {
     off = rec.next;
   }
 
-  // Index slots: each names a feature record of its own item id. Only the
-  // three slotted ranges are walked.
-  static constexpr std::pair<WORD, WORD> kSlotRanges[] = {
-      {kSlotLowFirst, kSlotLowLast}, {kSlotMidFirst, kSlotMidLast}, {kSlotHighFirst, kSlotHighLast}};
-  for (const auto& [first, last] : kSlotRanges) {
-    for (DWORD id = first; id <= last; ++id) {
-      const DWORD target = Load<DWORD>(b_ + ImgSlotOffset(id));
-      if (!target) continue;
-      if (target >= limit_ || !(marks_[target / 4] & FeatureBit(target)) ||
-          Load<UiRecord>(b_ + target).itemId != id)
-        return IMG_BAD_SLOT;
-    }
-  }
+  // Index slots: each names a feature record of its own item id. A record
+  // is met once in a list that does not loop, so each slot was counted at
+  // most once above, and every slot in use must have been.
+  size_t used = 0;
+  for (DWORD at = kHdrSlotsLow; at < kHdrUiResDllName; at += 4) used += Load<DWORD>(b_ + at) != 0;
+  if (used != named) return IMG_BAD_SLOT;
 
   if (int r = WideStr(Load<DWORD>(b_ + kHdrUiResDllName))) return r;
   if (int r = WideStr(Load<DWORD>(b_ + kHdrExcDepDllName))) return r;

@@ -158,7 +158,17 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
       {"feature head in header", [](Bytes& b) { Set(b, kHdrFeatureHead, 100); }, IMG_BAD_LINK},
       {"feature head on trailer", [](Bytes& b) { Set(b, kHdrFeatureHead, static_cast<DWORD>(b.size()) - kImgTrailerSize); }, IMG_BAD_LINK},
       {"feature list loops", [head](Bytes& b) { Set(b, head, head); }, IMG_BAD_CYCLE},
+      {"feature list loops from its last record to its head", [head](Bytes& b) {
+         DWORD last = head;
+         while (Get(b, last)) last = Get(b, last);
+         Set(b, last, head);
+       }, IMG_BAD_CYCLE},
       {"exclusive entry loops", [excl](Bytes& b) { Set(b, excl, excl); }, IMG_BAD_CYCLE},
+      // The second Transact list is walked after the first, whose Action
+      // rows are then known as Action rows.
+      {"transact list names action rows", [excl, transact](Bytes& b) {
+         Set(b, excl + offsetof(ExclusiveEntry, transact2), Get(b, transact + offsetof(TransactRow, actions)));
+       }, IMG_BAD_LINK},
       {"exclusive head misaligned", [excl](Bytes& b) { Set(b, kHdrExclusiveHead, excl + 2); }, IMG_BAD_LINK},
       {"rule link untagged", [excl](Bytes& b) { Set(b, excl + 8, kImgHeaderSize << 4); }, IMG_BAD_RULE_LINK},
       {"rule link misaligned", [excl](Bytes& b) { Set(b, excl + 8, ((kImgHeaderSize + 2) << 4) | 1); }, IMG_BAD_RULE_LINK},
