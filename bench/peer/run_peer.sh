@@ -36,10 +36,17 @@ if [ -z "$bin" ]; then
   bash scripts/setup.sh
   cmake --preset release >/dev/null
   cmake --build build/release -j"$(nproc)" --target bench_datafile_image bench_render_stream \
-    bench_render_job bench_peer_ppd bench_api bench_api_library zemaexc zema compstui
+    bench_render_job bench_peer_ppd bench_api bench_api_library zemaexc zema compstui zema_default_lists
   bin=build/release/bin
 fi
 bin=$(cd "$bin" && pwd)
+# zema setup installs the shipped presets and quality sets with the driver
+# and applies the default list to the new printer, as a user's setup does:
+# a build without them would time a lighter setup.
+if [ ! -f "$bin/../lib/zemadefaults/ZEMAUS.zsb" ]; then
+  echo "run_peer: $bin/../lib/zemadefaults holds no shipped lists (build the zema_default_lists target)" >&2
+  exit 1
+fi
 out=$(mktemp -d "${TMPDIR:-/tmp}/zema-peer-XXXXXX")
 trap 'rm -rf -- "$out"' EXIT
 pin=(taskset -c "$cpu")

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -75,14 +76,28 @@ bool IsDriveLetterFile(const WCHAR* path) {
 }
 bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last; }
 
-std::string LowerAnsi(const char* text, size_t n) {
-  std::string s(text, n);
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+// An ASCII letter as lower case; every other byte as it is.
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string LowerText(const std::string& text) { return LowerAnsi(text.data(), text.size()); }
+// Key names compared and hashed with their ASCII letters in either case, as
+// the profile functions match them: the index keeps views of the names
+// where they lie in the file's text instead of a lower-case copy of each.
+struct NoCaseHash {
+  size_t operator()(std::string_view s) const {
+    size_t h = 14695981039346656037ull;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+    return h;
+  }
+};
+struct NoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+  }
+};
+using KeyLines = std::unordered_map<std::string_view, DWORD, NoCaseHash, NoCaseEqual>;
 
 // ---------------------------------------------------------------------------
 // The read side: the whole file once, and an index of the chosen section.
@@ -104,7 +119,7 @@ class SectionIndex {
   }
   // Offset of the key's line, or -1.
   LONG Find(const WCHAR* key) const {
-    const std::string k = LowerText(IniImageText(key, image_ ? image_->codePage : CP_ACP));
+    const std::string k = IniImageText(key, image_ ? image_->codePage : CP_ACP);
     if (k.empty()) return -1;
     auto it = section_.find(k);
     if (it != section_.end()) return static_cast<LONG>(it->second);
@@ -128,7 +143,9 @@ class SectionIndex {
   IniImage* image() const { return image_; }
 
  private:
-  void Index(DWORD pos, std::unordered_map<std::string, DWORD>* into, bool firstLineAnyway = false) {
+  // The key lines from pos to the next section header, each under a view
+  // of its name in the image's text (which the index does not outlive).
+  void Index(DWORD pos, KeyLines* into, bool firstLineAnyway = false) {
     const char* t = image_->text;
     const DWORD end = image_->length;
     bool first = firstLineAnyway;
@@ -138,15 +155,15 @@ class SectionIndex {
       while (eol < end && t[eol] != '\n' && t[eol] != '\r') ++eol;
       DWORD eq = pos;
       while (eq < eol && t[eq] != '=') ++eq;
-      if (eq < eol && t[pos] != '[') into->emplace(LowerAnsi(t + pos, eq - pos), pos);
+      if (eq < eol && t[pos] != '[') into->emplace(std::string_view(t + pos, eq - pos), pos);
       while (eol < end && t[eol] != '\n') ++eol;
       pos = eol < end ? eol + 1 : end;
     }
   }
 
   IniImage* image_;
-  std::unordered_map<std::string, DWORD> section_;
-  std::unordered_map<std::string, DWORD> fallback_;
+  KeyLines section_;
+  KeyLines fallback_;
 };
 
 // ---------------------------------------------------------------------------
