@@ -175,15 +175,8 @@ void LoadTrayControls(DriverContext* ctx, PageRecord* page) {
 int TitleWidth(HWND view, const WCHAR* title) {
   int n = 0;
   while (n < kTextChars && title[n] != 0) ++n;
-  HDC dc = GetDC(view);
-  if (dc == nullptr) return 0;
-  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(view, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
   SIZE size{};
-  const BOOL measured = GetTextExtentPoint32W(dc, title, n, &size);
-  if (old != nullptr) SelectObject(dc, old);
-  ReleaseDC(view, dc);
-  return measured ? size.cx + kTitleRoom : 0;
+  return PageMeasureText(view, title, n, &size) ? size.cx + kTitleRoom : 0;
 }
 
 // Columns, then a row per tray the rules leave (the field bits follow),

@@ -25,6 +25,17 @@
 #include "win/gdi.h"
 #include "settings/build_constants.h"
 
+BOOL PageMeasureText(HWND window, const WCHAR* text, int chars, SIZE* size) {
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return FALSE;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  const BOOL measured = GetTextExtentPoint32W(dc, text, chars, size);
+  if (old != nullptr) SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return measured;
+}
+
 namespace {
 
 constexpr int kCaptionChars = 260;
@@ -408,15 +419,8 @@ void GiveRoomToInfoButton(HWND label, HWND button) {
   if (l.right <= b.left || l.left >= b.right || l.bottom <= b.top || l.top >= b.bottom) return;
   WCHAR text[256] = {};
   const int n = GetWindowTextW(label, text, 256);
-  HDC dc = GetDC(label);
-  if (dc == nullptr) return;
-  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
   SIZE size{};
-  const BOOL measured = GetTextExtentPoint32W(dc, text, n, &size);
-  if (old != nullptr) SelectObject(dc, old);
-  ReleaseDC(label, dc);
-  if (!measured || l.left + size.cx > b.left) return;
+  if (!PageMeasureText(label, text, n, &size) || l.left + size.cx > b.left) return;
   SetWindowPos(label, nullptr, 0, 0, b.left - l.left, l.bottom - l.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

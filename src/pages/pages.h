@@ -190,6 +190,9 @@ void PageInitSheetData(DriverContext* ctx, PageRecord* page);
 // fit, shows the windows without a control record, enables the page and
 // refreshes it.
 void PageFitLayout(DriverContext* ctx, HWND page);
+// The size of the first chars characters of text drawn in the window's own
+// font; FALSE when the window gives no device context to measure in.
+BOOL PageMeasureText(HWND window, const WCHAR* text, int chars, SIZE* size);
 // Clears the conflict guard when forced, when a sheet is applied or reset
 // and when a dialog page closes (commands 1, 2, 6, 7, 8).
 void PageResetConflictGuard(DriverContext* ctx, UINT message, WPARAM wParam, LPARAM lParam, int force);

@@ -28,6 +28,16 @@ using plattest::U8;
 
 constexpr const char16_t* kIni = u"C:\\Data\\test.ini";
 
+// The bytes of UTF-16 text, little-endian, as a file holds them.
+std::string Utf16Le(std::u16string_view t) {
+  std::string b;
+  for (char16_t c : t) {
+    b += static_cast<char>(c & 0xFF);
+    b += static_cast<char>(c >> 8);
+  }
+  return b;
+}
+
 std::u16string Str(const char16_t* sec, const char16_t* key, const char16_t* def = u"(def)",
                    const char16_t* file = kIni, DWORD size = 256, DWORD* ret = nullptr) {
   std::vector<WCHAR> buf(size + 1, u'#');
@@ -157,14 +167,6 @@ TEST_F(Profile, BatchedWritesReadBetweenGiveTheBytesOfWritesMadeOneByOne) {
 // and the parsed files dropped), outside a batch and inside one, whether
 // the batch is read after each write or once after them all.
 TEST_F(Profile, ReadsAfterEachWriteSeeWhatTheWholeFileParsedSees) {
-  auto le = [](std::u16string_view t) {
-    std::string b;
-    for (char16_t c : t) {
-      b += static_cast<char>(c & 0xFF);
-      b += static_cast<char>(c >> 8);
-    }
-    return b;
-  };
   const struct {
     const char* what;
     std::string bytes;  // empty: no file
@@ -173,7 +175,7 @@ TEST_F(Profile, ReadsAfterEachWriteSeeWhatTheWholeFileParsedSees) {
        "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n[A]\r\nlate=3\r\n;c=0\r\nstray\r\n"},
       {"LF, no line end at the end", "[A]\na=1\n[B]\nb=2"},
       {"keys before any section", "x=0\r\n[A]\r\na=1\r\n"},
-      {"UTF-16 ending in half a unit", le(u"\ufeff[A]\r\na=1\r\n[B]\r\nb=\u5d0a") + "Z"},
+      {"UTF-16 ending in half a unit", Utf16Le(u"\ufeff[A]\r\na=1\r\n[B]\r\nb=\u5d0a") + "Z"},
       {"UTF-8", "\xEF\xBB\xBF[A]\na=\xC3\xA9\n[B]\nb=2\n"},
       {"no file", ""},
   };
@@ -576,20 +578,12 @@ TEST_F(Profile, TextOutsideTheCodePageWidensTheFileToUtf8) {
 TEST_F(Profile, Utf16FileEndingInsideALineOrAUnit) {
   // The last unit, U+5D0A, has the byte of LF in it but is no line end; a
   // half unit follows. A new key goes on a line of its own, aligned.
-  auto le = [](std::u16string_view t) {
-    std::string b;
-    for (char16_t c : t) {
-      b += static_cast<char>(c & 0xFF);
-      b += static_cast<char>(c >> 8);
-    }
-    return b;
-  };
-  PutRaw(le(u"\ufeff[S]\r\nk=\u5d0a") + "A");
+  PutRaw(Utf16Le(u"\ufeff[S]\r\nk=\u5d0a") + "A");
   EXPECT_EQ(Str(u"S", u"k"), u"\u5d0a");
   EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"n", u"1", kIni));
-  EXPECT_EQ(Raw(), le(u"\ufeff[S]\r\nk=\u5d0a\r\nn=1\r\n"));
+  EXPECT_EQ(Raw(), Utf16Le(u"\ufeff[S]\r\nk=\u5d0a\r\nn=1\r\n"));
   EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"2", kIni));
-  EXPECT_EQ(Raw(), le(u"\ufeff[S]\r\nk=2\r\nn=1\r\n"));
+  EXPECT_EQ(Raw(), Utf16Le(u"\ufeff[S]\r\nk=2\r\nn=1\r\n"));
 }
 
 TEST_F(Profile, ShiftJisTextWhenTheCodePageIs932) {
