@@ -10,7 +10,6 @@
 
 #include "render/device/ddi_functions.h"
 #include "render/stream/display_list.h"
-#include "render/stream/le_bytes.h"
 #include "render/stream/spool_format.h"
 #include "render/draw/draw_state.h"
 #include "render/draw/text_glyph_cache.h"
@@ -193,9 +192,7 @@ BOOL WriteHeaderRecord(OutputStream* stream, DriverContext* ctx, BYTE tag, PjlGe
   const bool fits = generator(ctx, kHeaderRoom, block + kSpoolRecordHeaderSize, &length) >= 0 && length <= kHeaderRoom;
   BOOL ok = FALSE;
   if (fits) {
-    block[0] = tag;
-    block[1] = block[2] = block[3] = 0;
-    LePut32(block + 4, length);
+    SpoolPutHeader(block, tag, length);
     ok = StreamWrite(stream, block, kSpoolRecordHeaderSize + length);
   }
   ArenaFree(stream->arena, block);

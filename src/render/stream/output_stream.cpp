@@ -271,9 +271,15 @@ BOOL StreamSendLent(OutputStream* stream) {
   return TRUE;
 }
 
+void SpoolPutHeader(BYTE* at, BYTE tag, DWORD length) {
+  at[0] = tag;
+  at[1] = at[2] = at[3] = 0;
+  LePut32(at + 4, length);
+}
+
 BOOL SpoolWriteHeader(OutputStream* stream, BYTE tag, DWORD length) {
-  BYTE header[kSpoolRecordHeaderSize] = {tag, 0, 0, 0};
-  LePut32(header + 4, length);
+  BYTE header[kSpoolRecordHeaderSize];
+  SpoolPutHeader(header, tag, length);
   return StreamWrite(stream, header, sizeof(header));
 }
 
@@ -294,9 +300,7 @@ BOOL SpoolWriteTemplate(OutputStream* stream, DriverContext* context, BYTE tag,
   // and the record is refused rather than sent with a wrong length.
   auto* block = static_cast<BYTE*>(ArenaAlloc(stream->arena, kSpoolRecordHeaderSize + measured));
   if (!block) return FALSE;
-  block[0] = tag;
-  block[1] = block[2] = block[3] = 0;
-  LePut32(block + 4, measured);
+  SpoolPutHeader(block, tag, measured);
   DWORD written = 0;
   BOOL ok = FALSE;
   if (generator(context, measured, measured ? block + kSpoolRecordHeaderSize : nullptr,

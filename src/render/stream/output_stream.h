@@ -194,6 +194,10 @@ inline bool StreamFailed(const OutputStream* stream) {
   return (stream->flags & kStreamOutputFailed) != 0;
 }
 
+// Lays one 8-byte spool record header (tag, three zero bytes, length) at
+// `at`, in front of a payload that follows it in the same block.
+void SpoolPutHeader(BYTE* at, BYTE tag, DWORD length);
+
 // Writes one 8-byte spool record header (tag, three zero bytes, length).
 BOOL SpoolWriteHeader(OutputStream* stream, BYTE tag, DWORD length);
 
