@@ -65,38 +65,60 @@ std::string_view FeatureNameOf(const FeatureNameEntry& e) { return FeatureEntryN
 std::string_view ValueNameOf(const ValueNameEntry& e) { return ValueEntryName(e); }
 uint64_t ShownKeyOf(const ValueNameEntry& e) { return ItemShownKey(e.itemId, e.shownId); }
 
-struct NameIndex {
-  std::vector<const FeatureNameEntry*> featureByKey;  // index = key
-  FlatIndex<FeatureNameEntry> featureByName;
-  FlatIndex<ValueNameEntry> valueByName;
-  FlatIndex<ValueNameEntry> valueByItemShown;
-  NameIndex()
-      : featureByName(ItemFeatureNames().size()),
-        valueByName(ItemValueNamesFirst().size() + ItemValueNamesSecond().size()),
-        valueByItemShown(ItemValueNamesFirst().size() + ItemValueNamesSecond().size()) {}
-};
-
-NameIndex BuildIndex() {
-  NameIndex idx;
+// Each index is built at its first lookup, apart from the others: a
+// program that only turns value ids into names (the capability answers)
+// hashes no name of the vocabulary, and one that only looks names up
+// builds no id index.
+std::vector<const FeatureNameEntry*> BuildFeatureByKey() {
+  std::vector<const FeatureNameEntry*> byKey;
   for (const FeatureNameEntry& e : ItemFeatureNames()) {
-    if (e.key >= idx.featureByKey.size()) idx.featureByKey.resize(e.key + 1u, nullptr);
-    if (idx.featureByKey[e.key] == nullptr) idx.featureByKey[e.key] = &e;
-    const std::string_view name = FeatureNameOf(e);
-    idx.featureByName.Add(&e, name, HashName(name), FeatureNameOf);
+    if (e.key >= byKey.size()) byKey.resize(e.key + 1u, nullptr);
+    if (byKey[e.key] == nullptr) byKey[e.key] = &e;
   }
-  for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()}) {
-    for (const ValueNameEntry& e : table) {
-      const std::string_view name = ValueNameOf(e);
-      idx.valueByName.Add(&e, name, HashName(name), ValueNameOf);
-      const uint64_t shown = ShownKeyOf(e);
-      idx.valueByItemShown.Add(&e, shown, HashShown(shown), ShownKeyOf);
-    }
-  }
-  return idx;
+  return byKey;
 }
 
-const NameIndex& Index() {
-  static const NameIndex index = BuildIndex();  // thread-safe one-time build
+FlatIndex<FeatureNameEntry> BuildFeatureByName() {
+  FlatIndex<FeatureNameEntry> index(ItemFeatureNames().size());
+  for (const FeatureNameEntry& e : ItemFeatureNames()) {
+    const std::string_view name = FeatureNameOf(e);
+    index.Add(&e, name, HashName(name), FeatureNameOf);
+  }
+  return index;
+}
+
+// The value names of both tables, first to second, under the key keyOf
+// gives with its hash.
+template <class Key, class KeyOf, class Hash>
+FlatIndex<ValueNameEntry> BuildValueIndex(KeyOf keyOf, Hash hash) {
+  FlatIndex<ValueNameEntry> index(ItemValueNamesFirst().size() + ItemValueNamesSecond().size());
+  for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()}) {
+    for (const ValueNameEntry& e : table) {
+      const Key key = keyOf(e);
+      index.Add(&e, key, hash(key), keyOf);
+    }
+  }
+  return index;
+}
+
+// Thread-safe one-time builds.
+const std::vector<const FeatureNameEntry*>& FeatureByKey() {
+  static const std::vector<const FeatureNameEntry*> index = BuildFeatureByKey();
+  return index;
+}
+
+const FlatIndex<FeatureNameEntry>& FeatureByName() {
+  static const FlatIndex<FeatureNameEntry> index = BuildFeatureByName();
+  return index;
+}
+
+const FlatIndex<ValueNameEntry>& ValueByName() {
+  static const FlatIndex<ValueNameEntry> index = BuildValueIndex<std::string_view>(ValueNameOf, HashName);
+  return index;
+}
+
+const FlatIndex<ValueNameEntry>& ValueByItemShown() {
+  static const FlatIndex<ValueNameEntry> index = BuildValueIndex<uint64_t>(ShownKeyOf, HashShown);
   return index;
 }
 
@@ -118,25 +140,25 @@ const ItemStaticRecord* ItemFindStaticById(uint16_t id) {
 }
 
 const FeatureNameEntry* ItemFindFeatureNameByKey(uint16_t key) {
-  const auto& byKey = Index().featureByKey;
+  const auto& byKey = FeatureByKey();
   return key < byKey.size() ? byKey[key] : nullptr;
 }
 
 const FeatureNameEntry* ItemFindFeatureName(const char* name) {
   if (name == nullptr) return nullptr;
   const std::string_view key(name);
-  return Index().featureByName.Find(key, HashName(key), FeatureNameOf);
+  return FeatureByName().Find(key, HashName(key), FeatureNameOf);
 }
 
 const ValueNameEntry* ItemFindValueName(uint16_t itemId, int32_t shownId) {
   const uint64_t key = ItemShownKey(itemId, shownId);
-  return Index().valueByItemShown.Find(key, HashShown(key), ShownKeyOf);
+  return ValueByItemShown().Find(key, HashShown(key), ShownKeyOf);
 }
 
 const ValueNameEntry* ItemFindValueByName(const char* name) {
   if (name == nullptr) return nullptr;
   const std::string_view key(name);
-  return Index().valueByName.Find(key, HashName(key), ValueNameOf);
+  return ValueByName().Find(key, HashName(key), ValueNameOf);
 }
 
 const MessageNameEntry* ItemFindMessageByKey(uint16_t key) {
