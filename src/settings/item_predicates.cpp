@@ -140,8 +140,10 @@ int ItemIsResolutionLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock
 int ItemIsColorLocked(DriverContext* ctx) { return Bit(ctx, ItemId::zdmLock001InfoBitColor); }
 
 int ItemAnyLockBitSet(DriverContext* ctx) {
+  // Asked for every value of every list the capability answers walk: the
+  // bits are read through the inline lookup and read, not a call per bit.
   for (WORD id = kLockBitFirst; id <= kLockBitLast; ++id) {
-    if (Bit(ctx, id)) return 1;
+    if (ItemRead(ctx, ItemFindById(ctx, id)) != 0) return 1;
   }
   return 0;
 }
