@@ -340,8 +340,10 @@ ZEMA_EXPORT int32_t ZEMADrvInit(ZemaApiHandle handle, const ZemaApiInitRecord* i
 static int32_t ApiRunCapsHandler(DriverContext* ctx, uint32_t id, void* buffer) {
   const CapsRecord* rec = ApiFindCapsRecord(id);
   if (!rec || !rec->enabled || !rec->handler) return 0;
+  // A caller that asks many answers in one request (the all-capabilities
+  // record) has the printer open already: its handle serves, and stays.
   HANDLE printer = nullptr;
-  if (!ApiOpenPrinterForContext(ctx, &printer)) {
+  if (!ctx->printer && !ApiOpenPrinterForContext(ctx, &printer)) {
     ApiSetLastError(ctx, kErrGeneral);
     return -1;
   }

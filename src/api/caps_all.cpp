@@ -12,6 +12,7 @@
 
 #include "api/api_arena.h"
 #include "api/api_frame.h"
+#include "api/api_helpers.h"
 #include "api/caps_all_layout.h"
 #include "settings/context.h"
 #include "settings/build_constants.h"
@@ -187,7 +188,16 @@ void FreeBlocks(const std::vector<void*>& blocks) {
 
 }  // namespace
 
-ZemaAllCapsRecord* ApiCapsCollectAll(DriverContext* ctx) { return ApiCapsCollectAllWith(ctx, ApiGetCapsUnlocked); }
+ZemaAllCapsRecord* ApiCapsCollectAll(DriverContext* ctx) {
+  // Each answer runs with the printer open: one handle, opened here, serves
+  // the record's some 180 answers instead of an open and a close for each.
+  // Without it (the printer cannot be opened) each answer tries its own.
+  HANDLE printer = nullptr;
+  if (ctx) ApiOpenPrinterForContext(ctx, &printer);
+  ZemaAllCapsRecord* rec = ApiCapsCollectAllWith(ctx, ApiGetCapsUnlocked);
+  ApiClosePrinter(ctx, printer);
+  return rec;
+}
 
 ZemaAllCapsRecord* ApiCapsCollectAllWith(DriverContext* ctx, ApiCapsAsk ask) {
   if (!ctx || !ask) return nullptr;
