@@ -324,6 +324,24 @@ TEST_F(CapsRecordTest, AllocationFailurePartWay) {
   EXPECT_EQ(ApiCapsCollectAll(nullptr), nullptr);
 }
 
+// The record's answers share one printer handle, which the request closes
+// whether the record is made or fails part-way: the handle keeps no
+// printer between requests.
+TEST_F(CapsRecordTest, RecordLeavesNoPrinterOpen) {
+  At(16);
+  auto* ctx = static_cast<DriverContext*>(handle_);
+  const BYTE* rec = Collect();
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(ctx->printer, nullptr);
+  EXPECT_EQ(ctx->second, nullptr);
+  ASSERT_EQ(Free(rec), 1);
+  Api32FailAfter(5);
+  EXPECT_EQ(ZEMADrvGetCaps(handle_, ZEMA_CAPS_COLLECT_ALL, nullptr), 0);
+  Api32FailAfter(-1);
+  EXPECT_EQ(ctx->printer, nullptr);
+  EXPECT_EQ(ctx->second, nullptr);
+}
+
 // The free takes back a record once; a null answers 1; an address no
 // record handed out (foreign, inside a record, a record's list, a record
 // freed already) is refused and frees nothing.
