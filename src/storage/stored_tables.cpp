@@ -16,12 +16,14 @@
 #include "storage/stored_tables.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "connect/connect.h"
 #include "datafile/image_query.h"
+#include "plat/load.h"
 #include "rules/image_query_ctx.h"
 #include "rules/paper_query.h"
 #include "settings/item_ids.h"
@@ -772,8 +774,10 @@ bool HoldsNoCase(std::string_view text, std::string_view pattern) {
 // every load only to find the key absent. The file is read in pieces that
 // overlap by the name's length less one, so a name across two pieces is
 // seen, and no buffer of the file's size is made.
-bool IniMayHoldKey(const WCHAR* iniPath, std::string_view lowerKey) {
-  constexpr size_t kMaxName = 64;
+constexpr size_t kMaxKeyName = 64;
+
+bool ScanMayHoldKey(const WCHAR* iniPath, std::string_view lowerKey) {
+  constexpr size_t kMaxName = kMaxKeyName;
   if (lowerKey.empty() || lowerKey.size() > kMaxName) return true;
   HANDLE f = CreateFileW(iniPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return true;
@@ -813,6 +817,47 @@ bool IniMayHoldKey(const WCHAR* iniPath, std::string_view lowerKey) {
   }
   CloseHandle(f);
   return found || failed;
+}
+
+// The last file found without the key, kept with the machine's store
+// generation and the process's state stamp taken before the look: every
+// load of the stored items looks (a print's device and then its job's
+// start), and while both numbers stay the same the file holds the same
+// bytes. Only an absent key is kept; a file that may hold it is read as an
+// INI next anyway. It holds no heap block: the library may be unloaded
+// before the process ends.
+struct AbsentKeyMemo {
+  std::mutex mu;
+  bool kept = false;
+  WCHAR path[kPathChars] = {};
+  char key[kMaxKeyName + 1] = {};
+  ULONGLONG generation = 0;
+  ULONGLONG stamp = 0;
+};
+AbsentKeyMemo g_absentKey;
+
+bool IniMayHoldKey(const WCHAR* iniPath, std::string_view lowerKey) {
+  const ULONGLONG generation = PlatStoreGeneration();
+  const ULONGLONG stamp = PlatStateStamp();
+  AbsentKeyMemo& memo = g_absentKey;
+  {
+    std::lock_guard<std::mutex> lock(memo.mu);
+    if (memo.kept && generation != 0 && stamp != 0 && memo.generation == generation && memo.stamp == stamp &&
+        lowerKey == memo.key && WStrCmp(memo.path, iniPath) == 0)
+      return false;
+  }
+  if (ScanMayHoldKey(iniPath, lowerKey)) return true;
+  if (generation == 0 || stamp == 0 || lowerKey.size() > kMaxKeyName ||
+      WStrLen(iniPath) >= sizeof memo.path / sizeof(WCHAR))
+    return false;
+  std::lock_guard<std::mutex> lock(memo.mu);
+  memo.kept = true;
+  WStrCopy(memo.path, sizeof memo.path / sizeof(WCHAR), iniPath);
+  lowerKey.copy(memo.key, lowerKey.size());
+  memo.key[lowerKey.size()] = 0;
+  memo.generation = generation;
+  memo.stamp = stamp;
+  return false;
 }
 
 // Resolves the user-information file and its section; false on any failure.

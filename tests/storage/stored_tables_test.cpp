@@ -3,6 +3,8 @@
 // stored count that exceeds the rows, the locked default settings and the
 // administrator lock values.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -403,5 +405,44 @@ TEST_F(TablesTest, UserFunctionFlagsComeFromTheFileTheDriverIniNames) {
     ItemSetById(ctx_, flag8, 7);
     EXPECT_EQ(StoreLoadUserFunctionFlags(printer_, ctx_), c.flag) << c.name;
     EXPECT_EQ(ItemGetById(ctx_, flag8), c.flag) << c.name;
+  }
+}
+
+// A driver INI found without the key is not looked at again while nothing
+// stored has changed, so the key written there later, by this process or
+// by another one, must be seen by the next load.
+TEST_F(TablesTest, UserFunctionFlagsFollowAKeyWrittenLater) {
+  const std::u16string driverIni = Str(PathGetDriverIni(ctx_));
+  ASSERT_FALSE(driverIni.empty());
+  const std::u16string userFile = driverIni.substr(0, driverIni.find_last_of(u'\\') + 1) + u"userinfo.ini";
+  WCHAR nameBuf[kNameChars];
+  const std::u16string section = Str(StorePrinterSection(ctx_, nameBuf));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Common", u"SectionName", u"Printer", userFile.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"Function8", u"1", userFile.c_str()));
+  const WORD flag8 = static_cast<WORD>(ItemId::wdmSpecial1 + 7);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"Unrelated", u"1", driverIni.c_str()));
+  auto addKey = [&] {
+    return WritePrivateProfileStringW(section.c_str(), u"UserInfomationFile", userFile.c_str(), driverIni.c_str());
+  };
+  for (const bool otherProcess : {false, true}) {
+    SCOPED_TRACE(otherProcess ? "written by another process" : "written by this process");
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"UserInfomationFile", nullptr, driverIni.c_str()));
+    for (int load = 0; load < 2; ++load) {
+      ItemSetById(ctx_, flag8, 7);
+      EXPECT_EQ(StoreLoadUserFunctionFlags(printer_, ctx_), 0);
+      EXPECT_EQ(ItemGetById(ctx_, flag8), 0);
+    }
+    if (otherProcess) {
+      const pid_t kid = fork();
+      ASSERT_GE(kid, 0);
+      if (kid == 0) _exit(addKey() ? 0 : 1);
+      int status = 0;
+      ASSERT_EQ(waitpid(kid, &status, 0), kid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      ASSERT_TRUE(addKey());
+    }
+    EXPECT_EQ(StoreLoadUserFunctionFlags(printer_, ctx_), 1);
+    EXPECT_EQ(ItemGetById(ctx_, flag8), 1);
   }
 }

@@ -28,16 +28,28 @@ std::string ShellQuote(const std::string& s);
 // it.
 constexpr int kTwoCallAttempts = 8;
 
-// Runs call(buffer, size, &needed) by the two-call contract: measure, then
-// fill; when the fill reports ERROR_INSUFFICIENT_BUFFER (the data grew
-// between the calls), measures again, up to kTwoCallAttempts times. True
-// with the filled bytes in buf; false with the last error left set.
+// The room the first call of a two-call fetch offers: a printer's or a
+// driver's record, or a short list of printers, fits, and is then filled by
+// that one call instead of being measured first.
+constexpr DWORD kTwoCallFirstBytes = 4096;
+
+// Runs call(buffer, size, &needed) by the two-call contract: the first call
+// offers kTwoCallFirstBytes; when a call reports ERROR_INSUFFICIENT_BUFFER
+// (the data is larger, or grew between the calls), it is made again with
+// the size just reported, up to kTwoCallAttempts times. True with the
+// filled bytes in buf, which holds exactly the bytes the call reported;
+// false with the last error left set.
 template <typename Call>
 bool FetchTwoCall(std::vector<BYTE>& buf, Call call) {
-  DWORD needed = 0;
+  DWORD needed = kTwoCallFirstBytes;
   for (int attempt = 0; attempt < kTwoCallAttempts; ++attempt) {
     buf.assign(needed ? needed : 1, 0);
-    if (call(buf.data(), needed, &needed)) return true;
+    if (call(buf.data(), static_cast<DWORD>(buf.size()), &needed)) {
+      // Shrinking keeps the block where it is: the record's pointers into
+      // it stay good.
+      if (needed > 0 && needed < buf.size()) buf.resize(needed);
+      return true;
+    }
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
   }
   return false;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "cli_text.h"
 #include "job_leftovers.h"
@@ -432,8 +433,12 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
   // and both libraries each load them, and within one load every stored
   // file is checked once and read at most once. What this process writes is
   // still seen at once; a change another process makes meanwhile is seen by
-  // the next job, as a job started before it would print without it.
-  const PlatLoadScope load;
+  // the next job, as a job started before it would print without it. The
+  // load ends with the job, before the libraries are unloaded: a library
+  // that gives back what it read inside a load keeps a copy for the load's
+  // later readers, and after the job there are none.
+  std::optional<PlatLoadScope> load;
+  load.emplace();
   void* printer = PrintOpenPrinter(printerName, libDir, &error);
   if (!printer) {
     fprintf(stderr, "zema print: printer \"%s\": %s\n", zemacli::Shown(printerArg).c_str(), error.c_str());
@@ -496,6 +501,7 @@ int ZemaPrintMain(const PrintRequest& request, const std::string& libDir, const 
   gdiplay::PlayReport report;
   gdiplay::PlayRun(script, options, &report);
   const DWORD playError = GetLastError();
+  load.reset();
   zemagdi::GdiEnd();
   zemaui_host::UiUnload(&ui);
   PrintClosePrinter(printer);

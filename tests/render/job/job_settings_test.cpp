@@ -1,12 +1,16 @@
 // The job's settings refresh at the start of a document, on the built-in
-// model: the job strings the escapes set survive the stored settings and the
+// model: a setting stored by another process since the device was made is
+// read, the job strings the escapes set survive the stored settings and the
 // device's devmode (within their limits), collation follows the devmode, and
 // the paper fits do what the built-in model lets them.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "connect/jc_library.h"
 #include "job_printer.h"
@@ -129,6 +133,38 @@ TEST_F(JobRefresh, CollationFollowsTheDevmode) {
     JobApplyCollateAndFit(ctx_);
     EXPECT_EQ(GrItemGet(ctx_, ItemId::zdmFuncSelectSort), c.sortAfter);
   }
+}
+
+// A setting another process stores after the device was made and before its
+// document starts is in the job: the start of the document reads the
+// printer's stored settings again. The other process writes the tray's
+// printer-data value as the spooler keeps it.
+TEST_F(JobRefresh, SettingStoredByAnotherProcessBeforeTheDocumentIsInTheJob) {
+  ASSERT_NE(Context(), nullptr);
+  const WORD id = ItemId::zdmTray1Paper;
+  ItemRecord* rec = ItemFindById(ctx_, id);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->storage, ItemStorage::kPrinterData);
+  ASSERT_NE(rec->storageKey, nullptr);
+  const LONG made = GrItemGet(ctx_, id);
+  const LONG stored = made == 101 ? 102 : 101;
+  std::vector<BYTE> bytes(ItemDescSize(rec->desc), 0);
+  ASSERT_GE(bytes.size(), 2u);
+  bytes[0] = static_cast<BYTE>(stored & 0xFF);
+  bytes[1] = static_cast<BYTE>(stored >> 8);
+  const pid_t kid = fork();
+  ASSERT_GE(kid, 0);
+  if (kid == 0) {
+    const DWORD rc = SetPrinterDataW(jobtest::Printer(), const_cast<LPWSTR>(rec->storageKey), REG_BINARY,
+                                     bytes.data(), static_cast<DWORD>(bytes.size()));
+    _exit(rc == ERROR_SUCCESS ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(kid, &status, 0), kid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(GrItemGet(ctx_, id), made);  // the device's settings as they were made
+  Refresh(jobtest::MakeDevmode());
+  EXPECT_EQ(GrItemGet(ctx_, id), stored);
 }
 
 // The paper fits on the built-in model. Its standard-size lists are empty,
