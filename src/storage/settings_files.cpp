@@ -109,15 +109,18 @@ class KeyLines {
     bool first = firstLineAnyway;
     while (pos < end && (first || text[pos] != '[')) {
       first = false;
-      DWORD eol = pos;
-      while (eol < end && text[eol] != '\n' && text[eol] != '\r') ++eol;
-      DWORD eq = pos;
-      while (eq < eol && text[eq] != '=') ++eq;
+      const char* line = text + pos;
+      const char* next = static_cast<const char*>(std::memchr(line, '\n', end - pos));
+      const size_t length = next ? static_cast<size_t>(next - line) : end - pos;
+      // A key line: a name, then '=' before the line's end (a CR ends it too).
+      const char* eq = static_cast<const char*>(std::memchr(line, '=', length));
       // An empty name is never looked up.
-      if (eq < eol && eq > pos && text[pos] != '[')
-        lines.push_back(Slot{NoCaseHash(text + pos, eq - pos), pos, eq - pos});
-      while (eol < end && text[eol] != '\n') ++eol;
-      pos = eol < end ? eol + 1 : end;
+      if (eq != nullptr && eq > line && line[0] != '[' &&
+          std::memchr(line, '\r', static_cast<size_t>(eq - line)) == nullptr) {
+        const DWORD name = static_cast<DWORD>(eq - line);
+        lines.push_back(Slot{NoCaseHash(line, name), pos, name});
+      }
+      pos = next ? static_cast<DWORD>(next - text) + 1 : end;
     }
     size_t size = 16;
     while (size < lines.size() * 2) size *= 2;
