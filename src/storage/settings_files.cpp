@@ -80,11 +80,11 @@ bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last;
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A key name hashed with its ASCII letters in either case, as the profile
-// functions match names.
+// functions match names: each byte with its 0x20 bit set, which makes a
+// letter lower case (names that differ in other bytes only share a hash).
 uint32_t NoCaseHash(const char* name, size_t length) {
   uint32_t h = 2166136261u;
-  for (size_t i = 0; i < length; ++i)
-    h = (h ^ static_cast<unsigned char>(FoldAscii(name[i]))) * 16777619u;
+  for (size_t i = 0; i < length; ++i) h = (h ^ (static_cast<unsigned char>(name[i]) | 0x20u)) * 16777619u;
   return h;
 }
 

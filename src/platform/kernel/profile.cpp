@@ -269,8 +269,11 @@ size_t SectionEnd(const IniDoc& d, size_t sec) {
 
 long FindKey(const IniDoc& d, size_t sec, std::u16string_view key) {
   // The section's lines, up to the next header, in one pass.
+  // A name of another length is passed over without a comparison.
   for (size_t i = sec + 1; i < d.lines.size() && d.lines[i].kind != LineKind::Section; ++i)
-    if (d.lines[i].kind == LineKind::Key && WEqualNoCase(Name(d, d.lines[i]), key)) return static_cast<long>(i);
+    if (d.lines[i].kind == LineKind::Key && d.lines[i].name_len == key.size() &&
+        WEqualNoCase(Name(d, d.lines[i]), key))
+      return static_cast<long>(i);
   return -1;
 }
 
@@ -601,7 +604,22 @@ struct Edit {
   }
 };
 
-std::string Line(const IniDoc& d, std::u16string_view text) { return Encode(d, text) + d.eol; }
+// The encoded line of text with the file's line end. Plain ASCII in an
+// 8-bit file whose code page keeps ASCII as it is (as AppendDecoded takes
+// it) is narrowed straight into the line; other text is encoded.
+std::string Line(const IniDoc& d, std::u16string_view text) {
+  std::string out;
+  if (d.enc == Enc::Utf8 || (d.enc == Enc::Ansi && ConfigAcp() != 932)) {
+    out.reserve(text.size() + d.eol.size());
+    for (char16_t c : text) {
+      if (c >= 0x80) break;
+      out.push_back(static_cast<char>(c));
+    }
+    if (out.size() == text.size()) return out += d.eol;
+  }
+  out = Encode(d, text);
+  return out += d.eol;
+}
 
 // True when the code page of an 8-bit file keeps the text as it is.
 bool FitsCodePage(std::u16string_view text) {
