@@ -236,9 +236,11 @@ int SettingsFileCopyFromBase(const WCHAR* file, const WCHAR* base, DWORD flags,
   if (ctx == nullptr || ctx->settings == nullptr || !IsDriveLetter(file) || !IsDriveLetter(base) ||
       !FileExists(base))
     return 0;
-  // The install sections, whole: the buffer grows until the section fits.
+  // The install sections, whole: the buffer starts at a few lines, as the
+  // sections mostly are, and doubles until the section fits (through
+  // 30,720 characters, up to the same bound as ever).
   for (const WCHAR* section : {u"condition", u"disable"}) {
-    std::vector<WCHAR> lines(30720, 0);
+    std::vector<WCHAR> lines(960, 0);
     DWORD got = 0;
     for (;;) {
       got = GetPrivateProfileSectionW(section, lines.data(), static_cast<DWORD>(lines.size()), base);

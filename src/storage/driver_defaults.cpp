@@ -1,6 +1,7 @@
 // Driver defaults in the per-printer INI (driver_defaults.h).
 #include "storage/driver_defaults.h"
 
+#include <string>
 #include <vector>
 
 #include "settings/build_constants.h"
@@ -65,12 +66,34 @@ std::vector<const WCHAR*> StampKeys(DriverContext* ctx) {
   return keys;
 }
 
+// A key's value read from one file, to be written into another.
+struct KeyValue {
+  std::u16string section;
+  const WCHAR* key;
+  std::u16string value;
+};
+
+// Reads the key as CopyKey does (a missing key reads empty) into values,
+// unless onlyWhenPresent and it reads empty.
+void ReadKey(const WCHAR* section, const WCHAR* key, const WCHAR* source, bool onlyWhenPresent,
+             std::vector<KeyValue>* values) {
+  std::vector<WCHAR> value(kValueChars, 0);
+  IniGetString(section, key, kMissing, value.data(), kValueChars, source);
+  if (IsMissing(value.data())) value[0] = 0;
+  if (onlyWhenPresent && value[0] == 0) return;
+  values->push_back(KeyValue{section, key, value.data()});
+}
+
+void WriteKeys(const std::vector<KeyValue>& values, const WCHAR* target) {
+  for (const KeyValue& v : values) IniWriteString(v.section.c_str(), v.key, v.value.c_str(), target);
+}
+
 // The list sections' keys: "ZstVersion" when non-empty, then every item
 // key even when empty.
-void CopyListSection(const WCHAR* section, const std::vector<const WCHAR*>& keys,
-                     const WCHAR* source, const WCHAR* target) {
-  CopyKey(section, kVersionKey, source, target, true);
-  for (const WCHAR* key : keys) CopyKey(section, key, source, target, false);
+void ReadListSection(const WCHAR* section, const std::vector<const WCHAR*>& keys,
+                     const WCHAR* source, std::vector<KeyValue>* values) {
+  ReadKey(section, kVersionKey, source, true, values);
+  for (const WCHAR* key : keys) ReadKey(section, key, source, false, values);
 }
 
 void Broadcast(DriverContext* ctx, const WCHAR* source, const WCHAR* target, LONG flag) {
@@ -104,26 +127,35 @@ int InstCopyDriverLists(const WCHAR* target, const WCHAR* source, DriverContext*
     return 1;
   }
   // The counts are rewritten as read; the sections copied are those a list
-  // can have (ten free sizes, stamps below the scratch stamp).
-  const INT freeSizes = static_cast<INT>(IniGetInt(language, u"FreeSizeCount", 0, source));
+  // can have (ten free sizes, stamps below the scratch stamp). The lists
+  // are read first, in one load (the source is looked up once for its few
+  // hundred keys), then written in the same order.
+  const std::vector<const WCHAR*> freeKeys = FreeSizeKeys(ctx);
+  const std::vector<const WCHAR*> stampKeys = StampKeys(ctx);
+  INT freeSizes = 0, stamps = 0;
+  std::vector<KeyValue> freeValues, stampValues;
+  {
+    const IniReadScope load;
+    freeSizes = static_cast<INT>(IniGetInt(language, u"FreeSizeCount", 0, source));
+    for (int i = 0; i < freeSizes && i < ListGetFreeSizeSlots(); ++i) {
+      WCHAR section[kListKeyChars];
+      ListFormatFreeSizeSection(section, i, language);
+      ReadListSection(section, freeKeys, source, &freeValues);
+    }
+    stamps = static_cast<INT>(IniGetInt(language, u"StampCount", 0, source));
+    for (int i = 0; i < stamps && i < kScratchStamp; ++i) {
+      WCHAR section[kListKeyChars];
+      ListFormatStampSection(section, i, language);
+      ReadListSection(section, stampKeys, source, &stampValues);
+    }
+  }
   WCHAR number[16];
   WFormat(number, 16, u"%d", freeSizes);
   IniWriteString(language, u"FreeSizeCount", number, target);
-  const std::vector<const WCHAR*> freeKeys = FreeSizeKeys(ctx);
-  for (int i = 0; i < freeSizes && i < ListGetFreeSizeSlots(); ++i) {
-    WCHAR section[kListKeyChars];
-    ListFormatFreeSizeSection(section, i, language);
-    CopyListSection(section, freeKeys, source, target);
-  }
-  const INT stamps = static_cast<INT>(IniGetInt(language, u"StampCount", 0, source));
+  WriteKeys(freeValues, target);
   WFormat(number, 16, u"%d", stamps);
   IniWriteString(language, u"StampCount", number, target);
-  const std::vector<const WCHAR*> stampKeys = StampKeys(ctx);
-  for (int i = 0; i < stamps && i < kScratchStamp; ++i) {
-    WCHAR section[kListKeyChars];
-    ListFormatStampSection(section, i, language);
-    CopyListSection(section, stampKeys, source, target);
-  }
+  WriteKeys(stampValues, target);
   Broadcast(ctx, source, target, 0);
   for (const WCHAR* key : {kVersionKey, u"bIsBIDISupportForZEMAModel", u"bIsBIDISupportForZEMAFont",
                            u"bIsBIDISupportForZEMA"})
@@ -157,15 +189,22 @@ int InstCopyDefaultFreeSizes(const WCHAR* target, const WCHAR* source, DriverCon
     return 0;
   const INT count = static_cast<INT>(IniGetInt(language, u"FreeSizeCount", 0, source));
   const std::vector<const WCHAR*> keys = FreeSizeKeys(ctx);
-  std::vector<WCHAR> value(kValueChars, 0);
-  for (int i = 0; i < count && i < ListGetFreeSizeSlots(); ++i) {
-    WCHAR section[kListKeyChars];
-    ListFormatFreeSizeSection(section, i, language);
-    for (const WCHAR* key : keys) {
-      IniGetString(section, key, u"", value.data(), kValueChars, file);
-      if (value[0] != 0) IniWriteString(section, key, value.data(), target);
+  // The sizes' values are read first, in one load of the file, then the
+  // non-empty ones written in the same order.
+  std::vector<KeyValue> values;
+  {
+    const IniReadScope load;
+    std::vector<WCHAR> value(kValueChars, 0);
+    for (int i = 0; i < count && i < ListGetFreeSizeSlots(); ++i) {
+      WCHAR section[kListKeyChars];
+      ListFormatFreeSizeSection(section, i, language);
+      for (const WCHAR* key : keys) {
+        IniGetString(section, key, u"", value.data(), kValueChars, file);
+        if (value[0] != 0) values.push_back(KeyValue{section, key, value.data()});
+      }
     }
   }
+  WriteKeys(values, target);
   // The marker goes in with the driver INI's time kept, so that it does not
   // make the file look changed; a driver INI that cannot be written (a
   // read-only driver folder) gets no marker.

@@ -431,11 +431,16 @@ BOOL InstRepairUserLists(DriverContext* ctx) {
   // orientation.
   const std::vector<WORD> freeIds = {ItemId::wdmFreeSizeWidth, ItemId::wdmFreeSizeLength, ItemId::wdmFreeSizeTray,
                                      ItemId::wdmFreeSizeOrient};
+  // The checks only read, each in one load: the printer's INI is looked up
+  // once for its few hundred keys.
   bool brokenSizes = false;
-  for (int i = 0; i < ListGetFreeSizeSlots() && !brokenSizes; ++i) {
-    WCHAR section[kListKeyChars] = {};
-    ListFormatFreeSizeSection(section, i, lang.c_str());
-    brokenSizes = LacksAny(ini.c_str(), section, ctx, freeIds);
+  {
+    const IniReadScope load;
+    for (int i = 0; i < ListGetFreeSizeSlots() && !brokenSizes; ++i) {
+      WCHAR section[kListKeyChars] = {};
+      ListFormatFreeSizeSection(section, i, lang.c_str());
+      brokenSizes = LacksAny(ini.c_str(), section, ctx, freeIds);
+    }
   }
   if (brokenSizes) {
     const int n = ListGetDriverFreeSizeCount(ctx);
@@ -449,7 +454,12 @@ BOOL InstRepairUserLists(DriverContext* ctx) {
   // Stamps.
   int count = ListGetStampCount(ctx);
   const int defaults = ListGetDriverStampCount(ctx);
-  if (StampBroken(ctx, ini.c_str(), lang.c_str(), count)) {
+  bool brokenStamps = false;
+  {
+    const IniReadScope load;
+    brokenStamps = StampBroken(ctx, ini.c_str(), lang.c_str(), count);
+  }
+  if (brokenStamps) {
     CtxPushSnapshot(ctx);
     if (count < defaults) {
       ListSetStampCount(ctx, defaults);

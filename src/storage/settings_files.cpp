@@ -1,12 +1,12 @@
 // Settings files (settings_files.h).
 #include "storage/settings_files.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "connect/connect.h"
@@ -79,25 +79,83 @@ bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last;
 // An ASCII letter as lower case; every other byte as it is.
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Key names compared and hashed with their ASCII letters in either case, as
-// the profile functions match them: the index keeps views of the names
-// where they lie in the file's text instead of a lower-case copy of each.
-struct NoCaseHash {
-  size_t operator()(std::string_view s) const {
-    size_t h = 14695981039346656037ull;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
-    return h;
+// A key name hashed with its ASCII letters in either case, as the profile
+// functions match names: each byte with its 0x20 bit set, which makes a
+// letter lower case (names that differ in other bytes only share a hash).
+uint32_t NoCaseHash(const char* name, size_t length) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < length; ++i) h = (h ^ (static_cast<unsigned char>(name[i]) | 0x20u)) * 16777619u;
+  return h;
+}
+
+bool NoCaseEqual(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+// The key lines of one region of a file's text, found by name. The table is
+// open-addressed and sized once for the region's lines, and keeps where each
+// name lies in the text (which it does not outlive): a file's thousand keys
+// cost one allocation, not one each.
+class KeyLines {
+ public:
+  // The key lines from pos to the next section header; with firstLineAnyway
+  // the first line is taken even when it is a header (and skipped as one).
+  void Index(const char* text, DWORD end, DWORD pos, bool firstLineAnyway) {
+    text_ = text;
+    std::vector<Slot> lines;
+    lines.reserve(64);
+    bool first = firstLineAnyway;
+    while (pos < end && (first || text[pos] != '[')) {
+      first = false;
+      const char* line = text + pos;
+      const char* next = static_cast<const char*>(std::memchr(line, '\n', end - pos));
+      const size_t length = next ? static_cast<size_t>(next - line) : end - pos;
+      // A key line: a name, then '=' before the line's end (a CR ends it too).
+      const char* eq = static_cast<const char*>(std::memchr(line, '=', length));
+      // An empty name is never looked up.
+      if (eq != nullptr && eq > line && line[0] != '[' &&
+          std::memchr(line, '\r', static_cast<size_t>(eq - line)) == nullptr) {
+        const DWORD name = static_cast<DWORD>(eq - line);
+        lines.push_back(Slot{NoCaseHash(line, name), pos, name});
+      }
+      pos = next ? static_cast<DWORD>(next - text) + 1 : end;
+    }
+    size_t size = 16;
+    while (size < lines.size() * 2) size *= 2;
+    slots_.assign(size, Slot{});
+    // The first line of a name wins, as a forward search finds it.
+    for (const Slot& line : lines) {
+      size_t i = line.hash & (size - 1);
+      while (slots_[i].length != 0 && !Same(slots_[i], line.hash, text + line.offset, line.length))
+        i = (i + 1) & (size - 1);
+      if (slots_[i].length == 0) slots_[i] = line;
+    }
   }
-};
-struct NoCaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
+  // Offset of the name's line, or -1.
+  LONG Find(const char* name, size_t length) const {
+    if (slots_.empty() || length == 0) return -1;
+    const uint32_t hash = NoCaseHash(name, length);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask; slots_[i].length != 0; i = (i + 1) & mask)
+      if (Same(slots_[i], hash, name, length)) return static_cast<LONG>(slots_[i].offset);
+    return -1;
   }
+
+ private:
+  struct Slot {
+    uint32_t hash = 0;
+    DWORD offset = 0;
+    DWORD length = 0;  // 0: empty
+  };
+  bool Same(const Slot& slot, uint32_t hash, const char* name, size_t length) const {
+    return slot.hash == hash && slot.length == length && NoCaseEqual(text_ + slot.offset, name, length);
+  }
+
+  const char* text_ = nullptr;
+  std::vector<Slot> slots_;
 };
-using KeyLines = std::unordered_map<std::string_view, DWORD, NoCaseHash, NoCaseEqual>;
 
 // ---------------------------------------------------------------------------
 // The read side: the whole file once, and an index of the chosen section.
@@ -112,19 +170,21 @@ class SectionIndex {
   SectionIndex(IniImage* image, const WCHAR* section) : image_(image) {
     if (image_ == nullptr) return;
     const LONG start = IniImageFindSection(section, image_);
-    if (start >= 0) Index(static_cast<DWORD>(start), &section_);
+    if (start >= 0) section_.Index(image_->text, image_->length, static_cast<DWORD>(start), false);
     // The second-pass region: the first line (even a header), then on to
-    // the next header.
-    Index(0, &fallback_, true);
+    // the next header. When the section is the file's first, under a header
+    // on the first line, that region is the section itself, already indexed.
+    if (start < 0 || image_->text[0] != '[' || static_cast<DWORD>(start) != SecondLine())
+      fallback_.Index(image_->text, image_->length, 0, true);
   }
   // Offset of the key's line, or -1.
   LONG Find(const WCHAR* key) const {
-    const std::string k = IniImageText(key, image_ ? image_->codePage : CP_ACP);
-    if (k.empty()) return -1;
-    auto it = section_.find(k);
-    if (it != section_.end()) return static_cast<LONG>(it->second);
-    it = fallback_.find(k);
-    return it != fallback_.end() ? static_cast<LONG>(it->second) : -1;
+    if (image_ == nullptr || key == nullptr) return -1;
+    char name[kNameChars * 4];
+    name[0] = 0;
+    if (WideCharToMultiByte(image_->codePage, 0, key, -1, name, sizeof name - 1, nullptr, nullptr) == 0)
+      return FindText(IniImageText(key, image_->codePage));
+    return FindText(name);
   }
   // The value of the key (at most chars - 1 characters); false when missing.
   bool Get(const WCHAR* key, WCHAR* out, DWORD chars) const {
@@ -143,22 +203,15 @@ class SectionIndex {
   IniImage* image() const { return image_; }
 
  private:
-  // The key lines from pos to the next section header, each under a view
-  // of its name in the image's text (which the index does not outlive).
-  void Index(DWORD pos, KeyLines* into, bool firstLineAnyway = false) {
-    const char* t = image_->text;
-    const DWORD end = image_->length;
-    bool first = firstLineAnyway;
-    while (pos < end && (first || t[pos] != '[')) {
-      first = false;
-      DWORD eol = pos;
-      while (eol < end && t[eol] != '\n' && t[eol] != '\r') ++eol;
-      DWORD eq = pos;
-      while (eq < eol && t[eq] != '=') ++eq;
-      if (eq < eol && t[pos] != '[') into->emplace(std::string_view(t + pos, eq - pos), pos);
-      while (eol < end && t[eol] != '\n') ++eol;
-      pos = eol < end ? eol + 1 : end;
-    }
+  LONG FindText(std::string_view name) const {
+    const LONG line = section_.Find(name.data(), name.size());
+    return line >= 0 ? line : fallback_.Find(name.data(), name.size());
+  }
+  // Where the text's second line begins.
+  DWORD SecondLine() const {
+    DWORD pos = 0;
+    while (pos < image_->length && image_->text[pos] != '\n') ++pos;
+    return pos < image_->length ? pos + 1 : image_->length;
   }
 
   IniImage* image_;
@@ -458,9 +511,6 @@ bool PassesFilters(DriverContext* ctx, ItemRecord* rec, int pos, DWORD flags, bo
   }
   if (write && !(flags & kStamp) && InRange(id, ItemId::wdmWmLinePitch, ItemId::wdmWmSecretPattern))
     return false;
-  ModEvVetoFileItemArgs veto{rec, 0};
-  ModBroadcast(ctx, kModEvVetoFileItem, &veto);
-  if (veto.skip == 1) return false;
   if (!write && PlainRead(flags)) {
     if (InRange(id, 1, 5) || InRange(id, ItemId::zdmIniFileName, 914) ||
         InRange(id, ItemId::wdmDriverVersion, ItemId::wdmMedia16NameCharSet) ||
@@ -492,7 +542,11 @@ bool PassesFilters(DriverContext* ctx, ItemRecord* rec, int pos, DWORD flags, bo
   if ((flags & kQuality) && !StateGroup(rec, 4)) return false;
   if ((flags & kStamp) && !StateGroup(rec, 6)) return false;
   if ((flags & kUserRegion) && ItemDescRegion(rec->desc) != ItemRegion::kUser) return false;
-  return true;
+  // Last, the modules' veto: asked only about an item the walk would move
+  // (a quality set's walk moves a few of the table's thousand items).
+  ModEvVetoFileItemArgs veto{rec, 0};
+  ModBroadcast(ctx, kModEvVetoFileItem, &veto);
+  return veto.skip != 1;
 }
 
 // The key an item travels under: its name; unnamed items at the first
@@ -537,10 +591,9 @@ int WalkItems(HANDLE printer, DriverContext* ctx, DWORD flags, const WCHAR* sect
                                       : &table->records[pos];
     if (rec == nullptr) continue;
     const int filterPos = firstSubstitute ? rec->id - 1 : pos;
-    if (!PassesFilters(ctx, rec, filterPos, flags, write)) continue;
     WCHAR number[12];
     const WCHAR* key = ItemKey(rec, filterPos, number, 12);
-    if (key == nullptr) continue;
+    if (key == nullptr || !PassesFilters(ctx, rec, filterPos, flags, write)) continue;
     if (write) {
       if (!AppendItem(printer, ctx, rec, section, key, block)) return 0;
     } else {

@@ -474,6 +474,35 @@ TEST_F(SettingsFileTest, KeysInAnyOrderAndMissingKeys) {
   EXPECT_EQ(Get(ItemId::zdmPresetNo) & 0xFF, 255);  // set after its read on a plain read
 }
 
+// A key missing from the section is looked for where the profile's second
+// pass looks: the file's first line, then on to the next header (the first
+// section, or the lines before any header). The first line of a name wins
+// in either case of its letters; a key of any other section is not found.
+TEST_F(SettingsFileTest, KeysMissingFromTheSectionAreLookedForAtTheTop) {
+  const std::string s = "[" + Section() + "]\r\n";
+  struct Row {
+    const char* what;
+    std::string text;
+    LONG copies;  // 1: not found
+  };
+  const Row rows[] = {
+      {"in the first section", "[Other]\r\ndmCopies=3\r\n" + s + Header(), 3},
+      {"before any header", "dmCopies=5\r\n[Other]\r\ndmCopies=3\r\n" + s + Header(), 5},
+      {"first of either case", s + Header() + "DMCOPIES=6\r\ndmCopies=7\r\n", 6},
+      {"the section's own first", "[Other]\r\ndmCopies=3\r\n" + s + Header() + "dmCopies=4\r\n", 4},
+      {"in a later section", "[Other]\r\nx=1\r\n[Third]\r\ndmCopies=3\r\n" + s + Header(), 1},
+      {"after the section, first", s + Header() + "[Other]\r\ndmCopies=8\r\n", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Set(ItemId::dmCopies, 1);
+    Write(kFile, row.text);
+    SettingsFileTransfer(printer_, kFile, kRead, ctx_);
+    EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusDone);
+    EXPECT_EQ(Get(ItemId::dmCopies), row.copies);
+  }
+}
+
 // The conversion of an older file runs over the file's items: the value
 // the file carries for the conversion item is stepped on to the model's
 // closing mark, not left as the file had it.

@@ -269,8 +269,11 @@ size_t SectionEnd(const IniDoc& d, size_t sec) {
 
 long FindKey(const IniDoc& d, size_t sec, std::u16string_view key) {
   // The section's lines, up to the next header, in one pass.
+  // A name of another length is passed over without a comparison.
   for (size_t i = sec + 1; i < d.lines.size() && d.lines[i].kind != LineKind::Section; ++i)
-    if (d.lines[i].kind == LineKind::Key && WEqualNoCase(Name(d, d.lines[i]), key)) return static_cast<long>(i);
+    if (d.lines[i].kind == LineKind::Key && d.lines[i].name_len == key.size() &&
+        WEqualNoCase(Name(d, d.lines[i]), key))
+      return static_cast<long>(i);
   return -1;
 }
 
@@ -601,7 +604,22 @@ struct Edit {
   }
 };
 
-std::string Line(const IniDoc& d, std::u16string_view text) { return Encode(d, text) + d.eol; }
+// The encoded line of text with the file's line end. Plain ASCII in an
+// 8-bit file whose code page keeps ASCII as it is (as AppendDecoded takes
+// it) is narrowed straight into the line; other text is encoded.
+std::string Line(const IniDoc& d, std::u16string_view text) {
+  std::string out;
+  if (d.enc == Enc::Utf8 || (d.enc == Enc::Ansi && ConfigAcp() != 932)) {
+    out.reserve(text.size() + d.eol.size());
+    for (char16_t c : text) {
+      if (c >= 0x80) break;
+      out.push_back(static_cast<char>(c));
+    }
+    if (out.size() == text.size()) return out += d.eol;
+  }
+  out = Encode(d, text);
+  return out += d.eol;
+}
 
 // True when the code page of an 8-bit file keeps the text as it is.
 bool FitsCodePage(std::u16string_view text) {
@@ -1310,15 +1328,24 @@ WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCW
     for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) all += (all.empty() ? "" : "|") + plat::ToUtf8(p);
     plat::Trace("ini.set.section", plat::ToUtf8(file ? file : u"win.ini"), "[" + plat::ToUtf8(sec) + "]", all);
   }
+  // The edit keeps its own copy of the lines, in one block with the NUL
+  // after each: a write held in a batch is made later.
+  const WCHAR* stop = lines;
+  while (*stop) stop += plat::WLen(stop) + 1;
+  std::u16string block(lines, static_cast<size_t>(stop - lines));
   std::u16string all = sec;
-  for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) all += p;
-  // The edit keeps its own copy of the lines: a write held in a batch is
-  // made later.
-  std::vector<std::u16string> body_lines;
-  for (const WCHAR* p = lines; *p; p += plat::WLen(p) + 1) body_lines.emplace_back(p);
-  plat::ProfileWrite w{{all}, [sec, body_lines](const IniDoc& d, plat::Edit& e) {
+  all.reserve(sec.size() + block.size());
+  for (char16_t c : block)
+    if (c != 0) all += c;
+  plat::ProfileWrite w{{all}, [sec, block = std::move(block)](const IniDoc& d, plat::Edit& e) {
     std::string body;
-    for (const std::u16string& l : body_lines) body += plat::Line(d, l);
+    body.reserve(block.size() + block.size() / 8);
+    const std::u16string_view text(block);
+    for (size_t at = 0; at < text.size();) {
+      const size_t nul = text.find(u'\0', at);
+      body += plat::Line(d, text.substr(at, nul - at));
+      at = nul + 1;
+    }
     long s = plat::FindSection(d, sec);
     if (s < 0) {
       e.Append(d, plat::Line(d, u"[" + sec + u"]") + body);
