@@ -923,6 +923,9 @@ void ListLoadFreeSizes(DriverContext* ctx) {
   if (ctx == nullptr || ctx->work == nullptr || ctx->settings == nullptr) return;
   if (CtxGetRefreshFlags(ctx) & kRefreshFreeSizesLoaded) return;
   {
+    // The ten sizes are read under one hold of the driver mutex, as one
+    // version of the list, not one wait and release for each.
+    SysMutexHeld held(ctx);
     SettingsKept kept(ctx);
     for (int n = 0; n < kFreeSizeSlots; ++n) {
       ListLoadFreeSize(ctx, n);
