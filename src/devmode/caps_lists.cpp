@@ -3,6 +3,7 @@
 // extents from the build's custom-size limits, orientation and colour.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "datafile/image_query.h"
 #include "rules/rule_eval.h"
@@ -19,7 +20,7 @@
 #include "settings/modules.h"
 #include "settings/res_text.h"
 #include "settings/res_strings.h"
-#include "settings/item_names.h"
+#include "settings/item_table.h"
 #include "storage/user_lists.h"
 
 namespace {
@@ -32,10 +33,49 @@ const ModelRecord& ModelOf(DriverContext* ctx) {
   return (ctx != nullptr && ctx->model != nullptr) ? *ctx->model : *TabGetModelRecord();
 }
 
-// The option's value-name entry when it counts (item-value word 1).
+// The vocabulary's value-name entries grouped by item, each item's in
+// table order (first table first), made once per process. A list asks
+// about one item's options only: this index costs a few passes over the
+// value tables, where the process-wide name index would hash every name
+// of the vocabulary, which a sheet or a job would build for its first list.
+class ValueNamesByItem {
+ public:
+  ValueNamesByItem() {
+    const auto tables = {ItemValueNamesFirst(), ItemValueNamesSecond()};
+    size_t items = 0;
+    for (const auto table : tables) {
+      for (const ValueNameEntry& e : table) items = std::max<size_t>(items, e.itemId + 1u);
+    }
+    // first_[id] .. first_[id + 1] are item id's entries in entries_.
+    first_.assign(items + 1, 0);
+    for (const auto table : tables) {
+      for (const ValueNameEntry& e : table) ++first_[e.itemId + 1u];
+    }
+    for (size_t id = 0; id < items; ++id) first_[id + 1] += first_[id];
+    entries_.resize(first_[items]);
+    std::vector<uint32_t> next(first_.begin(), first_.end() - 1);
+    for (const auto table : tables) {
+      for (const ValueNameEntry& e : table) entries_[next[e.itemId]++] = &e;
+    }
+  }
+  // The option's entry when it counts (item-value word 1); of an item's
+  // entries that share a value id the first, as the name index keeps.
+  const ValueNameEntry* Counting(WORD itemId, WORD valueId) const {
+    if (static_cast<size_t>(itemId) + 1 >= first_.size()) return nullptr;
+    for (uint32_t i = first_[itemId]; i < first_[itemId + 1u]; ++i) {
+      if (entries_[i]->shownId == valueId) return entries_[i]->isValue == 1 ? entries_[i] : nullptr;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<uint32_t> first_;
+  std::vector<const ValueNameEntry*> entries_;
+};
+
 const ValueNameEntry* CountingEntry(WORD itemId, WORD valueId) {
-  const ValueNameEntry* e = ItemFindValueName(itemId, valueId);
-  return (e != nullptr && e->isValue == 1) ? e : nullptr;
+  static const ValueNamesByItem names;  // thread-safe one-time build
+  return names.Counting(itemId, valueId);
 }
 
 // The stored value of an option: its counting entry's, else through the

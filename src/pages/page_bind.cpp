@@ -10,6 +10,7 @@
 #include "pages/pages.h"
 #include "rules/control_rules.h"
 #include "settings/item_store.h"
+#include "settings/item_table.h"
 
 namespace {
 
@@ -48,18 +49,40 @@ class KeyLookups {
       std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
   }
-  ItemRecord* ItemOf(WORD key) const {
+  ItemRecord* ItemOf(WORD key) {
     const auto it = std::lower_bound(items_.begin(), items_.end(), key,
                                      [](const auto& entry, WORD k) { return entry.first < k; });
     if (it != items_.end() && it->first == key) return it->second;
-    return walked_ ? ItemFindByNamedKey(ctx_, key) : ItemFindByKey(ctx_, key);
+    if (!walked_) return ItemFindByKey(ctx_, key);
+    const FeatureNameEntry* e = NamedFeature(key);
+    return e != nullptr && e->itemId != 0 ? ItemFindById(ctx_, e->itemId) : nullptr;
   }
   DWORD RecordOf(WORD key) const { return ImgFindUiRecordByKey(ctx_->image, key); }
 
  private:
+  // The feature-name entry of a key (the first, as ItemFindByNamedKey
+  // finds it), from the vocabulary's feature names laid out by key at the
+  // first key asked: one walk of the names, where the process-wide name
+  // index would hash every name of the vocabulary for a few dozen keys.
+  const FeatureNameEntry* NamedFeature(WORD key) {
+    if (!namesByKeyMade_) {
+      namesByKeyMade_ = true;
+      const auto names = ItemFeatureNames();
+      size_t keys = 0;
+      for (const FeatureNameEntry& e : names) keys = std::max<size_t>(keys, e.key + 1u);
+      namesByKey_.assign(keys, nullptr);
+      for (const FeatureNameEntry& e : names) {
+        if (namesByKey_[e.key] == nullptr) namesByKey_[e.key] = &e;
+      }
+    }
+    return key != 0 && key < namesByKey_.size() ? namesByKey_[key] : nullptr;
+  }
+
   DriverContext* ctx_;
   bool walked_ = false;  // items_ holds every keyed record of the context's table
   std::vector<std::pair<WORD, ItemRecord*>> items_;  // by key
+  bool namesByKeyMade_ = false;
+  std::vector<const FeatureNameEntry*> namesByKey_;  // index = key
 };
 
 }  // namespace

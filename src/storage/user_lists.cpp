@@ -166,14 +166,6 @@ unsigned ValueBytes(DriverContext* ctx, const ItemRecord* rec) {
   return rec->offset + size <= static_cast<unsigned>(kDmSettingsBufferSize) ? size : 0;
 }
 
-size_t CacheSize(DriverContext* ctx) {
-  size_t total = 0;
-  for (int i = 0; i < ctx->items->count; ++i) {
-    const ItemRecord* rec = &ctx->items->records[i];
-    if (PresetRelevant(rec)) total += ValueBytes(ctx, rec);
-  }
-  return total;
-}
 
 // n of "PresetList<n>" with n in 0-15, else -1.
 int CacheSlotOfKey(const WCHAR* key) {
@@ -186,16 +178,20 @@ int CacheSlotOfKey(const WCHAR* key) {
   return -1;
 }
 
-void CaptureInto(DriverContext* ctx, BYTE* buffer) {
-  size_t at = 0;
+// The values a preset keeps, one after another in item order: one walk of
+// the items gives both the block and its size.
+std::vector<BYTE> CaptureValues(DriverContext* ctx) {
+  std::vector<BYTE> values;
+  values.reserve(kDmSettingsBufferSize);
   for (int i = 0; i < ctx->items->count; ++i) {
     const ItemRecord* rec = &ctx->items->records[i];
     if (!PresetRelevant(rec)) continue;
     const unsigned n = ValueBytes(ctx, rec);
     if (n == 0) continue;
-    std::memcpy(buffer + at, ItemValueAddress(ctx, rec), n);
-    at += n;
+    const BYTE* value = ItemValueAddress(ctx, rec);
+    values.insert(values.end(), value, value + n);
   }
+  return values;
 }
 
 // Whole values back for ordinary items; for a bit item only its own bit of
@@ -360,12 +356,13 @@ int PresetCacheValues(DriverContext* ctx, const WCHAR* key, int operation) {
   const int n = CacheSlotOfKey(key);
   if (n < 0) return 0;
   if (operation == 2) {
-    const size_t size = CacheSize(ctx);
+    const std::vector<BYTE> values = CaptureValues(ctx);
     if (wa->presetValues[n] == nullptr) {
-      wa->presetValues[n] = static_cast<BYTE*>(SysAllocZeroed(static_cast<DWORD>(size ? size : 1)));
+      const DWORD size = static_cast<DWORD>(values.empty() ? 1 : values.size());
+      wa->presetValues[n] = static_cast<BYTE*>(SysAllocZeroed(size));
       if (wa->presetValues[n] == nullptr) return 0;
     }
-    CaptureInto(ctx, wa->presetValues[n]);
+    std::memcpy(wa->presetValues[n], values.data(), values.size());
     return 1;
   }
   if (operation == 1) {
@@ -926,6 +923,9 @@ void ListLoadFreeSizes(DriverContext* ctx) {
   if (ctx == nullptr || ctx->work == nullptr || ctx->settings == nullptr) return;
   if (CtxGetRefreshFlags(ctx) & kRefreshFreeSizesLoaded) return;
   {
+    // The ten sizes are read under one hold of the driver mutex, as one
+    // version of the list, not one wait and release for each.
+    SysMutexHeld held(ctx);
     SettingsKept kept(ctx);
     for (int n = 0; n < kFreeSizeSlots; ++n) {
       ListLoadFreeSize(ctx, n);

@@ -105,7 +105,10 @@ bool TakeDeviceQueryState(DriverContext* ctx) {
   wa->sheetSettingsCopy = nullptr;
   if (CtxGetEnvConnection(ctx) != 1 && BidiIniFlagIsSet(ctx)) BidiIniLoadResults(ctx);
   BidiRestoreState(ctx, nullptr);
-  if (BidiTraysApplied(ctx) || !BidiFlagOfPrinter(ctx)) return true;
+  // The printer's flag first: without it there are no results to apply,
+  // and the applied check (which tries a write of the printer's data to see
+  // that it may be written) is not needed.
+  if (!BidiFlagOfPrinter(ctx) || BidiTraysApplied(ctx)) return true;
   BidiApplyTrays(ctx);
   wa->sheetSettingsCopy = static_cast<BYTE*>(SysAllocZeroed(kDmSettingsBufferSize));
   return wa->sheetSettingsCopy != nullptr;
