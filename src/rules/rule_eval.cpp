@@ -514,7 +514,9 @@ bool RoomForHeld(const WorkArea* work) {
 // runs the row's code through the evaluation loop, as RuleEvaluate would:
 // the slot's form is the one RuleEvaluate's own test finds in the code (the
 // compiler writes it and the image checker holds it to the row's codes), so
-// that test is not made a second time.
+// that test is not made a second time. (Were a form ever wrong, the answer
+// would still stand: RuleEvaluate's one-comparison step answers a code as
+// the loop does.)
 [[gnu::always_inline]] inline bool SlotHolds(const DataImage* image, const ValueRuleSlot& slot, bool caution,
                                              bool room, DriverContext* ctx) {
   const unsigned form = caution ? (slot.forms >> kSlotCautionShift) & kSlotFormMask : slot.forms & kSlotFormMask;
