@@ -20,9 +20,12 @@ struct Getter {
 
 LONG Read(DriverContext* ctx, Getter g) { return ItemGetCached(ctx, g.slot, g.id); }
 
-// 1 as soon as one of the getters reads non-zero, in the order given.
-int AnySet(DriverContext* ctx, std::initializer_list<Getter> getters) {
-  for (Getter g : getters) {
+// 1 as soon as one of the getters reads non-zero, in the order given. The
+// families' lists are constant tables, so a test builds no list of its own
+// on every call.
+template <size_t N>
+int AnySet(DriverContext* ctx, const Getter (&getters)[N]) {
+  for (const Getter& g : getters) {
     if (Read(ctx, g) != 0) return 1;
   }
   return 0;
@@ -158,33 +161,48 @@ int RuleModelCode(DriverContext* ctx) {
 // Finisher families.
 
 int FinIsFamilyKE(DriverContext* ctx) {
-  return AnySet(ctx, {{kFinKE, ItemId::zdmOutputOptionTypeFinKE},
-                      {kFinKENA, ItemId::zdmOutputOptionTypeFinKENA},
-                      {kFinKEEU, ItemId::zdmOutputOptionTypeFinKEEU},
-                      {kFinKENE, ItemId::zdmOutputOptionTypeFinKENE},
-                      {kFinKENoPunch, ItemId::zdmOutputOptionTypeFinKENoPunch}});
+  static constexpr Getter kGetters[] = {{kFinKE, ItemId::zdmOutputOptionTypeFinKE},
+                                        {kFinKENA, ItemId::zdmOutputOptionTypeFinKENA},
+                                        {kFinKEEU, ItemId::zdmOutputOptionTypeFinKEEU},
+                                        {kFinKENE, ItemId::zdmOutputOptionTypeFinKENE},
+                                        {kFinKENoPunch, ItemId::zdmOutputOptionTypeFinKENoPunch}};
+  return AnySet(ctx, kGetters);
 }
 
 int FinIsFamilyKF(DriverContext* ctx) {
-  return AnySet(ctx, {{kFinKF, ItemId::zdmOutputOptionTypeFinKF},
-                      {kFinKFNA2, ItemId::zdmOutputOption2TypeFinKFNA2},
-                      {kFinKFEU2, ItemId::zdmOutputOption2TypeFinKFEU2},
-                      {kFinKFNA3, ItemId::zdmOutputOption2TypeFinKFNA3},
-                      {kFinKFNoPunch, ItemId::zdmOutputOption2TypeFinKFNoPunch}});
+  static constexpr Getter kGetters[] = {{kFinKF, ItemId::zdmOutputOptionTypeFinKF},
+                                        {kFinKFNA2, ItemId::zdmOutputOption2TypeFinKFNA2},
+                                        {kFinKFEU2, ItemId::zdmOutputOption2TypeFinKFEU2},
+                                        {kFinKFNA3, ItemId::zdmOutputOption2TypeFinKFNA3},
+                                        {kFinKFNoPunch, ItemId::zdmOutputOption2TypeFinKFNoPunch}};
+  return AnySet(ctx, kGetters);
 }
 
 int FinIsFamilyKEorKF(DriverContext* ctx) { return FinIsFamilyKE(ctx) || FinIsFamilyKF(ctx) ? 1 : 0; }
-int FinIsFamilyKD(DriverContext* ctx) { return AnySet(ctx, {{kFinKD, ItemId::zdmOutputOptionTypeFinKD}}); }
-int FinIsFamilyKG(DriverContext* ctx) { return AnySet(ctx, {{kFinKG, ItemId::zdmOutputOptionTypeFinKG}}); }
-int FinIsFamily14(DriverContext* ctx) { return AnySet(ctx, {{kFin14, ItemId::zdmOutputOptionType14}}); }
-int FinIsFamily15(DriverContext* ctx) { return AnySet(ctx, {{kFin15, ItemId::zdmOutputOptionType15}}); }
+int FinIsFamilyKD(DriverContext* ctx) {
+  static constexpr Getter kGetters[] = {{kFinKD, ItemId::zdmOutputOptionTypeFinKD}};
+  return AnySet(ctx, kGetters);
+}
+int FinIsFamilyKG(DriverContext* ctx) {
+  static constexpr Getter kGetters[] = {{kFinKG, ItemId::zdmOutputOptionTypeFinKG}};
+  return AnySet(ctx, kGetters);
+}
+int FinIsFamily14(DriverContext* ctx) {
+  static constexpr Getter kGetters[] = {{kFin14, ItemId::zdmOutputOptionType14}};
+  return AnySet(ctx, kGetters);
+}
+int FinIsFamily15(DriverContext* ctx) {
+  static constexpr Getter kGetters[] = {{kFin15, ItemId::zdmOutputOptionType15}};
+  return AnySet(ctx, kGetters);
+}
 
 int FinIsFamilyKC(DriverContext* ctx) {
-  return AnySet(ctx, {{kFinKC, ItemId::zdmOutputOption2TypeFinKC},
-                      {kFin1NA, ItemId::zdmOutputOption2TypeFIN1NA},
-                      {kFin1EU, ItemId::zdmOutputOption2TypeFIN1EU},
-                      {kFin1NE, ItemId::zdmOutputOption2TypeFIN1NE},
-                      {kFin1NoPunch, ItemId::zdmOutputOption2TypeFIN1NoPunch}});
+  static constexpr Getter kGetters[] = {{kFinKC, ItemId::zdmOutputOption2TypeFinKC},
+                                        {kFin1NA, ItemId::zdmOutputOption2TypeFIN1NA},
+                                        {kFin1EU, ItemId::zdmOutputOption2TypeFIN1EU},
+                                        {kFin1NE, ItemId::zdmOutputOption2TypeFIN1NE},
+                                        {kFin1NoPunch, ItemId::zdmOutputOption2TypeFIN1NoPunch}};
+  return AnySet(ctx, kGetters);
 }
 
 LONG FinF7Kit(DriverContext* ctx, int n) {
@@ -208,46 +226,54 @@ int FinIsFamilyKBEx(DriverContext* ctx) {
 }
 
 int FinIsFamilyKA(DriverContext* ctx) {
-  return AnySet(ctx, {{kFinKA, ItemId::zdmOutputOption2TypeFinKA},
-                      {kF8Fin2NA, ItemId::zdmOutputOption2TypeFIN2NA},
-                      {kF8Fin2EU, ItemId::zdmOutputOption2TypeFIN2EU},
-                      {kF8Fin2NE, ItemId::zdmOutputOption2TypeFIN2NE},
-                      {kF8Fin2NoPunch, ItemId::zdmOutputOption2TypeFIN2NoPunch}});
+  static constexpr Getter kGetters[] = {{kFinKA, ItemId::zdmOutputOption2TypeFinKA},
+                                        {kF8Fin2NA, ItemId::zdmOutputOption2TypeFIN2NA},
+                                        {kF8Fin2EU, ItemId::zdmOutputOption2TypeFIN2EU},
+                                        {kF8Fin2NE, ItemId::zdmOutputOption2TypeFIN2NE},
+                                        {kF8Fin2NoPunch, ItemId::zdmOutputOption2TypeFIN2NoPunch}};
+  return AnySet(ctx, kGetters);
 }
 
 int FinIsFamilyKB(DriverContext* ctx) {
-  return AnySet(ctx, {{kFinKB, ItemId::zdmOutputOption2TypeFinKB},
-                      {kFin3NA, ItemId::zdmOutputOption2TypeFIN3NA},
-                      {kFin3EU, ItemId::zdmOutputOption2TypeFIN3EU},
-                      {kFin3NE, ItemId::zdmOutputOption2TypeFIN3NE},
-                      {kFin3NoPunch, ItemId::zdmOutputOption2TypeFIN3NoPunch}});
+  static constexpr Getter kGetters[] = {{kFinKB, ItemId::zdmOutputOption2TypeFinKB},
+                                        {kFin3NA, ItemId::zdmOutputOption2TypeFIN3NA},
+                                        {kFin3EU, ItemId::zdmOutputOption2TypeFIN3EU},
+                                        {kFin3NE, ItemId::zdmOutputOption2TypeFIN3NE},
+                                        {kFin3NoPunch, ItemId::zdmOutputOption2TypeFIN3NoPunch}};
+  return AnySet(ctx, kGetters);
 }
 
 int FinIsFamilyDomA(DriverContext* ctx) {
-  return AnySet(ctx, {{kFin1Dom, ItemId::zdmOutputOption2TypeFin1Dom},
-                      {kF10Fin4NA2, ItemId::zdmOutputOption2TypeFIN4NA2},
-                      {kF10Fin4EU, ItemId::zdmOutputOption2TypeFIN4EU},
-                      {kF10Fin4NE, ItemId::zdmOutputOption2TypeFIN4NE},
-                      {kF10Fin4NoPunch, ItemId::zdmOutputOption2TypeFIN4NoPunch},
-                      {kFin2Dom, ItemId::zdmOutputOption2TypeFin2Dom}});
+  static constexpr Getter kGetters[] = {{kFin1Dom, ItemId::zdmOutputOption2TypeFin1Dom},
+                                        {kF10Fin4NA2, ItemId::zdmOutputOption2TypeFIN4NA2},
+                                        {kF10Fin4EU, ItemId::zdmOutputOption2TypeFIN4EU},
+                                        {kF10Fin4NE, ItemId::zdmOutputOption2TypeFIN4NE},
+                                        {kF10Fin4NoPunch, ItemId::zdmOutputOption2TypeFIN4NoPunch},
+                                        {kFin2Dom, ItemId::zdmOutputOption2TypeFin2Dom}};
+  return AnySet(ctx, kGetters);
 }
 
 int FinIsFamilyDomB(DriverContext* ctx) {
-  return AnySet(ctx, {{kFin1Dom, ItemId::zdmOutputOption2TypeFin1Dom},
-                      {kF11Fin4NA2, ItemId::zdmOutputOption2TypeFIN4NA2},
-                      {kF11Fin4EU, ItemId::zdmOutputOption2TypeFIN4EU},
-                      {kF11Fin4NE, ItemId::zdmOutputOption2TypeFIN4NE},
-                      {kF11Fin4NoPunch, ItemId::zdmOutputOption2TypeFIN4NoPunch}});
+  static constexpr Getter kGetters[] = {{kFin1Dom, ItemId::zdmOutputOption2TypeFin1Dom},
+                                        {kF11Fin4NA2, ItemId::zdmOutputOption2TypeFIN4NA2},
+                                        {kF11Fin4EU, ItemId::zdmOutputOption2TypeFIN4EU},
+                                        {kF11Fin4NE, ItemId::zdmOutputOption2TypeFIN4NE},
+                                        {kF11Fin4NoPunch, ItemId::zdmOutputOption2TypeFIN4NoPunch}};
+  return AnySet(ctx, kGetters);
 }
 
-int FinIsFamilyDomC(DriverContext* ctx) { return AnySet(ctx, {{kFin3Dom, ItemId::zdmOutputOption2TypeFin3Dom}}); }
+int FinIsFamilyDomC(DriverContext* ctx) {
+  static constexpr Getter kGetters[] = {{kFin3Dom, ItemId::zdmOutputOption2TypeFin3Dom}};
+  return AnySet(ctx, kGetters);
+}
 
 int FinIsFamilyDomD(DriverContext* ctx) {
-  return AnySet(ctx, {{kFin4Dom, ItemId::zdmOutputOption2TypeFin4Dom},
-                      {kF13Fin4NA2, ItemId::zdmOutputOption2TypeFIN4NA2},
-                      {kF13Fin4EU, ItemId::zdmOutputOption2TypeFIN4EU},
-                      {kF13Fin4NE, ItemId::zdmOutputOption2TypeFIN4NE},
-                      {kF13Fin4NoPunch, ItemId::zdmOutputOption2TypeFIN4NoPunch}});
+  static constexpr Getter kGetters[] = {{kFin4Dom, ItemId::zdmOutputOption2TypeFin4Dom},
+                                        {kF13Fin4NA2, ItemId::zdmOutputOption2TypeFIN4NA2},
+                                        {kF13Fin4EU, ItemId::zdmOutputOption2TypeFIN4EU},
+                                        {kF13Fin4NE, ItemId::zdmOutputOption2TypeFIN4NE},
+                                        {kF13Fin4NoPunch, ItemId::zdmOutputOption2TypeFIN4NoPunch}};
+  return AnySet(ctx, kGetters);
 }
 
 // ---------------------------------------------------------------------------

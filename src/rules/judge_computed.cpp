@@ -481,18 +481,10 @@ constexpr WORD kAutoFitToStandard = 841;
 
 LONG JudgeComputedItem(DriverContext* ctx, WORD itemId) {
   if (ctx == nullptr) return 0;
-  for (const FamilyIds& f : kFamilyIds) {
-    const int n = static_cast<int>(itemId) - f.first;
-    if (n < 0) continue;
-    if (f.fourKinds ? n < 4 : n < 7) {
-      return FamilyCondition(ctx, *f.family, f.fourKinds ? kFourKinds[n] : kSevenKinds[n]) ? 1 : 0;
-    }
-  }
-  if (itemId >= kF3First && itemId <= kF3Last) return F3Condition(ctx, itemId - kF3First) ? 1 : 0;
-  if (itemId >= ItemId::CustomMedia1QuotCheck && itemId <= ItemId::CustomMedia16QuotCheck) {
-    const int n = itemId - ItemId::CustomMedia1QuotCheck;
-    return JudgeCustomMediaQuot(ctx, static_cast<WORD>(ItemId::wdmCustomMedia1Quot + n), 0);
-  }
+  // The ids named one by one, the custom media checks, the F3 ids and the
+  // families' runs are four sets with no id in common, so they are asked in
+  // the order that finds the ids the rules read most without the walk of
+  // the families.
   switch (itemId) {
     case ItemId::PrintPaperOrient: return JudgeSheetLandscape(ctx);
     case ItemId::SameSizeAuto: return JudgeTrayHasOutputPaper(ctx, TrayCode::kAuto);
@@ -528,6 +520,19 @@ LONG JudgeComputedItem(DriverContext* ctx, WORD itemId) {
     case ItemId::CustomMediaNotDuplex: return JudgeCustomMediaRestricted(ctx, 0);
     case ItemId::CustomMediaNotTray: return JudgeCustomMediaRestricted(ctx, 1);
     case ItemId::CustomMediaNotCover: return JudgeCustomMediaRestricted(ctx, 5);
-    default: return 0;
+    default: break;
   }
+  if (itemId >= ItemId::CustomMedia1QuotCheck && itemId <= ItemId::CustomMedia16QuotCheck) {
+    const int n = itemId - ItemId::CustomMedia1QuotCheck;
+    return JudgeCustomMediaQuot(ctx, static_cast<WORD>(ItemId::wdmCustomMedia1Quot + n), 0);
+  }
+  if (itemId >= kF3First && itemId <= kF3Last) return F3Condition(ctx, itemId - kF3First) ? 1 : 0;
+  for (const FamilyIds& f : kFamilyIds) {
+    const int n = static_cast<int>(itemId) - f.first;
+    if (n < 0) continue;
+    if (f.fourKinds ? n < 4 : n < 7) {
+      return FamilyCondition(ctx, *f.family, f.fourKinds ? kFourKinds[n] : kSevenKinds[n]) ? 1 : 0;
+    }
+  }
+  return 0;
 }

@@ -511,13 +511,19 @@ bool RoomForHeld(const WorkArea* work) {
 // Whether the disabling (caution false) or the cautioning judge of a value
 // slot holds. A held "item == literal" is answered as RuleEvaluate answers
 // that code where there is room (RoomForHeld); any other judge, or no room,
-// evaluates the row's code.
+// runs the row's code through the evaluation loop, as RuleEvaluate would:
+// the slot's form is the one RuleEvaluate's own test finds in the code (the
+// compiler writes it and the image checker holds it to the row's codes), so
+// that test is not made a second time. (Were a form ever wrong, the answer
+// would still stand: RuleEvaluate's one-comparison step answers a code as
+// the loop does.)
 [[gnu::always_inline]] inline bool SlotHolds(const DataImage* image, const ValueRuleSlot& slot, bool caution,
                                              bool room, DriverContext* ctx) {
   const unsigned form = caution ? (slot.forms >> kSlotCautionShift) & kSlotFormMask : slot.forms & kSlotFormMask;
   if (form == kSlotJudgeNone) return false;
   if (form != kSlotJudgeHeld || !room)
-    return Holds(RowJudge(image, slot.row, caution ? offsetof(ItemRow, caution) : offsetof(ItemRow, disable)), ctx);
+    return EvaluateLoop(RowJudge(image, slot.row, caution ? offsetof(ItemRow, caution) : offsetof(ItemRow, disable)),
+                        ctx) != 0;
   return caution ? OneComparisonHolds(ctx, ctx->work, slot.cautionItem, slot.cautionLiteral)
                  : OneComparisonHolds(ctx, ctx->work, slot.disableItem, slot.disableLiteral);
 }
