@@ -132,7 +132,9 @@ const PjlVariable* CapsFindPjlVariable(DriverContext* ctx, int32_t itemId, uint3
 
 int CapsNupLockRule(DriverContext* ctx, const PjlVariable* variable, const PjlValue* value) {
   if (variable == nullptr || value == nullptr) return 1;
-  if (!CtxSettingsLockBuilt(ctx) || !ItemAnyLockBitSet(ctx) || variable->itemId != ItemId::zdmNUPType ||
+  // The cheap test of which variable this is comes first: the lock bits are
+  // read only for the N-up type, not for every value of every variable.
+  if (variable->itemId != ItemId::zdmNUPType || !CtxSettingsLockBuilt(ctx) || !ItemAnyLockBitSet(ctx) ||
       Get(ctx, ItemId::zdmLock000InfoBitNupKind) == 0) {
     return 1;
   }
