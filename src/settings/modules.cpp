@@ -132,7 +132,7 @@ void ModBroadcast(DriverContext* ctx, LONG event, void* args) {
   if (list == nullptr) return;
   for (LONG i = 0; i < list->count; ++i) {
     FeatureModule& m = list->modules[i];
-    if (m.fnEvent == nullptr || m.events.Passes(m.fnEvent, event)) continue;
+    if (m.events.Passes(m.fnEvent, event) || m.fnEvent == nullptr) continue;
     if (m.fnEvent(ctx, event, args, m.privateData) != 0) return;
   }
 }

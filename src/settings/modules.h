@@ -37,7 +37,7 @@ struct ModuleEventSet {
     return ((word >> (event % 64)) & 1) != 0;
   }
   // True when a broadcast of the event need not call fn.
-  constexpr bool Passes(ModEventFn fn, LONG event) const { return fn == callback && !Has(event); }
+  constexpr bool Passes(ModEventFn fn, LONG event) const { return !Has(event) && fn == callback; }
 };
 
 // The set of the given codes (each 0-127) for a callback.
