@@ -17,7 +17,11 @@
 inline constexpr LONG kColorPrivateSize = 20;
 
 LONG ColorPageCommand(DriverContext* ctx, WORD command, void* priv);
+// The event callback and the events it acts on.
 LONG ColorPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
+inline constexpr ModuleEventSet kColorEvents =
+    ModEventSetOf(ColorPageEvent, {kModEvControlEnable, kModEvCopyUserLists, kModEvValueText, kModEvSettingsChanged,
+                                   kModEvValueIcon, kModEvScrollReverse});
 
 // Rule items 1292-1307; 0 for other ids.
 LONG ColorPageJudgeHook(DriverContext* ctx, WORD id);

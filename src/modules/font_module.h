@@ -51,3 +51,4 @@ LONG FontPageSaveRows(DriverContext* ctx, const WCHAR* const* rows, int count);
 // Event 3 for the printer font list: disabled on the store page, and on
 // the fonts page unless the sheet edits the printer's defaults.
 LONG FontPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
+inline constexpr ModuleEventSet kFontEvents = ModEventSetOf(FontPageEvent, {kModEvControlEnable});

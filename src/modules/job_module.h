@@ -9,7 +9,13 @@
 #include "settings/modules.h"
 
 LONG JobPageCommand(DriverContext* ctx, WORD command, void* priv);
+// The event callback and the events it acts on.
 LONG JobPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
+inline constexpr ModuleEventSet kJobEvents =
+    ModEventSetOf(JobPageEvent, {kModEvControlHiddenClick, kModEvDeviceQuery, kModEvDeviceOptionQuery,
+                                 kModEvResolutionList, kModEvItemMergeValue, kModEvDialogCancelled,
+                                 kModEvDialogAccepted, kModEvStandardPaperSmall, kModEvControlEvaluated,
+                                 kModEvComboChanged});
 
 // Rule items 1404-1419: 1404 is 1 while the copies are fewer than the
 // separation-sheet cycle; 0 for every other id.

@@ -31,7 +31,14 @@ LONG LockPageCommand(DriverContext* ctx, WORD command, void* priv);
 // command 312 remembers; the libraries without windows answer 0 and leave
 // them.
 int LockPageRemembersValues();
+// The event callback and the events it acts on: the locks put back over a
+// merged devmode's public fields, and the locks of the stored lists, the
+// default stamps and an export.
 LONG LockPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
+inline constexpr ModuleEventSet kLockEvents =
+    ModEventSetOf(LockPageEvent, {kModEvDevmodeApplied, kModEvLockPresets, kModEvLockQualitySets,
+                                  kModEvLockDefaultOn, kModEvLockDefaultOff, kModEvExportPresets,
+                                  kModEvExportQuality});
 
 // The lock walks over the stored sets (events 59 and 60): each locked item
 // is pushed into, or given back from, every preset or quality file.

@@ -1,6 +1,7 @@
-// The build's FeatureModuleTable: the ten modules in dispatch order. The
-// chapters module keeps private data (4 bytes per context), and so does the
-// colour module (its picture's adjustment items).
+// The build's FeatureModuleTable: the ten modules in dispatch order, each
+// with the events its callback acts on (stated beside the callback in its
+// header). The chapters module keeps private data (4 bytes per context),
+// and so does the colour module (its picture's adjustment items).
 #include "modules/module_table.h"
 
 #include "modules/chapter_module.h"
@@ -14,16 +15,26 @@
 #include "settings/item_ids.h"
 
 const FeatureModule kFeatureModuleTable[kFeatureModuleCount] = {
-    {0, nullptr, ModIgnoreCommand, PresetPageHook, PresetPageEvent},                     // presets
-    {0, nullptr, StampPageCommand, StampPageHook, StampPageEvent},                       // stamps
-    {kColorPrivateSize, nullptr, ColorPageCommand, ColorPageHook, ColorPageEvent},       // colour
-    {0, nullptr, PaperPageCommand, PaperPageHook, PaperPageEvent},                       // custom paper
-    {kChapterPrivateSize, nullptr, ChapterPageCommand, ChapterPageHook, ChapterPageEvent},  // chapters
-    {0, nullptr, ModIgnoreCommand, OptionPageHook, ModIgnoreEvent},                      // options
-    {0, nullptr, ModIgnoreCommand, FontPageHook, FontPageEvent},                         // font subst.
-    {0, nullptr, ModIgnoreCommand, SummaryPageHook, ModIgnoreEvent},                     // summary
-    {0, nullptr, LockPageCommand, LockPageHook, LockPageEvent},                          // settings lock
-    {0, nullptr, JobPageCommand, JobPageHook, JobPageEvent},                             // job type
+    // presets
+    {0, nullptr, ModIgnoreCommand, PresetPageHook, PresetPageEvent, kPresetEvents},
+    // stamps
+    {0, nullptr, StampPageCommand, StampPageHook, StampPageEvent, kStampEvents},
+    // colour
+    {kColorPrivateSize, nullptr, ColorPageCommand, ColorPageHook, ColorPageEvent, kColorEvents},
+    // custom paper
+    {0, nullptr, PaperPageCommand, PaperPageHook, PaperPageEvent, kPaperEvents},
+    // chapters
+    {kChapterPrivateSize, nullptr, ChapterPageCommand, ChapterPageHook, ChapterPageEvent, kChapterEvents},
+    // installed options
+    {0, nullptr, ModIgnoreCommand, OptionPageHook, ModIgnoreEvent, kIgnoredEvents},
+    // font substitution
+    {0, nullptr, ModIgnoreCommand, FontPageHook, FontPageEvent, kFontEvents},
+    // settings summary
+    {0, nullptr, ModIgnoreCommand, SummaryPageHook, ModIgnoreEvent, kIgnoredEvents},
+    // settings lock
+    {0, nullptr, LockPageCommand, LockPageHook, LockPageEvent, kLockEvents},
+    // job type
+    {0, nullptr, JobPageCommand, JobPageHook, JobPageEvent, kJobEvents},
 };
 
 namespace {

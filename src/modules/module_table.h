@@ -19,6 +19,7 @@ extern const FeatureModule kFeatureModuleTable[kFeatureModuleCount];
 // Callbacks that never handle anything.
 LONG ModIgnoreCommand(DriverContext* ctx, WORD command, void* priv);
 LONG ModIgnoreEvent(DriverContext* ctx, LONG event, void* args, void* priv);
+inline constexpr ModuleEventSet kIgnoredEvents = ModEventSetOf(ModIgnoreEvent, {});
 
 // Page hooks (window forms in pages/win, non-window forms answer 0).
 LONG PresetPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*);

@@ -12,7 +12,16 @@
 #include "settings/modules.h"
 
 LONG PaperPageCommand(DriverContext* ctx, WORD command, void* priv);
+// The event callback and the events it acts on: the custom size's edits,
+// spins, ranges and inch copy, the geometry of a user paper and its page's
+// greying and refresh.
 LONG PaperPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
+inline constexpr ModuleEventSet kPaperEvents =
+    ModEventSetOf(PaperPageEvent,
+                  {kModEvControlEnable, kModEvDialogCancelled, kModEvEditGetValue, kModEvEditSetValue,
+                   kModEvEditGetValue2, kModEvEditSetConverted, kModEvRecalculate, kModEvScrollSetValue,
+                   kModEvPaperToItems, kModEvItemsToPaper, kModEvControlRange, kModEvValueChanged,
+                   kModEvEditInchUnit, kModEvEditSetConverted2});
 
 // The model's own size-limit table, or null when the default table applies
 // (no per-model rows, or none whose mask has the model's bit).

@@ -30,7 +30,10 @@ inline constexpr UINT kPresetMsgOverwrite = 10032;
 inline constexpr UINT kPresetMsgListFull = 10049;
 inline constexpr UINT kPresetMsgNameUsed = 10052;
 
+// The event callback and the events it acts on: the greying of the tabs'
+// preset name edits and of the maintenance page's buttons.
 LONG PresetPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
+inline constexpr ModuleEventSet kPresetEvents = ModEventSetOf(PresetPageEvent, {kModEvControlEnable});
 
 // Preset list of the per-printer INI: append one preset, or empty the list.
 int PresetAppendEntry(DriverContext* ctx, const WCHAR* path, const WCHAR* name,

@@ -11,7 +11,12 @@
 #include "settings/modules.h"
 
 LONG StampPageCommand(DriverContext* ctx, WORD command, void* priv);
+// The event callback and the events it acts on: the greying of the stamp
+// buttons and the previews of the stamp list.
 LONG StampPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
+inline constexpr ModuleEventSet kStampEvents =
+    ModEventSetOf(StampPageEvent, {kModEvControlEnable, kModEvDrawValueImage});
+
 // Draws the stamp and copy-guard previews over a picture control's page
 // picture (event 7). Window code: the interface library's form draws
 // (src/ui/stamp_preview.cpp); the other libraries' forms draw nothing.

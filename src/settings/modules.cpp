@@ -125,12 +125,15 @@ LONG ModDispatchPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* co
   return 0;
 }
 
+// A module whose set leaves the event out is not called: it would answer 0
+// and do nothing, and some events are sent once per stored item.
 void ModBroadcast(DriverContext* ctx, LONG event, void* args) {
   ModuleList* list = ListOf(ctx);
   if (list == nullptr) return;
   for (LONG i = 0; i < list->count; ++i) {
     FeatureModule& m = list->modules[i];
-    if (m.fnEvent && m.fnEvent(ctx, event, args, m.privateData) != 0) return;
+    if (m.events.Passes(m.fnEvent, event) || m.fnEvent == nullptr) continue;
+    if (m.fnEvent(ctx, event, args, m.privateData) != 0) return;
   }
 }
 

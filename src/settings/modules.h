@@ -6,6 +6,9 @@
 // (pages/module_table.h).
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+
 #include "settings/context.h"
 #include "settings/page_records.h"
 
@@ -17,13 +20,46 @@ typedef LONG (*ModPageHookFn)(DriverContext* ctx, PageRecord* page, ControlRecor
                               UINT message, WPARAM wParam, LPARAM lParam, void* priv);
 typedef LONG (*ModEventFn)(DriverContext* ctx, LONG event, void* args, void* priv);
 
-// One module: private data size and data, then the three callbacks.
+// The events an event callback acts on (answers, or does something and
+// answers 0), as two words of bits for the codes 0-127: for every other
+// code the callback answers 0 and does nothing, so a broadcast passes it
+// by. The set names the callback it describes and holds for that callback
+// only: a record whose fnEvent is another function (one put in its place
+// on a live list) is offered every event.
+struct ModuleEventSet {
+  ModEventFn callback;
+  uint64_t low;   // codes 0-63
+  uint64_t high;  // codes 64-127
+
+  constexpr bool Has(LONG event) const {
+    if (event < 0 || event > 127) return false;
+    const uint64_t word = event < 64 ? low : high;
+    return ((word >> (event % 64)) & 1) != 0;
+  }
+  // True when a broadcast of the event need not call fn.
+  constexpr bool Passes(ModEventFn fn, LONG event) const { return !Has(event) && fn == callback; }
+};
+
+// The set of the given codes (each 0-127) for a callback.
+constexpr ModuleEventSet ModEventSetOf(ModEventFn callback, std::initializer_list<LONG> events) {
+  ModuleEventSet set{callback, 0, 0};
+  for (LONG e : events) {
+    if (e < 64) set.low |= uint64_t{1} << e;
+    else set.high |= uint64_t{1} << (e - 64);
+  }
+  return set;
+}
+
+// One module: private data size and data, then the three callbacks, and
+// the events its event callback acts on (a record without a set is
+// offered every event).
 struct FeatureModule {
   LONG privateSize;  // 0 = no private data
   void* privateData; // per context, zero-filled
   ModCommandFn fnCommand;
   ModPageHookFn fnPageHook;
   ModEventFn fnEvent;
+  ModuleEventSet events;
 };
 
 // The context's copy of the module table.

@@ -128,6 +128,48 @@ TEST_F(ModulesTest, RefusedAllocationsWhileLoading) {
   }
 }
 
+// A module is offered only the events its record's set names; a record
+// whose callback is not the one its set describes (a listener put in its
+// place), or that has no set, is offered every event; the first answer
+// still stops the walk.
+TEST_F(ModulesTest, EventSetsChooseWhoIsAsked) {
+  const FeatureModule stated[4] = {
+      {0, nullptr, nullptr, nullptr, RecordEvent<0>, ModEventSetOf(RecordEvent<0>, {kModEvControlEnable})},
+      {0, nullptr, nullptr, nullptr, RecordEvent<1>},
+      {0, nullptr, nullptr, nullptr, RecordEvent<2>,
+       ModEventSetOf(RecordEvent<2>, {kModEvControlEnable, kModEvVetoItemLoad})},
+      {0, nullptr, nullptr, nullptr, RecordEvent<3>, ModEventSetOf(RecordEvent<0>, {kModEvControlEnable})},
+  };
+  struct Case {
+    LONG event;
+    int answerer;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {kModEvVetoItemLoad, -1, {"ev5@1", "ev5@2", "ev5@3"}},
+      {kModEvControlEnable, -1, {"ev3@0", "ev3@1", "ev3@2", "ev3@3"}},
+      {kModEvControlEnable, 1, {"ev3@0", "ev3@1"}},
+      {kModEvVetoFileItem, -1, {"ev6@1", "ev6@3"}},
+      {200, -1, {"ev200@1", "ev200@3"}},
+  };
+  CtxReleaseEx(rec_, kReleaseDestroy);
+  ModSetTable(stated, 4);
+  rec_ = zematest::NewContext(4);
+  ASSERT_NE(rec_, nullptr);
+  for (const Case& c : cases) {
+    g_answerer = c.answerer;
+    g_calls.clear();
+    ModBroadcast(rec_, c.event, nullptr);
+    EXPECT_EQ(g_calls, c.calls) << "event " << c.event << ", answerer " << c.answerer;
+  }
+  // The listener a test puts in place of a callback on the live list hears
+  // what its set leaves out.
+  rec_->work->modules->modules[0].fnEvent = RecordEvent<2>;
+  g_answerer = -1;
+  g_calls.clear();
+  ModBroadcast(rec_, kModEvVetoFileItem, nullptr);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"ev6@2", "ev6@1", "ev6@3"}));
+}
+
 TEST_F(EngineTest, BuildTableAnswersTheEngineEvents) {
   ModuleTableHeader h{};
   ModGetTable(&h);
