@@ -63,6 +63,24 @@ class TablesTest : public PrinterContextTest {
     auto* e = static_cast<Entry*>(HandleTableGet(h));
     return e ? std::vector<Entry>(e, e + n) : std::vector<Entry>();
   }
+  // A user-information file beside the driver INI that sets function flag 8
+  // for this printer; what the driver INI says of it is up to the test.
+  struct UserInfo {
+    std::u16string driverIni, userFile, section;
+    WORD flag8;  // a flag this build reads
+  };
+  UserInfo WriteUserInfoFile() {
+    UserInfo u;
+    u.driverIni = Str(PathGetDriverIni(ctx_));
+    EXPECT_FALSE(u.driverIni.empty());
+    u.userFile = u.driverIni.substr(0, u.driverIni.find_last_of(u'\\') + 1) + u"userinfo.ini";
+    WCHAR nameBuf[kNameChars];
+    u.section = Str(StorePrinterSection(ctx_, nameBuf));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Common", u"SectionName", u"Printer", u.userFile.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringW(u.section.c_str(), u"Function8", u"1", u.userFile.c_str()));
+    u.flag8 = static_cast<WORD>(ItemId::wdmSpecial1 + 7);
+    return u;
+  }
 };
 
 // Loads the printer's data image, as the interface library's creation does.
@@ -357,14 +375,12 @@ TEST_F(TablesTest, APendingTableSetIsFinishedOrDroppedByTheNextLoad) {
 // kilobyte is found too (keyAt: the byte the key's name begins at, a
 // comment making up the room before it).
 TEST_F(TablesTest, UserFunctionFlagsComeFromTheFileTheDriverIniNames) {
-  const std::u16string driverIni = Str(PathGetDriverIni(ctx_));
-  ASSERT_FALSE(driverIni.empty());
-  const std::u16string userFile = driverIni.substr(0, driverIni.find_last_of(u'\\') + 1) + u"userinfo.ini";
-  WCHAR nameBuf[kNameChars];
-  const std::u16string section = Str(StorePrinterSection(ctx_, nameBuf));
-  ASSERT_TRUE(WritePrivateProfileStringW(u"Common", u"SectionName", u"Printer", userFile.c_str()));
-  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"Function8", u"1", userFile.c_str()));
-  const WORD flag8 = static_cast<WORD>(ItemId::wdmSpecial1 + 7);  // a flag this build reads
+  const UserInfo info = WriteUserInfoFile();
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::u16string& driverIni = info.driverIni;
+  const std::u16string& userFile = info.userFile;
+  const std::u16string& section = info.section;
+  const WORD flag8 = info.flag8;
 
   enum class Enc { Ansi, Utf8Bom, Utf16 };
   struct Case { const char* name; Enc enc; std::u16string section, key; LONG flag; size_t keyAt = 0; };
@@ -412,14 +428,12 @@ TEST_F(TablesTest, UserFunctionFlagsComeFromTheFileTheDriverIniNames) {
 // stored has changed, so the key written there later, by this process or
 // by another one, must be seen by the next load.
 TEST_F(TablesTest, UserFunctionFlagsFollowAKeyWrittenLater) {
-  const std::u16string driverIni = Str(PathGetDriverIni(ctx_));
-  ASSERT_FALSE(driverIni.empty());
-  const std::u16string userFile = driverIni.substr(0, driverIni.find_last_of(u'\\') + 1) + u"userinfo.ini";
-  WCHAR nameBuf[kNameChars];
-  const std::u16string section = Str(StorePrinterSection(ctx_, nameBuf));
-  ASSERT_TRUE(WritePrivateProfileStringW(u"Common", u"SectionName", u"Printer", userFile.c_str()));
-  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"Function8", u"1", userFile.c_str()));
-  const WORD flag8 = static_cast<WORD>(ItemId::wdmSpecial1 + 7);
+  const UserInfo info = WriteUserInfoFile();
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::u16string& driverIni = info.driverIni;
+  const std::u16string& userFile = info.userFile;
+  const std::u16string& section = info.section;
+  const WORD flag8 = info.flag8;
   ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"Unrelated", u"1", driverIni.c_str()));
   auto addKey = [&] {
     return WritePrivateProfileStringW(section.c_str(), u"UserInfomationFile", userFile.c_str(), driverIni.c_str());
