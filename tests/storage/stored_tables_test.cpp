@@ -377,21 +377,17 @@ TEST_F(TablesTest, APendingTableSetIsFinishedOrDroppedByTheNextLoad) {
 TEST_F(TablesTest, UserFunctionFlagsComeFromTheFileTheDriverIniNames) {
   const UserInfo info = WriteUserInfoFile();
   ASSERT_FALSE(::testing::Test::HasFailure());
-  const std::u16string& driverIni = info.driverIni;
-  const std::u16string& userFile = info.userFile;
-  const std::u16string& section = info.section;
-  const WORD flag8 = info.flag8;
 
   enum class Enc { Ansi, Utf8Bom, Utf16 };
   struct Case { const char* name; Enc enc; std::u16string section, key; LONG flag; size_t keyAt = 0; };
   const Case cases[] = {
-      {"as spelt", Enc::Utf8Bom, section, u"UserInfomationFile", 1},
-      {"upper case", Enc::Ansi, section, u"USERINFOMATIONFILE", 1},
-      {"mixed case, UTF-16", Enc::Utf16, section, u"userINFOMATIONfile", 1},
-      {"the word spelt right is another key", Enc::Ansi, section, u"UserInformationFile", 0},
+      {"as spelt", Enc::Utf8Bom, info.section, u"UserInfomationFile", 1},
+      {"upper case", Enc::Ansi, info.section, u"USERINFOMATIONFILE", 1},
+      {"mixed case, UTF-16", Enc::Utf16, info.section, u"userINFOMATIONfile", 1},
+      {"the word spelt right is another key", Enc::Ansi, info.section, u"UserInformationFile", 0},
       {"another section", Enc::Utf16, u"Other", u"UserInfomationFile", 0},
-      {"across the first kilobyte", Enc::Ansi, section, u"UserInfomationFile", 1, 1015},
-      {"across the first kilobyte, UTF-16", Enc::Utf16, section, u"UserInfomationFile", 1, 1016},
+      {"across the first kilobyte", Enc::Ansi, info.section, u"UserInfomationFile", 1, 1015},
+      {"across the first kilobyte, UTF-16", Enc::Utf16, info.section, u"UserInfomationFile", 1, 1016},
   };
   for (const Case& c : cases) {
     const size_t unit = c.enc == Enc::Utf16 ? 2 : 1;
@@ -404,7 +400,7 @@ TEST_F(TablesTest, UserFunctionFlagsComeFromTheFileTheDriverIniNames) {
       text = head + u"; " + std::u16string((c.keyAt - before) / unit, u'x') + u"\r\n";
       ASSERT_EQ(bom + unit * text.size(), c.keyAt) << c.name;
     }
-    text += c.key + u"=" + userFile + u"\r\n";
+    text += c.key + u"=" + info.userFile + u"\r\n";
     std::string bytes;
     if (c.enc == Enc::Utf16) {
       bytes = "\xFF\xFE";
@@ -413,14 +409,15 @@ TEST_F(TablesTest, UserFunctionFlagsComeFromTheFileTheDriverIniNames) {
       if (c.enc == Enc::Utf8Bom) bytes = "\xEF\xBB\xBF";
       for (char16_t u : text) bytes += static_cast<char>(u);  // the paths are ASCII
     }
-    HANDLE f = CreateFileW(driverIni.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f =
+        CreateFileW(info.driverIni.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE) << c.name;
     DWORD done = 0;
     ASSERT_TRUE(WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr)) << c.name;
     CloseHandle(f);
-    ItemSetById(ctx_, flag8, 7);
+    ItemSetById(ctx_, info.flag8, 7);
     EXPECT_EQ(StoreLoadUserFunctionFlags(printer_, ctx_), c.flag) << c.name;
-    EXPECT_EQ(ItemGetById(ctx_, flag8), c.flag) << c.name;
+    EXPECT_EQ(ItemGetById(ctx_, info.flag8), c.flag) << c.name;
   }
 }
 
@@ -430,21 +427,18 @@ TEST_F(TablesTest, UserFunctionFlagsComeFromTheFileTheDriverIniNames) {
 TEST_F(TablesTest, UserFunctionFlagsFollowAKeyWrittenLater) {
   const UserInfo info = WriteUserInfoFile();
   ASSERT_FALSE(::testing::Test::HasFailure());
-  const std::u16string& driverIni = info.driverIni;
-  const std::u16string& userFile = info.userFile;
-  const std::u16string& section = info.section;
-  const WORD flag8 = info.flag8;
-  ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"Unrelated", u"1", driverIni.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"Unrelated", u"1", info.driverIni.c_str()));
   auto addKey = [&] {
-    return WritePrivateProfileStringW(section.c_str(), u"UserInfomationFile", userFile.c_str(), driverIni.c_str());
+    return WritePrivateProfileStringW(info.section.c_str(), u"UserInfomationFile", info.userFile.c_str(),
+                                      info.driverIni.c_str());
   };
   for (const bool otherProcess : {false, true}) {
     SCOPED_TRACE(otherProcess ? "written by another process" : "written by this process");
-    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"UserInfomationFile", nullptr, driverIni.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(info.section.c_str(), u"UserInfomationFile", nullptr, info.driverIni.c_str()));
     for (int load = 0; load < 2; ++load) {
-      ItemSetById(ctx_, flag8, 7);
+      ItemSetById(ctx_, info.flag8, 7);
       EXPECT_EQ(StoreLoadUserFunctionFlags(printer_, ctx_), 0);
-      EXPECT_EQ(ItemGetById(ctx_, flag8), 0);
+      EXPECT_EQ(ItemGetById(ctx_, info.flag8), 0);
     }
     if (otherProcess) {
       const pid_t kid = fork();
@@ -457,6 +451,6 @@ TEST_F(TablesTest, UserFunctionFlagsFollowAKeyWrittenLater) {
       ASSERT_TRUE(addKey());
     }
     EXPECT_EQ(StoreLoadUserFunctionFlags(printer_, ctx_), 1);
-    EXPECT_EQ(ItemGetById(ctx_, flag8), 1);
+    EXPECT_EQ(ItemGetById(ctx_, info.flag8), 1);
   }
 }
