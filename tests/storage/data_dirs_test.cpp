@@ -166,23 +166,9 @@ TEST_F(DataDirsTest, DriverFolderFiles) {
 // printers on drivers in two folders, asked in turn, and a printer moved
 // to the other driver.
 TEST_F(DataDirsTest, DriverFolderFollowsThePrintersDriver) {
-  DRIVER_INFO_3W di{};
-  di.cVersion = 3;
-  di.pName = const_cast<LPWSTR>(u"Older Driver");
-  di.pDriverPath = const_cast<LPWSTR>(u"C:\\Older\\libzemagr.dll");
-  di.pDataFile = const_cast<LPWSTR>(u"ZEMAMODELA.ZPD");
-  di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
-  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di)));
-  PRINTER_INFO_2W pi{};
-  pi.pPrinterName = const_cast<LPWSTR>(u"Older Printer");
-  pi.pDriverName = di.pName;
-  pi.pPortName = const_cast<LPWSTR>(u"LPT1:");
-  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-  ASSERT_NE(added, nullptr);
-  ClosePrinter(added);
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
-  HANDLE older = nullptr;
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Older Printer"), &older, &defaults));
+  HANDLE older = AddPrinterWithDataFile(u"Older Printer", u"Older Driver", u"ZEMAMODELA.ZPD",
+                                        u"C:\\Older\\libzemagr.dll", /*administer=*/true);
+  ASSERT_NE(older, nullptr) << GetLastError();
   const std::u16string v3 = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
   const std::u16string v2 = u"C:\\Older\\";
   const auto dir = [](HANDLE h) {

@@ -55,11 +55,12 @@ void CloseTestPrinter(HANDLE printer) {
   if (printer) ClosePrinter(printer);
 }
 
-HANDLE AddPrinterWithDataFile(const WCHAR* name, const WCHAR* driver, const WCHAR* dataFile) {
+HANDLE AddPrinterWithDataFile(const WCHAR* name, const WCHAR* driver, const WCHAR* dataFile,
+                              const WCHAR* driverPath, bool administer) {
   DRIVER_INFO_3W di{};
   di.cVersion = 3;
   di.pName = const_cast<LPWSTR>(driver);
-  di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
+  di.pDriverPath = const_cast<LPWSTR>(driverPath ? driverPath : u"libzemagr.dll");
   di.pDataFile = const_cast<LPWSTR>(dataFile);
   di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
   if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) return nullptr;
@@ -70,7 +71,8 @@ HANDLE AddPrinterWithDataFile(const WCHAR* name, const WCHAR* driver, const WCHA
   HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
   if (!added) return nullptr;
   ClosePrinter(added);
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  const ACCESS_MASK access = administer ? PRINTER_ACCESS_ADMINISTER : PRINTER_ACCESS_USE;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
   HANDLE h = nullptr;
   return OpenPrinterW(const_cast<LPWSTR>(name), &h, &defaults) ? h : nullptr;
 }

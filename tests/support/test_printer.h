@@ -27,5 +27,8 @@ void CloseTestPrinter(HANDLE printer);
 // file named DATAFILE in the driver folder) and adds the local printer NAME
 // on it; returns an open handle, closed by the caller with ClosePrinter, or
 // null when the spooler refuses a step (GetLastError says why). The data
-// file itself is the caller's to write.
-HANDLE AddPrinterWithDataFile(const WCHAR* name, const WCHAR* driver, const WCHAR* dataFile);
+// file itself is the caller's to write. DRIVERPATH, when given, is the
+// graphics library's path (a full path puts the driver in another folder);
+// with ADMINISTER the handle may change the printer.
+HANDLE AddPrinterWithDataFile(const WCHAR* name, const WCHAR* driver, const WCHAR* dataFile,
+                              const WCHAR* driverPath = nullptr, bool administer = false);
