@@ -16,9 +16,16 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+// The C library has already asked the processor what it offers: reading its
+// answer spares every library that holds this code the compiler runtime's own
+// start-up probe, a dozen CPUID instructions that a virtual machine traps.
+#include <sys/platform/x86.h>
+#endif
+
 DWORD ImgHash32(const BYTE* bytes, size_t size) {
 #if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx2");
+  static const bool wide = CPU_FEATURE_ACTIVE(AVX2);
   if (wide) return ImgHash32Wide(bytes, size);
 #endif
   return static_cast<DWORD>(XXH3_64bits(bytes, size));
