@@ -83,10 +83,26 @@ char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A'
 // A key name hashed with its ASCII letters in either case, as the profile
 // functions match names: each byte with its 0x20 bit set, which makes a
 // letter lower case (names that differ in other bytes only share a hash).
+// Eight bytes at a time: a file's thousand key names are hashed per load.
 uint32_t NoCaseHash(const char* name, size_t length) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < length; ++i) h = (h ^ (static_cast<unsigned char>(name[i]) | 0x20u)) * 16777619u;
-  return h;
+  constexpr uint64_t kLower = 0x2020202020202020ull;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+  auto mix = [&h](uint64_t word) {
+    h = (h ^ word) * 0x100000001B3ull;
+    h ^= h >> 29;
+  };
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, name + i, 8);
+    mix(word | kLower);
+  }
+  if (i < length) {
+    uint64_t word = 0;
+    std::memcpy(&word, name + i, length - i);
+    mix((word | kLower) & (~uint64_t{0} >> (8 * (8 - (length - i)))));
+  }
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 bool NoCaseEqual(const char* a, const char* b, size_t length) {

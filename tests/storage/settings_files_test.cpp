@@ -550,6 +550,26 @@ TEST_F(SettingsFileTest, KeysInAnyOrderAndMissingKeys) {
   EXPECT_EQ(Get(ItemId::zdmPresetNo) & 0xFF, 255);  // set after its read on a plain read
 }
 
+// Key names match whatever the case of their letters, at every length.
+TEST_F(SettingsFileTest, KeyNamesMatchInEitherCase) {
+  const struct {
+    WORD id;
+    LONG value;
+  } rows[] = {{ItemId::dmScale, 55}, {ItemId::dmCopies, 4}, {ItemId::dmOrientation, 2},
+              {ItemId::zdmFuncSelectDuplex, 1}};
+  std::string text = "[" + Section() + "]\r\n" + Header();
+  for (const auto& r : rows) {
+    std::string name = Narrow(ItemGetName(ctx_, r.id));
+    for (size_t i = 0; i < name.size(); i += 2)
+      name[i] = static_cast<char>(std::isupper(static_cast<unsigned char>(name[i])) ? std::tolower(name[i])
+                                                                                    : std::toupper(name[i]));
+    text += name + "=" + std::to_string(r.value) + "\r\n";
+  }
+  Write(kFile, text);
+  SettingsFileTransfer(printer_, kFile, kRead, ctx_);
+  for (const auto& r : rows) EXPECT_EQ(Get(r.id), r.value) << Narrow(ItemGetName(ctx_, r.id));
+}
+
 // A key missing from the section is looked for where the profile's second
 // pass looks: the file's first line, then on to the next header (the first
 // section, or the lines before any header). The first line of a name wins
