@@ -101,8 +101,8 @@ bool CopyFiles(const WCHAR* listed, const WCHAR* client, DWORD flags, DWORD kind
     WCHAR source[kPathChars];
     const bool haveSource = DriverFolderCopy(listed, ctx, source) &&
                             WStrICmp(source, listed) != 0 && FileExists(source);
-    if (haveSource && (!FileExists(listed) || !FileCompareTimes(listed, source, 0)))
-      CopyTried(source, listed, flags);
+    // A listed file that does not open compares as of another time.
+    if (haveSource && !FileCompareTimes(listed, source, 0)) CopyTried(source, listed, flags);
     if (!FileExists(client)) {
       // Only a client copy just copied can have a version to keep: one
       // still missing is built from the listed file without asking.
