@@ -511,13 +511,34 @@ int DirApplyAdminOwner(const WCHAR* path, int flags) {
   return 1;
 }
 
+namespace {
+
+// The Administrators as owner and the Everyone DACL, applied to path (and,
+// unless flags bit 0, the files in it) in one pass of one descriptor with
+// both: each file ends as the owner's pass and then the DACL's leave it.
+// When either descriptor cannot be built, the other goes on alone.
+void ApplyAdminOwnerAndEveryoneDacl(const WCHAR* path, int flags) {
+  void* owner = DirNewAdminOwnerSecurityDesc();
+  void* dacl = DirNewEveryoneSecurityDesc();
+  auto* both = static_cast<SECURITY_DESCRIPTOR*>(dacl);
+  if (owner && both && SetSecurityDescriptorOwner(both, static_cast<SECURITY_DESCRIPTOR*>(owner)->Owner, FALSE)) {
+    ApplyDescriptor(path, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, both, flags);
+  } else {
+    if (owner) ApplyDescriptor(path, OWNER_SECURITY_INFORMATION, owner, flags);
+    if (dacl) ApplyDescriptor(path, DACL_SECURITY_INFORMATION, dacl, flags);
+  }
+  DirFreeEveryoneSecurityDesc(dacl);
+  DirFreeAdminOwnerSecurityDesc(owner);
+}
+
+}  // namespace
+
 int DirCreateMachineDataFor(HANDLE printer) {
   WCHAR folder[kPathChars] = {};
   if (!DirGetMachineDataFor(printer, folder, kPathChars)) return 0;
   int ok = DirCreate(folder);
   SetFileAttributesW(folder, FILE_ATTRIBUTE_HIDDEN);
-  DirApplyAdminOwner(folder, 1);
-  DirApplyEveryoneDacl(folder, 1);
+  ApplyAdminOwnerAndEveryoneDacl(folder, 1);
   return ok;
 }
 
@@ -531,8 +552,7 @@ void DirSecureMachineData(DriverContext* ctx) {
   if (!SysIsWin2000OrLater()) return;
   WCHAR folder[kPathChars] = {};
   if (!DirGetMachineData(ctx, folder, kPathChars)) return;
-  DirApplyAdminOwner(folder, 0);
-  DirApplyEveryoneDacl(folder, 0);
+  ApplyAdminOwnerAndEveryoneDacl(folder, 0);
 }
 
 // ---------------------------------------------------------------------------

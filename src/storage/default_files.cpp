@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/load.h"
 #include "rules/dm_repair.h"
 #include "rules/image_query_ctx.h"
 #include "rules/rule_eval.h"
@@ -236,6 +237,10 @@ int SettingsFileCopyFromBase(const WCHAR* file, const WCHAR* base, DWORD flags,
   if (ctx == nullptr || ctx->settings == nullptr || !IsDriveLetter(file) || !IsDriveLetter(base) ||
       !FileExists(base))
     return 0;
+  // Everything the copy writes into the file is held and made as one
+  // rewrite of it: the install sections, the items with what the modules
+  // keep beside them, the read-only mark.
+  const PlatIniBatchScope oneRewrite;
   // The install sections, whole: the buffer starts at a few lines, as the
   // sections mostly are, and doubles until the section fits (through
   // 30,720 characters, up to the same bound as ever).

@@ -101,11 +101,17 @@ bool CopyFiles(const WCHAR* listed, const WCHAR* client, DWORD flags, DWORD kind
     WCHAR source[kPathChars];
     const bool haveSource = DriverFolderCopy(listed, ctx, source) &&
                             WStrICmp(source, listed) != 0 && FileExists(source);
-    if (haveSource && (!FileExists(listed) || !FileCompareTimes(listed, source, 0)))
-      CopyTried(source, listed, flags);
+    // A listed file that does not open compares as of another time.
+    if (haveSource && !FileCompareTimes(listed, source, 0)) CopyTried(source, listed, flags);
     if (!FileExists(client)) {
-      if ((flags & kAdminInstall) && haveSource) CopyTried(source, client, flags);
-      if (!SettingsFileHasVersion(client, ctx)) SettingsFileCopyFromBase(client, listed, kind, ctx);
+      // Only a client copy just copied can have a version to keep: one
+      // still missing is built from the listed file without asking.
+      bool copied = false;
+      if ((flags & kAdminInstall) && haveSource) {
+        CopyTried(source, client, flags);
+        copied = true;
+      }
+      if (!copied || !SettingsFileHasVersion(client, ctx)) SettingsFileCopyFromBase(client, listed, kind, ctx);
     } else if (!(flags & kKeepClientCopies)) {
       SettingsFileCopyFromBase(client, listed, kind, ctx);
     }

@@ -2,6 +2,7 @@
 #include "storage/driver_defaults.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/build_constants.h"
@@ -16,6 +17,7 @@
 #include "storage/store_access.h"
 #include "storage/user_lists.h"
 #include "win/files.h"
+#include "win/profile.h"
 #include "win/wcrt.h"
 #include "win/winspool.h"
 
@@ -84,8 +86,83 @@ void ReadKey(const WCHAR* section, const WCHAR* key, const WCHAR* source, bool o
   values->push_back(KeyValue{section, key, value.data()});
 }
 
+// Printable ASCII: a name or value the profile layer writes byte for byte,
+// with trimmed also none with a blank at either end.
+bool PlainAscii(std::u16string_view text, bool trimmed) {
+  for (char16_t c : text)
+    if (c < 0x20 || c >= 0x7F) return false;
+  return !trimmed || text.empty() || (text.front() != u' ' && text.back() != u' ');
+}
+
+std::u16string Folded(std::u16string_view text) {
+  std::u16string folded(text);
+  for (char16_t& c : folded)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return folded;
+}
+
+// The folded names of the target's sections; false when a name is not
+// plain ASCII (it might fold to one of ours).
+bool SectionNames(const WCHAR* target, std::vector<std::u16string>* names) {
+  std::vector<WCHAR> list(4096, 0);
+  DWORD got = 0;
+  for (;;) {
+    got = GetPrivateProfileSectionNamesW(list.data(), static_cast<DWORD>(list.size()), target);
+    if (got + 2 < list.size() || list.size() >= (1u << 22)) break;
+    list.assign(list.size() * 2, 0);
+  }
+  if (got + 2 >= list.size()) return false;
+  for (const WCHAR* p = list.data(); p < list.data() + got && *p; p += WStrLen(p) + 1) {
+    if (!PlainAscii(p, false)) return false;
+    names->push_back(Folded(p));
+  }
+  return true;
+}
+
+// Writes the values in order. A run of keys of a section the target does
+// not have yet goes in as one section write: the section is appended to
+// the file, header and lines, as the key writes one by one would append
+// it, with one rewrite of the file instead of one a key. Anything the two
+// could write differently (a name or value outside plain ASCII, a key
+// twice) is written key by key.
 void WriteKeys(const std::vector<KeyValue>& values, const WCHAR* target) {
-  for (const KeyValue& v : values) IniWriteString(v.section.c_str(), v.key, v.value.c_str(), target);
+  std::vector<std::u16string> present;
+  const bool known = SectionNames(target, &present);
+  for (size_t run = 0; run < values.size();) {
+    size_t end = run;
+    while (end < values.size() && values[end].section == values[run].section) ++end;
+    WCHAR section[kNameChars] = {};
+    bool whole = known && values[run].section.size() < static_cast<size_t>(kNameChars);
+    if (whole) {
+      WStrCopy(section, kNameChars, values[run].section.c_str());
+      IniEscapeSection(section);
+      const std::u16string folded = Folded(section);
+      whole = !folded.empty() && PlainAscii(folded, true);
+      for (const std::u16string& name : present) whole = whole && name != folded;
+      present.push_back(folded);
+    }
+    std::vector<std::u16string> keys;
+    std::u16string lines;
+    for (size_t i = run; whole && i < end; ++i) {
+      const std::u16string key = Folded(values[i].key);
+      whole = !key.empty() && PlainAscii(key, true) && key.find(u'=') == std::u16string::npos &&
+              PlainAscii(values[i].value, false);
+      for (const std::u16string& k : keys) whole = whole && k != key;
+      keys.push_back(key);
+      lines += values[i].key;
+      lines += u'=';
+      lines += values[i].value;
+      lines += u'\0';
+    }
+    if (whole) {
+      lines += u'\0';
+      WritePrivateProfileSectionW(section, lines.c_str(), target);
+    } else {
+      for (size_t i = run; i < end; ++i)
+        IniWriteString(values[i].section.c_str(), values[i].key, values[i].value.c_str(), target);
+    }
+    run = end;
+  }
 }
 
 // The list sections' keys: "ZstVersion" when non-empty, then every item

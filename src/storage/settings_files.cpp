@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "connect/connect.h"
+#include "plat/load.h"
 #include "rules/dm_repair.h"
 #include "rules/image_query_ctx.h"
 #include "settings/build_constants.h"
@@ -82,10 +83,26 @@ char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A'
 // A key name hashed with its ASCII letters in either case, as the profile
 // functions match names: each byte with its 0x20 bit set, which makes a
 // letter lower case (names that differ in other bytes only share a hash).
+// Eight bytes at a time: a file's thousand key names are hashed per load.
 uint32_t NoCaseHash(const char* name, size_t length) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < length; ++i) h = (h ^ (static_cast<unsigned char>(name[i]) | 0x20u)) * 16777619u;
-  return h;
+  constexpr uint64_t kLower = 0x2020202020202020ull;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+  auto mix = [&h](uint64_t word) {
+    h = (h ^ word) * 0x100000001B3ull;
+    h ^= h >> 29;
+  };
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, name + i, 8);
+    mix(word | kLower);
+  }
+  if (i < length) {
+    uint64_t word = 0;
+    std::memcpy(&word, name + i, length - i);
+    mix((word | kLower) & (~uint64_t{0} >> (8 * (8 - (length - i)))));
+  }
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 bool NoCaseEqual(const char* a, const char* b, size_t length) {
@@ -220,6 +237,113 @@ class SectionIndex {
 };
 
 // ---------------------------------------------------------------------------
+// A section that already reads as a rewrite would leave it.
+
+// A blank as the profile layer trims names and tells blank lines.
+bool IsProfileBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool AsciiEqualNoCase(const char* a, size_t length, const std::string& b) {
+  return length == b.size() && NoCaseEqual(a, b.data(), length);
+}
+
+// One line of text from pos: its end (the line end not counted) and where
+// the next line starts.
+struct TextLine {
+  DWORD start, end, next;
+};
+TextLine LineAt(const char* text, DWORD length, DWORD pos) {
+  const char* nl = static_cast<const char*>(std::memchr(text + pos, '\n', length - pos));
+  TextLine line{pos, nl ? static_cast<DWORD>(nl - text) : length, nl ? static_cast<DWORD>(nl - text) + 1 : length};
+  while (line.end > line.start && (text[line.end - 1] == '\r' || text[line.end - 1] == '\n')) --line.end;
+  return line;
+}
+
+// Where the line's first non-blank character lies (end when none).
+DWORD FirstNonBlank(const char* text, const TextLine& line) {
+  DWORD b = line.start;
+  while (b < line.end && IsProfileBlank(text[b])) ++b;
+  return b;
+}
+
+// True when replacing the section of file by lines (CRLF-ended "key=value"
+// lines, ASCII only) would leave every byte of the file as it is, so the
+// rewrite can be left out. The profile layer writes ASCII lines of an 8-bit
+// file byte for byte with the file's line end (that of its first line),
+// into the first section of the name, in place of the section's lines up to
+// its last non-blank one. Anything else (another encoding, LF line ends,
+// a name or header outside ASCII, a read-only file) is left to a real write.
+bool SectionAlreadyHolds(const WCHAR* file, const WCHAR* section, const char* lines, DWORD length) {
+  std::string name;
+  for (const WCHAR* p = section; *p; ++p) {
+    if (*p >= 0x80) return false;
+    name.push_back(static_cast<char>(*p));
+  }
+  if (name.empty() || IsProfileBlank(name.front()) || IsProfileBlank(name.back())) return false;
+  if (length < 2 || lines[length - 2] != '\r' || lines[length - 1] != '\n') return false;
+  for (DWORD i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(lines[i]);
+    // Every line end a CRLF, no line empty.
+    const bool lineEnd = (c == '\r' && i + 1 < length && lines[i + 1] == '\n') ||
+                         (c == '\n' && i > 0 && lines[i - 1] == '\r');
+    if (c >= 0x80 || c == 0 || ((c == '\r' || c == '\n') && !lineEnd)) return false;
+    if (c == '\r' && (i == 0 || lines[i - 1] == '\n')) return false;
+  }
+  const DWORD attributes = GetFileAttributesW(file);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    return false;
+  IniImage* image = IniImageLoad(file, 0);
+  if (image == nullptr) return false;
+  const char* text = image->text;
+  const DWORD size = image->length;
+  bool holds = false;
+  const bool utf16 = size >= 2 && ((static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) ||
+                                   (static_cast<unsigned char>(text[0]) == 0xFE && static_cast<unsigned char>(text[1]) == 0xFF));
+  const char* firstEnd = static_cast<const char*>(std::memchr(text, '\n', size));
+  const bool crlf = firstEnd == nullptr || (firstEnd > text && firstEnd[-1] == '\r');
+  if (image->codePage == CP_ACP && !utf16 && crlf) {
+    // The first header of the name; a header before it that is not ASCII
+    // might name it too.
+    DWORD body = size;
+    bool found = false, unsure = false;
+    for (DWORD pos = 0; pos < size && !found && !unsure;) {
+      const TextLine line = LineAt(text, size, pos);
+      DWORD b = FirstNonBlank(text, line);
+      if (b < line.end && text[b] == '[') {
+        DWORD close = line.end;
+        for (DWORD i = line.end; i > b + 1; --i)
+          if (text[i - 1] == ']') {
+            close = i - 1;
+            break;
+          }
+        DWORD first = b + 1, last = close;
+        while (first < last && IsProfileBlank(text[first])) ++first;
+        while (last > first && IsProfileBlank(text[last - 1])) --last;
+        for (DWORD i = first; i < last; ++i) unsure = unsure || static_cast<unsigned char>(text[i]) >= 0x80;
+        found = !unsure && AsciiEqualNoCase(text + first, last - first, name);
+        body = line.next;
+      }
+      pos = line.next;
+    }
+    if (found) {
+      // The section's lines up to its last non-blank one, line ends included.
+      DWORD end = body;
+      for (DWORD pos = body; pos < size;) {
+        const TextLine line = LineAt(text, size, pos);
+        const DWORD b = FirstNonBlank(text, line);
+        if (b < line.end && text[b] == '[') break;
+        if (b < line.end) end = line.next;
+        pos = line.next;
+      }
+      holds = end - body == length && std::memcmp(text + body, lines, length) == 0;
+    }
+  }
+  IniImageFree(image);
+  return holds;
+}
+
+// ---------------------------------------------------------------------------
 // The write side: the section's lines in a block that grows, replaced at once.
 
 class SectionBlock {
@@ -341,6 +465,8 @@ class SectionBlock {
     WCHAR section[kNameChars];
     WStrCopy(section, kNameChars, sectionName);
     IniEscapeSection(section);
+    // A file that already holds the section as written is left alone.
+    if (SectionAlreadyHolds(file, section, image_->text, image_->length)) return true;
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     std::vector<WCHAR> wide(static_cast<size_t>(image_->length) + 2, 0);
     int n = 0;
@@ -778,9 +904,9 @@ int TransferRead(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* 
   return result;
 }
 
-// The scratch copy a save is staged in: beside the file (so that the rename
-// that ends the save stays on one volume), named for this process.
-std::u16string StagingName(const WCHAR* file) {
+// The scratch file a failed save's modules write into: beside the file,
+// named for this process.
+std::u16string ScratchName(const WCHAR* file) {
   std::u16string name(file);
   name += u".~";
   char pid[16];
@@ -790,45 +916,40 @@ std::u16string StagingName(const WCHAR* file) {
   return name;
 }
 
-// A save goes into a scratch copy of the file: the items' section, then what
-// the modules write beside it when told the transfer is done (the chapter
-// list, a key at a time). One rename then puts the whole save in place, so a
-// save cut short at any point leaves the file as it was, never the new items
-// without the list. The DriverMutex every settings-file save holds keeps two
-// processes' saves of one file from interleaving.
+// A save replaces the items' section and then lets the modules write what
+// they keep beside it (the chapter list, a key at a time). Both are held as
+// one profile batch and made as one rewrite of the file, which the profile
+// layer replaces at once: a save cut short at any point leaves the file as
+// it was, never the new items without the list. Inside a batch of the
+// caller's, the file is rewritten when that batch ends. The DriverMutex
+// every settings-file save holds keeps two processes' saves of one file
+// from interleaving.
 int TransferWrite(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx,
                   const WCHAR* nameSlot, const TransferExtras& extras) {
   WCHAR section[kNameChars];
   ChooseSection(ctx, flags, true, nameSlot, section);
-  const std::u16string staging = StagingName(file);
-  const bool exists = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
-  DeleteFileW(staging.c_str());
   SectionBlock block;
-  int result = 0;
-  if (block.ok() && (!exists || CopyFileW(file, staging.c_str(), FALSE))) {
-    const int header = HeaderKind(flags);
-    bool ok = header == 0 || WriteHeader(ctx, &block, header == 1);
-    ok = ok && WalkItems(printer, ctx, flags, section, nullptr, &block);
-    if (ok && extras.deviceLocks)
-      ok = AppendDeviceLocks(printer, ctx, flags, section, ItemId::zdmServerLogCode,
-                             ItemId::zdmLockDstResolutionBoth, &block) != 0;
-    if (ok && PlainWrite(flags)) StoreSaveDeviceSnapshot(file, kLanguage, ctx);
-    result = ok && block.WriteTo(staging.c_str(), section) ? 1 : 0;
+  const int header = HeaderKind(flags);
+  bool ok = block.ok() && (header == 0 || WriteHeader(ctx, &block, header == 1));
+  ok = ok && WalkItems(printer, ctx, flags, section, nullptr, &block);
+  if (ok && extras.deviceLocks)
+    ok = AppendDeviceLocks(printer, ctx, flags, section, ItemId::zdmServerLogCode,
+                           ItemId::zdmLockDstResolutionBoth, &block) != 0;
+  if (ok && PlainWrite(flags)) StoreSaveDeviceSnapshot(file, kLanguage, ctx);
+  PlatIniBatchBegin();
+  const bool written = ok && block.WriteTo(file, section);
+  if (written) BroadcastDone(ctx, flags, file, nameSlot);
+  const bool made = PlatIniBatchEnd() != FALSE;
+  if (written && made) return 1;
+  // The modules are told in every case: after a failed save they write into
+  // a scratch copy that goes at once, so none of their data reaches the file.
+  if (!written) {
+    const std::u16string scratch = ScratchName(file);
+    BroadcastDone(ctx, flags, scratch.c_str(), nameSlot);
+    DeleteFileW(scratch.c_str());
   }
-  // The modules are told in every case, and write into the scratch copy: a
-  // failed save puts none of their data into the file either.
-  BroadcastDone(ctx, flags, staging.c_str(), nameSlot);
-  if (!result) {
-    CtxSetFileStatus(ctx, kFileStatusUnreadable);
-    DeleteFileW(staging.c_str());
-    return 0;
-  }
-  if (!MoveFileExW(staging.c_str(), file, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileW(staging.c_str());
-    CtxSetFileStatus(ctx, kFileStatusUnreadable);
-    return 0;
-  }
-  return 1;
+  CtxSetFileStatus(ctx, kFileStatusUnreadable);
+  return 0;
 }
 
 int Transfer(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx,

@@ -20,7 +20,9 @@
 #include "storage/store_access.h"
 #include "support/test_root.h"
 #include "win/files.h"
+#include "win/profile.h"
 #include "win/registry.h"
+#include "win/security.h"
 #include "win/wcrt.h"
 #include "win/winspool.h"
 
@@ -94,6 +96,49 @@ TEST_F(DataDirsTest, MachineFolderFollowsTheRegistry) {
   RegCloseKey(key);
   EXPECT_EQ(Machine(), u"C:\\_zema");  // the system drive's folder again
   EXPECT_EQ(Machine(), u"C:\\_zema");
+}
+
+// Securing the machine folder gives the folder and each file directly in
+// it the Administrators as owner and the Everyone DACL, replacing those
+// parts of a descriptor a file had and keeping its other parts; a
+// subfolder's files are left alone.
+TEST_F(DataDirsTest, SecuredMachineFolderOwnedByAdministratorsOpenToEveryone) {
+  ASSERT_EQ(DirCreateMachineData(ctx_), 1);
+  const std::u16string folder = Machine();
+  const std::u16string file = folder + u"\\a.ini", inner = folder + u"\\sub\\b.ini";
+  ASSERT_TRUE(CreateDirectoryW((folder + u"\\sub").c_str(), nullptr));
+  for (const std::u16string& f : {file, inner}) ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"v", f.c_str()));
+  // Before: Everyone as owner and group, and a DACL of the Administrators.
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY, nt = SECURITY_NT_AUTHORITY;
+  PSID everyone = nullptr, admins = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                       0, &admins));
+  BYTE aclBytes[64] = {};
+  ACL* acl = reinterpret_cast<ACL*>(aclBytes);
+  SECURITY_DESCRIPTOR before{};
+  ASSERT_TRUE(InitializeAcl(acl, sizeof aclBytes, ACL_REVISION));
+  ASSERT_TRUE(AddAccessAllowedAceEx(acl, ACL_REVISION, 0, 0x120089, admins));
+  ASSERT_TRUE(InitializeSecurityDescriptor(&before, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorOwner(&before, everyone, FALSE));
+  ASSERT_TRUE(SetSecurityDescriptorGroup(&before, everyone, FALSE));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&before, TRUE, acl, FALSE));
+  const DWORD all = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  for (const std::u16string& f : {file, inner}) ASSERT_TRUE(SetFileSecurityW(f.c_str(), all, &before));
+  char untouched[256] = {};
+  ASSERT_TRUE(PlatGetFileSecurity(inner.c_str(), untouched, sizeof untouched));
+  FreeSid(everyone);
+  FreeSid(admins);
+
+  DirSecureMachineData(ctx_);
+  const std::string secured = "owner=S-1-5-32-544\ndacl=A;0x1f01ff;S-1-1-0\n";
+  char text[256] = {};
+  ASSERT_TRUE(PlatGetFileSecurity(file.c_str(), text, sizeof text));
+  EXPECT_EQ(std::string(text), "group=S-1-1-0\n" + secured);
+  ASSERT_TRUE(PlatGetFileSecurity(folder.c_str(), text, sizeof text));
+  EXPECT_EQ(std::string(text), secured);
+  ASSERT_TRUE(PlatGetFileSecurity(inner.c_str(), text, sizeof text));
+  EXPECT_EQ(std::string(text), std::string(untouched));
 }
 
 TEST_F(DataDirsTest, PrinterIniLiesWhereTheSystemWantsIt) {

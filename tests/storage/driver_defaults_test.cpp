@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "settings/item_ids.h"
@@ -125,6 +126,40 @@ TEST_F(DriverDefaultsTest, ListsAreCopiedWhenTheMajorDiffers) {
   EXPECT_EQ(Get(target_, "FreeSize0" + lang_, "ZstVersion"), "322");
   const std::string other = Narrow(ItemGetName(ctx_, ItemId::wdmFreeSizeLength));
   EXPECT_EQ(Get(target_, "FreeSize0" + lang_, other), "");
+}
+
+// The lists land in the printer INI as key-by-key writes put them: a list
+// the INI lacks comes out as when its section stood empty at the INI's end
+// (the last line ended first, in the INI's own line ends), and one the INI
+// has gets the keys written into it where it stands.
+TEST_F(DriverDefaultsTest, NewListsLandAsKeyWritesPutThem) {
+  WriteDriverIni(2);
+  auto header = [&](const char* list) { return std::string("[") + list + lang_ + "]\r\n"; };
+  auto lf = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  };
+  const std::string head = "[" + lang_ + "]\r\nStampCount=5\r\nFreeSizeCount=10";
+  const std::string empty = header("FreeSize0") + header("FreeSize1") + header("Stamp0") + header("Stamp1");
+  const std::string stamp0 = header("Stamp0") + "kept=1\r\n\r\n[Other]\r\na=1\r\n";
+  const struct {
+    const char* what;
+    std::string start, withEmptyLists;
+  } cases[] = {
+      {"no line end at the end", head, head + "\r\n" + empty},
+      {"LF line ends", lf(head + "\r\n"), lf(head + "\r\n" + empty)},
+      {"one list there", head + "\r\n" + stamp0,
+       head + "\r\n" + stamp0 + header("FreeSize0") + header("FreeSize1") + header("Stamp1")},
+  };
+  for (const auto& c : cases) {
+    Write(target_, c.start);
+    ASSERT_EQ(InstCopyDriverLists(target_.c_str(), source_.c_str(), ctx_), 1) << c.what;
+    const std::string appended = imgtest::ReadWin(target_.c_str());
+    Write(target_, c.withEmptyLists);
+    ASSERT_EQ(InstCopyDriverLists(target_.c_str(), source_.c_str(), ctx_), 1) << c.what;
+    EXPECT_EQ(appended, imgtest::ReadWin(target_.c_str())) << c.what;
+    EXPECT_NE(appended.find(angle_ + "=11"), std::string::npos) << c.what;
+  }
 }
 
 TEST_F(DriverDefaultsTest, StampCountZeroCopiesNoStamp) {

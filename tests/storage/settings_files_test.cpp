@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -461,6 +462,81 @@ TEST_F(SettingsFileTest, LargeSectionIsWrittenWhole) {
   zematest::DestroyContext(b);
 }
 
+// A save over a file leaves it as a rewrite of its section does, whether
+// or not the file holds the saved lines already: the first section of the
+// name gets exactly the saved lines (a value, a key too many or a comment
+// in it goes), the blank lines after it, the header as written, the line
+// ends and the other sections stay. A read-only file refuses the save even
+// when it holds the same lines.
+TEST_F(SettingsFileTest, SaveOverAFileReplacesTheSectionAsARewrite) {
+  Set(ItemId::dmCopies, 2);
+  ASSERT_EQ(SettingsFileTransfer(printer_, kFile, kWrite, ctx_), 1);
+  const std::string saved = Read(kFile);
+  const std::string header = "[" + Section() + "]\r\n";
+  ASSERT_EQ(saved.rfind(header, 0), 0u);
+  const std::string body = saved.substr(header.size());
+  ASSERT_NE(body.find("dmCopies=2\r\n"), std::string::npos);
+  std::string lower = header, changed = saved, lf;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  changed.replace(changed.find("dmCopies=2"), 10, "dmCopies=5");
+  for (char c : saved)
+    if (c != '\r') lf.push_back(c);
+  const std::string other = "[Other]\r\na=1\r\n";
+  struct Case {
+    const char* what;
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"the same lines", saved, saved},
+      {"blank lines after", saved + "\r\n \r\n" + other, saved + "\r\n \r\n" + other},
+      {"other sections around", other + saved + other, other + saved + other},
+      {"a value differs", changed, saved},
+      {"a key too many", saved + "zzExtra=1\r\n", saved},
+      {"a comment", header + "; note\r\n" + body, saved},
+      {"the header in lower case", lower + body, lower + body},
+      {"the header with blanks", "[ " + Section() + " ]\r\n" + body, "[ " + Section() + " ]\r\n" + body},
+      {"a second section of the name", changed + other + header + "x=1\r\n",
+       saved + other + header + "x=1\r\n"},
+      {"LF line ends", lf, lf},
+  };
+  for (const Case& c : cases) {
+    Write(kFile, c.before);
+    EXPECT_EQ(SettingsFileTransfer(printer_, kFile, kWrite, ctx_), 1) << c.what;
+    EXPECT_EQ(Read(kFile), c.after) << c.what;
+  }
+  Write(kFile, saved);
+  ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(SettingsFileTransfer(printer_, kFile, kWrite, ctx_), 0);
+  EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusUnreadable);
+  SetFileAttributesW(kFile, FILE_ATTRIBUTE_NORMAL);
+}
+
+// A save that cannot be made leaves the file as it was: the chapter list
+// the modules write after the items reaches neither it nor any other file
+// of its folder.
+TEST_F(SettingsFileTest, FailedSaveLeavesTheFileWithoutTheList) {
+  ASSERT_EQ(ModLoadData(ctx_), 1);
+  Set(ItemId::wdmChapterKind, 0);
+  ASSERT_EQ(ChapterPageAddText(ctx_, u"7,2"), 0);
+  const std::string before = "[" + Narrow(PrnGetDriverName(ctx_)) + "]\r\n" + Header() + "dmCopies=3\r\n";
+  Write(kFile, before);
+  ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(StoreSaveSettingsFile(printer_, kFile, 0, ctx_), 0);
+  EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusUnreadable);
+  SetFileAttributesW(kFile, FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(Read(kFile), before);
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW(u"C:\\files\\*", &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  std::vector<std::string> names;
+  do {
+    const std::string name = Narrow(found.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  EXPECT_EQ(names, std::vector<std::string>{"user.zst"});
+}
+
 // Keys are found in any order, and missing ones make the result 0 while
 // the rest are read.
 TEST_F(SettingsFileTest, KeysInAnyOrderAndMissingKeys) {
@@ -472,6 +548,26 @@ TEST_F(SettingsFileTest, KeysInAnyOrderAndMissingKeys) {
   EXPECT_EQ(Get(ItemId::dmOrientation), 2);
   EXPECT_EQ(Get(ItemId::zdmFuncSelectDuplex), 1);
   EXPECT_EQ(Get(ItemId::zdmPresetNo) & 0xFF, 255);  // set after its read on a plain read
+}
+
+// Key names match whatever the case of their letters, at every length.
+TEST_F(SettingsFileTest, KeyNamesMatchInEitherCase) {
+  const struct {
+    WORD id;
+    LONG value;
+  } rows[] = {{ItemId::dmScale, 55}, {ItemId::dmCopies, 4}, {ItemId::dmOrientation, 2},
+              {ItemId::zdmFuncSelectDuplex, 1}};
+  std::string text = "[" + Section() + "]\r\n" + Header();
+  for (const auto& r : rows) {
+    std::string name = Narrow(ItemGetName(ctx_, r.id));
+    for (size_t i = 0; i < name.size(); i += 2)
+      name[i] = static_cast<char>(std::isupper(static_cast<unsigned char>(name[i])) ? std::tolower(name[i])
+                                                                                    : std::toupper(name[i]));
+    text += name + "=" + std::to_string(r.value) + "\r\n";
+  }
+  Write(kFile, text);
+  SettingsFileTransfer(printer_, kFile, kRead, ctx_);
+  for (const auto& r : rows) EXPECT_EQ(Get(r.id), r.value) << Narrow(ItemGetName(ctx_, r.id));
 }
 
 // A key missing from the section is looked for where the profile's second
