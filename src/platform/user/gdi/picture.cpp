@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,19 +40,20 @@ class Palette {
   // A value no 0xRRGGBB colour has.
   static constexpr uint32_t kNone = 0xFF000000;
   Palette() { slots_.fill(kNone); }
-  // Takes a colour (0xRRGGBB); false when it would be the 257th.
-  bool Add(uint32_t rgb) {
-    size_t at = SlotOf(rgb);
-    if (slots_[at] != kNone) return true;
-    if (colours_.size() == 256) return false;
-    slots_[at] = rgb;
-    index_[at] = static_cast<png_byte>(colours_.size());
-    colours_.push_back(png_color{static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                                 static_cast<png_byte>(rgb)});
+  // Takes a colour (0xRRGGBB) and gives its index; false when it would be
+  // the 257th.
+  bool Add(uint32_t rgb, png_byte* index) {
+    const size_t at = SlotOf(rgb);
+    if (slots_[at] == kNone) {
+      if (colours_.size() == 256) return false;
+      slots_[at] = rgb;
+      index_[at] = static_cast<png_byte>(colours_.size());
+      colours_.push_back(png_color{static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
+                                   static_cast<png_byte>(rgb)});
+    }
+    *index = index_[at];
     return true;
   }
-  // The index of a colour Add took.
-  png_byte IndexOf(uint32_t rgb) const { return index_[SlotOf(rgb)]; }
   const std::vector<png_color>& Colours() const { return colours_; }
 
  private:
@@ -69,27 +71,43 @@ class Palette {
   std::vector<png_color> colours_;
 };
 
-// The colours of a store, false when it has more than 256. A pixel like the
-// one before it (most are, in runs of flat colour) is not looked up again.
-bool CollectPalette(const Surface& s, Palette* palette) {
-  uint32_t last = Palette::kNone;
-  for (const uint32_t p : s.pixels) {
-    const uint32_t rgb = p & 0xFFFFFF;
-    if (rgb == last) continue;
-    last = rgb;
-    if (!palette->Add(rgb)) return false;
+// The colours of a store and each pixel's index into them, in one pass;
+// false when it has more than 256. A pixel like the one before it (most
+// are, in runs of flat colour) is not looked up again.
+bool IndexPixels(const Surface& s, Palette* palette, std::vector<png_byte>* indices) {
+  const size_t n = s.pixels.size();
+  indices->resize(n);
+  const uint32_t* const px = s.pixels.data();
+  png_byte* const out = indices->data();
+  for (size_t i = 0; i < n;) {
+    const uint32_t rgb = px[i] & 0xFFFFFF;
+    png_byte index = 0;
+    if (!palette->Add(rgb, &index)) return false;
+    // The run of this colour, two pixels a step (the top byte of a pixel
+    // is not its colour), goes in at once.
+    const uint64_t kPairMask = 0x00FFFFFF00FFFFFFull;
+    const uint64_t pair = (uint64_t{rgb} << 32) | rgb;
+    size_t end = i + 1;
+    for (uint64_t two; end + 2 <= n; end += 2) {
+      std::memcpy(&two, px + end, sizeof two);
+      if ((two & kPairMask) != pair) break;
+    }
+    while (end < n && (px[end] & 0xFFFFFF) == rgb) ++end;
+    std::memset(out + i, index, end - i);
+    i = end;
   }
   return true;
 }
 
 // Writes the store as a PNG: a palette picture with the colours of
-// `palette`, or a true-colour one without it.
-bool WritePngAs(FILE* f, const Surface& s, const Palette* palette) {
+// `palette` and the pixels' `indices` into them, or a true-colour one
+// without it.
+bool WritePngAs(FILE* f, const Surface& s, const Palette* palette, const std::vector<png_byte>& indices) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
-  // A row as the PNG has it: palette indices or red, green and blue bytes.
-  std::vector<png_byte> row(static_cast<size_t>(s.width) * (palette ? 1 : 3));
+  // A true-colour row as the PNG has it: red, green and blue bytes.
+  std::vector<png_byte> row(palette ? 0 : static_cast<size_t>(s.width) * 3);
   // libpng reports a failure by jumping back here; nothing above owns
   // anything that a jump would leak but the row, freed by its destructor
   // after the return.
@@ -113,27 +131,18 @@ bool WritePngAs(FILE* f, const Surface& s, const Palette* palette) {
   png_set_filter(png, PNG_FILTER_TYPE_BASE, palette ? PNG_FILTER_NONE : PNG_FILTER_SUB);
   png_write_info(png, info);
   for (int y = 0; y < s.height; ++y) {
-    const uint32_t* pixels = s.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width);
+    const size_t first = static_cast<size_t>(y) * static_cast<size_t>(s.width);
     if (palette) {
-      // A pixel like the one before it takes the same index.
-      uint32_t last = Palette::kNone;
-      png_byte index = 0;
-      for (int x = 0; x < s.width; ++x) {
-        const uint32_t rgb = pixels[x] & 0xFFFFFF;
-        if (rgb != last) {
-          last = rgb;
-          index = palette->IndexOf(rgb);
-        }
-        row[static_cast<size_t>(x)] = index;
-      }
-    } else {
-      // Copied here rather than turned round by libpng's own byte-order
-      // and filler steps, which cost more.
-      for (int x = 0; x < s.width; ++x) {
-        row[static_cast<size_t>(x) * 3] = static_cast<png_byte>(pixels[x] >> 16);
-        row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(pixels[x] >> 8);
-        row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(pixels[x]);
-      }
+      png_write_row(png, indices.data() + first);
+      continue;
+    }
+    // Copied here rather than turned round by libpng's own byte-order and
+    // filler steps, which cost more.
+    const uint32_t* pixels = s.pixels.data() + first;
+    for (int x = 0; x < s.width; ++x) {
+      row[static_cast<size_t>(x) * 3] = static_cast<png_byte>(pixels[x] >> 16);
+      row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(pixels[x] >> 8);
+      row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(pixels[x]);
     }
     png_write_row(png, row.data());
   }
@@ -144,7 +153,9 @@ bool WritePngAs(FILE* f, const Surface& s, const Palette* palette) {
 
 bool WritePng(FILE* f, const Surface& s) {
   Palette palette;
-  return WritePngAs(f, s, CollectPalette(s, &palette) ? &palette : nullptr);
+  std::vector<png_byte> indices;
+  const bool fits = IndexPixels(s, &palette, &indices);
+  return WritePngAs(f, s, fits ? &palette : nullptr, indices);
 }
 
 }  // namespace
