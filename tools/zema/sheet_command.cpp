@@ -346,8 +346,8 @@ struct Script {
 // A page that is none of the driver's (a plug-in's page) is named by its
 // caption, with every character but letters, digits, '-' and '_' as '_'.
 void Picture(Script& s, HWND sheet) {
-  const unsigned id = CurrentPageId(*s.ui, sheet);
   if (s.request->pngDir.empty()) return;
+  const unsigned id = CurrentPageId(*s.ui, sheet);
   std::string name = std::to_string(id);
   if (id == 0) {
     HWND page = s.ui->CurrentPage(sheet);
