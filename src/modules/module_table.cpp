@@ -1,7 +1,8 @@
 // The build's FeatureModuleTable: the ten modules in dispatch order, each
 // with the events its callback acts on (stated beside the callback in its
-// header). The chapters module keeps private data (4 bytes per context),
-// and so does the colour module (its picture's adjustment items).
+// header) and the control messages its page hook acts on. The chapters
+// module keeps private data (4 bytes per context), and so does the colour
+// module (its picture's adjustment items).
 #include "modules/module_table.h"
 
 #include "modules/chapter_module.h"
@@ -16,25 +17,26 @@
 
 const FeatureModule kFeatureModuleTable[kFeatureModuleCount] = {
     // presets
-    {0, nullptr, ModIgnoreCommand, PresetPageHook, PresetPageEvent, kPresetEvents},
+    {0, nullptr, ModIgnoreCommand, PresetPageHook, PresetPageEvent, kPresetEvents, &kPresetPageMessages},
     // stamps
-    {0, nullptr, StampPageCommand, StampPageHook, StampPageEvent, kStampEvents},
+    {0, nullptr, StampPageCommand, StampPageHook, StampPageEvent, kStampEvents, &kStampPageMessages},
     // colour
-    {kColorPrivateSize, nullptr, ColorPageCommand, ColorPageHook, ColorPageEvent, kColorEvents},
+    {kColorPrivateSize, nullptr, ColorPageCommand, ColorPageHook, ColorPageEvent, kColorEvents, &kColorPageMessages},
     // custom paper
-    {0, nullptr, PaperPageCommand, PaperPageHook, PaperPageEvent, kPaperEvents},
+    {0, nullptr, PaperPageCommand, PaperPageHook, PaperPageEvent, kPaperEvents, &kPaperPageMessages},
     // chapters
-    {kChapterPrivateSize, nullptr, ChapterPageCommand, ChapterPageHook, ChapterPageEvent, kChapterEvents},
+    {kChapterPrivateSize, nullptr, ChapterPageCommand, ChapterPageHook, ChapterPageEvent, kChapterEvents,
+     &kChapterPageMessages},
     // installed options
-    {0, nullptr, ModIgnoreCommand, OptionPageHook, ModIgnoreEvent, kIgnoredEvents},
+    {0, nullptr, ModIgnoreCommand, OptionPageHook, ModIgnoreEvent, kIgnoredEvents, &kOptionPageMessages},
     // font substitution
-    {0, nullptr, ModIgnoreCommand, FontPageHook, FontPageEvent, kFontEvents},
+    {0, nullptr, ModIgnoreCommand, FontPageHook, FontPageEvent, kFontEvents, &kFontPageMessages},
     // settings summary
-    {0, nullptr, ModIgnoreCommand, SummaryPageHook, ModIgnoreEvent, kIgnoredEvents},
+    {0, nullptr, ModIgnoreCommand, SummaryPageHook, ModIgnoreEvent, kIgnoredEvents, &kSummaryPageMessages},
     // settings lock
-    {0, nullptr, LockPageCommand, LockPageHook, LockPageEvent, kLockEvents},
+    {0, nullptr, LockPageCommand, LockPageHook, LockPageEvent, kLockEvents, &kLockPageMessages},
     // job type
-    {0, nullptr, JobPageCommand, JobPageHook, JobPageEvent, kJobEvents},
+    {0, nullptr, JobPageCommand, JobPageHook, JobPageEvent, kJobEvents, &kJobPageMessages},
 };
 
 namespace {

@@ -33,6 +33,32 @@ LONG SummaryPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, 
 LONG LockPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*);
 LONG JobPageHook(DriverContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*);
 
+// The messages of their pages' controls each hook acts on (the window
+// forms; a non-window form acts on none).
+inline constexpr ModulePageMessageSet kPresetPageMessages = ModPageMessageSetOf(
+    PresetPageHook, {ModMsg::kInitDialog, ModMsg::kCommand, ModMsg::kPaint, ModMsg::kRButtonUp});
+inline constexpr ModulePageMessageSet kStampPageMessages =
+    ModPageMessageSetOf(StampPageHook, {ModMsg::kInitDialog, ModMsg::kCommand});
+inline constexpr ModulePageMessageSet kColorPageMessages = ModPageMessageSetOf(
+    ColorPageHook, {ModMsg::kInitDialog, ModMsg::kCommand, ModMsg::kDrawItem, ModMsg::kPaint});
+inline constexpr ModulePageMessageSet kPaperPageMessages = ModPageMessageSetOf(
+    PaperPageHook, {ModMsg::kInitDialog, ModMsg::kCommand, ModMsg::kDrawItem, ModMsg::kVScroll});
+inline constexpr ModulePageMessageSet kChapterPageMessages = ModPageMessageSetOf(
+    ChapterPageHook, {ModMsg::kInitDialog, ModMsg::kCommand, ModMsg::kDrawItem, ModMsg::kPaint});
+inline constexpr ModulePageMessageSet kOptionPageMessages =
+    ModPageMessageSetOf(OptionPageHook, {ModMsg::kInitDialog, ModMsg::kCommand, ModMsg::kDrawItem, ModMsg::kPaint,
+                                         ModMsg::kNotify, ModMsg::kLButtonUp, ModMsg::kChar});
+inline constexpr ModulePageMessageSet kFontPageMessages =
+    ModPageMessageSetOf(FontPageHook, {ModMsg::kInitDialog, ModMsg::kCommand, ModMsg::kDrawItem});
+inline constexpr ModulePageMessageSet kSummaryPageMessages = ModPageMessageSetOf(SummaryPageHook, {ModMsg::kPaint});
+inline constexpr ModulePageMessageSet kLockPageMessages =
+    ModPageMessageSetOf(LockPageHook, {ModMsg::kInitDialog, ModMsg::kCommand, ModMsg::kPaint});
+// The configuration page's tray labels take their erase as well as their
+// paint.
+inline constexpr ModulePageMessageSet kJobPageMessages =
+    ModPageMessageSetOf(JobPageHook, {ModMsg::kCommand, ModMsg::kPaint, ModMsg::kEraseBackground, ModMsg::kChar,
+                                      ModMsg::kPaste, ModMsg::kSetFocus, ModMsg::kKillFocus});
+
 // 1 when the custom-paper module handles event 47 (the refresh of its
 // page): the interface library only.
 int PaperPageHandlesRefresh();

@@ -1,7 +1,6 @@
 // Binding a context's copy of the page table to its items and its data
 // image, once per sheet.
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "datafile/image_format.h"
@@ -31,9 +30,10 @@ bool IsBound(DriverContext* ctx) {
 
 // The item and the feature record of each feature key the controls name.
 // A sheet binds hundreds of controls, and a look-up one key at a time
-// walks the whole item table: it is walked once here instead. A key keeps
-// the first record (the one ItemFindByKey finds); a key no item record has
-// is looked up in the feature-name table, as ItemFindByKey does after its
+// walks the whole item table: it is walked once here instead, into a table
+// by key (the keys are the vocabulary's, dense from 1). A key keeps the
+// first record (the one ItemFindByKey finds); a key no item record has is
+// looked up in the feature-name table, as ItemFindByKey does after its
 // walk (which would find nothing here). The feature records come from the
 // image's own index of its feature list, which the rule steps use as well.
 class KeyLookups {
@@ -41,18 +41,17 @@ class KeyLookups {
   explicit KeyLookups(DriverContext* ctx) : ctx_(ctx) {
     if (const ItemTable* t = ctx->items; t != nullptr && t->records != nullptr) {
       walked_ = true;
-      items_.reserve(static_cast<size_t>(t->count));
+      WORD last = 0;
+      for (int i = 0; i < t->count; ++i) last = std::max(last, t->records[i].key);
+      items_.assign(static_cast<size_t>(last) + 1, nullptr);
       for (int i = 0; i < t->count; ++i) {
-        if (t->records[i].key != 0) items_.emplace_back(t->records[i].key, &t->records[i]);
+        ItemRecord*& first = items_[t->records[i].key];
+        if (t->records[i].key != 0 && first == nullptr) first = &t->records[i];
       }
-      // Stable: of the records with one key, the first in the table leads.
-      std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
   }
   ItemRecord* ItemOf(WORD key) {
-    const auto it = std::lower_bound(items_.begin(), items_.end(), key,
-                                     [](const auto& entry, WORD k) { return entry.first < k; });
-    if (it != items_.end() && it->first == key) return it->second;
+    if (key < items_.size() && items_[key] != nullptr) return items_[key];
     if (!walked_) return ItemFindByKey(ctx_, key);
     const FeatureNameEntry* e = NamedFeature(key);
     return e != nullptr && e->itemId != 0 ? ItemFindById(ctx_, e->itemId) : nullptr;
@@ -80,7 +79,7 @@ class KeyLookups {
 
   DriverContext* ctx_;
   bool walked_ = false;  // items_ holds every keyed record of the context's table
-  std::vector<std::pair<WORD, ItemRecord*>> items_;  // by key
+  std::vector<ItemRecord*> items_;  // index = key
   bool namesByKeyMade_ = false;
   std::vector<const FeatureNameEntry*> namesByKey_;  // index = key
 };

@@ -16,6 +16,7 @@
 #include "settings/item_ids.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
+#include "settings/modules.h"
 #include "settings/res_strings.h"
 #include "settings/ui_services.h"
 #include "storage/user_lists.h"
@@ -24,6 +25,14 @@
 #include "win/dialogs.h"
 #include "win/gdi.h"
 #include "win/resources.h"
+
+// The module table names the control messages of the page hooks by the
+// window system's codes.
+static_assert(ModMsg::kSetFocus == WM_SETFOCUS && ModMsg::kKillFocus == WM_KILLFOCUS && ModMsg::kPaint == WM_PAINT &&
+              ModMsg::kEraseBackground == WM_ERASEBKGND && ModMsg::kDrawItem == WM_DRAWITEM &&
+              ModMsg::kNotify == WM_NOTIFY && ModMsg::kChar == WM_CHAR && ModMsg::kInitDialog == WM_INITDIALOG &&
+              ModMsg::kCommand == WM_COMMAND && ModMsg::kVScroll == WM_VSCROLL &&
+              ModMsg::kLButtonUp == WM_LBUTTONUP && ModMsg::kRButtonUp == WM_RBUTTONUP && ModMsg::kPaste == WM_PASTE);
 
 namespace {
 

@@ -116,10 +116,17 @@ LONG ModDispatchPageHook(DriverContext* ctx, PageRecord* page, ControlRecord* co
   if (list == nullptr) return 0;
   LONG r = PageBuiltinHook(ctx, page, control, message, wParam, lParam);
   if (r != 0) return r;
+  // A hook whose set leaves the message out is not called: most messages
+  // of a page's controls (colours, list and combo contents, fonts) are
+  // none of any module's.
+  const bool filtered = control != nullptr && message < ModulePageMessageSet::kCodes;
+  const unsigned word = filtered ? message / 64 : 0;
+  const uint64_t bit = uint64_t{1} << (message % 64);
   for (LONG i = 0; i < list->count; ++i) {
     FeatureModule& m = list->modules[i];
-    if (m.fnPageHook == nullptr) continue;
-    r = m.fnPageHook(ctx, page, control, message, wParam, lParam, m.privateData);
+    const ModPageHookFn fn = m.fnPageHook;
+    if (fn == nullptr || (filtered && m.pageMessages != nullptr && m.pageMessages->Passes(fn, word, bit))) continue;
+    r = fn(ctx, page, control, message, wParam, lParam, m.privateData);
     if (r != 0) return r;
   }
   return 0;

@@ -50,9 +50,54 @@ constexpr ModuleEventSet ModEventSetOf(ModEventFn callback, std::initializer_lis
   return set;
 }
 
-// One module: private data size and data, then the three callbacks, and
-// the events its event callback acts on (a record without a set is
-// offered every event).
+// The messages of a page's controls a page hook acts on (answers, or does
+// something and answers 0), as bits for the codes 0-0x3FF: for every other
+// code of that range, sent with a control, the hook answers 0 and does
+// nothing, so the dispatch passes it by. Messages without a control and
+// codes from 0x400 up (the pages' own messages) are offered to every hook.
+// As with the event sets, the set holds for the hook it names only: a
+// record whose fnPageHook is another function is offered every message.
+struct ModulePageMessageSet {
+  static constexpr UINT kCodes = 0x400;
+  ModPageHookFn hook;
+  uint64_t words[kCodes / 64];
+
+  // True when a dispatch of a control message below kCodes need not call
+  // fn: the message's code is bit `bit` of words[word].
+  constexpr bool Passes(ModPageHookFn fn, unsigned word, uint64_t bit) const {
+    return fn == hook && (words[word] & bit) == 0;
+  }
+};
+
+// The window system's codes of the control messages the page hooks act
+// on, for the module table, which is no window code (pages/page_hook.cpp
+// checks each against the window system's own).
+namespace ModMsg {
+constexpr UINT kSetFocus = 0x0007;
+constexpr UINT kKillFocus = 0x0008;
+constexpr UINT kPaint = 0x000F;
+constexpr UINT kEraseBackground = 0x0014;
+constexpr UINT kDrawItem = 0x002B;
+constexpr UINT kNotify = 0x004E;
+constexpr UINT kChar = 0x0102;
+constexpr UINT kInitDialog = 0x0110;
+constexpr UINT kCommand = 0x0111;
+constexpr UINT kVScroll = 0x0115;
+constexpr UINT kLButtonUp = 0x0202;
+constexpr UINT kRButtonUp = 0x0205;
+constexpr UINT kPaste = 0x0302;
+}  // namespace ModMsg
+
+// The set of the given control messages (each below 0x400) for a hook.
+constexpr ModulePageMessageSet ModPageMessageSetOf(ModPageHookFn hook, std::initializer_list<UINT> messages) {
+  ModulePageMessageSet set{hook, {}};
+  for (UINT m : messages) set.words[m / 64] |= uint64_t{1} << (m % 64);
+  return set;
+}
+
+// One module: private data size and data, then the three callbacks, the
+// events its event callback acts on (a record without a set is offered
+// every event) and the control messages its page hook acts on (likewise).
 struct FeatureModule {
   LONG privateSize;  // 0 = no private data
   void* privateData; // per context, zero-filled
@@ -60,6 +105,7 @@ struct FeatureModule {
   ModPageHookFn fnPageHook;
   ModEventFn fnEvent;
   ModuleEventSet events;
+  const ModulePageMessageSet* pageMessages;  // null: no set
 };
 
 // The context's copy of the module table.

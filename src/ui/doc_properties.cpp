@@ -6,12 +6,15 @@
 // terminal-server client's data into the user's. The handling of a renamed
 // printer is not in this build.
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "connect/connect.h"
 #include "datafile/image_query.h"
 #include "devmode/dm_build.h"
 #include "devmode/dm_defaults.h"
 #include "devmode/dm_merge.h"
+#include "plat/load.h"
 #include "settings/env_flags.h"
 #include "settings/item_ids.h"
 #include "settings/item_predicates.h"
@@ -38,6 +41,36 @@ constexpr LONG kIdCancel = 2;
 // The merge flags of the sheet-less path on top of the caller's fMode.
 constexpr DWORD kNoUiMergeFlags = 0x22000008;
 
+// The printer whose client-side-rendering data this process last cleaned,
+// with the machine's store generation and the process's state stamp read
+// before that clean-up. A clean-up finds nothing to do on stored state
+// that has not changed since one ran: while both numbers stand, the next
+// frame of the same printer leaves it out.
+struct CleanedPrinter {
+  std::mutex lock;
+  std::u16string name;
+  ULONGLONG generation = 0;
+  ULONGLONG stamp = 0;
+};
+CleanedPrinter g_cleaned;
+
+void CleanCsrDataOnce(HANDLE printer, const PRINTER_INFO_2W* info) {
+  const ULONGLONG generation = PlatStoreGeneration();
+  const ULONGLONG stamp = PlatStateStamp();
+  const std::u16string name = info != nullptr && info->pPrinterName != nullptr ? info->pPrinterName : u"";
+  const bool known = generation != 0 && stamp != 0 && !name.empty();
+  if (known) {
+    std::lock_guard<std::mutex> guard(g_cleaned.lock);
+    if (g_cleaned.generation == generation && g_cleaned.stamp == stamp && g_cleaned.name == name) return;
+  }
+  CleanCsrDataLocked(printer, info);
+  if (!known) return;
+  std::lock_guard<std::mutex> guard(g_cleaned.lock);
+  g_cleaned.name = name;
+  g_cleaned.generation = generation;
+  g_cleaned.stamp = stamp;
+}
+
 }  // namespace
 
 void UiFrameBegin(HANDLE printer, UiFrame* frame) {
@@ -59,7 +92,7 @@ void UiFrameEnd(UiFrame* frame) {
   // published client-side-rendering connection only its own job codes.
   const DWORD before = GetLastError();
   if (frame->dsNameMissing) {
-    CleanCsrDataLocked(frame->printer, frame->printerInfo);
+    CleanCsrDataOnce(frame->printer, frame->printerInfo);
   } else if (frame->csrPrinter) {
     CleanPrinterJobCodes(frame->printer, frame->printerInfo);
   }

@@ -170,6 +170,55 @@ TEST_F(ModulesTest, EventSetsChooseWhoIsAsked) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"ev6@2", "ev6@1", "ev6@3"}));
 }
 
+// A hook is offered only the control messages its record's set names; a
+// message without a control, a page's own message (0x400 and up), a record
+// whose hook is not the one its set describes, or that has no set, reach
+// every hook; the first answer still stops the walk.
+TEST_F(ModulesTest, PageMessageSetsChooseWhoIsAsked) {
+  constexpr UINT kOwnMessage = 0x8001;
+  const ModulePageMessageSet paintOnly = ModPageMessageSetOf(RecordHook<0>, {ModMsg::kPaint});
+  const ModulePageMessageSet paintOrCommand = ModPageMessageSetOf(RecordHook<2>, {ModMsg::kPaint, ModMsg::kCommand});
+  const ModulePageMessageSet othersPaint = ModPageMessageSetOf(RecordHook<0>, {ModMsg::kPaint});
+  const FeatureModule stated[4] = {
+      {0, nullptr, nullptr, RecordHook<0>, nullptr, {}, &paintOnly},
+      {0, nullptr, nullptr, RecordHook<1>, nullptr},
+      {0, nullptr, nullptr, RecordHook<2>, nullptr, {}, &paintOrCommand},
+      {0, nullptr, nullptr, RecordHook<3>, nullptr, {}, &othersPaint},
+  };
+  CtxReleaseEx(rec_, kReleaseDestroy);
+  ModSetTable(stated, 4);
+  rec_ = zematest::NewContext(4);
+  ASSERT_NE(rec_, nullptr);
+  ControlRecord control{};
+  struct Case {
+    UINT message;
+    bool withControl;
+    int answerer;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {ModMsg::kPaint, true, -1, {"hook@0", "hook@1", "hook@2", "hook@3"}},
+      {ModMsg::kPaint, true, 1, {"hook@0", "hook@1"}},
+      {ModMsg::kCommand, true, -1, {"hook@1", "hook@2", "hook@3"}},
+      {ModMsg::kDrawItem, true, -1, {"hook@1", "hook@3"}},
+      {ModMsg::kDrawItem, false, -1, {"hook@0", "hook@1", "hook@2", "hook@3"}},
+      {kOwnMessage, true, -1, {"hook@0", "hook@1", "hook@2", "hook@3"}},
+  };
+  for (const Case& c : cases) {
+    g_answerer = c.answerer;
+    g_calls.clear();
+    ModDispatchPageHook(rec_, nullptr, c.withControl ? &control : nullptr, c.message, 0, 0);
+    EXPECT_EQ(g_calls, c.calls) << "message " << c.message << (c.withControl ? " with" : " without")
+                                << " a control, answerer " << c.answerer;
+  }
+  // The listener a test puts in place of a hook on the live list hears
+  // what its set leaves out.
+  rec_->work->modules->modules[0].fnPageHook = RecordHook<2>;
+  g_answerer = -1;
+  g_calls.clear();
+  ModDispatchPageHook(rec_, nullptr, &control, ModMsg::kDrawItem, 0, 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"hook@2", "hook@1", "hook@3"}));
+}
+
 TEST_F(EngineTest, BuildTableAnswersTheEngineEvents) {
   ModuleTableHeader h{};
   ModGetTable(&h);

@@ -5,6 +5,10 @@
 // service or its pages, and the caller's bad devmodes and handles.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "entry_fixture.h"
 #include "win/files.h"
 #include "settings/dm_convert.h"
+#include "storage/csr_cleanup.h"
+#include "win/registry.h"
 
 namespace {
 
@@ -359,6 +365,56 @@ TEST_F(DocPropertiesTest, ClosedHandleAndDeletedPrinter) {
             -1);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(out[0], kUntouched);
+}
+
+// A client-side-rendering job code stored for the printer is cleaned after
+// every call that finds one: the first time, after one stored again by
+// this process and after one stored by another process, though a call on a
+// store nobody changed since the last clean-up does not run it again.
+TEST_F(DocPropertiesTest, ClientSideRenderingDataIsCleanedAfterEveryChange) {
+  const WCHAR* key = CleanDriverJobCodeKey(0);
+  ASSERT_NE(key, nullptr);
+  constexpr WCHAR kCsrValue[] = u"\\\\CSR|srv\\p";
+  const auto store = [key, &kCsrValue] {
+    HKEY k = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+        ERROR_SUCCESS)
+      return false;
+    const DWORD one = 1;
+    const bool stored =
+        RegSetValueExW(k, kCsrValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one) == ERROR_SUCCESS;
+    RegCloseKey(k);
+    return stored;
+  };
+  const auto stored = [key, &kCsrValue] {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    DWORD type = 0, size = 0;
+    const bool found = RegQueryValueExW(k, kCsrValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+    RegCloseKey(k);
+    return found;
+  };
+  const auto storeFromAnotherProcess = [&store] {
+    const pid_t child = fork();
+    if (child == 0) _exit(store() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> store;
+  } cases[] = {
+      {"first call", store},
+      {"stored again by this process", store},
+      {"stored by another process", storeFromAnotherProcess},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.store());
+    ASSERT_TRUE(stored());
+    Defaults();
+    EXPECT_FALSE(stored());
+  }
 }
 
 }  // namespace

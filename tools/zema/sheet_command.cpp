@@ -15,6 +15,7 @@
 #include <set>
 
 #include "cli_text.h"
+#include "plat/load.h"
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
 #include "settings/build_constants.h"
@@ -345,8 +346,8 @@ struct Script {
 // A page that is none of the driver's (a plug-in's page) is named by its
 // caption, with every character but letters, digits, '-' and '_' as '_'.
 void Picture(Script& s, HWND sheet) {
-  const unsigned id = CurrentPageId(*s.ui, sheet);
   if (s.request->pngDir.empty()) return;
+  const unsigned id = CurrentPageId(*s.ui, sheet);
   std::string name = std::to_string(id);
   if (id == 0) {
     HWND page = s.ui->CurrentPage(sheet);
@@ -561,6 +562,8 @@ std::vector<std::string> PresetRows(HANDLE printer, const std::u16string& printe
   for (char16_t& c : section) {
     if (c == u'[' || c == u']') c = u',';
   }
+  // The list is read as one version of the file, which is checked once.
+  const PlatLoadScope once;
   const UINT count = GetPrivateProfileIntW(section.c_str(), u"Count", 0, ini.c_str());
   for (UINT n = 0; n < count && n < 64; ++n) {
     const std::string digits = std::to_string(n);
