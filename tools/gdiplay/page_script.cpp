@@ -3,6 +3,7 @@
 // mix in force, so a page can be replayed into every band unchanged.
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <unordered_map>
@@ -35,6 +36,9 @@ std::vector<std::string> CommaPieces(std::string_view s) {
   return pieces;
 }
 
+// isspace in the C locale the player runs in, without the call.
+inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 struct Token {
   std::string key;    // "key" of key=value, else empty
   std::string value;  // the value, or the whole word
@@ -66,15 +70,27 @@ struct Parser {
     return false;
   }
 
-  static bool Tokenize(const std::string& cmd, std::vector<Token>& toks, std::string& why) {
+  // The words of one command. A word is read into its token in place: most
+  // are plain, and a key=value word moves what was read into the key.
+  static bool Tokenize(std::string_view cmd, std::vector<Token>& toks, std::string& why) {
     size_t i = 0;
     while (i < cmd.size()) {
-      while (i < cmd.size() && isspace(static_cast<unsigned char>(cmd[i]))) ++i;
+      while (i < cmd.size() && IsSpace(cmd[i])) ++i;
       if (i >= cmd.size()) break;
-      Token t;
-      std::string word;
+      Token& t = toks.emplace_back();
+      std::string& word = t.value;
       bool in_quote = false;
-      while (i < cmd.size() && (in_quote || !isspace(static_cast<unsigned char>(cmd[i])))) {
+      while (i < cmd.size() && (in_quote || !IsSpace(cmd[i]))) {
+        // The plain characters up to the next one that means something
+        // (a quote; outside quotes a space or '=', inside them a backslash)
+        // go in at once.
+        size_t run = i;
+        while (run < cmd.size() && cmd[run] != '"' &&
+               (in_quote ? cmd[run] != '\\' : !IsSpace(cmd[run]) && cmd[run] != '='))
+          ++run;
+        word.append(cmd.data() + i, run - i);
+        i = run;
+        if (i >= cmd.size() || (!in_quote && IsSpace(cmd[i]))) break;
         char c = cmd[i++];
         if (c == '"') {
           in_quote = !in_quote;
@@ -86,7 +102,7 @@ struct Parser {
           continue;
         }
         if (!in_quote && c == '=' && t.key.empty() && !t.quoted) {
-          t.key = word;
+          t.key = std::move(word);
           word.clear();
           continue;
         }
@@ -96,14 +112,24 @@ struct Parser {
         why = "unterminated quote";
         return false;
       }
-      t.value = word;
-      toks.push_back(t);
     }
     return true;
   }
 
   bool Number(const std::string& s, double& v) {
     if (s.empty()) return Fail("number expected");
+    // A whole number of up to eight digits (most coordinates) is its own
+    // value, as strtod reads it (-0 included); anything else goes to strtod.
+    const size_t neg = s[0] == '-' ? 1 : 0;
+    if (s.size() > neg && s.size() - neg <= 8) {
+      uint32_t n = 0;
+      size_t k = neg;
+      while (k < s.size() && s[k] >= '0' && s[k] <= '9') n = n * 10 + static_cast<uint32_t>(s[k++] - '0');
+      if (k == s.size()) {
+        v = neg ? -static_cast<double>(n) : static_cast<double>(n);
+        return true;
+      }
+    }
     char* end = nullptr;
     errno = 0;
     v = strtod(s.c_str(), &end);
@@ -718,31 +744,32 @@ struct Parser {
     return Fail("unknown command '" + w + "'");
   }
 
-  bool Line(const std::string& text) {
+  bool Line(std::string_view text) {
     // Commands are separated by ';' outside quotes; a word starting with '#'
-    // outside quotes starts a comment.
-    std::string cmd;
-    bool q = false;
-    auto flush = [&]() {
-      std::vector<Token> toks;
-      std::string why;
-      if (!Tokenize(cmd, toks, why)) return Fail(why);
-      cmd.clear();
+    // outside quotes starts a comment. Each command is the text between its
+    // separators, read where it lies.
+    std::vector<Token> toks;
+    std::string why;
+    size_t start = 0;
+    auto flush = [&](size_t end) {
+      toks.clear();
+      if (!Tokenize(text.substr(start, end - start), toks, why)) return Fail(why);
       return toks.empty() ? true : One(toks);
     };
+    bool q = false;
     char prev = ' ';
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
       if (c == '"') q = !q;
       // A comment begins with a word that starts with '#' (colours follow '=').
-      if (!q && c == '#' && (isspace(static_cast<unsigned char>(prev)) || prev == ';')) break;
+      if (!q && c == '#' && (IsSpace(prev) || prev == ';')) return flush(i);
       prev = c;
       if (!q && c == ';') {
-        if (!flush()) return false;
-        continue;
+        if (!flush(i)) return false;
+        start = i + 1;
       }
-      cmd += c;
     }
-    return flush();
+    return flush(text.size());
   }
 };
 
@@ -758,8 +785,8 @@ bool PlayParseScript(std::string_view text, PlayScript* out, std::string* error)
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     ++p.line;
-    std::string ln(text.substr(pos, end - pos));
-    if (!ln.empty() && ln.back() == '\r') ln.pop_back();
+    std::string_view ln = text.substr(pos, end - pos);
+    if (!ln.empty() && ln.back() == '\r') ln.remove_suffix(1);
     if (!p.Line(ln)) return false;
     pos = end + 1;
   }

@@ -98,6 +98,33 @@ TEST(PageScript, ErrorsNameTheLine) {
   }
 }
 
+TEST(PageScript, NumbersReadAsStrtodReadsThem) {
+  // Whole numbers of up to eight digits are read by the parser itself, the
+  // rest by strtod: both spellings give the same coordinate in 28.4.
+  struct Case {
+    const char* number;
+    FIX fixed;
+  } cases[] = {
+      {"0", 0},          {"-0", 0},          {"7", 112},          {"007", 112},       {"-7", -112},
+      {"1.5", 24},       {"-2.25", -36},     {"+3", 48},          {"0x10", 256},      {"1e2", 1600},
+      {"12345678", 197530848},  {"-12345678", -197530848},  {"99999999", 1599999984},  {"100000000", 1600000000},
+  };
+  for (const Case& c : cases) {
+    PlayScript s;
+    std::string err;
+    const std::string text = std::string("page\nline ") + c.number + " 0 1 1\nendpage\n";
+    ASSERT_TRUE(PlayParseScript(text, &s, &err)) << c.number << ": " << err;
+    EXPECT_EQ(s.pages[0].commands[0].figures[0].start.x, c.fixed) << c.number;
+  }
+  // Past the coordinate limit, whole or not, a number is refused.
+  for (const char* number : {"100000001", "-123456789", "1e9"}) {
+    PlayScript s;
+    std::string err;
+    EXPECT_FALSE(PlayParseScript(std::string("page\nline ") + number + " 0 1 1\nendpage\n", &s, &err)) << number;
+    EXPECT_EQ(err, std::string("line 2: bad number '") + number + "'");
+  }
+}
+
 TEST(PageScript, StateTravelsWithEachCommand) {
   PlayScript s;
   std::string err;
