@@ -20,7 +20,10 @@
 // The C library has already asked the processor what it offers: reading its
 // answer spares every library that holds this code the compiler runtime's own
 // start-up probe, a dozen CPUID instructions that a virtual machine traps.
+// The header's inline readers are written for C, whose _Bool is C++'s bool.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #endif
 
 DWORD ImgHash32(const BYTE* bytes, size_t size) {
