@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,31 +99,36 @@ DWORD ImageChecksum(const DataImage* image, DWORD total) {
 // slot is never looked up there, nor is id 0.
 bool TakesItemEntry(WORD itemId) { return itemId != 0 && ImgSlotOffset(itemId) == 0; }
 
-// The walks of one look-up's table, run once: the list is walked twice,
-// first to count the records the table takes. The key walk reads a record
-// out of the image as a zeroed one (key 0, no next); the item walk stops
-// there.
-std::shared_ptr<const FirstRecordTable> BuildTable(const DataImage* image, IndexKind kind) {
-  const DWORD total = ImgTotalSize(image);
+// The key table, built once: the list is walked twice, first to count its
+// records. A record out of the image reads as a zeroed one (key 0, no next).
+std::shared_ptr<const FirstRecordTable> BuildKeyTable(const DataImage* image) {
   const DWORD head = ImgU32(image, kHdrFeatureHead);
   size_t count = 0;
   DWORD off = head;
-  for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
-    const UiRecord rec = ImgRec<UiRecord>(image, off);
-    if (kind == kByKey || TakesItemEntry(rec.itemId)) ++count;
-    off = rec.next;
-  }
+  for (DWORD n = ImgMaxListSteps(image); off && n; --n, ++count) off = ImgRec<UiRecord>(image, off).next;
   auto table = std::make_shared<FirstRecordTable>(count);
   off = head;
   for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
-    if (kind == kByItem && uint64_t{off} + sizeof(UiRecord) > total) break;
     const UiRecord rec = ImgRec<UiRecord>(image, off);
-    if (kind == kByKey)
-      table->AddIfFirst(rec.key, off);
-    else if (TakesItemEntry(rec.itemId))
-      table->AddIfFirst(rec.itemId, off);
+    table->AddIfFirst(rec.key, off);
     off = rec.next;
   }
+  return table;
+}
+
+// The item table, built once in one walk that stops at a record out of the
+// image: the few records it takes are noted in list order, then added.
+std::shared_ptr<const FirstRecordTable> BuildItemTable(const DataImage* image) {
+  const DWORD total = ImgTotalSize(image);
+  std::vector<std::pair<WORD, DWORD>> taken;
+  DWORD off = ImgU32(image, kHdrFeatureHead);
+  for (DWORD n = ImgMaxListSteps(image); off && n && uint64_t{off} + sizeof(UiRecord) <= total; --n) {
+    const UiRecord rec = ImgRec<UiRecord>(image, off);
+    if (TakesItemEntry(rec.itemId)) taken.emplace_back(rec.itemId, off);
+    off = rec.next;
+  }
+  auto table = std::make_shared<FirstRecordTable>(taken.size());
+  for (const auto& [itemId, at] : taken) table->AddIfFirst(itemId, at);
   return table;
 }
 
@@ -142,7 +148,7 @@ std::shared_ptr<const FirstRecordTable> TableOf(const DataImage* image, IndexKin
     if (g_indexed->size() == kMaxIndexedImages) g_indexed->erase(g_indexed->begin());
     entry = &g_indexed->emplace_back(IndexedImage{image, total, checksum, {}});
   }
-  if (!entry->tables[kind]) entry->tables[kind] = BuildTable(image, kind);
+  if (!entry->tables[kind]) entry->tables[kind] = kind == kByKey ? BuildKeyTable(image) : BuildItemTable(image);
   return entry->tables[kind];
 }
 
