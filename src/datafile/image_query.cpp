@@ -1,9 +1,9 @@
 // Feature-record queries on an image (see image_query.h). The image has
 // passed ImgCheck, so every list ends and every record lies inside it; the
 // step bounds (ImgMaxListSteps) are a second line of defence that costs one
-// compare. The look-ups of a record by feature key or item id answer from an
-// index of the feature list, built at the image's first such question and
-// dropped when the image is freed.
+// compare. The look-ups of a record by feature key or item id answer from
+// tables of the feature list, each built at the image's first question of
+// its kind and dropped when the image is freed.
 #include "datafile/image_query.h"
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,21 +60,23 @@ class FirstRecordTable {
   std::vector<Slot> slots_;
 };
 
-struct FeatureListIndex {
-  explicit FeatureListIndex(size_t count) : byKey(count), byItem(count) {}
-  FirstRecordTable byKey;
-  FirstRecordTable byItem;
-};
+// Which of the two look-ups a table answers: the record of a feature key,
+// or the record of an item id that has no header slot (an id with one is
+// answered by its slot, and is left out of the table).
+enum IndexKind { kByKey, kByItem, kIndexKinds };
 
-// Which image an index was built from: its address, and its size and
+// Which image the tables were built from: its address, and its size and
 // checksum, so that another image later placed at the same address (one a
 // caller made and dropped without ImgFree) is never answered from the
-// first one's index.
+// first one's tables. Each table is built at the first question of its
+// kind: a process that asks only for items without a header slot (the
+// defaults of a settings build) walks the list for those alone, and makes
+// no table of every record's key.
 struct IndexedImage {
   const DataImage* image;
   DWORD total;
   DWORD checksum;
-  std::shared_ptr<const FeatureListIndex> index;
+  std::shared_ptr<const FirstRecordTable> tables[kIndexKinds];
 };
 
 // A process has one or two images; a few more slots leave room for tests
@@ -92,41 +95,61 @@ DWORD ImageChecksum(const DataImage* image, DWORD total) {
   return total >= kImgTrailerSize ? ImgU32(image, total - kImgTrailerSize + kImgTrailerChecksumAt) : 0;
 }
 
-// The two walks of the look-ups, run once: the list is walked twice, first
-// to count its records. The key walk reads a record out of the image as a
-// zeroed one (key 0, no next); the item walk stops there.
-std::shared_ptr<const FeatureListIndex> BuildIndex(const DataImage* image) {
-  const DWORD total = ImgTotalSize(image);
+// Whether a record's item id goes into the item table: an id with a header
+// slot is never looked up there, nor is id 0.
+bool TakesItemEntry(WORD itemId) { return itemId != 0 && ImgSlotOffset(itemId) == 0; }
+
+// The key table, built once: the list is walked twice, first to count its
+// records. A record out of the image reads as a zeroed one (key 0, no next).
+std::shared_ptr<const FirstRecordTable> BuildKeyTable(const DataImage* image) {
   const DWORD head = ImgU32(image, kHdrFeatureHead);
   size_t count = 0;
   DWORD off = head;
   for (DWORD n = ImgMaxListSteps(image); off && n; --n, ++count) off = ImgRec<UiRecord>(image, off).next;
-  auto index = std::make_shared<FeatureListIndex>(count);
-  bool itemWalk = true;
+  auto table = std::make_shared<FirstRecordTable>(count);
   off = head;
   for (DWORD n = ImgMaxListSteps(image); off && n; --n) {
-    if (uint64_t{off} + sizeof(UiRecord) > total) itemWalk = false;
     const UiRecord rec = ImgRec<UiRecord>(image, off);
-    index->byKey.AddIfFirst(rec.key, off);
-    if (itemWalk) index->byItem.AddIfFirst(rec.itemId, off);
+    table->AddIfFirst(rec.key, off);
     off = rec.next;
   }
-  return index;
+  return table;
 }
 
-std::shared_ptr<const FeatureListIndex> IndexOf(const DataImage* image) {
+// The item table, built once in one walk that stops at a record out of the
+// image: the few records it takes are noted in list order, then added.
+std::shared_ptr<const FirstRecordTable> BuildItemTable(const DataImage* image) {
+  const DWORD total = ImgTotalSize(image);
+  std::vector<std::pair<WORD, DWORD>> taken;
+  DWORD off = ImgU32(image, kHdrFeatureHead);
+  for (DWORD n = ImgMaxListSteps(image); off && n && uint64_t{off} + sizeof(UiRecord) <= total; --n) {
+    const UiRecord rec = ImgRec<UiRecord>(image, off);
+    if (TakesItemEntry(rec.itemId)) taken.emplace_back(rec.itemId, off);
+    off = rec.next;
+  }
+  auto table = std::make_shared<FirstRecordTable>(taken.size());
+  for (const auto& [itemId, at] : taken) table->AddIfFirst(itemId, at);
+  return table;
+}
+
+std::shared_ptr<const FirstRecordTable> TableOf(const DataImage* image, IndexKind kind) {
   const DWORD total = ImgTotalSize(image);
   const DWORD checksum = ImageChecksum(image, total);
   std::lock_guard<std::mutex> lock(g_indexLock);
   if (!g_indexed) g_indexed = new std::vector<IndexedImage>;
+  IndexedImage* entry = nullptr;
   for (IndexedImage& e : *g_indexed) {
     if (e.image != image) continue;
-    if (e.total != total || e.checksum != checksum) e = IndexedImage{image, total, checksum, BuildIndex(image)};
-    return e.index;
+    if (e.total != total || e.checksum != checksum) e = IndexedImage{image, total, checksum, {}};
+    entry = &e;
+    break;
   }
-  if (g_indexed->size() == kMaxIndexedImages) g_indexed->erase(g_indexed->begin());
-  g_indexed->push_back(IndexedImage{image, total, checksum, BuildIndex(image)});
-  return g_indexed->back().index;
+  if (!entry) {
+    if (g_indexed->size() == kMaxIndexedImages) g_indexed->erase(g_indexed->begin());
+    entry = &g_indexed->emplace_back(IndexedImage{image, total, checksum, {}});
+  }
+  if (!entry->tables[kind]) entry->tables[kind] = kind == kByKey ? BuildKeyTable(image) : BuildItemTable(image);
+  return entry->tables[kind];
 }
 
 }  // namespace
@@ -137,12 +160,12 @@ DWORD ImgLookupUiRecord(const DataImage* image, WORD itemId) {
   // An id without a header slot is looked up in the list's index: the
   // settings steps ask this of every item of the table, most of which have
   // no record.
-  return IndexOf(image)->byItem.Find(itemId);
+  return TableOf(image, kByItem)->Find(itemId);
 }
 
 DWORD ImgFindUiRecordByKey(const DataImage* image, WORD key) {
   if (!image) return 0;
-  return IndexOf(image)->byKey.Find(key);
+  return TableOf(image, kByKey)->Find(key);
 }
 
 void ImgForgetQueryIndex(const DataImage* image) {

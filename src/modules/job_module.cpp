@@ -250,8 +250,10 @@ void RestoreColorMatching(DriverContext* ctx, PageRecord* page) {
 
 LONG JobPageJudgeHook(DriverContext* ctx, WORD id) {
   if (ctx == nullptr || id != ItemId::wdmJudgeHookUcf90) return 0;
-  const auto copies = static_cast<SHORT>(ItemGetById(ctx, ItemId::dmCopies));
-  const auto cycle = static_cast<SHORT>(ItemGetById(ctx, ItemId::zdmSeparationSheetCycle));
+  // Read through the item store's inline readers: the rules ask this of
+  // every option of a list the colour lock greys, on each refresh.
+  const auto copies = static_cast<SHORT>(ItemRead(ctx, ItemFindById(ctx, ItemId::dmCopies)));
+  const auto cycle = static_cast<SHORT>(ItemRead(ctx, ItemFindById(ctx, ItemId::zdmSeparationSheetCycle)));
   return copies < cycle ? 1 : 0;
 }
 

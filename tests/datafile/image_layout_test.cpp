@@ -171,11 +171,12 @@ TEST(ImageLayout, FirstDeclaredOfOneItemIdHoldsTheSlot) {
   EXPECT_EQ(ImgRec<UiRecord>(image, ImgLookupUiRecord(image, 2000)).key, 52);
 }
 
-// The look-ups by key and by unslotted item id answer from an index of the
-// image's list, kept by the image's address: another image given the same
-// address (here two images copied in turn into one block, as a freed
-// image's memory is handed to the next) is answered from its own records,
-// never from the index of the one before.
+// The look-ups by key and by unslotted item id answer from tables of the
+// image's list, kept by the image's address and each built at its first
+// question: another image given the same address (here two images copied
+// in turn into one block, as a freed image's memory is handed to the next)
+// is answered from its own records, never from a table of the one before,
+// whichever look-up it is asked first.
 TEST(ImageLayout, LookUpsAnswerTheImageNowAtTheirAddress) {
   ParseBuilder first;
   first.Feature(60, 2000, kUiPickOne);
@@ -194,18 +195,24 @@ TEST(ImageLayout, LookUpsAnswerTheImageNowAtTheirAddress) {
     WORD key, item;
     int keyOfItem;  // the key of the record found for item, -1 for none
     bool keyFound;
+    bool itemFirst;  // the item is asked before the key
   };
   const Case cases[] = {
-      {a, 60, 2000, 60, true}, {b, 60, 2000, -1, false}, {b, 72, 2001, 70, true}, {a, 72, 2002, -1, false},
+      {a, 60, 2000, 60, true, false}, {b, 60, 2000, -1, false, false}, {b, 72, 2001, 70, true, false},
+      {a, 72, 2002, -1, false, true}, {b, 71, 2002, 71, true, true},   {a, 61, 2003, -1, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "key " << c.key << ", item " << c.item);
     std::memcpy(block.data(), c.source.p, ImgTotalSize(c.source));
+    const auto checkItem = [&] {
+      const DWORD byItem = ImgLookupUiRecord(at, c.item);
+      EXPECT_EQ(byItem ? ImgRec<UiRecord>(at, byItem).key : -1, c.keyOfItem);
+    };
+    if (c.itemFirst) checkItem();
     const DWORD byKey = ImgFindUiRecordByKey(at, c.key);
     EXPECT_EQ(byKey != 0, c.keyFound);
     if (byKey) EXPECT_EQ(ImgRec<UiRecord>(at, byKey).key, c.key);
-    const DWORD byItem = ImgLookupUiRecord(at, c.item);
-    EXPECT_EQ(byItem ? ImgRec<UiRecord>(at, byItem).key : -1, c.keyOfItem);
+    if (!c.itemFirst) checkItem();
   }
   ImgForgetQueryIndex(at);
 }
