@@ -2,8 +2,10 @@
 // the stand-in OS's stores.
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -129,15 +131,56 @@ bool MakeDirs(const std::string& path) {
   return MakeWithParents(path) && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+// The ids kept; 0 until asked, and again in a forked child.
+std::atomic<pid_t> g_process_id{0};
+thread_local pid_t t_thread_id = 0;
+
+// Runs in the child of a fork, on the one thread it has.
+void ForgetIdsInChild() {
+  g_process_id.store(0, std::memory_order_relaxed);
+  t_thread_id = 0;
+}
+
+// Registers the fork handler once, before the first id is kept.
+void WatchForks() {
+  static const bool watching = pthread_atfork(nullptr, nullptr, ForgetIdsInChild) == 0;
+  (void)watching;
+}
+}  // namespace
+
+pid_t ProcessId() {
+  pid_t id = g_process_id.load(std::memory_order_relaxed);
+  if (id == 0) {
+    WatchForks();
+    id = getpid();
+    g_process_id.store(id, std::memory_order_relaxed);
+  }
+  return id;
+}
+
+pid_t CurrentThreadId() {
+  if (t_thread_id == 0) {
+    WatchForks();
+    t_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+  }
+  return t_thread_id;
+}
+
+std::string TempPathBeside(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  const size_t slash = path.rfind('/');
+  std::string tmp = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  tmp += "/.";
+  tmp.append(path, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+  char suffix[64];
+  snprintf(suffix, sizeof suffix, ".%d.%u.zematmp", static_cast<int>(ProcessId()), counter.fetch_add(1));
+  return tmp + suffix;
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view data) {
   const FileChangeNote note;
-  static std::atomic<unsigned> counter{0};
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  char suffix[64];
-  snprintf(suffix, sizeof suffix, ".%d.%u.zematmp", static_cast<int>(getpid()), counter.fetch_add(1));
-  std::string tmp = dir + "/." + base + suffix;
+  const std::string tmp = TempPathBeside(path);
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   const char* p = data.data();

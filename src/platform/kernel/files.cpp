@@ -75,11 +75,26 @@ std::string MetaFallbackPath(const std::string& host_path, const char* name) {
   return Root() + buf;
 }
 
+// Set for good once this process keeps metadata by path.
+std::atomic<bool> g_meta_fallback_used{false};
+// The foreign mark (StoreForeignMark) at which the fallback store was seen
+// missing; 0 for none.
+std::atomic<uint64_t> g_meta_missing_mark{0};
+
 // Whether the <root>/meta/ fallback store exists: until it does, no file
 // has metadata kept by path, and a rename moves every file's xattrs with it.
+// Nothing removes the store, and only a process whose file system refuses
+// xattrs makes it: once seen missing, it is missing while no other process
+// has changed anything and this one has kept nothing by path.
 bool MetaFallbackInUse() {
+  const uint64_t mark = StoreForeignMark();
+  if (mark != 0 && g_meta_missing_mark.load(std::memory_order_acquire) == mark &&
+      !g_meta_fallback_used.load(std::memory_order_acquire))
+    return false;
   struct stat st;
-  return stat((Root() + "/meta").c_str(), &st) == 0;
+  if (stat((Root() + "/meta").c_str(), &st) == 0) return true;
+  g_meta_missing_mark.store(mark, std::memory_order_release);
+  return false;
 }
 
 bool XattrUnsupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM; }
@@ -125,7 +140,17 @@ bool ParentExists(const std::string& host) {
 // Maps a path for an operation on an existing file: sets the Windows error
 // and returns false when it is not there.
 bool MapExisting(LPCWSTR name, std::string& host, struct stat& st) {
-  if (!MapPath(name, host)) return false;
+  PathSeen seen;
+  if (!MapPathSeen(name, host, seen)) return false;
+  if (seen.state == PathSeen::kPresent) {
+    st = seen.st;
+    return true;
+  }
+  if (seen.state == PathSeen::kMissing) {
+    errno = ENOENT;
+    SetLastError(ERROR_FILE_NOT_FOUND);  // its folder is there
+    return false;
+  }
   if (!StatPath(host, st)) {
     SetLastError(ErrnoToWin(errno, &host));
     return false;
@@ -225,15 +250,12 @@ int RenameMaybeNoReplace(const std::string& from, const std::string& to, bool no
 
 bool CopyReplacing(const std::string& from, const std::string& to, const struct stat& src_st,
                    bool no_replace = false) {
-  static std::atomic<unsigned> counter{0};
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     SetLastError(ErrnoToWin(errno, &from));
     return false;
   }
-  char suffix[64];
-  snprintf(suffix, sizeof suffix, ".%d.%u.zematmp", static_cast<int>(getpid()), counter.fetch_add(1));
-  std::string tmp = HostDirName(to) + "/." + HostBaseName(to) + suffix;
+  const std::string tmp = TempPathBeside(to);
   int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
     SetLastError(ErrnoToWin(errno, &tmp));
@@ -241,6 +263,15 @@ bool CopyReplacing(const std::string& from, const std::string& to, const struct 
     return false;
   }
   bool ok = true;
+  // The kernel copies from file to file where it can; what it leaves
+  // (another file system, an old kernel, a file it will not take) goes
+  // through the buffer from where it stopped.
+  for (off_t copied = 0; copied < src_st.st_size;) {
+    const ssize_t r = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(src_st.st_size - copied), 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    copied += r;
+  }
   char buf[65536];
   for (;;) {
     ssize_t r = read(in, buf, sizeof buf);
@@ -273,8 +304,10 @@ bool CopyReplacing(const std::string& from, const std::string& to, const struct 
     MetaRemove(tmp);
     return false;
   }
-  MetaCopy(tmp, to);  // the fallback store is keyed by path
-  MetaRemove(tmp);
+  if (MetaFallbackInUse()) {  // the fallback store is keyed by path
+    MetaCopy(tmp, to);
+    MetaRemove(tmp);
+  }
   return true;
 }
 
@@ -356,16 +389,39 @@ bool MetaSet(const std::string& host_path, const char* name, std::string_view va
   std::string key = std::string("user.zema.") + name;
   if (setxattr(host_path.c_str(), key.c_str(), value.data(), value.size(), 0) == 0) return true;
   if (!XattrUnsupported(errno)) return false;
+  g_meta_fallback_used.store(true, std::memory_order_release);
   std::string fb = MetaFallbackPath(host_path, name);
   return MakeDirs(HostDirName(fb)) && WriteFileAtomic(fb, value);
 }
 
 void MetaRemove(const std::string& host_path) {
+  if (!MetaFallbackInUse()) return;  // nothing is kept by path
   for (const char* name : {"attr", "sd", "dirro"}) unlink(MetaFallbackPath(host_path, name).c_str());
 }
 
 void MetaCopy(const std::string& from, const std::string& to) {
-  for (const char* name : {"attr", "sd", "dirro"}) {
+  static constexpr const char* kNames[] = {"attr", "sd", "dirro"};
+  // With no store kept by path, a file's metadata is the xattrs it lists:
+  // one call tells which of them to copy, mostly none.
+  char listed[1024];
+  const ssize_t n = listxattr(from.c_str(), listed, sizeof listed);
+  if (n >= 0 && !MetaFallbackInUse()) {
+    const std::string_view names(listed, static_cast<size_t>(n));
+    for (const char* name : kNames) {
+      const std::string key = std::string("user.zema.") + name;
+      bool there = false;
+      for (size_t pos = 0; pos < names.size() && !there;) {  // names each end in a NUL
+        size_t end = names.find('\0', pos);
+        if (end == std::string_view::npos) end = names.size();
+        there = names.substr(pos, end - pos) == key;
+        pos = end + 1;
+      }
+      std::string v;
+      if (there && MetaGet(from, name, v)) MetaSet(to, name, v);
+    }
+    return;
+  }
+  for (const char* name : kNames) {
     std::string v;
     if (MetaGet(from, name, v)) MetaSet(to, name, v);
   }
@@ -394,15 +450,19 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     return INVALID_HANDLE_VALUE;
   }
   std::string host;
-  if (!plat::MapPath(name, host)) return INVALID_HANDLE_VALUE;
-  plat::IniWriteHeldHost(host);
+  plat::PathSeen seen;
+  if (!plat::MapPathSeen(name, host, seen)) return INVALID_HANDLE_VALUE;
+  // Writes held for the file may make or replace it: what the look-up saw
+  // is then looked at again.
+  if (plat::IniWriteHeldHost(host)) seen = plat::PathSeen();
+  const bool missing = seen.state == plat::PathSeen::kMissing;  // its folder is there
   bool rd, wr, attrs;
   plat::AccessBits(access, rd, wr, attrs);
   if (disposition == TRUNCATE_EXISTING && !wr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  if (disposition == OPEN_EXISTING && !wr && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) {
+  if (disposition == OPEN_EXISTING && !wr && !(flags & FILE_FLAG_BACKUP_SEMANTICS) && !missing) {
     // Opening an existing file to read needs no look before the open: the
     // handle's own stat tells what it opened. An open that fails is looked
     // at below, for the error a caller expects.
@@ -421,7 +481,13 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     }
   }
   struct stat st;
-  bool existed = plat::StatPath(host, st);
+  bool existed = false;
+  if (seen.state == plat::PathSeen::kPresent) {
+    st = seen.st;
+    existed = true;
+  } else if (!missing) {
+    existed = plat::StatPath(host, st);
+  }
   if (existed && S_ISDIR(st.st_mode)) {
     // A folder opens only with backup semantics (for its times), never for data.
     if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || disposition == CREATE_NEW ||
@@ -450,10 +516,10 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     return INVALID_HANDLE_VALUE;
   }
   if (!existed && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)) {
-    SetLastError(plat::ParentExists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    SetLastError(missing || plat::ParentExists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  if (!existed && !plat::ParentExists(host)) {
+  if (!existed && !missing && !plat::ParentExists(host)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
@@ -1127,7 +1193,7 @@ WINBASEAPI BOOL SetFileSecurityW(LPCWSTR name, SECURITY_INFORMATION which, PSECU
   // Access is not enforced: open the permissions, but keep a read-only file
   // read-only (that is an attribute, not part of the descriptor).
   mode_t want = S_ISDIR(st.st_mode) ? 0777 : (plat::IsReadOnlyMode(st.st_mode) ? 0444 : 0666);
-  chmod(host.c_str(), want);
+  if ((st.st_mode & 07777) != want) chmod(host.c_str(), want);
   return TRUE;
 }
 
@@ -1157,12 +1223,9 @@ namespace plat {
 
 bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data) {
   const FileChangeNote note;
-  static std::atomic<unsigned> counter{0};
   struct stat old;
   bool had = stat(path.c_str(), &old) == 0;
-  char suffix[64];
-  snprintf(suffix, sizeof suffix, ".%d.%u.zematmp", static_cast<int>(getpid()), counter.fetch_add(1));
-  std::string tmp = HostDirName(path) + "/." + HostBaseName(path) + suffix;
+  const std::string tmp = TempPathBeside(path);
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     SetLastError(ErrnoToWin(errno, &tmp));

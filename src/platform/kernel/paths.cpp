@@ -185,7 +185,9 @@ class MappedPaths {
  public:
   // verify false leaves the check to a caller that looks at the host path
   // anyway and maps again when it is not there (MapPathTrusting).
-  bool Find(const std::string& root, const std::u16string& win, std::string& out, bool verify = true) {
+  // seen, when given, gets what the check saw.
+  bool Find(const std::string& root, const std::u16string& win, std::string& out, bool verify = true,
+            PathSeen* seen = nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (root != root_) return false;
     auto it = map_.find(win);
@@ -196,6 +198,7 @@ class MappedPaths {
       return false;
     }
     out = it->second;
+    if (verify && seen) seen->Saw(st);
     return true;
   }
   void Add(const std::string& root, const std::u16string& win, const std::string& host) {
@@ -222,10 +225,16 @@ MappedPaths& Mapped() {
 }  // namespace
 
 namespace {
-bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing = nullptr);
+bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing = nullptr,
+                 PathSeen* seen = nullptr);
 }  // namespace
 
 bool MapPath(const WCHAR* win_path, std::string& out) { return MapPathImpl(win_path, out, true, nullptr); }
+
+bool MapPathSeen(const WCHAR* win_path, std::string& out, PathSeen& seen) {
+  seen = PathSeen();
+  return MapPathImpl(win_path, out, true, nullptr, nullptr, &seen);
+}
 
 bool FindInFolder(const std::string& dir, const std::string& name, std::string& path) {
   const std::string exact = dir + "/" + name;
@@ -274,7 +283,8 @@ bool SpelledAsIs(const std::u16string& p, size_t pos, const std::string& base, s
   return any && p.back() != u'\\';
 }
 
-bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing) {
+bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing,
+                 PathSeen* seen) {
   const std::string& root = Root();
   if (root.empty() || !win_path || !win_path[0]) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -287,7 +297,7 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
   if (p.rfind(u"\\\\?\\UNC\\", 0) == 0) p = u"\\\\" + p.substr(8);
   else if (p.rfind(u"\\\\?\\", 0) == 0 || p.rfind(u"\\\\.\\", 0) == 0) p = p.substr(4);
 
-  if (Mapped().Find(root, p, out, verify)) {
+  if (Mapped().Find(root, p, out, verify, seen)) {
     if (cached) *cached = !verify;
     return true;
   }
@@ -323,6 +333,7 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
         out = folder + "/" + exact;
         if (kept == 1) Mapped().Add(root, p, out);
         else if (missing) *missing = true;
+        if (kept == 0 && seen) seen->state = PathSeen::kMissing;
         return true;
       }
     }
@@ -332,6 +343,7 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
     if (struct stat st; lstat((folder + "/" + exact).c_str(), &st) == 0) {
       out = folder + "/" + exact;
       Mapped().Add(root, p, out);
+      if (seen) seen->Saw(st);
       return true;
     }
     // A temporary name is left out of listings and looked up as spelled
@@ -359,6 +371,8 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
       out = folder + "/" + name;
       if (exists) Mapped().Add(root, p, out);
       else if (missing) *missing = true;
+      // Not there as spelled (the lstat above) nor in another spelling.
+      if (!exists && seen && !IsTempName(exact)) seen->state = PathSeen::kMissing;
       return true;
     }
     // The folder is gone or cannot be read: the whole path is looked up.
@@ -395,6 +409,7 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
       if (plainLast && folderEnd > base.size()) Mapped().Add(root, p.substr(0, lastSep), spelled.substr(0, folderEnd));
       Mapped().Add(root, p, spelled);
       out = spelled;
+      if (seen) seen->Saw(st);
       return true;
     }
   }

@@ -870,10 +870,14 @@ BOOL WriteHeld(std::vector<HeldFile>::iterator it) {
   return WriteProfileNow(file.host, file.writes, MadeSoFar{file.base, file.view, file.base_found, file.applied});
 }
 
-// Makes what is held for host, if anything (g_ini_batch_mu held).
-BOOL WriteHeldOf(const std::string& host) {
-  for (auto it = HeldFiles().begin(); it != HeldFiles().end(); ++it)
-    if (it->host == host) return WriteHeld(it);
+// Makes what is held for host, if anything (g_ini_batch_mu held); *held,
+// when asked, tells whether anything was.
+BOOL WriteHeldOf(const std::string& host, bool* held = nullptr) {
+  for (auto it = HeldFiles().begin(); it != HeldFiles().end(); ++it) {
+    if (it->host != host) continue;
+    if (held) *held = true;
+    return WriteHeld(it);
+  }
   return TRUE;
 }
 
@@ -1386,8 +1390,10 @@ void plat::IniWriteHeldNamed(LPCWSTR name) {
   WriteHeldOf(host);
 }
 
-void plat::IniWriteHeldHost(const std::string& host) {
-  if (!g_ini_held.load(std::memory_order_acquire)) return;
+bool plat::IniWriteHeldHost(const std::string& host) {
+  if (!g_ini_held.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> guard(g_ini_batch_mu);
-  WriteHeldOf(host);
+  bool held = false;
+  WriteHeldOf(host, &held);
+  return held;
 }
