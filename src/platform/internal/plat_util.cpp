@@ -315,7 +315,6 @@ std::string EncodeName(std::u16string_view name) {
 
 FileLock::FileLock(const char* area, std::string_view key) {
   std::string dir = Root() + "/locks/" + area;
-  if (!MakeDirs(dir)) return;
   // Key hashed to a fixed-length name (FNV-1a 64) so any path can be a key.
   uint64_t h = 1469598103934665603ull;
   for (unsigned char c : key) {
@@ -324,7 +323,10 @@ FileLock::FileLock(const char* area, std::string_view key) {
   }
   char name[32];
   snprintf(name, sizeof name, "/%016llx.lock", static_cast<unsigned long long>(h));
-  fd_ = open((dir + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const std::string path = dir + name;
+  // The folder is mostly there: it is made when the open finds it missing.
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0 && errno == ENOENT && MakeDirs(dir)) fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) return;
   while (flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) {

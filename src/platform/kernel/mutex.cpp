@@ -97,8 +97,9 @@ std::string LockDir() { return Root() + "/locks/mutex"; }
 // *existed says whether another process already had the mutex open.
 bool OpenFiles(Mutex& m, bool* existed) {
   std::string base = LockDir() + "/" + m.key;
-  if (!MakeDirs(LockDir())) return false;
+  // The folder is mostly there: it is made when the open finds it missing.
   int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT && MakeDirs(LockDir())) fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   int users = open((base + ".users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (users < 0) {
