@@ -5,8 +5,11 @@
 // the caller gave, so a created file keeps its spelling as on Windows.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -48,7 +51,10 @@ std::u16string StripTrailing(std::u16string c) {
 // clock has moved past the folder's times, any later change stamps later
 // times. That holds where the times are the clock's own (they have digits
 // below the millisecond); a file system that rounds them is given a
-// margin of a few of its ticks instead. Bounded; cleared when full.
+// margin of a few of its ticks instead. A file system that stamps the
+// first change after its times were read from the fine clock (see
+// FineTimes) needs no such wait: the stat taken before the folder is read
+// makes any later change show. Bounded; cleared when full.
 class FolderListings {
  public:
   // 1 found, 0 not there, -1 the folder cannot be read.
@@ -60,7 +66,7 @@ class FolderListings {
     auto it = map_.find(dir);
     if (it == map_.end() || it->second.recent || !Same(it->second, st)) {
       Listing fresh;
-      const int read = Read(dir, st, key, fresh, found);
+      const int read = Read(dir, st, FineTimes(dir, st.st_dev), key, fresh, found);
       if (read < 0) return -1;
       // A folder that changed just before answers this look-up only.
       if (fresh.recent) {
@@ -122,7 +128,7 @@ class FolderListings {
   // Reads the folder's names, kept in out unless the folder changed just
   // before; the entry of the name key is looked for on the way (found).
   // 1 found, 0 not there, -1 the folder cannot be read.
-  static int Read(const std::string& dir, const struct stat& st, const std::u16string& key, Listing& out,
+  static int Read(const std::string& dir, const struct stat& st, bool fine, const std::u16string& key, Listing& out,
                   std::string& found) {
     // The clocks are read before the entries, so that a change the
     // listing misses is one made after them.
@@ -138,7 +144,7 @@ class FolderListings {
     auto ns = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
     const long long changed = ns(st.st_mtim) > ns(st.st_ctim) ? ns(st.st_mtim) : ns(st.st_ctim);
     const bool clockTimes = changed % 1'000'000 != 0;
-    out.recent = clockTimes ? ns(coarse) <= changed : ns(now) - changed < kTickNs;
+    out.recent = !fine && (clockTimes ? ns(coarse) <= changed : ns(now) - changed < kTickNs);
     int result = 0;
     while (dirent* e = readdir(d)) {
       std::string_view n = e->d_name;
@@ -155,8 +161,32 @@ class FolderListings {
     return result;
   }
 
+  // Whether the file system of dir gives a change made after its times
+  // were read times of its own, never those read (the kernel's fine-grained
+  // change times: ext4, XFS and btrfs from Linux 6.13 on). Asked once per
+  // device (mutex_ held).
+  bool FineTimes(const std::string& dir, dev_t dev) {
+    for (const auto& [known, fine] : devices_)
+      if (known == dev) return fine;
+    static const bool kernel = [] {
+      struct utsname u;
+      unsigned major = 0, minor = 0;
+      return uname(&u) == 0 && sscanf(u.release, "%u.%u", &major, &minor) == 2 &&
+             (major > 6 || (major == 6 && minor >= 13));
+    }();
+    struct statfs fs;
+    if (!kernel || statfs(dir.c_str(), &fs) != 0) return false;
+    constexpr unsigned long kExt4 = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    const bool fine = type == kExt4 || type == kXfs || type == kBtrfs;
+    if (devices_.size() < kMaxDevices) devices_.emplace_back(dev, fine);
+    return fine;
+  }
+
+  static constexpr size_t kMaxDevices = 16;
   std::mutex mutex_;
   std::unordered_map<std::string, Listing> map_;
+  std::vector<std::pair<dev_t, bool>> devices_;
 };
 
 FolderListings& Listings() {
