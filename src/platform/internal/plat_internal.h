@@ -247,8 +247,11 @@ void MetaCopy(const std::string& from, const std::string& to);
 
 // Replaces the contents of path atomically (temporary beside it, then
 // rename) and keeps what the old file carried: its mode and its metadata.
-// Sets the Windows error and returns false on failure.
-bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data);
+// known, when given, is the caller's stat of the old file, taken while no
+// one else may replace it; without it the file is looked at. Sets the
+// Windows error and returns false on failure.
+bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data,
+                                  const struct stat* known = nullptr);
 
 // stat(2) of a host path as the thread's load (see plat/load.h) first saw
 // it: inside a load, the first call for a path asks the file system and

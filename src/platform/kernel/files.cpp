@@ -1221,10 +1221,12 @@ WINBASEAPI BOOL PlatGetFileSecurity(LPCWSTR name, char* out, DWORD size) {
 
 namespace plat {
 
-bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data) {
+bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data, const struct stat* known) {
   const FileChangeNote note;
   struct stat old;
-  bool had = stat(path.c_str(), &old) == 0;
+  bool had = known != nullptr;
+  if (known) old = *known;
+  else had = stat(path.c_str(), &old) == 0;
   const std::string tmp = TempPathBeside(path);
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
