@@ -137,21 +137,35 @@ bool ParentExists(const std::string& host) {
   return !dir.empty() && StatPath(dir, st) && S_ISDIR(st.st_mode);
 }
 
-// Maps a path for an operation on an existing file: sets the Windows error
-// and returns false when it is not there.
-bool MapExisting(LPCWSTR name, std::string& host, struct stat& st) {
-  PathSeen seen;
-  if (!MapPathSeen(name, host, seen)) return false;
+// stat(2) of a mapped path, from what its look-up saw when it saw it.
+bool StatSeen(const std::string& host, const PathSeen& seen, struct stat& st) {
   if (seen.state == PathSeen::kPresent) {
     st = seen.st;
     return true;
   }
   if (seen.state == PathSeen::kMissing) {
     errno = ENOENT;
+    return false;
+  }
+  return StatPath(host, st);
+}
+
+// Whether the folder of a mapped path is there.
+bool ParentSeen(const std::string& host, const PathSeen& seen) {
+  return seen.state == PathSeen::kMissing || ParentExists(host);
+}
+
+// Maps a path for an operation on an existing file: sets the Windows error
+// and returns false when it is not there.
+bool MapExisting(LPCWSTR name, std::string& host, struct stat& st) {
+  PathSeen seen;
+  if (!MapPathSeen(name, host, seen)) return false;
+  if (seen.state == PathSeen::kMissing) {
+    errno = ENOENT;
     SetLastError(ERROR_FILE_NOT_FOUND);  // its folder is there
     return false;
   }
-  if (!StatPath(host, st)) {
+  if (!StatSeen(host, seen, st)) {
     SetLastError(ErrnoToWin(errno, &host));
     return false;
   }
@@ -481,13 +495,7 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     }
   }
   struct stat st;
-  bool existed = false;
-  if (seen.state == plat::PathSeen::kPresent) {
-    st = seen.st;
-    existed = true;
-  } else if (!missing) {
-    existed = plat::StatPath(host, st);
-  }
+  const bool existed = plat::StatSeen(host, seen, st);
   if (existed && S_ISDIR(st.st_mode)) {
     // A folder opens only with backup semantics (for its times), never for data.
     if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || disposition == CREATE_NEW ||
@@ -516,10 +524,10 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     return INVALID_HANDLE_VALUE;
   }
   if (!existed && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)) {
-    SetLastError(missing || plat::ParentExists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    SetLastError(plat::ParentSeen(host, seen) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  if (!existed && !missing && !plat::ParentExists(host)) {
+  if (!existed && !plat::ParentSeen(host, seen)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
@@ -953,8 +961,9 @@ WINBASEAPI BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (!plat::MapPath(to, dst)) return FALSE;
-  bool exists = plat::StatPath(dst, dstst);
+  plat::PathSeen seen;
+  if (!plat::MapPathSeen(to, dst, seen)) return FALSE;
+  bool exists = plat::StatSeen(dst, seen, dstst);
   if (exists && dstst.st_dev == sst.st_dev && dstst.st_ino == sst.st_ino) {
     SetLastError(ERROR_SHARING_VIOLATION);  // copying a file onto itself
     return FALSE;
@@ -967,7 +976,7 @@ WINBASEAPI BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (!exists && !plat::ParentExists(dst)) {
+  if (!exists && !plat::ParentSeen(dst, seen)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
@@ -1005,8 +1014,9 @@ WINBASEAPI BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   std::string src, dst;
   struct stat sst, dstst;
   if (!plat::MapExisting(from, src, sst)) return FALSE;
-  if (!plat::MapPath(to, dst)) return FALSE;
-  bool exists = plat::StatPath(dst, dstst);
+  plat::PathSeen seen;
+  if (!plat::MapPathSeen(to, dst, seen)) return FALSE;
+  bool exists = plat::StatSeen(dst, seen, dstst);
   if (exists && dstst.st_dev == sst.st_dev && dstst.st_ino == sst.st_ino) {
     // The same entry under another spelling: a change of case only. The
     // lookup found the old name, so rename to the case the caller gave.
@@ -1024,7 +1034,7 @@ WINBASEAPI BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
-  } else if (!plat::ParentExists(dst)) {
+  } else if (!plat::ParentSeen(dst, seen)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }

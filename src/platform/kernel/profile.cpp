@@ -1392,8 +1392,31 @@ WINBASEAPI BOOL PlatIniBatchEnd() {
   return ok;
 }
 
+namespace plat {
+namespace {
+// Whether the file named may be one the batch holds writes for: its last
+// name is one of theirs, ignoring case (g_ini_batch_mu held). A name that
+// ends in no file name ("." or ".." or a separator) is looked up.
+bool MayBeHeld(std::u16string_view name) {
+  const size_t cut = name.find_last_of(u"\\/:");
+  std::u16string_view last = cut == std::u16string_view::npos ? name : name.substr(cut + 1);
+  while (!last.empty() && (last.back() == u'.' || last.back() == u' ')) last.remove_suffix(1);
+  if (last.empty()) return true;
+  for (const HeldFile& f : HeldFiles())
+    if (WEqualNoCase(ToUtf16(HostBaseName(f.host)), last)) return true;
+  return false;
+}
+}  // namespace
+}  // namespace plat
+
 void plat::IniWriteHeldNamed(LPCWSTR name) {
   if (!g_ini_held.load(std::memory_order_acquire) || !name) return;
+  {
+    // Most files a call names hold nothing: they are told by name, without
+    // looking the name up on disk.
+    std::lock_guard<std::mutex> guard(g_ini_batch_mu);
+    if (!MayBeHeld(name)) return;
+  }
   std::string host;
   if (!MapPath(name, host)) return;
   std::lock_guard<std::mutex> guard(g_ini_batch_mu);
