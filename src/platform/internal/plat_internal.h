@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "win/types.h"
 
@@ -122,6 +123,9 @@ bool MapPathSeen(const WCHAR* win_path, std::string& out, PathSeen& seen);
 // its times stay the same, so a name looked up again, or not there, costs
 // one stat of the folder.
 bool FindInFolder(const std::string& dir, const std::string& name, std::string& path);
+// The first of names (in their order) that FindInFolder finds, by one look
+// at the folder.
+bool FindFirstInFolder(const std::string& dir, const std::vector<std::string>& names, std::string& path);
 
 // The spelling of a mapped host path used as a lock key: case-folded, so two
 // processes that name one file in different cases take the same lock.

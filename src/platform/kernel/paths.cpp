@@ -59,14 +59,24 @@ class FolderListings {
  public:
   // 1 found, 0 not there, -1 the folder cannot be read.
   int Find(const std::string& dir, const std::u16string& name, std::string& found) {
+    size_t which = 0;
+    return Find(dir, std::vector<std::u16string>{name}, found, which);
+  }
+
+  // The first of names (in their order) that is there: 1 with its entry
+  // and its index (which), 0 none of them, -1 the folder cannot be read.
+  // One stat of the folder answers them all.
+  int Find(const std::string& dir, const std::vector<std::u16string>& names, std::string& found, size_t& which) {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
-    std::u16string key = Upper(name);
+    std::vector<std::u16string> keys;
+    keys.reserve(names.size());
+    for (const std::u16string& name : names) keys.push_back(Upper(name));
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = map_.find(dir);
     if (it == map_.end() || it->second.recent || !Same(it->second, st)) {
       Listing fresh;
-      const int read = Read(dir, st, FineTimes(dir, st.st_dev), key, fresh, found);
+      const int read = Read(dir, st, FineTimes(dir, st.st_dev), keys, fresh, found, which);
       if (read < 0) return -1;
       // A folder that changed just before answers this look-up only.
       if (fresh.recent) {
@@ -76,10 +86,14 @@ class FolderListings {
       if (map_.size() >= kMaxFolders) map_.clear();
       it = map_.insert_or_assign(dir, std::move(fresh)).first;
     }
-    auto entry = it->second.names.find(key);
-    if (entry == it->second.names.end()) return 0;
-    found = entry->second;
-    return 1;
+    for (which = 0; which < keys.size(); ++which) {
+      auto entry = it->second.names.find(keys[which]);
+      if (entry != it->second.names.end()) {
+        found = entry->second;
+        return 1;
+      }
+    }
+    return 0;
   }
 
   // The answer of a listing kept from before, when the folder is still as
@@ -126,10 +140,11 @@ class FolderListings {
            l.ctime.tv_nsec == st.st_ctim.tv_nsec;
   }
   // Reads the folder's names, kept in out unless the folder changed just
-  // before; the entry of the name key is looked for on the way (found).
-  // 1 found, 0 not there, -1 the folder cannot be read.
-  static int Read(const std::string& dir, const struct stat& st, bool fine, const std::u16string& key, Listing& out,
-                  std::string& found) {
+  // before; the entries of the names keys are looked for on the way, and
+  // the first key's there gives found and which. 1 found, 0 not there, -1
+  // the folder cannot be read.
+  static int Read(const std::string& dir, const struct stat& st, bool fine, const std::vector<std::u16string>& keys,
+                  Listing& out, std::string& found, size_t& which) {
     // The clocks are read before the entries, so that a change the
     // listing misses is one made after them.
     timespec now{}, coarse{};
@@ -145,20 +160,23 @@ class FolderListings {
     const long long changed = ns(st.st_mtim) > ns(st.st_ctim) ? ns(st.st_mtim) : ns(st.st_ctim);
     const bool clockTimes = changed % 1'000'000 != 0;
     out.recent = !fine && (clockTimes ? ns(coarse) <= changed : ns(now) - changed < kTickNs);
-    int result = 0;
+    which = keys.size();  // the best key found so far; keys.size() for none
     while (dirent* e = readdir(d)) {
       std::string_view n = e->d_name;
       if (n == "." || n == ".." || IsTempName(n)) continue;
       // The first entry of a spelling wins, as a scan in folder order finds it.
       std::u16string upper = Upper(ToUtf16(n));
-      if (result == 0 && upper == key) {
-        found = std::string(n);
-        result = 1;
+      for (size_t i = 0; i < which; ++i) {
+        if (upper == keys[i]) {
+          found = std::string(n);
+          which = i;
+          break;
+        }
       }
       if (!out.recent) out.names.emplace(std::move(upper), std::string(n));
     }
     closedir(d);
-    return result;
+    return which < keys.size() ? 1 : 0;
   }
 
   // Whether the file system of dir gives a change made after its times
@@ -267,18 +285,30 @@ bool MapPathSeen(const WCHAR* win_path, std::string& out, PathSeen& seen) {
 }
 
 bool FindInFolder(const std::string& dir, const std::string& name, std::string& path) {
-  const std::string exact = dir + "/" + name;
+  return FindFirstInFolder(dir, {name}, path);
+}
+
+bool FindFirstInFolder(const std::string& dir, const std::vector<std::string>& names, std::string& path) {
+  std::vector<std::u16string> wide;
+  wide.reserve(names.size());
+  for (const std::string& name : names) wide.push_back(ToUtf16(name));
   std::string entry;
-  const int listed = Listings().Find(dir, ToUtf16(name), entry);
+  size_t which = 0;
+  const int listed = Listings().Find(dir, wide, entry, which);
   if (listed < 0) {
     // A folder that cannot be listed may still let a known name through.
-    if (access(exact.c_str(), F_OK) != 0) return false;
-    path = exact;
-    return true;
+    for (const std::string& name : names) {
+      if (access((dir + "/" + name).c_str(), F_OK) == 0) {
+        path = dir + "/" + name;
+        return true;
+      }
+    }
+    return false;
   }
   if (listed == 0) return false;
   // The name as spelled wins over another spelling of it.
-  path = entry == name || access(exact.c_str(), F_OK) == 0 ? exact : dir + "/" + entry;
+  const std::string exact = dir + "/" + names[which];
+  path = entry == names[which] || access(exact.c_str(), F_OK) == 0 ? exact : dir + "/" + entry;
   return true;
 }
 
