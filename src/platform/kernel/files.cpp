@@ -463,24 +463,34 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  bool rd, wr, attrs;
+  plat::AccessBits(access, rd, wr, attrs);
+  // Opening an existing file to read needs no look before the open: the
+  // handle's own stat tells what it opened, and a path mapped before is
+  // opened where it was found. An open that fails is looked at below, for
+  // the error a caller expects, the path mapped afresh.
+  const bool plain_read = disposition == OPEN_EXISTING && !wr && !(flags & FILE_FLAG_BACKUP_SEMANTICS);
   std::string host;
   plat::PathSeen seen;
-  if (!plat::MapPathSeen(name, host, seen)) return INVALID_HANDLE_VALUE;
+  bool cached = false, missing = false;
+  if (plain_read ? !plat::MapPathTrusting(name, host, cached, &missing) : !plat::MapPathSeen(name, host, seen))
+    return INVALID_HANDLE_VALUE;
+  if (missing) seen.state = plat::PathSeen::kMissing;
   // Writes held for the file may make or replace it: what the look-up saw
   // is then looked at again.
   if (plat::IniWriteHeldHost(host)) seen = plat::PathSeen();
-  const bool missing = seen.state == plat::PathSeen::kMissing;  // its folder is there
-  bool rd, wr, attrs;
-  plat::AccessBits(access, rd, wr, attrs);
   if (disposition == TRUNCATE_EXISTING && !wr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  if (disposition == OPEN_EXISTING && !wr && !(flags & FILE_FLAG_BACKUP_SEMANTICS) && !missing) {
-    // Opening an existing file to read needs no look before the open: the
-    // handle's own stat tells what it opened. An open that fails is looked
-    // at below, for the error a caller expects.
-    if (int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd >= 0) {
+  if (plain_read && seen.state != plat::PathSeen::kMissing) {
+    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && cached) {
+      // Not where it was found before: it may have been renamed.
+      if (!plat::MapPathSeen(name, host, seen)) return INVALID_HANDLE_VALUE;
+      if (plat::IniWriteHeldHost(host)) seen = plat::PathSeen();
+    }
+    if (fd >= 0) {
       struct stat opened;
       if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         // A folder opens only with backup semantics; a FIFO or device

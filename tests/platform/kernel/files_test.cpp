@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include <set>
 #include <string>
@@ -149,6 +153,60 @@ TEST_F(Files, ReadWriteSeekAndSize) {
   EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(0x12345)));
   EXPECT_FALSE(CloseHandle(nullptr));
   EXPECT_EQ(GetFileSize(INVALID_HANDLE_VALUE, nullptr), INVALID_FILE_SIZE);
+}
+
+// A file opened to read is opened where its name was found before, with
+// no look first: what another process did to it since (renamed it to
+// another spelling, put a new file in its place, removed it) is what the
+// next open by the same name meets.
+TEST_F(Files, AnOpenToReadFindsTheFileAsAnotherProcessLeftIt) {
+  const std::string dir = zematest::Root() + "/drives/c/Work/";
+  auto readAll = [](const char16_t* name, std::string& out) {
+    HANDLE h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    char buf[64];
+    DWORD got = 0;
+    const bool ok = ReadFile(h, buf, sizeof buf, &got, nullptr);
+    CloseHandle(h);
+    out.assign(buf, got);
+    return ok;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& dir);  // run by another process
+    const char* content;                      // null: the open fails, file not found
+  } cases[] = {
+      {"renamed to another spelling", [](const std::string& d) { std::rename((d + "read.txt").c_str(), (d + "READ.TXT").c_str()); },
+       "first"},
+      {"replaced", [](const std::string& d) {
+         std::ofstream(d + "new.part") << "second";
+         std::rename((d + "new.part").c_str(), (d + "read.txt").c_str());
+       }, "second"},
+      {"removed", [](const std::string& d) { std::remove((d + "read.txt").c_str()); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(u"C:\\Work\\read.txt", "first");
+    std::string got;
+    ASSERT_TRUE(readAll(u"C:\\Work\\read.txt", got));
+    ASSERT_EQ(got, "first");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      c.change(dir);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.content) {
+      EXPECT_TRUE(readAll(u"C:\\Work\\read.txt", got)) << GetLastError();
+      EXPECT_EQ(got, c.content);
+    } else {
+      EXPECT_FALSE(readAll(u"C:\\Work\\read.txt", got));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    }
+    for (const char* left : {"read.txt", "READ.TXT"}) std::remove((dir + left).c_str());
+  }
 }
 
 TEST_F(Files, AccessIsCheckedPerHandle) {
