@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ bool WriteFileAtomic(const std::string& path, std::string_view data);
 // Reads a whole regular file; false when it cannot be opened or is no
 // regular file (a FIFO or a device is refused without waiting on it).
 bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Calls each(name) for every entry of host folder dir but "." and "..",
+// in the folder's order; false when the folder cannot be read. One open,
+// the reads and a close: no look at the folder first.
+bool ListFolder(const std::string& dir, const std::function<void(std::string_view name)>& each);
 
 // The name of a temporary file beside path, unique to this process and
 // call: "<dir>/.<name>.<pid>.<n>.zematmp" (see IsTempName).

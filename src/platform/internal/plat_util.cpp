@@ -1,5 +1,6 @@
 // Root folder, text conversion, atomic replacement and file locks shared by
 // the stand-in OS's stores.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
@@ -165,6 +166,26 @@ pid_t CurrentThreadId() {
     t_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
   }
   return t_thread_id;
+}
+
+bool ListFolder(const std::string& dir, const std::function<void(std::string_view name)>& each) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(dirent64) char buf[16384];
+  for (;;) {
+    const ssize_t got = getdents64(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      close(fd);
+      return got == 0;
+    }
+    for (ssize_t pos = 0; pos < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + pos);
+      pos += e->d_reclen;
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") each(name);
+    }
+  }
 }
 
 std::string TempPathBeside(const std::string& path) {

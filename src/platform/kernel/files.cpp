@@ -2,7 +2,6 @@
 // read-only mappings, directory searches, copy/move/delete, folders,
 // attributes, times and recorded security. Every Windows path goes through
 // MapPath; every failure is turned into the Windows error a caller expects.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -160,13 +159,9 @@ bool ParentSeen(const std::string& host, const PathSeen& seen) {
 bool MapExisting(LPCWSTR name, std::string& host, struct stat& st) {
   PathSeen seen;
   if (!MapPathSeen(name, host, seen)) return false;
-  if (seen.state == PathSeen::kMissing) {
-    errno = ENOENT;
-    SetLastError(ERROR_FILE_NOT_FOUND);  // its folder is there
-    return false;
-  }
   if (!StatSeen(host, seen, st)) {
-    SetLastError(ErrnoToWin(errno, &host));
+    // Seen missing from its folder: the folder is there.
+    SetLastError(seen.state == PathSeen::kMissing ? ERROR_FILE_NOT_FOUND : ErrnoToWin(errno, &host));
     return false;
   }
   return true;
@@ -896,22 +891,19 @@ WINBASEAPI HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     }
   }
   std::vector<std::pair<std::u16string, WIN32_FIND_DATAW>> found;
-  if (DIR* d = opendir(hostdir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n == "." || n == ".." || plat::IsTempName(n)) continue;
-      std::u16string w = plat::ToUtf16(n);
-      if (!plat::PatternMatches(pat, w)) continue;
-      struct stat est;
-      if (!plat::StatPath(hostdir + "/" + n, est)) continue;
-      WIN32_FIND_DATAW fd;
-      plat::FillFindData(hostdir + "/" + n, n, est, fd);
-      std::u16string key = w;
-      for (char16_t& c : key) c = plat::WUpper(c);
-      found.emplace_back(key, fd);
-    }
-    closedir(d);
-  }
+  plat::ListFolder(hostdir, [&](std::string_view entry) {
+    const std::string n(entry);
+    if (plat::IsTempName(n)) return;
+    std::u16string w = plat::ToUtf16(n);
+    if (!plat::PatternMatches(pat, w)) return;
+    struct stat est;
+    if (!plat::StatPath(hostdir + "/" + n, est)) return;
+    WIN32_FIND_DATAW fd;
+    plat::FillFindData(hostdir + "/" + n, n, est, fd);
+    std::u16string key = w;
+    for (char16_t& c : key) c = plat::WUpper(c);
+    found.emplace_back(key, fd);
+  });
   // Listed in upper-case name order, as the usual Windows file system does.
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& f : found) obj->entries.push_back(f.second);

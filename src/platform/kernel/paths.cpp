@@ -3,7 +3,6 @@
 // case-insensitively one component at a time (an exact match first, then a
 // scan of the folder), and components that do not exist yet keep the case
 // the caller gave, so a created file keeps its spelling as on Windows.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/utsname.h>
@@ -150,8 +149,6 @@ class FolderListings {
     timespec now{}, coarse{};
     clock_gettime(CLOCK_REALTIME, &now);
     clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
-    DIR* d = opendir(dir.c_str());
-    if (!d) return -1;
     out.dev = st.st_dev;
     out.ino = st.st_ino;
     out.mtime = st.st_mtim;
@@ -161,9 +158,8 @@ class FolderListings {
     const bool clockTimes = changed % 1'000'000 != 0;
     out.recent = !fine && (clockTimes ? ns(coarse) <= changed : ns(now) - changed < kTickNs);
     which = keys.size();  // the best key found so far; keys.size() for none
-    while (dirent* e = readdir(d)) {
-      std::string_view n = e->d_name;
-      if (n == "." || n == ".." || IsTempName(n)) continue;
+    const bool listed = ListFolder(dir, [&](std::string_view n) {
+      if (IsTempName(n)) return;
       // The first entry of a spelling wins, as a scan in folder order finds it.
       std::u16string upper = Upper(ToUtf16(n));
       for (size_t i = 0; i < which; ++i) {
@@ -174,8 +170,8 @@ class FolderListings {
         }
       }
       if (!out.recent) out.names.emplace(std::move(upper), std::string(n));
-    }
-    closedir(d);
+    });
+    if (!listed) return -1;
     return which < keys.size() ? 1 : 0;
   }
 

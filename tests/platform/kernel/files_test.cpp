@@ -413,6 +413,24 @@ TEST_F(Files, FindMatchesWildcardsWithoutCase) {
   FindClose(h);
 }
 
+// A folder of more names than one read of it returns: a search lists every
+// one, and a name looked up in another spelling is found, the last made as
+// well as the first.
+TEST_F(Files, ALargeFolderIsListedWhole) {
+  const std::string dir = zematest::Root() + "/drives/c/Work/Large";
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Work\\Large", nullptr));
+  constexpr int kFiles = 700;
+  const std::string stem = "a-rather-long-file-name-for-the-listing-";
+  for (int i = 0; i < kFiles; ++i) std::ofstream(dir + "/" + stem + std::to_string(i) + ".txt") << "x";
+  EXPECT_EQ(FindAll(u"C:\\Work\\Large\\*.txt").size(), static_cast<size_t>(kFiles));
+  for (int i : {0, kFiles / 2, kFiles - 1}) {
+    std::string upper = stem + std::to_string(i) + ".TXT";
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    const std::u16string win = u"C:\\Work\\Large\\" + std::u16string(upper.begin(), upper.end());
+    EXPECT_EQ(Host(win.c_str()), dir + "/" + stem + std::to_string(i) + ".txt");
+  }
+}
+
 TEST_F(Files, CopyKeepsTimeAndAttributesAndHonoursFailIfExists) {
   Put(u"C:\\Work\\src.dat", "source bytes");
   HANDLE h = CreateFileW(u"C:\\Work\\src.dat", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
