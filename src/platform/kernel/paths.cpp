@@ -128,8 +128,7 @@ class FolderListings {
   static constexpr long long kTickNs = 50'000'000;
   static constexpr size_t kMaxFolders = 512;
 
-  static std::u16string Upper(std::u16string_view s) {
-    std::u16string u(s);
+  static std::u16string Upper(std::u16string u) {
     for (char16_t& c : u) c = WUpper(c);
     return u;
   }
