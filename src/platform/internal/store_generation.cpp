@@ -116,8 +116,11 @@ uint64_t StoreForeignMark() {
   uint64_t* counter = Counter();
   if (!counter) return 0;
   const uint64_t now = std::atomic_ref<uint64_t>(*counter).load(std::memory_order_acquire);
-  const uint64_t own = g_own_counter.load(std::memory_order_acquire);
-  if (now != own) NoteCounter(own, now);
+  // A counter other than this process left it was moved by another one.
+  if (now != g_own_counter.load(std::memory_order_acquire)) {
+    g_own_counter.store(now, std::memory_order_release);
+    g_foreign.fetch_add(1, std::memory_order_acq_rel);
+  }
   return g_foreign.load(std::memory_order_acquire);
 }
 

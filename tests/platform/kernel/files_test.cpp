@@ -17,6 +17,7 @@
 #include "plat_test_util.h"
 #include "support/test_root.h"
 #include "win/files.h"
+#include "win/profile.h"
 #include "win/security.h"
 
 namespace {
@@ -461,6 +462,44 @@ TEST_F(Files, CopyKeepsTimeAndAttributesAndHonoursFailIfExists) {
   EXPECT_FALSE(CopyFileW(u"C:\\Work\\other.dat", u"C:\\NoDir\\x.dat", FALSE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_EQ(FindAll(u"C:\\Work\\*.zematmp"), std::vector<std::string>{});
+}
+
+// On a file system that refuses xattrs, a file's attributes are kept by
+// its path under <root>/meta/, in an entry named by the FNV-1a 64 hash of
+// the lower-cased path. This process looks for that store only while
+// another process may have made it: a store another process makes is seen
+// by this process's next delete, which takes the file's entries with it.
+TEST_F(Files, AttributesKeptByPathByAnotherProcessGoWithTheirFile) {
+  Put(u"C:\\Work\\kept.txt", "x");
+  Put(u"C:\\Work\\other.txt", "x");
+  ASSERT_TRUE(DeleteFileW(u"C:\\Work\\other.txt"));  // finds no store kept by path
+  std::string key = Host(u"C:\\Work\\kept.txt");
+  for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char name[32];
+  snprintf(name, sizeof name, "%016llx.attr", static_cast<unsigned long long>(h));
+  const std::string store = zematest::Root() + "/meta";
+  const std::string root = zematest::Root();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A process that keeps the file's attributes by path, as its own
+    // stores do: the folder made and the entry written, each a change.
+    const bool made = PlatInit(root.c_str()) && mkdir(store.c_str(), 0777) == 0 &&
+                      static_cast<bool>(std::ofstream(store + "/" + name) << "2") &&
+                      WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\Work\\note.ini");
+    _exit(made ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(DeleteFileW(u"C:\\Work\\kept.txt"));
+  struct stat st;
+  EXPECT_NE(stat((store + "/" + name).c_str(), &st), 0) << "the entry outlived its file";
 }
 
 TEST_F(Files, MoveAndDelete) {
