@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include <set>
@@ -17,7 +18,6 @@
 #include "plat_test_util.h"
 #include "support/test_root.h"
 #include "win/files.h"
-#include "win/profile.h"
 #include "win/security.h"
 
 namespace {
@@ -464,42 +464,32 @@ TEST_F(Files, CopyKeepsTimeAndAttributesAndHonoursFailIfExists) {
   EXPECT_EQ(FindAll(u"C:\\Work\\*.zematmp"), std::vector<std::string>{});
 }
 
-// On a file system that refuses xattrs, a file's attributes are kept by
-// its path under <root>/meta/, in an entry named by the FNV-1a 64 hash of
-// the lower-cased path. This process looks for that store only while
-// another process may have made it: a store another process makes is seen
-// by this process's next delete, which takes the file's entries with it.
+// Attributes the file system will not keep as xattrs (a FIFO takes none)
+// are kept by path under <root>/meta/. This process looks for that store
+// only while another process may have made it: a store another process
+// makes is seen by this process's next delete, which takes the entries of
+// the file deleted with it.
 TEST_F(Files, AttributesKeptByPathByAnotherProcessGoWithTheirFile) {
-  Put(u"C:\\Work\\kept.txt", "x");
   Put(u"C:\\Work\\other.txt", "x");
   ASSERT_TRUE(DeleteFileW(u"C:\\Work\\other.txt"));  // finds no store kept by path
-  std::string key = Host(u"C:\\Work\\kept.txt");
-  for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : key) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char name[32];
-  snprintf(name, sizeof name, "%016llx.attr", static_cast<unsigned long long>(h));
   const std::string store = zematest::Root() + "/meta";
   const std::string root = zematest::Root();
+  const std::string fifo = Host(u"C:\\Work\\pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    // A process that keeps the file's attributes by path, as its own
-    // stores do: the folder made and the entry written, each a change.
-    const bool made = PlatInit(root.c_str()) && mkdir(store.c_str(), 0777) == 0 &&
-                      static_cast<bool>(std::ofstream(store + "/" + name) << "2") &&
-                      WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\Work\\note.ini");
-    _exit(made ? 0 : 1);
-  }
+  if (child == 0) _exit(PlatInit(root.c_str()) && SetFileAttributesW(u"C:\\Work\\pipe", FILE_ATTRIBUTE_HIDDEN) ? 0 : 1);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_TRUE(DeleteFileW(u"C:\\Work\\kept.txt"));
-  struct stat st;
-  EXPECT_NE(stat((store + "/" + name).c_str(), &st), 0) << "the entry outlived its file";
+  auto entries = [&store] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(store)) ++n;
+    return n;
+  };
+  ASSERT_EQ(entries(), 1u) << "the other process kept the attributes by path";
+  ASSERT_TRUE(DeleteFileW(u"C:\\Work\\pipe"));
+  EXPECT_EQ(entries(), 0u) << "the entry outlived its file";
 }
 
 TEST_F(Files, MoveAndDelete) {
