@@ -49,8 +49,11 @@ bool IsPredefined(HKEY k) {
 }
 
 // The folder and rights behind a handle. HKEY_CURRENT_USER is resolved at
-// every call, so that it follows the thread's identity as it changes.
-LONG Resolve(HKEY key, OpenKey& out) {
+// every call, so that it follows the thread's identity as it changes. The
+// folder of a fixed root key is made when missing, unless the caller only
+// looks below it (look_below): a key found there has its root with it,
+// and one not found is not there either way.
+LONG Resolve(HKEY key, OpenKey& out, bool look_below = false) {
   const std::string& root = Root();
   if (root.empty()) return ERROR_INVALID_HANDLE;
   if (key == HKEY_LOCAL_MACHINE) {
@@ -74,7 +77,7 @@ LONG Resolve(HKEY key, OpenKey& out) {
     if (!IsDir(out.dir)) return ERROR_KEY_DELETED;
     return ERROR_SUCCESS;
   }
-  if (!LoadIsDir(out.dir) && !MakeDirs(out.dir)) return ERROR_ACCESS_DENIED;
+  if (!look_below && !LoadIsDir(out.dir) && !MakeDirs(out.dir)) return ERROR_ACCESS_DENIED;
   return ERROR_SUCCESS;
 }
 
@@ -137,11 +140,12 @@ LONG GrantAccess(const std::string& dir, REGSAM wanted, REGSAM& granted) {
 LONG OpenOrCreate(HKEY key, LPCWSTR subkey, REGSAM access, PHKEY result, bool create, LPDWORD disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  OpenKey base;
-  LONG rc = Resolve(key, base);
-  if (rc != ERROR_SUCCESS) return rc;
   std::vector<std::u16string> parts;
-  if (!SplitPath(subkey, parts)) return ERROR_INVALID_PARAMETER;
+  const bool split = SplitPath(subkey, parts);
+  OpenKey base;
+  LONG rc = Resolve(key, base, !create && split && !parts.empty());
+  if (rc != ERROR_SUCCESS) return rc;
+  if (!split) return ERROR_INVALID_PARAMETER;
   // A key that is there is there with every key above it: one look at the
   // key answers an open, and a create of a key there already; only a
   // create of a missing key walks down from the base.

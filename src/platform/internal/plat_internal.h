@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "win/types.h"
 
@@ -35,6 +37,20 @@ bool WriteFileAtomic(const std::string& path, std::string_view data);
 // Reads a whole regular file; false when it cannot be opened or is no
 // regular file (a FIFO or a device is refused without waiting on it).
 bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Calls each(name) for every entry of host folder dir but "." and "..",
+// in the folder's order; false when the folder cannot be read. One open,
+// the reads and a close: no look at the folder first.
+bool ListFolder(const std::string& dir, const std::function<void(std::string_view name)>& each);
+
+// The name of a temporary file beside path, unique to this process and
+// call: "<dir>/.<name>.<pid>.<n>.zematmp" (see IsTempName).
+std::string TempPathBeside(const std::string& path);
+
+// The ids of the process and of the calling thread, asked of the system
+// once and again after a fork (the child has ids of its own).
+pid_t ProcessId();
+pid_t CurrentThreadId();
 
 // A resource image ("<library stem>.res" beside a library): "ZRES", u32
 // version 1, u32 count, count x {u16 type, u16 id, u32 offset, u32 size},
@@ -92,11 +108,30 @@ bool MapPath(const WCHAR* win_path, std::string& out);
 // *missing, when asked, is set when the look-up has just found the path's
 // last component missing from its folder (a caller need not look again).
 bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached, bool* missing = nullptr);
+// What a path's look-up saw of the entry it maps to, so that its caller
+// need not look again: kPresent with the entry's lstat (no symbolic link:
+// for a link the caller looks itself), kMissing when the entry's folder is
+// there and the entry is not, in any spelling; kUnknown otherwise.
+struct PathSeen {
+  enum State { kUnknown, kPresent, kMissing };
+  State state = kUnknown;
+  struct stat st {};
+  void Saw(const struct stat& entry) {
+    if (S_ISLNK(entry.st_mode)) return;
+    st = entry;
+    state = kPresent;
+  }
+};
+// MapPath, telling what the look-up saw of the entry.
+bool MapPathSeen(const WCHAR* win_path, std::string& out, PathSeen& seen);
 // The entry of host folder dir named name ignoring case (the name as
 // spelled first), as dir/entry in path. The folder's listing is kept while
 // its times stay the same, so a name looked up again, or not there, costs
 // one stat of the folder.
 bool FindInFolder(const std::string& dir, const std::string& name, std::string& path);
+// The first of names (in their order) that FindInFolder finds, by one look
+// at the folder.
+bool FindFirstInFolder(const std::string& dir, const std::vector<std::string>& names, std::string& path);
 
 // The spelling of a mapped host path used as a lock key: case-folded, so two
 // processes that name one file in different cases take the same lock.
@@ -222,8 +257,11 @@ void MetaCopy(const std::string& from, const std::string& to);
 
 // Replaces the contents of path atomically (temporary beside it, then
 // rename) and keeps what the old file carried: its mode and its metadata.
-// Sets the Windows error and returns false on failure.
-bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data);
+// known, when given, is the caller's stat of the old file, taken while no
+// one else may replace it; without it the file is looked at. Sets the
+// Windows error and returns false on failure.
+bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data,
+                                  const struct stat* known = nullptr);
 
 // stat(2) of a host path as the thread's load (see plat/load.h) first saw
 // it: inside a load, the first call for a path asks the file system and
@@ -257,8 +295,9 @@ bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st)
 void IniWriteHeldNamed(LPCWSTR name);
 // The same for a file whose host path the caller has mapped already: an
 // open or a copy of the file calls it, so what it reads or copies holds
-// the writes this process made.
-void IniWriteHeldHost(const std::string& host);
+// the writes this process made. True when writes were held for it (the
+// file may have been made or replaced since the caller looked).
+bool IniWriteHeldHost(const std::string& host);
 
 // Counts a change this process made to a file's contents or name, when it
 // goes out of scope (after the change): a load (see plat/load.h) that read
@@ -280,6 +319,12 @@ class FileChangeNote {
 // Moves the store generation that all processes of the root share (see
 // PlatStoreGeneration); FileChangeNote calls it after each change.
 void StoreChanged();
+// A number that stays while no other process of the root changes stored
+// state (and the root stays); 0 when that cannot be told. What this
+// process learnt of the disk after taking the mark still holds while the
+// mark stays, but for the changes this process made itself, which it
+// accounts for: for the facts only this process's own calls could alter.
+uint64_t StoreForeignMark();
 // Moves this process's state stamp (see PlatStateStamp): called by every
 // control that changes what the process answers apart from stored state
 // (its identity, its configuration, its code pages, its clock, its root).

@@ -1,9 +1,12 @@
 // Root folder, text conversion, atomic replacement and file locks shared by
 // the stand-in OS's stores.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -129,15 +132,76 @@ bool MakeDirs(const std::string& path) {
   return MakeWithParents(path) && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+// The ids kept; 0 until asked, and again in a forked child.
+std::atomic<pid_t> g_process_id{0};
+thread_local pid_t t_thread_id = 0;
+
+// Runs in the child of a fork, on the one thread it has.
+void ForgetIdsInChild() {
+  g_process_id.store(0, std::memory_order_relaxed);
+  t_thread_id = 0;
+}
+
+// Registers the fork handler once, before the first id is kept.
+void WatchForks() {
+  static const bool watching = pthread_atfork(nullptr, nullptr, ForgetIdsInChild) == 0;
+  (void)watching;
+}
+}  // namespace
+
+pid_t ProcessId() {
+  pid_t id = g_process_id.load(std::memory_order_relaxed);
+  if (id == 0) {
+    WatchForks();
+    id = getpid();
+    g_process_id.store(id, std::memory_order_relaxed);
+  }
+  return id;
+}
+
+pid_t CurrentThreadId() {
+  if (t_thread_id == 0) {
+    WatchForks();
+    t_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+  }
+  return t_thread_id;
+}
+
+bool ListFolder(const std::string& dir, const std::function<void(std::string_view name)>& each) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(dirent64) char buf[16384];
+  for (;;) {
+    const ssize_t got = getdents64(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      close(fd);
+      return got == 0;
+    }
+    for (ssize_t pos = 0; pos < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + pos);
+      pos += e->d_reclen;
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") each(name);
+    }
+  }
+}
+
+std::string TempPathBeside(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  const size_t slash = path.rfind('/');
+  std::string tmp = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  tmp += "/.";
+  tmp.append(path, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+  char suffix[64];
+  snprintf(suffix, sizeof suffix, ".%d.%u.zematmp", static_cast<int>(ProcessId()), counter.fetch_add(1));
+  return tmp + suffix;
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view data) {
   const FileChangeNote note;
-  static std::atomic<unsigned> counter{0};
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  char suffix[64];
-  snprintf(suffix, sizeof suffix, ".%d.%u.zematmp", static_cast<int>(getpid()), counter.fetch_add(1));
-  std::string tmp = dir + "/." + base + suffix;
+  const std::string tmp = TempPathBeside(path);
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   const char* p = data.data();
@@ -272,7 +336,6 @@ std::string EncodeName(std::u16string_view name) {
 
 FileLock::FileLock(const char* area, std::string_view key) {
   std::string dir = Root() + "/locks/" + area;
-  if (!MakeDirs(dir)) return;
   // Key hashed to a fixed-length name (FNV-1a 64) so any path can be a key.
   uint64_t h = 1469598103934665603ull;
   for (unsigned char c : key) {
@@ -281,7 +344,10 @@ FileLock::FileLock(const char* area, std::string_view key) {
   }
   char name[32];
   snprintf(name, sizeof name, "/%016llx.lock", static_cast<unsigned long long>(h));
-  fd_ = open((dir + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const std::string path = dir + name;
+  // The folder is mostly there: it is made when the open finds it missing.
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0 && errno == ENOENT && MakeDirs(dir)) fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) return;
   while (flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) {

@@ -84,13 +84,44 @@ uint64_t* Counter() {
   return counter;
 }
 
+// What this process can tell of changes made by other processes. The
+// counter as this process's own changes left it: a change of its own that
+// finds the counter there moves it one on, and a counter found anywhere
+// else was moved by another process, which moves the foreign count. Two
+// threads of the process changing at once may count each other as
+// foreign: that only costs a look too many.
+std::atomic<uint64_t> g_own_counter{0};
+std::atomic<uint64_t> g_foreign{1};
+
+void NoteCounter(uint64_t expected, uint64_t now) {
+  if (!g_own_counter.compare_exchange_strong(expected, now, std::memory_order_acq_rel)) {
+    g_own_counter.store(now, std::memory_order_release);
+    g_foreign.fetch_add(1, std::memory_order_acq_rel);
+  }
+}
+
 }  // namespace
 
 StoreSetUp::StoreSetUp() { ++t_set_up; }
 StoreSetUp::~StoreSetUp() { --t_set_up; }
 
 void StoreChanged() {
-  if (uint64_t* counter = Counter()) std::atomic_ref<uint64_t>(*counter).fetch_add(1, std::memory_order_acq_rel);
+  if (uint64_t* counter = Counter()) {
+    const uint64_t before = std::atomic_ref<uint64_t>(*counter).fetch_add(1, std::memory_order_acq_rel);
+    NoteCounter(before, before + 1);
+  }
+}
+
+uint64_t StoreForeignMark() {
+  uint64_t* counter = Counter();
+  if (!counter) return 0;
+  const uint64_t now = std::atomic_ref<uint64_t>(*counter).load(std::memory_order_acquire);
+  // A counter other than this process left it was moved by another one.
+  if (now != g_own_counter.load(std::memory_order_acquire)) {
+    g_own_counter.store(now, std::memory_order_release);
+    g_foreign.fetch_add(1, std::memory_order_acq_rel);
+  }
+  return g_foreign.load(std::memory_order_acquire);
 }
 
 // The process's state stamp (PlatStateStamp); starts at 1, as 0 says
@@ -107,6 +138,7 @@ void StoreRootChanged() {
   g_counter.store(nullptr, std::memory_order_release);
   g_tried.store(false, std::memory_order_release);
   g_epoch.fetch_add(1, std::memory_order_acq_rel);
+  g_foreign.fetch_add(1, std::memory_order_acq_rel);  // what was learnt of the old root is not the new one's
 }
 
 }  // namespace plat

@@ -2,7 +2,6 @@
 // read-only mappings, directory searches, copy/move/delete, folders,
 // attributes, times and recorded security. Every Windows path goes through
 // MapPath; every failure is turned into the Windows error a caller expects.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -75,11 +74,26 @@ std::string MetaFallbackPath(const std::string& host_path, const char* name) {
   return Root() + buf;
 }
 
+// Set for good once this process keeps metadata by path.
+std::atomic<bool> g_meta_fallback_used{false};
+// The foreign mark (StoreForeignMark) at which the fallback store was seen
+// missing; 0 for none.
+std::atomic<uint64_t> g_meta_missing_mark{0};
+
 // Whether the <root>/meta/ fallback store exists: until it does, no file
 // has metadata kept by path, and a rename moves every file's xattrs with it.
+// Nothing removes the store, and only a process whose file system refuses
+// xattrs makes it: once seen missing, it is missing while no other process
+// has changed anything and this one has kept nothing by path.
 bool MetaFallbackInUse() {
+  const uint64_t mark = StoreForeignMark();
+  if (mark != 0 && g_meta_missing_mark.load(std::memory_order_acquire) == mark &&
+      !g_meta_fallback_used.load(std::memory_order_acquire))
+    return false;
   struct stat st;
-  return stat((Root() + "/meta").c_str(), &st) == 0;
+  if (stat((Root() + "/meta").c_str(), &st) == 0) return true;
+  g_meta_missing_mark.store(mark, std::memory_order_release);
+  return false;
 }
 
 bool XattrUnsupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM; }
@@ -122,12 +136,32 @@ bool ParentExists(const std::string& host) {
   return !dir.empty() && StatPath(dir, st) && S_ISDIR(st.st_mode);
 }
 
+// stat(2) of a mapped path, from what its look-up saw when it saw it.
+bool StatSeen(const std::string& host, const PathSeen& seen, struct stat& st) {
+  if (seen.state == PathSeen::kPresent) {
+    st = seen.st;
+    return true;
+  }
+  if (seen.state == PathSeen::kMissing) {
+    errno = ENOENT;
+    return false;
+  }
+  return StatPath(host, st);
+}
+
+// Whether the folder of a mapped path is there.
+bool ParentSeen(const std::string& host, const PathSeen& seen) {
+  return seen.state == PathSeen::kMissing || ParentExists(host);
+}
+
 // Maps a path for an operation on an existing file: sets the Windows error
 // and returns false when it is not there.
 bool MapExisting(LPCWSTR name, std::string& host, struct stat& st) {
-  if (!MapPath(name, host)) return false;
-  if (!StatPath(host, st)) {
-    SetLastError(ErrnoToWin(errno, &host));
+  PathSeen seen;
+  if (!MapPathSeen(name, host, seen)) return false;
+  if (!StatSeen(host, seen, st)) {
+    // Seen missing from its folder: the folder is there.
+    SetLastError(seen.state == PathSeen::kMissing ? ERROR_FILE_NOT_FOUND : ErrnoToWin(errno, &host));
     return false;
   }
   return true;
@@ -225,15 +259,12 @@ int RenameMaybeNoReplace(const std::string& from, const std::string& to, bool no
 
 bool CopyReplacing(const std::string& from, const std::string& to, const struct stat& src_st,
                    bool no_replace = false) {
-  static std::atomic<unsigned> counter{0};
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     SetLastError(ErrnoToWin(errno, &from));
     return false;
   }
-  char suffix[64];
-  snprintf(suffix, sizeof suffix, ".%d.%u.zematmp", static_cast<int>(getpid()), counter.fetch_add(1));
-  std::string tmp = HostDirName(to) + "/." + HostBaseName(to) + suffix;
+  const std::string tmp = TempPathBeside(to);
   int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
     SetLastError(ErrnoToWin(errno, &tmp));
@@ -241,6 +272,15 @@ bool CopyReplacing(const std::string& from, const std::string& to, const struct 
     return false;
   }
   bool ok = true;
+  // The kernel copies from file to file where it can; what it leaves
+  // (another file system, an old kernel, a file it will not take) goes
+  // through the buffer from where it stopped.
+  for (off_t copied = 0; copied < src_st.st_size;) {
+    const ssize_t r = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(src_st.st_size - copied), 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    copied += r;
+  }
   char buf[65536];
   for (;;) {
     ssize_t r = read(in, buf, sizeof buf);
@@ -273,8 +313,10 @@ bool CopyReplacing(const std::string& from, const std::string& to, const struct 
     MetaRemove(tmp);
     return false;
   }
-  MetaCopy(tmp, to);  // the fallback store is keyed by path
-  MetaRemove(tmp);
+  if (MetaFallbackInUse()) {  // the fallback store is keyed by path
+    MetaCopy(tmp, to);
+    MetaRemove(tmp);
+  }
   return true;
 }
 
@@ -356,16 +398,39 @@ bool MetaSet(const std::string& host_path, const char* name, std::string_view va
   std::string key = std::string("user.zema.") + name;
   if (setxattr(host_path.c_str(), key.c_str(), value.data(), value.size(), 0) == 0) return true;
   if (!XattrUnsupported(errno)) return false;
+  g_meta_fallback_used.store(true, std::memory_order_release);
   std::string fb = MetaFallbackPath(host_path, name);
   return MakeDirs(HostDirName(fb)) && WriteFileAtomic(fb, value);
 }
 
 void MetaRemove(const std::string& host_path) {
+  if (!MetaFallbackInUse()) return;  // nothing is kept by path
   for (const char* name : {"attr", "sd", "dirro"}) unlink(MetaFallbackPath(host_path, name).c_str());
 }
 
 void MetaCopy(const std::string& from, const std::string& to) {
-  for (const char* name : {"attr", "sd", "dirro"}) {
+  static constexpr const char* kNames[] = {"attr", "sd", "dirro"};
+  // With no store kept by path, a file's metadata is the xattrs it lists:
+  // one call tells which of them to copy, mostly none.
+  char listed[1024];
+  const ssize_t n = listxattr(from.c_str(), listed, sizeof listed);
+  if (n >= 0 && !MetaFallbackInUse()) {
+    const std::string_view names(listed, static_cast<size_t>(n));
+    for (const char* name : kNames) {
+      const std::string key = std::string("user.zema.") + name;
+      bool there = false;
+      for (size_t pos = 0; pos < names.size() && !there;) {  // names each end in a NUL
+        size_t end = names.find('\0', pos);
+        if (end == std::string_view::npos) end = names.size();
+        there = names.substr(pos, end - pos) == key;
+        pos = end + 1;
+      }
+      std::string v;
+      if (there && MetaGet(from, name, v)) MetaSet(to, name, v);
+    }
+    return;
+  }
+  for (const char* name : kNames) {
     std::string v;
     if (MetaGet(from, name, v)) MetaSet(to, name, v);
   }
@@ -393,20 +458,34 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  std::string host;
-  if (!plat::MapPath(name, host)) return INVALID_HANDLE_VALUE;
-  plat::IniWriteHeldHost(host);
   bool rd, wr, attrs;
   plat::AccessBits(access, rd, wr, attrs);
+  // Opening an existing file to read needs no look before the open: the
+  // handle's own stat tells what it opened, and a path mapped before is
+  // opened where it was found. An open that fails is looked at below, for
+  // the error a caller expects, the path mapped afresh.
+  const bool plain_read = disposition == OPEN_EXISTING && !wr && !(flags & FILE_FLAG_BACKUP_SEMANTICS);
+  std::string host;
+  plat::PathSeen seen;
+  bool cached = false, missing = false;
+  if (plain_read ? !plat::MapPathTrusting(name, host, cached, &missing) : !plat::MapPathSeen(name, host, seen))
+    return INVALID_HANDLE_VALUE;
+  if (missing) seen.state = plat::PathSeen::kMissing;
+  // Writes held for the file may make or replace it: what the look-up saw
+  // is then looked at again.
+  if (plat::IniWriteHeldHost(host)) seen = plat::PathSeen();
   if (disposition == TRUNCATE_EXISTING && !wr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  if (disposition == OPEN_EXISTING && !wr && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) {
-    // Opening an existing file to read needs no look before the open: the
-    // handle's own stat tells what it opened. An open that fails is looked
-    // at below, for the error a caller expects.
-    if (int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd >= 0) {
+  if (plain_read && seen.state != plat::PathSeen::kMissing) {
+    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && cached) {
+      // Not where it was found before: it may have been renamed.
+      if (!plat::MapPathSeen(name, host, seen)) return INVALID_HANDLE_VALUE;
+      if (plat::IniWriteHeldHost(host)) seen = plat::PathSeen();
+    }
+    if (fd >= 0) {
       struct stat opened;
       if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         // A folder opens only with backup semantics; a FIFO or device
@@ -421,7 +500,7 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     }
   }
   struct stat st;
-  bool existed = plat::StatPath(host, st);
+  const bool existed = plat::StatSeen(host, seen, st);
   if (existed && S_ISDIR(st.st_mode)) {
     // A folder opens only with backup semantics (for its times), never for data.
     if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || disposition == CREATE_NEW ||
@@ -450,10 +529,10 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     return INVALID_HANDLE_VALUE;
   }
   if (!existed && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)) {
-    SetLastError(plat::ParentExists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    SetLastError(plat::ParentSeen(host, seen) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  if (!existed && !plat::ParentExists(host)) {
+  if (!existed && !plat::ParentSeen(host, seen)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
@@ -812,22 +891,19 @@ WINBASEAPI HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     }
   }
   std::vector<std::pair<std::u16string, WIN32_FIND_DATAW>> found;
-  if (DIR* d = opendir(hostdir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n == "." || n == ".." || plat::IsTempName(n)) continue;
-      std::u16string w = plat::ToUtf16(n);
-      if (!plat::PatternMatches(pat, w)) continue;
-      struct stat est;
-      if (!plat::StatPath(hostdir + "/" + n, est)) continue;
-      WIN32_FIND_DATAW fd;
-      plat::FillFindData(hostdir + "/" + n, n, est, fd);
-      std::u16string key = w;
-      for (char16_t& c : key) c = plat::WUpper(c);
-      found.emplace_back(key, fd);
-    }
-    closedir(d);
-  }
+  plat::ListFolder(hostdir, [&](std::string_view entry) {
+    const std::string n(entry);
+    if (plat::IsTempName(n)) return;
+    std::u16string w = plat::ToUtf16(n);
+    if (!plat::PatternMatches(pat, w)) return;
+    struct stat est;
+    if (!plat::StatPath(hostdir + "/" + n, est)) return;
+    WIN32_FIND_DATAW fd;
+    plat::FillFindData(hostdir + "/" + n, n, est, fd);
+    std::u16string key = w;
+    for (char16_t& c : key) c = plat::WUpper(c);
+    found.emplace_back(key, fd);
+  });
   // Listed in upper-case name order, as the usual Windows file system does.
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& f : found) obj->entries.push_back(f.second);
@@ -887,8 +963,9 @@ WINBASEAPI BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (!plat::MapPath(to, dst)) return FALSE;
-  bool exists = plat::StatPath(dst, dstst);
+  plat::PathSeen seen;
+  if (!plat::MapPathSeen(to, dst, seen)) return FALSE;
+  bool exists = plat::StatSeen(dst, seen, dstst);
   if (exists && dstst.st_dev == sst.st_dev && dstst.st_ino == sst.st_ino) {
     SetLastError(ERROR_SHARING_VIOLATION);  // copying a file onto itself
     return FALSE;
@@ -901,7 +978,7 @@ WINBASEAPI BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (!exists && !plat::ParentExists(dst)) {
+  if (!exists && !plat::ParentSeen(dst, seen)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
@@ -939,8 +1016,9 @@ WINBASEAPI BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   std::string src, dst;
   struct stat sst, dstst;
   if (!plat::MapExisting(from, src, sst)) return FALSE;
-  if (!plat::MapPath(to, dst)) return FALSE;
-  bool exists = plat::StatPath(dst, dstst);
+  plat::PathSeen seen;
+  if (!plat::MapPathSeen(to, dst, seen)) return FALSE;
+  bool exists = plat::StatSeen(dst, seen, dstst);
   if (exists && dstst.st_dev == sst.st_dev && dstst.st_ino == sst.st_ino) {
     // The same entry under another spelling: a change of case only. The
     // lookup found the old name, so rename to the case the caller gave.
@@ -958,7 +1036,7 @@ WINBASEAPI BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
-  } else if (!plat::ParentExists(dst)) {
+  } else if (!plat::ParentSeen(dst, seen)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
@@ -1127,7 +1205,7 @@ WINBASEAPI BOOL SetFileSecurityW(LPCWSTR name, SECURITY_INFORMATION which, PSECU
   // Access is not enforced: open the permissions, but keep a read-only file
   // read-only (that is an attribute, not part of the descriptor).
   mode_t want = S_ISDIR(st.st_mode) ? 0777 : (plat::IsReadOnlyMode(st.st_mode) ? 0444 : 0666);
-  chmod(host.c_str(), want);
+  if ((st.st_mode & 07777) != want) chmod(host.c_str(), want);
   return TRUE;
 }
 
@@ -1155,14 +1233,13 @@ WINBASEAPI BOOL PlatGetFileSecurity(LPCWSTR name, char* out, DWORD size) {
 
 namespace plat {
 
-bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data) {
+bool ReplaceFileKeepingAttributes(const std::string& path, std::string_view data, const struct stat* known) {
   const FileChangeNote note;
-  static std::atomic<unsigned> counter{0};
   struct stat old;
-  bool had = stat(path.c_str(), &old) == 0;
-  char suffix[64];
-  snprintf(suffix, sizeof suffix, ".%d.%u.zematmp", static_cast<int>(getpid()), counter.fetch_add(1));
-  std::string tmp = HostDirName(path) + "/." + HostBaseName(path) + suffix;
+  bool had = known != nullptr;
+  if (known) old = *known;
+  else had = stat(path.c_str(), &old) == 0;
+  const std::string tmp = TempPathBeside(path);
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     SetLastError(ErrnoToWin(errno, &tmp));

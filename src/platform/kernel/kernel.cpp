@@ -167,8 +167,8 @@ WINBASEAPI void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
   cs->impl = nullptr;
 }
 
-WINBASEAPI DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
-WINBASEAPI DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+WINBASEAPI DWORD GetCurrentThreadId() { return static_cast<DWORD>(plat::CurrentThreadId()); }
+WINBASEAPI DWORD GetCurrentProcessId() { return static_cast<DWORD>(plat::ProcessId()); }
 
 namespace {
 void FillTime(LPSYSTEMTIME st, bool local) {

@@ -217,9 +217,7 @@ std::string FindShared(const std::string& dir, const std::string& base, const st
   std::vector<std::string> names{base + ".so", "lib" + base + ".so"};
   if (file.size() > base.size() && EndsWithNoCase(file, ".dll")) names.push_back(file);
   std::string found;
-  for (const std::string& name : names)
-    if (FindInFolder(dir, name, found)) return found;
-  return std::string();
+  return FindFirstInFolder(dir, names, found) ? found : std::string();
 }
 
 std::vector<std::string> SearchDirs() {

@@ -40,11 +40,11 @@ struct Mutex {
   bool pending = false;  // owner chosen, still acquiring the file lock
 
   ~Mutex() {
-    if (fd >= 0 && pid == getpid()) {
+    if (fd >= 0 && pid == ProcessId()) {
       if (owner != 0 && !pending) flock(fd, LOCK_UN);  // closed while owned: the marker stays, others see it abandoned
       close(fd);
     }
-    if (users_fd >= 0 && pid == getpid()) close(users_fd);
+    if (users_fd >= 0 && pid == ProcessId()) close(users_fd);
   }
 };
 
@@ -54,10 +54,10 @@ std::map<std::string, std::weak_ptr<Mutex>>& Names() {
   return *names;
 }
 
-pid_t ThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+pid_t ThreadId() { return CurrentThreadId(); }
 
 bool ThreadGone(pid_t tid) {
-  return syscall(SYS_tgkill, getpid(), tid, 0) != 0 && errno == ESRCH;
+  return syscall(SYS_tgkill, ProcessId(), tid, 0) != 0 && errno == ESRCH;
 }
 
 // Exact spelling of a mutex name as a file name stem: names are
@@ -97,8 +97,9 @@ std::string LockDir() { return Root() + "/locks/mutex"; }
 // *existed says whether another process already had the mutex open.
 bool OpenFiles(Mutex& m, bool* existed) {
   std::string base = LockDir() + "/" + m.key;
-  if (!MakeDirs(LockDir())) return false;
+  // The folder is mostly there: it is made when the open finds it missing.
   int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT && MakeDirs(LockDir())) fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   int users = open((base + ".users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (users < 0) {
@@ -113,14 +114,14 @@ bool OpenFiles(Mutex& m, bool* existed) {
   }
   m.fd = fd;
   m.users_fd = users;
-  m.pid = getpid();
+  m.pid = ProcessId();
   return true;
 }
 
 // After fork the child shares the parent's open file descriptions (and so
 // its flocks): it takes its own descriptors and starts with no owner.
 void AfterFork(Mutex& m) {
-  if (m.key.empty() || m.pid == getpid()) return;
+  if (m.key.empty() || m.pid == ProcessId()) return;
   if (m.fd >= 0) close(m.fd);
   if (m.users_fd >= 0) close(m.users_fd);
   m.fd = m.users_fd = -1;
@@ -288,7 +289,7 @@ WINBASEAPI HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initial_ow
   }
   if (name) return plat::OpenNamed(name, true, initial_owner);
   auto m = std::make_shared<plat::Mutex>();
-  m->pid = getpid();
+  m->pid = plat::ProcessId();
   HANDLE h = plat::HandleAdd(plat::HandleKind::Mutex, m);
   if (!h) {
     SetLastError(ERROR_TOO_MANY_OPEN_FILES);

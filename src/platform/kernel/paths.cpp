@@ -3,10 +3,12 @@
 // case-insensitively one component at a time (an exact match first, then a
 // scan of the folder), and components that do not exist yet keep the case
 // the caller gave, so a created file keeps its spelling as on Windows.
-#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -48,19 +50,32 @@ std::u16string StripTrailing(std::u16string c) {
 // clock has moved past the folder's times, any later change stamps later
 // times. That holds where the times are the clock's own (they have digits
 // below the millisecond); a file system that rounds them is given a
-// margin of a few of its ticks instead. Bounded; cleared when full.
+// margin of a few of its ticks instead. A file system that stamps the
+// first change after its times were read from the fine clock (see
+// FineTimes) needs no such wait: the stat taken before the folder is read
+// makes any later change show. Bounded; cleared when full.
 class FolderListings {
  public:
   // 1 found, 0 not there, -1 the folder cannot be read.
   int Find(const std::string& dir, const std::u16string& name, std::string& found) {
+    size_t which = 0;
+    return Find(dir, std::vector<std::u16string>{name}, found, which);
+  }
+
+  // The first of names (in their order) that is there: 1 with its entry
+  // and its index (which), 0 none of them, -1 the folder cannot be read.
+  // One stat of the folder answers them all.
+  int Find(const std::string& dir, const std::vector<std::u16string>& names, std::string& found, size_t& which) {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
-    std::u16string key = Upper(name);
+    std::vector<std::u16string> keys;
+    keys.reserve(names.size());
+    for (const std::u16string& name : names) keys.push_back(Upper(name));
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = map_.find(dir);
     if (it == map_.end() || it->second.recent || !Same(it->second, st)) {
       Listing fresh;
-      const int read = Read(dir, st, key, fresh, found);
+      const int read = Read(dir, st, FineTimes(dir, st.st_dev), keys, fresh, found, which);
       if (read < 0) return -1;
       // A folder that changed just before answers this look-up only.
       if (fresh.recent) {
@@ -70,10 +85,14 @@ class FolderListings {
       if (map_.size() >= kMaxFolders) map_.clear();
       it = map_.insert_or_assign(dir, std::move(fresh)).first;
     }
-    auto entry = it->second.names.find(key);
-    if (entry == it->second.names.end()) return 0;
-    found = entry->second;
-    return 1;
+    for (which = 0; which < keys.size(); ++which) {
+      auto entry = it->second.names.find(keys[which]);
+      if (entry != it->second.names.end()) {
+        found = entry->second;
+        return 1;
+      }
+    }
+    return 0;
   }
 
   // The answer of a listing kept from before, when the folder is still as
@@ -109,8 +128,7 @@ class FolderListings {
   static constexpr long long kTickNs = 50'000'000;
   static constexpr size_t kMaxFolders = 512;
 
-  static std::u16string Upper(std::u16string_view s) {
-    std::u16string u(s);
+  static std::u16string Upper(std::u16string u) {
     for (char16_t& c : u) c = WUpper(c);
     return u;
   }
@@ -120,17 +138,16 @@ class FolderListings {
            l.ctime.tv_nsec == st.st_ctim.tv_nsec;
   }
   // Reads the folder's names, kept in out unless the folder changed just
-  // before; the entry of the name key is looked for on the way (found).
-  // 1 found, 0 not there, -1 the folder cannot be read.
-  static int Read(const std::string& dir, const struct stat& st, const std::u16string& key, Listing& out,
-                  std::string& found) {
+  // before; the entries of the names keys are looked for on the way, and
+  // the first key's there gives found and which. 1 found, 0 not there, -1
+  // the folder cannot be read.
+  static int Read(const std::string& dir, const struct stat& st, bool fine, const std::vector<std::u16string>& keys,
+                  Listing& out, std::string& found, size_t& which) {
     // The clocks are read before the entries, so that a change the
     // listing misses is one made after them.
     timespec now{}, coarse{};
     clock_gettime(CLOCK_REALTIME, &now);
     clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
-    DIR* d = opendir(dir.c_str());
-    if (!d) return -1;
     out.dev = st.st_dev;
     out.ino = st.st_ino;
     out.mtime = st.st_mtim;
@@ -138,25 +155,51 @@ class FolderListings {
     auto ns = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
     const long long changed = ns(st.st_mtim) > ns(st.st_ctim) ? ns(st.st_mtim) : ns(st.st_ctim);
     const bool clockTimes = changed % 1'000'000 != 0;
-    out.recent = clockTimes ? ns(coarse) <= changed : ns(now) - changed < kTickNs;
-    int result = 0;
-    while (dirent* e = readdir(d)) {
-      std::string_view n = e->d_name;
-      if (n == "." || n == ".." || IsTempName(n)) continue;
+    out.recent = !fine && (clockTimes ? ns(coarse) <= changed : ns(now) - changed < kTickNs);
+    which = keys.size();  // the best key found so far; keys.size() for none
+    const bool listed = ListFolder(dir, [&](std::string_view n) {
+      if (IsTempName(n)) return;
       // The first entry of a spelling wins, as a scan in folder order finds it.
       std::u16string upper = Upper(ToUtf16(n));
-      if (result == 0 && upper == key) {
-        found = std::string(n);
-        result = 1;
+      for (size_t i = 0; i < which; ++i) {
+        if (upper == keys[i]) {
+          found = std::string(n);
+          which = i;
+          break;
+        }
       }
       if (!out.recent) out.names.emplace(std::move(upper), std::string(n));
-    }
-    closedir(d);
-    return result;
+    });
+    if (!listed) return -1;
+    return which < keys.size() ? 1 : 0;
   }
 
+  // Whether the file system of dir gives a change made after its times
+  // were read times of its own, never those read (the kernel's fine-grained
+  // change times: ext4, XFS and btrfs from Linux 6.13 on). Asked once per
+  // device (mutex_ held).
+  bool FineTimes(const std::string& dir, dev_t dev) {
+    for (const auto& [known, fine] : devices_)
+      if (known == dev) return fine;
+    static const bool kernel = [] {
+      struct utsname u;
+      unsigned major = 0, minor = 0;
+      return uname(&u) == 0 && sscanf(u.release, "%u.%u", &major, &minor) == 2 &&
+             (major > 6 || (major == 6 && minor >= 13));
+    }();
+    struct statfs fs;
+    if (!kernel || statfs(dir.c_str(), &fs) != 0) return false;
+    constexpr unsigned long kExt4 = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    const bool fine = type == kExt4 || type == kXfs || type == kBtrfs;
+    if (devices_.size() < kMaxDevices) devices_.emplace_back(dev, fine);
+    return fine;
+  }
+
+  static constexpr size_t kMaxDevices = 16;
   std::mutex mutex_;
   std::unordered_map<std::string, Listing> map_;
+  std::vector<std::pair<dev_t, bool>> devices_;
 };
 
 FolderListings& Listings() {
@@ -185,7 +228,9 @@ class MappedPaths {
  public:
   // verify false leaves the check to a caller that looks at the host path
   // anyway and maps again when it is not there (MapPathTrusting).
-  bool Find(const std::string& root, const std::u16string& win, std::string& out, bool verify = true) {
+  // seen, when given, gets what the check saw.
+  bool Find(const std::string& root, const std::u16string& win, std::string& out, bool verify = true,
+            PathSeen* seen = nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (root != root_) return false;
     auto it = map_.find(win);
@@ -196,6 +241,7 @@ class MappedPaths {
       return false;
     }
     out = it->second;
+    if (verify && seen) seen->Saw(st);
     return true;
   }
   void Add(const std::string& root, const std::u16string& win, const std::string& host) {
@@ -222,24 +268,42 @@ MappedPaths& Mapped() {
 }  // namespace
 
 namespace {
-bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing = nullptr);
+bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing = nullptr,
+                 PathSeen* seen = nullptr);
 }  // namespace
 
 bool MapPath(const WCHAR* win_path, std::string& out) { return MapPathImpl(win_path, out, true, nullptr); }
 
+bool MapPathSeen(const WCHAR* win_path, std::string& out, PathSeen& seen) {
+  seen = PathSeen();
+  return MapPathImpl(win_path, out, true, nullptr, nullptr, &seen);
+}
+
 bool FindInFolder(const std::string& dir, const std::string& name, std::string& path) {
-  const std::string exact = dir + "/" + name;
+  return FindFirstInFolder(dir, {name}, path);
+}
+
+bool FindFirstInFolder(const std::string& dir, const std::vector<std::string>& names, std::string& path) {
+  std::vector<std::u16string> wide;
+  wide.reserve(names.size());
+  for (const std::string& name : names) wide.push_back(ToUtf16(name));
   std::string entry;
-  const int listed = Listings().Find(dir, ToUtf16(name), entry);
+  size_t which = 0;
+  const int listed = Listings().Find(dir, wide, entry, which);
   if (listed < 0) {
     // A folder that cannot be listed may still let a known name through.
-    if (access(exact.c_str(), F_OK) != 0) return false;
-    path = exact;
-    return true;
+    for (const std::string& name : names) {
+      if (access((dir + "/" + name).c_str(), F_OK) == 0) {
+        path = dir + "/" + name;
+        return true;
+      }
+    }
+    return false;
   }
   if (listed == 0) return false;
   // The name as spelled wins over another spelling of it.
-  path = entry == name || access(exact.c_str(), F_OK) == 0 ? exact : dir + "/" + entry;
+  const std::string exact = dir + "/" + names[which];
+  path = entry == names[which] || access(exact.c_str(), F_OK) == 0 ? exact : dir + "/" + entry;
   return true;
 }
 
@@ -274,7 +338,8 @@ bool SpelledAsIs(const std::u16string& p, size_t pos, const std::string& base, s
   return any && p.back() != u'\\';
 }
 
-bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing) {
+bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing,
+                 PathSeen* seen) {
   const std::string& root = Root();
   if (root.empty() || !win_path || !win_path[0]) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -287,7 +352,7 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
   if (p.rfind(u"\\\\?\\UNC\\", 0) == 0) p = u"\\\\" + p.substr(8);
   else if (p.rfind(u"\\\\?\\", 0) == 0 || p.rfind(u"\\\\.\\", 0) == 0) p = p.substr(4);
 
-  if (Mapped().Find(root, p, out, verify)) {
+  if (Mapped().Find(root, p, out, verify, seen)) {
     if (cached) *cached = !verify;
     return true;
   }
@@ -323,6 +388,7 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
         out = folder + "/" + exact;
         if (kept == 1) Mapped().Add(root, p, out);
         else if (missing) *missing = true;
+        if (kept == 0 && seen) seen->state = PathSeen::kMissing;
         return true;
       }
     }
@@ -332,6 +398,7 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
     if (struct stat st; lstat((folder + "/" + exact).c_str(), &st) == 0) {
       out = folder + "/" + exact;
       Mapped().Add(root, p, out);
+      if (seen) seen->Saw(st);
       return true;
     }
     // A temporary name is left out of listings and looked up as spelled
@@ -359,6 +426,8 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
       out = folder + "/" + name;
       if (exists) Mapped().Add(root, p, out);
       else if (missing) *missing = true;
+      // Not there as spelled (the lstat above) nor in another spelling.
+      if (!exists && seen && !IsTempName(exact)) seen->state = PathSeen::kMissing;
       return true;
     }
     // The folder is gone or cannot be read: the whole path is looked up.
@@ -395,6 +464,7 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
       if (plainLast && folderEnd > base.size()) Mapped().Add(root, p.substr(0, lastSep), spelled.substr(0, folderEnd));
       Mapped().Add(root, p, spelled);
       out = spelled;
+      if (seen) seen->Saw(st);
       return true;
     }
   }

@@ -287,9 +287,11 @@ std::u16string ProfileName(LPCWSTR file) {
 }
 
 // How LoadForRead looks at a file before it reads it: kNow asks the file
-// system, kAsLoadSaw takes the stat the thread's load made (see LoadStat).
-enum class StatFrom { kNow, kAsLoadSaw };
-std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found, StatFrom from = StatFrom::kNow);
+// system, kAsLoadSaw takes the stat the thread's load made (see LoadStat),
+// kGiven the caller's stat of it, taken just before.
+enum class StatFrom { kNow, kAsLoadSaw, kGiven };
+std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found, StatFrom from = StatFrom::kNow,
+                                          const struct stat* given = nullptr);
 
 // Changes this process has made to files (see FileChangeNote); a load
 // whose files were read before the count moved reads them again.
@@ -451,13 +453,16 @@ std::shared_ptr<const IniDoc> EmptyDoc() {
 }
 
 // A snapshot of the file for a read; an empty document when it is missing.
-std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found, StatFrom from) {
+std::shared_ptr<const IniDoc> LoadForRead(const std::string& host, bool& found, StatFrom from,
+                                          const struct stat* given) {
   found = false;
   // A file read before and unchanged since is answered by one stat; a
   // missing file (or a folder) by the same stat.
   struct stat now;
-  const bool present = !host.empty() && (from == StatFrom::kAsLoadSaw ? plat::LoadStat(host, now)
-                                                                       : stat(host.c_str(), &now) == 0);
+  if (from == StatFrom::kGiven) now = *given;
+  const bool present = !host.empty() && (from == StatFrom::kGiven      ? true
+                                         : from == StatFrom::kAsLoadSaw ? plat::LoadStat(host, now)
+                                                                        : stat(host.c_str(), &now) == 0);
   if (!present || !S_ISREG(now.st_mode)) return EmptyDoc();
   if (auto doc = CachedDoc(KeyOf(now))) {
     found = true;
@@ -761,9 +766,11 @@ bool MakeWrite(const IniDoc& d, bool exists, const ProfileWrite& w, IniDoc& out,
 
 // Whether a write to host may be tried: not a folder nor read-only, and
 // its folder there when it is missing; the Windows error set when not.
-bool WritableTarget(const std::string& host, bool& exists) {
+// st, when given, gets the file's stat when it exists.
+bool WritableTarget(const std::string& host, bool& exists, struct stat* seen = nullptr) {
   struct stat st;
   exists = stat(host.c_str(), &st) == 0;
+  if (exists && seen) *seen = st;
   if (exists && (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
@@ -799,12 +806,15 @@ BOOL WriteProfileNow(const std::string& host, const std::vector<ProfileWrite>& w
     return FALSE;
   }
   bool exists = false;
-  if (!WritableTarget(host, exists)) return FALSE;
+  struct stat st;
+  if (!WritableTarget(host, exists, &st)) return FALSE;
   // The file as it stands under the lock; parsed once per version, so a
   // run of writes that change nothing (the same values again, as a sheet's
   // commit writes most of them) reads a large file once, not once a write.
+  // The stat just taken tells which version it is.
   bool found = false;
-  std::shared_ptr<const IniDoc> doc = LoadForRead(exists ? host : std::string(), found);
+  std::shared_ptr<const IniDoc> doc =
+      exists ? LoadForRead(host, found, StatFrom::kGiven, &st) : LoadForRead(std::string(), found);
   if (exists && !found) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -822,7 +832,7 @@ BOOL WriteProfileNow(const std::string& host, const std::vector<ProfileWrite>& w
     if (!MakeWrite(now ? *now : *doc, exists || now, writes[i], *next, now == mine ? mine.get() : nullptr)) continue;
     now = mine = std::move(next);
   }
-  if (now && !ReplaceFileKeepingAttributes(host, now->raw)) return FALSE;
+  if (now && !ReplaceFileKeepingAttributes(host, now->raw, exists ? &st : nullptr)) return FALSE;
   if (now) KeepWritten(now);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -870,10 +880,14 @@ BOOL WriteHeld(std::vector<HeldFile>::iterator it) {
   return WriteProfileNow(file.host, file.writes, MadeSoFar{file.base, file.view, file.base_found, file.applied});
 }
 
-// Makes what is held for host, if anything (g_ini_batch_mu held).
-BOOL WriteHeldOf(const std::string& host) {
-  for (auto it = HeldFiles().begin(); it != HeldFiles().end(); ++it)
-    if (it->host == host) return WriteHeld(it);
+// Makes what is held for host, if anything (g_ini_batch_mu held); *held,
+// when asked, tells whether anything was.
+BOOL WriteHeldOf(const std::string& host, bool* held = nullptr) {
+  for (auto it = HeldFiles().begin(); it != HeldFiles().end(); ++it) {
+    if (it->host != host) continue;
+    if (held) *held = true;
+    return WriteHeld(it);
+  }
   return TRUE;
 }
 
@@ -1378,16 +1392,41 @@ WINBASEAPI BOOL PlatIniBatchEnd() {
   return ok;
 }
 
+namespace plat {
+namespace {
+// Whether the file named may be one the batch holds writes for: its last
+// name is one of theirs, ignoring case (g_ini_batch_mu held). A name that
+// ends in no file name ("." or ".." or a separator) is looked up.
+bool MayBeHeld(std::u16string_view name) {
+  const size_t cut = name.find_last_of(u"\\/:");
+  std::u16string_view last = cut == std::u16string_view::npos ? name : name.substr(cut + 1);
+  while (!last.empty() && (last.back() == u'.' || last.back() == u' ')) last.remove_suffix(1);
+  if (last.empty()) return true;
+  for (const HeldFile& f : HeldFiles())
+    if (WEqualNoCase(ToUtf16(HostBaseName(f.host)), last)) return true;
+  return false;
+}
+}  // namespace
+}  // namespace plat
+
 void plat::IniWriteHeldNamed(LPCWSTR name) {
   if (!g_ini_held.load(std::memory_order_acquire) || !name) return;
+  {
+    // Most files a call names hold nothing: they are told by name, without
+    // looking the name up on disk.
+    std::lock_guard<std::mutex> guard(g_ini_batch_mu);
+    if (!MayBeHeld(name)) return;
+  }
   std::string host;
   if (!MapPath(name, host)) return;
   std::lock_guard<std::mutex> guard(g_ini_batch_mu);
   WriteHeldOf(host);
 }
 
-void plat::IniWriteHeldHost(const std::string& host) {
-  if (!g_ini_held.load(std::memory_order_acquire)) return;
+bool plat::IniWriteHeldHost(const std::string& host) {
+  if (!g_ini_held.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> guard(g_ini_batch_mu);
-  WriteHeldOf(host);
+  bool held = false;
+  WriteHeldOf(host, &held);
+  return held;
 }

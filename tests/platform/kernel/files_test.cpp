@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include <set>
 #include <string>
@@ -149,6 +154,60 @@ TEST_F(Files, ReadWriteSeekAndSize) {
   EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(0x12345)));
   EXPECT_FALSE(CloseHandle(nullptr));
   EXPECT_EQ(GetFileSize(INVALID_HANDLE_VALUE, nullptr), INVALID_FILE_SIZE);
+}
+
+// A file opened to read is opened where its name was found before, with
+// no look first: what another process did to it since (renamed it to
+// another spelling, put a new file in its place, removed it) is what the
+// next open by the same name meets.
+TEST_F(Files, AnOpenToReadFindsTheFileAsAnotherProcessLeftIt) {
+  const std::string dir = zematest::Root() + "/drives/c/Work/";
+  auto readAll = [](const char16_t* name, std::string& out) {
+    HANDLE h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    char buf[64];
+    DWORD got = 0;
+    const bool ok = ReadFile(h, buf, sizeof buf, &got, nullptr);
+    CloseHandle(h);
+    out.assign(buf, got);
+    return ok;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& dir);  // run by another process
+    const char* content;                      // null: the open fails, file not found
+  } cases[] = {
+      {"renamed to another spelling", [](const std::string& d) { std::rename((d + "read.txt").c_str(), (d + "READ.TXT").c_str()); },
+       "first"},
+      {"replaced", [](const std::string& d) {
+         std::ofstream(d + "new.part") << "second";
+         std::rename((d + "new.part").c_str(), (d + "read.txt").c_str());
+       }, "second"},
+      {"removed", [](const std::string& d) { std::remove((d + "read.txt").c_str()); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(u"C:\\Work\\read.txt", "first");
+    std::string got;
+    ASSERT_TRUE(readAll(u"C:\\Work\\read.txt", got));
+    ASSERT_EQ(got, "first");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      c.change(dir);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.content) {
+      EXPECT_TRUE(readAll(u"C:\\Work\\read.txt", got)) << GetLastError();
+      EXPECT_EQ(got, c.content);
+    } else {
+      EXPECT_FALSE(readAll(u"C:\\Work\\read.txt", got));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    }
+    for (const char* left : {"read.txt", "READ.TXT"}) std::remove((dir + left).c_str());
+  }
 }
 
 TEST_F(Files, AccessIsCheckedPerHandle) {
@@ -355,6 +414,24 @@ TEST_F(Files, FindMatchesWildcardsWithoutCase) {
   FindClose(h);
 }
 
+// A folder of more names than one read of it returns: a search lists every
+// one, and a name looked up in another spelling is found, the last made as
+// well as the first.
+TEST_F(Files, ALargeFolderIsListedWhole) {
+  const std::string dir = zematest::Root() + "/drives/c/Work/Large";
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Work\\Large", nullptr));
+  constexpr int kFiles = 700;
+  const std::string stem = "a-rather-long-file-name-for-the-listing-";
+  for (int i = 0; i < kFiles; ++i) std::ofstream(dir + "/" + stem + std::to_string(i) + ".txt") << "x";
+  EXPECT_EQ(FindAll(u"C:\\Work\\Large\\*.txt").size(), static_cast<size_t>(kFiles));
+  for (int i : {0, kFiles / 2, kFiles - 1}) {
+    std::string upper = stem + std::to_string(i) + ".TXT";
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    const std::u16string win = u"C:\\Work\\Large\\" + std::u16string(upper.begin(), upper.end());
+    EXPECT_EQ(Host(win.c_str()), dir + "/" + stem + std::to_string(i) + ".txt");
+  }
+}
+
 TEST_F(Files, CopyKeepsTimeAndAttributesAndHonoursFailIfExists) {
   Put(u"C:\\Work\\src.dat", "source bytes");
   HANDLE h = CreateFileW(u"C:\\Work\\src.dat", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -385,6 +462,34 @@ TEST_F(Files, CopyKeepsTimeAndAttributesAndHonoursFailIfExists) {
   EXPECT_FALSE(CopyFileW(u"C:\\Work\\other.dat", u"C:\\NoDir\\x.dat", FALSE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_EQ(FindAll(u"C:\\Work\\*.zematmp"), std::vector<std::string>{});
+}
+
+// Attributes the file system will not keep as xattrs (a FIFO takes none)
+// are kept by path under <root>/meta/. This process looks for that store
+// only while another process may have made it: a store another process
+// makes is seen by this process's next delete, which takes the entries of
+// the file deleted with it.
+TEST_F(Files, AttributesKeptByPathByAnotherProcessGoWithTheirFile) {
+  Put(u"C:\\Work\\other.txt", "x");
+  ASSERT_TRUE(DeleteFileW(u"C:\\Work\\other.txt"));  // finds no store kept by path
+  const std::string store = zematest::Root() + "/meta";
+  const std::string root = zematest::Root();
+  const std::string fifo = Host(u"C:\\Work\\pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(PlatInit(root.c_str()) && SetFileAttributesW(u"C:\\Work\\pipe", FILE_ATTRIBUTE_HIDDEN) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto entries = [&store] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(store)) ++n;
+    return n;
+  };
+  ASSERT_EQ(entries(), 1u) << "the other process kept the attributes by path";
+  ASSERT_TRUE(DeleteFileW(u"C:\\Work\\pipe"));
+  EXPECT_EQ(entries(), 0u) << "the entry outlived its file";
 }
 
 TEST_F(Files, MoveAndDelete) {

@@ -2,6 +2,10 @@
 // clock and MulDiv.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "plat/plat.h"
@@ -15,6 +19,27 @@ TEST(Kernel, LastErrorIsPerThread) {
   t.join();
   EXPECT_EQ(other, 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+// The ids are kept once known: a forked child, and a thread of its own,
+// must still get theirs, not the ones the parent's thread had kept.
+TEST(Kernel, ProcessAndThreadIdsFollowForksAndThreads) {
+  ASSERT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+  ASSERT_EQ(GetCurrentThreadId(), static_cast<DWORD>(syscall(SYS_gettid)));
+  DWORD other_thread = 0;
+  std::thread([&] { other_thread = GetCurrentThreadId(); }).join();
+  EXPECT_NE(other_thread, GetCurrentThreadId());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool own = GetCurrentProcessId() == static_cast<DWORD>(getpid()) &&
+                     GetCurrentThreadId() == static_cast<DWORD>(syscall(SYS_gettid));
+    _exit(own ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child was given the parent's ids";
+  EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
 }
 
 TEST(Kernel, GlobalAllocIsZeroFilledAndSized) {

@@ -196,6 +196,36 @@ TEST(Loader, SearchPathFindsBareNames) {
   PlatSetLibraryPath(nullptr);
 }
 
+// A library's Windows name is looked for in its folder as "<base>.so",
+// then "lib<base>.so", then the Windows name itself, each in any case: the
+// first of them there is the one loaded, whatever else the folder holds.
+TEST(Loader, AFolderHoldingSeveralNamesOfALibraryLoadsTheFirst) {
+  const std::string reuse = zematest::LibDir() + "/libzemareuse.so";
+  const std::string tse = zematest::LibDir() + "/libnorvatse.so";
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;  // name in the folder, library copied there
+    bool tse_loaded;  // else the reusable double
+  } cases[] = {
+      {{{"libpick.so", tse}, {"Pick.so", reuse}}, false},
+      {{{"pick.dll", reuse}, {"LIBPICK.SO", tse}}, true},
+      {{{"Pick.DLL", reuse}}, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = "Order" + std::to_string(n++);
+    SCOPED_TRACE(folder);
+    const std::string host = zematest::Root() + "/drives/c/" + folder;
+    ASSERT_TRUE(std::filesystem::create_directory(host));
+    for (const auto& [name, from] : c.files) std::filesystem::copy_file(from, host + "/" + name);
+    const std::u16string win = u"C:\\" + std::u16string(folder.begin(), folder.end()) + u"\\pick.dll";
+    HMODULE m = LoadLibraryW(win.c_str());
+    ASSERT_NE(m, nullptr) << GetLastError();
+    EXPECT_EQ(GetProcAddress(m, "_IsTSE_WMICOM_ZEMA_Printer_Driver") != nullptr, c.tse_loaded);
+    EXPECT_EQ(GetProcAddress(m, "ReuseDoubleCall") != nullptr, !c.tse_loaded);
+    FreeLibrary(m);
+  }
+}
+
 TEST(Loader, AMissingFileAtAFullPathIsAMissingLibrary) {
   // The search path holds the double, the driver folder does not: a name
   // with a folder is looked for in that folder alone, so the double on the

@@ -144,6 +144,75 @@ TEST(Paths, AKeptListingSeesWhatAnotherProcessMakes) {
   }
 }
 
+// The file calls take a name's absence, or its state, from the look-up of
+// the name when it answered from a kept listing or looked at the entry:
+// what another process then makes or rewrites there is what each call
+// meets, in the spelling asked or another.
+TEST(Paths, FileCallsSeeWhatAnotherProcessMadeAfterTheyMissedIt) {
+  const std::string host = zematest::Root() + "/drives/c/Seen";
+  ASSERT_EQ(mkdir(host.c_str(), 0777), 0);
+  std::ofstream(host + "/Old.txt") << "x";
+  usleep(20000);  // the folder's times settle once the system clock has moved on
+  auto make_elsewhere = [](const std::string& path, const std::string& data) {
+    const pid_t child = fork();
+    if (child == 0) {
+      std::ofstream(path) << data;
+      _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
+  };
+  struct Case {
+    const char* what;
+    std::string made;  // the name the other process gives it
+    bool (*call)(const char16_t* name);  // true when the call found the file
+  } cases[] = {
+      {"attributes", "attr.txt", [](const char16_t* n) { return GetFileAttributesW(n) != INVALID_FILE_ATTRIBUTES; }},
+      {"open to read", "OPEN.TXT",
+       [](const char16_t* n) {
+         HANDLE h = CreateFileW(n, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         char buf[16] = {};
+         DWORD got = 0;
+         const bool read = h != INVALID_HANDLE_VALUE && ReadFile(h, buf, sizeof buf, &got, nullptr);
+         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+         return read && std::string(buf, got) == "made";
+       }},
+      {"open to empty", "empty.txt",
+       [](const char16_t* n) {
+         HANDLE h = CreateFileW(n, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+         return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+       }},
+      {"copy", "Copy.txt",
+       [](const char16_t* n) {
+         if (!CopyFileW(n, u"C:\\Seen\\copied.bin", FALSE)) return false;
+         char buf[16] = {};
+         std::ifstream(zematest::Root() + "/drives/c/Seen/copied.bin").read(buf, sizeof buf);
+         return std::string(buf) == "made";
+       }},
+      {"delete", "delete.txt", [](const char16_t* n) { return DeleteFileW(n) != FALSE; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::u16string asked = u"C:\\Seen\\";
+    for (char ch : c.made) asked += static_cast<char16_t>(ch == '.' ? ch : (ch ^ 0x20));  // another spelling
+    for (int look = 0; look < 2; ++look) {
+      EXPECT_FALSE(c.call(asked.c_str()));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    }
+    ASSERT_TRUE(make_elsewhere(host + "/" + c.made, "made"));
+    EXPECT_TRUE(c.call(asked.c_str()));
+    usleep(20000);
+  }
+  // A file rewritten by another process is copied as it is now.
+  ASSERT_TRUE(make_elsewhere(host + "/grown.txt", "made"));
+  ASSERT_TRUE(CopyFileW(u"C:\\Seen\\grown.txt", u"C:\\Seen\\grown.bin", FALSE));
+  ASSERT_TRUE(make_elsewhere(host + "/grown.txt", std::string(100000, 'g')));
+  ASSERT_TRUE(CopyFileW(u"C:\\Seen\\grown.txt", u"C:\\Seen\\grown.bin", FALSE));
+  struct stat st;
+  ASSERT_EQ(stat((host + "/grown.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 100000);
+}
+
 TEST(Paths, PresetFoldersExist) {
   for (const char16_t* dir : {u"C:\\WINDOWS", u"C:\\WINDOWS\\system32",
                               u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3"}) {

@@ -342,6 +342,23 @@ TEST_F(Profile, BatchedWritesLandBeforeTheirFileIsCopiedOrOpened) {
   }
   EXPECT_EQ(zematest::ReadText(Host(target)), "[S]\r\na=1\r\n");
 }
+// A call that names the file of held writes in another spelling of it
+// still makes them first: the copy holds what this process wrote.
+TEST_F(Profile, BatchedWritesLandBeforeTheirFileIsCopiedByAnotherSpelling) {
+  const char16_t* copy = u"C:\\Data\\spelled.ini";
+  for (const char16_t* spelled : {u"C:\\DATA\\TEST.INI", u"c:/data/Test.ini", u"C:\\Data\\test.ini. ",
+                                  u"C:\\Other\\..\\Data\\test.ini", u"\\\\?\\C:\\Data\\test.ini"}) {
+    SCOPED_TRACE(U8(spelled));
+    PutRaw("[S]\r\na=1\r\n");
+    {
+      const PlatIniBatchScope batch;
+      EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"2", kIni));
+      EXPECT_TRUE(CopyFileW(spelled, copy, FALSE));
+      EXPECT_EQ(zematest::ReadText(Host(copy)), "[S]\r\na=1\r\nb=2\r\n");
+    }
+  }
+}
+
 TEST_F(Profile, ReadSemantics) {
   PutRaw("[S]\r\nempty=\r\nblank =   \r\nspaced =  a b  \r\nquoted=\"  q  \"\r\nhalf=\"q\r\n"
          "single='x'\r\nnoequals\r\n;comment=1\r\ndup=first\r\ndup=second\r\n[ Spaced Section ]\r\nk=1\r\n[S]\r\nlater=1\r\n");
