@@ -507,7 +507,11 @@ IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
 
 std::string IniImageText(const WCHAR* text, UINT codePage) {
   if (!text) return {};
-  char buf[kNameChars * 4] = {};
+  // A conversion that succeeds ends its text; only a name that does not fit
+  // needs the cleared buffer, to keep as much of it as the conversion left.
+  char buf[kNameChars * 4];
+  if (WideCharToMultiByte(codePage, 0, text, -1, buf, sizeof buf - 1, nullptr, nullptr) > 0) return buf;
+  std::memset(buf, 0, sizeof buf);
   WideCharToMultiByte(codePage, 0, text, -1, buf, sizeof buf - 1, nullptr, nullptr);
   return buf;
 }
