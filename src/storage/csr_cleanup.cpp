@@ -1,9 +1,12 @@
 // Clean-up of client-side-rendering data (see csr_cleanup.h).
 #include "storage/csr_cleanup.h"
 
+#include <cstring>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
+#include "plat/load.h"
 #include "settings/context.h"
 #include "settings/sys_memory.h"
 #include "settings/sys_mutex.h"
@@ -185,6 +188,59 @@ class InfoHolder {
   BYTE* owned_ = nullptr;
 };
 
+// The last per-printer INI whose clean-up changed nothing, kept with the
+// machine's store generation and the process's state stamp taken before
+// its files were read, the marker asked for and the answer: every job's
+// start and page events and every entry of the settings sheet clean the
+// same INI and its companions again, and while both numbers stay the same
+// the files would be found as they were. A clean-up that wrote the marker
+// is not kept: inside a profile batch that write is held, and the numbers
+// do not move until the batch ends. Holds no heap block: the library may
+// be unloaded before the process ends.
+struct CleanMemo {
+  std::mutex mu;
+  bool kept = false;
+  ULONGLONG generation = 0;
+  ULONGLONG stamp = 0;
+  int marker = 0;
+  int answer = 0;
+  WCHAR ini[kPathChars] = {};
+};
+CleanMemo g_cleanMemo;
+
+// The numbers a clean-up of ini would be kept with; false when nothing can
+// be kept (the machine cannot tell, or the thread acts for another user).
+struct CleanKey {
+  ULONGLONG generation;
+  ULONGLONG stamp;
+};
+bool KeyOfClean(CleanKey* key) {
+  key->generation = PlatStoreGeneration();
+  key->stamp = PlatStateStamp();
+  return key->generation != 0 && key->stamp != 0;
+}
+
+bool FoundClean(const CleanKey& key, const WCHAR* ini, int marker, int* answer) {
+  CleanMemo& memo = g_cleanMemo;
+  std::lock_guard<std::mutex> lock(memo.mu);
+  if (!memo.kept || memo.generation != key.generation || memo.stamp != key.stamp || memo.marker != marker ||
+      WStrCmp(memo.ini, ini) != 0)
+    return false;
+  *answer = memo.answer;
+  return true;
+}
+
+void KeepClean(const CleanKey& key, const WCHAR* ini, int marker, int answer) {
+  CleanMemo& memo = g_cleanMemo;
+  std::lock_guard<std::mutex> lock(memo.mu);
+  memo.kept = true;
+  memo.generation = key.generation;
+  memo.stamp = key.stamp;
+  memo.marker = marker;
+  memo.answer = answer;
+  WStrCopy(memo.ini, kPathChars, ini);
+}
+
 }  // namespace
 
 size_t CleanCsrStripSections(const BYTE* in, size_t size, BYTE* out, bool* changed) {
@@ -246,10 +302,12 @@ int CleanGetCsrIniState(HANDLE printer, const PRINTER_INFO_2W* info, int which) 
   return value[0] == 0 ? 2 : 0;
 }
 
-int CleanCsrIniFiles(HANDLE printer, const PRINTER_INFO_2W* info, int which, int marker) {
-  WCHAR ini[kPathChars] = {};
+namespace {
+
+// CleanCsrIniFiles once its INI's path is known; *wrote says whether it
+// wrote the marker.
+int CleanIniAndCompanions(const WCHAR* ini, int marker, bool* wrote) {
   WCHAR folder[kPathChars] = {};
-  if (!PathGetPrinterIniForInfo(ini, 0, which == 1 ? 1 : 0, printer, info) || ini[0] == 0) return 1;
   if (!FolderOf(ini, folder, kPathChars)) return 1;
   if (!CleanCsrSectionsInFile(ini)) return 0;
 
@@ -274,8 +332,26 @@ int CleanCsrIniFiles(HANDLE printer, const PRINTER_INFO_2W* info, int which, int
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);
-  if (all) IniWriteString(kMarkerSection, kMarkerKey, marker ? u"1" : nullptr, ini);
+  if (all) {
+    IniWriteString(kMarkerSection, kMarkerKey, marker ? u"1" : nullptr, ini);
+    *wrote = true;
+  }
   return 0;
+}
+
+}  // namespace
+
+int CleanCsrIniFiles(HANDLE printer, const PRINTER_INFO_2W* info, int which, int marker) {
+  CleanKey key;
+  const bool keyed = KeyOfClean(&key);
+  WCHAR ini[kPathChars] = {};
+  if (!PathGetPrinterIniForInfo(ini, 0, which == 1 ? 1 : 0, printer, info) || ini[0] == 0) return 1;
+  int answer = 0;
+  if (keyed && FoundClean(key, ini, marker, &answer)) return answer;
+  bool wrote = false;
+  answer = CleanIniAndCompanions(ini, marker, &wrote);
+  if (keyed && !wrote) KeepClean(key, ini, marker, answer);
+  return answer;
 }
 
 int CleanCsrInitIni(HANDLE printer, const PRINTER_INFO_2W* info, int mode) {
