@@ -188,28 +188,31 @@ class InfoHolder {
   BYTE* owned_ = nullptr;
 };
 
-// The last per-printer INI whose clean-up changed nothing, kept with the
-// machine's store generation and the process's state stamp taken before
+// The last per-printer INIs whose clean-up changed nothing, each kept with
+// the machine's store generation and the process's state stamp taken before
 // its files were read, the marker asked for and the answer: every job's
 // start and page events and every entry of the settings sheet clean the
-// same INI and its companions again, and while both numbers stay the same
-// the files would be found as they were. A clean-up that wrote the marker
-// is not kept: inside a profile batch that write is held, and the numbers
-// do not move until the batch ends. Holds no heap block: the library may
-// be unloaded before the process ends.
-struct CleanMemo {
-  std::mutex mu;
-  bool kept = false;
-  ULONGLONG generation = 0;
+// same INIs (the machine's and the user's) and their companions again, and
+// while both numbers stay the same the files would be found as they were.
+// A clean-up that wrote the marker is not kept: inside a profile batch that
+// write is held, and the numbers do not move until the batch ends. Holds no
+// heap block: the library may be unloaded before the process ends.
+struct CleanSlot {
+  ULONGLONG generation = 0;  // 0: nothing kept
   ULONGLONG stamp = 0;
   int marker = 0;
   int answer = 0;
   WCHAR ini[kPathChars] = {};
 };
+struct CleanMemo {
+  std::mutex mu;
+  CleanSlot slots[4];
+  unsigned next = 0;  // the slot a new INI takes
+};
 CleanMemo g_cleanMemo;
 
-// The numbers a clean-up of ini would be kept with; false when nothing can
-// be kept (the machine cannot tell, or the thread acts for another user).
+// The numbers a clean-up would be kept with; false when nothing can be
+// kept (the machine cannot tell, or the thread acts for another user).
 struct CleanKey {
   ULONGLONG generation;
   ULONGLONG stamp;
@@ -220,25 +223,34 @@ bool KeyOfClean(CleanKey* key) {
   return key->generation != 0 && key->stamp != 0;
 }
 
+CleanSlot* SlotOf(CleanMemo& memo, const WCHAR* ini, int marker) {
+  for (CleanSlot& slot : memo.slots)
+    if (slot.generation != 0 && slot.marker == marker && WStrCmp(slot.ini, ini) == 0) return &slot;
+  return nullptr;
+}
+
 bool FoundClean(const CleanKey& key, const WCHAR* ini, int marker, int* answer) {
   CleanMemo& memo = g_cleanMemo;
   std::lock_guard<std::mutex> lock(memo.mu);
-  if (!memo.kept || memo.generation != key.generation || memo.stamp != key.stamp || memo.marker != marker ||
-      WStrCmp(memo.ini, ini) != 0)
-    return false;
-  *answer = memo.answer;
+  const CleanSlot* slot = SlotOf(memo, ini, marker);
+  if (!slot || slot->generation != key.generation || slot->stamp != key.stamp) return false;
+  *answer = slot->answer;
   return true;
 }
 
 void KeepClean(const CleanKey& key, const WCHAR* ini, int marker, int answer) {
   CleanMemo& memo = g_cleanMemo;
   std::lock_guard<std::mutex> lock(memo.mu);
-  memo.kept = true;
-  memo.generation = key.generation;
-  memo.stamp = key.stamp;
-  memo.marker = marker;
-  memo.answer = answer;
-  WStrCopy(memo.ini, kPathChars, ini);
+  CleanSlot* slot = SlotOf(memo, ini, marker);
+  if (!slot) {
+    slot = &memo.slots[memo.next];
+    memo.next = (memo.next + 1) % (sizeof memo.slots / sizeof memo.slots[0]);
+    slot->marker = marker;
+    WStrCopy(slot->ini, kPathChars, ini);
+  }
+  slot->generation = key.generation;
+  slot->stamp = key.stamp;
+  slot->answer = answer;
 }
 
 }  // namespace
