@@ -1,9 +1,12 @@
 // Clean-up of client-side-rendering data (see csr_cleanup.h).
 #include "storage/csr_cleanup.h"
 
+#include <cstring>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
+#include "plat/load.h"
 #include "settings/context.h"
 #include "settings/sys_memory.h"
 #include "settings/sys_mutex.h"
@@ -185,6 +188,71 @@ class InfoHolder {
   BYTE* owned_ = nullptr;
 };
 
+// The last per-printer INIs whose clean-up changed nothing, each kept with
+// the machine's store generation and the process's state stamp taken before
+// its files were read, the marker asked for and the answer: every job's
+// start and page events and every entry of the settings sheet clean the
+// same INIs (the machine's and the user's) and their companions again, and
+// while both numbers stay the same the files would be found as they were.
+// A clean-up that wrote the marker is not kept: inside a profile batch that
+// write is held, and the numbers do not move until the batch ends. Holds no
+// heap block: the library may be unloaded before the process ends.
+struct CleanSlot {
+  ULONGLONG generation = 0;  // 0: nothing kept
+  ULONGLONG stamp = 0;
+  int marker = 0;
+  int answer = 0;
+  WCHAR ini[kPathChars] = {};
+};
+struct CleanMemo {
+  std::mutex mu;
+  CleanSlot slots[4];
+  unsigned next = 0;  // the slot a new INI takes
+};
+CleanMemo g_cleanMemo;
+
+// The numbers a clean-up would be kept with; false when nothing can be
+// kept (the machine cannot tell, or the thread acts for another user).
+struct CleanKey {
+  ULONGLONG generation;
+  ULONGLONG stamp;
+};
+bool KeyOfClean(CleanKey* key) {
+  key->generation = PlatStoreGeneration();
+  key->stamp = PlatStateStamp();
+  return key->generation != 0 && key->stamp != 0;
+}
+
+CleanSlot* SlotOf(CleanMemo& memo, const WCHAR* ini, int marker) {
+  for (CleanSlot& slot : memo.slots)
+    if (slot.generation != 0 && slot.marker == marker && WStrCmp(slot.ini, ini) == 0) return &slot;
+  return nullptr;
+}
+
+bool FoundClean(const CleanKey& key, const WCHAR* ini, int marker, int* answer) {
+  CleanMemo& memo = g_cleanMemo;
+  std::lock_guard<std::mutex> lock(memo.mu);
+  const CleanSlot* slot = SlotOf(memo, ini, marker);
+  if (!slot || slot->generation != key.generation || slot->stamp != key.stamp) return false;
+  *answer = slot->answer;
+  return true;
+}
+
+void KeepClean(const CleanKey& key, const WCHAR* ini, int marker, int answer) {
+  CleanMemo& memo = g_cleanMemo;
+  std::lock_guard<std::mutex> lock(memo.mu);
+  CleanSlot* slot = SlotOf(memo, ini, marker);
+  if (!slot) {
+    slot = &memo.slots[memo.next];
+    memo.next = (memo.next + 1) % (sizeof memo.slots / sizeof memo.slots[0]);
+    slot->marker = marker;
+    WStrCopy(slot->ini, kPathChars, ini);
+  }
+  slot->generation = key.generation;
+  slot->stamp = key.stamp;
+  slot->answer = answer;
+}
+
 }  // namespace
 
 size_t CleanCsrStripSections(const BYTE* in, size_t size, BYTE* out, bool* changed) {
@@ -246,10 +314,12 @@ int CleanGetCsrIniState(HANDLE printer, const PRINTER_INFO_2W* info, int which) 
   return value[0] == 0 ? 2 : 0;
 }
 
-int CleanCsrIniFiles(HANDLE printer, const PRINTER_INFO_2W* info, int which, int marker) {
-  WCHAR ini[kPathChars] = {};
+namespace {
+
+// CleanCsrIniFiles once its INI's path is known; *wrote says whether it
+// wrote the marker.
+int CleanIniAndCompanions(const WCHAR* ini, int marker, bool* wrote) {
   WCHAR folder[kPathChars] = {};
-  if (!PathGetPrinterIniForInfo(ini, 0, which == 1 ? 1 : 0, printer, info) || ini[0] == 0) return 1;
   if (!FolderOf(ini, folder, kPathChars)) return 1;
   if (!CleanCsrSectionsInFile(ini)) return 0;
 
@@ -274,8 +344,26 @@ int CleanCsrIniFiles(HANDLE printer, const PRINTER_INFO_2W* info, int which, int
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);
-  if (all) IniWriteString(kMarkerSection, kMarkerKey, marker ? u"1" : nullptr, ini);
+  if (all) {
+    IniWriteString(kMarkerSection, kMarkerKey, marker ? u"1" : nullptr, ini);
+    *wrote = true;
+  }
   return 0;
+}
+
+}  // namespace
+
+int CleanCsrIniFiles(HANDLE printer, const PRINTER_INFO_2W* info, int which, int marker) {
+  CleanKey key;
+  const bool keyed = KeyOfClean(&key);
+  WCHAR ini[kPathChars] = {};
+  if (!PathGetPrinterIniForInfo(ini, 0, which == 1 ? 1 : 0, printer, info) || ini[0] == 0) return 1;
+  int answer = 0;
+  if (keyed && FoundClean(key, ini, marker, &answer)) return answer;
+  bool wrote = false;
+  answer = CleanIniAndCompanions(ini, marker, &wrote);
+  if (keyed && !wrote) KeepClean(key, ini, marker, answer);
+  return answer;
 }
 
 int CleanCsrInitIni(HANDLE printer, const PRINTER_INFO_2W* info, int mode) {

@@ -507,7 +507,11 @@ IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
 
 std::string IniImageText(const WCHAR* text, UINT codePage) {
   if (!text) return {};
-  char buf[kNameChars * 4] = {};
+  // A conversion that succeeds ends its text; only a name that does not fit
+  // needs the cleared buffer, to keep as much of it as the conversion left.
+  char buf[kNameChars * 4];
+  if (WideCharToMultiByte(codePage, 0, text, -1, buf, sizeof buf - 1, nullptr, nullptr) > 0) return buf;
+  std::memset(buf, 0, sizeof buf);
   WideCharToMultiByte(codePage, 0, text, -1, buf, sizeof buf - 1, nullptr, nullptr);
   return buf;
 }
@@ -532,29 +536,71 @@ LONG IniImageFindSection(const WCHAR* section, const IniImage* image) {
   return -1;
 }
 
+namespace {
+
+// The value's start when the line at pos is key's, found without turning
+// the key into the image's text: in UTF-8 and in code page 1252 a key of
+// letters, digits and '_' has a byte a character, the character's own, so
+// it is compared as it is, case folded as KeyLineValue folds it. -1 for
+// another code page, a key of other characters or one too long to turn
+// whole, or another line. A settings read finds each key's line in an
+// index first and reads the value at it.
+LONG PlainKeyLineValue(const IniImage* image, DWORD pos, const WCHAR* key) {
+  if (image->codePage != CP_UTF8 && (image->codePage != CP_ACP || GetACP() != 1252)) return -1;
+  DWORD at = pos;
+  for (const WCHAR* p = key; *p; ++p, ++at) {
+    if (at - pos >= static_cast<DWORD>(kNameChars)) return -1;
+    char b;
+    if (*p >= u'A' && *p <= u'Z') {
+      b = static_cast<char>(*p - u'A' + u'a');
+    } else if ((*p >= u'a' && *p <= u'z') || (*p >= u'0' && *p <= u'9') || *p == u'_') {
+      b = static_cast<char>(*p);
+    } else {
+      return -1;
+    }
+    if (at >= image->length) return -1;
+    char a = image->text[at];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (a != b) return -1;
+  }
+  if (at == pos || at >= image->length || image->text[at] != '=') return -1;
+  return static_cast<LONG>(at + 1);
+}
+
+// Where key's value starts, searched from the cursor with the second pass
+// (IniImageGetString); -1 when the key is not found.
+LONG FindKeyValue(const WCHAR* key, const IniImage* image, DWORD start) {
+  if (start < image->length) {
+    const LONG value = PlainKeyLineValue(image, start, key);
+    if (value >= 0) return value;
+  }
+  const std::string k = KeyToAnsi(key, image->codePage);
+  if (k.empty()) return -1;
+  LONG value = -1;
+  DWORD line = start;
+  // First pass: from the cursor to the next section header or the end.
+  while (line < image->length && image->text[line] != '[') {
+    if ((value = KeyLineValue(image, line, k)) >= 0) return value;
+    line = NextLine(image, line);
+  }
+  // Second pass: from the top of the block, up to the first header or
+  // back to where the first pass began.
+  // The block's first line is taken even when it is a section header, so
+  // the first section is searched again.
+  line = 0;
+  while (line < image->length && (line == 0 || image->text[line] != '[') && line != start) {
+    if ((value = KeyLineValue(image, line, k)) >= 0) return value;
+    line = NextLine(image, line);
+  }
+  return -1;
+}
+
+}  // namespace
+
 DWORD IniImageGetString(const WCHAR* key, const WCHAR* def, WCHAR* out, DWORD size,
                         const IniImage* image, DWORD* cursor) {
-  std::string k = image ? KeyToAnsi(key, image->codePage) : std::string();
-  if (image && cursor && !k.empty() && *cursor <= image->length) {
-    const DWORD start = *cursor;
-    LONG value = -1;
-    DWORD line = start;
-    // First pass: from the cursor to the next section header or the end.
-    while (line < image->length && image->text[line] != '[') {
-      if ((value = KeyLineValue(image, line, k)) >= 0) break;
-      line = NextLine(image, line);
-    }
-    if (value < 0) {
-      // Second pass: from the top of the block, up to the first header or
-      // back to where the first pass began.
-      // The block's first line is taken even when it is a section header, so
-      // the first section is searched again.
-      line = 0;
-      while (line < image->length && (line == 0 || image->text[line] != '[') && line != start) {
-        if ((value = KeyLineValue(image, line, k)) >= 0) break;
-        line = NextLine(image, line);
-      }
-    }
+  if (image && cursor && key && *cursor <= image->length) {
+    const LONG value = FindKeyValue(key, image, *cursor);
     if (value >= 0 && out && size > 0) {
       DWORD end = static_cast<DWORD>(value);
       while (end < image->length && !IsLineEnd(image->text[end])) ++end;

@@ -296,6 +296,38 @@ TEST_F(CsrCleanupTest, ClientSideRenderingNameOnlyFromVista) {
 // A cleanup killed at any point of its rewrite leaves the file as it was or
 // as cleaned, never cut: the kept text is written beside it and renamed.
 // The kill points spread over the time one cleanup of the file takes here.
+// A clean-up that found nothing to drop is not done again while nothing is
+// stored (a job checks at its start and at every page), but any file stored
+// since, by another process or by this one, and another INI are checked.
+TEST_F(CsrCleanupTest, AFileFoundCleanIsCheckedAgainOnceAnythingIsStored) {
+  DeleteFileW(Companion(machineDir_, u"1.zsr").c_str());
+  DeleteFileW(Companion(userDir_, u"2.zsr").c_str());
+  ASSERT_TRUE(WriteWin(machineIni_.c_str(), kCleanIni));
+  ASSERT_TRUE(WriteWin(userIni_.c_str(), kCleanIni));
+  for (int which = 0; which < 2; ++which) EXPECT_EQ(CleanCsrIniFiles(printer_, info_, which, 1), 0);
+
+  // Another process writes a prefixed section into the machine INI.
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) _exit(WriteWin(machineIni_.c_str(), kCsrIni) ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(CleanCsrIniFiles(printer_, info_, 0, 1), 0);
+  EXPECT_EQ(ReadWin(machineIni_.c_str()), kCleanIni);
+
+  // This process writes one into the per-user INI; the machine INI is
+  // checked (and found clean) after that write, the per-user INI next.
+  ASSERT_TRUE(WriteWin(userIni_.c_str(), kCsrIni));
+  EXPECT_EQ(CleanCsrIniFiles(printer_, info_, 0, 1), 0);
+  EXPECT_EQ(CleanCsrIniFiles(printer_, info_, 1, 1), 0);
+  EXPECT_EQ(ReadWin(userIni_.c_str()), kCleanIni);
+  // And into the INI it checked last.
+  ASSERT_TRUE(WriteWin(userIni_.c_str(), kCsrIni));
+  EXPECT_EQ(CleanCsrIniFiles(printer_, info_, 1, 1), 0);
+  EXPECT_EQ(ReadWin(userIni_.c_str()), kCleanIni);
+}
+
 TEST_F(CsrCleanupTest, KilledRewriteLeavesOldOrNewFile) {
   std::string older;
   std::string newer;

@@ -180,6 +180,24 @@ TEST_F(IniImageTest, LookupsFollowTheCursorAndTheSecondPass) {
   EXPECT_EQ(IniImageFindSection(u"Third", image_), -1);
 }
 
+// The key at the cursor matches only whole (up to its '='), in any case,
+// whatever characters it holds.
+TEST_F(IniImageTest, AKeyAtTheCursorMatchesOnlyWhole) {
+  Load("[S]\r\nab=1\r\na=2\r\nK_1=3\r\nk.x=4\r\nab=5\r\n");
+  DWORD cursor = static_cast<DWORD>(IniImageFindSection(u"S", image_));
+  const struct {
+    const WCHAR* key;
+    std::u16string want;
+  } cases[] = {
+      {u"a", u"2"},    // not the longer key on the cursor's line
+      {u"k_1", u"3"},
+      {u"K.X", u"4"},
+      {u"AB", u"5"},   // the next "ab" from the cursor, not the first
+      {u"a", u"2"},    // behind the cursor: the second pass
+  };
+  for (const auto& c : cases) EXPECT_EQ(Get(c.key, &cursor), c.want) << N(c.key);
+}
+
 TEST_F(IniImageTest, ValuesAreCutAtSizeAndIntsReadTenCharacters) {
   Load("[S]\r\nlong=abcdefghij\r\nnum=123456789012\r\nempty=\r\n");
   DWORD cursor = static_cast<DWORD>(IniImageFindSection(u"S", image_));
