@@ -696,12 +696,13 @@ int StoreSaveItems(HANDLE printer, DriverContext* ctx, int region, DWORD flags) 
   PlatIniBatchBegin();
   PlatDataBatchBegin();
   const bool force = (flags & kStoreSaveForce) != 0;
-  const DWORD mode = flags & ~kStoreSaveForce;
+  const DWORD mode = flags & ~(kStoreSaveForce | kStoreSaveChanged);
   ItemTable* table = ctx->items;
   WorkArea* wa = CtxWork(ctx);
   const WCHAR* iniPath = PathGetPrinterIni(ctx);
   const bool customMedia = StoreModelHasCustomMedia(ctx) != 0;
-  const bool skipUnchanged = wa && (wa->contextType & 0xFF) == 0 && region == ItemRegion::kDevice &&
+  const bool skipUnchanged = wa && (wa->contextType & 0xFF) == 0 &&
+                             (region == ItemRegion::kDevice || (flags & kStoreSaveChanged) != 0) &&
                              wa->baseline != nullptr && !force;
   ItemRecord* action = nullptr;
 
@@ -772,13 +773,13 @@ int StoreSaveItems(HANDLE printer, DriverContext* ctx, int region, DWORD flags) 
   return 1;
 }
 
-int StoreSaveDocumentItems(HANDLE printer, DriverContext* ctx) {
+int StoreSaveDocumentItems(HANDLE printer, DriverContext* ctx, DWORD flags) {
   if (ctx == nullptr) return 1;
   // Both walks write the same INI files: one rewrite of each for the two.
   SysWaitMutex(ctx);
   PlatIniBatchBegin();
-  StoreSaveItems(printer, ctx, ItemRegion::kUser, 0);
-  StoreSaveItems(printer, ctx, ItemRegion::kDevmode, 0);
+  StoreSaveItems(printer, ctx, ItemRegion::kUser, flags & kStoreSaveChanged);
+  StoreSaveItems(printer, ctx, ItemRegion::kDevmode, flags & kStoreSaveChanged);
   PlatIniBatchEnd();
   SysReleaseMutex(ctx);
   return 1;
