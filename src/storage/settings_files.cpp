@@ -54,6 +54,32 @@ constexpr UINT kMsgLockViolated = 12041;
 // The section text block starts at 32,768 bytes and doubles as a section
 // needs it, up to this bound; a larger section fails the write cleanly.
 DWORD g_blockStart = 32768;
+
+// The texts a SettingsFileReadScope keeps, by path; null outside a scope.
+struct KeptText {
+  std::u16string path;
+  IniImage* image;
+};
+thread_local std::vector<KeptText>* t_keptTexts = nullptr;
+
+// The file's text for a read: the scope's copy when it has one (then kept
+// is set and the caller does not free it), else a fresh load.
+IniImage* ReadText(const WCHAR* file, bool* kept) {
+  *kept = false;
+  if (t_keptTexts == nullptr || file == nullptr) return IniImageLoad(file, 0);
+  for (const KeptText& k : *t_keptTexts) {
+    if (k.path == file) {
+      *kept = true;
+      return k.image;
+    }
+  }
+  IniImage* image = IniImageLoad(file, 0);
+  if (image != nullptr) {
+    t_keptTexts->push_back(KeptText{file, image});
+    *kept = true;
+  }
+  return image;
+}
 constexpr DWORD kBlockLimit = 16u * 1024 * 1024;
 
 // Walk limits: table positions 0-1248 (the whole table with 0x100), never
@@ -875,7 +901,8 @@ int TransferRead(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* 
                  const WCHAR* nameSlot, const TransferExtras& extras) {
   WCHAR section[kNameChars];
   ChooseSection(ctx, flags, false, nameSlot, section);
-  IniImage* image = IniImageLoad(file, 0);
+  bool kept = false;
+  IniImage* image = ReadText(file, &kept);
   if (image == nullptr) {
     CtxSetFileStatus(ctx, kFileStatusUnreadable);
     return 0;
@@ -899,7 +926,7 @@ int TransferRead(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* 
         result = 0;
     }
   }
-  IniImageFree(image);
+  if (!kept) IniImageFree(image);
   BroadcastDone(ctx, flags, file, nameSlot);
   return result;
 }
@@ -1165,6 +1192,19 @@ int SettingsFileTransfer(HANDLE printer, const WCHAR* file, DWORD flags, DriverC
   WCHAR slot[kNameChars];
   NameSlot(ctx, slot);
   return Transfer(printer, file, flags, ctx, slot, TransferExtras{});
+}
+
+SettingsFileReadScope::SettingsFileReadScope() {
+  if (t_keptTexts != nullptr) return;
+  t_keptTexts = new std::vector<KeptText>();
+  owner_ = true;
+}
+
+SettingsFileReadScope::~SettingsFileReadScope() {
+  if (!owner_) return;
+  for (const KeptText& k : *t_keptTexts) IniImageFree(k.image);
+  delete t_keptTexts;
+  t_keptTexts = nullptr;
 }
 
 int StoreLoadSettingsFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx) {
