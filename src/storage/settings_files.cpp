@@ -1,12 +1,14 @@
 // Settings files (settings_files.h).
 #include "storage/settings_files.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "connect/connect.h"
@@ -55,19 +57,25 @@ constexpr UINT kMsgLockViolated = 12041;
 // needs it, up to this bound; a larger section fails the write cleanly.
 DWORD g_blockStart = 32768;
 
-// The texts a SettingsFileReadScope keeps, by path; null outside a scope.
+// The texts a SettingsFileReadScope keeps, by path, and the thread whose
+// scope keeps them (none outside a scope): only that thread reads them.
 struct KeptText {
   std::u16string path;
   IniImage* image;
 };
-thread_local std::vector<KeptText>* t_keptTexts = nullptr;
+struct KeptTexts {
+  std::atomic<std::thread::id> owner;
+  std::vector<KeptText> texts;
+};
+KeptTexts g_kept;
 
 // The file's text for a read: the scope's copy when it has one (then kept
 // is set and the caller does not free it), else a fresh load.
 IniImage* ReadText(const WCHAR* file, bool* kept) {
   *kept = false;
-  if (t_keptTexts == nullptr || file == nullptr) return IniImageLoad(file, 0);
-  for (const KeptText& k : *t_keptTexts) {
+  if (file == nullptr || g_kept.owner.load(std::memory_order_acquire) != std::this_thread::get_id())
+    return IniImageLoad(file, 0);
+  for (const KeptText& k : g_kept.texts) {
     if (k.path == file) {
       *kept = true;
       return k.image;
@@ -75,7 +83,7 @@ IniImage* ReadText(const WCHAR* file, bool* kept) {
   }
   IniImage* image = IniImageLoad(file, 0);
   if (image != nullptr) {
-    t_keptTexts->push_back(KeptText{file, image});
+    g_kept.texts.push_back(KeptText{file, image});
     *kept = true;
   }
   return image;
@@ -1195,16 +1203,15 @@ int SettingsFileTransfer(HANDLE printer, const WCHAR* file, DWORD flags, DriverC
 }
 
 SettingsFileReadScope::SettingsFileReadScope() {
-  if (t_keptTexts != nullptr) return;
-  t_keptTexts = new std::vector<KeptText>();
-  owner_ = true;
+  std::thread::id none;
+  owner_ = g_kept.owner.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acq_rel);
 }
 
 SettingsFileReadScope::~SettingsFileReadScope() {
   if (!owner_) return;
-  for (const KeptText& k : *t_keptTexts) IniImageFree(k.image);
-  delete t_keptTexts;
-  t_keptTexts = nullptr;
+  for (const KeptText& k : g_kept.texts) IniImageFree(k.image);
+  g_kept.texts.clear();
+  g_kept.owner.store(std::thread::id(), std::memory_order_release);
 }
 
 int StoreLoadSettingsFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx) {

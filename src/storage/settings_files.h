@@ -64,7 +64,8 @@ void SettingsFileSetFirstBlockSize(DWORD bytes);
 // text once: the first read of a path keeps it, later reads of the same
 // path reuse it. For a run of reads of one version of a file (under the
 // DriverMutex) with nothing written to it meanwhile; an inner scope leaves
-// the outer one in charge.
+// the outer one in charge, and a scope opened while another thread's is
+// open keeps nothing (its reads load as without one).
 class SettingsFileReadScope {
  public:
   SettingsFileReadScope();
