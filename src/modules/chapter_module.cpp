@@ -740,6 +740,14 @@ LONG ChapterPageEvent(DriverContext* ctx, LONG event, void* args, void* priv) {
       a->skip = 1;
       return 1;
     }
+    case kModEvIniModeItems: {
+      // The same run as the vetoes above: nothing outside it is asked about.
+      auto* a = static_cast<ModEvIniModeItemsArgs*>(args);
+      if (a == nullptr) return 0;
+      if (a->first < kChapterItemsFirst) a->first = kChapterItemsFirst;
+      if (a->last > kChapterItemsLast) a->last = kChapterItemsLast;
+      return 0;
+    }
     case kModEvTrayFlagKind: {
       auto* a = static_cast<ModEvTrayFlagKindArgs*>(args);
       if (a != nullptr) a->result = ChapterPageTrayFitsKind(a->trayFlags, a->kind);

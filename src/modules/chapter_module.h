@@ -75,14 +75,14 @@ int ChapterPageCollectTrays(const ChapterEntry* list, int allocated, const Chapt
 // The module's callbacks.
 LONG ChapterPageCommand(DriverContext* ctx, WORD command, void* priv);
 // The event callback and the events it acts on: its private list's life,
-// the delete button, the INI-mode item vetoes, the chapter trays of a
+// the delete button, the INI-mode item vetoes and their run of ids, the chapter trays of a
 // device query, the list's load, save and check, the chapter dialog's
 // close and the undo copies.
 LONG ChapterPageEvent(DriverContext* ctx, LONG event, void* args, void* priv);
 inline constexpr ModuleEventSet kChapterEvents =
     ModEventSetOf(ChapterPageEvent,
                   {kModEvLoaded, kModEvUnloading, kModEvControlEnable, kModEvVetoItemSave, kModEvVetoItemLoad,
-                   kModEvTrayFlagKind, kModEvSetChapterTray, kModEvResetChapterTrays, kModEvCheckChapterTrays,
+                   kModEvIniModeItems, kModEvTrayFlagKind, kModEvSetChapterTray, kModEvResetChapterTrays, kModEvCheckChapterTrays,
                    kModEvLoadData, kModEvRefreshData, kModEvItemsLoaded, kModEvItemsSaved, kModEvSettingsFileDone,
                    kModEvPageCommand, kModEvSnapshotPushed, kModEvSnapshotRestored});
 

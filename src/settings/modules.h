@@ -188,6 +188,7 @@ enum ModuleEventCode : LONG {
   kModEvDeviceQueryPending = 65,
   kModEvControlEvaluated = 66,
   kModEvComboChanged = 67,
+  kModEvIniModeItems = 68,
 };
 
 // 3: control state evaluation.
@@ -203,6 +204,13 @@ struct ModEvVetoItemArgs {
   LONG mode;      // 2
   ItemRecord* item;
   LONG skip;      // in 0, out 1 = leave this item alone
+};
+// 68: the ids an INI-mode walk offers for the vetoes of 4 and 5. A module
+// that vetoes every item outside a run of ids narrows the run to it, so the
+// walk asks about the items inside only; the run is empty when first > last.
+struct ModEvIniModeItemsArgs {
+  WORD first;  // in 0, out
+  WORD last;   // in 0xFFFF, out
 };
 // 6: one item of a settings-file transfer.
 struct ModEvVetoFileItemArgs {

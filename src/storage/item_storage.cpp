@@ -183,6 +183,23 @@ void RekeyForIniMode(ItemRecord* rec) {
   rec->storage = ItemStorage::kIni;
 }
 
+// The run of ids an INI-mode walk asks the modules' vetoes about (every
+// item outside it is vetoed).
+ModEvIniModeItemsArgs IniModeItems(DriverContext* ctx) {
+  ModEvIniModeItemsArgs run{0, 0xFFFF};
+  ModBroadcast(ctx, kModEvIniModeItems, &run);
+  return run;
+}
+
+// True when an INI-mode walk leaves the item alone: outside the run, or
+// vetoed by a module (event 4 for a save, 5 for a load).
+bool VetoedInIniMode(DriverContext* ctx, LONG event, const ModEvIniModeItemsArgs& run, ItemRecord* rec) {
+  if (rec->id < run.first || rec->id > run.last) return true;
+  ModEvVetoItemArgs args{kStoreModeIni, rec, 0};
+  ModBroadcast(ctx, event, &args);
+  return args.skip == 1;
+}
+
 // Reads a string value from the INI or the image; returns the characters.
 DWORD IniRead(const WCHAR* section, const WCHAR* key, const WCHAR* def, WCHAR* out, DWORD chars,
               const WCHAR* iniPath, IniImage* image, DWORD* cursor) {
@@ -610,15 +627,14 @@ int StoreLoadItemsEx(HANDLE printer, DriverContext* ctx, int region, int mode, H
   const bool customMedia = StoreModelHasCustomMedia(ctx) != 0;
   ItemRecord* action = nullptr;
   int userFuncBuilt = 0;
+  const ModEvIniModeItemsArgs run = mode == kStoreModeIni ? IniModeItems(ctx) : ModEvIniModeItemsArgs{};
 
   for (int pos = kFirstWalkedId - 1; pos < table->count; ++pos) {
     ItemRecord* rec = &table->records[pos];
     const WORD id = rec->id;
     if (id >= kHeaderFirst && id <= kHeaderLast) continue;
     if (mode == kStoreModeIni) {
-      ModEvVetoItemArgs args{mode, rec, 0};
-      ModBroadcast(ctx, kModEvVetoItemLoad, &args);
-      if (args.skip == 1) continue;
+      if (VetoedInIniMode(ctx, kModEvVetoItemLoad, run, rec)) continue;
       RekeyForIniMode(rec);
     }
     const unsigned itemRegion = RegionOf(rec);
@@ -696,14 +712,16 @@ int StoreSaveItems(HANDLE printer, DriverContext* ctx, int region, DWORD flags) 
   PlatIniBatchBegin();
   PlatDataBatchBegin();
   const bool force = (flags & kStoreSaveForce) != 0;
-  const DWORD mode = flags & ~kStoreSaveForce;
+  const DWORD mode = flags & ~(kStoreSaveForce | kStoreSaveChanged);
   ItemTable* table = ctx->items;
   WorkArea* wa = CtxWork(ctx);
   const WCHAR* iniPath = PathGetPrinterIni(ctx);
   const bool customMedia = StoreModelHasCustomMedia(ctx) != 0;
-  const bool skipUnchanged = wa && (wa->contextType & 0xFF) == 0 && region == ItemRegion::kDevice &&
+  const bool skipUnchanged = wa && (wa->contextType & 0xFF) == 0 &&
+                             (region == ItemRegion::kDevice || (flags & kStoreSaveChanged) != 0) &&
                              wa->baseline != nullptr && !force;
   ItemRecord* action = nullptr;
+  const ModEvIniModeItemsArgs run = mode == kStoreSaveIniMode ? IniModeItems(ctx) : ModEvIniModeItemsArgs{};
 
   for (int pos = 0; pos < table->count; ++pos) {
     ItemRecord* rec = &table->records[pos];
@@ -716,9 +734,7 @@ int StoreSaveItems(HANDLE printer, DriverContext* ctx, int region, DWORD flags) 
         continue;
     }
     if (mode == kStoreSaveIniMode) {
-      ModEvVetoItemArgs args{2, rec, 0};
-      ModBroadcast(ctx, kModEvVetoItemSave, &args);
-      if (args.skip == 1) continue;
+      if (VetoedInIniMode(ctx, kModEvVetoItemSave, run, rec)) continue;
       RekeyForIniMode(rec);
     }
     if (static_cast<int>(RegionOf(rec)) != region) continue;
@@ -772,13 +788,13 @@ int StoreSaveItems(HANDLE printer, DriverContext* ctx, int region, DWORD flags) 
   return 1;
 }
 
-int StoreSaveDocumentItems(HANDLE printer, DriverContext* ctx) {
+int StoreSaveDocumentItems(HANDLE printer, DriverContext* ctx, DWORD flags) {
   if (ctx == nullptr) return 1;
   // Both walks write the same INI files: one rewrite of each for the two.
   SysWaitMutex(ctx);
   PlatIniBatchBegin();
-  StoreSaveItems(printer, ctx, ItemRegion::kUser, 0);
-  StoreSaveItems(printer, ctx, ItemRegion::kDevmode, 0);
+  StoreSaveItems(printer, ctx, ItemRegion::kUser, flags & kStoreSaveChanged);
+  StoreSaveItems(printer, ctx, ItemRegion::kDevmode, flags & kStoreSaveChanged);
   PlatIniBatchEnd();
   SysReleaseMutex(ctx);
   return 1;

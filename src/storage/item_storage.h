@@ -19,6 +19,7 @@ constexpr int kStoreModeTerminal = 0x10;   // printer data of the client's print
 constexpr DWORD kStoreSaveDeviceConfig = 0x1;   // device configuration items only
 constexpr DWORD kStoreSaveIniMode = 0x2;        // exactly 2 (force aside): INI mode
 constexpr DWORD kStoreSaveCustomFunc = 0x4;     // custom-function bits 1462-1493 only
+constexpr DWORD kStoreSaveChanged = 0x40000000; // any region: only values that differ from the baseline
 constexpr DWORD kStoreSaveForce = 0x80000000;   // write unchanged values too
 
 // Region argument meaning every region.
@@ -47,8 +48,10 @@ int StoreLoadItems(HANDLE printer, DriverContext* ctx, int region, int mode);
 int StoreLoadItemsEx(HANDLE printer, DriverContext* ctx, int region, int mode, HANDLE connection);
 // The save walk (under the DriverMutex): region 1, 2 or 3 with StoreSaveFlags.
 int StoreSaveItems(HANDLE printer, DriverContext* ctx, int region, DWORD flags);
-// User region then devmode region.
-int StoreSaveDocumentItems(HANDLE printer, DriverContext* ctx);
+// User region then devmode region; with kStoreSaveChanged only the values
+// that differ from the baseline (the INI-mode walk of the user region is
+// made in full either way).
+int StoreSaveDocumentItems(HANDLE printer, DriverContext* ctx, DWORD flags = 0);
 // Device region, then the font tables that differ from the baseline.
 int StoreSaveDeviceItems(HANDLE printer, DriverContext* ctx);
 // Device region, then the data image's font tables.

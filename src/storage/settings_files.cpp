@@ -1,12 +1,14 @@
 // Settings files (settings_files.h).
 #include "storage/settings_files.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "connect/connect.h"
@@ -54,6 +56,38 @@ constexpr UINT kMsgLockViolated = 12041;
 // The section text block starts at 32,768 bytes and doubles as a section
 // needs it, up to this bound; a larger section fails the write cleanly.
 DWORD g_blockStart = 32768;
+
+// The texts a SettingsFileReadScope keeps, by path, and the thread whose
+// scope keeps them (none outside a scope): only that thread reads them.
+struct KeptText {
+  std::u16string path;
+  IniImage* image;
+};
+struct KeptTexts {
+  std::atomic<std::thread::id> owner;
+  std::vector<KeptText> texts;
+};
+KeptTexts g_kept;
+
+// The file's text for a read: the scope's copy when it has one (then kept
+// is set and the caller does not free it), else a fresh load.
+IniImage* ReadText(const WCHAR* file, bool* kept) {
+  *kept = false;
+  if (file == nullptr || g_kept.owner.load(std::memory_order_acquire) != std::this_thread::get_id())
+    return IniImageLoad(file, 0);
+  for (const KeptText& k : g_kept.texts) {
+    if (k.path == file) {
+      *kept = true;
+      return k.image;
+    }
+  }
+  IniImage* image = IniImageLoad(file, 0);
+  if (image != nullptr) {
+    g_kept.texts.push_back(KeptText{file, image});
+    *kept = true;
+  }
+  return image;
+}
 constexpr DWORD kBlockLimit = 16u * 1024 * 1024;
 
 // Walk limits: table positions 0-1248 (the whole table with 0x100), never
@@ -875,7 +909,8 @@ int TransferRead(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* 
                  const WCHAR* nameSlot, const TransferExtras& extras) {
   WCHAR section[kNameChars];
   ChooseSection(ctx, flags, false, nameSlot, section);
-  IniImage* image = IniImageLoad(file, 0);
+  bool kept = false;
+  IniImage* image = ReadText(file, &kept);
   if (image == nullptr) {
     CtxSetFileStatus(ctx, kFileStatusUnreadable);
     return 0;
@@ -899,7 +934,7 @@ int TransferRead(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* 
         result = 0;
     }
   }
-  IniImageFree(image);
+  if (!kept) IniImageFree(image);
   BroadcastDone(ctx, flags, file, nameSlot);
   return result;
 }
@@ -1165,6 +1200,18 @@ int SettingsFileTransfer(HANDLE printer, const WCHAR* file, DWORD flags, DriverC
   WCHAR slot[kNameChars];
   NameSlot(ctx, slot);
   return Transfer(printer, file, flags, ctx, slot, TransferExtras{});
+}
+
+SettingsFileReadScope::SettingsFileReadScope() {
+  std::thread::id none;
+  owner_ = g_kept.owner.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acq_rel);
+}
+
+SettingsFileReadScope::~SettingsFileReadScope() {
+  if (!owner_) return;
+  for (const KeptText& k : g_kept.texts) IniImageFree(k.image);
+  g_kept.texts.clear();
+  g_kept.owner.store(std::thread::id(), std::memory_order_release);
 }
 
 int StoreLoadSettingsFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx) {

@@ -60,6 +60,23 @@ int SettingsFileTransfer(HANDLE printer, const WCHAR* file, DWORD flags, DriverC
 // small.
 void SettingsFileSetFirstBlockSize(DWORD bytes);
 
+// While one lives, the settings-file reads of this thread take each file's
+// text once: the first read of a path keeps it, later reads of the same
+// path reuse it. For a run of reads of one version of a file (under the
+// DriverMutex) with nothing written to it meanwhile; an inner scope leaves
+// the outer one in charge, and a scope opened while another thread's is
+// open keeps nothing (its reads load as without one).
+class SettingsFileReadScope {
+ public:
+  SettingsFileReadScope();
+  ~SettingsFileReadScope();
+  SettingsFileReadScope(const SettingsFileReadScope&) = delete;
+  SettingsFileReadScope& operator=(const SettingsFileReadScope&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
 // Whole-file load and save under the DriverMutex, with their side effects.
 // A load that is rejected, unreadable or refused changes nothing of the
 // context and writes nothing to printer data.

@@ -924,8 +924,10 @@ void ListLoadFreeSizes(DriverContext* ctx) {
   if (CtxGetRefreshFlags(ctx) & kRefreshFreeSizesLoaded) return;
   {
     // The ten sizes are read under one hold of the driver mutex, as one
-    // version of the list, not one wait and release for each.
+    // version of the list, not one wait and release for each, and from
+    // one read of the file.
     SysMutexHeld held(ctx);
+    SettingsFileReadScope once;
     SettingsKept kept(ctx);
     for (int n = 0; n < kFreeSizeSlots; ++n) {
       ListLoadFreeSize(ctx, n);

@@ -66,12 +66,12 @@ void SyncCollation(DriverContext* ctx, BYTE* dm) {
   DmStoreU16(dm, kDmOffCollate, ItemGetById(ctx, ItemId::zdmFuncSelectSort) != 0 ? 1 : 0);
 }
 
-// The document part of a commit with the given sync mode.
-int CommitDocumentWith(DriverContext* ctx, int syncMode) {
+// The document part of a commit with the given sync mode and save flags.
+int CommitDocumentWith(DriverContext* ctx, int syncMode, DWORD saveFlags) {
   if (ctx == nullptr || ctx->settings == nullptr) return 0;
   DmSyncPublicFromItems(ctx->settings, ctx, syncMode);
   StoreWriteOutputDevmode(ctx);
-  return StoreSaveDocumentItems(ctx->printer, ctx);
+  return StoreSaveDocumentItems(ctx->printer, ctx, saveFlags);
 }
 
 // The device sheet's authentication fields: an unfilled network key is
@@ -115,7 +115,13 @@ int StoreCommitDevice(DriverContext* ctx) {
   return StoreSaveDeviceItems(ctx->printer, ctx);
 }
 
-int StoreCommitDocument(DriverContext* ctx) { return CommitDocumentWith(ctx, kSyncDocumentEntry); }
+int StoreCommitDocument(DriverContext* ctx) {
+  // After the sheet's own commit the baseline is what that commit saved:
+  // only what changed since is written again.
+  const WorkArea* wa = CtxWork(ctx);
+  const DWORD saveFlags = wa != nullptr && wa->sheetApplied ? kStoreSaveChanged : 0;
+  return CommitDocumentWith(ctx, kSyncDocumentEntry, saveFlags);
+}
 
 int StoreCommitSheetSettings(DriverContext* ctx) {
   WorkArea* wa = CtxWork(ctx);
@@ -132,7 +138,7 @@ int StoreCommitSheetSettings(DriverContext* ctx) {
   JcPushSettings(ctx, kJobControlBuilt ? kJcMaskDocumentPush : kJcMaskAdminPush);
   JcPullSettings(ctx, kJcMaskDocumentPull);
   JcDisconnect(ctx);
-  return CommitDocumentWith(ctx, kSyncDocumentSheet);
+  return CommitDocumentWith(ctx, kSyncDocumentSheet, 0);
 }
 
 int StoreCommitSheet(DriverContext* ctx) {

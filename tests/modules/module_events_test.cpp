@@ -75,3 +75,26 @@ TEST_F(ModuleEventsTest, EventsOutsideARecordsSetAreNotActedOn) {
     }
   }
 }
+
+// An INI-mode walk asks the vetoes only about the run of ids the modules
+// name: every item of the built-in model's table outside that run must be
+// one the vetoes leave alone, for a load and a save alike, or the walk
+// would drop an item the vetoes let through.
+TEST_F(ModuleEventsTest, IniModeRunHoldsEveryItemTheVetoesLetThrough) {
+  ModEvIniModeItemsArgs run{0, 0xFFFF};
+  ModBroadcast(ctx_, kModEvIniModeItems, &run);
+  int through = 0;
+  for (int i = 0; i < ctx_->items->count; ++i) {
+    ItemRecord* rec = &ctx_->items->records[i];
+    for (LONG event : {static_cast<LONG>(kModEvVetoItemSave), static_cast<LONG>(kModEvVetoItemLoad)}) {
+      ModEvVetoItemArgs veto{2, rec, 0};
+      ModBroadcast(ctx_, event, &veto);
+      if (veto.skip == 1) continue;
+      ++through;
+      EXPECT_TRUE(rec->id >= run.first && rec->id <= run.last)
+          << "item " << rec->id << " passes the vetoes of event " << event << " outside the run " << run.first
+          << "-" << run.last;
+    }
+  }
+  EXPECT_GT(through, 0) << "the vetoes let no item through";
+}

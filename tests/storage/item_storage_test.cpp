@@ -306,6 +306,27 @@ TEST_F(StoreTest, IniItemsRoundTripThroughANewContext) {
   CtxReleaseEx(c, kReleaseDestroy);
 }
 
+// A save of the changes writes, in both document regions, the values that
+// differ from the baseline and leaves the others as the INI holds them, so
+// a value another process wrote since the baseline stands.
+TEST_F(StoreTest, DocumentSaveOfTheChangesWritesWhatDiffersFromTheBaseline) {
+  DriverContext* c = Fresh();
+  ItemSetById(c, ItemId::zdmPrnMethod, 3);  // devmode region
+  StoreSaveDocumentItems(printer_, c);
+  ASSERT_EQ(CtxSnapshotSettings(c), 1);
+  ASSERT_TRUE(IniWriteString(kPrinter, u"PrnMethod", u"5", PathGetPrinterIni(c)));
+  ItemSetById(c, ItemId::wdmImageFormNumber, 12);  // user region
+  ItemSetById(c, ItemId::zdmFrontFunc, 7);         // devmode region
+  StoreSaveDocumentItems(printer_, c, kStoreSaveChanged);
+  EXPECT_EQ(Ini(u"ImageFormNumber"), u"12");
+  EXPECT_EQ(Ini(u"FrontFunc"), u"7");
+  EXPECT_EQ(Ini(u"PrnMethod"), u"5");
+  // A whole save writes every value again.
+  StoreSaveDocumentItems(printer_, c);
+  EXPECT_EQ(Ini(u"PrnMethod"), u"3");
+  CtxReleaseEx(c, kReleaseDestroy);
+}
+
 TEST_F(StoreTest, TheIniModePassFollowsTheChapterModulesVeto) {
   ItemSetById(ctx_, ItemId::wdmChapterNum, 4);
   ItemSetById(ctx_, ItemId::wdmImageFormNumber, 12);

@@ -509,6 +509,38 @@ TEST_F(UserListTest, FreeSizesSaveLoadAndSyncTheirRowItems) {
   EXPECT_EQ(ListSaveFreeSize(ctx_, -1), 0);
 }
 
+// Loads under one SettingsFileReadScope read the file once, as one version;
+// the text they share goes with the scope, so a later load (outside it, or
+// in the next scope) reads what the file holds by then.
+TEST_F(UserListTest, FreeSizeLoadsInOneReadScopeShareOneVersionOfTheFile) {
+  SetText(ItemId::wdmFreeSizeName, "Card");
+  ASSERT_EQ(ListSaveFreeSize(ctx_, 2), 1);
+  const std::u16string section = Wide("FreeSize2" + Lang());
+  const WCHAR* key = ItemGetName(ctx_, ItemId::wdmFreeSizeName);
+  ASSERT_NE(key, nullptr);
+  const auto loadedName = [this] {
+    SetText(ItemId::wdmFreeSizeName, "");
+    EXPECT_EQ(ListLoadFreeSize(ctx_, 2), 1);
+    return Text(ItemId::wdmFreeSizeName);
+  };
+  {
+    SettingsFileReadScope once;
+    EXPECT_EQ(loadedName(), "Card");
+    ASSERT_TRUE(IniWriteString(section.c_str(), key, u"Label", Ini().c_str()));
+    {
+      SettingsFileReadScope inner;  // the outer scope stays in charge
+    }
+    EXPECT_EQ(loadedName(), "Card");
+  }
+  EXPECT_EQ(loadedName(), "Label");
+  {
+    SettingsFileReadScope once;
+    EXPECT_EQ(loadedName(), "Label");
+    ASSERT_TRUE(IniWriteString(section.c_str(), key, u"Tag", Ini().c_str()));
+  }
+  EXPECT_EQ(loadedName(), "Tag");
+}
+
 TEST_F(UserListTest, FreeSizeStepReadsTheSizesOnceAndLoadsTheAskedOne) {
   SetText(ItemId::wdmFreeSizeName, "Card");
   Set(ItemId::wdmFreeSizeWidth, 4800);
