@@ -271,113 +271,6 @@ class SectionIndex {
 };
 
 // ---------------------------------------------------------------------------
-// A section that already reads as a rewrite would leave it.
-
-// A blank as the profile layer trims names and tells blank lines.
-bool IsProfileBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-bool AsciiEqualNoCase(const char* a, size_t length, const std::string& b) {
-  return length == b.size() && NoCaseEqual(a, b.data(), length);
-}
-
-// One line of text from pos: its end (the line end not counted) and where
-// the next line starts.
-struct TextLine {
-  DWORD start, end, next;
-};
-TextLine LineAt(const char* text, DWORD length, DWORD pos) {
-  const char* nl = static_cast<const char*>(std::memchr(text + pos, '\n', length - pos));
-  TextLine line{pos, nl ? static_cast<DWORD>(nl - text) : length, nl ? static_cast<DWORD>(nl - text) + 1 : length};
-  while (line.end > line.start && (text[line.end - 1] == '\r' || text[line.end - 1] == '\n')) --line.end;
-  return line;
-}
-
-// Where the line's first non-blank character lies (end when none).
-DWORD FirstNonBlank(const char* text, const TextLine& line) {
-  DWORD b = line.start;
-  while (b < line.end && IsProfileBlank(text[b])) ++b;
-  return b;
-}
-
-// True when replacing the section of file by lines (CRLF-ended "key=value"
-// lines, ASCII only) would leave every byte of the file as it is, so the
-// rewrite can be left out. The profile layer writes ASCII lines of an 8-bit
-// file byte for byte with the file's line end (that of its first line),
-// into the first section of the name, in place of the section's lines up to
-// its last non-blank one. Anything else (another encoding, LF line ends,
-// a name or header outside ASCII, a read-only file) is left to a real write.
-bool SectionAlreadyHolds(const WCHAR* file, const WCHAR* section, const char* lines, DWORD length) {
-  std::string name;
-  for (const WCHAR* p = section; *p; ++p) {
-    if (*p >= 0x80) return false;
-    name.push_back(static_cast<char>(*p));
-  }
-  if (name.empty() || IsProfileBlank(name.front()) || IsProfileBlank(name.back())) return false;
-  if (length < 2 || lines[length - 2] != '\r' || lines[length - 1] != '\n') return false;
-  for (DWORD i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(lines[i]);
-    // Every line end a CRLF, no line empty.
-    const bool lineEnd = (c == '\r' && i + 1 < length && lines[i + 1] == '\n') ||
-                         (c == '\n' && i > 0 && lines[i - 1] == '\r');
-    if (c >= 0x80 || c == 0 || ((c == '\r' || c == '\n') && !lineEnd)) return false;
-    if (c == '\r' && (i == 0 || lines[i - 1] == '\n')) return false;
-  }
-  const DWORD attributes = GetFileAttributesW(file);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-    return false;
-  IniImage* image = IniImageLoad(file, 0);
-  if (image == nullptr) return false;
-  const char* text = image->text;
-  const DWORD size = image->length;
-  bool holds = false;
-  const bool utf16 = size >= 2 && ((static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) ||
-                                   (static_cast<unsigned char>(text[0]) == 0xFE && static_cast<unsigned char>(text[1]) == 0xFF));
-  const char* firstEnd = static_cast<const char*>(std::memchr(text, '\n', size));
-  const bool crlf = firstEnd == nullptr || (firstEnd > text && firstEnd[-1] == '\r');
-  if (image->codePage == CP_ACP && !utf16 && crlf) {
-    // The first header of the name; a header before it that is not ASCII
-    // might name it too.
-    DWORD body = size;
-    bool found = false, unsure = false;
-    for (DWORD pos = 0; pos < size && !found && !unsure;) {
-      const TextLine line = LineAt(text, size, pos);
-      DWORD b = FirstNonBlank(text, line);
-      if (b < line.end && text[b] == '[') {
-        DWORD close = line.end;
-        for (DWORD i = line.end; i > b + 1; --i)
-          if (text[i - 1] == ']') {
-            close = i - 1;
-            break;
-          }
-        DWORD first = b + 1, last = close;
-        while (first < last && IsProfileBlank(text[first])) ++first;
-        while (last > first && IsProfileBlank(text[last - 1])) --last;
-        for (DWORD i = first; i < last; ++i) unsure = unsure || static_cast<unsigned char>(text[i]) >= 0x80;
-        found = !unsure && AsciiEqualNoCase(text + first, last - first, name);
-        body = line.next;
-      }
-      pos = line.next;
-    }
-    if (found) {
-      // The section's lines up to its last non-blank one, line ends included.
-      DWORD end = body;
-      for (DWORD pos = body; pos < size;) {
-        const TextLine line = LineAt(text, size, pos);
-        const DWORD b = FirstNonBlank(text, line);
-        if (b < line.end && text[b] == '[') break;
-        if (b < line.end) end = line.next;
-        pos = line.next;
-      }
-      holds = end - body == length && std::memcmp(text + body, lines, length) == 0;
-    }
-  }
-  IniImageFree(image);
-  return holds;
-}
-
-// ---------------------------------------------------------------------------
 // The write side: the section's lines in a block that grows, replaced at once.
 
 class SectionBlock {
@@ -499,8 +392,6 @@ class SectionBlock {
     WCHAR section[kNameChars];
     WStrCopy(section, kNameChars, sectionName);
     IniEscapeSection(section);
-    // A file that already holds the section as written is left alone.
-    if (SectionAlreadyHolds(file, section, image_->text, image_->length)) return true;
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     std::vector<WCHAR> wide(static_cast<size_t>(image_->length) + 2, 0);
     int n = 0;

@@ -1370,6 +1370,11 @@ WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCW
     size_t last = static_cast<size_t>(s);
     for (size_t i = last + 1; i < end; ++i)
       if (d.lines[i].kind != LineKind::Blank) last = i;
+    // A body the section already holds, byte for byte, is no change: as
+    // with a key written again with its value, the file is left alone.
+    const size_t from = d.lines[static_cast<size_t>(s)].off + d.lines[static_cast<size_t>(s)].len;
+    const size_t to = d.lines[last].off + d.lines[last].len;
+    if (std::string_view(d.raw).substr(from, to - from) == body) return true;
     for (size_t i = static_cast<size_t>(s) + 1; i <= last; ++i) e.Piece(i).clear();
     if (!body.empty()) e.InsertAfter(d, static_cast<size_t>(s), body);
     return true;

@@ -488,6 +488,40 @@ TEST_F(Profile, SectionWritesReplaceTheBody) {
   EXPECT_EQ(Raw(), "[B]\n[C]\nn=1\n");
 }
 
+// A write that would leave every byte as it is, a key's value or a
+// section's lines, leaves the file alone rather than replacing it with the
+// same bytes; one that changes a byte replaces it.
+TEST_F(Profile, WritesThatChangeNothingLeaveTheFileAlone) {
+  PutRaw("[A]\r\np=1\r\nq=2\r\n\r\n[B]\r\nz=3\r\n");
+  auto identity = [] {
+    struct stat st {};
+    EXPECT_EQ(stat(Host(kIni).c_str(), &st), 0);
+    return st.st_ino;
+  };
+  struct Case {
+    const char* what;
+    std::function<BOOL()> write;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"a key with its value", [] { return WritePrivateProfileStringW(u"B", u"z", u"3", kIni); }, false},
+      {"a section with its lines", [] { return WritePrivateProfileSectionW(u"a", u"p=1\0q=2\0", kIni); }, false},
+      {"the last section with its lines", [] { return WritePrivateProfileSectionW(u"B", u"z=3\0", kIni); }, false},
+      {"a section with a line more", [] { return WritePrivateProfileSectionW(u"A", u"p=1\0q=2\0r=3\0", kIni); },
+       true},
+      {"a section with a value changed", [] { return WritePrivateProfileSectionW(u"A", u"p=1\0q=9\0", kIni); },
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string before = Raw();
+    const ino_t ino = identity();
+    EXPECT_TRUE(c.write()) << c.what;
+    EXPECT_EQ(identity() != ino, c.changes) << c.what;
+    if (!c.changes) EXPECT_EQ(Raw(), before) << c.what;
+  }
+  EXPECT_EQ(Raw(), "[A]\r\np=1\r\nq=9\r\n\r\n[B]\r\nz=3\r\n");
+}
+
 TEST_F(Profile, ReadsSeeEveryChangeOfTheFile) {
   PutRaw("[S]\nk=aaa\n");
   EXPECT_EQ(Str(u"S", u"k"), u"aaa");
