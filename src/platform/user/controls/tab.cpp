@@ -57,6 +57,15 @@ int TabAt(HWND hwnd, int x, int y) {
   return -1;
 }
 
+// The strip a change of the current tab repaints: the row of tabs and the
+// top edge of the display area, which the current tab joins.
+RECT TabRow(HWND hwnd) {
+  RECT rc{};
+  GetClientRect(hwnd, &rc);
+  rc.bottom = std::min<LONG>(rc.bottom, 2 + TabHeight() + 2);
+  return rc;
+}
+
 // Sends a notification with a bare NMHDR; the parent's answer.
 LRESULT Notify(HWND hwnd, UINT code) {
   Window* w = Get(hwnd);
@@ -148,7 +157,8 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (i < 0 || i >= count) return -1;
       int old = st.current;
       st.current = i;
-      InvalidateRect(hwnd, nullptr, TRUE);
+      const RECT row = TabRow(hwnd);
+      InvalidateRect(hwnd, &row, TRUE);
       return old;
     }
     case TCM_ADJUSTRECT: {
@@ -168,7 +178,8 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       TabState& now = St(hwnd);
       if (i >= static_cast<int>(now.tabs.size())) return 0;  // the parent took tabs away
       now.current = i;
-      InvalidateRect(hwnd, nullptr, TRUE);
+      const RECT row = TabRow(hwnd);
+      InvalidateRect(hwnd, &row, TRUE);
       Notify(hwnd, TCN_SELCHANGE);
       return 0;
     }

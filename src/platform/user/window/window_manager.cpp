@@ -447,7 +447,8 @@ WINUSERAPI BOOL ShowWindow(HWND hwnd, int cmd) {
       InvalidateRect(hwnd, nullptr, TRUE);
     } else {
       w->style &= ~WS_VISIBLE;
-      if (w->parent) InvalidateRect(w->parent, nullptr, TRUE);
+      // What the window covered of its parent is painted again there.
+      if (w->parent) InvalidateRect(w->parent, &w->rect, TRUE);
       if (S().focus == hwnd || IsChild(hwnd, S().focus)) SetFocus(nullptr);
     }
   }
