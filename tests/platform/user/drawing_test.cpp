@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
+#include "win/controls.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 
@@ -451,6 +453,75 @@ TEST_F(Pictures, ThePngIsTheSameFromRunToRun) {
   EXPECT_FALSE(PlatUserWritePicture(GetDlgItem(dlg_, 1003), b.c_str()));  // a child has no picture of its own
   std::remove(a.c_str());
   std::remove(b.c_str());
+}
+
+// What a change makes the window system paint again is all that changed:
+// after the change and its paints, the window's pixels are those a full
+// repaint gives. The tab control and the label lie side by side, so the
+// order of their paints does not matter.
+LRESULT CALLBACK RepaintParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+TEST(Repaints, AfterAChangeTheWindowShowsWhatAFullRepaintShows) {
+  struct Case {
+    const char* what;
+    std::function<void(HWND tab, HWND label, uiharness::Harness& ui)> change;
+  };
+  const Case kCases[] = {
+      {"the program makes another tab current",
+       [](HWND tab, HWND, uiharness::Harness&) { SendMessageW(tab, TCM_SETCURSEL, 2, 0); }},
+      {"a user clicks another tab",
+       [](HWND tab, HWND, uiharness::Harness& ui) {
+         RECT r{};
+         ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r)));
+         ASSERT_TRUE(ui.ClickAt(GetParent(tab), 77, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+         EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 1);
+       }},
+      {"the label is hidden", [](HWND, HWND label, uiharness::Harness&) { ShowWindow(label, SW_HIDE); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    uiharness::Harness ui;  // a window system of its own
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = RepaintParentProc;
+    wc.lpszClassName = u"RepaintParent";
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    RegisterClassW(&wc);
+    HWND parent = CreateWindowExW(0, u"RepaintParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 320, 120, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE, 4, 4, 200, 100, parent,
+                               reinterpret_cast<HMENU>(uintptr_t{77}), nullptr, nullptr);
+    HWND label = CreateWindowExW(0, u"STATIC", u"Label", WS_CHILD | WS_VISIBLE, 220, 30, 80, 20, parent, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(parent && tab && label);
+    const char16_t* names[] = {u"First", u"Second page", u"Third"};
+    for (int i = 0; i < 3; ++i) {
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = const_cast<LPWSTR>(names[i]);
+      SendMessageW(tab, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+    ASSERT_TRUE(ui.Pump());
+    c.change(tab, label, ui);
+    ASSERT_TRUE(ui.Pump());
+    std::vector<COLORREF> shown;
+    HDC dc = GetDC(parent);
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 320; ++x) shown.push_back(GetPixel(dc, x, y));
+    ReleaseDC(parent, dc);
+    const DWORD* full = nullptr;
+    int w = 0, h = 0;
+    ASSERT_TRUE(PlatUserPaintPicture(parent, &full, &w, &h));
+    ASSERT_EQ(w * h, static_cast<int>(shown.size()));
+    int differ = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const DWORD px = full[i];
+      differ += shown[i] != RGB(px >> 16 & 0xFF, px >> 8 & 0xFF, px & 0xFF);
+    }
+    EXPECT_EQ(differ, 0);
+    DestroyWindow(parent);
+  }
 }
 
 }  // namespace
