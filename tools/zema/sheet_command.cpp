@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <strings.h>
 #include <algorithm>
-#include <map>
 #include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli_text.h"
 #include "plat/load.h"
@@ -726,39 +728,60 @@ void ShowChanges(const char* what, const std::vector<BYTE>& before, const std::v
   if (!changes && !privateBytes) printf("%s: unchanged\n", what);
 }
 
-// The printer's data values (name -> type and bytes), where the printer's
-// stored settings live.
-std::map<std::u16string, std::vector<BYTE>> PrinterData(HANDLE printer) {
-  std::map<std::u16string, std::vector<BYTE>> out;
-  std::vector<BYTE> values;
+// The printer's data values, where the printer's stored settings live: the
+// enumeration's buffer and its records, in its order.
+struct PrinterValues {
+  std::vector<BYTE> buffer;
+  std::vector<PRINTER_ENUM_VALUESW> values;  // pointing into the buffer
+};
+
+std::u16string_view NameOf(const PRINTER_ENUM_VALUESW& v) {
+  return v.pValueName ? std::u16string_view(v.pValueName) : std::u16string_view();
+}
+
+PrinterValues PrinterData(HANDLE printer) {
+  PrinterValues out;
   DWORD count = 0, needed = 0, rc = ERROR_MORE_DATA;
   for (int attempt = 0; attempt < zemacli::kTwoCallAttempts && rc == ERROR_MORE_DATA; ++attempt) {
-    values.resize(needed ? needed : 1);
-    rc = EnumPrinterDataExW(printer, u"PrinterDriverData", needed ? values.data() : nullptr, needed, &needed, &count);
+    out.buffer.resize(needed ? needed : 1);
+    rc = EnumPrinterDataExW(printer, u"PrinterDriverData", needed ? out.buffer.data() : nullptr, needed, &needed,
+                            &count);
   }
   if (rc != ERROR_SUCCESS) return out;
-  for (DWORD i = 0; i < count; ++i) {
-    PRINTER_ENUM_VALUESW v;
-    std::memcpy(&v, values.data() + i * sizeof v, sizeof v);
-    std::vector<BYTE> data(v.pData, v.pData + v.cbData);
-    data.push_back(static_cast<BYTE>(v.dwType));
-    out[v.pValueName ? std::u16string(v.pValueName) : std::u16string()] = std::move(data);
-  }
+  out.values.resize(count);
+  std::memcpy(out.values.data(), out.buffer.data(), count * sizeof(PRINTER_ENUM_VALUESW));
   return out;
 }
 
-void ShowDataChanges(const std::map<std::u16string, std::vector<BYTE>>& before,
-                     const std::map<std::u16string, std::vector<BYTE>>& after) {
-  for (const auto& [name, data] : after) {
-    auto it = before.find(name);
-    if (it == before.end()) {
-      printf("printer data: %s added\n", zemacli::Utf8(name).c_str());
-    } else if (it->second != data) {
-      printf("printer data: %s changed\n", zemacli::Utf8(name).c_str());
+// The value of that name, or null; looked for first at `at`, where it is
+// when the values kept their order.
+const PRINTER_ENUM_VALUESW* ValueNamed(const PrinterValues& in, std::u16string_view name, size_t at) {
+  if (at < in.values.size() && NameOf(in.values[at]) == name) return &in.values[at];
+  for (const PRINTER_ENUM_VALUESW& v : in.values)
+    if (NameOf(v) == name) return &v;
+  return nullptr;
+}
+
+// Prints the changes by the values' names: those added or changed, then
+// those removed, each in the order of their names.
+void ShowDataChanges(const PrinterValues& before, const PrinterValues& after) {
+  std::vector<std::pair<std::u16string_view, const char*>> lines, removed;
+  for (size_t i = 0; i < after.values.size(); ++i) {
+    const PRINTER_ENUM_VALUESW& v = after.values[i];
+    const PRINTER_ENUM_VALUESW* old = ValueNamed(before, NameOf(v), i);
+    if (old == nullptr) {
+      lines.emplace_back(NameOf(v), "added");
+    } else if (old->dwType != v.dwType || old->cbData != v.cbData ||
+               (v.cbData != 0 && std::memcmp(old->pData, v.pData, v.cbData) != 0)) {
+      lines.emplace_back(NameOf(v), "changed");
     }
   }
-  for (const auto& [name, data] : before)
-    if (!after.count(name)) printf("printer data: %s removed\n", zemacli::Utf8(name).c_str());
+  for (size_t i = 0; i < before.values.size(); ++i)
+    if (ValueNamed(after, NameOf(before.values[i]), i) == nullptr) removed.emplace_back(NameOf(before.values[i]), "removed");
+  std::sort(lines.begin(), lines.end());
+  std::sort(removed.begin(), removed.end());
+  lines.insert(lines.end(), removed.begin(), removed.end());
+  for (const auto& [name, what] : lines) printf("printer data: %s %s\n", zemacli::Utf8(std::u16string(name)).c_str(), what);
 }
 
 }  // namespace
