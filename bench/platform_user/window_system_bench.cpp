@@ -2,17 +2,19 @@
 // batch of posted messages pumped through GetMessage-style peeking and
 // DispatchMessage, creating and destroying the largest fixture dialog (ten
 // controls, each painted later), painting that dialog's whole picture
-// (text by FreeType included), and creating and filling a list view of
+// (text by FreeType included) and writing it as a PNG file, and creating and filling a list view of
 // 1,000 rows (four columns, item data, one row selected) then painting it;
 // and composing a picture as the pages do: an 8-bit 64 x 64 DIB stretched
 // to 128 x 128 through its mask (SRCAND) and ORed in (SRCPAINT) off screen,
 // the result copied to a window.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "plat/winsys.h"
 #include "support/bench_files.h"
@@ -127,6 +129,35 @@ void BM_PaintFixtureDialog(benchmark::State& state) {
   PlatUserReset();
 }
 BENCHMARK(BM_PaintFixtureDialog);
+
+// Paints the dialog as above and writes its picture as a PNG file (a
+// palette picture), replaced each time; items are pictures written.
+void BM_WriteFixturePicture(benchmark::State& state) {
+  if (!Prepare(state)) return;
+  HWND dlg = CreateDialogParamW(Module(), MAKEINTRESOURCEW(kFixtureDialog), nullptr, ShowProc, 0);
+  if (!dlg) {
+    state.SkipWithError("the fixture dialog cannot be created");
+    return;
+  }
+  ShowWindow(dlg, SW_SHOW);
+  std::string dir = "/tmp/zema-bench-picture-XXXXXX";
+  if (!mkdtemp(dir.data())) {
+    state.SkipWithError("no folder for the picture");
+    return;
+  }
+  const std::string path = dir + "/dialog.png";
+  for (auto _ : state) {
+    if (!PlatUserWritePicture(dlg, path.c_str())) {
+      state.SkipWithError(PlatUserGdiError());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());  // pictures
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+  PlatUserReset();
+}
+BENCHMARK(BM_WriteFixturePicture);
 
 constexpr int kListRows = 1000;
 
