@@ -105,16 +105,23 @@ void BM_CreateFixtureDialog(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateFixtureDialog);
 
-// Paints the whole dialog and its controls into its picture; bytes are the
-// picture's 32-bit pixels.
-void BM_PaintFixtureDialog(benchmark::State& state) {
-  if (!Prepare(state)) return;
+// The fixture dialog made and shown, or null (the benchmark skipped).
+HWND ShownFixtureDialog(benchmark::State& state) {
+  if (!Prepare(state)) return nullptr;
   HWND dlg = CreateDialogParamW(Module(), MAKEINTRESOURCEW(kFixtureDialog), nullptr, ShowProc, 0);
   if (!dlg) {
     state.SkipWithError("the fixture dialog cannot be created");
-    return;
+    return nullptr;
   }
   ShowWindow(dlg, SW_SHOW);
+  return dlg;
+}
+
+// Paints the whole dialog and its controls into its picture; bytes are the
+// picture's 32-bit pixels.
+void BM_PaintFixtureDialog(benchmark::State& state) {
+  HWND dlg = ShownFixtureDialog(state);
+  if (!dlg) return;
   int cx = 0, cy = 0;
   for (auto _ : state) {
     const DWORD* px = nullptr;
@@ -133,13 +140,8 @@ BENCHMARK(BM_PaintFixtureDialog);
 // Paints the dialog as above and writes its picture as a PNG file (a
 // palette picture), replaced each time; items are pictures written.
 void BM_WriteFixturePicture(benchmark::State& state) {
-  if (!Prepare(state)) return;
-  HWND dlg = CreateDialogParamW(Module(), MAKEINTRESOURCEW(kFixtureDialog), nullptr, ShowProc, 0);
-  if (!dlg) {
-    state.SkipWithError("the fixture dialog cannot be created");
-    return;
-  }
-  ShowWindow(dlg, SW_SHOW);
+  HWND dlg = ShownFixtureDialog(state);
+  if (!dlg) return;
   std::string dir = "/tmp/zema-bench-picture-XXXXXX";
   if (!mkdtemp(dir.data())) {
     state.SkipWithError("no folder for the picture");
