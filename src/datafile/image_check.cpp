@@ -87,6 +87,7 @@ class Checker {
   int LinkedCode(DWORD link);
   int Chain(DWORD link, RuleKind kind);
   int Row(DWORD off, RuleKind kind);
+  int UsedValueSlot(const ValueRuleSlot& value, uint64_t total);
 
   const BYTE* b_;
   DWORD limit_;
@@ -391,6 +392,24 @@ int Checker::Run() {
   return FontList(kHdrCartridgeCount, kHdrCartridgeFonts);
 }
 
+// A value slot in use must name an Item row the walk checked, with the
+// row's own value id and judges.
+int Checker::UsedValueSlot(const ValueRuleSlot& value, uint64_t total) {
+  if (value.row % 4 || value.row >= limit_ || Kind(value.row) != RK_ITEM) return IMG_BAD_LINK;
+  const auto row = Load<ItemRow>(b_ + value.row);
+  if (row.valueId != value.valueId) return IMG_BAD_LINK;
+  // The judges as the slot holds them must be the row's own, read as the
+  // compiler and the evaluator read them.
+  WORD disableItem, disableLiteral, cautionItem, cautionLiteral;
+  const WORD disable = ImgSlotJudgeForm(b_, total, row.disable, &disableItem, &disableLiteral);
+  const WORD caution = ImgSlotJudgeForm(b_, total, row.caution, &cautionItem, &cautionLiteral);
+  if (value.forms != (disable | caution << kSlotCautionShift) || value.disableItem != disableItem ||
+      value.disableLiteral != disableLiteral || value.cautionItem != cautionItem ||
+      value.cautionLiteral != cautionLiteral)
+    return IMG_BAD_LINK;
+  return IMG_OK;
+}
+
 // The region must fit the image and hold its entry slots; every entry slot
 // must name an Exclusive entry that the walk above checked and a value table
 // of a power of two of slots that lies inside the region after the entry
@@ -426,27 +445,31 @@ int Checker::ValueRuleIndex(DWORD index) {
       return IMG_BAD_LINK;
     tableBytes += slots * sizeof(ValueRuleSlot);
     if (tableBytes > end - tablesFrom) return IMG_BAD_COUNT;
-    for (uint64_t v = 0; v < slots; ++v) {
-      const BYTE* at = b_ + slot.table + v * sizeof(ValueRuleSlot);
-      const auto value = Load<ValueRuleSlot>(at);
-      if (!value.row) {
-        // A free slot is zero in every byte: tested as two words, as most
-        // slots of a table are free.
-        if (Load<uint64_t>(at) | Load<uint64_t>(at + 8)) return IMG_BAD_LINK;
-        continue;
+    // The slots are taken 64 at a time: a first pass finds, without a jump,
+    // which are in use and whether every free one is zero in every byte;
+    // only the slots in use are then checked one by one. Free and used
+    // slots lie in hash order, so a jump on each would be mispredicted
+    // about as often as not.
+    for (uint64_t from = 0; from < slots; from += 64) {
+      const uint64_t n = std::min<uint64_t>(64, slots - from);
+      const BYTE* first = b_ + slot.table + from * sizeof(ValueRuleSlot);
+      BYTE inUseAt[64];
+      uint64_t used = 0;
+      uint64_t dirtyFree = 0;
+      for (uint64_t v = 0; v < n; ++v) {
+        // The first word holds the value id, the forms and the row (bytes
+        // 4-7): a slot is in use when its row is not 0, and a free one has
+        // no other byte set.
+        const uint64_t low = Load<uint64_t>(first + v * sizeof(ValueRuleSlot));
+        const uint64_t high = Load<uint64_t>(first + v * sizeof(ValueRuleSlot) + 8);
+        const uint64_t inUse = (low >> 32) != 0;
+        inUseAt[used] = static_cast<BYTE>(v);
+        used += inUse;
+        dirtyFree |= ((low | high) != 0) ^ inUse;
       }
-      if (value.row % 4 || value.row >= limit_ || Kind(value.row) != RK_ITEM) return IMG_BAD_LINK;
-      const auto row = Load<ItemRow>(b_ + value.row);
-      if (row.valueId != value.valueId) return IMG_BAD_LINK;
-      // The judges as the slot holds them must be the row's own, read as
-      // the compiler and the evaluator read them.
-      WORD disableItem, disableLiteral, cautionItem, cautionLiteral;
-      const WORD disable = ImgSlotJudgeForm(b_, total, row.disable, &disableItem, &disableLiteral);
-      const WORD caution = ImgSlotJudgeForm(b_, total, row.caution, &cautionItem, &cautionLiteral);
-      if (value.forms != (disable | caution << kSlotCautionShift) || value.disableItem != disableItem ||
-          value.disableLiteral != disableLiteral || value.cautionItem != cautionItem ||
-          value.cautionLiteral != cautionLiteral)
-        return IMG_BAD_LINK;
+      if (dirtyFree) return IMG_BAD_LINK;
+      for (uint64_t k = 0; k < used; ++k)
+        if (int r = UsedValueSlot(Load<ValueRuleSlot>(first + inUseAt[k] * sizeof(ValueRuleSlot)), total)) return r;
     }
   }
   return IMG_OK;

@@ -30,6 +30,30 @@ struct Case {
   int expected;
 };
 
+// A used value slot at slot made to disagree with its row: its value id,
+// or its disabling judge's form.
+Case SlotValueNotItsRows(DWORD slot) {
+  return {"index slot value is not its row's",
+          [slot](Bytes& b) { Set16(b, slot + offsetof(ValueRuleSlot, valueId), 0xFFFF); }, IMG_BAD_LINK};
+}
+Case SlotFormNotItsRows(DWORD slot) {
+  return {"index slot judge form is not its row's", [slot](Bytes& b) {
+            const DWORD at = slot + offsetof(ValueRuleSlot, forms);
+            Set16(b, at, static_cast<WORD>(b[at] ^ 1));
+          }, IMG_BAD_LINK};
+}
+
+// Each case, applied to a copy of the sound image, is refused with its reason.
+template <size_t N>
+void ExpectEachRefused(const Bytes& sound, const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    Bytes b = sound;
+    c.corrupt(b);
+    EXPECT_EQ(ImgCheck(b.data(), b.size()), c.expected)
+        << c.name << ": " << ImgCheckText(ImgCheck(b.data(), b.size()));
+  }
+}
+
 }  // namespace
 
 TEST(ImageCheck, SoundSampleImagePasses) {
@@ -112,14 +136,10 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
       {"index slot row misaligned", [usedSlot](Bytes& b) {
          Set(b, usedSlot + offsetof(ValueRuleSlot, row), Get(b, usedSlot + offsetof(ValueRuleSlot, row)) + 2);
        }, IMG_BAD_LINK},
-      {"index slot value is not its row's",
-       [usedSlot](Bytes& b) { Set16(b, usedSlot + offsetof(ValueRuleSlot, valueId), 0xFFFF); }, IMG_BAD_LINK},
+      SlotValueNotItsRows(usedSlot),
       // Whatever forms the slot's judges take, each of these makes the slot
       // disagree with its row's codes.
-      {"index slot judge form is not its row's", [usedSlot](Bytes& b) {
-         const DWORD at = usedSlot + offsetof(ValueRuleSlot, forms);
-         Set16(b, at, static_cast<WORD>(b[at] ^ 1));
-       }, IMG_BAD_LINK},
+      SlotFormNotItsRows(usedSlot),
       {"index slot held item is not its code's", [usedSlot](Bytes& b) {
          const DWORD at = usedSlot + offsetof(ValueRuleSlot, cautionItem);
          Set16(b, at, static_cast<WORD>((b[at] | b[at + 1] << 8) ^ 1));
@@ -199,12 +219,7 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
          Set(b, kHdrUiResDllName, end - 2);
        }, IMG_BAD_STRING},
   };
-  for (const Case& c : cases) {
-    Bytes b = sound;
-    c.corrupt(b);
-    EXPECT_EQ(ImgCheck(b.data(), b.size()), c.expected)
-        << c.name << ": " << ImgCheckText(ImgCheck(b.data(), b.size()));
-  }
+  ExpectEachRefused(sound, cases);
 }
 
 // A file found by fuzzing: several option chains of different kinds start a
@@ -250,4 +265,48 @@ TEST(ImageCheck, CodeCheckerOperandRule) {
     p.insert(p.end(), {3, 10});
     EXPECT_EQ(ImgCheckCode(reinterpret_cast<const BYTE*>(p.data()), p.size() * 2) != 0, n == 127) << n;
   }
+}
+
+// A value table of more than 64 slots, whose slots the check takes in runs
+// of 64: a free slot and a used one past the first run are each held to
+// what the first run's are.
+TEST(ImageCheck, SlotsPastTheFirst64OfAValueTableAreChecked) {
+  imgtest::ParseBuilder p = imgtest::SampleParse();
+  auto* many = p.Entry(p.st->items, 2);
+  for (WORD value = 100; value < 160; ++value) p.AddRow(many, DfItemRow{nullptr, value, value % 3 ? 1u : 2u, 0, 0});
+  p.Exclusive(120, 0, 0, 2, 0, 0);
+  DataImage* image = ImgSerialize(p.st);
+  ASSERT_NE(image, nullptr);
+  const Bytes sound(ImgBytes(image), ImgBytes(image) + ImgTotalSize(image));
+  ImgFree(image);
+  ASSERT_EQ(ImgCheck(sound.data(), sound.size()), IMG_OK);
+
+  // The large table, and in it a free and a used slot past the first 64.
+  const DWORD index = Get(sound, static_cast<DWORD>(sound.size()) - kImgTrailerSize + kImgTrailerIndexAt);
+  DWORD table = 0, mask = 0;
+  for (DWORD i = 0; i < Get(sound, index); ++i) {
+    const DWORD at = index + kImgIndexHeadSize + i * sizeof(EntryRuleSlot);
+    if (Get(sound, at + offsetof(EntryRuleSlot, mask)) >= 64) {
+      table = Get(sound, at + offsetof(EntryRuleSlot, table));
+      mask = Get(sound, at + offsetof(EntryRuleSlot, mask));
+    }
+  }
+  ASSERT_NE(table, 0u);
+  DWORD freeSlot = 0, usedSlot = 0;
+  for (DWORD i = 64; i <= mask; ++i) {
+    const DWORD at = table + i * sizeof(ValueRuleSlot);
+    (Get(sound, at + offsetof(ValueRuleSlot, row)) ? usedSlot : freeSlot) = at;
+  }
+  ASSERT_NE(freeSlot, 0u);
+  ASSERT_NE(usedSlot, 0u);
+
+  const Case cases[] = {
+      {"free value slot not zero", [freeSlot](Bytes& b) { Set16(b, freeSlot + offsetof(ValueRuleSlot, valueId), 7); },
+       IMG_BAD_LINK},
+      {"free value slot holds a literal",
+       [freeSlot](Bytes& b) { Set16(b, freeSlot + offsetof(ValueRuleSlot, cautionLiteral), 1); }, IMG_BAD_LINK},
+      SlotValueNotItsRows(usedSlot),
+      SlotFormNotItsRows(usedSlot),
+  };
+  ExpectEachRefused(sound, cases);
 }
