@@ -694,8 +694,9 @@ int FileDeleteMatching(const WCHAR* pattern) {
 
 int FileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists) {
   if (!from || !to || !CopyFileW(from, to, failIfExists)) return 0;
-  return SetFileAttributesW(to, FILE_ATTRIBUTE_NORMAL) &&
-         SetFileAttributesW(to, FILE_ATTRIBUTE_ARCHIVE);
+  // Archive alone replaces every attribute the copy brought (read-only
+  // too), as normal followed by archive would: one attribute write.
+  return SetFileAttributesW(to, FILE_ATTRIBUTE_ARCHIVE);
 }
 
 int FileClearReadOnly(const WCHAR* name) {

@@ -154,7 +154,8 @@ int FileExists(const WCHAR* name);
 int FileDelete(const WCHAR* name);
 // Deletes every file the pattern finds; 1 when at least one was deleted.
 int FileDeleteMatching(const WCHAR* pattern);
-// CopyFileW, then attributes normal, then archive; 1 only when all succeed.
+// CopyFileW, then the attributes archive alone (read-only cleared); 1 only
+// when both succeed.
 int FileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists);
 // Always 1.
 int FileClearReadOnly(const WCHAR* name);
