@@ -80,25 +80,32 @@ bool ListedFile(const WCHAR* listFile, const WCHAR* section, const WCHAR* prefix
   return ExpandListedEntry(ctx, out);
 }
 
-// A list file's count key and its entries 1..count, as written, read in one
-// load before the install writes anything: the list file is looked at once,
-// not once per key. An install writes the printer's INI and the listed
-// files' copies, never the list file, so what it writes between the
-// entries would not change them. No count (or 0) gives no entries.
+// A list file's count key and its entries 1..count, read in one load and
+// each expanded, with its client copy's path, before the install writes
+// anything: the list file is looked at once, not once per key, and the
+// data folder the paths lie in is looked up while no write has moved the
+// machine's state on. An install writes the printer's INI and the listed
+// files' copies, never the list file nor where the data folder is kept, so
+// what it writes between the entries would not change them. An entry that
+// is missing or whose paths cannot be had is kept empty. No count (or 0)
+// gives no entries.
 struct ListedEntries {
   UINT count = kNoList;
-  std::vector<std::u16string> entries;
+  std::vector<std::u16string> listed, client;
 };
 ListedEntries ReadListedEntries(const WCHAR* listFile, const WCHAR* section, const WCHAR* countKey,
-                                const WCHAR* prefix) {
+                                const WCHAR* prefix, DriverContext* ctx) {
   ListedEntries list;
   const IniReadScope load;
   list.count = IniGetInt(section, countKey, static_cast<INT>(kNoList), listFile);
   if (list.count == kNoList) return list;
   for (UINT u = 1; u <= list.count && u <= kMaxListed; ++u) {
-    WCHAR entry[kPathChars];
-    ReadListedEntry(listFile, section, prefix, u, entry);
-    list.entries.emplace_back(entry);
+    WCHAR listed[kPathChars], client[kPathChars];
+    ReadListedEntry(listFile, section, prefix, u, listed);
+    const bool usable = ExpandListedEntry(ctx, listed) &&
+                        PathClientSettingsFile(client, listed, kPathChars, ctx) && client[0] != 0;
+    list.listed.emplace_back(usable ? listed : u"");
+    list.client.emplace_back(usable ? client : u"");
   }
   return list;
 }
@@ -206,15 +213,14 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
       !((flags & kAdminInstall) && (flags & kChecked)))
     PresetClearCount(ctx);
   int n = PresetGetCount(ctx);
-  const ListedEntries list = ReadListedEntries(listFile, section, u"NumDeficonfiles", u"Deficonfiles");
+  const ListedEntries list = ReadListedEntries(listFile, section, u"NumDeficonfiles", u"Deficonfiles", ctx);
   if (list.count == 0 || list.count == kNoList) return 1;
   bool ok = true;
   std::vector<WCHAR> name(kPresetTextChars), comment(kPresetTextChars);
-  for (UINT u = 1; u <= list.entries.size(); ++u) {
-    WCHAR listed[kPathChars], client[kPathChars];
-    WStrCopy(listed, kPathChars, list.entries[u - 1].c_str());
-    if (!ExpandListedEntry(ctx, listed)) continue;
-    if (!PathClientSettingsFile(client, listed, kPathChars, ctx) || client[0] == 0) continue;
+  for (UINT u = 1; u <= list.listed.size(); ++u) {
+    if (list.listed[u - 1].empty()) continue;
+    const WCHAR* listed = list.listed[u - 1].c_str();
+    const WCHAR* client = list.client[u - 1].c_str();
     if (flags & kAddToList) {
       bool add = false;
       bool checkClient = false;
@@ -259,15 +265,15 @@ int QualityInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fl
   if (!IsDriveLetter(listFile) || section == nullptr) return 1;
   SysMutexHeld held(ctx);
   if (flags & kAddToList) QualityClearCount(ctx);
-  const ListedEntries list = ReadListedEntries(listFile, section, u"NumDefqualityfiles", u"Defqualityfiles");
+  const ListedEntries list =
+      ReadListedEntries(listFile, section, u"NumDefqualityfiles", u"Defqualityfiles", ctx);
   if (list.count == 0 || list.count == kNoList) return 1;
   bool ok = true;
   std::vector<WCHAR> name(kPresetTextChars);
-  for (UINT u = 1; u <= list.entries.size(); ++u) {
-    WCHAR listed[kPathChars], client[kPathChars];
-    WStrCopy(listed, kPathChars, list.entries[u - 1].c_str());
-    if (!ExpandListedEntry(ctx, listed)) continue;
-    if (!PathClientSettingsFile(client, listed, kPathChars, ctx) || client[0] == 0) continue;
+  for (UINT u = 1; u <= list.listed.size(); ++u) {
+    if (list.listed[u - 1].empty()) continue;
+    const WCHAR* listed = list.listed[u - 1].c_str();
+    const WCHAR* client = list.client[u - 1].c_str();
     if (flags & kAddToList) {
       ReadListedText(listed, u"qualityname", ctx, name.data());
       QualityAppendEntry(ctx, client, name.data());
