@@ -554,6 +554,15 @@ bool StateGroup(const ItemRecord* rec, int shift) { return ((rec->state >> shift
 bool PassesFilters(DriverContext* ctx, ItemRecord* rec, int pos, DWORD flags, bool write) {
   const WORD id = rec->id;
   if (pos >= kSkipPositionFirst && pos <= kSkipPositionLast) return false;
+  // What the flags select by the item's state groups, first: a preset's or
+  // a quality set's walk takes a few of the table's thousand items, and
+  // the tests below only ever narrow the selection further.
+  if ((flags & kPreset) && !StateGroup(rec, 2)) {
+    if (!write || (flags & (kProbeDriverSection | kLanguageCopy))) return false;
+  }
+  if ((flags & kZsdSection) && !StateGroup(rec, 2)) return false;
+  if ((flags & kQuality) && !StateGroup(rec, 4)) return false;
+  if ((flags & kStamp) && !StateGroup(rec, 6)) return false;
   if (flags & kLanguage) {
     if (InRange(id, 1, 5) || id == ItemId::zdmFunc2SelectJobComplete ||
         id == ItemId::zdmFunc2SelectJobErr || id == ItemId::zdmSupportFunc2SelectJobComplete ||
@@ -582,16 +591,10 @@ bool PassesFilters(DriverContext* ctx, ItemRecord* rec, int pos, DWORD flags, bo
         InRange(id, ItemId::zdmDiskSpace, ItemId::zdmPrintAndSaveFileName))
       return false;
   }
-  // What the flags select.
+  // What the other flags select.
   if (flags & kDeviceConfig) {
     if (!StoreIsDeviceConfigItem(rec) && !StoreIsCustomMediaItem(ctx, rec)) return false;
   }
-  if ((flags & kPreset) && !StateGroup(rec, 2)) {
-    if (!write || (flags & (kProbeDriverSection | kLanguageCopy))) return false;
-  }
-  if ((flags & kZsdSection) && !StateGroup(rec, 2)) return false;
-  if ((flags & kQuality) && !StateGroup(rec, 4)) return false;
-  if ((flags & kStamp) && !StateGroup(rec, 6)) return false;
   if ((flags & kUserRegion) && ItemDescRegion(rec->desc) != ItemRegion::kUser) return false;
   // Last, the modules' veto: asked only about an item the walk would move
   // (a quality set's walk moves a few of the table's thousand items).
