@@ -31,6 +31,10 @@ const WCHAR kRegPrintLogKey[] = u"Software\\NORVA\\PrintLog";
 
 namespace {
 
+// The buffer a name is turned into for an image: a name takes at most one
+// byte less, its terminator included.
+constexpr size_t kNameBytes = kNameChars * 4;
+
 // Scratch text of kNameChars (261) wide characters, zero-filled, freed on
 // every path.
 struct Scratch {
@@ -509,7 +513,7 @@ std::string IniImageText(const WCHAR* text, UINT codePage) {
   if (!text) return {};
   // A conversion that succeeds ends its text; only a name that does not fit
   // needs the cleared buffer, to keep as much of it as the conversion left.
-  char buf[kNameChars * 4];
+  char buf[kNameBytes];
   if (WideCharToMultiByte(codePage, 0, text, -1, buf, sizeof buf - 1, nullptr, nullptr) > 0) return buf;
   std::memset(buf, 0, sizeof buf);
   WideCharToMultiByte(codePage, 0, text, -1, buf, sizeof buf - 1, nullptr, nullptr);
@@ -538,6 +542,22 @@ LONG IniImageFindSection(const WCHAR* section, const IniImage* image) {
 
 namespace {
 
+// In UTF-8 and in code page 1252 an ASCII character is one byte, its own:
+// a text of them is turned either way as it is, without a conversion.
+bool AsciiIsOwnByte(const IniImage* image) {
+  return image->codePage == CP_UTF8 || (image->codePage == CP_ACP && GetACP() == 1252);
+}
+bool AsciiBytes(const char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+bool AsciiChars(const WCHAR* text, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] >= 0x80) return false;
+  return true;
+}
+
 // The value's start when the line at pos is key's, found without turning
 // the key into the image's text: in UTF-8 and in code page 1252 a key of
 // letters, digits and '_' has a byte a character, the character's own, so
@@ -546,7 +566,7 @@ namespace {
 // whole, or another line. A settings read finds each key's line in an
 // index first and reads the value at it.
 LONG PlainKeyLineValue(const IniImage* image, DWORD pos, const WCHAR* key) {
-  if (image->codePage != CP_UTF8 && (image->codePage != CP_ACP || GetACP() != 1252)) return -1;
+  if (!AsciiIsOwnByte(image)) return -1;
   DWORD at = pos;
   for (const WCHAR* p = key; *p; ++p, ++at) {
     if (at - pos >= static_cast<DWORD>(kNameChars)) return -1;
@@ -607,13 +627,20 @@ DWORD IniImageGetString(const WCHAR* key, const WCHAR* def, WCHAR* out, DWORD si
       // The whole value is converted and then cut at size - 1 characters:
       // cutting the bytes instead would halve a double-byte text.
       const DWORD n = end - static_cast<DWORD>(value);
-      std::vector<WCHAR> wide(static_cast<size_t>(n) + 1, 0);
-      const int got = n ? MultiByteToWideChar(image->codePage, 0, image->text + value, static_cast<int>(n),
-                                              wide.data(), static_cast<int>(n))
-                        : 0;
+      const char* bytes = image->text + value;
       memset(out, 0, size * sizeof(WCHAR));
-      const DWORD keep = got > 0 ? (static_cast<DWORD>(got) < size - 1 ? static_cast<DWORD>(got) : size - 1) : 0;
-      memcpy(out, wide.data(), keep * sizeof(WCHAR));
+      if (AsciiBytes(bytes, n) && AsciiIsOwnByte(image)) {
+        const DWORD keep = n < size - 1 ? n : size - 1;
+        for (DWORD i = 0; i < keep; ++i) out[i] = static_cast<WCHAR>(bytes[i]);
+      } else {
+        std::vector<WCHAR> wide(static_cast<size_t>(n) + 1, 0);
+        const int got =
+            n ? MultiByteToWideChar(image->codePage, 0, bytes, static_cast<int>(n), wide.data(), static_cast<int>(n))
+              : 0;
+        const DWORD keep =
+            got > 0 ? (static_cast<DWORD>(got) < size - 1 ? static_cast<DWORD>(got) : size - 1) : 0;
+        memcpy(out, wide.data(), keep * sizeof(WCHAR));
+      }
       *cursor = NextLine(image, static_cast<DWORD>(value));
       return static_cast<DWORD>(WStrLen(out)) & 0xFFFF;
     }
@@ -635,6 +662,25 @@ INT IniImageGetInt(const WCHAR* key, INT def, const IniImage* image, DWORD* curs
 
 int IniImageAppend(DWORD* cursor, const WCHAR* key, const WCHAR* value, IniImage* image) {
   if (!cursor || !image || !key || key[0] == 0) return 0;
+  // A key (short enough to be taken whole, as a converted key must) and a
+  // value of ASCII characters go in as they are: the line a settings file
+  // mostly holds, without a conversion or a string made for it.
+  const size_t keyLength = WStrLen(key);
+  const size_t valueLength = value ? WStrLen(value) : 0;
+  if (keyLength + 2 <= kNameBytes && AsciiChars(key, keyLength) &&
+      AsciiChars(value, valueLength) && AsciiIsOwnByte(image)) {
+    const size_t need = keyLength + 1 + valueLength + 2;
+    if (*cursor > image->capacity || need > image->capacity - *cursor) return 0;
+    char* at = image->text + *cursor;
+    for (size_t i = 0; i < keyLength; ++i) *at++ = static_cast<char>(key[i]);
+    *at++ = '=';
+    for (size_t i = 0; i < valueLength; ++i) *at++ = static_cast<char>(value[i]);
+    *at++ = '\r';
+    *at = '\n';
+    *cursor += static_cast<DWORD>(need);
+    if (*cursor > image->length) image->length = *cursor;
+    return 1;
+  }
   std::string line = KeyToAnsi(key, image->codePage) + "=";
   if (value && value[0]) {
     // The whole value, however long: the capacity test below refuses a
