@@ -325,8 +325,7 @@ class SectionBlock {
     std::vector<std::u16string> lines;
     if (image_ == nullptr || image_->length == 0) return lines;
     std::vector<WCHAR> wide(static_cast<size_t>(image_->length) + 1, 0);
-    const int n = MultiByteToWideChar(image_->codePage, 0, image_->text, static_cast<int>(image_->length),
-                                      wide.data(), static_cast<int>(image_->length));
+    const int n = IniImageWiden(image_, 0, image_->length, wide.data());
     std::u16string line;
     for (int i = 0; i < n; ++i) {
       const WCHAR c = wide[static_cast<size_t>(i)];
@@ -396,8 +395,7 @@ class SectionBlock {
     std::vector<WCHAR> wide(static_cast<size_t>(image_->length) + 2, 0);
     int n = 0;
     if (image_->length > 0) {
-      n = MultiByteToWideChar(image_->codePage, 0, image_->text, static_cast<int>(image_->length),
-                              wide.data(), static_cast<int>(image_->length));
+      n = IniImageWiden(image_, 0, image_->length, wide.data());
       if (n <= 0) return false;
     }
     std::vector<WCHAR> list;

@@ -35,6 +35,22 @@ namespace {
 // byte less, its terminator included.
 constexpr size_t kNameBytes = kNameChars * 4;
 
+// In UTF-8 and in code page 1252 an ASCII character is one byte, its own:
+// a text of them is turned either way as it is, without a conversion.
+bool AsciiIsOwnByte(const IniImage* image) {
+  return image->codePage == CP_UTF8 || (image->codePage == CP_ACP && GetACP() == 1252);
+}
+bool AsciiBytes(const char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+bool AsciiChars(const WCHAR* text, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] >= 0x80) return false;
+  return true;
+}
+
 // Scratch text of kNameChars (261) wide characters, zero-filled, freed on
 // every path.
 struct Scratch {
@@ -509,6 +525,16 @@ IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
   return image;
 }
 
+int IniImageWiden(const IniImage* image, DWORD from, DWORD n, WCHAR* out) {
+  if (!image || !out || n == 0 || from > image->length || n > image->length - from) return 0;
+  const char* bytes = image->text + from;
+  if (AsciiBytes(bytes, n) && AsciiIsOwnByte(image)) {
+    for (DWORD i = 0; i < n; ++i) out[i] = static_cast<WCHAR>(bytes[i]);
+    return static_cast<int>(n);
+  }
+  return MultiByteToWideChar(image->codePage, 0, bytes, static_cast<int>(n), out, static_cast<int>(n));
+}
+
 std::string IniImageText(const WCHAR* text, UINT codePage) {
   if (!text) return {};
   // A conversion that succeeds ends its text; only a name that does not fit
@@ -541,22 +567,6 @@ LONG IniImageFindSection(const WCHAR* section, const IniImage* image) {
 }
 
 namespace {
-
-// In UTF-8 and in code page 1252 an ASCII character is one byte, its own:
-// a text of them is turned either way as it is, without a conversion.
-bool AsciiIsOwnByte(const IniImage* image) {
-  return image->codePage == CP_UTF8 || (image->codePage == CP_ACP && GetACP() == 1252);
-}
-bool AsciiBytes(const char* text, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-  return true;
-}
-bool AsciiChars(const WCHAR* text, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (text[i] >= 0x80) return false;
-  return true;
-}
 
 // The value's start when the line at pos is key's, found without turning
 // the key into the image's text: in UTF-8 and in code page 1252 a key of
@@ -627,16 +637,15 @@ DWORD IniImageGetString(const WCHAR* key, const WCHAR* def, WCHAR* out, DWORD si
       // The whole value is converted and then cut at size - 1 characters:
       // cutting the bytes instead would halve a double-byte text.
       const DWORD n = end - static_cast<DWORD>(value);
-      const char* bytes = image->text + value;
       memset(out, 0, size * sizeof(WCHAR));
-      if (AsciiBytes(bytes, n) && AsciiIsOwnByte(image)) {
-        const DWORD keep = n < size - 1 ? n : size - 1;
-        for (DWORD i = 0; i < keep; ++i) out[i] = static_cast<WCHAR>(bytes[i]);
+      if (n < size) {
+        // The whole value fits: turned straight into out (a failed turn
+        // leaves it empty).
+        if (n > 0 && IniImageWiden(image, static_cast<DWORD>(value), n, out) <= 0)
+          memset(out, 0, size * sizeof(WCHAR));
       } else {
         std::vector<WCHAR> wide(static_cast<size_t>(n) + 1, 0);
-        const int got =
-            n ? MultiByteToWideChar(image->codePage, 0, bytes, static_cast<int>(n), wide.data(), static_cast<int>(n))
-              : 0;
+        const int got = IniImageWiden(image, static_cast<DWORD>(value), n, wide.data());
         const DWORD keep =
             got > 0 ? (static_cast<DWORD>(got) < size - 1 ? static_cast<DWORD>(got) : size - 1) : 0;
         memcpy(out, wide.data(), keep * sizeof(WCHAR));

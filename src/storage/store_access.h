@@ -120,6 +120,9 @@ struct IniImage {
 
 // The text of a key or section name as an image of this code page holds it.
 std::string IniImageText(const WCHAR* text, UINT codePage);
+// The n bytes of the image's text at from as wide characters into out
+// (room for n): how many were written, 0 when the bytes cannot be turned.
+int IniImageWiden(const IniImage* image, DWORD from, DWORD n, WCHAR* out);
 
 // Reads the file (created empty when missing). Null for a relative path, an
 // unreadable file, a short read, a failed allocation, or, with onlyLarge, a
