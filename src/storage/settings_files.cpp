@@ -232,6 +232,7 @@ class SectionIndex {
   LONG Find(const WCHAR* key) const {
     if (image_ == nullptr || key == nullptr) return -1;
     char name[kNameChars * 4];
+    if (IniImageAsciiName(image_, key, name, sizeof name - 1)) return FindText(name);
     name[0] = 0;
     if (WideCharToMultiByte(image_->codePage, 0, key, -1, name, sizeof name - 1, nullptr, nullptr) == 0)
       return FindText(IniImageText(key, image_->codePage));

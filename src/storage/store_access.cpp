@@ -535,6 +535,16 @@ int IniImageWiden(const IniImage* image, DWORD from, DWORD n, WCHAR* out) {
   return MultiByteToWideChar(image->codePage, 0, bytes, static_cast<int>(n), out, static_cast<int>(n));
 }
 
+bool IniImageAsciiName(const IniImage* image, const WCHAR* name, char* out, size_t size) {
+  if (!image || !name || !out || !AsciiIsOwnByte(image)) return false;
+  size_t n = 0;
+  for (; name[n] != 0; ++n)
+    if (name[n] >= 0x80 || n + 1 >= size) return false;
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(name[i]);
+  out[n] = 0;
+  return true;
+}
+
 std::string IniImageText(const WCHAR* text, UINT codePage) {
   if (!text) return {};
   // A conversion that succeeds ends its text; only a name that does not fit

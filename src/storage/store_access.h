@@ -123,6 +123,11 @@ std::string IniImageText(const WCHAR* text, UINT codePage);
 // The n bytes of the image's text at from as wide characters into out
 // (room for n): how many were written, 0 when the bytes cannot be turned.
 int IniImageWiden(const IniImage* image, DWORD from, DWORD n, WCHAR* out);
+// The name as the image's bytes into out (size bytes, its end included)
+// when it is all ASCII and the image's code page keeps ASCII as its own
+// bytes, as a conversion would give it; false otherwise (and when it does
+// not fit).
+bool IniImageAsciiName(const IniImage* image, const WCHAR* name, char* out, size_t size);
 
 // Reads the file (created empty when missing). Null for a relative path, an
 // unreadable file, a short read, a failed allocation, or, with onlyLarge, a
