@@ -422,6 +422,38 @@ TEST_F(StoreTest, IniNumbersAreCutByType) {
   }
 }
 
+// Numbers are written in decimal as their type holds them: signed types
+// with their '-', unsigned ones from 2^31 up whole.
+TEST_F(StoreTest, IniNumbersAreWrittenByType) {
+  struct Case {
+    WORD id;
+    ItemValue value;
+    const WCHAR* text;
+  };
+  const Case cases[] = {
+      {348, 3000000000LL, u"3000000000"},  // unsigned 32-bit
+      {348, 0, u"0"},
+      {37, -1, u"-1"},                     // signed 8-bit
+      {209, 255, u"255"},                  // unsigned 8-bit
+      {997, -32768, u"-32768"},            // signed 16-bit
+      {1160, 65535, u"65535"},             // unsigned 16-bit
+  };
+  const WCHAR* ini = PathGetPrinterIni(ctx_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ItemRecord* rec = ItemFindById(ctx_, c.id);
+    const WCHAR* savedKey = rec->storageKey;
+    rec->storageKey = u"NumKey";
+    ItemSetById(ctx_, c.id, c.value);
+    ASSERT_EQ(ItemGetById(ctx_, c.id), c.value);
+    EXPECT_EQ(StoreWriteItemIni(printer_, ctx_, rec, ini, nullptr, nullptr), 1);
+    WCHAR text[32] = {};
+    IniGetString(kPrinter, u"NumKey", u"", text, 32, ini);
+    EXPECT_EQ(Str(text), Str(c.text));
+    rec->storageKey = savedKey;
+  }
+}
+
 TEST_F(StoreTest, ContextsThatSkipTheIniReadNothingFromIt) {
   ItemSetById(ctx_, ItemId::zdmPrnMethod, 5);
   StoreSaveItems(printer_, ctx_, 1, 0);
