@@ -13,6 +13,7 @@
 #include "plat/load.h"
 #include "settings/build_constants.h"
 #include "settings/res_text.h"
+#include "settings/sys_memory.h"
 #include "settings/sys_printer.h"
 #include "settings/sys_version.h"
 #include "storage/data_dirs.h"
@@ -484,18 +485,27 @@ BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* text, c
 // ---------------------------------------------------------------------------
 // IniImage.
 
-IniImage* IniImageCreate(DWORD capacity) {
+namespace {
+
+// An empty image with room for capacity bytes; its text cleared, or (for
+// a load, which fills it) left as allocated with only its first byte 0.
+IniImage* NewImage(DWORD capacity, bool cleared) {
   if (capacity > 0x7FFFFFF0u) return nullptr;
   auto* image = static_cast<IniImage*>(SysAllocZeroed(sizeof(IniImage)));
   if (!image) return nullptr;
-  image->text = static_cast<char*>(SysAllocZeroed(capacity + 1));
+  image->text = static_cast<char*>(cleared ? SysAllocZeroed(capacity + 1) : SysAllocUncleared(capacity + 1));
   if (!image->text) {
     SysFree(image);
     return nullptr;
   }
+  image->text[0] = 0;
   image->capacity = capacity;
   return image;
 }
+
+}  // namespace
+
+IniImage* IniImageCreate(DWORD capacity) { return NewImage(capacity, true); }
 
 IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
   if (!path || WStrLen(path) < 2 || path[1] != u':') return nullptr;
@@ -505,7 +515,8 @@ IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
   DWORD size = GetFileSize(file, nullptr);
   IniImage* image = nullptr;
   if (size != INVALID_FILE_SIZE && !(onlyLarge && size < 65536)) {
-    image = IniImageCreate(size);
+    // The text is read over whole: it needs no clearing, only its end.
+    image = NewImage(size, false);
     if (image && size > 0) {
       DWORD got = 0;
       if (!ReadFile(file, image->text, size, &got, nullptr) || got != size) {
@@ -513,7 +524,10 @@ IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
         image = nullptr;
       }
     }
-    if (image) image->length = size;
+    if (image) {
+      image->length = size;
+      image->text[size] = 0;
+    }
     if (image && size >= 3 && std::memcmp(image->text, "\xEF\xBB\xBF", 3) == 0) {
       std::memmove(image->text, image->text + 3, size - 3);
       image->length = size - 3;
