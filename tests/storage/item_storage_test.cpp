@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/context_fixture.h"
@@ -425,12 +427,7 @@ TEST_F(StoreTest, IniNumbersAreCutByType) {
 // Numbers are written in decimal as their type holds them: signed types
 // with their '-', unsigned ones from 2^31 up whole.
 TEST_F(StoreTest, IniNumbersAreWrittenByType) {
-  struct Case {
-    WORD id;
-    ItemValue value;
-    const WCHAR* text;
-  };
-  const Case cases[] = {
+  const std::tuple<WORD, ItemValue, std::u16string> cases[] = {
       {348, 3000000000LL, u"3000000000"},  // unsigned 32-bit
       {348, 0, u"0"},
       {37, -1, u"-1"},                     // signed 8-bit
@@ -438,19 +435,16 @@ TEST_F(StoreTest, IniNumbersAreWrittenByType) {
       {997, -32768, u"-32768"},            // signed 16-bit
       {1160, 65535, u"65535"},             // unsigned 16-bit
   };
-  const WCHAR* ini = PathGetPrinterIni(ctx_);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.id);
-    ItemRecord* rec = ItemFindById(ctx_, c.id);
-    const WCHAR* savedKey = rec->storageKey;
-    rec->storageKey = u"NumKey";
-    ItemSetById(ctx_, c.id, c.value);
-    ASSERT_EQ(ItemGetById(ctx_, c.id), c.value);
-    EXPECT_EQ(StoreWriteItemIni(printer_, ctx_, rec, ini, nullptr, nullptr), 1);
-    WCHAR text[32] = {};
-    IniGetString(kPrinter, u"NumKey", u"", text, 32, ini);
-    EXPECT_EQ(Str(text), Str(c.text));
-    rec->storageKey = savedKey;
+  for (const auto& [id, value, text] : cases) {
+    SCOPED_TRACE(id);
+    ItemRecord* rec = ItemFindById(ctx_, id);
+    ASSERT_NE(rec, nullptr);
+    const WCHAR* ownKey = std::exchange(rec->storageKey, u"NumKey");
+    ItemSetById(ctx_, id, value);
+    EXPECT_EQ(ItemGetById(ctx_, id), value);
+    EXPECT_EQ(StoreWriteItemIni(printer_, ctx_, rec, PathGetPrinterIni(ctx_), nullptr, nullptr), 1);
+    rec->storageKey = ownKey;
+    EXPECT_EQ(Ini(u"NumKey"), text);
   }
 }
 
