@@ -59,15 +59,55 @@ const WCHAR* Language(DriverContext* ctx) {
 }
 
 
-// The listed file u ("<prefix><u>") of the list file's section, expanded in
-// place; false when the value is missing or cannot be expanded.
-bool ListedFile(const WCHAR* listFile, const WCHAR* section, const WCHAR* prefix, UINT u,
-                DriverContext* ctx, WCHAR* out) {
+// The entry u ("<prefix><u>") of the list file's section, as written.
+void ReadListedEntry(const WCHAR* listFile, const WCHAR* section, const WCHAR* prefix, UINT u, WCHAR* out) {
   WCHAR key[48];
   WFormat(key, 48, u"%s%u", prefix, u);
   out[0] = 0;
   IniGetString(section, key, u"", out, kPathChars, listFile);
-  return out[0] != 0 && PathExpandListedFile(out, kPathChars, ctx) && IsDriveLetter(out);
+}
+
+// An entry expanded in place; false when it is empty or cannot be expanded.
+bool ExpandListedEntry(DriverContext* ctx, WCHAR* entry) {
+  return entry[0] != 0 && PathExpandListedFile(entry, kPathChars, ctx) && IsDriveLetter(entry);
+}
+
+// The listed file u of the list file's section, expanded in place; false
+// when the value is missing or cannot be expanded.
+bool ListedFile(const WCHAR* listFile, const WCHAR* section, const WCHAR* prefix, UINT u,
+                DriverContext* ctx, WCHAR* out) {
+  ReadListedEntry(listFile, section, prefix, u, out);
+  return ExpandListedEntry(ctx, out);
+}
+
+// A list file's count key and its entries 1..count, read in one load and
+// each expanded, with its client copy's path, before the install writes
+// anything: the list file is looked at once, not once per key, and the
+// data folder the paths lie in is looked up while no write has moved the
+// machine's state on. An install writes the printer's INI and the listed
+// files' copies, never the list file nor where the data folder is kept, so
+// what it writes between the entries would not change them. An entry that
+// is missing or whose paths cannot be had is kept empty. No count (or 0)
+// gives no entries.
+struct ListedEntries {
+  UINT count = kNoList;
+  std::vector<std::u16string> listed, client;
+};
+ListedEntries ReadListedEntries(const WCHAR* listFile, const WCHAR* section, const WCHAR* countKey,
+                                const WCHAR* prefix, DriverContext* ctx) {
+  ListedEntries list;
+  const IniReadScope load;
+  list.count = IniGetInt(section, countKey, static_cast<INT>(kNoList), listFile);
+  if (list.count == kNoList) return list;
+  for (UINT u = 1; u <= list.count && u <= kMaxListed; ++u) {
+    WCHAR listed[kPathChars], client[kPathChars];
+    ReadListedEntry(listFile, section, prefix, u, listed);
+    const bool usable = ExpandListedEntry(ctx, listed) &&
+                        PathClientSettingsFile(client, listed, kPathChars, ctx) && client[0] != 0;
+    list.listed.emplace_back(usable ? listed : u"");
+    list.client.emplace_back(usable ? client : u"");
+  }
+  return list;
 }
 
 // The listed file's twin in the driver folder (same file name).
@@ -173,32 +213,37 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
       !((flags & kAdminInstall) && (flags & kChecked)))
     PresetClearCount(ctx);
   int n = PresetGetCount(ctx);
-  const UINT count = IniGetInt(section, u"NumDeficonfiles", static_cast<INT>(kNoList), listFile);
-  if (count == 0 || count == kNoList) return 1;
+  const ListedEntries list = ReadListedEntries(listFile, section, u"NumDeficonfiles", u"Deficonfiles", ctx);
+  if (list.count == 0 || list.count == kNoList) return 1;
   bool ok = true;
   std::vector<WCHAR> name(kPresetTextChars), comment(kPresetTextChars);
-  for (UINT u = 1; u <= count && u <= kMaxListed; ++u) {
-    WCHAR listed[kPathChars], client[kPathChars];
-    if (!ListedFile(listFile, section, u"Deficonfiles", u, ctx, listed)) continue;
-    if (!PathClientSettingsFile(client, listed, kPathChars, ctx) || client[0] == 0) continue;
+  for (UINT u = 1; u <= list.listed.size(); ++u) {
+    if (list.listed[u - 1].empty()) continue;
+    const WCHAR* listed = list.listed[u - 1].c_str();
+    const WCHAR* client = list.client[u - 1].c_str();
     if (flags & kAddToList) {
-      ReadListedText(listed, u"setname", ctx, name.data());
-      ReadListedText(listed, u"setcomment", ctx, comment.data());
-      const WCHAR* shown = name[0] ? name.data() : u"NoName";
       bool add = false;
       bool checkClient = false;
-      if (!(flags & kChecked)) {
-        add = PresetIsNotDisabled(listed, ctx) != 0;
-      } else if (PresetIsNotDisabled(listed, ctx) && PresetCheckCondition(listed, ctx) &&
-                 PresetAllowedWithTbui(listed, ctx)) {
-        if (flags & kAdminInstall) {
-          add = true;
-        } else if ((flags & kKeepList) && u != 1 &&
-                   !PresetFindByPrefix(client, oldCount, old, nullptr)) {
-          add = true;
-          checkClient = true;
+      {
+        // The entry's texts and checks only read the listed file: one
+        // load, the file looked at once for all of them.
+        const IniReadScope load;
+        ReadListedText(listed, u"setname", ctx, name.data());
+        ReadListedText(listed, u"setcomment", ctx, comment.data());
+        if (!(flags & kChecked)) {
+          add = PresetIsNotDisabled(listed, ctx) != 0;
+        } else if (PresetIsNotDisabled(listed, ctx) && PresetCheckCondition(listed, ctx) &&
+                   PresetAllowedWithTbui(listed, ctx)) {
+          if (flags & kAdminInstall) {
+            add = true;
+          } else if ((flags & kKeepList) && u != 1 &&
+                     !PresetFindByPrefix(client, oldCount, old, nullptr)) {
+            add = true;
+            checkClient = true;
+          }
         }
       }
+      const WCHAR* shown = name[0] ? name.data() : u"NoName";
       if (add) {
         if (n + 1 > kDefaultPresetLimit) break;
         if (PresetAppendToList(ctx, client, shown, comment.data())) ++n;
@@ -220,14 +265,15 @@ int QualityInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fl
   if (!IsDriveLetter(listFile) || section == nullptr) return 1;
   SysMutexHeld held(ctx);
   if (flags & kAddToList) QualityClearCount(ctx);
-  const UINT count = IniGetInt(section, u"NumDefqualityfiles", static_cast<INT>(kNoList), listFile);
-  if (count == 0 || count == kNoList) return 1;
+  const ListedEntries list =
+      ReadListedEntries(listFile, section, u"NumDefqualityfiles", u"Defqualityfiles", ctx);
+  if (list.count == 0 || list.count == kNoList) return 1;
   bool ok = true;
   std::vector<WCHAR> name(kPresetTextChars);
-  for (UINT u = 1; u <= count && u <= kMaxListed; ++u) {
-    WCHAR listed[kPathChars], client[kPathChars];
-    if (!ListedFile(listFile, section, u"Defqualityfiles", u, ctx, listed)) continue;
-    if (!PathClientSettingsFile(client, listed, kPathChars, ctx) || client[0] == 0) continue;
+  for (UINT u = 1; u <= list.listed.size(); ++u) {
+    if (list.listed[u - 1].empty()) continue;
+    const WCHAR* listed = list.listed[u - 1].c_str();
+    const WCHAR* client = list.client[u - 1].c_str();
     if (flags & kAddToList) {
       ReadListedText(listed, u"qualityname", ctx, name.data());
       QualityAppendEntry(ctx, client, name.data());

@@ -75,6 +75,23 @@ constexpr DWORD kNoIniKinds = kCtxKindCaps | kCtxKindDocProps | kCtxKindGraphics
 constexpr DWORD kSmallValueBytes = 1044;
 // Characters read for an INI number: "-2147483648" and blanks fit.
 constexpr DWORD kIniNumberChars = 16;
+
+// A stored number's text: decimal, with '-' when below zero (at most 11
+// characters and the end, in kIniNumberChars).
+void DecimalText(WCHAR (&out)[kIniNumberChars], long long value) {
+  unsigned long long rest = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                      : static_cast<unsigned long long>(value);
+  WCHAR digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<WCHAR>(u'0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  WCHAR* at = out;
+  if (value < 0) *at++ = u'-';
+  while (n > 0) *at++ = digits[--n];
+  *at = 0;
+}
 // The filler of the keep-empty items is their size plus this many '*'.
 constexpr DWORD kFillerExtra = 9;
 
@@ -532,16 +549,11 @@ int StoreWriteItemIni(HANDLE /*printer*/, DriverContext* ctx, ItemRecord* rec, c
   WCHAR text[kIniNumberChars];
   ItemValue v = ItemRead(ctx, rec);
   switch (type) {
-    case ItemValueType::kWord32:
-      WFormat(text, kIniNumberChars, u"%ld", static_cast<LONG>(v));
+    case ItemValueType::kWord32: DecimalText(text, static_cast<LONG>(v)); break;
+    case ItemValueType::kUnsigned8: case ItemValueType::kUnsigned16: case ItemValueType::kUnsigned32:
+      DecimalText(text, static_cast<DWORD>(v));
       break;
-    case ItemValueType::kUnsigned8: case ItemValueType::kUnsigned16:
-      WFormat(text, kIniNumberChars, u"%u", static_cast<DWORD>(v));
-      break;
-    case ItemValueType::kUnsigned32:
-      WFormat(text, kIniNumberChars, u"%lu", static_cast<DWORD>(v));
-      break;
-    default: WFormat(text, kIniNumberChars, u"%d", static_cast<int>(v)); break;
+    default: DecimalText(text, static_cast<int>(v)); break;
   }
   return IniWrite(section, rec->storageKey, text, iniPath, image, cursor);
 }

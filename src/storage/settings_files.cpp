@@ -232,6 +232,7 @@ class SectionIndex {
   LONG Find(const WCHAR* key) const {
     if (image_ == nullptr || key == nullptr) return -1;
     char name[kNameChars * 4];
+    if (IniImageAsciiName(image_, key, name, sizeof name - 1)) return FindText(name);
     name[0] = 0;
     if (WideCharToMultiByte(image_->codePage, 0, key, -1, name, sizeof name - 1, nullptr, nullptr) == 0)
       return FindText(IniImageText(key, image_->codePage));
@@ -325,8 +326,7 @@ class SectionBlock {
     std::vector<std::u16string> lines;
     if (image_ == nullptr || image_->length == 0) return lines;
     std::vector<WCHAR> wide(static_cast<size_t>(image_->length) + 1, 0);
-    const int n = MultiByteToWideChar(image_->codePage, 0, image_->text, static_cast<int>(image_->length),
-                                      wide.data(), static_cast<int>(image_->length));
+    const int n = IniImageWiden(image_, 0, image_->length, wide.data());
     std::u16string line;
     for (int i = 0; i < n; ++i) {
       const WCHAR c = wide[static_cast<size_t>(i)];
@@ -396,8 +396,7 @@ class SectionBlock {
     std::vector<WCHAR> wide(static_cast<size_t>(image_->length) + 2, 0);
     int n = 0;
     if (image_->length > 0) {
-      n = MultiByteToWideChar(image_->codePage, 0, image_->text, static_cast<int>(image_->length),
-                              wide.data(), static_cast<int>(image_->length));
+      n = IniImageWiden(image_, 0, image_->length, wide.data());
       if (n <= 0) return false;
     }
     std::vector<WCHAR> list;
@@ -554,6 +553,15 @@ bool StateGroup(const ItemRecord* rec, int shift) { return ((rec->state >> shift
 bool PassesFilters(DriverContext* ctx, ItemRecord* rec, int pos, DWORD flags, bool write) {
   const WORD id = rec->id;
   if (pos >= kSkipPositionFirst && pos <= kSkipPositionLast) return false;
+  // What the flags select by the item's state groups, first: a preset's or
+  // a quality set's walk takes a few of the table's thousand items, and
+  // the tests below only ever narrow the selection further.
+  if ((flags & kPreset) && !StateGroup(rec, 2)) {
+    if (!write || (flags & (kProbeDriverSection | kLanguageCopy))) return false;
+  }
+  if ((flags & kZsdSection) && !StateGroup(rec, 2)) return false;
+  if ((flags & kQuality) && !StateGroup(rec, 4)) return false;
+  if ((flags & kStamp) && !StateGroup(rec, 6)) return false;
   if (flags & kLanguage) {
     if (InRange(id, 1, 5) || id == ItemId::zdmFunc2SelectJobComplete ||
         id == ItemId::zdmFunc2SelectJobErr || id == ItemId::zdmSupportFunc2SelectJobComplete ||
@@ -582,16 +590,10 @@ bool PassesFilters(DriverContext* ctx, ItemRecord* rec, int pos, DWORD flags, bo
         InRange(id, ItemId::zdmDiskSpace, ItemId::zdmPrintAndSaveFileName))
       return false;
   }
-  // What the flags select.
+  // What the other flags select.
   if (flags & kDeviceConfig) {
     if (!StoreIsDeviceConfigItem(rec) && !StoreIsCustomMediaItem(ctx, rec)) return false;
   }
-  if ((flags & kPreset) && !StateGroup(rec, 2)) {
-    if (!write || (flags & (kProbeDriverSection | kLanguageCopy))) return false;
-  }
-  if ((flags & kZsdSection) && !StateGroup(rec, 2)) return false;
-  if ((flags & kQuality) && !StateGroup(rec, 4)) return false;
-  if ((flags & kStamp) && !StateGroup(rec, 6)) return false;
   if ((flags & kUserRegion) && ItemDescRegion(rec->desc) != ItemRegion::kUser) return false;
   // Last, the modules' veto: asked only about an item the walk would move
   // (a quality set's walk moves a few of the table's thousand items).

@@ -13,6 +13,7 @@
 #include "plat/load.h"
 #include "settings/build_constants.h"
 #include "settings/res_text.h"
+#include "settings/sys_memory.h"
 #include "settings/sys_printer.h"
 #include "settings/sys_version.h"
 #include "storage/data_dirs.h"
@@ -30,6 +31,26 @@ const WCHAR kRegCustomSetupKey[] = u"Software\\NORVA\\ZemaDrvCustomSetup";
 const WCHAR kRegPrintLogKey[] = u"Software\\NORVA\\PrintLog";
 
 namespace {
+
+// The buffer a name is turned into for an image: a name takes at most one
+// byte less, its terminator included.
+constexpr size_t kNameBytes = kNameChars * 4;
+
+// In UTF-8 and in code page 1252 an ASCII character is one byte, its own:
+// a text of them is turned either way as it is, without a conversion.
+bool AsciiIsOwnByte(const IniImage* image) {
+  return image->codePage == CP_UTF8 || (image->codePage == CP_ACP && GetACP() == 1252);
+}
+bool AsciiBytes(const char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+bool AsciiChars(const WCHAR* text, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] >= 0x80) return false;
+  return true;
+}
 
 // Scratch text of kNameChars (261) wide characters, zero-filled, freed on
 // every path.
@@ -464,18 +485,27 @@ BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* text, c
 // ---------------------------------------------------------------------------
 // IniImage.
 
-IniImage* IniImageCreate(DWORD capacity) {
+namespace {
+
+// An empty image with room for capacity bytes; its text cleared, or (for
+// a load, which fills it) left as allocated with only its first byte 0.
+IniImage* NewImage(DWORD capacity, bool cleared) {
   if (capacity > 0x7FFFFFF0u) return nullptr;
   auto* image = static_cast<IniImage*>(SysAllocZeroed(sizeof(IniImage)));
   if (!image) return nullptr;
-  image->text = static_cast<char*>(SysAllocZeroed(capacity + 1));
+  image->text = static_cast<char*>(cleared ? SysAllocZeroed(capacity + 1) : SysAllocUncleared(capacity + 1));
   if (!image->text) {
     SysFree(image);
     return nullptr;
   }
+  image->text[0] = 0;
   image->capacity = capacity;
   return image;
 }
+
+}  // namespace
+
+IniImage* IniImageCreate(DWORD capacity) { return NewImage(capacity, true); }
 
 IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
   if (!path || WStrLen(path) < 2 || path[1] != u':') return nullptr;
@@ -485,7 +515,8 @@ IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
   DWORD size = GetFileSize(file, nullptr);
   IniImage* image = nullptr;
   if (size != INVALID_FILE_SIZE && !(onlyLarge && size < 65536)) {
-    image = IniImageCreate(size);
+    // The text is read over whole: it needs no clearing, only its end.
+    image = NewImage(size, false);
     if (image && size > 0) {
       DWORD got = 0;
       if (!ReadFile(file, image->text, size, &got, nullptr) || got != size) {
@@ -493,7 +524,10 @@ IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
         image = nullptr;
       }
     }
-    if (image) image->length = size;
+    if (image) {
+      image->length = size;
+      image->text[size] = 0;
+    }
     if (image && size >= 3 && std::memcmp(image->text, "\xEF\xBB\xBF", 3) == 0) {
       std::memmove(image->text, image->text + 3, size - 3);
       image->length = size - 3;
@@ -505,11 +539,31 @@ IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
   return image;
 }
 
+int IniImageWiden(const IniImage* image, DWORD from, DWORD n, WCHAR* out) {
+  if (!image || !out || n == 0 || from > image->length || n > image->length - from) return 0;
+  const char* bytes = image->text + from;
+  if (AsciiBytes(bytes, n) && AsciiIsOwnByte(image)) {
+    for (DWORD i = 0; i < n; ++i) out[i] = static_cast<WCHAR>(bytes[i]);
+    return static_cast<int>(n);
+  }
+  return MultiByteToWideChar(image->codePage, 0, bytes, static_cast<int>(n), out, static_cast<int>(n));
+}
+
+bool IniImageAsciiName(const IniImage* image, const WCHAR* name, char* out, size_t size) {
+  if (!image || !name || !out || !AsciiIsOwnByte(image)) return false;
+  size_t n = 0;
+  for (; name[n] != 0; ++n)
+    if (name[n] >= 0x80 || n + 1 >= size) return false;
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(name[i]);
+  out[n] = 0;
+  return true;
+}
+
 std::string IniImageText(const WCHAR* text, UINT codePage) {
   if (!text) return {};
   // A conversion that succeeds ends its text; only a name that does not fit
   // needs the cleared buffer, to keep as much of it as the conversion left.
-  char buf[kNameChars * 4];
+  char buf[kNameBytes];
   if (WideCharToMultiByte(codePage, 0, text, -1, buf, sizeof buf - 1, nullptr, nullptr) > 0) return buf;
   std::memset(buf, 0, sizeof buf);
   WideCharToMultiByte(codePage, 0, text, -1, buf, sizeof buf - 1, nullptr, nullptr);
@@ -546,7 +600,7 @@ namespace {
 // whole, or another line. A settings read finds each key's line in an
 // index first and reads the value at it.
 LONG PlainKeyLineValue(const IniImage* image, DWORD pos, const WCHAR* key) {
-  if (image->codePage != CP_UTF8 && (image->codePage != CP_ACP || GetACP() != 1252)) return -1;
+  if (!AsciiIsOwnByte(image)) return -1;
   DWORD at = pos;
   for (const WCHAR* p = key; *p; ++p, ++at) {
     if (at - pos >= static_cast<DWORD>(kNameChars)) return -1;
@@ -607,13 +661,19 @@ DWORD IniImageGetString(const WCHAR* key, const WCHAR* def, WCHAR* out, DWORD si
       // The whole value is converted and then cut at size - 1 characters:
       // cutting the bytes instead would halve a double-byte text.
       const DWORD n = end - static_cast<DWORD>(value);
-      std::vector<WCHAR> wide(static_cast<size_t>(n) + 1, 0);
-      const int got = n ? MultiByteToWideChar(image->codePage, 0, image->text + value, static_cast<int>(n),
-                                              wide.data(), static_cast<int>(n))
-                        : 0;
       memset(out, 0, size * sizeof(WCHAR));
-      const DWORD keep = got > 0 ? (static_cast<DWORD>(got) < size - 1 ? static_cast<DWORD>(got) : size - 1) : 0;
-      memcpy(out, wide.data(), keep * sizeof(WCHAR));
+      if (n < size) {
+        // The whole value fits: turned straight into out (a failed turn
+        // leaves it empty).
+        if (n > 0 && IniImageWiden(image, static_cast<DWORD>(value), n, out) <= 0)
+          memset(out, 0, size * sizeof(WCHAR));
+      } else {
+        std::vector<WCHAR> wide(static_cast<size_t>(n) + 1, 0);
+        const int got = IniImageWiden(image, static_cast<DWORD>(value), n, wide.data());
+        const DWORD keep =
+            got > 0 ? (static_cast<DWORD>(got) < size - 1 ? static_cast<DWORD>(got) : size - 1) : 0;
+        memcpy(out, wide.data(), keep * sizeof(WCHAR));
+      }
       *cursor = NextLine(image, static_cast<DWORD>(value));
       return static_cast<DWORD>(WStrLen(out)) & 0xFFFF;
     }
@@ -635,6 +695,25 @@ INT IniImageGetInt(const WCHAR* key, INT def, const IniImage* image, DWORD* curs
 
 int IniImageAppend(DWORD* cursor, const WCHAR* key, const WCHAR* value, IniImage* image) {
   if (!cursor || !image || !key || key[0] == 0) return 0;
+  // A key (short enough to be taken whole, as a converted key must) and a
+  // value of ASCII characters go in as they are: the line a settings file
+  // mostly holds, without a conversion or a string made for it.
+  const size_t keyLength = WStrLen(key);
+  const size_t valueLength = value ? WStrLen(value) : 0;
+  if (keyLength + 2 <= kNameBytes && AsciiChars(key, keyLength) &&
+      AsciiChars(value, valueLength) && AsciiIsOwnByte(image)) {
+    const size_t need = keyLength + 1 + valueLength + 2;
+    if (*cursor > image->capacity || need > image->capacity - *cursor) return 0;
+    char* at = image->text + *cursor;
+    for (size_t i = 0; i < keyLength; ++i) *at++ = static_cast<char>(key[i]);
+    *at++ = '=';
+    for (size_t i = 0; i < valueLength; ++i) *at++ = static_cast<char>(value[i]);
+    *at++ = '\r';
+    *at = '\n';
+    *cursor += static_cast<DWORD>(need);
+    if (*cursor > image->length) image->length = *cursor;
+    return 1;
+  }
   std::string line = KeyToAnsi(key, image->codePage) + "=";
   if (value && value[0]) {
     // The whole value, however long: the capacity test below refuses a
@@ -694,8 +773,9 @@ int FileDeleteMatching(const WCHAR* pattern) {
 
 int FileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists) {
   if (!from || !to || !CopyFileW(from, to, failIfExists)) return 0;
-  return SetFileAttributesW(to, FILE_ATTRIBUTE_NORMAL) &&
-         SetFileAttributesW(to, FILE_ATTRIBUTE_ARCHIVE);
+  // Archive alone replaces every attribute the copy brought (read-only
+  // too), as normal followed by archive would: one attribute write.
+  return SetFileAttributesW(to, FILE_ATTRIBUTE_ARCHIVE);
 }
 
 int FileClearReadOnly(const WCHAR* name) {

@@ -120,6 +120,14 @@ struct IniImage {
 
 // The text of a key or section name as an image of this code page holds it.
 std::string IniImageText(const WCHAR* text, UINT codePage);
+// The n bytes of the image's text at from as wide characters into out
+// (room for n): how many were written, 0 when the bytes cannot be turned.
+int IniImageWiden(const IniImage* image, DWORD from, DWORD n, WCHAR* out);
+// The name as the image's bytes into out (size bytes, its end included)
+// when it is all ASCII and the image's code page keeps ASCII as its own
+// bytes, as a conversion would give it; false otherwise (and when it does
+// not fit).
+bool IniImageAsciiName(const IniImage* image, const WCHAR* name, char* out, size_t size);
 
 // Reads the file (created empty when missing). Null for a relative path, an
 // unreadable file, a short read, a failed allocation, or, with onlyLarge, a
@@ -154,7 +162,8 @@ int FileExists(const WCHAR* name);
 int FileDelete(const WCHAR* name);
 // Deletes every file the pattern finds; 1 when at least one was deleted.
 int FileDeleteMatching(const WCHAR* pattern);
-// CopyFileW, then attributes normal, then archive; 1 only when all succeed.
+// CopyFileW, then the attributes archive alone (read-only cleared); 1 only
+// when both succeed.
 int FileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists);
 // Always 1.
 int FileClearReadOnly(const WCHAR* name);

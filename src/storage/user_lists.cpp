@@ -135,9 +135,18 @@ void ReadKey(DriverContext* ctx, const WCHAR* key, WCHAR* out, DWORD chars) {
   if (ini && key) IniGetString(PrinterSection(ctx), key, u"", out, chars, ini);
 }
 
-int WriteKey(DriverContext* ctx, const WCHAR* key, const WCHAR* text) {
-  const WCHAR* ini = PrinterIni(ctx);
+// The key's value into the printer section of ini.
+int WriteKeyIn(DriverContext* ctx, const WCHAR* ini, const WCHAR* key, const WCHAR* text) {
   return ini && key && IniWriteString(PrinterSection(ctx), key, text, ini) ? 1 : 0;
+}
+
+int WriteKey(DriverContext* ctx, const WCHAR* key, const WCHAR* text) {
+  return WriteKeyIn(ctx, PrinterIni(ctx), key, text);
+}
+
+// A list's count, under key in the printer section of ini.
+int CountIn(DriverContext* ctx, const WCHAR* ini, const WCHAR* key) {
+  return BoundedCount(IniGetInt(PrinterSection(ctx), key, 0, ini), kListMaxEntries);
 }
 
 void WithSuffix(const WCHAR* key, const WCHAR* suffix, WCHAR* out) {
@@ -270,8 +279,7 @@ bool UserFileFolder(DriverContext* ctx, WCHAR* out) {
 
 int PresetGetCount(DriverContext* ctx) {
   const WCHAR* ini = PrinterIni(ctx);
-  if (ini == nullptr) return 0;
-  return BoundedCount(IniGetInt(PrinterSection(ctx), u"Count", 0, ini), kListMaxEntries);
+  return ini ? CountIn(ctx, ini, u"Count") : 0;
 }
 
 void PresetFormatKey(WCHAR* buffer, int n, int part) {
@@ -500,21 +508,26 @@ void PresetRefreshAll(DriverContext* ctx) {
 
 int PresetAppendToList(DriverContext* ctx, const WCHAR* file, const WCHAR* name,
                        const WCHAR* comment) {
-  if (ctx == nullptr || PrinterIni(ctx) == nullptr) return 0;
+  const WCHAR* slot = ctx != nullptr ? PrinterIni(ctx) : nullptr;
+  if (slot == nullptr) return 0;
+  // The printer's INI is looked up once for the count and the four writes
+  // (the look-up rebuilds the context's path slot: a copy is kept).
+  WCHAR ini[kPathChars];
+  WStrCopy(ini, kPathChars, slot);
   int ok = 0;
   {
     // The index is read and used under the mutex: two processes that append
     // at once each get an entry of their own.
     SysMutexHeld held(ctx);
-    const int n = PresetGetCount(ctx);
+    const int n = CountIn(ctx, ini, u"Count");
     if (n < kListMaxEntries) {
       WCHAR key[kListKeyChars], nameKey[kListKeyChars], commentKey[kListKeyChars], count[16];
       PresetFormatKey(key, n, 0);
       PresetFormatKey(nameKey, n, 1);
       PresetFormatKey(commentKey, n, 2);
       WFormat(count, 16, u"%d", n + 1);
-      ok = WriteKey(ctx, key, file ? file : u"") && WriteKey(ctx, nameKey, name ? name : u"") &&
-           WriteKey(ctx, commentKey, comment ? comment : u"") && WriteKey(ctx, u"Count", count);
+      ok = WriteKeyIn(ctx, ini, key, file ? file : u"") && WriteKeyIn(ctx, ini, nameKey, name ? name : u"") &&
+           WriteKeyIn(ctx, ini, commentKey, comment ? comment : u"") && WriteKeyIn(ctx, ini, u"Count", count);
     }
   }
   PresetCacheValues(ctx, nullptr, 3);
@@ -532,8 +545,7 @@ int PresetClearCount(DriverContext* ctx) {
 
 int QualityGetCount(DriverContext* ctx) {
   const WCHAR* ini = PrinterIni(ctx);
-  if (ini == nullptr) return 0;
-  return BoundedCount(IniGetInt(PrinterSection(ctx), u"QualityCount", 0, ini), kListMaxEntries);
+  return ini ? CountIn(ctx, ini, u"QualityCount") : 0;
 }
 
 void QualityFormatKey(WCHAR* buffer, int n, int part) {

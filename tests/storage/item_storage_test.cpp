@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/context_fixture.h"
@@ -419,6 +421,30 @@ TEST_F(StoreTest, IniNumbersAreCutByType) {
     StoreReadItemIni(ctx_, rec, ini, nullptr, nullptr);
     EXPECT_EQ(ItemGetById(ctx_, c.id), c.expect);
     rec->storageKey = savedKey;
+  }
+}
+
+// Numbers are written in decimal as their type holds them: signed types
+// with their '-', unsigned ones from 2^31 up whole.
+TEST_F(StoreTest, IniNumbersAreWrittenByType) {
+  const std::tuple<WORD, ItemValue, std::u16string> cases[] = {
+      {348, 3000000000LL, u"3000000000"},  // unsigned 32-bit
+      {348, 0, u"0"},
+      {37, -1, u"-1"},                     // signed 8-bit
+      {209, 255, u"255"},                  // unsigned 8-bit
+      {997, -32768, u"-32768"},            // signed 16-bit
+      {1160, 65535, u"65535"},             // unsigned 16-bit
+  };
+  for (const auto& [id, value, text] : cases) {
+    SCOPED_TRACE(id);
+    ItemRecord* rec = ItemFindById(ctx_, id);
+    ASSERT_NE(rec, nullptr);
+    const WCHAR* ownKey = std::exchange(rec->storageKey, u"NumKey");
+    ItemSetById(ctx_, id, value);
+    EXPECT_EQ(ItemGetById(ctx_, id), value);
+    EXPECT_EQ(StoreWriteItemIni(printer_, ctx_, rec, PathGetPrinterIni(ctx_), nullptr, nullptr), 1);
+    rec->storageKey = ownKey;
+    EXPECT_EQ(Ini(u"NumKey"), text);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "storage/store_access.h"
 #include "support/test_root.h"
 #include "win/files.h"
+#include "win/nls.h"
 #include "win/profile.h"
 #include "win/registry.h"
 #include "win/wcrt.h"
@@ -229,6 +230,37 @@ TEST(IniImageAppendTest, AppendsInOrderAndNeverPastTheCapacity) {
   EXPECT_EQ(IniImageAppend(&cursor, u"k", big.c_str(), image), 0);
   EXPECT_EQ(cursor, 6004u);
   IniImageFree(image);
+}
+
+// A line's text is the image's code page either way: ASCII text is its
+// own bytes, other text is turned (one byte in code page 1252, two in
+// UTF-8), and each reads back as it was written.
+TEST(IniImageAppendTest, TextGoesThroughTheImagesCodePage) {
+  const struct {
+    UINT codePage;
+    const WCHAR* key;
+    const WCHAR* value;
+    std::string line;
+  } cases[] = {
+      {CP_ACP, u"Name", u"plain", "Name=plain\r\n"},
+      {CP_UTF8, u"Name", u"plain", "Name=plain\r\n"},
+      {CP_ACP, u"Name", u"B\u00fcro", "Name=B\xfcro\r\n"},
+      {CP_UTF8, u"Name", u"B\u00fcro", "Name=B\xc3\xbcro\r\n"},
+      {CP_UTF8, u"N\u00e4me", u"x", "N\xc3\xa4me=x\r\n"},
+  };
+  for (const auto& c : cases) {
+    IniImage* image = IniImageCreate(64);
+    ASSERT_NE(image, nullptr);
+    image->codePage = c.codePage;
+    DWORD cursor = 0;
+    ASSERT_EQ(IniImageAppend(&cursor, c.key, c.value, image), 1) << N(c.value);
+    EXPECT_EQ(std::string(image->text, cursor), c.line) << N(c.value);
+    DWORD at = 0;
+    WCHAR out[16] = {};
+    IniImageGetString(c.key, u"", out, 16, image, &at);
+    EXPECT_EQ(std::u16string(out), std::u16string(c.value)) << N(c.value);
+    IniImageFree(image);
+  }
 }
 
 TEST(StorePaths, ExtensionsAndNames) {

@@ -75,14 +75,25 @@ void UiUnload(UiLibrary* lib) {
   *lib = UiLibrary{};
 }
 
+namespace {
+
+// Sends one printer event through a loaded library; false with the reason
+// in *error when the event answers FALSE.
+bool SendEvent(const UiLibrary& lib, const std::u16string& printer, int event, std::string* error) {
+  std::u16string name = printer;
+  if (lib.printerEvent(name.data(), event, 0, 0)) return true;
+  *error = "the printer interface library refused the printer event " + std::to_string(event);
+  return false;
+}
+
+}  // namespace
+
 bool UiSendPrinterEvent(const std::u16string& printer, int event, std::string* error) {
   UiLibrary lib;
   if (!UiLoad(printer, &lib, error)) return false;
-  std::u16string name = printer;
-  const BOOL ok = lib.printerEvent(name.data(), event, 0, 0);
+  const bool ok = SendEvent(lib, printer, event, error);
   UiUnload(&lib);
-  if (!ok) *error = "the printer interface library refused the printer event " + std::to_string(event);
-  return ok != FALSE;
+  return ok;
 }
 
 namespace {
@@ -138,30 +149,36 @@ bool DriverDefaultDevmode(ConvertDevModeFn convert, const std::u16string& printe
 }  // namespace
 
 bool UiInstallPrinter(const std::u16string& printer, std::string* error) {
-  if (!UiSendPrinterEvent(printer, kEventInitialize, error)) return false;
+  // One load of the library serves the event and the default devmode, as
+  // the print system keeps a driver's library loaded between its calls:
+  // the library is not mapped and set up a second time, and what it has
+  // read of the printer for the event it still has for the devmode.
+  UiLibrary lib;
+  if (!UiLoad(printer, &lib, error)) return false;
+  if (!SendEvent(lib, printer, kEventInitialize, error)) {
+    UiUnload(&lib);
+    return false;
+  }
   HANDLE h = nullptr;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, &all)) {
+    UiUnload(&lib);
     *error = "the printer cannot be opened (" + zemacli::ErrorCode(GetLastError()) + ")";
     return false;
   }
   bool has = false;
   bool ok = HasDefaultDevmode(h, &has, error);
+  std::vector<BYTE> devmode;
   if (ok && !has) {
-    UiLibrary lib;
-    ok = UiLoad(printer, &lib, error);
-    std::vector<BYTE> devmode;
-    if (ok) {
-      const auto convert = reinterpret_cast<ConvertDevModeFn>(GetProcAddress(lib.module, "DrvConvertDevMode"));
-      if (!convert) *error = "the printer interface library lacks DrvConvertDevMode";
-      ok = convert && DriverDefaultDevmode(convert, printer, &devmode, error);
-      UiUnload(&lib);
-    }
-    if (ok) {
-      PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
-      ok = SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&info), 0);
-      if (!ok) *error = "the printer's default devmode cannot be kept (" + zemacli::ErrorCode(GetLastError()) + ")";
-    }
+    const auto convert = reinterpret_cast<ConvertDevModeFn>(GetProcAddress(lib.module, "DrvConvertDevMode"));
+    if (!convert) *error = "the printer interface library lacks DrvConvertDevMode";
+    ok = convert && DriverDefaultDevmode(convert, printer, &devmode, error);
+  }
+  UiUnload(&lib);
+  if (ok && !has) {
+    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
+    ok = SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&info), 0);
+    if (!ok) *error = "the printer's default devmode cannot be kept (" + zemacli::ErrorCode(GetLastError()) + ")";
   }
   ClosePrinter(h);
   return ok;

@@ -50,7 +50,8 @@ bool UiSendPrinterEvent(const std::u16string& printer, int event, std::string* e
 // has no default devmode yet, the driver's default devmode through
 // DrvConvertDevMode (CDM_DRIVER_DEFAULT, asked for its size first), kept as
 // the printer's default devmode. A printer that has a default devmode keeps
-// it. False with the reason in *error.
+// it. The library is loaded once for both, as the print system keeps it
+// loaded between its calls. False with the reason in *error.
 bool UiInstallPrinter(const std::u16string& printer, std::string* error);
 
 }  // namespace zemaui_host

@@ -1179,7 +1179,7 @@ WINBASEAPI BOOL SetFileSecurityW(LPCWSTR name, SECURITY_INFORMATION which, PSECU
   // before; other parts stay.
   std::string fresh = plat::DescribeSecurityDescriptor(sd, which);
   std::string old, merged;
-  plat::MetaGet(host, "sd", old);
+  const bool had = plat::MetaGet(host, "sd", old);
   auto key_of = [](const std::string& line) { return line.substr(0, line.find('=')); };
   std::vector<std::string> fresh_keys;
   for (size_t pos = 0; pos < fresh.size();) {
@@ -1198,7 +1198,10 @@ WINBASEAPI BOOL SetFileSecurityW(LPCWSTR name, SECURITY_INFORMATION which, PSECU
   }
   merged += fresh;
   if (!merged.empty() && merged.back() != '\n') merged += '\n';
-  if (!plat::MetaSet(host, "sd", merged)) {
+  // A descriptor the file holds already is not written again: a folder's
+  // files secured at every install keep their metadata (and change time)
+  // as they are.
+  if (!(had && merged == old) && !plat::MetaSet(host, "sd", merged)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
