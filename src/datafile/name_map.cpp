@@ -11,44 +11,59 @@
 
 namespace {
 
+// Up to eight bytes of a name that has `length` (0 to 8) bytes left from
+// `p`, as one word, with fixed-size loads only: a name of four bytes or
+// more gives two four-byte loads that may overlap, a shorter one its first,
+// middle and last bytes. Two tails that are equal give the same word.
+inline uint64_t TailWord(const char* p, size_t length) {
+  if (length >= 4) {
+    uint32_t head, last;
+    memcpy(&head, p, 4);
+    memcpy(&last, p + length - 4, 4);
+    return uint64_t{head} | uint64_t{last} << 32;
+  }
+  if (!length) return 0;
+  const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+  return byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16;
+}
+
 // Eight bytes at a time, each word mixed in with a multiply: names are
-// short, and a byte-at-a-time hash cost more than the probe it serves.
-uint32_t HashName(const char* name, size_t length) {
+// short, and a byte-at-a-time hash cost more than the probe it serves. The
+// last one to eight bytes are read as one word (see TailWord); the length
+// is in the seed, so names that share those loads still hash apart.
+[[gnu::always_inline]] inline uint32_t HashName(const char* name, size_t length) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
   size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
+  for (; i + 8 < length; i += 8) {
     uint64_t word;
     memcpy(&word, name + i, 8);
     h = (h ^ word) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
   }
-  if (i < length) {
-    // The last one to seven bytes, gathered without a copy of variable length.
-    uint64_t word = 0;
-    for (unsigned shift = 0; i < length; ++i, shift += 8) word |= uint64_t{static_cast<unsigned char>(name[i])} << shift;
-    h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
-  }
+  h = (h ^ TailWord(name + i, length - i)) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ull;
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 // Whether two names of `length` bytes are equal: a word at a time, inline,
-// where a call to memcmp cost more than the comparison of a short name.
+// where a call to memcmp cost more than the comparison of a short name. The
+// last one to eight bytes are compared as the hash reads them: those loads
+// cover every byte of them.
 inline bool SameName(const char* a, const char* b, size_t length) {
   size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
+  for (; i + 8 < length; i += 8) {
     uint64_t x, y;
     memcpy(&x, a + i, 8);
     memcpy(&y, b + i, 8);
     if (x != y) return false;
   }
-  for (; i < length; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  return TailWord(a + i, length - i) == TailWord(b + i, length - i);
 }
 
-DfNameSlot* Probe(DfNameSlot* slots, uint32_t capacity, const char* name, size_t length, uint32_t hash) {
+// Inline in each caller: the lookup of every name the parse meets runs here,
+// and a call cost about as much as the probe.
+[[gnu::always_inline]] inline DfNameSlot* Probe(DfNameSlot* slots, uint32_t capacity, const char* name, size_t length, uint32_t hash) {
   uint32_t mask = capacity - 1;
   for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
     DfNameSlot* s = &slots[i];
