@@ -381,6 +381,9 @@ inline bool IsOperatorChar(unsigned char c) {
 
 RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(value->text);
+  // Names are scanned up to the block's end: the text's zero, which ends
+  // every run, lies before it.
+  const size_t blockEnd = size_t{value->capacity} + 1;
   uint32_t i = value->length;
   while (DfIsClass(text[i], CC_BLANK | CC_EOL)) ++i;
   uint32_t start = i;
@@ -393,11 +396,11 @@ RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
     kind = RULE_TOKEN_NUMBER;
     if (DfIsClass(text[i], CC_KEYWORD)) {
       // Digits followed by letters make a name.
-      while (DfIsClass(text[i], CC_KEYWORD)) ++i;
+      i = static_cast<uint32_t>(DfClassRunEnd(text, i, blockEnd, CC_KEYWORD));
       kind = RULE_TOKEN_NAME;
     }
   } else if (DfIsClass(c, CC_KEYWORD)) {
-    while (DfIsClass(text[i], CC_KEYWORD)) ++i;
+    i = static_cast<uint32_t>(DfClassRunEnd(text, i, blockEnd, CC_KEYWORD));
     kind = RULE_TOKEN_NAME;
   } else if (c == '(' || c == ')' || c == '{' || c == '}') {
     ++i;
