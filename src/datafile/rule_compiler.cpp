@@ -4,6 +4,7 @@
 // the rule name tables of one parse.
 #include "datafile/rule_compiler.h"
 
+#include <bit>
 #include <cstring>
 
 #include "datafile/df_alloc.h"
@@ -20,7 +21,7 @@ struct RefPrefix {
   const char* prefix;
   uint32_t tag;
 };
-const RefPrefix kRefPrefixes[] = {
+constexpr RefPrefix kRefPrefixes[] = {
     {"Judge", RULE_TAG_JUDGE},   {"Item", RULE_TAG_ITEM},
     {"Action", RULE_TAG_ACTION}, {"Transact", RULE_TAG_TRANSACT},
     {"AlertAction", RULE_TAG_ALERTACTION}, {"Alert", RULE_TAG_ALERT},
@@ -99,9 +100,23 @@ inline bool StartsWith(const char* word, const char* prefix) {
   return !*prefix;
 }
 
+// For each first letter, the prefixes that begin with it (bit i for
+// kRefPrefixes[i]): most words are names, or NULL, and only the prefixes
+// that share their first letter are compared.
+struct PrefixesByLetter {
+  uint8_t mask[256] = {};
+  constexpr PrefixesByLetter() {
+    for (size_t i = 0; i < sizeof kRefPrefixes / sizeof kRefPrefixes[0]; ++i)
+      mask[static_cast<unsigned char>(kRefPrefixes[i].prefix[0])] |= static_cast<uint8_t>(1u << i);
+  }
+};
+constexpr PrefixesByLetter kPrefixesByLetter;
+static_assert(sizeof kRefPrefixes / sizeof kRefPrefixes[0] <= 8, "one bit per prefix");
+
 // Reads the tag and number of a reference word.
 void ParseRef(const char* word, uint32_t* tag, uint32_t* number) {
-  for (const RefPrefix& p : kRefPrefixes) {
+  for (unsigned m = kPrefixesByLetter.mask[static_cast<unsigned char>(word[0])]; m; m &= m - 1) {
+    const RefPrefix& p = kRefPrefixes[std::countr_zero(m)];
     if (StartsWith(word, p.prefix)) {
       *tag = p.tag;
       *number = p.tag ? static_cast<uint32_t>(DfParseNumber(word)) : 0;
@@ -123,7 +138,7 @@ struct CodeBuffer {
   bool failed;  // out of memory or over the length cap
 };
 
-bool Emit(CodeBuffer* out, uint16_t kind, uint16_t value) {
+bool EmitGrowing(CodeBuffer* out, uint16_t kind, uint16_t value) {
   if (out->failed) return false;
   if (out->count >= JUDGE_MAX_PAIRS) {
     out->failed = true;
@@ -144,6 +159,16 @@ bool Emit(CodeBuffer* out, uint16_t kind, uint16_t value) {
   }
   out->pairs[out->count++] = {kind, value};
   return true;
+}
+
+// Appends one pair: in place while the code has room, as nearly every pair
+// does, else by EmitGrowing, which also keeps the length cap.
+inline bool Emit(CodeBuffer* out, uint16_t kind, uint16_t value) {
+  if (out->count < out->capacity && out->count < JUDGE_MAX_PAIRS && !out->failed) {
+    out->pairs[out->count++] = {kind, value};
+    return true;
+  }
+  return EmitGrowing(out, kind, value);
 }
 
 enum GroupEnd { GROUP_END_OF_VALUE, GROUP_CLOSED, GROUP_FAILED };
