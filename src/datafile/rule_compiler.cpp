@@ -74,13 +74,12 @@ constexpr int kMaxGroupDepth = 128;
 // made many times larger (and which every later statement paid to zero).
 size_t TokenRoom(const DfTokenBuffer* value) { return strlen(value->text + value->length) + 2; }
 
-// The parse's working token, with room for any token of the value from its
-// cursor on; null when memory runs out. It is kept in the parse index from
+// The parse's working token, with `room` bytes (TokenRoom of the value it
+// serves); null when memory runs out. It is kept in the parse index from
 // one statement to the next (see DfParseIndex::workToken), where a block
 // for each statement stayed in the parse's arena to its end.
-char* WorkToken(ParseState* state, const DfTokenBuffer* value) {
+char* WorkToken(ParseState* state, size_t room) {
   DfParseIndex* index = state->index;
-  const size_t room = TokenRoom(value);
   if (room > index->workTokenRoom) {
     DfFree(index->workToken);
     index->workToken = static_cast<char*>(DfAllocOwn(room));
@@ -276,7 +275,7 @@ template <class Row, class Fill>
 RuleEntry<Row>* ReadTuples(ParseState* state, DfLineTokens* tokens, uint32_t id, int size, Fill fill) {
   DfTokenBuffer* value = &tokens->value;
   value->length = 0;
-  char* token = WorkToken(state, value);
+  char* token = WorkToken(state, TokenRoom(value));
   RuleEntry<Row>* entry = token ? static_cast<RuleEntry<Row>*>(DfAlloc(sizeof(RuleEntry<Row>))) : nullptr;
   if (!entry) return nullptr;
   entry->id = id;
@@ -449,13 +448,14 @@ JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pa
   // its index from one expression to the next: only the finished code, at
   // its own length, goes into the parse's records. A block of its own for
   // each expression cost a heap allocation and a free twice per Judge.
-  char* token = WorkToken(state, value);
+  const size_t room = TokenRoom(value);
+  char* token = WorkToken(state, room);
   if (!token) return nullptr;
   DfParseIndex* index = state->index;
   CodeBuffer out = {index->workCode, 0, index->workCodeRoom, 0, false};
   // The code grows by a step sized from the value (four bytes a pair, as
   // the text of an operand is rarely shorter).
-  const size_t textLength = TokenRoom(value) - 2;
+  const size_t textLength = room - 2;
   out.step = static_cast<uint32_t>(textLength / 4 < 16 ? 16 : textLength / 4 > JUDGE_MAX_PAIRS ? JUDGE_MAX_PAIRS : textLength / 4);
   GroupEnd end = CompileGroup(state, value, token, &out, 0);
   index->workCode = out.pairs;
@@ -626,7 +626,7 @@ int DfHandleAlert(ParseState* state, DfLineTokens* tokens) {
 int DfHandleExclusive(ParseState* state, DfLineTokens* tokens) {
   DfTokenBuffer* value = &tokens->value;
   value->length = 0;
-  char* token = WorkToken(state, value);
+  char* token = WorkToken(state, TokenRoom(value));
   if (!token) {
     DfExclusiveListFree(state);
     return 0;
