@@ -27,37 +27,65 @@ inline uint64_t TailWord(const char* p, size_t length) {
   return byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16;
 }
 
-// Eight bytes at a time, each word mixed in with a multiply: names are
-// short, and a byte-at-a-time hash cost more than the probe it serves. The
-// last one to eight bytes are read as one word (see TailWord); the length
-// is in the seed, so names that share those loads still hash apart.
+inline uint64_t Load8(const char* p) {
+  uint64_t word;
+  memcpy(&word, p, 8);
+  return word;
+}
+
+// Names of nine to kLongName bytes, most of a data file's, are read as
+// three words: the first eight bytes, the middle eight and the last eight,
+// which together cover every byte. Their hash and comparison then take the
+// same steps whatever the length, where a loop over the words ended at a
+// different count for each name and its end was mispredicted.
+constexpr size_t kLongName = 24;
+
+struct NameWords {
+  uint64_t first, middle, last;
+};
+inline NameWords WordsOf(const char* name, size_t length) {
+  return {Load8(name), Load8(name + length / 2 - 4), Load8(name + length - 8)};
+}
+
+// A word at a time, each word mixed in with a multiply: names are short,
+// and a byte-at-a-time hash cost more than the probe it serves. A name of
+// at most eight bytes is one word (see TailWord); the length is in the
+// seed, so names that share their words still hash apart.
 [[gnu::always_inline]] inline uint32_t HashName(const char* name, size_t length) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
-  size_t i = 0;
-  for (; i + 8 < length; i += 8) {
-    uint64_t word;
-    memcpy(&word, name + i, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+  const auto mix = [&h](uint64_t word, uint64_t k) {
+    h = (h ^ word) * k;
     h ^= h >> 32;
+  };
+  if (length <= 8) {
+    mix(TailWord(name, length), 0xC4CEB9FE1A85EC53ull);
+  } else if (length <= kLongName) {
+    const NameWords w = WordsOf(name, length);
+    mix(w.first, 0xFF51AFD7ED558CCDull);
+    mix(w.middle, 0xC4CEB9FE1A85EC53ull);
+    mix(w.last, 0xFF51AFD7ED558CCDull);
+  } else {
+    size_t i = 0;
+    for (; i + 8 < length; i += 8) mix(Load8(name + i), 0xFF51AFD7ED558CCDull);
+    mix(TailWord(name + i, length - i), 0xC4CEB9FE1A85EC53ull);
   }
-  h = (h ^ TailWord(name + i, length - i)) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ull;
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 // Whether two names of `length` bytes are equal: a word at a time, inline,
-// where a call to memcmp cost more than the comparison of a short name. The
-// last one to eight bytes are compared as the hash reads them: those loads
-// cover every byte of them.
+// where a call to memcmp cost more than the comparison of a short name,
+// with the same words as the hash (which cover every byte).
 inline bool SameName(const char* a, const char* b, size_t length) {
-  size_t i = 0;
-  for (; i + 8 < length; i += 8) {
-    uint64_t x, y;
-    memcpy(&x, a + i, 8);
-    memcpy(&y, b + i, 8);
-    if (x != y) return false;
+  if (length <= 8) return TailWord(a, length) == TailWord(b, length);
+  if (length <= kLongName) {
+    const NameWords x = WordsOf(a, length), y = WordsOf(b, length);
+    return ((x.first ^ y.first) | (x.middle ^ y.middle) | (x.last ^ y.last)) == 0;
   }
+  size_t i = 0;
+  for (; i + 8 < length; i += 8)
+    if (Load8(a + i) != Load8(b + i)) return false;
   return TailWord(a + i, length - i) == TailWord(b + i, length - i);
 }
 

@@ -8,12 +8,13 @@
 
 namespace {
 
-// Names of every length up to three words, each with one byte changed at
-// every place: each one is its own entry. Names are hashed and compared a
-// word at a time with a short tail, so a byte that the tail's reads missed
-// would make two names one.
+// Names of every length up to five words, each with one byte changed at
+// every place: each one is its own entry. Names are hashed and compared as
+// a few words read at places that depend on the length (one short word,
+// three overlapping words, or words and a tail), so a byte that those reads
+// missed would make two names one.
 TEST(DfNameMap, EveryByteOfEveryLengthTellsNamesApart) {
-  for (size_t length = 1; length <= 24; ++length) {
+  for (size_t length = 1; length <= 40; ++length) {
     SCOPED_TRACE(testing::Message() << "length " << length);
     DfNameMap map{};
     const std::string base(length, 'k');
