@@ -166,18 +166,23 @@ int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra)
   const size_t length = strlen(name);
   if (length > UINT32_MAX / 2) return 0;
   const uint32_t hash = HashName(name, length);
+  // The empty slot the probe ends on is where the name goes, unless the
+  // table grows first.
+  DfNameSlot* s = nullptr;
   if (map->slots) {
-    DfNameSlot* s = Probe(map->slots, map->capacity, name, length, hash);
+    s = Probe(map->slots, map->capacity, name, length, hash);
     if (s->name) return 1;  // first entry wins
   }
   // Keep the table at most three quarters full: probes stay short (a name
   // is found within two or three slots of its start on average, the slots
   // side by side in memory), and a parse's tables, some thousands of names
   // each, take half the memory that a table kept half empty takes.
-  if ((uint64_t{map->count} + 1) * 4 > uint64_t{map->capacity} * 3 && !Grow(map)) return 0;
+  if ((uint64_t{map->count} + 1) * 4 > uint64_t{map->capacity} * 3) {
+    if (!Grow(map)) return 0;
+    s = Probe(map->slots, map->capacity, name, length, hash);
+  }
   char* copy = CopyName(map, name, length);
   if (!copy) return 0;
-  DfNameSlot* s = Probe(map->slots, map->capacity, name, length, hash);
   s->name = copy;
   s->hash = hash;
   s->length = static_cast<uint32_t>(length);
