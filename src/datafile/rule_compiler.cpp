@@ -4,6 +4,7 @@
 // the rule name tables of one parse.
 #include "datafile/rule_compiler.h"
 
+#include <bit>
 #include <cstring>
 
 #include "datafile/df_alloc.h"
@@ -20,7 +21,7 @@ struct RefPrefix {
   const char* prefix;
   uint32_t tag;
 };
-const RefPrefix kRefPrefixes[] = {
+constexpr RefPrefix kRefPrefixes[] = {
     {"Judge", RULE_TAG_JUDGE},   {"Item", RULE_TAG_ITEM},
     {"Action", RULE_TAG_ACTION}, {"Transact", RULE_TAG_TRANSACT},
     {"AlertAction", RULE_TAG_ALERTACTION}, {"Alert", RULE_TAG_ALERT},
@@ -73,13 +74,12 @@ constexpr int kMaxGroupDepth = 128;
 // made many times larger (and which every later statement paid to zero).
 size_t TokenRoom(const DfTokenBuffer* value) { return strlen(value->text + value->length) + 2; }
 
-// The parse's working token, with room for any token of the value from its
-// cursor on; null when memory runs out. It is kept in the parse index from
+// The parse's working token, with `room` bytes (TokenRoom of the value it
+// serves); null when memory runs out. It is kept in the parse index from
 // one statement to the next (see DfParseIndex::workToken), where a block
 // for each statement stayed in the parse's arena to its end.
-char* WorkToken(ParseState* state, const DfTokenBuffer* value) {
+char* WorkToken(ParseState* state, size_t room) {
   DfParseIndex* index = state->index;
-  const size_t room = TokenRoom(value);
   if (room > index->workTokenRoom) {
     DfFree(index->workToken);
     index->workToken = static_cast<char*>(DfAllocOwn(room));
@@ -99,9 +99,23 @@ inline bool StartsWith(const char* word, const char* prefix) {
   return !*prefix;
 }
 
+// For each first letter, the prefixes that begin with it (bit i for
+// kRefPrefixes[i]): most words are names, or NULL, and only the prefixes
+// that share their first letter are compared.
+struct PrefixesByLetter {
+  uint8_t mask[256] = {};
+  constexpr PrefixesByLetter() {
+    for (size_t i = 0; i < sizeof kRefPrefixes / sizeof kRefPrefixes[0]; ++i)
+      mask[static_cast<unsigned char>(kRefPrefixes[i].prefix[0])] |= static_cast<uint8_t>(1u << i);
+  }
+};
+constexpr PrefixesByLetter kPrefixesByLetter;
+static_assert(sizeof kRefPrefixes / sizeof kRefPrefixes[0] <= 8, "one bit per prefix");
+
 // Reads the tag and number of a reference word.
 void ParseRef(const char* word, uint32_t* tag, uint32_t* number) {
-  for (const RefPrefix& p : kRefPrefixes) {
+  for (unsigned m = kPrefixesByLetter.mask[static_cast<unsigned char>(word[0])]; m; m &= m - 1) {
+    const RefPrefix& p = kRefPrefixes[std::countr_zero(m)];
     if (StartsWith(word, p.prefix)) {
       *tag = p.tag;
       *number = p.tag ? static_cast<uint32_t>(DfParseNumber(word)) : 0;
@@ -123,7 +137,7 @@ struct CodeBuffer {
   bool failed;  // out of memory or over the length cap
 };
 
-bool Emit(CodeBuffer* out, uint16_t kind, uint16_t value) {
+bool EmitGrowing(CodeBuffer* out, uint16_t kind, uint16_t value) {
   if (out->failed) return false;
   if (out->count >= JUDGE_MAX_PAIRS) {
     out->failed = true;
@@ -144,6 +158,16 @@ bool Emit(CodeBuffer* out, uint16_t kind, uint16_t value) {
   }
   out->pairs[out->count++] = {kind, value};
   return true;
+}
+
+// Appends one pair: in place while the code has room, as nearly every pair
+// does, else by EmitGrowing, which also keeps the length cap.
+inline bool Emit(CodeBuffer* out, uint16_t kind, uint16_t value) {
+  if (out->count < out->capacity && out->count < JUDGE_MAX_PAIRS && !out->failed) {
+    out->pairs[out->count++] = {kind, value};
+    return true;
+  }
+  return EmitGrowing(out, kind, value);
 }
 
 enum GroupEnd { GROUP_END_OF_VALUE, GROUP_CLOSED, GROUP_FAILED };
@@ -251,7 +275,7 @@ template <class Row, class Fill>
 RuleEntry<Row>* ReadTuples(ParseState* state, DfLineTokens* tokens, uint32_t id, int size, Fill fill) {
   DfTokenBuffer* value = &tokens->value;
   value->length = 0;
-  char* token = WorkToken(state, value);
+  char* token = WorkToken(state, TokenRoom(value));
   RuleEntry<Row>* entry = token ? static_cast<RuleEntry<Row>*>(DfAlloc(sizeof(RuleEntry<Row>))) : nullptr;
   if (!entry) return nullptr;
   entry->id = id;
@@ -381,6 +405,9 @@ inline bool IsOperatorChar(unsigned char c) {
 
 RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(value->text);
+  // Names are scanned up to the block's end: the text's zero, which ends
+  // every run, lies before it.
+  const size_t blockEnd = size_t{value->capacity} + 1;
   uint32_t i = value->length;
   while (DfIsClass(text[i], CC_BLANK | CC_EOL)) ++i;
   uint32_t start = i;
@@ -393,11 +420,11 @@ RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
     kind = RULE_TOKEN_NUMBER;
     if (DfIsClass(text[i], CC_KEYWORD)) {
       // Digits followed by letters make a name.
-      while (DfIsClass(text[i], CC_KEYWORD)) ++i;
+      i = static_cast<uint32_t>(DfClassRunEnd(text, i, blockEnd, CC_KEYWORD));
       kind = RULE_TOKEN_NAME;
     }
   } else if (DfIsClass(c, CC_KEYWORD)) {
-    while (DfIsClass(text[i], CC_KEYWORD)) ++i;
+    i = static_cast<uint32_t>(DfClassRunEnd(text, i, blockEnd, CC_KEYWORD));
     kind = RULE_TOKEN_NAME;
   } else if (c == '(' || c == ')' || c == '{' || c == '}') {
     ++i;
@@ -421,13 +448,14 @@ JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pa
   // its index from one expression to the next: only the finished code, at
   // its own length, goes into the parse's records. A block of its own for
   // each expression cost a heap allocation and a free twice per Judge.
-  char* token = WorkToken(state, value);
+  const size_t room = TokenRoom(value);
+  char* token = WorkToken(state, room);
   if (!token) return nullptr;
   DfParseIndex* index = state->index;
   CodeBuffer out = {index->workCode, 0, index->workCodeRoom, 0, false};
   // The code grows by a step sized from the value (four bytes a pair, as
   // the text of an operand is rarely shorter).
-  const size_t textLength = TokenRoom(value) - 2;
+  const size_t textLength = room - 2;
   out.step = static_cast<uint32_t>(textLength / 4 < 16 ? 16 : textLength / 4 > JUDGE_MAX_PAIRS ? JUDGE_MAX_PAIRS : textLength / 4);
   GroupEnd end = CompileGroup(state, value, token, &out, 0);
   index->workCode = out.pairs;
@@ -598,7 +626,7 @@ int DfHandleAlert(ParseState* state, DfLineTokens* tokens) {
 int DfHandleExclusive(ParseState* state, DfLineTokens* tokens) {
   DfTokenBuffer* value = &tokens->value;
   value->length = 0;
-  char* token = WorkToken(state, value);
+  char* token = WorkToken(state, TokenRoom(value));
   if (!token) {
     DfExclusiveListFree(state);
     return 0;

@@ -20,7 +20,7 @@
 // class: they are single characters inside values and end every word.
 //   0x80 digit  0x40 hex letter  0x20 CR/LF  0x10 blank
 //   0x04 option 0x02 keyword     0x01 delimiter
-const uint8_t DfCharClass[256] = {
+constexpr uint8_t DfCharClass[256] = {
     /* 0x00 */ 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                0x00, 0x11, 0x21, 0x00, 0x00, 0x21, 0x00, 0x00,
     /* 0x10 */ 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -46,6 +46,61 @@ const uint8_t DfCharClass[256] = {
     /* 0xE0 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     /* 0xF0 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
+
+namespace {
+
+// The classes that words are read by, as ranges of byte values, so that a
+// run of them is found sixteen bytes at a time. Every range lies below 0x80,
+// where the bytes compare the same signed or unsigned.
+struct ByteRange {
+  unsigned char first;
+  unsigned char last;
+};
+constexpr ByteRange kKeywordBytes[] = {{0x2F, 0x39}, {0x40, 0x7A}};
+constexpr ByteRange kOptionBytes[] = {{0x21, 0x2E}, {0x30, 0x39}, {0x3B, 0x7E}};
+
+// Whether the ranges hold exactly the bytes of class `cls`: checked when the
+// code is compiled, so that the table and the ranges cannot part.
+template <size_t N>
+constexpr bool RangesAreClass(const ByteRange (&ranges)[N], uint8_t cls) {
+  for (int c = 0; c < 256; ++c) {
+    bool in = false;
+    for (const ByteRange& r : ranges) in = in || (c >= r.first && c <= r.last);
+    if (in != ((DfCharClass[c] & cls) != 0)) return false;
+  }
+  return true;
+}
+static_assert(RangesAreClass(kKeywordBytes, CC_KEYWORD), "keyword bytes");
+static_assert(RangesAreClass(kOptionBytes, CC_OPTION), "option bytes");
+
+// The end of the run of bytes within the ranges from text[at] on, at `end`
+// at the latest.
+template <size_t N>
+size_t RangeRunEnd(const unsigned char* text, size_t at, size_t end, const ByteRange (&ranges)[N], uint8_t cls) {
+#if defined(__SSE2__)
+  for (; at + 16 <= end; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    __m128i in = _mm_setzero_si128();
+    for (const ByteRange& r : ranges) {
+      const __m128i above = _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(r.first - 1)));
+      const __m128i below = _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(r.last + 1)));
+      in = _mm_or_si128(in, _mm_and_si128(above, below));
+    }
+    if (const int out = ~_mm_movemask_epi8(in) & 0xFFFF) return at + static_cast<size_t>(__builtin_ctz(out));
+  }
+#endif
+  while (at < end && DfIsClass(text[at], cls)) ++at;
+  return at;
+}
+
+}  // namespace
+
+size_t DfClassRunEnd(const unsigned char* text, size_t at, size_t end, uint8_t cls) {
+  if (cls == CC_KEYWORD) return RangeRunEnd(text, at, end, kKeywordBytes, cls);
+  if (cls == CC_OPTION) return RangeRunEnd(text, at, end, kOptionBytes, cls);
+  while (at < end && DfIsClass(text[at], cls)) ++at;
+  return at;
+}
 
 namespace {
 
@@ -88,8 +143,7 @@ int InitBuffer(DfTokenBuffer* b) {
 // character that ended the word.
 DfResult ReadWord(DfTokenBuffer* b, DfStream* s, int* c, uint8_t cls) {
   const size_t start = s->position - 1;
-  size_t end = s->position;
-  while (end < s->size && DfIsClass(s->view[end], cls)) ++end;
+  const size_t end = DfClassRunEnd(s->view, s->position, s->size, cls);
   if (!DfTokenAppendSpan(b, reinterpret_cast<const char*>(s->view + start), end - start)) return DF_NO_MEMORY;
   s->position = end;
   return NextByte(s, c) ? DF_OK : DF_EOF;

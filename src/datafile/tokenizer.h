@@ -25,6 +25,11 @@ extern const uint8_t DfCharClass[256];
 
 inline bool DfIsClass(unsigned char c, uint8_t bits) { return (DfCharClass[c] & bits) != 0; }
 
+// The end of the run of bytes of class `cls` from text[at] on: the first
+// byte before `end` outside the class, or `end`. Keyword and option words
+// are scanned sixteen bytes at a time; every byte below `end` may be read.
+size_t DfClassRunEnd(const unsigned char* text, size_t at, size_t end, uint8_t cls);
+
 // Result of reading a statement.
 enum DfResult : int {
   DF_OK = 0,          // a statement was read

@@ -8,10 +8,13 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "datafile/parse_model.h"
 #include "datafile/parser.h"
+#include "datafile/vocabulary.h"
 #include "parse_helpers.h"
+#include "settings/page_records.h"
 
 namespace dftest {
 namespace {
@@ -169,6 +172,34 @@ TEST(ModelDataFile, DescribesAWholeModel) {
     }
   EXPECT_GE(disabledAndLocked, 300);
   EXPECT_GE(cautioned, 40);
+}
+
+// The engine answers a page name, asked once per name by Action rows, with
+// the first page of that name in the template's table; any other word (a
+// feature's name, a part or a lengthening of a page's name) is no page.
+TEST(EngineVocabulary, FindsEachPageByItsNameAndNothingElse) {
+  const PageTable* table = TabGetPageTable();
+  ASSERT_NE(table, nullptr);
+  ASSERT_GT(table->count, 0);
+  // The first page of the table with the name, or -1.
+  auto firstNamed = [table](const std::string& word) {
+    for (SHORT i = 0; i < table->count; ++i)
+      if (table->pages[i].name && word == table->pages[i].name) return int{i};
+    return -1;
+  };
+  std::vector<std::string> words = {"ZPD_dmPaperSize", ""};
+  for (SHORT i = 0; i < table->count; ++i) {
+    if (!table->pages[i].name) continue;
+    const std::string name = table->pages[i].name;
+    words.insert(words.end(), {name, name.substr(0, name.size() - 1), name + "X", "x" + name});
+  }
+  const DfVocabulary* vocab = DfEngineVocabulary();
+  for (const std::string& word : words) {
+    uint16_t id = 0x7777;
+    const int first = firstNamed(word);
+    EXPECT_EQ(vocab->findPage(word.c_str(), &id), first >= 0 ? 1 : 0) << word;
+    EXPECT_EQ(id, first >= 0 ? table->pages[first].pageId : 0x7777) << word;
+  }
 }
 
 TEST(ModelDataFile, ScaledFileCompilesClean) {

@@ -195,6 +195,27 @@ TEST(RuleScanToken, Kinds) {
   EXPECT_EQ(b.length, text.size());
 }
 
+// Names are cut many bytes at a time, reading up to the end of the value's
+// block: every byte value, at every place in and past the first blocks of
+// sixteen, must end a name exactly where the class table says, and a name
+// that runs to the text's end must stop at its zero. The block is exactly
+// capacity + 1 bytes, so that a read past it is caught.
+TEST(RuleScanToken, EveryByteEndsANameWhereTheClassSays) {
+  for (size_t k = 0; k <= 40; ++k) {
+    for (int b = 1; b < 256; ++b) {
+      SCOPED_TRACE(testing::Message() << "name of " << k + 1 << ", byte 0x" << std::hex << b);
+      const std::string name = "n" + std::string(k, 'a');
+      const std::string text = name + static_cast<char>(b);
+      std::vector<char> block(text.begin(), text.end());
+      block.push_back(0);
+      DfTokenBuffer value = {static_cast<uint32_t>(text.size()), 0, block.data()};
+      std::vector<char> token(text.size() + 2);
+      EXPECT_EQ(RuleScanToken(&value, token.data()), RULE_TOKEN_NAME);
+      EXPECT_EQ(std::string(token.data()), DfIsClass(static_cast<unsigned char>(b), CC_KEYWORD) ? text : name);
+    }
+  }
+}
+
 TEST(RuleParseRef, PrefixesInOrder) {
   struct Case {
     const char* word;

@@ -1,0 +1,47 @@
+// Tests of the compiler's name tables: names are told apart by every one of
+// their bytes, whatever their length.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "datafile/name_map.h"
+
+namespace {
+
+// Names of every length up to five words, each with one byte changed at
+// every place: each one is its own entry. Names are hashed and compared as
+// a few words read at places that depend on the length (one short word,
+// three overlapping words, or words and a tail), so a byte that those reads
+// missed would make two names one.
+TEST(DfNameMap, EveryByteOfEveryLengthTellsNamesApart) {
+  for (size_t length = 1; length <= 40; ++length) {
+    SCOPED_TRACE(testing::Message() << "length " << length);
+    DfNameMap map{};
+    const std::string base(length, 'k');
+    ASSERT_EQ(DfNameMapAdd(&map, base.c_str(), -1, 0), 1);
+    for (size_t at = 0; at < length; ++at) {
+      std::string other = base;
+      other[at] = 'q';
+      int32_t value = 0;
+      EXPECT_EQ(DfNameMapFind(&map, other.c_str(), &value, nullptr), 0) << "changed at " << at;
+      ASSERT_EQ(DfNameMapAdd(&map, other.c_str(), static_cast<int32_t>(at), 0), 1);
+    }
+    // Each name, and a longer and a shorter one, finds what it should.
+    for (size_t at = 0; at < length; ++at) {
+      std::string other = base;
+      other[at] = 'q';
+      int32_t value = -2;
+      EXPECT_EQ(DfNameMapFind(&map, other.c_str(), &value, nullptr), 1);
+      EXPECT_EQ(value, static_cast<int32_t>(at));
+    }
+    int32_t value = 0;
+    EXPECT_EQ(DfNameMapFind(&map, base.c_str(), &value, nullptr), 1);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(DfNameMapFind(&map, (base + "k").c_str(), &value, nullptr), 0);
+    EXPECT_EQ(DfNameMapFind(&map, base.substr(1).c_str(), &value, nullptr), 0);
+    EXPECT_EQ(map.count, length + 1);
+    DfNameMapFree(&map);
+  }
+}
+
+}  // namespace
