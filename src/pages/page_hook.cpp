@@ -225,27 +225,6 @@ void ShareKeys(DriverContext* ctx, const SharedKey (&rows)[N]) {
 }
 
 // ---------------------------------------------------------------------------
-// Item aliases: the first item reads and writes the value of the second.
-struct ItemAlias {
-  WORD item;
-  WORD of;
-};
-constexpr ItemAlias kItemAliases[] = {
-    {ItemId::wdmNUPType, ItemId::zdmNUPType},
-    {ItemId::wdmDuplexType, ItemId::zdmDuplexType},
-    {ItemId::wdmPunchType, ItemId::zdmPunchType},
-    {ItemId::wdmStapleType, ItemId::zdmStapleType},
-    {ItemId::wdmFoldType, ItemId::zdmFoldType},
-    {ItemId::wdmCopyProtectTileMask, ItemId::zdmCopyProtectTileMask},
-    {ItemId::wdmPaperFreeSizeOrient2, ItemId::zdmPaperFreeSizeOrient},
-    {ItemId::wdmPaperFreeSizeOrient3, ItemId::zdmPaperFreeSizeOrient},
-    {ItemId::wdmPrintFreeSizeOrient2, ItemId::zdmPrintFreeSizeOrient},
-    {ItemId::wdmPrintFreeSizeOrient3, ItemId::zdmPrintFreeSizeOrient},
-    {ItemId::wdmFreeSizeOrient2, ItemId::wdmFreeSizeOrient},
-    {ItemId::wdmFreeSizeOrient3, ItemId::wdmFreeSizeOrient},
-};
-
-// ---------------------------------------------------------------------------
 // The sub-records of two pictures, copied with item ids in place of
 // control ids or feature keys: the colour picture's copy is each context's
 // own (the colour module rebinds it per drawing object), the stamp
@@ -471,15 +450,7 @@ void PageSetUpControlIds(DriverContext* ctx) {
   ShareKeys(ctx, kStoreDialogKeys);
   ShareSubRecords(ctx);
   ShareKeys(ctx, kFontDialogKeys);
-  for (const ItemAlias& a : kItemAliases) {
-    ItemRecord* rec = ItemFindById(ctx, a.item);
-    ItemRecord* of = ItemFindById(ctx, a.of);
-    if (rec == nullptr || of == nullptr) continue;
-    rec->desc = of->desc;
-    rec->offset = of->offset;
-    rec->runtimeFlags |= kItemRtSharesValue;
-    of->runtimeFlags |= kItemRtSharesValue;
-  }
+  ItemShareAliasedValues(ctx);
   // The preset-number list of the maintenance dialog speaks in the same
   // shown values as the preset combos.
   if (ControlRecord* list = Find(ctx, kPresetNumberList)) {

@@ -293,7 +293,55 @@ void StoreAt(BYTE* p, const ItemRecord* rec, ItemValue value) {
   else if (src != p) std::memmove(p, src, size);
 }
 
+// Item aliases: the first item reads and writes the value of the second.
+// Only these items ever carry kItemRtSharesValue, so the records that can
+// share a written value are found here, not by a walk of the whole table.
+struct ItemAlias {
+  WORD item;
+  WORD of;
+};
+constexpr ItemAlias kItemAliases[] = {
+    {ItemId::wdmNUPType, ItemId::zdmNUPType},
+    {ItemId::wdmDuplexType, ItemId::zdmDuplexType},
+    {ItemId::wdmPunchType, ItemId::zdmPunchType},
+    {ItemId::wdmStapleType, ItemId::zdmStapleType},
+    {ItemId::wdmFoldType, ItemId::zdmFoldType},
+    {ItemId::wdmCopyProtectTileMask, ItemId::zdmCopyProtectTileMask},
+    {ItemId::wdmPaperFreeSizeOrient2, ItemId::zdmPaperFreeSizeOrient},
+    {ItemId::wdmPaperFreeSizeOrient3, ItemId::zdmPaperFreeSizeOrient},
+    {ItemId::wdmPrintFreeSizeOrient2, ItemId::zdmPrintFreeSizeOrient},
+    {ItemId::wdmPrintFreeSizeOrient3, ItemId::zdmPrintFreeSizeOrient},
+    {ItemId::wdmFreeSizeOrient2, ItemId::wdmFreeSizeOrient},
+    {ItemId::wdmFreeSizeOrient3, ItemId::wdmFreeSizeOrient},
+};
+
+// Marks changed every other sharing record whose value lies where rec's
+// does (an item may appear in several rows; marking twice is harmless).
+void MarkSharersChanged(DriverContext* ctx, const ItemRecord* rec) {
+  for (const ItemAlias& a : kItemAliases) {
+    for (WORD id : {a.item, a.of}) {
+      ItemRecord* other = ItemFindById(ctx, id);
+      if (other != nullptr && other != rec && (other->runtimeFlags & kItemRtSharesValue) != 0 &&
+          other->desc == rec->desc && other->offset == rec->offset) {
+        other->state = static_cast<WORD>((other->state & ~kItemChangeMarkMask) | 1);
+      }
+    }
+  }
+}
+
 }  // namespace
+
+void ItemShareAliasedValues(DriverContext* ctx) {
+  for (const ItemAlias& a : kItemAliases) {
+    ItemRecord* rec = ItemFindById(ctx, a.item);
+    ItemRecord* of = ItemFindById(ctx, a.of);
+    if (rec == nullptr || of == nullptr) continue;
+    rec->desc = of->desc;
+    rec->offset = of->offset;
+    rec->runtimeFlags |= kItemRtSharesValue;
+    of->runtimeFlags |= kItemRtSharesValue;
+  }
+}
 
 ItemValue ItemReadIn(BYTE* buffer, const ItemRecord* rec) {
   return ReadAt(ItemValueAddressIn(buffer, rec), rec);
@@ -322,15 +370,7 @@ ItemValue ItemWrite(DriverContext* ctx, ItemRecord* rec, ItemValue value) {
   StoreAt(p, rec, value);
   rec->state = static_cast<WORD>((rec->state & ~kItemChangeMarkMask) | 1);
   if (ctx->work) ctx->work->changed = 1;
-  if ((rec->runtimeFlags & kItemRtSharesValue) != 0 && ctx->items != nullptr) {
-    for (int i = 0; i < ctx->items->count; ++i) {
-      ItemRecord& other = ctx->items->records[i];
-      if (&other != rec && (other.runtimeFlags & kItemRtSharesValue) != 0 && other.desc == rec->desc &&
-          other.offset == rec->offset) {
-        other.state = static_cast<WORD>((other.state & ~kItemChangeMarkMask) | 1);
-      }
-    }
-  }
+  if ((rec->runtimeFlags & kItemRtSharesValue) != 0 && ctx->items != nullptr) MarkSharersChanged(ctx, rec);
   if (rec->id == ItemId::zdmScaleH && ItemGetById(ctx, ItemId::zdmScaleType) == 1) {
     ItemSetById(ctx, ItemId::zdmScaleV, value);
   }

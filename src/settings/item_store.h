@@ -25,6 +25,9 @@ constexpr DWORD kItemRtRefreshMask = 0x011F0000;
 // Another item reads and writes the same value (an alias): a write marks
 // both changed, so that the controls of each show it.
 constexpr DWORD kItemRtSharesValue = 0x00200000;
+// Points each alias item at the value of the item it stands for and marks
+// both kItemRtSharesValue (once the context's records are built).
+void ItemShareAliasedValues(DriverContext* ctx);
 
 // ---------------------------------------------------------------------------
 // Lookup.

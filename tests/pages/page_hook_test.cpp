@@ -91,12 +91,26 @@ TEST_F(PageHookTest, AliasedItemsReadAndWriteOneValueBothWays) {
       {ItemId::wdmFreeSizeOrient2, ItemId::wdmFreeSizeOrient},
       {ItemId::wdmFreeSizeOrient3, ItemId::wdmFreeSizeOrient},
   };
+  auto marked = [this](WORD id) { return (ItemFindById(ctx_, id)->state & kItemChangeMarkMask) != 0; };
   for (const auto& p : pairs) {
     SCOPED_TRACE(p.alias);
     ItemSetById(ctx_, p.alias, 1);
     EXPECT_EQ(ItemGetById(ctx_, p.of), 1);
     ItemSetById(ctx_, p.of, 0);
     EXPECT_EQ(ItemGetById(ctx_, p.alias), 0);
+    // A write through either name marks changed every item of that value
+    // (so the controls of each show it), and no item of another value.
+    for (WORD writer : {p.alias, p.of}) {
+      for (const auto& q : pairs) {
+        for (WORD id : {q.alias, q.of}) ItemFindById(ctx_, id)->state &= static_cast<WORD>(~kItemChangeMarkMask);
+      }
+      ItemSetById(ctx_, writer, 1);
+      for (const auto& q : pairs) {
+        SCOPED_TRACE(q.alias);
+        EXPECT_EQ(marked(q.alias), q.of == p.of);
+        EXPECT_EQ(marked(q.of), q.of == p.of);
+      }
+    }
   }
 }
 
