@@ -13,6 +13,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -48,6 +49,13 @@ struct IniLine {
   bool has_value = false; // the key line has an '='
 };
 
+// A section header in the index: the hash of its folded name, its line.
+struct SectionAt {
+  uint64_t hash;
+  size_t line;
+  bool operator<(const SectionAt& o) const { return hash != o.hash ? hash < o.hash : line < o.line; }
+};
+
 struct IniDoc {
   std::string raw;
   Enc enc = Enc::Ansi;
@@ -55,11 +63,13 @@ struct IniDoc {
   std::vector<IniLine> lines;
   std::u16string text;  // every line decoded, one after the other
   std::string eol;  // encoded line end for new lines: the file's own, else CR LF
-  // The header line of the first section of each name, by the name folded
-  // as WEqualNoCase compares: a look-up costs the same in a file of a
+  // Every section header, by the hash of its name folded as WEqualNoCase
+  // compares, then in file order: a look-up costs the same in a file of a
   // hundred thousand sections as in one of ten, so the reads of a load stay
-  // linear in the file, which is parsed once.
-  std::unordered_map<std::u16string, size_t> sections;
+  // linear in the file, which is parsed once. Plain records, so a write
+  // that moves the headers copies them in one block and a look-up makes no
+  // string.
+  std::vector<SectionAt> sections;
 };
 
 std::u16string_view Name(const IniDoc& d, const IniLine& l) {
@@ -69,11 +79,16 @@ std::u16string_view Value(const IniDoc& d, const IniLine& l) {
   return std::u16string_view(d.text).substr(l.value_at, l.value_len);
 }
 
-// A section name as the index keeps it.
-std::u16string FoldedName(std::u16string_view name) {
-  std::u16string out(name);
-  for (char16_t& c : out) c = WUpper(c);
-  return out;
+// The hash a section name is indexed by: of its characters folded as
+// WEqualNoCase folds them (ASCII without the call), so names equal but for
+// case hash alike.
+uint64_t FoldedHash(std::u16string_view name) {
+  uint64_t h = 14695981039346656037ull;
+  for (char16_t c : name) {
+    const char16_t u = c < 0x80 ? (c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c) : WUpper(c);
+    h = (h ^ u) * 1099511628211ull;
+  }
+  return h;
 }
 
 // Blanks Windows trims around names and values.
@@ -238,7 +253,8 @@ void FindEol(IniDoc& d) {
 void IndexSections(IniDoc& d) {
   d.sections.clear();
   for (size_t i = 0; i < d.lines.size(); ++i)
-    if (d.lines[i].kind == LineKind::Section) d.sections.emplace(FoldedName(Name(d, d.lines[i])), i);
+    if (d.lines[i].kind == LineKind::Section) d.sections.push_back(SectionAt{FoldedHash(Name(d, d.lines[i])), i});
+  std::sort(d.sections.begin(), d.sections.end());
 }
 
 void Parse(IniDoc& d) {
@@ -256,8 +272,14 @@ void Parse(IniDoc& d) {
 // Index of the header of the first section with this name, or -1. Lines
 // before any header belong to no section and cannot be reached by name.
 long FindSection(const IniDoc& d, std::u16string_view name) {
-  const auto it = d.sections.find(FoldedName(name));
-  return it == d.sections.end() ? -1 : static_cast<long>(it->second);
+  const uint64_t hash = FoldedHash(name);
+  // The headers of this hash in file order: the first of the name wins.
+  for (auto it = std::lower_bound(d.sections.begin(), d.sections.end(), SectionAt{hash, 0});
+       it != d.sections.end() && it->hash == hash; ++it) {
+    const IniLine& l = d.lines[it->line];
+    if (l.name_len == name.size() && WEqualNoCase(Name(d, l), name)) return static_cast<long>(it->line);
+  }
+  return -1;
 }
 
 // One past the last line of the section whose header is at index sec.
@@ -728,7 +750,7 @@ bool ParseEdited(const Edit& e, IniDoc& out, IniDoc* spent) {
     // added or removed before it.
     out.sections = take ? std::move(spent->sections) : d.sections;
     if (added != 0) {
-      for (auto& [name, at] : out.sections) {
+      for (auto& [hash, at] : out.sections) {
         auto before = std::lower_bound(moved.begin(), moved.end(), at,
                                        [](const std::pair<size_t, long>& m, size_t line) { return m.first < line; });
         if (before != moved.begin()) at = static_cast<size_t>(static_cast<long>(at) + std::prev(before)->second);
