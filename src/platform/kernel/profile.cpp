@@ -631,21 +631,35 @@ struct Edit {
   }
 };
 
-// The encoded line of text with the file's line end. Plain ASCII in an
-// 8-bit file whose code page keeps ASCII as it is (as AppendDecoded takes
-// it) is narrowed straight into the line; other text is encoded.
+// Appends the encoded line of text with the file's line end to out. Plain
+// ASCII in an 8-bit file whose code page keeps ASCII as it is (as
+// AppendDecoded takes it) is narrowed straight onto out; other text is
+// encoded.
+void AppendLine(const IniDoc& d, std::u16string_view text, std::string& out) {
+  if (d.enc == Enc::Utf8 || (d.enc == Enc::Ansi && ConfigAcp() != 932)) {
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    char* to = out.data() + at;
+    char16_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      seen |= text[i];
+      to[i] = static_cast<char>(text[i]);
+    }
+    if (seen < 0x80) {
+      out += d.eol;
+      return;
+    }
+    out.resize(at);
+  }
+  out += Encode(d, text);
+  out += d.eol;
+}
+
 std::string Line(const IniDoc& d, std::u16string_view text) {
   std::string out;
-  if (d.enc == Enc::Utf8 || (d.enc == Enc::Ansi && ConfigAcp() != 932)) {
-    out.reserve(text.size() + d.eol.size());
-    for (char16_t c : text) {
-      if (c >= 0x80) break;
-      out.push_back(static_cast<char>(c));
-    }
-    if (out.size() == text.size()) return out += d.eol;
-  }
-  out = Encode(d, text);
-  return out += d.eol;
+  out.reserve(text.size() + d.eol.size());
+  AppendLine(d, text, out);
+  return out;
 }
 
 // True when the code page of an 8-bit file keeps the text as it is.
@@ -1379,7 +1393,7 @@ WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCW
     const std::u16string_view text(block);
     for (size_t at = 0; at < text.size();) {
       const size_t nul = text.find(u'\0', at);
-      body += plat::Line(d, text.substr(at, nul - at));
+      plat::AppendLine(d, text.substr(at, nul - at), body);
       at = nul + 1;
     }
     long s = plat::FindSection(d, sec);
