@@ -154,10 +154,10 @@ void TrimmedAt(std::u16string_view text, size_t b, size_t e, size_t base, size_t
   len = e - b;
 }
 
-// Classifies the line whose decoded text starts at base in the document's
-// text and runs to its end.
-void Classify(IniLine& line, const std::u16string& doc_text, size_t base) {
-  std::u16string_view text = std::u16string_view(doc_text).substr(base);
+// Classifies the line whose decoded text is the count units at base in the
+// document's text.
+void Classify(IniLine& line, const std::u16string& doc_text, size_t base, size_t count) {
+  std::u16string_view text = std::u16string_view(doc_text).substr(base, count);
   // The line end is not part of the text.
   while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.remove_suffix(1);
   size_t b = 0;
@@ -214,6 +214,23 @@ void ParseLines(IniDoc& d, size_t pos, size_t stop) {
   const std::string& r = d.raw;
   const size_t unit = UnitOf(d);
   const bool ascii_as_is = d.enc == Enc::Utf8 || ConfigAcp() != 932;
+  // Bytes that are all plain ASCII in such a file are widened at once, one
+  // unit a byte: each line's text then lies where its bytes do. A run with
+  // another byte is decoded line by line.
+  const size_t run_from = pos, run_base = d.text.size();
+  bool run_widened = false;
+  if (unit == 1 && ascii_as_is) {
+    d.text.resize(run_base + (stop - pos));
+    char16_t* to = d.text.data() + run_base;
+    unsigned char seen = 0;
+    for (size_t i = pos; i < stop; ++i) {
+      const unsigned char c = static_cast<unsigned char>(r[i]);
+      seen |= c;
+      *to++ = c;
+    }
+    run_widened = seen < 0x80;
+    if (!run_widened) d.text.resize(run_base);
+  }
   while (pos < stop) {
     size_t end = pos;
     // A line ends after LF; in UTF-16 the LF is the unit 0x000A.
@@ -228,9 +245,12 @@ void ParseLines(IniDoc& d, size_t pos, size_t stop) {
     IniLine line;
     line.off = pos;
     line.len = end - pos;
-    const size_t base = d.text.size();
-    AppendDecoded(d, pos, line.len - (line.len % unit), ascii_as_is, d.text);
-    Classify(line, d.text, base);
+    size_t base = run_base + (pos - run_from);
+    if (!run_widened) {
+      base = d.text.size();
+      AppendDecoded(d, pos, line.len - (line.len % unit), ascii_as_is, d.text);
+    }
+    Classify(line, d.text, base, run_widened ? line.len : d.text.size() - base);
     d.lines.push_back(line);
     pos = end;
   }
@@ -263,7 +283,7 @@ void Parse(IniDoc& d) {
   d.lines.clear();
   d.text.clear();
   d.text.reserve(r.size() / UnitOf(d));
-  d.lines.reserve(static_cast<size_t>(std::count(r.begin(), r.end(), '\n')) + 1);
+  d.lines.reserve(r.size() / 16 + 1);  // a guess, not a count: the bytes are read once, by the cut
   ParseLines(d, d.bom, r.size());
   IndexSections(d);
   FindEol(d);
