@@ -745,11 +745,14 @@ bool ParseEdited(const Edit& e, IniDoc& out, IniDoc* spent) {
   long added = 0;  // lines the edit added before it
   size_t next = 0;  // the next old line to take as it is
   auto take_until = [&](size_t stop) {
-    for (; next < stop; ++next) {
-      IniLine l = d.lines[next];
-      l.off = static_cast<size_t>(static_cast<long>(l.off) + shift);
-      out.lines.push_back(l);
-    }
+    if (next >= stop) return;
+    const size_t from = out.lines.size();
+    out.lines.insert(out.lines.end(), d.lines.begin() + static_cast<long>(next),
+                     d.lines.begin() + static_cast<long>(stop));
+    if (shift != 0)
+      for (size_t n = from; n < out.lines.size(); ++n)
+        out.lines[n].off = static_cast<size_t>(static_cast<long>(out.lines[n].off) + shift);
+    next = stop;
   };
   for (const auto& [i, piece] : e.changed) {
     take_until(i);
