@@ -13,6 +13,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -48,6 +49,13 @@ struct IniLine {
   bool has_value = false; // the key line has an '='
 };
 
+// A section header in the index: the hash of its folded name, its line.
+struct SectionAt {
+  uint64_t hash;
+  size_t line;
+  bool operator<(const SectionAt& o) const { return hash != o.hash ? hash < o.hash : line < o.line; }
+};
+
 struct IniDoc {
   std::string raw;
   Enc enc = Enc::Ansi;
@@ -55,11 +63,13 @@ struct IniDoc {
   std::vector<IniLine> lines;
   std::u16string text;  // every line decoded, one after the other
   std::string eol;  // encoded line end for new lines: the file's own, else CR LF
-  // The header line of the first section of each name, by the name folded
-  // as WEqualNoCase compares: a look-up costs the same in a file of a
+  // Every section header, by the hash of its name folded as WEqualNoCase
+  // compares, then in file order: a look-up costs the same in a file of a
   // hundred thousand sections as in one of ten, so the reads of a load stay
-  // linear in the file, which is parsed once.
-  std::unordered_map<std::u16string, size_t> sections;
+  // linear in the file, which is parsed once. Plain records, so a write
+  // that moves the headers copies them in one block and a look-up makes no
+  // string.
+  std::vector<SectionAt> sections;
 };
 
 std::u16string_view Name(const IniDoc& d, const IniLine& l) {
@@ -69,11 +79,16 @@ std::u16string_view Value(const IniDoc& d, const IniLine& l) {
   return std::u16string_view(d.text).substr(l.value_at, l.value_len);
 }
 
-// A section name as the index keeps it.
-std::u16string FoldedName(std::u16string_view name) {
-  std::u16string out(name);
-  for (char16_t& c : out) c = WUpper(c);
-  return out;
+// The hash a section name is indexed by: of its characters folded as
+// WEqualNoCase folds them (ASCII without the call), so names equal but for
+// case hash alike.
+uint64_t FoldedHash(std::u16string_view name) {
+  uint64_t h = 14695981039346656037ull;
+  for (char16_t c : name) {
+    const char16_t u = c < 0x80 ? (c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c) : WUpper(c);
+    h = (h ^ u) * 1099511628211ull;
+  }
+  return h;
 }
 
 // Blanks Windows trims around names and values.
@@ -139,10 +154,10 @@ void TrimmedAt(std::u16string_view text, size_t b, size_t e, size_t base, size_t
   len = e - b;
 }
 
-// Classifies the line whose decoded text starts at base in the document's
-// text and runs to its end.
-void Classify(IniLine& line, const std::u16string& doc_text, size_t base) {
-  std::u16string_view text = std::u16string_view(doc_text).substr(base);
+// Classifies the line whose decoded text is the count units at base in the
+// document's text.
+void Classify(IniLine& line, const std::u16string& doc_text, size_t base, size_t count) {
+  std::u16string_view text = std::u16string_view(doc_text).substr(base, count);
   // The line end is not part of the text.
   while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.remove_suffix(1);
   size_t b = 0;
@@ -199,6 +214,23 @@ void ParseLines(IniDoc& d, size_t pos, size_t stop) {
   const std::string& r = d.raw;
   const size_t unit = UnitOf(d);
   const bool ascii_as_is = d.enc == Enc::Utf8 || ConfigAcp() != 932;
+  // Bytes that are all plain ASCII in such a file are widened at once, one
+  // unit a byte: each line's text then lies where its bytes do. A run with
+  // another byte is decoded line by line.
+  const size_t run_from = pos, run_base = d.text.size();
+  bool run_widened = false;
+  if (unit == 1 && ascii_as_is) {
+    d.text.resize(run_base + (stop - pos));
+    char16_t* to = d.text.data() + run_base;
+    unsigned char seen = 0;
+    for (size_t i = pos; i < stop; ++i) {
+      const unsigned char c = static_cast<unsigned char>(r[i]);
+      seen |= c;
+      *to++ = c;
+    }
+    run_widened = seen < 0x80;
+    if (!run_widened) d.text.resize(run_base);
+  }
   while (pos < stop) {
     size_t end = pos;
     // A line ends after LF; in UTF-16 the LF is the unit 0x000A.
@@ -213,9 +245,12 @@ void ParseLines(IniDoc& d, size_t pos, size_t stop) {
     IniLine line;
     line.off = pos;
     line.len = end - pos;
-    const size_t base = d.text.size();
-    AppendDecoded(d, pos, line.len - (line.len % unit), ascii_as_is, d.text);
-    Classify(line, d.text, base);
+    size_t base = run_base + (pos - run_from);
+    if (!run_widened) {
+      base = d.text.size();
+      AppendDecoded(d, pos, line.len - (line.len % unit), ascii_as_is, d.text);
+    }
+    Classify(line, d.text, base, run_widened ? line.len : d.text.size() - base);
     d.lines.push_back(line);
     pos = end;
   }
@@ -238,7 +273,8 @@ void FindEol(IniDoc& d) {
 void IndexSections(IniDoc& d) {
   d.sections.clear();
   for (size_t i = 0; i < d.lines.size(); ++i)
-    if (d.lines[i].kind == LineKind::Section) d.sections.emplace(FoldedName(Name(d, d.lines[i])), i);
+    if (d.lines[i].kind == LineKind::Section) d.sections.push_back(SectionAt{FoldedHash(Name(d, d.lines[i])), i});
+  std::sort(d.sections.begin(), d.sections.end());
 }
 
 void Parse(IniDoc& d) {
@@ -247,7 +283,7 @@ void Parse(IniDoc& d) {
   d.lines.clear();
   d.text.clear();
   d.text.reserve(r.size() / UnitOf(d));
-  d.lines.reserve(static_cast<size_t>(std::count(r.begin(), r.end(), '\n')) + 1);
+  d.lines.reserve(r.size() / 16 + 1);  // a guess, not a count: the bytes are read once, by the cut
   ParseLines(d, d.bom, r.size());
   IndexSections(d);
   FindEol(d);
@@ -256,8 +292,14 @@ void Parse(IniDoc& d) {
 // Index of the header of the first section with this name, or -1. Lines
 // before any header belong to no section and cannot be reached by name.
 long FindSection(const IniDoc& d, std::u16string_view name) {
-  const auto it = d.sections.find(FoldedName(name));
-  return it == d.sections.end() ? -1 : static_cast<long>(it->second);
+  const uint64_t hash = FoldedHash(name);
+  // The headers of this hash in file order: the first of the name wins.
+  for (auto it = std::lower_bound(d.sections.begin(), d.sections.end(), SectionAt{hash, 0});
+       it != d.sections.end() && it->hash == hash; ++it) {
+    const IniLine& l = d.lines[it->line];
+    if (l.name_len == name.size() && WEqualNoCase(Name(d, l), name)) return static_cast<long>(it->line);
+  }
+  return -1;
 }
 
 // One past the last line of the section whose header is at index sec.
@@ -609,21 +651,35 @@ struct Edit {
   }
 };
 
-// The encoded line of text with the file's line end. Plain ASCII in an
-// 8-bit file whose code page keeps ASCII as it is (as AppendDecoded takes
-// it) is narrowed straight into the line; other text is encoded.
+// Appends the encoded line of text with the file's line end to out. Plain
+// ASCII in an 8-bit file whose code page keeps ASCII as it is (as
+// AppendDecoded takes it) is narrowed straight onto out; other text is
+// encoded.
+void AppendLine(const IniDoc& d, std::u16string_view text, std::string& out) {
+  if (d.enc == Enc::Utf8 || (d.enc == Enc::Ansi && ConfigAcp() != 932)) {
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    char* to = out.data() + at;
+    char16_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      seen |= text[i];
+      to[i] = static_cast<char>(text[i]);
+    }
+    if (seen < 0x80) {
+      out += d.eol;
+      return;
+    }
+    out.resize(at);
+  }
+  out += Encode(d, text);
+  out += d.eol;
+}
+
 std::string Line(const IniDoc& d, std::u16string_view text) {
   std::string out;
-  if (d.enc == Enc::Utf8 || (d.enc == Enc::Ansi && ConfigAcp() != 932)) {
-    out.reserve(text.size() + d.eol.size());
-    for (char16_t c : text) {
-      if (c >= 0x80) break;
-      out.push_back(static_cast<char>(c));
-    }
-    if (out.size() == text.size()) return out += d.eol;
-  }
-  out = Encode(d, text);
-  return out += d.eol;
+  out.reserve(text.size() + d.eol.size());
+  AppendLine(d, text, out);
+  return out;
 }
 
 // True when the code page of an 8-bit file keeps the text as it is.
@@ -689,11 +745,14 @@ bool ParseEdited(const Edit& e, IniDoc& out, IniDoc* spent) {
   long added = 0;  // lines the edit added before it
   size_t next = 0;  // the next old line to take as it is
   auto take_until = [&](size_t stop) {
-    for (; next < stop; ++next) {
-      IniLine l = d.lines[next];
-      l.off = static_cast<size_t>(static_cast<long>(l.off) + shift);
-      out.lines.push_back(l);
-    }
+    if (next >= stop) return;
+    const size_t from = out.lines.size();
+    out.lines.insert(out.lines.end(), d.lines.begin() + static_cast<long>(next),
+                     d.lines.begin() + static_cast<long>(stop));
+    if (shift != 0)
+      for (size_t n = from; n < out.lines.size(); ++n)
+        out.lines[n].off = static_cast<size_t>(static_cast<long>(out.lines[n].off) + shift);
+    next = stop;
   };
   for (const auto& [i, piece] : e.changed) {
     take_until(i);
@@ -728,7 +787,7 @@ bool ParseEdited(const Edit& e, IniDoc& out, IniDoc* spent) {
     // added or removed before it.
     out.sections = take ? std::move(spent->sections) : d.sections;
     if (added != 0) {
-      for (auto& [name, at] : out.sections) {
+      for (auto& [hash, at] : out.sections) {
         auto before = std::lower_bound(moved.begin(), moved.end(), at,
                                        [](const std::pair<size_t, long>& m, size_t line) { return m.first < line; });
         if (before != moved.begin()) at = static_cast<size_t>(static_cast<long>(at) + std::prev(before)->second);
@@ -1357,7 +1416,7 @@ WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCW
     const std::u16string_view text(block);
     for (size_t at = 0; at < text.size();) {
       const size_t nul = text.find(u'\0', at);
-      body += plat::Line(d, text.substr(at, nul - at));
+      plat::AppendLine(d, text.substr(at, nul - at), body);
       at = nul + 1;
     }
     long s = plat::FindSection(d, sec);

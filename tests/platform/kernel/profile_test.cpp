@@ -361,7 +361,8 @@ TEST_F(Profile, BatchedWritesLandBeforeTheirFileIsCopiedByAnotherSpelling) {
 
 TEST_F(Profile, ReadSemantics) {
   PutRaw("[S]\r\nempty=\r\nblank =   \r\nspaced =  a b  \r\nquoted=\"  q  \"\r\nhalf=\"q\r\n"
-         "single='x'\r\nnoequals\r\n;comment=1\r\ndup=first\r\ndup=second\r\n[ Spaced Section ]\r\nk=1\r\n[S]\r\nlater=1\r\n");
+         "single='x'\r\nnoequals\r\n;comment=1\r\ndup=first\r\ndup=second\r\n[ Spaced Section ]\r\nk=1\r\n[S]\r\nlater=1\r\n"
+         "[\xC9" "cran]\r\nk=2\r\n");
   struct Case {
     const char16_t* sec;
     const char16_t* key;
@@ -380,6 +381,7 @@ TEST_F(Profile, ReadSemantics) {
       {u"S", u"dup", u"d", u"first"},        // the first of two wins
       {u"S", u"later", u"d", u"d"},          // only the first section of a name is read
       {u"Spaced Section", u"k", u"d", u"1"},
+      {u"\u00e9CRAN", u"K", u"d", u"2"},    // a section name ignores case outside ASCII too
       {u"S", u"missing", u"def  ", u"def"},  // the default loses trailing blanks
       {u"S", u"missing", nullptr, u""},
       {u"Nope", u"k", u"d", u"d"},
