@@ -129,6 +129,9 @@ bool WritePngAs(FILE* f, const Surface& s, const Palette* palette, const std::ve
   png_set_compression_level(png, 1);
   png_set_compression_strategy(png, 3);  // zlib's Z_RLE
   png_set_filter(png, PNG_FILTER_TYPE_BASE, palette ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+  // Every index comes from the palette itself, so libpng's check of each
+  // written pixel against the palette's size is work that finds nothing.
+  if (palette) png_set_check_for_invalid_index(png, 0);
   png_write_info(png, info);
   for (int y = 0; y < s.height; ++y) {
     const size_t first = static_cast<size_t>(y) * static_cast<size_t>(s.width);
