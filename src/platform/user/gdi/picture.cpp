@@ -128,6 +128,12 @@ bool WritePngAs(FILE* f, const Surface& s, const Palette* palette, const std::ve
   // same window still gives the same bytes.
   png_set_compression_level(png, 1);
   png_set_compression_strategy(png, 3);  // zlib's Z_RLE
+  // Runs look back one byte only, so zlib's table of strings seen is never
+  // read; it is still moved along with the window every 32 KB, at a cost
+  // per byte its size sets. A quarter of the default table cuts that by
+  // over a third; the smaller blocks of symbols that come with it cost less
+  // than it saves, and pack as tight.
+  png_set_compression_mem_level(png, 6);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, palette ? PNG_FILTER_NONE : PNG_FILTER_SUB);
   // Every index comes from the palette itself, so libpng's check of each
   // written pixel against the palette's size is work that finds nothing.
