@@ -72,17 +72,14 @@ std::vector<uint32_t> ReadPng(const std::string& path, int* width, int* height) 
 
 // A small, fixed sequence of numbers, so each run paints the same.
 uint32_t Mix(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7FEB352Du;
-  x ^= x >> 15;
-  x *= 0x846CA68Bu;
-  return x ^ (x >> 16);
+  x = x * 2654435761u + 0x9E3779B9u;
+  return (x ^ (x >> 15)) * 0x2C1B3C6Du;
 }
 
 // One of `count` colours, picked by a pixel's place: distinct colours
 // that differ in each channel.
 uint32_t OneOf(uint32_t count, int x, int y) {
-  const uint32_t k = Mix(static_cast<uint32_t>(y * 7919 + x)) % count;
+  const uint32_t k = (Mix(static_cast<uint32_t>(y * 7919 + x)) >> 16) % count;
   return ((k * 0x3B) & 0xFF) << 16 | ((k * 0x95) & 0xFF) << 8 | (255 - k);
 }
 
@@ -99,7 +96,7 @@ TEST(PictureFiles, APngReaderGetsBackEveryPixelOfTheWindow) {
   RegisterClassW(&wc);
   const Case kCases[] = {
       {"one colour", 700, 40, [](int, int) { return 0xC0C0C0u; }},
-      {"two colours, no two neighbours alike", 101, 9, [](int x, int y) { return OneOf(2, x, y); }},
+      {"two colours", 101, 9, [](int x, int y) { return OneOf(2, x, y); }},
       {"four colours", 67, 13, [](int x, int y) { return OneOf(4, x, y); }},
       {"three colours in runs", 300, 12,
        [](int x, int y) { return x < 40 * y ? 0x000000u : (x % 50 < 25 ? 0xFFFFFFu : 0x808080u); }},
@@ -114,8 +111,10 @@ TEST(PictureFiles, APngReaderGetsBackEveryPixelOfTheWindow) {
        }},
       {"rows like the one above but for single pixels", 97, 30,
        [](int x, int y) { return (x * 31 + y * 17) % 29 == 0 ? OneOf(200, x, y) : 0xF0F0F0u; }},
-      {"no two neighbours alike, 256 colours", 257, 31,
-       [](int x, int y) { return 0x010101u * (Mix(static_cast<uint32_t>(y * 257 + x)) & 0xFF); }},
+      {"each pixel one level off the one above, in red, green or blue", 31, 6,
+       [](int x, int y) { return 0x808080u ^ (static_cast<uint32_t>(y & 1) << (8 * (x % 3))); }},
+      {"256 colours, few neighbours alike", 257, 31,
+       [](int x, int y) { return 0x010101u * ((Mix(static_cast<uint32_t>(y * 257 + x)) >> 16) & 0xFF); }},
       {"257 colours, the last one in the last pixel", 64, 5,
        [](int x, int y) {
          return y == 4 && x == 63 ? 0xABCDEFu : 0x010101u * static_cast<uint32_t>((y * 64 + x) & 0xFF);
