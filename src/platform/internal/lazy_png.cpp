@@ -95,8 +95,10 @@ PLAT_LAZY_CALL(LibPng, void, png_set_IHDR,
 PLAT_LAZY_CALL(LibPng, void, png_set_PLTE,
                (png_structrp png, png_inforp info, png_const_colorp palette, int count), (png, info, palette, count), )
 PLAT_LAZY_CALL(LibPng, void, png_set_compression_level, (png_structrp png, int level), (png, level), )
+PLAT_LAZY_CALL(LibPng, void, png_set_compression_mem_level, (png_structrp png, int level), (png, level), )
 PLAT_LAZY_CALL(LibPng, void, png_set_compression_strategy, (png_structrp png, int strategy), (png, strategy), )
 PLAT_LAZY_CALL(LibPng, void, png_set_filter, (png_structrp png, int method, int filters), (png, method, filters), )
+PLAT_LAZY_CALL(LibPng, void, png_set_check_for_invalid_index, (png_structrp png, int allowed), (png, allowed), )
 PLAT_LAZY_CALL(LibPng, void, png_write_info, (png_structrp png, png_const_inforp info), (png, info), )
 PLAT_LAZY_CALL(LibPng, void, png_write_row, (png_structrp png, png_const_bytep row), (png, row), )
 PLAT_LAZY_CALL(LibPng, void, png_write_end, (png_structrp png, png_inforp info), (png, info), )

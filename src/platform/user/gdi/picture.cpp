@@ -72,29 +72,51 @@ class Palette {
 };
 
 // The colours of a store and each pixel's index into them, in one pass;
-// false when it has more than 256. A pixel like the one before it (most
-// are, in runs of flat colour) is not looked up again.
+// false when it has more than 256. A pixel like the one above it or the
+// one before it (most are: rows of flat colour, and a row of text is the
+// row above but for its letters) is not looked up again.
 bool IndexPixels(const Surface& s, Palette* palette, std::vector<png_byte>* indices) {
-  const size_t n = s.pixels.size();
-  indices->resize(n);
-  const uint32_t* const px = s.pixels.data();
-  png_byte* const out = indices->data();
-  for (size_t i = 0; i < n;) {
-    const uint32_t rgb = px[i] & 0xFFFFFF;
-    png_byte index = 0;
-    if (!palette->Add(rgb, &index)) return false;
-    // The run of this colour, two pixels a step (the top byte of a pixel
-    // is not its colour), goes in at once.
-    const uint64_t kPairMask = 0x00FFFFFF00FFFFFFull;
-    const uint64_t pair = (uint64_t{rgb} << 32) | rgb;
-    size_t end = i + 1;
-    for (uint64_t two; end + 2 <= n; end += 2) {
-      std::memcpy(&two, px + end, sizeof two);
-      if ((two & kPairMask) != pair) break;
+  const size_t width = static_cast<size_t>(s.width);
+  indices->resize(s.pixels.size());
+  for (size_t first = 0; first < s.pixels.size(); first += width) {
+    const uint32_t* const px = s.pixels.data() + first;
+    png_byte* const out = indices->data() + first;
+    // The row above and its indices; none for the first row.
+    const uint32_t* const up = first > 0 ? px - width : nullptr;
+    const png_byte* const outUp = first > 0 ? out - width : nullptr;
+    // A row that is the row above (most rows of a dialog are) is one
+    // compare and one copy.
+    if (up && std::memcmp(px, up, width * sizeof *px) == 0) {
+      std::memcpy(out, outUp, width);
+      continue;
     }
-    while (end < n && (px[end] & 0xFFFFFF) == rgb) ++end;
-    std::memset(out + i, index, end - i);
-    i = end;
+    for (size_t i = 0; i < width;) {
+      // Where the pixels are those above, so are their indices: taken
+      // from above, four pixels a step.
+      if (up && px[i] == up[i]) {
+        size_t end = i + 1;
+        while (end + 4 <= width && std::memcmp(px + end, up + end, 4 * sizeof *px) == 0) end += 4;
+        while (end < width && px[end] == up[end]) ++end;
+        std::memcpy(out + i, outUp + i, end - i);
+        i = end;
+        continue;
+      }
+      const uint32_t rgb = px[i] & 0xFFFFFF;
+      png_byte index = 0;
+      if (!palette->Add(rgb, &index)) return false;
+      // The run of this colour, two pixels a step (the top byte of a
+      // pixel is not its colour), goes in at once.
+      const uint64_t kPairMask = 0x00FFFFFF00FFFFFFull;
+      const uint64_t pair = (uint64_t{rgb} << 32) | rgb;
+      size_t end = i + 1;
+      for (uint64_t two; end + 2 <= width; end += 2) {
+        std::memcpy(&two, px + end, sizeof two);
+        if ((two & kPairMask) != pair) break;
+      }
+      while (end < width && (px[end] & 0xFFFFFF) == rgb) ++end;
+      std::memset(out + i, index, end - i);
+      i = end;
+    }
   }
   return true;
 }
@@ -128,7 +150,16 @@ bool WritePngAs(FILE* f, const Surface& s, const Palette* palette, const std::ve
   // same window still gives the same bytes.
   png_set_compression_level(png, 1);
   png_set_compression_strategy(png, 3);  // zlib's Z_RLE
+  // Runs look back one byte only, so zlib's table of strings seen is never
+  // read; it is still moved along with the window every 32 KB, at a cost
+  // per byte its size sets. A quarter of the default table cuts that by
+  // over a third; the smaller blocks of symbols that come with it cost less
+  // than it saves, and pack as tight.
+  png_set_compression_mem_level(png, 6);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, palette ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+  // Every index comes from the palette itself, so libpng's check of each
+  // written pixel against the palette's size is work that finds nothing.
+  if (palette) png_set_check_for_invalid_index(png, 0);
   png_write_info(png, info);
   for (int y = 0; y < s.height; ++y) {
     const size_t first = static_cast<size_t>(y) * static_cast<size_t>(s.width);
