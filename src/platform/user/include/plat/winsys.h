@@ -89,7 +89,8 @@ WINUSERAPI BOOL PlatUserUiGlyphsFromTable();
 // (ERROR_NOT_ENOUGH_MEMORY) for a window larger than the window system draws:
 // 16384 pixels a side, 2^26 pixels in all.
 WINUSERAPI BOOL PlatUserPaintPicture(HWND hwnd, const DWORD** pixels, int* width, int* height);
-// Paints as PlatUserPaintPicture and writes the picture as an 8-bit RGB PNG
+// Paints as PlatUserPaintPicture and writes the picture as a PNG: of 8-bit
+// palette indices when it has at most 256 colours, else of 8-bit RGB
 // (replacing `path` only once the whole file is written). FALSE with the
 // last error set when the window or the file fails.
 WINUSERAPI BOOL PlatUserWritePicture(HWND hwnd, const char* path);
