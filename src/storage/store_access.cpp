@@ -376,7 +376,8 @@ int RegReadDriverValue(const WCHAR* name, void* buffer, DWORD bytes) {
   DriverValueMemo& memo = g_driverValue;
   {
     std::lock_guard<std::mutex> lock(memo.mu);
-    if (memo.kept && generation != 0 && memo.generation == generation && memo.bytes == bytes && WStrCmp(memo.name, name) == 0) {
+    if (memo.kept && generation != 0 && memo.generation == generation && memo.bytes == bytes &&
+        WStrCmp(memo.name, name) == 0) {
       if (memo.found) std::memcpy(buffer, memo.value, memo.size);
       return memo.found ? 1 : 0;
     }

@@ -2,8 +2,6 @@
 // precedence, where the per-printer INI lies for each kind of printer and
 // system, builders that refuse to truncate, and connection names.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -117,16 +115,6 @@ TEST_F(DataDirsTest, MachineFolderFollowsEveryWriterOfTheValue) {
     RegCloseKey(key);
     return ok;
   };
-  // Runs fn in a forked child of the same root, as another process of the
-  // machine; true when it succeeded.
-  const auto elsewhere = [](const std::function<bool()>& fn) {
-    const std::string root = zematest::Root();
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) _exit(PlatInit(root.c_str()) && fn() ? 0 : 1);
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
   struct Case {
     const char* what;
     std::function<bool()> change;
@@ -135,11 +123,12 @@ TEST_F(DataDirsTest, MachineFolderFollowsEveryWriterOfTheValue) {
   };
   const Case cases[] = {
       {"set here", [&] { return set(u"D:\\One"); }, false, u"D:\\One"},
-      {"set by another process", [&] { return elsewhere([&] { return set(u"D:\\Two"); }); }, false, u"D:\\Two"},
-      {"set by another process, read impersonating", [&] { return elsewhere([&] { return set(u"D:\\Six"); }); }, true,
-       u"D:\\Six"},
+      {"set by another process", [&] { return zematest::InAnotherProcess([&] { return set(u"D:\\Two"); }); },
+       false, u"D:\\Two"},
+      {"set by another process, read impersonating",
+       [&] { return zematest::InAnotherProcess([&] { return set(u"D:\\Six"); }); }, true, u"D:\\Six"},
       {"set here, read impersonating", [&] { return set(u"D:\\Ten"); }, true, u"D:\\Ten"},
-      {"deleted by another process", [&] { return elsewhere(deleteValue); }, false, u"C:\\_zema"},
+      {"deleted by another process", [&] { return zematest::InAnotherProcess(deleteValue); }, false, u"C:\\_zema"},
       {"set here again", [&] { return set(u"D:\\One"); }, true, u"D:\\One"},
       {"deleted here", deleteValue, false, u"C:\\_zema"},
   };

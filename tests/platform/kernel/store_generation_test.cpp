@@ -3,7 +3,6 @@
 // while the state is only read.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,16 +27,7 @@ bool Put(const char16_t* path, const std::string& data) {
   return CloseHandle(h) && ok && done == data.size();
 }
 
-// Runs fn in a forked child that maps the root's state afresh, as a new
-// process of the machine would; the child's exit status is fn's result.
-bool InAnotherProcess(const std::function<bool()>& fn) {
-  const std::string root = zematest::Root();
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) _exit(PlatInit(root.c_str()) && fn() ? 0 : 1);
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using zematest::InAnotherProcess;
 
 }  // namespace
 
