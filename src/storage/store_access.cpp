@@ -346,10 +346,13 @@ int RegWriteMachineValue(const WCHAR* key, const WCHAR* name, const void* data, 
 
 namespace {
 
-// The last answer of a driver-key read, kept with the machine's store
-// generation and the process's state stamp taken before the read: every
-// data-folder path asks for the same value, some twenty times in a print,
-// and while both numbers stay the same the registry would answer the same.
+// The last answer of a driver-key read, kept with the registry's number
+// (PlatRegistryGeneration) taken before the read: every data-folder path
+// asks for the same value, some twenty times in a print and a hundred in
+// an install, and while the number stays the same the registry would
+// answer the same. The files this process writes meanwhile (an install
+// writes many) leave the number, and so does the identity an install runs
+// under: the driver key is the machine's, read alike by every user.
 // What is kept is what the read did to the caller's buffer: the value's
 // bytes it wrote, or nothing (a value or key that is not there). It holds
 // no heap block: the library may be unloaded before the process ends.
@@ -359,7 +362,6 @@ struct DriverValueMemo {
   WCHAR name[64] = {};
   DWORD bytes = 0;
   ULONGLONG generation = 0;
-  ULONGLONG stamp = 0;
   bool found = false;
   DWORD size = 0;  // bytes of value written
   BYTE value[1024] = {};
@@ -370,13 +372,12 @@ DriverValueMemo g_driverValue;
 
 int RegReadDriverValue(const WCHAR* name, void* buffer, DWORD bytes) {
   if (!name || !buffer) return RegReadMachineValue(kRegDriverKey, name, buffer, bytes);
-  const ULONGLONG generation = PlatStoreGeneration();
-  const ULONGLONG stamp = PlatStateStamp();
+  const ULONGLONG generation = PlatRegistryGeneration();
   DriverValueMemo& memo = g_driverValue;
   {
     std::lock_guard<std::mutex> lock(memo.mu);
-    if (memo.kept && generation != 0 && stamp != 0 && memo.generation == generation && memo.stamp == stamp &&
-        memo.bytes == bytes && WStrCmp(memo.name, name) == 0) {
+    if (memo.kept && generation != 0 && memo.generation == generation && memo.bytes == bytes &&
+        WStrCmp(memo.name, name) == 0) {
       if (memo.found) std::memcpy(buffer, memo.value, memo.size);
       return memo.found ? 1 : 0;
     }
@@ -393,13 +394,12 @@ int RegReadDriverValue(const WCHAR* name, void* buffer, DWORD bytes) {
     if (!found && size > bytes) return 0;
   }
   const bool fits = WStrLen(name) < sizeof memo.name / sizeof(WCHAR) && (!found || size <= sizeof memo.value);
-  if (generation == 0 || stamp == 0 || (found && size > bytes) || !fits) return found ? 1 : 0;
+  if (generation == 0 || (found && size > bytes) || !fits) return found ? 1 : 0;
   std::lock_guard<std::mutex> lock(memo.mu);
   memo.kept = true;
   WStrCopy(memo.name, sizeof memo.name / sizeof(WCHAR), name);
   memo.bytes = bytes;
   memo.generation = generation;
-  memo.stamp = stamp;
   memo.found = found;
   memo.size = found ? size : 0;
   if (found) std::memcpy(memo.value, buffer, size);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -96,6 +97,50 @@ TEST_F(DataDirsTest, MachineFolderFollowsTheRegistry) {
   RegCloseKey(key);
   EXPECT_EQ(Machine(), u"C:\\_zema");  // the system drive's folder again
   EXPECT_EQ(Machine(), u"C:\\_zema");
+}
+
+// The machine folder follows the driver key's value whoever changes it:
+// this process or another process of the machine, read by the process or
+// by a thread that impersonates a user (the machine's key reads alike for
+// every user). Between the change and the read this process writes a file
+// of its own, as an install does between its reads.
+TEST_F(DataDirsTest, MachineFolderFollowsEveryWriterOfTheValue) {
+  const auto set = [](const WCHAR* value) {
+    return RegWriteDriverValue(u"_ZEMADirectory", value, static_cast<DWORD>((WStrLen(value) + 1) * sizeof(WCHAR))) == 1;
+  };
+  const auto deleteValue = [] {
+    HKEY key = nullptr;
+    const bool ok = RegOpenKeyW(HKEY_LOCAL_MACHINE, kRegDriverKey, &key) == ERROR_SUCCESS &&
+                    RegDeleteValueW(key, u"_ZEMADirectory") == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+  };
+  struct Case {
+    const char* what;
+    std::function<bool()> change;
+    bool impersonating;  // the reads after the change
+    std::u16string want;
+  };
+  const Case cases[] = {
+      {"set here", [&] { return set(u"D:\\One"); }, false, u"D:\\One"},
+      {"set by another process", [&] { return zematest::InAnotherProcess([&] { return set(u"D:\\Two"); }); },
+       false, u"D:\\Two"},
+      {"set by another process, read impersonating",
+       [&] { return zematest::InAnotherProcess([&] { return set(u"D:\\Six"); }); }, true, u"D:\\Six"},
+      {"set here, read impersonating", [&] { return set(u"D:\\Ten"); }, true, u"D:\\Ten"},
+      {"deleted by another process", [&] { return zematest::InAnotherProcess(deleteValue); }, false, u"C:\\_zema"},
+      {"set here again", [&] { return set(u"D:\\One"); }, true, u"D:\\One"},
+      {"deleted here", deleteValue, false, u"C:\\_zema"},
+  };
+  for (const Case& c : cases) {
+    const std::u16string before = Machine();
+    ASSERT_TRUE(c.change()) << c.what;
+    ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\own.ini")) << c.what;
+    if (c.impersonating) ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
+    EXPECT_EQ(Machine(), c.want) << c.what << " (before: " << N(before) << ")";
+    EXPECT_EQ(Machine(), c.want) << c.what << ", read again";
+    if (c.impersonating) ASSERT_TRUE(RevertToSelf());
+  }
 }
 
 // Securing the machine folder gives the folder and each file directly in

@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -57,5 +58,14 @@ std::string ReadText(const std::string& path) {
 std::string BinDir() { return EnvOr("ZEMA_TEST_BIN", ZEMA_BUILD_BIN_DIR); }
 std::string LibDir() { return EnvOr("ZEMA_TEST_LIB", ZEMA_BUILD_LIB_DIR); }
 std::string SourceDir() { return EnvOr("ZEMA_SOURCE_DIR", ZEMA_SOURCE_ROOT_DIR); }
+
+bool InAnotherProcess(const std::function<bool()>& fn) {
+  const std::string root = Root();
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) _exit(PlatInit(root.c_str()) && fn() ? 0 : 1);
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace zematest

@@ -3,6 +3,7 @@
 // (kept when ZEMA_KEEP_ROOT is set, to look at after a failure).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zematest {
@@ -12,6 +13,10 @@ const std::string& Root();
 
 // Makes a fresh temporary root and points the stand-in OS at it.
 std::string MakeRoot();
+
+// Runs fn in a forked child that maps the current root's state afresh, as
+// another process of the machine would; true when fn returned true there.
+bool InAnotherProcess(const std::function<bool()>& fn);
 
 // Removes a folder tree.
 void RemoveTree(const std::string& path);

@@ -43,6 +43,22 @@ bool LoadIsDir(const std::string& dir) {
   return LoadStat(dir, st) && S_ISDIR(st.st_mode);
 }
 
+// Moves the registry's number (RegistryChanged) when the call that holds it
+// returns, so that a reader who took the number before the change keeps
+// nothing under it; counts false for a call that changes nothing.
+class RegistryChangeNote {
+ public:
+  explicit RegistryChangeNote(bool counts = true) : counts_(counts) {}
+  ~RegistryChangeNote() {
+    if (counts_) RegistryChanged();
+  }
+  RegistryChangeNote(const RegistryChangeNote&) = delete;
+  RegistryChangeNote& operator=(const RegistryChangeNote&) = delete;
+
+ private:
+  bool counts_;
+};
+
 bool IsPredefined(HKEY k) {
   auto v = reinterpret_cast<ULONG_PTR>(k);
   return v >= 0x80000000u && v <= 0x80000003u;
@@ -66,7 +82,10 @@ LONG Resolve(HKEY key, OpenKey& out, bool look_below = false) {
     std::u16string user = CurrentIdentity()->user;
     std::string hku = root + "/registry/HKU";
     std::string dir = KeyPath(hku, user, kKeyPrefix);
-    if (!MakeDirs(hku) || !KeyCreate(dir, user, nullptr)) return ERROR_ACCESS_DENIED;
+    bool made = false;
+    const bool there = MakeDirs(hku) && KeyCreate(dir, user, &made);
+    if (made) RegistryChanged();
+    if (!there) return ERROR_ACCESS_DENIED;
     out = {dir, KEY_ALL_ACCESS};
     return ERROR_SUCCESS;
   } else {
@@ -140,6 +159,7 @@ LONG GrantAccess(const std::string& dir, REGSAM wanted, REGSAM& granted) {
 LONG OpenOrCreate(HKEY key, LPCWSTR subkey, REGSAM access, PHKEY result, bool create, LPDWORD disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
+  const RegistryChangeNote note(create);  // a create may make keys
   std::vector<std::u16string> parts;
   const bool split = SplitPath(subkey, parts);
   OpenKey base;
@@ -255,6 +275,7 @@ WINBASEAPI LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD typ
   if (!data && size) return ERROR_NOACCESS;
   if (name && plat::WLen(name) > plat::kMaxValueName) return ERROR_INVALID_PARAMETER;
   if (size > plat::kMaxValueBytes) return ERROR_NOT_ENOUGH_MEMORY;
+  const plat::RegistryChangeNote note;
   OpenKey k;
   LONG rc = plat::Writable(key, k);
   if (rc != ERROR_SUCCESS) return rc;
@@ -264,6 +285,7 @@ WINBASEAPI LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD typ
 }
 
 WINBASEAPI LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
+  const plat::RegistryChangeNote note;
   OpenKey k;
   LONG rc = plat::Writable(key, k);
   if (rc != ERROR_SUCCESS) return rc;
@@ -272,6 +294,7 @@ WINBASEAPI LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
 
 WINBASEAPI LONG RegDeleteKeyW(HKEY key, LPCWSTR subkey) {
   if (!subkey || !subkey[0]) return ERROR_INVALID_PARAMETER;
+  const plat::RegistryChangeNote note;
   HKEY target = nullptr;
   LONG rc = plat::OpenOrCreate(key, subkey, DELETE | KEY_ENUMERATE_SUB_KEYS, &target, false, nullptr);
   if (rc != ERROR_SUCCESS) return rc;

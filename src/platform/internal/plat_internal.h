@@ -325,6 +325,10 @@ void StoreChanged();
 // mark stays, but for the changes this process made itself, which it
 // accounts for: for the facts only this process's own calls could alter.
 uint64_t StoreForeignMark();
+// Moves the registry's number (see PlatRegistryGeneration): called by
+// every registry call of this process that changes a key or a value, once
+// the change is done.
+void RegistryChanged();
 // Moves this process's state stamp (see PlatStateStamp): called by every
 // control that changes what the process answers apart from stored state
 // (its identity, its configuration, its code pages, its clock, its root).

@@ -130,6 +130,19 @@ std::atomic<uint64_t> g_state_stamp{1};
 
 void ProcessStateChanged() { g_state_stamp.fetch_add(1, std::memory_order_acq_rel); }
 
+// The registry's number (PlatRegistryGeneration): one count, moved by the
+// registry changes of this process and whenever the foreign mark is found
+// moved since the count was last read (another process changed stored
+// state, or the root changed).
+std::mutex g_registry_mu;
+uint64_t g_registry_mark = 0;
+uint64_t g_registry_count = 1;
+
+void RegistryChanged() {
+  std::lock_guard<std::mutex> lock(g_registry_mu);
+  ++g_registry_count;
+}
+
 void StoreRootChanged() {
   ProcessStateChanged();
   std::lock_guard<std::mutex> lock(g_page_mu);
@@ -158,4 +171,15 @@ WINBASEAPI ULONGLONG PlatStoreGeneration() {
 WINBASEAPI ULONGLONG PlatStateStamp() {
   if (plat::ThreadImpersonating()) return 0;
   return plat::g_state_stamp.load(std::memory_order_acquire);
+}
+
+WINBASEAPI ULONGLONG PlatRegistryGeneration() {
+  const uint64_t mark = plat::StoreForeignMark();
+  if (mark == 0) return 0;
+  std::lock_guard<std::mutex> lock(plat::g_registry_mu);
+  if (mark != plat::g_registry_mark) {
+    plat::g_registry_mark = mark;
+    ++plat::g_registry_count;
+  }
+  return plat::g_registry_count;
 }

@@ -3,7 +3,6 @@
 // while the state is only read.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,16 +27,7 @@ bool Put(const char16_t* path, const std::string& data) {
   return CloseHandle(h) && ok && done == data.size();
 }
 
-// Runs fn in a forked child that maps the root's state afresh, as a new
-// process of the machine would; the child's exit status is fn's result.
-bool InAnotherProcess(const std::function<bool()>& fn) {
-  const std::string root = zematest::Root();
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) _exit(PlatInit(root.c_str()) && fn() ? 0 : 1);
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using zematest::InAnotherProcess;
 
 }  // namespace
 
@@ -108,6 +98,73 @@ TEST(StoreGeneration, AnotherProcessOfTheRootMovesItByChangesOnly) {
   EXPECT_NE(after, before);
   ASSERT_TRUE(InAnotherProcess([] { return DeleteFileW(u"C:\\shared.txt") != FALSE; }));
   EXPECT_NE(PlatStoreGeneration(), after);
+}
+
+// The registry's number: this process's registry changes move it, its
+// reads and its other changes leave it, and a change of anything by
+// another process moves it, as does the root set again.
+TEST(StoreGeneration, TheRegistryNumberMovesByRegistryChangesAndOtherProcesses) {
+  const auto setValue = [](const WCHAR* subkey) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      return false;
+    const DWORD v = 7;
+    const LONG rc = RegSetValueExW(key, u"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS;
+  };
+  ASSERT_TRUE(setValue(u"SOFTWARE\\RegGen"));
+  ASSERT_TRUE(Put(u"C:\\reggen.txt", "one"));
+  struct Case {
+    const char* what;
+    bool moves;
+    std::function<bool()> change;
+  };
+  const Case cases[] = {
+      {"a value read", false,
+       [] {
+         HKEY key = nullptr;
+         DWORD v = 0, size = sizeof v;
+         const bool ok = RegOpenKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\RegGen", &key) == ERROR_SUCCESS &&
+                         RegQueryValueExW(key, u"V", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) ==
+                             ERROR_SUCCESS;
+         RegCloseKey(key);
+         return ok && v == 7;
+       }},
+      {"a file rewritten here", false, [] { return Put(u"C:\\reggen.txt", "two"); }},
+      {"a profile key written here", false,
+       [] { return WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\reggen.ini") != FALSE; }},
+      {"a value set here", true, [&] { return setValue(u"SOFTWARE\\RegGen"); }},
+      {"a key made here", true,
+       [] {
+         HKEY key = nullptr;
+         const bool ok = RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\RegGen\\Sub", &key) == ERROR_SUCCESS;
+         RegCloseKey(key);
+         return ok;
+       }},
+      {"a key deleted here", true,
+       [] { return RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\RegGen\\Sub") == ERROR_SUCCESS; }},
+      {"a value deleted here", true,
+       [] {
+         HKEY key = nullptr;
+         const bool ok = RegOpenKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\RegGen", &key) == ERROR_SUCCESS &&
+                         RegDeleteValueW(key, u"V") == ERROR_SUCCESS;
+         RegCloseKey(key);
+         return ok;
+       }},
+      {"a file rewritten by another process", true,
+       [] { return InAnotherProcess([] { return Put(u"C:\\reggen.txt", "three"); }); }},
+      {"a value set by another process", true,
+       [&] { return InAnotherProcess([&] { return setValue(u"SOFTWARE\\RegGen"); }); }},
+      {"the root set again", true, [] { return PlatInit(zematest::Root().c_str()) != FALSE; }},
+  };
+  for (const Case& c : cases) {
+    const ULONGLONG before = PlatRegistryGeneration();
+    ASSERT_NE(before, 0u) << "a root that may be written has a number";
+    ASSERT_TRUE(c.change()) << c.what;
+    EXPECT_EQ(PlatRegistryGeneration() != before, c.moves) << c.what;
+  }
 }
 
 // Another root is another machine: its numbers never equal the old root's,

@@ -43,6 +43,18 @@ WINBASEAPI ULONGLONG PlatStoreGeneration();
 // are its token's): then keep nothing.
 WINBASEAPI ULONGLONG PlatStateStamp();
 
+// A number for answers read from the registry alone: it moves when this
+// process changes the registry (a key made or deleted, a value set or
+// deleted) and when another process of the machine changes any stored
+// state, but not when this process changes its files, profiles or printer
+// data. A root set anew moves it too. Read before the registry, the same
+// number later means that HKEY_LOCAL_MACHINE would answer the same again,
+// on any thread: its keys read alike under every identity. An answer that
+// depends on the thread's user (HKEY_CURRENT_USER) is kept beside
+// PlatStateStamp as well. 0 when the machine cannot tell: then keep
+// nothing.
+WINBASEAPI ULONGLONG PlatRegistryGeneration();
+
 // Inside a load, a block of bytes a library of this process has read and
 // checked, kept for the other libraries of the same load: each library has
 // its own copy of the code that reads and checks it, and the block is read
