@@ -55,15 +55,25 @@ struct Module {
   int refs = 0;
   bool called_main = false;
   bool strings_loaded = false;
-  // The string table: every string, each followed by a NUL, in one pool,
-  // and where each id's string lies, sorted by id.
-  struct StringSpan {
+  // The string table: the strings file as read, and for each id the line
+  // that holds it. A value is unescaped and widened on its first look-up,
+  // into one pool where each string is followed by a NUL. The pool is
+  // reserved whole when the file is read and never outgrows it, so a string
+  // handed out stays where it is until the module is freed.
+  struct StringLine {
     UINT id;
-    uint32_t at;
+    uint32_t raw_at;      // the value's text in string_text
+    uint32_t raw_length;
+    uint32_t at;          // the value in string_pool, once decoded
     uint32_t length;
+    bool decoded;
   };
+  std::string string_text;
+  std::vector<StringLine> string_lines;  // in file order
+  // Open addressing by id: the index + 1 of the id's last line, 0 for none.
+  std::vector<uint32_t> string_slots;
+  unsigned string_slot_bits = 0;  // string_slots holds 2^bits slots
   std::u16string string_pool;
-  std::vector<StringSpan> string_spans;
   bool res_loaded = false;
   std::string res_image;
   ResourceIndex res_index;
@@ -322,84 +332,118 @@ void RegisterBuiltIns() {
   Doubles().emplace("ole32", kOle32);
 }
 
+// Where an id's search starts in a table of 2^bits slots: Fibonacci
+// hashing spreads runs of ids and ids a block apart alike.
+uint32_t StringSlotOf(UINT id, unsigned bits) {
+  return static_cast<uint32_t>((id * 2654435769u) >> (32 - bits));
+}
+
+// Reads the strings file once per module, on the first string asked for,
+// and finds each line's id; values are left as they are in the file until
+// asked for, as a look-up wants a handful of a table's strings.
 void LoadStrings(Module& m) {
   if (m.strings_loaded) return;
   m.strings_loaded = true;
-  std::string text;
+  std::string& text = m.string_text;
   if (m.strings_path.empty() || !ReadWholeFile(m.strings_path, text)) return;
-  // Lines are read in place and each value unescaped into one buffer: a
-  // table of a few hundred strings is read once per module, on the first
-  // string asked for.
   const std::string_view all(text);
-  std::string value;
-  // A string is never longer than its line, and its NUL takes the place of
-  // the line break: the pool is never longer than the file.
-  m.string_pool.reserve(text.size());
+  // Lines run some twenty characters: room for most tables at once.
+  m.string_lines.reserve(text.size() / 16 + 1);
   size_t pos = 0;
   while (pos < all.size()) {
     size_t nl = all.find('\n', pos);
     if (nl == std::string_view::npos) nl = all.size();
     std::string_view line = all.substr(pos, nl - pos);
+    const size_t line_at = pos;
     pos = nl + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const size_t tab = line.find('\t');
-    if (line.empty() || line[0] == '#' || tab == std::string_view::npos || tab == 0 || tab > 5) continue;
-    // The id is the text before the tab, read as strtoul reads it.
-    char digits[8];
-    memcpy(digits, line.data(), tab);
-    digits[tab] = 0;
-    char* end = nullptr;
-    const unsigned long id = strtoul(digits, &end, 10);
-    if (end != digits + tab || id > 0xFFFF) continue;  // ids are 16-bit, as resource ids are
-    // The value with its escapes undone: the runs between backslashes are
-    // copied whole; a backslash that ends the line stays as it is.
-    value.clear();
-    std::string_view rest = line.substr(tab + 1);
-    for (;;) {
-      const size_t slash = rest.find('\\');
-      if (slash == std::string_view::npos || slash + 1 >= rest.size()) {
-        value.append(rest);
-        break;
-      }
-      value.append(rest.substr(0, slash));
-      const char e = rest[slash + 1];
-      value += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-      rest.remove_prefix(slash + 2);
+    // The id is the text before the first tab, which lies within the first
+    // five characters, read as strtoul reads it. Nearly every line starts
+    // with plain digits and their tab: those are read here directly.
+    unsigned long id = 0;
+    size_t tab = 0;
+    for (; tab < 5 && tab < line.size() && line[tab] >= '0' && line[tab] <= '9'; ++tab)
+      id = id * 10 + static_cast<unsigned long>(line[tab] - '0');
+    if (tab == 0 || tab == line.size() || line[tab] != '\t') {
+      tab = line.find('\t');
+      if (line.empty() || line[0] == '#' || tab == std::string_view::npos || tab == 0 || tab > 5) continue;
+      char digits[8];
+      memcpy(digits, line.data(), tab);
+      digits[tab] = 0;
+      char* end = nullptr;
+      id = strtoul(digits, &end, 10);
+      if (end != digits + tab) continue;
     }
-    // ASCII widens unit by unit; other text is decoded as UTF-8.
-    const size_t at = m.string_pool.size();
-    m.string_pool.resize(at + value.size());
-    bool ascii = true;
-    for (size_t i = 0; i < value.size() && ascii; ++i) {
-      const unsigned char c = static_cast<unsigned char>(value[i]);
-      ascii = c < 0x80;
-      m.string_pool[at + i] = c;
-    }
-    if (!ascii) {
-      m.string_pool.resize(at);
-      m.string_pool += ToUtf16(value);
-    }
-    m.string_pool += u'\0';
-    m.string_spans.push_back({static_cast<UINT>(id), static_cast<uint32_t>(at),
-                              static_cast<uint32_t>(m.string_pool.size() - 1 - at)});
+    if (id > 0xFFFF) continue;  // ids are 16-bit, as resource ids are
+    m.string_lines.push_back({static_cast<UINT>(id), static_cast<uint32_t>(line_at + tab + 1),
+                              static_cast<uint32_t>(line.size() - tab - 1), 0, 0, false});
   }
-  // By id; of an id given twice, the later line holds.
-  auto& spans = m.string_spans;
-  const auto byId = [](const Module::StringSpan& a, const Module::StringSpan& b) { return a.id < b.id; };
-  if (!std::is_sorted(spans.begin(), spans.end(), byId)) std::stable_sort(spans.begin(), spans.end(), byId);
-  size_t kept = 0;
-  for (size_t i = 0; i < spans.size(); ++i) {
-    if (i + 1 < spans.size() && spans[i + 1].id == spans[i].id) continue;
-    spans[kept++] = spans[i];
+  // At most three slots in four are used; of an id given twice, the later
+  // line holds.
+  unsigned bits = 4;
+  while ((size_t{1} << bits) < m.string_lines.size() + m.string_lines.size() / 3 + 1) ++bits;
+  m.string_slots.assign(size_t{1} << bits, 0);
+  m.string_slot_bits = bits;
+  const uint32_t mask = (uint32_t{1} << bits) - 1;
+  for (uint32_t i = 0; i < m.string_lines.size(); ++i) {
+    const UINT id = m.string_lines[i].id;
+    uint32_t slot = StringSlotOf(id, bits);
+    while (m.string_slots[slot] != 0 && m.string_lines[m.string_slots[slot] - 1].id != id) slot = (slot + 1) & mask;
+    m.string_slots[slot] = i + 1;
   }
-  spans.resize(kept);
+  // Each value decodes to no more units than its bytes (escapes shrink,
+  // UTF-8 gives at most one unit a byte), and its NUL fits in the id and
+  // tab before it: the whole pool fits in the file's size.
+  m.string_pool.reserve(text.size());
 }
 
-// The string of id in a loaded module's table, or null when it has none.
-const Module::StringSpan* FindString(const Module& m, UINT id) {
-  auto it = std::lower_bound(m.string_spans.begin(), m.string_spans.end(), id,
-                             [](const Module::StringSpan& s, UINT key) { return s.id < key; });
-  return it != m.string_spans.end() && it->id == id ? &*it : nullptr;
+// Unescapes and widens a line's value into the pool: the runs between
+// backslashes are copied whole, a backslash that ends the line stays as it
+// is; ASCII widens unit by unit, other text is decoded as UTF-8.
+void DecodeStringLine(Module& m, Module::StringLine& line) {
+  std::string value;
+  std::string_view rest(m.string_text.data() + line.raw_at, line.raw_length);
+  for (;;) {
+    const size_t slash = rest.find('\\');
+    if (slash == std::string_view::npos || slash + 1 >= rest.size()) {
+      value.append(rest);
+      break;
+    }
+    value.append(rest.substr(0, slash));
+    const char e = rest[slash + 1];
+    value += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    rest.remove_prefix(slash + 2);
+  }
+  const size_t at = m.string_pool.size();
+  m.string_pool.resize(at + value.size());
+  bool ascii = true;
+  for (size_t i = 0; i < value.size() && ascii; ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    ascii = c < 0x80;
+    m.string_pool[at + i] = c;
+  }
+  if (!ascii) {
+    m.string_pool.resize(at);
+    m.string_pool += ToUtf16(value);
+  }
+  m.string_pool += u'\0';
+  line.at = static_cast<uint32_t>(at);
+  line.length = static_cast<uint32_t>(m.string_pool.size() - 1 - at);
+  line.decoded = true;
+}
+
+// The string of id in a loaded module's table, decoded, or null when it
+// has none.
+const Module::StringLine* FindString(Module& m, UINT id) {
+  if (m.string_slots.empty()) return nullptr;
+  const uint32_t mask = static_cast<uint32_t>(m.string_slots.size() - 1);
+  for (uint32_t slot = StringSlotOf(id, m.string_slot_bits); m.string_slots[slot] != 0; slot = (slot + 1) & mask) {
+    Module::StringLine& line = m.string_lines[m.string_slots[slot] - 1];
+    if (line.id != id) continue;
+    if (!line.decoded) DecodeStringLine(m, line);
+    return &line;
+  }
+  return nullptr;
 }
 
 // Reads the module's resource image once. A missing file is a module
@@ -631,7 +675,7 @@ WINBASEAPI int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size)
     return 0;
   }
   plat::LoadStrings(*m);
-  const plat::Module::StringSpan* span = plat::FindString(*m, id);
+  const plat::Module::StringLine* span = plat::FindString(*m, id);
   if (span == nullptr || span->length == 0) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;

@@ -417,3 +417,58 @@ TEST(Loader, StringsFileLinesAsTheyAreRead) {
   }
   FreeLibrary(m);
 }
+
+// A string handed out in place (a size of 0) stays where it is, whole and
+// terminated, while the rest of the table is read after it, for every id a
+// shipped language library holds; a freed library's file rewritten is read
+// afresh by the next load.
+TEST(Loader, StringsHandedOutStayPutAndARewrittenTableIsReadAfresh) {
+  PlatSetLibraryPath(zematest::LibDir().c_str());
+  for (const char16_t* lib : {u"ZEMAUIJP.DLL", u"ZEMAUIUS.DLL"}) {
+    HMODULE m = LoadLibraryW(lib);
+    ASSERT_NE(m, nullptr);
+    struct Held {
+      UINT id;
+      const WCHAR* at;
+      std::u16string text;
+    };
+    std::vector<Held> held;
+    // From the top down, so that the table's first strings are read last.
+    for (UINT id = 0x10000; id-- > 0;) {
+      const WCHAR* direct = nullptr;
+      const int n = LoadStringW(m, id, reinterpret_cast<LPWSTR>(&direct), 0);
+      if (n > 0) held.push_back({id, direct, std::u16string(direct, static_cast<size_t>(n))});
+    }
+    EXPECT_GT(held.size(), 900u);
+    for (const Held& h : held) {
+      EXPECT_EQ(std::u16string(h.at), h.text) << "id " << h.id;
+      WCHAR buf[512];
+      const int n = LoadStringW(m, h.id, buf, 512);
+      EXPECT_EQ(std::u16string(buf, static_cast<size_t>(n)), h.text.substr(0, 511)) << "id " << h.id;
+    }
+    FreeLibrary(m);
+  }
+  PlatSetLibraryPath(nullptr);
+
+  const std::string file = HostDriverDir() + "/ZEMARESNEW.strings";
+  const std::u16string name = std::u16string(kDriverDir) + u"\\zemaresnew.dll";
+  struct Table {
+    const char* text;
+    const char16_t* five;
+    int six, seven;  // lengths, 0 for no string
+  };
+  const Table tables[] = {{"5\tbefore\n6\tgone\n", u"before", 4, 0}, {"5\tafter\n7\tnew", u"after", 0, 3}};
+  for (const Table& t : tables) {
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << t.text;
+    }
+    HMODULE m = LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m, nullptr);
+    WCHAR buf[32];
+    EXPECT_EQ(std::u16string(buf, static_cast<size_t>(LoadStringW(m, 5, buf, 32))), t.five);
+    EXPECT_EQ(LoadStringW(m, 6, buf, 32), t.six);
+    EXPECT_EQ(LoadStringW(m, 7, buf, 32), t.seven);
+    FreeLibrary(m);
+  }
+}
