@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
-#include <algorithm>
 #include <set>
 #include <string_view>
 #include <utility>
