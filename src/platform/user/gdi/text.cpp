@@ -11,6 +11,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -51,10 +52,16 @@ struct Font {
   bool triedFallback = false;
   int ascent = 0, descent = 0;
   std::map<char32_t, Glyph> glyphs;
+  // The glyphs of the first code points (nearly every character of the
+  // UI's texts) by their code point, so that each is one look-up; they
+  // point into `glyphs`, whose entries stay where they are until cleared.
+  static constexpr char32_t kDirect = 256;
+  std::array<const Glyph*, kDirect> direct{};
   std::string error;
 
   void Close() {
     glyphs.clear();
+    direct.fill(nullptr);
     if (fallback) FT_Done_Face(fallback);
     fallback = nullptr;
     triedFallback = false;
@@ -151,7 +158,7 @@ const UiGlyphRecord* TableGlyph(const UiGlyphTable& t, char32_t c) {
   return r != end && r->code == c ? r : nullptr;
 }
 
-const Glyph& GlyphOf(char32_t c) {
+const Glyph& LoadGlyph(char32_t c) {
   Font& f = F();
   auto it = f.glyphs.find(c);
   if (it != f.glyphs.end()) return it->second;
@@ -205,6 +212,13 @@ const Glyph& GlyphOf(char32_t c) {
   return f.glyphs.emplace(c, std::move(g)).first->second;
 }
 
+const Glyph& GlyphOf(char32_t c) {
+  if (c >= Font::kDirect) return LoadGlyph(c);
+  const Glyph*& slot = F().direct[c];
+  if (slot == nullptr) slot = &LoadGlyph(c);
+  return *slot;
+}
+
 // The code points of UTF-16 text; a lone surrogate stands for itself.
 std::u32string Points(const char16_t* s, size_t n) {
   std::u32string out;
@@ -248,23 +262,28 @@ void Draw(HDC hdc, int x, int y, const std::u16string& text, const RECT* limit, 
   for (size_t i = 0; i < pts.size(); ++i) total += dx ? dx[i] : GlyphOf(pts[i]).advance;
   uint32_t fg = Pixel(v.text), bk = Pixel(v.back);
   int ox = x + v.origin.x, oy = y + v.origin.y;
-  auto inside = [&](int px, int py) { return px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom; };
   auto at = [&](int px, int py) -> uint32_t& {
     return v.target->pixels[static_cast<size_t>(py) * static_cast<size_t>(v.target->width) + static_cast<size_t>(px)];
   };
-  if (v.bkMode == OPAQUE)
-    for (int py = oy; py < oy + f.ascent + f.descent; ++py)
-      for (int px = ox; px < ox + total; ++px)
-        if (inside(px, py)) at(px, py) = bk;
+  // Each area is cut to the clip once, rather than each pixel tested.
+  if (v.bkMode == OPAQUE) {
+    const int left = std::max<int>(ox, clip.left), right = std::min<int>(ox + total, clip.right);
+    const int bottom = std::min<int>(oy + f.ascent + f.descent, clip.bottom);
+    for (int py = std::max<int>(oy, clip.top); py < bottom && left < right; ++py)
+      std::fill(&at(left, py), &at(left, py) + (right - left), bk);
+  }
   int pen = ox, baseline = oy + f.ascent;
   for (size_t i = 0; i < pts.size(); ++i) {
     const Glyph& g = GlyphOf(pts[i]);
-    for (int gy = 0; gy < g.rows; ++gy)
-      for (int gx = 0; gx < g.width; ++gx) {
+    // The glyph's top left on the surface, and its rows and columns that
+    // fall within the clip.
+    const int x0 = pen + g.left, y0 = baseline - g.top;
+    const int gxEnd = std::min<int>(g.width, clip.right - x0), gyEnd = std::min<int>(g.rows, clip.bottom - y0);
+    for (int gy = std::max<int>(0, clip.top - y0); gy < gyEnd; ++gy)
+      for (int gx = std::max<int>(0, clip.left - x0); gx < gxEnd; ++gx) {
         unsigned a = g.coverage[static_cast<size_t>(gy * g.width + gx)];
-        int px = pen + g.left + gx, py = baseline - g.top + gy;
-        if (!a || !inside(px, py)) continue;
-        uint32_t& p = at(px, py);
+        if (!a) continue;
+        uint32_t& p = at(x0 + gx, y0 + gy);
         p = static_cast<uint32_t>(Blend(fg, p, 16, a)) << 16 | static_cast<uint32_t>(Blend(fg, p, 8, a)) << 8 |
             Blend(fg, p, 0, a);
       }
