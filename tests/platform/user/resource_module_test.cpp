@@ -301,6 +301,9 @@ TEST_F(ResourceModuleTest, MalformedImagesAreRefusedWhole) {
   // The last pixel of a 4-bit row of three is the high half of its second
   // byte; a 1-bit picture of one colour may set no pixel's bit.
   std::vector<unsigned char> badLastNibble = Dib(4, 0, {0x00, 0x50, 0, 0, 0, 0, 0, 0}, 3);
+  // Of a whole byte of a 4-bit row, either half may name a missing colour.
+  std::vector<unsigned char> badHighNibble = Dib(4, 0, {0x00, 0, 0, 0, 0x50, 0, 0, 0});
+  std::vector<unsigned char> badLowNibble = Dib(4, 0, {0x00, 0, 0, 0, 0x05, 0, 0, 0});
   std::vector<unsigned char> badBit = Dib(1, 0, {0x40, 0, 0, 0, 0, 0, 0, 0}, 2, 1);
   const Case cases[] = {
       {"no header", Bytes("ZRE"), "no \"ZRES\" header"},
@@ -312,6 +315,8 @@ TEST_F(ResourceModuleTest, MalformedImagesAreRefusedWhole) {
       {"palette past the end", Image({{2, 1, smallPalette}}), "colour table runs past the end"},
       {"colour index past the table", Image({{2, 1, badIndex}}), "names a colour the table does not have"},
       {"4-bit row's last pixel past the table", Image({{2, 1, badLastNibble}}), "names a colour the table does not have"},
+      {"4-bit high half past the table", Image({{2, 1, badHighNibble}}), "names a colour the table does not have"},
+      {"4-bit low half past the table", Image({{2, 1, badLowNibble}}), "names a colour the table does not have"},
       {"1-bit pixel past a one-colour table", Image({{2, 1, badBit}}), "names a colour the table does not have"},
       {"RLE colour index past the table", Image({{2, 1, Dib(8, 1, {2, 5, 0, 1})}}),
        "names a colour the table does not have"},

@@ -118,17 +118,26 @@ void ForEachIndex(const unsigned char* row, size_t w, uint16_t bpp, Put put) {
 // plain pass over the row's bytes (the bits of a 1-bit row are read whole
 // bytes at a time, only those of its pixels counted).
 uint8_t MaxIndex(const unsigned char* row, size_t w, uint16_t bpp) {
-  unsigned most = 0;
+  // Byte-wide maxima, each of one kind of value (a 4-bit row's high and
+  // low halves apart), which the compiler takes many bytes a step.
+  uint8_t most = 0;
   if (bpp == 8) {
-    for (size_t x = 0; x < w; ++x) most = std::max<unsigned>(most, row[x]);
+    for (size_t x = 0; x < w; ++x) most = std::max(most, row[x]);
   } else if (bpp == 4) {
-    for (size_t b = 0; b < w / 2; ++b) most = std::max({most, unsigned{row[b]} >> 4, unsigned{row[b]} & 0x0Fu});
-    if (w & 1) most = std::max(most, unsigned{row[w / 2]} >> 4);
+    uint8_t high = 0, low = 0;
+    for (size_t b = 0; b < w / 2; ++b) {
+      high = std::max(high, static_cast<uint8_t>(row[b] >> 4));
+      low = std::max(low, static_cast<uint8_t>(row[b] & 0x0F));
+    }
+    most = std::max(high, low);
+    if (w & 1) most = std::max(most, static_cast<uint8_t>(row[w / 2] >> 4));
   } else {
-    for (size_t b = 0; b < w / 8; ++b) most |= row[b] != 0;
+    uint8_t any = 0;
+    for (size_t b = 0; b < w / 8; ++b) any |= row[b];
+    most = any != 0;
     if (w % 8) most |= (row[w / 8] >> (8 - w % 8)) != 0;
   }
-  return static_cast<uint8_t>(most);
+  return most;
 }
 
 // Reads a DIB: checks it whole and, when `out` is given, decodes its
