@@ -60,13 +60,10 @@ void UiFillDocStrings(HANDLE printer, DocStringEntry* records);
 // answer is not looked at.
 void UiSendDocStrings(HANDLE printer, HDC hdc);
 
-// 1 when the printer's stored print method is job merge (5) or overlay (7).
-int UiIsJobMethodMergeOrOverlay(HANDLE printer);
-// The printer's "APIUseFlag" in its machine INI (0 when it cannot be read).
-int UiGetApiUseFlag(HANDLE printer);
 // 1 when STARTDOC runs the job-control authentication: job control built
-// and on, print method not merge or overlay, API use flag 0 and a non-zero
-// "AuthenticationMode".
+// and on, the stored print method (in the printer's machine INI) not job
+// merge (5) or overlay (7), its "APIUseFlag" 0 (or unreadable) and a
+// non-zero "AuthenticationMode".
 int UiWantsAuthAtStartDoc(HANDLE printer);
 
 // The spooler's identity switch; a null token does nothing.

@@ -60,19 +60,35 @@ struct PrinterInfo {
 };
 
 // The printer's machine INI and its section (the printer name, normalised
-// for a connection on Vista and later); false when either is missing.
+// for a connection on Vista and later); false when either is missing. Only
+// the printer's own information is fetched: the section needs no driver's.
 bool MachineIniSection(HANDLE printer, WCHAR* ini, WCHAR* section) {
-  PrinterInfo pi(printer);
-  if (!pi.info || !pi.info->pPrinterName) return false;
-  if (!PathGetPrinterIniFor(ini, 0, 0, printer) || !ini[0]) return false;
-  if (SysIsVistaOrLater() && SysIsConnectionInfo(pi.info)) {
-    if (!PrnCopyNameFromInfo(printer, section, kNameChars, pi.info) || !section[0]) return false;
-  } else {
-    const size_t n = Length(pi.info->pPrinterName);
-    if (n >= static_cast<size_t>(kNameChars)) return false;
-    memcpy(section, pi.info->pPrinterName, (n + 1) * sizeof(WCHAR));
+  PRINTER_INFO_2W* info = reinterpret_cast<PRINTER_INFO_2W*>(SysGetPrinter(printer, 2));
+  bool found = info && info->pPrinterName && PathGetPrinterIniFor(ini, 0, 0, printer) && ini[0];
+  if (found && SysIsVistaOrLater() && SysIsConnectionInfo(info)) {
+    found = PrnCopyNameFromInfo(printer, section, kNameChars, info) && section[0];
+  } else if (found) {
+    const size_t n = Length(info->pPrinterName);
+    found = n < static_cast<size_t>(kNameChars);
+    if (found) memcpy(section, info->pPrinterName, (n + 1) * sizeof(WCHAR));
   }
-  return true;
+  SysFree(info);
+  return found;
+}
+
+// The two stored answers that take a document's authentication away, read
+// from the printer's machine INI section.
+int MethodIsMergeOrOverlay(const WCHAR* ini, const WCHAR* section) {
+  const ItemStaticRecord* item = ItemFindStaticById(ItemId::zdmPrnMethod);
+  const WCHAR* storageKey = item ? ItemStaticStorageKey(*item) : nullptr;
+  if (!storageKey || !storageKey[0]) return 0;
+  WCHAR value[16] = {};
+  IniGetString(section, storageKey, u"", value, 16, ini);
+  return value[0] == kPrnMethodMerge || value[0] == kPrnMethodOverlay ? 1 : 0;
+}
+
+int ApiUseFlag(const WCHAR* ini, const WCHAR* section) {
+  return static_cast<int>(IniGetInt(section, u"APIUseFlag", 0, ini));
 }
 
 // The frame's per-user check around the STARTPAGE and STARTDOC work: the
@@ -118,26 +134,13 @@ void UiSendDocStrings(HANDLE printer, HDC hdc) {
   FreeLibrary(gdi);
 }
 
-int UiIsJobMethodMergeOrOverlay(HANDLE printer) {
-  const ItemStaticRecord* item = ItemFindStaticById(ItemId::zdmPrnMethod);
-  const WCHAR* storageKey = item ? ItemStaticStorageKey(*item) : nullptr;
-  if (!storageKey || !storageKey[0]) return 0;
-  WCHAR ini[kNameChars] = {}, section[kNameChars] = {};
-  if (!MachineIniSection(printer, ini, section)) return 0;
-  WCHAR value[16] = {};
-  IniGetString(section, storageKey, u"", value, 16, ini);
-  return value[0] == kPrnMethodMerge || value[0] == kPrnMethodOverlay ? 1 : 0;
-}
-
-int UiGetApiUseFlag(HANDLE printer) {
-  WCHAR ini[kNameChars] = {}, section[kNameChars] = {};
-  if (!MachineIniSection(printer, ini, section)) return 0;
-  return static_cast<int>(IniGetInt(section, u"APIUseFlag", 0, ini));
-}
-
 int UiWantsAuthAtStartDoc(HANDLE printer) {
   if ((kBuildFlags & 0x2) == 0 || !SysIsJobControlOn() || !SysIsFeatureOn(nullptr, 0)) return 0;
-  if (UiIsJobMethodMergeOrOverlay(printer) == 1 || UiGetApiUseFlag(printer) != 0) return 0;
+  // Both answers come from one section of one INI, found once.
+  WCHAR ini[kNameChars] = {}, section[kNameChars] = {};
+  if (MachineIniSection(printer, ini, section) &&
+      (MethodIsMergeOrOverlay(ini, section) == 1 || ApiUseFlag(ini, section) != 0))
+    return 0;
   DWORD mode = 0;
   return PrnGetAuthenticationMode(printer, &mode) && mode != 0 ? 1 : 0;
 }
