@@ -344,12 +344,14 @@ class SectionBlock {
       capacity *= 2;
     }
     if (capacity == image_->capacity) return true;
-    char* text = static_cast<char*>(SysAllocZeroed(capacity + 1));
+    // The text and its ending 0 move; the rest is written before it is read.
+    char* text = static_cast<char*>(SysAllocUncleared(capacity + 1));
     if (text == nullptr) {
       failed_ = true;
       return false;
     }
-    std::memcpy(text, image_->text, image_->length);
+    std::memcpy(text, image_->text, image_->length + 1);
+    text[capacity] = 0;
     SysFree(image_->text);
     image_->text = text;
     image_->capacity = capacity;
@@ -440,25 +442,26 @@ class SectionBlock {
     WStrCopy(section, kNameChars, sectionName);
     IniEscapeSection(section);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
-    std::vector<WCHAR> wide(static_cast<size_t>(image_->length) + 2, 0);
+    // The text turned once, into the list itself, whose line ends then
+    // become its NULs in place (a list is never longer than its text).
+    std::vector<WCHAR> list(static_cast<size_t>(image_->length) + 2);
     int n = 0;
     if (image_->length > 0) {
-      n = IniImageWiden(image_, 0, image_->length, wide.data());
+      n = IniImageWiden(image_, 0, image_->length, list.data());
       if (n <= 0) return false;
     }
-    std::vector<WCHAR> list;
-    list.reserve(static_cast<size_t>(n) + 2);
+    size_t out = 0;
     for (int i = 0; i < n; ++i) {
-      const WCHAR c = wide[static_cast<size_t>(i)];
+      const WCHAR c = list[static_cast<size_t>(i)];
       if (c == u'\r' || c == u'\n') {
-        if (c == u'\r' && i + 1 < n && wide[static_cast<size_t>(i) + 1] == u'\n') ++i;
-        list.push_back(0);
+        if (c == u'\r' && i + 1 < n && list[static_cast<size_t>(i) + 1] == u'\n') ++i;
+        list[out++] = 0;
       } else {
-        list.push_back(c);
+        list[out++] = c;
       }
     }
-    if (list.empty() || list.back() != 0) list.push_back(0);
-    list.push_back(0);
+    if (out == 0 || list[out - 1] != 0) list[out++] = 0;
+    list[out++] = 0;
     return WritePrivateProfileSectionW(section, list.data(), file) != FALSE;
   }
 

@@ -487,25 +487,36 @@ BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* text, c
 
 namespace {
 
-// An empty image with room for capacity bytes; its text cleared, or (for
-// a load, which fills it) left as allocated with only its first byte 0.
-IniImage* NewImage(DWORD capacity, bool cleared) {
+// An empty image with room for capacity bytes, left as allocated but for
+// its first byte and the byte past its capacity, both 0: a load fills the
+// text, and appends end it as they go.
+IniImage* NewImage(DWORD capacity) {
   if (capacity > 0x7FFFFFF0u) return nullptr;
   auto* image = static_cast<IniImage*>(SysAllocZeroed(sizeof(IniImage)));
   if (!image) return nullptr;
-  image->text = static_cast<char*>(cleared ? SysAllocZeroed(capacity + 1) : SysAllocUncleared(capacity + 1));
+  image->text = static_cast<char*>(SysAllocUncleared(capacity + 1));
   if (!image->text) {
     SysFree(image);
     return nullptr;
   }
   image->text[0] = 0;
+  image->text[capacity] = 0;
   image->capacity = capacity;
   return image;
 }
 
+// After an append that moved the text's end: the text ends at its length
+// again (the block has a byte past its capacity for that).
+void EndAt(DWORD cursor, IniImage* image) {
+  if (cursor > image->length) {
+    image->length = cursor;
+    image->text[cursor] = 0;
+  }
+}
+
 }  // namespace
 
-IniImage* IniImageCreate(DWORD capacity) { return NewImage(capacity, true); }
+IniImage* IniImageCreate(DWORD capacity) { return NewImage(capacity); }
 
 IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
   if (!path || WStrLen(path) < 2 || path[1] != u':') return nullptr;
@@ -516,7 +527,7 @@ IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
   IniImage* image = nullptr;
   if (size != INVALID_FILE_SIZE && !(onlyLarge && size < 65536)) {
     // The text is read over whole: it needs no clearing, only its end.
-    image = NewImage(size, false);
+    image = NewImage(size);
     if (image && size > 0) {
       DWORD got = 0;
       if (!ReadFile(file, image->text, size, &got, nullptr) || got != size) {
@@ -711,7 +722,7 @@ int IniImageAppend(DWORD* cursor, const WCHAR* key, const WCHAR* value, IniImage
     *at++ = '\r';
     *at = '\n';
     *cursor += static_cast<DWORD>(need);
-    if (*cursor > image->length) image->length = *cursor;
+    EndAt(*cursor, image);
     return 1;
   }
   std::string line = KeyToAnsi(key, image->codePage) + "=";
@@ -728,7 +739,7 @@ int IniImageAppend(DWORD* cursor, const WCHAR* key, const WCHAR* value, IniImage
   if (*cursor > image->capacity || line.size() > image->capacity - *cursor) return 0;
   memcpy(image->text + *cursor, line.data(), line.size());
   *cursor += static_cast<DWORD>(line.size());
-  if (*cursor > image->length) image->length = *cursor;
+  EndAt(*cursor, image);
   return 1;
 }
 
