@@ -597,19 +597,29 @@ void ConvertFileItems(DriverContext* ctx, DWORD fileVersion) {
 // ---------------------------------------------------------------------------
 // The item filters.
 
-bool StateGroup(const ItemRecord* rec, int shift) { return ((rec->state >> shift) & 3) != 0; }
-
-// False when the item's position or state groups leave it out of the walk
-// the flags make: a preset's or a quality set's walk takes a few of the
+// What a walk's flags ask of a record's state groups: a bit of each group
+// a mask names. A preset's or a quality set's walk takes a few of the
 // table's thousand items, told apart by the record alone.
-bool InSelection(const ItemRecord* rec, int pos, DWORD flags, bool write) {
+struct GroupNeeds {
+  uint16_t masks[3] = {};
+  int count = 0;
+};
+
+GroupNeeds NeedsOf(DWORD flags, bool write) {
+  GroupNeeds needs;
+  const bool preset = (flags & kZsdSection) ||
+                      ((flags & kPreset) && (!write || (flags & (kProbeDriverSection | kLanguageCopy))));
+  if (preset) needs.masks[needs.count++] = 3 << 2;
+  if (flags & kQuality) needs.masks[needs.count++] = 3 << 4;
+  if (flags & kStamp) needs.masks[needs.count++] = 3 << 6;
+  return needs;
+}
+
+// False when the item's position or state groups leave it out of the walk.
+bool InSelection(const ItemRecord* rec, int pos, const GroupNeeds& needs) {
   if (pos >= kSkipPositionFirst && pos <= kSkipPositionLast) return false;
-  if ((flags & kPreset) && !StateGroup(rec, 2)) {
-    if (!write || (flags & (kProbeDriverSection | kLanguageCopy))) return false;
-  }
-  if ((flags & kZsdSection) && !StateGroup(rec, 2)) return false;
-  if ((flags & kQuality) && !StateGroup(rec, 4)) return false;
-  if ((flags & kStamp) && !StateGroup(rec, 6)) return false;
+  for (int i = 0; i < needs.count; ++i)
+    if ((rec->state & needs.masks[i]) == 0) return false;
   return true;
 }
 
@@ -618,7 +628,7 @@ bool PassesFilters(DriverContext* ctx, ItemRecord* rec, int pos, DWORD flags, bo
   const WORD id = rec->id;
   // What the flags select by the item's state groups, first: the tests
   // below only ever narrow the selection further.
-  if (!InSelection(rec, pos, flags, write)) return false;
+  if (!InSelection(rec, pos, NeedsOf(flags, write))) return false;
   if (flags & kLanguage) {
     if (InRange(id, 1, 5) || id == ItemId::zdmFunc2SelectJobComplete ||
         id == ItemId::zdmFunc2SelectJobErr || id == ItemId::zdmSupportFunc2SelectJobComplete ||
@@ -695,6 +705,7 @@ int WalkItems(HANDLE printer, DriverContext* ctx, DWORD flags, const WCHAR* sect
   if (flags & kSourceFreeSize) firstSubstitute = ItemId::wdmSrcFreeSizeName;
   else if (flags & kFreeSize) firstSubstitute = ItemId::wdmFreeSizeName;
   if (firstSubstitute != 0) last = 4;
+  const GroupNeeds needs = NeedsOf(flags, write);
   int result = 1;
   for (int pos = 0; pos <= last; ++pos) {
     ItemRecord* rec = firstSubstitute ? ItemFindById(ctx, static_cast<WORD>(firstSubstitute + pos))
@@ -703,7 +714,7 @@ int WalkItems(HANDLE printer, DriverContext* ctx, DWORD flags, const WCHAR* sect
     const int filterPos = firstSubstitute ? rec->id - 1 : pos;
     // Most records are left out by the record alone, before their key is
     // looked at.
-    if (!InSelection(rec, filterPos, flags, write)) continue;
+    if (!InSelection(rec, filterPos, needs)) continue;
     WCHAR number[12];
     const WCHAR* key = ItemKey(rec, filterPos, number, 12);
     if (key == nullptr || !PassesFilters(ctx, rec, filterPos, flags, write)) continue;
