@@ -163,10 +163,11 @@ class KeyLines {
     firstLineAnyway_ = firstLineAnyway;
     open_ = true;
     used_ = 0;
-    // Room at first for a line every 32 bytes, up to a thousand lines.
+    // Room at first for a line every 24 bytes of the region (the table
+    // grows past that): the region ends where a line starts with '['.
     size_t size = 16;
-    const size_t guess = (end > pos ? end - pos : 0) / 32;
-    while (size < guess * 2 && size < 2048) size *= 2;
+    const size_t guess = (RegionEnd() - pos) / 24;
+    while (size < guess * 2) size *= 2;
     slots_.assign(size, Slot{});
   }
   // Offset of the name's line, or -1.
@@ -194,6 +195,22 @@ class KeyLines {
   };
   bool Same(const Slot& slot, uint32_t hash, const char* name, size_t length) const {
     return slot.hash == hash && slot.length == length && NoCaseEqual(text_ + slot.offset, name, length);
+  }
+
+  // Where the region ends: the first line after its first one (or from
+  // its first one, unless that is taken anyway) that starts with '['.
+  DWORD RegionEnd() const {
+    DWORD from = next_;
+    if (firstLineAnyway_ && from < end_) from += 1;
+    else if (from < end_ && text_[from] == '[') return from;
+    while (from < end_) {
+      const char* open = static_cast<const char*>(std::memchr(text_ + from, '[', end_ - from));
+      if (open == nullptr) return end_;
+      const DWORD at = static_cast<DWORD>(open - text_);
+      if (text_[at - 1] == '\n') return at;
+      from = at + 1;
+    }
+    return end_;
   }
 
   // Takes the region's next line: true, with the line in out, for a key
