@@ -167,7 +167,11 @@ int CopyByRule(const WCHAR* source, const WCHAR* destination, int type, int time
     if (FileExists(destination)) return 1;
     return FileCopy(source, destination, TRUE);
   }
-  if (!FileExists(source) || FileCompareTimes(source, destination, timeMode)) return 0;
+  // The source is opened once, for whether it is there and for its time.
+  ULONGLONG sourceTime = 0;
+  bool known = false;
+  if (!FileOpenTime(source, &sourceTime, &known) || FileCompareTimeTo(sourceTime, known, destination, timeMode))
+    return 0;
   FileDelete(destination);
   return FileCopy(source, destination, FALSE);
 }
@@ -746,11 +750,19 @@ int IniImageAppend(DWORD* cursor, const WCHAR* key, const WCHAR* value, IniImage
 // ---------------------------------------------------------------------------
 // Files.
 
-int FileExists(const WCHAR* name) {
+int FileExists(const WCHAR* name) { return FileOpenTime(name, nullptr, nullptr); }
+
+int FileOpenTime(const WCHAR* name, ULONGLONG* time, bool* known) {
+  if (known) *known = false;
   if (!name) return 0;
   HANDLE f = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 0;
+  if (time && known) {
+    FILETIME t{};
+    *known = GetFileTime(f, nullptr, nullptr, &t) != FALSE;
+    *time = (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  }
   CloseHandle(f);
   return 1;
 }
@@ -795,18 +807,17 @@ int FileClearReadOnly(const WCHAR* name) {
 }
 
 int FileCompareTimes(const WCHAR* a, const WCHAR* b, int mode) {
-  FILETIME ta{}, tb{};
-  for (int i = 0; i < 2; ++i) {
-    HANDLE f = CreateFileW(i == 0 ? a : b, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return 0;
-    BOOL ok = GetFileTime(f, nullptr, nullptr, i == 0 ? &ta : &tb);
-    CloseHandle(f);
-    if (!ok) return 0;
-  }
-  uint64_t va = (static_cast<uint64_t>(ta.dwHighDateTime) << 32) | ta.dwLowDateTime;
-  uint64_t vb = (static_cast<uint64_t>(tb.dwHighDateTime) << 32) | tb.dwLowDateTime;
-  return mode == 0 ? va == vb : va <= vb;
+  ULONGLONG ta = 0;
+  bool known = false;
+  if (!a || !FileOpenTime(a, &ta, &known)) return 0;
+  return FileCompareTimeTo(ta, known, b, mode);
+}
+
+int FileCompareTimeTo(ULONGLONG aTime, bool aKnown, const WCHAR* b, int mode) {
+  ULONGLONG tb = 0;
+  bool known = false;
+  if (!aKnown || !b || !FileOpenTime(b, &tb, &known) || !known) return 0;
+  return mode == 0 ? aTime == tb : aTime <= tb;
 }
 
 LONG FileRead(HANDLE file, void* buffer, DWORD count) {
