@@ -139,10 +139,13 @@ bool CopyFiles(const WCHAR* listed, const WCHAR* client, DWORD flags, DWORD kind
   bool ok = true;
   if (flags & kCopyFiles) {
     WCHAR source[kPathChars];
+    // The source is opened once, for whether it is there and for its time.
+    ULONGLONG sourceTime = 0;
+    bool known = false;
     const bool haveSource = DriverFolderCopy(listed, ctx, source) &&
-                            WStrICmp(source, listed) != 0 && FileExists(source);
+                            WStrICmp(source, listed) != 0 && FileOpenTime(source, &sourceTime, &known);
     // A listed file that does not open compares as of another time.
-    if (haveSource && !FileCompareTimes(listed, source, 0)) CopyTried(source, listed, flags);
+    if (haveSource && !FileCompareTimeTo(sourceTime, known, listed, 0)) CopyTried(source, listed, flags);
     if (!FileExists(client)) {
       // Only a client copy just copied can have a version to keep: one
       // still missing is built from the listed file without asking.

@@ -145,52 +145,45 @@ bool NoCaseEqual(const char* a, const char* b, size_t length) {
   return true;
 }
 
-// The key lines of one region of a file's text, found by name. The table is
-// open-addressed and sized once for the region's lines, and keeps where each
-// name lies in the text (which it does not outlive): a file's thousand keys
-// cost one allocation, not one each.
+// The key lines of one region of a file's text, found by name. The region
+// is indexed only as far as the look-ups need it: a name not indexed yet
+// takes the index on, line by line, to that name's line (or to the
+// region's end), so a read of a few keys near a file's top leaves the rest
+// of it alone. The table is open-addressed, grows by doubling, and keeps
+// where each name lies in the text (which it does not outlive); the first
+// line of a name wins, as a forward search finds it.
 class KeyLines {
  public:
-  // The key lines from pos to the next section header; with firstLineAnyway
+  // The region: from pos to the next section header; with firstLineAnyway
   // the first line is taken even when it is a header (and skipped as one).
   void Index(const char* text, DWORD end, DWORD pos, bool firstLineAnyway) {
     text_ = text;
-    std::vector<Slot> lines;
-    lines.reserve(64);
-    bool first = firstLineAnyway;
-    while (pos < end && (first || text[pos] != '[')) {
-      first = false;
-      const char* line = text + pos;
-      const char* next = static_cast<const char*>(std::memchr(line, '\n', end - pos));
-      const size_t length = next ? static_cast<size_t>(next - line) : end - pos;
-      // A key line: a name, then '=' before the line's end (a CR ends it too).
-      const char* eq = static_cast<const char*>(std::memchr(line, '=', length));
-      // An empty name is never looked up.
-      if (eq != nullptr && eq > line && line[0] != '[' &&
-          std::memchr(line, '\r', static_cast<size_t>(eq - line)) == nullptr) {
-        const DWORD name = static_cast<DWORD>(eq - line);
-        lines.push_back(Slot{NoCaseHash(line, name), pos, name});
-      }
-      pos = next ? static_cast<DWORD>(next - text) + 1 : end;
-    }
+    end_ = end;
+    next_ = pos;
+    firstLineAnyway_ = firstLineAnyway;
+    open_ = true;
+    used_ = 0;
+    // Room at first for a line every 24 bytes of the region (the table
+    // grows past that): the region ends where a line starts with '['.
     size_t size = 16;
-    while (size < lines.size() * 2) size *= 2;
+    const size_t guess = (RegionEnd() - pos) / 24;
+    while (size < guess * 2) size *= 2;
     slots_.assign(size, Slot{});
-    // The first line of a name wins, as a forward search finds it.
-    for (const Slot& line : lines) {
-      size_t i = line.hash & (size - 1);
-      while (slots_[i].length != 0 && !Same(slots_[i], line.hash, text + line.offset, line.length))
-        i = (i + 1) & (size - 1);
-      if (slots_[i].length == 0) slots_[i] = line;
-    }
   }
   // Offset of the name's line, or -1.
-  LONG Find(const char* name, size_t length) const {
-    if (slots_.empty() || length == 0) return -1;
+  LONG Find(const char* name, size_t length) {
+    if (text_ == nullptr || length == 0) return -1;
     const uint32_t hash = NoCaseHash(name, length);
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask; slots_[i].length != 0; i = (i + 1) & mask)
       if (Same(slots_[i], hash, name, length)) return static_cast<LONG>(slots_[i].offset);
+    // Not among the lines indexed so far: its first line, if any, is on.
+    Slot line;
+    while (open_) {
+      if (!NextKeyLine(&line)) continue;
+      Insert(line);
+      if (Same(line, hash, name, length)) return static_cast<LONG>(line.offset);
+    }
     return -1;
   }
 
@@ -204,7 +197,77 @@ class KeyLines {
     return slot.hash == hash && slot.length == length && NoCaseEqual(text_ + slot.offset, name, length);
   }
 
+  // Where the region ends: the first line after its first one (or from
+  // its first one, unless that is taken anyway) that starts with '['.
+  DWORD RegionEnd() const {
+    DWORD from = next_;
+    if (firstLineAnyway_ && from < end_) from += 1;
+    else if (from < end_ && text_[from] == '[') return from;
+    while (from < end_) {
+      const char* open = static_cast<const char*>(std::memchr(text_ + from, '[', end_ - from));
+      if (open == nullptr) return end_;
+      const DWORD at = static_cast<DWORD>(open - text_);
+      if (text_[at - 1] == '\n') return at;
+      from = at + 1;
+    }
+    return end_;
+  }
+
+  // Takes the region's next line: true, with the line in out, for a key
+  // line; false for another line, and at the region's end (which closes
+  // the index).
+  bool NextKeyLine(Slot* out) {
+    const DWORD pos = next_;
+    if (pos >= end_ || (!firstLineAnyway_ && text_[pos] == '[')) {
+      open_ = false;
+      return false;
+    }
+    firstLineAnyway_ = false;
+    const char* line = text_ + pos;
+    const char* next = static_cast<const char*>(std::memchr(line, '\n', end_ - pos));
+    const size_t length = next ? static_cast<size_t>(next - line) : end_ - pos;
+    next_ = next ? static_cast<DWORD>(next - text_) + 1 : end_;
+    // A key line: a name, then '=' before the line's end (a CR ends it too).
+    const char* eq = static_cast<const char*>(std::memchr(line, '=', length));
+    // An empty name is never looked up.
+    if (eq == nullptr || eq == line || line[0] == '[' ||
+        std::memchr(line, '\r', static_cast<size_t>(eq - line)) != nullptr)
+      return false;
+    const DWORD name = static_cast<DWORD>(eq - line);
+    *out = Slot{NoCaseHash(line, name), pos, name};
+    return true;
+  }
+
+  // Adds the line unless its name has a line already (the first wins).
+  void Insert(const Slot& line) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    size_t i = line.hash & mask;
+    while (slots_[i].length != 0) {
+      if (Same(slots_[i], line.hash, text_ + line.offset, line.length)) return;
+      i = (i + 1) & mask;
+    }
+    slots_[i] = line;
+    ++used_;
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{});
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.length == 0) continue;
+      size_t i = slot.hash & mask;
+      while (slots_[i].length != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
   const char* text_ = nullptr;
+  DWORD end_ = 0;
+  DWORD next_ = 0;
+  bool firstLineAnyway_ = false;
+  bool open_ = false;
+  size_t used_ = 0;
   std::vector<Slot> slots_;
 };
 
@@ -267,8 +330,9 @@ class SectionIndex {
   }
 
   IniImage* image_;
-  KeyLines section_;
-  KeyLines fallback_;
+  // Indexed as the look-ups go.
+  mutable KeyLines section_;
+  mutable KeyLines fallback_;
 };
 
 // ---------------------------------------------------------------------------
@@ -297,12 +361,14 @@ class SectionBlock {
       capacity *= 2;
     }
     if (capacity == image_->capacity) return true;
-    char* text = static_cast<char*>(SysAllocZeroed(capacity + 1));
+    // The text and its ending 0 move; the rest is written before it is read.
+    char* text = static_cast<char*>(SysAllocUncleared(capacity + 1));
     if (text == nullptr) {
       failed_ = true;
       return false;
     }
-    std::memcpy(text, image_->text, image_->length);
+    std::memcpy(text, image_->text, image_->length + 1);
+    text[capacity] = 0;
     SysFree(image_->text);
     image_->text = text;
     image_->capacity = capacity;
@@ -393,25 +459,26 @@ class SectionBlock {
     WStrCopy(section, kNameChars, sectionName);
     IniEscapeSection(section);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
-    std::vector<WCHAR> wide(static_cast<size_t>(image_->length) + 2, 0);
+    // The text turned once, into the list itself, whose line ends then
+    // become its NULs in place (a list is never longer than its text).
+    std::vector<WCHAR> list(static_cast<size_t>(image_->length) + 2);
     int n = 0;
     if (image_->length > 0) {
-      n = IniImageWiden(image_, 0, image_->length, wide.data());
+      n = IniImageWiden(image_, 0, image_->length, list.data());
       if (n <= 0) return false;
     }
-    std::vector<WCHAR> list;
-    list.reserve(static_cast<size_t>(n) + 2);
+    size_t out = 0;
     for (int i = 0; i < n; ++i) {
-      const WCHAR c = wide[static_cast<size_t>(i)];
+      const WCHAR c = list[static_cast<size_t>(i)];
       if (c == u'\r' || c == u'\n') {
-        if (c == u'\r' && i + 1 < n && wide[static_cast<size_t>(i) + 1] == u'\n') ++i;
-        list.push_back(0);
+        if (c == u'\r' && i + 1 < n && list[static_cast<size_t>(i) + 1] == u'\n') ++i;
+        list[out++] = 0;
       } else {
-        list.push_back(c);
+        list[out++] = c;
       }
     }
-    if (list.empty() || list.back() != 0) list.push_back(0);
-    list.push_back(0);
+    if (out == 0 || list[out - 1] != 0) list[out++] = 0;
+    list[out++] = 0;
     return WritePrivateProfileSectionW(section, list.data(), file) != FALSE;
   }
 
@@ -547,21 +614,38 @@ void ConvertFileItems(DriverContext* ctx, DWORD fileVersion) {
 // ---------------------------------------------------------------------------
 // The item filters.
 
-bool StateGroup(const ItemRecord* rec, int shift) { return ((rec->state >> shift) & 3) != 0; }
+// What a walk's flags ask of a record's state groups: a bit of each group
+// a mask names. A preset's or a quality set's walk takes a few of the
+// table's thousand items, told apart by the record alone.
+struct GroupNeeds {
+  uint16_t masks[3] = {};
+  int count = 0;
+};
+
+GroupNeeds NeedsOf(DWORD flags, bool write) {
+  GroupNeeds needs;
+  const bool preset = (flags & kZsdSection) ||
+                      ((flags & kPreset) && (!write || (flags & (kProbeDriverSection | kLanguageCopy))));
+  if (preset) needs.masks[needs.count++] = 3 << 2;
+  if (flags & kQuality) needs.masks[needs.count++] = 3 << 4;
+  if (flags & kStamp) needs.masks[needs.count++] = 3 << 6;
+  return needs;
+}
+
+// False when the item's position or state groups leave it out of the walk.
+bool InSelection(const ItemRecord* rec, int pos, const GroupNeeds& needs) {
+  if (pos >= kSkipPositionFirst && pos <= kSkipPositionLast) return false;
+  for (int i = 0; i < needs.count; ++i)
+    if ((rec->state & needs.masks[i]) == 0) return false;
+  return true;
+}
 
 // True when the walk moves this item.
 bool PassesFilters(DriverContext* ctx, ItemRecord* rec, int pos, DWORD flags, bool write) {
   const WORD id = rec->id;
-  if (pos >= kSkipPositionFirst && pos <= kSkipPositionLast) return false;
-  // What the flags select by the item's state groups, first: a preset's or
-  // a quality set's walk takes a few of the table's thousand items, and
-  // the tests below only ever narrow the selection further.
-  if ((flags & kPreset) && !StateGroup(rec, 2)) {
-    if (!write || (flags & (kProbeDriverSection | kLanguageCopy))) return false;
-  }
-  if ((flags & kZsdSection) && !StateGroup(rec, 2)) return false;
-  if ((flags & kQuality) && !StateGroup(rec, 4)) return false;
-  if ((flags & kStamp) && !StateGroup(rec, 6)) return false;
+  // What the flags select by the item's state groups, first: the tests
+  // below only ever narrow the selection further.
+  if (!InSelection(rec, pos, NeedsOf(flags, write))) return false;
   if (flags & kLanguage) {
     if (InRange(id, 1, 5) || id == ItemId::zdmFunc2SelectJobComplete ||
         id == ItemId::zdmFunc2SelectJobErr || id == ItemId::zdmSupportFunc2SelectJobComplete ||
@@ -638,12 +722,16 @@ int WalkItems(HANDLE printer, DriverContext* ctx, DWORD flags, const WCHAR* sect
   if (flags & kSourceFreeSize) firstSubstitute = ItemId::wdmSrcFreeSizeName;
   else if (flags & kFreeSize) firstSubstitute = ItemId::wdmFreeSizeName;
   if (firstSubstitute != 0) last = 4;
+  const GroupNeeds needs = NeedsOf(flags, write);
   int result = 1;
   for (int pos = 0; pos <= last; ++pos) {
     ItemRecord* rec = firstSubstitute ? ItemFindById(ctx, static_cast<WORD>(firstSubstitute + pos))
                                       : &table->records[pos];
     if (rec == nullptr) continue;
     const int filterPos = firstSubstitute ? rec->id - 1 : pos;
+    // Most records are left out by the record alone, before their key is
+    // looked at.
+    if (!InSelection(rec, filterPos, needs)) continue;
     WCHAR number[12];
     const WCHAR* key = ItemKey(rec, filterPos, number, 12);
     if (key == nullptr || !PassesFilters(ctx, rec, filterPos, flags, write)) continue;

@@ -167,7 +167,11 @@ int CopyByRule(const WCHAR* source, const WCHAR* destination, int type, int time
     if (FileExists(destination)) return 1;
     return FileCopy(source, destination, TRUE);
   }
-  if (!FileExists(source) || FileCompareTimes(source, destination, timeMode)) return 0;
+  // The source is opened once, for whether it is there and for its time.
+  ULONGLONG sourceTime = 0;
+  bool known = false;
+  if (!FileOpenTime(source, &sourceTime, &known) || FileCompareTimeTo(sourceTime, known, destination, timeMode))
+    return 0;
   FileDelete(destination);
   return FileCopy(source, destination, FALSE);
 }
@@ -487,25 +491,36 @@ BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* text, c
 
 namespace {
 
-// An empty image with room for capacity bytes; its text cleared, or (for
-// a load, which fills it) left as allocated with only its first byte 0.
-IniImage* NewImage(DWORD capacity, bool cleared) {
+// An empty image with room for capacity bytes, left as allocated but for
+// its first byte and the byte past its capacity, both 0: a load fills the
+// text, and appends end it as they go.
+IniImage* NewImage(DWORD capacity) {
   if (capacity > 0x7FFFFFF0u) return nullptr;
   auto* image = static_cast<IniImage*>(SysAllocZeroed(sizeof(IniImage)));
   if (!image) return nullptr;
-  image->text = static_cast<char*>(cleared ? SysAllocZeroed(capacity + 1) : SysAllocUncleared(capacity + 1));
+  image->text = static_cast<char*>(SysAllocUncleared(capacity + 1));
   if (!image->text) {
     SysFree(image);
     return nullptr;
   }
   image->text[0] = 0;
+  image->text[capacity] = 0;
   image->capacity = capacity;
   return image;
 }
 
+// After an append that moved the text's end: the text ends at its length
+// again (the block has a byte past its capacity for that).
+void EndAt(DWORD cursor, IniImage* image) {
+  if (cursor > image->length) {
+    image->length = cursor;
+    image->text[cursor] = 0;
+  }
+}
+
 }  // namespace
 
-IniImage* IniImageCreate(DWORD capacity) { return NewImage(capacity, true); }
+IniImage* IniImageCreate(DWORD capacity) { return NewImage(capacity); }
 
 IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
   if (!path || WStrLen(path) < 2 || path[1] != u':') return nullptr;
@@ -516,7 +531,7 @@ IniImage* IniImageLoad(const WCHAR* path, int onlyLarge) {
   IniImage* image = nullptr;
   if (size != INVALID_FILE_SIZE && !(onlyLarge && size < 65536)) {
     // The text is read over whole: it needs no clearing, only its end.
-    image = NewImage(size, false);
+    image = NewImage(size);
     if (image && size > 0) {
       DWORD got = 0;
       if (!ReadFile(file, image->text, size, &got, nullptr) || got != size) {
@@ -711,7 +726,7 @@ int IniImageAppend(DWORD* cursor, const WCHAR* key, const WCHAR* value, IniImage
     *at++ = '\r';
     *at = '\n';
     *cursor += static_cast<DWORD>(need);
-    if (*cursor > image->length) image->length = *cursor;
+    EndAt(*cursor, image);
     return 1;
   }
   std::string line = KeyToAnsi(key, image->codePage) + "=";
@@ -728,18 +743,26 @@ int IniImageAppend(DWORD* cursor, const WCHAR* key, const WCHAR* value, IniImage
   if (*cursor > image->capacity || line.size() > image->capacity - *cursor) return 0;
   memcpy(image->text + *cursor, line.data(), line.size());
   *cursor += static_cast<DWORD>(line.size());
-  if (*cursor > image->length) image->length = *cursor;
+  EndAt(*cursor, image);
   return 1;
 }
 
 // ---------------------------------------------------------------------------
 // Files.
 
-int FileExists(const WCHAR* name) {
+int FileExists(const WCHAR* name) { return FileOpenTime(name, nullptr, nullptr); }
+
+int FileOpenTime(const WCHAR* name, ULONGLONG* time, bool* known) {
+  if (known) *known = false;
   if (!name) return 0;
   HANDLE f = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 0;
+  if (time && known) {
+    FILETIME t{};
+    *known = GetFileTime(f, nullptr, nullptr, &t) != FALSE;
+    *time = (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  }
   CloseHandle(f);
   return 1;
 }
@@ -784,18 +807,17 @@ int FileClearReadOnly(const WCHAR* name) {
 }
 
 int FileCompareTimes(const WCHAR* a, const WCHAR* b, int mode) {
-  FILETIME ta{}, tb{};
-  for (int i = 0; i < 2; ++i) {
-    HANDLE f = CreateFileW(i == 0 ? a : b, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return 0;
-    BOOL ok = GetFileTime(f, nullptr, nullptr, i == 0 ? &ta : &tb);
-    CloseHandle(f);
-    if (!ok) return 0;
-  }
-  uint64_t va = (static_cast<uint64_t>(ta.dwHighDateTime) << 32) | ta.dwLowDateTime;
-  uint64_t vb = (static_cast<uint64_t>(tb.dwHighDateTime) << 32) | tb.dwLowDateTime;
-  return mode == 0 ? va == vb : va <= vb;
+  ULONGLONG ta = 0;
+  bool known = false;
+  if (!a || !FileOpenTime(a, &ta, &known)) return 0;
+  return FileCompareTimeTo(ta, known, b, mode);
+}
+
+int FileCompareTimeTo(ULONGLONG aTime, bool aKnown, const WCHAR* b, int mode) {
+  ULONGLONG tb = 0;
+  bool known = false;
+  if (!aKnown || !b || !FileOpenTime(b, &tb, &known) || !known) return 0;
+  return mode == 0 ? aTime == tb : aTime <= tb;
 }
 
 LONG FileRead(HANDLE file, void* buffer, DWORD count) {

@@ -170,6 +170,13 @@ int FileClearReadOnly(const WCHAR* name);
 // Mode 0: 1 when both last-write times are equal; mode 1: 1 when a is not
 // later than b. A file that does not open gives 0.
 int FileCompareTimes(const WCHAR* a, const WCHAR* b, int mode);
+// Opens the file for reading as FileExists does: 1 when it opens, with
+// *time its last-write time and *known whether the time could be had (both
+// may be null); 0 when it does not open.
+int FileOpenTime(const WCHAR* name, ULONGLONG* time, bool* known);
+// FileCompareTimes for a file a already opened by FileOpenTime (aKnown
+// false: its time could not be had, which gives 0).
+int FileCompareTimeTo(ULONGLONG aTime, bool aKnown, const WCHAR* b, int mode);
 // The requested count on success, -1 on failure.
 LONG FileRead(HANDLE file, void* buffer, DWORD count);
 // 1 when the folder was created or already exists.

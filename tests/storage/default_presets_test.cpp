@@ -191,6 +191,43 @@ TEST_F(DefaultPresetTest, ClientCopiesFollowTheFlags) {
   EXPECT_FALSE(imgtest::Exists(Client(2).c_str()));
 }
 
+// A listed file with a twin in the driver folder takes the twin's text
+// when their last-write times differ, and keeps its own when they are the
+// same or there is no twin; the client copy is built from what it holds.
+TEST_F(DefaultPresetTest, ListedFileFollowsItsDriverFolderTwin) {
+  std::u16string twin = PathGetDriverDir(ctx_);
+  if (!twin.empty() && twin.back() != u'\\') twin += u'\\';
+  twin += u"def1.zst";
+  auto setTime = [](const std::u16string& path, DWORD low) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    FILETIME t{low, 0x01D00000};
+    SetFileTime(f, nullptr, nullptr, &t);
+    CloseHandle(f);
+  };
+  const struct {
+    const char* what;
+    bool twin;
+    DWORD twinTime;
+    UINT copies;  // of the client copy
+  } cases[] = {{"another time", true, 300, 9}, {"the same time", true, 200, 1}, {"no twin", false, 0, 1}};
+  WriteList(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteDefault(1);
+    setTime(Listed(1), 200);
+    DeleteFileW(twin.c_str());
+    if (c.twin) {
+      Write(twin, "[" + lang_ + "]\r\nsetname=Twin\r\nZstVersion=322\r\ndmCopies=9\r\n");
+      setTime(twin, c.twinTime);
+    }
+    ASSERT_EQ(PresetInstallDefaults(kListFile, Wide(lang_).c_str(), kCopyFiles, ctx_, 0, nullptr), 1);
+    EXPECT_EQ(IniGetInt(Wide(lang_).c_str(), u"dmCopies", 0, Listed(1).c_str()), c.copies);
+    EXPECT_EQ(IniGetInt(PrnGetName(ctx_), u"dmCopies", 0, Client(1).c_str()), c.copies);
+  }
+  DeleteFileW(twin.c_str());
+}
+
 TEST_F(DefaultPresetTest, ListsAndCountsOfAnyShape) {
   WriteDefault(1);
   const std::u16string section = Wide(lang_);

@@ -599,6 +599,22 @@ TEST_F(SettingsFileTest, KeysMissingFromTheSectionAreLookedForAtTheTop) {
   }
 }
 
+// A section of some thousands of keys is indexed as far as the read's keys
+// lie, its table growing on the way: a key found before and after the
+// growth gives its first line, and the keys past it are all found.
+TEST_F(SettingsFileTest, KeysPastThousandsOfLinesAreFound) {
+  std::string text = "[" + Section() + "]\r\n" + Header() + "DMCOPIES=6\r\n";
+  for (int i = 0; i < 3000; ++i) text += "x" + std::to_string(i) + "=1\r\n";
+  text += "dmCopies=7\r\nzdmFuncSelectDuplex=1\r\ndmOrientation=2\r\n";
+  Write(kFile, text);
+  Set(ItemId::dmCopies, 1);
+  SettingsFileTransfer(printer_, kFile, kRead, ctx_);
+  EXPECT_EQ(CtxGetFileStatus(ctx_), kFileStatusDone);
+  EXPECT_EQ(Get(ItemId::dmCopies), 6);
+  EXPECT_EQ(Get(ItemId::dmOrientation), 2);
+  EXPECT_EQ(Get(ItemId::zdmFuncSelectDuplex), 1);
+}
+
 // The conversion of an older file runs over the file's items: the value
 // the file carries for the conversion item is stepped on to the model's
 // closing mark, not left as the file had it.
