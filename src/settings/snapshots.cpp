@@ -147,6 +147,24 @@ void CtxPopSnapshot(DriverContext* ctx, int restore) {
   ShiftUp(ctx);
 }
 
+void CtxPopSnapshotTo(DriverContext* ctx, BYTE* before) {
+  if (ctx == nullptr || ctx->settings == nullptr || before == nullptr) return;
+  if (HasStack(ctx)) {
+    // A plain restoring pop lets go of the tables the live buffer names,
+    // which are the ones `before` names: they are kept out of its reach,
+    // and a live table `before` does not name (made since the push) goes.
+    for (const FontTableKind& k : kFontTableKinds) {
+      ItemRecord* list = ItemFindById(ctx, k.listItem);
+      const DWORD live = static_cast<DWORD>(ItemReadIn(ctx->settings, list));
+      if (live != static_cast<DWORD>(ItemReadIn(before, list))) FontTableFree(live);
+      ItemWriteIn(ctx->settings, list, 0);
+    }
+    CtxPopSnapshot(ctx, 1);
+    FreeFontsIn(ctx, ctx->settings);  // the level's duplicates, now live
+  }
+  std::memcpy(ctx->settings, before, kDmSettingsBufferSize);
+}
+
 void CtxFreeSnapshotFonts(DriverContext* ctx) {
   WorkArea* wa = CtxWork(ctx);
   if (wa == nullptr) return;

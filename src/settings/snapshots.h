@@ -33,6 +33,13 @@ void CtxPushSnapshotKeep(DriverContext* ctx);
 // word 0, change marks cleared, event 27); 0: the live settings stay. Then
 // level 0 := 1 and 1 := 2 (level 2 keeps its content).
 void CtxPopSnapshot(DriverContext* ctx, int restore);
+// A restoring pop back to `before`: a copy of the live settings taken just
+// before the matching push (only read), whose font tables the live buffer
+// still names.
+// The settings come out byte for byte as `before`, and the tables it names
+// stay alive: the level's duplicates go instead, and so does any table made
+// since the push. Without undo levels the buffer is simply put back.
+void CtxPopSnapshotTo(DriverContext* ctx, BYTE* before);
 // Frees the font tables the undo levels own and the levels kept aside (at
 // destruction).
 void CtxFreeSnapshotFonts(DriverContext* ctx);

@@ -256,7 +256,7 @@ int SettingsFileCopyFromBase(const WCHAR* file, const WCHAR* base, DWORD flags,
     else WritePrivateProfileSectionW(section, lines.data(), file);
   }
   // Under an undo level, and with the buffer kept besides, so the context's
-  // settings come out as they went in.
+  // settings come out byte for byte as they went in, font tables and all.
   std::vector<BYTE> kept(ctx->settings, ctx->settings + kDmSettingsBufferSize);
   CtxPushSnapshot(ctx);
   SettingsFileTransfer(ctx->printer, base, flags | SettingsFileFlag::kLanguageCopy |
@@ -273,8 +273,7 @@ int SettingsFileCopyFromBase(const WCHAR* file, const WCHAR* base, DWORD flags,
     if (!(readOnly[0] == 1 && readOnly[1] == 0))
       IniWriteString(PrinterSection(ctx), u"Readonly", readOnly, file);
   }
-  CtxPopSnapshot(ctx, 1);
-  std::memcpy(ctx->settings, kept.data(), kDmSettingsBufferSize);
+  CtxPopSnapshotTo(ctx, kept.data());
   return 1;
 }
 

@@ -17,6 +17,8 @@
 #include "settings/context_steps.h"
 #include "settings/devmode_layout.h"
 #include "settings/env_flags.h"
+#include "settings/font_tables.h"
+#include "settings/handle_table.h"
 #include "settings/item_ids.h"
 #include "settings/item_names.h"
 #include "settings/item_store.h"
@@ -237,7 +239,7 @@ TEST_F(DefaultFilesTest, QualityListEntries) {
 
 // The file takes the base's install sections, settings (from the base's
 // language section into the file's printer section) and "Readonly" key;
-// the context's settings are the same afterwards.
+// the context's settings are the same afterwards, their font tables alive.
 TEST_F(DefaultFilesTest, CopyFromBase) {
   const std::string language = Narrow(IniGetLanguageCode(ctx_));
   const std::string section = Narrow(PrnGetName(ctx_));
@@ -245,9 +247,18 @@ TEST_F(DefaultFilesTest, CopyFromBase) {
   Write(base, "[condition]\r\nConditionOption0_0=Opt_LCT1\r\n[" + language +
                   "]\r\nZstVersion=322\r\ndmCopies=4\r\nReadonly=1\r\n");
   Write(kFile, "[disable]\r\nX=1\r\n[" + section + "]\r\ndmCopies=2\r\n");
+  // The context's table of the model's device fonts: the settings still
+  // name it afterwards, so it must be alive and as it was (the undo level's
+  // copy is what goes).
+  const DWORD fonts = static_cast<DWORD>(ItemGetById(ctx_, ItemId::zdmDeviceFont));
+  const LONG fontCount = static_cast<LONG>(ItemGetById(ctx_, ItemId::zdmDeviceFontNum));
+  ASSERT_GT(FontTableEntries(fonts, fontCount, sizeof(FontListEntry)), 1);
+  static_cast<FontListEntry*>(HandleTableGet(fonts))[1].fontId = 77;
   const std::vector<BYTE> before(ctx_->settings, ctx_->settings + kDmSettingsBufferSize);
   EXPECT_EQ(SettingsFileCopyFromBase(kFile, base, 0, ctx_), 1);
   EXPECT_EQ(std::vector<BYTE>(ctx_->settings, ctx_->settings + kDmSettingsBufferSize), before);
+  ASSERT_EQ(FontTableEntries(fonts, fontCount, sizeof(FontListEntry)), fontCount);
+  EXPECT_EQ(static_cast<const FontListEntry*>(HandleTableGet(fonts))[1].fontId, 77);
   const std::string text = imgtest::ReadWin(kFile);
   EXPECT_NE(text.find("ConditionOption0_0=Opt_LCT1"), std::string::npos) << text;
   EXPECT_EQ(text.find("[disable]"), std::string::npos) << text;
