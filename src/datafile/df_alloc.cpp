@@ -177,6 +177,11 @@ void DfArenaReleaseSpares() {
   }
 }
 
+bool DfHeapBlocksGiven() {
+  std::lock_guard<std::mutex> lock(g_heapLock);
+  return g_heapBlocks && !g_heapBlocks->empty();
+}
+
 DfArena* DfArenaEnter(DfArena* arena) {
   DfArena* outer = t_current;
   t_current = arena;

@@ -53,6 +53,10 @@ void DfScratchGive(void* block);
 // allowed): for a block taken new by work that no compile follows, so that
 // the allocations after it reuse its pages.
 void DfScratchFree(void* block);
+// Whether any heap block (DfAllocOwn's, or one DfAlloc took from the heap)
+// is given out and not yet freed, in the whole process. When none is, every
+// block still given out lies in an arena.
+bool DfHeapBlocksGiven();
 // Makes `arena` (or none, for null) current on this thread; returns the
 // one that was.
 DfArena* DfArenaEnter(DfArena* arena);
