@@ -162,6 +162,13 @@ int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_
   return 1;
 }
 
+DfNameSlot* DfNameMapFindSlot(const DfNameMap* map, const char* name) {
+  if (!map->slots) return nullptr;
+  const size_t length = strlen(name);
+  DfNameSlot* s = Probe(map->slots, map->capacity, name, length, HashName(name, length));
+  return s->name ? s : nullptr;
+}
+
 int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra) {
   const size_t length = strlen(name);
   if (length > UINT32_MAX / 2) return 0;

@@ -186,9 +186,10 @@ GroupEnd CompileGroup(ParseState* state, DfTokenBuffer* value, char* token, Code
       case RULE_TOKEN_NAME: {
         uint16_t itemId = 0;
         int32_t valueId = 0;
-        if (DfProbeFeature(state, token, &itemId, nullptr)) {
+        const int named = DfProbeFeatureOrValue(state, token, &itemId, &valueId);
+        if (named == 1) {
           if (!Emit(out, JUDGE_KIND_ITEM, itemId)) return GROUP_FAILED;
-        } else if (DfProbeValue(state, token, &valueId)) {
+        } else if (named == 2) {
           if (!Emit(out, JUDGE_KIND_LITERAL, static_cast<uint16_t>(valueId))) return GROUP_FAILED;
         } else if (const JudgeEntry* judge = RuleFindJudgeByName(state, token)) {
           // Inline the judge, without its end pair, checking the cap at each

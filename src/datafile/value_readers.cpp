@@ -151,21 +151,66 @@ uint32_t DfLookupName(const DfNameNumber* table, const char* name, uint32_t notF
   return notFound;
 }
 
+namespace {
+
+// What the feature cache keeps of a name: whether it is a feature (with
+// its item id and key), and for a name that is not one and was also tried
+// as a value (an expression's word), that answer too, so that the word's
+// next occurrence is answered by one look-up.
+enum FeatureAnswer : int32_t {
+  kNotFeature = 0,         // the value answer is not kept
+  kFeature = 1,            // extra: item id | key << 16
+  kNotFeatureValue = 2,    // extra: the value id
+  kNotFeatureNorValue = 3,
+};
+
+// The feature cache's answer for `name`, asked of the vocabulary (and
+// kept) on its first look-up.
+FeatureAnswer FeatureAnswerOf(ParseState* state, const char* name, int32_t* extra) {
+  int32_t answer = kNotFeature;
+  if (!DfNameMapFind(&state->index->featureCache, name, &answer, extra)) {
+    DfFeatureName entry = {};
+    answer = state->vocab->findFeature(name, &entry) ? kFeature : kNotFeature;
+    *extra = static_cast<int32_t>(entry.itemId | static_cast<uint32_t>(entry.key) << 16);
+    // A full cache only costs speed: the answer stands either way.
+    DfNameMapAdd(&state->index->featureCache, name, answer, *extra);
+  }
+  return static_cast<FeatureAnswer>(answer);
+}
+
+}  // namespace
+
 int DfProbeFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key) {
   if (!name || !*name) return 0;
-  int32_t found = 0;
   int32_t packed = 0;
-  if (!DfNameMapFind(&state->index->featureCache, name, &found, &packed)) {
-    DfFeatureName entry = {};
-    found = state->vocab->findFeature(name, &entry) ? 1 : 0;
-    packed = static_cast<int32_t>(entry.itemId | static_cast<uint32_t>(entry.key) << 16);
-    // A full cache only costs speed: the answer stands either way.
-    DfNameMapAdd(&state->index->featureCache, name, found, packed);
-  }
-  if (!found) return 0;
+  if (FeatureAnswerOf(state, name, &packed) != kFeature) return 0;
   if (itemId) *itemId = static_cast<uint16_t>(packed & 0xFFFF);
   if (key) *key = static_cast<uint16_t>(static_cast<uint32_t>(packed) >> 16);
   return 1;
+}
+
+int DfProbeFeatureOrValue(ParseState* state, const char* name, uint16_t* itemId, int32_t* valueId) {
+  if (!name || !*name) return 0;
+  int32_t extra = 0;
+  switch (FeatureAnswerOf(state, name, &extra)) {
+    case kFeature:
+      *itemId = static_cast<uint16_t>(extra & 0xFFFF);
+      return 1;
+    case kNotFeatureValue:
+      *valueId = extra;
+      return 2;
+    case kNotFeatureNorValue:
+      return 0;
+    case kNotFeature:
+      break;
+  }
+  // First tried as a value: the answer joins the name's feature entry.
+  const int value = DfProbeValue(state, name, valueId);
+  if (DfNameSlot* kept = DfNameMapFindSlot(&state->index->featureCache, name)) {
+    kept->value = value ? kNotFeatureValue : kNotFeatureNorValue;
+    kept->extra = value ? *valueId : 0;
+  }
+  return value ? 2 : 0;
 }
 
 int DfProbeValue(ParseState* state, const char* name, int32_t* valueId) {
