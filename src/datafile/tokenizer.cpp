@@ -73,10 +73,11 @@ constexpr bool RangesAreClass(const ByteRange (&ranges)[N], uint8_t cls) {
 static_assert(RangesAreClass(kKeywordBytes, CC_KEYWORD), "keyword bytes");
 static_assert(RangesAreClass(kOptionBytes, CC_OPTION), "option bytes");
 
-// The end of the run of bytes within the ranges from text[at] on, at `end`
-// at the latest.
+// The end of the run of bytes within the ranges from text[at] on, sixteen
+// bytes at a time: the first byte outside them, or where fewer than
+// sixteen bytes are left before `end`.
 template <size_t N>
-size_t RangeRunEnd(const unsigned char* text, size_t at, size_t end, const ByteRange (&ranges)[N], uint8_t cls) {
+size_t WideRangeRunEnd(const unsigned char* text, size_t at, size_t end, const ByteRange (&ranges)[N]) {
 #if defined(__SSE2__)
   for (; at + 16 <= end; at += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
@@ -89,11 +90,43 @@ size_t RangeRunEnd(const unsigned char* text, size_t at, size_t end, const ByteR
     if (const int out = ~_mm_movemask_epi8(in) & 0xFFFF) return at + static_cast<size_t>(__builtin_ctz(out));
   }
 #endif
+  return at;
+}
+
+// The end of the run of bytes within the ranges from text[at] on, at `end`
+// at the latest.
+template <size_t N>
+size_t RangeRunEnd(const unsigned char* text, size_t at, size_t end, const ByteRange (&ranges)[N], uint8_t cls) {
+  at = WideRangeRunEnd(text, at, end, ranges);
   while (at < end && DfIsClass(text[at], cls)) ++at;
   return at;
 }
 
+// Whether a byte may stand in a word of a value: anything but a blank, a
+// line break, a delimiter or the zero.
+constexpr bool InWord(unsigned char c) { return c && !(DfCharClass[c] & (CC_BLANK | CC_EOL | CC_DELIM)); }
+
+// The bytes most words are made of (digits, letters and @ [ \ ] ^ _ `),
+// every one of them a word byte, so that a run of them is skipped sixteen
+// bytes at a time.
+constexpr ByteRange kCommonWordBytes[] = {{0x30, 0x39}, {0x40, 0x7A}};
+constexpr bool AllInWord(const ByteRange* ranges, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    for (int c = ranges[i].first; c <= ranges[i].last; ++c)
+      if (!InWord(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+static_assert(AllInWord(kCommonWordBytes, sizeof kCommonWordBytes / sizeof kCommonWordBytes[0]), "word bytes");
+
 }  // namespace
+
+size_t DfWordRunEnd(const unsigned char* text, size_t at, size_t end) {
+  for (;;) {
+    at = WideRangeRunEnd(text, at, end, kCommonWordBytes);
+    if (at >= end || !InWord(text[at])) return at;
+    ++at;
+  }
+}
 
 size_t DfClassRunEnd(const unsigned char* text, size_t at, size_t end, uint8_t cls) {
   if (cls == CC_KEYWORD) return RangeRunEnd(text, at, end, kKeywordBytes, cls);

@@ -29,7 +29,10 @@ char* DfNextWord(DfTokenBuffer* b, char* terminator) {
   }
   if (*p == '*') ++p;
   char* word = p;
-  while (*p && !DfIsClass(static_cast<unsigned char>(*p), CC_BLANK | CC_EOL | CC_DELIM)) ++p;
+  // The text's zero ends the word before the block's end, up to which the
+  // run may be read.
+  auto* text = reinterpret_cast<const unsigned char*>(b->text);
+  p = b->text + DfWordRunEnd(text, static_cast<size_t>(p - b->text), size_t{b->capacity} + 1);
   char end = *p;
   if (end) {
     *p++ = 0;  // the terminator is replaced and consumed

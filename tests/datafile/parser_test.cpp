@@ -34,6 +34,10 @@ TEST(DfValueReaders, NextWordConsumesItsTerminator) {
       {"{ x", {"", "x"}, std::string("{") + '\0'},
       {"\n\t w1\r\nw2\n", {"w1", "w2"}, "\r\n"},
       {"a+b-c!d", {"a+b-c!d"}, std::string(1, '\0')},
+      // Runs of letters and digits longer than sixteen bytes around a word
+      // byte of another kind, and a delimiter after them.
+      {"ZPD_abcdefghijklmnop-qrstuvwxyz0123456789.end", {"ZPD_abcdefghijklmnop-qrstuvwxyz0123456789", "end"},
+       std::string(".") + '\0'},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
