@@ -14,6 +14,9 @@ void* DfAlloc(size_t bytes);
 // doubling, whose outgrown copies would otherwise stay in the arena to its
 // end. Null as DfAlloc's (the same failure hook counts it).
 void* DfAllocOwn(size_t bytes);
+// The same left uncleared, for a block whose every byte is written before
+// it is read (the name tables' packed names).
+void* DfAllocOwnUncleared(size_t bytes);
 
 // Frees a block from DfAlloc or DfAllocOwn; null is allowed. A block taken from an arena
 // stays until its arena is freed.
