@@ -55,17 +55,26 @@ int32_t DfNextInt(DfTokenBuffer* b, char* next, bool* outOfRange) {
     ++p;
   }
   // Unsigned arithmetic: a number too long for 32 bits wraps around rather
-  // than overflowing a signed integer.
-  uint32_t value = 0;
-  // The magnitude as far as it fits 2^31 (the most negative value's), to
-  // tell whether the number fits.
-  uint64_t magnitude = 0;
-  while (*p >= '0' && *p <= '9') {
-    const uint32_t digit = static_cast<uint32_t>(*p++ - '0');
-    value = value * 10u + digit;
-    if (magnitude <= (uint64_t{1} << 31)) magnitude = magnitude * 10 + digit;
+  // than overflowing a signed integer. The digits are read into 64 bits,
+  // whose low half is that wrapped value (2^32 divides 2^64), and which
+  // hold the whole magnitude of up to 18 digits; only a longer number
+  // (leading zeros, or one far out of range) is read again for its
+  // magnitude.
+  const char* digits = p;
+  uint64_t wide = 0;
+  while (*p >= '0' && *p <= '9') wide = wide * 10 + static_cast<uint64_t>(*p++ - '0');
+  uint32_t value = static_cast<uint32_t>(wide);
+  if (outOfRange) {
+    // The magnitude as far as it fits 2^31 (the most negative value's), to
+    // tell whether the number fits.
+    uint64_t magnitude = wide;
+    if (p - digits > 18) {
+      magnitude = 0;
+      for (const char* d = digits; d < p && magnitude <= (uint64_t{1} << 31); ++d)
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*d - '0');
+    }
+    if (magnitude > (negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1)) *outOfRange = true;
   }
-  if (outOfRange && magnitude > (negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1)) *outOfRange = true;
   if (negative) value = 0u - value;
   b->length = static_cast<uint32_t>(p - b->text);
   if (next) *next = *p;
