@@ -87,8 +87,9 @@ void KeepLocked(Chunk* c) {
   }
 }
 
-void* FromHeap(size_t bytes) {
-  auto* block = static_cast<BYTE*>(GlobalLock(GlobalAlloc(GPTR, kHeader + bytes)));
+void* FromHeap(size_t bytes, bool cleared = true) {
+  const SIZE_T total = kHeader + bytes;
+  auto* block = static_cast<BYTE*>(GlobalLock(cleared ? GlobalAlloc(GPTR, total) : PlatGlobalAllocUncleared(total)));
   if (!block) return nullptr;
   *reinterpret_cast<uint64_t*>(block + kHeader - kMark) = kFromHeap;
   try {
@@ -177,6 +178,11 @@ void DfArenaReleaseSpares() {
   }
 }
 
+bool DfHeapBlocksGiven() {
+  std::lock_guard<std::mutex> lock(g_heapLock);
+  return g_heapBlocks && !g_heapBlocks->empty();
+}
+
 DfArena* DfArenaEnter(DfArena* arena) {
   DfArena* outer = t_current;
   t_current = arena;
@@ -231,11 +237,19 @@ void* Take(size_t bytes, size_t align) {
 
 void* DfAlloc(size_t bytes) { return Take(bytes, kAlign); }
 
-void* DfAllocOwn(size_t bytes) {
+namespace {
+
+void* Own(size_t bytes, bool cleared) {
   if (g_failAfter == 0) return nullptr;
   if (g_failAfter > 0) --g_failAfter;
-  return FromHeap(bytes ? bytes : 1);
+  return FromHeap(bytes ? bytes : 1, cleared);
 }
+
+}  // namespace
+
+void* DfAllocOwn(size_t bytes) { return Own(bytes, true); }
+
+void* DfAllocOwnUncleared(size_t bytes) { return Own(bytes, false); }
 
 void DfFree(void* block) {
   if (!block) return;

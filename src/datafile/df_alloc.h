@@ -14,6 +14,9 @@ void* DfAlloc(size_t bytes);
 // doubling, whose outgrown copies would otherwise stay in the arena to its
 // end. Null as DfAlloc's (the same failure hook counts it).
 void* DfAllocOwn(size_t bytes);
+// The same left uncleared, for a block whose every byte is written before
+// it is read (the name tables' packed names).
+void* DfAllocOwnUncleared(size_t bytes);
 
 // Frees a block from DfAlloc or DfAllocOwn; null is allowed. A block taken from an arena
 // stays until its arena is freed.
@@ -53,6 +56,10 @@ void DfScratchGive(void* block);
 // allowed): for a block taken new by work that no compile follows, so that
 // the allocations after it reuse its pages.
 void DfScratchFree(void* block);
+// Whether any heap block (DfAllocOwn's, or one DfAlloc took from the heap)
+// is given out and not yet freed, in the whole process. When none is, every
+// block still given out lies in an arena.
+bool DfHeapBlocksGiven();
 // Makes `arena` (or none, for null) current on this thread; returns the
 // one that was.
 DfArena* DfArenaEnter(DfArena* arena);

@@ -149,8 +149,9 @@ class ImageWriter {
 
   void WriteRules(const ParseState* st);
   void WriteValueRuleIndex(const ParseState* st, const std::vector<DWORD>& entries);
-  // A value slot of the index: the row and its judges in the slot's forms.
-  ValueRuleSlot ValueSlot(WORD valueId, DWORD row, const DfItemRow* source) const;
+  // A value slot of the index (which starts at indexAt): the row and its
+  // judges in the slot's forms.
+  ValueRuleSlot ValueSlot(WORD valueId, DWORD row, const DfItemRow* source, DWORD indexAt) const;
   void WriteFeatures(const ParseState* st);
   DWORD WriteOptions(const DfUiRecord* rec);
   DWORD WriteCommandPair(const DfUiRecord* rec);
@@ -246,11 +247,10 @@ void ImageWriter::WriteRules(const ParseState* st) {
   WriteValueRuleIndex(st, entries);
 }
 
-ValueRuleSlot ImageWriter::ValueSlot(WORD valueId, DWORD row, const DfItemRow* source) const {
-  // The judges' codes are written by now, below the write position; a
-  // writer that ran out of memory has no bytes to read, and its image is
-  // thrown away.
-  const uint64_t written = buf_ ? pos_ : 0;
+ValueRuleSlot ImageWriter::ValueSlot(WORD valueId, DWORD row, const DfItemRow* source, DWORD indexAt) const {
+  // The judges' codes are written by now, below the index; a writer that
+  // ran out of memory has no bytes to read, and its image is thrown away.
+  const uint64_t written = buf_ ? indexAt : 0;
   ValueRuleSlot slot{valueId, 0, row, 0, 0, 0, 0};
   const WORD disable = ImgSlotJudgeForm(buf_, written, JudgeLink(source->disableJudge), &slot.disableItem,
                                         &slot.disableLiteral);
@@ -301,29 +301,18 @@ void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DW
   // stay free and a free slot always ends a probe.
   const DWORD entryCount = std::bit_ceil(static_cast<DWORD>(2 * lists.size()));
   std::vector<EntryRuleSlot> entrySlots(entryCount);
-  std::vector<ValueRuleSlot> values;
   // The value tables start 16-byte aligned in the image, so that no slot
   // straddles two cache lines.
   const DWORD index = static_cast<DWORD>(pos_);
   DWORD tables = index + kImgIndexHeadSize + entryCount * static_cast<DWORD>(sizeof(EntryRuleSlot));
   const DWORD pad = (sizeof(ValueRuleSlot) - tables % sizeof(ValueRuleSlot)) % sizeof(ValueRuleSlot);
   tables += pad;
+  // Each entry's table in turn, where the entry slots name it.
+  DWORD valueSlots = 0;
   for (const EntryRows& list : lists) {
     const DWORD count = std::bit_ceil(static_cast<DWORD>(2 * list.count));
-    const DWORD table = tables + static_cast<DWORD>(values.size() * sizeof(ValueRuleSlot));
-    const size_t first = values.size();
-    values.resize(first + count);
-    for (size_t k = list.first; k < list.first + list.count; ++k) {
-      const Pair& p = pairs[k];
-      for (DWORD at = ImgValueRuleHash(p.valueId) & (count - 1);; at = (at + 1) & (count - 1)) {
-        ValueRuleSlot& slot = values[first + at];
-        if (slot.row && slot.valueId == p.valueId) break;
-        if (!slot.row) {
-          slot = ValueSlot(p.valueId, p.row, p.source);
-          break;
-        }
-      }
-    }
+    const DWORD table = tables + valueSlots * static_cast<DWORD>(sizeof(ValueRuleSlot));
+    valueSlots += count;
     for (DWORD at = ImgEntryRuleHash(list.entry) & (entryCount - 1);; at = (at + 1) & (entryCount - 1)) {
       if (!entrySlots[at].entry) {
         entrySlots[at] = EntryRuleSlot{list.entry, table, count - 1};
@@ -331,13 +320,39 @@ void ImageWriter::WriteValueRuleIndex(const ParseState* st, const std::vector<DW
       }
     }
   }
-  const DWORD size = tables - index + static_cast<DWORD>(values.size() * sizeof(ValueRuleSlot));
+  const DWORD size = tables - index + valueSlots * static_cast<DWORD>(sizeof(ValueRuleSlot));
   valueRuleIndex_ = PutRec(entryCount);
   PutRec(size);
   Put(entrySlots.data(), entrySlots.size() * sizeof(EntryRuleSlot));
   static constexpr BYTE kZeros[sizeof(ValueRuleSlot)] = {};
   Put(kZeros, pad);
-  Put(values.data(), values.size() * sizeof(ValueRuleSlot));
+  // The value tables are filled where they lie in the image, cleared
+  // first: a free slot is all zeros. The judges' codes they read lie below
+  // the index (ValueSlot reads no further than its start).
+  const uint64_t end = uint64_t{tables} + uint64_t{valueSlots} * sizeof(ValueRuleSlot);
+  if (Room(end)) {
+    std::memset(buf_ + tables, 0, end - tables);
+    DWORD table = tables;
+    for (const EntryRows& list : lists) {
+      const DWORD count = std::bit_ceil(static_cast<DWORD>(2 * list.count));
+      for (size_t k = list.first; k < list.first + list.count; ++k) {
+        const Pair& p = pairs[k];
+        for (DWORD at = ImgValueRuleHash(p.valueId) & (count - 1);; at = (at + 1) & (count - 1)) {
+          BYTE* place = buf_ + table + at * sizeof(ValueRuleSlot);
+          ValueRuleSlot slot;
+          std::memcpy(&slot, place, sizeof slot);
+          if (slot.row && slot.valueId == p.valueId) break;
+          if (!slot.row) {
+            slot = ValueSlot(p.valueId, p.row, p.source, index);
+            std::memcpy(place, &slot, sizeof slot);
+            break;
+          }
+        }
+      }
+      table += count * static_cast<DWORD>(sizeof(ValueRuleSlot));
+    }
+  }
+  pos_ = end;
 }
 
 DWORD ImageWriter::WriteOptions(const DfUiRecord* rec) {

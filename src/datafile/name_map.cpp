@@ -138,7 +138,8 @@ char* CopyName(DfNameMap* map, const char* name, size_t length) {
   if (!pool || pool->size - pool->used < length + 1) {
     uint32_t size = pool ? (pool->size < kLargestPool ? pool->size * 2 : pool->size) : kFirstPool;
     if (size < length + 1) size = static_cast<uint32_t>(length + 1);
-    auto* block = static_cast<DfNamePool*>(DfAllocOwn(sizeof(DfNamePool) + size));
+    // Names are read only where they were written: the block is not cleared.
+    auto* block = static_cast<DfNamePool*>(DfAllocOwnUncleared(sizeof(DfNamePool) + size));
     if (!block) return nullptr;
     *block = DfNamePool{pool, size, 0};
     map->names = pool = block;
@@ -160,6 +161,13 @@ int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_
   if (value) *value = s->value;
   if (extra) *extra = s->extra;
   return 1;
+}
+
+DfNameSlot* DfNameMapFindSlot(const DfNameMap* map, const char* name) {
+  if (!map->slots) return nullptr;
+  const size_t length = strlen(name);
+  DfNameSlot* s = Probe(map->slots, map->capacity, name, length, HashName(name, length));
+  return s->name ? s : nullptr;
 }
 
 int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra) {

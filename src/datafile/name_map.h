@@ -29,6 +29,8 @@ struct DfNameMap {
 
 // 1 and the stored value(s) when `name` is present, 0 otherwise.
 int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_t* extra);
+// The slot of `name`, whose values the caller may change, or null.
+DfNameSlot* DfNameMapFindSlot(const DfNameMap* map, const char* name);
 
 // Adds `name` unless present (the first entry stays). 1 on success or when
 // already present, 0 when memory runs out (the map is unchanged then).

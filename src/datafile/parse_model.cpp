@@ -132,6 +132,16 @@ void DfParseStateFree(ParseState* state) {
   if (!state) return;
   // The state may itself be a block of its arena: the arena goes last.
   DfArena* arena = state->arena;
+  // The index's tables are heap blocks of their own. Once they are gone, a
+  // parse whose records all lie in its arena (no heap block is given out
+  // at all, as after a compile's parse) is freed with the arena, without a
+  // walk of its records; a record from the heap (a very large one, or one
+  // added after the parse) is freed by the walk.
+  if (state->index) DfIndexClear(state->index);
+  if (arena && !DfHeapBlocksGiven()) {
+    DfArenaFree(arena);
+    return;
+  }
   if (state->header) FreeHeader(state->header);
   DfFree(state->openName);
   for (CommandStringEntry* entry = state->commandStrings.first; entry;) {
@@ -152,10 +162,7 @@ void DfParseStateFree(ParseState* state) {
   FreeRuleList(state->alertActions);
   FreeRuleList(state->alerts);
   DfExclusiveListFree(state);
-  if (state->index) {
-    DfIndexClear(state->index);
-    DfFree(state->index);
-  }
+  DfFree(state->index);
   DfFree(state);
   DfArenaFree(arena);
 }

@@ -170,6 +170,52 @@ inline bool Emit(CodeBuffer* out, uint16_t kind, uint16_t value) {
   return EmitGrowing(out, kind, value);
 }
 
+// The characters operators are made of: = ! & | > <.
+inline bool IsOperatorChar(unsigned char c) {
+  return c == '=' || c == '!' || c == '&' || c == '|' || c == '>' || c == '<';
+}
+
+// RuleScanToken, inline in the statement readers: they scan every token of
+// a value, and a call for each cost about as much as the scan.
+[[gnu::always_inline]] inline RuleTokenKind ScanToken(DfTokenBuffer* value, char* token) {
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(value->text);
+  // Names are scanned up to the block's end: the text's zero, which ends
+  // every run, lies before it.
+  const size_t blockEnd = size_t{value->capacity} + 1;
+  uint32_t i = value->length;
+  while (DfIsClass(text[i], CC_BLANK | CC_EOL)) ++i;
+  uint32_t start = i;
+  RuleTokenKind kind;
+  unsigned char c = text[i];
+  if (!c) {
+    kind = RULE_TOKEN_OTHER;
+  } else if (DfIsClass(c, CC_DIGIT)) {
+    while (DfIsClass(text[i], CC_DIGIT)) ++i;
+    kind = RULE_TOKEN_NUMBER;
+    if (DfIsClass(text[i], CC_KEYWORD)) {
+      // Digits followed by letters make a name.
+      i = static_cast<uint32_t>(DfClassRunEnd(text, i, blockEnd, CC_KEYWORD));
+      kind = RULE_TOKEN_NAME;
+    }
+  } else if (DfIsClass(c, CC_KEYWORD)) {
+    i = static_cast<uint32_t>(DfClassRunEnd(text, i, blockEnd, CC_KEYWORD));
+    kind = RULE_TOKEN_NAME;
+  } else if (c == '(' || c == ')' || c == '{' || c == '}') {
+    ++i;
+    kind = RULE_TOKEN_BRACKET;
+  } else if (IsOperatorChar(c)) {
+    while (IsOperatorChar(text[i])) ++i;
+    kind = RULE_TOKEN_OPERATOR;
+  } else {
+    ++i;
+    kind = RULE_TOKEN_OTHER;
+  }
+  memcpy(token, text + start, i - start);
+  token[i - start] = 0;
+  value->length = i;
+  return kind;
+}
+
 enum GroupEnd { GROUP_END_OF_VALUE, GROUP_CLOSED, GROUP_FAILED };
 
 GroupEnd CompileGroup(ParseState* state, DfTokenBuffer* value, char* token, CodeBuffer* out, int depth) {
@@ -181,14 +227,15 @@ GroupEnd CompileGroup(ParseState* state, DfTokenBuffer* value, char* token, Code
     return Emit(out, JUDGE_KIND_OP, op);
   };
   for (;;) {
-    RuleTokenKind kind = RuleScanToken(value, token);
+    RuleTokenKind kind = ScanToken(value, token);
     switch (kind) {
       case RULE_TOKEN_NAME: {
         uint16_t itemId = 0;
         int32_t valueId = 0;
-        if (DfProbeFeature(state, token, &itemId, nullptr)) {
+        const int named = DfProbeFeatureOrValue(state, token, &itemId, &valueId);
+        if (named == 1) {
           if (!Emit(out, JUDGE_KIND_ITEM, itemId)) return GROUP_FAILED;
-        } else if (DfProbeValue(state, token, &valueId)) {
+        } else if (named == 2) {
           if (!Emit(out, JUDGE_KIND_LITERAL, static_cast<uint16_t>(valueId))) return GROUP_FAILED;
         } else if (const JudgeEntry* judge = RuleFindJudgeByName(state, token)) {
           // Inline the judge, without its end pair, checking the cap at each
@@ -284,7 +331,7 @@ RuleEntry<Row>* ReadTuples(ParseState* state, DfLineTokens* tokens, uint32_t id,
   Row* row = nullptr;
   bool done = false;
   for (;;) {
-    RuleTokenKind kind = RuleScanToken(value, token);
+    RuleTokenKind kind = ScanToken(value, token);
     if (kind == RULE_TOKEN_OTHER && !token[0]) break;  // end of the value
     if (kind == RULE_TOKEN_BRACKET && token[0] == '{') {
       ++depth;
@@ -394,53 +441,7 @@ JudgeEntry* RuleFindJudgeByName(const ParseState* state, const char* name) {
   return RuleFindJudgeById(state, static_cast<uint32_t>(number));
 }
 
-namespace {
-
-// The characters operators are made of: = ! & | > <.
-inline bool IsOperatorChar(unsigned char c) {
-  return c == '=' || c == '!' || c == '&' || c == '|' || c == '>' || c == '<';
-}
-
-}  // namespace
-
-RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
-  const unsigned char* text = reinterpret_cast<const unsigned char*>(value->text);
-  // Names are scanned up to the block's end: the text's zero, which ends
-  // every run, lies before it.
-  const size_t blockEnd = size_t{value->capacity} + 1;
-  uint32_t i = value->length;
-  while (DfIsClass(text[i], CC_BLANK | CC_EOL)) ++i;
-  uint32_t start = i;
-  RuleTokenKind kind;
-  unsigned char c = text[i];
-  if (!c) {
-    kind = RULE_TOKEN_OTHER;
-  } else if (DfIsClass(c, CC_DIGIT)) {
-    while (DfIsClass(text[i], CC_DIGIT)) ++i;
-    kind = RULE_TOKEN_NUMBER;
-    if (DfIsClass(text[i], CC_KEYWORD)) {
-      // Digits followed by letters make a name.
-      i = static_cast<uint32_t>(DfClassRunEnd(text, i, blockEnd, CC_KEYWORD));
-      kind = RULE_TOKEN_NAME;
-    }
-  } else if (DfIsClass(c, CC_KEYWORD)) {
-    i = static_cast<uint32_t>(DfClassRunEnd(text, i, blockEnd, CC_KEYWORD));
-    kind = RULE_TOKEN_NAME;
-  } else if (c == '(' || c == ')' || c == '{' || c == '}') {
-    ++i;
-    kind = RULE_TOKEN_BRACKET;
-  } else if (IsOperatorChar(c)) {
-    while (IsOperatorChar(text[i])) ++i;
-    kind = RULE_TOKEN_OPERATOR;
-  } else {
-    ++i;
-    kind = RULE_TOKEN_OTHER;
-  }
-  memcpy(token, text + start, i - start);
-  token[i - start] = 0;
-  value->length = i;
-  return kind;
-}
+RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) { return ScanToken(value, token); }
 
 JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pairs) {
   if (pairs) *pairs = 0;
@@ -636,7 +637,7 @@ int DfHandleExclusive(ParseState* state, DfLineTokens* tokens) {
   DfExclusiveEntry* entry = nullptr;
   int result = 0;
   for (;;) {
-    RuleTokenKind kind = RuleScanToken(value, token);
+    RuleTokenKind kind = ScanToken(value, token);
     if (kind == RULE_TOKEN_OTHER && !token[0]) break;  // block never closed
     if (kind == RULE_TOKEN_BRACKET && token[0] == '{') {
       ++depth;

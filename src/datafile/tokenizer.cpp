@@ -73,10 +73,11 @@ constexpr bool RangesAreClass(const ByteRange (&ranges)[N], uint8_t cls) {
 static_assert(RangesAreClass(kKeywordBytes, CC_KEYWORD), "keyword bytes");
 static_assert(RangesAreClass(kOptionBytes, CC_OPTION), "option bytes");
 
-// The end of the run of bytes within the ranges from text[at] on, at `end`
-// at the latest.
+// The end of the run of bytes within the ranges from text[at] on, sixteen
+// bytes at a time: the first byte outside them, or where fewer than
+// sixteen bytes are left before `end`.
 template <size_t N>
-size_t RangeRunEnd(const unsigned char* text, size_t at, size_t end, const ByteRange (&ranges)[N], uint8_t cls) {
+size_t WideRangeRunEnd(const unsigned char* text, size_t at, size_t end, const ByteRange (&ranges)[N]) {
 #if defined(__SSE2__)
   for (; at + 16 <= end; at += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
@@ -89,11 +90,43 @@ size_t RangeRunEnd(const unsigned char* text, size_t at, size_t end, const ByteR
     if (const int out = ~_mm_movemask_epi8(in) & 0xFFFF) return at + static_cast<size_t>(__builtin_ctz(out));
   }
 #endif
+  return at;
+}
+
+// The end of the run of bytes within the ranges from text[at] on, at `end`
+// at the latest.
+template <size_t N>
+size_t RangeRunEnd(const unsigned char* text, size_t at, size_t end, const ByteRange (&ranges)[N], uint8_t cls) {
+  at = WideRangeRunEnd(text, at, end, ranges);
   while (at < end && DfIsClass(text[at], cls)) ++at;
   return at;
 }
 
+// Whether a byte may stand in a word of a value: anything but a blank, a
+// line break, a delimiter or the zero.
+constexpr bool InWord(unsigned char c) { return c && !(DfCharClass[c] & (CC_BLANK | CC_EOL | CC_DELIM)); }
+
+// The bytes most words are made of (digits, letters and @ [ \ ] ^ _ `),
+// every one of them a word byte, so that a run of them is skipped sixteen
+// bytes at a time.
+constexpr ByteRange kCommonWordBytes[] = {{0x30, 0x39}, {0x40, 0x7A}};
+constexpr bool AllInWord(const ByteRange* ranges, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    for (int c = ranges[i].first; c <= ranges[i].last; ++c)
+      if (!InWord(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+static_assert(AllInWord(kCommonWordBytes, sizeof kCommonWordBytes / sizeof kCommonWordBytes[0]), "word bytes");
+
 }  // namespace
+
+size_t DfWordRunEnd(const unsigned char* text, size_t at, size_t end) {
+  for (;;) {
+    at = WideRangeRunEnd(text, at, end, kCommonWordBytes);
+    if (at >= end || !InWord(text[at])) return at;
+    ++at;
+  }
+}
 
 size_t DfClassRunEnd(const unsigned char* text, size_t at, size_t end, uint8_t cls) {
   if (cls == CC_KEYWORD) return RangeRunEnd(text, at, end, kKeywordBytes, cls);
@@ -138,13 +171,42 @@ int InitBuffer(DfTokenBuffer* b) {
   return 1;
 }
 
-// Reads a word whose first character *c (already read) is of class `cls`:
-// the whole run of that class is copied in one append. On DF_OK *c is the
+// Makes room for n more bytes and their zero, doubling the capacity, so
+// that a statement of n bytes costs O(n) copies in all (a fixed step made
+// one long statement quadratic). 0 when memory runs out (the buffer is
+// unchanged then). Apart from the appends, which nearly always fit: they
+// then take no call.
+[[gnu::noinline]] int GrowFor(DfTokenBuffer* b, size_t n) {
+  uint32_t capacity = b->capacity;
+  do {
+    if (capacity >= UINT32_MAX / 2) return 0;
+    capacity = capacity < DF_TOKEN_CHUNK ? DF_TOKEN_CHUNK : 2 * capacity;
+  } while (n > capacity - b->length);
+  char* text = static_cast<char*>(DfAllocOwn(size_t{capacity} + 1));
+  if (!text) return 0;
+  memcpy(text, b->text, b->length);
+  DfFree(b->text);
+  b->text = text;
+  b->capacity = capacity;
+  return 1;
+}
+
+inline int AppendSpan(DfTokenBuffer* b, const char* bytes, size_t n) {
+  if (n > b->capacity - b->length && !GrowFor(b, n)) return 0;
+  memcpy(b->text + b->length, bytes, n);
+  b->length += static_cast<uint32_t>(n);
+  b->text[b->length] = 0;
+  return 1;
+}
+
+// Reads a word whose first character *c (already read) is of the class the
+// ranges hold: the whole run is copied in one append. On DF_OK *c is the
 // character that ended the word.
-DfResult ReadWord(DfTokenBuffer* b, DfStream* s, int* c, uint8_t cls) {
+template <size_t N>
+DfResult ReadWord(DfTokenBuffer* b, DfStream* s, int* c, const ByteRange (&ranges)[N], uint8_t cls) {
   const size_t start = s->position - 1;
-  const size_t end = DfClassRunEnd(s->view, s->position, s->size, cls);
-  if (!DfTokenAppendSpan(b, reinterpret_cast<const char*>(s->view + start), end - start)) return DF_NO_MEMORY;
+  const size_t end = RangeRunEnd(s->view, s->position, s->size, ranges, cls);
+  if (!AppendSpan(b, reinterpret_cast<const char*>(s->view + start), end - start)) return DF_NO_MEMORY;
   s->position = end;
   return NextByte(s, c) ? DF_OK : DF_EOF;
 }
@@ -206,7 +268,7 @@ DfResult ReadKeyword(DfLineTokens* tokens, DfStream* s, int* c) {
   // The offending character of an empty keyword is consumed: the next search
   // starts after it.
   if (!DfIsClass(static_cast<unsigned char>(*c), CC_KEYWORD)) return DF_SYNTAX;
-  return ReadWord(&tokens->keyword, s, c, CC_KEYWORD);
+  return ReadWord(&tokens->keyword, s, c, kKeywordBytes, CC_KEYWORD);
 }
 
 // Skips blanks from *c on; false at the end of the stream.
@@ -219,7 +281,7 @@ bool SkipBlanks(DfStream* s, int* c) {
 // Reads an option word starting at *c (a non-blank, non-colon character).
 DfResult ReadOption(DfTokenBuffer* b, DfStream* s, int* c) {
   if (!DfIsClass(static_cast<unsigned char>(*c), CC_OPTION)) return DF_SYNTAX;
-  return ReadWord(b, s, c, CC_OPTION);
+  return ReadWord(b, s, c, kOptionBytes, CC_OPTION);
 }
 
 // Reads the value after the colon (*c is the colon).
@@ -239,7 +301,7 @@ DfResult ReadValue(DfTokenBuffer* b, DfStream* s, int* c) {
       // something (or the end of the stream).
       const size_t start = s->position - 1;
       const size_t end = PlainRunEnd(s->view, s->position, s->size);
-      if (!DfTokenAppendSpan(b, reinterpret_cast<const char*>(s->view + start), end - start)) return DF_NO_MEMORY;
+      if (!AppendSpan(b, reinterpret_cast<const char*>(s->view + start), end - start)) return DF_NO_MEMORY;
       s->position = end;
       if (!NextByte(s, c)) return valueEnd();
       continue;
@@ -294,28 +356,7 @@ int DfTokenAppend(DfTokenBuffer* b, char c) {
   return DfTokenAppendSpan(b, &c, 1);
 }
 
-int DfTokenAppendSpan(DfTokenBuffer* b, const char* bytes, size_t n) {
-  if (n > b->capacity - b->length) {
-    // Double the capacity, so that a statement of n bytes costs O(n) copies
-    // in all (a fixed step made one long statement quadratic). The block
-    // always keeps one byte for the zero.
-    uint32_t capacity = b->capacity;
-    do {
-      if (capacity >= UINT32_MAX / 2) return 0;
-      capacity = capacity < DF_TOKEN_CHUNK ? DF_TOKEN_CHUNK : 2 * capacity;
-    } while (n > capacity - b->length);
-    char* text = static_cast<char*>(DfAllocOwn(size_t{capacity} + 1));
-    if (!text) return 0;
-    memcpy(text, b->text, b->length);
-    DfFree(b->text);
-    b->text = text;
-    b->capacity = capacity;
-  }
-  memcpy(b->text + b->length, bytes, n);
-  b->length += static_cast<uint32_t>(n);
-  b->text[b->length] = 0;
-  return 1;
-}
+int DfTokenAppendSpan(DfTokenBuffer* b, const char* bytes, size_t n) { return AppendSpan(b, bytes, n); }
 
 DfLineTokens* DfTokensCreate() {
   DfLineTokens* t = static_cast<DfLineTokens*>(DfAlloc(sizeof(DfLineTokens)));

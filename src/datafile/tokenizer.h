@@ -29,6 +29,10 @@ inline bool DfIsClass(unsigned char c, uint8_t bits) { return (DfCharClass[c] & 
 // byte before `end` outside the class, or `end`. Keyword and option words
 // are scanned sixteen bytes at a time; every byte below `end` may be read.
 size_t DfClassRunEnd(const unsigned char* text, size_t at, size_t end, uint8_t cls);
+// The end of the run of bytes that may stand in a word of a value (any but
+// a blank, a line break, a delimiter or the zero) from text[at] on: the
+// first other byte before `end`, or `end`. Read as DfClassRunEnd reads.
+size_t DfWordRunEnd(const unsigned char* text, size_t at, size_t end);
 
 // Result of reading a statement.
 enum DfResult : int {

@@ -29,7 +29,10 @@ char* DfNextWord(DfTokenBuffer* b, char* terminator) {
   }
   if (*p == '*') ++p;
   char* word = p;
-  while (*p && !DfIsClass(static_cast<unsigned char>(*p), CC_BLANK | CC_EOL | CC_DELIM)) ++p;
+  // The text's zero ends the word before the block's end, up to which the
+  // run may be read.
+  auto* text = reinterpret_cast<const unsigned char*>(b->text);
+  p = b->text + DfWordRunEnd(text, static_cast<size_t>(p - b->text), size_t{b->capacity} + 1);
   char end = *p;
   if (end) {
     *p++ = 0;  // the terminator is replaced and consumed
@@ -52,17 +55,26 @@ int32_t DfNextInt(DfTokenBuffer* b, char* next, bool* outOfRange) {
     ++p;
   }
   // Unsigned arithmetic: a number too long for 32 bits wraps around rather
-  // than overflowing a signed integer.
-  uint32_t value = 0;
-  // The magnitude as far as it fits 2^31 (the most negative value's), to
-  // tell whether the number fits.
-  uint64_t magnitude = 0;
-  while (*p >= '0' && *p <= '9') {
-    const uint32_t digit = static_cast<uint32_t>(*p++ - '0');
-    value = value * 10u + digit;
-    if (magnitude <= (uint64_t{1} << 31)) magnitude = magnitude * 10 + digit;
+  // than overflowing a signed integer. The digits are read into 64 bits,
+  // whose low half is that wrapped value (2^32 divides 2^64), and which
+  // hold the whole magnitude of up to 18 digits; only a longer number
+  // (leading zeros, or one far out of range) is read again for its
+  // magnitude.
+  const char* digits = p;
+  uint64_t wide = 0;
+  while (*p >= '0' && *p <= '9') wide = wide * 10 + static_cast<uint64_t>(*p++ - '0');
+  uint32_t value = static_cast<uint32_t>(wide);
+  if (outOfRange) {
+    // The magnitude as far as it fits 2^31 (the most negative value's), to
+    // tell whether the number fits.
+    uint64_t magnitude = wide;
+    if (p - digits > 18) {
+      magnitude = 0;
+      for (const char* d = digits; d < p && magnitude <= (uint64_t{1} << 31); ++d)
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*d - '0');
+    }
+    if (magnitude > (negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1)) *outOfRange = true;
   }
-  if (outOfRange && magnitude > (negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1)) *outOfRange = true;
   if (negative) value = 0u - value;
   b->length = static_cast<uint32_t>(p - b->text);
   if (next) *next = *p;
@@ -151,21 +163,66 @@ uint32_t DfLookupName(const DfNameNumber* table, const char* name, uint32_t notF
   return notFound;
 }
 
+namespace {
+
+// What the feature cache keeps of a name: whether it is a feature (with
+// its item id and key), and for a name that is not one and was also tried
+// as a value (an expression's word), that answer too, so that the word's
+// next occurrence is answered by one look-up.
+enum FeatureAnswer : int32_t {
+  kNotFeature = 0,         // the value answer is not kept
+  kFeature = 1,            // extra: item id | key << 16
+  kNotFeatureValue = 2,    // extra: the value id
+  kNotFeatureNorValue = 3,
+};
+
+// The feature cache's answer for `name`, asked of the vocabulary (and
+// kept) on its first look-up.
+FeatureAnswer FeatureAnswerOf(ParseState* state, const char* name, int32_t* extra) {
+  int32_t answer = kNotFeature;
+  if (!DfNameMapFind(&state->index->featureCache, name, &answer, extra)) {
+    DfFeatureName entry = {};
+    answer = state->vocab->findFeature(name, &entry) ? kFeature : kNotFeature;
+    *extra = static_cast<int32_t>(entry.itemId | static_cast<uint32_t>(entry.key) << 16);
+    // A full cache only costs speed: the answer stands either way.
+    DfNameMapAdd(&state->index->featureCache, name, answer, *extra);
+  }
+  return static_cast<FeatureAnswer>(answer);
+}
+
+}  // namespace
+
 int DfProbeFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key) {
   if (!name || !*name) return 0;
-  int32_t found = 0;
   int32_t packed = 0;
-  if (!DfNameMapFind(&state->index->featureCache, name, &found, &packed)) {
-    DfFeatureName entry = {};
-    found = state->vocab->findFeature(name, &entry) ? 1 : 0;
-    packed = static_cast<int32_t>(entry.itemId | static_cast<uint32_t>(entry.key) << 16);
-    // A full cache only costs speed: the answer stands either way.
-    DfNameMapAdd(&state->index->featureCache, name, found, packed);
-  }
-  if (!found) return 0;
+  if (FeatureAnswerOf(state, name, &packed) != kFeature) return 0;
   if (itemId) *itemId = static_cast<uint16_t>(packed & 0xFFFF);
   if (key) *key = static_cast<uint16_t>(static_cast<uint32_t>(packed) >> 16);
   return 1;
+}
+
+int DfProbeFeatureOrValue(ParseState* state, const char* name, uint16_t* itemId, int32_t* valueId) {
+  if (!name || !*name) return 0;
+  int32_t extra = 0;
+  switch (FeatureAnswerOf(state, name, &extra)) {
+    case kFeature:
+      *itemId = static_cast<uint16_t>(extra & 0xFFFF);
+      return 1;
+    case kNotFeatureValue:
+      *valueId = extra;
+      return 2;
+    case kNotFeatureNorValue:
+      return 0;
+    case kNotFeature:
+      break;
+  }
+  // First tried as a value: the answer joins the name's feature entry.
+  const int value = DfProbeValue(state, name, valueId);
+  if (DfNameSlot* kept = DfNameMapFindSlot(&state->index->featureCache, name)) {
+    kept->value = value ? kNotFeatureValue : kNotFeatureNorValue;
+    kept->extra = value ? *valueId : 0;
+  }
+  return value ? 2 : 0;
 }
 
 int DfProbeValue(ParseState* state, const char* name, int32_t* valueId) {

@@ -56,5 +56,10 @@ int DfLookupFeature(ParseState* state, const char* name, uint16_t* itemId, uint1
 int DfLookupValue(ParseState* state, const char* name, int32_t* valueId);
 int DfProbeFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key);
 int DfProbeValue(ParseState* state, const char* name, int32_t* valueId);
+// A word that may name a feature or else a value (an expression's operand):
+// 1 with its item id when it names a feature, else 2 with the value id when
+// it names a value, 0 when neither (not counted). Both answers come from
+// one look-up once the word has been met.
+int DfProbeFeatureOrValue(ParseState* state, const char* name, uint16_t* itemId, int32_t* valueId);
 // Counts an unknown name in the stats (and keeps the first one).
 void DfNoteUnknownName(ParseState* state, const char* name);

@@ -156,27 +156,43 @@ TEST(DfScratch, AGivenBlockServesTheNextTakeUntilReleased) {
 
 // Once its state is freed a parse holds only the chunks kept for the next
 // parse, which takes them all again; the release gives every block back.
+// A parse whose records all lie in its arena goes with the arena; a record
+// from the heap (one too large for the arena's chunks, or one added to the
+// finished parse) is freed with the state like the others.
 TEST(DfArena, AParseLeavesNoBlockOnceItsStateIsFreedAndTheSparesReleased) {
-  const std::string text = Fixture("rules_every_kind.zpd");
-  ASSERT_FALSE(text.empty());
-  DfArenaReleaseSpares();
-  const LONG before = PlatGlobalBlocks();
-  LONG kept = 0;
-  for (int round = 0; round < 2; ++round) {
-    {
-      StatePtr s = Parse(text);
-      ASSERT_TRUE(s);
-      ASSERT_NE(s->arena, nullptr);
-      // Blocks added to a finished parse come from the heap and are freed
-      // with the state like its own.
-      DfFree(s->openName);
-      s->openName = DfStrDup("ZPD_dmPaperSize");
+  const std::string fixture = Fixture("rules_every_kind.zpd");
+  ASSERT_FALSE(fixture.empty());
+  struct Case {
+    const char* name;
+    std::string text;
+    bool addAfter;  // a block added to the finished parse
+  };
+  const Case cases[] = {
+      {"records in the arena only", fixture, false},
+      {"a block added after the parse", fixture, true},
+      {"a record too large for the arena", fixture + "*CommandString 9: \"" + std::string(80000, 'x') + "\"\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    DfArenaReleaseSpares();
+    const LONG before = PlatGlobalBlocks();
+    LONG kept = 0;
+    for (int round = 0; round < 2; ++round) {
+      {
+        StatePtr s = Parse(c.text);
+        ASSERT_TRUE(s) << c.name;
+        ASSERT_NE(s->arena, nullptr) << c.name;
+        if (c.addAfter) {
+          DfFree(s->openName);
+          s->openName = DfStrDup("ZPD_dmPaperSize");
+        }
+      }
+      if (round == 0) kept = PlatGlobalBlocks();
+      EXPECT_EQ(PlatGlobalBlocks(), kept) << c.name << " " << round;
     }
-    if (round == 0) kept = PlatGlobalBlocks();
-    EXPECT_EQ(PlatGlobalBlocks(), kept) << round;
+    DfArenaReleaseSpares();
+    EXPECT_EQ(PlatGlobalBlocks(), before) << c.name;
   }
-  DfArenaReleaseSpares();
-  EXPECT_EQ(PlatGlobalBlocks(), before);
 }
 
 // The line of the first value out of range, with LF, CR LF and lone CR

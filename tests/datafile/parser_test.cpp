@@ -34,6 +34,10 @@ TEST(DfValueReaders, NextWordConsumesItsTerminator) {
       {"{ x", {"", "x"}, std::string("{") + '\0'},
       {"\n\t w1\r\nw2\n", {"w1", "w2"}, "\r\n"},
       {"a+b-c!d", {"a+b-c!d"}, std::string(1, '\0')},
+      // Runs of letters and digits longer than sixteen bytes around a word
+      // byte of another kind, and a delimiter after them.
+      {"ZPD_abcdefghijklmnop-qrstuvwxyz0123456789.end", {"ZPD_abcdefghijklmnop-qrstuvwxyz0123456789", "end"},
+       std::string(".") + '\0'},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
@@ -583,6 +587,8 @@ TEST(DfParseFeatures, ValuesOutOfRangeRefuseTheFileWithTheirLine) {
       {"numeric value past 32 bits", "*NumericValue: \"1 99999999999 0 0\"", true},
       {"numeric maximum one past", "*NumericValue: \"1 0 0 2147483648\"", true},
       {"numeric extremes that fit", "*NumericValue: \"1 -2147483648 -2147483648 2147483647\"", false},
+      {"numeric in range after many zeros", "*NumericValue: \"1 0 0 000000000000000000002147483647\"", false},
+      {"numeric past 64 bits", "*NumericValue: \"1 0 0 18446744073709551617\"", true},
       {"printable right edge overflows", "*PageValue x A4: Dpi600 Portrait \"2147483000 0 1000 10\"", true},
       {"printable bottom edge overflows", "*PageValue x A4: Dpi600 Portrait \"0 -2147483000 10 -1000\"", true},
       {"printable edges that just fit", "*PageValue x A4: Dpi600 Portrait \"2147483000 0 647 10\"", false},

@@ -114,6 +114,29 @@ TEST(RuleCompileExpr, JudgesUsedByNameAreInlined) {
   EXPECT_TRUE(CompileLast("*Judge 1=Broken: ZPD_Nope\n*Judge 2: Broken\n", 2).empty());
 }
 
+// A word's answer (feature, value, judge name) is the same at every
+// occurrence in one parse, however it was met before: first as a target
+// that is no feature (Action), first in an expression, or again in later
+// expressions, where the parse's caches answer it.
+TEST(RuleCompileExpr, AWordCompilesAlikeAtEveryOccurrence) {
+  StatePtr s = Parse(std::string(kHeader) +
+                     "*Action 1: { A4 1 }\n"
+                     "*Judge 1=IsA4: ZPD_dmPaperSize == A4\n"
+                     "*Judge 2: ZPD_dmPaperSize == A4\n"
+                     "*Judge 3: IsA4 || IsA4\n"
+                     "*Judge 4: (ZPD_dmPaperSize == A3) || (ZPD_dmPaperSize == A3)\n");
+  ASSERT_TRUE(s);
+  const Pairs isA4 = {{I, 8}, {L, 9}, {O, 1}, {O, 10}};
+  const Pairs isA3Twice = {{I, 8}, {L, 8}, {O, 1}, {I, 8}, {L, 8}, {O, 1}, {O, 4}, {O, 10}};
+  const Pairs isA4Twice = {{I, 8}, {L, 9}, {O, 1}, {I, 8}, {L, 9}, {O, 1}, {O, 4}, {O, 10}};
+  const std::pair<uint32_t, Pairs> expected[] = {{1, isA4}, {2, isA4}, {3, isA4Twice}, {4, isA3Twice}};
+  for (const auto& [id, pairs] : expected) {
+    const JudgeEntry* j = RuleFindJudgeById(s.get(), id);
+    ASSERT_TRUE(j) << id;
+    EXPECT_EQ(CodeOf(j), pairs) << id;
+  }
+}
+
 // Each judge uses the previous one twice, so the inlined code doubles at
 // every level; the compiler refuses a code past the cap instead of growing
 // without bound, and checks the cap at every pair it copies.
