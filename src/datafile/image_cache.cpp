@@ -158,9 +158,10 @@ DataImage* ImgCompileWithVersion(const WCHAR* path, BOOL writeBcs, const WCHAR* 
   // file is opened once, by the parse).
   DataImage* image = ImgSerialize(DfParseFile(path, g_vocab));
   if (!image) return nullptr;
-  // The serialiser's output must pass the same check as a file read from
-  // disk; an image that does not is never handed to a reader.
-  if (ImgCheck(ImgBytes(image), ImgTotalSize(image)) != IMG_OK) {
+  // The serialiser's output must pass the same checks as a file read from
+  // disk (but for its checksum, just taken from these bytes); an image
+  // that does not is never handed to a reader.
+  if (ImgCheckSealed(ImgBytes(image), ImgTotalSize(image)) != IMG_OK) {
     ImgFree(image);
     return nullptr;
   }

@@ -485,7 +485,11 @@ DWORD ImgCheckCode(const BYTE* code, size_t limit) {
   return RuleCheckedCodeLength(pairs, maxPairs);
 }
 
-int ImgCheck(const BYTE* bytes, size_t size) {
+namespace {
+
+// The checks of ImgCheck; with sealed, the image was sealed by this process
+// from these very bytes, and its checksum is not taken again.
+int CheckImage(const BYTE* bytes, size_t size, bool sealed) {
   if (!bytes || size < kImgHeaderSize + kImgTrailerSize || size > kImgMaxSize) return IMG_BAD_SIZE;
   if (Load<DWORD>(bytes + kHdrTotalSize) != size) return IMG_BAD_SIZE;
   const BYTE* trailer = bytes + size - kImgTrailerSize;
@@ -496,7 +500,7 @@ int ImgCheck(const BYTE* bytes, size_t size) {
   // that no one has read since it was written into the cache, so that the
   // walk below, which jumps from link to link, finds each record there
   // instead of waiting for memory at every jump.
-  const DWORD sum = ImgChecksumOf(bytes, size);
+  const DWORD sum = sealed ? 0 : ImgChecksumOf(bytes, size);
   Checker checker(bytes, static_cast<DWORD>(size));
   // No memory to check it: not usable (a BcsFile is compiled again, which
   // needs more).
@@ -506,9 +510,15 @@ int ImgCheck(const BYTE* bytes, size_t size) {
     return result;
   // Compared last, so that a structural fault is named by its own reason; a
   // damaged text or value breaks no link and is caught only here.
-  if (Load<DWORD>(trailer + kImgTrailerChecksumAt) != sum) return IMG_BAD_CHECKSUM;
+  if (!sealed && Load<DWORD>(trailer + kImgTrailerChecksumAt) != sum) return IMG_BAD_CHECKSUM;
   return IMG_OK;
 }
+
+}  // namespace
+
+int ImgCheck(const BYTE* bytes, size_t size) { return CheckImage(bytes, size, false); }
+
+int ImgCheckSealed(const BYTE* bytes, size_t size) { return CheckImage(bytes, size, true); }
 
 const char* ImgCheckText(int result) {
   switch (result) {

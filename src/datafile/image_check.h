@@ -33,6 +33,10 @@ constexpr int kImgMaxCommandDepth = 256;
 // Checks every link, count, string and JudgeCode reachable from the header of
 // the size bytes at bytes. IMG_OK when a reader can follow all of them safely.
 int ImgCheck(const BYTE* bytes, size_t size);
+// The same checks for an image this process has just sealed (the
+// compiler's own output), whose checksum was taken from these very bytes
+// and is not taken again.
+int ImgCheckSealed(const BYTE* bytes, size_t size);
 
 // Checks one JudgeCode of at most limit bytes with the compiler's own code
 // checker (RuleCheckCode): it must end with the end pair inside the limit,

@@ -43,7 +43,8 @@ Case SlotFormNotItsRows(DWORD slot) {
           }, IMG_BAD_LINK};
 }
 
-// Each case, applied to a copy of the sound image, is refused with its reason.
+// Each case, applied to a copy of the sound image, is refused with its reason
+// (by the check of a just-sealed image too, unless only its checksum tells).
 template <size_t N>
 void ExpectEachRefused(const Bytes& sound, const Case (&cases)[N]) {
   for (const Case& c : cases) {
@@ -51,6 +52,9 @@ void ExpectEachRefused(const Bytes& sound, const Case (&cases)[N]) {
     c.corrupt(b);
     EXPECT_EQ(ImgCheck(b.data(), b.size()), c.expected)
         << c.name << ": " << ImgCheckText(ImgCheck(b.data(), b.size()));
+    // The check of an image just sealed takes every step but the checksum.
+    EXPECT_EQ(ImgCheckSealed(b.data(), b.size()), c.expected == IMG_BAD_CHECKSUM ? IMG_OK : c.expected)
+        << c.name << " (sealed): " << ImgCheckText(ImgCheckSealed(b.data(), b.size()));
   }
 }
 
