@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -625,6 +626,119 @@ TEST(Printer, Level4AndDriverInfoSeeAnotherProcessesChanges) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(dataFile(), u"");
   ClosePrinter(h);
+}
+
+// Repeated answers of one printer are kept, and every change that can
+// alter them is seen by the next call: a change through this process, one
+// by another process, a driver installed anew, the printer deleted and
+// added again under its name, a job added, and a change read under
+// another user's identity.
+TEST(Printer, RepeatedAnswersFollowEveryChange) {
+  struct Seen {
+    std::u16string comment, data_file;
+    DWORD jobs = 0;
+  };
+  auto look = [](HANDLE h, Seen& out) {
+    DWORD needed = 0;
+    if (GetPrinterW(h, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    std::vector<BYTE> info(needed);
+    if (!GetPrinterW(h, 2, info.data(), needed, &needed)) return false;
+    PRINTER_INFO_2W pi;
+    memcpy(&pi, info.data(), sizeof pi);
+    out.comment = pi.pComment ? pi.pComment : u"";
+    out.jobs = pi.cJobs;
+    if (GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+      return false;
+    std::vector<BYTE> driver(needed);
+    if (!GetPrinterDriverW(h, nullptr, 3, driver.data(), needed, &needed)) return false;
+    out.data_file = reinterpret_cast<DRIVER_INFO_3W*>(driver.data())->pDataFile;
+    return true;
+  };
+  auto setComment = [](const WCHAR* comment) {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all)) return false;
+    DWORD needed = 0;
+    GetPrinterW(admin, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    bool ok = needed && GetPrinterW(admin, 2, info.data(), needed, &needed);
+    if (ok) {
+      PRINTER_INFO_2W pi;
+      memcpy(&pi, info.data(), sizeof pi);
+      pi.pComment = const_cast<LPWSTR>(comment);
+      ok = SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0);
+    }
+    return ClosePrinter(admin) && ok;
+  };
+  auto inAnotherProcess = [&](const WCHAR* comment) {
+    const pid_t child = fork();
+    if (child == 0) {
+      PlatSetIdentity(nullptr, FALSE, FALSE);  // the change is made by the machine's administrator
+      _exit(setComment(comment) ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  const std::u16string kData = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
+  struct Case {
+    const char* change;
+    std::function<bool()> make;
+    Seen expected;
+  };
+  const Case cases[] = {
+      {"set by this process", [&] { return setComment(u"third floor"); }, {u"third floor", kData + u"TEST.ZPD", 0}},
+      {"set by another process", [&] { return inAnotherProcess(u"basement"); }, {u"basement", kData + u"TEST.ZPD", 0}},
+      {"driver installed anew",
+       [] {
+         DRIVER_INFO_3W di{};
+         di.cVersion = 3;
+         di.pName = const_cast<LPWSTR>(kDriver);
+         di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
+         di.pDataFile = const_cast<LPWSTR>(u"NEWER.ZPD");
+         di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
+         return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di)) != FALSE;
+       },
+       {u"basement", kData + u"NEWER.ZPD", 0}},
+      {"deleted and added again",
+       [] {
+         HANDLE admin = nullptr;
+         PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+         if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all) || !DeletePrinter(admin)) return false;
+         ClosePrinter(admin);
+         AddTestPrinter();
+         return true;
+       },
+       {u"second floor", kData + u"TEST.ZPD", 0}},
+      {"a job added",
+       [] {
+         HANDLE use = nullptr;
+         if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &use, nullptr)) return false;
+         const bool ok = PlatAddJob(use, u"report", nullptr, 1) != 0;
+         return ClosePrinter(use) && ok;
+       },
+       {u"second floor", kData + u"TEST.ZPD", 1}},
+      {"read by another user",
+       [&] {
+         PlatSetIdentity(u"dave", FALSE, TRUE);
+         return inAnotherProcess(u"annex");
+       },
+       {u"annex", kData + u"TEST.ZPD", 1}},
+  };
+  AddTestPrinter();
+  Seen before;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+    ASSERT_TRUE(look(h, before) && look(h, before)) << GetLastError();
+    ASSERT_TRUE(c.make()) << GetLastError();
+    Seen after;
+    ASSERT_TRUE(look(h, after)) << GetLastError();
+    EXPECT_EQ(after.comment, c.expected.comment);
+    EXPECT_EQ(after.data_file, c.expected.data_file);
+    EXPECT_EQ(after.jobs, c.expected.jobs);
+    ClosePrinter(h);
+  }
+  PlatSetIdentity(nullptr, FALSE, FALSE);
 }
 
 TEST(PrinterData, EnumeratesAKeyInCreationOrder) {
