@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -262,21 +263,29 @@ bool LoadPrinter(const PrinterHandle& h, Record& rec) {
   return true;
 }
 
-// A stored device mode, accepted only when its own sizes account for the
+// A stored device mode's bytes as kept, or null when its file is missing.
+std::shared_ptr<const std::string> KeptDevmode(const std::string& file) {
+  return KeptBytes().Get(file, [](std::string_view raw, std::string& b) {
+    b = raw;
+    return true;
+  });
+}
+
+// A stored device mode is accepted only when its own sizes account for the
 // whole file (a torn or foreign file is treated as no device mode).
+bool DevmodeIsWhole(const std::string& bytes) {
+  if (bytes.size() < kMinDevmode) return false;
+  WORD size, extra;
+  memcpy(&size, bytes.data() + offsetof(DEVMODEW, dmSize), 2);
+  memcpy(&extra, bytes.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
+  return size >= kMinDevmode && size_t{size} + extra == bytes.size();
+}
+
 bool LoadDevmode(const std::string& file, std::string& out) {
-  std::shared_ptr<const std::string> bytes =
-      KeptBytes().Get(file, [](std::string_view raw, std::string& b) {
-        b = raw;
-        return true;
-      });
+  std::shared_ptr<const std::string> bytes = KeptDevmode(file);
   if (!bytes) return false;
   out = *bytes;
-  if (out.size() < kMinDevmode) return false;
-  WORD size, extra;
-  memcpy(&size, out.data() + offsetof(DEVMODEW, dmSize), 2);
-  memcpy(&extra, out.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
-  return size >= kMinDevmode && size_t{size} + extra == out.size();
+  return DevmodeIsWhole(out);
 }
 
 // A caller's device mode as bytes; false when its sizes are not plausible.
@@ -371,36 +380,170 @@ void PutRecord(BYTE* at, const T& rec) {
 
 DWORD CountJobs(const std::string& dir);
 
-PRINTER_INFO_2W FillPrinterInfo2(Packer& p, DWORD jobs, const Record& r, const std::string& dm) {
+// A printer's answer as GetPrinterW and EnumPrintersW hand it out: the
+// record's texts converted once, its device mode and its number of jobs.
+struct PrinterAnswer {
+  std::optional<std::u16string> server, name, share, port, driver, comment, location, sep_file, processor, datatype,
+      parameters;
+  std::string devmode;
+  DWORD attributes = 0, priority = 0, default_priority = 0, start_time = 0, until_time = 0, status = 0, jobs = 0,
+        average_ppm = 0;
+};
+
+PrinterAnswer AnswerOf(const Record& r, std::string dm, DWORD jobs) {
+  PrinterAnswer a;
+  a.server = Field(r, "ServerName");
+  a.name = Field(r, "PrinterName");
+  a.share = Field(r, "ShareName");
+  a.port = Field(r, "PortName");
+  a.driver = Field(r, "DriverName");
+  a.comment = Field(r, "Comment");
+  a.location = Field(r, "Location");
+  a.sep_file = Field(r, "SepFile");
+  a.processor = Field(r, "PrintProcessor");
+  a.datatype = Field(r, "Datatype");
+  a.parameters = Field(r, "Parameters");
+  a.devmode = std::move(dm);
+  a.attributes = Number(r, "Attributes");
+  a.priority = Number(r, "Priority");
+  a.default_priority = Number(r, "DefaultPriority");
+  a.start_time = Number(r, "StartTime");
+  a.until_time = Number(r, "UntilTime");
+  a.status = Number(r, "Status");
+  a.jobs = jobs;
+  a.average_ppm = Number(r, "AveragePPM");
+  return a;
+}
+
+PRINTER_INFO_2W FillPrinterInfo2(Packer& p, const PrinterAnswer& a) {
   PRINTER_INFO_2W info{};
-  info.pServerName = p.Str(Field(r, "ServerName"));
-  info.pPrinterName = p.Str(Field(r, "PrinterName"));
-  info.pShareName = p.Str(Field(r, "ShareName"));
-  info.pPortName = p.Str(Field(r, "PortName"));
-  info.pDriverName = p.Str(Field(r, "DriverName"));
-  info.pComment = p.Str(Field(r, "Comment"));
-  info.pLocation = p.Str(Field(r, "Location"));
-  info.pDevMode = p.Devmode(dm);
-  info.pSepFile = p.Str(Field(r, "SepFile"));
-  info.pPrintProcessor = p.Str(Field(r, "PrintProcessor"));
-  info.pDatatype = p.Str(Field(r, "Datatype"));
-  info.pParameters = p.Str(Field(r, "Parameters"));
-  info.Attributes = Number(r, "Attributes");
-  info.Priority = Number(r, "Priority");
-  info.DefaultPriority = Number(r, "DefaultPriority");
-  info.StartTime = Number(r, "StartTime");
-  info.UntilTime = Number(r, "UntilTime");
-  info.Status = Number(r, "Status");
-  info.cJobs = jobs;
-  info.AveragePPM = Number(r, "AveragePPM");
+  info.pServerName = p.Str(a.server);
+  info.pPrinterName = p.Str(a.name);
+  info.pShareName = p.Str(a.share);
+  info.pPortName = p.Str(a.port);
+  info.pDriverName = p.Str(a.driver);
+  info.pComment = p.Str(a.comment);
+  info.pLocation = p.Str(a.location);
+  info.pDevMode = p.Devmode(a.devmode);
+  info.pSepFile = p.Str(a.sep_file);
+  info.pPrintProcessor = p.Str(a.processor);
+  info.pDatatype = p.Str(a.datatype);
+  info.pParameters = p.Str(a.parameters);
+  info.Attributes = a.attributes;
+  info.Priority = a.priority;
+  info.DefaultPriority = a.default_priority;
+  info.StartTime = a.start_time;
+  info.UntilTime = a.until_time;
+  info.Status = a.status;
+  info.cJobs = a.jobs;
+  info.AveragePPM = a.average_ppm;
   return info;
 }
 
-std::string PrinterDevmode(const std::string& dir, const Record& r) {
-  std::string dm;
+// The kept bytes of a printer's device mode file, or null when it names
+// none that can be read.
+std::shared_ptr<const std::string> PrinterDevmodeFile(const std::string& dir, const Record& r) {
   const std::string* file = r.Find("DevModeFile");
-  if (!file || file->find('/') != std::string::npos || !LoadDevmode(dir + "/" + *file, dm)) dm.clear();
-  return dm;
+  if (!file || file->find('/') != std::string::npos) return nullptr;
+  return KeptDevmode(dir + "/" + *file);
+}
+
+std::string DevmodeOrNone(const std::shared_ptr<const std::string>& bytes) {
+  return bytes && DevmodeIsWhole(*bytes) ? *bytes : std::string();
+}
+
+// Answers built for a printer, each kept with the files it was built from
+// as KeptFiles gave them: the same kept files (no file replaced since, by
+// any process or writer) give the same answer without converting their
+// texts again. Holding the files keeps their addresses from being reused.
+template <typename T>
+class KeptAnswers {
+ public:
+  using Sources = std::array<std::shared_ptr<const void>, 2>;
+  std::shared_ptr<const T> Find(const std::string& dir, const Sources& from, DWORD count) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = kept_.find(dir);
+    if (it == kept_.end() || it->second.count != count) return nullptr;
+    for (size_t i = 0; i < from.size(); ++i)
+      if (it->second.from[i].get() != from[i].get()) return nullptr;
+    return it->second.answer;
+  }
+  void Keep(const std::string& dir, Sources from, DWORD count, std::shared_ptr<const T> answer) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (kept_.size() >= 64 && !kept_.count(dir)) kept_.clear();
+    kept_[dir] = Entry{std::move(from), count, std::move(answer)};
+  }
+
+ private:
+  struct Entry {
+    Sources from;
+    DWORD count = 0;
+    std::shared_ptr<const T> answer;
+  };
+  std::mutex mu_;
+  std::unordered_map<std::string, Entry> kept_;
+};
+
+// A handle's printer as GetPrinterW answers it; null, with the error of
+// KeptPrinter, when its record is missing or damaged.
+std::shared_ptr<const PrinterAnswer> PrinterAnswerOf(const PrinterHandle& h) {
+  static auto* kept = new KeptAnswers<PrinterAnswer>;  // outlives every static destructor
+  std::shared_ptr<const Record> rec = KeptPrinter(h);
+  if (!rec) return nullptr;
+  std::shared_ptr<const std::string> dm = PrinterDevmodeFile(h.dir, *rec);
+  const DWORD jobs = CountJobs(h.dir);
+  const KeptAnswers<PrinterAnswer>::Sources from{rec, dm};
+  if (std::shared_ptr<const PrinterAnswer> a = kept->Find(h.dir, from, jobs)) return a;
+  auto a = std::make_shared<const PrinterAnswer>(AnswerOf(*rec, DevmodeOrNone(dm), jobs));
+  kept->Keep(h.dir, from, jobs, a);
+  return a;
+}
+
+// A printer's driver as GetPrinterDriverW answers it at level 3 (level 2
+// is its first part).
+struct DriverAnswer {
+  DWORD version = 0;
+  std::u16string environment;
+  std::optional<std::u16string> name, driver_path, data_file, config_file, help_file, monitor, data_type;
+  std::vector<std::u16string> dependent_files;
+};
+
+// A handle's driver; null, with the error set, when the printer's record
+// is missing or damaged or its driver is not installed.
+std::shared_ptr<const DriverAnswer> DriverAnswerOf(const PrinterHandle& h) {
+  static auto* kept = new KeptAnswers<DriverAnswer>;  // outlives every static destructor
+  std::shared_ptr<const Record> rec = KeptPrinter(h);
+  if (!rec) return nullptr;
+  auto driver = Field(*rec, "DriverName");
+  std::shared_ptr<const Record> kept_drv = driver ? ReadKeptRecord(DriverFile(*driver)) : nullptr;
+  if (!kept_drv) {
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    return nullptr;
+  }
+  const KeptAnswers<DriverAnswer>::Sources from{kept_drv, nullptr};
+  if (std::shared_ptr<const DriverAnswer> a = kept->Find(h.dir, from, 0)) return a;
+  const Record& drv = *kept_drv;
+  auto a = std::make_shared<DriverAnswer>();
+  a->version = Number(drv, "Version");
+  a->environment = Field(drv, "Environment").value_or(kDefaultEnvironment);
+  a->name = Field(drv, "Name");
+  a->driver_path = Field(drv, "DriverPath");
+  a->data_file = Field(drv, "DataFile");
+  a->config_file = Field(drv, "ConfigFile");
+  a->help_file = Field(drv, "HelpFile");
+  a->monitor = Field(drv, "MonitorName");
+  a->data_type = Field(drv, "DefaultDataType");
+  if (auto d = Field(drv, "DependentFiles")) {
+    size_t pos = 0;
+    while (pos <= d->size()) {
+      size_t bar = d->find(u'|', pos);
+      if (bar == std::u16string::npos) bar = d->size();
+      if (bar > pos) a->dependent_files.push_back(d->substr(pos, bar - pos));
+      pos = bar + 1;
+    }
+  }
+  kept->Keep(h.dir, from, 0, a);
+  return a;
 }
 
 std::u16string WithDriverDir(const WCHAR* name) {
@@ -877,32 +1020,25 @@ WINBASEAPI BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD si
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (level == 4) {
-    std::shared_ptr<const Record> rec = plat::KeptPrinter(*h);
-    if (!rec) return FALSE;
-    const std::optional<std::u16string> name = Field(*rec, "PrinterName"), server = Field(*rec, "ServerName");
-    const DWORD attributes = Number(*rec, "Attributes");
-    return plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
-      BYTE* at = p.Take(sizeof(PRINTER_INFO_4W), 8);
-      PRINTER_INFO_4W info{};
-      info.pPrinterName = p.Str(name);
-      info.pServerName = p.Str(server);
-      info.Attributes = attributes;
-      plat::PutRecord(at, info);
-    });
-  }
-  if (level != 2) {
+  if (level != 2 && level != 4) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  Record rec;
-  if (!plat::LoadPrinter(*h, rec)) return FALSE;
-  std::string dm = plat::PrinterDevmode(h->dir, rec);
-  // Counted once, so that the measuring and the writing pass agree.
-  const DWORD jobs = plat::CountJobs(h->dir);
+  std::shared_ptr<const plat::PrinterAnswer> a = plat::PrinterAnswerOf(*h);
+  if (!a) return FALSE;
+  if (level == 4) {
+    return plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
+      BYTE* at = p.Take(sizeof(PRINTER_INFO_4W), 8);
+      PRINTER_INFO_4W info{};
+      info.pPrinterName = p.Str(a->name);
+      info.pServerName = p.Str(a->server);
+      info.Attributes = a->attributes;
+      plat::PutRecord(at, info);
+    });
+  }
   return plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
     BYTE* at = p.Take(sizeof(PRINTER_INFO_2W), 8);
-    plat::PutRecord(at, plat::FillPrinterInfo2(p, jobs, rec, dm));
+    plat::PutRecord(at, plat::FillPrinterInfo2(p, *a));
   });
 }
 
@@ -917,31 +1053,21 @@ WINBASEAPI BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buff
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  struct Entry {
-    std::string dir;
-    Record rec;
-    std::string dm;
-    DWORD jobs = 0;
-  };
-  std::vector<Entry> list;
+  std::vector<plat::PrinterAnswer> list;
   for (const auto& k : plat::KeyList(plat::PrintersDir(), "")) {
-    Entry e;
-    e.dir = k.path;
     // A printer being made or removed, or one whose record is damaged, is
     // left out; opening it by name tells which.
-    if (!plat::RecordRead(e.dir + "/printer.ini", e.rec) || !plat::RecordIsWhole(e.rec)) continue;
-    e.dm = plat::PrinterDevmode(e.dir, e.rec);
-    e.jobs = plat::CountJobs(e.dir);
-    list.push_back(std::move(e));
+    Record rec;
+    if (!plat::RecordRead(k.path + "/printer.ini", rec) || !plat::RecordIsWhole(rec)) continue;
+    list.push_back(plat::AnswerOf(rec, plat::DevmodeOrNone(plat::PrinterDevmodeFile(k.path, rec)), plat::CountJobs(k.path)));
   }
-  std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
-    return plat::EncodeName(Field(a.rec, "PrinterName").value_or(u"")) <
-           plat::EncodeName(Field(b.rec, "PrinterName").value_or(u""));
+  std::sort(list.begin(), list.end(), [](const plat::PrinterAnswer& a, const plat::PrinterAnswer& b) {
+    return plat::EncodeName(a.name.value_or(u"")) < plat::EncodeName(b.name.value_or(u""));
   });
   BOOL ok = plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
     BYTE* at = p.Take(sizeof(PRINTER_INFO_2W) * list.size(), 8);
     for (size_t i = 0; i < list.size(); ++i) {
-      PRINTER_INFO_2W info = plat::FillPrinterInfo2(p, list[i].jobs, list[i].rec, list[i].dm);
+      PRINTER_INFO_2W info = plat::FillPrinterInfo2(p, list[i]);
       plat::PutRecord(at ? at + i * sizeof info : nullptr, info);
     }
   });
@@ -1102,65 +1228,37 @@ WINBASEAPI BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD leve
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  std::shared_ptr<const Record> rec = plat::KeptPrinter(*h);
-  if (!rec) return FALSE;
-  auto driver = Field(*rec, "DriverName");
-  std::shared_ptr<const Record> kept_drv = driver ? plat::ReadKeptRecord(plat::DriverFile(*driver)) : nullptr;
-  if (!kept_drv) {
+  std::shared_ptr<const plat::DriverAnswer> a = plat::DriverAnswerOf(*h);
+  if (!a) return FALSE;
+  if (environment && environment[0] && !plat::StoreNameEqual(environment, a->environment)) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return FALSE;
   }
-  const Record& drv = *kept_drv;
-  auto env = Field(drv, "Environment").value_or(plat::kDefaultEnvironment);
-  if (environment && environment[0] && !plat::StoreNameEqual(environment, env)) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return FALSE;
-  }
-  const bool full = level == 3;
-  // The dependent files are listed at level 3 only.
-  std::vector<std::u16string> deps;
-  if (auto d = full ? Field(drv, "DependentFiles") : std::nullopt) {
-    size_t pos = 0;
-    while (pos <= d->size()) {
-      size_t bar = d->find(u'|', pos);
-      if (bar == std::u16string::npos) bar = d->size();
-      if (bar > pos) deps.push_back(d->substr(pos, bar - pos));
-      pos = bar + 1;
-    }
-  }
-  // The texts are taken from the record once: the fill below runs twice,
-  // once to measure and once to write.
-  const DWORD version = Number(drv, "Version");
-  const auto name = Field(drv, "Name"), driverPath = Field(drv, "DriverPath"), dataFile = Field(drv, "DataFile"),
-             configFile = Field(drv, "ConfigFile");
-  const auto helpFile = full ? Field(drv, "HelpFile") : std::nullopt;
-  const auto monitor = full ? Field(drv, "MonitorName") : std::nullopt;
-  const auto dataType = full ? Field(drv, "DefaultDataType") : std::nullopt;
   return plat::PackInto(buffer, size, needed, [&](plat::Packer& p) {
     if (level == 2) {
       BYTE* at = p.Take(sizeof(DRIVER_INFO_2W), 8);
       DRIVER_INFO_2W info{};
-      info.cVersion = version;
-      info.pName = p.Str(name);
-      info.pEnvironment = p.Str(env);
-      info.pDriverPath = p.Str(driverPath);
-      info.pDataFile = p.Str(dataFile);
-      info.pConfigFile = p.Str(configFile);
+      info.cVersion = a->version;
+      info.pName = p.Str(a->name);
+      info.pEnvironment = p.Str(a->environment);
+      info.pDriverPath = p.Str(a->driver_path);
+      info.pDataFile = p.Str(a->data_file);
+      info.pConfigFile = p.Str(a->config_file);
       plat::PutRecord(at, info);
       return;
     }
     BYTE* at = p.Take(sizeof(DRIVER_INFO_3W), 8);
     DRIVER_INFO_3W info{};
-    info.cVersion = version;
-    info.pName = p.Str(name);
-    info.pEnvironment = p.Str(env);
-    info.pDriverPath = p.Str(driverPath);
-    info.pDataFile = p.Str(dataFile);
-    info.pConfigFile = p.Str(configFile);
-    info.pHelpFile = p.Str(helpFile);
-    info.pDependentFiles = deps.empty() ? nullptr : p.Multi(deps);
-    info.pMonitorName = p.Str(monitor);
-    info.pDefaultDataType = p.Str(dataType);
+    info.cVersion = a->version;
+    info.pName = p.Str(a->name);
+    info.pEnvironment = p.Str(a->environment);
+    info.pDriverPath = p.Str(a->driver_path);
+    info.pDataFile = p.Str(a->data_file);
+    info.pConfigFile = p.Str(a->config_file);
+    info.pHelpFile = p.Str(a->help_file);
+    info.pDependentFiles = a->dependent_files.empty() ? nullptr : p.Multi(a->dependent_files);
+    info.pMonitorName = p.Str(a->monitor);
+    info.pDefaultDataType = p.Str(a->data_type);
     plat::PutRecord(at, info);
   });
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,13 +26,13 @@ namespace {
 const WCHAR kDriver[] = u"TEST DRIVER";
 const WCHAR kPrinter[] = u"Test Printer";
 
-void InstallDriver() {
+void InstallDriver(const WCHAR* data_file = u"TEST.ZPD") {
   WCHAR deps[] = u"test.zpd\0test.ini\0";
   DRIVER_INFO_3W di{};
   di.cVersion = 3;
   di.pName = const_cast<LPWSTR>(kDriver);
   di.pDriverPath = const_cast<LPWSTR>(u"libzemagr.dll");
-  di.pDataFile = const_cast<LPWSTR>(u"TEST.ZPD");
+  di.pDataFile = const_cast<LPWSTR>(data_file);
   di.pConfigFile = const_cast<LPWSTR>(u"libzemaui.dll");
   di.pHelpFile = const_cast<LPWSTR>(u"C:\\help\\test.hlp");
   di.pDependentFiles = deps;
@@ -71,6 +72,33 @@ HANDLE Open(const WCHAR* name, DWORD access) {
   HANDLE h = nullptr;
   EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, &defaults)) << GetLastError();
   return h;
+}
+
+// Runs change in a child process; true when it ran and reported success.
+bool InAnotherProcess(const std::function<bool()>& change) {
+  const pid_t child = fork();
+  if (child == 0) _exit(change() ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Stores the test printer's level-2 information as edit changes it, through
+// a handle with every right.
+bool EditPrinter(const std::function<void(PRINTER_INFO_2W&)>& edit) {
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all)) return false;
+  DWORD needed = 0;
+  GetPrinterW(admin, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  bool ok = needed && GetPrinterW(admin, 2, info.data(), needed, &needed);
+  if (ok) {
+    PRINTER_INFO_2W pi;
+    memcpy(&pi, info.data(), sizeof pi);
+    edit(pi);
+    ok = SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0);
+  }
+  return ClosePrinter(admin) && ok;
 }
 
 std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
@@ -579,12 +607,6 @@ TEST(Printer, Level4AndDriverInfoSeeAnotherProcessesChanges) {
     if (!needed || !GetPrinterDriverW(h, nullptr, 2, buf.data(), needed, &needed)) return std::u16string();
     return std::u16string(reinterpret_cast<DRIVER_INFO_2W*>(buf.data())->pDataFile);
   };
-  auto inAnotherProcess = [](auto change) {
-    const pid_t child = fork();
-    if (child == 0) _exit(change() ? 0 : 1);
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
   std::vector<BYTE> buf;
   PRINTER_INFO_4W pi4{};
   for (int round = 0; round < 2; ++round) {  // the second round is answered from what the first read
@@ -595,27 +617,19 @@ TEST(Printer, Level4AndDriverInfoSeeAnotherProcessesChanges) {
     EXPECT_EQ(dataFile(), u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\TEST.ZPD");
   }
 
-  ASSERT_TRUE(inAnotherProcess([] {
-    HANDLE admin = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all)) return false;
-    DWORD needed = 0;
-    GetPrinterW(admin, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed);
-    if (!needed || !GetPrinterW(admin, 2, info.data(), needed, &needed)) return false;
-    PRINTER_INFO_2W pi;
-    memcpy(&pi, info.data(), sizeof pi);
-    pi.pPrinterName = const_cast<LPWSTR>(u"TEST PRINTER");
-    pi.pDriverName = const_cast<LPWSTR>(u"OTHER DRIVER");
-    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-    return SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0) && ClosePrinter(admin);
+  ASSERT_TRUE(InAnotherProcess([] {
+    return EditPrinter([](PRINTER_INFO_2W& pi) {
+      pi.pPrinterName = const_cast<LPWSTR>(u"TEST PRINTER");
+      pi.pDriverName = const_cast<LPWSTR>(u"OTHER DRIVER");
+      pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    });
   }));
   ASSERT_TRUE(level4(pi4, buf)) << GetLastError();
   EXPECT_EQ(std::u16string(pi4.pPrinterName), u"TEST PRINTER");
   EXPECT_EQ(pi4.Attributes, static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL));
   EXPECT_EQ(dataFile(), u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\OTHER.ZPD");
 
-  ASSERT_TRUE(inAnotherProcess([] {
+  ASSERT_TRUE(InAnotherProcess([] {
     HANDLE admin = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     return OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all) && DeletePrinter(admin) && ClosePrinter(admin);
@@ -625,6 +639,98 @@ TEST(Printer, Level4AndDriverInfoSeeAnotherProcessesChanges) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(dataFile(), u"");
   ClosePrinter(h);
+}
+
+// Repeated answers of one printer are kept, and every change that can
+// alter them is seen by the next call: a change through this process, one
+// by another process, a driver installed anew, the printer deleted and
+// added again under its name, a job added, and a change read under
+// another user's identity.
+TEST(Printer, RepeatedAnswersFollowEveryChange) {
+  struct Seen {
+    std::u16string comment, data_file;
+    DWORD jobs = 0;
+  };
+  auto look = [](HANDLE h, Seen& out) {
+    DWORD needed = 0;
+    if (GetPrinterW(h, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    std::vector<BYTE> info(needed);
+    if (!GetPrinterW(h, 2, info.data(), needed, &needed)) return false;
+    PRINTER_INFO_2W pi;
+    memcpy(&pi, info.data(), sizeof pi);
+    out.comment = pi.pComment ? pi.pComment : u"";
+    out.jobs = pi.cJobs;
+    if (GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+      return false;
+    std::vector<BYTE> driver(needed);
+    if (!GetPrinterDriverW(h, nullptr, 3, driver.data(), needed, &needed)) return false;
+    out.data_file = reinterpret_cast<DRIVER_INFO_3W*>(driver.data())->pDataFile;
+    return true;
+  };
+  auto setComment = [](const WCHAR* comment) {
+    return EditPrinter([&](PRINTER_INFO_2W& pi) { pi.pComment = const_cast<LPWSTR>(comment); });
+  };
+  auto inAnotherProcess = [&](const WCHAR* comment) {
+    return InAnotherProcess([&] {
+      PlatSetIdentity(nullptr, FALSE, FALSE);  // the change is made by the machine's administrator
+      return setComment(comment);
+    });
+  };
+  const std::u16string kData = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
+  struct Case {
+    const char* change;
+    std::function<bool()> make;
+    Seen expected;
+  };
+  const Case cases[] = {
+      {"set by this process", [&] { return setComment(u"third floor"); }, {u"third floor", kData + u"TEST.ZPD", 0}},
+      {"set by another process", [&] { return inAnotherProcess(u"basement"); }, {u"basement", kData + u"TEST.ZPD", 0}},
+      {"driver installed anew",
+       [] {
+         InstallDriver(u"NEWER.ZPD");
+         return !::testing::Test::HasFatalFailure();
+       },
+       {u"basement", kData + u"NEWER.ZPD", 0}},
+      {"deleted and added again",
+       [] {
+         HANDLE admin = nullptr;
+         PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+         if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all) || !DeletePrinter(admin)) return false;
+         ClosePrinter(admin);
+         AddTestPrinter();
+         return true;
+       },
+       {u"second floor", kData + u"TEST.ZPD", 0}},
+      {"a job added",
+       [] {
+         HANDLE use = nullptr;
+         if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &use, nullptr)) return false;
+         const bool ok = PlatAddJob(use, u"report", nullptr, 1) != 0;
+         return ClosePrinter(use) && ok;
+       },
+       {u"second floor", kData + u"TEST.ZPD", 1}},
+      {"read by another user",
+       [&] {
+         PlatSetIdentity(u"dave", FALSE, TRUE);
+         return inAnotherProcess(u"annex");
+       },
+       {u"annex", kData + u"TEST.ZPD", 1}},
+  };
+  AddTestPrinter();
+  Seen before;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+    ASSERT_TRUE(look(h, before) && look(h, before)) << GetLastError();
+    ASSERT_TRUE(c.make()) << GetLastError();
+    Seen after;
+    ASSERT_TRUE(look(h, after)) << GetLastError();
+    EXPECT_EQ(after.comment, c.expected.comment);
+    EXPECT_EQ(after.data_file, c.expected.data_file);
+    EXPECT_EQ(after.jobs, c.expected.jobs);
+    ClosePrinter(h);
+  }
+  PlatSetIdentity(nullptr, FALSE, FALSE);
 }
 
 TEST(PrinterData, EnumeratesAKeyInCreationOrder) {
