@@ -85,13 +85,8 @@ class FolderListings {
       if (map_.size() >= kMaxFolders) map_.clear();
       it = map_.insert_or_assign(dir, std::move(fresh)).first;
     }
-    for (which = 0; which < keys.size(); ++which) {
-      auto entry = it->second.names.find(keys[which]);
-      if (entry != it->second.names.end()) {
-        found = entry->second;
-        return 1;
-      }
-    }
+    for (which = 0; which < keys.size(); ++which)
+      if (it->second.Lookup(keys[which], found)) return 1;
     return 0;
   }
 
@@ -110,10 +105,7 @@ class FolderListings {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = map_.find(dir);
     if (it == map_.end() || it->second.recent || !Same(it->second, st)) return -1;
-    auto entry = it->second.names.find(key);
-    if (entry == it->second.names.end()) return 0;
-    found = entry->second;
-    return 1;
+    return it->second.Lookup(key, found) ? 1 : 0;
   }
 
  private:
@@ -122,7 +114,44 @@ class FolderListings {
     ino_t ino = 0;
     timespec mtime{}, ctime{};
     bool recent = false;  // the folder changed just before it was read
-    std::unordered_map<std::u16string, std::string> names;
+    // The names, each upper-cased in folded and as on disk in spelled, one
+    // after another; slots finds a name by its upper-cased form (open
+    // addressing: an index into names + 1, 0 for a free slot). Flat, so
+    // that a folder of a hundred names is read without an allocation each.
+    struct Name {
+      uint32_t folded_at, folded_length, spelled_at, spelled_length;
+    };
+    std::u16string folded;
+    std::string spelled;
+    std::vector<Name> names;
+    std::vector<uint32_t> slots;
+
+    std::u16string_view FoldedOf(const Name& n) const { return {folded.data() + n.folded_at, n.folded_length}; }
+    // Makes the names findable; the first name of a spelling wins, as a
+    // scan in folder order finds it. At most three slots in four are used.
+    void Index() {
+      size_t size = 16;
+      while (size < names.size() + names.size() / 3 + 1) size *= 2;
+      slots.assign(size, 0);
+      for (uint32_t i = 0; i < names.size(); ++i) {
+        const std::u16string_view key = FoldedOf(names[i]);
+        size_t slot = std::hash<std::u16string_view>{}(key) & (size - 1);
+        while (slots[slot] != 0 && FoldedOf(names[slots[slot] - 1]) != key) slot = (slot + 1) & (size - 1);
+        if (slots[slot] == 0) slots[slot] = i + 1;
+      }
+    }
+    // The name on disk of an upper-cased name, when the folder holds it.
+    bool Lookup(std::u16string_view key, std::string& found) const {
+      if (slots.empty()) return false;
+      const size_t mask = slots.size() - 1;
+      for (size_t slot = std::hash<std::u16string_view>{}(key) & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
+        const Name& n = names[slots[slot] - 1];
+        if (FoldedOf(n) != key) continue;
+        found.assign(spelled, n.spelled_at, n.spelled_length);
+        return true;
+      }
+      return false;
+    }
   };
   // Longer than the clock tick of a file system that rounds its times.
   static constexpr long long kTickNs = 50'000'000;
@@ -131,6 +160,23 @@ class FolderListings {
   static std::u16string Upper(std::u16string u) {
     for (char16_t& c : u) c = WUpper(c);
     return u;
+  }
+  // Appends Upper(ToUtf16(name)) of an entry's name to out. Nearly every
+  // name on disk is ASCII, which widens unit by unit and upper-cases by
+  // itself alone.
+  static void AppendUpper(std::u16string& out, std::string_view name) {
+    const size_t at = out.size();
+    out.resize(at + name.size());
+    char16_t* to = out.data() + at;
+    for (size_t i = 0; i < name.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(name[i]);
+      if (c >= 0x80) {
+        out.resize(at);
+        out += Upper(ToUtf16(name));
+        return;
+      }
+      to[i] = c >= 'a' && c <= 'z' ? static_cast<char16_t>(c - 0x20) : static_cast<char16_t>(c);
+    }
   }
   static bool Same(const Listing& l, const struct stat& st) {
     return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
@@ -160,7 +206,9 @@ class FolderListings {
     const bool listed = ListFolder(dir, [&](std::string_view n) {
       if (IsTempName(n)) return;
       // The first entry of a spelling wins, as a scan in folder order finds it.
-      std::u16string upper = Upper(ToUtf16(n));
+      const size_t at = out.folded.size();
+      AppendUpper(out.folded, n);
+      const std::u16string_view upper(out.folded.data() + at, out.folded.size() - at);
       for (size_t i = 0; i < which; ++i) {
         if (upper == keys[i]) {
           found = std::string(n);
@@ -168,9 +216,16 @@ class FolderListings {
           break;
         }
       }
-      if (!out.recent) out.names.emplace(std::move(upper), std::string(n));
+      if (out.recent) {
+        out.folded.resize(at);
+        return;
+      }
+      out.names.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(upper.size()),
+                           static_cast<uint32_t>(out.spelled.size()), static_cast<uint32_t>(n.size())});
+      out.spelled.append(n);
     });
     if (!listed) return -1;
+    if (!out.recent) out.Index();
     return which < keys.size() ? 1 : 0;
   }
 

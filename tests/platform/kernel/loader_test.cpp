@@ -226,6 +226,55 @@ TEST(Loader, AFolderHoldingSeveralNamesOfALibraryLoadsTheFirst) {
   }
 }
 
+// The folder's listing is kept between loads; another process renaming,
+// replacing or removing the library's file in the meantime is seen by the
+// next load at once.
+TEST(Loader, ALoadSeesTheFolderAsAnotherProcessLeftIt) {
+  const std::string reuse = zematest::LibDir() + "/libzemareuse.so";
+  const std::string tse = zematest::LibDir() + "/libnorvatse.so";
+  const std::string host = zematest::Root() + "/drives/c/Changing";
+  ASSERT_TRUE(std::filesystem::create_directory(host));
+  enum Loaded { kNone, kReuse, kTse };
+  struct Step {
+    const char* what;
+    void (*change)(const std::string& host, const std::string& reuse, const std::string& tse);
+    Loaded loaded;
+  } steps[] = {
+      {"installed", [](const std::string& h, const std::string& r, const std::string&) {
+         std::filesystem::copy_file(r, h + "/Pick.so");
+       }, kReuse},
+      {"renamed to another case", [](const std::string& h, const std::string&, const std::string&) {
+         std::filesystem::rename(h + "/Pick.so", h + "/PICK.SO");
+       }, kReuse},
+      {"replaced by another library", [](const std::string& h, const std::string&, const std::string& t) {
+         std::filesystem::copy_file(t, h + "/new.tmp");
+         std::filesystem::rename(h + "/new.tmp", h + "/PICK.SO");
+       }, kTse},
+      {"removed, a later name left", [](const std::string& h, const std::string& r, const std::string&) {
+         std::filesystem::copy_file(r, h + "/LibPick.so");
+         std::filesystem::remove(h + "/PICK.SO");
+       }, kReuse},
+      {"all removed", [](const std::string& h, const std::string&, const std::string&) {
+         std::filesystem::remove(h + "/LibPick.so");
+       }, kNone},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(host, reuse, tse);
+    SetLastError(0);
+    HMODULE m = LoadLibraryW(u"C:\\Changing\\pick.dll");
+    if (step.loaded == kNone) {
+      EXPECT_EQ(m, nullptr);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+      continue;
+    }
+    ASSERT_NE(m, nullptr) << GetLastError();
+    EXPECT_EQ(GetProcAddress(m, "_IsTSE_WMICOM_ZEMA_Printer_Driver") != nullptr, step.loaded == kTse);
+    EXPECT_EQ(GetProcAddress(m, "ReuseDoubleCall") != nullptr, step.loaded == kReuse);
+    FreeLibrary(m);
+  }
+}
+
 TEST(Loader, AMissingFileAtAFullPathIsAMissingLibrary) {
   // The search path holds the double, the driver folder does not: a name
   // with a folder is looked for in that folder alone, so the double on the
