@@ -275,16 +275,50 @@ bool ReadRegularFile(const std::string& path, std::string& out, struct stat& st)
 }
 
 namespace {
-// One byte of a name's UTF-8 as EncodeName writes it.
-inline void AppendEncodedByte(std::string& out, unsigned char c) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-') {
-    out += static_cast<char>(c);
-  } else {
-    const char esc[3] = {'%', kHex[c >> 4], kHex[c & 15]};
-    out.append(esc, 3);
+// Each byte of a name's UTF-8 as EncodeName keeps it (A-Z folded to a-z),
+// or 0 for a byte written as %XX.
+struct KeptBytes {
+  char to[256];
+  constexpr KeptBytes() : to{} {
+    for (int c = 0; c < 256; ++c) {
+      if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-')
+        to[c] = static_cast<char>(c);
+      else if (c >= 'A' && c <= 'Z')
+        to[c] = static_cast<char>(c - 'A' + 'a');
+    }
   }
+};
+constexpr KeptBytes kKeptBytes;
+
+// Writes one byte of a name's UTF-8 as EncodeName does at p (room for
+// three); returns the end of what it wrote.
+inline char* PutEncodedByte(char* p, unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  if (const char kept = kKeptBytes.to[c]) {
+    *p = kept;
+    return p + 1;
+  }
+  p[0] = '%';
+  p[1] = kHex[c >> 4];
+  p[2] = kHex[c & 15];
+  return p + 3;
+}
+
+// Appends the encoding of bytes (a name's UTF-8, or a plain ASCII name as
+// its own UTF-8) to out, gathered on the stack and appended in one piece:
+// out grows only by what the name takes, so a short name stays inline.
+template <typename Unit>
+void AppendEncodedBytes(std::string& out, const Unit* bytes, size_t count) {
+  char buf[192];
+  char* p = buf;
+  for (size_t i = 0; i < count; ++i) {
+    if (p > buf + sizeof buf - 3) {
+      out.append(buf, static_cast<size_t>(p - buf));
+      p = buf;
+    }
+    p = PutEncodedByte(p, static_cast<unsigned char>(bytes[i]));
+  }
+  out.append(buf, static_cast<size_t>(p - buf));
 }
 }  // namespace
 
@@ -294,12 +328,10 @@ void AppendEncodedName(std::string& out, std::u16string_view name) {
   for (char16_t c : name) ascii = ascii && c < 0x80;
   if (ascii) {
     // Plain ASCII is its own UTF-8: no converted copy.
-    out.reserve(start + name.size() + 8);
-    for (char16_t c : name) AppendEncodedByte(out, static_cast<unsigned char>(c));
+    AppendEncodedBytes(out, name.data(), name.size());
   } else {
     const std::string utf8 = ToUtf8(name);
-    out.reserve(start + utf8.size() + 8);
-    for (unsigned char c : utf8) AppendEncodedByte(out, c);
+    AppendEncodedBytes(out, utf8.data(), utf8.size());
   }
   const std::string_view added(out.data() + start, out.size() - start);
   if (added.empty() || added == "." || added == "..") out.insert(start, 1, '%');
