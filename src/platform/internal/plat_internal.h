@@ -90,6 +90,12 @@ class FileLock {
 std::string EncodeName(std::u16string_view name);
 // EncodeName(name) appended to out.
 void AppendEncodedName(std::string& out, std::u16string_view name);
+// EncodeName(name) written into buf for a plain ASCII name of at most
+// kShortNameChars characters (nearly every name a store is asked for), so
+// that a look-up builds no string; an empty view for any other name.
+constexpr size_t kShortNameChars = 64;
+constexpr size_t kShortNameBuf = 1 + 3 * kShortNameChars;
+std::string_view EncodeShortName(std::u16string_view name, char (&buf)[kShortNameBuf]);
 
 }  // namespace plat
 

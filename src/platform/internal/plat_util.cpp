@@ -322,12 +322,28 @@ void AppendEncodedBytes(std::string& out, const Unit* bytes, size_t count) {
 }
 }  // namespace
 
+std::string_view EncodeShortName(std::u16string_view name, char (&buf)[kShortNameBuf]) {
+  if (name.size() > kShortNameChars) return {};
+  for (char16_t c : name)
+    if (c >= 0x80) return {};
+  // Plain ASCII is its own UTF-8. Never cut: the longest encoding here is
+  // far below what a file name may take.
+  char* p = buf;
+  if (name.empty() || name == u"." || name == u"..") *p++ = '%';
+  for (char16_t c : name) p = PutEncodedByte(p, static_cast<unsigned char>(c));
+  return std::string_view(buf, static_cast<size_t>(p - buf));
+}
+
 void AppendEncodedName(std::string& out, std::u16string_view name) {
+  char buf[kShortNameBuf];
+  if (const std::string_view shortName = EncodeShortName(name, buf); !shortName.empty()) {
+    out.append(shortName);
+    return;
+  }
   const size_t start = out.size();
   bool ascii = true;
   for (char16_t c : name) ascii = ascii && c < 0x80;
   if (ascii) {
-    // Plain ASCII is its own UTF-8: no converted copy.
     AppendEncodedBytes(out, name.data(), name.size());
   } else {
     const std::string utf8 = ToUtf8(name);

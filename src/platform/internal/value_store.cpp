@@ -222,7 +222,12 @@ bool ValueDelete(const std::string& dir, const char* prefix, std::u16string_view
 }
 
 const StoredValue* ValuePack::Find(std::u16string_view name) const {
-  auto it = index.find(EncodeName(name));
+  // A short name is encoded on the stack: a read builds no string.
+  char buf[kShortNameBuf];
+  std::string_view key = EncodeShortName(name, buf);
+  std::string longKey;
+  if (key.empty()) key = longKey = EncodeName(name);
+  auto it = index.find(key);
   return it == index.end() ? nullptr : &values[it->second];
 }
 

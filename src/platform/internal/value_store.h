@@ -55,7 +55,12 @@ bool ValueDelete(const std::string& dir, const char* prefix, std::u16string_view
 // value is found by its stored name (EncodeName: ASCII case folded).
 struct ValuePack {
   std::vector<StoredValue> values;
-  std::unordered_map<std::string, size_t> index;  // EncodeName(name) -> values[i]
+  // Looked up by a view as well as a string (see Find).
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index;  // EncodeName(name) -> values[i]
   const StoredValue* Find(std::u16string_view name) const;
   // Sets a value: one that exists keeps its creation stamp, its place and
   // the spelling of its name; a new one is stamped and goes last.
