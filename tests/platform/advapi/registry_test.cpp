@@ -87,6 +87,10 @@ TEST(Registry, ValuesRoundTripWithExactSizes) {
 // everything else, "." and ".." and the empty name escaped).
 TEST(Registry, ValueNamesKeepTheirStoredSpelling) {
   HKEY k = Create(HKEY_LOCAL_MACHINE, u"Software\\NORVA\\Names");
+  // Names of 64 and 65 characters, each with a character escaped.
+  const std::u16string n64 = std::u16string(63, u'n') + u"/", s64 = std::u16string(63, u'N') + u"/";
+  const std::u16string n65 = std::u16string(64, u'n') + u"/", s65 = std::u16string(64, u'N') + u"/";
+  const std::string f64 = "v." + std::string(63, 'n') + "%2F", f65 = "v." + std::string(64, 'n') + "%2F";
   struct Case {
     const WCHAR* name;
     const WCHAR* same;    // another spelling of the same value
@@ -100,6 +104,8 @@ TEST(Registry, ValueNamesKeepTheirStoredSpelling) {
       {u"with space/slash", u"WITH SPACE/SLASH", "v.with%20space%2Fslash"},
       {u"Gr\u00fc\u00dfe", u"GR\u00fc\u00dfE", "v.gr%C3%BC%C3%9Fe"},
       {u"Gr\u00dc\u00dfe", nullptr, "v.gr%C3%9C%C3%9Fe"},  // another letter outside ASCII
+      {n64.c_str(), s64.c_str(), f64.c_str()},
+      {n65.c_str(), s65.c_str(), f65.c_str()},
   };
   DWORD n = 0;
   for (const Case& c : cases) {

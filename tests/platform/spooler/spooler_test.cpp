@@ -186,6 +186,45 @@ TEST(PrinterData, KeysAreSeparateAndMissingValuesAreReported) {
   ClosePrinter(h);
 }
 
+// A value is found under any ASCII case of its name, short or long, plain
+// or escaped; a letter outside ASCII in another case names another value.
+TEST(PrinterData, ValueNamesOfEveryKindAreFoundInAnyAsciiCase) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  const struct Case {
+    std::u16string name, same, other;  // other: not the value's name (empty: none to try)
+  } cases[] = {
+      {u"Plain", u"pLAIN", u"Plain2"},
+      {u"", u"", u"."},
+      {u"..", u"..", u"."},
+      {u"with space/slash", u"WITH SPACE/SLASH", u"with space\\slash"},
+      {u"Gr\u00fc\u00dfe", u"GR\u00fc\u00dfE", u"Gr\u00dc\u00dfe"},
+      {std::u16string(64, u'a'), std::u16string(64, u'A'), std::u16string(63, u'a')},
+      {std::u16string(65, u'b'), std::u16string(65, u'B'), std::u16string(66, u'b')},
+      {std::u16string(200, u'c') + u"%", std::u16string(200, u'C') + u"%", std::u16string(200, u'c') + u"&"},
+  };
+  DWORD n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(c.name.c_str()), REG_DWORD, reinterpret_cast<LPBYTE>(&n), 4),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    SCOPED_TRACE(n);
+    DWORD got = 0, type = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(c.same.c_str()), &type, reinterpret_cast<LPBYTE>(&got), 4,
+                              &needed),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(got, n);
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(c.other.c_str()), &type, reinterpret_cast<LPBYTE>(&got), 4,
+                              &needed),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  }
+  ClosePrinter(h);
+}
+
 TEST(PrinterData, WritesNeedAdministerRightsOrAnAdministrator) {
   AddTestPrinter();
   DWORD v = 1, got = 0, type = 0, needed = 0;
