@@ -690,10 +690,21 @@ WINBASEAPI BOOL SetEndOfFile(HANDLE file) {
   return TRUE;
 }
 
+// Puts the file's data on the disk. A caller that renames the file over
+// another next relies on this: a write the disk refused (no space for data
+// written late, a failed device) is reported here, so the old file is kept.
+// As on Windows, a handle opened only to read cannot be flushed.
 WINBASEAPI BOOL FlushFileBuffers(HANDLE file) {
   auto f = plat::GetFile(file);
   if (!f) return FALSE;
-  fsync(f->fd);
+  if (!f->can_write) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (fsync(f->fd) != 0) {
+    SetLastError(plat::ErrnoToWin(errno));
+    return FALSE;
+  }
   return TRUE;
 }
 

@@ -217,12 +217,18 @@ TEST_F(Files, AccessIsCheckedPerHandle) {
   DWORD done;
   EXPECT_FALSE(WriteFile(r, "x", 1, &done, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  // Flushing writes, so a handle to read is refused too.
+  EXPECT_FALSE(FlushFileBuffers(r));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   CloseHandle(r);
   HANDLE w = CreateFileW(u"C:\\Work\\a.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   char c;
   EXPECT_FALSE(ReadFile(w, &c, 1, &done, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(FlushFileBuffers(w));
   CloseHandle(w);
+  EXPECT_FALSE(FlushFileBuffers(w));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 TEST_F(Files, ReadOnlyAttributeRefusesWritesAndDeletes) {
