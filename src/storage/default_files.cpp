@@ -196,6 +196,18 @@ int PresetAllowedWithTbui(const WCHAR* file, DriverContext* ctx) {
   return static_cast<INT>(IniGetInt(section, name, 0, file)) == 0 ? 1 : 0;
 }
 
+int QualityWriteEntry(DriverContext* ctx, const WCHAR* ini, int n, const WCHAR* file, const WCHAR* name) {
+  if (!IsDriveLetter(ini) || file == nullptr) return 0;
+  const WCHAR* section = PrinterSection(ctx);
+  WCHAR key[40], nameKey[48];
+  WFormat(key, 40, u"QualityList%d", n);
+  WFormat(nameKey, 48, u"QualityList%dName", n);
+  return IniWriteString(section, key, file, ini) &&
+                 IniWriteString(section, nameKey, (name && name[0]) ? name : u"NoName", ini)
+             ? 1
+             : 0;
+}
+
 int QualityAppendEntry(DriverContext* ctx, const WCHAR* file, const WCHAR* name) {
   const WCHAR* ini = PathGetPrinterIni(ctx);
   if (!IsDriveLetter(ini) || file == nullptr) return 0;
@@ -204,12 +216,9 @@ int QualityAppendEntry(DriverContext* ctx, const WCHAR* file, const WCHAR* name)
   SysWaitMutex(ctx);
   const WCHAR* section = PrinterSection(ctx);
   const INT n = static_cast<INT>(IniGetInt(section, u"QualityCount", 0, ini));
-  WCHAR key[40], nameKey[48], count[16];
-  WFormat(key, 40, u"QualityList%d", n);
-  WFormat(nameKey, 48, u"QualityList%dName", n);
+  WCHAR count[16];
   WFormat(count, 16, u"%d", n + 1);
-  const int ok = n >= 0 && IniWriteString(section, key, file, ini) &&
-                 IniWriteString(section, nameKey, (name && name[0]) ? name : u"NoName", ini) &&
+  const int ok = n >= 0 && QualityWriteEntry(ctx, ini, n, file, name) &&
                  IniWriteString(section, u"QualityCount", count, ini);
   SysReleaseMutex(ctx);
   return ok ? 1 : 0;

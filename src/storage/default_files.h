@@ -30,6 +30,10 @@ int PresetEvalCondition(const char* text, DWORD uiRecord, DriverContext* ctx);
 // passes.
 int PresetAllowedWithTbui(const WCHAR* file, DriverContext* ctx);
 
+// Writes entry n of the quality list of the printer's INI ini: file and
+// name ("NoName" when empty), "QualityCount" left as it is. 1 when both
+// keys were written.
+int QualityWriteEntry(DriverContext* ctx, const WCHAR* ini, int n, const WCHAR* file, const WCHAR* name);
 // Appends file and name ("NoName" when empty) to the quality list of the
 // PrinterIni and raises "QualityCount", under the DriverMutex. 1 on success.
 int QualityAppendEntry(DriverContext* ctx, const WCHAR* file, const WCHAR* name);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,10 +213,12 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
   if (ctx == nullptr || ctx->settings == nullptr || !IsDriveLetter(PathGetPrinterIni(ctx))) return 0;
   if (!IsDriveLetter(listFile) || section == nullptr) return 1;
   SysMutexHeld held(ctx);
+  // The list the flags start afresh is rebuilt from its first entry.
+  std::optional<ListRebuild> rebuild;
   if ((flags & kAddToList) && !(flags & kKeepList) &&
       !((flags & kAdminInstall) && (flags & kChecked)))
-    PresetClearCount(ctx);
-  int n = PresetGetCount(ctx);
+    rebuild.emplace(ctx, ListRebuild::Kind::kPresets);
+  int n = rebuild ? 0 : PresetGetCount(ctx);
   const ListedEntries list = ReadListedEntries(listFile, section, u"NumDeficonfiles", u"Deficonfiles", ctx);
   if (list.count == 0 || list.count == kNoList) return 1;
   bool ok = true;
@@ -249,7 +252,9 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
       const WCHAR* shown = name[0] ? name.data() : u"NoName";
       if (add) {
         if (n + 1 > kDefaultPresetLimit) break;
-        if (PresetAppendToList(ctx, client, shown, comment.data())) ++n;
+        if (rebuild ? rebuild->Add(client, shown, comment.data())
+                    : PresetAppendToList(ctx, client, shown, comment.data()) != 0)
+          ++n;
         if (checkClient && !StoreCheckSettingsHeader(client, ctx))
           SettingsFileCopyFromBase(client, listed, SettingsFileFlag::kPreset, ctx);
         if (flags & kRebuildAfterAdd)
@@ -267,7 +272,8 @@ int QualityInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fl
   if (ctx == nullptr || ctx->settings == nullptr || !IsDriveLetter(PathGetPrinterIni(ctx))) return 0;
   if (!IsDriveLetter(listFile) || section == nullptr) return 1;
   SysMutexHeld held(ctx);
-  if (flags & kAddToList) QualityClearCount(ctx);
+  std::optional<ListRebuild> rebuild;
+  if (flags & kAddToList) rebuild.emplace(ctx, ListRebuild::Kind::kQualitySets);
   const ListedEntries list =
       ReadListedEntries(listFile, section, u"NumDefqualityfiles", u"Defqualityfiles", ctx);
   if (list.count == 0 || list.count == kNoList) return 1;
@@ -279,7 +285,7 @@ int QualityInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fl
     const WCHAR* client = list.client[u - 1].c_str();
     if (flags & kAddToList) {
       ReadListedText(listed, u"qualityname", ctx, name.data());
-      QualityAppendEntry(ctx, client, name.data());
+      rebuild->Add(client, name.data(), nullptr);
       if (flags & kRebuildAfterAdd)
         SettingsFileCopyFromBase(client, listed, SettingsFileFlag::kQuality, ctx);
     }

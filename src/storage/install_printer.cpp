@@ -94,6 +94,10 @@ constexpr WCHAR kModelRegistryName[] = u"norvadb.ini";
 constexpr BYTE kModelRegionByte = 0;
 constexpr WORD kPaperLetter = 1;
 constexpr WORD kPaperA4 = 9;
+// The regional keys of the machine data folder's INI.
+constexpr WCHAR kDispLangKey[] = u"DispLang";
+constexpr WCHAR kDefPaperKey[] = u"DefPaper";
+constexpr WCHAR kDefUnitKey[] = u"DefUnit";
 // Bounds of the counts the driver's INI gives.
 constexpr UINT kMaxPrograms = 1000;
 constexpr UINT kMaxModels = 1000;
@@ -257,6 +261,23 @@ void InstLoadRegionalDefaults(const WCHAR* printerName, DriverContext* ctx) {
   if (!ctx || !printerName || !printerName[0] || !ctx->settings) return;
   WCHAR ini[kPathChars] = {};
   PathInMachineDataDir(ini, kPathChars, kInitIniName, ctx);
+  // The steps below may set a key more than once; each goes into the INI
+  // once, with the value it ends with, in the order the keys were first
+  // set: the file ends as the writes one by one would leave it, and a
+  // printer set up again with the same values has nothing to rewrite.
+  struct Number {
+    const WCHAR* key;
+    unsigned value;
+  };
+  Number numbers[3] = {};
+  size_t count = 0;
+  auto set = [&](const WCHAR* key, unsigned value) {
+    if (!ini[0]) return;
+    size_t i = 0;
+    while (i < count && numbers[i].key != key) ++i;
+    if (i == count) numbers[count++].key = key;
+    numbers[i].value = value;
+  };
   InstRegionalDefaults r{};
   InstDeriveRegionalDefaults(0, ctx, &r);
   if (InstReadSeededRegionalDefaults(printerName, ctx, &r)) {
@@ -264,10 +285,10 @@ void InstLoadRegionalDefaults(const WCHAR* printerName, DriverContext* ctx) {
     if (ItemRecord* rec = ItemFindById(ctx, ItemId::zdmLogCode)) ItemSetString(ctx, rec, r.userCodeString);
     DmSetEnvFlag(ctx->settings, EnvFlag::kUserCodeFix, r.userCodeFix);
     r.country = InstGetUserCountry(ctx);
-  } else if (ini[0]) {
-    WriteNumber(ini, printerName, u"DispLang", r.dispLang);
-    WriteNumber(ini, printerName, u"DefPaper", r.defPaper);
-    WriteNumber(ini, printerName, u"DefUnit", r.defUnit);
+  } else {
+    set(kDispLangKey, r.dispLang);
+    set(kDefPaperKey, r.defPaper);
+    set(kDefUnitKey, r.defUnit);
   }
   // The driver's help file speaks one language: the display follows it,
   // and a help file of language 0 brings the metric defaults.
@@ -277,17 +298,16 @@ void InstLoadRegionalDefaults(const WCHAR* printerName, DriverContext* ctx) {
     if (help == 0) {
       r.defPaper = kPaperA4;
       r.defUnit = 0;
-      if (ini[0]) {
-        WriteNumber(ini, printerName, u"DefPaper", r.defPaper);
-        WriteNumber(ini, printerName, u"DefUnit", r.defUnit);
-      }
+      set(kDefPaperKey, r.defPaper);
+      set(kDefUnitKey, r.defUnit);
     }
-    if (ini[0]) WriteNumber(ini, printerName, u"DispLang", r.dispLang);
+    set(kDispLangKey, r.dispLang);
   }
   if (kModelRegionByte == 0) {
     r.defPaper = kPaperA4;
-    if (ini[0]) WriteNumber(ini, printerName, u"DefPaper", r.defPaper);
+    set(kDefPaperKey, r.defPaper);
   }
+  for (size_t i = 0; i < count; ++i) WriteNumber(ini, printerName, numbers[i].key, numbers[i].value);
   ItemSetById(ctx, ItemId::zdmLanguageID, r.dispLang);
   ItemSetById(ctx, ItemId::zdmDspLanguageID, r.dispLang);
   ItemSetById(ctx, ItemId::zdmLocaleID, r.country);

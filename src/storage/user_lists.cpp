@@ -506,6 +506,22 @@ void PresetRefreshAll(DriverContext* ctx) {
   }
 }
 
+namespace {
+
+// Entry n of the preset list (file, name and comment) into the printer
+// section of ini, the count left as it is; 1 when every key was written.
+int PresetWriteEntryIn(DriverContext* ctx, const WCHAR* ini, int n, const WCHAR* file, const WCHAR* name,
+                       const WCHAR* comment) {
+  WCHAR key[kListKeyChars], nameKey[kListKeyChars], commentKey[kListKeyChars];
+  PresetFormatKey(key, n, 0);
+  PresetFormatKey(nameKey, n, 1);
+  PresetFormatKey(commentKey, n, 2);
+  return WriteKeyIn(ctx, ini, key, file ? file : u"") && WriteKeyIn(ctx, ini, nameKey, name ? name : u"") &&
+         WriteKeyIn(ctx, ini, commentKey, comment ? comment : u"");
+}
+
+}  // namespace
+
 int PresetAppendToList(DriverContext* ctx, const WCHAR* file, const WCHAR* name,
                        const WCHAR* comment) {
   const WCHAR* slot = ctx != nullptr ? PrinterIni(ctx) : nullptr;
@@ -521,13 +537,9 @@ int PresetAppendToList(DriverContext* ctx, const WCHAR* file, const WCHAR* name,
     SysMutexHeld held(ctx);
     const int n = CountIn(ctx, ini, u"Count");
     if (n < kListMaxEntries) {
-      WCHAR key[kListKeyChars], nameKey[kListKeyChars], commentKey[kListKeyChars], count[16];
-      PresetFormatKey(key, n, 0);
-      PresetFormatKey(nameKey, n, 1);
-      PresetFormatKey(commentKey, n, 2);
+      WCHAR count[16];
       WFormat(count, 16, u"%d", n + 1);
-      ok = WriteKeyIn(ctx, ini, key, file ? file : u"") && WriteKeyIn(ctx, ini, nameKey, name ? name : u"") &&
-           WriteKeyIn(ctx, ini, commentKey, comment ? comment : u"") && WriteKeyIn(ctx, ini, u"Count", count);
+      ok = PresetWriteEntryIn(ctx, ini, n, file, name, comment) && WriteKeyIn(ctx, ini, u"Count", count);
     }
   }
   PresetCacheValues(ctx, nullptr, 3);
@@ -538,6 +550,37 @@ int PresetClearCount(DriverContext* ctx) {
   const int ok = WriteKey(ctx, u"Count", u"0");
   PresetCacheValues(ctx, nullptr, 3);
   return ok;
+}
+
+ListRebuild::ListRebuild(DriverContext* ctx, Kind kind)
+    : ctx_(ctx), kind_(kind), countKey_(kind == Kind::kPresets ? u"Count" : u"QualityCount") {
+  const WCHAR* ini = ctx != nullptr ? PrinterIni(ctx) : nullptr;
+  if (ini == nullptr) return;
+  WStrCopy(ini_, kPathChars, ini);
+  // A count the INI lacks goes in now, before the entries, where clearing
+  // the list would put it.
+  static const WCHAR kMissing[] = u"\x01";
+  WCHAR text[16] = {};
+  IniGetString(PrinterSection(ctx), countKey_, kMissing, text, 16, ini_);
+  if (text[0] == 1 && text[1] == 0) WriteKeyIn(ctx, ini_, countKey_, u"0");
+  if (kind_ == Kind::kPresets) PresetCacheValues(ctx, nullptr, 3);
+}
+
+ListRebuild::~ListRebuild() {
+  if (ini_[0] == 0) return;
+  WCHAR count[16];
+  WFormat(count, 16, u"%d", count_);
+  WriteKeyIn(ctx_, ini_, countKey_, count);
+  if (kind_ == Kind::kPresets) PresetCacheValues(ctx_, nullptr, 3);
+}
+
+bool ListRebuild::Add(const WCHAR* file, const WCHAR* name, const WCHAR* comment) {
+  if (ini_[0] == 0) return false;
+  const bool added = kind_ == Kind::kPresets
+                         ? count_ < kListMaxEntries && PresetWriteEntryIn(ctx_, ini_, count_, file, name, comment)
+                         : QualityWriteEntry(ctx_, ini_, count_, file, name) != 0;
+  if (added) ++count_;
+  return added;
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 // each get their own entry.
 #pragma once
 
+#include "plat/load.h"
 #include "settings/context.h"
 #include "win/types.h"
 
@@ -76,6 +77,37 @@ void PresetRefreshAll(DriverContext* ctx);
 int PresetAppendToList(DriverContext* ctx, const WCHAR* file, const WCHAR* name,
                        const WCHAR* comment);
 int PresetClearCount(DriverContext* ctx);
+
+// The preset or quality-set list of the printer's INI rebuilt from its
+// first entry, as an install rebuilds it. The entries go in at 0, 1, ...
+// and the count once, when the rebuild ends, instead of the list being
+// cleared first and its count read and raised for every entry: a rebuild
+// that leaves the list as it was changes nothing in the INI, which is then
+// not rewritten. A count the INI lacks is written as 0 at once, so that it
+// stands before the entries as a cleared list's count does. The rebuild's
+// writes are one profile batch, so one cut short leaves the list as it
+// was. Made and ended under the DriverMutex, which keeps another process
+// from adding to the list meanwhile.
+class ListRebuild {
+ public:
+  enum class Kind { kPresets, kQualitySets };
+  ListRebuild(DriverContext* ctx, Kind kind);
+  ~ListRebuild();
+  ListRebuild(const ListRebuild&) = delete;
+  ListRebuild& operator=(const ListRebuild&) = delete;
+
+  // Adds the next entry (a quality set has no comment); false, and the
+  // entry not counted, when it could not be written.
+  bool Add(const WCHAR* file, const WCHAR* name, const WCHAR* comment);
+
+ private:
+  const PlatIniBatchScope batch_;
+  DriverContext* ctx_;
+  Kind kind_;
+  const WCHAR* countKey_;
+  WCHAR ini_[kPathChars] = {};
+  int count_ = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Quality sets.

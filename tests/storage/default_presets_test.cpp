@@ -293,6 +293,79 @@ TEST_F(DefaultPresetTest, QualityListIsAlwaysClearedAndTakesEveryFile) {
   EXPECT_EQ(IniGetInt(Wide(lang_).c_str(), u"DrvInstQualityDone", 0, kListFile), 1u);
 }
 
+// An install that rebuilds a list as it stood leaves the printer's INI as
+// it was, not rewritten; a list that changes gets its new count; and a
+// count the INI lacks stands before the entries, as a cleared list's does.
+TEST_F(DefaultPresetTest, RebuiltListsWriteTheirCountOnce) {
+  for (int u = 1; u <= 3; ++u) WriteDefault(u, "qualityname=Q" + std::to_string(u) + "\r\n");
+  // The list file naming files 1..n as presets and as quality sets.
+  auto writeLists = [this](int n) {
+    std::string quality = "NumDefqualityfiles=" + std::to_string(n) + "\r\n";
+    for (int u = 1; u <= n; ++u)
+      quality += "Defqualityfiles" + std::to_string(u) + "=" + Narrow(Listed(u).c_str()) + "\r\n";
+    WriteList(n, quality);
+  };
+  const struct {
+    const char* what;
+    const WCHAR* countKey;
+    void (*format)(WCHAR*, int, int);
+    int (*install)(const WCHAR*, const WCHAR*, DriverContext*);
+    int (*count)(DriverContext*);
+  } kinds[] = {
+      {"presets", u"Count", PresetFormatKey,
+       [](const WCHAR* list, const WCHAR* section, DriverContext* ctx) {
+         return PresetInstallDefaults(list, section, kAddToList, ctx, 0, nullptr);
+       },
+       PresetGetCount},
+      {"quality sets", u"QualityCount", QualityFormatKey,
+       [](const WCHAR* list, const WCHAR* section, DriverContext* ctx) {
+         return QualityInstallDefaults(list, section, kAddToList, ctx);
+       },
+       QualityGetCount},
+  };
+  const std::u16string section = Wide(lang_);
+  const ULONGLONG kTime = 0x01D0000000000000ull;
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.what);
+    writeLists(3);
+    ASSERT_EQ(k.install(kListFile, section.c_str(), ctx_), 1);
+    ASSERT_EQ(k.count(ctx_), 3);
+    const std::string before = imgtest::ReadWin(ini_.c_str());
+    ASSERT_TRUE(imgtest::SetWriteTime(ini_.c_str(), kTime));
+    ASSERT_EQ(k.install(kListFile, section.c_str(), ctx_), 1);
+    EXPECT_EQ(imgtest::ReadWin(ini_.c_str()), before);
+    EXPECT_EQ(imgtest::WriteTime(ini_.c_str()), kTime);
+
+    writeLists(2);
+    ASSERT_EQ(k.install(kListFile, section.c_str(), ctx_), 1);
+    EXPECT_EQ(k.count(ctx_), 2);
+
+    // The list's keys gone: the count comes back before the first entry.
+    WritePrivateProfileStringW(PrnGetName(ctx_), k.countKey, nullptr, ini_.c_str());
+    WCHAR first[kListKeyChars];
+    k.format(first, 0, 0);
+    for (int n = 0; n < 3; ++n) {
+      for (int part = 0; part < 3; ++part) {
+        WCHAR key[kListKeyChars];
+        k.format(key, n, part);
+        WritePrivateProfileStringW(PrnGetName(ctx_), key, nullptr, ini_.c_str());
+      }
+    }
+    ASSERT_EQ(k.install(kListFile, section.c_str(), ctx_), 1);
+    EXPECT_EQ(k.count(ctx_), 2);
+    std::vector<WCHAR> lines(65536, 0);
+    const DWORD got = GetPrivateProfileSectionW(PrnGetName(ctx_), lines.data(), 65536, ini_.c_str());
+    int countAt = -1, firstAt = -1, at = 0;
+    for (const WCHAR* p = lines.data(); p < lines.data() + got && *p; p += WStrLen(p) + 1, ++at) {
+      const std::u16string line(p);
+      if (line.rfind(std::u16string(k.countKey) + u"=", 0) == 0) countAt = at;
+      if (line.rfind(std::u16string(first) + u"=", 0) == 0) firstAt = at;
+    }
+    EXPECT_GE(countAt, 0);
+    EXPECT_LT(countAt, firstAt);
+  }
+}
+
 // A file counts as acceptable unless it loads and the preset control then
 // shows an alert; a file whose load does not apply gives no verdict of its
 // own and stays. The settings are the same afterwards either way.

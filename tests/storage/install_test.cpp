@@ -211,6 +211,12 @@ TEST_F(InstallTest, LocaleCountryGivesPaperUnitAndCountry) {
     InstLoadRegionalDefaults(section_.c_str(), ctx_);
     EXPECT_EQ(Get(InitIni(), section_, "DefPaper"), "9");
     EXPECT_EQ(ItemGetById(ctx_, ItemId::dmPaperSize), 9u);
+    // Loaded again, the INI is not rewritten: the paper goes in once, as it
+    // ends, not by way of the country's own.
+    const ULONGLONG kTime = 0x01D0000000000000ull;
+    ASSERT_TRUE(imgtest::SetWriteTime(InitIni().c_str(), kTime));
+    InstLoadRegionalDefaults(section_.c_str(), ctx_);
+    EXPECT_EQ(imgtest::WriteTime(InitIni().c_str()), kTime);
     EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmLocaleID), c.countryCode);
     EXPECT_EQ(ItemGetById(ctx_, ItemId::zdmDspUnit), c.unit);
   }

@@ -44,6 +44,17 @@ inline bool SetWriteTime(const char16_t* path, ULONGLONG time) {
   return ok;
 }
 
+// The last-write time (100 ns units since 1601, as FILETIME); 0 when the
+// file does not open.
+inline ULONGLONG WriteTime(const char16_t* path) {
+  HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return 0;
+  FILETIME ft{};
+  GetFileTime(f, nullptr, nullptr, &ft);
+  CloseHandle(f);
+  return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
 // Names in a folder (pattern "dir\\*"), without "." and "..".
 inline std::vector<std::u16string> List(const char16_t* pattern) {
   std::vector<std::u16string> names;
