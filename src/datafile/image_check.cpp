@@ -87,7 +87,7 @@ class Checker {
   int LinkedCode(DWORD link);
   int Chain(DWORD link, RuleKind kind);
   int Row(DWORD off, RuleKind kind);
-  int UsedValueSlot(const ValueRuleSlot& value, uint64_t total);
+  int UsedValueSlot(const BYTE* slot, uint64_t total);
 
   const BYTE* b_;
   DWORD limit_;
@@ -393,21 +393,26 @@ int Checker::Run() {
 }
 
 // A value slot in use must name an Item row the walk checked, with the
-// row's own value id and judges.
-int Checker::UsedValueSlot(const ValueRuleSlot& value, uint64_t total) {
-  if (value.row % 4 || value.row >= limit_ || Kind(value.row) != RK_ITEM) return IMG_BAD_LINK;
-  const auto row = Load<ItemRow>(b_ + value.row);
-  if (row.valueId != value.valueId) return IMG_BAD_LINK;
+// row's own value id and judges: the slot's 16 bytes are those the compiler
+// writes for that row, compared as two words.
+int Checker::UsedValueSlot(const BYTE* slot, uint64_t total) {
+  const uint64_t low = Load<uint64_t>(slot);
+  const DWORD rowAt = static_cast<DWORD>(low >> 32);
+  if (rowAt % 4 || rowAt >= limit_ || Kind(rowAt) != RK_ITEM) return IMG_BAD_LINK;
+  const auto row = Load<ItemRow>(b_ + rowAt);
   // The judges as the slot holds them must be the row's own, read as the
   // compiler and the evaluator read them.
   WORD disableItem, disableLiteral, cautionItem, cautionLiteral;
   const WORD disable = ImgSlotJudgeForm(b_, total, row.disable, &disableItem, &disableLiteral);
   const WORD caution = ImgSlotJudgeForm(b_, total, row.caution, &cautionItem, &cautionLiteral);
-  if (value.forms != (disable | caution << kSlotCautionShift) || value.disableItem != disableItem ||
-      value.disableLiteral != disableLiteral || value.cautionItem != cautionItem ||
-      value.cautionLiteral != cautionLiteral)
-    return IMG_BAD_LINK;
-  return IMG_OK;
+  static_assert(offsetof(ValueRuleSlot, valueId) == 0 && offsetof(ValueRuleSlot, forms) == 2 &&
+                offsetof(ValueRuleSlot, row) == 4 && offsetof(ValueRuleSlot, disableLiteral) == 10 &&
+                offsetof(ValueRuleSlot, cautionItem) == 12 && offsetof(ValueRuleSlot, cautionLiteral) == 14);
+  const uint64_t wantLow = row.valueId | uint64_t{static_cast<WORD>(disable | caution << kSlotCautionShift)} << 16 |
+                           uint64_t{rowAt} << 32;
+  const uint64_t wantHigh = disableItem | uint64_t{disableLiteral} << 16 | uint64_t{cautionItem} << 32 |
+                            uint64_t{cautionLiteral} << 48;
+  return low == wantLow && Load<uint64_t>(slot + 8) == wantHigh ? IMG_OK : IMG_BAD_LINK;
 }
 
 // The region must fit the image and hold its entry slots; every entry slot
@@ -469,7 +474,7 @@ int Checker::ValueRuleIndex(DWORD index) {
       }
       if (dirtyFree) return IMG_BAD_LINK;
       for (uint64_t k = 0; k < used; ++k)
-        if (int r = UsedValueSlot(Load<ValueRuleSlot>(first + inUseAt[k] * sizeof(ValueRuleSlot)), total)) return r;
+        if (int r = UsedValueSlot(first + inUseAt[k] * sizeof(ValueRuleSlot), total)) return r;
     }
   }
   return IMG_OK;
