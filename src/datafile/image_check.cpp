@@ -85,8 +85,10 @@ class Checker {
     return link ? LinkedCode(link) : IMG_OK;
   }
   int LinkedCode(DWORD link);
-  int Chain(DWORD link, RuleKind kind);
-  int Row(DWORD off, RuleKind kind);
+  template <RuleKind kind>
+  int Chain(DWORD link);
+  template <RuleKind kind>
+  int Row(DWORD off);
   int UsedValueSlot(const BYTE* slot, uint64_t total);
 
   const BYTE* b_;
@@ -262,30 +264,26 @@ int Checker::LinkedCode(DWORD link) {
 
 // One rule row of the given kind and the lists it leads to. Its own next link
 // is followed by Chain.
-int Checker::Row(DWORD off, RuleKind kind) {
-  switch (kind) {
-    case RK_ITEM: {
-      auto row = Load<ItemRow>(b_ + off);
-      for (DWORD j : {row.disable, row.caution, row.lock})
-        if (int r = Code(j)) return r;
-      return IMG_OK;
-    }
-    case RK_ACTION:
-      return IMG_OK;
-    case RK_TRANSACT: {
-      auto row = Load<TransactRow>(b_ + off);
-      if (int r = Code(row.judge)) return r;
-      return Chain(row.actions, RK_ACTION);
-    }
-    case RK_ALERTACTION:
-      return Chain(Load<AlertActionRow>(b_ + off).transact, RK_TRANSACT);
-    case RK_ALERT: {
-      auto row = Load<AlertRow>(b_ + off);
-      if (int r = Code(row.judge)) return r;
-      return Chain(row.alertAction, RK_ALERTACTION);
-    }
-    default:
-      return IMG_BAD_LINK;
+template <RuleKind kind>
+int Checker::Row(DWORD off) {
+  if constexpr (kind == RK_ITEM) {
+    auto row = Load<ItemRow>(b_ + off);
+    for (DWORD j : {row.disable, row.caution, row.lock})
+      if (int r = Code(j)) return r;
+    return IMG_OK;
+  } else if constexpr (kind == RK_ACTION) {
+    return IMG_OK;
+  } else if constexpr (kind == RK_TRANSACT) {
+    auto row = Load<TransactRow>(b_ + off);
+    if (int r = Code(row.judge)) return r;
+    return Chain<RK_ACTION>(row.actions);
+  } else if constexpr (kind == RK_ALERTACTION) {
+    return Chain<RK_TRANSACT>(Load<AlertActionRow>(b_ + off).transact);
+  } else {
+    static_assert(kind == RK_ALERT, "rows of the rule lists only");
+    auto row = Load<AlertRow>(b_ + off);
+    if (int r = Code(row.judge)) return r;
+    return Chain<RK_ALERTACTION>(row.alertAction);
   }
 }
 
@@ -294,22 +292,26 @@ int Checker::Row(DWORD off, RuleKind kind) {
 // a row met again while its own chain is being walked is a loop. A fault
 // ends the whole check, so the marks are put right only after a sound walk:
 // its rows, found again by their next links, are marked checked.
-int Checker::Chain(DWORD link, RuleKind kind) {
+template <RuleKind kind>
+int Checker::Chain(DWORD link) {
   if (!link) return IMG_OK;  // an empty list, as many of a row's are
-  static constexpr DWORD kSize[] = {0, 4, sizeof(ItemRow), sizeof(ActionRow), sizeof(TransactRow),
-                                    sizeof(AlertActionRow), sizeof(AlertRow), sizeof(ExclusiveEntry)};
+  constexpr DWORD kSize = kind == RK_ITEM          ? sizeof(ItemRow)
+                          : kind == RK_ACTION      ? sizeof(ActionRow)
+                          : kind == RK_TRANSACT    ? sizeof(TransactRow)
+                          : kind == RK_ALERTACTION ? sizeof(AlertActionRow)
+                                                   : sizeof(AlertRow);
   const DWORD first = link;
   DWORD rows = 0;
   while (link) {
     DWORD off;
-    if (int r = RuleLinkTarget(link, kSize[kind], &off)) return r;
+    if (int r = RuleLinkTarget(link, kSize, &off)) return r;
     const BYTE mark = Mark(off);
     if (mark & kBusyBit) return IMG_BAD_CYCLE;
     if (mark == kind) break;
     if (mark != RK_NONE) return IMG_BAD_LINK;
     SetMark(off, kBusyBit);
     ++rows;
-    if (int r = Row(off, kind)) return r;
+    if (int r = Row<kind>(off)) return r;
     link = Load<DWORD>(b_ + off);
   }
   link = first;
@@ -341,10 +343,10 @@ int Checker::Run() {
     auto e = Load<ExclusiveEntry>(b_ + off);
     for (DWORD j : {e.disable, e.caution, e.lock})
       if (int r = Code(j)) return r;
-    if (int r = Chain(e.items, RK_ITEM)) return r;
-    if (int r = Chain(e.alerts, RK_ALERT)) return r;
-    if (int r = Chain(e.transact1, RK_TRANSACT)) return r;
-    if (int r = Chain(e.transact2, RK_TRANSACT)) return r;
+    if (int r = Chain<RK_ITEM>(e.items)) return r;
+    if (int r = Chain<RK_ALERT>(e.alerts)) return r;
+    if (int r = Chain<RK_TRANSACT>(e.transact1)) return r;
+    if (int r = Chain<RK_TRANSACT>(e.transact2)) return r;
     off = e.next;
   }
 
