@@ -85,9 +85,11 @@ class Checker {
     return link ? LinkedCode(link) : IMG_OK;
   }
   int LinkedCode(DWORD link);
-  int Chain(DWORD link, RuleKind kind);
-  int Row(DWORD off, RuleKind kind);
-  int UsedValueSlot(const ValueRuleSlot& value, uint64_t total);
+  template <RuleKind kind>
+  int Chain(DWORD link);
+  template <RuleKind kind>
+  int Row(DWORD off);
+  int UsedValueSlot(const BYTE* slot, uint64_t total);
 
   const BYTE* b_;
   DWORD limit_;
@@ -262,30 +264,26 @@ int Checker::LinkedCode(DWORD link) {
 
 // One rule row of the given kind and the lists it leads to. Its own next link
 // is followed by Chain.
-int Checker::Row(DWORD off, RuleKind kind) {
-  switch (kind) {
-    case RK_ITEM: {
-      auto row = Load<ItemRow>(b_ + off);
-      for (DWORD j : {row.disable, row.caution, row.lock})
-        if (int r = Code(j)) return r;
-      return IMG_OK;
-    }
-    case RK_ACTION:
-      return IMG_OK;
-    case RK_TRANSACT: {
-      auto row = Load<TransactRow>(b_ + off);
-      if (int r = Code(row.judge)) return r;
-      return Chain(row.actions, RK_ACTION);
-    }
-    case RK_ALERTACTION:
-      return Chain(Load<AlertActionRow>(b_ + off).transact, RK_TRANSACT);
-    case RK_ALERT: {
-      auto row = Load<AlertRow>(b_ + off);
-      if (int r = Code(row.judge)) return r;
-      return Chain(row.alertAction, RK_ALERTACTION);
-    }
-    default:
-      return IMG_BAD_LINK;
+template <RuleKind kind>
+int Checker::Row(DWORD off) {
+  if constexpr (kind == RK_ITEM) {
+    auto row = Load<ItemRow>(b_ + off);
+    for (DWORD j : {row.disable, row.caution, row.lock})
+      if (int r = Code(j)) return r;
+    return IMG_OK;
+  } else if constexpr (kind == RK_ACTION) {
+    return IMG_OK;
+  } else if constexpr (kind == RK_TRANSACT) {
+    auto row = Load<TransactRow>(b_ + off);
+    if (int r = Code(row.judge)) return r;
+    return Chain<RK_ACTION>(row.actions);
+  } else if constexpr (kind == RK_ALERTACTION) {
+    return Chain<RK_TRANSACT>(Load<AlertActionRow>(b_ + off).transact);
+  } else {
+    static_assert(kind == RK_ALERT, "rows of the rule lists only");
+    auto row = Load<AlertRow>(b_ + off);
+    if (int r = Code(row.judge)) return r;
+    return Chain<RK_ALERTACTION>(row.alertAction);
   }
 }
 
@@ -294,22 +292,26 @@ int Checker::Row(DWORD off, RuleKind kind) {
 // a row met again while its own chain is being walked is a loop. A fault
 // ends the whole check, so the marks are put right only after a sound walk:
 // its rows, found again by their next links, are marked checked.
-int Checker::Chain(DWORD link, RuleKind kind) {
+template <RuleKind kind>
+int Checker::Chain(DWORD link) {
   if (!link) return IMG_OK;  // an empty list, as many of a row's are
-  static constexpr DWORD kSize[] = {0, 4, sizeof(ItemRow), sizeof(ActionRow), sizeof(TransactRow),
-                                    sizeof(AlertActionRow), sizeof(AlertRow), sizeof(ExclusiveEntry)};
+  constexpr DWORD kSize = kind == RK_ITEM          ? sizeof(ItemRow)
+                          : kind == RK_ACTION      ? sizeof(ActionRow)
+                          : kind == RK_TRANSACT    ? sizeof(TransactRow)
+                          : kind == RK_ALERTACTION ? sizeof(AlertActionRow)
+                                                   : sizeof(AlertRow);
   const DWORD first = link;
   DWORD rows = 0;
   while (link) {
     DWORD off;
-    if (int r = RuleLinkTarget(link, kSize[kind], &off)) return r;
+    if (int r = RuleLinkTarget(link, kSize, &off)) return r;
     const BYTE mark = Mark(off);
     if (mark & kBusyBit) return IMG_BAD_CYCLE;
     if (mark == kind) break;
     if (mark != RK_NONE) return IMG_BAD_LINK;
     SetMark(off, kBusyBit);
     ++rows;
-    if (int r = Row(off, kind)) return r;
+    if (int r = Row<kind>(off)) return r;
     link = Load<DWORD>(b_ + off);
   }
   link = first;
@@ -341,10 +343,10 @@ int Checker::Run() {
     auto e = Load<ExclusiveEntry>(b_ + off);
     for (DWORD j : {e.disable, e.caution, e.lock})
       if (int r = Code(j)) return r;
-    if (int r = Chain(e.items, RK_ITEM)) return r;
-    if (int r = Chain(e.alerts, RK_ALERT)) return r;
-    if (int r = Chain(e.transact1, RK_TRANSACT)) return r;
-    if (int r = Chain(e.transact2, RK_TRANSACT)) return r;
+    if (int r = Chain<RK_ITEM>(e.items)) return r;
+    if (int r = Chain<RK_ALERT>(e.alerts)) return r;
+    if (int r = Chain<RK_TRANSACT>(e.transact1)) return r;
+    if (int r = Chain<RK_TRANSACT>(e.transact2)) return r;
     off = e.next;
   }
 
@@ -393,21 +395,26 @@ int Checker::Run() {
 }
 
 // A value slot in use must name an Item row the walk checked, with the
-// row's own value id and judges.
-int Checker::UsedValueSlot(const ValueRuleSlot& value, uint64_t total) {
-  if (value.row % 4 || value.row >= limit_ || Kind(value.row) != RK_ITEM) return IMG_BAD_LINK;
-  const auto row = Load<ItemRow>(b_ + value.row);
-  if (row.valueId != value.valueId) return IMG_BAD_LINK;
+// row's own value id and judges: the slot's 16 bytes are those the compiler
+// writes for that row, compared as two words.
+int Checker::UsedValueSlot(const BYTE* slot, uint64_t total) {
+  const uint64_t low = Load<uint64_t>(slot);
+  const DWORD rowAt = static_cast<DWORD>(low >> 32);
+  if (rowAt % 4 || rowAt >= limit_ || Kind(rowAt) != RK_ITEM) return IMG_BAD_LINK;
+  const auto row = Load<ItemRow>(b_ + rowAt);
   // The judges as the slot holds them must be the row's own, read as the
   // compiler and the evaluator read them.
   WORD disableItem, disableLiteral, cautionItem, cautionLiteral;
   const WORD disable = ImgSlotJudgeForm(b_, total, row.disable, &disableItem, &disableLiteral);
   const WORD caution = ImgSlotJudgeForm(b_, total, row.caution, &cautionItem, &cautionLiteral);
-  if (value.forms != (disable | caution << kSlotCautionShift) || value.disableItem != disableItem ||
-      value.disableLiteral != disableLiteral || value.cautionItem != cautionItem ||
-      value.cautionLiteral != cautionLiteral)
-    return IMG_BAD_LINK;
-  return IMG_OK;
+  static_assert(offsetof(ValueRuleSlot, valueId) == 0 && offsetof(ValueRuleSlot, forms) == 2 &&
+                offsetof(ValueRuleSlot, row) == 4 && offsetof(ValueRuleSlot, disableLiteral) == 10 &&
+                offsetof(ValueRuleSlot, cautionItem) == 12 && offsetof(ValueRuleSlot, cautionLiteral) == 14);
+  const uint64_t wantLow = row.valueId | uint64_t{static_cast<WORD>(disable | caution << kSlotCautionShift)} << 16 |
+                           uint64_t{rowAt} << 32;
+  const uint64_t wantHigh = disableItem | uint64_t{disableLiteral} << 16 | uint64_t{cautionItem} << 32 |
+                            uint64_t{cautionLiteral} << 48;
+  return low == wantLow && Load<uint64_t>(slot + 8) == wantHigh ? IMG_OK : IMG_BAD_LINK;
 }
 
 // The region must fit the image and hold its entry slots; every entry slot
@@ -469,7 +476,7 @@ int Checker::ValueRuleIndex(DWORD index) {
       }
       if (dirtyFree) return IMG_BAD_LINK;
       for (uint64_t k = 0; k < used; ++k)
-        if (int r = UsedValueSlot(Load<ValueRuleSlot>(first + inUseAt[k] * sizeof(ValueRuleSlot)), total)) return r;
+        if (int r = UsedValueSlot(first + inUseAt[k] * sizeof(ValueRuleSlot), total)) return r;
     }
   }
   return IMG_OK;

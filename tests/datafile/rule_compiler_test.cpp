@@ -194,6 +194,54 @@ TEST(RuleCheckCode, Validates) {
   EXPECT_EQ(RuleCheckedCodeLength(code, 2), 0u);
 }
 
+// Codes of every length up to three dozen pairs, so that the end pair and
+// each fault fall at every position a checker that takes several pairs at
+// once can meet them, with pairs that are no code after the end pair.
+TEST(RuleCheckCode, EveryLengthAndFaultPosition) {
+  for (size_t length = 2; length <= 36; ++length) {
+    // An item, then literal-and-operator steps (NOT where one pair is left
+    // over), then the end pair: one operand is left before the end.
+    std::vector<JudgePair> code = {{I, 1}};
+    while (code.size() + 1 < length) {
+      if (length - 1 - code.size() >= 2)
+        code.insert(code.end(), {{L, 2}, {O, static_cast<uint16_t>(1 + code.size() % 4)}});
+      else
+        code.push_back({O, 5});
+    }
+    code.push_back({O, 10});
+    ASSERT_EQ(code.size(), length);
+    const size_t room = length + 7;
+    code.resize(room, JudgePair{0, 0});
+    EXPECT_EQ(RuleCheckedCodeLength(code.data(), room), length * sizeof(JudgePair)) << length;
+    EXPECT_EQ(RuleCheckedCodeLength(code.data(), length - 1), 0u) << length;
+    for (size_t at = 0; at + 1 < length; ++at) {
+      const JudgePair kept = code[at];
+      for (JudgePair fault : {JudgePair{0, 0}, JudgePair{4, 1}, JudgePair{O, 11}, JudgePair{O, 0}}) {
+        code[at] = fault;
+        EXPECT_EQ(RuleCheckedCodeLength(code.data(), room), 0u) << length << " " << at << " " << fault.kind;
+      }
+      // An operator in place of an operand leaves the next one short.
+      code[at] = kept.kind == O ? JudgePair{L, 3} : JudgePair{O, 1};
+      EXPECT_EQ(RuleCheckedCodeLength(code.data(), room), 0u) << length << " " << at;
+      code[at] = kept;
+    }
+  }
+  // The operand bound holds wherever the 127th and 128th operands fall.
+  for (size_t lead = 0; lead < 5; ++lead) {
+    for (const int operands : {JUDGE_MAX_OPERANDS, JUDGE_MAX_OPERANDS + 1}) {
+      std::vector<JudgePair> code(lead, JudgePair{O, 5});
+      code.insert(code.begin(), JudgePair{I, 1});
+      const size_t pushed = static_cast<size_t>(operands) - 1;
+      code.insert(code.end(), pushed, JudgePair{L, 7});
+      code.insert(code.end(), pushed, JudgePair{O, 3});
+      code.push_back({O, 10});
+      const bool valid = operands == JUDGE_MAX_OPERANDS;
+      EXPECT_EQ(RuleCheckedCodeLength(code.data(), code.size()), valid ? code.size() * sizeof(JudgePair) : 0u)
+          << lead << " " << operands;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Tokens and references
 
