@@ -363,6 +363,11 @@ struct LoadStatEntry {
 };
 thread_local std::unordered_map<std::string, LoadStatEntry>* t_stats = nullptr;
 thread_local unsigned long t_stats_changes = 0;
+// The number of the thread's stats as they stand (see LoadEpoch): a new
+// one, from a count shared by every thread, whenever they are made or
+// emptied, so no two states of any thread's stats share a number.
+std::atomic<uint64_t> g_stats_epochs{0};
+thread_local uint64_t t_stats_epoch = 0;
 
 // The blocks the thread's load keeps (see PlatLoadKeep), by name, and the
 // change count they were kept at; on the heap only while a load does.
@@ -1060,10 +1065,11 @@ namespace {
 std::unordered_map<std::string, LoadStatEntry>* LoadStats() {
   if (t_load_depth == 0) return nullptr;
   const unsigned long changes = g_file_changes.load(std::memory_order_acquire);
-  if (!t_stats) t_stats = new std::unordered_map<std::string, LoadStatEntry>;
-  if (changes != t_stats_changes) {
+  if (!t_stats || changes != t_stats_changes) {
+    if (!t_stats) t_stats = new std::unordered_map<std::string, LoadStatEntry>;
     t_stats->clear();
     t_stats_changes = changes;
+    t_stats_epoch = g_stats_epochs.fetch_add(1, std::memory_order_relaxed) + 1;
   }
   return t_stats;
 }
@@ -1116,6 +1122,8 @@ void plat::LoadLearn(const std::string& host_path, const struct stat* st, int er
   else e.err = err ? err : ENOENT;
   stats->emplace(host_path, e);
 }
+
+uint64_t plat::LoadEpoch() { return LoadStats() ? t_stats_epoch : 0; }
 
 bool plat::LoadStat(const std::string& host_path, struct stat& st) {
   auto* stats = LoadStats();
@@ -1200,7 +1208,10 @@ WINBASEAPI int PlatLoadMatchKept(LPCWSTR name, ULONGLONG stamp, const void* byte
 void plat::LoadForget() {
   if (plat::t_load_depth == 0) return;
   if (plat::t_loaded) plat::t_loaded->clear();
-  if (plat::t_stats) plat::t_stats->clear();
+  if (plat::t_stats) {
+    plat::t_stats->clear();
+    plat::t_stats_epoch = plat::g_stats_epochs.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
   if (plat::t_kept) plat::t_kept->clear();
 }
 

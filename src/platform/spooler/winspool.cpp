@@ -57,6 +57,11 @@ struct PrinterHandle {
   mutable std::u16string last_key;
   mutable std::string last_key_parent;
   mutable std::shared_ptr<const KeyPaths> last_key_paths;
+  // The pack of that key as a load of one thread last found it, and the
+  // load's number then (see LoadEpoch): while the load has seen no change,
+  // the next read of the key takes it without looking the file up again.
+  mutable uint64_t last_pack_epoch = 0;
+  mutable std::shared_ptr<const ValuePack> last_pack;
 };
 
 std::mutex g_mu;
@@ -567,6 +572,8 @@ std::shared_ptr<const KeyPaths> DataKeyPaths(const PrinterHandle& h, std::u16str
     h.last_key_paths = std::make_shared<const KeyPaths>(KeyPaths{std::move(dir), std::move(pack)});
     h.last_key = key;
     h.last_key_parent = h.dir;
+    h.last_pack_epoch = 0;
+    h.last_pack.reset();
   }
   return h.last_key_paths;
 }
@@ -588,6 +595,35 @@ std::shared_ptr<const ValuePack> KeptPack(const KeyPaths& key, bool* legacy, boo
   if (pack || !LoadStat(key_dir, st) || !S_ISDIR(st.st_mode)) return pack;
   if (LoadStat(file, st)) *damaged = true;
   else *legacy = errno == ENOENT;
+  return pack;
+}
+
+// KeptPack of the key whose paths the handle made last (DataKeyPaths):
+// inside a load a pack found is kept with the handle under the load's
+// number, and the load's next reads of the key take it while the number
+// holds. A key without one is looked up each time, as KeptPack does.
+std::shared_ptr<const ValuePack> HandleKeptPack(const PrinterHandle& h, const std::shared_ptr<const KeyPaths>& paths,
+                                                bool* legacy, bool* damaged) {
+  // The number first: a change made while the pack is looked up moves it.
+  const uint64_t epoch = LoadEpoch();
+  if (epoch != 0) {
+    std::lock_guard<std::mutex> lock(h.key_mu);
+    if (h.last_pack_epoch == epoch && h.last_key_paths == paths) {
+      *legacy = false;
+      *damaged = false;
+      return h.last_pack;
+    }
+  }
+  std::shared_ptr<const ValuePack> pack = KeptPack(*paths, legacy, damaged);
+  if (epoch != 0 && pack) {
+    std::lock_guard<std::mutex> lock(h.key_mu);
+    // Kept only for the paths the handle still holds: those of another
+    // key are not compared again.
+    if (h.last_key_paths == paths) {
+      h.last_pack_epoch = epoch;
+      h.last_pack = pack;
+    }
+  }
   return pack;
 }
 
@@ -665,7 +701,7 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
     found = &held;
   } else if (in_batch == Held::kNothing) {
     bool legacy = false, damaged = false;
-    pack = KeptPack(*paths, &legacy, &damaged);
+    pack = HandleKeptPack(*h, paths, &legacy, &damaged);
     // Damage is told, not read as a key without values.
     if (damaged) return ERROR_FILE_CORRUPT;
     found = pack ? pack->Find(value) : nullptr;
