@@ -343,6 +343,7 @@ std::atomic<unsigned long> g_file_changes{0};
 // Plain thread-locals: the list lives on the heap only while a load does,
 // so no thread-exit destructor is registered for it.
 struct LoadedFile {
+  std::u16string asked;  // as the read call named it ("" for none)
   std::u16string name;  // as ProfileName gives it
   std::shared_ptr<const IniDoc> doc;
   bool found;
@@ -381,14 +382,23 @@ thread_local unsigned long t_kept_changes = 0;
 // A snapshot of the file named by a read call; inside a load, the one the
 // load took first, unless this process changed a file since.
 std::shared_ptr<const IniDoc> ReadFile(LPCWSTR file, bool& found) {
-  const std::u16string name = ProfileName(file);
-  if (t_load_depth == 0) return ReadFileNow(name, found);
+  if (t_load_depth == 0) return ReadFileNow(ProfileName(file), found);
   const unsigned long changes = g_file_changes.load(std::memory_order_acquire);
   if (!t_loaded) t_loaded = new std::vector<LoadedFile>;
   if (changes != t_loaded_changes) {
     t_loaded->clear();
     t_loaded_changes = changes;
   }
+  // A file named as the load named it before is found by that spelling,
+  // with no name made: a run of reads of one file costs a compare.
+  const std::u16string_view asked(file ? file : u"");
+  for (const LoadedFile& f : *t_loaded) {
+    if (f.asked.size() == asked.size() && memcmp(f.asked.data(), asked.data(), asked.size() * sizeof(char16_t)) == 0) {
+      found = f.found;
+      return f.doc;
+    }
+  }
+  const std::u16string name = ProfileName(file);
   for (const LoadedFile& f : *t_loaded) {
     if (WEqualNoCase(f.name, name)) {
       found = f.found;
@@ -396,7 +406,7 @@ std::shared_ptr<const IniDoc> ReadFile(LPCWSTR file, bool& found) {
     }
   }
   auto doc = ReadFileNow(name, found);
-  t_loaded->push_back(LoadedFile{name, doc, found});
+  t_loaded->push_back(LoadedFile{std::u16string(asked), name, doc, found});
   return doc;
 }
 
