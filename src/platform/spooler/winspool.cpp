@@ -659,10 +659,21 @@ std::vector<HeldKey>& HeldKeys() {
   return *held;
 }
 
+// Whether any key has values held: a read finds out without the mutex
+// that nothing is (changed with HeldKeys, under g_batch_mu).
+std::atomic<bool> g_data_held{false};
+
 HeldKey* FindHeld(const std::string& dir) {
   for (HeldKey& k : HeldKeys())
     if (k.dir == dir) return &k;
   return nullptr;
+}
+
+// Starts holding values for key folder dir (g_batch_mu held).
+HeldKey& HoldKey(const std::string& dir) {
+  HeldKey& key = HeldKeys().emplace_back(HeldKey{dir, ValuePack{}, {}});
+  g_data_held.store(true, std::memory_order_release);
+  return key;
 }
 
 // What a batch holds for name in key folder dir.
@@ -671,6 +682,7 @@ enum class Held { kNothing, kSet, kRemoved };
 // The value held for name in key folder dir: kSet with it copied into *out,
 // kRemoved when its removal is held.
 Held ReadHeld(const std::string& dir, std::u16string_view name, StoredValue* out) {
+  if (!g_data_held.load(std::memory_order_acquire)) return Held::kNothing;
   std::lock_guard<std::mutex> guard(g_batch_mu);
   const HeldKey* key = FindHeld(dir);
   if (!key) return Held::kNothing;
@@ -824,6 +836,7 @@ bool DataWriteFails() {
 DWORD WriteHeld(std::vector<HeldKey>::iterator it) {
   HeldKey key = std::move(*it);
   HeldKeys().erase(it);
+  g_data_held.store(!HeldKeys().empty(), std::memory_order_release);
   return UpdatePack(key.dir, [&](ValuePack& pack) {
     for (const std::u16string& name : key.removed) pack.Erase(name);
     for (const StoredValue& v : key.pack.values) pack.Set(v.name, v.type, v.data);
@@ -869,7 +882,7 @@ DWORD WriteData(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, LPBYTE d
       if (WriteHeldOf(dir) != ERROR_SUCCESS) return ERROR_WRITE_FAULT;
       key = nullptr;
     }
-    if (!key) key = &HeldKeys().emplace_back(HeldKey{dir, ValuePack{}, {}});
+    if (!key) key = &HoldKey(dir);
     key->pack.Set(value, type, bytes);
     return ERROR_SUCCESS;
   }
@@ -902,7 +915,7 @@ DWORD RemoveData(HANDLE printer, LPCWSTR key, LPCWSTR value) {
       const bool was_held = key && key->pack.Erase(value);
       const bool stored = pack && pack->Find(value);
       if (stored) {
-        if (!key) key = &HeldKeys().emplace_back(HeldKey{dir, ValuePack{}, {}});
+        if (!key) key = &HoldKey(dir);
         key->removed.emplace_back(value);
       }
       return was_held || stored ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
