@@ -147,34 +147,37 @@ void AppendDecoded(const IniDoc& d, size_t off, size_t len, bool ascii_as_is, st
 
 // The part [b, e) of text without the blanks around it, as a place in the
 // document's text (text starts at base there).
-void TrimmedAt(std::u16string_view text, size_t b, size_t e, size_t base, size_t& at, size_t& len) {
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
+template <typename Unit>
+void TrimmedAt(std::basic_string_view<Unit> text, size_t b, size_t e, size_t base, size_t& at, size_t& len) {
+  while (b < e && IsBlank(static_cast<char16_t>(text[b]))) ++b;
+  while (e > b && IsBlank(static_cast<char16_t>(text[e - 1]))) --e;
   at = base + b;
   len = e - b;
 }
 
-// Classifies the line whose decoded text is the count units at base in the
-// document's text.
-void Classify(IniLine& line, const std::u16string& doc_text, size_t base, size_t count) {
-  std::u16string_view text = std::u16string_view(doc_text).substr(base, count);
+// Classifies the line whose text is text, which lies at base in the
+// document's text. The text is the decoded line, or the line's own bytes
+// where each byte was widened to one unit (plain ASCII): the places are
+// the same, and bytes are searched faster.
+template <typename Unit>
+void Classify(IniLine& line, std::basic_string_view<Unit> text, size_t base) {
   // The line end is not part of the text.
-  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   size_t b = 0;
-  while (b < text.size() && IsBlank(text[b])) ++b;
+  while (b < text.size() && IsBlank(static_cast<char16_t>(text[b]))) ++b;
   if (b == text.size()) {
     line.kind = LineKind::Blank;
-  } else if (text[b] == u';') {
+  } else if (text[b] == ';') {
     line.kind = LineKind::Comment;
-  } else if (text[b] == u'[') {
+  } else if (text[b] == '[') {
     line.kind = LineKind::Section;
-    size_t close = text.rfind(u']');
-    size_t end = (close == std::u16string_view::npos || close < b) ? text.size() : close;
+    size_t close = text.rfind(']');
+    size_t end = (close == std::basic_string_view<Unit>::npos || close < b) ? text.size() : close;
     TrimmedAt(text, b + 1, end, base, line.name_at, line.name_len);
   } else {
     line.kind = LineKind::Key;
-    size_t eq = text.find(u'=', b);
-    if (eq == std::u16string_view::npos) {
+    size_t eq = text.find('=', b);
+    if (eq == std::basic_string_view<Unit>::npos) {
       TrimmedAt(text, b, text.size(), base, line.name_at, line.name_len);
     } else {
       TrimmedAt(text, b, eq, base, line.name_at, line.name_len);
@@ -250,7 +253,8 @@ void ParseLines(IniDoc& d, size_t pos, size_t stop) {
       base = d.text.size();
       AppendDecoded(d, pos, line.len - (line.len % unit), ascii_as_is, d.text);
     }
-    Classify(line, d.text, base, run_widened ? line.len : d.text.size() - base);
+    if (run_widened) Classify(line, std::string_view(r).substr(pos, line.len), base);
+    else Classify(line, std::u16string_view(d.text).substr(base), base);
     d.lines.push_back(line);
     pos = end;
   }
