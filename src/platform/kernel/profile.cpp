@@ -56,6 +56,13 @@ struct SectionAt {
   bool operator<(const SectionAt& o) const { return hash != o.hash ? hash < o.hash : line < o.line; }
 };
 
+// A key line in a document's key index (see IndexKeys): its line, the
+// header line of its section, the next key of its bucket, its bucket.
+struct KeyLink {
+  uint32_t line, sec, next, bucket;
+};
+constexpr uint32_t kNoKey = UINT32_MAX;
+
 struct IniDoc {
   std::string raw;
   Enc enc = Enc::Ansi;
@@ -70,7 +77,18 @@ struct IniDoc {
   // that moves the headers copies them in one block and a look-up makes no
   // string.
   std::vector<SectionAt> sections;
+  // The key lines by section and name, made once the document has been
+  // searched for keys kSearchesBeforeKeyIndex times (a document read for a
+  // few keys, as most are, is never indexed): a key of a section of a
+  // thousand lines is then found as fast as one of ten. Guarded by
+  // g_key_index_mu, as the document is shared by the threads that read it.
+  mutable unsigned key_searches = 0;
+  mutable bool keys_made = false;
+  mutable std::vector<uint32_t> key_heads;  // by bucket: its first key, or kNoKey
+  mutable std::vector<KeyLink> key_links;
 };
+constexpr unsigned kSearchesBeforeKeyIndex = 8;
+std::mutex g_key_index_mu;
 
 std::u16string_view Name(const IniDoc& d, const IniLine& l) {
   return std::u16string_view(d.text).substr(l.name_at, l.name_len);
@@ -82,12 +100,12 @@ std::u16string_view Value(const IniDoc& d, const IniLine& l) {
 // The hash a section name is indexed by: of its characters folded as
 // WEqualNoCase folds them (ASCII without the call), so names equal but for
 // case hash alike.
+char16_t Folded(char16_t c) {
+  return c < 0x80 ? (c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c) : WUpper(c);
+}
 uint64_t FoldedHash(std::u16string_view name) {
   uint64_t h = 14695981039346656037ull;
-  for (char16_t c : name) {
-    const char16_t u = c < 0x80 ? (c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c) : WUpper(c);
-    h = (h ^ u) * 1099511628211ull;
-  }
+  for (char16_t c : name) h = (h ^ Folded(c)) * 1099511628211ull;
   return h;
 }
 
@@ -281,11 +299,20 @@ void IndexSections(IniDoc& d) {
   std::sort(d.sections.begin(), d.sections.end());
 }
 
+// A document parsed anew has not been searched.
+void ForgetKeys(IniDoc& d) {
+  d.key_searches = 0;
+  d.keys_made = false;
+  d.key_heads.clear();
+  d.key_links.clear();
+}
+
 void Parse(IniDoc& d) {
   const std::string& r = d.raw;
   DetectEncoding(r, d.enc, d.bom);
   d.lines.clear();
   d.text.clear();
+  ForgetKeys(d);
   d.text.reserve(r.size() / UnitOf(d));
   d.lines.reserve(r.size() / 16 + 1);  // a guess, not a count: the bytes are read once, by the cut
   ParseLines(d, d.bom, r.size());
@@ -313,7 +340,60 @@ size_t SectionEnd(const IniDoc& d, size_t sec) {
   return i;
 }
 
+// The bucket of a key of the section at line sec: by the name's length
+// and its first and last characters folded as WEqualNoCase compares them,
+// so names equal but for case share a bucket, and few other names do.
+[[gnu::always_inline]] inline uint32_t KeyBucket(const IniDoc& d, size_t sec, std::u16string_view name) {
+  uint64_t h = static_cast<uint64_t>(sec) * 0x9E3779B97F4A7C15ull;
+  if (!name.empty()) {
+    const uint64_t shape = static_cast<uint64_t>(name.size()) << 32 | uint64_t{Folded(name.front())} << 16 |
+                           Folded(name.back());
+    h ^= shape * 0xC2B2AE3D27D4EB4Full;
+  }
+  return static_cast<uint32_t>((h ^ h >> 29) & (d.key_heads.size() - 1));
+}
+
+// Indexes the document's keys (g_key_index_mu held): each bucket lists
+// its keys in file order, so the first key of a name is found first, as
+// the scan of FindKey finds it.
+void IndexKeys(const IniDoc& d) {
+  d.keys_made = true;
+  if (d.lines.size() >= kNoKey) return;  // left to the scan
+  size_t keys = 0;
+  for (const IniLine& l : d.lines) keys += l.kind == LineKind::Key;
+  size_t buckets = 16;
+  while (buckets < 2 * keys) buckets *= 2;
+  d.key_heads.assign(buckets, kNoKey);
+  d.key_links.reserve(keys);
+  uint32_t sec = kNoKey;  // lines before any header belong to no section
+  for (size_t i = 0; i < d.lines.size(); ++i) {
+    const IniLine& l = d.lines[i];
+    if (l.kind == LineKind::Section) sec = static_cast<uint32_t>(i);
+    else if (l.kind == LineKind::Key)
+      d.key_links.push_back(KeyLink{static_cast<uint32_t>(i), sec, kNoKey,
+                                    KeyBucket(d, sec, std::u16string_view(d.text.data() + l.name_at, l.name_len))});
+  }
+  for (size_t k = d.key_links.size(); k-- > 0;) {
+    KeyLink& link = d.key_links[k];
+    link.next = d.key_heads[link.bucket];
+    d.key_heads[link.bucket] = static_cast<uint32_t>(k);
+  }
+}
+
 long FindKey(const IniDoc& d, size_t sec, std::u16string_view key) {
+  {
+    std::lock_guard<std::mutex> lock(g_key_index_mu);
+    if (!d.keys_made && ++d.key_searches >= kSearchesBeforeKeyIndex) IndexKeys(d);
+    if (!d.key_heads.empty()) {
+      for (uint32_t k = d.key_heads[KeyBucket(d, sec, key)]; k != kNoKey; k = d.key_links[k].next) {
+        const KeyLink& link = d.key_links[k];
+        const IniLine& l = d.lines[link.line];
+        if (link.sec == sec && l.name_len == key.size() && WEqualNoCase(Name(d, l), key))
+          return static_cast<long>(link.line);
+      }
+      return -1;
+    }
+  }
   // The section's lines, up to the next header, in one pass.
   // A name of another length is passed over without a comparison.
   for (size_t i = sec + 1; i < d.lines.size() && d.lines[i].kind != LineKind::Section; ++i)
@@ -753,6 +833,7 @@ bool ParseEdited(const Edit& e, IniDoc& out, IniDoc* spent) {
   }
   out.lines.clear();
   out.lines.reserve(d.lines.size() + 8);
+  ForgetKeys(out);
   // A piece written where a line starts must follow a line's end, and a
   // piece followed by more of the file must end its line.
   auto starts_line = [&](size_t at) { return at == out.bom || LineEndsAt(out, at); };

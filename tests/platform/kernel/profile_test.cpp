@@ -360,7 +360,8 @@ TEST_F(Profile, BatchedWritesLandBeforeTheirFileIsCopiedByAnotherSpelling) {
 }
 
 // Read alike from a file of plain ASCII and from one with a byte outside
-// it, which is decoded line by line.
+// it, which is decoded line by line, and alike when a file is read again
+// and again.
 TEST_F(Profile, ReadSemantics) {
   const std::string ascii =
       "[S]\r\nempty=\r\nblank =   \r\nspaced =  a b  \r\nquoted=\"  q  \"\r\nhalf=\"q\r\n"
@@ -392,7 +393,9 @@ TEST_F(Profile, ReadSemantics) {
   for (const std::string& raw : {ascii, ascii + "[\xC9" "cran]\r\nk=2\r\n"}) {
     SCOPED_TRACE(raw.size() == ascii.size() ? "plain ASCII" : "a byte outside ASCII");
     PutRaw(raw);
-    for (const Case& c : cases) EXPECT_EQ(Str(c.sec, c.key, c.def), c.want) << U8(c.sec) << "/" << U8(c.key);
+    for (int pass = 1; pass <= 3; ++pass)
+      for (const Case& c : cases)
+        EXPECT_EQ(Str(c.sec, c.key, c.def), c.want) << U8(c.sec) << "/" << U8(c.key) << " pass " << pass;
   }
   EXPECT_EQ(Str(u"\u00e9CRAN", u"K", u"d"), u"2");  // a section name ignores case outside ASCII too
   EXPECT_EQ(Str(u"S", u"x", u"d", u"C:\\Data\\missing.ini"), u"d");
