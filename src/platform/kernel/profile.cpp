@@ -1508,14 +1508,17 @@ WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCW
     plat::Trace("ini.set.section", plat::ToUtf8(file ? file : u"win.ini"), "[" + plat::ToUtf8(sec) + "]", all);
   }
   // The edit keeps its own copy of the lines, in one block with the NUL
-  // after each: a write held in a batch is made later.
-  const WCHAR* stop = lines;
-  while (*stop) stop += plat::WLen(stop) + 1;
-  std::u16string block(lines, static_cast<size_t>(stop - lines));
+  // after each: a write held in a batch is made later. The text it puts
+  // in the file is the lines one after the other, gathered as they are
+  // measured.
   std::u16string all = sec;
-  all.reserve(sec.size() + block.size());
-  for (char16_t c : block)
-    if (c != 0) all += c;
+  const WCHAR* stop = lines;
+  while (*stop) {
+    const size_t n = plat::WLen(stop);
+    all.append(stop, n);
+    stop += n + 1;
+  }
+  std::u16string block(lines, static_cast<size_t>(stop - lines));
   plat::ProfileWrite w{{all}, [sec, block = std::move(block)](const IniDoc& d, plat::Edit& e) {
     std::string body;
     body.reserve(block.size() + block.size() / 8);

@@ -637,6 +637,12 @@ TEST_F(Profile, TextOutsideTheCodePageWidensTheFileToUtf8) {
       EXPECT_EQ(Str(u"Plain", u"k"), u"Caf\u00e9");
     }
   }
+  // A section's lines are looked at whole: a character outside the code
+  // page on a later line widens the file too.
+  PutRaw(before);
+  EXPECT_TRUE(WritePrivateProfileSectionW(u"Lines", u"a=1\0b=\u3042\0", kIni));
+  EXPECT_EQ(Raw(), widened + "[Lines]\r\na=1\r\nb=\xE3\x81\x82\r\n");
+  EXPECT_EQ(Str(u"Lines", u"b"), u"\u3042");
 }
 
 TEST_F(Profile, Utf16FileEndingInsideALineOrAUnit) {
