@@ -104,6 +104,17 @@ bool EditPrinter(const std::function<void(PRINTER_INFO_2W&)>& edit) {
 }
 
 std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+// The DWORD value "V" of a printer-data key: -1 when it is missing, -2 on
+// another error.
+long KeyValue(HANDLE h, const WCHAR* key) {
+  DWORD v = 0, type = 0, needed = 0;
+  const DWORD rc = GetPrinterDataExW(h, key, u"V", &type, reinterpret_cast<LPBYTE>(&v), 4, &needed);
+  return rc == ERROR_SUCCESS ? static_cast<long>(v) : rc == ERROR_FILE_NOT_FOUND ? -1 : -2;
+}
+bool SetKeyValue(HANDLE h, const WCHAR* key, DWORD v) {
+  return SetPrinterDataExW(h, key, u"V", REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4) == ERROR_SUCCESS;
+}
 }  // namespace
 
 TEST(PrinterData, EveryTypeRoundTripsWithExactSizeAndTwoCalls) {
@@ -1140,14 +1151,8 @@ TEST(Printer, ADamagedRecordIsInvalidData) {
 TEST(Load, AKeyWithoutAFolderIsSeenOnceThisProcessOrTheNextLoadFindsItMade) {
   AddTestPrinter();
   HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
-  auto get = [&](const WCHAR* key) -> long {
-    DWORD v = 0, type = 0, needed = 0;
-    const DWORD rc = GetPrinterDataExW(h, key, u"V", &type, reinterpret_cast<LPBYTE>(&v), 4, &needed);
-    return rc == ERROR_SUCCESS ? static_cast<long>(v) : rc == ERROR_FILE_NOT_FOUND ? -1 : -2;
-  };
-  auto set = [&](HANDLE p, const WCHAR* key, DWORD v) {
-    return SetPrinterDataExW(p, key, u"V", REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4) == ERROR_SUCCESS;
-  };
+  auto get = [&](const WCHAR* key) { return KeyValue(h, key); };
+  auto set = SetKeyValue;
   PlatLoadBegin();
   EXPECT_EQ(get(u"Theirs"), -1);
   EXPECT_EQ(get(u"Ours"), -1);
@@ -1259,26 +1264,15 @@ TEST(Load, StoresReadOneVersionOfEachFileAndSeeTheirOwnChanges) {
 TEST(Load, AHandleReadAgainGivesEachLoadItsOwnVersion) {
   AddTestPrinter();
   HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
-  auto get = [&](const WCHAR* key) -> long {
-    DWORD v = 0, type = 0, needed = 0;
-    const DWORD rc = GetPrinterDataExW(h, key, u"V", &type, reinterpret_cast<LPBYTE>(&v), 4, &needed);
-    return rc == ERROR_SUCCESS ? static_cast<long>(v) : -1;
-  };
-  auto set = [](HANDLE p, const WCHAR* key, DWORD v) {
-    return SetPrinterDataExW(p, key, u"V", REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4) == ERROR_SUCCESS;
-  };
-  auto setElsewhere = [&](DWORD driver, DWORD other) {
-    const pid_t child = fork();
-    if (child == 0) {
+  auto get = [&](const WCHAR* key) { return KeyValue(h, key); };
+  auto set = SetKeyValue;
+  auto setElsewhere = [](DWORD driver, DWORD other) {
+    return InAnotherProcess([&] {
       HANDLE p = nullptr;
       PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-      _exit(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &p, &all) && set(p, u"PrinterDriverData", driver) &&
-                    set(p, u"Other", other)
-                ? 0
-                : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      return OpenPrinterW(const_cast<LPWSTR>(kPrinter), &p, &all) && SetKeyValue(p, u"PrinterDriverData", driver) &&
+             SetKeyValue(p, u"Other", other);
+    });
   };
   ASSERT_TRUE(set(h, u"PrinterDriverData", 1));
   ASSERT_TRUE(set(h, u"Other", 10));
