@@ -566,7 +566,10 @@ std::string PackPath(const std::string& key_dir) { return key_dir + "/.values"; 
 
 std::shared_ptr<const KeyPaths> DataKeyPaths(const PrinterHandle& h, std::u16string_view key) {
   std::lock_guard<std::mutex> lock(h.key_mu);
-  if (!h.last_key_paths || h.last_key != key || h.last_key_parent != h.dir) {
+  // The key compared as bytes: one block compare, not a unit at a time.
+  const bool same_key = h.last_key.size() == key.size() &&
+                        memcmp(h.last_key.data(), key.data(), key.size() * sizeof(char16_t)) == 0;
+  if (!h.last_key_paths || !same_key || h.last_key_parent != h.dir) {
     std::string dir = KeyPath(h.dir + "/data", key, "");
     std::string pack = PackPath(dir);
     h.last_key_paths = std::make_shared<const KeyPaths>(KeyPaths{std::move(dir), std::move(pack)});
