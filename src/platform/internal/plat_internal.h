@@ -282,6 +282,12 @@ int LoadKnows(const std::string& host_path, struct stat& st);
 // Gives the load a state learnt another way (st null: missing, with err);
 // a path the load has already seen keeps its first answer.
 void LoadLearn(const std::string& host_path, const struct stat* st, int err);
+// A number for what the thread's load has seen so far: while it is the
+// same, on the same thread, every path the load has seen gives the answer
+// it gave then (no file changed by this process, nothing forgotten, the
+// same load). No two loads, threads or states share one; 0 outside a load.
+// An answer worked out from the load's stats may be kept under it.
+uint64_t LoadEpoch();
 
 // Forgets what the thread's load has seen (its stats, INI snapshots and
 // kept blocks), as if it began now; nothing outside a load. Taking a mutex

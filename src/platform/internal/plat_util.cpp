@@ -324,13 +324,15 @@ void AppendEncodedBytes(std::string& out, const Unit* bytes, size_t count) {
 
 std::string_view EncodeShortName(std::u16string_view name, char (&buf)[kShortNameBuf]) {
   if (name.size() > kShortNameChars) return {};
-  for (char16_t c : name)
-    if (c >= 0x80) return {};
-  // Plain ASCII is its own UTF-8. Never cut: the longest encoding here is
-  // far below what a file name may take.
+  // Plain ASCII is its own UTF-8, encoded as it is checked (a name with
+  // another character is left to EncodeName). Never cut: the longest
+  // encoding here is far below what a file name may take.
   char* p = buf;
   if (name.empty() || name == u"." || name == u"..") *p++ = '%';
-  for (char16_t c : name) p = PutEncodedByte(p, static_cast<unsigned char>(c));
+  for (char16_t c : name) {
+    if (c >= 0x80) return {};
+    p = PutEncodedByte(p, static_cast<unsigned char>(c));
+  }
   return std::string_view(buf, static_cast<size_t>(p - buf));
 }
 

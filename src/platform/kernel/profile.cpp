@@ -56,6 +56,13 @@ struct SectionAt {
   bool operator<(const SectionAt& o) const { return hash != o.hash ? hash < o.hash : line < o.line; }
 };
 
+// A key line in a document's key index (see IndexKeys): its line, the
+// header line of its section, the next key of its bucket, its bucket.
+struct KeyLink {
+  uint32_t line, sec, next, bucket;
+};
+constexpr uint32_t kNoKey = UINT32_MAX;
+
 struct IniDoc {
   std::string raw;
   Enc enc = Enc::Ansi;
@@ -70,7 +77,18 @@ struct IniDoc {
   // that moves the headers copies them in one block and a look-up makes no
   // string.
   std::vector<SectionAt> sections;
+  // The key lines by section and name, made once the document has been
+  // searched for keys kSearchesBeforeKeyIndex times (a document read for a
+  // few keys, as most are, is never indexed): a key of a section of a
+  // thousand lines is then found as fast as one of ten. Guarded by
+  // g_key_index_mu, as the document is shared by the threads that read it.
+  mutable unsigned key_searches = 0;
+  mutable bool keys_made = false;
+  mutable std::vector<uint32_t> key_heads;  // by bucket: its first key, or kNoKey
+  mutable std::vector<KeyLink> key_links;
 };
+constexpr unsigned kSearchesBeforeKeyIndex = 8;
+std::mutex g_key_index_mu;
 
 std::u16string_view Name(const IniDoc& d, const IniLine& l) {
   return std::u16string_view(d.text).substr(l.name_at, l.name_len);
@@ -82,12 +100,12 @@ std::u16string_view Value(const IniDoc& d, const IniLine& l) {
 // The hash a section name is indexed by: of its characters folded as
 // WEqualNoCase folds them (ASCII without the call), so names equal but for
 // case hash alike.
+char16_t Folded(char16_t c) {
+  return c < 0x80 ? (c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c) : WUpper(c);
+}
 uint64_t FoldedHash(std::u16string_view name) {
   uint64_t h = 14695981039346656037ull;
-  for (char16_t c : name) {
-    const char16_t u = c < 0x80 ? (c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c) : WUpper(c);
-    h = (h ^ u) * 1099511628211ull;
-  }
+  for (char16_t c : name) h = (h ^ Folded(c)) * 1099511628211ull;
   return h;
 }
 
@@ -147,34 +165,37 @@ void AppendDecoded(const IniDoc& d, size_t off, size_t len, bool ascii_as_is, st
 
 // The part [b, e) of text without the blanks around it, as a place in the
 // document's text (text starts at base there).
-void TrimmedAt(std::u16string_view text, size_t b, size_t e, size_t base, size_t& at, size_t& len) {
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
+template <typename Unit>
+void TrimmedAt(std::basic_string_view<Unit> text, size_t b, size_t e, size_t base, size_t& at, size_t& len) {
+  while (b < e && IsBlank(static_cast<char16_t>(text[b]))) ++b;
+  while (e > b && IsBlank(static_cast<char16_t>(text[e - 1]))) --e;
   at = base + b;
   len = e - b;
 }
 
-// Classifies the line whose decoded text is the count units at base in the
-// document's text.
-void Classify(IniLine& line, const std::u16string& doc_text, size_t base, size_t count) {
-  std::u16string_view text = std::u16string_view(doc_text).substr(base, count);
+// Classifies the line whose text is text, which lies at base in the
+// document's text. The text is the decoded line, or the line's own bytes
+// where each byte was widened to one unit (plain ASCII): the places are
+// the same, and bytes are searched faster.
+template <typename Unit>
+void Classify(IniLine& line, std::basic_string_view<Unit> text, size_t base) {
   // The line end is not part of the text.
-  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   size_t b = 0;
-  while (b < text.size() && IsBlank(text[b])) ++b;
+  while (b < text.size() && IsBlank(static_cast<char16_t>(text[b]))) ++b;
   if (b == text.size()) {
     line.kind = LineKind::Blank;
-  } else if (text[b] == u';') {
+  } else if (text[b] == ';') {
     line.kind = LineKind::Comment;
-  } else if (text[b] == u'[') {
+  } else if (text[b] == '[') {
     line.kind = LineKind::Section;
-    size_t close = text.rfind(u']');
-    size_t end = (close == std::u16string_view::npos || close < b) ? text.size() : close;
+    size_t close = text.rfind(']');
+    size_t end = (close == std::basic_string_view<Unit>::npos || close < b) ? text.size() : close;
     TrimmedAt(text, b + 1, end, base, line.name_at, line.name_len);
   } else {
     line.kind = LineKind::Key;
-    size_t eq = text.find(u'=', b);
-    if (eq == std::u16string_view::npos) {
+    size_t eq = text.find('=', b);
+    if (eq == std::basic_string_view<Unit>::npos) {
       TrimmedAt(text, b, text.size(), base, line.name_at, line.name_len);
     } else {
       TrimmedAt(text, b, eq, base, line.name_at, line.name_len);
@@ -250,7 +271,8 @@ void ParseLines(IniDoc& d, size_t pos, size_t stop) {
       base = d.text.size();
       AppendDecoded(d, pos, line.len - (line.len % unit), ascii_as_is, d.text);
     }
-    Classify(line, d.text, base, run_widened ? line.len : d.text.size() - base);
+    if (run_widened) Classify(line, std::string_view(r).substr(pos, line.len), base);
+    else Classify(line, std::u16string_view(d.text).substr(base), base);
     d.lines.push_back(line);
     pos = end;
   }
@@ -277,11 +299,20 @@ void IndexSections(IniDoc& d) {
   std::sort(d.sections.begin(), d.sections.end());
 }
 
+// A document parsed anew has not been searched.
+void ForgetKeys(IniDoc& d) {
+  d.key_searches = 0;
+  d.keys_made = false;
+  d.key_heads.clear();
+  d.key_links.clear();
+}
+
 void Parse(IniDoc& d) {
   const std::string& r = d.raw;
   DetectEncoding(r, d.enc, d.bom);
   d.lines.clear();
   d.text.clear();
+  ForgetKeys(d);
   d.text.reserve(r.size() / UnitOf(d));
   d.lines.reserve(r.size() / 16 + 1);  // a guess, not a count: the bytes are read once, by the cut
   ParseLines(d, d.bom, r.size());
@@ -309,7 +340,60 @@ size_t SectionEnd(const IniDoc& d, size_t sec) {
   return i;
 }
 
+// The bucket of a key of the section at line sec: by the name's length
+// and its first and last characters folded as WEqualNoCase compares them,
+// so names equal but for case share a bucket, and few other names do.
+[[gnu::always_inline]] inline uint32_t KeyBucket(const IniDoc& d, size_t sec, std::u16string_view name) {
+  uint64_t h = static_cast<uint64_t>(sec) * 0x9E3779B97F4A7C15ull;
+  if (!name.empty()) {
+    const uint64_t shape = static_cast<uint64_t>(name.size()) << 32 | uint64_t{Folded(name.front())} << 16 |
+                           Folded(name.back());
+    h ^= shape * 0xC2B2AE3D27D4EB4Full;
+  }
+  return static_cast<uint32_t>((h ^ h >> 29) & (d.key_heads.size() - 1));
+}
+
+// Indexes the document's keys (g_key_index_mu held): each bucket lists
+// its keys in file order, so the first key of a name is found first, as
+// the scan of FindKey finds it.
+void IndexKeys(const IniDoc& d) {
+  d.keys_made = true;
+  if (d.lines.size() >= kNoKey) return;  // left to the scan
+  size_t keys = 0;
+  for (const IniLine& l : d.lines) keys += l.kind == LineKind::Key;
+  size_t buckets = 16;
+  while (buckets < 2 * keys) buckets *= 2;
+  d.key_heads.assign(buckets, kNoKey);
+  d.key_links.reserve(keys);
+  uint32_t sec = kNoKey;  // lines before any header belong to no section
+  for (size_t i = 0; i < d.lines.size(); ++i) {
+    const IniLine& l = d.lines[i];
+    if (l.kind == LineKind::Section) sec = static_cast<uint32_t>(i);
+    else if (l.kind == LineKind::Key)
+      d.key_links.push_back(KeyLink{static_cast<uint32_t>(i), sec, kNoKey,
+                                    KeyBucket(d, sec, std::u16string_view(d.text.data() + l.name_at, l.name_len))});
+  }
+  for (size_t k = d.key_links.size(); k-- > 0;) {
+    KeyLink& link = d.key_links[k];
+    link.next = d.key_heads[link.bucket];
+    d.key_heads[link.bucket] = static_cast<uint32_t>(k);
+  }
+}
+
 long FindKey(const IniDoc& d, size_t sec, std::u16string_view key) {
+  {
+    std::lock_guard<std::mutex> lock(g_key_index_mu);
+    if (!d.keys_made && ++d.key_searches >= kSearchesBeforeKeyIndex) IndexKeys(d);
+    if (!d.key_heads.empty()) {
+      for (uint32_t k = d.key_heads[KeyBucket(d, sec, key)]; k != kNoKey; k = d.key_links[k].next) {
+        const KeyLink& link = d.key_links[k];
+        const IniLine& l = d.lines[link.line];
+        if (link.sec == sec && l.name_len == key.size() && WEqualNoCase(Name(d, l), key))
+          return static_cast<long>(link.line);
+      }
+      return -1;
+    }
+  }
   // The section's lines, up to the next header, in one pass.
   // A name of another length is passed over without a comparison.
   for (size_t i = sec + 1; i < d.lines.size() && d.lines[i].kind != LineKind::Section; ++i)
@@ -343,6 +427,7 @@ std::atomic<unsigned long> g_file_changes{0};
 // Plain thread-locals: the list lives on the heap only while a load does,
 // so no thread-exit destructor is registered for it.
 struct LoadedFile {
+  std::u16string asked;  // as the read call named it ("" for none)
   std::u16string name;  // as ProfileName gives it
   std::shared_ptr<const IniDoc> doc;
   bool found;
@@ -363,6 +448,11 @@ struct LoadStatEntry {
 };
 thread_local std::unordered_map<std::string, LoadStatEntry>* t_stats = nullptr;
 thread_local unsigned long t_stats_changes = 0;
+// The number of the thread's stats as they stand (see LoadEpoch): a new
+// one, from a count shared by every thread, whenever they are made or
+// emptied, so no two states of any thread's stats share a number.
+std::atomic<uint64_t> g_stats_epochs{0};
+thread_local uint64_t t_stats_epoch = 0;
 
 // The blocks the thread's load keeps (see PlatLoadKeep), by name, and the
 // change count they were kept at; on the heap only while a load does.
@@ -376,14 +466,23 @@ thread_local unsigned long t_kept_changes = 0;
 // A snapshot of the file named by a read call; inside a load, the one the
 // load took first, unless this process changed a file since.
 std::shared_ptr<const IniDoc> ReadFile(LPCWSTR file, bool& found) {
-  const std::u16string name = ProfileName(file);
-  if (t_load_depth == 0) return ReadFileNow(name, found);
+  if (t_load_depth == 0) return ReadFileNow(ProfileName(file), found);
   const unsigned long changes = g_file_changes.load(std::memory_order_acquire);
   if (!t_loaded) t_loaded = new std::vector<LoadedFile>;
   if (changes != t_loaded_changes) {
     t_loaded->clear();
     t_loaded_changes = changes;
   }
+  // A file named as the load named it before is found by that spelling,
+  // with no name made: a run of reads of one file costs a compare.
+  const std::u16string_view asked(file ? file : u"");
+  for (const LoadedFile& f : *t_loaded) {
+    if (f.asked.size() == asked.size() && memcmp(f.asked.data(), asked.data(), asked.size() * sizeof(char16_t)) == 0) {
+      found = f.found;
+      return f.doc;
+    }
+  }
+  const std::u16string name = ProfileName(file);
   for (const LoadedFile& f : *t_loaded) {
     if (WEqualNoCase(f.name, name)) {
       found = f.found;
@@ -391,7 +490,7 @@ std::shared_ptr<const IniDoc> ReadFile(LPCWSTR file, bool& found) {
     }
   }
   auto doc = ReadFileNow(name, found);
-  t_loaded->push_back(LoadedFile{name, doc, found});
+  t_loaded->push_back(LoadedFile{std::u16string(asked), name, doc, found});
   return doc;
 }
 
@@ -734,6 +833,7 @@ bool ParseEdited(const Edit& e, IniDoc& out, IniDoc* spent) {
   }
   out.lines.clear();
   out.lines.reserve(d.lines.size() + 8);
+  ForgetKeys(out);
   // A piece written where a line starts must follow a line's end, and a
   // piece followed by more of the file must end its line.
   auto starts_line = [&](size_t at) { return at == out.bom || LineEndsAt(out, at); };
@@ -1060,10 +1160,11 @@ namespace {
 std::unordered_map<std::string, LoadStatEntry>* LoadStats() {
   if (t_load_depth == 0) return nullptr;
   const unsigned long changes = g_file_changes.load(std::memory_order_acquire);
-  if (!t_stats) t_stats = new std::unordered_map<std::string, LoadStatEntry>;
-  if (changes != t_stats_changes) {
+  if (!t_stats || changes != t_stats_changes) {
+    if (!t_stats) t_stats = new std::unordered_map<std::string, LoadStatEntry>;
     t_stats->clear();
     t_stats_changes = changes;
+    t_stats_epoch = g_stats_epochs.fetch_add(1, std::memory_order_relaxed) + 1;
   }
   return t_stats;
 }
@@ -1116,6 +1217,8 @@ void plat::LoadLearn(const std::string& host_path, const struct stat* st, int er
   else e.err = err ? err : ENOENT;
   stats->emplace(host_path, e);
 }
+
+uint64_t plat::LoadEpoch() { return LoadStats() ? t_stats_epoch : 0; }
 
 bool plat::LoadStat(const std::string& host_path, struct stat& st) {
   auto* stats = LoadStats();
@@ -1200,7 +1303,10 @@ WINBASEAPI int PlatLoadMatchKept(LPCWSTR name, ULONGLONG stamp, const void* byte
 void plat::LoadForget() {
   if (plat::t_load_depth == 0) return;
   if (plat::t_loaded) plat::t_loaded->clear();
-  if (plat::t_stats) plat::t_stats->clear();
+  if (plat::t_stats) {
+    plat::t_stats->clear();
+    plat::t_stats_epoch = plat::g_stats_epochs.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
   if (plat::t_kept) plat::t_kept->clear();
 }
 
@@ -1402,14 +1508,17 @@ WINBASEAPI BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCW
     plat::Trace("ini.set.section", plat::ToUtf8(file ? file : u"win.ini"), "[" + plat::ToUtf8(sec) + "]", all);
   }
   // The edit keeps its own copy of the lines, in one block with the NUL
-  // after each: a write held in a batch is made later.
-  const WCHAR* stop = lines;
-  while (*stop) stop += plat::WLen(stop) + 1;
-  std::u16string block(lines, static_cast<size_t>(stop - lines));
+  // after each: a write held in a batch is made later. The text it puts
+  // in the file is the lines one after the other, gathered as they are
+  // measured.
   std::u16string all = sec;
-  all.reserve(sec.size() + block.size());
-  for (char16_t c : block)
-    if (c != 0) all += c;
+  const WCHAR* stop = lines;
+  while (*stop) {
+    const size_t n = plat::WLen(stop);
+    all.append(stop, n);
+    stop += n + 1;
+  }
+  std::u16string block(lines, static_cast<size_t>(stop - lines));
   plat::ProfileWrite w{{all}, [sec, block = std::move(block)](const IniDoc& d, plat::Edit& e) {
     std::string body;
     body.reserve(block.size() + block.size() / 8);

@@ -57,6 +57,11 @@ struct PrinterHandle {
   mutable std::u16string last_key;
   mutable std::string last_key_parent;
   mutable std::shared_ptr<const KeyPaths> last_key_paths;
+  // The pack of that key as a load of one thread last found it, and the
+  // load's number then (see LoadEpoch): while the load has seen no change,
+  // the next read of the key takes it without looking the file up again.
+  mutable uint64_t last_pack_epoch = 0;
+  mutable std::shared_ptr<const ValuePack> last_pack;
 };
 
 std::mutex g_mu;
@@ -561,12 +566,17 @@ std::string PackPath(const std::string& key_dir) { return key_dir + "/.values"; 
 
 std::shared_ptr<const KeyPaths> DataKeyPaths(const PrinterHandle& h, std::u16string_view key) {
   std::lock_guard<std::mutex> lock(h.key_mu);
-  if (!h.last_key_paths || h.last_key != key || h.last_key_parent != h.dir) {
+  // The key compared as bytes: one block compare, not a unit at a time.
+  const bool same_key = h.last_key.size() == key.size() &&
+                        memcmp(h.last_key.data(), key.data(), key.size() * sizeof(char16_t)) == 0;
+  if (!h.last_key_paths || !same_key || h.last_key_parent != h.dir) {
     std::string dir = KeyPath(h.dir + "/data", key, "");
     std::string pack = PackPath(dir);
     h.last_key_paths = std::make_shared<const KeyPaths>(KeyPaths{std::move(dir), std::move(pack)});
     h.last_key = key;
     h.last_key_parent = h.dir;
+    h.last_pack_epoch = 0;
+    h.last_pack.reset();
   }
   return h.last_key_paths;
 }
@@ -588,6 +598,35 @@ std::shared_ptr<const ValuePack> KeptPack(const KeyPaths& key, bool* legacy, boo
   if (pack || !LoadStat(key_dir, st) || !S_ISDIR(st.st_mode)) return pack;
   if (LoadStat(file, st)) *damaged = true;
   else *legacy = errno == ENOENT;
+  return pack;
+}
+
+// KeptPack of the key whose paths the handle made last (DataKeyPaths):
+// inside a load a pack found is kept with the handle under the load's
+// number, and the load's next reads of the key take it while the number
+// holds. A key without one is looked up each time, as KeptPack does.
+std::shared_ptr<const ValuePack> HandleKeptPack(const PrinterHandle& h, const std::shared_ptr<const KeyPaths>& paths,
+                                                bool* legacy, bool* damaged) {
+  // The number first: a change made while the pack is looked up moves it.
+  const uint64_t epoch = LoadEpoch();
+  if (epoch != 0) {
+    std::lock_guard<std::mutex> lock(h.key_mu);
+    if (h.last_pack_epoch == epoch && h.last_key_paths == paths) {
+      *legacy = false;
+      *damaged = false;
+      return h.last_pack;
+    }
+  }
+  std::shared_ptr<const ValuePack> pack = KeptPack(*paths, legacy, damaged);
+  if (epoch != 0 && pack) {
+    std::lock_guard<std::mutex> lock(h.key_mu);
+    // Kept only for the paths the handle still holds: those of another
+    // key are not compared again.
+    if (h.last_key_paths == paths) {
+      h.last_pack_epoch = epoch;
+      h.last_pack = pack;
+    }
+  }
   return pack;
 }
 
@@ -623,10 +662,21 @@ std::vector<HeldKey>& HeldKeys() {
   return *held;
 }
 
+// Whether any key has values held: a read finds out without the mutex
+// that nothing is (changed with HeldKeys, under g_batch_mu).
+std::atomic<bool> g_data_held{false};
+
 HeldKey* FindHeld(const std::string& dir) {
   for (HeldKey& k : HeldKeys())
     if (k.dir == dir) return &k;
   return nullptr;
+}
+
+// Starts holding values for key folder dir (g_batch_mu held).
+HeldKey& HoldKey(const std::string& dir) {
+  HeldKey& key = HeldKeys().emplace_back(HeldKey{dir, ValuePack{}, {}});
+  g_data_held.store(true, std::memory_order_release);
+  return key;
 }
 
 // What a batch holds for name in key folder dir.
@@ -635,6 +685,7 @@ enum class Held { kNothing, kSet, kRemoved };
 // The value held for name in key folder dir: kSet with it copied into *out,
 // kRemoved when its removal is held.
 Held ReadHeld(const std::string& dir, std::u16string_view name, StoredValue* out) {
+  if (!g_data_held.load(std::memory_order_acquire)) return Held::kNothing;
   std::lock_guard<std::mutex> guard(g_batch_mu);
   const HeldKey* key = FindHeld(dir);
   if (!key) return Held::kNothing;
@@ -665,7 +716,7 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
     found = &held;
   } else if (in_batch == Held::kNothing) {
     bool legacy = false, damaged = false;
-    pack = KeptPack(*paths, &legacy, &damaged);
+    pack = HandleKeptPack(*h, paths, &legacy, &damaged);
     // Damage is told, not read as a key without values.
     if (damaged) return ERROR_FILE_CORRUPT;
     found = pack ? pack->Find(value) : nullptr;
@@ -788,6 +839,7 @@ bool DataWriteFails() {
 DWORD WriteHeld(std::vector<HeldKey>::iterator it) {
   HeldKey key = std::move(*it);
   HeldKeys().erase(it);
+  g_data_held.store(!HeldKeys().empty(), std::memory_order_release);
   return UpdatePack(key.dir, [&](ValuePack& pack) {
     for (const std::u16string& name : key.removed) pack.Erase(name);
     for (const StoredValue& v : key.pack.values) pack.Set(v.name, v.type, v.data);
@@ -833,7 +885,7 @@ DWORD WriteData(HANDLE printer, LPCWSTR key, LPCWSTR value, DWORD type, LPBYTE d
       if (WriteHeldOf(dir) != ERROR_SUCCESS) return ERROR_WRITE_FAULT;
       key = nullptr;
     }
-    if (!key) key = &HeldKeys().emplace_back(HeldKey{dir, ValuePack{}, {}});
+    if (!key) key = &HoldKey(dir);
     key->pack.Set(value, type, bytes);
     return ERROR_SUCCESS;
   }
@@ -866,7 +918,7 @@ DWORD RemoveData(HANDLE printer, LPCWSTR key, LPCWSTR value) {
       const bool was_held = key && key->pack.Erase(value);
       const bool stored = pack && pack->Find(value);
       if (stored) {
-        if (!key) key = &HeldKeys().emplace_back(HeldKey{dir, ValuePack{}, {}});
+        if (!key) key = &HoldKey(dir);
         key->removed.emplace_back(value);
       }
       return was_held || stored ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;

@@ -359,10 +359,14 @@ TEST_F(Profile, BatchedWritesLandBeforeTheirFileIsCopiedByAnotherSpelling) {
   }
 }
 
+// Read alike from a file of plain ASCII and from one with a byte outside
+// it, which is decoded line by line, and alike when a file is read again
+// and again.
 TEST_F(Profile, ReadSemantics) {
-  PutRaw("[S]\r\nempty=\r\nblank =   \r\nspaced =  a b  \r\nquoted=\"  q  \"\r\nhalf=\"q\r\n"
-         "single='x'\r\nnoequals\r\n;comment=1\r\ndup=first\r\ndup=second\r\n[ Spaced Section ]\r\nk=1\r\n[S]\r\nlater=1\r\n"
-         "[\xC9" "cran]\r\nk=2\r\n");
+  const std::string ascii =
+      "[S]\r\nempty=\r\nblank =   \r\nspaced =  a b  \r\nquoted=\"  q  \"\r\nhalf=\"q\r\n"
+      "single='x'\r\nnoequals\r\n;comment=1\r\ndup=first\r\ndup=second\r\n[ Spaced Section ]\r\nk=1\r\n[S]\r\nlater=1\r\n"
+      "[\tTabbed]\t\r\n\v tab\t=\tv\f\r\n";
   struct Case {
     const char16_t* sec;
     const char16_t* key;
@@ -381,12 +385,19 @@ TEST_F(Profile, ReadSemantics) {
       {u"S", u"dup", u"d", u"first"},        // the first of two wins
       {u"S", u"later", u"d", u"d"},          // only the first section of a name is read
       {u"Spaced Section", u"k", u"d", u"1"},
-      {u"\u00e9CRAN", u"K", u"d", u"2"},    // a section name ignores case outside ASCII too
+      {u"Tabbed", u"tab", u"d", u"v"},       // every blank is trimmed
       {u"S", u"missing", u"def  ", u"def"},  // the default loses trailing blanks
       {u"S", u"missing", nullptr, u""},
       {u"Nope", u"k", u"d", u"d"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Str(c.sec, c.key, c.def), c.want) << U8(c.sec) << "/" << U8(c.key);
+  for (const std::string& raw : {ascii, ascii + "[\xC9" "cran]\r\nk=2\r\n"}) {
+    SCOPED_TRACE(raw.size() == ascii.size() ? "plain ASCII" : "a byte outside ASCII");
+    PutRaw(raw);
+    for (int pass = 1; pass <= 3; ++pass)
+      for (const Case& c : cases)
+        EXPECT_EQ(Str(c.sec, c.key, c.def), c.want) << U8(c.sec) << "/" << U8(c.key) << " pass " << pass;
+  }
+  EXPECT_EQ(Str(u"\u00e9CRAN", u"K", u"d"), u"2");  // a section name ignores case outside ASCII too
   EXPECT_EQ(Str(u"S", u"x", u"d", u"C:\\Data\\missing.ini"), u"d");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
@@ -626,6 +637,12 @@ TEST_F(Profile, TextOutsideTheCodePageWidensTheFileToUtf8) {
       EXPECT_EQ(Str(u"Plain", u"k"), u"Caf\u00e9");
     }
   }
+  // A section's lines are looked at whole: a character outside the code
+  // page on a later line widens the file too.
+  PutRaw(before);
+  EXPECT_TRUE(WritePrivateProfileSectionW(u"Lines", u"a=1\0b=\u3042\0", kIni));
+  EXPECT_EQ(Raw(), widened + "[Lines]\r\na=1\r\nb=\xE3\x81\x82\r\n");
+  EXPECT_EQ(Str(u"Lines", u"b"), u"\u3042");
 }
 
 TEST_F(Profile, Utf16FileEndingInsideALineOrAUnit) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "support/test_root.h"
 #include "win/kernel.h"
 #include "win/registry.h"
+#include "win/synch.h"
 #include "win/winspool.h"
 
 namespace {
@@ -102,6 +104,17 @@ bool EditPrinter(const std::function<void(PRINTER_INFO_2W&)>& edit) {
 }
 
 std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+// The DWORD value "V" of a printer-data key: -1 when it is missing, -2 on
+// another error.
+long KeyValue(HANDLE h, const WCHAR* key) {
+  DWORD v = 0, type = 0, needed = 0;
+  const DWORD rc = GetPrinterDataExW(h, key, u"V", &type, reinterpret_cast<LPBYTE>(&v), 4, &needed);
+  return rc == ERROR_SUCCESS ? static_cast<long>(v) : rc == ERROR_FILE_NOT_FOUND ? -1 : -2;
+}
+bool SetKeyValue(HANDLE h, const WCHAR* key, DWORD v) {
+  return SetPrinterDataExW(h, key, u"V", REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4) == ERROR_SUCCESS;
+}
 }  // namespace
 
 TEST(PrinterData, EveryTypeRoundTripsWithExactSizeAndTwoCalls) {
@@ -1138,14 +1151,8 @@ TEST(Printer, ADamagedRecordIsInvalidData) {
 TEST(Load, AKeyWithoutAFolderIsSeenOnceThisProcessOrTheNextLoadFindsItMade) {
   AddTestPrinter();
   HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
-  auto get = [&](const WCHAR* key) -> long {
-    DWORD v = 0, type = 0, needed = 0;
-    const DWORD rc = GetPrinterDataExW(h, key, u"V", &type, reinterpret_cast<LPBYTE>(&v), 4, &needed);
-    return rc == ERROR_SUCCESS ? static_cast<long>(v) : rc == ERROR_FILE_NOT_FOUND ? -1 : -2;
-  };
-  auto set = [&](HANDLE p, const WCHAR* key, DWORD v) {
-    return SetPrinterDataExW(p, key, u"V", REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4) == ERROR_SUCCESS;
-  };
+  auto get = [&](const WCHAR* key) { return KeyValue(h, key); };
+  auto set = SetKeyValue;
   PlatLoadBegin();
   EXPECT_EQ(get(u"Theirs"), -1);
   EXPECT_EQ(get(u"Ours"), -1);
@@ -1247,6 +1254,51 @@ TEST(Load, StoresReadOneVersionOfEachFileAndSeeTheirOwnChanges) {
   EXPECT_EQ(get(u"Missing"), 3);
   EXPECT_EQ(comment(), u"third floor");
   EXPECT_TRUE(keyThere());
+  ClosePrinter(h);
+}
+
+// One handle read again and again inside loads: each load reads a key as
+// it found it, until it takes a shared mutex, which starts its view anew;
+// the load of another thread, begun after another process changed the
+// key, reads the change.
+TEST(Load, AHandleReadAgainGivesEachLoadItsOwnVersion) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  auto get = [&](const WCHAR* key) { return KeyValue(h, key); };
+  auto set = SetKeyValue;
+  auto setElsewhere = [](DWORD driver, DWORD other) {
+    return InAnotherProcess([&] {
+      HANDLE p = nullptr;
+      PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      return OpenPrinterW(const_cast<LPWSTR>(kPrinter), &p, &all) && SetKeyValue(p, u"PrinterDriverData", driver) &&
+             SetKeyValue(p, u"Other", other);
+    });
+  };
+  ASSERT_TRUE(set(h, u"PrinterDriverData", 1));
+  ASSERT_TRUE(set(h, u"Other", 10));
+  HANDLE shared = CreateMutexW(nullptr, FALSE, u"PrinterDataLoadMutex");
+  ASSERT_NE(shared, nullptr);
+  PlatLoadBegin();
+  EXPECT_EQ(get(u"PrinterDriverData"), 1);
+  EXPECT_EQ(get(u"Other"), 10);
+  EXPECT_EQ(get(u"Other"), 10);
+  ASSERT_TRUE(setElsewhere(2, 20));
+  EXPECT_EQ(get(u"Other"), 10);
+  ASSERT_EQ(WaitForSingleObject(shared, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(get(u"Other"), 20);
+  EXPECT_EQ(get(u"PrinterDriverData"), 2);
+  ASSERT_TRUE(setElsewhere(3, 30));
+  EXPECT_EQ(get(u"PrinterDriverData"), 2);
+  long seen = 0;
+  std::thread t([&] {
+    const PlatLoadScope load;
+    seen = get(u"PrinterDriverData");
+  });
+  t.join();
+  EXPECT_EQ(seen, 3);
+  PlatLoadEnd();
+  ReleaseMutex(shared);
+  CloseHandle(shared);
   ClosePrinter(h);
 }
 
