@@ -273,6 +273,43 @@ bool RecordOperand(KeptAnswer* fresh, WORD id, LONG value) {
   return true;
 }
 
+// Whether the pairs from `at` on can only AND more values into the one
+// value at the bottom of the frame before the end takes it: then, that
+// value being 0, the code answers 0 whatever the pairs read. Every other
+// way the code can end answers 0 as well (an operand that does not exist,
+// a push beyond the stack, an operator without its operands, no end
+// inside the image); a NOT or another operator reaching the bottom value,
+// or a further value left above it at the end, can change the answer.
+bool OnlyAndsFollow(const BYTE* bytes, DWORD at, DWORD total) {
+  DWORD above = 0;  // values pushed above the bottom one
+  for (; at + kJudgePairSize <= total; at += kJudgePairSize) {
+    DWORD pair;
+    std::memcpy(&pair, bytes + at, sizeof pair);
+    const WORD kind = static_cast<WORD>(pair & 0xFFFF);
+    const WORD value = static_cast<WORD>(pair >> 16);
+    if (kind == kJudgeItem || kind == kJudgeLiteral) {
+      ++above;
+    } else if (kind == kJudgeOperator) {
+      if (value == kJudgeOpEnd) return above == 0;
+      if (value == JUDGE_OP_NOT && above == 0) return false;
+      if (value >= JUDGE_OP_EQ && value <= JUDGE_OP_LE) {
+        if (above == 0) return true;  // pops below the frame: ends with 0
+        if (above == 1 && value != JUDGE_OP_AND) return false;
+        --above;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether an operand can be passed by unread once the answer no longer
+// depends on it: reading it changes nothing (a stored item, or a computed
+// item that reads settings alone; a hook is not claimed).
+bool PassableOperand(WORD id) {
+  if (id >= kComputedFirst && id <= kComputedLast) return JudgeComputedReadsOnly(id);
+  return !(id >= kHookFirst && id <= kHookLast) && !(id >= kCoreHookFirst && id <= kCoreHookLast);
+}
+
 // Any JudgeCode, pair by pair (RuleEvaluate's answer). Kept out of line so
 // that the common short codes RuleEvaluate answers itself do not pay for
 // this loop's registers.
@@ -312,6 +349,13 @@ bool RecordOperand(KeptAnswer* fresh, WORD id, LONG value) {
     if (kind == kJudgeItem) {
       LONG v = cachedValue;
       if (!cached || value != cachedId) {
+        // "A && B && ... && C" whose parts so far are false answers 0
+        // without reading the rest (a finisher or media condition costs
+        // hundreds of reads). What was read so far decides the answer, so
+        // it can still be kept.
+        if (depth == base + 1u && stack[base] == 0 && PassableOperand(value) &&
+            OnlyAndsFollow(bytes, at, total))
+          break;
         bool exists;
         work->ruleDepth = static_cast<WORD>(depth);
         v = ReadOperand(ctx, value, &exists);
