@@ -494,10 +494,11 @@ namespace {
 
 // Fills the context's memo for an entry, and the feature record it was
 // reached from (0 when asked by entry alone): false when the index needs
-// its slot-by-slot checks (the memo is left as it was then). Out of line,
-// as a refresh meets it once per feature.
-[[gnu::noinline]] bool FillMemo(ValueTableMemo* memo, const DataImage* image, DWORD total, DWORD uiRecord,
-                                DWORD entry) {
+// its slot-by-slot checks (the memo is left as it was then). Inline where
+// it is asked (the first option of each feature, out of line itself): a
+// call of its own saved and restored the same registers a second time.
+[[gnu::always_inline]] inline bool FillMemo(ValueTableMemo* memo, const DataImage* image, DWORD total,
+                                            DWORD uiRecord, DWORD entry) {
   ValueRuleIndex index = memo->index;
   int region = memo->region;
   if (memo->image != image || memo->total != total) region = ImgIndexRegion(image, &index);
