@@ -69,9 +69,10 @@ struct ValueTableMemo {
 // at (which bounds its stack), so when every operand still reads as it did
 // the kept answer is the code's answer: the next evaluation re-reads the
 // operands alone, not the whole code. A refresh meets the same long judges
-// (the lists of paper sizes) on option after option. Only a code whose
-// operands are all stored items, at most kKeptOperands of them, is kept: a
-// computed item or a hook is evaluated afresh every time. The code is named
+// (the lists of paper sizes) on option after option. Only an evaluation
+// that read stored items alone, at most kKeptOperands of them, is kept: a
+// code that reads a computed item or a hook is evaluated afresh every time
+// it reads one. The code is named
 // by its link and its image by address and size, as the memo names it;
 // code 0 marks a free slot.
 constexpr int kKeptOperands = 8;
@@ -86,8 +87,10 @@ struct KeptAnswer {
   LONG values[kKeptOperands];
 };
 
-// Slots of the kept answers, by the code's offset.
-constexpr int kKeptAnswerBits = 6;
+// Slots of the kept answers, by the code's offset: a refresh of every list
+// meets about a hundred codes that can be kept, which 64 slots could not
+// hold without codes evicting each other on every refresh.
+constexpr int kKeptAnswerBits = 7;
 constexpr int kKeptAnswers = 1 << kKeptAnswerBits;
 DWORD KeptSlot(DWORD code) { return (ImgRuleTarget(code) * 0x9E3779B1u) >> (32 - kKeptAnswerBits); }
 
