@@ -471,6 +471,15 @@ const FamilyIds kFamilyIds[] = {
 };
 static_assert(kF6First + 6 == ItemId::FinKCNAEUPunchSupportSize);
 
+// The family run an id falls in (its first id, its kinds), null for none.
+const FamilyIds* FamilyOf(WORD itemId) {
+  for (const FamilyIds& f : kFamilyIds) {
+    const int n = static_cast<int>(itemId) - f.first;
+    if (n >= 0 && n < (f.fourKinds ? 4 : 7)) return &f;
+  }
+  return nullptr;
+}
+
 constexpr WORD kF3First = 787, kF3Last = 792;
 // Unnamed ids answered as their named or listed twins.
 constexpr WORD kSameSizeTray4Twin = 829;
@@ -527,12 +536,26 @@ LONG JudgeComputedItem(DriverContext* ctx, WORD itemId) {
     return JudgeCustomMediaQuot(ctx, static_cast<WORD>(ItemId::wdmCustomMedia1Quot + n), 0);
   }
   if (itemId >= kF3First && itemId <= kF3Last) return F3Condition(ctx, itemId - kF3First) ? 1 : 0;
-  for (const FamilyIds& f : kFamilyIds) {
-    const int n = static_cast<int>(itemId) - f.first;
-    if (n < 0) continue;
-    if (f.fourKinds ? n < 4 : n < 7) {
-      return FamilyCondition(ctx, *f.family, f.fourKinds ? kFourKinds[n] : kSevenKinds[n]) ? 1 : 0;
-    }
+  if (const FamilyIds* f = FamilyOf(itemId)) {
+    const int n = itemId - f->first;
+    return FamilyCondition(ctx, *f->family, f->fourKinds ? kFourKinds[n] : kSevenKinds[n]) ? 1 : 0;
   }
   return 0;
+}
+
+bool JudgeComputedReadsOnly(WORD itemId) {
+  // The finisher, feed-class, sheet-orientation and custom-media answers
+  // read settings (and the job module's standard-paper answer) and write
+  // nothing; the other cases are not claimed.
+  switch (itemId) {
+    case ItemId::PrintPaperOrient:
+    case ItemId::ForceFeedPort:
+    case ItemId::ForceFeedLand:
+    case ItemId::CustomMediaNotDuplex:
+    case ItemId::CustomMediaNotTray:
+    case ItemId::CustomMediaNotCover: return true;
+    default: break;
+  }
+  return (itemId >= ItemId::CustomMedia1QuotCheck && itemId <= ItemId::CustomMedia16QuotCheck) ||
+         (itemId >= kF3First && itemId <= kF3Last) || FamilyOf(itemId) != nullptr;
 }

@@ -11,6 +11,12 @@ struct DriverContext;
 // The value of computed item id on the context; 0 for an id without a case.
 LONG JudgeComputedItem(DriverContext* ctx, WORD itemId);
 
+// Whether computed item id is found by reading settings alone: evaluating
+// it writes no setting, no change mark and no refresh flag (the resolution
+// check, for one, first puts the page items in step with the paper), so a
+// judge whose answer no longer depends on it may pass it by unread.
+bool JudgeComputedReadsOnly(WORD itemId);
+
 // The feed orientation the chosen finishing needs: 1 orientation 0, 2
 // orientation 1, 3 either, 0 when the finisher cannot finish the paper (or
 // none is installed). The first installed family decides.

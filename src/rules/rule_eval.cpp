@@ -69,9 +69,10 @@ struct ValueTableMemo {
 // at (which bounds its stack), so when every operand still reads as it did
 // the kept answer is the code's answer: the next evaluation re-reads the
 // operands alone, not the whole code. A refresh meets the same long judges
-// (the lists of paper sizes) on option after option. Only a code whose
-// operands are all stored items, at most kKeptOperands of them, is kept: a
-// computed item or a hook is evaluated afresh every time. The code is named
+// (the lists of paper sizes) on option after option. Only an evaluation
+// that read stored items alone, at most kKeptOperands of them, is kept: a
+// code that reads a computed item or a hook is evaluated afresh every time
+// it reads one. The code is named
 // by its link and its image by address and size, as the memo names it;
 // code 0 marks a free slot.
 constexpr int kKeptOperands = 8;
@@ -86,8 +87,10 @@ struct KeptAnswer {
   LONG values[kKeptOperands];
 };
 
-// Slots of the kept answers, by the code's offset.
-constexpr int kKeptAnswerBits = 6;
+// Slots of the kept answers, by the code's offset: a refresh of every list
+// meets about a hundred codes that can be kept, which 64 slots could not
+// hold without codes evicting each other on every refresh.
+constexpr int kKeptAnswerBits = 7;
 constexpr int kKeptAnswers = 1 << kKeptAnswerBits;
 DWORD KeptSlot(DWORD code) { return (ImgRuleTarget(code) * 0x9E3779B1u) >> (32 - kKeptAnswerBits); }
 
@@ -273,6 +276,43 @@ bool RecordOperand(KeptAnswer* fresh, WORD id, LONG value) {
   return true;
 }
 
+// Whether the pairs from `at` on can only AND more values into the one
+// value at the bottom of the frame before the end takes it: then, that
+// value being 0, the code answers 0 whatever the pairs read. Every other
+// way the code can end answers 0 as well (an operand that does not exist,
+// a push beyond the stack, an operator without its operands, no end
+// inside the image); a NOT or another operator reaching the bottom value,
+// or a further value left above it at the end, can change the answer.
+bool OnlyAndsFollow(const BYTE* bytes, DWORD at, DWORD total) {
+  DWORD above = 0;  // values pushed above the bottom one
+  for (; at + kJudgePairSize <= total; at += kJudgePairSize) {
+    DWORD pair;
+    std::memcpy(&pair, bytes + at, sizeof pair);
+    const WORD kind = static_cast<WORD>(pair & 0xFFFF);
+    const WORD value = static_cast<WORD>(pair >> 16);
+    if (kind == kJudgeItem || kind == kJudgeLiteral) {
+      ++above;
+    } else if (kind == kJudgeOperator) {
+      if (value == kJudgeOpEnd) return above == 0;
+      if (value == JUDGE_OP_NOT && above == 0) return false;
+      if (value >= JUDGE_OP_EQ && value <= JUDGE_OP_LE) {
+        if (above == 0) return true;  // pops below the frame: ends with 0
+        if (above == 1 && value != JUDGE_OP_AND) return false;
+        --above;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether an operand can be passed by unread once the answer no longer
+// depends on it: reading it changes nothing (a stored item, or a computed
+// item that reads settings alone; a hook is not claimed).
+bool PassableOperand(WORD id) {
+  if (id >= kComputedFirst && id <= kComputedLast) return JudgeComputedReadsOnly(id);
+  return !(id >= kHookFirst && id <= kHookLast) && !(id >= kCoreHookFirst && id <= kCoreHookLast);
+}
+
 // Any JudgeCode, pair by pair (RuleEvaluate's answer). Kept out of line so
 // that the common short codes RuleEvaluate answers itself do not pay for
 // this loop's registers.
@@ -312,6 +352,13 @@ bool RecordOperand(KeptAnswer* fresh, WORD id, LONG value) {
     if (kind == kJudgeItem) {
       LONG v = cachedValue;
       if (!cached || value != cachedId) {
+        // "A && B && ... && C" whose parts so far are false answers 0
+        // without reading the rest (a finisher or media condition costs
+        // hundreds of reads). What was read so far decides the answer, so
+        // it can still be kept.
+        if (depth == base + 1u && stack[base] == 0 && PassableOperand(value) &&
+            OnlyAndsFollow(bytes, at, total))
+          break;
         bool exists;
         work->ruleDepth = static_cast<WORD>(depth);
         v = ReadOperand(ctx, value, &exists);
@@ -450,10 +497,11 @@ namespace {
 
 // Fills the context's memo for an entry, and the feature record it was
 // reached from (0 when asked by entry alone): false when the index needs
-// its slot-by-slot checks (the memo is left as it was then). Out of line,
-// as a refresh meets it once per feature.
-[[gnu::noinline]] bool FillMemo(ValueTableMemo* memo, const DataImage* image, DWORD total, DWORD uiRecord,
-                                DWORD entry) {
+// its slot-by-slot checks (the memo is left as it was then). Inline where
+// it is asked (the first option of each feature, out of line itself): a
+// call of its own saved and restored the same registers a second time.
+[[gnu::always_inline]] inline bool FillMemo(ValueTableMemo* memo, const DataImage* image, DWORD total,
+                                            DWORD uiRecord, DWORD entry) {
   ValueRuleIndex index = memo->index;
   int region = memo->region;
   if (memo->image != image || memo->total != total) region = ImgIndexRegion(image, &index);

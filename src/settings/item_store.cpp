@@ -103,10 +103,16 @@ ItemRecord* ItemFindByIdSearch(DriverContext* ctx, WORD id) {
 ItemRecord* ItemFindByKey(DriverContext* ctx, WORD key) {
   ItemTable* t = TableOf(ctx);
   if (t == nullptr || key == 0) return nullptr;
+  // A record carries the key of the feature name that names its item, and
+  // no item is named twice (the catalogue is made so, and its tests hold
+  // it): the named item's record, when it carries the key, is the one
+  // record of the key, found by its id without a walk of the table.
+  ItemRecord* named = ItemFindByNamedKey(ctx, key);
+  if (named != nullptr && named->key == key) return named;
   for (int i = 0; i < t->count; ++i) {
     if (t->records[i].key == key) return &t->records[i];
   }
-  return ItemFindByNamedKey(ctx, key);
+  return named;
 }
 
 ItemRecord* ItemFindByNamedKey(DriverContext* ctx, WORD key) {

@@ -2,16 +2,19 @@
 // family, paper, staple or punch code, what the trays hold and the sheet
 // orientation; the finishing feed class; the invariants every model relies
 // on (nothing installed answers 0, no LandSet for the long papers, 829 is
-// 824, ids without a case are 0); and a judge of the built-in model reading
-// a condition through the rule evaluator.
+// 824, ids without a case are 0); that the items claimed to read settings
+// alone write nothing; and a judge of the built-in model reading a
+// condition through the rule evaluator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
 #include "rules/image_query_ctx.h"
 #include "rules/judge_computed.h"
 #include "rules/rule_eval.h"
+#include "settings/devmode_layout.h"
 #include "settings/item_values.h"
 #include "support/model_image.h"
 #include "conditions_fixture.h"
@@ -301,6 +304,43 @@ TEST_F(ComputedTest, UnnamedTrayFourTwinAndIdsWithoutACase) {
   for (WORD id : none) EXPECT_EQ(Judge(id), 0) << id;
   // Outside the computed range too.
   EXPECT_EQ(Judge(ItemId::dmOrientation), 0);
+}
+
+// A computed item claimed to read settings alone (a judge may pass it by
+// unread) writes nothing when evaluated: not a setting, not an item's
+// change mark, not the changed word nor the refresh flags; with nothing
+// installed, and with every kit installed, finishing chosen and the paper in
+// the trays. The resolution check, which puts the page items in step with
+// the paper first, is seen writing, and is not claimed.
+TEST_F(ComputedTest, ItemsClaimedToReadAloneWriteNothing) {
+  const auto writes = [&](WORD id) {
+    const std::vector<BYTE> settings(ctx_->settings, ctx_->settings + kDmSettingsBufferSize);
+    std::vector<WORD> marks;
+    for (int i = 0; i < ctx_->items->count; ++i) marks.push_back(ctx_->items->records[i].state);
+    ctx_->work->changed = 0;
+    const DWORD flags = ctx_->work->refreshFlags;
+    Judge(id);
+    bool wrote = ctx_->work->changed != 0 || ctx_->work->refreshFlags != flags ||
+                 !std::equal(settings.begin(), settings.end(), ctx_->settings);
+    for (int i = 0; i < ctx_->items->count; ++i) wrote = wrote || marks[i] != ctx_->items->records[i].state;
+    return wrote;
+  };
+  int claimed = 0;
+  for (const bool installed : {false, true}) {
+    if (installed) {
+      for (WORD kit : kAllKits) Set(kit, 1);
+      FeedBoth(kA4);
+      Finishing(33, 1);
+    }
+    for (WORD id = ItemId::zdmBidiFunc + 1; id < ItemId::wdmFreeSizeName; ++id) {
+      if (!JudgeComputedReadsOnly(id)) continue;
+      ++claimed;
+      EXPECT_FALSE(writes(id)) << id << (installed ? " with everything installed" : "");
+    }
+  }
+  EXPECT_GT(claimed, 2 * 60);
+  EXPECT_FALSE(JudgeComputedReadsOnly(ItemId::ResolutionOverCheck));
+  EXPECT_TRUE(writes(ItemId::ResolutionOverCheck));
 }
 
 // The built-in model's judges read the conditions through the evaluator.

@@ -12,6 +12,7 @@
 #include "rules/rule_eval.h"
 #include "support/parse_builder.h"
 #include "settings/context_services.h"
+#include "settings/item_ids.h"
 #include "support/context_fixture.h"
 #include "settings/item_values.h"
 
@@ -41,6 +42,19 @@ class RuleTest : public ContextTest {
  protected:
   LONG Eval(std::initializer_list<JudgePair> pairs) {
     Use(OneJudge(pairs));
+    return RuleEvaluate(kFirstJudge, ctx_);
+  }
+  // The answer of a code of these pairs and the end pair, on a rule block
+  // of its own.
+  LONG EvalEnded(const std::vector<JudgePair>& pairs) {
+    ParseBuilder b;
+    auto* j = b.Judge(1, {});
+    DfFree(j->code);
+    j->codeLength = static_cast<uint32_t>((pairs.size() + 1) * 4);
+    j->code = static_cast<JudgePair*>(DfAlloc(j->codeLength));
+    std::memcpy(j->code, pairs.data(), pairs.size() * 4);
+    j->code[pairs.size()] = JudgePair{3, 10};
+    Use(ImgSerialize(b.st));
     return RuleEvaluate(kFirstJudge, ctx_);
   }
   WORD Depth() const { return ctx_->work->ruleDepth; }
@@ -80,20 +94,49 @@ TEST_F(RuleTest, OperandsAndOperators) {
       {"a missing item compared alone is not 0 == 0", {{1, 5000}, {2, 0}, {3, 1}}, 0},
   };
   for (const Case& c : cases) {
-    ParseBuilder b;
-    auto* j = b.Judge(1, {});
-    DfFree(j->code);
-    j->codeLength = static_cast<uint32_t>((c.pairs.size() + 1) * 4);
-    j->code = static_cast<JudgePair*>(DfAlloc(j->codeLength));
-    std::memcpy(j->code, c.pairs.data(), c.pairs.size() * 4);
-    j->code[c.pairs.size()] = JudgePair{3, 10};
-    Use(ImgSerialize(b.st));
-    EXPECT_EQ(RuleEvaluate(kFirstJudge, ctx_), c.expected) << c.name;
+    EXPECT_EQ(EvalEnded(c.pairs), c.expected) << c.name;
     EXPECT_EQ(Depth(), 0) << c.name;
   }
   ItemSetString(ctx_, ItemFindById(ctx_, kHfString), u"abc");
   EXPECT_EQ(Eval({{1, kHfString}, {2, 3}, {3, 1}}), 1);
   EXPECT_EQ(RuleEvaluate(0, ctx_), 0);
+}
+
+// Parts ANDed to 0 so far leave the code's answer to what follows them: 0
+// while the rest can only AND into them, whatever it would read; the rest's
+// own answer where an operator other than AND or a NOT reaches them, or a
+// value is left above them at the end. The computed operand (the sheet is
+// landscape) reads 1. A computed operand that writes settings still runs.
+TEST_F(RuleTest, FalsePartsSoFarLeaveTheAnswerToWhatFollows) {
+  struct Case {
+    const char* name;
+    std::vector<JudgePair> pairs;  // without the end pair
+    LONG expected;
+  };
+  ItemSetById(ctx_, kOrient, 2);
+  constexpr WORD kSheet = ItemId::PrintPaperOrient;
+  const Case cases[] = {
+      {"0 && computed", {{2, 0}, {1, kSheet}, {3, 3}}, 0},
+      {"0 && computed == 1", {{2, 0}, {1, kSheet}, {2, 1}, {3, 1}, {3, 3}}, 0},
+      {"0 && (computed || 1)", {{2, 0}, {1, kSheet}, {2, 1}, {3, 4}, {3, 3}}, 0},
+      {"0 && computed && setting", {{2, 0}, {1, kSheet}, {3, 3}, {1, kRes}, {3, 3}}, 0},
+      {"(res == 1) && computed", {{1, kRes}, {2, 1}, {3, 1}, {1, kSheet}, {3, 3}}, 0},
+      {"0 && a missing item", {{2, 0}, {1, 5000}, {3, 3}}, 0},
+      {"0 || computed", {{2, 0}, {1, kSheet}, {3, 4}}, 1},
+      {"0 < computed", {{2, 0}, {1, kSheet}, {3, 7}}, 1},
+      {"!(0 && computed)", {{2, 0}, {1, kSheet}, {3, 3}, {3, 5}}, 1},
+      {"(0 && computed) || 1", {{2, 0}, {1, kSheet}, {3, 3}, {2, 1}, {3, 4}}, 1},
+      {"0 && computed, then a value left above", {{2, 0}, {1, kSheet}, {3, 3}, {2, 7}}, 7},
+      {"1 && computed", {{2, 1}, {1, kSheet}, {3, 3}}, 1},
+  };
+  ItemSetById(ctx_, kRes, 600);
+  for (const Case& c : cases) {
+    EXPECT_EQ(EvalEnded(c.pairs), c.expected) << c.name;
+    EXPECT_EQ(Depth(), 0) << c.name;
+  }
+  ctx_->work->changed = 0;
+  EXPECT_EQ(EvalEnded({{2, 0}, {1, ItemId::ResolutionOverCheck}, {3, 3}}), 0);
+  EXPECT_NE(ctx_->work->changed, 0);
 }
 
 TEST_F(RuleTest, StackNeverGrowsPastItsEntriesNorPopsBelowItsFrame) {
