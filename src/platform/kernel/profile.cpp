@@ -991,6 +991,9 @@ BOOL WriteProfileNow(const std::string& host, const std::vector<ProfileWrite>& w
     if (!MakeWrite(now ? *now : *doc, exists || now, writes[i], *next, now == mine ? mine.get() : nullptr)) continue;
     now = mine = std::move(next);
   }
+  // Writes that end where the file stands (a value changed and then
+  // changed back) replace nothing: the file, read whole, holds the result.
+  if (now && found && doc->raw.size() == static_cast<size_t>(st.st_size) && now->raw == doc->raw) now = nullptr;
   if (now && !ReplaceFileKeepingAttributes(host, now->raw, exists ? &st : nullptr)) return FALSE;
   if (now) KeepWritten(now);
   SetLastError(ERROR_SUCCESS);

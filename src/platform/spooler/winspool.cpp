@@ -744,10 +744,12 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
 // key's lock, finds by one stat that the file is still the one written and
 // changes the pack it holds instead of reading and parsing the file again;
 // a file any other process replaced since is a new inode with new times,
-// and is read anew. Taken out while an update uses it.
+// and is read anew. Taken out while an update uses it. bytes are the
+// file's.
 struct WrittenPack {
   FileId id;
   ValuePack pack;
+  std::string bytes;
 };
 std::mutex g_written_mu;
 std::unordered_map<std::string, WrittenPack>& WrittenPacks() {
@@ -755,9 +757,9 @@ std::unordered_map<std::string, WrittenPack>& WrittenPacks() {
   return *packs;
 }
 
-// The pack last written to file, when the file is still that one; taken
-// out of the table.
-bool TakeWrittenPack(const std::string& file, ValuePack& out) {
+// The pack last written to file and its bytes, when the file is still
+// that one; taken out of the table.
+bool TakeWrittenPack(const std::string& file, ValuePack& out, std::string& bytes) {
   WrittenPack written;
   {
     std::lock_guard<std::mutex> guard(g_written_mu);
@@ -769,25 +771,29 @@ bool TakeWrittenPack(const std::string& file, ValuePack& out) {
   struct stat st;
   if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(IdOf(st) == written.id)) return false;
   out = std::move(written.pack);
+  bytes = std::move(written.bytes);
   return true;
 }
 
-// Keeps pack as what file now holds (called under the key's lock, right
-// after the write, so the identity is that of the file written).
-void KeepWrittenPack(const std::string& file, ValuePack&& pack) {
+// Keeps pack, whose bytes are bytes, as what file now holds (called under
+// the key's lock, right after the write, so the identity is that of the
+// file written).
+void KeepWrittenPack(const std::string& file, ValuePack&& pack, std::string&& bytes) {
   struct stat st;
   if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   std::lock_guard<std::mutex> guard(g_written_mu);
   if (WrittenPacks().size() >= 64) WrittenPacks().clear();
-  WrittenPacks()[file] = WrittenPack{IdOf(st), std::move(pack)};
+  WrittenPacks()[file] = WrittenPack{IdOf(st), std::move(pack), std::move(bytes)};
 }
 
 // Changes a key's pack under the key's lock, so that processes writing
 // values of one key at once lose none of each other's: the pack is read
 // fresh (or taken from this process's last write of it, when the file is
 // still that one), changed by change(pack) (false: nothing to change,
-// nothing written) and replaced whole. A folder of per-value files is
-// folded into the pack, whose files are removed once the pack holds them.
+// nothing written) and replaced whole, unless its bytes come out as the
+// file holds them already (values set to what they were). A folder of
+// per-value files is folded into the pack, whose files are removed once
+// the pack holds them.
 // A damaged pack, whose values no reader can trust, is kept beside the key
 // as ".values.damaged" (for whoever can mend it) and the key started
 // afresh.
@@ -800,10 +806,13 @@ DWORD UpdatePack(const std::string& dir, Change change) {
   std::string raw;
   struct stat st;
   bool folded = false;
-  if (TakeWrittenPack(file, pack)) {
+  bool read = false;  // raw holds the bytes pack was read from
+  if (TakeWrittenPack(file, pack, raw)) {
     // The file is the one this process wrote last: pack holds it.
+    read = true;
   } else if (ReadRegularFile(file, raw, st)) {
-    if (!PackParse(raw, pack)) {
+    read = PackParse(raw, pack);
+    if (!read) {
       pack = ValuePack{};
       if (!WriteFileAtomic(file + ".damaged", raw)) return ERROR_WRITE_FAULT;
     }
@@ -814,12 +823,13 @@ DWORD UpdatePack(const std::string& dir, Change change) {
     return ERROR_WRITE_FAULT;
   }
   if (!change(pack)) return ERROR_FILE_NOT_FOUND;
-  if (!WriteFileAtomic(file, PackBytes(pack))) return ERROR_WRITE_FAULT;
+  std::string bytes = PackBytes(pack);
+  if (!(read && bytes == raw) && !WriteFileAtomic(file, bytes)) return ERROR_WRITE_FAULT;
   if (folded) {
     const FileChangeNote note;
     for (const StoredValue& v : pack.values) unlink(ValuePath(dir, v.name, "").c_str());
   }
-  KeepWrittenPack(file, std::move(pack));
+  KeepWrittenPack(file, std::move(pack), std::move(bytes));
   return ERROR_SUCCESS;
 }
 

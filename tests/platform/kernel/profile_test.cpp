@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "plat_test_util.h"
@@ -502,14 +503,17 @@ TEST_F(Profile, SectionWritesReplaceTheBody) {
 }
 
 // A write that would leave every byte as it is, a key's value or a
-// section's lines, leaves the file alone rather than replacing it with the
-// same bytes; one that changes a byte replaces it.
+// section's lines, or a batch whose writes end where the file stood,
+// leaves the file alone (inode and write time) rather than replacing it
+// with the same bytes; one that changes a byte replaces it.
 TEST_F(Profile, WritesThatChangeNothingLeaveTheFileAlone) {
   PutRaw("[A]\r\np=1\r\nq=2\r\n\r\n[B]\r\nz=3\r\n");
+  // The file's inode and write time: a replaced file has another inode,
+  // a file left alone keeps both.
   auto identity = [] {
     struct stat st {};
     EXPECT_EQ(stat(Host(kIni).c_str(), &st), 0);
-    return st.st_ino;
+    return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   };
   struct Case {
     const char* what;
@@ -522,17 +526,56 @@ TEST_F(Profile, WritesThatChangeNothingLeaveTheFileAlone) {
       {"the last section with its lines", [] { return WritePrivateProfileSectionW(u"B", u"z=3\0", kIni); }, false},
       {"a section with a line more", [] { return WritePrivateProfileSectionW(u"A", u"p=1\0q=2\0r=3\0", kIni); },
        true},
+      {"a batch changing a value and changing it back",
+       [] {
+         const PlatIniBatchScope batch;
+         return WritePrivateProfileStringW(u"A", u"p", u"7", kIni) && WritePrivateProfileStringW(u"A", u"p", u"1", kIni);
+       },
+       false},
+      {"a batch adding a section and removing it",
+       [] {
+         const PlatIniBatchScope batch;
+         return WritePrivateProfileStringW(u"C", u"k", u"v", kIni) && WritePrivateProfileStringW(u"C", nullptr, nullptr, kIni);
+       },
+       false},
       {"a section with a value changed", [] { return WritePrivateProfileSectionW(u"A", u"p=1\0q=9\0", kIni); },
+       true},
+      {"a batch changing a value back and another for good",
+       [] {
+         const PlatIniBatchScope batch;
+         return WritePrivateProfileStringW(u"B", u"z", u"0", kIni) && WritePrivateProfileStringW(u"B", u"z", u"3", kIni) &&
+                WritePrivateProfileStringW(u"A", u"p", u"2", kIni);
+       },
        true},
   };
   for (const Case& c : cases) {
     const std::string before = Raw();
-    const ino_t ino = identity();
+    const auto old = identity();
     EXPECT_TRUE(c.write()) << c.what;
-    EXPECT_EQ(identity() != ino, c.changes) << c.what;
+    EXPECT_EQ(std::get<0>(identity()) != std::get<0>(old), c.changes) << c.what;
+    if (!c.changes) EXPECT_EQ(identity(), old) << c.what;
     if (!c.changes) EXPECT_EQ(Raw(), before) << c.what;
   }
-  EXPECT_EQ(Raw(), "[A]\r\np=1\r\nq=9\r\n\r\n[B]\r\nz=3\r\n");
+  EXPECT_EQ(Raw(), "[A]\r\np=2\r\nq=9\r\n\r\n[B]\r\nz=3\r\n");
+}
+
+// A batch whose writes come back to what it read, while another process
+// changed the file meanwhile, leaves that process's file as it made it.
+TEST_F(Profile, ABatchThatChangesNothingKeepsAnotherProcesssWrite) {
+  PutRaw("[A]\r\np=1\r\n");
+  struct stat theirs {};
+  {
+    const PlatIniBatchScope batch;
+    EXPECT_TRUE(WritePrivateProfileStringW(u"A", u"p", u"7", kIni));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"A", u"p", u"1", kIni));
+    PutRaw("[A]\r\np=1\r\n[B]\r\nk=v\r\n");  // another process's write (a fork would inherit the batch)
+    EXPECT_EQ(stat(Host(kIni).c_str(), &theirs), 0);
+  }
+  EXPECT_EQ(Raw(), "[A]\r\np=1\r\n[B]\r\nk=v\r\n");
+  struct stat now {};
+  EXPECT_EQ(stat(Host(kIni).c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, theirs.st_ino);
+  EXPECT_EQ(now.st_mtim.tv_nsec, theirs.st_mtim.tv_nsec);
 }
 
 TEST_F(Profile, ReadsSeeEveryChangeOfTheFile) {

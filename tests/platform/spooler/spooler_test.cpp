@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -985,6 +987,62 @@ TEST(PrinterData, AKeyFileIsCheckedByTheStandardCrc32) {
                             reinterpret_cast<LPBYTE>(const_cast<char*>(data.data())), static_cast<DWORD>(data.size())),
             0u);
   EXPECT_EQ(zematest::ReadText(file), pack);
+  ClosePrinter(h);
+}
+
+// Writes that leave a key's values as they are (a value set to what it
+// holds, a batch that changes one and changes it back) leave its file
+// alone, inode and write time, whether this process or another wrote it
+// last; another process's values stay, and a real change still replaces
+// the file.
+TEST(PrinterData, WritesThatChangeNoValueLeaveTheKeyFileAlone) {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  ASSERT_EQ(SetDword(h, u"Alpha", 1), 0u);
+  ASSERT_EQ(SetDword(h, u"Beta", 2), 0u);
+  const std::string file = DriverDataDir() + "/.values";
+  auto identity = [&] {
+    struct stat st {};
+    EXPECT_EQ(stat(file.c_str(), &st), 0);
+    return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  };
+  struct Case {
+    const char* what;
+    std::function<bool()> write;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"a value set to what it holds", [&] { return SetDword(h, u"Alpha", 1) == ERROR_SUCCESS; }, false},
+      {"a batch changing a value and changing it back",
+       [&] {
+         const PlatDataBatchScope batch;
+         return SetDword(h, u"Beta", 7) == ERROR_SUCCESS && SetDword(h, u"Beta", 2) == ERROR_SUCCESS;
+       },
+       false},
+      {"another process's value",
+       [&] { return InAnotherProcess([&] { return SetDword(h, u"Theirs", 3) == ERROR_SUCCESS; }); }, true},
+      {"a value of the other process's file set to what it holds",
+       [&] { return SetDword(h, u"Theirs", 3) == ERROR_SUCCESS; }, false},
+      {"the same again, the file as this process last found it",
+       [&] { return SetDword(h, u"Beta", 2) == ERROR_SUCCESS; }, false},
+      {"a value changed", [&] { return SetDword(h, u"Alpha", 5) == ERROR_SUCCESS; }, true},
+  };
+  for (const Case& c : cases) {
+    const auto old = identity();
+    const std::string before = zematest::ReadText(file);
+    EXPECT_TRUE(c.write()) << c.what;
+    EXPECT_EQ(std::get<0>(identity()) != std::get<0>(old), c.changes) << c.what;
+    if (!c.changes) {
+      EXPECT_EQ(identity(), old) << c.what;
+      EXPECT_EQ(zematest::ReadText(file), before) << c.what;
+    }
+  }
+  EXPECT_EQ(EnumNames(h, u"PrinterDriverData"), (std::vector<std::u16string>{u"Alpha", u"Beta", u"Theirs"}));
+  for (auto [name, want] : {std::pair{u"Alpha", 5u}, std::pair{u"Beta", 2u}, std::pair{u"Theirs", 3u}}) {
+    DWORD v = 0;
+    EXPECT_EQ(GetDword(h, name, &v), 0u);
+    EXPECT_EQ(v, want);
+  }
   ClosePrinter(h);
 }
 
