@@ -2,7 +2,10 @@
 // messages and host paths, and the host path behind a Windows path.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
+#include <tuple>
 
 #include "plat/plat.h"
 
@@ -29,6 +32,14 @@ inline std::string U8(std::u16string_view s) {
 inline std::string Host(const char16_t* win) {
   char buf[4096];
   return PlatMapPath(win, buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+// What tells a replaced file from one left alone: its inode and write
+// time (zeros when it is missing).
+inline std::tuple<ino_t, time_t, long> FileIdentity(const std::string& host) {
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return {};
+  return {st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 }  // namespace plattest

@@ -508,13 +508,9 @@ TEST_F(Profile, SectionWritesReplaceTheBody) {
 // with the same bytes; one that changes a byte replaces it.
 TEST_F(Profile, WritesThatChangeNothingLeaveTheFileAlone) {
   PutRaw("[A]\r\np=1\r\nq=2\r\n\r\n[B]\r\nz=3\r\n");
-  // The file's inode and write time: a replaced file has another inode,
-  // a file left alone keeps both.
-  auto identity = [] {
-    struct stat st {};
-    EXPECT_EQ(stat(Host(kIni).c_str(), &st), 0);
-    return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  };
+  // A replaced file has another inode; a file left alone keeps its inode
+  // and its write time.
+  auto identity = [] { return plattest::FileIdentity(Host(kIni)); };
   struct Case {
     const char* what;
     std::function<BOOL()> write;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "plat/identity.h"
 #include "plat/load.h"
 #include "plat/spooler.h"
+#include "platform/kernel/plat_test_util.h"
 #include "support/test_root.h"
 #include "win/kernel.h"
 #include "win/registry.h"
@@ -856,6 +856,16 @@ DWORD GetDword(HANDLE h, const WCHAR* name, DWORD* value) {
 DWORD SetDword(HANDLE h, const WCHAR* name, DWORD value) {
   return SetPrinterDataW(h, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4);
 }
+
+// The test printer, its PrinterDriverData key holding Alpha = 1 and
+// Beta = 2, opened with every right.
+HANDLE OpenWithAlphaAndBeta() {
+  AddTestPrinter();
+  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
+  EXPECT_EQ(SetDword(h, u"Alpha", 1), 0u);
+  EXPECT_EQ(SetDword(h, u"Beta", 2), 0u);
+  return h;
+}
 }  // namespace
 
 // A key stored as one file per value (as printers set up before the store
@@ -948,10 +958,7 @@ TEST(PrinterData, ADamagedKeyFileIsReportedNeverMisreadAndTheNextWriteKeepsItAsi
 // the same layout without the trailing CRC-32) reads as it is, and its next
 // write gives it the checksum, keeping every value.
 TEST(PrinterData, AKeyFileWithoutAChecksumIsReadAndGainsOneOnItsNextWrite) {
-  AddTestPrinter();
-  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
-  ASSERT_EQ(SetDword(h, u"Alpha", 1), 0u);
-  ASSERT_EQ(SetDword(h, u"Beta", 2), 0u);
+  HANDLE h = OpenWithAlphaAndBeta();
   const std::string file = DriverDataDir() + "/.values";
   const std::string checked = zematest::ReadText(file);
   ASSERT_EQ(checked.substr(0, 4), "ZVP2");
@@ -996,16 +1003,9 @@ TEST(PrinterData, AKeyFileIsCheckedByTheStandardCrc32) {
 // last; another process's values stay, and a real change still replaces
 // the file.
 TEST(PrinterData, WritesThatChangeNoValueLeaveTheKeyFileAlone) {
-  AddTestPrinter();
-  HANDLE h = Open(kPrinter, PRINTER_ALL_ACCESS);
-  ASSERT_EQ(SetDword(h, u"Alpha", 1), 0u);
-  ASSERT_EQ(SetDword(h, u"Beta", 2), 0u);
+  HANDLE h = OpenWithAlphaAndBeta();
   const std::string file = DriverDataDir() + "/.values";
-  auto identity = [&] {
-    struct stat st {};
-    EXPECT_EQ(stat(file.c_str(), &st), 0);
-    return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  };
+  auto identity = [&] { return plattest::FileIdentity(file); };
   struct Case {
     const char* what;
     std::function<bool()> write;
