@@ -1131,11 +1131,17 @@ WINBASEAPI BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level,
   // the stat is the one the load made (see LoadStat): a change by another
   // process moves the store generation its stats are checked against, and
   // one by this process drops them.
+  // A path mapped now was looked at by the look-up itself: its lstat of
+  // an entry that is no link is the stat, kept for the rest of the load.
   std::string host;
   struct stat st;
   bool cached = false;
-  if (!plat::MapPathTrusting(name, host, cached)) return FALSE;
-  if (!plat::LoadStat(host, st)) {
+  plat::PathSeen seen;
+  if (!plat::MapPathTrusting(name, host, cached, nullptr, &seen)) return FALSE;
+  if (seen.state == plat::PathSeen::kPresent && plat::LoadKnows(host, st) < 0) {
+    st = seen.st;
+    plat::LoadLearn(host, &st, 0);
+  } else if (!plat::LoadStat(host, st)) {
     if (!cached) {
       SetLastError(plat::ErrnoToWin(errno, &host));
       return FALSE;

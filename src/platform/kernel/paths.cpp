@@ -362,10 +362,11 @@ bool FindFirstInFolder(const std::string& dir, const std::vector<std::string>& n
   return true;
 }
 
-bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached, bool* missing) {
+bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached, bool* missing, PathSeen* seen) {
   cached = false;
   if (missing) *missing = false;
-  return MapPathImpl(win_path, out, false, &cached, missing);
+  if (seen) *seen = PathSeen();
+  return MapPathImpl(win_path, out, false, &cached, missing, seen);
 }
 
 namespace {

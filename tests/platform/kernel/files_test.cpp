@@ -327,6 +327,35 @@ TEST_F(Files, AttributesExGivesTheEntryWithoutOpening) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// A path the stand-in has not looked up before is answered from what its
+// look-up saw: attributes kept beside the file, and a link's target, are
+// still reported as for a path looked up before. The doubled separator
+// spells each path anew.
+TEST_F(Files, AttributesExOfAPathNotLookedUpBefore) {
+  Put(u"C:\\Work\\h.bin", "hidden");
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\Work\\h.bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  const std::string dir = Host(u"C:\\Work");
+  std::ofstream(dir + "/plain.bin") << "plain";
+  ASSERT_EQ(symlink("plain.bin", (dir + "/link.bin").c_str()), 0);
+  const struct Case {
+    const char16_t* path;
+    DWORD attributes;
+    DWORD size;
+  } cases[] = {
+      {u"C:\\Work\\\\h.bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY, 6},
+      {u"C:\\Work\\\\plain.bin", FILE_ATTRIBUTE_NORMAL, 5},
+      {u"C:\\Work\\\\link.bin", FILE_ATTRIBUTE_NORMAL, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.path));
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    ASSERT_TRUE(GetFileAttributesExW(c.path, GetFileExInfoStandard, &info));
+    EXPECT_EQ(info.dwFileAttributes, c.attributes);
+    EXPECT_EQ(info.nFileSizeLow, c.size);
+    EXPECT_EQ(GetFileAttributesW(c.path), c.attributes);
+  }
+}
+
 TEST_F(Files, MappingReadsTheFileAndRefusesEmptyOnes) {
   std::string data(70000, 'a');
   data[65536] = 'Z';
