@@ -47,12 +47,10 @@ struct FileObj {
   }
 };
 
+// A mapping keeps the file it maps open: its handle may be closed first.
 struct MappingObj {
-  int fd = -1;
+  std::shared_ptr<FileObj> file;
   uint64_t size = 0;
-  ~MappingObj() {
-    if (fd >= 0) close(fd);
-  }
 };
 
 struct FindObj {
@@ -805,12 +803,8 @@ WINBASEAPI HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWOR
     return nullptr;
   }
   auto m = std::make_shared<plat::MappingObj>();
-  m->fd = fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
+  m->file = std::move(f);
   m->size = size;
-  if (m->fd < 0) {
-    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-    return nullptr;
-  }
   HANDLE h = plat::HandleAdd(HandleKind::Mapping, m);
   if (!h) SetLastError(ERROR_TOO_MANY_OPEN_FILES);
   else SetLastError(ERROR_SUCCESS);
@@ -837,7 +831,7 @@ WINBASEAPI LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, 
     return nullptr;
   }
   size_t len = bytes ? bytes : static_cast<size_t>(m->size - offset);
-  void* p = mmap(nullptr, len, PROT_READ, MAP_SHARED, m->fd, static_cast<off_t>(offset));
+  void* p = mmap(nullptr, len, PROT_READ, MAP_SHARED, m->file->fd, static_cast<off_t>(offset));
   if (p == MAP_FAILED) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -356,6 +356,22 @@ TEST_F(Files, AttributesExOfAPathNotLookedUpBefore) {
   }
 }
 
+// A mapping keeps its file open: a view is mapped after the file's handle
+// is closed.
+TEST_F(Files, MappingOutlivesItsFileHandle) {
+  Put(u"C:\\Work\\k.bin", "kept");
+  HANDLE f = CreateFileW(u"C:\\Work\\k.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  HANDLE m = CreateFileMappingW(f, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(CloseHandle(f));
+  const char* view = static_cast<const char*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(view, 4), "kept");
+  EXPECT_TRUE(CloseHandle(m));
+  EXPECT_TRUE(UnmapViewOfFile(view));
+}
+
 TEST_F(Files, MappingReadsTheFileAndRefusesEmptyOnes) {
   std::string data(70000, 'a');
   data[65536] = 'Z';
