@@ -463,10 +463,13 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
   // opened where it was found. An open that fails is looked at below, for
   // the error a caller expects, the path mapped afresh.
   const bool plain_read = disposition == OPEN_EXISTING && !wr && !(flags & FILE_FLAG_BACKUP_SEMANTICS);
+  // A path looked up now is opened by its look-up.
   std::string host;
   plat::PathSeen seen;
   bool cached = false, missing = false;
-  if (plain_read ? !plat::MapPathTrusting(name, host, cached, &missing) : !plat::MapPathSeen(name, host, seen))
+  int looked = -1;
+  if (plain_read ? !plat::MapPathTrusting(name, host, cached, &missing, nullptr, &looked)
+                 : !plat::MapPathSeen(name, host, seen))
     return INVALID_HANDLE_VALUE;
   if (missing) seen.state = plat::PathSeen::kMissing;
   // Writes held for the file may make or replace it: what the look-up saw
@@ -477,7 +480,7 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     return INVALID_HANDLE_VALUE;
   }
   if (plain_read && seen.state != plat::PathSeen::kMissing) {
-    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = looked >= 0 ? looked : open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && cached) {
       // Not where it was found before: it may have been renamed.
       if (!plat::MapPathSeen(name, host, seen)) return INVALID_HANDLE_VALUE;

@@ -122,6 +122,46 @@ TEST_F(Files, OpenRefusesWhatIsNoFile) {
   }
 }
 
+// An open to read of a path not looked up before, each spelled as on disk
+// so that its look-up is the open itself, answers as any open: what is no
+// file is refused at once, a link gives its target, a broken one is not
+// found.
+TEST_F(Files, FirstOpenToReadOfAnEntry) {
+  const std::string dir = Host(u"C:\\Work");
+  std::ofstream(dir + "/plain.txt") << "plain";
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0666), 0);
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("plain.txt", (dir + "/link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("gone.txt", (dir + "/broken.txt").c_str()), 0);
+  const struct Case {
+    const char16_t* path;
+    const char* content;  // nullptr: refused with error
+    DWORD error;
+  } cases[] = {
+      {u"C:\\Work\\plain.txt", "plain", 0},
+      {u"C:\\Work\\link.txt", "plain", 0},
+      {u"C:\\Work\\fifo", nullptr, ERROR_ACCESS_DENIED},
+      {u"C:\\Work\\sub", nullptr, ERROR_ACCESS_DENIED},
+      {u"C:\\Work\\broken.txt", nullptr, ERROR_FILE_NOT_FOUND},
+      {u"C:\\Work\\none.txt", nullptr, ERROR_FILE_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.path));
+    HANDLE h = CreateFileW(c.path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (!c.content) {
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), c.error);
+      continue;
+    }
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[16] = {};
+    DWORD done = 0;
+    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &done, nullptr));
+    EXPECT_EQ(std::string(buf, done), c.content);
+    EXPECT_TRUE(CloseHandle(h));
+  }
+}
+
 TEST_F(Files, ReadWriteSeekAndSize) {
   HANDLE h = CreateFileW(u"C:\\Work\\data.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
