@@ -9,6 +9,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -399,12 +400,15 @@ bool SpelledAsIs(const std::u16string& p, size_t pos, const std::string& base, s
 
 // Whether the entry at a host path is there, as lstat(2) tells (in st). A
 // caller about to open it to read has the open look instead (one look-up,
-// not two): the descriptor goes to *opened and st is left unfilled; an
-// open that fails leaves the answer to lstat, as before.
+// not two): the descriptor goes to *opened and st is left unfilled. Not
+// following a link, the open fails as lstat would when a component is
+// missing; any other failure (a link, a file it may not read) leaves the
+// answer to lstat, as before.
 bool LookAtEntry(const std::string& path, struct stat& st, int* opened) {
   if (opened) {
-    *opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    *opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (*opened >= 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
   }
   return lstat(path.c_str(), &st) == 0;
 }
