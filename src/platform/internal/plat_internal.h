@@ -112,8 +112,14 @@ bool MapPath(const WCHAR* win_path, std::string& out);
 // the caller then finds nothing there, it must map again with MapPath, which
 // looks the path up afresh (it may have been renamed or its case changed).
 // *missing, when asked, is set when the look-up has just found the path's
-// last component missing from its folder (a caller need not look again).
-bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached, bool* missing = nullptr);
+// last component missing from its folder (a caller need not look again);
+// *seen, when asked, gets what a look-up made now saw (nothing for a path
+// mapped before). *opened, when asked of a caller that means to open the
+// path to read, gets a descriptor (O_RDONLY | O_NONBLOCK | O_CLOEXEC) when
+// the look-up's look at the entry was that open, else -1.
+struct PathSeen;
+bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached, bool* missing = nullptr,
+                     PathSeen* seen = nullptr, int* opened = nullptr);
 // What a path's look-up saw of the entry it maps to, so that its caller
 // need not look again: kPresent with the entry's lstat (no symbolic link:
 // for a link the caller looks itself), kMissing when the entry's folder is

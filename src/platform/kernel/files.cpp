@@ -47,12 +47,10 @@ struct FileObj {
   }
 };
 
+// A mapping keeps the file it maps open: its handle may be closed first.
 struct MappingObj {
-  int fd = -1;
+  std::shared_ptr<FileObj> file;
   uint64_t size = 0;
-  ~MappingObj() {
-    if (fd >= 0) close(fd);
-  }
 };
 
 struct FindObj {
@@ -465,10 +463,13 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
   // opened where it was found. An open that fails is looked at below, for
   // the error a caller expects, the path mapped afresh.
   const bool plain_read = disposition == OPEN_EXISTING && !wr && !(flags & FILE_FLAG_BACKUP_SEMANTICS);
+  // A path looked up now is opened by its look-up.
   std::string host;
   plat::PathSeen seen;
   bool cached = false, missing = false;
-  if (plain_read ? !plat::MapPathTrusting(name, host, cached, &missing) : !plat::MapPathSeen(name, host, seen))
+  int looked = -1;
+  if (plain_read ? !plat::MapPathTrusting(name, host, cached, &missing, nullptr, &looked)
+                 : !plat::MapPathSeen(name, host, seen))
     return INVALID_HANDLE_VALUE;
   if (missing) seen.state = plat::PathSeen::kMissing;
   // Writes held for the file may make or replace it: what the look-up saw
@@ -479,7 +480,7 @@ WINBASEAPI HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
     return INVALID_HANDLE_VALUE;
   }
   if (plain_read && seen.state != plat::PathSeen::kMissing) {
-    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = looked >= 0 ? looked : open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && cached) {
       // Not where it was found before: it may have been renamed.
       if (!plat::MapPathSeen(name, host, seen)) return INVALID_HANDLE_VALUE;
@@ -805,12 +806,8 @@ WINBASEAPI HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWOR
     return nullptr;
   }
   auto m = std::make_shared<plat::MappingObj>();
-  m->fd = fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
+  m->file = std::move(f);
   m->size = size;
-  if (m->fd < 0) {
-    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-    return nullptr;
-  }
   HANDLE h = plat::HandleAdd(HandleKind::Mapping, m);
   if (!h) SetLastError(ERROR_TOO_MANY_OPEN_FILES);
   else SetLastError(ERROR_SUCCESS);
@@ -837,7 +834,7 @@ WINBASEAPI LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, 
     return nullptr;
   }
   size_t len = bytes ? bytes : static_cast<size_t>(m->size - offset);
-  void* p = mmap(nullptr, len, PROT_READ, MAP_SHARED, m->fd, static_cast<off_t>(offset));
+  void* p = mmap(nullptr, len, PROT_READ, MAP_SHARED, m->file->fd, static_cast<off_t>(offset));
   if (p == MAP_FAILED) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -1131,11 +1128,17 @@ WINBASEAPI BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level,
   // the stat is the one the load made (see LoadStat): a change by another
   // process moves the store generation its stats are checked against, and
   // one by this process drops them.
+  // A path mapped now was looked at by the look-up itself: its lstat of
+  // an entry that is no link is the stat, kept for the rest of the load.
   std::string host;
   struct stat st;
   bool cached = false;
-  if (!plat::MapPathTrusting(name, host, cached)) return FALSE;
-  if (!plat::LoadStat(host, st)) {
+  plat::PathSeen seen;
+  if (!plat::MapPathTrusting(name, host, cached, nullptr, &seen)) return FALSE;
+  if (seen.state == plat::PathSeen::kPresent && plat::LoadKnows(host, st) < 0) {
+    st = seen.st;
+    plat::LoadLearn(host, &st, 0);
+  } else if (!plat::LoadStat(host, st)) {
     if (!cached) {
       SetLastError(plat::ErrnoToWin(errno, &host));
       return FALSE;

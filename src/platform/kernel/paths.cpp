@@ -3,11 +3,13 @@
 // case-insensitively one component at a time (an exact match first, then a
 // scan of the folder), and components that do not exist yet keep the case
 // the caller gave, so a created file keeps its spelling as on Windows.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -324,7 +326,7 @@ MappedPaths& Mapped() {
 
 namespace {
 bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing = nullptr,
-                 PathSeen* seen = nullptr);
+                 PathSeen* seen = nullptr, int* opened = nullptr);
 }  // namespace
 
 bool MapPath(const WCHAR* win_path, std::string& out) { return MapPathImpl(win_path, out, true, nullptr); }
@@ -362,10 +364,13 @@ bool FindFirstInFolder(const std::string& dir, const std::vector<std::string>& n
   return true;
 }
 
-bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached, bool* missing) {
+bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached, bool* missing, PathSeen* seen,
+                     int* opened) {
   cached = false;
   if (missing) *missing = false;
-  return MapPathImpl(win_path, out, false, &cached, missing);
+  if (seen) *seen = PathSeen();
+  if (opened) *opened = -1;
+  return MapPathImpl(win_path, out, false, &cached, missing, seen, opened);
 }
 
 namespace {
@@ -393,8 +398,23 @@ bool SpelledAsIs(const std::u16string& p, size_t pos, const std::string& base, s
   return any && p.back() != u'\\';
 }
 
+// Whether the entry at a host path is there, as lstat(2) tells (in st). A
+// caller about to open it to read has the open look instead (one look-up,
+// not two): the descriptor goes to *opened and st is left unfilled. Not
+// following a link, the open fails as lstat would when a component is
+// missing; any other failure (a link, a file it may not read) leaves the
+// answer to lstat, as before.
+bool LookAtEntry(const std::string& path, struct stat& st, int* opened) {
+  if (opened) {
+    *opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (*opened >= 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+  }
+  return lstat(path.c_str(), &st) == 0;
+}
+
 bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cached, bool* missing,
-                 PathSeen* seen) {
+                 PathSeen* seen, int* opened) {
   const std::string& root = Root();
   if (root.empty() || !win_path || !win_path[0]) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -450,10 +470,10 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
     // The name as spelled wins over another spelling of it: when it is
     // there, one lstat answers, and a process that has not listed the
     // folder yet never needs to.
-    if (struct stat st; lstat((folder + "/" + exact).c_str(), &st) == 0) {
+    if (struct stat st; LookAtEntry(folder + "/" + exact, st, opened)) {
       out = folder + "/" + exact;
       Mapped().Add(root, p, out);
-      if (seen) seen->Saw(st);
+      if (seen && !(opened && *opened >= 0)) seen->Saw(st);
       return true;
     }
     // A temporary name is left out of listings and looked up as spelled
@@ -514,12 +534,12 @@ bool MapPathImpl(const WCHAR* win_path, std::string& out, bool verify, bool* cac
   // existing path as spelled maps to itself).
   if (std::string spelled; SpelledAsIs(p, pos, base, spelled)) {
     struct stat st;
-    if (lstat(spelled.c_str(), &st) == 0) {
+    if (LookAtEntry(spelled, st, opened)) {
       const size_t folderEnd = spelled.rfind('/');
       if (plainLast && folderEnd > base.size()) Mapped().Add(root, p.substr(0, lastSep), spelled.substr(0, folderEnd));
       Mapped().Add(root, p, spelled);
       out = spelled;
-      if (seen) seen->Saw(st);
+      if (seen && !(opened && *opened >= 0)) seen->Saw(st);
       return true;
     }
   }

@@ -122,6 +122,46 @@ TEST_F(Files, OpenRefusesWhatIsNoFile) {
   }
 }
 
+// An open to read of a path not looked up before, each spelled as on disk
+// so that its look-up is the open itself, answers as any open: what is no
+// file is refused at once, a link gives its target, a broken one is not
+// found.
+TEST_F(Files, FirstOpenToReadOfAnEntry) {
+  const std::string dir = Host(u"C:\\Work");
+  std::ofstream(dir + "/plain.txt") << "plain";
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0666), 0);
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("plain.txt", (dir + "/link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("gone.txt", (dir + "/broken.txt").c_str()), 0);
+  const struct Case {
+    const char16_t* path;
+    const char* content;  // nullptr: refused with error
+    DWORD error;
+  } cases[] = {
+      {u"C:\\Work\\plain.txt", "plain", 0},
+      {u"C:\\Work\\link.txt", "plain", 0},
+      {u"C:\\Work\\fifo", nullptr, ERROR_ACCESS_DENIED},
+      {u"C:\\Work\\sub", nullptr, ERROR_ACCESS_DENIED},
+      {u"C:\\Work\\broken.txt", nullptr, ERROR_FILE_NOT_FOUND},
+      {u"C:\\Work\\none.txt", nullptr, ERROR_FILE_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.path));
+    HANDLE h = CreateFileW(c.path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (!c.content) {
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), c.error);
+      continue;
+    }
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[16] = {};
+    DWORD done = 0;
+    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &done, nullptr));
+    EXPECT_EQ(std::string(buf, done), c.content);
+    EXPECT_TRUE(CloseHandle(h));
+  }
+}
+
 TEST_F(Files, ReadWriteSeekAndSize) {
   HANDLE h = CreateFileW(u"C:\\Work\\data.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -325,6 +365,51 @@ TEST_F(Files, AttributesExGivesTheEntryWithoutOpening) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(GetFileAttributesExW(u"C:\\Work\\e.bin", GetFileExMaxInfoLevel, &info));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// A path the stand-in has not looked up before is answered from what its
+// look-up saw: attributes kept beside the file, and a link's target, are
+// still reported as for a path looked up before. The doubled separator
+// spells each path anew.
+TEST_F(Files, AttributesExOfAPathNotLookedUpBefore) {
+  Put(u"C:\\Work\\h.bin", "hidden");
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\Work\\h.bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  const std::string dir = Host(u"C:\\Work");
+  std::ofstream(dir + "/plain.bin") << "plain";
+  ASSERT_EQ(symlink("plain.bin", (dir + "/link.bin").c_str()), 0);
+  const struct Case {
+    const char16_t* path;
+    DWORD attributes;
+    DWORD size;
+  } cases[] = {
+      {u"C:\\Work\\\\h.bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY, 6},
+      {u"C:\\Work\\\\plain.bin", FILE_ATTRIBUTE_NORMAL, 5},
+      {u"C:\\Work\\\\link.bin", FILE_ATTRIBUTE_NORMAL, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.path));
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    ASSERT_TRUE(GetFileAttributesExW(c.path, GetFileExInfoStandard, &info));
+    EXPECT_EQ(info.dwFileAttributes, c.attributes);
+    EXPECT_EQ(info.nFileSizeLow, c.size);
+    EXPECT_EQ(GetFileAttributesW(c.path), c.attributes);
+  }
+}
+
+// A mapping keeps its file open: a view is mapped after the file's handle
+// is closed.
+TEST_F(Files, MappingOutlivesItsFileHandle) {
+  Put(u"C:\\Work\\k.bin", "kept");
+  HANDLE f = CreateFileW(u"C:\\Work\\k.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  HANDLE m = CreateFileMappingW(f, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(CloseHandle(f));
+  const char* view = static_cast<const char*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(view, 4), "kept");
+  EXPECT_TRUE(CloseHandle(m));
+  EXPECT_TRUE(UnmapViewOfFile(view));
 }
 
 TEST_F(Files, MappingReadsTheFileAndRefusesEmptyOnes) {
