@@ -826,6 +826,10 @@ BOOL InstInitializePrinter(HANDLE printer, BYTE* devmode, DWORD type, const PRIN
   // process reads meanwhile is read as written.
   const PlatIniBatchScope iniBatch;
   const PlatDataBatchScope dataBatch;
+  // Its many reads of the same few INI files are one load, each file
+  // checked once: the install holds the driver mutex and runs no program
+  // from here on, and this process's own writes are read again.
+  const IniReadScope load;
   DmSetEnvOsLevel(ctx->settings, SysIsWin2000OrLater() ? 2 : 1);
 
   // 10.-14.
