@@ -295,6 +295,13 @@ void LoadLearn(const std::string& host_path, const struct stat* st, int err);
 // An answer worked out from the load's stats may be kept under it.
 uint64_t LoadEpoch();
 
+// Makes now the profile writes and the printer-data values a batch of this
+// process holds, the batches staying open: a program this process starts
+// reads the files, and must find them as this process sees them. FALSE
+// when a held write could not be made; the batch's end then reports it too.
+BOOL WriteHeldIniWrites();
+BOOL WriteHeldDataWrites();
+
 // Forgets what the thread's load has seen (its stats, INI snapshots and
 // kept blocks), as if it began now; nothing outside a load. Taking a mutex
 // shared with other processes calls it: what another process stored while

@@ -148,6 +148,11 @@ WINBASEAPI BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECUR
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The program reads the files as they are on disk: what a batch of this
+  // process holds is written first (a write that fails is reported by the
+  // batch's end, as it would have been there).
+  plat::WriteHeldIniWrites();
+  plat::WriteHeldDataWrites();
   pid_t pid = fork();
   if (pid < 0) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "internal/plat_internal.h"
@@ -1027,6 +1028,7 @@ struct HeldFile {
 };
 std::mutex g_ini_batch_mu;
 int g_ini_batch_depth = 0;
+bool g_ini_batch_failed = false;  // a held write made before the batch's end failed
 std::atomic<bool> g_ini_held{false};  // some file has writes held
 std::vector<HeldFile>& HeldFiles() {
   static auto* held = new std::vector<HeldFile>;  // outlives every static destructor
@@ -1562,9 +1564,18 @@ WINBASEAPI BOOL PlatIniBatchEnd() {
   std::lock_guard<std::mutex> guard(plat::g_ini_batch_mu);
   if (plat::g_ini_batch_depth > 0) --plat::g_ini_batch_depth;
   if (plat::g_ini_batch_depth > 0) return TRUE;
+  BOOL ok = std::exchange(plat::g_ini_batch_failed, false) ? FALSE : TRUE;
+  while (!plat::HeldFiles().empty())
+    if (!plat::WriteHeld(plat::HeldFiles().begin())) ok = FALSE;
+  return ok;
+}
+
+BOOL plat::WriteHeldIniWrites() {
+  std::lock_guard<std::mutex> guard(plat::g_ini_batch_mu);
   BOOL ok = TRUE;
   while (!plat::HeldFiles().empty())
     if (!plat::WriteHeld(plat::HeldFiles().begin())) ok = FALSE;
+  if (!ok && plat::g_ini_batch_depth > 0) plat::g_ini_batch_failed = true;
   return ok;
 }
 

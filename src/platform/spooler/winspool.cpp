@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "internal/identity.h"
 #include "internal/plat_internal.h"
@@ -657,6 +658,7 @@ struct HeldKey {
 };
 std::mutex g_batch_mu;
 int g_batch_depth = 0;
+bool g_batch_failed = false;  // a held value written before the batch's end failed
 std::vector<HeldKey>& HeldKeys() {
   static auto* held = new std::vector<HeldKey>;  // outlives every static destructor
   return *held;
@@ -1695,8 +1697,17 @@ WINBASEAPI BOOL PlatDataBatchEnd() {
   std::lock_guard<std::mutex> guard(plat::g_batch_mu);
   if (plat::g_batch_depth > 0) --plat::g_batch_depth;
   if (plat::g_batch_depth > 0) return TRUE;
+  BOOL ok = std::exchange(plat::g_batch_failed, false) ? FALSE : TRUE;
+  while (!plat::HeldKeys().empty())
+    if (plat::WriteHeld(plat::HeldKeys().begin()) != ERROR_SUCCESS) ok = FALSE;
+  return ok;
+}
+
+BOOL plat::WriteHeldDataWrites() {
+  std::lock_guard<std::mutex> guard(plat::g_batch_mu);
   BOOL ok = TRUE;
   while (!plat::HeldKeys().empty())
     if (plat::WriteHeld(plat::HeldKeys().begin()) != ERROR_SUCCESS) ok = FALSE;
+  if (!ok && plat::g_batch_depth > 0) plat::g_batch_failed = true;
   return ok;
 }

@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "plat/load.h"
 #include "plat/plat.h"
 #include "support/test_root.h"
 #include "win/kernel.h"
+#include "win/profile.h"
 #include "win/process.h"
 #include "win/synch.h"
 
@@ -43,6 +45,32 @@ TEST(Process, RunsAProgramUnderTheRootAndWaitsForIt) {
   EXPECT_EQ(zematest::ReadText(host), "/quiet|two words\n");
   EXPECT_TRUE(CloseHandle(pi.hThread));
   EXPECT_TRUE(CloseHandle(pi.hProcess));
+}
+
+// A program started while this process holds profile writes in a batch
+// reads the file with them made; the batch stays open, and what it holds
+// after the start is written at its end.
+TEST(Process, AProgramStartedInsideABatchSeesTheWritesHeldBeforeIt) {
+  PutProgram(u"C:\\tools\\show.exe", "#!/bin/sh\ncat ../setup.ini > seen.txt\n");
+  PlatIniBatchBegin();
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Install", u"Step", u"7", u"C:\\WINDOWS\\setup.ini"));
+  WCHAR line[] = u"C:\\tools\\show.exe";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, u"C:\\WINDOWS\\temp", &si, &pi));
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  char seen[4096], file[4096];
+  ASSERT_TRUE(PlatMapPath(u"C:\\WINDOWS\\temp\\seen.txt", seen, sizeof seen));
+  ASSERT_TRUE(PlatMapPath(u"C:\\WINDOWS\\setup.ini", file, sizeof file));
+  EXPECT_NE(zematest::ReadText(seen).find("Step=7"), std::string::npos) << zematest::ReadText(seen);
+  // Still a batch: a later write is held until its end.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Install", u"Done", u"1", u"C:\\WINDOWS\\setup.ini"));
+  EXPECT_EQ(zematest::ReadText(file).find("Done=1"), std::string::npos);
+  EXPECT_TRUE(PlatIniBatchEnd());
+  EXPECT_NE(zematest::ReadText(file).find("Done=1"), std::string::npos);
 }
 
 TEST(Process, WaitTimesOutWhileTheProgramRuns) {
