@@ -8,6 +8,7 @@
 // stand-in's call log).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -317,6 +318,34 @@ TEST_F(JobControlTest, AbsentOrRefusingLibraryChangesNothing) {
     EXPECT_EQ(lib.Count("free"), loads);
     for (const auto& l : lib.Lines("free")) EXPECT_EQ(l.rfind("free tables=0 sessions=0", 0), 0u) << l;
   }
+}
+
+// The stand-in's call log is the tests' instrument: without
+// ZEMA_STANDIN_LOG (a user's command) the library keeps no log growing in
+// its folder, with it every call is logged. Each round loads, opens a
+// session and frees the library.
+TEST_F(JobControlTest, CallLogOnlyWhenAsked) {
+  const char* set = getenv("ZEMA_STANDIN_LOG");
+  const std::string before = set ? set : "";
+  for (const char* asked : {static_cast<const char*>(""), "1", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(asked ? asked : "unset");
+    if (asked)
+      setenv("ZEMA_STANDIN_LOG", asked, 1);
+    else
+      unsetenv("ZEMA_STANDIN_LOG");
+    lib_.ClearLog();
+    lib_.Script("value.1 = 111\n");
+    ASSERT_EQ(JcConnect(ctx_), 0);
+    JcDisconnect(ctx_);
+    const bool logged = asked && *asked;
+    EXPECT_EQ(lib_.Count("load"), logged ? 1 : 0);
+    EXPECT_EQ(lib_.Count("OpenSession"), logged ? 1 : 0);
+    EXPECT_EQ(lib_.Log().empty(), !logged);
+  }
+  if (set)
+    setenv("ZEMA_STANDIN_LOG", before.c_str(), 1);
+  else
+    unsetenv("ZEMA_STANDIN_LOG");
 }
 
 // The printer set-up: a printer the library already knows only gets its

@@ -21,6 +21,8 @@ class RootPerTest : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // The maker's stand-in libraries log their calls for the tests to check.
+  setenv("ZEMA_STANDIN_LOG", "1", 0);
   testing::UnitTest::GetInstance()->listeners().Append(new RootPerTest);
   return RUN_ALL_TESTS();
 }

@@ -1,10 +1,11 @@
 // What the service stand-ins share: the path they were loaded from (their
-// script and call log sit beside it), appending a line to the log, and
-// trimming a script word.
+// script and call log sit beside it), appending a line to the log when a
+// test asks for it, and trimming a script word.
 #pragma once
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -20,7 +21,14 @@ inline std::string OwnLibraryPath(const char* fallback) {
   return fallback;
 }
 
+// The call log is for tests that check what the driver asked of the maker's
+// library, and is kept only when ZEMA_STANDIN_LOG is set (the tests set it,
+// as the output library's log is asked for by ZEMA_PORT_LOG): a user's
+// command then leaves no log growing beside the library in the program's
+// folder, nor pays a file opened for every call.
 inline void AppendLine(const std::string& path, const std::string& line) {
+  const char* wanted = getenv("ZEMA_STANDIN_LOG");
+  if (!wanted || !*wanted) return;
   std::ofstream out(path, std::ios::app);
   out << line << "\n";
 }

@@ -9,6 +9,8 @@
 #
 #   run_job_client.sh ZEMA CLIENT LIBDIR
 set -u
+# The maker's stand-in libraries log their calls for the checks below.
+export ZEMA_STANDIN_LOG=1
 zema=$1
 client=$2
 libdir=$3

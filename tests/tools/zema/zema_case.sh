@@ -9,6 +9,8 @@
 # ZEMA is the program, FIXTURES the folder of page scripts; CASE names an
 # entry of the table below, ARG is its page script where it takes one.
 set -u
+# The maker's stand-in libraries log their calls for the checks below.
+export ZEMA_STANDIN_LOG=1
 zema=$1
 fixtures=$2
 name=$3
