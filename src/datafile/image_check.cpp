@@ -5,7 +5,10 @@
 // entry reaches are never read and are not checked.
 #include "datafile/image_check.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,11 +27,26 @@ T Load(const BYTE* p) {
   return v;
 }
 
+// Of four 16-byte value slots from first (only the first n when fewer, the
+// others read as zero), which 4-byte lanes are zero: bit 4 * k + j for lane
+// j of slot k.
+unsigned ZeroLanesOfFour(const BYTE* first, uint64_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lanes[4];
+  for (uint64_t k = 0; k < 4; ++k) {
+    const __m128i slot =
+        k < n ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + k * sizeof(ValueRuleSlot))) : zero;
+    lanes[k] = _mm_cmpeq_epi32(slot, zero);
+  }
+  const __m128i bytes =
+      _mm_packs_epi16(_mm_packs_epi32(lanes[0], lanes[1]), _mm_packs_epi32(lanes[2], lanes[3]));
+  return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+}
+
 // Kinds of rule-region records, so one range of bytes is never accepted as
 // two different records (which would let a list of one kind hide a cycle
 // through another).
 enum RuleKind : BYTE { RK_NONE, RK_CODE, RK_ITEM, RK_ACTION, RK_TRANSACT, RK_ALERTACTION, RK_ALERT, RK_EXCLUSIVE };
-static_assert(RK_EXCLUSIVE < 8, "a rule kind takes the low three bits of a unit's mark");
 
 class Checker {
  public:
@@ -41,7 +59,9 @@ class Checker {
   // from the heap, and only the pages of the units that hold rule records
   // are ever written.
   Checker(const BYTE* bytes, DWORD total) : b_(bytes), limit_(total - kImgTrailerSize) {
-    const size_t markBytes = (limit_ / 4 + 2) / 2;
+    const void* lastZero = memrchr(b_, 0, limit_);
+    stringsEnd_ = lastZero ? static_cast<DWORD>(static_cast<const BYTE*>(lastZero) - b_) + 1 : 0;
+    const size_t markBytes = limit_ / 4 + 1;
     marks_ = static_cast<BYTE*>(DfScratchTake(markBytes, nullptr, &marksNew_));
     if (marks_ && !marksNew_) std::memset(marks_, 0, markBytes);
   }
@@ -87,28 +107,23 @@ class Checker {
   int LinkedCode(DWORD link);
   template <RuleKind kind>
   int Chain(DWORD link);
+  // Why the next link of the row of size bytes at off does not name the
+  // row right after it inside the image.
+  [[gnu::noinline]] int NextRowFault(DWORD link, DWORD off, DWORD size);
   template <RuleKind kind>
   int Row(DWORD off);
   int UsedValueSlot(const BYTE* slot, uint64_t total);
 
   const BYTE* b_;
   DWORD limit_;
+  // One past the last zero byte before the trailer: a string starting
+  // before it ends inside the image, one starting at or after it does not.
+  DWORD stringsEnd_;
   // The mark of each 4-byte unit of the image where a rule record may
-  // start, four bits, two units to a byte, so that the marks take an eighth
-  // of the image's size: the RuleKind of a checked rule record starting
-  // there (kKindBits), and kBusyBit while the chain through that record is
-  // walked. Feature records, which need not be aligned, are not marked.
-  static constexpr BYTE kKindBits = 0x07;
-  static constexpr BYTE kBusyBit = 0x08;
-  static constexpr unsigned MarkShift(DWORD off) { return off / 4 % 2 * 4; }
-  BYTE Mark(DWORD off) const { return static_cast<BYTE>(marks_[off / 8] >> MarkShift(off) & 0x0F); }
-  void SetMark(DWORD off, BYTE mark) {
-    BYTE& pair = marks_[off / 8];
-    pair = static_cast<BYTE>((pair & ~(0x0F << MarkShift(off))) | mark << MarkShift(off));
-  }
-  BYTE Kind(DWORD off) const { return Mark(off) & kKindBits; }
-  // Sets the kind and keeps the busy bit.
-  void SetKind(DWORD off, BYTE kind) { SetMark(off, static_cast<BYTE>((Mark(off) & kBusyBit) | kind)); }
+  // start, a byte each: the RuleKind of a checked rule record starting
+  // there. Feature records, which need not be aligned, are not marked.
+  BYTE Kind(DWORD off) const { return marks_[off / 4]; }
+  void SetKind(DWORD off, BYTE kind) { marks_[off / 4] = kind; }
   BYTE* marks_ = nullptr;
   bool marksNew_ = false;  // the marks were taken new rather than from the spares
   // Option chains already checked, as (first node << 16) | kind: variants and
@@ -121,7 +136,7 @@ class Checker {
 int Checker::Str(DWORD off) {
   if (!off) return IMG_OK;
   if (!InRange(off, 1)) return IMG_BAD_LINK;
-  return std::memchr(b_ + off, 0, limit_ - off) ? IMG_OK : IMG_BAD_STRING;
+  return off < stringsEnd_ ? IMG_OK : IMG_BAD_STRING;
 }
 
 int Checker::WideStr(DWORD off) {
@@ -287,11 +302,15 @@ int Checker::Row(DWORD off) {
   }
 }
 
-// A chain of rule rows linked by their next rule links. A row already checked
-// as the same kind ends the walk (the rest of its chain was checked with it);
-// a row met again while its own chain is being walked is a loop. A fault
-// ends the whole check, so the marks are put right only after a sound walk:
-// its rows, found again by their next links, are marked checked.
+// A chain of rule rows linked by their next rule links. The compiler writes
+// each statement's rows one after another, so a row's next link names the
+// row that follows it in the image or nothing: a list that keeps to that
+// order cannot come back to a row it has passed, and a link back (or to the
+// row itself) is refused as a loop, one that skips ahead as a wrong link.
+// Each row is marked checked as it is passed. A row already checked as the
+// same kind ends the walk (the rest of its list was checked with it, as
+// when two entries name one statement); a fault ends the whole check, so a
+// walk it cuts short leaves nothing that a later walk relies on.
 template <RuleKind kind>
 int Checker::Chain(DWORD link) {
   if (!link) return IMG_OK;  // an empty list, as many of a row's are
@@ -300,27 +319,27 @@ int Checker::Chain(DWORD link) {
                           : kind == RK_TRANSACT    ? sizeof(TransactRow)
                           : kind == RK_ALERTACTION ? sizeof(AlertActionRow)
                                                    : sizeof(AlertRow);
-  const DWORD first = link;
-  DWORD rows = 0;
-  while (link) {
-    DWORD off;
-    if (int r = RuleLinkTarget(link, kSize, &off)) return r;
-    const BYTE mark = Mark(off);
-    if (mark & kBusyBit) return IMG_BAD_CYCLE;
-    if (mark == kind) break;
-    if (mark != RK_NONE) return IMG_BAD_LINK;
-    SetMark(off, kBusyBit);
-    ++rows;
+  DWORD off;
+  if (int r = RuleLinkTarget(link, kSize, &off)) return r;
+  for (;;) {
+    const BYTE seen = Kind(off);
+    if (seen == kind) return IMG_OK;
+    if (seen != RK_NONE) return IMG_BAD_LINK;
+    SetKind(off, kind);
     if (int r = Row<kind>(off)) return r;
     link = Load<DWORD>(b_ + off);
+    if (!link) return IMG_OK;
+    // The row checked above lies inside the image, so the one after it
+    // cannot wrap round.
+    if (link != ImgRuleLink(off + kSize) || kSize > limit_ - (off + kSize)) return NextRowFault(link, off, kSize);
+    off += kSize;
   }
-  link = first;
-  for (DWORD i = 0; i < rows; ++i) {
-    const DWORD off = ImgRuleTarget(link);
-    SetMark(off, static_cast<BYTE>(kind));
-    link = Load<DWORD>(b_ + off);
-  }
-  return IMG_OK;
+}
+
+int Checker::NextRowFault(DWORD link, DWORD off, DWORD size) {
+  DWORD next;
+  if (int r = RuleLinkTarget(link, size, &next)) return r;
+  return next <= off ? IMG_BAD_CYCLE : IMG_BAD_LINK;
 }
 
 int Checker::Run() {
@@ -452,31 +471,23 @@ int Checker::ValueRuleIndex(DWORD index) {
       return IMG_BAD_LINK;
     tableBytes += slots * sizeof(ValueRuleSlot);
     if (tableBytes > end - tablesFrom) return IMG_BAD_COUNT;
-    // The slots are taken 64 at a time: a first pass finds, without a jump,
-    // which are in use and whether every free one is zero in every byte;
-    // only the slots in use are then checked one by one. Free and used
-    // slots lie in hash order, so a jump on each would be mispredicted
-    // about as often as not.
-    for (uint64_t from = 0; from < slots; from += 64) {
-      const uint64_t n = std::min<uint64_t>(64, slots - from);
-      const BYTE* first = b_ + slot.table + from * sizeof(ValueRuleSlot);
-      BYTE inUseAt[64];
-      uint64_t used = 0;
-      uint64_t dirtyFree = 0;
-      for (uint64_t v = 0; v < n; ++v) {
-        // The first word holds the value id, the forms and the row (bytes
-        // 4-7): a slot is in use when its row is not 0, and a free one has
-        // no other byte set.
-        const uint64_t low = Load<uint64_t>(first + v * sizeof(ValueRuleSlot));
-        const uint64_t high = Load<uint64_t>(first + v * sizeof(ValueRuleSlot) + 8);
-        const uint64_t inUse = (low >> 32) != 0;
-        inUseAt[used] = static_cast<BYTE>(v);
-        used += inUse;
-        dirtyFree |= ((low | high) != 0) ^ inUse;
+    // The slots are taken four at a time: which of the four are in use and
+    // whether every free one is zero in every byte is found without a jump,
+    // from which of their sixteen 4-byte lanes are zero; only the slots in
+    // use are then checked one by one. Free and used slots lie in hash
+    // order, so a jump on each would be mispredicted about as often as not.
+    // A table of fewer than four slots reads the missing ones as free.
+    const BYTE* table = b_ + slot.table;
+    for (uint64_t from = 0; from < slots; from += 4) {
+      const unsigned zeroLanes = ZeroLanesOfFour(table + from * sizeof(ValueRuleSlot), slots - from);
+      // Lane 1 of a slot (bytes 4-7) is its row: a slot is free when it is
+      // zero, and a free slot has all four lanes zero.
+      const unsigned free = zeroLanes >> 1 & 0x1111;
+      if ((zeroLanes & free * 0xF) != free * 0xF) return IMG_BAD_LINK;
+      for (unsigned used = ~free & 0x1111; used; used &= used - 1) {
+        const uint64_t v = from + static_cast<unsigned>(std::countr_zero(used)) / 4;
+        if (int r = UsedValueSlot(table + v * sizeof(ValueRuleSlot), total)) return r;
       }
-      if (dirtyFree) return IMG_BAD_LINK;
-      for (uint64_t k = 0; k < used; ++k)
-        if (int r = UsedValueSlot(first + inUseAt[k] * sizeof(ValueRuleSlot), total)) return r;
     }
   }
   return IMG_OK;

@@ -74,6 +74,13 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
   ASSERT_NE(excl, 0u);
   const DWORD transact = ImgRuleTarget(Get(sound, excl + offsetof(ExclusiveEntry, transact1)));
   ASSERT_NE(transact, 0u);
+  // The first Item list of more than one row.
+  DWORD items = 0;
+  for (DWORD e = excl; e && !items; e = Get(sound, e)) {
+    const DWORD first = ImgRuleTarget(Get(sound, e + offsetof(ExclusiveEntry, items)));
+    if (first && Get(sound, first)) items = first;
+  }
+  ASSERT_NE(items, 0u);
   const DWORD jobStart = Get(sound, kHdrJobStart);
   const DWORD firstNode = Get(sound, jobStart + 4);
   // The value-rule index: its entry slot count and region size, its first
@@ -198,6 +205,11 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
       {"rule link misaligned", [excl](Bytes& b) { Set(b, excl + 8, ((kImgHeaderSize + 2) << 4) | 1); }, IMG_BAD_RULE_LINK},
       {"rule link past end", [excl](Bytes& b) { Set(b, excl + 8, ImgRuleLink((static_cast<DWORD>(b.size()) + 4) & ~3u)); }, IMG_BAD_LINK},
       {"transact rows loop", [transact](Bytes& b) { Set(b, transact, ImgRuleLink(transact)); }, IMG_BAD_CYCLE},
+      {"item rows loop from their last row to their first", [items](Bytes& b) {
+         DWORD last = items;
+         while (Get(b, last)) last = ImgRuleTarget(Get(b, last));
+         Set(b, last, ImgRuleLink(items));
+       }, IMG_BAD_CYCLE},
       // Judge 1 at 7996 is item 8, literal 5, ==, end.
       {"code pops below its frame", [](Bytes& b) { Set16(b, kImgHeaderSize, 3); Set16(b, kImgHeaderSize + 2, 1); }, IMG_BAD_CODE},
       {"code without end pair", [](Bytes& b) { Set16(b, kImgHeaderSize + 12, 2); }, IMG_BAD_CODE},
