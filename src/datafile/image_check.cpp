@@ -90,6 +90,7 @@ class Checker {
   int Str(DWORD off);
   int WideStr(DWORD off);
   int Options(const UiRecord& rec);
+  int PrintAreaRows(DWORD first);
   int CommandListAt(DWORD off, int depth);
   int FontList(DWORD countOff, DWORD arrayOff);
   // Rule links of kind k; 0 is allowed. Marks the record checked.
@@ -185,14 +186,7 @@ int Checker::Options(const UiRecord& rec) {
     auto head = Load<OptionNode>(b_ + off);
     if (int r = Str(head.text)) return r;
     if (kind == kUiPickPage) {
-      // Only the links are read: the rows' values need no check.
-      DWORD row = Load<DWORD>(b_ + off + offsetof(PageOptionNode, rows));
-      const DWORD maxRows = limit_ / sizeof(PrintAreaRow);
-      for (DWORD n = 0; row; ++n) {
-        if (n > maxRows) return IMG_BAD_CYCLE;
-        if (!InRange(row, sizeof(PrintAreaRow))) return IMG_BAD_LINK;
-        row = Load<DWORD>(b_ + row + offsetof(PrintAreaRow, next));
-      }
+      if (int r = PrintAreaRows(Load<DWORD>(b_ + off + offsetof(PageOptionNode, rows)))) return r;
     } else if (kind == kUiPickSlot) {
       auto opt = Load<SlotOptionNode>(b_ + off);
       if (opt.paperCount < 0 || static_cast<DWORD>(opt.paperCount) > limit_ / 2) return IMG_BAD_COUNT;
@@ -212,6 +206,29 @@ int Checker::Options(const UiRecord& rec) {
     off = head.next;
   }
   return IMG_OK;
+}
+
+// Only the links are read: the rows' values need no check. The compiler
+// writes an option's rows from the last, so that each row's next link names
+// the row right before it in the image, or nothing: a list in that order
+// cannot loop, and each row is found where it lies rather than through the
+// link read from the row before, so the reads need not wait one for another.
+// A link up (or to the row itself) is refused as a loop, one that skips rows
+// as a wrong link.
+int Checker::PrintAreaRows(DWORD row) {
+  constexpr DWORD kSize = sizeof(PrintAreaRow);
+  static_assert(offsetof(PrintAreaRow, next) == 0);
+  if (!row) return IMG_OK;
+  if (!InRange(row, kSize)) return IMG_BAD_LINK;
+  for (;;) {
+    const DWORD next = Load<DWORD>(b_ + row);
+    if (!next) return IMG_OK;
+    // The row checked lies past the header, so the one before it cannot
+    // wrap round.
+    if (next != row - kSize || row - kSize < kImgHeaderSize)
+      return !InRange(next, kSize) ? IMG_BAD_LINK : next >= row ? IMG_BAD_CYCLE : IMG_BAD_LINK;
+    row -= kSize;
+  }
 }
 
 int Checker::CommandListAt(DWORD off, int depth) {

@@ -215,6 +215,9 @@ struct PageOptionNode {
 };
 static_assert(sizeof(PageOptionNode) == 24 && offsetof(PageOptionNode, rows) == 20);
 
+// An option's print-area rows lie one before another: each row's next link
+// names the row right before it in the image; the check of an image refuses
+// a list in any other order.
 struct PrintAreaRow {
   DWORD next;
   WORD resolution;

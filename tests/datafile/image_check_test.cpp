@@ -81,6 +81,10 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
     if (first && Get(sound, first)) items = first;
   }
   ASSERT_NE(items, 0u);
+  // The print-area rows of the paper feature's first option (two).
+  const DWORD paperOption = Get(sound, Get(sound, ImgSlotOffset(8)) + offsetof(UiRecord, options));
+  const DWORD paperRows = Get(sound, paperOption + offsetof(PageOptionNode, rows));
+  ASSERT_NE(paperRows, 0u);
   const DWORD jobStart = Get(sound, kHdrJobStart);
   const DWORD firstNode = Get(sound, jobStart + 4);
   // The value-rule index: its entry slot count and region size, its first
@@ -210,6 +214,13 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
          while (Get(b, last)) last = ImgRuleTarget(Get(b, last));
          Set(b, last, ImgRuleLink(items));
        }, IMG_BAD_CYCLE},
+      {"print-area rows loop from their last row to their first", [paperRows](Bytes& b) {
+         DWORD last = paperRows;
+         while (Get(b, last)) last = Get(b, last);
+         Set(b, last, paperRows);
+       }, IMG_BAD_CYCLE},
+      {"print-area row links past the image", [paperRows](Bytes& b) { Set(b, paperRows, static_cast<DWORD>(b.size())); },
+       IMG_BAD_LINK},
       // Judge 1 at 7996 is item 8, literal 5, ==, end.
       {"code pops below its frame", [](Bytes& b) { Set16(b, kImgHeaderSize, 3); Set16(b, kImgHeaderSize + 2, 1); }, IMG_BAD_CODE},
       {"code without end pair", [](Bytes& b) { Set16(b, kImgHeaderSize + 12, 2); }, IMG_BAD_CODE},
