@@ -57,11 +57,16 @@ class Checker {
   // followed by no compile, and what the context's build allocates next
   // then reuses the pages the marks have touched. A new block comes zeroed
   // from the heap, and only the pages of the units that hold rule records
-  // are ever written.
+  // are ever written. The compiler writes the rule records first and the
+  // value-rule index right after them, so the marks cover the image up to
+  // the index when the trailer names one inside it, and a rule record
+  // starting past that is refused.
   Checker(const BYTE* bytes, DWORD total) : b_(bytes), limit_(total - kImgTrailerSize) {
     const void* lastZero = memrchr(b_, 0, limit_);
     stringsEnd_ = lastZero ? static_cast<DWORD>(static_cast<const BYTE*>(lastZero) - b_) + 1 : 0;
-    const size_t markBytes = limit_ / 4 + 1;
+    const DWORD index = Load<DWORD>(b_ + limit_ + kImgTrailerIndexAt);
+    rulesEnd_ = index && index < limit_ ? index : limit_;
+    const size_t markBytes = rulesEnd_ / 4 + 1;
     marks_ = static_cast<BYTE*>(DfScratchTake(markBytes, nullptr, &marksNew_));
     if (marks_ && !marksNew_) std::memset(marks_, 0, markBytes);
   }
@@ -84,8 +89,11 @@ class Checker {
  private:
   // A plain link to a record of size bytes: 0 is allowed, anything else must
   // lie past the header and end before the trailer.
-  bool InRange(DWORD off, DWORD size) const {
-    return off >= kImgHeaderSize && off < limit_ && size <= limit_ - off;
+  bool InRange(DWORD off, DWORD size) const { return Within(off, size, limit_); }
+  // The same for a rule record, which must end before rulesEnd_.
+  bool InRules(DWORD off, DWORD size) const { return Within(off, size, rulesEnd_); }
+  static bool Within(DWORD off, DWORD size, DWORD end) {
+    return off >= kImgHeaderSize && off < end && size <= end - off;
   }
   int Str(DWORD off);
   int WideStr(DWORD off);
@@ -93,7 +101,9 @@ class Checker {
   int PrintAreaRows(DWORD first);
   int CommandListAt(DWORD off, int depth);
   int FontList(DWORD countOff, DWORD arrayOff);
-  // Rule links of kind k; 0 is allowed. Marks the record checked.
+  // The target of a rule link to a rule record of size bytes, 0 for a link
+  // of 0: the link tagged, the target 4-byte aligned and the record ending
+  // before rulesEnd_.
   int RuleLinkTarget(DWORD link, DWORD size, DWORD* off);
   // A JudgeCode link. 0 (no judge, as most of a row's three are) and a
   // link to a code already checked (most codes are named by several rows)
@@ -102,7 +112,7 @@ class Checker {
   // found inside the image when it was checked.
   int Code(DWORD link) {
     const DWORD target = ImgRuleTarget(link);
-    if ((link & 0x3F) == 1 && target < limit_ && Kind(target) == RK_CODE) return IMG_OK;
+    if ((link & 0x3F) == 1 && target < rulesEnd_ && Kind(target) == RK_CODE) return IMG_OK;
     return link ? LinkedCode(link) : IMG_OK;
   }
   int LinkedCode(DWORD link);
@@ -117,6 +127,9 @@ class Checker {
 
   const BYTE* b_;
   DWORD limit_;
+  // Where rule records may start: before the value-rule index, or before
+  // the trailer in an image without one.
+  DWORD rulesEnd_;
   // One past the last zero byte before the trailer: a string starting
   // before it ends inside the image, one starting at or after it does not.
   DWORD stringsEnd_;
@@ -278,7 +291,7 @@ int Checker::RuleLinkTarget(DWORD link, DWORD size, DWORD* off) {
   if ((link & 0xF) != 1) return IMG_BAD_RULE_LINK;
   const DWORD target = ImgRuleTarget(link);
   if (target % 4) return IMG_BAD_RULE_LINK;
-  if (!InRange(target, size)) return IMG_BAD_LINK;
+  if (!InRules(target, size)) return IMG_BAD_LINK;
   *off = target;
   return IMG_OK;
 }
@@ -346,9 +359,9 @@ int Checker::Chain(DWORD link) {
     if (int r = Row<kind>(off)) return r;
     link = Load<DWORD>(b_ + off);
     if (!link) return IMG_OK;
-    // The row checked above lies inside the image, so the one after it
+    // The row checked above lies before rulesEnd_, so the one after it
     // cannot wrap round.
-    if (link != ImgRuleLink(off + kSize) || kSize > limit_ - (off + kSize)) return NextRowFault(link, off, kSize);
+    if (link != ImgRuleLink(off + kSize) || kSize > rulesEnd_ - (off + kSize)) return NextRowFault(link, off, kSize);
     off += kSize;
   }
 }
@@ -370,7 +383,7 @@ int Checker::Run() {
   size_t entries = 0;
   for (DWORD off = Load<DWORD>(b_ + kHdrExclusiveHead); off;) {
     if (entries > limit_ / sizeof(ExclusiveEntry)) return IMG_BAD_CYCLE;
-    if (off % 4 || !InRange(off, sizeof(ExclusiveEntry))) return IMG_BAD_LINK;
+    if (off % 4 || !InRules(off, sizeof(ExclusiveEntry))) return IMG_BAD_LINK;
     const BYTE seen = Kind(off);
     if (seen == RK_EXCLUSIVE) return IMG_BAD_CYCLE;
     if (seen != RK_NONE) return IMG_BAD_LINK;
@@ -409,7 +422,7 @@ int Checker::Run() {
       if (int r = Str(pair.prefix)) return r;
       if (int r = Str(pair.suffix)) return r;
     }
-    if (rec.exclusive && (rec.exclusive % 4 || !InRange(rec.exclusive, 4) || Kind(rec.exclusive) != RK_EXCLUSIVE))
+    if (rec.exclusive && (rec.exclusive % 4 || rec.exclusive >= rulesEnd_ || Kind(rec.exclusive) != RK_EXCLUSIVE))
       return IMG_BAD_LINK;
     if (int r = Options(rec)) return r;
     off = rec.next;
@@ -436,7 +449,7 @@ int Checker::Run() {
 int Checker::UsedValueSlot(const BYTE* slot, uint64_t total) {
   const uint64_t low = Load<uint64_t>(slot);
   const DWORD rowAt = static_cast<DWORD>(low >> 32);
-  if (rowAt % 4 || rowAt >= limit_ || Kind(rowAt) != RK_ITEM) return IMG_BAD_LINK;
+  if (rowAt % 4 || rowAt >= rulesEnd_ || Kind(rowAt) != RK_ITEM) return IMG_BAD_LINK;
   const auto row = Load<ItemRow>(b_ + rowAt);
   // The judges as the slot holds them must be the row's own, read as the
   // compiler and the evaluator read them.
@@ -481,7 +494,7 @@ int Checker::ValueRuleIndex(DWORD index) {
       if (slot.table || slot.mask) return IMG_BAD_LINK;
       continue;
     }
-    if (slot.entry % 4 || slot.entry >= limit_ || Kind(slot.entry) != RK_EXCLUSIVE) return IMG_BAD_LINK;
+    if (slot.entry % 4 || slot.entry >= rulesEnd_ || Kind(slot.entry) != RK_EXCLUSIVE) return IMG_BAD_LINK;
     if (slot.mask & (slot.mask + 1)) return IMG_BAD_COUNT;
     const uint64_t slots = uint64_t{slot.mask} + 1;
     if (slot.table % 4 || slot.table < tablesFrom || slot.table + slots * sizeof(ValueRuleSlot) > end)

@@ -219,6 +219,10 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
          while (Get(b, last)) last = Get(b, last);
          Set(b, last, paperRows);
        }, IMG_BAD_CYCLE},
+      // Rule records lie before the value-rule index.
+      {"exclusive head past the rule records", [index](Bytes& b) { Set(b, kHdrExclusiveHead, index + 4); }, IMG_BAD_LINK},
+      {"judge link past the rule records",
+       [excl, index](Bytes& b) { Set(b, excl + offsetof(ExclusiveEntry, disable), ImgRuleLink(index + 4)); }, IMG_BAD_LINK},
       {"print-area row links past the image", [paperRows](Bytes& b) { Set(b, paperRows, static_cast<DWORD>(b.size())); },
        IMG_BAD_LINK},
       // Judge 1 at 7996 is item 8, literal 5, ==, end.
