@@ -197,6 +197,7 @@ int Checker::Options(const UiRecord& rec) {
     if (steps > limit_ / kImgSmallestListRecord) return IMG_BAD_CYCLE;
     if (!InRange(off, nodeSize)) return IMG_BAD_LINK;
     auto head = Load<OptionNode>(b_ + off);
+    __builtin_prefetch(b_ + head.next);  // on its way while this one is checked
     if (int r = Str(head.text)) return r;
     if (kind == kUiPickPage) {
       if (int r = PrintAreaRows(Load<DWORD>(b_ + off + offsetof(PageOptionNode, rows)))) return r;
@@ -415,6 +416,10 @@ int Checker::Run() {
     if (off == kept) return IMG_BAD_CYCLE;
     if (((records + 1) & records) == 0) kept = off;  // steps 0, 1, 3, 7, 15 ...
     auto rec = Load<UiRecord>(b_ + off);
+    // The next record is asked for now, so that it is on its way while
+    // this one's options are walked (a prefetch never faults, whatever the
+    // link holds).
+    __builtin_prefetch(b_ + rec.next);
     if (const DWORD slot = ImgSlotOffset(rec.itemId); slot && Load<DWORD>(b_ + slot) == off) ++named;
     if (rec.commands) {
       if (!InRange(rec.commands, sizeof(CommandPair))) return IMG_BAD_LINK;
