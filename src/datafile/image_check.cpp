@@ -60,7 +60,7 @@ class Checker {
   // are ever written. The compiler writes the rule records first and the
   // value-rule index right after them, so the marks cover the image up to
   // the index when the trailer names one inside it, and a rule record
-  // starting past that is refused.
+  // reaching past that is refused.
   Checker(const BYTE* bytes, DWORD total) : b_(bytes), limit_(total - kImgTrailerSize) {
     const void* lastZero = memrchr(b_, 0, limit_);
     stringsEnd_ = lastZero ? static_cast<DWORD>(static_cast<const BYTE*>(lastZero) - b_) + 1 : 0;
@@ -119,7 +119,7 @@ class Checker {
   template <RuleKind kind>
   int Chain(DWORD link);
   // Why the next link of the row of size bytes at off does not name the
-  // row right after it inside the image.
+  // row right after it, ending before rulesEnd_.
   [[gnu::noinline]] int NextRowFault(DWORD link, DWORD off, DWORD size);
   template <RuleKind kind>
   int Row(DWORD off);
@@ -127,13 +127,13 @@ class Checker {
 
   const BYTE* b_;
   DWORD limit_;
-  // Where rule records may start: before the value-rule index, or before
-  // the trailer in an image without one.
+  // Where the rule records end: at the value-rule index, or at the trailer
+  // in an image without one.
   DWORD rulesEnd_;
   // One past the last zero byte before the trailer: a string starting
   // before it ends inside the image, one starting at or after it does not.
   DWORD stringsEnd_;
-  // The mark of each 4-byte unit of the image where a rule record may
+  // The mark of each 4-byte unit before rulesEnd_, where a rule record may
   // start, a byte each: the RuleKind of a checked rule record starting
   // there. Feature records, which need not be aligned, are not marked.
   BYTE Kind(DWORD off) const { return marks_[off / 4]; }

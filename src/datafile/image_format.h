@@ -383,7 +383,8 @@ static_assert(sizeof(ExclusiveEntry) == 36 && offsetof(ExclusiveEntry, lock) == 
 // value id), so that the disabling, cautioning and locking questions about
 // one option find its row in a probe or two instead of walking the entry's
 // Item list. Written by the compiler at the end of the rule region (4-byte
-// aligned) and named by the trailer. It has two levels, so that the options
+// aligned) and named by the trailer; the check of an image refuses a rule
+// record that reaches past its start. It has two levels, so that the options
 // of one feature, which a refresh asks one after another, read the same few
 // cache lines:
 //   - a head of two DWORDs: the number of entry slots (a power of two, at
