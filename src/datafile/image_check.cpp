@@ -5,7 +5,10 @@
 // entry reaches are never read and are not checked.
 #include "datafile/image_check.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,11 +27,26 @@ T Load(const BYTE* p) {
   return v;
 }
 
+// Of four 16-byte value slots from first (only the first n when fewer, the
+// others read as zero), which 4-byte lanes are zero: bit 4 * k + j for lane
+// j of slot k.
+unsigned ZeroLanesOfFour(const BYTE* first, uint64_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lanes[4];
+  for (uint64_t k = 0; k < 4; ++k) {
+    const __m128i slot =
+        k < n ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + k * sizeof(ValueRuleSlot))) : zero;
+    lanes[k] = _mm_cmpeq_epi32(slot, zero);
+  }
+  const __m128i bytes =
+      _mm_packs_epi16(_mm_packs_epi32(lanes[0], lanes[1]), _mm_packs_epi32(lanes[2], lanes[3]));
+  return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+}
+
 // Kinds of rule-region records, so one range of bytes is never accepted as
 // two different records (which would let a list of one kind hide a cycle
 // through another).
 enum RuleKind : BYTE { RK_NONE, RK_CODE, RK_ITEM, RK_ACTION, RK_TRANSACT, RK_ALERTACTION, RK_ALERT, RK_EXCLUSIVE };
-static_assert(RK_EXCLUSIVE < 8, "a rule kind takes the low three bits of a unit's mark");
 
 class Checker {
  public:
@@ -39,9 +57,16 @@ class Checker {
   // followed by no compile, and what the context's build allocates next
   // then reuses the pages the marks have touched. A new block comes zeroed
   // from the heap, and only the pages of the units that hold rule records
-  // are ever written.
+  // are ever written. The compiler writes the rule records first and the
+  // value-rule index right after them, so the marks cover the image up to
+  // the index when the trailer names one inside it, and a rule record
+  // reaching past that is refused.
   Checker(const BYTE* bytes, DWORD total) : b_(bytes), limit_(total - kImgTrailerSize) {
-    const size_t markBytes = (limit_ / 4 + 2) / 2;
+    const void* lastZero = memrchr(b_, 0, limit_);
+    stringsEnd_ = lastZero ? static_cast<DWORD>(static_cast<const BYTE*>(lastZero) - b_) + 1 : 0;
+    const DWORD index = Load<DWORD>(b_ + limit_ + kImgTrailerIndexAt);
+    rulesEnd_ = index && index < limit_ ? index : limit_;
+    const size_t markBytes = rulesEnd_ / 4 + 1;
     marks_ = static_cast<BYTE*>(DfScratchTake(markBytes, nullptr, &marksNew_));
     if (marks_ && !marksNew_) std::memset(marks_, 0, markBytes);
   }
@@ -64,15 +89,21 @@ class Checker {
  private:
   // A plain link to a record of size bytes: 0 is allowed, anything else must
   // lie past the header and end before the trailer.
-  bool InRange(DWORD off, DWORD size) const {
-    return off >= kImgHeaderSize && off < limit_ && size <= limit_ - off;
+  bool InRange(DWORD off, DWORD size) const { return Within(off, size, limit_); }
+  // The same for a rule record, which must end before rulesEnd_.
+  bool InRules(DWORD off, DWORD size) const { return Within(off, size, rulesEnd_); }
+  static bool Within(DWORD off, DWORD size, DWORD end) {
+    return off >= kImgHeaderSize && off < end && size <= end - off;
   }
   int Str(DWORD off);
   int WideStr(DWORD off);
   int Options(const UiRecord& rec);
+  int PrintAreaRows(DWORD first);
   int CommandListAt(DWORD off, int depth);
   int FontList(DWORD countOff, DWORD arrayOff);
-  // Rule links of kind k; 0 is allowed. Marks the record checked.
+  // The target of a rule link to a rule record of size bytes, 0 for a link
+  // of 0: the link tagged, the target 4-byte aligned and the record ending
+  // before rulesEnd_.
   int RuleLinkTarget(DWORD link, DWORD size, DWORD* off);
   // A JudgeCode link. 0 (no judge, as most of a row's three are) and a
   // link to a code already checked (most codes are named by several rows)
@@ -81,34 +112,32 @@ class Checker {
   // found inside the image when it was checked.
   int Code(DWORD link) {
     const DWORD target = ImgRuleTarget(link);
-    if ((link & 0x3F) == 1 && target < limit_ && Kind(target) == RK_CODE) return IMG_OK;
+    if ((link & 0x3F) == 1 && target < rulesEnd_ && Kind(target) == RK_CODE) return IMG_OK;
     return link ? LinkedCode(link) : IMG_OK;
   }
   int LinkedCode(DWORD link);
   template <RuleKind kind>
   int Chain(DWORD link);
+  // Why the next link of the row of size bytes at off does not name the
+  // row right after it, ending before rulesEnd_.
+  [[gnu::noinline]] int NextRowFault(DWORD link, DWORD off, DWORD size);
   template <RuleKind kind>
   int Row(DWORD off);
   int UsedValueSlot(const BYTE* slot, uint64_t total);
 
   const BYTE* b_;
   DWORD limit_;
-  // The mark of each 4-byte unit of the image where a rule record may
-  // start, four bits, two units to a byte, so that the marks take an eighth
-  // of the image's size: the RuleKind of a checked rule record starting
-  // there (kKindBits), and kBusyBit while the chain through that record is
-  // walked. Feature records, which need not be aligned, are not marked.
-  static constexpr BYTE kKindBits = 0x07;
-  static constexpr BYTE kBusyBit = 0x08;
-  static constexpr unsigned MarkShift(DWORD off) { return off / 4 % 2 * 4; }
-  BYTE Mark(DWORD off) const { return static_cast<BYTE>(marks_[off / 8] >> MarkShift(off) & 0x0F); }
-  void SetMark(DWORD off, BYTE mark) {
-    BYTE& pair = marks_[off / 8];
-    pair = static_cast<BYTE>((pair & ~(0x0F << MarkShift(off))) | mark << MarkShift(off));
-  }
-  BYTE Kind(DWORD off) const { return Mark(off) & kKindBits; }
-  // Sets the kind and keeps the busy bit.
-  void SetKind(DWORD off, BYTE kind) { SetMark(off, static_cast<BYTE>((Mark(off) & kBusyBit) | kind)); }
+  // Where the rule records end: at the value-rule index, or at the trailer
+  // in an image without one.
+  DWORD rulesEnd_;
+  // One past the last zero byte before the trailer: a string starting
+  // before it ends inside the image, one starting at or after it does not.
+  DWORD stringsEnd_;
+  // The mark of each 4-byte unit before rulesEnd_, where a rule record may
+  // start, a byte each: the RuleKind of a checked rule record starting
+  // there. Feature records, which need not be aligned, are not marked.
+  BYTE Kind(DWORD off) const { return marks_[off / 4]; }
+  void SetKind(DWORD off, BYTE kind) { marks_[off / 4] = kind; }
   BYTE* marks_ = nullptr;
   bool marksNew_ = false;  // the marks were taken new rather than from the spares
   // Option chains already checked, as (first node << 16) | kind: variants and
@@ -121,7 +150,7 @@ class Checker {
 int Checker::Str(DWORD off) {
   if (!off) return IMG_OK;
   if (!InRange(off, 1)) return IMG_BAD_LINK;
-  return std::memchr(b_ + off, 0, limit_ - off) ? IMG_OK : IMG_BAD_STRING;
+  return off < stringsEnd_ ? IMG_OK : IMG_BAD_STRING;
 }
 
 int Checker::WideStr(DWORD off) {
@@ -168,16 +197,10 @@ int Checker::Options(const UiRecord& rec) {
     if (steps > limit_ / kImgSmallestListRecord) return IMG_BAD_CYCLE;
     if (!InRange(off, nodeSize)) return IMG_BAD_LINK;
     auto head = Load<OptionNode>(b_ + off);
+    __builtin_prefetch(b_ + head.next);  // on its way while this one is checked
     if (int r = Str(head.text)) return r;
     if (kind == kUiPickPage) {
-      // Only the links are read: the rows' values need no check.
-      DWORD row = Load<DWORD>(b_ + off + offsetof(PageOptionNode, rows));
-      const DWORD maxRows = limit_ / sizeof(PrintAreaRow);
-      for (DWORD n = 0; row; ++n) {
-        if (n > maxRows) return IMG_BAD_CYCLE;
-        if (!InRange(row, sizeof(PrintAreaRow))) return IMG_BAD_LINK;
-        row = Load<DWORD>(b_ + row + offsetof(PrintAreaRow, next));
-      }
+      if (int r = PrintAreaRows(Load<DWORD>(b_ + off + offsetof(PageOptionNode, rows)))) return r;
     } else if (kind == kUiPickSlot) {
       auto opt = Load<SlotOptionNode>(b_ + off);
       if (opt.paperCount < 0 || static_cast<DWORD>(opt.paperCount) > limit_ / 2) return IMG_BAD_COUNT;
@@ -197,6 +220,29 @@ int Checker::Options(const UiRecord& rec) {
     off = head.next;
   }
   return IMG_OK;
+}
+
+// Only the links are read: the rows' values need no check. The compiler
+// writes an option's rows from the last, so that each row's next link names
+// the row right before it in the image, or nothing: a list in that order
+// cannot loop, and each row is found where it lies rather than through the
+// link read from the row before, so the reads need not wait one for another.
+// A link up (or to the row itself) is refused as a loop, one that skips rows
+// as a wrong link.
+int Checker::PrintAreaRows(DWORD row) {
+  constexpr DWORD kSize = sizeof(PrintAreaRow);
+  static_assert(offsetof(PrintAreaRow, next) == 0);
+  if (!row) return IMG_OK;
+  if (!InRange(row, kSize)) return IMG_BAD_LINK;
+  for (;;) {
+    const DWORD next = Load<DWORD>(b_ + row);
+    if (!next) return IMG_OK;
+    // The row checked lies past the header, so the one before it cannot
+    // wrap round.
+    if (next != row - kSize || row - kSize < kImgHeaderSize)
+      return !InRange(next, kSize) ? IMG_BAD_LINK : next >= row ? IMG_BAD_CYCLE : IMG_BAD_LINK;
+    row -= kSize;
+  }
 }
 
 int Checker::CommandListAt(DWORD off, int depth) {
@@ -246,7 +292,7 @@ int Checker::RuleLinkTarget(DWORD link, DWORD size, DWORD* off) {
   if ((link & 0xF) != 1) return IMG_BAD_RULE_LINK;
   const DWORD target = ImgRuleTarget(link);
   if (target % 4) return IMG_BAD_RULE_LINK;
-  if (!InRange(target, size)) return IMG_BAD_LINK;
+  if (!InRules(target, size)) return IMG_BAD_LINK;
   *off = target;
   return IMG_OK;
 }
@@ -287,11 +333,15 @@ int Checker::Row(DWORD off) {
   }
 }
 
-// A chain of rule rows linked by their next rule links. A row already checked
-// as the same kind ends the walk (the rest of its chain was checked with it);
-// a row met again while its own chain is being walked is a loop. A fault
-// ends the whole check, so the marks are put right only after a sound walk:
-// its rows, found again by their next links, are marked checked.
+// A chain of rule rows linked by their next rule links. The compiler writes
+// each statement's rows one after another, so a row's next link names the
+// row that follows it in the image or nothing: a list that keeps to that
+// order cannot come back to a row it has passed, and a link back (or to the
+// row itself) is refused as a loop, one that skips ahead as a wrong link.
+// Each row is marked checked as it is passed. A row already checked as the
+// same kind ends the walk (the rest of its list was checked with it, as
+// when two entries name one statement); a fault ends the whole check, so a
+// walk it cuts short leaves nothing that a later walk relies on.
 template <RuleKind kind>
 int Checker::Chain(DWORD link) {
   if (!link) return IMG_OK;  // an empty list, as many of a row's are
@@ -300,27 +350,27 @@ int Checker::Chain(DWORD link) {
                           : kind == RK_TRANSACT    ? sizeof(TransactRow)
                           : kind == RK_ALERTACTION ? sizeof(AlertActionRow)
                                                    : sizeof(AlertRow);
-  const DWORD first = link;
-  DWORD rows = 0;
-  while (link) {
-    DWORD off;
-    if (int r = RuleLinkTarget(link, kSize, &off)) return r;
-    const BYTE mark = Mark(off);
-    if (mark & kBusyBit) return IMG_BAD_CYCLE;
-    if (mark == kind) break;
-    if (mark != RK_NONE) return IMG_BAD_LINK;
-    SetMark(off, kBusyBit);
-    ++rows;
+  DWORD off;
+  if (int r = RuleLinkTarget(link, kSize, &off)) return r;
+  for (;;) {
+    const BYTE seen = Kind(off);
+    if (seen == kind) return IMG_OK;
+    if (seen != RK_NONE) return IMG_BAD_LINK;
+    SetKind(off, kind);
     if (int r = Row<kind>(off)) return r;
     link = Load<DWORD>(b_ + off);
+    if (!link) return IMG_OK;
+    // The row checked above lies before rulesEnd_, so the one after it
+    // cannot wrap round.
+    if (link != ImgRuleLink(off + kSize) || kSize > rulesEnd_ - (off + kSize)) return NextRowFault(link, off, kSize);
+    off += kSize;
   }
-  link = first;
-  for (DWORD i = 0; i < rows; ++i) {
-    const DWORD off = ImgRuleTarget(link);
-    SetMark(off, static_cast<BYTE>(kind));
-    link = Load<DWORD>(b_ + off);
-  }
-  return IMG_OK;
+}
+
+int Checker::NextRowFault(DWORD link, DWORD off, DWORD size) {
+  DWORD next;
+  if (int r = RuleLinkTarget(link, size, &next)) return r;
+  return next <= off ? IMG_BAD_CYCLE : IMG_BAD_LINK;
 }
 
 int Checker::Run() {
@@ -334,7 +384,7 @@ int Checker::Run() {
   size_t entries = 0;
   for (DWORD off = Load<DWORD>(b_ + kHdrExclusiveHead); off;) {
     if (entries > limit_ / sizeof(ExclusiveEntry)) return IMG_BAD_CYCLE;
-    if (off % 4 || !InRange(off, sizeof(ExclusiveEntry))) return IMG_BAD_LINK;
+    if (off % 4 || !InRules(off, sizeof(ExclusiveEntry))) return IMG_BAD_LINK;
     const BYTE seen = Kind(off);
     if (seen == RK_EXCLUSIVE) return IMG_BAD_CYCLE;
     if (seen != RK_NONE) return IMG_BAD_LINK;
@@ -366,6 +416,10 @@ int Checker::Run() {
     if (off == kept) return IMG_BAD_CYCLE;
     if (((records + 1) & records) == 0) kept = off;  // steps 0, 1, 3, 7, 15 ...
     auto rec = Load<UiRecord>(b_ + off);
+    // The next record is asked for now, so that it is on its way while
+    // this one's options are walked (a prefetch never faults, whatever the
+    // link holds).
+    __builtin_prefetch(b_ + rec.next);
     if (const DWORD slot = ImgSlotOffset(rec.itemId); slot && Load<DWORD>(b_ + slot) == off) ++named;
     if (rec.commands) {
       if (!InRange(rec.commands, sizeof(CommandPair))) return IMG_BAD_LINK;
@@ -373,7 +427,7 @@ int Checker::Run() {
       if (int r = Str(pair.prefix)) return r;
       if (int r = Str(pair.suffix)) return r;
     }
-    if (rec.exclusive && (rec.exclusive % 4 || !InRange(rec.exclusive, 4) || Kind(rec.exclusive) != RK_EXCLUSIVE))
+    if (rec.exclusive && (rec.exclusive % 4 || rec.exclusive >= rulesEnd_ || Kind(rec.exclusive) != RK_EXCLUSIVE))
       return IMG_BAD_LINK;
     if (int r = Options(rec)) return r;
     off = rec.next;
@@ -400,7 +454,7 @@ int Checker::Run() {
 int Checker::UsedValueSlot(const BYTE* slot, uint64_t total) {
   const uint64_t low = Load<uint64_t>(slot);
   const DWORD rowAt = static_cast<DWORD>(low >> 32);
-  if (rowAt % 4 || rowAt >= limit_ || Kind(rowAt) != RK_ITEM) return IMG_BAD_LINK;
+  if (rowAt % 4 || rowAt >= rulesEnd_ || Kind(rowAt) != RK_ITEM) return IMG_BAD_LINK;
   const auto row = Load<ItemRow>(b_ + rowAt);
   // The judges as the slot holds them must be the row's own, read as the
   // compiler and the evaluator read them.
@@ -445,38 +499,30 @@ int Checker::ValueRuleIndex(DWORD index) {
       if (slot.table || slot.mask) return IMG_BAD_LINK;
       continue;
     }
-    if (slot.entry % 4 || slot.entry >= limit_ || Kind(slot.entry) != RK_EXCLUSIVE) return IMG_BAD_LINK;
+    if (slot.entry % 4 || slot.entry >= rulesEnd_ || Kind(slot.entry) != RK_EXCLUSIVE) return IMG_BAD_LINK;
     if (slot.mask & (slot.mask + 1)) return IMG_BAD_COUNT;
     const uint64_t slots = uint64_t{slot.mask} + 1;
     if (slot.table % 4 || slot.table < tablesFrom || slot.table + slots * sizeof(ValueRuleSlot) > end)
       return IMG_BAD_LINK;
     tableBytes += slots * sizeof(ValueRuleSlot);
     if (tableBytes > end - tablesFrom) return IMG_BAD_COUNT;
-    // The slots are taken 64 at a time: a first pass finds, without a jump,
-    // which are in use and whether every free one is zero in every byte;
-    // only the slots in use are then checked one by one. Free and used
-    // slots lie in hash order, so a jump on each would be mispredicted
-    // about as often as not.
-    for (uint64_t from = 0; from < slots; from += 64) {
-      const uint64_t n = std::min<uint64_t>(64, slots - from);
-      const BYTE* first = b_ + slot.table + from * sizeof(ValueRuleSlot);
-      BYTE inUseAt[64];
-      uint64_t used = 0;
-      uint64_t dirtyFree = 0;
-      for (uint64_t v = 0; v < n; ++v) {
-        // The first word holds the value id, the forms and the row (bytes
-        // 4-7): a slot is in use when its row is not 0, and a free one has
-        // no other byte set.
-        const uint64_t low = Load<uint64_t>(first + v * sizeof(ValueRuleSlot));
-        const uint64_t high = Load<uint64_t>(first + v * sizeof(ValueRuleSlot) + 8);
-        const uint64_t inUse = (low >> 32) != 0;
-        inUseAt[used] = static_cast<BYTE>(v);
-        used += inUse;
-        dirtyFree |= ((low | high) != 0) ^ inUse;
+    // The slots are taken four at a time: which of the four are in use and
+    // whether every free one is zero in every byte is found without a jump,
+    // from which of their sixteen 4-byte lanes are zero; only the slots in
+    // use are then checked one by one. Free and used slots lie in hash
+    // order, so a jump on each would be mispredicted about as often as not.
+    // A table of fewer than four slots reads the missing ones as free.
+    const BYTE* table = b_ + slot.table;
+    for (uint64_t from = 0; from < slots; from += 4) {
+      const unsigned zeroLanes = ZeroLanesOfFour(table + from * sizeof(ValueRuleSlot), slots - from);
+      // Lane 1 of a slot (bytes 4-7) is its row: a slot is free when it is
+      // zero, and a free slot has all four lanes zero.
+      const unsigned free = zeroLanes >> 1 & 0x1111;
+      if ((zeroLanes & free * 0xF) != free * 0xF) return IMG_BAD_LINK;
+      for (unsigned used = ~free & 0x1111; used; used &= used - 1) {
+        const uint64_t v = from + static_cast<unsigned>(std::countr_zero(used)) / 4;
+        if (int r = UsedValueSlot(table + v * sizeof(ValueRuleSlot), total)) return r;
       }
-      if (dirtyFree) return IMG_BAD_LINK;
-      for (uint64_t k = 0; k < used; ++k)
-        if (int r = UsedValueSlot(first + inUseAt[k] * sizeof(ValueRuleSlot), total)) return r;
     }
   }
   return IMG_OK;

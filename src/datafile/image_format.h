@@ -215,6 +215,9 @@ struct PageOptionNode {
 };
 static_assert(sizeof(PageOptionNode) == 24 && offsetof(PageOptionNode, rows) == 20);
 
+// An option's print-area rows lie one before another: each row's next link
+// names the row right before it in the image; the check of an image refuses
+// a list in any other order.
 struct PrintAreaRow {
   DWORD next;
   WORD resolution;
@@ -312,7 +315,9 @@ struct FontEntry {
 static_assert(sizeof(FontEntry) == 8);
 
 // ---------------------------------------------------------------------------
-// Rule region records (4-byte aligned; every link a rule link)
+// Rule region records (4-byte aligned; every link a rule link). The rows of
+// one statement lie one after another, each row's next link naming the row
+// right after it; the check of an image refuses a list in any other order.
 
 struct ItemRow {
   DWORD next;
@@ -378,7 +383,8 @@ static_assert(sizeof(ExclusiveEntry) == 36 && offsetof(ExclusiveEntry, lock) == 
 // value id), so that the disabling, cautioning and locking questions about
 // one option find its row in a probe or two instead of walking the entry's
 // Item list. Written by the compiler at the end of the rule region (4-byte
-// aligned) and named by the trailer. It has two levels, so that the options
+// aligned) and named by the trailer; the check of an image refuses a rule
+// record that reaches past its start. It has two levels, so that the options
 // of one feature, which a refresh asks one after another, read the same few
 // cache lines:
 //   - a head of two DWORDs: the number of entry slots (a power of two, at
@@ -447,13 +453,15 @@ constexpr DWORD kJudgePairSize = sizeof(JudgePair);
 constexpr DWORD ImgRuleLink(DWORD offset) { return offset ? (offset << 4) | 1 : 0; }
 constexpr DWORD ImgRuleTarget(DWORD link) { return link >> 4; }
 
-// Whether a JudgeCode's first four pairs are the one-comparison form
-// "item == literal": the item, the literal, the EQ operator and the end
-// (so the code is those four pairs).
-inline bool ImgIsOneComparison(const DWORD pairs[4]) {
-  return (pairs[0] & 0xFFFF) == kJudgeItem && (pairs[1] & 0xFFFF) == kJudgeLiteral &&
-         pairs[2] == (kJudgeOperator | DWORD{JUDGE_OP_EQ} << 16) &&
-         pairs[3] == (kJudgeOperator | DWORD{kJudgeOpEnd} << 16);
+// Whether a JudgeCode's first four pairs, read as two 64-bit words, are the
+// one-comparison form "item == literal": the item and the literal (their
+// kinds, whatever their values), then the EQ operator and the end (so the
+// code is those four pairs).
+inline bool ImgIsOneComparison(uint64_t operands, uint64_t operators) {
+  constexpr uint64_t kKinds = 0x0000FFFF0000FFFFull;
+  return (operands & kKinds) == (kJudgeItem | uint64_t{kJudgeLiteral} << 32) &&
+         operators == ((kJudgeOperator | DWORD{JUDGE_OP_EQ} << 16) |
+                       uint64_t{kJudgeOperator | DWORD{kJudgeOpEnd} << 16} << 32);
 }
 
 // The form a judge link takes in a value slot (kSlotJudge*), with the item
@@ -467,11 +475,12 @@ inline bool ImgIsOneComparison(const DWORD pairs[4]) {
   if (!link) return kSlotJudgeNone;
   const DWORD at = ImgRuleTarget(link);
   if (at < kImgHeaderSize || uint64_t{at} + 4 * kJudgePairSize > total) return kSlotJudgeCode;
-  DWORD pairs[4];
-  std::memcpy(pairs, bytes + at, sizeof pairs);
-  if (!ImgIsOneComparison(pairs)) return kSlotJudgeCode;
-  *item = static_cast<WORD>(pairs[0] >> 16);
-  *literal = static_cast<WORD>(pairs[1] >> 16);
+  uint64_t operands, operators;
+  std::memcpy(&operands, bytes + at, sizeof operands);
+  std::memcpy(&operators, bytes + at + 2 * kJudgePairSize, sizeof operators);
+  if (!ImgIsOneComparison(operands, operators)) return kSlotJudgeCode;
+  *item = static_cast<WORD>(operands >> 16);
+  *literal = static_cast<WORD>(operands >> 48);
   return kSlotJudgeHeld;
 }
 

@@ -74,6 +74,17 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
   ASSERT_NE(excl, 0u);
   const DWORD transact = ImgRuleTarget(Get(sound, excl + offsetof(ExclusiveEntry, transact1)));
   ASSERT_NE(transact, 0u);
+  // The first Item list of more than one row.
+  DWORD items = 0;
+  for (DWORD e = excl; e && !items; e = Get(sound, e)) {
+    const DWORD first = ImgRuleTarget(Get(sound, e + offsetof(ExclusiveEntry, items)));
+    if (first && Get(sound, first)) items = first;
+  }
+  ASSERT_NE(items, 0u);
+  // The print-area rows of the paper feature's first option (two).
+  const DWORD paperOption = Get(sound, Get(sound, ImgSlotOffset(8)) + offsetof(UiRecord, options));
+  const DWORD paperRows = Get(sound, paperOption + offsetof(PageOptionNode, rows));
+  ASSERT_NE(paperRows, 0u);
   const DWORD jobStart = Get(sound, kHdrJobStart);
   const DWORD firstNode = Get(sound, jobStart + 4);
   // The value-rule index: its entry slot count and region size, its first
@@ -198,6 +209,22 @@ TEST(ImageCheck, EveryCorruptionIsRefusedWithItsReason) {
       {"rule link misaligned", [excl](Bytes& b) { Set(b, excl + 8, ((kImgHeaderSize + 2) << 4) | 1); }, IMG_BAD_RULE_LINK},
       {"rule link past end", [excl](Bytes& b) { Set(b, excl + 8, ImgRuleLink((static_cast<DWORD>(b.size()) + 4) & ~3u)); }, IMG_BAD_LINK},
       {"transact rows loop", [transact](Bytes& b) { Set(b, transact, ImgRuleLink(transact)); }, IMG_BAD_CYCLE},
+      {"item rows loop from their last row to their first", [items](Bytes& b) {
+         DWORD last = items;
+         while (Get(b, last)) last = ImgRuleTarget(Get(b, last));
+         Set(b, last, ImgRuleLink(items));
+       }, IMG_BAD_CYCLE},
+      {"print-area rows loop from their last row to their first", [paperRows](Bytes& b) {
+         DWORD last = paperRows;
+         while (Get(b, last)) last = Get(b, last);
+         Set(b, last, paperRows);
+       }, IMG_BAD_CYCLE},
+      // Rule records lie before the value-rule index.
+      {"exclusive head past the rule records", [index](Bytes& b) { Set(b, kHdrExclusiveHead, index + 4); }, IMG_BAD_LINK},
+      {"judge link past the rule records",
+       [excl, index](Bytes& b) { Set(b, excl + offsetof(ExclusiveEntry, disable), ImgRuleLink(index + 4)); }, IMG_BAD_LINK},
+      {"print-area row links past the image", [paperRows](Bytes& b) { Set(b, paperRows, static_cast<DWORD>(b.size())); },
+       IMG_BAD_LINK},
       // Judge 1 at 7996 is item 8, literal 5, ==, end.
       {"code pops below its frame", [](Bytes& b) { Set16(b, kImgHeaderSize, 3); Set16(b, kImgHeaderSize + 2, 1); }, IMG_BAD_CODE},
       {"code without end pair", [](Bytes& b) { Set16(b, kImgHeaderSize + 12, 2); }, IMG_BAD_CODE},

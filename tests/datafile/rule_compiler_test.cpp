@@ -216,7 +216,10 @@ TEST(RuleCheckCode, EveryLengthAndFaultPosition) {
     EXPECT_EQ(RuleCheckedCodeLength(code.data(), length - 1), 0u) << length;
     for (size_t at = 0; at + 1 < length; ++at) {
       const JudgePair kept = code[at];
-      for (JudgePair fault : {JudgePair{0, 0}, JudgePair{4, 1}, JudgePair{O, 11}, JudgePair{O, 0}}) {
+      // Kinds and values past 0x7FFF too, which a checker that narrows
+      // them to 16-bit signed lanes must not take for small ones.
+      for (JudgePair fault : {JudgePair{0, 0}, JudgePair{4, 1}, JudgePair{O, 11}, JudgePair{O, 0},
+                              JudgePair{0x8001, 1}, JudgePair{O, 0x8005}, JudgePair{0xFFFF, 0xFFFF}}) {
         code[at] = fault;
         EXPECT_EQ(RuleCheckedCodeLength(code.data(), room), 0u) << length << " " << at << " " << fault.kind;
       }
