@@ -644,15 +644,32 @@ struct ValueRuleTable {
 // none.
 inline DWORD ImgIndexSlotInTable(const DataImage* image, const ValueRuleTable& t, WORD valueId) {
   const BYTE* bytes = ImgBytes(image);
+  // A slot's value id and row in one load.
+  static_assert(offsetof(ValueRuleSlot, valueId) == 0 && offsetof(ValueRuleSlot, row) == 4);
+  const auto head = [bytes](DWORD off) {
+    uint64_t h;
+    std::memcpy(&h, bytes + off, sizeof h);
+    return h;
+  };
+  const auto slotAt = [&t](DWORD v) { return t.table + v * static_cast<DWORD>(sizeof(ValueRuleSlot)); };
+  // The first two probes are loaded together, so that the second does not
+  // wait for the first to be told apart: nearly every value id is found, or
+  // found missing, in one of them. A probe ends at a free slot (no row: 0)
+  // or at the id's own slot.
   DWORD v = ImgValueRuleHash(valueId) & t.mask;
-  for (DWORD m = t.mask + 1; m; --m, v = (v + 1) & t.mask) {
-    // The slot's value id and row in one load.
-    const DWORD off = t.table + v * static_cast<DWORD>(sizeof(ValueRuleSlot));
-    uint64_t head;
-    std::memcpy(&head, bytes + off, sizeof head);
-    static_assert(offsetof(ValueRuleSlot, valueId) == 0 && offsetof(ValueRuleSlot, row) == 4);
-    if (!(head >> 32)) return 0;
-    if (static_cast<WORD>(head) == valueId) return off;
+  const DWORD off0 = slotAt(v), off1 = slotAt((v + 1) & t.mask);
+  const uint64_t h0 = head(off0), h1 = head(off1);
+  if (!(h0 >> 32)) return 0;
+  if (static_cast<WORD>(h0) == valueId) return off0;
+  // A table of one slot has no second probe (its slot was loaded twice).
+  if (t.mask == 0 || !(h1 >> 32)) return 0;
+  if (static_cast<WORD>(h1) == valueId) return off1;
+  v = (v + 2) & t.mask;
+  for (DWORD m = t.mask - 1; m; --m, v = (v + 1) & t.mask) {
+    const DWORD off = slotAt(v);
+    const uint64_t h = head(off);
+    if (!(h >> 32)) return 0;
+    if (static_cast<WORD>(h) == valueId) return off;
   }
   return 0;
 }

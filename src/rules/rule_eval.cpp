@@ -294,7 +294,12 @@ bool OnlyAndsFollow(const BYTE* bytes, DWORD at, DWORD total) {
       ++above;
     } else if (kind == kJudgeOperator) {
       if (value == kJudgeOpEnd) return above == 0;
-      if (value == JUDGE_OP_NOT && above == 0) return false;
+      // NOT takes one value and leaves one: on a value above the bottom one
+      // it changes what is later ANDed in, not the bottom value.
+      if (value == JUDGE_OP_NOT) {
+        if (above == 0) return false;
+        continue;
+      }
       if (value >= JUDGE_OP_EQ && value <= JUDGE_OP_LE) {
         if (above == 0) return true;  // pops below the frame: ends with 0
         if (above == 1 && value != JUDGE_OP_AND) return false;

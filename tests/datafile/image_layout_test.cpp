@@ -355,3 +355,53 @@ TEST(ImageLayout, MemoryRunningOutWhileWritingGivesNoImageAndLeaksNothing) {
 }
 
 TEST(ImageLayout, NullParseGivesNoImage) { EXPECT_EQ(ImgSerialize(nullptr), nullptr); }
+
+// A value table is probed from the id's home slot on, to the id's own slot
+// or to a free one, wrapping at the table's end, and never past its slots.
+// The tables are laid out by hand: the compiler gives every table at least
+// twice as many slots as rows, so it never writes a one-slot table, a full
+// one, or a run of collisions long enough to wrap past a second probe.
+TEST(ImageLayout, ValueTableProbesEndAtTheIdsOwnSlotOrAFreeOne) {
+  constexpr DWORD kTable = 64;  // the table's offset in the bytes below
+  // Ids whose home slot in a table of `slots` slots is `home`, in order.
+  const auto idsAt = [](DWORD slots, DWORD home, int count) {
+    std::vector<WORD> ids;
+    for (DWORD id = 1; static_cast<int>(ids.size()) < count; ++id)
+      if ((ImgValueRuleHash(static_cast<WORD>(id)) & (slots - 1)) == home) ids.push_back(static_cast<WORD>(id));
+    return ids;
+  };
+  const std::vector<WORD> at3 = idsAt(4, 3, 4), at1 = idsAt(4, 1, 1), at2 = idsAt(4, 2, 1);
+  const std::vector<WORD> inTwo = idsAt(2, 0, 3), inOne = idsAt(1, 0, 2);
+  struct Case {
+    const char* name;
+    DWORD slots;
+    std::vector<WORD> layout;  // value id per slot, 0 = free
+    WORD asked;
+    int expected;  // the slot answered, -1 = none
+  };
+  const Case cases[] = {
+      {"at its home slot", 4, {at3[1], at3[2], 0, at3[0]}, at3[0], 3},
+      {"second probe, wrapped to the first slot", 4, {at3[1], at3[2], 0, at3[0]}, at3[1], 0},
+      {"third probe", 4, {at3[1], at3[2], 0, at3[0]}, at3[2], 1},
+      {"missing, ended by a free slot after three probes", 4, {at3[1], at3[2], 0, at3[0]}, at3[3], -1},
+      {"missing, its home slot free", 4, {at3[1], at3[2], 0, at3[0]}, at2[0], -1},
+      {"missing, ended by a free second probe", 4, {at3[1], at3[2], 0, at3[0]}, at1[0], -1},
+      {"missing from a full table", 2, {inTwo[0], inTwo[1]}, inTwo[2], -1},
+      {"second slot of a full table", 2, {inTwo[0], inTwo[1]}, inTwo[1], 1},
+      {"one slot, its id", 1, {inOne[0]}, inOne[0], 0},
+      {"one slot, another id", 1, {inOne[0]}, inOne[1], -1},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> bytes(kTable + c.slots * sizeof(ValueRuleSlot), 0);
+    for (DWORD v = 0; v < c.slots; ++v) {
+      if (!c.layout[v]) continue;
+      ValueRuleSlot slot{};
+      slot.valueId = c.layout[v];
+      slot.row = 1000 + v;
+      std::memcpy(bytes.data() + kTable + v * sizeof(ValueRuleSlot), &slot, sizeof slot);
+    }
+    const DataImage* image = reinterpret_cast<const DataImage*>(bytes.data());
+    const DWORD expected = c.expected < 0 ? 0 : kTable + static_cast<DWORD>(c.expected) * sizeof(ValueRuleSlot);
+    EXPECT_EQ(ImgIndexSlotInTable(image, ValueRuleTable{kTable, c.slots - 1}, c.asked), expected) << c.name;
+  }
+}

@@ -103,10 +103,11 @@ TEST_F(RuleTest, OperandsAndOperators) {
 }
 
 // Parts ANDed to 0 so far leave the code's answer to what follows them: 0
-// while the rest can only AND into them, whatever it would read; the rest's
-// own answer where an operator other than AND or a NOT reaches them, or a
-// value is left above them at the end. The computed operand (the sheet is
-// landscape) reads 1. A computed operand that writes settings still runs.
+// while the rest can only AND into them, whatever it would read (a NOT of a
+// value above them included); the rest's own answer where an operator other
+// than AND or a NOT reaches them, or a value is left above them at the end.
+// The computed operand (the sheet is landscape) reads 1. A computed operand
+// that writes settings still runs.
 TEST_F(RuleTest, FalsePartsSoFarLeaveTheAnswerToWhatFollows) {
   struct Case {
     const char* name;
@@ -128,6 +129,12 @@ TEST_F(RuleTest, FalsePartsSoFarLeaveTheAnswerToWhatFollows) {
       {"(0 && computed) || 1", {{2, 0}, {1, kSheet}, {3, 3}, {2, 1}, {3, 4}}, 1},
       {"0 && computed, then a value left above", {{2, 0}, {1, kSheet}, {3, 3}, {2, 7}}, 7},
       {"1 && computed", {{2, 1}, {1, kSheet}, {3, 3}}, 1},
+      {"0 && !computed", {{2, 0}, {1, kSheet}, {3, 5}, {3, 3}}, 0},
+      {"(res == 1) && !computed", {{1, kRes}, {2, 1}, {3, 1}, {1, kSheet}, {3, 5}, {3, 3}}, 0},
+      {"0 && !!computed && setting", {{2, 0}, {1, kSheet}, {3, 5}, {3, 5}, {3, 3}, {1, kRes}, {3, 3}}, 0},
+      {"(0 && !computed) || 1", {{2, 0}, {1, kSheet}, {3, 5}, {3, 3}, {2, 1}, {3, 4}}, 1},
+      {"0 || !!computed", {{2, 0}, {1, kSheet}, {3, 5}, {3, 5}, {3, 4}}, 1},
+      {"1 && !!computed", {{2, 1}, {1, kSheet}, {3, 5}, {3, 5}, {3, 3}}, 1},
   };
   ItemSetById(ctx_, kRes, 600);
   for (const Case& c : cases) {
@@ -136,6 +143,9 @@ TEST_F(RuleTest, FalsePartsSoFarLeaveTheAnswerToWhatFollows) {
   }
   ctx_->work->changed = 0;
   EXPECT_EQ(EvalEnded({{2, 0}, {1, ItemId::ResolutionOverCheck}, {3, 3}}), 0);
+  EXPECT_NE(ctx_->work->changed, 0);
+  ctx_->work->changed = 0;
+  EXPECT_EQ(EvalEnded({{2, 0}, {1, ItemId::ResolutionOverCheck}, {3, 5}, {3, 3}}), 0);
   EXPECT_NE(ctx_->work->changed, 0);
 }
 
