@@ -117,7 +117,9 @@ void SetPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE* devmode, boo
   const DWORD r = GetU(ctx, ItemId::zdmDstResolutionW);
   RECT area{};
   SIZE size{};
-  const BOOL hasArea = ImgGetPaperArea(ctx, &area, &size, ShownOf(ctx, itemId, code));
+  // The paper item's own code is the one the acceptance below asks about.
+  const WORD shown = ShownOf(ctx, itemId, code);
+  const BOOL hasArea = ImgGetPaperArea(ctx, &area, &size, shown);
   Set(ctx, ItemId::zdmFuncSelectFreeShortOver, 0);
   if (GeoIsUserPaperCode(code, ctx)) {
     DWORD length = 0, width = 0;
@@ -146,7 +148,8 @@ void SetPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE* devmode, boo
     }
     return;
   }
-  if (!hasArea || !PaperAccepted(ctx, ShownOf(ctx, ItemId::dmPaperSize, code))) return;
+  if (!hasArea || !PaperAccepted(ctx, itemId == ItemId::dmPaperSize ? shown : ShownOf(ctx, ItemId::dmPaperSize, code)))
+    return;
   WriteAreaPage(ctx, kSrcPageFirst, area, size);
   SIZE dims{};
   if (ImgGetPaperDims(ctx, &dims, 0)) {
@@ -172,9 +175,11 @@ void SetOutputPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE*, bool 
     }
   }
   ItemRecord* outRec = ItemFindById(ctx, itemId);
-  const WORD shown = outRec != nullptr && ItemIsValueListed(ctx, outRec, code)
-                         ? ShownOf(ctx, itemId, code)
-                         : ShownOf(ctx, ItemId::dmPaperSize, code);
+  // The code as a document paper: the acceptance below asks about it, and
+  // the area is read for it when the output item does not list the code.
+  const WORD asPaper = ShownOf(ctx, ItemId::dmPaperSize, code);
+  const WORD shown =
+      outRec != nullptr && ItemIsValueListed(ctx, outRec, code) ? ShownOf(ctx, itemId, code) : asPaper;
   RECT area{};
   SIZE size{};
   if (!ImgGetPaperArea(ctx, &area, &size, shown)) return;
@@ -188,7 +193,7 @@ void SetOutputPaperDots(LONG code, WORD itemId, DriverContext* ctx, BYTE*, bool 
               GeoPrintableExtent(w, area.left), area.left, area.top);
     return;
   }
-  if (!PaperAccepted(ctx, ShownOf(ctx, ItemId::dmPaperSize, code))) return;
+  if (!PaperAccepted(ctx, asPaper)) return;
   WriteAreaPage(ctx, kDstPageFirst, area, size);
 }
 
@@ -200,11 +205,7 @@ DWORD GeoPrintableExtent(DWORD extent, LONG margin) {
 }
 
 int GeoIsUserPaperCode(LONG code, DriverContext* ctx) {
-  if (code == 0) return 0;
-  const int count = GeoUserPaperCount(ctx);
-  for (int i = 0; i < count; ++i)
-    if (GeoUserPaperIdAt(i, count) == code) return 1;
-  return 0;
+  return code != 0 && GeoFindUserPaperIndex(code, ctx) >= 0 ? 1 : 0;
 }
 
 int GeoIsCustomOrFreeSize(LONG code) {

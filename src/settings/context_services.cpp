@@ -204,13 +204,18 @@ LONG GeoUserPaperIdAt(int index, int count) {
   return kUserPapers[index];
 }
 
-int GeoGetUserPaperIndex(LONG paper, DriverContext* ctx) {
+int GeoFindUserPaperIndex(LONG paper, DriverContext* ctx) {
   constexpr int rows = sizeof(kUserPapers) / sizeof(kUserPapers[0]);
   int n = GeoUserPaperCount(ctx);
   for (int i = 0; i < n && i < rows; ++i) {
     if (kUserPapers[i] == paper) return i;
   }
-  return 0;
+  return -1;
+}
+
+int GeoGetUserPaperIndex(LONG paper, DriverContext* ctx) {
+  const int i = GeoFindUserPaperIndex(paper, ctx);
+  return i < 0 ? 0 : i;
 }
 
 void GeoFillCustomPaperInfo(DriverContext* ctx, LONG paper, int slot) {

@@ -44,6 +44,9 @@ int GeoIsFreeSizePaper(LONG paper);
 int GeoFreeSizeSlotCount(DriverContext* ctx);
 int GeoUserPaperCount(DriverContext* ctx);
 LONG GeoUserPaperIdAt(int index, int count);
+// The user paper slot of paper, -1 when it is no user paper.
+int GeoFindUserPaperIndex(LONG paper, DriverContext* ctx);
+// The same, 0 when it is no user paper.
 int GeoGetUserPaperIndex(LONG paper, DriverContext* ctx);
 void GeoFillCustomPaperInfo(DriverContext* ctx, LONG paper, int slot);
 int ItemIsCustomPaperInch(DriverContext* ctx);
