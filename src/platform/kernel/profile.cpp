@@ -1044,6 +1044,15 @@ BOOL WriteHeld(std::vector<HeldFile>::iterator it) {
   return WriteProfileNow(file.host, file.writes, MadeSoFar{file.base, file.view, file.base_found, file.applied});
 }
 
+// Makes every held write, each file's in turn (g_ini_batch_mu held): false
+// when one could not be made.
+bool WriteAllHeldFiles() {
+  bool ok = true;
+  while (!HeldFiles().empty())
+    if (!WriteHeld(HeldFiles().begin())) ok = false;
+  return ok;
+}
+
 // Makes what is held for host, if anything (g_ini_batch_mu held); *held,
 // when asked, tells whether anything was.
 BOOL WriteHeldOf(const std::string& host, bool* held = nullptr) {
@@ -1564,19 +1573,15 @@ WINBASEAPI BOOL PlatIniBatchEnd() {
   std::lock_guard<std::mutex> guard(plat::g_ini_batch_mu);
   if (plat::g_ini_batch_depth > 0) --plat::g_ini_batch_depth;
   if (plat::g_ini_batch_depth > 0) return TRUE;
-  BOOL ok = std::exchange(plat::g_ini_batch_failed, false) ? FALSE : TRUE;
-  while (!plat::HeldFiles().empty())
-    if (!plat::WriteHeld(plat::HeldFiles().begin())) ok = FALSE;
-  return ok;
+  const bool failedBefore = std::exchange(plat::g_ini_batch_failed, false);
+  return plat::WriteAllHeldFiles() && !failedBefore ? TRUE : FALSE;
 }
 
 BOOL plat::WriteHeldIniWrites() {
   std::lock_guard<std::mutex> guard(plat::g_ini_batch_mu);
-  BOOL ok = TRUE;
-  while (!plat::HeldFiles().empty())
-    if (!plat::WriteHeld(plat::HeldFiles().begin())) ok = FALSE;
+  const bool ok = plat::WriteAllHeldFiles();
   if (!ok && plat::g_ini_batch_depth > 0) plat::g_ini_batch_failed = true;
-  return ok;
+  return ok ? TRUE : FALSE;
 }
 
 namespace plat {

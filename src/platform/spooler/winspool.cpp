@@ -859,6 +859,15 @@ DWORD WriteHeld(std::vector<HeldKey>::iterator it) {
   });
 }
 
+// Writes every key's held values, each in turn (g_batch_mu held): false
+// when one could not be written.
+bool WriteAllHeldKeys() {
+  bool ok = true;
+  while (!HeldKeys().empty())
+    if (WriteHeld(HeldKeys().begin()) != ERROR_SUCCESS) ok = false;
+  return ok;
+}
+
 // Writes what is held for dir, if anything (g_batch_mu held).
 DWORD WriteHeldOf(const std::string& dir) {
   for (auto it = HeldKeys().begin(); it != HeldKeys().end(); ++it)
@@ -1697,17 +1706,13 @@ WINBASEAPI BOOL PlatDataBatchEnd() {
   std::lock_guard<std::mutex> guard(plat::g_batch_mu);
   if (plat::g_batch_depth > 0) --plat::g_batch_depth;
   if (plat::g_batch_depth > 0) return TRUE;
-  BOOL ok = std::exchange(plat::g_batch_failed, false) ? FALSE : TRUE;
-  while (!plat::HeldKeys().empty())
-    if (plat::WriteHeld(plat::HeldKeys().begin()) != ERROR_SUCCESS) ok = FALSE;
-  return ok;
+  const bool failedBefore = std::exchange(plat::g_batch_failed, false);
+  return plat::WriteAllHeldKeys() && !failedBefore ? TRUE : FALSE;
 }
 
 BOOL plat::WriteHeldDataWrites() {
   std::lock_guard<std::mutex> guard(plat::g_batch_mu);
-  BOOL ok = TRUE;
-  while (!plat::HeldKeys().empty())
-    if (plat::WriteHeld(plat::HeldKeys().begin()) != ERROR_SUCCESS) ok = FALSE;
+  const bool ok = plat::WriteAllHeldKeys();
   if (!ok && plat::g_batch_depth > 0) plat::g_batch_failed = true;
-  return ok;
+  return ok ? TRUE : FALSE;
 }
