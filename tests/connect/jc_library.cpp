@@ -25,8 +25,12 @@ JobControlLibrary::JobControlLibrary(const std::string& variant) {
   if (variant == "garbage") {
     zematest::WriteText(target, "this is no shared object\n");
   } else if (variant != "none") {
-    std::filesystem::copy_file(zematest::LibDir() + "/lib" + variant + ".so", target,
+    // Put in place by a rename, as an installer replaces a library: the
+    // loader may keep a freed image of the file there mapped, and a file
+    // rewritten in place would change under that mapping.
+    std::filesystem::copy_file(zematest::LibDir() + "/lib" + variant + ".so", target + ".new",
                                std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(target + ".new", target);
   }
   PlatSetLibraryPath(folder_.c_str());
 }

@@ -237,6 +237,27 @@ TEST_F(JobControlTest, SessionsAndBrackets) {
   ExpectBalanced();
 }
 
+// A bracket loads the library and frees it at its end, and the loader may
+// keep the freed image for the next load: each load still starts afresh,
+// with the script's values and the first session handle.
+TEST_F(JobControlTest, EachLoadStartsAfresh) {
+  lib_.Script("value.1 = 111\n");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(JcConnect(ctx_), 0);
+    JcPullSettings(ctx_, 1);
+    EXPECT_EQ(Text(ItemId::zdmUserCode), "111") << "the script's value, not the one pushed before";
+    SetText(ItemId::zdmUserCode, u"mine");
+    JcPushSettings(ctx_, 1);
+    JcDisconnect(ctx_);
+  }
+  const std::vector<std::string> opened = lib_.Lines("OpenSession");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], opened[1]);
+  EXPECT_EQ(lib_.Count("free"), 2);
+  ExpectBalanced();
+}
+
 // A release inside a bracket (a nested Once event, a registration or a
 // probe) unbinds the library while the session field stays: the calls of
 // the bracket that follow must not go through the released table.

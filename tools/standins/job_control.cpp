@@ -22,13 +22,21 @@
 
 #define JC_EXPORT extern "C" __attribute__((visibility("default")))
 
+// Every load starts afresh (the attach below resets all the library holds:
+// script, values, handle counters), so the loader may keep this library's
+// image mapped between loads: the driver loads and frees it for each of its
+// settings contexts.
+JC_EXPORT const int PlatImageReusable = 1;
+
 namespace {
 std::recursive_mutex g_mu;
 std::map<std::string, std::string> g_keys;
 std::map<DWORD, std::u16string> g_values;  // kind -> value held
 std::map<uintptr_t, DWORD> g_txModes;      // open transform handles -> mode
-uintptr_t g_nextSession = 0x6100;
-uintptr_t g_nextTx = 0x6200;
+constexpr uintptr_t kFirstSession = 0x6100;
+constexpr uintptr_t kFirstTx = 0x6200;
+uintptr_t g_nextSession = kFirstSession;
+uintptr_t g_nextTx = kFirstTx;
 int g_openSessions = 0;
 
 std::string OwnPath() { return standin::OwnLibraryPath("norvajc.so"); }
@@ -134,7 +142,7 @@ std::string N(uint64_t v) { return std::to_string(v); }
 HANDLE AsHandle(uintptr_t v) { return reinterpret_cast<HANDLE>(v); }
 bool LiveSession(HANDLE h) {
   const auto v = reinterpret_cast<uintptr_t>(h);
-  return v >= 0x6100 && v < g_nextSession;
+  return v >= kFirstSession && v < g_nextSession;
 }
 
 // The bytes a text value is exchanged as: its characters and a terminator
@@ -391,6 +399,8 @@ JC_EXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
     ReadScript();
     g_tablesOut = 0;
     g_openSessions = 0;
+    g_nextSession = kFirstSession;
+    g_nextTx = kFirstTx;
     g_txModes.clear();
     if (Num("attach", 1) == 0) {
       Log("load result=0");
