@@ -506,11 +506,8 @@ std::string DefaultRoot() {
 
 // The build's library folder: ../lib beside the program.
 std::string LibDir() {
-  char exe[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = 0;
-  std::string dir(exe);
+  std::string dir = PlatProgramFile();
+  if (dir.empty()) return "";
   dir.resize(dir.rfind('/'));
   return dir + "/../lib";
 }

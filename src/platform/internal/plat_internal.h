@@ -144,6 +144,13 @@ bool FindInFolder(const std::string& dir, const std::string& name, std::string& 
 // The first of names (in their order) that FindInFolder finds, by one look
 // at the folder.
 bool FindFirstInFolder(const std::string& dir, const std::vector<std::string>& names, std::string& path);
+// Calls each(name) for every entry of host folder dir but "." and ".." and
+// temporary names, in the folder's order, as of st (a stat of dir taken
+// just before): from the listing FindInFolder keeps while the folder is
+// still as st shows it, else from a fresh read, then kept. False when the
+// folder cannot be read.
+bool ListFolderKept(const std::string& dir, const struct stat& st,
+                    const std::function<void(std::string_view name)>& each);
 
 // The spelling of a mapped host path used as a lock key: case-folded, so two
 // processes that name one file in different cases take the same lock.

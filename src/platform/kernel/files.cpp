@@ -899,9 +899,8 @@ WINBASEAPI HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     }
   }
   std::vector<std::pair<std::u16string, WIN32_FIND_DATAW>> found;
-  plat::ListFolder(hostdir, [&](std::string_view entry) {
+  plat::ListFolderKept(hostdir, st, [&](std::string_view entry) {
     const std::string n(entry);
-    if (plat::IsTempName(n)) return;
     std::u16string w = plat::ToUtf16(n);
     if (!plat::PatternMatches(pat, w)) return;
     struct stat est;

@@ -617,6 +617,11 @@ WINBASEAPI BOOL FreeLibrary(HMODULE module) {
   return TRUE;
 }
 
+WINBASEAPI const char* PlatProgramFile() {
+  std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
+  return plat::Program().host_path.c_str();  // set once, when the program's module is made
+}
+
 WINBASEAPI DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   std::u16string path;
   {

@@ -5,16 +5,20 @@
 // exclusive flock. The kernel drops a flock when its process dies, which is
 // how a dead owner releases the mutex; byte 0 of the lock file is 1 while the
 // mutex is owned, so the next owner can tell that the last one died holding
-// it (WAIT_ABANDONED). A second file, <name>.users, carries a shared flock
-// of every process holding a handle, which is how "already exists" is known
-// across processes.
+// it (WAIT_ABANDONED); that byte is mapped shared, so taking and giving back
+// the mutex reads and writes it without a system call. A second file,
+// <name>.users, carries a shared flock of every process holding a handle,
+// which is how "already exists" is known across processes.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -33,6 +37,7 @@ struct Mutex {
   int fd = -1;        // lock file (exclusive flock while this process owns it)
   int users_fd = -1;  // presence file (shared flock while this process has a handle)
   pid_t pid = 0;      // process that opened the descriptors (fork check)
+  char* mark = nullptr;  // byte 0 of the lock file, mapped shared; null: read and written by pread/pwrite
   std::mutex mu;
   std::condition_variable cv;
   pid_t owner = 0;  // owning thread of this process, 0 = none
@@ -45,8 +50,27 @@ struct Mutex {
       close(fd);
     }
     if (users_fd >= 0 && pid == ProcessId()) close(users_fd);
+    if (mark) munmap(mark, 1);
   }
 };
+
+// The owned marker, byte 0 of the lock file (a file too short for it reads
+// as free). The flock taken around every use orders the reads and writes of
+// two processes, as it orders their pread and pwrite.
+bool ReadMark(const Mutex& m, char& held) {
+  if (m.mark) {
+    held = std::atomic_ref<char>(*m.mark).load(std::memory_order_relaxed);
+    return true;
+  }
+  return pread(m.fd, &held, 1, 0) == 1;
+}
+bool WriteMark(const Mutex& m, char value) {
+  if (m.mark) {
+    std::atomic_ref<char>(*m.mark).store(value, std::memory_order_relaxed);
+    return true;
+  }
+  return pwrite(m.fd, &value, 1, 0) == 1;
+}
 
 std::mutex g_names_mu;
 std::map<std::string, std::weak_ptr<Mutex>>& Names() {
@@ -112,6 +136,14 @@ bool OpenFiles(Mutex& m, bool* existed) {
   if (existed) *existed = !alone;
   while (flock(users, LOCK_SH) != 0 && errno == EINTR) {
   }
+  // The marker's byte is mapped, the file grown to hold it when new (a new
+  // byte is 0, free, as the missing byte read before; two processes doing
+  // so at once agree). Where it cannot be mapped, pread and pwrite do.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && (st.st_size >= 1 || ftruncate(fd, 1) == 0)) {
+    void* p = mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) m.mark = static_cast<char*>(p);
+  }
   m.fd = fd;
   m.users_fd = users;
   m.pid = ProcessId();
@@ -124,6 +156,8 @@ void AfterFork(Mutex& m) {
   if (m.key.empty() || m.pid == ProcessId()) return;
   if (m.fd >= 0) close(m.fd);
   if (m.users_fd >= 0) close(m.users_fd);
+  if (m.mark) munmap(m.mark, 1);
+  m.mark = nullptr;
   m.fd = m.users_fd = -1;
   m.owner = 0;
   m.count = 0;
@@ -187,9 +221,8 @@ DWORD Wait(Mutex& m, DWORD ms) {
   bool abandoned = false;
   if (got) {
     char held = 0;
-    abandoned = pread(fd, &held, 1, 0) == 1 && held == 1;
-    held = 1;
-    if (pwrite(fd, &held, 1, 0) != 1) {
+    abandoned = ReadMark(m, held) && held == 1;
+    if (!WriteMark(m, 1)) {
       // Without the marker a later death would not be seen; ownership itself
       // is still sound, so carry on.
     }
@@ -221,8 +254,7 @@ BOOL Release(Mutex& m) {
   }
   if (--m.count == 0) {
     if (!m.key.empty() && m.fd >= 0) {
-      char free_mark = 0;
-      if (pwrite(m.fd, &free_mark, 1, 0) != 1) {
+      if (!WriteMark(m, 0)) {
         // A stale marker only makes the next owner see "abandoned".
       }
       flock(m.fd, LOCK_UN);

@@ -92,6 +92,34 @@ class FolderListings {
     return 0;
   }
 
+  // The names of dir as of st in folder order (see ListFolderKept): those
+  // of the kept listing when it still matches st, else read, and kept
+  // unless the folder changed just before.
+  bool Each(const std::string& dir, const struct stat& st, const std::function<void(std::string_view name)>& each) {
+    Listing names;  // copied out: each may look up paths, which takes the lock again
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = map_.find(dir);
+      if (it != map_.end() && !it->second.recent && Same(it->second, st)) {
+        names.spelled = it->second.spelled;
+        names.names = it->second.names;
+      } else {
+        std::string found;
+        size_t which = 0;
+        if (Read(dir, st, FineTimes(dir, st.st_dev), {}, names, found, which, true) < 0) return false;
+        if (names.recent) {
+          if (it != map_.end()) map_.erase(it);
+        } else {
+          if (map_.size() >= kMaxFolders) map_.clear();
+          map_.insert_or_assign(dir, names);
+        }
+      }
+    }
+    for (const Listing::Name& n : names.names)
+      each(std::string_view(names.spelled).substr(n.spelled_at, n.spelled_length));
+    return true;
+  }
+
   // The answer of a listing kept from before, when the folder is still as
   // it was read and was read after its last change had settled: 1 found,
   // 0 not there; -1 when no kept listing answers (nothing is read then).
@@ -185,12 +213,13 @@ class FolderListings {
            l.mtime.tv_nsec == st.st_mtim.tv_nsec && l.ctime.tv_sec == st.st_ctim.tv_sec &&
            l.ctime.tv_nsec == st.st_ctim.tv_nsec;
   }
-  // Reads the folder's names, kept in out unless the folder changed just
-  // before; the entries of the names keys are looked for on the way, and
-  // the first key's there gives found and which. 1 found, 0 not there, -1
-  // the folder cannot be read.
+  // Reads the folder's names into out, the entries of the names keys
+  // looked for on the way (the first key's there gives found and which).
+  // Of a folder that changed just before, out is not indexed and holds no
+  // names unless names asks for them (for the one caller). 1 found, 0 not
+  // there, -1 the folder cannot be read.
   static int Read(const std::string& dir, const struct stat& st, bool fine, const std::vector<std::u16string>& keys,
-                  Listing& out, std::string& found, size_t& which) {
+                  Listing& out, std::string& found, size_t& which, bool names = false) {
     // The clocks are read before the entries, so that a change the
     // listing misses is one made after them.
     timespec now{}, coarse{};
@@ -218,7 +247,7 @@ class FolderListings {
           break;
         }
       }
-      if (out.recent) {
+      if (out.recent && !names) {
         out.folded.resize(at);
         return;
       }
@@ -362,6 +391,11 @@ bool FindFirstInFolder(const std::string& dir, const std::vector<std::string>& n
   const std::string exact = dir + "/" + names[which];
   path = entry == names[which] || access(exact.c_str(), F_OK) == 0 ? exact : dir + "/" + entry;
   return true;
+}
+
+bool ListFolderKept(const std::string& dir, const struct stat& st,
+                    const std::function<void(std::string_view name)>& each) {
+  return Listings().Each(dir, st, each);
 }
 
 bool MapPathTrusting(const WCHAR* win_path, std::string& out, bool& cached, bool* missing, PathSeen* seen,

@@ -1129,10 +1129,12 @@ WINBASEAPI BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buff
   std::vector<plat::PrinterAnswer> list;
   for (const auto& k : plat::KeyList(plat::PrintersDir(), "")) {
     // A printer being made or removed, or one whose record is damaged, is
-    // left out; opening it by name tells which.
-    Record rec;
-    if (!plat::RecordRead(k.path + "/printer.ini", rec) || !plat::RecordIsWhole(rec)) continue;
-    list.push_back(plat::AnswerOf(rec, plat::DevmodeOrNone(plat::PrinterDevmodeFile(k.path, rec)), plat::CountJobs(k.path)));
+    // left out; opening it by name tells which. The record is read through
+    // the kept files, so a printer opened after the listing costs a stat.
+    const std::shared_ptr<const Record> rec = plat::ReadKeptRecord(k.path + "/printer.ini");
+    if (!rec || !plat::RecordIsWhole(*rec)) continue;
+    list.push_back(
+        plat::AnswerOf(*rec, plat::DevmodeOrNone(plat::PrinterDevmodeFile(k.path, *rec)), plat::CountJobs(k.path)));
   }
   std::sort(list.begin(), list.end(), [](const plat::PrinterAnswer& a, const plat::PrinterAnswer& b) {
     return plat::EncodeName(a.name.value_or(u"")) < plat::EncodeName(b.name.value_or(u""));

@@ -190,6 +190,12 @@ TEST(Paths, FileCallsSeeWhatAnotherProcessMadeAfterTheyMissedIt) {
          return std::string(buf) == "made";
        }},
       {"delete", "delete.txt", [](const char16_t* n) { return DeleteFileW(n) != FALSE; }},
+      {"search", "Found.txt",
+       [](const char16_t* n) {
+         WIN32_FIND_DATAW fd;
+         HANDLE h = FindFirstFileW(n, &fd);
+         return h != INVALID_HANDLE_VALUE && FindClose(h);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

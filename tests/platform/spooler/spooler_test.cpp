@@ -695,6 +695,50 @@ TEST(Printer, Level4AndDriverInfoSeeAnotherProcessesChanges) {
   ClosePrinter(h);
 }
 
+// The listing reads each printer's record as the kept reads do: a printer
+// another process changes or removes after a listing is listed as it is
+// now, and a printer opened after a listing is answered as it is now.
+TEST(Printer, AListingSeesAnotherProcessesChanges) {
+  AddTestPrinter();
+  auto list = [] {
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buf(needed);
+    std::vector<std::u16string> seen;  // name=comment of each printer
+    if (!needed || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), needed, &needed, &count)) return seen;
+    for (DWORD i = 0; i < count; ++i) {
+      PRINTER_INFO_2W pi;
+      memcpy(&pi, buf.data() + i * sizeof pi, sizeof pi);
+      seen.push_back(std::u16string(pi.pPrinterName) + u"=" + (pi.pComment ? pi.pComment : u""));
+    }
+    return seen;
+  };
+  using V = std::vector<std::u16string>;
+  ASSERT_EQ(list().size(), 1u);  // read once, and kept
+  ASSERT_TRUE(InAnotherProcess([] {
+    return EditPrinter([](PRINTER_INFO_2W& pi) { pi.pComment = const_cast<LPWSTR>(u"changed"); });
+  }));
+  EXPECT_EQ(list(), V{std::u16string(kPrinter) + u"=changed"});
+  ASSERT_TRUE(InAnotherProcess([] {
+    return EditPrinter([](PRINTER_INFO_2W& pi) { pi.pComment = const_cast<LPWSTR>(u"again"); });
+  }));
+  HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(needed && GetPrinterW(h, 2, info.data(), needed, &needed));
+  PRINTER_INFO_2W pi;
+  memcpy(&pi, info.data(), sizeof pi);
+  EXPECT_EQ(std::u16string(pi.pComment), u"again");
+  ClosePrinter(h);
+  ASSERT_TRUE(InAnotherProcess([] {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    return OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all) && DeletePrinter(admin) && ClosePrinter(admin);
+  }));
+  EXPECT_EQ(list(), V{});
+}
+
 // Repeated answers of one printer are kept, and every change that can
 // alter them is seen by the next call: a change through this process, one
 // by another process, a driver installed anew, the printer deleted and

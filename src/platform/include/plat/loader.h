@@ -26,3 +26,7 @@ WINBASEAPI BOOL PlatRegisterModule(const WCHAR* name, const PlatExport* exports)
 // The Windows path GetModuleFileNameW(NULL) reports for the program (default
 // "C:\Program Files\zema\<program file name>"). Null returns to the default.
 WINBASEAPI void PlatSetProgramPath(const WCHAR* win_path);
+
+// The host path of the program's file (the one /proc/self/exe names), read
+// once per process; "" when it cannot be read.
+WINBASEAPI const char* PlatProgramFile();
