@@ -40,6 +40,13 @@ std::u16string StripTrailing(std::u16string c) {
   return c;
 }
 
+// Which of two spellings of one name a look-up takes. Windows keeps one
+// spelling of a name per folder; a case-sensitive disk may hold several
+// (files made behind the stand-in's back), and a file system lists them in
+// an order of its own (hash order on one, order of making on another). The
+// first by bytes is taken, so that every file system gives the same answer.
+bool FirstSpelling(std::string_view a, std::string_view b) { return a < b; }
+
 // The names of a folder by their upper-cased form, as read at one state of
 // the folder: a name looked up in a folder whose state (device, inode and
 // change time) is still the one read needs one stat of the folder instead of
@@ -157,8 +164,9 @@ class FolderListings {
     std::vector<uint32_t> slots;
 
     std::u16string_view FoldedOf(const Name& n) const { return {folded.data() + n.folded_at, n.folded_length}; }
-    // Makes the names findable; the first name of a spelling wins, as a
-    // scan in folder order finds it. At most three slots in four are used.
+    std::string_view SpelledOf(const Name& n) const { return {spelled.data() + n.spelled_at, n.spelled_length}; }
+    // Makes the names findable; of several spellings of one name the first
+    // by bytes wins (see FirstSpelling). At most three slots in four are used.
     void Index() {
       size_t size = 16;
       while (size < names.size() + names.size() / 3 + 1) size *= 2;
@@ -167,7 +175,8 @@ class FolderListings {
         const std::u16string_view key = FoldedOf(names[i]);
         size_t slot = std::hash<std::u16string_view>{}(key) & (size - 1);
         while (slots[slot] != 0 && FoldedOf(names[slots[slot] - 1]) != key) slot = (slot + 1) & (size - 1);
-        if (slots[slot] == 0) slots[slot] = i + 1;
+        if (slots[slot] == 0 || FirstSpelling(SpelledOf(names[i]), SpelledOf(names[slots[slot] - 1])))
+          slots[slot] = i + 1;
       }
     }
     // The name on disk of an upper-cased name, when the folder holds it.
@@ -236,14 +245,17 @@ class FolderListings {
     which = keys.size();  // the best key found so far; keys.size() for none
     const bool listed = ListFolder(dir, [&](std::string_view n) {
       if (IsTempName(n)) return;
-      // The first entry of a spelling wins, as a scan in folder order finds it.
+      // Of several spellings of one key the first by bytes wins, as the
+      // index answers later.
       const size_t at = out.folded.size();
       AppendUpper(out.folded, n);
       const std::u16string_view upper(out.folded.data() + at, out.folded.size() - at);
-      for (size_t i = 0; i < which; ++i) {
+      for (size_t i = 0; i < keys.size() && i <= which; ++i) {
         if (upper == keys[i]) {
-          found = std::string(n);
-          which = i;
+          if (i < which || FirstSpelling(n, found)) {
+            found = std::string(n);
+            which = i;
+          }
           break;
         }
       }

@@ -91,6 +91,38 @@ TEST(Paths, NamesBesideAMappedFolderSeeChangesMadeOutside) {
   EXPECT_EQ(Host(u"C:\\Beside\\other.txt"), moved + "/other.txt");
 }
 
+// A disk that tells case apart may hold several spellings of one name, made
+// behind the stand-in's back; a look-up spelled like none of them takes the
+// first by bytes, whatever order the file system lists the folder in (hash
+// order on one, order of making on another). Each folder gets its spellings
+// in both orders of making, and is looked up while the listing is fresh and
+// again once it is kept.
+TEST(Paths, SeveralSpellingsOfANameGiveTheFirstByBytes) {
+  struct Case {
+    const char* folder;
+    std::vector<std::string> made;  // in this order
+    const char16_t* asked;
+    const char* taken;
+  } cases[] = {
+      {"Dup1", {"new.TXT", "New.txt"}, u"C:\\Dup1\\NEW.txt", "New.txt"},
+      {"Dup2", {"New.txt", "new.TXT"}, u"C:\\Dup2\\NEW.txt", "New.txt"},
+      {"Dup3", {"report.ini", "Report.INI", "REPORT.ini"}, u"C:\\Dup3\\rEpOrT.iNi", "REPORT.ini"},
+      {"Dup4", {"REPORT.ini", "Report.INI", "report.ini"}, u"C:\\Dup4\\rEpOrT.iNi", "REPORT.ini"},
+      // A name with a trailing dot is looked up component by component.
+      {"Dup5", {"ab", "Ab", "AB"}, u"C:\\dup5\\aB.", "AB"},
+      {"Dup6", {"AB", "Ab", "ab"}, u"C:\\dup6\\aB.", "AB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string host = zematest::Root() + "/drives/c/" + c.folder;
+    ASSERT_EQ(mkdir(host.c_str(), 0777), 0);
+    for (const std::string& name : c.made) std::ofstream(host + "/" + name) << "x";
+    EXPECT_EQ(Host(c.asked), host + "/" + c.taken) << "read for this look-up";
+    usleep(20000);  // the folder's times settle: the listing is kept
+    EXPECT_EQ(Host(c.asked), host + "/" + c.taken) << "from the kept listing";
+  }
+}
+
 // A folder's listing is kept while its times are unchanged, and those
 // times move in ticks of the system's clock: an entry another process makes
 // in the tick the listing was read in leaves the times as they were. Each
