@@ -88,9 +88,10 @@ struct KeptAnswer {
 };
 
 // Slots of the kept answers, by the code's offset: a refresh of every list
-// meets about a hundred codes that can be kept, which 64 slots could not
-// hold without codes evicting each other on every refresh.
-constexpr int kKeptAnswerBits = 7;
+// meets about a hundred codes that can be kept. Hashed into 128 slots,
+// five of them evicted each other on every refresh of the scaled model (a
+// long list then evaluated afresh); 256 slots leave two.
+constexpr int kKeptAnswerBits = 8;
 constexpr int kKeptAnswers = 1 << kKeptAnswerBits;
 DWORD KeptSlot(DWORD code) { return (ImgRuleTarget(code) * 0x9E3779B1u) >> (32 - kKeptAnswerBits); }
 
