@@ -486,9 +486,20 @@ constexpr WORD kSameSizeTray4Twin = 829;
 constexpr WORD kSameSizeTray5 = 830, kSameSizeTray6 = 832, kSameSizeTray7 = 833;
 constexpr WORD kAutoFitToStandard = 841;
 
+// The feed class, found once per shared set of findings.
+LONG SharedFeedClass(DriverContext* ctx, ComputedShared* shared) {
+  if (shared->feedClass < 0) shared->feedClass = JudgeFinishPosClass(ctx);
+  return shared->feedClass;
+}
+
 }  // namespace
 
 LONG JudgeComputedItem(DriverContext* ctx, WORD itemId) {
+  ComputedShared own;
+  return JudgeComputedItemShared(ctx, itemId, &own);
+}
+
+LONG JudgeComputedItemShared(DriverContext* ctx, WORD itemId, ComputedShared* shared) {
   if (ctx == nullptr) return 0;
   // The ids named one by one, the custom media checks, the F3 ids and the
   // families' runs are four sets with no id in common, so they are asked in
@@ -507,8 +518,8 @@ LONG JudgeComputedItem(DriverContext* ctx, WORD itemId) {
     case kSameSizeTray5: return JudgeTrayHasOutputPaper(ctx, TrayCode::kTray5);
     case kSameSizeTray6: return JudgeTrayHasOutputPaper(ctx, TrayCode::kTray6);
     case kSameSizeTray7: return JudgeTrayHasOutputPaper(ctx, TrayCode::kTray7);
-    case ItemId::ForceFeedPort: return JudgeFinishPosClass(ctx) == 1 ? 1 : 0;
-    case ItemId::ForceFeedLand: return JudgeFinishPosClass(ctx) == 2 ? 1 : 0;
+    case ItemId::ForceFeedPort: return SharedFeedClass(ctx, shared) == 1 ? 1 : 0;
+    case ItemId::ForceFeedLand: return SharedFeedClass(ctx, shared) == 2 ? 1 : 0;
     case ItemId::ResolutionOverCheck: return (JudgeLimitedResolutionStrict(ctx, 1) & 0xFFFF) == 0 ? 1 : 0;
     case ItemId::SamePaperCoverSrcTray: return JudgeSamePaperAsSource(ctx, ItemId::zdmCoverInputTray);
     case ItemId::SamePaperMarkSrcTray: return JudgeSamePaperAsSource(ctx, ItemId::zdmMPInputTray);

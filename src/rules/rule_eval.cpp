@@ -88,9 +88,10 @@ struct KeptAnswer {
 };
 
 // Slots of the kept answers, by the code's offset: a refresh of every list
-// meets about a hundred codes that can be kept, which 64 slots could not
-// hold without codes evicting each other on every refresh.
-constexpr int kKeptAnswerBits = 7;
+// meets about a hundred codes that can be kept. Hashed into 128 slots,
+// five of them evicted each other on every refresh of the scaled model (a
+// long list then evaluated afresh); 256 slots leave two.
+constexpr int kKeptAnswerBits = 8;
 constexpr int kKeptAnswers = 1 << kKeptAnswerBits;
 DWORD KeptSlot(DWORD code) { return (ImgRuleTarget(code) * 0x9E3779B1u) >> (32 - kKeptAnswerBits); }
 
@@ -129,10 +130,11 @@ bool IsStringType(unsigned type) {
 
 // The value of a computed item, a module's hook or the core's hook into
 // *value; false for an id between the ranges that none of them holds (a
-// stored item).
-[[gnu::noinline]] bool SpecialOperand(DriverContext* ctx, WORD id, LONG* value) {
+// stored item). A computed item uses the findings `shared` holds, when
+// the evaluation reading it has any.
+[[gnu::noinline]] bool SpecialOperand(DriverContext* ctx, WORD id, LONG* value, ComputedShared* shared) {
   if (id >= kComputedFirst && id <= kComputedLast)
-    *value = JudgeComputedItem(ctx, id);
+    *value = shared ? JudgeComputedItemShared(ctx, id, shared) : JudgeComputedItem(ctx, id);
   else if (id >= kHookFirst && id <= kHookLast)
     *value = ModJudgeHook(ctx, id);
   else if (id >= kCoreHookFirst && id <= kCoreHookLast)
@@ -145,7 +147,8 @@ bool IsStringType(unsigned type) {
 // The value an item operand pushes; *exists false when there is no such
 // item. Every judge reads its operands here, so the stored item's road is
 // inline in each evaluator and the rarer ones are calls.
-[[gnu::always_inline]] inline LONG ReadOperand(DriverContext* ctx, WORD id, bool* exists) {
+[[gnu::always_inline]] inline LONG ReadOperand(DriverContext* ctx, WORD id, bool* exists,
+                                               ComputedShared* shared = nullptr) {
   const ItemRecord* rec = ItemFindById(ctx, id);
   *exists = rec != nullptr;
   if (!rec) return 0;
@@ -154,7 +157,7 @@ bool IsStringType(unsigned type) {
   // outside all three ranges: one test against the span the ranges cover
   // passes them by.
   LONG special;
-  if (id >= kSpecialFirst && id <= kSpecialLast && SpecialOperand(ctx, id, &special)) return special;
+  if (id >= kSpecialFirst && id <= kSpecialLast && SpecialOperand(ctx, id, &special, shared)) return special;
   if (IsStringType(ItemDescType(rec->desc))) return StringOperand(ctx, rec);
   // The record found above is the one ItemGetShownById would find again;
   // an item without a value map shows its stored value.
@@ -347,6 +350,9 @@ bool PassableOperand(WORD id) {
   bool cached = false;
   WORD cachedId = 0;
   LONG cachedValue = 0;
+  // What the computed operands share, held while every operand read so far
+  // wrote nothing.
+  ComputedShared shared;
   const BYTE* bytes = ImgBytes(image);
   for (DWORD at = ImgRuleTarget(code); at >= kImgHeaderSize && at + kJudgePairSize <= total; at += kJudgePairSize) {
     // The loop's bounds keep the pair inside the image.
@@ -366,7 +372,9 @@ bool PassableOperand(WORD id) {
           break;
         bool exists;
         work->ruleDepth = static_cast<WORD>(depth);
-        v = ReadOperand(ctx, value, &exists);
+        v = ReadOperand(ctx, value, &exists, &shared);
+        // A read that may have written a setting leaves nothing shared.
+        if (value >= kSpecialFirst && value <= kSpecialLast && !PassableOperand(value)) shared = ComputedShared{};
         if (!exists) {
           keep = false;
           break;

@@ -9,9 +9,11 @@
 #include "datafile/image_compile.h"
 #include "datafile/image_query.h"
 #include "rules/image_query_ctx.h"
+#include "rules/judge_computed.h"
 #include "rules/rule_eval.h"
 #include "support/parse_builder.h"
 #include "settings/context_services.h"
+#include "settings/context_steps.h"
 #include "settings/item_ids.h"
 #include "support/context_fixture.h"
 #include "settings/item_values.h"
@@ -147,6 +149,54 @@ TEST_F(RuleTest, FalsePartsSoFarLeaveTheAnswerToWhatFollows) {
   ctx_->work->changed = 0;
   EXPECT_EQ(EvalEnded({{2, 0}, {1, ItemId::ResolutionOverCheck}, {3, 5}, {3, 3}}), 0);
   EXPECT_NE(ctx_->work->changed, 0);
+}
+
+namespace {
+
+// Turns the sheet: the resolution check's page step made to write a
+// setting the feed class reads (the real step writes the page items alone,
+// which the class does not read).
+void TurnSheet(DriverContext* ctx, int, DWORD) { ItemSetById(ctx, kOrient, 2); }
+
+}  // namespace
+
+// The two feed-orientation items of one judge answer as each does alone,
+// over every feed class; and a read that writes a setting between them
+// leaves the second its own answer on the settings it finds.
+TEST_F(RuleTest, FeedItemsOfOneJudgeAnswerAsEachAlone) {
+  constexpr WORD kPort = ItemId::ForceFeedPort, kLand = ItemId::ForceFeedLand;
+  for (WORD id = ItemId::zdmOutputOptionTypeFinKD; id <= ItemId::zdmOutputOption2TypeFin4Dom; ++id)
+    ItemSetById(ctx_, id, 0);
+  ItemSetById(ctx_, ItemId::zdmOutputOption2TypeFinKA, 1);
+  ItemSetById(ctx_, ItemId::zdmOutPaperSize, 9);  // A4
+  ItemSetById(ctx_, ItemId::zdmFuncSelectPunch, 0);
+  struct Case {
+    LONG orientation, staple, feedClass;
+  };
+  const Case cases[] = {{1, 33, 1}, {2, 33, 2}, {1, 0, 3}, {1, 68, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " staple " << c.staple);
+    ItemSetById(ctx_, kOrient, c.orientation);
+    ItemSetById(ctx_, ItemId::zdmFuncSelectStaple, c.staple != 0);
+    ItemSetById(ctx_, ItemId::zdmStapleType, c.staple);
+    const LONG port = JudgeComputedItem(ctx_, kPort), land = JudgeComputedItem(ctx_, kLand);
+    EXPECT_EQ(port, c.feedClass == 1 ? 1 : 0);
+    EXPECT_EQ(land, c.feedClass == 2 ? 1 : 0);
+    EXPECT_EQ(EvalEnded({{1, kPort}, {1, kLand}, {3, 6}}), port > land ? 1 : 0);
+    EXPECT_EQ(EvalEnded({{1, kPort}, {1, kLand}, {3, 7}}), port < land ? 1 : 0);
+  }
+  // (port || resolution check) && land: the check turns the sheet, so the
+  // class read first (port) no longer holds when land is read.
+  ItemSetById(ctx_, kOrient, 1);
+  ItemSetById(ctx_, ItemId::zdmFuncSelectStaple, 1);
+  ItemSetById(ctx_, ItemId::zdmStapleType, 33);
+  auto& geometry = CtxStepTable().resolutionGeometry;
+  const auto real = geometry;
+  geometry = TurnSheet;
+  const LONG turned = EvalEnded({{1, kPort}, {1, ItemId::ResolutionOverCheck}, {3, 4}, {1, kLand}, {3, 3}});
+  geometry = real;
+  EXPECT_EQ(ItemGetById(ctx_, kOrient), 2);
+  EXPECT_EQ(turned, 1);
 }
 
 TEST_F(RuleTest, StackNeverGrowsPastItsEntriesNorPopsBelowItsFrame) {
