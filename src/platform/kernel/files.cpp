@@ -109,6 +109,17 @@ std::shared_ptr<FileObj> GetFile(HANDLE h) {
   return f;
 }
 
+// The file of a handle that may write; null, with the error set, for
+// another handle.
+std::shared_ptr<FileObj> GetWritableFile(HANDLE h) {
+  auto f = GetFile(h);
+  if (f && !f->can_write) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return f;
+}
+
 bool StatPath(const std::string& p, struct stat& st) { return stat(p.c_str(), &st) == 0; }
 
 // A handle of an open file; INVALID_HANDLE_VALUE (the fd closed) when the
@@ -255,6 +266,33 @@ int RenameMaybeNoReplace(const std::string& from, const std::string& to, bool no
   return rename(from.c_str(), to.c_str());
 }
 
+// Copies what is left of in (from its offset to its end; size is how
+// large it was seen to be) to out at its offset, both offsets moved on.
+// The kernel copies from file to file where it can; what it leaves
+// (another file system, an old kernel, a file it will not take) goes
+// through the buffer from where it stopped. False, errno telling why, when
+// a read or write fails.
+bool CopyToEnd(int in, int out, off_t size) {
+  for (off_t copied = 0; copied < size;) {
+    const ssize_t r = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(size - copied), 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    copied += r;
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t r = read(in, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return r == 0;
+    for (ssize_t done = 0; done < r;) {
+      ssize_t w = write(out, buf + done, static_cast<size_t>(r - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return false;
+      done += w;
+    }
+  }
+}
+
 bool CopyReplacing(const std::string& from, const std::string& to, const struct stat& src_st,
                    bool no_replace = false) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -269,35 +307,7 @@ bool CopyReplacing(const std::string& from, const std::string& to, const struct 
     close(in);
     return false;
   }
-  bool ok = true;
-  // The kernel copies from file to file where it can; what it leaves
-  // (another file system, an old kernel, a file it will not take) goes
-  // through the buffer from where it stopped.
-  for (off_t copied = 0; copied < src_st.st_size;) {
-    const ssize_t r = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(src_st.st_size - copied), 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    copied += r;
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t r = read(in, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      ok = r == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < r;) {
-      ssize_t w = write(out, buf + done, static_cast<size_t>(r - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
+  bool ok = CopyToEnd(in, out, src_st.st_size);
   int err = errno;
   close(in);
   struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
@@ -637,6 +647,22 @@ WINBASEAPI BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD do
   return TRUE;
 }
 
+WINBASEAPI BOOL PlatWriteFileFromHost(HANDLE file, int hostFd) {
+  const plat::FileChangeNote note;
+  auto f = plat::GetWritableFile(file);
+  if (!f) return FALSE;
+  struct stat st;
+  if (hostFd < 0 || fstat(hostFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!plat::CopyToEnd(hostFd, f->fd, st.st_size)) {
+    SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 WINBASEAPI BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPos, DWORD method) {
   auto f = plat::GetFile(file);
   if (!f) return FALSE;
@@ -677,12 +703,8 @@ WINBASEAPI DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, 
 
 WINBASEAPI BOOL SetEndOfFile(HANDLE file) {
   const plat::FileChangeNote note;
-  auto f = plat::GetFile(file);
+  auto f = plat::GetWritableFile(file);
   if (!f) return FALSE;
-  if (!f->can_write) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
   off_t pos = lseek(f->fd, 0, SEEK_CUR);
   if (pos < 0 || ftruncate(f->fd, pos) != 0) {
     SetLastError(plat::ErrnoToWin(errno));
@@ -696,12 +718,8 @@ WINBASEAPI BOOL SetEndOfFile(HANDLE file) {
 // written late, a failed device) is reported here, so the old file is kept.
 // As on Windows, a handle opened only to read cannot be flushed.
 WINBASEAPI BOOL FlushFileBuffers(HANDLE file) {
-  auto f = plat::GetFile(file);
+  auto f = plat::GetWritableFile(file);
   if (!f) return FALSE;
-  if (!f->can_write) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
   if (fsync(f->fd) != 0) {
     SetLastError(plat::ErrnoToWin(errno));
     return FALSE;

@@ -3,11 +3,13 @@
 // the recorded security.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -194,6 +196,56 @@ TEST_F(Files, ReadWriteSeekAndSize) {
   EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(0x12345)));
   EXPECT_FALSE(CloseHandle(nullptr));
   EXPECT_EQ(GetFileSize(INVALID_HANDLE_VALUE, nullptr), INVALID_FILE_SIZE);
+}
+
+// Bytes of a host file go to a handle at its file pointer, from the
+// descriptor's offset to the host file's end, and the pointer moves on
+// past them; a handle that may not write, or a descriptor of no regular
+// file, writes nothing.
+TEST_F(Files, HostBytesAreWrittenAtTheFilePointer) {
+  // More than one pass of any buffer, and no two neighbouring bytes alike.
+  std::string data(200000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+  const std::string host = zematest::Root() + "/host-source.bin";
+  ASSERT_TRUE(zematest::WriteText(host, data));
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  struct Case {
+    const char* what;
+    DWORD access;
+    const char* before;  // written through the handle first
+    off_t skip;          // the descriptor's offset
+    bool pipe;           // a pipe's descriptor instead of the host file's
+    DWORD error;         // 0: written
+    std::string content;
+  } cases[] = {
+      {"whole", GENERIC_WRITE, "", 0, false, 0, data + "!"},
+      {"after the handle's bytes, from the offset", GENERIC_READ | GENERIC_WRITE, "head", 100, false, 0,
+       "head" + data.substr(100) + "!"},
+      {"handle to read", GENERIC_READ, "", 0, false, ERROR_ACCESS_DENIED, "old"},
+      {"a pipe", GENERIC_WRITE, "", 0, true, ERROR_INVALID_PARAMETER, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(u"C:\\Work\\copy.bin", c.access == GENERIC_READ ? "old" : "");
+    HANDLE h = CreateFileW(u"C:\\Work\\copy.bin", c.access, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    if (c.before[0]) ASSERT_TRUE(WriteFile(h, c.before, static_cast<DWORD>(strlen(c.before)), &done, nullptr));
+    const int fd = c.pipe ? pipeFds[0] : open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (c.skip) ASSERT_EQ(lseek(fd, c.skip, SEEK_SET), c.skip);
+    SetLastError(12345);
+    const BOOL ok = PlatWriteFileFromHost(h, fd);
+    EXPECT_EQ(ok != FALSE, c.error == 0);
+    if (c.error) EXPECT_EQ(GetLastError(), c.error);
+    else EXPECT_TRUE(WriteFile(h, "!", 1, &done, nullptr));  // where the copy left the pointer
+    if (!c.pipe) close(fd);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(Get(u"C:\\Work\\copy.bin"), c.content);
+  }
+  close(pipeFds[0]);
+  close(pipeFds[1]);
 }
 
 // A file opened to read is opened where its name was found before, with

@@ -4,6 +4,7 @@
 // at once, and loads that read one version of each file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -874,6 +875,18 @@ TEST_F(Profile, ALoadSeesEveryChangeOfItsOwnProcess) {
     const bool ok = WriteFile(h, bytes, static_cast<DWORD>(strlen(bytes)), &done, nullptr);
     return CloseHandle(h) && ok;
   };
+  // The same through a host file the kernel copies from, the file read
+  // again while its handle is open: the copy itself must tell.
+  auto copyHostBytes = [](const char16_t* file, const char* bytes) {
+    const std::string host = zematest::Root() + "/host-bytes.ini";
+    if (!zematest::WriteText(host, bytes)) return false;
+    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    HANDLE h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    Str(u"S", u"k");
+    const bool ok = fd >= 0 && h != INVALID_HANDLE_VALUE && PlatWriteFileFromHost(h, fd);
+    if (fd >= 0) close(fd);
+    return CloseHandle(h) && ok;
+  };
   struct Case {
     const char* what;
     std::function<bool()> change;
@@ -886,6 +899,8 @@ TEST_F(Profile, ALoadSeesEveryChangeOfItsOwnProcess) {
        u"section"},
       // Rewritten in place, same size: only the write itself tells.
       {"file rewritten in place", [&] { return writeBytes(kIni, "[S]\nk=inplace\n", OPEN_EXISTING); }, u"inplace"},
+      {"file rewritten in place from a host file", [&] { return copyHostBytes(kIni, "[S]\nk=hostcpy\n"); },
+       u"hostcpy"},
       {"file replaced", [&] { return writeBytes(kIni, "[S]\nk=created\n", CREATE_ALWAYS); }, u"created"},
       {"copied over", [] { return WritePrivateProfileStringW(u"S", u"k", u"copied", kSide) && CopyFileW(kSide, kIni, FALSE); },
        u"copied"},

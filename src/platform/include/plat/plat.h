@@ -61,6 +61,15 @@ WINBASEAPI BOOL PlatGetFileSecurity(LPCWSTR path, char* out, DWORD size);
 // tests and tools that look at the stored files.
 WINBASEAPI BOOL PlatMapPath(LPCWSTR winPath, char* out, DWORD size);
 
+// Writes the rest of a host file, from the descriptor's offset to its end,
+// to a file handle open for writing, at its file pointer (which moves on
+// past it): the kernel copies from file to file where it can, so the bytes
+// never pass through the caller. For tools that install the build's own
+// files into a machine. FALSE with ERROR_ACCESS_DENIED for a handle that
+// may not write, ERROR_INVALID_PARAMETER for a descriptor that is no
+// regular file, ERROR_DISK_FULL or ERROR_WRITE_FAULT when the copy fails.
+WINBASEAPI BOOL PlatWriteFileFromHost(HANDLE file, int hostFd);
+
 // Store-call trace, for tests that count what an operation wrote. Start
 // clears the record and turns recording on; every store write then adds
 // one line "op<TAB>file<TAB>name<TAB>value<LF>" (UTF-8). The INI functions
