@@ -637,6 +637,7 @@ void PageRefresh(DriverContext* ctx, PageRecord* page, int force) {
     }
   }
   pf.refreshing = 0;
+  ++pf.refreshes;
 }
 
 int PageAnyItemChanged(DriverContext* ctx) {

@@ -385,9 +385,13 @@ INT_PTR CALLBACK PageMessageHandler(HWND hwnd, UINT message, WPARAM wParam, LPAR
       } else {
         RECT update{};
         const BOOL dirty = GetUpdateRect(hwnd, &update, FALSE);
+        // The erase BeginPaint sends refreshes the page (WM_ERASEBKGND
+        // below): when a refresh ran to its end there, nothing has changed
+        // since but the background, and the paint does not refresh again.
+        const DWORD refreshes = CtxWork(ctx)->pageFrame.refreshes;
         PAINTSTRUCT ps{};
         BeginPaint(hwnd, &ps);
-        if (dirty) PageRefresh(ctx, page, 0);
+        if (dirty && CtxWork(ctx)->pageFrame.refreshes == refreshes) PageRefresh(ctx, page, 0);
         EndPaint(hwnd, &ps);
       }
       return FALSE;

@@ -233,6 +233,7 @@ struct PageFrameState {
   LONG accept;          // 1 while the sheet is being accepted, 0 when cancelled or vetoed
   LONG applying;        // 1 while PSN_APPLY is handled
   LONG refreshing;      // the refresh's re-entry guard
+  DWORD refreshes;      // refreshes run to their end, counted so a paint can tell one just ran
   LONG bound;           // the controls of every page are bound to the context
   LONG conflictGuard;   // a resolution page of conflictNode is open
   DWORD conflictNode;   // the rule node whose resolution page is open
