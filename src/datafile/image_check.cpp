@@ -5,7 +5,9 @@
 // entry reaches are never read and are not checked.
 #include "datafile/image_check.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -31,6 +33,7 @@ T Load(const BYTE* p) {
 // others read as zero), which 4-byte lanes are zero: bit 4 * k + j for lane
 // j of slot k.
 unsigned ZeroLanesOfFour(const BYTE* first, uint64_t n) {
+#if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   __m128i lanes[4];
   for (uint64_t k = 0; k < 4; ++k) {
@@ -41,6 +44,13 @@ unsigned ZeroLanesOfFour(const BYTE* first, uint64_t n) {
   const __m128i bytes =
       _mm_packs_epi16(_mm_packs_epi32(lanes[0], lanes[1]), _mm_packs_epi32(lanes[2], lanes[3]));
   return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+#else
+  unsigned zeroLanes = 0;
+  for (uint64_t k = 0; k < 4; ++k)
+    for (unsigned j = 0; j < 4; ++j)
+      if (k >= n || Load<uint32_t>(first + k * sizeof(ValueRuleSlot) + j * 4) == 0) zeroLanes |= 1u << (4 * k + j);
+  return zeroLanes;
+#endif
 }
 
 // Kinds of rule-region records, so one range of bytes is never accepted as
