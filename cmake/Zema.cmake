@@ -77,7 +77,7 @@ function(zema_deliverable name)
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${D_MAP})
-  target_link_options(${name} PRIVATE -Wl,--version-script=${D_MAP} -Wl,-Bsymbolic)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${D_MAP} -Wl,-Bsymbolic ${ZEMA_SHIPPED_LINK_OPTIONS})
   zema_no_undefined(${name})
 endfunction()
 
