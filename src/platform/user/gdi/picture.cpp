@@ -94,7 +94,7 @@ bool IndexPixels(const Surface& s, Palette* palette, png_byte* indices) {
     }
     for (size_t i = 0; i < width;) {
       // Where the pixels are those above, so are their indices: taken
-      // from above, four pixels a step.
+      // from above, sixteen pixels a step, then four.
       if (up && px[i] == up[i]) {
         size_t end = i + 1;
         while (end + 16 <= width && std::memcmp(px + end, up + end, 16 * sizeof *px) == 0) end += 16;
