@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,12 +76,13 @@ class Palette {
 // false when it has more than 256. A pixel like the one above it or the
 // one before it (most are: rows of flat colour, and a row of text is the
 // row above but for its letters) is not looked up again.
-bool IndexPixels(const Surface& s, Palette* palette, std::vector<png_byte>* indices) {
+// `indices` holds a byte a pixel; each is written here, so it need not be
+// cleared first.
+bool IndexPixels(const Surface& s, Palette* palette, png_byte* indices) {
   const size_t width = static_cast<size_t>(s.width);
-  indices->resize(s.pixels.size());
   for (size_t first = 0; first < s.pixels.size(); first += width) {
     const uint32_t* const px = s.pixels.data() + first;
-    png_byte* const out = indices->data() + first;
+    png_byte* const out = indices + first;
     // The row above and its indices; none for the first row.
     const uint32_t* const up = first > 0 ? px - width : nullptr;
     const png_byte* const outUp = first > 0 ? out - width : nullptr;
@@ -92,9 +94,10 @@ bool IndexPixels(const Surface& s, Palette* palette, std::vector<png_byte>* indi
     }
     for (size_t i = 0; i < width;) {
       // Where the pixels are those above, so are their indices: taken
-      // from above, four pixels a step.
+      // from above, sixteen pixels a step, then four.
       if (up && px[i] == up[i]) {
         size_t end = i + 1;
+        while (end + 16 <= width && std::memcmp(px + end, up + end, 16 * sizeof *px) == 0) end += 16;
         while (end + 4 <= width && std::memcmp(px + end, up + end, 4 * sizeof *px) == 0) end += 4;
         while (end < width && px[end] == up[end]) ++end;
         std::memcpy(out + i, outUp + i, end - i);
@@ -124,7 +127,7 @@ bool IndexPixels(const Surface& s, Palette* palette, std::vector<png_byte>* indi
 // Writes the store as a PNG: a palette picture with the colours of
 // `palette` and the pixels' `indices` into them, or a true-colour one
 // without it.
-bool WritePngAs(FILE* f, const Surface& s, const Palette* palette, const std::vector<png_byte>& indices) {
+bool WritePngAs(FILE* f, const Surface& s, const Palette* palette, const png_byte* indices) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -164,7 +167,7 @@ bool WritePngAs(FILE* f, const Surface& s, const Palette* palette, const std::ve
   for (int y = 0; y < s.height; ++y) {
     const size_t first = static_cast<size_t>(y) * static_cast<size_t>(s.width);
     if (palette) {
-      png_write_row(png, indices.data() + first);
+      png_write_row(png, indices + first);
       continue;
     }
     // Copied here rather than turned round by libpng's own byte-order and
@@ -184,9 +187,9 @@ bool WritePngAs(FILE* f, const Surface& s, const Palette* palette, const std::ve
 
 bool WritePng(FILE* f, const Surface& s) {
   Palette palette;
-  std::vector<png_byte> indices;
-  const bool fits = IndexPixels(s, &palette, &indices);
-  return WritePngAs(f, s, fits ? &palette : nullptr, indices);
+  const std::unique_ptr<png_byte[]> indices(new png_byte[s.pixels.size()]);
+  const bool fits = IndexPixels(s, &palette, indices.get());
+  return WritePngAs(f, s, fits ? &palette : nullptr, indices.get());
 }
 
 }  // namespace
