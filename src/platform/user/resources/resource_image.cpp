@@ -303,12 +303,11 @@ bool CompileEntryDialog(ResourceEntry* entry, std::string* error) {
 }
 
 const DialogTemplate* EntryDialogHeader(ResourceEntry* entry, std::string* error) {
-  if (entry->dialogReady) return &entry->dialog;
-  if (!entry->headerReady) {
-    if (!CompileEntryText(*entry, true, &entry->header, error)) return nullptr;
+  if (!entry->dialogReady && !entry->headerReady) {
+    if (!CompileEntryText(*entry, true, &entry->dialog, error)) return nullptr;
     entry->headerReady = true;
   }
-  return &entry->header;
+  return &entry->dialog;
 }
 
 bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* out, std::string* error,

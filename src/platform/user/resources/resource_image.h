@@ -72,9 +72,8 @@ struct ResourceEntry {
   uint16_t id = 0;
   const unsigned char* data = nullptr;
   uint32_t size = 0;
-  DialogTemplate dialog;  // compiled when dialogReady
+  DialogTemplate dialog;  // compiled when dialogReady; its header alone when headerReady
   bool dialogReady = false;
-  DialogTemplate header;  // the dialog's header alone, when headerReady
   bool headerReady = false;
   MenuTemplate menu;
   int width = 0, height = 0;
