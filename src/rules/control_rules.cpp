@@ -22,22 +22,25 @@ WORD KeyOf(const ControlRecord* control) { return control ? control->featureKey 
 // change mark. The pairs are copied out of the image (whose records are not
 // aligned) up to the end pair and handed to the core's test; a code that
 // runs past the image or past the longest code the compiler writes names
-// nothing.
+// nothing. A refresh asks this for every judge of every control: the end
+// pair is found first, so that the copy is made in one allocation of its
+// length rather than grown pair by pair.
 int CodeUsesChangedItem(DriverContext* ctx, DWORD link) {
   const DataImage* image = ImageOf(ctx);
   if (!image || !link) return 0;
   const DWORD at = ImgRuleTarget(link);
   const DWORD total = ImgTotalSize(image);
-  std::vector<WORD> code;
-  for (DWORD i = 0; i < JUDGE_MAX_PAIRS; ++i) {
-    if (at < kImgHeaderSize || at + (i + 1) * kJudgePairSize > total) return 0;
+  DWORD pairs = 0;
+  for (;; ++pairs) {
+    if (pairs == JUDGE_MAX_PAIRS || at < kImgHeaderSize || at + (pairs + 1) * kJudgePairSize > total) return 0;
     WORD kind, value;
-    ImgJudgePair(image, at, i, &kind, &value);
-    code.push_back(kind);
-    code.push_back(value);
-    if (kind == kJudgeOperator && value == kJudgeOpEnd) return RuleCodeUsesChangedItem(ctx, code.data());
+    ImgJudgePair(image, at, pairs, &kind, &value);
+    if (kind == kJudgeOperator && value == kJudgeOpEnd) break;
   }
-  return 0;
+  ++pairs;
+  std::vector<WORD> code(2 * size_t{pairs});
+  for (DWORD i = 0; i < pairs; ++i) ImgJudgePair(image, at, i, &code[2 * i], &code[2 * i + 1]);
+  return RuleCodeUsesChangedItem(ctx, code.data());
 }
 
 }  // namespace

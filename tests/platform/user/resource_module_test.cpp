@@ -13,6 +13,7 @@
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/menus.h"
+#include "win/prsht.h"
 #include "win/resources.h"
 
 namespace {
@@ -411,6 +412,76 @@ TEST_F(ResourceModuleTest, DialogsCompiledOnDemandAreRefusedOneByOne) {
   EXPECT_NE(std::string(PlatUserResourceError()).find("entry 1 (bitmap 1)"), std::string::npos) << PlatUserResourceError();
   FreeLibrary(lib);
   PlatRegisterModule(u"LATERES.DLL", nullptr);
+}
+
+// A sheet sizes its frame by its pages' templates and names its tabs by
+// their captions: for a module whose dialogs are compiled on demand these
+// come from each template's header, read without its body. The frame and
+// the tabs are those of the same pages in a module that compiles every
+// dialog when its image is read.
+TEST_F(ResourceModuleTest, SheetOfDialogsCompiledOnDemandIsSizedAsOfCompiledOnes) {
+  ASSERT_TRUE(PlatRegisterModule(u"LATERES.DLL", kOnDemandModule));
+  ASSERT_TRUE(PlatRegisterModule(u"NOWRES.DLL", kBadModule));
+  // The largest page is neither the first nor the last; headers with and
+  // without STYLE and CAPTION lines, comments and blank lines before "{".
+  const std::vector<unsigned char> pages =
+      Image({{5, 21, Bytes("DIALOG 21 0 0 120 60\nCAPTION \"Small\"\n{\n  CONTROL 1 \"BUTTON\" \"a\" 4 4 40 12 0\n}\n")},
+             {5, 22,
+              Bytes("# the largest\nDIALOG 22 0 0 260 150\nSTYLE WS_CHILD | DS_CONTROL\n\nCAPTION \"Large \\\"page\\\"\"  // a comment\n"
+                    "{\n  CONTROL 1 \"BUTTON\" \"b\" 4 4 40 12 0\n  CONTROL 2 \"EDIT\" \"\" 4 20 80 12 0\n}\n")},
+             {5, 23, Bytes("DIALOG 23 0 0 200 170\nEXSTYLE 0\n{\n}\n")}});
+  g_image = &pages;
+  struct Seen {
+    RECT frame{};
+    std::vector<std::u16string> tabs;
+  };
+  auto run = [&](const char16_t* module) {
+    Seen seen;
+    HMODULE lib = LoadLibraryW(module);
+    EXPECT_NE(lib, nullptr);
+    std::vector<HPROPSHEETPAGE> handles;
+    for (WORD id : {21, 22, 23}) {
+      PROPSHEETPAGEW p{};
+      p.dwSize = sizeof p;
+      p.hInstance = reinterpret_cast<HINSTANCE>(lib);
+      p.pszTemplate = MAKEINTRESOURCEW(id);
+      p.pfnDlgProc = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+      handles.push_back(CreatePropertySheetPageW(&p));
+    }
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof h;
+    h.hInstance = reinterpret_cast<HINSTANCE>(lib);
+    h.pszCaption = u"Sheet";
+    h.nPages = static_cast<UINT>(handles.size());
+    h.phpage = handles.data();
+    ui_.OnModal([&](HWND sheet) {
+      GetClientRect(sheet, &seen.frame);
+      HWND tabs = GetDlgItem(sheet, IDC_PS_TABCONTROL);
+      const LRESULT count = SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count; ++i) {
+        WCHAR text[32] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 32;
+        SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        seen.tabs.push_back(text);
+      }
+      ui_.Click(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(PropertySheetW(&h), 0) << uiharness::Utf8(module);
+    FreeLibrary(lib);
+    return seen;
+  };
+  const Seen compiled = run(u"NOWRES.DLL");
+  const Seen onDemand = run(u"LATERES.DLL");
+  EXPECT_EQ(compiled.tabs, (std::vector<std::u16string>{u"Small", u"Large \"page\"", u""}));
+  EXPECT_EQ(onDemand.tabs, compiled.tabs);
+  EXPECT_GT(compiled.frame.right, 0);
+  EXPECT_EQ(onDemand.frame.right, compiled.frame.right);
+  EXPECT_EQ(onDemand.frame.bottom, compiled.frame.bottom);
+  PlatRegisterModule(u"LATERES.DLL", nullptr);
+  PlatRegisterModule(u"NOWRES.DLL", nullptr);
 }
 
 // The built libraries have their dialogs compiled on demand, so a faulty

@@ -156,7 +156,9 @@ namespace {
 
 class Compiler {
  public:
-  explicit Compiler(std::string* error) : error_(error) {}
+  // With headerOnly the compile ends where the first dialog's body opens:
+  // that dialog goes out with its header alone, no controls.
+  Compiler(std::string* error, bool headerOnly) : error_(error), headerOnly_(headerOnly) {}
 
   bool Run(std::string_view src, std::vector<DialogTemplate>* out) {
     size_t pos = 0;
@@ -171,6 +173,10 @@ class Compiler {
       toks_.clear();
       texts_.clear();
       if (!Tokenize(text, toks_) || !Statement(toks_)) return false;
+      if (headerOnly_ && inBody_) {
+        out->push_back(std::move(*cur_));
+        return true;
+      }
       pos = end + 1;
     }
     if (cur_) {
@@ -403,6 +409,7 @@ class Compiler {
   }
 
   std::string* error_;
+  bool headerOnly_;
   int line_ = 0;
   int dialogLine_ = 0;
   std::unique_ptr<DialogTemplate> cur_;
@@ -423,12 +430,24 @@ TemplateStore& Store() {
 }
 }  // namespace
 
-bool CompileDialogTemplates(std::string_view source, std::vector<DialogTemplate>* out, std::string* error) {
+namespace {
+
+bool Compile(std::string_view source, bool headerOnly, std::vector<DialogTemplate>* out, std::string* error) {
   std::vector<DialogTemplate> result;
-  Compiler c(error);
+  Compiler c(error, headerOnly);
   if (!c.Run(source, &result)) return false;
   *out = std::move(result);
   return true;
+}
+
+}  // namespace
+
+bool CompileDialogTemplates(std::string_view source, std::vector<DialogTemplate>* out, std::string* error) {
+  return Compile(source, false, out, error);
+}
+
+bool CompileDialogHeader(std::string_view source, std::vector<DialogTemplate>* out, std::string* error) {
+  return Compile(source, true, out, error);
 }
 
 const DialogTemplate* FindDialogTemplate(HINSTANCE inst, WORD id) {

@@ -36,6 +36,13 @@ bool DecodeUtf8(std::string_view s, size_t& i, std::u16string& out);
 // `error` set to "line N: what is wrong" and `out` untouched.
 bool CompileDialogTemplates(std::string_view source, std::vector<DialogTemplate>* out, std::string* error);
 
+// Compiles the lines of `source` up to the "{" that opens the first dialog's
+// body: `out` then holds that dialog with its header (id, style, caption and
+// size) and no controls. A fault in those lines is refused as
+// CompileDialogTemplates refuses it; the body is not read. A text without a
+// dialog yields none.
+bool CompileDialogHeader(std::string_view source, std::vector<DialogTemplate>* out, std::string* error);
+
 // Reads an in-memory template (DLGTEMPLATE, win/dialogs.h) of at most
 // `limit` bytes into `out`; false on a malformed one (an extended template,
 // a text or item past the limit, more items than a dialog takes), leaving

@@ -276,18 +276,38 @@ bool DecodeEntryPicture(const ResourceEntry& entry, DecodedDib* out) {
   return (entry.type == kResBitmap || entry.type == kResIcon) && DecodeDib(entry.data, entry.size, out, &why);
 }
 
-bool CompileEntryDialog(ResourceEntry* entry, std::string* error) {
-  if (entry->dialogReady) return true;
-  std::string_view text(reinterpret_cast<const char*>(entry->data), entry->size);
+namespace {
+
+// The entry's dialog text compiled whole, or up to its body's "{" when
+// headerOnly, into *out; the text must hold the entry's own dialog.
+bool CompileEntryText(const ResourceEntry& entry, bool headerOnly, DialogTemplate* out, std::string* error) {
+  std::string_view text(reinterpret_cast<const char*>(entry.data), entry.size);
   std::vector<DialogTemplate> dialogs;
-  if (!CompileDialogTemplates(text, &dialogs, error)) return false;
-  if (dialogs.size() != 1 || dialogs[0].id != entry->id) {
-    *error = "the text must hold exactly dialog " + std::to_string(entry->id);
+  if (!(headerOnly ? CompileDialogHeader(text, &dialogs, error) : CompileDialogTemplates(text, &dialogs, error)))
+    return false;
+  if (dialogs.size() != 1 || dialogs[0].id != entry.id) {
+    *error = "the text must hold exactly dialog " + std::to_string(entry.id);
     return false;
   }
-  entry->dialog = std::move(dialogs[0]);
+  *out = std::move(dialogs[0]);
+  return true;
+}
+
+}  // namespace
+
+bool CompileEntryDialog(ResourceEntry* entry, std::string* error) {
+  if (entry->dialogReady) return true;
+  if (!CompileEntryText(*entry, false, &entry->dialog, error)) return false;
   entry->dialogReady = true;
   return true;
+}
+
+const DialogTemplate* EntryDialogHeader(ResourceEntry* entry, std::string* error) {
+  if (!entry->dialogReady && !entry->headerReady) {
+    if (!CompileEntryText(*entry, true, &entry->dialog, error)) return nullptr;
+    entry->headerReady = true;
+  }
+  return &entry->dialog;
 }
 
 bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* out, std::string* error,

@@ -72,8 +72,9 @@ struct ResourceEntry {
   uint16_t id = 0;
   const unsigned char* data = nullptr;
   uint32_t size = 0;
-  DialogTemplate dialog;  // compiled when dialogReady
+  DialogTemplate dialog;  // compiled when dialogReady; its header alone when headerReady
   bool dialogReady = false;
+  bool headerReady = false;
   MenuTemplate menu;
   int width = 0, height = 0;
   int hotX = 0, hotY = 0;
@@ -104,5 +105,11 @@ bool ReadResourceImage(const unsigned char* data, size_t size, ResourceImage* ou
 // Compiles a dialog entry's text into entry->dialog once (dialogReady);
 // false with `error` set when the text is faulty or holds another dialog.
 bool CompileEntryDialog(ResourceEntry* entry, std::string* error);
+
+// The dialog entry's header (id, style, caption and size; no controls),
+// read once up to the body's "{": all a caller that only sizes a window
+// for the dialog needs. The compiled dialog when it is compiled already.
+// Null with `error` set when those lines are faulty or name another dialog.
+const DialogTemplate* EntryDialogHeader(ResourceEntry* entry, std::string* error);
 
 }  // namespace winsys

@@ -185,7 +185,11 @@ const ResourceImage* ImageOf(HMODULE module) {
   return &c.image;
 }
 
-const DialogTemplate* FindModuleDialog(HINSTANCE inst, WORD id, bool* refused) {
+namespace {
+
+// The dialog `id` of a module's image, compiled whole or (headerOnly) its
+// header alone; see FindModuleDialog and FindModuleDialogHeader.
+const DialogTemplate* ModuleDialog(HINSTANCE inst, WORD id, bool headerOnly, bool* refused) {
   *refused = false;
   if (!ImageOf(inst)) {
     *refused = GetLastError() == ERROR_INVALID_DATA;
@@ -197,13 +201,25 @@ const DialogTemplate* FindModuleDialog(HINSTANCE inst, WORD id, bool* refused) {
   // A module whose dialogs are compiled on demand has this one compiled
   // now; a faulty text refuses this dialog alone.
   std::string why;
-  if (!CompileEntryDialog(&it->second, &why)) {
+  const DialogTemplate* t = headerOnly ? EntryDialogHeader(&it->second, &why)
+                            : CompileEntryDialog(&it->second, &why) ? &it->second.dialog
+                                                                    : nullptr;
+  if (t == nullptr) {
     R().lastError = ModuleName(inst) + ": dialog " + std::to_string(id) + ": " + why;
     SetLastError(ERROR_INVALID_DATA);
     *refused = true;
-    return nullptr;
   }
-  return &it->second.dialog;
+  return t;
+}
+
+}  // namespace
+
+const DialogTemplate* FindModuleDialog(HINSTANCE inst, WORD id, bool* refused) {
+  return ModuleDialog(inst, id, false, refused);
+}
+
+const DialogTemplate* FindModuleDialogHeader(HINSTANCE inst, WORD id, bool* refused) {
+  return ModuleDialog(inst, id, true, refused);
 }
 
 void ResetResources() {

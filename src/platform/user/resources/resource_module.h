@@ -13,6 +13,10 @@ const ResourceImage* ImageOf(HMODULE module);
 // The dialog `id` of a module's image, or null; *refused is set when the
 // module's image is malformed.
 const DialogTemplate* FindModuleDialog(HINSTANCE inst, WORD id, bool* refused);
+// FindModuleDialog for a caller that needs the dialog's header alone (its
+// size, style and caption): a dialog compiled on demand is read only up to
+// its body, which is compiled when the dialog is made.
+const DialogTemplate* FindModuleDialogHeader(HINSTANCE inst, WORD id, bool* refused);
 // The id a resource name stands for (MAKEINTRESOURCEW or "#<id>"); false
 // for any other name.
 bool ResourceId(LPCWSTR name, WORD* id);

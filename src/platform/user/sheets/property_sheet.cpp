@@ -417,10 +417,12 @@ WINUSERAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
                   ? static_cast<WORD>(reinterpret_cast<ULONG_PTR>(p->pszTemplate))
                   : 0;
     // An in-memory template, else a filed template first, then the
-    // module's own dialog resource, as a page is made from them.
+    // module's own dialog resource, as a page is made from them. The size
+    // and caption are in a template's header: a module's page that is
+    // never shown is not compiled for them.
     const DialogTemplate* t = pc->indirect ? pc->indirect.get() : id ? FindDialogTemplate(p->hInstance, id) : nullptr;
     bool refused = false;
-    if (!t && id) t = FindModuleDialog(p->hInstance, id, &refused);
+    if (!t && id) t = FindModuleDialogHeader(p->hInstance, id, &refused);
     if (t) {
       RECT r{0, 0, t->cx, t->cy};
       DialogUnitsToPixels(&r);
