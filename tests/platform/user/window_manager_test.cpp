@@ -43,6 +43,45 @@ TEST_F(WindowManager, OwnedPopupsGoBeforeTheirOwner) {
   EXPECT_EQ(Log(), (Strings{"Q:destroy", "Q:ncdestroy", "O:destroy", "O:ncdestroy"}));
 }
 
+// A process that has opened and closed many dialogs finds its open
+// windows as before: owned popups, including one made while the owner's
+// other popup is going, go before their owner, and windows are painted in
+// the order they were made, however many closed ones came between.
+HWND g_owner = nullptr;
+LRESULT MakeOwnedPopupOnDestroy(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+  WCHAR tag[4] = {};
+  DefWindowProcW(hwnd, WM_GETTEXT, 4, reinterpret_cast<LPARAM>(tag));
+  if (msg == WM_DESTROY && tag[0] == u'Q') Popup(u"R", WS_POPUP, g_owner);
+  return -2;
+}
+
+TEST_F(WindowManager, ManyClosedWindowsLeaveTheOpenOnesAsTheyWere) {
+  HWND owner = Popup(u"O");
+  HWND early = Popup(u"E");
+  for (int i = 0; i < 300; ++i) {
+    HWND d = Popup(u"D");
+    Child(d, u"C", 1);
+    Child(d, u"C", 2);
+    ASSERT_TRUE(DestroyWindow(d));
+  }
+  Popup(u"Q", WS_POPUP, owner);
+  HWND late = Popup(u"L");
+  for (HWND h : {owner, early, late}) ValidateRect(h, nullptr);
+  InvalidateRect(late, nullptr, TRUE);
+  InvalidateRect(early, nullptr, TRUE);
+  Log().clear();
+  ASSERT_TRUE(ui.Pump());
+  EXPECT_EQ(Log(), (Strings{"E:paint", "L:paint"}));
+
+  g_owner = owner;
+  Hook() = MakeOwnedPopupOnDestroy;
+  Log().clear();
+  ASSERT_TRUE(DestroyWindow(owner));
+  EXPECT_EQ(Log(), (Strings{"Q:destroy", "R:create", "Q:ncdestroy", "R:destroy", "R:ncdestroy", "O:destroy",
+                            "O:ncdestroy"}));
+  for (HWND h : {early, late}) EXPECT_TRUE(IsWindow(h));
+}
+
 TEST_F(WindowManager, RefusedCreationsSayWhy) {
   HWND p = Popup(u"P");
   HWND gone = Popup(u"G");

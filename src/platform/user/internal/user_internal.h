@@ -72,6 +72,14 @@ struct Timer {
 
 struct State {
   std::vector<std::unique_ptr<Window>> windows;  // index + 1 is the handle's number
+  // The windows not destroyed, in creation order, with those destroyed
+  // since the list was last swept: what the scans for owned popups, windows
+  // to paint and windows of a class walk. The table above keeps every
+  // window a process ever made (handles are never reused), so a walk of it
+  // would cost a long-lived process more with every dialog it has closed.
+  std::vector<HWND> live;
+  size_t deadInLive = 0;    // entries of `live` destroyed since the last sweep
+  int destroyDepth = 0;     // DestroyTree calls under way: no sweep while one walks `live`
   std::vector<std::unique_ptr<WindowClass>> classes;
   std::deque<MSG> queue;
   std::vector<Timer> timers;

@@ -89,8 +89,9 @@ WINUSERAPI BOOL PeekMessageW(LPMSG out, HWND hwnd, UINT first, UINT last, UINT f
   }
   if (InRange(WM_PAINT, first, last)) {
     // Top-level windows in creation order, each with its children.
-    for (auto& w : s.windows) {
-      if (w->destroyed || (w->style & WS_CHILD)) continue;
+    for (HWND h : s.live) {
+      Window* w = Get(h);
+      if (!w || (w->style & WS_CHILD)) continue;
       if (Window* p = FindPaint(w->hwnd, hwnd)) {
         // WM_PAINT stays until the window is validated (BeginPaint).
         *out = MSG{p->hwnd, WM_PAINT, 0, 0, now, POINT{}};

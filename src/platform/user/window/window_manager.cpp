@@ -2,7 +2,7 @@
 // styles, rectangles, visibility, enabling, focus and window words with real
 // subclassing. Handles are numbers into one table and are never reused in a
 // process, so a stale handle is always refused rather than aliasing a new
-// window.
+// window; the walks over windows go over a list of the live ones.
 #include <algorithm>
 #include <cstring>
 
@@ -32,6 +32,15 @@ WindowClass* FindClass(LPCWSTR name) {
 
 void SendNc(HWND hwnd, UINT msg) { SendMessageW(hwnd, msg, 0, 0); }
 
+// Drops the destroyed windows from the live list once they are half of it,
+// keeping the creation order of the rest; never while a destruction walks
+// the list.
+void SweepLive(State& s) {
+  if (s.destroyDepth || s.deadInLive * 2 <= s.live.size()) return;
+  std::erase_if(s.live, [](HWND h) { return !Get(h); });
+  s.deadInLive = 0;
+}
+
 // WM_DESTROY goes to the window before its children; WM_NCDESTROY to the
 // children first. Owned popups go before their owner.
 void DestroyTree(HWND hwnd) {
@@ -39,9 +48,12 @@ void DestroyTree(HWND hwnd) {
   if (!w || w->destroying) return;
   w->destroying = true;
   State& s = S();
-  for (size_t i = 0; i < s.windows.size(); ++i) {
-    Window* o = s.windows[i].get();
-    if (!o->destroyed && o->owner == hwnd) DestroyTree(o->hwnd);
+  ++s.destroyDepth;
+  // By index: a popup's own destruction messages may make windows, which
+  // join the end of the list.
+  for (size_t i = 0; i < s.live.size(); ++i) {
+    Window* o = Get(s.live[i]);
+    if (o && o->owner == hwnd) DestroyTree(o->hwnd);
   }
   if (s.focus == hwnd || IsChild(hwnd, s.focus)) s.focus = nullptr;
   // A window going away lets go of the mouse as it goes.
@@ -60,6 +72,9 @@ void DestroyTree(HWND hwnd) {
   w->children.clear();
   w->state.reset();
   w->backing.reset();
+  ++s.deadInLive;
+  --s.destroyDepth;
+  SweepLive(s);
 }
 
 bool IsShownTree(const Window* w) {
@@ -145,9 +160,11 @@ using namespace winsys;
 WINUSERAPI void PlatUserReset() {
   State& s = S();
   EnsureSystemClasses();
-  for (size_t i = 0; i < s.windows.size(); ++i) {
-    Window* w = s.windows[i].get();
-    if (!w->destroyed && !(w->style & WS_CHILD)) DestroyWindow(w->hwnd);
+  // A copy: each destruction may sweep the list.
+  const std::vector<HWND> live = s.live;
+  for (HWND h : live) {
+    Window* w = Get(h);
+    if (w && !(w->style & WS_CHILD)) DestroyWindow(h);
   }
   s.queue.clear();
   s.timers.clear();
@@ -195,8 +212,8 @@ WINUSERAPI BOOL UnregisterClassW(LPCWSTR name, HINSTANCE) {
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
   }
-  for (auto& w : S().windows)
-    if (!w->destroyed && w->cls == c) {
+  for (HWND h : S().live)
+    if (Window* w = Get(h); w && w->cls == c) {
       SetLastError(ERROR_CLASS_HAS_WINDOWS);
       return FALSE;
     }
@@ -266,6 +283,7 @@ WINUSERAPI HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR name, 
   w->extra.assign(static_cast<size_t>(c->wndExtra), 0);
   HWND hwnd = w->hwnd;
   s.windows.push_back(std::move(w));
+  s.live.push_back(hwnd);
   if (p && (style & WS_CHILD)) p->children.push_back(hwnd);
 
   CREATESTRUCTW cs{param, inst, menu, parent, cy, cx, y, x, static_cast<LONG>(style), name, className, exStyle};
