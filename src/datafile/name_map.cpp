@@ -89,40 +89,42 @@ int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_
   return 1;
 }
 
-DfNameSlot* DfNameMapFindSlot(const DfNameMap* map, const char* name) {
-  if (!map->slots) return nullptr;
+DfNameSlot* DfNameMapFindOrAdd(DfNameMap* map, const char* name, bool* added) {
+  *added = false;
   const size_t length = strlen(name);
-  DfNameSlot* s = Probe(map->slots, map->capacity, name, length, HashName(name, length));
-  return s->name ? s : nullptr;
-}
-
-int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra) {
-  const size_t length = strlen(name);
-  if (length > UINT32_MAX / 2) return 0;
+  if (length > UINT32_MAX / 2) return nullptr;
   const uint32_t hash = HashName(name, length);
   // The empty slot the probe ends on is where the name goes, unless the
   // table grows first.
   DfNameSlot* s = nullptr;
   if (map->slots) {
     s = Probe(map->slots, map->capacity, name, length, hash);
-    if (s->name) return 1;  // first entry wins
+    if (s->name) return s;  // first entry wins
   }
   // Keep the table at most three quarters full: probes stay short (a name
   // is found within two or three slots of its start on average, the slots
   // side by side in memory), and a parse's tables, some thousands of names
   // each, take half the memory that a table kept half empty takes.
   if ((uint64_t{map->count} + 1) * 4 > uint64_t{map->capacity} * 3) {
-    if (!Grow(map)) return 0;
+    if (!Grow(map)) return nullptr;
     s = Probe(map->slots, map->capacity, name, length, hash);
   }
   char* copy = CopyName(map, name, length);
-  if (!copy) return 0;
-  s->name = copy;
-  s->hash = hash;
-  s->length = static_cast<uint32_t>(length);
-  s->value = value;
-  s->extra = extra;
+  if (!copy) return nullptr;
+  *s = DfNameSlot{copy, hash, static_cast<uint32_t>(length), 0, 0};
   ++map->count;
+  *added = true;
+  return s;
+}
+
+int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra) {
+  bool added = false;
+  DfNameSlot* s = DfNameMapFindOrAdd(map, name, &added);
+  if (!s) return 0;
+  if (added) {
+    s->value = value;
+    s->extra = extra;
+  }
   return 1;
 }
 
