@@ -65,27 +65,30 @@ const FeatureNameEntry* ItemFindFeatureName(const char* name) {
 
 namespace {
 
-// The value name numbered `n` in the value indexes, or null for -1.
-const ValueNameEntry* ValueNumbered(long n) {
-  return n < 0 ? nullptr
-               : &vocabulary_index::ValueAt(ItemValueNamesFirst(), ItemValueNamesSecond(), static_cast<size_t>(n));
+// The entry of the value names that a look-up in a value index finds:
+// keyOf(entry) gives an entry's key, compared with == to `key`.
+template <class Key, class KeyOf>
+const ValueNameEntry* FindValue(std::span<const uint16_t> index, const Key& key, uint32_t hash, KeyOf keyOf) {
+  const std::span<const ValueNameEntry> first = ItemValueNamesFirst(), second = ItemValueNamesSecond();
+  const auto entry = [first, second](size_t n) -> const ValueNameEntry& {
+    return vocabulary_index::ValueAt(first, second, n);
+  };
+  const long n = FindInIndex(index, key, hash, [&](size_t i) { return keyOf(entry(i)); });
+  return n < 0 ? nullptr : &entry(static_cast<size_t>(n));
 }
 
 }  // namespace
 
 const ValueNameEntry* ItemFindValueName(uint16_t itemId, int32_t shownId) {
   const uint64_t key = vocabulary_index::ShownKey(itemId, shownId);
-  return ValueNumbered(FindInIndex(ItemValueShownIndex(), key, name_hash::HashNumber(key), [](size_t i) {
-    return vocabulary_index::ShownKeyOf(vocabulary_index::ValueAt(ItemValueNamesFirst(), ItemValueNamesSecond(), i));
-  }));
+  return FindValue(ItemValueShownIndex(), key, name_hash::HashNumber(key), vocabulary_index::ShownKeyOf);
 }
 
 const ValueNameEntry* ItemFindValueByName(const char* name) {
   if (name == nullptr) return nullptr;
   const std::string_view key(name);
-  return ValueNumbered(FindInIndex(ItemValueNameIndex(), key, vocabulary_index::HashOfName(key), [](size_t i) {
-    return std::string_view(ValueEntryName(vocabulary_index::ValueAt(ItemValueNamesFirst(), ItemValueNamesSecond(), i)));
-  }));
+  return FindValue(ItemValueNameIndex(), key, vocabulary_index::HashOfName(key),
+                   [](const ValueNameEntry& e) { return std::string_view(ValueEntryName(e)); });
 }
 
 const MessageNameEntry* ItemFindMessageByKey(uint16_t key) {
