@@ -21,6 +21,12 @@ add_custom_command(
   COMMENT "Generating the item catalogue and vocabulary tables"
   VERBATIM)
 target_sources(engine_core PRIVATE ${zema_vocab_sources})
+# The vocabulary's name indexes are built while vocabulary_tables.cpp is
+# compiled (settings/vocabulary_index.h): some million steps of constant
+# evaluation, past clang's default bound (GCC's is far higher).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set_source_files_properties(${zema_vocab_out}/vocabulary_tables.cpp PROPERTIES COMPILE_OPTIONS -fconstexpr-steps=16000000)
+endif()
 # Every engine file may include settings/item_ids.h: the object libraries wait
 # for it (the deliverables and programs link engine_core, which makes it).
 add_custom_target(zema_item_ids DEPENDS ${zema_vocab_out}/item_ids.h)

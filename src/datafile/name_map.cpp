@@ -8,86 +8,12 @@
 #include <cstring>
 
 #include "datafile/df_alloc.h"
+#include "settings/name_hash.h"
 
 namespace {
 
-// Up to eight bytes of a name that has `length` (0 to 8) bytes left from
-// `p`, as one word, with fixed-size loads only: a name of four bytes or
-// more gives two four-byte loads that may overlap, a shorter one its first,
-// middle and last bytes. Two tails that are equal give the same word.
-inline uint64_t TailWord(const char* p, size_t length) {
-  if (length >= 4) {
-    uint32_t head, last;
-    memcpy(&head, p, 4);
-    memcpy(&last, p + length - 4, 4);
-    return uint64_t{head} | uint64_t{last} << 32;
-  }
-  if (!length) return 0;
-  const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
-  return byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16;
-}
-
-inline uint64_t Load8(const char* p) {
-  uint64_t word;
-  memcpy(&word, p, 8);
-  return word;
-}
-
-// Names of nine to kLongName bytes, most of a data file's, are read as
-// three words: the first eight bytes, the middle eight and the last eight,
-// which together cover every byte. Their hash and comparison then take the
-// same steps whatever the length, where a loop over the words ended at a
-// different count for each name and its end was mispredicted.
-constexpr size_t kLongName = 24;
-
-struct NameWords {
-  uint64_t first, middle, last;
-};
-inline NameWords WordsOf(const char* name, size_t length) {
-  return {Load8(name), Load8(name + length / 2 - 4), Load8(name + length - 8)};
-}
-
-// A word at a time, each word mixed in with a multiply: names are short,
-// and a byte-at-a-time hash cost more than the probe it serves. A name of
-// at most eight bytes is one word (see TailWord); the length is in the
-// seed, so names that share their words still hash apart.
-[[gnu::always_inline]] inline uint32_t HashName(const char* name, size_t length) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
-  const auto mix = [&h](uint64_t word, uint64_t k) {
-    h = (h ^ word) * k;
-    h ^= h >> 32;
-  };
-  if (length <= 8) {
-    mix(TailWord(name, length), 0xC4CEB9FE1A85EC53ull);
-  } else if (length <= kLongName) {
-    const NameWords w = WordsOf(name, length);
-    mix(w.first, 0xFF51AFD7ED558CCDull);
-    mix(w.middle, 0xC4CEB9FE1A85EC53ull);
-    mix(w.last, 0xFF51AFD7ED558CCDull);
-  } else {
-    size_t i = 0;
-    for (; i + 8 < length; i += 8) mix(Load8(name + i), 0xFF51AFD7ED558CCDull);
-    mix(TailWord(name + i, length - i), 0xC4CEB9FE1A85EC53ull);
-  }
-  h ^= h >> 29;
-  h *= 0xBF58476D1CE4E5B9ull;
-  return static_cast<uint32_t>(h ^ (h >> 32));
-}
-
-// Whether two names of `length` bytes are equal: a word at a time, inline,
-// where a call to memcmp cost more than the comparison of a short name,
-// with the same words as the hash (which cover every byte).
-inline bool SameName(const char* a, const char* b, size_t length) {
-  if (length <= 8) return TailWord(a, length) == TailWord(b, length);
-  if (length <= kLongName) {
-    const NameWords x = WordsOf(a, length), y = WordsOf(b, length);
-    return ((x.first ^ y.first) | (x.middle ^ y.middle) | (x.last ^ y.last)) == 0;
-  }
-  size_t i = 0;
-  for (; i + 8 < length; i += 8)
-    if (Load8(a + i) != Load8(b + i)) return false;
-  return TailWord(a + i, length - i) == TailWord(b + i, length - i);
-}
+using name_hash::HashName;
+using name_hash::SameName;
 
 // Inline in each caller: the lookup of every name the parse meets runs here,
 // and a call cost about as much as the probe.
@@ -163,40 +89,42 @@ int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_
   return 1;
 }
 
-DfNameSlot* DfNameMapFindSlot(const DfNameMap* map, const char* name) {
-  if (!map->slots) return nullptr;
+DfNameSlot* DfNameMapFindOrAdd(DfNameMap* map, const char* name, bool* added) {
+  *added = false;
   const size_t length = strlen(name);
-  DfNameSlot* s = Probe(map->slots, map->capacity, name, length, HashName(name, length));
-  return s->name ? s : nullptr;
-}
-
-int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra) {
-  const size_t length = strlen(name);
-  if (length > UINT32_MAX / 2) return 0;
+  if (length > UINT32_MAX / 2) return nullptr;
   const uint32_t hash = HashName(name, length);
   // The empty slot the probe ends on is where the name goes, unless the
   // table grows first.
   DfNameSlot* s = nullptr;
   if (map->slots) {
     s = Probe(map->slots, map->capacity, name, length, hash);
-    if (s->name) return 1;  // first entry wins
+    if (s->name) return s;  // first entry wins
   }
   // Keep the table at most three quarters full: probes stay short (a name
   // is found within two or three slots of its start on average, the slots
   // side by side in memory), and a parse's tables, some thousands of names
   // each, take half the memory that a table kept half empty takes.
   if ((uint64_t{map->count} + 1) * 4 > uint64_t{map->capacity} * 3) {
-    if (!Grow(map)) return 0;
+    if (!Grow(map)) return nullptr;
     s = Probe(map->slots, map->capacity, name, length, hash);
   }
   char* copy = CopyName(map, name, length);
-  if (!copy) return 0;
-  s->name = copy;
-  s->hash = hash;
-  s->length = static_cast<uint32_t>(length);
-  s->value = value;
-  s->extra = extra;
+  if (!copy) return nullptr;
+  *s = DfNameSlot{copy, hash, static_cast<uint32_t>(length), 0, 0};
   ++map->count;
+  *added = true;
+  return s;
+}
+
+int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra) {
+  bool added = false;
+  DfNameSlot* s = DfNameMapFindOrAdd(map, name, &added);
+  if (!s) return 0;
+  if (added) {
+    s->value = value;
+    s->extra = extra;
+  }
   return 1;
 }
 

@@ -29,12 +29,37 @@ struct DfNameMap {
 
 // 1 and the stored value(s) when `name` is present, 0 otherwise.
 int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_t* extra);
-// The slot of `name`, whose values the caller may change, or null.
-DfNameSlot* DfNameMapFindSlot(const DfNameMap* map, const char* name);
 
 // Adds `name` unless present (the first entry stays). 1 on success or when
 // already present, 0 when memory runs out (the map is unchanged then).
 int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra);
+
+// The slot of `name`, added with both values 0 (and *added set) when it is
+// not present: one hash and one probe for a look-up that adds on a miss.
+// Null when memory runs out (the map is unchanged then).
+DfNameSlot* DfNameMapFindOrAdd(DfNameMap* map, const char* name, bool* added);
+
+// A look-up kept in `map`: the values kept for `name`, or on its first
+// look-up those ask(value, extra) gives, which are kept. A map out of
+// memory only costs the keeping: the answer stands. Returns the name's
+// slot, whose values the caller may change while it adds no other name,
+// or null when the answer could not be kept.
+template <class Ask>
+DfNameSlot* DfNameMapKept(DfNameMap* map, const char* name, int32_t* value, int32_t* extra, Ask ask) {
+  bool added = false;
+  DfNameSlot* slot = DfNameMapFindOrAdd(map, name, &added);
+  if (slot && !added) {
+    *value = slot->value;
+    *extra = slot->extra;
+    return slot;
+  }
+  ask(value, extra);
+  if (slot) {
+    slot->value = *value;
+    slot->extra = *extra;
+  }
+  return slot;
+}
 
 // Empties the map and frees its memory; the map can be used again.
 void DfNameMapFree(DfNameMap* map);

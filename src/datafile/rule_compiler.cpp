@@ -372,13 +372,11 @@ uint16_t PageId(ParseState* state, const char* name) {
   if (!name) return 0;
   int32_t found = 0;
   int32_t id = 0;
-  if (!DfNameMapFind(&state->index->pageCache, name, &found, &id)) {
+  DfNameMapKept(&state->index->pageCache, name, &found, &id, [state, name](int32_t* known, int32_t* pageId) {
     uint16_t page = 0;
-    found = state->vocab->findPage(name, &page) ? 1 : 0;
-    id = page;
-    // A full cache only costs speed: the answer stands either way.
-    DfNameMapAdd(&state->index->pageCache, name, found, id);
-  }
+    *known = state->vocab->findPage(name, &page) ? 1 : 0;
+    *pageId = page;
+  });
   return found ? static_cast<uint16_t>(id) : 0;
 }
 

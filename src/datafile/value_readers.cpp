@@ -177,16 +177,17 @@ enum FeatureAnswer : int32_t {
 };
 
 // The feature cache's answer for `name`, asked of the vocabulary (and
-// kept) on its first look-up.
-FeatureAnswer FeatureAnswerOf(ParseState* state, const char* name, int32_t* extra) {
+// kept) on its first look-up. *kept (may be null) gets the name's slot in
+// the cache, or null when the answer could not be kept.
+FeatureAnswer FeatureAnswerOf(ParseState* state, const char* name, int32_t* extra, DfNameSlot** kept = nullptr) {
   int32_t answer = kNotFeature;
-  if (!DfNameMapFind(&state->index->featureCache, name, &answer, extra)) {
-    DfFeatureName entry = {};
-    answer = state->vocab->findFeature(name, &entry) ? kFeature : kNotFeature;
-    *extra = static_cast<int32_t>(entry.itemId | static_cast<uint32_t>(entry.key) << 16);
-    // A full cache only costs speed: the answer stands either way.
-    DfNameMapAdd(&state->index->featureCache, name, answer, *extra);
-  }
+  DfNameSlot* slot =
+      DfNameMapKept(&state->index->featureCache, name, &answer, extra, [state, name](int32_t* value, int32_t* packed) {
+        DfFeatureName entry = {};
+        *value = state->vocab->findFeature(name, &entry) ? kFeature : kNotFeature;
+        *packed = static_cast<int32_t>(entry.itemId | static_cast<uint32_t>(entry.key) << 16);
+      });
+  if (kept) *kept = slot;
   return static_cast<FeatureAnswer>(answer);
 }
 
@@ -204,7 +205,8 @@ int DfProbeFeature(ParseState* state, const char* name, uint16_t* itemId, uint16
 int DfProbeFeatureOrValue(ParseState* state, const char* name, uint16_t* itemId, int32_t* valueId) {
   if (!name || !*name) return 0;
   int32_t extra = 0;
-  switch (FeatureAnswerOf(state, name, &extra)) {
+  DfNameSlot* kept = nullptr;
+  switch (FeatureAnswerOf(state, name, &extra, &kept)) {
     case kFeature:
       *itemId = static_cast<uint16_t>(extra & 0xFFFF);
       return 1;
@@ -216,9 +218,10 @@ int DfProbeFeatureOrValue(ParseState* state, const char* name, uint16_t* itemId,
     case kNotFeature:
       break;
   }
-  // First tried as a value: the answer joins the name's feature entry.
+  // First tried as a value: the answer joins the name's feature entry (the
+  // value look-up adds nothing to the feature cache, so its slot stays).
   const int value = DfProbeValue(state, name, valueId);
-  if (DfNameSlot* kept = DfNameMapFindSlot(&state->index->featureCache, name)) {
+  if (kept) {
     kept->value = value ? kNotFeatureValue : kNotFeatureNorValue;
     kept->extra = value ? *valueId : 0;
   }
@@ -229,10 +232,9 @@ int DfProbeValue(ParseState* state, const char* name, int32_t* valueId) {
   if (!name || !*name) return 0;
   int32_t found = 0;
   int32_t id = 0;
-  if (!DfNameMapFind(&state->index->valueCache, name, &found, &id)) {
-    found = state->vocab->findValue(name, &id) ? 1 : 0;
-    DfNameMapAdd(&state->index->valueCache, name, found, id);
-  }
+  DfNameMapKept(&state->index->valueCache, name, &found, &id, [state, name](int32_t* known, int32_t* shown) {
+    *known = state->vocab->findValue(name, shown) ? 1 : 0;
+  });
   if (!found) return 0;
   if (valueId) *valueId = id;
   return 1;

@@ -5,70 +5,18 @@
 #include "settings/item_names.h"
 
 #include <cstring>
+#include <span>
 #include <string_view>
-#include <functional>
 #include <vector>
 
 #include "settings/item_table.h"
+#include "settings/vocabulary_index.h"
 
 namespace {
 
-// The data-file compiler looks up every name it reads, so the linear scans
-// of the tables are replaced by indexes built once per process: open
-// addressing over a power-of-two array of entry pointers, at most half
-// full, one block each, the names read where they lie in the generated
-// pool. An entry whose key is already there is not added, so a lookup finds
-// the first entry of a key, which is the entry a scan would have found.
-template <class Entry>
-class FlatIndex {
- public:
-  explicit FlatIndex(size_t entries) {
-    size_t capacity = 16;
-    while (capacity < entries * 2) capacity <<= 1;
-    slots_.assign(capacity, nullptr);
-  }
-  // keyOf(entry) gives an entry's key, compared with == to the key given.
-  template <class Key, class KeyOf>
-  void Add(const Entry* e, const Key& key, size_t hash, KeyOf keyOf) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == nullptr) {
-        slots_[i] = e;
-        return;
-      }
-      if (keyOf(*slots_[i]) == key) return;
-    }
-  }
-  template <class Key, class KeyOf>
-  const Entry* Find(const Key& key, size_t hash, KeyOf keyOf) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask; slots_[i] != nullptr; i = (i + 1) & mask)
-      if (keyOf(*slots_[i]) == key) return slots_[i];
-    return nullptr;
-  }
-
- private:
-  std::vector<const Entry*> slots_;
-};
-
-uint64_t ItemShownKey(uint16_t itemId, int32_t shownId) {
-  return (static_cast<uint64_t>(itemId) << 32) | static_cast<uint32_t>(shownId);
-}
-
-size_t HashName(std::string_view name) { return std::hash<std::string_view>{}(name); }
-size_t HashShown(uint64_t key) {
-  key ^= key >> 29;
-  key *= 0xBF58476D1CE4E5B9ull;
-  return static_cast<size_t>(key ^ (key >> 32));
-}
-std::string_view FeatureNameOf(const FeatureNameEntry& e) { return FeatureEntryName(e); }
-std::string_view ValueNameOf(const ValueNameEntry& e) { return ValueEntryName(e); }
-uint64_t ShownKeyOf(const ValueNameEntry& e) { return ItemShownKey(e.itemId, e.shownId); }
-
-// Each index is built at its first lookup, apart from the others: a
-// program that only turns value ids into names (the capability answers)
-// hashes no name of the vocabulary, and one that only looks names up
-// builds no id index.
+// The feature names by key, built at the first look-up by key (the
+// indexes by name and by value id are generated with the tables, see
+// vocabulary_index.h).
 std::vector<const FeatureNameEntry*> BuildFeatureByKey() {
   std::vector<const FeatureNameEntry*> byKey;
   for (const FeatureNameEntry& e : ItemFeatureNames()) {
@@ -78,47 +26,9 @@ std::vector<const FeatureNameEntry*> BuildFeatureByKey() {
   return byKey;
 }
 
-FlatIndex<FeatureNameEntry> BuildFeatureByName() {
-  FlatIndex<FeatureNameEntry> index(ItemFeatureNames().size());
-  for (const FeatureNameEntry& e : ItemFeatureNames()) {
-    const std::string_view name = FeatureNameOf(e);
-    index.Add(&e, name, HashName(name), FeatureNameOf);
-  }
-  return index;
-}
-
-// The value names of both tables, first to second, under the key keyOf
-// gives with its hash.
-template <class Key, class KeyOf, class Hash>
-FlatIndex<ValueNameEntry> BuildValueIndex(KeyOf keyOf, Hash hash) {
-  FlatIndex<ValueNameEntry> index(ItemValueNamesFirst().size() + ItemValueNamesSecond().size());
-  for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()}) {
-    for (const ValueNameEntry& e : table) {
-      const Key key = keyOf(e);
-      index.Add(&e, key, hash(key), keyOf);
-    }
-  }
-  return index;
-}
-
 // Thread-safe one-time builds.
 const std::vector<const FeatureNameEntry*>& FeatureByKey() {
   static const std::vector<const FeatureNameEntry*> index = BuildFeatureByKey();
-  return index;
-}
-
-const FlatIndex<FeatureNameEntry>& FeatureByName() {
-  static const FlatIndex<FeatureNameEntry> index = BuildFeatureByName();
-  return index;
-}
-
-const FlatIndex<ValueNameEntry>& ValueByName() {
-  static const FlatIndex<ValueNameEntry> index = BuildValueIndex<std::string_view>(ValueNameOf, HashName);
-  return index;
-}
-
-const FlatIndex<ValueNameEntry>& ValueByItemShown() {
-  static const FlatIndex<ValueNameEntry> index = BuildValueIndex<uint64_t>(ShownKeyOf, HashShown);
   return index;
 }
 
@@ -147,18 +57,38 @@ const FeatureNameEntry* ItemFindFeatureNameByKey(uint16_t key) {
 const FeatureNameEntry* ItemFindFeatureName(const char* name) {
   if (name == nullptr) return nullptr;
   const std::string_view key(name);
-  return FeatureByName().Find(key, HashName(key), FeatureNameOf);
+  const std::span<const FeatureNameEntry> features = ItemFeatureNames();
+  const long n = FindInIndex(ItemFeatureNameIndex(), key, vocabulary_index::HashOfName(key),
+                             [features](size_t i) { return std::string_view(FeatureEntryName(features[i])); });
+  return n < 0 ? nullptr : &features[static_cast<size_t>(n)];
 }
 
+namespace {
+
+// The entry of the value names that a look-up in a value index finds:
+// keyOf(entry) gives an entry's key, compared with == to `key`.
+template <class Key, class KeyOf>
+const ValueNameEntry* FindValue(std::span<const uint16_t> index, const Key& key, uint32_t hash, KeyOf keyOf) {
+  const std::span<const ValueNameEntry> first = ItemValueNamesFirst(), second = ItemValueNamesSecond();
+  const auto entry = [first, second](size_t n) -> const ValueNameEntry& {
+    return vocabulary_index::ValueAt(first, second, n);
+  };
+  const long n = FindInIndex(index, key, hash, [&](size_t i) { return keyOf(entry(i)); });
+  return n < 0 ? nullptr : &entry(static_cast<size_t>(n));
+}
+
+}  // namespace
+
 const ValueNameEntry* ItemFindValueName(uint16_t itemId, int32_t shownId) {
-  const uint64_t key = ItemShownKey(itemId, shownId);
-  return ValueByItemShown().Find(key, HashShown(key), ShownKeyOf);
+  const uint64_t key = vocabulary_index::ShownKey(itemId, shownId);
+  return FindValue(ItemValueShownIndex(), key, name_hash::HashNumber(key), vocabulary_index::ShownKeyOf);
 }
 
 const ValueNameEntry* ItemFindValueByName(const char* name) {
   if (name == nullptr) return nullptr;
   const std::string_view key(name);
-  return ValueByName().Find(key, HashName(key), ValueNameOf);
+  return FindValue(ItemValueNameIndex(), key, vocabulary_index::HashOfName(key),
+                   [](const ValueNameEntry& e) { return std::string_view(ValueEntryName(e)); });
 }
 
 const MessageNameEntry* ItemFindMessageByKey(uint16_t key) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "datafile/df_alloc.h"
 #include "datafile/name_map.h"
 
 namespace {
@@ -42,6 +43,43 @@ TEST(DfNameMap, EveryByteOfEveryLengthTellsNamesApart) {
     EXPECT_EQ(map.count, length + 1);
     DfNameMapFree(&map);
   }
+}
+
+// A kept look-up asks once per name and answers from the map after that,
+// with what the caller last stored in the slot; a map that cannot take the
+// name (memory out) still gives the asked answer and stays unchanged.
+TEST(DfNameMap, KeptAnswersAreAskedOnceAndStandWithoutMemory) {
+  int asked = 0;
+  const auto ask = [&asked](int32_t* value, int32_t* extra) {
+    ++asked;
+    *value = 7;
+    *extra = 9;
+  };
+  DfNameMap map{};
+  int32_t value = 0, extra = 0;
+  DfNameSlot* slot = DfNameMapKept(&map, "ZPD_KeptName", &value, &extra, ask);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(extra, 9);
+  slot->value = 8;
+  EXPECT_EQ(DfNameMapKept(&map, "ZPD_KeptName", &value, &extra, ask), slot);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(value, 8);
+  EXPECT_EQ(extra, 9);
+  DfNameMapFree(&map);
+
+  DfNameMap empty{};
+  value = extra = 0;
+  DfAllocFailAfter(0);
+  EXPECT_EQ(DfNameMapKept(&empty, "ZPD_KeptName", &value, &extra, ask), nullptr);
+  DfAllocFailAfter(-1);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(extra, 9);
+  EXPECT_EQ(empty.count, 0u);
+  EXPECT_EQ(DfNameMapFind(&empty, "ZPD_KeptName", nullptr, nullptr), 0);
+  DfNameMapFree(&empty);
 }
 
 }  // namespace

@@ -91,15 +91,19 @@ TEST(Vocabulary, FixedFeatureKeys) {
 
 TEST(Vocabulary, ValueNamesResolveAndKeepOneShownId) {
   std::map<std::string, int32_t> shownOf;
-  std::set<std::pair<uint16_t, int32_t>> pairs;
+  // A repeated name or (item, shown id) pair finds its first entry, first
+  // table first, as a scan of the tables would.
+  std::map<std::string, const ValueNameEntry*> firstByName;
+  std::map<std::pair<uint16_t, int32_t>, const ValueNameEntry*> firstByPair;
   for (auto table : {ItemValueNamesFirst(), ItemValueNamesSecond()}) {
     for (const ValueNameEntry& v : table) {
       auto [it, fresh] = shownOf.emplace(ValueEntryName(v), v.shownId);
       EXPECT_EQ(it->second, v.shownId) << ValueEntryName(v);
-      pairs.emplace(v.itemId, v.shownId);
+      firstByName.emplace(ValueEntryName(v), &v);
+      firstByPair.emplace(std::pair{v.itemId, v.shownId}, &v);
       const ValueNameEntry* byName = ItemFindValueByName(ValueEntryName(v));
       ASSERT_NE(byName, nullptr) << ValueEntryName(v);
-      EXPECT_EQ(byName->shownId, v.shownId) << ValueEntryName(v);
+      EXPECT_EQ(byName, firstByName[ValueEntryName(v)]) << ValueEntryName(v);
       if (v.key != 0) {
         EXPECT_NE(ItemFindFeatureNameByKey(v.key), nullptr) << ValueEntryName(v);
       }
@@ -108,12 +112,7 @@ TEST(Vocabulary, ValueNamesResolveAndKeepOneShownId) {
       }
     }
   }
-  for (const auto& [item, shown] : pairs) {
-    const ValueNameEntry* v = ItemFindValueName(item, shown);
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->itemId, item);
-    EXPECT_EQ(v->shownId, shown);
-  }
+  for (const auto& [pair, first] : firstByPair) EXPECT_EQ(ItemFindValueName(pair.first, pair.second), first);
   EXPECT_EQ(ItemFindValueByName(nullptr), nullptr);
   EXPECT_EQ(ItemFindValueByName("NO_SUCH_VALUE"), nullptr);
 }

@@ -95,10 +95,12 @@ class StringPool:
                 raise DataError('string pool past 4 GB')
         return self.offsets[s]
 
-    def define(self, ctype, name):
+    def define(self, ctype, name, constexpr=False):
         """The pool's definition; each string is its own literal with its
-        NUL, so no escape runs into the next string's first character."""
-        lines = ['extern const %s %s[] =\n' % (ctype, name)]
+        NUL, so no escape runs into the next string's first character.
+        constexpr: a constant expression may read it (the indexes built
+        while the program is compiled)."""
+        lines = ['extern %s %s %s[] =\n' % ('constexpr' if constexpr else 'const', ctype, name)]
         for part in self.parts:
             lines.append('    %s"%s\\0"\n' % (self.prefix, part))
         lines.append(';\n')
@@ -374,12 +376,22 @@ def gen_vocabulary(feats, values, msgs, voc):
         body.append('    {%d, %d, 0, %d, 0},\n' % (key, sid, pool.add(name, os.path.join(voc, 'messages.tsv'))))
     body.append('};\n\n}  // namespace\n\n')
     out = [HEADER, '// Feature, value and message names of the data-file vocabulary.\n',
-           '#include "settings/item_table.h"\n\n', pool.define('char', 'kVocabularyNamePool')]
+           '#include "settings/item_table.h"\n#include "settings/vocabulary_index.h"\n\n',
+           pool.define('char', 'kVocabularyNamePool', constexpr=True)]
     out.extend(body)
+    out.append('namespace {\n\n'
+               'constexpr auto kFeatureByName = vocabulary_index::BuildFeatureNameIndex(kFeatures, kVocabularyNamePool);\n'
+               'constexpr auto kValueByName =\n'
+               '    vocabulary_index::BuildValueNameIndex(kValues1, kValues2, kVocabularyNamePool);\n'
+               'constexpr auto kValueByShown = vocabulary_index::BuildValueShownIndex(kValues1, kValues2);\n\n'
+               '}  // namespace\n\n')
     out.append('std::span<const FeatureNameEntry> ItemFeatureNames() { return kFeatures; }\n')
     out.append('std::span<const ValueNameEntry> ItemValueNamesFirst() { return kValues1; }\n')
     out.append('std::span<const ValueNameEntry> ItemValueNamesSecond() { return kValues2; }\n')
     out.append('std::span<const MessageNameEntry> ItemMessageNames() { return kMessages; }\n')
+    out.append('std::span<const uint16_t> ItemFeatureNameIndex() { return kFeatureByName; }\n')
+    out.append('std::span<const uint16_t> ItemValueNameIndex() { return kValueByName; }\n')
+    out.append('std::span<const uint16_t> ItemValueShownIndex() { return kValueByShown; }\n')
     return ''.join(out)
 
 
