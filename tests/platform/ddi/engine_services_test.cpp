@@ -10,6 +10,7 @@
 
 #include "plat/ddi_objects.h"
 #include "plat/plat.h"
+#include "support/test_root.h"
 #include "win/ddi.h"
 #include "win/nls.h"
 
@@ -172,7 +173,7 @@ TEST(EngServices, ResourceImageFiles) {
     for (size_t i = 0; i < body; ++i) s += static_cast<char>('a' + i % 26);
     return s;
   };
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = zematest::Root();
   struct Case {
     const char* what;
     std::string bytes;

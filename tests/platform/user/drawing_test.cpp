@@ -13,6 +13,7 @@
 
 #include "plat/ui_harness.h"
 #include "plat/winsys.h"
+#include "support/test_root.h"
 #include "win/controls.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
@@ -437,7 +438,7 @@ TEST_F(Pictures, ThinButtonsKeepEachLineOfTheirFrames) {
 }
 
 TEST_F(Pictures, ThePngIsTheSameFromRunToRun) {
-  std::string dir = testing::TempDir();
+  std::string dir = zematest::Root();
   std::string a = dir + "/picture_a.png", b = dir + "/picture_b.png";
   ASSERT_TRUE(PlatUserWritePicture(dlg_, a.c_str())) << PlatUserGdiError();
   // A fresh window system and dialog give the same bytes.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plat/winsys.h"
+#include "support/test_root.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 
@@ -126,7 +127,7 @@ TEST(PictureFiles, APngReaderGetsBackEveryPixelOfTheWindow) {
       {"one pixel", 1, 1, [](int, int) { return 0x123456u; }},
       {"one column", 1, 70, [](int, int y) { return y % 3 == 0 ? 0u : 0xFFFFFFu; }},
   };
-  const std::string dir = testing::TempDir();
+  const std::string dir = zematest::Root();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     g_painting.width = c.width;
