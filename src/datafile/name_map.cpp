@@ -25,9 +25,9 @@ using name_hash::SameName;
   }
 }
 
-int Grow(DfNameMap* map) {
-  uint32_t capacity = map->capacity ? map->capacity * 2 : 64;
-  if (capacity < map->capacity) return 0;
+// Moves the names into a table of `capacity` slots (a power of two, room
+// for every name). 0 when memory runs out (the map is unchanged then).
+int Resize(DfNameMap* map, uint32_t capacity) {
   DfNameSlot* slots = static_cast<DfNameSlot*>(DfAllocOwn(sizeof(DfNameSlot) * capacity));
   if (!slots) return 0;
   for (uint32_t i = 0; i < map->capacity; ++i) {
@@ -39,6 +39,9 @@ int Grow(DfNameMap* map) {
   map->capacity = capacity;
   return 1;
 }
+
+// Whether `names` names fit `capacity` slots at most three quarters full.
+bool Fits(uint64_t names, uint64_t capacity) { return names * 4 <= capacity * 3; }
 
 }  // namespace
 
@@ -105,8 +108,9 @@ DfNameSlot* DfNameMapFindOrAdd(DfNameMap* map, const char* name, bool* added) {
   // is found within two or three slots of its start on average, the slots
   // side by side in memory), and a parse's tables, some thousands of names
   // each, take half the memory that a table kept half empty takes.
-  if ((uint64_t{map->count} + 1) * 4 > uint64_t{map->capacity} * 3) {
-    if (!Grow(map)) return nullptr;
+  if (!Fits(uint64_t{map->count} + 1, map->capacity)) {
+    const uint32_t capacity = map->capacity ? map->capacity * 2 : 64;
+    if (capacity < map->capacity || !Resize(map, capacity)) return nullptr;
     s = Probe(map->slots, map->capacity, name, length, hash);
   }
   char* copy = CopyName(map, name, length);
@@ -126,6 +130,15 @@ int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra)
     s->extra = extra;
   }
   return 1;
+}
+
+int DfNameMapReserve(DfNameMap* map, uint32_t names) {
+  uint32_t capacity = map->capacity ? map->capacity : 64;
+  while (!Fits(names, capacity)) {
+    if (capacity > UINT32_MAX / 2) return 0;
+    capacity *= 2;
+  }
+  return capacity == map->capacity || Resize(map, capacity);
 }
 
 void DfNameMapFree(DfNameMap* map) {

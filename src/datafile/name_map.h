@@ -61,5 +61,10 @@ DfNameSlot* DfNameMapKept(DfNameMap* map, const char* name, int32_t* value, int3
   return slot;
 }
 
+// Makes room for `names` names in all, so that adding them does not grow
+// the table (and move every name it holds) again and again. 0 when memory
+// runs out (the map is unchanged then, and grows as names come).
+int DfNameMapReserve(DfNameMap* map, uint32_t names);
+
 // Empties the map and frees its memory; the map can be used again.
 void DfNameMapFree(DfNameMap* map);

@@ -2,6 +2,8 @@
 // table from id to the first JudgeEntry registered with it.
 #include "datafile/parse_index.h"
 
+#include <cstdint>
+
 #include "datafile/df_alloc.h"
 #include "datafile/parse_model.h"
 
@@ -110,6 +112,43 @@ JudgeEntry* DfIndexFindJudge(const DfParseIndex* index, uint32_t id) {
   for (uint32_t j = HashId(id) & mask; index->judgeIds[j].judge; j = (j + 1) & mask)
     if (index->judgeIds[j].id == id) return index->judgeIds[j].judge;
   return nullptr;
+}
+
+namespace {
+
+// How many names a table is given room for before a parse: one per so
+// many bytes of the data file, up to a bound. Taken from the shipped model
+// and its scaled copy: the rule names grow with the file (1449 judge names
+// in 362 KB, 1749 in 629 KB), the caches are bounded by the vocabulary
+// (1319 feature-or-value words, some 710 values, 98 pages in both). A
+// parse then adds its names without its tables growing step by step from
+// 64 slots, each step moving every name again; a table that is outgrown
+// grows as before.
+struct TableRoom {
+  uint32_t bytesPerName;
+  uint32_t most;
+};
+constexpr uint32_t kUnbounded = UINT32_MAX / 4;
+constexpr TableRoom kRuleNameRoom[RULE_KIND_COUNT] = {
+    {256, kUnbounded}, {2048, kUnbounded}, {2048, kUnbounded}, {2048, kUnbounded}, {8192, kUnbounded}, {4096, kUnbounded},
+};
+constexpr TableRoom kFeatureCacheRoom = {256, 1536};
+constexpr TableRoom kValueCacheRoom = {512, 768};
+constexpr TableRoom kPageCacheRoom = {2048, 192};
+
+void ReserveFor(DfNameMap* map, size_t sourceBytes, TableRoom room) {
+  const size_t names = sourceBytes / room.bytesPerName;
+  // Out of memory only costs the room: the table grows as names come.
+  if (names) DfNameMapReserve(map, names < room.most ? static_cast<uint32_t>(names) : room.most);
+}
+
+}  // namespace
+
+void DfIndexReserve(DfParseIndex* index, size_t sourceBytes) {
+  for (int kind = 0; kind < RULE_KIND_COUNT; ++kind) ReserveFor(&index->ruleNames[kind], sourceBytes, kRuleNameRoom[kind]);
+  ReserveFor(&index->featureCache, sourceBytes, kFeatureCacheRoom);
+  ReserveFor(&index->valueCache, sourceBytes, kValueCacheRoom);
+  ReserveFor(&index->pageCache, sourceBytes, kPageCacheRoom);
 }
 
 void DfIndexClear(DfParseIndex* index) {

@@ -81,6 +81,11 @@ int DfIndexAddFeature(DfParseIndex* index, DfUiRecord* record);
 DfUiRecord* DfIndexFindFeature(const DfParseIndex* index, uint16_t key);
 DfUiRecord* DfIndexFindFeatureVariant(const DfParseIndex* index, uint16_t key, uint16_t variant);
 
+// Sizes the name tables for a data file of `sourceBytes` bytes before its
+// parse adds names to them (a table that runs out of memory here stays as
+// it was and grows while the parse runs).
+void DfIndexReserve(DfParseIndex* index, size_t sourceBytes);
+
 // Empties every table and frees the working memory (the end of a parse,
 // and its state's end).
 void DfIndexClear(DfParseIndex* index);

@@ -159,6 +159,7 @@ ParseState* ParseStream(DfStream* stream, const DfVocabulary* vocab) {
   state->stream = stream;
   state->sourceBytes = stream->size;
   RuleNamesClear(state);
+  DfIndexReserve(state->index, stream->size);
   int r;
   do {
     r = DfReadStatement(tokens, stream);

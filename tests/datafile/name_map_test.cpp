@@ -82,4 +82,40 @@ TEST(DfNameMap, KeptAnswersAreAskedOnceAndStandWithoutMemory) {
   DfNameMapFree(&empty);
 }
 
+// Room made for more names moves the names already there, each with its
+// value; adding names up to that room then leaves the table as it is (the
+// first entry of a name still wins); room that cannot be had leaves the
+// map as it was, every name still found.
+TEST(DfNameMap, ReservedRoomKeepsItsNamesAndTakesTheNamesItWasMadeFor) {
+  constexpr int kFirst = 100, kAll = 5000;
+  const auto name = [](int i) { return "ZPD_Name" + std::to_string(i); };
+  const auto findsAll = [&name](const DfNameMap& map, int count) {
+    for (int i = 0; i < count; ++i) {
+      int32_t value = -1;
+      if (!DfNameMapFind(&map, name(i).c_str(), &value, nullptr) || value != i) return false;
+    }
+    return true;
+  };
+  DfNameMap map{};
+  for (int i = 0; i < kFirst; ++i) ASSERT_EQ(DfNameMapAdd(&map, name(i).c_str(), i, 0), 1);
+  const uint32_t grown = map.capacity;
+
+  DfAllocFailAfter(0);
+  EXPECT_EQ(DfNameMapReserve(&map, kAll), 0);
+  DfAllocFailAfter(-1);
+  EXPECT_EQ(map.capacity, grown);
+  EXPECT_TRUE(findsAll(map, kFirst));
+
+  ASSERT_EQ(DfNameMapReserve(&map, kAll), 1);
+  const uint32_t reserved = map.capacity;
+  EXPECT_GT(reserved, grown);
+  EXPECT_TRUE(findsAll(map, kFirst));
+  for (int i = kFirst; i < kAll; ++i) ASSERT_EQ(DfNameMapAdd(&map, name(i).c_str(), i, 0), 1);
+  ASSERT_EQ(DfNameMapAdd(&map, name(0).c_str(), -5, 0), 1);
+  EXPECT_EQ(map.capacity, reserved);
+  EXPECT_EQ(map.count, uint32_t{kAll});
+  EXPECT_TRUE(findsAll(map, kAll));
+  DfNameMapFree(&map);
+}
+
 }  // namespace
