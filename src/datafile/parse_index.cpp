@@ -123,14 +123,18 @@ namespace {
 // (1319 feature-or-value words, some 710 values, 98 pages in both). A
 // parse then adds its names without its tables growing step by step from
 // 64 slots, each step moving every name again; a table that is outgrown
-// grows as before.
+// grows as before. The rule names' room is bounded too: the file is
+// outside input, and a huge one (of comments, say) must not have its
+// tables take memory up front for names it may not hold; ten times the
+// shipped model's names still come without a step of growth.
 struct TableRoom {
   uint32_t bytesPerName;
   uint32_t most;
 };
-constexpr uint32_t kUnbounded = UINT32_MAX / 4;
+constexpr uint32_t kRuleNamesMost = 16384;
 constexpr TableRoom kRuleNameRoom[RULE_KIND_COUNT] = {
-    {256, kUnbounded}, {2048, kUnbounded}, {2048, kUnbounded}, {2048, kUnbounded}, {8192, kUnbounded}, {4096, kUnbounded},
+    {256, kRuleNamesMost},  {2048, kRuleNamesMost}, {2048, kRuleNamesMost},
+    {2048, kRuleNamesMost}, {8192, kRuleNamesMost}, {4096, kRuleNamesMost},
 };
 constexpr TableRoom kFeatureCacheRoom = {256, 1536};
 constexpr TableRoom kValueCacheRoom = {512, 768};
