@@ -69,8 +69,9 @@ DfCommandNode* NewNode(uint16_t kind) {
 
 // A "Command" entry's nested list, as a kind-3 node (null when empty).
 DfCommandNode* ParseConditional(ParseState* state, DfTokenBuffer* b, int depth, bool* stop) {
-  char* word = DfNextWord(b, nullptr);
-  uint32_t judge = word ? RuleResolveRef(state, word, RULE_KIND_JUDGE) : 0;
+  size_t length = 0;
+  char* word = DfNextWord(b, nullptr, &length);
+  uint32_t judge = word ? RuleResolveRef(state, word, length, RULE_KIND_JUDGE) : 0;
   // Without a brace there is no list to read: the entry is not stored.
   if (!DfSkipPast(b, '{')) {
     *stop = true;
@@ -93,9 +94,11 @@ DfCommandNode* ParseTyped(ParseState* state, DfTokenBuffer* b) {
   char* word = DfNextWord(b, &term);
   uint16_t type = static_cast<uint16_t>(DfLookupName(kCommandEntryTypes, word, 0));
   if (type == DF_CMD_FEATURE) {
-    char* name = term && !DfIsClass(static_cast<unsigned char>(term), CC_EOL) ? DfNextWord(b, &term) : nullptr;
+    size_t length = 0;
+    char* name =
+        term && !DfIsClass(static_cast<unsigned char>(term), CC_EOL) ? DfNextWord(b, &term, &length) : nullptr;
     uint16_t key = 0;
-    if (!DfLookupFeature(state, name, nullptr, &key)) {
+    if (!DfLookupFeature(state, name, length, nullptr, &key)) {
       if (!DfIsClass(static_cast<unsigned char>(term), CC_EOL)) SkipRestOfLine(b);
       return nullptr;
     }

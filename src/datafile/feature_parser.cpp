@@ -93,7 +93,7 @@ DfOptionNode* NamedOption(ParseState* state, DfLineTokens* tokens, uint16_t kind
   DfUiRecord* r = OpenRecord(state);
   if (!r || KindOf(r) != kind) return nullptr;
   int32_t valueId = 0;
-  if (!DfLookupValue(state, tokens->option2.text, &valueId)) return nullptr;
+  if (!DfLookupValue(state, tokens->option2.text, tokens->option2.length, &valueId)) return nullptr;
   return DfFindOption(r->options, static_cast<uint16_t>(valueId));
 }
 
@@ -131,9 +131,10 @@ uint16_t ParseUiType(ParseState* state, DfTokenBuffer* value, uint16_t* sourceKe
     while (DfIsClass(static_cast<unsigned char>(text[i]), CC_BLANK)) ++i;
     if (text[i] == '*') {
       value->length = static_cast<uint32_t>(i);
-      char* name = DfNextWord(value, nullptr);
+      size_t length = 0;
+      char* name = DfNextWord(value, nullptr, &length);
       uint16_t key = 0;
-      if (name && DfLookupFeature(state, name, nullptr, &key)) *sourceKey = key;
+      if (name && DfLookupFeature(state, name, length, nullptr, &key)) *sourceKey = key;
     }
     return static_cast<uint16_t>(type);
   }
@@ -155,7 +156,7 @@ int DfHandleOpenUI(ParseState* state, DfLineTokens* tokens) {
   const char* name = tokens->option1.text + 1;
   uint16_t itemId = 0;
   uint16_t key = 0;
-  if (!DfLookupFeature(state, name, &itemId, &key)) return 0;
+  if (!DfLookupFeature(state, name, tokens->option1.length - 1, &itemId, &key)) return 0;
   DfUiRecord* record = static_cast<DfUiRecord*>(DfAlloc(sizeof(DfUiRecord)));
   char* openName = DfStrDup(name);
   if (!record || !openName) {
@@ -258,7 +259,7 @@ int DfHandleOptionLine(ParseState* state, DfLineTokens* tokens) {
   if (IsListKind(r)) {
     if (tokens->option1.text[0]) {
       int32_t valueId = 0;
-      if (!DfLookupValue(state, tokens->option1.text, &valueId)) return 1;
+      if (!DfLookupValue(state, tokens->option1.text, tokens->option1.length, &valueId)) return 1;
       char* text = value->text[0] ? DfNextString(value, nullptr) : nullptr;
       AddOption(r, static_cast<uint16_t>(valueId), text);
       return 1;
@@ -273,9 +274,10 @@ int DfHandleOptionLine(ParseState* state, DfLineTokens* tokens) {
       char term = 0;
       if (c == '{') {
         ++value->length;
-        char* name = DfNextWord(value, &term);
+        size_t length = 0;
+        char* name = DfNextWord(value, &term, &length);
         int32_t valueId = 0;
-        if (!DfLookupValue(state, name, &valueId)) break;
+        if (!DfLookupValue(state, name, length, &valueId)) break;
         char* text = nullptr;
         if (term != '}') {
           text = DfNextString(value, nullptr);
@@ -289,9 +291,10 @@ int DfHandleOptionLine(ParseState* state, DfLineTokens* tokens) {
         AddOption(r, static_cast<uint16_t>(valueId), text);
         continue;
       }
-      char* name = DfNextWord(value, &term);
+      size_t length = 0;
+      char* name = DfNextWord(value, &term, &length);
       int32_t valueId = 0;
-      if (!DfLookupValue(state, name, &valueId)) break;
+      if (!DfLookupValue(state, name, length, &valueId)) break;
       AddOption(r, static_cast<uint16_t>(valueId), nullptr);
       if (term == '}') break;
     }
@@ -324,13 +327,13 @@ int DfHandleDefault(ParseState* state, DfLineTokens* tokens) {
   uint16_t kind = KindOf(r);
   if (r->type & DF_TYPE_PICKONE) {
     int32_t valueId = 0;
-    if (DfLookupValue(state, word, &valueId)) r->defaultIndex = valueId;
+    if (DfLookupValue(state, word, n, &valueId)) r->defaultIndex = valueId;
   } else if (kind == DF_TYPE_BOOLEAN) {
     if (DfBooleanBlock* block = EnsureBlock(r, &DfOptionData::boolean))
       block->defaultValue = strcmp(word, "True") == 0 ? 1 : 0;
   } else if (kind == DF_TYPE_STRING) {
     int32_t valueId = 0;
-    if (DfLookupValue(state, word, &valueId)) {
+    if (DfLookupValue(state, word, n, &valueId)) {
       if (DfStringBlock* block = EnsureBlock(r, &DfOptionData::string))
         block->defaultValueId = static_cast<uint16_t>(valueId);
     }
@@ -400,26 +403,27 @@ int DfHandlePageValue(ParseState* state, DfLineTokens* tokens) {
   value->length = 0;
   DfPrintAreaRow row = {};
   char term = 0;
-  char* word = DfNextWord(value, &term);
+  size_t length = 0;
+  char* word = DfNextWord(value, &term, &length);
   int32_t number = 0;
-  if (DfProbeValue(state, word, &number))
+  if (DfProbeValue(state, word, length, &number))
     row.resolution = static_cast<uint16_t>(number);
   else if (word && *word && DfIsAllDigits(word))
     row.resolution = static_cast<uint16_t>(DfParseNumber(word));
   if (!row.resolution || term == '"') return 1;
-  word = DfNextWord(value, &term);
-  if (!DfLookupValue(state, word, &number)) return 1;
+  word = DfNextWord(value, &term, &length);
+  if (!DfLookupValue(state, word, length, &number)) return 1;
   row.orientation = static_cast<uint16_t>(number);
   bool inQuotes = term == '"';
   if (!inQuotes) {
     SkipBlanks(value);
     if (Peek(value) != '"') {
       // A condition: feature name and value.
-      word = DfNextWord(value, &term);
-      if (!DfLookupFeature(state, word, nullptr, &row.conditionKey)) return 1;
-      word = term == '"' ? nullptr : DfNextWord(value, &term);
+      word = DfNextWord(value, &term, &length);
+      if (!DfLookupFeature(state, word, length, nullptr, &row.conditionKey)) return 1;
+      word = term == '"' ? nullptr : DfNextWord(value, &term, &length);
       if (!word || !*word) return 1;
-      if (DfProbeValue(state, word, &number))
+      if (DfProbeValue(state, word, length, &number))
         row.conditionValue = static_cast<uint16_t>(number);
       else
         row.conditionValue = strcmp(word, "True") == 0 ? 1 : 0;
@@ -481,11 +485,12 @@ int DfHandleSlotPaper(ParseState* state, DfLineTokens* tokens) {
   int32_t count = 0;
   for (;;) {
     char term = 0;
-    char* name = DfNextWord(value, &term);
+    size_t length = 0;
+    char* name = DfNextWord(value, &term, &length);
     if (!name) break;
     if (!*name && term == '}') break;
     int32_t valueId = 0;
-    if (!DfLookupValue(state, name, &valueId) || static_cast<uint32_t>(count) >= room) {
+    if (!DfLookupValue(state, name, length, &valueId) || static_cast<uint32_t>(count) >= room) {
       DfFree(papers);  // one unknown name drops the whole list
       return 1;
     }

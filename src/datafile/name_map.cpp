@@ -82,9 +82,8 @@ char* CopyName(DfNameMap* map, const char* name, size_t length) {
 
 }  // namespace
 
-int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_t* extra) {
+int DfNameMapFind(const DfNameMap* map, const char* name, size_t length, int32_t* value, int32_t* extra) {
   if (!map->slots) return 0;
-  const size_t length = strlen(name);
   const DfNameSlot* s = Probe(map->slots, map->capacity, name, length, HashName(name, length));
   if (!s->name) return 0;
   if (value) *value = s->value;
@@ -92,9 +91,8 @@ int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_
   return 1;
 }
 
-DfNameSlot* DfNameMapFindOrAdd(DfNameMap* map, const char* name, bool* added) {
+DfNameSlot* DfNameMapFindOrAdd(DfNameMap* map, const char* name, size_t length, bool* added) {
   *added = false;
-  const size_t length = strlen(name);
   if (length > UINT32_MAX / 2) return nullptr;
   const uint32_t hash = HashName(name, length);
   // The empty slot the probe ends on is where the name goes, unless the
@@ -121,9 +119,9 @@ DfNameSlot* DfNameMapFindOrAdd(DfNameMap* map, const char* name, bool* added) {
   return s;
 }
 
-int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra) {
+int DfNameMapAdd(DfNameMap* map, const char* name, size_t length, int32_t value, int32_t extra) {
   bool added = false;
-  DfNameSlot* s = DfNameMapFindOrAdd(map, name, &added);
+  DfNameSlot* s = DfNameMapFindOrAdd(map, name, length, &added);
   if (!s) return 0;
   if (added) {
     s->value = value;

@@ -4,6 +4,7 @@
 // first-match rule of every name table the data file speaks to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct DfNameSlot {
@@ -27,17 +28,21 @@ struct DfNameMap {
   DfNamePool* names;  // owned chain of blocks, the newest first, or null
 };
 
+// Every name is given with its length in bytes: the callers read their
+// names out of a statement and know where each ends, so that no look-up
+// measures its name again.
+
 // 1 and the stored value(s) when `name` is present, 0 otherwise.
-int DfNameMapFind(const DfNameMap* map, const char* name, int32_t* value, int32_t* extra);
+int DfNameMapFind(const DfNameMap* map, const char* name, size_t length, int32_t* value, int32_t* extra);
 
 // Adds `name` unless present (the first entry stays). 1 on success or when
 // already present, 0 when memory runs out (the map is unchanged then).
-int DfNameMapAdd(DfNameMap* map, const char* name, int32_t value, int32_t extra);
+int DfNameMapAdd(DfNameMap* map, const char* name, size_t length, int32_t value, int32_t extra);
 
 // The slot of `name`, added with both values 0 (and *added set) when it is
 // not present: one hash and one probe for a look-up that adds on a miss.
 // Null when memory runs out (the map is unchanged then).
-DfNameSlot* DfNameMapFindOrAdd(DfNameMap* map, const char* name, bool* added);
+DfNameSlot* DfNameMapFindOrAdd(DfNameMap* map, const char* name, size_t length, bool* added);
 
 // A look-up kept in `map`: the values kept for `name`, or on its first
 // look-up those ask(value, extra) gives, which are kept. A map out of
@@ -45,9 +50,9 @@ DfNameSlot* DfNameMapFindOrAdd(DfNameMap* map, const char* name, bool* added);
 // slot, whose values the caller may change while it adds no other name,
 // or null when the answer could not be kept.
 template <class Ask>
-DfNameSlot* DfNameMapKept(DfNameMap* map, const char* name, int32_t* value, int32_t* extra, Ask ask) {
+DfNameSlot* DfNameMapKept(DfNameMap* map, const char* name, size_t length, int32_t* value, int32_t* extra, Ask ask) {
   bool added = false;
-  DfNameSlot* slot = DfNameMapFindOrAdd(map, name, &added);
+  DfNameSlot* slot = DfNameMapFindOrAdd(map, name, length, &added);
   if (slot && !added) {
     *value = slot->value;
     *extra = slot->extra;

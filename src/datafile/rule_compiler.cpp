@@ -177,7 +177,8 @@ inline bool IsOperatorChar(unsigned char c) {
 
 // RuleScanToken, inline in the statement readers: they scan every token of
 // a value, and a call for each cost about as much as the scan.
-[[gnu::always_inline]] inline RuleTokenKind ScanToken(DfTokenBuffer* value, char* token) {
+// *length gets the token's length in bytes.
+[[gnu::always_inline]] inline RuleTokenKind ScanToken(DfTokenBuffer* value, char* token, size_t* length) {
   const unsigned char* text = reinterpret_cast<const unsigned char*>(value->text);
   // Names are scanned up to the block's end: the text's zero, which ends
   // every run, lies before it.
@@ -212,6 +213,7 @@ inline bool IsOperatorChar(unsigned char c) {
   }
   memcpy(token, text + start, i - start);
   token[i - start] = 0;
+  *length = i - start;
   value->length = i;
   return kind;
 }
@@ -227,17 +229,18 @@ GroupEnd CompileGroup(ParseState* state, DfTokenBuffer* value, char* token, Code
     return Emit(out, JUDGE_KIND_OP, op);
   };
   for (;;) {
-    RuleTokenKind kind = ScanToken(value, token);
+    size_t length = 0;
+    RuleTokenKind kind = ScanToken(value, token, &length);
     switch (kind) {
       case RULE_TOKEN_NAME: {
         uint16_t itemId = 0;
         int32_t valueId = 0;
-        const int named = DfProbeFeatureOrValue(state, token, &itemId, &valueId);
+        const int named = DfProbeFeatureOrValue(state, token, length, &itemId, &valueId);
         if (named == 1) {
           if (!Emit(out, JUDGE_KIND_ITEM, itemId)) return GROUP_FAILED;
         } else if (named == 2) {
           if (!Emit(out, JUDGE_KIND_LITERAL, static_cast<uint16_t>(valueId))) return GROUP_FAILED;
-        } else if (const JudgeEntry* judge = RuleFindJudgeByName(state, token)) {
+        } else if (const JudgeEntry* judge = RuleFindJudgeByName(state, token, length)) {
           // Inline the judge, without its end pair, checking the cap at each
           // pair: judges that use judges can double at every level.
           uint32_t pairs = judge->codeLength / sizeof(JudgePair);
@@ -331,7 +334,8 @@ RuleEntry<Row>* ReadTuples(ParseState* state, DfLineTokens* tokens, uint32_t id,
   Row* row = nullptr;
   bool done = false;
   for (;;) {
-    RuleTokenKind kind = ScanToken(value, token);
+    size_t length = 0;
+    RuleTokenKind kind = ScanToken(value, token, &length);
     if (kind == RULE_TOKEN_OTHER && !token[0]) break;  // end of the value
     if (kind == RULE_TOKEN_BRACKET && token[0] == '{') {
       ++depth;
@@ -346,7 +350,7 @@ RuleEntry<Row>* ReadTuples(ParseState* state, DfLineTokens* tokens, uint32_t id,
       continue;
     }
     if (element == 0 && !(row = AppendRow(entry))) break;
-    fill(row, element, token, kind);
+    fill(row, element, token, length, kind);
     element = (element + 1) % size;
   }
   if (!done) {
@@ -368,11 +372,11 @@ void AppendEntry(DfList<RuleEntry<Row>>* list, RuleEntry<Row>* entry) {
 // The page a name stands for, 0 for none. Action rows name a target in
 // every row, and the vocabulary walks the page table for each: the answer
 // is kept for the rest of the parse, as for feature and value names.
-uint16_t PageId(ParseState* state, const char* name) {
+uint16_t PageId(ParseState* state, const char* name, size_t length) {
   if (!name) return 0;
   int32_t found = 0;
   int32_t id = 0;
-  DfNameMapKept(&state->index->pageCache, name, &found, &id, [state, name](int32_t* known, int32_t* pageId) {
+  DfNameMapKept(&state->index->pageCache, name, length, &found, &id, [state, name](int32_t* known, int32_t* pageId) {
     uint16_t page = 0;
     *known = state->vocab->findPage(name, &page) ? 1 : 0;
     *pageId = page;
@@ -392,7 +396,7 @@ uint32_t RuleParseRef(const char* word) {
   return tag == RULE_TAG_NAME ? RULE_TAG_NAME : tag + number;
 }
 
-uint32_t RuleResolveRef(ParseState* state, const char* word, int kind) {
+uint32_t RuleResolveRef(ParseState* state, const char* word, size_t length, int kind) {
   if (!word || kind < 0 || kind >= RULE_KIND_COUNT) return 0;
   uint32_t tag = 0;
   uint32_t number = 0;
@@ -401,21 +405,22 @@ uint32_t RuleResolveRef(ParseState* state, const char* word, int kind) {
   if (tag != RULE_TAG_NAME) return 0;
   // A name resolves only when its statement came earlier in the file; one
   // that does not links to nothing, which a lint run must see.
-  uint32_t found = RuleNameLookup(state, word, kind);
+  uint32_t found = RuleNameLookup(state, word, length, kind);
   if (!found) DfNoteUnknownName(state, word);
   return found;
 }
 
 int RuleNameAdd(ParseState* state, const char* name, uint32_t number, int kind) {
   if (!name || !*name || kind < 0 || kind >= RULE_KIND_COUNT) return 0;
-  return DfNameMapAdd(&state->index->ruleNames[kind], name, static_cast<int32_t>(number), 0);
+  return DfNameMapAdd(&state->index->ruleNames[kind], name, std::strlen(name), static_cast<int32_t>(number), 0);
 }
 
-uint32_t RuleNameLookup(const ParseState* state, const char* name, int kind) {
+uint32_t RuleNameLookup(const ParseState* state, const char* name, size_t length, int kind) {
   if (!name || kind < 0 || kind >= RULE_KIND_COUNT) return 0;
   int32_t number = 0;
-  return DfNameMapFind(&state->index->ruleNames[kind], name, &number, nullptr) ? static_cast<uint32_t>(number)
-                                                                                : 0;
+  return DfNameMapFind(&state->index->ruleNames[kind], name, length, &number, nullptr)
+             ? static_cast<uint32_t>(number)
+             : 0;
 }
 
 void RuleNamesClear(ParseState* state) {
@@ -433,13 +438,16 @@ JudgeEntry* RuleFindJudgeById(const ParseState* state, uint32_t id) {
   return DfIndexFindJudge(state->index, id);
 }
 
-JudgeEntry* RuleFindJudgeByName(const ParseState* state, const char* name) {
+JudgeEntry* RuleFindJudgeByName(const ParseState* state, const char* name, size_t length) {
   int32_t number = 0;
-  if (!DfNameMapFind(&state->index->ruleNames[RULE_KIND_JUDGE], name, &number, nullptr)) return nullptr;
+  if (!DfNameMapFind(&state->index->ruleNames[RULE_KIND_JUDGE], name, length, &number, nullptr)) return nullptr;
   return RuleFindJudgeById(state, static_cast<uint32_t>(number));
 }
 
-RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) { return ScanToken(value, token); }
+RuleTokenKind RuleScanToken(DfTokenBuffer* value, char* token) {
+  size_t length = 0;
+  return ScanToken(value, token, &length);
+}
 
 JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pairs) {
   if (pairs) *pairs = 0;
@@ -507,16 +515,16 @@ int DfHandleJudge(ParseState* state, DfLineTokens* tokens) {
 int DfHandleItem(ParseState* state, DfLineTokens* tokens) {
   uint32_t id = StatementNumber(state, tokens, RULE_KIND_ITEM);
   if (!id) return 0;
-  auto fill = [state](DfItemRow* row, int element, const char* token, RuleTokenKind) {
+  auto fill = [state](DfItemRow* row, int element, const char* token, size_t length, RuleTokenKind) {
     switch (element) {
       case 0: {
         int32_t valueId = 0;
-        if (DfLookupValue(state, token, &valueId)) row->valueId = static_cast<uint16_t>(valueId);
+        if (DfLookupValue(state, token, length, &valueId)) row->valueId = static_cast<uint16_t>(valueId);
         break;
       }
-      case 1: row->disableJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
-      case 2: row->cautionJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
-      default: row->lockJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
+      case 1: row->disableJudge = RuleResolveRef(state, token, length, RULE_KIND_JUDGE); break;
+      case 2: row->cautionJudge = RuleResolveRef(state, token, length, RULE_KIND_JUDGE); break;
+      default: row->lockJudge = RuleResolveRef(state, token, length, RULE_KIND_JUDGE); break;
     }
   };
   DfItemEntry* entry = ReadTuples<DfItemRow>(state, tokens, id, 4, fill);
@@ -528,13 +536,13 @@ int DfHandleItem(ParseState* state, DfLineTokens* tokens) {
 int DfHandleAction(ParseState* state, DfLineTokens* tokens) {
   uint32_t id = StatementNumber(state, tokens, RULE_KIND_ACTION);
   if (!id) return 0;
-  auto fill = [state](DfActionRow* row, int element, const char* token, RuleTokenKind kind) {
+  auto fill = [state](DfActionRow* row, int element, const char* token, size_t length, RuleTokenKind kind) {
     if (element == 0) {
       uint16_t itemId = 0;
-      if (uint16_t page = PageId(state, token)) {
+      if (uint16_t page = PageId(state, token, length)) {
         row->target = page;
         row->targetKind = 1;
-      } else if (DfLookupFeature(state, token, &itemId, nullptr)) {
+      } else if (DfLookupFeature(state, token, length, &itemId, nullptr)) {
         row->target = itemId;
         row->targetKind = 0;
       }
@@ -546,7 +554,7 @@ int DfHandleAction(ParseState* state, DfLineTokens* tokens) {
     } else if (strcmp(token, "Default") == 0) {
       // The default as compiled so far: the target's block must come first.
       row->value = row->targetKind == 0 ? DfGetParseDefault(row->target, state->header) : 0;
-    } else if (DfLookupValue(state, token, &valueId)) {
+    } else if (DfLookupValue(state, token, length, &valueId)) {
       row->value = valueId;
     }
   };
@@ -559,11 +567,11 @@ int DfHandleAction(ParseState* state, DfLineTokens* tokens) {
 int DfHandleTransact(ParseState* state, DfLineTokens* tokens) {
   uint32_t id = StatementNumber(state, tokens, RULE_KIND_TRANSACT);
   if (!id) return 0;
-  auto fill = [state](DfTransactRow* row, int element, const char* token, RuleTokenKind) {
+  auto fill = [state](DfTransactRow* row, int element, const char* token, size_t length, RuleTokenKind) {
     if (element == 0)
-      row->judge = RuleResolveRef(state, token, RULE_KIND_JUDGE);
+      row->judge = RuleResolveRef(state, token, length, RULE_KIND_JUDGE);
     else
-      row->action = RuleResolveRef(state, token, RULE_KIND_ACTION);
+      row->action = RuleResolveRef(state, token, length, RULE_KIND_ACTION);
   };
   DfTransactEntry* entry = ReadTuples<DfTransactRow>(state, tokens, id, 2, fill);
   if (!entry) return 0;
@@ -574,15 +582,15 @@ int DfHandleTransact(ParseState* state, DfLineTokens* tokens) {
 int DfHandleAlertAction(ParseState* state, DfLineTokens* tokens) {
   uint32_t id = StatementNumber(state, tokens, RULE_KIND_ALERTACTION);
   if (!id) return 0;
-  auto fill = [state](DfAlertActionRow* row, int element, const char* token, RuleTokenKind) {
+  auto fill = [state](DfAlertActionRow* row, int element, const char* token, size_t length, RuleTokenKind) {
     switch (element) {
       case 0: {
         uint16_t key = 0;
-        if (DfLookupFeature(state, token, nullptr, &key)) row->answerKey = key;
+        if (DfLookupFeature(state, token, length, nullptr, &key)) row->answerKey = key;
         break;
       }
-      case 1: row->transact = RuleResolveRef(state, token, RULE_KIND_TRANSACT); break;
-      case 2: row->pageId = PageId(state, token); break;
+      case 1: row->transact = RuleResolveRef(state, token, length, RULE_KIND_TRANSACT); break;
+      case 2: row->pageId = PageId(state, token, length); break;
       default: {
         uint16_t control = 0;
         if (state->vocab->findControl(token, &control)) row->controlId = control;
@@ -599,9 +607,9 @@ int DfHandleAlertAction(ParseState* state, DfLineTokens* tokens) {
 int DfHandleAlert(ParseState* state, DfLineTokens* tokens) {
   uint32_t id = StatementNumber(state, tokens, RULE_KIND_ALERT);
   if (!id) return 0;
-  auto fill = [state](DfAlertRow* row, int element, const char* token, RuleTokenKind) {
+  auto fill = [state](DfAlertRow* row, int element, const char* token, size_t length, RuleTokenKind) {
     switch (element) {
-      case 0: row->judge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
+      case 0: row->judge = RuleResolveRef(state, token, length, RULE_KIND_JUDGE); break;
       case 1: {
         uint16_t key = 0;
         if (state->vocab->findMessage(token, &key))
@@ -613,7 +621,7 @@ int DfHandleAlert(ParseState* state, DfLineTokens* tokens) {
       case 2: row->icon = static_cast<uint16_t>(DfLookupName(kIcons, token, kAlertWordUnknown)); break;
       case 3: row->buttons = static_cast<uint16_t>(DfLookupName(kButtons, token, kAlertWordUnknown)); break;
       case 4: row->timing = static_cast<uint16_t>(DfLookupName(kTimings, token, kAlertWordUnknown)); break;
-      default: row->alertAction = RuleResolveRef(state, token, RULE_KIND_ALERTACTION); break;
+      default: row->alertAction = RuleResolveRef(state, token, length, RULE_KIND_ALERTACTION); break;
     }
   };
   DfAlertEntry* entry = ReadTuples<DfAlertRow>(state, tokens, id, 6, fill);
@@ -635,7 +643,8 @@ int DfHandleExclusive(ParseState* state, DfLineTokens* tokens) {
   DfExclusiveEntry* entry = nullptr;
   int result = 0;
   for (;;) {
-    RuleTokenKind kind = ScanToken(value, token);
+    size_t length = 0;
+    RuleTokenKind kind = ScanToken(value, token, &length);
     if (kind == RULE_TOKEN_OTHER && !token[0]) break;  // block never closed
     if (kind == RULE_TOKEN_BRACKET && token[0] == '{') {
       ++depth;
@@ -664,14 +673,14 @@ int DfHandleExclusive(ParseState* state, DfLineTokens* tokens) {
       state->exclusives.last = entry;
     }
     switch (element) {
-      case 0: DfLookupFeature(state, token, nullptr, &entry->featureKey); break;
-      case 1: entry->disableJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
-      case 2: entry->cautionJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
-      case 3: entry->item = RuleResolveRef(state, token, RULE_KIND_ITEM); break;
-      case 4: entry->alert = RuleResolveRef(state, token, RULE_KIND_ALERT); break;
-      case 5: entry->transact1 = RuleResolveRef(state, token, RULE_KIND_TRANSACT); break;
-      case 6: entry->transact2 = RuleResolveRef(state, token, RULE_KIND_TRANSACT); break;
-      default: entry->lockJudge = RuleResolveRef(state, token, RULE_KIND_JUDGE); break;
+      case 0: DfLookupFeature(state, token, length, nullptr, &entry->featureKey); break;
+      case 1: entry->disableJudge = RuleResolveRef(state, token, length, RULE_KIND_JUDGE); break;
+      case 2: entry->cautionJudge = RuleResolveRef(state, token, length, RULE_KIND_JUDGE); break;
+      case 3: entry->item = RuleResolveRef(state, token, length, RULE_KIND_ITEM); break;
+      case 4: entry->alert = RuleResolveRef(state, token, length, RULE_KIND_ALERT); break;
+      case 5: entry->transact1 = RuleResolveRef(state, token, length, RULE_KIND_TRANSACT); break;
+      case 6: entry->transact2 = RuleResolveRef(state, token, length, RULE_KIND_TRANSACT); break;
+      default: entry->lockJudge = RuleResolveRef(state, token, length, RULE_KIND_JUDGE); break;
     }
     element = (element + 1) % 8;
   }

@@ -4,6 +4,7 @@
 // keyword table of parser.cpp routes these statements here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "datafile/parse_model.h"
@@ -40,7 +41,8 @@ JudgePair* RuleCompileExpr(ParseState* state, DfTokenBuffer* value, uint32_t* pa
 // The stored reference of a word in a field that expects a reference of
 // `kind` (DfRuleKind of parse_index.h): the tagged number, the number of a
 // name declared earlier, or 0 (an unresolved name is counted in the stats).
-uint32_t RuleResolveRef(ParseState* state, const char* word, int kind);
+// `length`: the word's length in bytes (0 for a null word).
+uint32_t RuleResolveRef(ParseState* state, const char* word, size_t length, int kind);
 
 // The tagged number of a reference word (RULE_TAG_* | number), 0 for "NULL",
 // RULE_TAG_NAME for a name.
@@ -48,10 +50,10 @@ uint32_t RuleParseRef(const char* word);
 
 // Rule name tables of the parse (kind = DfRuleKind of parse_index.h).
 int RuleNameAdd(ParseState* state, const char* name, uint32_t number, int kind);
-uint32_t RuleNameLookup(const ParseState* state, const char* name, int kind);
+uint32_t RuleNameLookup(const ParseState* state, const char* name, size_t length, int kind);
 void RuleNamesClear(ParseState* state);
 
 // The first Judge with `id` / with the number the Judge name table gives
-// `name`; null when none.
+// `name` (of `length` bytes); null when none.
 JudgeEntry* RuleFindJudgeById(const ParseState* state, uint32_t id);
-JudgeEntry* RuleFindJudgeByName(const ParseState* state, const char* name);
+JudgeEntry* RuleFindJudgeByName(const ParseState* state, const char* name, size_t length);

@@ -45,8 +45,9 @@ enum DfResult : int {
 };
 
 // A growable text buffer. `text` always holds a zero byte after the last
-// character. Once a statement is read, the handlers reuse `length` as their
-// read cursor into `text` (see value_readers.h).
+// character. Once a statement is read, the handlers reuse the value's
+// `length` as their read cursor into its `text` (see value_readers.h); the
+// keyword's and the options' stay the lengths of their words.
 struct DfTokenBuffer {
   uint32_t capacity;  // usable bytes; the block is capacity + 1
   uint32_t length;

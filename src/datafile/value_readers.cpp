@@ -20,11 +20,12 @@ inline void SkipSpace(DfTokenBuffer* b) {
 
 }  // namespace
 
-char* DfNextWord(DfTokenBuffer* b, char* terminator) {
+char* DfNextWord(DfTokenBuffer* b, char* terminator, size_t* length) {
   SkipSpace(b);
   char* p = Cursor(b);
   if (!*p) {
     if (terminator) *terminator = 0;
+    if (length) *length = 0;
     return nullptr;
   }
   if (*p == '*') ++p;
@@ -34,6 +35,7 @@ char* DfNextWord(DfTokenBuffer* b, char* terminator) {
   auto* text = reinterpret_cast<const unsigned char*>(b->text);
   p = b->text + DfWordRunEnd(text, static_cast<size_t>(p - b->text), size_t{b->capacity} + 1);
   char end = *p;
+  if (length) *length = static_cast<size_t>(p - word);
   if (end) {
     *p++ = 0;  // the terminator is replaced and consumed
   }
@@ -179,10 +181,11 @@ enum FeatureAnswer : int32_t {
 // The feature cache's answer for `name`, asked of the vocabulary (and
 // kept) on its first look-up. *kept (may be null) gets the name's slot in
 // the cache, or null when the answer could not be kept.
-FeatureAnswer FeatureAnswerOf(ParseState* state, const char* name, int32_t* extra, DfNameSlot** kept = nullptr) {
+FeatureAnswer FeatureAnswerOf(ParseState* state, const char* name, size_t length, int32_t* extra,
+                              DfNameSlot** kept = nullptr) {
   int32_t answer = kNotFeature;
-  DfNameSlot* slot =
-      DfNameMapKept(&state->index->featureCache, name, &answer, extra, [state, name](int32_t* value, int32_t* packed) {
+  DfNameSlot* slot = DfNameMapKept(
+      &state->index->featureCache, name, length, &answer, extra, [state, name](int32_t* value, int32_t* packed) {
         DfFeatureName entry = {};
         *value = state->vocab->findFeature(name, &entry) ? kFeature : kNotFeature;
         *packed = static_cast<int32_t>(entry.itemId | static_cast<uint32_t>(entry.key) << 16);
@@ -193,20 +196,20 @@ FeatureAnswer FeatureAnswerOf(ParseState* state, const char* name, int32_t* extr
 
 }  // namespace
 
-int DfProbeFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key) {
-  if (!name || !*name) return 0;
+int DfProbeFeature(ParseState* state, const char* name, size_t length, uint16_t* itemId, uint16_t* key) {
+  if (!length) return 0;
   int32_t packed = 0;
-  if (FeatureAnswerOf(state, name, &packed) != kFeature) return 0;
+  if (FeatureAnswerOf(state, name, length, &packed) != kFeature) return 0;
   if (itemId) *itemId = static_cast<uint16_t>(packed & 0xFFFF);
   if (key) *key = static_cast<uint16_t>(static_cast<uint32_t>(packed) >> 16);
   return 1;
 }
 
-int DfProbeFeatureOrValue(ParseState* state, const char* name, uint16_t* itemId, int32_t* valueId) {
-  if (!name || !*name) return 0;
+int DfProbeFeatureOrValue(ParseState* state, const char* name, size_t length, uint16_t* itemId, int32_t* valueId) {
+  if (!length) return 0;
   int32_t extra = 0;
   DfNameSlot* kept = nullptr;
-  switch (FeatureAnswerOf(state, name, &extra, &kept)) {
+  switch (FeatureAnswerOf(state, name, length, &extra, &kept)) {
     case kFeature:
       *itemId = static_cast<uint16_t>(extra & 0xFFFF);
       return 1;
@@ -220,7 +223,7 @@ int DfProbeFeatureOrValue(ParseState* state, const char* name, uint16_t* itemId,
   }
   // First tried as a value: the answer joins the name's feature entry (the
   // value look-up adds nothing to the feature cache, so its slot stays).
-  const int value = DfProbeValue(state, name, valueId);
+  const int value = DfProbeValue(state, name, length, valueId);
   if (kept) {
     kept->value = value ? kNotFeatureValue : kNotFeatureNorValue;
     kept->extra = value ? *valueId : 0;
@@ -228,11 +231,11 @@ int DfProbeFeatureOrValue(ParseState* state, const char* name, uint16_t* itemId,
   return value ? 2 : 0;
 }
 
-int DfProbeValue(ParseState* state, const char* name, int32_t* valueId) {
-  if (!name || !*name) return 0;
+int DfProbeValue(ParseState* state, const char* name, size_t length, int32_t* valueId) {
+  if (!length) return 0;
   int32_t found = 0;
   int32_t id = 0;
-  DfNameMapKept(&state->index->valueCache, name, &found, &id, [state, name](int32_t* known, int32_t* shown) {
+  DfNameMapKept(&state->index->valueCache, name, length, &found, &id, [state, name](int32_t* known, int32_t* shown) {
     *known = state->vocab->findValue(name, shown) ? 1 : 0;
   });
   if (!found) return 0;
@@ -249,14 +252,14 @@ void DfNoteUnknownName(ParseState* state, const char* name) {
   }
 }
 
-int DfLookupFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key) {
-  if (DfProbeFeature(state, name, itemId, key)) return 1;
+int DfLookupFeature(ParseState* state, const char* name, size_t length, uint16_t* itemId, uint16_t* key) {
+  if (DfProbeFeature(state, name, length, itemId, key)) return 1;
   DfNoteUnknownName(state, name);
   return 0;
 }
 
-int DfLookupValue(ParseState* state, const char* name, int32_t* valueId) {
-  if (DfProbeValue(state, name, valueId)) return 1;
+int DfLookupValue(ParseState* state, const char* name, size_t length, int32_t* valueId) {
+  if (DfProbeValue(state, name, length, valueId)) return 1;
   DfNoteUnknownName(state, name);
   return 0;
 }

@@ -5,6 +5,7 @@
 // caller sets to 0 first) and never beyond its terminating zero.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "datafile/parse_model.h"
@@ -14,8 +15,9 @@
 // the run up to a blank, line break, delimiter or the end. The character that
 // ends it is returned in `terminator`, replaced by a zero byte and consumed
 // (at the end the cursor stays there). Null at the end (terminator 0). A
-// delimiter at the cursor gives "" and is consumed.
-char* DfNextWord(DfTokenBuffer* buffer, char* terminator);
+// delimiter at the cursor gives "" and is consumed. `length` (may be null)
+// gets the word's length in bytes (0 at the end).
+char* DfNextWord(DfTokenBuffer* buffer, char* terminator, size_t* length = nullptr);
 
 // The next decimal integer (optional '-'), blanks and line breaks skipped
 // first; the cursor stops after the digits and `next` gets the character
@@ -51,15 +53,16 @@ uint32_t DfLookupName(const DfNameNumber* table, const char* name, uint32_t notF
 // Vocabulary lookups through the parse's caches: 1 and the numbers when the
 // name is known. The Lookup forms count an unknown name in the state's stats
 // (a name that had to be known); the Probe forms do not (a name tried as one
-// of several readings).
-int DfLookupFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key);
-int DfLookupValue(ParseState* state, const char* name, int32_t* valueId);
-int DfProbeFeature(ParseState* state, const char* name, uint16_t* itemId, uint16_t* key);
-int DfProbeValue(ParseState* state, const char* name, int32_t* valueId);
+// of several readings). The name is zero-terminated and `length` is its
+// length in bytes, which the word readers give (a null name has length 0).
+int DfLookupFeature(ParseState* state, const char* name, size_t length, uint16_t* itemId, uint16_t* key);
+int DfLookupValue(ParseState* state, const char* name, size_t length, int32_t* valueId);
+int DfProbeFeature(ParseState* state, const char* name, size_t length, uint16_t* itemId, uint16_t* key);
+int DfProbeValue(ParseState* state, const char* name, size_t length, int32_t* valueId);
 // A word that may name a feature or else a value (an expression's operand):
 // 1 with its item id when it names a feature, else 2 with the value id when
 // it names a value, 0 when neither (not counted). Both answers come from
 // one look-up once the word has been met.
-int DfProbeFeatureOrValue(ParseState* state, const char* name, uint16_t* itemId, int32_t* valueId);
+int DfProbeFeatureOrValue(ParseState* state, const char* name, size_t length, uint16_t* itemId, int32_t* valueId);
 // Counts an unknown name in the stats (and keeps the first one).
 void DfNoteUnknownName(ParseState* state, const char* name);

@@ -19,27 +19,27 @@ TEST(DfNameMap, EveryByteOfEveryLengthTellsNamesApart) {
     SCOPED_TRACE(testing::Message() << "length " << length);
     DfNameMap map{};
     const std::string base(length, 'k');
-    ASSERT_EQ(DfNameMapAdd(&map, base.c_str(), -1, 0), 1);
+    ASSERT_EQ(DfNameMapAdd(&map, base.c_str(), base.size(), -1, 0), 1);
     for (size_t at = 0; at < length; ++at) {
       std::string other = base;
       other[at] = 'q';
       int32_t value = 0;
-      EXPECT_EQ(DfNameMapFind(&map, other.c_str(), &value, nullptr), 0) << "changed at " << at;
-      ASSERT_EQ(DfNameMapAdd(&map, other.c_str(), static_cast<int32_t>(at), 0), 1);
+      EXPECT_EQ(DfNameMapFind(&map, other.c_str(), other.size(), &value, nullptr), 0) << "changed at " << at;
+      ASSERT_EQ(DfNameMapAdd(&map, other.c_str(), other.size(), static_cast<int32_t>(at), 0), 1);
     }
     // Each name, and a longer and a shorter one, finds what it should.
     for (size_t at = 0; at < length; ++at) {
       std::string other = base;
       other[at] = 'q';
       int32_t value = -2;
-      EXPECT_EQ(DfNameMapFind(&map, other.c_str(), &value, nullptr), 1);
+      EXPECT_EQ(DfNameMapFind(&map, other.c_str(), other.size(), &value, nullptr), 1);
       EXPECT_EQ(value, static_cast<int32_t>(at));
     }
     int32_t value = 0;
-    EXPECT_EQ(DfNameMapFind(&map, base.c_str(), &value, nullptr), 1);
+    EXPECT_EQ(DfNameMapFind(&map, base.c_str(), base.size(), &value, nullptr), 1);
     EXPECT_EQ(value, -1);
-    EXPECT_EQ(DfNameMapFind(&map, (base + "k").c_str(), &value, nullptr), 0);
-    EXPECT_EQ(DfNameMapFind(&map, base.substr(1).c_str(), &value, nullptr), 0);
+    EXPECT_EQ(DfNameMapFind(&map, (base + "k").c_str(), length + 1, &value, nullptr), 0);
+    EXPECT_EQ(DfNameMapFind(&map, base.substr(1).c_str(), length - 1, &value, nullptr), 0);
     EXPECT_EQ(map.count, length + 1);
     DfNameMapFree(&map);
   }
@@ -57,13 +57,13 @@ TEST(DfNameMap, KeptAnswersAreAskedOnceAndStandWithoutMemory) {
   };
   DfNameMap map{};
   int32_t value = 0, extra = 0;
-  DfNameSlot* slot = DfNameMapKept(&map, "ZPD_KeptName", &value, &extra, ask);
+  DfNameSlot* slot = DfNameMapKept(&map, "ZPD_KeptName", 12, &value, &extra, ask);
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(value, 7);
   EXPECT_EQ(extra, 9);
   slot->value = 8;
-  EXPECT_EQ(DfNameMapKept(&map, "ZPD_KeptName", &value, &extra, ask), slot);
+  EXPECT_EQ(DfNameMapKept(&map, "ZPD_KeptName", 12, &value, &extra, ask), slot);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(value, 8);
   EXPECT_EQ(extra, 9);
@@ -72,13 +72,13 @@ TEST(DfNameMap, KeptAnswersAreAskedOnceAndStandWithoutMemory) {
   DfNameMap empty{};
   value = extra = 0;
   DfAllocFailAfter(0);
-  EXPECT_EQ(DfNameMapKept(&empty, "ZPD_KeptName", &value, &extra, ask), nullptr);
+  EXPECT_EQ(DfNameMapKept(&empty, "ZPD_KeptName", 12, &value, &extra, ask), nullptr);
   DfAllocFailAfter(-1);
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(value, 7);
   EXPECT_EQ(extra, 9);
   EXPECT_EQ(empty.count, 0u);
-  EXPECT_EQ(DfNameMapFind(&empty, "ZPD_KeptName", nullptr, nullptr), 0);
+  EXPECT_EQ(DfNameMapFind(&empty, "ZPD_KeptName", 12, nullptr, nullptr), 0);
   DfNameMapFree(&empty);
 }
 
@@ -92,12 +92,12 @@ TEST(DfNameMap, ReservedRoomKeepsItsNamesAndTakesTheNamesItWasMadeFor) {
   const auto findsAll = [&name](const DfNameMap& map, int count) {
     for (int i = 0; i < count; ++i) {
       int32_t value = -1;
-      if (!DfNameMapFind(&map, name(i).c_str(), &value, nullptr) || value != i) return false;
+      if (!DfNameMapFind(&map, name(i).c_str(), name(i).size(), &value, nullptr) || value != i) return false;
     }
     return true;
   };
   DfNameMap map{};
-  for (int i = 0; i < kFirst; ++i) ASSERT_EQ(DfNameMapAdd(&map, name(i).c_str(), i, 0), 1);
+  for (int i = 0; i < kFirst; ++i) ASSERT_EQ(DfNameMapAdd(&map, name(i).c_str(), name(i).size(), i, 0), 1);
   const uint32_t grown = map.capacity;
 
   DfAllocFailAfter(0);
@@ -110,8 +110,8 @@ TEST(DfNameMap, ReservedRoomKeepsItsNamesAndTakesTheNamesItWasMadeFor) {
   const uint32_t reserved = map.capacity;
   EXPECT_GT(reserved, grown);
   EXPECT_TRUE(findsAll(map, kFirst));
-  for (int i = kFirst; i < kAll; ++i) ASSERT_EQ(DfNameMapAdd(&map, name(i).c_str(), i, 0), 1);
-  ASSERT_EQ(DfNameMapAdd(&map, name(0).c_str(), -5, 0), 1);
+  for (int i = kFirst; i < kAll; ++i) ASSERT_EQ(DfNameMapAdd(&map, name(i).c_str(), name(i).size(), i, 0), 1);
+  ASSERT_EQ(DfNameMapAdd(&map, name(0).c_str(), name(0).size(), -5, 0), 1);
   EXPECT_EQ(map.capacity, reserved);
   EXPECT_EQ(map.count, uint32_t{kAll});
   EXPECT_TRUE(findsAll(map, kAll));

@@ -499,7 +499,7 @@ TEST(RuleStatements, NamesKeepTheirFirstNumber) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(CodeOf(RuleFindJudgeById(s.get(), 1)), (Pairs{{L, 9}, {O, 10}}));
   // The name tables live for the parse only.
-  EXPECT_EQ(RuleFindJudgeByName(s.get(), "Same"), nullptr);
+  EXPECT_EQ(RuleFindJudgeByName(s.get(), "Same", 4), nullptr);
 }
 
 TEST(RuleStatements, ExclusiveEdgeCases) {
