@@ -346,6 +346,7 @@ bool LogFontTextOut(HDC hdc, const LOGFONTW& lf, int x, int y, const std::u16str
     FillFiguresDevice(bounded, {cell}, Pixel(v.back));
   }
   const uint32_t fg = Pixel(v.text);
+  v.target->Changing(clip);
   FT_Set_Transform(ft, turned ? &m : nullptr, nullptr);
   double pen = 0;
   for (size_t i = 0; i < pts.size(); ++i) {

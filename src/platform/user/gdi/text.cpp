@@ -256,6 +256,7 @@ void Draw(HDC hdc, int x, int y, const std::u16string& text, const RECT* limit, 
     clip.right = std::min(clip.right, limit->right + v.origin.x);
     clip.bottom = std::min(clip.bottom, limit->bottom + v.origin.y);
   }
+  v.target->Changing(clip);
   Font& f = F();
   std::u32string pts = Points(text.data(), text.size());
   int total = 0;

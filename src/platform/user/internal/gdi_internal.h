@@ -25,16 +25,36 @@ struct DibSection {
 // A 32-bit pixel surface, rows top-down, each pixel 0x00RRGGBB. A DIB
 // section's surface also has the section's memory; the two are brought
 // level around every drawing call (DibIn before, DibOut after).
+//
+// A window is painted in layers that fill much of it with one colour again
+// and again (the dialog's erase, a tab control's face, each page's erase),
+// so a surface knows a few flat rectangles, every pixel of each of which
+// has the rectangle's colour: a fill leaves alone what one of its colour
+// covers (FillDevice). Every other write to the pixels first tells
+// Changing which area it may change, and each flat rectangle shrinks to the
+// largest parts of itself clear of it. A DIB section's pixels come from
+// the program's memory, which changes unseen: it has none.
+struct FlatArea {
+  RECT area;  // surface coordinates
+  uint32_t colour;
+};
+constexpr int kFlatAreas = 4;
 struct Surface {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;
   std::shared_ptr<DibSection> dib;
+  FlatArea flats[kFlatAreas] = {};
+  int flatCount = 0;
   void Resize(int w, int h) {
     width = w;
     height = h;
     pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    flatCount = w > 0 && h > 0 ? 1 : 0;
+    flats[0] = FlatArea{RECT{0, 0, w, h}, 0};
   }
+  // The pixels of `area` (surface coordinates) may change.
+  void Changing(const RECT& area);
 };
 
 // The largest window store the window system makes: 16384 pixels a side
