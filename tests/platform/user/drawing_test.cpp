@@ -334,6 +334,56 @@ TEST_F(Drawing, TextIsDrawnInTheTextColourAndClipped) {
   EXPECT_EQ(outside, 0);  // DrawTextW clips to its rectangle
 }
 
+// Each pixel of text is the text colour laid over what was there by the
+// glyph's coverage there, each channel rounded to the nearest:
+// (text * a + back * (255 - a) + 127) / 255. Black text on white shows the
+// coverage (255 - a in every channel); the same text in other colours over
+// other backgrounds must then give the formula's value at every pixel.
+TEST_F(Drawing, TextBlendsEachChannelByItsCoverageRounded) {
+  const RECT all{0, 0, 64, 32};
+  auto drawn = [&](COLORREF text, COLORREF back) {
+    HBRUSH b = CreateSolidBrush(back);
+    FillRect(mem_, &all, b);
+    DeleteObject(b);
+    SetTextColor(mem_, text);
+    SetBkMode(mem_, TRANSPARENT);
+    EXPECT_TRUE(TextOutW(mem_, 1, 1, u"Wg&%@4", 6));
+    EXPECT_TRUE(TextOutW(mem_, 3, 15, u"xo/Ä", 4));
+    std::vector<COLORREF> out;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) out.push_back(GetPixel(mem_, x, y));
+    return out;
+  };
+  const std::vector<COLORREF> coverage = drawn(RGB(0, 0, 0), RGB(255, 255, 255));
+  const int partly = static_cast<int>(std::count_if(coverage.begin(), coverage.end(), [](COLORREF c) {
+    return GetRValue(c) != 0 && GetRValue(c) != 255;
+  }));
+  ASSERT_GT(partly, 20);  // the glyphs' edges are anti-aliased
+  const struct {
+    COLORREF text, back;
+  } kColours[] = {
+      {RGB(200, 30, 60), RGB(10, 220, 140)},
+      {RGB(1, 254, 128), RGB(254, 1, 127)},
+      {RGB(255, 255, 255), RGB(0, 0, 0)},
+      {RGB(77, 77, 77), RGB(77, 78, 76)},
+  };
+  auto mix = [](BYTE text, BYTE back, unsigned a) {
+    return static_cast<BYTE>((text * a + back * (255 - a) + 127) / 255);
+  };
+  for (const auto& c : kColours) {
+    const std::vector<COLORREF> got = drawn(c.text, c.back);
+    int wrong = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const unsigned a = 255 - GetRValue(coverage[i]);
+      const COLORREF want = RGB(mix(GetRValue(c.text), GetRValue(c.back), a),
+                                mix(GetGValue(c.text), GetGValue(c.back), a),
+                                mix(GetBValue(c.text), GetBValue(c.back), a));
+      wrong += got[i] != want;
+    }
+    EXPECT_EQ(wrong, 0) << std::hex << c.text << " over " << c.back;
+  }
+}
+
 TEST_F(Drawing, AMissingFontFailsTextWithAClearError) {
   PlatUserSetUiFontFile("/nonexistent/ui-font.ttf");
   SIZE sz{};

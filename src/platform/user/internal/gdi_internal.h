@@ -73,6 +73,20 @@ inline bool StoreSizeOk(int w, int h) {
 inline uint32_t Pixel(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline COLORREF Colour(uint32_t p) { return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16; }
 
+// The pixel `fg` laid over the pixel `bg` with coverage `a` (0 to 255), each
+// channel (fg * a + bg * (255 - a) + 127) / 255: red and blue at once,
+// sixteen bits apart in one word (no sum reaches the next channel), then
+// green. x / 255 is (x + 1 + (x >> 8)) >> 8 for every x below 65535, and
+// these sums stay below 65153.
+inline uint32_t BlendPixel(uint32_t fg, uint32_t bg, unsigned a) {
+  const unsigned b = 255 - a;
+  uint32_t rb = (fg & 0xFF00FFu) * a + (bg & 0xFF00FFu) * b + 0x7F007Fu;
+  uint32_t g = (fg >> 8 & 0xFFu) * a + (bg >> 8 & 0xFFu) * b + 0x7Fu;
+  rb = (rb + 0x10001u + (rb >> 8 & 0xFF00FFu)) >> 8 & 0xFF00FFu;
+  g = (g + 1 + (g >> 8)) >> 8;
+  return rb | g << 8;
+}
+
 // What text drawing needs of a DC: its surface, where logical (0, 0) is on
 // it, the area it may draw on (surface coordinates) and its colours.
 struct DcView {
