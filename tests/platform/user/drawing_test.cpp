@@ -118,6 +118,113 @@ TEST_F(Drawing, ShapesAndObjectsFollowTheDcRules) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
 }
 
+// A fill writes every pixel of its rectangle that is not its colour,
+// whatever was drawn there since an earlier fill of that colour: each kind
+// of drawing is made over an area filled before (inside it and across its
+// edge, next to an area of another colour) and the whole is filled again.
+TEST_F(Drawing, AFillCoversWhateverWasDrawnSinceAnEarlierFillOfItsColour) {
+  const COLORREF face = RGB(240, 240, 240), ink = RGB(200, 30, 60);
+  HBRUSH faceBrush = CreateSolidBrush(face), inkBrush = CreateSolidBrush(ink), other = CreateSolidBrush(RGB(0, 90, 0));
+  HPEN pen = CreatePen(PS_SOLID, 1, ink);
+  HDC src = CreateCompatibleDC(mem_);
+  HBITMAP srcBitmap = CreateCompatibleBitmap(mem_, 8, 8);
+  HGDIOBJ srcOld = SelectObject(src, srcBitmap);
+  RECT srcAll{0, 0, 8, 8};
+  FillRect(src, &srcAll, inkBrush);
+  // A 2 x 2 DIB of ink, 32 bits a pixel (blue, green, red, unused bytes).
+  BITMAPINFO dib{};
+  dib.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  const uint32_t dibBits[4] = {0xC81E3C, 0xC81E3C, 0xC81E3C, 0xC81E3C};
+  LOGFONTW lf{};
+  lf.lfHeight = -16;
+  lf.lfWeight = FW_BOLD;
+  const char16_t faceName[] = u"DejaVu Sans";
+  std::copy(std::begin(faceName), std::end(faceName), lf.lfFaceName);
+  HFONT font = CreateFontIndirectW(&lf);
+  const POINT triangle[3] = {{20, 4}, {40, 28}, {4, 28}};
+  const RECT frame{6, 6, 30, 20}, block{10, 4, 20, 12};
+  const struct {
+    const char* what;
+    std::function<void(HDC)> draw;
+  } kDrawings[] = {
+      {"a fill of another colour", [&](HDC dc) { FillRect(dc, &block, inkBrush); }},
+      {"a line", [&](HDC dc) {
+         MoveToEx(dc, 2, 20, nullptr);
+         LineTo(dc, 60, 22);
+       }},
+      {"a rectangle", [&](HDC dc) { Rectangle(dc, 4, 4, 24, 16); }},
+      {"a pattern", [&](HDC dc) { PatBlt(dc, 2, 2, 20, 6, PATCOPY); }},
+      {"an inversion", [&](HDC dc) { PatBlt(dc, 2, 2, 20, 6, DSTINVERT); }},
+      {"a copy from another DC", [&](HDC dc) { BitBlt(dc, 3, 10, 8, 8, src, 0, 0, SRCCOPY); }},
+      {"a copy within the DC", [&](HDC dc) {
+         FillRect(dc, &block, inkBrush);
+         BitBlt(dc, 40, 20, 10, 8, dc, 10, 4, SRCCOPY);
+       }},
+      {"a stretched copy", [&](HDC dc) { StretchBlt(dc, 4, 4, 30, 20, src, 0, 0, 8, 8, SRCCOPY); }},
+      {"a DIB set into the DC", [&](HDC dc) { SetDIBitsToDevice(dc, 5, 5, 2, 2, 0, 0, 0, 2, dibBits, &dib, DIB_RGB_COLORS); }},
+      {"a stretched DIB", [&](HDC dc) { StretchDIBits(dc, 2, 2, 20, 20, 0, 0, 2, 2, dibBits, &dib, DIB_RGB_COLORS, SRCCOPY); }},
+      {"a focus frame", [&](HDC dc) { DrawFocusRect(dc, &frame); }},
+      {"text", [&](HDC dc) { TextOutW(dc, 3, 3, u"Wg|", 3); }},
+      {"text on its background", [&](HDC dc) {
+         SetBkMode(dc, OPAQUE);
+         TextOutW(dc, 3, 3, u"Wg", 2);
+         SetBkMode(dc, TRANSPARENT);
+       }},
+      {"text in a logical font", [&](HDC dc) {
+         HGDIOBJ was = SelectObject(dc, font);
+         TextOutW(dc, 3, 3, u"Wg", 2);
+         SelectObject(dc, was);
+       }},
+      {"a polygon", [&](HDC dc) { Polygon(dc, triangle, 3); }},
+      {"an ellipse", [&](HDC dc) { Ellipse(dc, 4, 4, 30, 26); }},
+  };
+  SetTextColor(mem_, ink);
+  SetBkColor(mem_, ink);
+  SetBkMode(mem_, TRANSPARENT);
+  HGDIOBJ oldPen = SelectObject(mem_, pen), oldBrush = SelectObject(mem_, inkBrush);
+  const RECT all{0, 0, 64, 32}, left{0, 0, 12, 32}, right{44, 0, 64, 32};
+  auto notFace = [&] {
+    int n = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) n += GetPixel(mem_, x, y) != face;
+    return n;
+  };
+  for (const auto& d : kDrawings) {
+    SCOPED_TRACE(d.what);
+    // The face over all but the right, which has another colour, then over
+    // the left again.
+    FillRect(mem_, &all, faceBrush);
+    FillRect(mem_, &right, other);
+    FillRect(mem_, &left, faceBrush);
+    d.draw(mem_);
+    ASSERT_GT(notFace(), 0);
+    FillRect(mem_, &all, faceBrush);
+    EXPECT_EQ(notFace(), 0);
+  }
+  // A DIB section's bits change in the program's memory, unseen.
+  void* raw = nullptr;
+  HBITMAP section = CreateDIBSection(mem_, &dib, DIB_RGB_COLORS, &raw, nullptr, 0);
+  ASSERT_TRUE(section && raw);
+  HDC sectionDc = CreateCompatibleDC(mem_);
+  HGDIOBJ sectionOld = SelectObject(sectionDc, section);
+  const RECT two{0, 0, 2, 2};
+  FillRect(sectionDc, &two, faceBrush);
+  static_cast<uint32_t*>(raw)[3] = 0xC81E3C;
+  FillRect(sectionDc, &two, faceBrush);
+  EXPECT_EQ(GetPixel(sectionDc, 1, 0), face);
+  SelectObject(sectionDc, sectionOld);
+  EXPECT_TRUE(DeleteDC(sectionDc));
+  EXPECT_TRUE(DeleteObject(section));
+  SelectObject(mem_, oldPen);
+  SelectObject(mem_, oldBrush);
+  SelectObject(src, srcOld);
+  EXPECT_TRUE(DeleteObject(srcBitmap));
+  EXPECT_TRUE(DeleteDC(src));
+  for (HBRUSH b : {faceBrush, inkBrush, other}) EXPECT_TRUE(DeleteObject(b));
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_TRUE(DeleteObject(font));
+}
+
 TEST_F(Drawing, PalettesAreSelectedRealisedAndMatchedOnAPaletteDisplayOnly) {
   std::vector<BYTE> block(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY));
   auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
@@ -225,6 +332,56 @@ TEST_F(Drawing, TextIsDrawnInTheTextColourAndClipped) {
     }
   EXPECT_GT(dark, 10);  // glyphs are anti-aliased: ink is any pixel not white
   EXPECT_EQ(outside, 0);  // DrawTextW clips to its rectangle
+}
+
+// Each pixel of text is the text colour laid over what was there by the
+// glyph's coverage there, each channel rounded to the nearest:
+// (text * a + back * (255 - a) + 127) / 255. Black text on white shows the
+// coverage (255 - a in every channel); the same text in other colours over
+// other backgrounds must then give the formula's value at every pixel.
+TEST_F(Drawing, TextBlendsEachChannelByItsCoverageRounded) {
+  const RECT all{0, 0, 64, 32};
+  auto drawn = [&](COLORREF text, COLORREF back) {
+    HBRUSH b = CreateSolidBrush(back);
+    FillRect(mem_, &all, b);
+    DeleteObject(b);
+    SetTextColor(mem_, text);
+    SetBkMode(mem_, TRANSPARENT);
+    EXPECT_TRUE(TextOutW(mem_, 1, 1, u"Wg&%@4", 6));
+    EXPECT_TRUE(TextOutW(mem_, 3, 15, u"xo/Ä", 4));
+    std::vector<COLORREF> out;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) out.push_back(GetPixel(mem_, x, y));
+    return out;
+  };
+  const std::vector<COLORREF> coverage = drawn(RGB(0, 0, 0), RGB(255, 255, 255));
+  const int partly = static_cast<int>(std::count_if(coverage.begin(), coverage.end(), [](COLORREF c) {
+    return GetRValue(c) != 0 && GetRValue(c) != 255;
+  }));
+  ASSERT_GT(partly, 20);  // the glyphs' edges are anti-aliased
+  const struct {
+    COLORREF text, back;
+  } kColours[] = {
+      {RGB(200, 30, 60), RGB(10, 220, 140)},
+      {RGB(1, 254, 128), RGB(254, 1, 127)},
+      {RGB(255, 255, 255), RGB(0, 0, 0)},
+      {RGB(77, 77, 77), RGB(77, 78, 76)},
+  };
+  auto mix = [](BYTE text, BYTE back, unsigned a) {
+    return static_cast<BYTE>((text * a + back * (255 - a) + 127) / 255);
+  };
+  for (const auto& c : kColours) {
+    const std::vector<COLORREF> got = drawn(c.text, c.back);
+    int wrong = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const unsigned a = 255 - GetRValue(coverage[i]);
+      const COLORREF want = RGB(mix(GetRValue(c.text), GetRValue(c.back), a),
+                                mix(GetGValue(c.text), GetGValue(c.back), a),
+                                mix(GetBValue(c.text), GetBValue(c.back), a));
+      wrong += got[i] != want;
+    }
+    EXPECT_EQ(wrong, 0) << std::hex << c.text << " over " << c.back;
+  }
 }
 
 TEST_F(Drawing, AMissingFontFailsTextWithAClearError) {

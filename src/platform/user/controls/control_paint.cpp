@@ -23,6 +23,25 @@ void Fill(HDC hdc, RECT rc, COLORREF c) {
   DeleteObject(b);
 }
 
+// Marks drawn a run of pixels at a time: each run is one fill, not one
+// call a pixel. The runs of one mark share its brush.
+class Runs {
+ public:
+  Runs(HDC hdc, COLORREF c) : hdc_(hdc), brush_(CreateSolidBrush(c)) {}
+  ~Runs() { DeleteObject(brush_); }
+  Runs(const Runs&) = delete;
+  Runs& operator=(const Runs&) = delete;
+  // The pixels [left, right) x [top, bottom).
+  void Put(int left, int top, int right, int bottom) {
+    const RECT r{left, top, right, bottom};
+    FillRect(hdc_, &r, brush_);
+  }
+
+ private:
+  HDC hdc_;
+  HBRUSH brush_;
+};
+
 // A tick: three short strokes, two pixels thick.
 void Tick(HDC hdc, int x, int y, COLORREF c) {
   HPEN pen = CreatePen(PS_SOLID, 1, c);
@@ -39,11 +58,14 @@ void Tick(HDC hdc, int x, int y, COLORREF c) {
 // A disc of diameter `size` at (x, y), by the pixel centres inside it.
 void Disc(HDC hdc, int x, int y, int size, COLORREF c) {
   int r2 = size * size;  // (2r)^2, in half-pixel units
-  for (int j = 0; j < size; ++j)
-    for (int i = 0; i < size; ++i) {
-      int dx = 2 * i + 1 - size, dy = 2 * j + 1 - size;
-      if (dx * dx + dy * dy <= r2) PutPixel(hdc, x + i, y + j, c);
-    }
+  Runs runs(hdc, c);
+  for (int j = 0; j < size; ++j) {
+    // The row's pixels inside: one run, from the first to its mirror.
+    const int dy = 2 * j + 1 - size;
+    int i = 0;
+    while (i < size && (2 * i + 1 - size) * (2 * i + 1 - size) + dy * dy > r2) ++i;
+    if (i < size) runs.Put(x + i, y + j, x + size - i, y + j + 1);
+  }
 }
 
 }  // namespace
@@ -190,8 +212,8 @@ void PaintCombo(HWND hwnd, HDC hdc, const ItemList& list, int fieldHeight, RECT*
   // The arrow: a small triangle pointing down.
   int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2 - 1;
   COLORREF arrow = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-  for (int row = 0; row < 3; ++row)
-    for (int x = cx - 3 + row; x <= cx + 3 - row; ++x) PutPixel(hdc, x, cy + row, arrow);
+  Runs runs(hdc, arrow);
+  for (int row = 0; row < 3; ++row) runs.Put(cx - 3 + row, cy + row, cx + 4 - row, cy + row + 1);
   if (ownerField) {
     *ownerField = RECT{rc.left + 3, rc.top + 3, button.left - 1, rc.bottom - 3};
     return;
@@ -212,12 +234,11 @@ RECT Span(bool vertical, int from, int to, const RECT& rc) {
 // `back`, else to the end.
 void Arrowhead(HDC hdc, const RECT& r, bool vertical, bool back, COLORREF c) {
   int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  Runs runs(hdc, c);
   for (int row = 0; row < 3; ++row) {
     int d = back ? row - 1 : 1 - row;
-    for (int k = -row; k <= row; ++k) {
-      if (vertical) PutPixel(hdc, cx + k, cy + d, c);
-      else PutPixel(hdc, cx + d, cy + k, c);
-    }
+    if (vertical) runs.Put(cx - row, cy + d, cx + row + 1, cy + d + 1);
+    else runs.Put(cx + d, cy - row, cx + d + 1, cy + row + 1);
   }
 }
 }  // namespace

@@ -182,6 +182,7 @@ size_t StrideOf(int width, int bpp) {
 
 void DibIn(Surface& s) {
   DibSection& d = *s.dib;
+  s.flatCount = 0;  // the program's bits may hold anything
   for (int y = 0; y < s.height; ++y) {
     size_t row = static_cast<size_t>(d.topDown ? y : s.height - 1 - y);
     UnpackRow(d.bits.data() + row * d.stride, s.width, d.bpp, d.colours,
@@ -252,6 +253,7 @@ WINUSERAPI HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD
     // The DIB fills the bitmap from its top-left; a smaller one leaves the
     // rest black.
     int w = std::min(dib.width, surface->width), h = std::min(dib.height, surface->height);
+    surface->Changing(RECT{0, 0, w, h});
     for (int y = 0; y < h; ++y)
       std::copy_n(dib.pixels.begin() + static_cast<ptrdiff_t>(y) * dib.width, w,
                   surface->pixels.begin() + static_cast<ptrdiff_t>(y) * surface->width);

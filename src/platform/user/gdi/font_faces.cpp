@@ -258,11 +258,6 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
   return 0;
 }
 
-uint8_t Blend(uint32_t fg, uint32_t bg, int shift, unsigned a) {
-  unsigned f = fg >> shift & 0xFF, b = bg >> shift & 0xFF;
-  return static_cast<uint8_t>((f * a + b * (255 - a) + 127) / 255);
-}
-
 }  // namespace
 
 bool LogFontExtent(const LOGFONTW& lf, const std::u16string& text, SIZE* out) {
@@ -346,6 +341,7 @@ bool LogFontTextOut(HDC hdc, const LOGFONTW& lf, int x, int y, const std::u16str
     FillFiguresDevice(bounded, {cell}, Pixel(v.back));
   }
   const uint32_t fg = Pixel(v.text);
+  v.target->Changing(clip);
   FT_Set_Transform(ft, turned ? &m : nullptr, nullptr);
   double pen = 0;
   for (size_t i = 0; i < pts.size(); ++i) {
@@ -363,8 +359,7 @@ bool LogFontTextOut(HDC hdc, const LOGFONTW& lf, int x, int y, const std::u16str
         if (!a || px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) continue;
         uint32_t& p = v.target->pixels[static_cast<size_t>(py) * static_cast<size_t>(v.target->width) +
                                        static_cast<size_t>(px)];
-        p = static_cast<uint32_t>(Blend(fg, p, 16, a)) << 16 | static_cast<uint32_t>(Blend(fg, p, 8, a)) << 8 |
-            Blend(fg, p, 0, a);
+        p = BlendPixel(fg, p, a);
       }
   }
   FT_Set_Transform(ft, nullptr, nullptr);

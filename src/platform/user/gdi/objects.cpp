@@ -238,12 +238,94 @@ uint32_t& At(Surface& s, LONG x, LONG y) {
   return s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
 }
 
-void FillDevice(Dc* d, const RECT& r, uint32_t px) {
-  if (r.right <= r.left) return;
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+int64_t Area(const RECT& r) {
+  return Empty(r) ? 0 : int64_t{r.right - r.left} * int64_t{r.bottom - r.top};
+}
+
+void FillRows(Surface& s, const RECT& r, uint32_t px) {
+  if (Empty(r)) return;
   for (LONG y = r.top; y < r.bottom; ++y) {
-    uint32_t* row = &At(*d->target, r.left, y);
+    uint32_t* row = &At(s, r.left, y);
     std::fill(row, row + (r.right - r.left), px);
   }
+}
+
+// Adds a flat rectangle: one of its colour inside it goes, and it is not
+// added when inside one of its colour; with every place taken it replaces
+// the smallest one when larger. One of a few pixels (a dot, a short line)
+// would save nothing and is not kept.
+void KeepFlat(Surface& s, const FlatArea& f) {
+  constexpr int64_t kFewest = 64;
+  auto inside = [](const RECT& a, const RECT& b) {
+    return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+  };
+  if (Area(f.area) < kFewest) return;
+  int n = 0;
+  for (int i = 0; i < s.flatCount; ++i) {
+    const FlatArea& g = s.flats[i];
+    if (g.colour == f.colour && inside(f.area, g.area)) return;
+    if (g.colour != f.colour || !inside(g.area, f.area)) s.flats[n++] = g;
+  }
+  s.flatCount = n;
+  if (n < kFlatAreas) {
+    s.flats[s.flatCount++] = f;
+    return;
+  }
+  FlatArea* smallest = std::min_element(s.flats, s.flats + n, [](const FlatArea& a, const FlatArea& b) {
+    return Area(a.area) < Area(b.area);
+  });
+  if (Area(smallest->area) < Area(f.area)) *smallest = f;
+}
+
+// Each flat rectangle not of colour `keep` (any colour when `keeps` is
+// false) that `area` touches gives way to its parts above, below, left and
+// right of it.
+void ShrinkFlats(Surface& s, const RECT& area, bool keeps, uint32_t keep) {
+  auto gives = [&](const FlatArea& f) { return !(keeps && f.colour == keep) && Overlap(area, f.area); };
+  if (std::none_of(s.flats, s.flats + s.flatCount, gives)) return;
+  FlatArea was[kFlatAreas];
+  const int n = s.flatCount;
+  std::copy(s.flats, s.flats + n, was);
+  s.flatCount = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!gives(was[i])) {
+      KeepFlat(s, was[i]);
+      continue;
+    }
+    const RECT& f = was[i].area;
+    const RECT hit = Intersect(area, f);
+    for (const RECT& part : {RECT{f.left, f.top, f.right, hit.top}, RECT{f.left, hit.bottom, f.right, f.bottom},
+                             RECT{f.left, f.top, hit.left, f.bottom}, RECT{hit.right, f.top, f.right, f.bottom}})
+      KeepFlat(s, FlatArea{part, was[i].colour});
+  }
+}
+
+// Fills a clipped surface rectangle. Of the flat rectangles of this colour
+// the one covering most of `r` is left alone, only the rest of `r` written;
+// `r` is then flat itself.
+void FillDevice(Dc* d, const RECT& r, uint32_t px) {
+  if (Empty(r)) return;
+  Surface& s = *d->target;
+  RECT same{};
+  for (int i = 0; i < s.flatCount; ++i) {
+    if (s.flats[i].colour != px || !Overlap(r, s.flats[i].area)) continue;
+    const RECT hit = Intersect(r, s.flats[i].area);
+    if (Area(hit) > Area(same)) same = hit;
+  }
+  if (Empty(same)) {
+    FillRows(s, r, px);
+  } else {
+    FillRows(s, RECT{r.left, r.top, r.right, same.top}, px);
+    FillRows(s, RECT{r.left, same.bottom, r.right, r.bottom}, px);
+    FillRows(s, RECT{r.left, same.top, same.left, same.bottom}, px);
+    FillRows(s, RECT{same.right, same.top, r.right, same.bottom}, px);
+  }
+  ShrinkFlats(s, r, true, px);
+  if (!s.dib) KeepFlat(s, FlatArea{r, px});
 }
 
 // The ROP3 that copies the source: the source's colour bits, nothing else.
@@ -317,6 +399,10 @@ void PenLine(Dc* d, int x0, int y0, int x1, int y1) {
 }
 
 }  // namespace
+
+void Surface::Changing(const RECT& area) {
+  if (flatCount > 0) ShrinkFlats(*this, area, false, 0);
+}
 
 bool ViewOf(HDC hdc, DcView* out) {
   Dc* d = FindDc(hdc);
@@ -763,6 +849,7 @@ WINUSERAPI BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop) {
   }
   RECT r = DeviceRect(d, RECT{x, y, x + cx, y + cy});
   DibTouch touch(d->target.get(), true);
+  d->target->Changing(r);
   uint32_t p = PatternOf(d);
   for (LONG yy = r.top; yy < r.bottom; ++yy)
     for (LONG xx = r.left; xx < r.right; ++xx) {
@@ -806,6 +893,7 @@ WINUSERAPI BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, i
     }
   uint32_t p = RopUsesPattern(code) ? PatternOf(d) : 0;
   RECT r = DeviceRect(d, RECT{x, y, x + cx, y + cy});
+  d->target->Changing(r);
   const LONG n = r.right - r.left;
   for (LONG yy = r.top; n > 0 && yy < r.bottom; ++yy) {
     // The row's first source pixel, and its destination pixels.
@@ -903,6 +991,7 @@ bool StretchSurface(HDC dst, int x, int y, int cx, int cy, const Surface& src, R
   bool single = mode == COLORONCOLOR;
   uint32_t p = RopUsesPattern(code) ? PatternOf(d) : 0;
   RECT r = DeviceRect(d, RECT{dx0, dy0, dx0 + dw, dy0 + dh});
+  d->target->Changing(r);
   // Unscaled and unmirrored, each destination pixel takes its one source
   // pixel: its merge by any stretch mode is that pixel's colour.
   const bool oneToOne = dw == w && dh == h && !mirrorX && !mirrorY;
@@ -1062,6 +1151,7 @@ WINUSERAPI BOOL DrawFocusRect(HDC hdc, const RECT* rc) {
   if (!d || !rc) return FALSE;
   if (rc->right <= rc->left || rc->bottom <= rc->top) return TRUE;
   DibTouch touch(d->target.get(), true);
+  d->target->Changing(DeviceRect(d, *rc));
   // Every other pixel of the frame is inverted, by its place on the
   // surface, so that drawing the same frame again restores it.
   auto flip = [&](LONG x, LONG y) {

@@ -14,6 +14,7 @@ namespace winsys {
 
 void FillFiguresDevice(const DcView& v, const std::vector<PathFigure>& figures, uint32_t px) {
   if (!v.target) return;
+  v.target->Changing(v.clip);
   double top = 1e18, bottom = -1e18;
   for (const PathFigure& f : figures)
     for (size_t i = 1; i < f.xy.size(); i += 2) {

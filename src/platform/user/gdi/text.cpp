@@ -237,11 +237,6 @@ int Width(const std::u16string& s) {
   return w;
 }
 
-uint8_t Blend(uint32_t fg, uint32_t bg, int shift, unsigned a) {
-  unsigned f = fg >> shift & 0xFF, b = bg >> shift & 0xFF;
-  return static_cast<uint8_t>((f * a + b * (255 - a) + 127) / 255);
-}
-
 // Draws text with its top-left at (x, y) (logical), within `limit` when
 // given (logical), using the DC's colours and background mode. The font is
 // open.
@@ -256,15 +251,16 @@ void Draw(HDC hdc, int x, int y, const std::u16string& text, const RECT* limit, 
     clip.right = std::min(clip.right, limit->right + v.origin.x);
     clip.bottom = std::min(clip.bottom, limit->bottom + v.origin.y);
   }
+  v.target->Changing(clip);
   Font& f = F();
   std::u32string pts = Points(text.data(), text.size());
   int total = 0;
   for (size_t i = 0; i < pts.size(); ++i) total += dx ? dx[i] : GlyphOf(pts[i]).advance;
   uint32_t fg = Pixel(v.text), bk = Pixel(v.back);
   int ox = x + v.origin.x, oy = y + v.origin.y;
-  auto at = [&](int px, int py) -> uint32_t& {
-    return v.target->pixels[static_cast<size_t>(py) * static_cast<size_t>(v.target->width) + static_cast<size_t>(px)];
-  };
+  uint32_t* const pixels = v.target->pixels.data();
+  const ptrdiff_t width = v.target->width;
+  auto at = [&](int px, int py) -> uint32_t& { return pixels[static_cast<ptrdiff_t>(py) * width + px]; };
   // Each area is cut to the clip once, rather than each pixel tested.
   if (v.bkMode == OPAQUE) {
     const int left = std::max<int>(ox, clip.left), right = std::min<int>(ox + total, clip.right);
@@ -278,15 +274,15 @@ void Draw(HDC hdc, int x, int y, const std::u16string& text, const RECT* limit, 
     // The glyph's top left on the surface, and its rows and columns that
     // fall within the clip.
     const int x0 = pen + g.left, y0 = baseline - g.top;
-    const int gxEnd = std::min<int>(g.width, clip.right - x0), gyEnd = std::min<int>(g.rows, clip.bottom - y0);
-    for (int gy = std::max<int>(0, clip.top - y0); gy < gyEnd; ++gy)
-      for (int gx = std::max<int>(0, clip.left - x0); gx < gxEnd; ++gx) {
-        unsigned a = g.coverage[static_cast<size_t>(gy * g.width + gx)];
-        if (!a) continue;
-        uint32_t& p = at(x0 + gx, y0 + gy);
-        p = static_cast<uint32_t>(Blend(fg, p, 16, a)) << 16 | static_cast<uint32_t>(Blend(fg, p, 8, a)) << 8 |
-            Blend(fg, p, 0, a);
-      }
+    const int gxStart = std::max<int>(0, clip.left - x0), gxEnd = std::min<int>(g.width, clip.right - x0);
+    const int gyEnd = std::min<int>(g.rows, clip.bottom - y0);
+    for (int gy = std::max<int>(0, clip.top - y0); gy < gyEnd; ++gy) {
+      // The glyph's row and where its column 0 falls on the surface's row.
+      const unsigned char* cover = g.coverage.data() + static_cast<size_t>(gy) * static_cast<size_t>(g.width);
+      const ptrdiff_t at0 = static_cast<ptrdiff_t>(y0 + gy) * width + x0;
+      for (int gx = gxStart; gx < gxEnd; ++gx)
+        if (const unsigned a = cover[gx]) pixels[at0 + gx] = BlendPixel(fg, pixels[at0 + gx], a);
+    }
     pen += dx ? dx[i] : g.advance;
   }
 }

@@ -25,16 +25,36 @@ struct DibSection {
 // A 32-bit pixel surface, rows top-down, each pixel 0x00RRGGBB. A DIB
 // section's surface also has the section's memory; the two are brought
 // level around every drawing call (DibIn before, DibOut after).
+//
+// A window is painted in layers that fill much of it with one colour again
+// and again (the dialog's erase, a tab control's face, each page's erase),
+// so a surface knows a few flat rectangles, every pixel of each of which
+// has the rectangle's colour: a fill leaves alone what one of its colour
+// covers (FillDevice). Every other write to the pixels first tells
+// Changing which area it may change, and each flat rectangle shrinks to the
+// largest parts of itself clear of it. A DIB section's pixels come from
+// the program's memory, which changes unseen: it has none.
+struct FlatArea {
+  RECT area;  // surface coordinates
+  uint32_t colour;
+};
+constexpr int kFlatAreas = 4;
 struct Surface {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;
   std::shared_ptr<DibSection> dib;
+  FlatArea flats[kFlatAreas] = {};
+  int flatCount = 0;
   void Resize(int w, int h) {
     width = w;
     height = h;
     pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    flatCount = w > 0 && h > 0 ? 1 : 0;
+    flats[0] = FlatArea{RECT{0, 0, w, h}, 0};
   }
+  // The pixels of `area` (surface coordinates) may change.
+  void Changing(const RECT& area);
 };
 
 // The largest window store the window system makes: 16384 pixels a side
@@ -52,6 +72,20 @@ inline bool StoreSizeOk(int w, int h) {
 // The pixel value of a colour.
 inline uint32_t Pixel(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline COLORREF Colour(uint32_t p) { return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16; }
+
+// The pixel `fg` laid over the pixel `bg` with coverage `a` (0 to 255), each
+// channel (fg * a + bg * (255 - a) + 127) / 255: red and blue at once,
+// sixteen bits apart in one word (no sum reaches the next channel), then
+// green. x / 255 is (x + 1 + (x >> 8)) >> 8 for every x below 65535, and
+// these sums stay below 65153.
+inline uint32_t BlendPixel(uint32_t fg, uint32_t bg, unsigned a) {
+  const unsigned b = 255 - a;
+  uint32_t rb = (fg & 0xFF00FFu) * a + (bg & 0xFF00FFu) * b + 0x7F007Fu;
+  uint32_t g = (fg >> 8 & 0xFFu) * a + (bg >> 8 & 0xFFu) * b + 0x7Fu;
+  rb = (rb + 0x10001u + (rb >> 8 & 0xFF00FFu)) >> 8 & 0xFF00FFu;
+  g = (g + 1 + (g >> 8)) >> 8;
+  return rb | g << 8;
+}
 
 // What text drawing needs of a DC: its surface, where logical (0, 0) is on
 // it, the area it may draw on (surface coordinates) and its colours.
