@@ -68,6 +68,17 @@ function(zema_add_test name)
   endforeach()
 endfunction()
 
+# zema_platform_link(TARGET) links a library of the stand-in OS (zemaplat,
+# zemauser). Its own calls to the functions it exports are bound when it is
+# linked (-Bsymbolic-functions): no program takes the place of a platform
+# function, and the loader then looks up none of them at each start.
+# internal/local_names.map keeps what the library must not export.
+function(zema_platform_link target)
+  set(map ${ZEMA_SRC}/platform/internal/local_names.map)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,--version-script=${map})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()
+
 # zema_deliverable(NAME MAP SOURCES... OBJECTS...) links one shared library
 # with hidden visibility and a version script that exports only MAP's names.
 function(zema_deliverable name)
@@ -89,3 +100,4 @@ function(zema_wide_hash_source src)
     set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS -mavx2)
   endif()
 endfunction()
+

@@ -5,7 +5,7 @@
 // the shims (lazy_freetype.cpp, lazy_lcms.cpp) define them, find the real
 // function once, and answer as the library does when it cannot do the work
 // if the library is missing. The shims are kept inside the library that
-// compiles them (see lazy_libs.map), never exported.
+// compiles them (see local_names.map), never exported.
 #pragma once
 
 #include <dlfcn.h>
