@@ -81,6 +81,10 @@ endfunction()
 
 # zema_deliverable(NAME MAP SOURCES... OBJECTS...) links one shared library
 # with hidden visibility and a version script that exports only MAP's names.
+# Its calls to its own entry points are bound when it is linked
+# (-Bsymbolic-functions; its exports are functions only). -Bsymbolic would
+# do the same and also mark the library symbolic, which makes the loader
+# search the library itself before the program for each of its imports.
 function(zema_deliverable name)
   cmake_parse_arguments(D "" "MAP" "SOURCES;OBJECTS" ${ARGN})
   add_library(${name} SHARED ${D_SOURCES})
@@ -88,7 +92,7 @@ function(zema_deliverable name)
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${D_MAP})
-  target_link_options(${name} PRIVATE -Wl,--version-script=${D_MAP} -Wl,-Bsymbolic ${ZEMA_SHIPPED_LINK_OPTIONS})
+  target_link_options(${name} PRIVATE -Wl,--version-script=${D_MAP} -Wl,-Bsymbolic-functions ${ZEMA_SHIPPED_LINK_OPTIONS})
   zema_no_undefined(${name})
 endfunction()
 
