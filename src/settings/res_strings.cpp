@@ -3,10 +3,15 @@
 // context until ResFreeDlls. It is a resource-only library (no code), so it
 // is loaded as a data file. A missing library or string leaves the buffer
 // empty and gives 0.
+#include <cstring>
+#include <string_view>
+
+#include "plat/load.h"
 #include "settings/context_steps.h"
 #include "settings/res_strings.h"
 #include "settings/res_text.h"
 #include "settings/ui_services.h"
+#include "win/kernel.h"
 #include "win/loader.h"
 
 HMODULE ResGetLangDll(DriverContext* ctx) {
@@ -16,7 +21,27 @@ HMODULE ResGetLangDll(DriverContext* ctx) {
   path[0] = 0;
   CtxStepTable().resourceDllPath(ctx, path);
   if (path[0] == 0) return nullptr;
+  // A library that failed to load fails again while nothing stored on the
+  // machine has changed (no process has installed it since) and this
+  // process's state is the same: a display language the driver has no
+  // library for is not looked for in the driver's folder at every string.
+  // Both numbers are read before the load, so a change during it moves
+  // them past the ones kept.
+  LibraryMiss& miss = ctx->langDllMiss;
+  const ULONGLONG generation = PlatStoreGeneration();
+  const ULONGLONG stamp = PlatStateStamp();
+  if (generation != 0 && stamp != 0 && miss.generation == generation && miss.stamp == stamp &&
+      std::u16string_view(miss.path) == std::u16string_view(path)) {
+    SetLastError(miss.error);
+    return nullptr;
+  }
   ctx->langDll = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (ctx->langDll == nullptr) {
+    miss.error = GetLastError();
+    std::memcpy(miss.path, path, sizeof path);
+    miss.generation = stamp != 0 ? generation : 0;
+    miss.stamp = stamp;
+  }
   return ctx->langDll;
 }
 
