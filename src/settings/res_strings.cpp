@@ -4,7 +4,6 @@
 // is loaded as a data file. A missing library or string leaves the buffer
 // empty and gives 0.
 #include <cstring>
-#include <string_view>
 
 #include "plat/load.h"
 #include "settings/context_steps.h"
@@ -13,6 +12,7 @@
 #include "settings/ui_services.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+#include "win/wcrt.h"
 
 HMODULE ResGetLangDll(DriverContext* ctx) {
   if (ctx == nullptr) return nullptr;
@@ -31,7 +31,7 @@ HMODULE ResGetLangDll(DriverContext* ctx) {
   const ULONGLONG generation = PlatStoreGeneration();
   const ULONGLONG stamp = PlatStateStamp();
   if (generation != 0 && stamp != 0 && miss.generation == generation && miss.stamp == stamp &&
-      std::u16string_view(miss.path) == std::u16string_view(path)) {
+      WStrCmp(miss.path, path) == 0) {
     SetLastError(miss.error);
     return nullptr;
   }
