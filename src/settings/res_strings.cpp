@@ -22,16 +22,17 @@ HMODULE ResGetLangDll(DriverContext* ctx) {
   CtxStepTable().resourceDllPath(ctx, path);
   if (path[0] == 0) return nullptr;
   // A library that failed to load fails again while nothing stored on the
-  // machine has changed (no process has installed it since) and this
-  // process's state is the same: a display language the driver has no
-  // library for is not looked for in the driver's folder at every string.
-  // Both numbers are read before the load, so a change during it moves
-  // them past the ones kept.
+  // machine has changed (no process has installed it since), this
+  // process's state is the same and no library of its name has been loaded
+  // in the process since (a load by that name would take it): a display
+  // language the driver has no library for is not looked for in the
+  // driver's folder at every string. Both numbers are read before the
+  // load, so a change during it moves them past the ones kept.
   LibraryMiss& miss = ctx->langDllMiss;
   const ULONGLONG generation = PlatStoreGeneration();
   const ULONGLONG stamp = PlatStateStamp();
   if (generation != 0 && stamp != 0 && miss.generation == generation && miss.stamp == stamp &&
-      WStrCmp(miss.path, path) == 0) {
+      WStrCmp(miss.path, path) == 0 && GetModuleHandleW(path) == nullptr) {
     SetLastError(miss.error);
     return nullptr;
   }

@@ -13,6 +13,7 @@
 #include "settings/sys_version.h"
 #include "support/test_root.h"
 #include "win/files.h"
+#include "win/loader.h"
 #include "win/winspool.h"
 #include "settings/item_ids.h"
 
@@ -130,15 +131,21 @@ TEST_F(LibrariesTest, ResourceStringsOfTheLanguageLibrary) {
 }
 
 // A language library that failed to load is not found while nothing has
-// changed, and is looked for again once the machine's stored state has:
-// installed after the failure, by this process or another one, it is
-// found at the next string.
+// changed, and is looked for again once something has: installed after
+// the failure, by this process or another one, or a library of its name
+// loaded meanwhile (which a load by that name takes), it is found at the
+// next string.
 TEST_F(LibrariesTest, LanguageLibraryInstalledAfterAFailedLoad) {
   char host[4096];
-  ASSERT_TRUE(PlatMapPath(u"C:\\drivers\\zema", host, sizeof host));
-  std::filesystem::create_directories(host);
-  ASSERT_TRUE(PlatMapPath(u"C:\\zemaresgm.strings", host, sizeof host));
-  ASSERT_TRUE(zematest::WriteText(host, "100\tPaper Size\n"));
+  for (const char16_t* dir : {u"C:\\drivers\\zema", u"C:\\other"}) {
+    ASSERT_TRUE(PlatMapPath(dir, host, sizeof host));
+    std::filesystem::create_directories(host);
+  }
+  for (const char16_t* file : {u"C:\\zemaresgm.strings", u"C:\\other\\zemaresgm.strings"}) {
+    ASSERT_TRUE(PlatMapPath(file, host, sizeof host));
+    ASSERT_TRUE(zematest::WriteText(host, "100\tPaper Size\n"));
+  }
+  HMODULE other = nullptr;
   CtxStepTable().resourceDllPath = LangDllPath;
   static const auto install = [] {
     return CopyFileW(u"C:\\zemaresgm.strings", u"C:\\drivers\\zema\\zemaresgm.strings", TRUE) != FALSE;
@@ -149,6 +156,11 @@ TEST_F(LibrariesTest, LanguageLibraryInstalledAfterAFailedLoad) {
   } cases[] = {
       {"this process", [] { return install(); }},
       {"another process", [] { return zematest::InAnotherProcess([] { return install(); }); }},
+      {"a load by name",
+       [&other] {
+         other = LoadLibraryExW(u"C:\\other\\zemaresgm.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+         return other != nullptr;
+       }},
   };
   for (const Case& c : cases) {
     DeleteFileW(u"C:\\drivers\\zema\\zemaresgm.strings");
@@ -162,4 +174,6 @@ TEST_F(LibrariesTest, LanguageLibraryInstalledAfterAFailedLoad) {
     EXPECT_EQ(ResLoadString(ctx_, 100, buf, 32, 0), 10) << c.who;
     EXPECT_EQ(std::u16string(buf), u"Paper Size") << c.who;
   }
+  ResFreeDlls(ctx_);
+  FreeLibrary(other);
 }
