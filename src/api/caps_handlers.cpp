@@ -527,7 +527,8 @@ bool AppendAvailable(DriverContext* ctx, WORD item, std::vector<int32_t>* out) {
 class SettingsCopy {
  public:
   explicit SettingsCopy(DriverContext* ctx) : dm_(CtxGetDevmode(ctx)) {
-    copy_ = dm_ ? static_cast<BYTE*>(SysAllocZeroed(DmSettingsBufferSize())) : nullptr;
+    // Not cleared first: the settings are copied into it whole.
+    copy_ = dm_ ? static_cast<BYTE*>(SysAllocUncleared(DmSettingsBufferSize())) : nullptr;
     if (copy_) memcpy(copy_, dm_, DmSettingsBufferSize());
   }
   ~SettingsCopy() {

@@ -2,6 +2,7 @@
 // image_cache.h): cache, then BcsFile, then compile.
 #include "datafile/image_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -189,8 +190,16 @@ void PeekDataVersion(const WCHAR* path, ULONGLONG writeTime, WCHAR version[kHdrV
 }  // namespace
 
 const DataImage* ImgCacheFindCurrent(const WCHAR* path) {
+  if (!path) return nullptr;
+  // The file's write time picks among the images cached for its path: with
+  // none (a process's first load) the file is not looked at.
+  {
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    const auto samePath = [path](const ImageCacheEntry& e) { return WStrICmp(e.path.c_str(), path) == 0; };
+    if (std::none_of(g_cache.begin(), g_cache.end(), samePath)) return nullptr;
+  }
   ULONGLONG writeTime = 0;
-  return path && ImgFileWriteTime(path, &writeTime) ? ImgCacheFind(path, writeTime) : nullptr;
+  return ImgFileWriteTime(path, &writeTime) ? ImgCacheFind(path, writeTime) : nullptr;
 }
 
 const DataImage* ImgLoadPath(const WCHAR* path, const WCHAR* driverVersion) {

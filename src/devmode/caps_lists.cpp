@@ -3,7 +3,6 @@
 // extents from the build's custom-size limits, orientation and colour.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "datafile/image_query.h"
 #include "rules/rule_eval.h"
@@ -15,6 +14,7 @@
 #include "devmode/dm_defaults.h"
 #include "settings/geo.h"
 #include "settings/item_ids.h"
+#include "settings/item_names.h"
 #include "settings/item_store.h"
 #include "settings/item_values.h"
 #include "settings/modules.h"
@@ -33,49 +33,13 @@ const ModelRecord& ModelOf(DriverContext* ctx) {
   return (ctx != nullptr && ctx->model != nullptr) ? *ctx->model : *TabGetModelRecord();
 }
 
-// The vocabulary's value-name entries grouped by item, each item's in
-// table order (first table first), made once per process. A list asks
-// about one item's options only: this index costs a few passes over the
-// value tables, where the process-wide name index would hash every name
-// of the vocabulary, which a sheet or a job would build for its first list.
-class ValueNamesByItem {
- public:
-  ValueNamesByItem() {
-    const auto tables = {ItemValueNamesFirst(), ItemValueNamesSecond()};
-    size_t items = 0;
-    for (const auto table : tables) {
-      for (const ValueNameEntry& e : table) items = std::max<size_t>(items, e.itemId + 1u);
-    }
-    // first_[id] .. first_[id + 1] are item id's entries in entries_.
-    first_.assign(items + 1, 0);
-    for (const auto table : tables) {
-      for (const ValueNameEntry& e : table) ++first_[e.itemId + 1u];
-    }
-    for (size_t id = 0; id < items; ++id) first_[id + 1] += first_[id];
-    entries_.resize(first_[items]);
-    std::vector<uint32_t> next(first_.begin(), first_.end() - 1);
-    for (const auto table : tables) {
-      for (const ValueNameEntry& e : table) entries_[next[e.itemId]++] = &e;
-    }
-  }
-  // The option's entry when it counts (item-value word 1); of an item's
-  // entries that share a value id the first, as the name index keeps.
-  const ValueNameEntry* Counting(WORD itemId, WORD valueId) const {
-    if (static_cast<size_t>(itemId) + 1 >= first_.size()) return nullptr;
-    for (uint32_t i = first_[itemId]; i < first_[itemId + 1u]; ++i) {
-      if (entries_[i]->shownId == valueId) return entries_[i]->isValue == 1 ? entries_[i] : nullptr;
-    }
-    return nullptr;
-  }
-
- private:
-  std::vector<uint32_t> first_;
-  std::vector<const ValueNameEntry*> entries_;
-};
-
+// The option's value-name entry when it counts (item-value word 1): of
+// the item's entries that share the value id the first, which the index
+// of the names by item and shown id (made while the program is compiled)
+// finds without a walk of the item's names.
 const ValueNameEntry* CountingEntry(WORD itemId, WORD valueId) {
-  static const ValueNamesByItem names;  // thread-safe one-time build
-  return names.Counting(itemId, valueId);
+  const ValueNameEntry* e = ItemFindValueName(itemId, valueId);
+  return e != nullptr && e->isValue == 1 ? e : nullptr;
 }
 
 // The stored value of an option: its counting entry's, else through the

@@ -212,6 +212,15 @@ struct WorkArea {
 // ---------------------------------------------------------------------------
 // DriverContext.
 
+// A resource library that a context failed to load: its path, the store
+// generation and state stamp read before the load, and the load's error.
+struct LibraryMiss {
+  WCHAR path[kPathChars];
+  ULONGLONG generation;  // 0: nothing kept
+  ULONGLONG stamp;
+  DWORD error;
+};
+
 struct DriverContext {
   HANDLE printer;                                    // spooler handle
   HANDLE second;                                     // caller's second handle
@@ -228,6 +237,7 @@ struct DriverContext {
   WorkArea* work;                                    // own
   HMODULE langDll;                                   // language resource library
   HMODULE commonDll;                                 // common resource library
+  LibraryMiss langDllMiss;                           // the language library's last failed load
 };
 
 // ---------------------------------------------------------------------------

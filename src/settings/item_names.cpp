@@ -7,32 +7,9 @@
 #include <cstring>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "settings/item_table.h"
 #include "settings/vocabulary_index.h"
-
-namespace {
-
-// The feature names by key, built at the first look-up by key (the
-// indexes by name and by value id are generated with the tables, see
-// vocabulary_index.h).
-std::vector<const FeatureNameEntry*> BuildFeatureByKey() {
-  std::vector<const FeatureNameEntry*> byKey;
-  for (const FeatureNameEntry& e : ItemFeatureNames()) {
-    if (e.key >= byKey.size()) byKey.resize(e.key + 1u, nullptr);
-    if (byKey[e.key] == nullptr) byKey[e.key] = &e;
-  }
-  return byKey;
-}
-
-// Thread-safe one-time builds.
-const std::vector<const FeatureNameEntry*>& FeatureByKey() {
-  static const std::vector<const FeatureNameEntry*> index = BuildFeatureByKey();
-  return index;
-}
-
-}  // namespace
 
 const ItemStaticRecord* ItemFindStaticById(uint16_t id) {
   // Ids are dense in two runs, so the record index is computed, not searched.
@@ -50,8 +27,9 @@ const ItemStaticRecord* ItemFindStaticById(uint16_t id) {
 }
 
 const FeatureNameEntry* ItemFindFeatureNameByKey(uint16_t key) {
-  const auto& byKey = FeatureByKey();
-  return key < byKey.size() ? byKey[key] : nullptr;
+  // The index is generated with the tables (vocabulary_index.h).
+  const std::span<const uint16_t> byKey = ItemFeatureKeyIndex();
+  return key < byKey.size() && byKey[key] != 0 ? &ItemFeatureNames()[byKey[key] - 1u] : nullptr;
 }
 
 const FeatureNameEntry* ItemFindFeatureName(const char* name) {

@@ -182,7 +182,11 @@ ItemStateBlock* CtxSaveItemStates(DriverContext* ctx) {
   auto* block = static_cast<ItemStateBlock*>(SysAllocZeroed(sizeof(ItemStateBlock)));
   if (block == nullptr) return nullptr;
   const int n = ctx->items->count > 0 ? ctx->items->count : 0;
-  block->records = static_cast<ItemRecord*>(SysAllocZeroed(sizeof(ItemRecord) * (n ? n : 1)));
+  // The copy below writes every record whole, so the block is not cleared
+  // first (some 95 KB); the one record of an empty table, which nothing
+  // reads, is.
+  block->records =
+      static_cast<ItemRecord*>(n ? SysAllocUncleared(sizeof(ItemRecord) * n) : SysAllocZeroed(sizeof(ItemRecord)));
   if (block->records == nullptr) {
     SysFree(block);
     return nullptr;

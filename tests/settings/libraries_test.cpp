@@ -2,6 +2,7 @@
 // library, the print-notification library and the language resource
 // library, each played by a test double of the stand-in loader.
 #include <filesystem>
+#include <functional>
 
 #include "support/context_fixture.h"
 #include "plat/loader.h"
@@ -11,6 +12,8 @@
 #include "settings/res_text.h"
 #include "settings/sys_version.h"
 #include "support/test_root.h"
+#include "win/files.h"
+#include "win/loader.h"
 #include "win/winspool.h"
 #include "settings/item_ids.h"
 
@@ -125,4 +128,52 @@ TEST_F(LibrariesTest, ResourceStringsOfTheLanguageLibrary) {
   EXPECT_EQ(buf[0], 0);
   ResFreeDlls(ctx_);
   EXPECT_EQ(ctx_->langDll, nullptr);
+}
+
+// A language library that failed to load is not found while nothing has
+// changed, and is looked for again once something has: installed after
+// the failure, by this process or another one, or a library of its name
+// loaded meanwhile (which a load by that name takes), it is found at the
+// next string.
+TEST_F(LibrariesTest, LanguageLibraryInstalledAfterAFailedLoad) {
+  char host[4096];
+  for (const char16_t* dir : {u"C:\\drivers\\zema", u"C:\\other"}) {
+    ASSERT_TRUE(PlatMapPath(dir, host, sizeof host));
+    std::filesystem::create_directories(host);
+  }
+  for (const char16_t* file : {u"C:\\zemaresgm.strings", u"C:\\other\\zemaresgm.strings"}) {
+    ASSERT_TRUE(PlatMapPath(file, host, sizeof host));
+    ASSERT_TRUE(zematest::WriteText(host, "100\tPaper Size\n"));
+  }
+  HMODULE other = nullptr;
+  CtxStepTable().resourceDllPath = LangDllPath;
+  static const auto install = [] {
+    return CopyFileW(u"C:\\zemaresgm.strings", u"C:\\drivers\\zema\\zemaresgm.strings", TRUE) != FALSE;
+  };
+  struct Case {
+    const char* who;
+    std::function<bool()> installs;
+  } cases[] = {
+      {"this process", [] { return install(); }},
+      {"another process", [] { return zematest::InAnotherProcess([] { return install(); }); }},
+      {"a load by name",
+       [&other] {
+         other = LoadLibraryExW(u"C:\\other\\zemaresgm.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+         return other != nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    DeleteFileW(u"C:\\drivers\\zema\\zemaresgm.strings");
+    ResFreeDlls(ctx_);
+    WCHAR buf[32];
+    for (int ask = 0; ask < 2; ++ask) {
+      EXPECT_EQ(ResLoadString(ctx_, 100, buf, 32, 0), 0) << c.who << ", ask " << ask;
+      EXPECT_EQ(ctx_->langDll, nullptr) << c.who;
+    }
+    ASSERT_TRUE(c.installs()) << c.who;
+    EXPECT_EQ(ResLoadString(ctx_, 100, buf, 32, 0), 10) << c.who;
+    EXPECT_EQ(std::u16string(buf), u"Paper Size") << c.who;
+  }
+  ResFreeDlls(ctx_);
+  FreeLibrary(other);
 }

@@ -383,7 +383,9 @@ def gen_vocabulary(feats, values, msgs, voc):
                'constexpr auto kFeatureByName = vocabulary_index::BuildFeatureNameIndex(kFeatures, kVocabularyNamePool);\n'
                'constexpr auto kValueByName =\n'
                '    vocabulary_index::BuildValueNameIndex(kValues1, kValues2, kVocabularyNamePool);\n'
-               'constexpr auto kValueByShown = vocabulary_index::BuildValueShownIndex(kValues1, kValues2);\n\n'
+               'constexpr auto kValueByShown = vocabulary_index::BuildValueShownIndex(kValues1, kValues2);\n'
+               'constexpr auto kFeatureByKey =\n'
+               '    vocabulary_index::BuildFeatureKeyIndex<vocabulary_index::FeatureKeyLimit(kFeatures)>(kFeatures);\n\n'
                '}  // namespace\n\n')
     out.append('std::span<const FeatureNameEntry> ItemFeatureNames() { return kFeatures; }\n')
     out.append('std::span<const ValueNameEntry> ItemValueNamesFirst() { return kValues1; }\n')
@@ -392,6 +394,7 @@ def gen_vocabulary(feats, values, msgs, voc):
     out.append('std::span<const uint16_t> ItemFeatureNameIndex() { return kFeatureByName; }\n')
     out.append('std::span<const uint16_t> ItemValueNameIndex() { return kValueByName; }\n')
     out.append('std::span<const uint16_t> ItemValueShownIndex() { return kValueByShown; }\n')
+    out.append('std::span<const uint16_t> ItemFeatureKeyIndex() { return kFeatureByKey; }\n')
     return ''.join(out)
 
 

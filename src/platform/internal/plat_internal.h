@@ -363,7 +363,8 @@ uint64_t StoreForeignMark();
 void RegistryChanged();
 // Moves this process's state stamp (see PlatStateStamp): called by every
 // control that changes what the process answers apart from stored state
-// (its identity, its configuration, its code pages, its clock, its root).
+// (its identity, its configuration, its code pages, its clock, its root,
+// the libraries a load by name finds).
 void ProcessStateChanged();
 // True while the calling thread acts under a token of its own.
 bool ThreadImpersonating();

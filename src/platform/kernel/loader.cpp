@@ -699,9 +699,13 @@ WINBASEAPI int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size)
 }
 
 WINBASEAPI void PlatSetLibraryPath(const char* dirs) {
-  std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
-  plat::g_search_set = dirs != nullptr;
-  plat::g_search = dirs ? dirs : "";
+  {
+    std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
+    plat::g_search_set = dirs != nullptr;
+    plat::g_search = dirs ? dirs : "";
+  }
+  // A load by name may find another library now.
+  plat::ProcessStateChanged();
 }
 
 WINBASEAPI BOOL PlatRegisterModule(const WCHAR* name, const PlatExport* exports) {
@@ -712,10 +716,14 @@ WINBASEAPI BOOL PlatRegisterModule(const WCHAR* name, const PlatExport* exports)
   std::u16string dir;
   std::string file, base;
   plat::SplitName(name, dir, file, base);
-  std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
-  plat::RegisterBuiltIns();
-  if (exports) plat::Doubles()[plat::Lower(base)] = exports;
-  else plat::Doubles().erase(plat::Lower(base));
+  {
+    std::lock_guard<std::recursive_mutex> lock(plat::g_mu);
+    plat::RegisterBuiltIns();
+    if (exports) plat::Doubles()[plat::Lower(base)] = exports;
+    else plat::Doubles().erase(plat::Lower(base));
+  }
+  // A load of that name finds the module now, or no longer.
+  plat::ProcessStateChanged();
   return TRUE;
 }
 

@@ -37,7 +37,8 @@ WINBASEAPI ULONGLONG PlatStoreGeneration();
 
 // A number that moves whenever this process's own answers may change apart
 // from stored state: its identity or configuration set, its code pages or
-// clock fixed, its root changed. Kept beside the store generation, an equal
+// clock fixed, its root changed, its library search path set or a module
+// double registered. Kept beside the store generation, an equal
 // pair means that what was read from the machine would be read the same
 // again. 0 when the calling thread impersonates another user (its answers
 // are its token's): then keep nothing.
