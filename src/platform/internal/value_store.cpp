@@ -221,21 +221,110 @@ bool ValueDelete(const std::string& dir, const char* prefix, std::u16string_view
   return unlink(ValuePath(dir, name, prefix).c_str()) == 0;
 }
 
+namespace {
+
+// The hash of a name's stored form. A plain name (ASCII, at most
+// kShortNameChars) is hashed as it is, four units at a time, each with its
+// 0x20 bit set so that names equal but for ASCII case hash alike: two plain
+// names are stored as one exactly when they are equal but for ASCII case,
+// and a plain name is never stored as one that is not plain. Any other
+// name is hashed by its EncodeName. plain tells which it was.
+uint32_t NameHash(std::u16string_view name, bool& plain, std::string& encoded) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0, any = 0;
+  if (name.size() <= kShortNameChars) {
+    const char16_t* p = name.data();
+    size_t n = name.size();
+    for (; n >= 4; p += 4, n -= 4) {
+      uint64_t w;
+      memcpy(&w, p, 8);
+      any |= w;
+      h = (h ^ (w | 0x0020002000200020ull)) * kMul;
+      h ^= h >> 32;
+    }
+    for (; n > 0; ++p, --n) {
+      any |= *p;
+      h = (h ^ (*p | 0x20u)) * kMul;
+      h ^= h >> 32;
+    }
+  }
+  plain = name.size() <= kShortNameChars && (any & 0xFF80FF80FF80FF80ull) == 0;
+  if (!plain) {
+    encoded = EncodeName(name);
+    h = 1;  // apart from the plain names' hashes
+    for (unsigned char c : encoded) h = (h ^ c) * kMul;
+  }
+  h = (h ^ (h >> 29)) * kMul;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// Whether two plain names are stored as one: equal, or equal but for
+// ASCII case.
+bool PlainNamesEqual(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         (memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0 || StoreNameEqual(a, b));
+}
+
+constexpr size_t kFirstSlots = 16;
+
+// Puts s in the first free slot from its hash on.
+void PutSlot(std::vector<ValuePack::Slot>& slots, ValuePack::Slot s) {
+  const size_t mask = slots.size() - 1;
+  size_t i = s.hash & mask;
+  while (slots[i].at != 0) i = (i + 1) & mask;
+  slots[i] = s;
+}
+
+}  // namespace
+
+long ValuePack::Place(std::u16string_view name, uint32_t* hash) const {
+  bool plain = false;
+  std::string encoded;
+  *hash = NameHash(name, plain, encoded);
+  if (slots.empty()) return -1;
+  const size_t mask = slots.size() - 1;
+  for (size_t i = *hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots[i];
+    if (s.at == 0) return -1;
+    if (s.hash != *hash) continue;
+    const std::u16string& stored = values[s.at - 1].name;
+    if (plain ? PlainNamesEqual(stored, name) : EncodeName(stored) == encoded) return static_cast<long>(s.at - 1);
+  }
+}
+
+void ValuePack::Reserve(size_t count) {
+  values.reserve(count);
+  GrowSlots(count);
+}
+
+void ValuePack::GrowSlots(size_t count) {
+  if (2 * count <= slots.size()) return;
+  // The room doubled until it holds count, the values indexed again by the
+  // hashes kept.
+  std::vector<Slot> old = std::move(slots);
+  size_t n = old.empty() ? kFirstSlots : 2 * old.size();
+  while (2 * count > n) n *= 2;
+  slots.assign(n, Slot{});
+  for (const Slot& s : old)
+    if (s.at != 0) PutSlot(slots, s);
+}
+
+void ValuePack::Index(size_t at, uint32_t hash) {
+  GrowSlots(values.size() + 1);
+  PutSlot(slots, Slot{hash, static_cast<uint32_t>(at + 1)});
+}
+
 const StoredValue* ValuePack::Find(std::u16string_view name) const {
-  // A short name is encoded on the stack: a read builds no string.
-  char buf[kShortNameBuf];
-  std::string_view key = EncodeShortName(name, buf);
-  std::string longKey;
-  if (key.empty()) key = longKey = EncodeName(name);
-  auto it = index.find(key);
-  return it == index.end() ? nullptr : &values[it->second];
+  uint32_t hash;
+  const long at = Place(name, &hash);
+  return at < 0 ? nullptr : &values[static_cast<size_t>(at)];
 }
 
 void ValuePack::Set(std::u16string_view name, DWORD type, std::string_view data) {
-  std::string key = EncodeName(name);
-  auto it = index.find(key);
-  if (it != index.end()) {
-    StoredValue& v = values[it->second];
+  uint32_t hash;
+  const long at = Place(name, &hash);
+  if (at >= 0) {
+    StoredValue& v = values[static_cast<size_t>(at)];
     v.type = type;
     v.data.assign(data.data(), data.size());
     return;
@@ -245,31 +334,36 @@ void ValuePack::Set(std::u16string_view name, DWORD type, std::string_view data)
   v.type = type;
   v.data.assign(data.data(), data.size());
   v.seq = NewStamp();
-  index.emplace(std::move(key), values.size());
+  Index(values.size(), hash);
   values.push_back(std::move(v));
 }
 
 bool ValuePack::Add(StoredValue value) {
-  if (!index.emplace(EncodeName(value.name), values.size()).second) return false;
+  uint32_t hash;
+  if (Place(value.name, &hash) >= 0) return false;
+  Index(values.size(), hash);
   values.push_back(std::move(value));
   return true;
 }
 
 bool ValuePack::Erase(std::u16string_view name) {
-  auto it = index.find(EncodeName(name));
-  if (it == index.end()) return false;
-  const size_t at = it->second;
-  index.erase(it);
-  values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
-  for (auto& [key, i] : index)
-    if (i > at) --i;
+  uint32_t hash;
+  const long at = Place(name, &hash);
+  if (at < 0) return false;
+  values.erase(values.begin() + at);
+  // The later values move down one place: indexed again, by the hashes kept.
+  std::vector<Slot> old = std::move(slots);
+  slots.assign(old.size(), Slot{});
+  const uint32_t gone = static_cast<uint32_t>(at + 1);
+  for (const Slot& s : old)
+    if (s.at != 0 && s.at != gone) PutSlot(slots, Slot{s.hash, s.at > gone ? s.at - 1 : s.at});
   return true;
 }
 
 bool PackParse(std::string_view raw, ValuePack& out) {
   constexpr size_t kHead = 8, kEntryFixed = 8 + 4 + 4 + 4;
   out.values.clear();
-  out.index.clear();
+  out.slots.clear();
   if (raw.size() < kHead) return false;
   if (memcmp(raw.data(), kPackMagic, 4) == 0) {
     // The checksum first: a damaged pack is refused whole, never read
@@ -285,8 +379,7 @@ bool PackParse(std::string_view raw, ValuePack& out) {
   // Every value takes at least its fixed fields: a count the size cannot
   // hold is damage, not a reason to reserve.
   if (count > (raw.size() - kHead) / kEntryFixed) return false;
-  out.values.reserve(count);
-  out.index.reserve(count);
+  out.Reserve(count);
   size_t at = kHead;
   for (uint32_t i = 0; i < count; ++i) {
     if (raw.size() - at < kEntryFixed) return false;

@@ -55,12 +55,16 @@ bool ValueDelete(const std::string& dir, const char* prefix, std::u16string_view
 // value is found by its stored name (EncodeName: ASCII case folded).
 struct ValuePack {
   std::vector<StoredValue> values;
-  // Looked up by a view as well as a string (see Find).
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  // The values by stored name, open-addressed: a power-of-two number of
+  // slots, at most half of them used, each the hash of a name and 1 + its
+  // place in values (0: a free slot). Names that EncodeName makes one are
+  // one name; a plain ASCII name is hashed and compared as it is, with no
+  // string made, so a read of a value and a parse of a pack build none.
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t at = 0;
   };
-  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index;  // EncodeName(name) -> values[i]
+  std::vector<Slot> slots;
   const StoredValue* Find(std::u16string_view name) const;
   // Sets a value: one that exists keeps its creation stamp, its place and
   // the spelling of its name; a new one is stamped and goes last.
@@ -70,6 +74,17 @@ struct ValuePack {
   bool Add(StoredValue value);
   // Removes a value; false when there was none.
   bool Erase(std::u16string_view name);
+  // Makes room for count values, so that adding them indexes none again.
+  void Reserve(size_t count);
+
+ private:
+  // The place in values of the value of name, or -1; *hash gets the
+  // name's hash.
+  long Place(std::u16string_view name, uint32_t* hash) const;
+  // Indexes values[at] under hash, with room made for one more.
+  void Index(size_t at, uint32_t hash);
+  // Makes the index room for count names.
+  void GrowSlots(size_t count);
 };
 
 // Pack file layout: "ZVP2" magic, u32 value count, then per value u64
