@@ -698,12 +698,46 @@ Held ReadHeld(const std::string& dir, std::u16string_view name, StoredValue* out
   return key->Removed(name) ? Held::kRemoved : Held::kNothing;
 }
 
-DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE data, DWORD size,
+// A value's answer to a read: its size, its type, and its bytes when they
+// fit.
+DWORD CopyOut(const StoredValue& v, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed) {
+  *needed = static_cast<DWORD>(v.data.size());
+  if (type) *type = v.type;
+  if (size < v.data.size()) return ERROR_MORE_DATA;
+  if (!v.data.empty()) memcpy(data, v.data.data(), v.data.size());
+  return ERROR_SUCCESS;
+}
+
+// What ReadKept answers when the read is not one it can take.
+constexpr DWORD kNotKept = ~DWORD{0};
+
+// A read inside a load of a value of the key the handle read last, while
+// the pack the load found for it is kept with the handle (see
+// HandleKeptPack): answered from that pack under the handle's lock, so a
+// load's run of reads of one key shares no paths or pack and looks up no
+// file. Any other read (none kept, another key, a value the pack lacks,
+// values held by a batch) is kNotKept, for ReadData to look up.
+DWORD ReadKept(const PrinterHandle& h, std::u16string_view key, std::u16string_view name, LPDWORD type,
+               LPBYTE data, DWORD size, LPDWORD needed) {
+  if (g_data_held.load(std::memory_order_acquire)) return kNotKept;
+  const uint64_t epoch = LoadEpoch();
+  if (epoch == 0) return kNotKept;
+  std::lock_guard<std::mutex> lock(h.key_mu);
+  if (!h.last_pack || h.last_pack_epoch != epoch || h.last_key.size() != key.size() ||
+      memcmp(h.last_key.data(), key.data(), key.size() * sizeof(char16_t)) != 0 || h.last_key_parent != h.dir)
+    return kNotKept;
+  const StoredValue* v = h.last_pack->Find(name);
+  return v ? CopyOut(*v, type, data, size, needed) : kNotKept;
+}
+
+DWORD ReadData(HANDLE printer, std::u16string_view key, LPCWSTR value, LPDWORD type, LPBYTE data, DWORD size,
                LPDWORD needed) {
   auto h = GetHandle(printer);
   if (!h) return ERROR_INVALID_HANDLE;
-  if (!key || !key[0] || !value || !needed || (!data && size > 0))
+  if (key.empty() || !value || !needed || (!data && size > 0))
     return IsDir(h->dir) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE;
+  const std::u16string_view name(value);
+  if (const DWORD kept = ReadKept(*h, key, name, type, data, size, needed); kept != kNotKept) return kept;
   // A value found in the printer's folder shows the printer is still
   // there; only a value not found asks whether its printer is.
   const std::shared_ptr<const KeyPaths> paths = DataKeyPaths(*h, key);
@@ -713,7 +747,7 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
   std::shared_ptr<const ValuePack> pack;
   std::shared_ptr<const StoredValue> single;
   const StoredValue* found = nullptr;
-  const Held in_batch = ReadHeld(dir, value, &held);
+  const Held in_batch = ReadHeld(dir, name, &held);
   if (in_batch == Held::kSet) {
     found = &held;
   } else if (in_batch == Held::kNothing) {
@@ -721,9 +755,9 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
     pack = HandleKeptPack(*h, paths, &legacy, &damaged);
     // Damage is told, not read as a key without values.
     if (damaged) return ERROR_FILE_CORRUPT;
-    found = pack ? pack->Find(value) : nullptr;
+    found = pack ? pack->Find(name) : nullptr;
     if (legacy) {
-      single = KeptValues().Get(ValuePath(dir, value, ""), [](std::string_view raw, StoredValue& v) { return ValueParse(raw, v); });
+      single = KeptValues().Get(ValuePath(dir, name, ""), [](std::string_view raw, StoredValue& v) { return ValueParse(raw, v); });
       found = single.get();
     }
   }
@@ -733,12 +767,7 @@ DWORD ReadData(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE 
     *needed = 0;
     return ERROR_FILE_NOT_FOUND;
   }
-  const StoredValue& v = *found;
-  *needed = static_cast<DWORD>(v.data.size());
-  if (type) *type = v.type;
-  if (size < v.data.size()) return ERROR_MORE_DATA;
-  if (!v.data.empty()) memcpy(data, v.data.data(), v.data.size());
-  return ERROR_SUCCESS;
+  return CopyOut(*found, type, data, size, needed);
 }
 
 // The pack the last update of each key in this process wrote, with the
@@ -1340,12 +1369,13 @@ WINBASEAPI BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD leve
 
 WINBASEAPI DWORD GetPrinterDataW(HANDLE printer, LPWSTR value, LPDWORD type, LPBYTE data, DWORD size,
                                  LPDWORD needed) {
-  return plat::ReadData(printer, plat::kDefaultDataKey, value, type, data, size, needed);
+  return plat::ReadData(printer, std::u16string_view(plat::kDefaultDataKey), value, type, data, size, needed);
 }
 
 WINBASEAPI DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR value, LPDWORD type, LPBYTE data,
                                    DWORD size, LPDWORD needed) {
-  return plat::ReadData(printer, key, value, type, data, size, needed);
+  return plat::ReadData(printer, key ? std::u16string_view(key) : std::u16string_view(), value, type, data, size,
+                        needed);
 }
 
 WINBASEAPI void PlatFailPrinterDataWriteAfter(LONG allowed) { plat::g_data_fail_after.store(allowed < 0 ? -1 : allowed); }
