@@ -320,13 +320,13 @@ struct Packer {
     at += n;
     return p;
   }
-  LPWSTR Str(const std::optional<std::u16string>& s) {
-    if (!s) return nullptr;
-    size_t bytes = (s->size() + 1) * sizeof(WCHAR);
+  LPWSTR Str(const std::u16string& s) {
+    size_t bytes = (s.size() + 1) * sizeof(WCHAR);
     BYTE* p = Take(bytes, sizeof(WCHAR));
-    if (p) memcpy(p, s->c_str(), bytes);
+    if (p) memcpy(p, s.c_str(), bytes);
     return reinterpret_cast<LPWSTR>(p);
   }
+  LPWSTR Str(const std::optional<std::u16string>& s) { return s ? Str(*s) : nullptr; }
   // A double-NUL list.
   LPWSTR Multi(const std::vector<std::u16string>& items) {
     size_t chars = 1;
