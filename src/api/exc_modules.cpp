@@ -21,10 +21,7 @@ constexpr WORD kColorLast = 124;
 constexpr WORD kChapterSyncFirst = 303;
 constexpr WORD kChapterSyncLast = 307;
 constexpr WORD kJobSyncCycle = 901;
-// With the INI-mode vetoes (4, 5) the run of ids they leave (68), so that
-// an INI-mode walk asks about the chapter list's items alone, not about
-// every item of the table.
-constexpr LONG kChapterEventsHandled[] = {4, 5, 6, 8, 9, 10, 12, 13, 18, 23, 24, kModEvIniModeItems};
+constexpr LONG kChapterEventsHandled[] = {4, 5, 6, 8, 9, 10, 12, 13, 18, 23, 24};
 }  // namespace
 
 const FeatureModule kExcModuleTable[kFeatureModuleCount] = {
